@@ -1,0 +1,29 @@
+# The two commands of the README:
+#   make run [URL=https://…]   build and audit a site (default: the bundled demo site)
+#   make test                  build and run every test
+BUILD ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+URL ?=
+
+.PHONY: run test build setup configure clean
+
+setup:
+	@scripts/setup
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+configure: setup $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run "$(URL)"
+
+test: build
+	@scripts/test
+
+clean:
+	rm -rf $(BUILD)

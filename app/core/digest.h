@@ -1,0 +1,14 @@
+// Digests through OpenSSL, as lowercase hexadecimal text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelto {
+
+std::string sha1_hex(std::string_view data);
+std::string sha256_hex(std::string_view data);
+std::string hmac_sha256_hex(std::string_view key, std::string_view data);
+std::string hex(std::string_view bytes);
+
+}  // namespace zelto

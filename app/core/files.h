@@ -1,0 +1,50 @@
+// Files: atomic writes (temporary file, fsync, rename, fsync of the folder),
+// whole-file reads, advisory locks, and per-process temporary names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace zelto {
+
+namespace fs = std::filesystem;
+
+// Writes data to path so a reader sees the old file or the new one, never
+// half of either. Throws FileError with a sentence.
+void write_atomic(const fs::path& path, std::string_view data, mode_t mode = 0644);
+
+// Reads a whole file. Throws FileError when it cannot be read.
+std::string read_file(const fs::path& path);
+
+// Reads a whole file, or nullopt-like empty result with ok=false when missing.
+bool try_read_file(const fs::path& path, std::string& out);
+
+// A temporary name beside path, unique to this process and call:
+// "<path>.<pid>.<n>.tmp".
+fs::path temp_name(const fs::path& path);
+
+// fsync of a file or folder by path (throws FileError).
+void sync_path(const fs::path& path);
+
+// An advisory flock held for the object's lifetime. The lock file is
+// created when missing. Blocks until the lock is taken.
+class FileLock {
+ public:
+  explicit FileLock(const fs::path& lock_path, bool exclusive = true);
+  // Non-blocking form: owns() tells whether the lock was taken.
+  static FileLock try_lock(const fs::path& lock_path, bool exclusive = true);
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool owns() const { return fd_ >= 0; }
+
+ private:
+  FileLock() = default;
+  int fd_ = -1;
+};
+
+}  // namespace zelto

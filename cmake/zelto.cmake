@@ -1,0 +1,82 @@
+# Helpers that lay the build tree out as an engine folder:
+#   build/engine/app/bridge              the engine host
+#   build/engine/app/libzelto_<name>.so  one library per engine module
+#   build/engine/app/libchecks.<g>.so    one library per check group
+# so that ZELTO_HOME=build/engine is the development layout.
+
+set(ZELTO_ENGINE_DIR "${CMAKE_BINARY_DIR}/engine")
+set(ZELTO_ENGINE_APP "${ZELTO_ENGINE_DIR}/app")
+set(ZELTO_INSTALL_ENGINE "lib/zelto/engine")
+file(MAKE_DIRECTORY "${ZELTO_ENGINE_APP}")
+
+# zelto_module(<name> SOURCES ... [LIBS ...])
+# Builds app/<name>/ as the shared library lib<name>.so in the engine folder.
+function(zelto_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${ZELTO_ENGINE_APP}"
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    CXX_VISIBILITY_PRESET default)
+  install(TARGETS ${name} LIBRARY DESTINATION "${ZELTO_INSTALL_ENGINE}/app")
+endfunction()
+
+# zelto_check_group(<group> SOURCES ... [LIBS ...])
+# Builds app/checks/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
+function(zelto_check_group group)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(target "checks_${group}")
+  add_library(${target} SHARED ${ARG_SOURCES})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME "checks.${group}"
+    LIBRARY_OUTPUT_DIRECTORY "${ZELTO_ENGINE_APP}"
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION "${ZELTO_INSTALL_ENGINE}/app")
+endfunction()
+
+# zelto_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest binary, each test case registered with CTest.
+function(zelto_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}")
+  target_compile_definitions(${name} PRIVATE
+    ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZELTO_ENGINE_DIR="${ZELTO_ENGINE_DIR}"
+    ZELTO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    ENVIRONMENT "ZELTO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZELTO_ENGINE_DIR=${ZELTO_ENGINE_DIR}")
+endfunction()
+
+# zelto_benchmark(<name> SOURCES ... [LIBS ...])
+function(zelto_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_compile_definitions(${name} PRIVATE ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt,
+# so each module or test folder is self-contained.
+macro(zelto_add_subfolders)
+  file(GLOB _zelto_children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+       CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  list(SORT _zelto_children)
+  foreach(_child IN LISTS _zelto_children)
+    get_filename_component(_dir "${_child}" DIRECTORY)
+    add_subdirectory("${_dir}")
+  endforeach()
+endmacro()
