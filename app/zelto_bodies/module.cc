@@ -1,0 +1,2 @@
+// Module surface: see zelto_bodies.h.
+#include "zelto_bodies.h"

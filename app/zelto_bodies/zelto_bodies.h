@@ -1,0 +1,81 @@
+// The stored response bodies of a finished crawl, by body hash (the lowercase
+// hexadecimal SHA-1 of the raw body), and a read-only connection to the
+// run's crawl database.
+//
+// A run folder's body store is bodies.zst (one Zstandard frame per body, one
+// after another), bodies.index (one line per body: hash TAB offset TAB
+// length) and, usually, dict.zst (the dictionary every frame was compressed
+// with). A run without a store, or an imported run with empty files, simply
+// has no bodies.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "core/errors.h"
+
+struct ZSTD_DCtx_s;
+struct ZSTD_DDict_s;
+
+namespace zelto::bodies {
+
+// A frame that cannot be decompressed (damaged, cut short, without its size,
+// or larger than kMaxBodyBytes), or a read from a closed reader.
+class BodyError : public zelto::Error {
+ public:
+  using zelto::Error::Error;
+};
+
+// Largest body a frame may decompress to; a frame claiming more is refused.
+inline constexpr std::uint64_t kMaxBodyBytes = 512ull << 20;
+
+class RawBodies {
+ public:
+  // Loads the index and the dictionary of the run folder `run`. Throws
+  // zelto::ParseError for a malformed index line, zelto::FileError when the
+  // index cannot be read or bodies.zst is missing while the index is not
+  // empty, BodyError for a damaged dictionary.
+  explicit RawBodies(std::string run);
+  ~RawBodies();
+  RawBodies(const RawBodies&) = delete;
+  RawBodies& operator=(const RawBodies&) = delete;
+
+  // The stored body (raw bytes); nullopt when the store has no such hash.
+  // Throws BodyError for a damaged frame (the reader stays usable) and after
+  // close().
+  std::optional<std::string> get(std::string_view body_hash);
+
+  // Closes bodies.zst. A second call does nothing.
+  void close();
+
+  const std::string& run() const { return run_; }
+  std::size_t size() const { return index_.size(); }
+
+ private:
+  std::string run_;
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> index_;
+  ZSTD_DCtx_s* dctx_ = nullptr;
+  ZSTD_DDict_s* ddict_ = nullptr;
+  std::FILE* fh_ = nullptr;
+  bool had_file_ = false;
+};
+
+struct CloseDatabase {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
+
+// crawl.sqlite of the run folder, opened read-only (never created; a locked
+// database is waited for up to 5 seconds). Throws zelto::FileError when it
+// cannot be opened.
+Connection ro(const std::string& run);
+
+}  // namespace zelto::bodies

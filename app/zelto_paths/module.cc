@@ -1,0 +1,2 @@
+// Module surface: see zelto_paths.h.
+#include "zelto_paths.h"

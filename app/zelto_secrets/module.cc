@@ -1,0 +1,2 @@
+// Module surface: see zelto_secrets.h.
+#include "zelto_secrets.h"
