@@ -1,0 +1,124 @@
+// The blocking HTTP client every module shares (robots.txt, sitemaps,
+// outside services). Redirects are followed by hand, hop by hop, so that
+// headers marked secret (authorisation, cookies, allow-list tokens) are
+// sent only to the host they were meant for and never to another one.
+//
+// The interface is abstract so a caller can hand a scripted transport to
+// code under test; CurlClient is the real one, on libcurl.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace zelto::http {
+
+// Header names compare without regard to case; order is kept as sent.
+class Headers {
+ public:
+  void add(std::string name, std::string value);
+  void set(std::string name, std::string value);  // replaces every header of that name
+  void remove(std::string_view name);
+  std::optional<std::string> get(std::string_view name) const;  // first of that name
+  std::vector<std::string> get_all(std::string_view name) const;
+  bool has(std::string_view name) const { return get(name).has_value(); }
+  bool empty() const { return items_.empty(); }
+  const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;
+  // Names of headers that must never leave the first request's host.
+  // Authorization and Cookie are always treated so.
+  std::vector<std::string> secret_headers;
+  std::string body;
+  bool follow_redirects = true;
+  int max_redirects = 5;
+  double timeout = 20;              // seconds for the whole request
+  std::size_t max_body = 64 << 20;  // bytes after decoding; larger answers fail
+  bool decode_content = true;       // undo gzip/deflate/br content coding
+};
+
+struct Response {
+  int status = 0;
+  std::string url;  // the final address, after redirects
+  Headers headers;
+  std::string body;
+  std::vector<Response> history;  // the redirect answers that led here, first first
+  double elapsed = 0;             // seconds
+  std::string http_version;       // "1.1", "2"
+};
+
+// A request that could not be completed. kind() names the family the way
+// callers print it: "ConnectError", "ConnectTimeout", "ReadTimeout",
+// "TLSError", "CertificateError", "ProtocolError", "TooLarge", "InvalidURL".
+class RequestError : public Error {
+ public:
+  RequestError(std::string kind, const std::string& message)
+      : Error(message), kind_(std::move(kind)) {}
+  const std::string& kind() const { return kind_; }
+
+ private:
+  std::string kind_;
+};
+
+// More redirects than the request allows.
+class TooManyRedirects : public RequestError {
+ public:
+  explicit TooManyRedirects(const std::string& message)
+      : RequestError("TooManyRedirects", message) {}
+};
+
+class Client {
+ public:
+  virtual ~Client() = default;
+  // Sends the request; throws RequestError (or TooManyRedirects).
+  virtual Response send(const Request& request) = 0;
+  virtual void close() {}
+
+  Response get(const std::string& url, const Headers& headers = {});
+};
+
+struct ClientOptions {
+  double timeout = 20;
+  int max_redirects = 5;
+  std::string user_agent;  // sent when a request has no User-Agent
+  bool verify_tls = true;
+  std::string ca_file;  // empty: the system bundle
+  bool http2 = true;    // offer h2 through ALPN
+  bool alpn = true;     // false: a TLS hello without ALPN
+};
+
+// The real client on libcurl (one easy handle, reused for keep-alive).
+class CurlClient : public Client {
+ public:
+  explicit CurlClient(ClientOptions options = {});
+  ~CurlClient() override;
+  Response send(const Request& request) override;
+  void close() override;
+  const ClientOptions& options() const { return options_; }
+
+ private:
+  Response send_once(const Request& request, const std::string& url, const Headers& headers);
+  ClientOptions options_;
+  void* easy_ = nullptr;
+};
+
+// Resolves a Location header against the address it came from (RFC 3986).
+std::string resolve_location(const std::string& base, const std::string& location);
+
+// The lower-case host of an absolute address, or "" when it has none.
+std::string host_of(const std::string& url);
+
+}  // namespace zelto::http

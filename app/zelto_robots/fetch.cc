@@ -1,0 +1,137 @@
+// Reading robots.txt over HTTP. Every outcome becomes one result:
+//   2xx                      the file is parsed and obeyed;
+//   other 1xx/3xx/4xx        no file: everything allowed;
+//   lasting 429 or 5xx       everything disallowed (RFC 9309 2.3.1.4);
+//   no answer at all         everything disallowed;
+//   more than MAX_HOPS redirects: no file.
+// Passing failures are retried with short waits; a server's Retry-After can
+// lengthen a wait up to MAX_RETRY_AFTER seconds but never shorten it.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "core/text.h"
+#include "zelto_robots.h"
+
+namespace zelto::robots {
+
+namespace {
+
+double table_wait(const std::vector<double>& waits, int i) {
+  return waits[std::min<std::size_t>(static_cast<std::size_t>(i), waits.size() - 1)];
+}
+
+// Python's float() of a header value; nullopt when it does not read as one.
+std::optional<double> read_seconds(const std::string& value) {
+  std::string v = strip(value);
+  if (v.empty() || v.find_first_of("xX") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  if (end != v.c_str() + v.size()) return std::nullopt;
+  return d;
+}
+
+double wait_after(const http::Response& answer, double table) {
+  auto header = answer.headers.get("retry-after");
+  if (!header) return table;
+  auto seconds = read_seconds(*header);
+  if (!seconds || std::isnan(*seconds)) return table;
+  return std::max(table, std::min(*seconds, MAX_RETRY_AFTER));
+}
+
+std::string first_chars(const std::string& text, std::size_t n) {
+  std::u32string u = to_u32(text);
+  if (u.size() <= n) return text;
+  return from_u32(std::u32string_view(u).substr(0, n));
+}
+
+Fetched failure(const std::string& kind, const std::string& message, int i) {
+  std::string text = std::string(UNAVAILABLE) + kind + ": " + first_chars(message, 160) +
+                     " (no response after " + std::to_string(i + 1) + " tr" +
+                     (i == 0 ? "y" : "ies") +
+                     "; unreachable: everything disallowed, RFC 9309 2.3.1.4)";
+  return {"failed: " + kind, text, Robots("", true)};
+}
+
+void real_sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+std::string reason_for(int code, int n) {
+  if (code == 429) {
+    return "answered 429 after " + std::to_string(n) +
+           " tries (unreachable: everything disallowed; Google counts 429 as a server error)";
+  }
+  return "answered " + std::to_string(code) + " after " + std::to_string(n) +
+         " tries (unreachable: everything disallowed, RFC 9309 2.3.1.4)";
+}
+
+Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions& options) {
+  std::unique_ptr<http::CurlClient> own;
+  http::Client* client = options.client;
+  if (!client) {
+    http::ClientOptions co;
+    co.timeout = options.timeout;
+    co.max_redirects = MAX_HOPS;
+    own = std::make_unique<http::CurlClient>(co);
+    client = own.get();
+  }
+  auto sleep = options.sleep ? options.sleep : real_sleep;
+  http::Request request;
+  request.url = url;
+  request.max_redirects = MAX_HOPS;
+  request.timeout = options.timeout;
+  if (!options.headers.empty()) {
+    request.headers = options.headers;
+  } else {
+    request.headers.add("User-Agent", ua);
+  }
+
+  for (int i = 0; i < options.tries; ++i) {
+    const bool last = i == options.tries - 1;
+    http::Response answer;
+    try {
+      answer = client->send(request);
+    } catch (const http::TooManyRedirects&) {
+      return {"too many redirects", "", Robots()};
+    } catch (const http::RequestError& e) {
+      std::string message = e.what();
+      if (last || message.find("CERTIFICATE_VERIFY_FAILED") != std::string::npos ||
+          (options.stop && options.stop())) {
+        return failure(e.kind(), message, i);
+      }
+      sleep(table_wait(options.waits, i));
+      continue;
+    } catch (const std::system_error& e) {
+      if (last || (options.stop && options.stop())) return failure("OSError", e.what(), i);
+      sleep(table_wait(options.waits, i));
+      continue;
+    }
+    if (answer.history.size() > static_cast<std::size_t>(MAX_HOPS))
+      return {"too many redirects", "", Robots()};
+    const int s = answer.status;
+    if (s >= 200 && s < 300) {
+      std::string text = strip_bom(answer.body);
+      Robots rules(text);
+      rules.final_url = answer.url;
+      return {std::to_string(s), text, std::move(rules)};
+    }
+    if (s == 429 || s >= 500) {
+      if (last || (options.stop && options.stop())) {
+        return {std::to_string(s), std::string(UNAVAILABLE) + reason_for(s, i + 1),
+                Robots("", true)};
+      }
+      sleep(wait_after(answer, table_wait(options.waits, i)));
+      continue;
+    }
+    return {std::to_string(s), "", Robots()};
+  }
+  return {"", "", Robots()};
+}
+
+}  // namespace zelto::robots

@@ -1,0 +1,124 @@
+// robots.txt: the parser and rule record, the matcher, the fetch rules and
+// the matcher's self-check, shared by the crawl, the checks and the outputs.
+//
+// Matching follows RFC 9309 §2.2.2–§2.2.3 (longest match wins, allow wins a
+// tie, "*" and a final "$"), with these deliberate choices:
+//  - group choice is exact on the product token; there is no prefix match
+//    ("User-agent: Google" does not apply to Googlebot), and an empty or
+//    "*bot" user-agent line is not the "*" group;
+//  - googlebot-image/-video/-news fall back to the googlebot group only when
+//    they have none of their own (TOKENS);
+//  - paths, queries and rule values compare in one canonical
+//    percent-encoding (canon), so "/ツ" and "/%E3%83%84" are the same rule;
+//  - a robots.txt that keeps answering 429 or 5xx, or cannot be reached,
+//    disallows everything (RFC 9309 §2.3.1.4, and Google's reading of 429).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/http.h"
+
+namespace zelto::robots {
+
+// Characters canon leaves unencoded besides the unreserved ones.
+inline constexpr std::string_view SAFE = ":/?#[]@!$&'()*+,;=~";
+// Prefix of a stored robots.txt text that means "everything disallowed".
+inline constexpr std::string_view UNAVAILABLE = "unavailable: ";
+inline constexpr int MAX_HOPS = 5;
+inline constexpr int TRIES = 3;
+inline const std::vector<double> WAITS = {2, 6};
+inline constexpr double MAX_RETRY_AFTER = 60;
+// Product tokens that obey another group when they have none of their own.
+extern const std::vector<std::pair<std::string, std::vector<std::string>>> TOKENS;
+
+// A compiled rule value: literal segments between "*" wildcards, anchored at
+// the end when the value ended in "$". Matching is from the first character.
+class Pattern {
+ public:
+  bool match(std::string_view text) const;
+
+ private:
+  friend Pattern _regex(std::string_view path);
+  std::vector<std::string> segments_;
+  bool anchored_ = false;
+};
+
+// The canonical percent-encoding of a path, query or rule value.
+std::string canon(std::string_view s);
+// Compiles one rule value; never fails.
+Pattern _regex(std::string_view path);
+
+struct Rule {
+  std::string directive;  // "allow" or "disallow"
+  std::string value;      // as written, comment removed, stripped
+  Pattern pattern;
+  std::size_t length = 0;  // length of canon(value), the rule's weight
+};
+
+class Robots {
+ public:
+  // Parses robots.txt text (bytes; invalid UTF-8 becomes U+FFFD).
+  explicit Robots(std::string_view text = "", bool disallow_all = false);
+  // Rebuilds the record from the stored robots_txt setting.
+  static Robots from_setting(std::optional<std::string_view> value);
+
+  // The rules that apply to an agent (a product token or a whole user agent).
+  const std::vector<Rule>& rules_for(std::string_view ua) const;
+  // True when the agent may fetch the address. Throws zelto::ParseError for
+  // an address that cannot be split (unbalanced square brackets).
+  bool allowed(std::string_view url, std::string_view ua) const;
+
+  // Product token to its rules, in order of first appearance.
+  std::vector<std::pair<std::string, std::vector<Rule>>> groups;
+  std::vector<std::string> sitemaps;
+  bool disallow_all = false;
+  std::string final_url;
+
+  const std::vector<Rule>* group(std::string_view token) const;
+
+ private:
+  std::vector<Rule>& group_for_parse(const std::string& token);
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// Bytes decoded as UTF-8 (bad sequences to U+FFFD), leading U+FEFFs removed.
+std::string strip_bom(std::string_view text);
+// "*", a token of a-z 0-9 _ -, or "" for a user-agent value or agent string.
+std::string product_token(std::string_view value);
+// The sitemap addresses of one sitemap line's value.
+std::vector<std::string> sitemap_values(std::string_view val);
+
+// What fetch gives: the status text, the text to store as robots_txt, and
+// the rule record.
+struct Fetched {
+  std::string status;
+  std::string text;
+  Robots rules;
+};
+
+struct FetchOptions {
+  http::Client* client = nullptr;  // null: fetch makes (and closes) its own
+  double timeout = 20;
+  int tries = TRIES;
+  std::vector<double> waits = WAITS;
+  std::function<void(double)> sleep;  // default: a real blocking sleep
+  std::function<bool()> stop;         // asked before each wait
+  http::Headers headers;              // when not empty, sent exactly as given
+};
+
+// Reads one robots.txt with retries; every outcome becomes a result.
+Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions& options = {});
+// The reason stored when a server's error answers last.
+std::string reason_for(int code, int n = TRIES);
+
+}  // namespace zelto::robots
+
+// The self-check command: runs the built-in checks, prints the summary.
+extern "C" int zelto_main(int argc, char** argv);
