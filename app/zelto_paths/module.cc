@@ -1,2 +1,0 @@
-// Module surface: see zelto_paths.h.
-#include "zelto_paths.h"
