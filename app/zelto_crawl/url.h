@@ -1,12 +1,53 @@
 // URL normal form and the same-site test: every address the crawler meets
 // is brought into one form so one page has one address everywhere.
+//
+// Splitting and resolving follow RFC 3986 (section 5.2 for references) in
+// the lenient way browsers and Python's urllib read real pages:
+//  - "http:g" against an http base is resolved relative to the base (the
+//    RFC's non-strict reading);
+//  - ".." above the root is dropped ("../../../g" gives "/g");
+//  - empty segments of a relative reference are dropped ("d//e" gives
+//    "/b/d/e"), an absolute path keeps them ("/x//y" stays).
+// The normal form then drops user information, default ports, fragments
+// and an empty query, and decodes the path once and re-encodes it.
+//
+// Hosts stay in their lower-case Unicode text form (no IDNA here): a
+// stored address shows the host as the site writes it. Whoever opens a
+// connection converts a non-ASCII host to IDNA first.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace zelto::crawl {
+
+// An address that cannot be split (a broken bracketed host, an authority
+// that changes meaning under NFKC normalisation).
+class UrlError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The parts of an address: scheme (lower case), authority, path, query and
+// fragment, plus the host (lower case, absent when empty) and the port text
+// taken from the authority. `bracketed` is true when the host stood in
+// square brackets (an IPv6 or future-format literal).
+struct SplitUrl {
+  std::string scheme;
+  std::string authority;
+  std::string path;
+  std::string query;
+  std::string fragment;
+  std::optional<std::string> host;
+  std::string port_text;
+  bool bracketed = false;
+};
+
+// Splits an address; throws UrlError for an address that cannot be split.
+SplitUrl split_url(std::string_view url);
 
 // The normal form of url (resolved against base when base is given and not
 // empty), or nullopt when the address cannot be crawled. Never throws.
@@ -14,7 +55,8 @@ std::optional<std::string> normalize(std::string_view url,
                                      std::optional<std::string_view> base = std::nullopt);
 
 // True when the host of url is root_host, or "www." + root_host, or
-// root_host is "www." + that host.
+// root_host is "www." + that host. Throws UrlError for an address that
+// cannot be split.
 bool same_site(std::string_view url, std::string_view root_host);
 
 }  // namespace zelto::crawl

@@ -1,0 +1,233 @@
+// The URL normal form: RFC 3986 resolution examples followed by normalize,
+// then the edge cases of splitting, hosts, ports, paths and queries.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "url.h"
+
+namespace zelto::crawl {
+namespace {
+
+using Maybe = std::optional<std::string>;
+
+struct Resolution {
+  const char* ref;
+  Maybe expected;
+  const char* why;  // set where the result differs from the RFC's own answer
+};
+
+constexpr const char* kRfcBase = "http://a/b/c/d;p?q";
+
+// RFC 3986 section 5.4.1 (normal examples) and 5.4.2 (abnormal examples),
+// each resolved against the RFC's base and then normalised.
+const Resolution kRfcExamples[] = {
+    // 5.4.1
+    {"g:h", std::nullopt, "RFC: g:h; only http and https addresses have a normal form"},
+    {"g", "http://a/b/c/g", ""},
+    {"./g", "http://a/b/c/g", ""},
+    {"g/", "http://a/b/c/g/", ""},
+    {"/g", "http://a/g", ""},
+    {"//g", "http://g/", "RFC: http://g; the normal form always has a path"},
+    {"?y", "http://a/b/c/d;p?y", ""},
+    {"g?y", "http://a/b/c/g?y", ""},
+    {"#s", "http://a/b/c/d;p?q", "RFC keeps #s; the normal form drops fragments"},
+    {"g#s", "http://a/b/c/g", "RFC keeps #s"},
+    {"g?y#s", "http://a/b/c/g?y", "RFC keeps #s"},
+    {";x", "http://a/b/c/;x", ""},
+    {"g;x", "http://a/b/c/g;x", ""},
+    {"g;x?y#s", "http://a/b/c/g;x?y", "RFC keeps #s"},
+    {"", "http://a/b/c/d;p?q", ""},
+    {".", "http://a/b/c/", ""},
+    {"./", "http://a/b/c/", ""},
+    {"..", "http://a/b/", ""},
+    {"../", "http://a/b/", ""},
+    {"../g", "http://a/b/g", ""},
+    {"../..", "http://a/", ""},
+    {"../../", "http://a/", ""},
+    {"../../g", "http://a/g", ""},
+    // 5.4.2
+    {"../../../g", "http://a/g", ""},
+    {"../../../../g", "http://a/g", ""},
+    {"/./g", "http://a/g", ""},
+    {"/../g", "http://a/g", ""},
+    {"g.", "http://a/b/c/g.", ""},
+    {".g", "http://a/b/c/.g", ""},
+    {"g..", "http://a/b/c/g..", ""},
+    {"..g", "http://a/b/c/..g", ""},
+    {"./../g", "http://a/b/g", ""},
+    {"./g/.", "http://a/b/c/g/", ""},
+    {"g/./h", "http://a/b/c/g/h", ""},
+    {"g/../h", "http://a/b/c/h", ""},
+    {"g;x=1/./y", "http://a/b/c/g;x=1/y", ""},
+    {"g;x=1/../y", "http://a/b/c/y", ""},
+    {"g?y/./x", "http://a/b/c/g?y/./x", ""},
+    {"g?y/../x", "http://a/b/c/g?y/../x", ""},
+    {"g#s/./x", "http://a/b/c/g", "RFC keeps #s/./x"},
+    {"g#s/../x", "http://a/b/c/g", "RFC keeps #s/../x"},
+    {"http:g", "http://a/b/c/g", "the RFC allows both readings; we take the non-strict one"},
+};
+
+TEST(Normalize, ResolvesTheRfcExamples) {
+  for (const auto& c : kRfcExamples)
+    EXPECT_EQ(normalize(c.ref, kRfcBase), c.expected) << "reference " << c.ref << " " << c.why;
+}
+
+struct Case {
+  const char* url;
+  const char* base;  // nullptr: no base
+  Maybe expected;
+  const char* why;
+};
+
+const Case kNormalForms[] = {
+    // Scheme, host and port.
+    {"HTTP://Example.COM/a", nullptr, "http://example.com/a", "scheme and host fold"},
+    {"http://example.com:80/", nullptr, "http://example.com/", "default http port dropped"},
+    {"https://example.com:443/", nullptr, "https://example.com/", "default https port dropped"},
+    {"http://example.com:443/", nullptr, "http://example.com:443/", "443 is not http's default"},
+    {"https://example.com:80/", nullptr, "https://example.com:80/", "80 is not https's default"},
+    {"http://example.com:0/x", nullptr, "http://example.com/x", "port 0 is no port"},
+    {"http://example.com:08080/", nullptr, "http://example.com:8080/", "leading zeros go"},
+    {"http://example.com:65535/", nullptr, "http://example.com:65535/", "the highest port"},
+    {"http://example.com:65536/", nullptr, std::nullopt, "port too large"},
+    {"http://example.com:99999999999999999999/", nullptr, std::nullopt, "no overflow"},
+    {"http://example.com:80a/", nullptr, std::nullopt, "letter in port"},
+    {"http://example.com:+80/", nullptr, std::nullopt, "sign in port"},
+    {"http://example.com: 80/", nullptr, std::nullopt, "space in port"},
+    {"http://example.com:/x", nullptr, "http://example.com/x", "empty port text"},
+    {"http://user:pw@example.com/x", nullptr, "http://example.com/x", "user information goes"},
+    {"http://a@b@example.com/", nullptr, "http://example.com/", "up to the last @"},
+    // Hosts.
+    {"http://exa mple.com/", nullptr, std::nullopt, "space in host"},
+    {"http://exa\"mple.com/", nullptr, std::nullopt, "quotation mark in host"},
+    {"http://exa'mple.com/", nullptr, std::nullopt, "apostrophe in host"},
+    {"http://exa\\mple.com/", nullptr, std::nullopt, "backslash in host"},
+    {"http://exa<mple.com/", nullptr, std::nullopt, "less-than in host"},
+    {"http://\u201Cexample.com\u201D/", nullptr, std::nullopt, "typographic quotes in host"},
+    {"http://\u2018example.com/", nullptr, std::nullopt, "typographic apostrophe in host"},
+    {"http://B\u00DCCHER.de/", nullptr, "http://b\u00FCcher.de/", "non-ASCII host kept, lowered"},
+    {"http://\u0130.example/", nullptr, "http://i\u0307.example/", "full lower-case mapping"},
+    {"http://\uFF45\uFF58.com/", nullptr, "http://\uFF45\uFF58.com/", "NFKC change, no delimiter"},
+    {"http://example.com\uFF0Fevil/", nullptr, std::nullopt, "fullwidth solidus under NFKC"},
+    {"http://example.com\uFF1A80/", nullptr, std::nullopt, "fullwidth colon under NFKC"},
+    {"http:///path", nullptr, std::nullopt, "empty host"},
+    {"http://:80/", nullptr, std::nullopt, "port without host"},
+    // Bracketed hosts.
+    {"http://[::1]:8080/x", nullptr, "http://[::1]:8080/x", "IPv6 literal with port"},
+    {"http://[2001:DB8::1]/", nullptr, "http://[2001:db8::1]/", "IPv6 literal lowered"},
+    {"http://[v1.fe]/", nullptr, "http://[v1.fe]/", "future-format literal"},
+    {"http://[127.0.0.1]/", nullptr, std::nullopt, "IPv4 in brackets"},
+    {"http://[::1/", nullptr, std::nullopt, "[ without ]"},
+    {"http://::1]/", nullptr, std::nullopt, "] without ["},
+    {"http://x[::1]/", nullptr, std::nullopt, "text before the bracket"},
+    {"http://[::1]x/", nullptr, std::nullopt, "text after the bracket"},
+    {"http://[example]/", nullptr, std::nullopt, "not an address in brackets"},
+    // Schemes.
+    {"mailto:a@example.com", nullptr, std::nullopt, "mailto"},
+    {"tel:+123", nullptr, std::nullopt, "tel"},
+    {"data:text/plain,hi", nullptr, std::nullopt, "data"},
+    {"ftp://example.com/f", nullptr, std::nullopt, "ftp"},
+    {"/path/only", nullptr, std::nullopt, "no scheme and no base"},
+    {"mailto:a@example.com", "http://example.com/", std::nullopt, "mailto link on a page"},
+    {"javascript:void(0)", "http://example.com/", std::nullopt, "script link on a page"},
+    // Resolution.
+    {"//other.example/p", "https://a.example/b/c", "https://other.example/p", "protocol-relative"},
+    {"", "http://a.example/p/q?x=1#f", "http://a.example/p/q?x=1", "empty link"},
+    {" \t\u00A0\u3000", "http://a.example/p/q?x=1", "http://a.example/p/q?x=1", "white space"},
+    {"#frag", "http://a.example/p/q?x=1", "http://a.example/p/q?x=1", "fragment only"},
+    {"?y=2", "http://a.example/p/q?x=1", "http://a.example/p/q?y=2", "query only"},
+    {"?", "http://a.example/p/q?x=1", "http://a.example/p/q?x=1", "? keeps the base query"},
+    {"../../../x", "http://a.example/a/b/c", "http://a.example/x", "above the root"},
+    {"d//e", "http://a.example/a/b/c", "http://a.example/a/b/d/e", "relative //"},
+    {"./", "http://a.example/a/b/c", "http://a.example/a/b/", "current folder"},
+    {"/x//y", "http://a.example/a/b/c", "http://a.example/x//y", "absolute // stays"},
+    {"x", "http://a.example/a//b/c", "http://a.example/a/b/x", "base // collapses"},
+    {"x", "http://a.example", "http://a.example/x", "base without path"},
+    {"  /p \n", "http://a.example/q", "http://a.example/p", "trimmed with a base"},
+    {"HTTPS://B.example/", "http://a.example/", "https://b.example/", "other scheme stands"},
+    {"https:x", "http://a.example/d/", std::nullopt, "other scheme without authority"},
+    {"x", "http://[::1/", std::nullopt, "base that cannot be split"},
+    // Splitting.
+    {"  http://a.example/p ", nullptr, "http://a.example/p%20", "no base: trailing space kept"},
+    {"\x01 http://a.example/", nullptr, "http://a.example/", "leading controls removed"},
+    {"http://exa\tmple.com/a\nb\r", nullptr, "http://example.com/ab", "tabs and breaks removed"},
+    // Paths.
+    {"http://e.com/a%2fb", nullptr, "http://e.com/a/b", "encoded slash decoded"},
+    {"http://e.com/caf%c3%a9", nullptr, "http://e.com/caf%C3%A9", "upper-case escapes"},
+    {"http://e.com/caf\u00E9", nullptr, "http://e.com/caf%C3%A9", "raw letter encoded"},
+    {"http://e.com/a b", nullptr, "http://e.com/a%20b", "space"},
+    {"http://e.com/a[1]", nullptr, "http://e.com/a%5B1%5D", "brackets in path"},
+    {"http://e.com/100%25", nullptr, "http://e.com/100%", "decoded % not encoded again"},
+    {"http://e.com/%FF", nullptr, "http://e.com/%EF%BF%BD", "bad byte becomes U+FFFD"},
+    {"http://e.com/%7Euser", nullptr, "http://e.com/~user", "tilde decoded"},
+    {"http://e.com/50%off", nullptr, "http://e.com/50%off", "% without hex stays"},
+    {"http://e.com/%C3\u00E9", nullptr, "http://e.com/%EF%BF%BD%C3%A9", "broken then raw"},
+    {"http://e.com/a+b", nullptr, "http://e.com/a+b", "+ stays"},
+    {"http://e.com/%3F%23", nullptr, "http://e.com/%3F%23", "? and # stay encoded"},
+    {"http://e.com", nullptr, "http://e.com/", "empty path"},
+    // Queries and fragments.
+    {"http://e.com/p?q=a b&\u00E9", nullptr, "http://e.com/p?q=a b&\u00E9", "query verbatim"},
+    {"http://e.com/p?", nullptr, "http://e.com/p", "empty query dropped"},
+    {"http://e.com/p#x?y", nullptr, "http://e.com/p", "? after # is fragment"},
+    {"http://e.com/p?a=%41", nullptr, "http://e.com/p?a=%41", "query not decoded"},
+};
+
+TEST(Normalize, GivesTheNormalForm) {
+  for (const auto& c : kNormalForms) {
+    Maybe got = c.base ? normalize(c.url, std::string_view(c.base)) : normalize(c.url);
+    EXPECT_EQ(got, c.expected) << c.why << ": " << c.url;
+  }
+}
+
+TEST(Normalize, IsStableExceptForOneDecodingLevelPerPass) {
+  for (const auto& c : kNormalForms) {
+    if (!c.expected || c.expected->find('%') != std::string::npos) continue;
+    EXPECT_EQ(normalize(*c.expected), c.expected) << c.url;
+  }
+  // An encoded percent sign decodes one level per pass.
+  EXPECT_EQ(normalize("http://e.com/100%2541"), "http://e.com/100%41");
+  EXPECT_EQ(normalize("http://e.com/100%41"), "http://e.com/100A");
+}
+
+TEST(SameSite, AcceptsTheHostAndItsWwwForm) {
+  struct {
+    const char* url;
+    const char* root;
+    bool expected;
+  } cases[] = {
+      {"http://example.com/", "example.com", true},
+      {"https://www.example.com:8443/x", "example.com", true},
+      {"http://example.com/", "www.example.com", true},
+      {"http://www.example.com/", "www.example.com", true},
+      {"http://www.www.example.com/", "example.com", false},
+      {"http://blog.example.com/", "example.com", false},
+      {"http://badexample.com/", "example.com", false},
+      {"http://wwwxexample.com/", "example.com", false},
+      {"http://example.com.evil/", "example.com", false},
+      {"/relative", "example.com", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(same_site(c.url, c.root), c.expected) << c.url << " against " << c.root;
+}
+
+TEST(SameSite, PassesSplittingErrorsOn) {
+  EXPECT_THROW(same_site("http://[::1/", "example.com"), UrlError);
+}
+
+TEST(SplitUrl, GivesPartsHostAndPort) {
+  SplitUrl s = split_url("HTTP://u:p@[::1]:8080/p/q?x=1#f?g");
+  EXPECT_EQ(s.scheme, "http");
+  EXPECT_EQ(s.authority, "u:p@[::1]:8080");
+  EXPECT_EQ(s.host, "::1");
+  EXPECT_TRUE(s.bracketed);
+  EXPECT_EQ(s.port_text, "8080");
+  EXPECT_EQ(s.path, "/p/q");
+  EXPECT_EQ(s.query, "x=1");
+  EXPECT_EQ(s.fragment, "f?g");
+  EXPECT_FALSE(split_url("http://").host.has_value());
+}
+
+}  // namespace
+}  // namespace zelto::crawl
