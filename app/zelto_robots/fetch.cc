@@ -56,6 +56,15 @@ Fetched failure(const std::string& kind, const std::string& message, int i) {
   return {"failed: " + kind, text, Robots("", true)};
 }
 
+bool is_plain_header(const std::string& name) {
+  static const char* const kPlain[] = {"user-agent", "accept", "accept-language",
+                                       "accept-encoding"};
+  std::string n = ascii_lower(name);
+  for (const char* p : kPlain)
+    if (n == p) return true;
+  return false;
+}
+
 void real_sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -88,6 +97,10 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
   request.timeout = options.timeout;
   if (!options.headers.empty()) {
     request.headers = options.headers;
+    // Any header a caller adds (an allow-list token, credentials) stays with
+    // the site: a redirect to another host gets only the plain ones.
+    for (const auto& [name, value] : options.headers.items())
+      if (!is_plain_header(name)) request.secret_headers.push_back(name);
   } else {
     request.headers.add("User-Agent", ua);
   }

@@ -1,0 +1,66 @@
+// Canonical percent-encoding and rule patterns.
+#include <gtest/gtest.h>
+
+#include "zelto_robots.h"
+
+using zelto::robots::_regex;
+using zelto::robots::canon;
+
+TEST(Canon, DecodesOnceAndEncodesOnce) {
+  struct Case {
+    const char* in;
+    const char* out;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/foo/bar/\xE3\x83\x84", "/foo/bar/%E3%83%84", "raw non-ASCII is encoded"},
+      {"/foo/bar/%E3%83%84", "/foo/bar/%E3%83%84", "its escapes stay"},
+      {"/a%2Fb", "/a/b", "an escaped slash is decoded"},
+      {"/a%3Fb", "/a?b", "an escaped question mark is decoded"},
+      {"/%7euser", "/~user", "unreserved escapes are decoded"},
+      {"/caf%c3%a9", "/caf%C3%A9", "hex digits come out upper case"},
+      {"%", "%25", "a lone percent sign is encoded"},
+      {"%E9", "%EF%BF%BD", "escaped bytes that are not UTF-8 become U+FFFD"},
+      {"%2541", "%41", "decoding happens once"},
+      {"/a b", "/a%20b", "a space is encoded"},
+      {"/a+b", "/a+b", "a plus sign stays"},
+      {"", "", "the empty text stays empty"},
+      {"/x%", "/x%25", "a trailing percent sign is encoded"},
+      {"/x%4", "/x%254", "a percent sign with one digit is encoded"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(canon(c.in), c.out) << c.why;
+}
+
+TEST(RulePattern, WildcardsAndAnchor) {
+  struct Case {
+    const char* rule;
+    const char* text;
+    bool match;
+  };
+  const Case cases[] = {
+      {"/fish*", "/fish", true},
+      {"/fish*", "/fish.html", true},
+      {"/fish*", "/fishheads", true},
+      {"/fish*", "/catfish", false},
+      {"/*.php$", "/filename.php", true},
+      {"/*.php$", "/filename.php5", false},
+      {"/*.php$", "/filename.php?parameters", false},
+      {"/fish*.php", "/fishheads/catfish.php?parameters", true},
+      {"/$", "/", true},
+      {"/$", "/a", false},
+      {"$", "", true},
+      {"$", "/", false},
+      {"/a(b[c].d", "/a(b[c].d/e", true},  // regex characters are literal
+      {"/a(b", "/aab", false},
+      {"/a$b", "/a$b", true},  // "$" not at the end is a literal dollar
+      {"/x%24", "/x", true},   // an escaped final dollar anchors after decoding
+      {"/x%24", "/xy", false},
+      {"/x%2Ay", "/xzzy", true},  // an escaped star is a wildcard after decoding
+      {"/a**b", "/ab", true},
+      {"*", "/anything", true},
+      {"", "/anything", true},
+      {"abc", "/abc", false},  // a value not starting with / or * never matches an address
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(_regex(c.rule).match(c.text), c.match) << c.rule << " on " << c.text;
+}
