@@ -1,0 +1,45 @@
+// The crawl database of one run folder: the schema, the columns older
+// databases lack, settings rows, the URL queue and its states.
+//
+// The store never commits: its users commit on `db` at points of their own
+// (the crawl after each batch it marks as being fetched), so all writes
+// between two commits cost one journal sync.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sqlite.h"
+
+namespace zelto::crawl {
+
+// The schema script, run each time a store is made.
+extern const std::string_view SCHEMA;
+
+class Store {
+ public:
+  // Opens (creating when missing) the database at path and prepares it.
+  // Database errors reach the caller; a missing folder creates no file.
+  explicit Store(const std::filesystem::path& path);
+
+  // The stored value of k, or nullopt when there is no row (or it is NULL).
+  std::optional<std::string> setting(std::string_view k);
+  // Stores v under k, replacing any earlier value.
+  void setting(std::string_view k, const sql::Value& v);
+
+  // Queues a URL once; 1 when it was new, 0 when the queue already held it.
+  std::int64_t add_url(std::string_view url, std::string_view kind, std::int64_t depth,
+                       std::string_view src);
+  // Moves a URL to a state, adds 1 to its tries and writes a ledger event.
+  void set_state(std::string_view url, std::string_view state, std::string_view reason = "");
+  // Up to n queued URLs: pages first when the crawl's order is "pages",
+  // then by depth and discovery order.
+  std::vector<std::string> next_batch(std::int64_t n, bool pages_only = false);
+
+  sql::Db db;
+};
+
+}  // namespace zelto::crawl
