@@ -1,0 +1,249 @@
+// Python's str rules over UTF-8. Whitespace, case mappings and categories
+// come from ICU; line breaks and UTF-8 repair are byte-level scans that give
+// the same answer as Python on the decoded text.
+#include "core/text.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+#include "core/utf8_scan.h"
+
+namespace zelto {
+
+namespace {
+
+// unicodedata.category names, indexed by ICU's UCharCategory.
+const char* const kCategoryNames[] = {"Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Me", "Mc", "Nd",
+                                      "Nl", "No", "Zs", "Zl", "Zp", "Cc", "Cf", "Co", "Cs", "Pd",
+                                      "Ps", "Pe", "Pc", "Po", "Sm", "Sc", "Sk", "So", "Pi", "Pf"};
+
+// Python's str.isspace: bidirectional class WS, B or S, or category Zs.
+// That includes \x1c-\x1f (B and S) but not U+200B ZERO WIDTH SPACE (BN).
+bool is_python_space(char32_t cp) {
+  if (cp < 0x80) return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20);
+  const UCharDirection dir = u_charDirection(static_cast<UChar32>(cp));
+  return dir == U_WHITE_SPACE_NEUTRAL || dir == U_BLOCK_SEPARATOR || dir == U_SEGMENT_SEPARATOR ||
+         u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR;
+}
+
+// Length of the line break that starts at `at`, or 0.
+std::size_t line_break_at(std::string_view s, std::size_t at) {
+  const auto c = static_cast<unsigned char>(s[at]);
+  const auto next = [&](std::size_t k) {
+    return at + k < s.size() ? static_cast<unsigned char>(s[at + k]) : 0;
+  };
+  switch (c) {
+    case '\r':
+      return next(1) == '\n' ? 2 : 1;
+    case '\n':
+    case '\v':
+    case '\f':
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+      return 1;
+    case 0xC2:  // U+0085
+      return next(1) == 0x85 ? 2 : 0;
+    case 0xE2:  // U+2028, U+2029
+      return next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9) ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Bytes [begin, end) of `text` once leading and/or trailing code points for
+// which `drop` holds are removed. Ill-formed bytes are never dropped.
+template <typename Pred>
+std::string_view trim(std::string_view text, bool left, bool right, Pred drop) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  if (left) {
+    while (begin < end) {
+      const utf8::Step step = utf8::decode(text, begin);
+      if (!step.ok || !drop(step.code_point)) break;
+      begin += step.length;
+    }
+  }
+  if (right) {
+    while (end > begin) {
+      std::size_t start = end - 1;
+      while (start > begin && end - start < 4 && utf8::is_continuation(text[start])) --start;
+      const utf8::Step step = utf8::decode(text.substr(0, end), start);
+      if (!step.ok || start + step.length != end || !drop(step.code_point)) break;
+      end = start;
+    }
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string_view trim_space(std::string_view text, bool left, bool right) {
+  return trim(text, left, right, is_python_space);
+}
+
+icu::UnicodeString to_icu(std::string_view text) {
+  if (is_valid_utf8(text))
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+  const std::string repaired = repair_utf8(text);
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(repaired.data(), repaired.size()));
+}
+
+std::string from_icu(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> splitlines(std::string_view text, bool keepends) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t brk = line_break_at(text, i);
+    if (brk == 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t end = keepends ? i + brk : i;
+    lines.emplace_back(text.substr(start, end - start));
+    i += brk;
+    start = i;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string strip(std::string_view text) {
+  return std::string(trim_space(text, true, true));
+}
+std::string lstrip(std::string_view text) {
+  return std::string(trim_space(text, true, false));
+}
+std::string rstrip(std::string_view text) {
+  return std::string(trim_space(text, false, true));
+}
+
+std::string strip_chars(std::string_view text, std::string_view chars) {
+  const std::u32string set = to_u32(chars);
+  return std::string(
+      trim(text, true, true, [&](char32_t cp) { return set.find(cp) != std::u32string::npos; }));
+}
+
+std::string lower(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
+  return from_icu(to_icu(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string upper(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  return from_icu(to_icu(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string casefold(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
+  return from_icu(to_icu(text).foldCase(U_FOLD_CASE_DEFAULT));
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::vector<std::string> split_whitespace(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (i < text.size()) {
+    const utf8::Step step = utf8::decode(text, i);
+    const bool space = step.ok && is_python_space(step.code_point);
+    if (space && word_start != std::string_view::npos) {
+      words.emplace_back(text.substr(word_start, i - word_start));
+      word_start = std::string_view::npos;
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = i;
+    }
+    i += step.length;
+  }
+  if (word_start != std::string_view::npos) words.emplace_back(text.substr(word_start));
+  return words;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const utf8::Step step = utf8::decode(bytes, i);
+    if (!step.ok) return false;
+    i += step.length;
+  }
+  return true;
+}
+
+std::string repair_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const utf8::Step step = utf8::decode(bytes, i);
+    if (step.ok) {
+      out.append(bytes.substr(i, step.length));
+    } else {
+      utf8::append(out, utf8::kReplacement);
+    }
+    i += step.length;
+  }
+  return out;
+}
+
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) i += utf8::decode(text, i).length;
+  return count;
+}
+
+std::string unicode_category(char32_t code_point) {
+  if (code_point > 0x10FFFF) return "Cn";
+  const auto type = static_cast<std::size_t>(u_charType(static_cast<UChar32>(code_point)));
+  return type < std::size(kCategoryNames) ? kCategoryNames[type] : "Cn";
+}
+
+std::u32string to_u32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const utf8::Step step = utf8::decode(text, i);
+    out.push_back(step.code_point);
+    i += step.length;
+  }
+  return out;
+}
+
+std::string from_u32(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t cp : text) utf8::append(out, cp);
+  return out;
+}
+
+}  // namespace zelto

@@ -1,0 +1,102 @@
+// Random and mutated bytes: the readers must answer or refuse with a
+// ParseError, never crash or throw anything else.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace zelto {
+namespace {
+
+const std::vector<std::string> kSeeds = {
+    R"({"a": [1, 2.5, -3e10, true, false, null], "b": {"c": "d\u00e9\ud83d\ude00"}})",
+    "[NaN, Infinity, -Infinity, 1e999, \"\\ud800\", \"x\"]",
+    "{\"k\": \"caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x98\x80\"}\n",
+    "[[[[{}]]], \"\\n\\t\\\\\\\"\", 0, -0, 18446744073709551615]",
+};
+
+const std::vector<std::string> kInserts = {"NaN", "-",    "Infinity",     "\\u",  "\\ud800",
+                                           "\"",  "\xc3", "\xed\xa0\x80", "\r\n", "e999",
+                                           "[",   "}",    "\\",           ","};
+
+std::string mutate(std::string s, std::mt19937& random) {
+  std::uniform_int_distribution<int> kind(0, 4);
+  const int steps = 1 + static_cast<int>(random() % 4);
+  for (int step = 0; step < steps; ++step) {
+    const std::size_t at = s.empty() ? 0 : random() % (s.size() + 1);
+    switch (kind(random)) {
+      case 0:
+        if (at < s.size()) s[at] = static_cast<char>(random());
+        break;
+      case 1:
+        s.insert(at, kInserts[random() % kInserts.size()]);
+        break;
+      case 2:
+        s = s.substr(0, at);
+        break;
+      case 3:
+        if (at < s.size()) s.erase(at, 1 + random() % 3);
+        break;
+      default:
+        s.insert(at, s.substr(at / 2, at - at / 2));
+        break;
+    }
+  }
+  return s;
+}
+
+std::vector<std::string> samples() {
+  std::mt19937 random(1234);
+  std::vector<std::string> out;
+  for (int i = 0; i < 3000; ++i) out.push_back(mutate(kSeeds[i % kSeeds.size()], random));
+  for (int i = 0; i < 2000; ++i) {
+    std::string s(random() % 40, '\0');
+    for (char& c : s) c = static_cast<char>(random());
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Robustness, LoadsAnswersOrRefusesWithParseError) {
+  int parsed = 0;
+  for (const std::string& text : samples()) {
+    try {
+      const Json value = loads(text);
+      dumps(value);
+      dumps(value, {.indent = 2, .ensure_ascii = false});
+      ++parsed;
+    } catch (const ParseError&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "unexpected " << typeid(e).name() << ": " << e.what();
+    }
+  }
+  EXPECT_GT(parsed, 0);  // some mutations stay valid
+}
+
+TEST(Robustness, TextFunctionsAcceptAnyBytes) {
+  for (const std::string& bytes : samples()) {
+    const std::string repaired = repair_utf8(bytes);
+    ASSERT_TRUE(is_valid_utf8(repaired));
+    EXPECT_EQ(code_points(bytes), code_points(repaired));
+    EXPECT_EQ(from_u32(to_u32(bytes)), repaired);
+    std::string joined;
+    for (const std::string& line : splitlines(bytes, true)) joined += line;
+    EXPECT_EQ(joined, bytes);
+    strip(bytes);
+    split_whitespace(bytes);
+    EXPECT_TRUE(is_valid_utf8(lower(bytes)));
+    EXPECT_TRUE(is_valid_utf8(casefold(bytes)));
+  }
+}
+
+TEST(Robustness, DeepNestingIsRead) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_NO_THROW(loads(deep));
+  EXPECT_THROW(loads(std::string(100000, '[')), ParseError);
+}
+
+}  // namespace
+}  // namespace zelto
