@@ -93,6 +93,11 @@ macro(zelto_add_subfolders)
   list(SORT _zelto_children)
   foreach(_child IN LISTS _zelto_children)
     get_filename_component(_dir "${_child}" DIRECTORY)
+    # ZELTO_ONLY (a list of folder names) builds part of the tree, e.g.
+    # -DZELTO_ONLY="core;zelto_crawl;crawl_store" while other folders are half-written.
+    if(ZELTO_ONLY AND NOT _dir IN_LIST ZELTO_ONLY)
+      continue()
+    endif()
     add_subdirectory("${_dir}")
   endforeach()
 endmacro()

@@ -1,0 +1,192 @@
+// The crawl database: schema, migrations, settings and the URL queue, on
+// real SQLite files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/sqlite.h"
+#include "options.h"
+#include "store.h"
+
+namespace fs = std::filesystem;
+using zelto::crawl::Store;
+using zelto::sql::Db;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zelto-store-XXXXXX";
+    dir = mkdtemp(tmpl);
+    zelto::crawl::OPTS.order = "pages";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path db_path() const { return dir / "crawl.sqlite"; }
+  fs::path dir;
+};
+
+using Names = std::vector<std::string>;
+
+Names tables(Db& db) {
+  Names out;
+  for (auto& r : db.query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))
+    out.push_back(r[0].as_text());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, NewDatabaseHasTheFullSchema) {
+  Store s(db_path());
+  EXPECT_EQ(tables(s.db), (Names{"bodies_raw", "external", "headers", "ledger_events", "links",
+                                 "probes", "resources", "responses", "settings", "sitemap_entries",
+                                 "sitemap_lastmod", "sitemaps", "urls"}));
+  EXPECT_EQ(s.db.columns("links"), (Names{"src", "dst", "anchor", "rel", "pos"}));
+  EXPECT_EQ(s.db.columns("responses").size(), 15u);
+  EXPECT_EQ(s.db.columns("responses").back(), "render_why");
+  EXPECT_EQ(s.db.columns("external"), (Names{"url", "status", "final_url", "final_status", "hops",
+                                             "error", "content_type", "ms"}));
+  EXPECT_FALSE(s.db.in_transaction());
+  EXPECT_TRUE(s.db.scalar("SELECT 1 FROM sqlite_master WHERE name='links_dst'").as_int());
+}
+
+TEST_F(StoreTest, OlderDatabasesGetMissingColumnsOnce) {
+  {
+    Db old(db_path());
+    old.script(
+        "CREATE TABLE external(url TEXT PRIMARY KEY, status INT, final_url TEXT, final_status "
+        "INT, hops INT, error TEXT, content_type TEXT);"
+        "CREATE TABLE links(src TEXT, dst TEXT, anchor TEXT, rel TEXT);"
+        "INSERT INTO links VALUES('a','b','x','');");
+  }
+  { Store first(db_path()); }
+  Store again(db_path());
+  EXPECT_EQ(again.db.columns("external").back(), "ms");
+  EXPECT_EQ(again.db.columns("external").size(), 8u);
+  EXPECT_EQ(again.db.columns("links").size(), 5u);
+  auto row = again.db.query_one("SELECT src, pos FROM links");
+  ASSERT_TRUE(row);
+  EXPECT_EQ((*row)[0].as_text(), "a");
+  EXPECT_TRUE((*row)[1].is_null());
+}
+
+TEST_F(StoreTest, ADroppedBodyTableComesBackEmpty) {
+  {
+    Store s(db_path());
+    s.db.execute("INSERT INTO bodies_raw VALUES('h', x'00')");
+    s.db.commit();
+    s.db.script("DROP TABLE bodies_raw");
+  }
+  Store s(db_path());
+  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 0);
+}
+
+TEST_F(StoreTest, AMissingFolderFailsWithoutCreatingAFile) {
+  fs::path inside = dir / "nope" / "crawl.sqlite";
+  EXPECT_THROW(Store s(inside), zelto::sql::DbError);
+  EXPECT_FALSE(fs::exists(inside));
+}
+
+TEST_F(StoreTest, Settings) {
+  Store s(db_path());
+  EXPECT_EQ(s.setting("never"), std::nullopt);
+  s.setting("k", "text");
+  EXPECT_EQ(s.setting("k"), "text");
+  s.setting("n", 5);
+  EXPECT_EQ(s.setting("n"), "5");  // text affinity stores the number's text
+  s.setting("empty", "");
+  EXPECT_EQ(s.setting("empty"), "");
+}
+
+TEST_F(StoreTest, AddUrlQueuesOnce) {
+  Store s(db_path());
+  EXPECT_EQ(s.add_url("https://a.test/", "html", 0, ""), 1);
+  EXPECT_EQ(s.add_url("https://a.test/", "resource", 3, "x"), 0);
+  auto row = s.db.query_one("SELECT kind, depth, state, reason, tries FROM urls");
+  EXPECT_EQ((*row)[0].as_text(), "html");
+  EXPECT_EQ((*row)[1].as_int(), 0);
+  EXPECT_EQ((*row)[2].as_text(), "queued");
+  EXPECT_TRUE((*row)[3].is_null());
+  EXPECT_EQ((*row)[4].as_int(), 0);
+  s.set_state("https://a.test/", "fetched", "200");
+  EXPECT_EQ(s.add_url("https://a.test/", "html", 0, ""), 0);
+  EXPECT_EQ(s.db.scalar("SELECT state FROM urls").as_text(), "fetched");
+}
+
+TEST_F(StoreTest, SetStateCountsTriesAndWritesTheLedger) {
+  Store s(db_path());
+  s.add_url("https://a.test/", "html", 0, "");
+  s.set_state("https://a.test/", "fetching");
+  s.set_state("https://a.test/", "failed", "ReadTimeout");
+  s.set_state("https://a.test/unknown", "fetched", "200");
+  EXPECT_EQ(s.db.scalar("SELECT tries FROM urls").as_int(), 2);
+  auto events = s.db.query("SELECT url, state, reason FROM ledger_events ORDER BY rowid");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0][2].as_text(), "");  // no reason is the empty text, not NULL
+  EXPECT_FALSE(events[0][2].is_null());
+  EXPECT_EQ(events[1][1].as_text(), "failed");
+  EXPECT_EQ(events[2][0].as_text(), "https://a.test/unknown");
+  EXPECT_EQ(s.db.scalar("SELECT reason FROM urls").as_text(), "ReadTimeout");
+}
+
+TEST_F(StoreTest, NextBatchOrder) {
+  Store s(db_path());
+  s.add_url("https://a.test/r0", "resource", 0, "");
+  s.add_url("https://a.test/p5", "html", 5, "");
+  s.add_url("https://a.test/p1a", "html", 1, "");
+  s.add_url("https://a.test/p1b", "html", 1, "");
+  EXPECT_EQ(s.next_batch(10), (Names{"https://a.test/p1a", "https://a.test/p1b",
+                                     "https://a.test/p5", "https://a.test/r0"}));
+  EXPECT_EQ(s.next_batch(2), s.next_batch(2));
+  EXPECT_TRUE(s.next_batch(0).empty());
+  zelto::crawl::OPTS.order = "depth";
+  EXPECT_EQ(s.next_batch(1), Names{"https://a.test/r0"});
+  EXPECT_EQ(s.next_batch(10, true).size(), 3u);
+  s.set_state("https://a.test/p1a", "fetching");
+  EXPECT_EQ(s.next_batch(10, true),
+            (Names{"https://a.test/p1b", "https://a.test/p5"}));
+  // Queued again, a URL keeps its old place.
+  s.set_state("https://a.test/p1a", "queued");
+  EXPECT_EQ(s.next_batch(1, true), Names{"https://a.test/p1a"});
+}
+
+TEST_F(StoreTest, PagesOnlyWithOnlyResourcesIsEmpty) {
+  Store s(db_path());
+  s.add_url("https://a.test/r", "resource", 0, "");
+  EXPECT_TRUE(s.next_batch(5, true).empty());
+}
+
+TEST_F(StoreTest, QueueQueriesUseAnIndexNotASort) {
+  Store s(db_path());
+  const char* queries[] = {
+      "SELECT url FROM urls WHERE state='queued' AND kind='html' ORDER BY depth, rowid LIMIT 16",
+      "SELECT url FROM urls WHERE state='queued' ORDER BY kind<>'html', depth, rowid LIMIT 16",
+      "SELECT url FROM urls WHERE state='queued' ORDER BY depth, rowid LIMIT 16",
+  };
+  for (const char* q : queries) {
+    std::string plan;
+    for (auto& r : s.db.query(std::string("EXPLAIN QUERY PLAN ") + q)) plan += r[3].as_text() + ";";
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << q << " -> " << plan;
+    EXPECT_NE(plan.find("INDEX urls_queue"), std::string::npos) << q << " -> " << plan;
+  }
+}
+
+TEST_F(StoreTest, TheStoreLeavesNoTransactionOpen) {
+  Store s(db_path());
+  Db other(db_path());
+  other.execute("INSERT INTO settings VALUES('x','y')");
+  other.commit();
+  EXPECT_EQ(s.setting("x"), "y");
+}
+
+TEST_F(StoreTest, WritesJoinOneTransactionUntilCommit) {
+  {
+    Store s(db_path());
+    s.add_url("https://a.test/", "html", 0, "");
+    EXPECT_TRUE(s.db.in_transaction());
+  }  // closed without commit: rolled back
+  Store s(db_path());
+  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM urls").as_int(), 0);
+}
