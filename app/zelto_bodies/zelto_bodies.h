@@ -9,8 +9,6 @@
 // has no bodies.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -21,6 +19,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/sqlite.h"
 
 struct ZSTD_DCtx_s;
 struct ZSTD_DDict_s;
@@ -68,14 +67,9 @@ class RawBodies {
   bool had_file_ = false;
 };
 
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
-
-// crawl.sqlite of the run folder, opened read-only (never created; a locked
-// database is waited for up to 5 seconds). Throws zelto::FileError when it
-// cannot be opened.
-Connection ro(const std::string& run);
+// crawl.sqlite of the run folder, opened read-only: never created, and no
+// statement through it can change the database (a locked database is waited
+// for up to 5 seconds). Throws zelto::sql::DbError when it cannot be opened.
+zelto::sql::Db ro(const std::string& run);
 
 }  // namespace zelto::bodies

@@ -53,7 +53,7 @@ bool is_folder(const std::string& path) {
 // the environment so programs started later agree.
 Folders shell_folders() {
   Folders f;
-  f.data = env_value("ZELTO_DATA").value_or(app_data_dir());
+  f.data = data_dir();
   if (auto runs = env_value("ZELTO_RUNS")) {
     f.runs = *runs;
   } else {
@@ -111,6 +111,10 @@ std::string expand_home(std::string_view path) {
 std::string app_data_dir() {
   std::string base = env_value("XDG_DATA_HOME").value_or(expand_home("~/.local/share"));
   return join(base, kProgramFolder);
+}
+
+std::string data_dir() {
+  return env_value("ZELTO_DATA").value_or(app_data_dir());
 }
 
 bool inside_app(std::string_view here) {

@@ -53,6 +53,10 @@ void complete_path();
 // $XDG_DATA_HOME/Zelto, else ~/.local/share/Zelto. ZELTO_DATA is not consulted.
 std::string app_data_dir();
 
+// The data folder for modules that only need that one: ZELTO_DATA when set
+// and not empty, else app_data_dir(). Leaves the environment alone.
+std::string data_dir();
+
 // True when `here` lies inside a packaged macOS application
 // (".app/Contents/Resources/engine" in its normalised absolute path).
 bool inside_app(std::string_view here);

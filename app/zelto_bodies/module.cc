@@ -1,2 +1,0 @@
-// Module surface: see zelto_bodies.h.
-#include "zelto_bodies.h"

@@ -1,2 +1,0 @@
-// Module surface: see zelto_secrets.h.
-#include "zelto_secrets.h"
