@@ -23,6 +23,10 @@ constexpr char kHex[] = "0123456789abcdef";
 constexpr int kMaxFixedPoint = 16;
 constexpr int kMinFixedPoint = -4;
 
+// Writing recurses once per level; deeper values are refused rather than
+// allowed to exhaust the stack (Python stops near 1000 levels).
+constexpr int kMaxDepth = 10000;
+
 void append_u_escape(std::string& out, unsigned unit) {
   out += "\\u";
   out.push_back(kHex[(unit >> 12) & 15]);
@@ -73,6 +77,10 @@ class Writer {
 
  private:
   void write(const Json& value, int depth) {
+    if (depth > kMaxDepth) {
+      throw Error("The JSON value is nested more than " + std::to_string(kMaxDepth) +
+                  " levels deep and cannot be written; flatten the data first.");
+    }
     switch (value.type()) {
       case Json::value_t::null:
         out_ += "null";

@@ -98,5 +98,13 @@ TEST(Robustness, DeepNestingIsRead) {
   EXPECT_THROW(loads(std::string(100000, '[')), ParseError);
 }
 
+// Writing stops with an error before the stack runs out.
+TEST(Robustness, DeepNestingIsWrittenUpToALimit) {
+  const std::string fine = std::string(10000, '[') + std::string(10000, ']');
+  EXPECT_EQ(dumps(loads(fine)), fine);
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_THROW(dumps(loads(deep)), Error);
+}
+
 }  // namespace
 }  // namespace zelto
