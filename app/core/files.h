@@ -2,10 +2,10 @@
 // whole-file reads, advisory locks, and per-process temporary names.
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace zelto {
 

@@ -11,8 +11,15 @@
 //   p.option("--include", "keep URLs matching", {.repeat = true});
 //   Options o = p.parse(argc, argv);     // throws UsageError
 //   o.get("rps"); o.flag("resume"); o.all("include");
+//
+// "-h" and "--help" (and their prefixes) make parse() throw HelpRequested
+// holding the help text; run_main prints it on standard output and gives
+// status 0, as argparse does. Where argparse has known quirks we do the
+// plain thing: positionals fill in order however options are interleaved,
+// and words after "--" fill the remaining positionals, then go to rest().
 #pragma once
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,17 +27,29 @@
 
 namespace zelto {
 
+// Thrown by OptionParser::parse for -h/--help. Not a zelto::Error: asking
+// for help is not a failure.
+class HelpRequested : public std::exception {
+ public:
+  explicit HelpRequested(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 enum class OptionType { String, Int, Float };
 
 struct OptionSpec {
   std::optional<std::string> default_value;
   OptionType type = OptionType::String;
-  bool repeat = false;                 // "append": every use is kept
+  bool repeat = false;  // "append": every use is kept
   bool required = false;
-  std::vector<std::string> choices;    // empty: any value
-  std::string metavar;                 // shown in usage; default: upper-case name
-  std::string short_name;              // e.g. "-o"
-  std::optional<std::string> dest;     // default: long name without "--", '-' -> '_'
+  std::vector<std::string> choices;  // empty: any value
+  std::string metavar;               // shown in usage; default: upper-case name
+  std::string short_name;            // e.g. "-o"
+  std::optional<std::string> dest;   // default: long name without "--", '-' -> '_'
 };
 
 class Options {
@@ -47,6 +66,7 @@ class Options {
 
  private:
   friend class OptionParser;
+  friend class OptionReader;
   std::map<std::string, std::vector<std::string>> values_;
   std::map<std::string, bool> flags_;
   std::vector<std::string> rest_;
@@ -60,8 +80,7 @@ class OptionParser {
   OptionParser& flag(const std::string& name, const std::string& help,
                      const std::string& short_name = "");
   // A positional argument; optional ones must come last ("?" in argparse).
-  OptionParser& positional(const std::string& name, const std::string& help,
-                           bool optional = false);
+  OptionParser& positional(const std::string& name, const std::string& help, bool optional = false);
   // Keep unknown trailing positionals in Options::rest() instead of failing.
   OptionParser& allow_extra(bool allow = true);
 
@@ -78,6 +97,9 @@ class OptionParser {
     OptionSpec spec;
   };
   const Spec* find_long(const std::string& word) const;
+  const Spec* find_short(const std::string& word) const;
+  std::string invocation(const Spec& s) const;
+  friend class OptionReader;
   std::string prog_, description_;
   std::vector<Spec> specs_;
   bool allow_extra_ = false;

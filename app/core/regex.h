@@ -34,7 +34,7 @@ class Match {
 
  private:
   friend class Regex;
-  std::string subject_;
+  std::shared_ptr<const std::string> subject_;              // shared by the matches of one call
   std::vector<std::pair<std::size_t, std::size_t>> spans_;  // npos when unmatched
   std::shared_ptr<const std::vector<std::pair<std::string, std::size_t>>> names_;
 };
@@ -92,6 +92,9 @@ class Regex {
 
  private:
   struct Impl;
+  class Scanner;
+  std::optional<Match> find(std::string_view subject, std::size_t pos, std::uint32_t options) const;
+  Match make_match(std::shared_ptr<const std::string> subject, const std::size_t* spans) const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/files.h"
+
+namespace zelto {
+namespace {
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("core_b_files_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST_F(Files, WriteAtomicReplacesAndLeavesNoTemporaryFile) {
+  fs::path p = dir_ / "record.json";
+  write_atomic(p, "first");
+  write_atomic(p, std::string("second\0with nul", 15));
+  EXPECT_EQ(read_file(p), std::string("second\0with nul", 15));
+  EXPECT_EQ(names(), std::vector<std::string>{"record.json"});
+  write_atomic(p, "");
+  EXPECT_EQ(read_file(p), "");
+}
+
+TEST_F(Files, WriteAtomicHonoursTheModeWhateverTheUmask) {
+  mode_t old = ::umask(077);
+  const mode_t modes[] = {0600, 0640, 0644, 0666};
+  for (mode_t m : modes) {
+    fs::path p = dir_ / ("f" + std::to_string(m));
+    write_atomic(p, "x", m);
+    EXPECT_EQ(mode_of(p), m);
+  }
+  ::umask(old);
+}
+
+TEST_F(Files, FailuresNameThePathAndCleanUp) {
+  fs::path missing = dir_ / "no_such_folder" / "x.json";
+  try {
+    write_atomic(missing, "data");
+    FAIL();
+  } catch (const FileError& e) {
+    std::string what = e.what();
+    EXPECT_NE(what.find(missing.string()), std::string::npos) << what;
+    EXPECT_NE(what.find("No such file or directory"), std::string::npos) << what;
+  }
+  fs::create_directories(dir_ / "a_folder");
+  EXPECT_THROW(write_atomic(dir_ / "a_folder", "data"), FileError);  // rename over a folder
+  EXPECT_EQ(names(), std::vector<std::string>{"a_folder"});          // temp removed
+
+  try {
+    read_file(dir_ / "absent");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("absent\": No such file or directory"), std::string::npos);
+  }
+  std::string out = "old";
+  EXPECT_FALSE(try_read_file(dir_ / "absent", out));
+  EXPECT_EQ(out, "");
+  EXPECT_THROW(try_read_file(dir_ / "a_folder", out), FileError);  // a folder is not missing
+  EXPECT_THROW(sync_path(dir_ / "absent"), FileError);
+  sync_path(dir_);
+}
+
+TEST_F(Files, TempNamesAreBesideThePathAndUnique) {
+  fs::path a = temp_name(dir_ / "x.json");
+  fs::path b = temp_name(dir_ / "x.json");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.parent_path(), dir_);
+  std::string prefix = (dir_ / "x.json").string() + "." + std::to_string(::getpid()) + ".";
+  EXPECT_EQ(a.string().rfind(prefix, 0), 0u) << a;
+  EXPECT_EQ(a.extension(), ".tmp");
+}
+
+TEST_F(Files, TryLockSeesAHeldLock) {
+  fs::path lock_path = dir_ / "lock";
+  {
+    FileLock held(lock_path);
+    EXPECT_TRUE(held.owns());
+    EXPECT_EQ(mode_of(lock_path) & 0600, 0600);
+    EXPECT_FALSE(FileLock::try_lock(lock_path).owns());
+    EXPECT_FALSE(FileLock::try_lock(lock_path, false).owns());
+    FileLock moved = std::move(held);
+    EXPECT_TRUE(moved.owns());
+    EXPECT_FALSE(held.owns());
+  }
+  FileLock shared_a(lock_path, false);
+  FileLock shared_b = FileLock::try_lock(lock_path, false);
+  EXPECT_TRUE(shared_b.owns());
+  EXPECT_FALSE(FileLock::try_lock(lock_path).owns());
+  EXPECT_THROW(FileLock(dir_ / "missing" / "lock"), FileError);
+}
+
+// Two processes each add 1 to a counter file 200 times under the lock;
+// a lost update would leave less than 400.
+TEST_F(Files, LockedReadModifyWriteLosesNothingAcrossProcesses) {
+  fs::path counter = dir_ / "counter";
+  fs::path lock_path = dir_ / "counter.lock";
+  write_atomic(counter, "0");
+  auto work = [&] {
+    for (int i = 0; i < 200; ++i) {
+      FileLock lock(lock_path);
+      int n = std::stoi(read_file(counter));
+      write_atomic(counter, std::to_string(n + 1));
+    }
+  };
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        work();
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(read_file(counter), "400");
+  EXPECT_EQ(names(), (std::vector<std::string>{"counter", "counter.lock"}));
+}
+
+}  // namespace
+}  // namespace zelto
