@@ -1,7 +1,7 @@
 #include "safe_out.h"
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include "core/text.h"
 
@@ -20,9 +20,13 @@ void SafeOut::flush() {
   if (std::fflush(f) != 0) std::clearerr(f);
 }
 
-int SafeOut::fileno() const { return ::fileno(f); }
+int SafeOut::fileno() const {
+  return ::fileno(f);
+}
 
-bool SafeOut::isatty() const { return ::isatty(fileno()) == 1; }
+bool SafeOut::isatty() const {
+  return ::isatty(fileno()) == 1;
+}
 
 SafeOut& safe_out() {
   static SafeOut out(stdout);

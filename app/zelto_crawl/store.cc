@@ -94,7 +94,8 @@ void Store::set_state(std::string_view url, std::string_view state, std::string_
 std::vector<std::string> Store::next_batch(std::int64_t n, bool pages_only) {
   std::string_view query;
   if (pages_only) {
-    query = "SELECT url FROM urls WHERE state='queued' AND kind='html' ORDER BY depth, rowid LIMIT ?";
+    query =
+        "SELECT url FROM urls WHERE state='queued' AND kind='html' ORDER BY depth, rowid LIMIT ?";
   } else if (OPTS.order == "pages") {
     query = "SELECT url FROM urls WHERE state='queued' ORDER BY kind<>'html', depth, rowid LIMIT ?";
   } else {

@@ -145,8 +145,7 @@ TEST_F(StoreTest, NextBatchOrder) {
   EXPECT_EQ(s.next_batch(1), Names{"https://a.test/r0"});
   EXPECT_EQ(s.next_batch(10, true).size(), 3u);
   s.set_state("https://a.test/p1a", "fetching");
-  EXPECT_EQ(s.next_batch(10, true),
-            (Names{"https://a.test/p1b", "https://a.test/p5"}));
+  EXPECT_EQ(s.next_batch(10, true), (Names{"https://a.test/p1b", "https://a.test/p5"}));
   // Queued again, a URL keeps its old place.
   s.set_state("https://a.test/p1a", "queued");
   EXPECT_EQ(s.next_batch(1, true), Names{"https://a.test/p1a"});
