@@ -13,6 +13,9 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(XLSXWRITER IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
+# Debian builds cpp-httplib as a library: link it and take its definitions
+# (the class layouts depend on them). Used by the test server and zelto-serve.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_path(DATE_TZ_INCLUDE date/tz.h REQUIRED)
 find_library(DATE_TZ_LIBRARY NAMES date-tz REQUIRED)
 add_library(zelto_date_tz INTERFACE)
