@@ -89,6 +89,16 @@ std::tm utc_tm(std::time_t seconds) {
   return tm;
 }
 
+const date::time_zone* chicago() {
+  try {
+    static const date::time_zone* zone = date::locate_zone(kChicago);
+    return zone;
+  } catch (const std::exception&) {
+    throw Error(std::string("The time zone ") + kChicago +
+                " is not in the system time zone database; install the tzdata package.");
+  }
+}
+
 [[noreturn]] void bad_date(std::string_view text) {
   throw ParseError("The text \"" + std::string(text) +
                    "\" is not an ISO 8601 date or date-time; write it as 2024-05-01 or "
@@ -174,7 +184,7 @@ std::string format_utc(double unix_seconds, std::string_view format) {
 std::string format_chicago(double unix_seconds, std::string_view format) {
   Split s = split(unix_seconds);
   auto sys = date::sys_seconds(std::chrono::seconds(s.seconds));
-  const date::time_zone* zone = date::locate_zone(kChicago);
+  const date::time_zone* zone = chicago();
   date::sys_info info = zone->get_info(sys);
   auto local = sys + info.offset;
   auto day = date::floor<date::days>(local);

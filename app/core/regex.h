@@ -3,7 +3,24 @@
 //
 // Every match runs under a match limit: a pattern with catastrophic
 // backtracking on hostile input gives "no match" with limit_hit() set,
-// never a hang and never an exception.
+// never a hang and never an exception. In finditer/findall/sub/split the
+// walk stops at the search that hit the limit: matches found before it are
+// kept and sub copies the rest of the subject unchanged.
+//
+// Subjects that are not valid UTF-8: each ill-formed byte matches nothing
+// (not ".", not a negated set); the valid text around it matches as usual
+// and every offset is a byte offset into the subject as given, so sub and
+// split keep those bytes unchanged. Offsets are bytes, not code points.
+//
+// Where this differs from Python's re:
+//   - split() and findall() give "" for a group that did not take part
+//     (Python gives None); findall() with two or more groups gives the whole
+//     match (Python gives tuples).
+//   - Under ASCII, IGNORECASE still folds non-ASCII letters (PCRE2 10.42).
+//   - The ASCII flag cannot be limited to a group ("(?a:…)" is refused);
+//     "(?a)" anywhere applies to the whole pattern. "\N{name}" is refused.
+//   - Group indexes or names that do not exist make Match::group/start/end
+//     throw zelto::Error (Python's IndexError).
 //
 //   Regex r(R"((?P<year>\d{4})-(\d\d))");
 //   auto m = r.search("on 2024-05");      // m->group("year") == "2024"

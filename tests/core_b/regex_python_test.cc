@@ -62,6 +62,13 @@ const Case kCases[] = {
     {"\\W+", 0, "a-b, c!", " ", 0, "non-word runs"},
     {"(a)*", 0, "aaa b", "<\\1>", 0, "repeated group keeps last"},
     {"[^a]", 0, "aé😀", "_", 0, "negated set takes whole code points"},
+    {"a{,}", 0, "aab", "X", 0, "{,} is {0,}"},
+    {"x{", 0, "x{ x{1", "X", 0, "a lone brace is text"},
+    {"\\{,2}", 0, "{,2}", "X", 0, "an escaped brace is text"},
+    {"(?x)a # (b [\n c", 0, "ac a c", "X", 0, "brackets inside a verbose comment"},
+    {"(?i)σ", 0, "ΣσςS", "x", 0, "Greek sigma forms fold together"},
+    {"\\bé\\w*", 0, "café éclair", "<\\g<0>>", 0, "Unicode word boundary"},
+    {"\\\\Z", 0, "a\\Zb", "_", 0, "an escaped backslash before Z"},
 };
 
 const char* kScript = R"PY(
