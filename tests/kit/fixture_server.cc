@@ -268,6 +268,7 @@ struct FixtureServer::State {
     if (answer.drop != Drop::None) {
       drop_connection(req.local_port, req.remote_port, answer.drop);
       res.status = 500;
+      if (options.log) options.log(seen, 0);
       return;
     }
     send(prepare(std::move(answer), req.path), res);

@@ -52,8 +52,8 @@ struct ServerOptions {
   int threads = 16;            // connections answered at once
   int keep_alive_seconds = 2;  // idle time before a kept-alive connection is closed
   bool record = true;          // keep every request for requests()
-  // Called after each answer with the request and the status sent (the
-  // serve tool's log). Runs on the server's threads.
+  // Called after each answer with the request and the status sent, 0 for a
+  // dropped connection (the serve tool's log). Runs on the server's threads.
   std::function<void(const RecordedRequest&, int status)> log;
 };
 

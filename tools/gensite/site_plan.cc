@@ -131,7 +131,7 @@ SitePlan plan_small(int pages, Random& rng) {
 }
 
 void add_listing(SitePlan& plan, PageKind kind, const std::string& first, const std::string& title,
-                 int category, const std::vector<int>& articles, const std::string& date) {
+                 int category, const std::vector<int>& articles, std::string date) {
   int last = pages_for(static_cast<int>(articles.size()));
   for (int n = 1; n <= last; ++n) {
     Page p = make_page(kind, listing_path(first, n),
