@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "core/errors.h"
@@ -171,6 +172,43 @@ TEST(Regex, SplitKeepsGroupsAndHonoursMaxsplit) {
   EXPECT_EQ(r.split("a,b;c"), (std::vector<std::string>{"a", ",", "b", ";", "c"}));
   EXPECT_EQ(r.split("a,b;c", 1), (std::vector<std::string>{"a", ",", "b;c"}));
   EXPECT_EQ(Regex("x").split(""), (std::vector<std::string>{""}));
+}
+
+}  // namespace
+}  // namespace zelto
+
+namespace zelto {
+namespace {
+
+// Random patterns and subjects: compiling gives a Regex or a PatternError,
+// and searching never throws, whatever the bytes.
+TEST(Regex, RandomPatternsOnlyGivePatternErrors) {
+  const std::vector<std::string> pool = {
+      "a",      "b",           "é",     ".",    "*",       "+",           "?",     "{",    "}",
+      "{,2}",   "{1,",         "(",     ")",    "(?P<n>",  "(?P=n)",      "[",     "]",    "[^",
+      "\\",     "\\Z",         "\\d",   "\\w",  "\\u00e9", "\\U0001F600", "\\u12", "(?i)", "(?a)",
+      "(?x)",   "(?s:",        "(?#c)", "#",    "\n",      "|",           "^",     "$",    "\\1",
+      "(?<=a)", "[[:alpha:]]", "\xff",  "\xc3", "(?",      "(?-i:",       "\\g<1>"};
+  std::mt19937 rng(7);
+  int compiled = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string pattern;
+    for (int k = rng() % 6; k >= 0; --k) pattern += pool[rng() % pool.size()];
+    std::string subject;
+    for (int k = rng() % 12; k >= 0; --k) subject += pool[rng() % pool.size()];
+    try {
+      Regex r(pattern, rng() % 32);
+      ++compiled;
+      (void)r.finditer(subject);
+      (void)r.split(subject);
+      (void)r.sub("<\\g<0>>", subject);
+      (void)r.fullmatch(subject);
+    } catch (const PatternError&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "pattern " << pattern << ": " << e.what();
+    }
+  }
+  EXPECT_GT(compiled, 100);
 }
 
 }  // namespace
