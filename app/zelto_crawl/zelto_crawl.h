@@ -6,6 +6,7 @@
 #include "growth.h"
 #include "images.h"
 #include "options.h"
+#include "page_family.h"
 #include "rewrite.h"
 #include "sampler.h"
 #include "scope.h"
