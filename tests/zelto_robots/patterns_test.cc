@@ -21,7 +21,8 @@ TEST(Canon, DecodesOnceAndEncodesOnce) {
       {"/caf%c3%a9", "/caf%C3%A9", "hex digits come out upper case"},
       {"%", "%25", "a lone percent sign is encoded"},
       {"%E9", "%EF%BF%BD", "escaped bytes that are not UTF-8 become U+FFFD"},
-      {"%2541", "%41", "decoding happens once"},
+      // Decoded once to "%41"; that percent sign is then encoded again.
+      {"%2541", "%2541", "decoding happens once"},
       {"/a b", "/a%20b", "a space is encoded"},
       {"/a+b", "/a+b", "a plus sign stays"},
       {"", "", "the empty text stays empty"},
