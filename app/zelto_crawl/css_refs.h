@@ -1,0 +1,18 @@
+// The addresses a stylesheet refers to: its url() values and @import rules,
+// resolved against the stylesheet's own address, normalised, each once, in
+// the order url() values first, then imports.
+//
+// At most the first 3,000,000 bytes are read and at most 2000 addresses
+// returned, so a huge or generated stylesheet costs a bounded amount.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelto::crawl {
+
+// base: the absolute address of the stylesheet; data: its raw body.
+std::vector<std::string> css_refs(std::string_view base, std::string_view data);
+
+}  // namespace zelto::crawl
