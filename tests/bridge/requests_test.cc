@@ -1,0 +1,202 @@
+// Requests of the engine host that need no other subsystem: running, slots,
+// location, migrate and follow tick.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine_process.h"
+
+namespace zelto::testing {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json answer_json(const Answer& a) {
+  EXPECT_EQ(a.status, 0) << a.err;
+  return json::parse(a.out);
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+TEST(Running, EmptyWithoutJobs) {
+  Engine engine;
+  Answer a = engine.run({"running"});
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "[]\n");
+}
+
+TEST(Running, ReadsItsInputToTheEndBeforeAnswering) {
+  Engine engine;
+  // Larger than a pipe's buffer: an answer written before the input was read
+  // would leave the writer blocked.
+  Answer a = engine.run({"running"}, std::string(1 << 20, 'x'));
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "[]\n");
+}
+
+TEST(Running, IgnoresRecordsThatDoNotDescribeALiveEngineJob) {
+  Engine engine;
+  double now = static_cast<double>(std::time(nullptr));
+  // The test program itself is alive but is no engine process.
+  write(
+      engine.runs() / "not-engine" / "job.json",
+      json{{"pid", ::getpid()}, {"pgid", ::getpgrp()}, {"started", now}, {"kind", "crawl"}}.dump());
+  // A process id that no process holds.
+  write(engine.runs() / "gone" / "job.json",
+        json{{"pid", 4194300}, {"started", now}, {"kind", "crawl"}}.dump());
+  // Started before the computer did.
+  write(engine.runs() / "before-boot" / "job.json",
+        json{{"pid", 1}, {"started", 1000.0}, {"kind", "crawl"}}.dump());
+  // Not JSON, not an object, not a folder.
+  write(engine.runs() / "garbage" / "job.json", "{not json");
+  write(engine.runs() / "list" / "job.json", "[1, 2]");
+  write(engine.runs() / "job.json", "{}");
+  Answer a = engine.run({"running"});
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "[]\n");
+}
+
+TEST(Running, IgnoresARecordWhoseEngineProcessStartedAtAnotherTime) {
+  Engine engine;
+  auto job = engine.start({"testjob", "--run", "live", "--steps", "2", "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("STEP 1/2"));
+  // The same live engine process, but a record claiming it started an hour
+  // earlier: its id was reused, so it must not be listed (or signalled).
+  write(engine.runs() / "reused" / "job.json", json{{"pid", job->pid()},
+                                                    {"pgid", job->pid()},
+                                                    {"started", std::time(nullptr) - 3600.0},
+                                                    {"kind", "crawl"}}
+                                                   .dump());
+  json list = answer_json(engine.run({"running"}));
+  ASSERT_EQ(list.size(), 1u) << list.dump();
+  EXPECT_EQ(list[0]["run"], "live");
+  job->stop();
+}
+
+TEST(Slots, AnswersEveryFieldItsCallersRead) {
+  Engine engine;
+  json s = answer_json(engine.run({"slots", "get"}));
+  for (const char* key : {"at_once", "running", "free_slots", "free_mb", "total_mb", "reserve_mb",
+                          "need", "critical"}) {
+    EXPECT_TRUE(s.contains(key)) << key;
+  }
+  EXPECT_EQ(s["at_once"], 2);
+  EXPECT_EQ(s["running"], json::array());
+  EXPECT_EQ(s["free_slots"], 2);
+  EXPECT_TRUE(s["free_mb"].is_number_integer());
+  EXPECT_TRUE(s["need"]["on"].get<int>() > s["need"]["off"].get<int>());
+  EXPECT_TRUE(s["critical"].is_boolean());
+}
+
+TEST(Slots, RemembersTheCrawlsAtOnceSettingForCallersThatPassNone) {
+  Engine engine;
+  EXPECT_EQ(answer_json(engine.run({"slots", "get", "3"}))["at_once"], 3);
+  EXPECT_EQ(answer_json(engine.run({"slots", "get"}))["at_once"], 3);
+  EXPECT_EQ(answer_json(engine.run({"slots", "get", "9"}))["at_once"], 4);  // clamped
+  EXPECT_EQ(answer_json(engine.run({"slots", "get", "0"}))["at_once"], 1);
+}
+
+TEST(Slots, RefusesBadWords) {
+  Engine engine;
+  for (const Words& words :
+       std::vector<Words>{{"slots"}, {"slots", "put"}, {"slots", "get", "two"}}) {
+    Answer a = engine.run(words);
+    EXPECT_EQ(a.status, 2) << words.back();
+    EXPECT_EQ(a.out, "");
+    EXPECT_NE(a.err.find("."), std::string::npos);
+  }
+}
+
+TEST(Location, GetNamesTheRunsFolder) {
+  Engine engine;
+  json g = answer_json(engine.run({"location", "get"}));
+  EXPECT_EQ(g["runs"], engine.runs().string());
+  EXPECT_EQ(g["say"], "");
+}
+
+TEST(Location, CheckTellsWhetherAFolderCanBeUsed) {
+  Engine engine;
+  json fresh =
+      answer_json(engine.run({"location", "check", (engine.root() / "new" / "place").string()}));
+  EXPECT_EQ(fresh["path"], (engine.root() / "new" / "place").string());
+  EXPECT_EQ(fresh["writable"], true);
+  EXPECT_EQ(fresh["kind"], "local");
+
+  write(engine.root() / "a-file", "x");
+  EXPECT_EQ(answer_json(
+                engine.run({"location", "check", (engine.root() / "a-file").string()}))["writable"],
+            false);
+
+  json cloud = answer_json(
+      engine.run({"location", "check", (engine.root() / "Dropbox" / "crawls").string()}));
+  EXPECT_EQ(cloud["kind"], "cloud");
+  EXPECT_NE(cloud["say"].get<std::string>().find("Dropbox"), std::string::npos);
+
+  Answer relative = engine.run({"location", "check", "crawls"});
+  EXPECT_EQ(relative.status, 1);
+  EXPECT_NE(relative.err.find("full path"), std::string::npos) << relative.err;
+}
+
+TEST(Location, SetCopiesEveryCrawlChecksItAndSwitches) {
+  Engine engine;
+  write(engine.runs() / "one" / "crawl.sqlite", std::string(300000, 'a'));
+  write(engine.runs() / "one" / "tickets" / "t1.md", "ticket");
+  write(engine.runs() / "two" / "ledger.json", "{}");
+  write(engine.runs() / "_projects.json", "[]");
+  write(engine.runs() / ".site-example.com.lock", "");
+  fs::path target = engine.root() / "elsewhere";
+  write(target / "two" / "ledger.json", "{\"kept\": true}");  // already there: kept
+
+  json s = answer_json(engine.run({"location", "set", target.string()}));
+  EXPECT_EQ(s["runs"], target.string());
+  EXPECT_EQ(s["moved"], 1);
+  EXPECT_EQ(file_text(target / "one" / "crawl.sqlite"), std::string(300000, 'a'));
+  EXPECT_EQ(file_text(target / "one" / "tickets" / "t1.md"), "ticket");
+  EXPECT_EQ(file_text(target / "two" / "ledger.json"), "{\"kept\": true}");
+  EXPECT_TRUE(fs::exists(target / "_projects.json"));
+  EXPECT_FALSE(fs::exists(target / ".site-example.com.lock"));
+  EXPECT_TRUE(fs::exists(engine.runs() / "one" / "crawl.sqlite"));  // the old folder stays
+  json location = json::parse(file_text(engine.data() / "location.json"));
+  EXPECT_EQ(location["runs"], target.string());
+}
+
+TEST(Location, SetRefusesAFolderInsideTheRunsFolder) {
+  Engine engine;
+  write(engine.runs() / "one" / "crawl.sqlite", "db");
+  Answer a = engine.run({"location", "set", (engine.runs() / "one" / "deeper").string()});
+  EXPECT_EQ(a.status, 1);
+  EXPECT_NE(a.err.find("inside"), std::string::npos) << a.err;
+  EXPECT_FALSE(fs::exists(engine.data() / "location.json"));
+}
+
+TEST(Location, SetRefusesWhileAJobRuns) {
+  Engine engine;
+  auto job = engine.start({"testjob", "--run", "busy", "--steps", "2", "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("STEP 1/2"));
+  Answer a = engine.run({"location", "set", (engine.root() / "moved").string()});
+  EXPECT_EQ(a.status, 1);
+  EXPECT_NE(a.err.find("running"), std::string::npos) << a.err;
+  EXPECT_FALSE(fs::exists(engine.root() / "moved" / "busy"));
+  job->stop();
+}
+
+TEST(Upkeep, MigrateIsIdempotentAndFollowTickDoesNothing) {
+  Engine engine;
+  Answer first = engine.run({"migrate"});
+  Answer second = engine.run({"migrate"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, second.out);
+  json tick = answer_json(engine.run({"follow", "tick"}));
+  EXPECT_EQ(tick["shares"], json::array());
+  Answer start = engine.run({"follow", "start", "run"});
+  EXPECT_EQ(start.status, 1);
+  EXPECT_FALSE(start.err.empty());
+}
+
+}  // namespace
+}  // namespace zelto::testing
