@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,7 +47,8 @@ struct Request {
   bool follow_redirects = true;
   int max_redirects = 5;
   double timeout = 20;              // seconds for the whole request
-  std::size_t max_body = 64 << 20;  // bytes after decoding; larger answers fail
+  std::size_t max_body = 64 << 20;  // bytes after decoding; larger answers fail...
+  bool truncate_body = false;       // ...or, when set, end with the first max_body bytes
   bool decode_content = true;       // undo gzip/deflate/br content coding
 };
 
@@ -58,6 +60,7 @@ struct Response {
   std::vector<Response> history;  // the redirect answers that led here, first first
   double elapsed = 0;             // seconds
   std::string http_version;       // "1.1", "2"
+  bool truncated = false;         // the body was cut at max_body (truncate_body)
 };
 
 // A request that could not be completed. kind() names the family the way
@@ -90,6 +93,15 @@ class Client {
   Response get(const std::string& url, const Headers& headers = {});
 };
 
+// Which cookies a client keeps. By default it keeps none and sends none.
+// With keep set it keeps the cookies of its answers for its own life, but
+// only those whose domain `accept` takes (no accept: every domain), so a
+// crawl keeps the crawled site's cookies and nobody else's.
+struct CookiePolicy {
+  bool keep = false;
+  std::function<bool(std::string_view domain)> accept;
+};
+
 struct ClientOptions {
   double timeout = 20;
   int max_redirects = 5;
@@ -98,6 +110,7 @@ struct ClientOptions {
   std::string ca_file;  // empty: the system bundle
   bool http2 = true;    // offer h2 through ALPN
   bool alpn = true;     // false: a TLS hello without ALPN
+  CookiePolicy cookies;
 };
 
 // The real client on libcurl (one easy handle, reused for keep-alive).

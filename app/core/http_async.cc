@@ -1,0 +1,188 @@
+#include "core/http_async.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "core/http_easy.h"
+
+namespace zelto::http {
+
+double monotonic() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Timing real_timing() {
+  return {monotonic, [](double s) {
+            if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+          }};
+}
+
+// One request across its hops.
+struct AsyncClient::Job {
+  Request request;  // as asked
+  Request hop;      // what the next hop sends (secrets dropped after a host change)
+  std::string url;  // address of the current hop
+  std::vector<Response> history;
+  Done done;
+  double started = 0;
+  CURL* easy = nullptr;
+  std::unique_ptr<detail::Transfer> transfer;
+};
+
+struct AsyncClient::Impl {
+  CURLM* multi = nullptr;
+  CURLSH* share = nullptr;
+  std::map<CURL*, std::shared_ptr<Job>> open;
+  // Timers by due time; equal times keep their order of arrival.
+  std::multimap<double, std::function<void()>> timers;
+};
+
+AsyncClient::AsyncClient(ClientOptions options, Timing timing)
+    : options_(std::move(options)), timing_(std::move(timing)), impl_(std::make_unique<Impl>()) {
+  detail::init_curl_once();
+  if (!timing_.clock || !timing_.sleep) {
+    Timing real = real_timing();
+    if (!timing_.clock) timing_.clock = real.clock;
+    if (!timing_.sleep) timing_.sleep = real.sleep;
+  }
+  impl_->multi = curl_multi_init();
+  if (!impl_->multi)
+    throw RequestError("ProtocolError", "The HTTP library could not start a client.");
+  curl_multi_setopt(impl_->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  // Cookies live in one store for every handle of this client.
+  impl_->share = curl_share_init();
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
+
+AsyncClient::~AsyncClient() {
+  for (auto& [easy, job] : impl_->open) {
+    curl_multi_remove_handle(impl_->multi, easy);
+    curl_easy_cleanup(easy);
+  }
+  curl_multi_cleanup(impl_->multi);
+  curl_share_cleanup(impl_->share);
+}
+
+std::size_t AsyncClient::open_requests() const {
+  return impl_->open.size();
+}
+
+void AsyncClient::send(Request request, Done done) {
+  auto job = std::make_shared<Job>();
+  job->hop = detail::with_defaults(request, options_);
+  job->url = request.url;
+  job->request = std::move(request);
+  job->done = std::move(done);
+  job->started = monotonic();
+  start_hop(job);
+}
+
+void AsyncClient::start_hop(std::shared_ptr<Job> job) {
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    AsyncResult r;
+    r.error = std::make_exception_ptr(
+        RequestError("ProtocolError", "The HTTP library could not start a request."));
+    at(now(), [job, r] { job->done(r); });
+    return;
+  }
+  job->easy = easy;
+  job->transfer = std::make_unique<detail::Transfer>();
+  curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share);
+  detail::prepare(easy, options_, job->hop, job->url, job->hop.headers, *job->transfer);
+  impl_->open[easy] = job;
+  curl_multi_add_handle(impl_->multi, easy);
+}
+
+void AsyncClient::finished(void* handle, int code) {
+  CURL* easy = static_cast<CURL*>(handle);
+  auto it = impl_->open.find(easy);
+  if (it == impl_->open.end()) return;
+  auto job = it->second;
+  impl_->open.erase(it);
+  curl_multi_remove_handle(impl_->multi, easy);
+  detail::keep_accepted_cookies(easy, options_.cookies);
+  AsyncResult result;
+  try {
+    Response answer =
+        detail::finish(easy, static_cast<CURLcode>(code), *job->transfer, job->hop, job->url);
+    const int max_redirects = std::min(job->request.max_redirects, options_.max_redirects);
+    auto next =
+        detail::next_hop(job->request, job->hop, job->url, answer, job->history, max_redirects);
+    curl_easy_cleanup(easy);
+    job->easy = nullptr;
+    job->transfer.reset();
+    if (next) {
+      job->url = std::move(*next);
+      start_hop(job);
+      return;
+    }
+    answer.history = std::move(job->history);
+    answer.elapsed = monotonic() - job->started;
+    result.response = std::move(answer);
+  } catch (...) {
+    if (job->easy) curl_easy_cleanup(easy);
+    job->easy = nullptr;
+    job->transfer.reset();
+    result.error = std::current_exception();
+  }
+  job->done(std::move(result));
+}
+
+void AsyncClient::at(double when, std::function<void()> fn) {
+  impl_->timers.emplace(when, std::move(fn));
+}
+
+void AsyncClient::after(double seconds, std::function<void()> fn) {
+  at(now() + std::max(0.0, seconds), std::move(fn));
+}
+
+// One turn of the loop: transfers progress, finished ones report, due
+// timers fire. False when nothing is left to do.
+bool AsyncClient::step() {
+  if (impl_->open.empty() && impl_->timers.empty()) return false;
+  if (impl_->open.empty()) {
+    // Only timers: the loop's own sleep (a test's clock skips it).
+    double due = impl_->timers.begin()->first;
+    double wait = due - now();
+    if (wait > 0) timing_.sleep(wait);
+  } else {
+    int running = 0;
+    curl_multi_perform(impl_->multi, &running);
+    int wait_ms = 200;
+    if (!impl_->timers.empty()) {
+      double wait = impl_->timers.begin()->first - now();
+      wait_ms = std::clamp(static_cast<int>(wait * 1000), 0, wait_ms);
+    }
+    curl_multi_poll(impl_->multi, nullptr, 0, wait_ms, nullptr);
+    curl_multi_perform(impl_->multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
+      if (msg->msg == CURLMSG_DONE) finished(msg->easy_handle, msg->data.result);
+    }
+  }
+  // Fire what is due, one at a time (a callback may add timers).
+  while (!impl_->timers.empty() && impl_->timers.begin()->first <= now()) {
+    auto fn = std::move(impl_->timers.begin()->second);
+    impl_->timers.erase(impl_->timers.begin());
+    fn();
+  }
+  return true;
+}
+
+void AsyncClient::run() {
+  while (step()) {
+  }
+}
+
+void AsyncClient::run_until(const std::function<bool()>& done) {
+  while (!done() && step()) {
+  }
+}
+
+}  // namespace zelto::http

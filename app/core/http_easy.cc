@@ -1,0 +1,245 @@
+#include "core/http_easy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include "core/text.h"
+
+namespace zelto::http::detail {
+
+namespace {
+
+// Headers that never follow a redirect to another host.
+const char* const kAlwaysSecret[] = {"authorization", "cookie", "proxy-authorization"};
+
+std::string trim_ascii(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+    --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  std::string& body = t->response.body;
+  if (body.size() + n > t->max_body) {
+    // The cap holds while reading: nothing past it is ever kept.
+    if (t->truncate) {
+      body.append(data, t->max_body - body.size());
+      t->response.truncated = true;
+    } else {
+      t->too_large = true;
+    }
+    return 0;
+  }
+  body.append(data, n);
+  return n;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new answer begins (an interim 1xx answer may come before the final one).
+    t->response.headers = Headers();
+    return line.size();
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    t->response.headers.add(trim_ascii(line.substr(0, colon)), trim_ascii(line.substr(colon + 1)));
+  }
+  return line.size();
+}
+
+// The kind of a failed transfer, named as callers print it.
+std::string kind_of(CURLcode code, bool connected) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return "ConnectError";
+    case CURLE_OPERATION_TIMEDOUT:
+      return connected ? "ReadTimeout" : "ConnectTimeout";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return "CertificateError";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_USE_SSL_FAILED:
+      return "TLSError";
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "InvalidURL";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return "ReadError";
+    case CURLE_BAD_CONTENT_ENCODING:
+      return "DecodingError";
+    default:
+      return "ProtocolError";
+  }
+}
+
+std::string message_of(CURLcode code, const char* detail, const std::string& url) {
+  std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+  if (code == CURLE_PEER_FAILED_VERIFICATION) {
+    // The wording TLS libraries use, which callers test for.
+    text = "[SSL: CERTIFICATE_VERIFY_FAILED] certificate verify failed: " + text;
+  }
+  return "The request to " + url + " failed: " + text + ".";
+}
+
+bool is_redirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool same_origin_host(const std::string& a, const std::string& b) {
+  return !a.empty() && ascii_lower(host_of(a)) == ascii_lower(host_of(b));
+}
+
+// The domain of one line of libcurl's cookie list (Netscape format).
+std::string cookie_domain(const std::string& line) {
+  std::string domain = line.substr(0, line.find('\t'));
+  if (domain.rfind("#HttpOnly_", 0) == 0) domain.erase(0, 10);
+  while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+  return ascii_lower(domain);
+}
+
+}  // namespace
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Transfer::~Transfer() {
+  curl_slist_free_all(list);
+}
+
+Request with_defaults(const Request& request, const ClientOptions& options) {
+  Request hop = request;
+  if (!hop.headers.has("User-Agent") && !options.user_agent.empty())
+    hop.headers.add("User-Agent", options.user_agent);
+  return hop;
+}
+
+void prepare(CURL* c, const ClientOptions& options, const Request& request, const std::string& url,
+             const Headers& headers, Transfer& t) {
+  t.max_body = request.max_body;
+  t.truncate = request.truncate_body;
+  for (const auto& [k, v] : headers.items())
+    t.list = curl_slist_append(t.list, (k + ": " + v).c_str());
+  // No "Expect: 100-continue" pause on uploads.
+  t.list = curl_slist_append(t.list, "Expect:");
+
+  double timeout =
+      std::min(request.timeout, options.timeout > 0 ? options.timeout : request.timeout);
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.list);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L);
+  if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
+                   options.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+  if (!options.alpn) curl_easy_setopt(c, CURLOPT_SSL_ENABLE_ALPN, 0L);
+  // "": the cookie engine on, reading no file; the kept cookies are the
+  // ones of this client's earlier answers.
+  if (options.cookies.keep) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+  if (request.decode_content) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  if (request.method == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+}
+
+Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
+                const std::string& url) {
+  if (t.too_large) {
+    throw RequestError("TooLarge", "The answer from " + url + " is larger than " +
+                                       std::to_string(request.max_body) +
+                                       " bytes, the most this client reads.");
+  }
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.response.truncated)) {
+    double connect = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME, &connect);
+    throw RequestError(kind_of(code, connect > 0), message_of(code, t.error, url));
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  long version = 0;
+  curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
+  t.response.status = static_cast<int>(status);
+  t.response.url = url;
+  t.response.http_version = version == CURL_HTTP_VERSION_2_0   ? "2"
+                            : version == CURL_HTTP_VERSION_1_0 ? "1.0"
+                                                               : "1.1";
+  return std::move(t.response);
+}
+
+std::optional<std::string> next_hop(const Request& request, Request& hop, const std::string& url,
+                                    Response& answer, std::vector<Response>& history,
+                                    int max_redirects) {
+  if (!request.follow_redirects || !is_redirect(answer.status) || !answer.headers.has("Location")) {
+    return std::nullopt;
+  }
+  if (static_cast<int>(history.size()) >= max_redirects) {
+    throw TooManyRedirects("The address " + request.url + " redirected more than " +
+                           std::to_string(max_redirects) + " times.");
+  }
+  std::string next = resolve_location(url, *answer.headers.get("Location"));
+  if (!same_origin_host(next, request.url)) {
+    // Secrets meant for the first host never go to another one.
+    for (const char* name : kAlwaysSecret) hop.headers.remove(name);
+    for (const auto& name : request.secret_headers) hop.headers.remove(name);
+  }
+  if (answer.status == 303 ||
+      ((answer.status == 301 || answer.status == 302) && hop.method == "POST")) {
+    hop.method = "GET";
+    hop.body.clear();
+  }
+  answer.body.clear();
+  history.push_back(std::move(answer));
+  return next;
+}
+
+void keep_accepted_cookies(CURL* c, const CookiePolicy& policy) {
+  if (!policy.keep || !policy.accept) return;
+  curl_slist* cookies = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_COOKIELIST, &cookies) != CURLE_OK || !cookies) return;
+  std::vector<std::string> kept;
+  bool dropped = false;
+  for (curl_slist* item = cookies; item; item = item->next) {
+    std::string line = item->data;
+    if (policy.accept(cookie_domain(line)))
+      kept.push_back(line);
+    else
+      dropped = true;
+  }
+  curl_slist_free_all(cookies);
+  if (!dropped) return;
+  curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");
+  for (const auto& line : kept) curl_easy_setopt(c, CURLOPT_COOKIELIST, line.c_str());
+}
+
+}  // namespace zelto::http::detail

@@ -1,0 +1,59 @@
+// The pieces of one HTTP transfer that the blocking client and the
+// asynchronous one share, so both apply the same rules: how an easy handle
+// is set up for a hop, how its answer or failure is read back, the body
+// cap, which headers survive a redirect, and which cookies are kept.
+// Internal to the HTTP clients.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/http.h"
+
+namespace zelto::http::detail {
+
+void init_curl_once();
+
+// The state of one hop on one easy handle; it must outlive the transfer.
+struct Transfer {
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer();
+
+  Response response;
+  std::size_t max_body = 0;
+  bool truncate = false;
+  bool too_large = false;
+  char error[CURL_ERROR_SIZE] = {0};
+  curl_slist* list = nullptr;
+};
+
+// Sets the easy handle up for one hop of request to url with headers.
+void prepare(CURL* c, const ClientOptions& options, const Request& request, const std::string& url,
+             const Headers& headers, Transfer& t);
+
+// The answer of a finished hop, or the RequestError it ended with.
+Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
+                const std::string& url);
+
+// After an answer to `url`: the address of the next hop when the answer is a
+// redirect the request follows, else nullopt. On a hop to another host it
+// removes the secret headers from `hop`; on a 303 (or 301/302 after a POST)
+// it turns `hop` into a GET. Moves the answer into history. Throws
+// TooManyRedirects when history already holds max_redirects answers.
+std::optional<std::string> next_hop(const Request& request, Request& hop, const std::string& url,
+                                    Response& answer, std::vector<Response>& history,
+                                    int max_redirects);
+
+// Drops every kept cookie whose domain the policy does not accept.
+void keep_accepted_cookies(CURL* c, const CookiePolicy& policy);
+
+// The headers a client sends for a request: the request's, plus its
+// default User-Agent when the request names none.
+Request with_defaults(const Request& request, const ClientOptions& options);
+
+}  // namespace zelto::http::detail

@@ -1,0 +1,21 @@
+// Limits of the fetcher read once from the environment: a variable unset or
+// empty gives the default; any other value must be a whole number.
+#pragma once
+
+#include <string_view>
+
+namespace zelto::crawl {
+
+// Reads one limit; throws zelto::Error naming the variable when its value
+// is not a whole number.
+long long env_limit(std::string_view name, long long fallback);
+
+// Longest wait for the internet connection to come back, in seconds
+// (ZELTO_OFFLINE_MAX, 1800).
+long long OFFLINE_MAX();
+// Refused answers in a row that end the crawl (ZELTO_REFUSALS, 6).
+long long REFUSALS();
+// Failed requests in a row that test the connection (ZELTO_FAILURES, 10).
+long long FAILURES();
+
+}  // namespace zelto::crawl

@@ -1,0 +1,157 @@
+// Pacing, adaptive rate and refusals of the page fetcher against a real
+// loopback server.
+#include <algorithm>
+
+#include "fetch_fixture.h"
+#include "fixture_server.h"
+
+namespace zelto::crawl::test {
+namespace {
+
+using testkit::Answer;
+using testkit::FixtureServer;
+
+TEST_F(FetchTest, TwoRequestsPerSecondKeepHalfSecondGaps) {
+  FixtureServer server;
+  Fetcher f(2, 10);
+  capture(f);
+  int done = 0;
+  for (int i = 0; i < 6; ++i) {
+    server.answer("/p" + std::to_string(i), Answer::html("<p>ok</p>"));
+    f.get(server.url("/p" + std::to_string(i)), [&](Fetched r, std::exception_ptr e) {
+      EXPECT_FALSE(e);
+      EXPECT_EQ(r.status, 200);
+      ++done;
+    });
+  }
+  f.run();
+  EXPECT_EQ(done, 6);
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 6u);
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    EXPECT_GE(seen[i].time - seen[i - 1].time, 0.49) << "gap before request " << i;
+  EXPECT_TRUE(tagged("@RATE").empty()) << "fast answers keep the asked rate";
+}
+
+TEST_F(FetchTest, RequestsCarryTheCrawlIdentity) {
+  FixtureServer server;
+  server.answer("/", Answer::html("<p>ok</p>"));
+  REQ().host = "127.0.0.1";
+  REQ().secret = {{"X-Allow-Crawler", "token-1"}};
+  Fetcher f(50, 10);
+  capture(f);
+  f.get_now(server.url("/"));
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].header("User-Agent"), UA());
+  EXPECT_EQ(seen[0].header("Accept"), ACCEPT_HTML);
+  EXPECT_EQ(seen[0].header("X-Allow-Crawler"), "token-1");
+}
+
+TEST_F(FetchTest, RedirectIsReportedNotFollowed) {
+  FixtureServer server;
+  server.answer("/old", Answer::redirect("/new", 301));
+  Fetcher f(50, 10);
+  capture(f);
+  Fetched r = f.get_now(server.url("/old"));
+  EXPECT_EQ(r.status, 301);
+  EXPECT_EQ(r.redirect_to, server.url("/new"));
+  EXPECT_TRUE(server.requests_to("/new").empty());
+}
+
+// 429 with Retry-After: 3 everywhere. The fetcher slows down, waits what
+// the server asks, retries, and after REFUSALS refusals in a row ends the
+// crawl with the refusal record.
+TEST_F(FetchTest, TooManyRequestsSlowsWaitsAndStopsAfterRefusals) {
+  FixtureServer server;
+  server.answer("/", Answer::with_status(429).header("Retry-After", "3"));
+  REQ().host = "127.0.0.1";
+  FakeTime clock;
+  Fetcher f(4, 10, {}, {}, clock.timing());
+  capture(f);
+  std::vector<std::string> retried;
+  f.on_retry = [&](const std::string& url, const std::string& why) {
+    retried.push_back(url + " " + why);
+  };
+
+  Fetched first = f.get_now(server.url("/?a"));
+  EXPECT_EQ(first.status, 429) << "a URL gives its last answer after its tries";
+  EXPECT_EQ(first.tries, Fetcher::TRIES);
+  try {
+    f.get_now(server.url("/?b"));
+    FAIL() << "the sixth refusal in a row must end the crawl";
+  } catch (const ChallengeStop& stop) {
+    EXPECT_EQ(stop.diagnosis["code"], "rate_limited");
+    EXPECT_EQ(stop.diagnosis["status"], 429);
+    EXPECT_EQ(stop.diagnosis["evidence"], "status code 429");
+  }
+  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(Fetcher::REFUSALS()));
+  EXPECT_GE(clock.slept, 3.0 * 5) << "each retry waited the 3 seconds the server asked";
+
+  auto rates = tagged("@RATE");
+  ASSERT_FALSE(rates.empty());
+  EXPECT_EQ(rates[0], "@RATE\t2\t127.0.0.1 returned 429, wait 3 seconds");
+  EXPECT_EQ(rates[1], "@RATE\t1\t127.0.0.1 returned 429, wait 3 seconds");
+  EXPECT_EQ(rates.back(), "@RATE\t0.5\t127.0.0.1 returned 429, wait 3 seconds")
+      << "never below MIN_RPS";
+  auto waits = tagged("@WAIT");
+  ASSERT_EQ(waits.size(), 6u);
+  EXPECT_EQ(waits[0], "@WAIT\t429\t3\t1\t6");
+  EXPECT_EQ(waits[5], "@WAIT\t429\t3\t6\t6");
+  EXPECT_EQ(retried.size(), 4u);  // two retries of /a, two of /b... the last ends the crawl
+  EXPECT_EQ(retried[0], server.url("/?a") + " status 429");
+
+  // Once ended, every later fetch ends the same way without a request.
+  EXPECT_THROW(f.get_now(server.url("/?c")), ChallengeStop);
+  EXPECT_EQ(server.requests().size(), 6u);
+}
+
+TEST_F(FetchTest, GoodAnswersInARowRaiseTheRateBackUpToTheAsked) {
+  FixtureServer server;
+  server.answer_sequence("/", {Answer::with_status(503), Answer::html("<p>ok</p>")});
+  FakeTime clock;
+  Fetcher f(4, 10, {}, {}, clock.timing());
+  capture(f);
+  for (int i = 0; i < 1 + 2 * Fetcher::CALM_RUN + 20; ++i) f.get_now(server.url("/"));
+  auto rates = tagged("@RATE");
+  ASSERT_EQ(rates.size(), 4u);
+  EXPECT_EQ(rates[0], "@RATE\t2\tthe site returned 503");
+  EXPECT_EQ(rates[1], "@RATE\t2.6\t20 good answers in a row");
+  EXPECT_EQ(rates[2], "@RATE\t3.38\t20 good answers in a row");
+  EXPECT_EQ(rates[3], "@RATE\t4\t20 good answers in a row") << "capped at the asked rate";
+  EXPECT_DOUBLE_EQ(f.rps(), 4);
+}
+
+TEST_F(FetchTest, ForbiddenIsARefusalButNotRetried) {
+  FixtureServer server;
+  server.answer("/", Answer::with_status(403));
+  Fetcher f(50, 10);
+  capture(f);
+  Fetched r = f.get_now(server.url("/?x"));
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(tagged("@WAIT"), std::vector<std::string>{"@WAIT\t403\t2\t1\t6"});
+}
+
+TEST_F(FetchTest, StopTestEndsFetchesWithUserStop) {
+  FixtureServer server;
+  bool stop = true;
+  Fetcher f(50, 10, {}, [&] { return stop; });
+  capture(f);
+  EXPECT_THROW(f.get_now(server.url("/")), UserStop);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(FetchTest, PoliteSpacesSideRequestsOnTheSiteClock) {
+  std::vector<double> sleeps;
+  auto sleep = [&](double s) { sleeps.push_back(s); };
+  polite(2, sleep);  // the first request of the process does not wait
+  polite(2, sleep);
+  polite(0, sleep);  // no rate: one request every 10 seconds
+  ASSERT_EQ(sleeps.size(), 2u);
+  EXPECT_NEAR(sleeps[0], 0.5, 0.05);
+  EXPECT_NEAR(sleeps[1], 10, 0.05);
+}
+
+}  // namespace
+}  // namespace zelto::crawl::test
