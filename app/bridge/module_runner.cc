@@ -58,6 +58,8 @@ int run_module(const Words& words) {
   std::vector<char*> argv;
   for (std::string& word : copies) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // Lines reach a pipe as they are printed, as the callers read them live.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int status = entry(static_cast<int>(copies.size()), argv.data());
   std::fflush(stdout);
   std::fflush(stderr);

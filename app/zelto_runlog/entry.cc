@@ -50,7 +50,9 @@ long long cap() {
 }
 
 RunLog& start(std::string cmd, std::vector<std::string> argv, std::string version) {
+  // Both read once and may fail; they fail here, before any tee exists.
   cap();
+  mask("");
   auto log = std::make_unique<RunLog>(std::move(cmd), std::move(argv), std::move(version));
   RunLog* made = log.get();
   logs().push_back(std::move(log));

@@ -10,6 +10,7 @@
 // and the C++ standard streams are pointed at whatever stdout and stderr
 // are, so printf, fputs and std::cout all feed the log. Output that child
 // processes write straight to the file descriptors bypasses it.
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -49,8 +50,15 @@ void Tee::flush() {
 
 namespace {
 
+// An exception cannot cross the C library's stream code, so a failure of
+// the run log reaches the writer as a failed write instead.
 ssize_t tee_write(void* cookie, const char* data, size_t size) {
-  static_cast<Tee*>(cookie)->write(std::string_view(data, size));
+  try {
+    static_cast<Tee*>(cookie)->write(std::string_view(data, size));
+  } catch (...) {
+    errno = EIO;
+    return -1;
+  }
   return static_cast<ssize_t>(size);
 }
 
