@@ -77,7 +77,7 @@ std::optional<std::string> canonical_name(std::string_view label) {
       zelto::ascii_lower(internal_view).starts_with("utf16")) {
     return utf16_family_name(internal_view);
   }
-  for (const char* standard : {"IANA", "MIME"}) {
+  for (const char* standard : {"MIME", "IANA"}) {
     status = U_ZERO_ERROR;
     const char* name = ucnv_getStandardName(internal, standard, &status);
     if (U_SUCCESS(status) && name != nullptr) return zelto::ascii_lower(name);

@@ -5,6 +5,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -232,6 +233,33 @@ std::vector<Node> Node::iter(std::string_view tag) const {
       if (next == nullptr) node = node->parent;
     }
     node = next;
+  }
+  return out;
+}
+
+std::vector<std::string> Node::texts(const std::vector<std::string_view>& skip) const {
+  std::vector<std::string> out;
+  if (!is_element()) return out;
+  auto skipped = [&](const xmlNode* node) {
+    std::string_view name = reinterpret_cast<const char*>(node->name);
+    return std::find(skip.begin(), skip.end(), name) != skip.end();
+  };
+  if (skipped(raw_)) return out;
+  // Pre-order walk without recursion over every child node.
+  xmlNode* node = raw_->children;
+  while (node != nullptr) {
+    bool descend = false;
+    if (is_text_node(node)) {
+      out.push_back(to_string(node->content));
+    } else if (node->type == XML_ELEMENT_NODE && node->children != nullptr && !skipped(node)) {
+      descend = true;
+    }
+    if (descend) {
+      node = node->children;
+      continue;
+    }
+    while (node != nullptr && node != raw_ && node->next == nullptr) node = node->parent;
+    node = node == nullptr || node == raw_ ? nullptr : node->next;
   }
   return out;
 }

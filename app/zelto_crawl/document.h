@@ -70,6 +70,10 @@ class Node {
   // named tag when tag is given.
   std::vector<Node> iter(std::string_view tag = {}) const;
 
+  // The text nodes below this element in document order, without descending
+  // into elements whose tag is in skip (nor into this element when it is).
+  std::vector<std::string> texts(const std::vector<std::string_view>& skip = {}) const;
+
   // Text directly inside the element before its first child element.
   std::string text() const;
   // Text after the element up to its next sibling element.

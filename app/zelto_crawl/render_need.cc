@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "codecs.h"
 #include "core/regex.h"
@@ -12,17 +13,20 @@
 namespace zelto::crawl {
 namespace {
 
-// Text that a reader sees: not inside script, style, noscript, template or svg.
-const std::string _VISIBLE =
-    "text()[not(ancestor::script) and not(ancestor::style) and not(ancestor::noscript) and "
-    "not(ancestor::template) and not(ancestor::svg)]";
-const std::string kPageText = "//body//" + _VISIBLE;
-const std::string kRootText = ".//" + _VISIBLE;
+// Text that a reader sees: not inside script, style, noscript, template or
+// svg. As XPath: "//body//" or ".//" (from the app root) followed by
+//   text()[not(ancestor::script) and not(ancestor::style) and
+//          not(ancestor::noscript) and not(ancestor::template) and not(ancestor::svg)]
+// The walk below selects the same text nodes without testing the ancestors
+// of every text node; the tests hold it to the XPath form.
+const std::vector<std::string_view> kHidden{"script", "style", "noscript", "template", "svg"};
 
-const std::string _APP_ROOT =
-    "//*[@id='root' or @id='app' or @id='__next' or @id='___gatsby' or @id='__nuxt' or "
-    "@id='__layout' or @id='q-app' or @id='svelte' or @data-reactroot or @ng-app or self::nuxt "
-    "or self::app-root][1]";
+// An app root: the first element in document order with one of these ids,
+// a data-reactroot or ng-app attribute, or one of these tag names. As XPath:
+//   //*[@id='root' or @id='app' or … or self::nuxt or self::app-root][1]
+const std::vector<std::string_view> kAppRootIds{"root",   "app",      "__next", "___gatsby",
+                                                "__nuxt", "__layout", "q-app",  "svelte"};
+const std::vector<std::string_view> kAppRootTags{"nuxt", "app-root"};
 
 const std::string kScripts = "//script";
 const std::string kNoscriptText = "//noscript//text()";
@@ -78,6 +82,53 @@ std::size_t count_words(std::string_view text) {
   return _WORDS().findall(text).size();
 }
 
+bool under_hidden(const Node& el) {
+  for (const Node& up : el.ancestors()) {
+    if (std::find(kHidden.begin(), kHidden.end(), up.tag()) != kHidden.end()) return true;
+  }
+  return false;
+}
+
+bool is_app_root(const Node& el) {
+  std::string tag = el.tag();
+  if (std::find(kAppRootTags.begin(), kAppRootTags.end(), tag) != kAppRootTags.end()) return true;
+  if (std::optional<std::string> id = el.attr("id")) {
+    if (std::find(kAppRootIds.begin(), kAppRootIds.end(), *id) != kAppRootIds.end()) return true;
+  }
+  return el.has_attr("data-reactroot") || el.has_attr("ng-app");
+}
+
+}  // namespace
+
+std::string visible_text_below(const Node& el) {
+  if (under_hidden(el)) return {};
+  return join_spaced(el.texts(kHidden));
+}
+
+std::string visible_text(const Node& doc) {
+  std::vector<std::string> parts;
+  for (const Node& body : doc.xpath("//body")) {
+    // A body inside another one was read with it.
+    bool nested = false;
+    for (const Node& up : body.ancestors()) nested = nested || up.tag() == "body";
+    if (nested) continue;
+    std::string text = visible_text_below(body);
+    if (!text.empty()) parts.push_back(std::move(text));
+  }
+  return join_spaced(parts);
+}
+
+Node app_root(const Node& doc) {
+  Node top = doc;
+  while (top.parent()) top = top.parent();
+  for (const Node& el : top.iter()) {
+    if (is_app_root(el)) return el;
+  }
+  return Node();
+}
+
+namespace {
+
 struct Measures {
   std::size_t visible_words = 0;
   std::size_t scripts = 0;
@@ -92,8 +143,7 @@ struct Measures {
 
 Measures measure(const Node& doc, std::string_view body, const std::string& ascii_body) {
   Measures m;
-  std::string visible =
-      join_spaced(zelto::split_whitespace(join_spaced(doc.xpath_strings(kPageText))));
+  std::string visible = join_spaced(zelto::split_whitespace(visible_text(doc)));
   m.visible_words = count_words(visible);
   std::size_t text_bytes = visible.size();
 
@@ -102,10 +152,9 @@ Measures measure(const Node& doc, std::string_view body, const std::string& asci
   for (const Node& script : scripts) m.inline_chars += zelto::code_points(script.text());
   m.script_size = std::to_string(m.inline_chars / 1024) + " KB of inline scripts";
 
-  std::vector<Node> roots = doc.xpath(_APP_ROOT);
-  if (!roots.empty()) {
-    m.app_root = roots.front();
-    m.app_root_words = count_words(join_spaced(m.app_root.xpath_strings(kRootText)));
+  m.app_root = app_root(doc);
+  if (m.app_root) {
+    m.app_root_words = count_words(visible_text_below(m.app_root));
     std::string id = m.app_root.get("id");
     m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
   }
