@@ -1,0 +1,146 @@
+#include "fold.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "evidence.h"
+#include "presentation.h"
+#include "summary.h"
+
+namespace zelto::library {
+namespace {
+
+const Json& required(const Json& record, const char* key, const char* what) {
+  if (!record.is_object() || !record.contains(key))
+    throw Error(std::string("A ") + what + " record of the run pack has no \"" + key +
+                "\"; the run's check data is damaged and cannot be shown.");
+  return record[key];
+}
+
+std::string text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : dumps(value);
+}
+
+std::int64_t number(const Json& record, const char* key) {
+  if (!record.contains(key)) return 0;
+  const Json& v = record[key];
+  if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
+  return 0;
+}
+
+std::optional<std::string> optional_text(const Json& record, const char* key) {
+  if (!record.contains(key) || record[key].is_null()) return std::nullopt;
+  return text(record[key]);
+}
+
+// Check records folded by primary id, in the order each id first appears.
+std::vector<Json> fold_checks(const Json& checks, const Library& lib) {
+  std::vector<Json> folded;
+  std::map<std::string, std::size_t> at;
+  for (const Json& record : checks) {
+    std::string cid = text(required(record, "check_id", "check"));
+    if (awaits_input(text_of(record, "state"), optional_text(record, "needs"))) continue;
+    std::string p = lib.primary(cid);
+    auto found = at.find(p);
+    if (found == at.end()) {
+      at.emplace(p, folded.size());
+      folded.push_back(record);
+      folded.back()["check_id"] = p;
+      continue;
+    }
+    Json& kept = folded[found->second];
+    Json other = record;
+    if (cid == p) std::swap(kept, other);
+    std::int64_t judged = std::max(number(kept, "pages_judged"), number(other, "pages_judged"));
+    std::int64_t not_checkable =
+        std::min(number(kept, "not_checkable"), number(other, "not_checkable"));
+    kept["pages_judged"] = judged;
+    kept["not_checkable"] = not_checkable;
+  }
+  return folded;
+}
+
+Json fold_findings(const Json& findings, const Library& lib) {
+  const Json& aliases = lib.aliases();
+  std::vector<const Json*> ordered;
+  if (findings.is_array()) {
+    for (const Json& f : findings)
+      if (!aliases.contains(text(required(f, "check_id", "finding")))) ordered.push_back(&f);
+    for (const Json& f : findings)
+      if (aliases.contains(text(f["check_id"]))) ordered.push_back(&f);
+  }
+  std::set<std::pair<std::string, std::string>> seen;
+  Json out = Json::array();
+  for (const Json* f : ordered) {
+    std::string cid = text((*f)["check_id"]);
+    std::string url = text(required(*f, "url", "finding"));
+    const Json& evidence = required(*f, "evidence", "finding");
+    std::string p = lib.primary(cid);
+    Json kept = *f;
+    if (aliases.contains(cid)) {
+      if (seen.count({p, url})) continue;
+      kept["check_id"] = p;
+      std::string severity = text_of(lib.entry(p), "severity");
+      if (!severity.empty()) kept["severity"] = severity;
+    }
+    seen.insert({p, url});
+    std::optional<std::string> cleaned = clean_evidence(
+        p, evidence.is_null() ? std::nullopt : std::optional<std::string>(text(evidence)), lib);
+    kept["evidence"] = cleaned ? Json(*cleaned) : Json(nullptr);
+    out.push_back(std::move(kept));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+    return std::pair(text(a["check_id"]), text(a["url"])) <
+           std::pair(text(b["check_id"]), text(b["url"]));
+  });
+  return out;
+}
+
+void fix_state(Json& c, std::int64_t findings) {
+  std::string state = text_of(c, "state");
+  if (findings > 0 && state != "found") {
+    c["state"] = "found";
+  } else if (findings == 0 && state == "found") {
+    c["state"] = number(c, "pages_judged") != 0 ? "clean" : "na";
+  }
+}
+
+}  // namespace
+
+Json& fold_pack(Json& pack, const Library& lib) {
+  if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
+  std::vector<Json> folded = fold_checks(pack["checks"], lib);
+  Json findings = fold_findings(pack.contains("findings") ? pack["findings"] : Json(nullptr), lib);
+
+  std::map<std::string, std::int64_t> per_check;
+  for (const Json& f : findings) ++per_check[text(f["check_id"])];
+  Json checks = Json::array();
+  std::set<std::string> guesses;
+  for (Json& c : folded) {
+    dress(c, lib);
+    std::int64_t n = per_check[text(c["check_id"])];
+    c["findings"] = n;
+    fix_state(c, n);
+    if (c["guess"].get<bool>()) guesses.insert(text(c["check_id"]));
+    checks.push_back(std::move(c));
+  }
+  pack["checks"] = std::move(checks);
+  pack["findings"] = std::move(findings);
+
+  if (pack.contains("tickets") && pack["tickets"].is_array() && !pack["tickets"].empty()) {
+    Json kept = Json::array();
+    for (const Json& t : pack["tickets"])
+      if (!guesses.count(text_of(t, "check_id"))) kept.push_back(t);
+    pack["tickets"] = std::move(kept);
+  }
+  pack["summary"] = summary(pack["checks"], pack["findings"], lib);
+  return pack;
+}
+
+}  // namespace zelto::library

@@ -1,0 +1,48 @@
+// Folding the audit's results through the library's aliases, so that the
+// outcome of every alias id goes to its primary id before anything is stored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "library.h"
+
+namespace zelto::library {
+
+// One finding: the page it flags, its evidence and, when the check gave one,
+// its own severity.
+struct Finding {
+  std::string url;
+  std::string evidence;
+  std::optional<std::string> severity;
+
+  bool operator==(const Finding&) const = default;
+};
+
+// The final result of one check.
+struct Outcome {
+  std::vector<Finding> findings;
+  std::int64_t judged = 0;
+  std::int64_t not_checkable = 0;
+  std::string needs;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+// Check id to outcome, in the order the audit produced them.
+using Results = std::vector<std::pair<std::string, Outcome>>;
+
+// Goes through the alias map in its order; each alias id of the results is
+// removed and its outcome merged into its primary id (one step, no chains
+// followed). The primary keeps its own findings and gains the alias's
+// findings on URLs it does not flag, cut to (URL, evidence); it takes the
+// larger judged count, the smaller not-checkable count once either side
+// judged pages (the larger when neither did), and the alias's needs only
+// when the alias alone judged pages. R itself is left unchanged.
+Results merge_results(const Results& R, const Library& lib = shared());
+
+}  // namespace zelto::library

@@ -1,0 +1,21 @@
+// The check library module: every output names, explains, counts and folds
+// checks through it.
+//
+//   library.h         entries, aliases, guess marks, retired checks, addresses
+//   merge.h           merging of an audit's results through the aliases
+//   counts.h          finding, check and ticket counts of a crawl database
+//   retired_views.h   views without retired checks on a connection
+//   summary.h         the findings summary of a run
+//   evidence.h        evidence sentences and the lexicon
+//   presentation.h    dress and awaits_input
+//   fold.h            folding of a run pack
+#pragma once
+
+#include "counts.h"
+#include "evidence.h"
+#include "fold.h"
+#include "library.h"
+#include "merge.h"
+#include "presentation.h"
+#include "retired_views.h"
+#include "summary.h"
