@@ -175,7 +175,8 @@ std::string Node::get(std::string_view name, std::string_view fallback) const {
 bool Node::has_attr(std::string_view name) const {
   if (!is_element()) return false;
   std::string key(name);
-  return xmlHasProp(raw_, as_xml(key)) != nullptr;
+  xmlAttr* found = xmlHasProp(raw_, as_xml(key));
+  return found != nullptr && found->type == XML_ATTRIBUTE_NODE;
 }
 
 std::vector<std::pair<std::string, std::string>> Node::attrs() const {
