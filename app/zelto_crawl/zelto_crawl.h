@@ -23,3 +23,6 @@
 #include "site_requests.h"
 #include "online.h"
 #include "fetcher.h"
+#include "sitemap_parse.h"
+#include "sitemaps.h"
+#include "url_list.h"

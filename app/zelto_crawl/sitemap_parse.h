@@ -1,0 +1,60 @@
+// Reading one sitemap file: gzip recognised by its magic bytes and
+// decompressed under a cap, XML urlsets and indexes, RSS/RDF/Atom feeds and
+// text files of one URL per line. XML from sites is parsed without network
+// access and without expanding entities.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace zelto::crawl {
+
+// The most bytes of one sitemap that are read (50 MiB and one byte): a
+// body or a decompressed file is cut there.
+inline constexpr std::size_t MAX_SITEMAP = 52428801;
+
+// A gzip stream that does not decompress.
+class GzipError : public Error {
+ public:
+  using Error::Error;
+};
+
+bool is_gzip(std::string_view bytes);
+
+struct Gunzipped {
+  std::string data;
+  bool cut = false;  // more than MAX_SITEMAP bytes: data holds the first MAX_SITEMAP
+};
+// Decompresses gzip data, stopping at MAX_SITEMAP bytes. Throws GzipError
+// with the decompressor's message.
+Gunzipped gunzip(std::string_view b);
+
+struct Sitemap {
+  // "urlset", "index", "feed", "text", "empty" or "unknown".
+  std::string kind;
+  // The addresses listed, in order, duplicates kept (an index: its sitemaps).
+  std::vector<std::string> urls;
+  // (address, lastmod as written) for each entry that has a lastmod.
+  std::vector<std::pair<std::string, std::string>> lastmods;
+  // Empty when the file was read; else why not ("not well-formed XML: …").
+  std::string error;
+};
+
+// Reads a (decompressed) sitemap body. Never throws for bad input.
+Sitemap parse_sitemap(std::string_view body, std::string_view url = "");
+
+// The <loc> texts of a urlset or sitemap index, in order.
+std::vector<std::string> locs_of(std::string_view xml);
+// The (loc, lastmod) pairs of its entries that have a lastmod.
+std::vector<std::pair<std::string, std::string>> lastmods_of(std::string_view xml);
+
+// When the answer is an HTML page rather than a sitemap: true, with its
+// title (empty when it has none).
+bool html_answer(std::string_view content_type, std::string_view body,
+                 std::string* title = nullptr);
+
+}  // namespace zelto::crawl
