@@ -26,3 +26,4 @@
 #include "sitemap_parse.h"
 #include "sitemaps.h"
 #include "url_list.h"
+#include "site_probes.h"
