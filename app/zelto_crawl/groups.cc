@@ -15,18 +15,6 @@ constexpr std::string_view kNumber = "{n}";
 constexpr std::string_view kAny = "*";
 constexpr std::string_view kPage = "page";
 
-std::vector<std::string_view> path_segments(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool all_digits(std::string_view text) {

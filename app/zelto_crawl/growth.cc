@@ -52,18 +52,6 @@ constexpr long long kDeepFrom = 10;
 constexpr std::size_t kLongAbove = 300;
 constexpr std::size_t kMoreParametersThan = 2;
 
-std::vector<std::string_view> path_segments(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 bool is_stub(std::string_view folder) {
   std::string lowered = lower(folder);
   return std::find(STUB_FOLDERS.begin(), STUB_FOLDERS.end(), lowered) != STUB_FOLDERS.end();

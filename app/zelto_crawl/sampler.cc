@@ -19,18 +19,6 @@
 namespace zelto::crawl {
 namespace {
 
-std::vector<std::string_view> path_segments(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 // The URL's path taken as a folder: "/a/b" and "/a/b/" give "/a/b/".
 std::string folder_key(std::string_view url) {
   std::string path = split_url(url).path;

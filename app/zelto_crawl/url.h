@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 
@@ -58,5 +59,8 @@ std::optional<std::string> normalize(std::string_view url,
 // root_host is "www." + that host. Throws UrlError for an address that
 // cannot be split.
 bool same_site(std::string_view url, std::string_view root_host);
+
+// The non-empty segments of a path, in order ("/a//b/" gives "a", "b").
+std::vector<std::string_view> path_segments(std::string_view path);
 
 }  // namespace zelto::crawl
