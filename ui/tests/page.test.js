@@ -1,0 +1,405 @@
+// The real page in Debian's Chromium, with the stand-in for the desktop
+// bridge: the frame loads, jobs reach their handlers by id, crawled texts
+// never run as script, QR codes decode, and the kit behaves in a browser.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { openBrowser, CHROMIUM } = require('./support/browser');
+const { loadFixture } = require('./support/fixtures');
+
+const FIXTURES = path.join(__dirname, 'fixtures');
+const haveChromium = fs.existsSync(CHROMIUM);
+const skip = haveChromium ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+
+let browser;
+test.before(async () => {
+  if (haveChromium) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+function fixture(name) {
+  return loadFixture(path.join(FIXTURES, name));
+}
+
+test('the page loads with its frame and globals', { skip }, async () => {
+  const { page, problems } = await browser.page(fixture('bridge.json'));
+  const state = await page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent.trim();
+    const ids = [
+      'sw', 'sw-sq', 'sw-fav', 'sw-host', 'sw-prop', 'side-conn', 'nav', 'b-help', 'helpmenu',
+      'help-ver', 'b-companion', 'b-goshare', 'b-settings', 'swpop', 'tree', 'sw-subs', 'sw-new',
+      'b-import', 'sw-orgs', 't-present', 'b-publish', 'b-install', 'crawl', 'presenting',
+      'toolbar', 'b-back', 'vt', 'crawlpick', 'b-compare', 'views', 'lay', 'layseg', 'ask',
+      'ask-kbd', 'b-ask', 'palette', 'ask-said', 'b-new', 'runctl', 'b-pause', 'b-stop', 'b-share',
+      'b-export', 'b-recrawl', 'rcmenu', 'panel', 'job', 'tabs', 'filterbar', 'colset', 'filter',
+      'q', 'count', 'grid', 'detail', 'dtabs', 'dview', 'overview', 'studio', 'st-mode', 'st-bar',
+      'st-text', 'st-conn', 'ts-minus', 'ts-val', 'ts-plus', 'st-ver', 'nm', 'nc-x', 'startrow',
+      'u-scheme', 'u-sub', 'u-subname', 'url', 'u-said', 'b-start', 'scope-kind', 'sections',
+      'scope', 'rps', 'max', 'dm', 'sheet', 'sm', 'ssheet', 'wz', 'toast',
+    ];
+    return {
+      missing: ids.filter((id) => !document.getElementById(id)),
+      title: document.title,
+      grid: text('grid'),
+      vt: text('vt'),
+      mode: text('st-mode'),
+      size: text('ts-val'),
+      host: text('sw-host'),
+      helpKeys: [...document.querySelectorAll('#helpmenu [data-help]')].map((b) => b.dataset.help),
+      // runctl has a display rule of its own; the hidden attribute wins.
+      hiddenWins: getComputedStyle(document.getElementById('runctl')).display,
+      globals: ['K', 'engine', 'ZeltoCodes', 'qrcode'].filter((g) => !window[g]),
+      columns: getComputedStyle(document.body).gridTemplateColumns,
+    };
+  });
+  assert.deepEqual(state.missing, []);
+  assert.equal(state.title, 'Zelto SEO Platform');
+  assert.equal(state.grid, 'Reading the crawls on this computer…');
+  assert.equal(state.vt, 'Overview');
+  assert.equal(state.mode, 'Idle');
+  assert.equal(state.size, 'Text 100%');
+  assert.equal(state.host, 'Choose a Property');
+  assert.deepEqual(state.helpKeys, ['checks', 'help', 'shortcuts', 'updates', 'videos', 'whatsnew', 'problem', 'bug']);
+  assert.equal(state.hiddenWins, 'none');
+  assert.deepEqual(state.globals, []);
+  assert.match(state.columns, /^264px /);
+  const sites = await page.evaluate(() => engine.sites());
+  assert.equal(sites[0].host, 'shop.test');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a replayed job reaches its handler by id, early lines first', { skip }, async () => {
+  const fx = fixture('bridge.json');
+  const { page, problems } = await browser.page(fx);
+  const got = await page.evaluate(async () => {
+    const lines = [];
+    let idSeen = null;
+    const end = await engine.crawl(
+      { url: 'https://shop.test/', rps: 2, agent: 'zeltobot', render: 'off' },
+      (line) => lines.push(line),
+      (id) => (idSeen = id)
+    );
+    const run = window.__ZELTO__.calls.find((c) => c.command === 'run_job');
+    return { lines, end, idSeen, run: run.args, current: engine.current() };
+  });
+  assert.deepEqual(got.lines, fx.jobs.crawl.lines);
+  assert.deepEqual(got.end, { id: 1, ok: true, result: { run: '2026-10-27_shop.test', urls: 4 }, error: null });
+  assert.equal(got.idSeen, 1);
+  assert.equal(got.current, null);
+  assert.deepEqual(got.run, { kind: 'crawl', args: ['https://shop.test/', '--rps', '2', '--max', '0'] });
+
+  // A failing job resolves with ok false and its error; callers show the
+  // last line.
+  const failed = await page.evaluate(async () => {
+    const end = await engine.recheck('2026-10-27_shop.test');
+    return { end, said: K.lastLine(end.error) };
+  });
+  assert.equal(failed.end.ok, false);
+  assert.equal(failed.said, 'The crawl folder is missing: choose the crawl again.');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a hostile crawl runs no script where it is drawn', { skip }, async () => {
+  const { page, problems } = await browser.page(fixture('hostile.json'));
+  await page.evaluate(async () => {
+    const site = (await engine.sites())[0];
+    const crawl = site.crawls[0];
+    const data = await engine.crawlData('evil');
+    window.App = { data, lives: [] };
+    const cols = [
+      { k: 'url', l: 'URL', h: (r) => K.urlCell(r.url) + K.outLink(r.url), title: (r) => r.url },
+      { k: 'status', l: 'Status', h: (r) => K.code(r.status) },
+      { k: 'title', l: 'Title', title: (r) => r.title },
+      { k: 'h1', l: 'H1' },
+      { k: 'ms', l: 'Time', n: true, h: (r) => ZeltoCodes.ms(r.ms) },
+    ];
+    const grid = document.getElementById('grid');
+    grid.innerHTML = K.table({ id: 'evil', cols, rows: data.pages, count: ['URL', 'URLs'], file: 'evil.csv', bar: K.tag(crawl.label) });
+    K.wireTable(grid);
+    K.wireUrls(grid);
+    const first = data.pages[0];
+    const headers = Object.entries(first.headers).map(([name, value]) => ({ name, value }));
+    document.getElementById('dview').innerHTML = K.table({
+      id: 'headers',
+      cols: [{ k: 'name', l: 'Header' }, { k: 'value', l: 'Value' }],
+      rows: headers,
+    });
+    const t = first.title;
+    const u = first.url;
+    document.getElementById('studio').hidden = false;
+    document.getElementById('studio').innerHTML = [
+      K.head(site.host, crawl.label, K.btn(t, { 'data-x': u })),
+      K.card('evil-card', t, null, null, null, { go: u, label: t }, u, K.esc(first.h1)),
+      K.strip([{ v: t, l: u, sub: t, title: u, go: u }]),
+      K.banner('bad', t, u, null, true),
+      K.crawlTag(crawl),
+      K.kindMark(crawl, true),
+      K.esc(K.crawlOption(crawl, true)),
+      K.field(t, K.filter('evil-f', t, u), u, u),
+      K.chip(t, 3, true, { 'data-u': u }),
+      K.seg([[u, t]], u),
+      K.path([t, u]),
+      K.sheetHead(t, t, u),
+      K.empty(t, u),
+      K.error(t, u),
+      K.busy(t),
+      K.moreBtn(u, t),
+      K.soonLine(t, u),
+      K.run(t, false, true, u),
+      K.dash(t),
+      K.none(t),
+      K.qr(u, t),
+    ]
+      .map((html) => `<div>${html}</div>`)
+      .join('');
+    K.toast(t);
+    K.dialog({ title: t, body: `<p>${K.esc(first.h1)}</p>` });
+    K.menu(document.getElementById('b-recrawl'), t, [{ l: t, d: u }, { l: u, off: t }]);
+    const job = document.getElementById('job');
+    job.hidden = false;
+    await engine.crawl({ url: u, rps: 1 }, (line) => {
+      job.insertAdjacentHTML('beforeend', `<div>${K.esc(line)}</div>`);
+    });
+    // Hover and click what a user would.
+    grid.querySelector('.kurl').click();
+    grid.querySelector('[data-ksort="title"]').click();
+  });
+  // The dialog covers the page, so the pointer is simulated on every cell.
+  await page.evaluate(() => {
+    for (const el of document.querySelectorAll('#grid td, #grid a, #studio *')) {
+      for (const type of ['mouseover', 'mouseenter', 'mousemove', 'focus'])
+        el.dispatchEvent(new MouseEvent(type, { bubbles: true }));
+    }
+  });
+  await page.waitForTimeout(300);
+  const after = await page.evaluate(() => {
+    const onAttrs = [];
+    for (const el of document.querySelectorAll('*')) {
+      for (const a of el.attributes) if (/^on/i.test(a.name)) onAttrs.push(`${el.tagName} ${a.name}`);
+    }
+    return {
+      pwned: window.__pwned,
+      onAttrs,
+      injected: [...document.querySelectorAll('img, iframe, script:not([src])')].map((e) => e.outerHTML.slice(0, 120)),
+      gridText: document.getElementById('grid').textContent,
+      headerText: document.getElementById('dview').textContent,
+      jobText: document.getElementById('job').textContent,
+      toast: document.getElementById('toast').textContent,
+      dialog: document.querySelector('.kdlg h2').textContent,
+      menu: document.getElementById('kmenu').textContent,
+      studio: document.getElementById('studio').textContent,
+    };
+  });
+  assert.equal(after.pwned, undefined);
+  assert.deepEqual(after.onAttrs, []);
+  assert.deepEqual(after.injected, []);
+  assert.ok(after.gridText.includes("<script>window.__pwned='title'</script>Cheap <b>tea</b>"), 'titles show as text');
+  assert.ok(after.headerText.includes(`<svg/onload="window.__pwned='header'">`), 'header values show as text');
+  assert.ok(after.jobText.includes(`<script>window.__pwned='line2'</script>`), 'job lines show as text');
+  assert.ok(after.toast.includes("<script>window.__pwned='title'</script>"));
+  assert.ok(after.dialog.includes("<script>window.__pwned='title'</script>"));
+  assert.ok(after.menu.includes(`onerror="window.__pwned='url'"`));
+  assert.ok(after.studio.includes(`<img src=x onerror="window.__pwned='host'">`));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a QR code drawn by the kit decodes back to its text', async (t) => {
+  if (skip) return t.skip(skip);
+  if (spawnSync('zbarimg', ['--version']).error) return t.skip('zbarimg is not installed (zbar-tools)');
+  const { page } = await browser.page(fixture('bridge.json'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-qr-'));
+  try {
+    const texts = [
+      'https://share.zelto.test/v/8f3a?k=Zx81_-aa#key=QWERTYUIOPASDFGHJKLZXCVBNM0123456789',
+      'Zelto',
+      'https://a.test/' + 'x'.repeat(300),
+    ];
+    for (const [i, text] of texts.entries()) {
+      const size = await page.evaluate((s) => {
+        const box = document.getElementById('studio');
+        box.hidden = false;
+        box.innerHTML = `<div id="qrbox" style="width:400px;height:400px;background:#fff">${K.qr(s, 'Share link')}</div>`;
+        const svg = box.querySelector('svg');
+        svg.style.width = '400px';
+        svg.style.height = '400px';
+        return { label: svg.getAttribute('aria-label'), side: svg.viewBox.baseVal.width, modules: K.qrMatrix(s).length };
+      }, text);
+      assert.equal(size.label, 'Share link');
+      assert.equal(size.side, size.modules + 8, 'a quiet zone of 4 modules on each side');
+      const file = path.join(dir, `qr${i}.png`);
+      await page.locator('#qrbox').screenshot({ path: file });
+      const out = spawnSync('zbarimg', ['--raw', '-q', file], { encoding: 'utf8' });
+      assert.equal(out.status, 0, out.stderr);
+      assert.equal(out.stdout.replace(/\n$/, ''), text);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  }
+});
+
+test('status codes in drawn prose become marks', { skip }, async () => {
+  const { page } = await browser.page(fixture('bridge.json'));
+  const marks = await page.evaluate(async () => {
+    const box = document.getElementById('studio');
+    box.hidden = false;
+    box.innerHTML =
+      '<p id="c1">The server answered 503 twice and gave Forbidden (403) once.</p>' +
+      '<p id="c2">Port 8080, the year 2024 and 1500 URLs.</p>' +
+      '<code id="c3">status 404</code><p class="nocode" id="c4">status 429</p>' +
+      '<p id="c5">Rate limited (429) by the CDN</p>';
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));
+    const of = (id) => [...document.querySelectorAll(`#${id} .kcode`)].map((m) => `${m.textContent} ${m.className}`);
+    return {
+      c1: of('c1'),
+      c1text: document.getElementById('c1').textContent,
+      c2: of('c2'),
+      c3: of('c3'),
+      c4: of('c4'),
+      c5: of('c5'),
+    };
+  });
+  assert.deepEqual(marks.c1, ['503 kcode kc5', '403 kcode kc4']);
+  assert.equal(marks.c1text, 'The server answered 503 twice and gave Forbidden (403) once.');
+  assert.deepEqual(marks.c2, []);
+  assert.deepEqual(marks.c3, []);
+  assert.deepEqual(marks.c4, []);
+  assert.deepEqual(marks.c5, ['429 kcode kc429']);
+  await page.close();
+});
+
+test('kit behaviour in the browser', { skip }, async (t) => {
+  const { page, problems } = await browser.page(fixture('bridge.json'));
+
+  await t.test('a toast with an error word gets the bad badge; one with an action stays', async () => {
+    const toast = await page.evaluate(() => {
+      K.toast('The export could not finish');
+      const el = document.getElementById('toast');
+      const bad = { cls: el.className, badge: el.querySelector('.kbadge').textContent };
+      let ran = false;
+      K.toast('Saved', 0, { label: 'Undo', fn: () => (ran = true) });
+      el.querySelector('button').click();
+      return { bad, ran, hidden: el.hidden, pointer: getComputedStyle(el).pointerEvents };
+    });
+    assert.match(toast.bad.cls, /\bbad\b/);
+    assert.equal(toast.bad.badge, '!');
+    assert.equal(toast.ran, true);
+    assert.equal(toast.hidden, true);
+    assert.equal(toast.pointer, 'none');
+  });
+
+  await t.test('Escape closes only the dialog, not the sheet under it', async () => {
+    await page.evaluate(() => {
+      document.getElementById('nm').classList.add('on');
+      window.__closed = 0;
+      K.dialog({ title: 'Rename', body: '<input id="dlg-in">', onclose: () => window.__closed++ });
+    });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'dlg-in');
+    await page.keyboard.press('Escape');
+    const state = await page.evaluate(() => ({
+      dialogs: document.querySelectorAll('.kdlg').length,
+      sheet: document.getElementById('nm').classList.contains('on'),
+      closed: window.__closed,
+    }));
+    assert.deepEqual(state, { dialogs: 0, sheet: true, closed: 1 });
+    await page.evaluate(() => document.getElementById('nm').classList.remove('on'));
+  });
+
+  await t.test('a menu near the right edge stays 8 px inside the window', async () => {
+    const box = await page.evaluate(() => {
+      const a = document.getElementById('b-recrawl');
+      K.menu(a, 'Crawl', [{ l: 'A long item label that makes the menu wide', d: 'with a description' }], {
+        clientX: window.innerWidth - 2,
+        clientY: 100,
+      });
+      const r = document.getElementById('kmenu').getBoundingClientRect();
+      return { right: r.right, width: window.innerWidth };
+    });
+    assert.ok(box.right <= box.width - 8, `menu right edge ${box.right} of ${box.width}`);
+    // The outside-press handler is attached on the next tick, so that the
+    // press that opened the menu does not close it.
+    await page.waitForTimeout(30);
+    await page.mouse.click(5, 5);
+    await page.waitForTimeout(20);
+    assert.equal(await page.evaluate(() => document.getElementById('kmenu').hidden), true);
+  });
+
+  await t.test('pager and sort clicks redraw a wired table; CSV goes to the store', async () => {
+    const state = await page.evaluate(async () => {
+      const rows = Array.from({ length: 30 }, (_, i) => ({ url: `https://shop.test/p${i}`, ms: i % 7 === 0 ? null : i * 10 }));
+      const grid = document.getElementById('grid');
+      const draw = () => {
+        grid.innerHTML = K.table({
+          id: 'pages',
+          cols: [{ k: 'url', l: 'URL' }, { k: 'ms', l: 'Time', n: true }],
+          rows,
+          file: 'pages.csv',
+          count: ['URL', 'URLs'],
+        });
+        K.wireTable(grid, draw);
+      };
+      draw();
+      const pg = () => grid.querySelector('.kpg').textContent;
+      const first = pg();
+      grid.querySelector('[data-kpage="1"]').click();
+      const second = pg();
+      grid.querySelector('[data-kper="10"]').click();
+      const per10 = pg();
+      grid.querySelector('[data-ksort="ms"]').click();
+      const top = grid.querySelector('tbody td.n').textContent;
+      grid.querySelector('[data-kcsv]').click();
+      await new Promise((r) => setTimeout(r, 20));
+      const store = window.__ZELTO__.calls.filter((c) => c.command === 'store').pop();
+      return { first, second, per10, top, store: store.args, toast: document.getElementById('toast').textContent };
+    });
+    assert.equal(state.first, '1-25 / 30 · Page 1 / 2');
+    assert.equal(state.second, '26-30 / 30 · Page 2 / 2');
+    assert.equal(state.per10, '1-10 / 30 · Page 1 / 3');
+    assert.equal(state.top, '290');
+    assert.equal(state.store.cmd, 'csvfile');
+    assert.equal(state.store.action, 'put');
+    assert.equal(state.store.arg, 'pages.csv');
+    const lines = state.store.input.split('\n');
+    assert.equal(lines[0], 'URL,Time');
+    assert.equal(lines[1], 'https://shop.test/p29,290');
+    assert.equal(lines.length, 32, 'header, every row of every page, final line feed');
+    assert.equal(state.toast, 'Saved to Downloads: pages.csv');
+  });
+
+  await t.test('folding a card is stored and survives a redraw', async () => {
+    const folded = await page.evaluate(() => {
+      const box = document.getElementById('studio');
+      box.hidden = false;
+      box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
+      box.querySelector('[data-fold-card]').click();
+      const first = box.querySelector('.pcard').classList.contains('folded');
+      box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
+      return { first, stored: localStorage.getItem('zelto-card-speed'), redrawn: box.querySelector('.pcard').classList.contains('folded') };
+    });
+    assert.deepEqual(folded, { first: true, stored: '0', redrawn: true });
+  });
+
+  await t.test('check library links open through the engine and never reach the row', async () => {
+    const opened = await page.evaluate(() => {
+      const box = document.getElementById('studio');
+      let rowClicks = 0;
+      box.innerHTML = `<table><tr id="r"><td>${K.checkLink('TI-001', { inline: true })}</td></tr></table>`;
+      box.querySelector('#r').addEventListener('click', () => rowClicks++);
+      box.querySelector('.kcklink').click();
+      return { rowClicks, calls: window.__ZELTO__.calls.filter((c) => c.command === 'openUrl').map((c) => c.args.url) };
+    });
+    assert.deepEqual(opened, { rowClicks: 0, calls: ['https://zelto.app/checks/id/TI-001'] });
+  });
+
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -1,0 +1,56 @@
+// Debian's Chromium driven by playwright-core, on a fresh profile, showing
+// the page from the loopback server with the bridge stand-in installed.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { startServer } = require('./server');
+const { installStandIn } = require('./standin');
+
+const CHROMIUM = '/usr/bin/chromium';
+const ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+async function openBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
+  const server = await startServer();
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ARGS,
+    viewport: { width: 1440, height: 920 },
+  });
+  return {
+    server,
+    // A new page with the stand-in answering from `fixture`. `problems`
+    // collects page errors and native dialogs (alert, confirm, prompt).
+    async page(fixture) {
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      page.on('dialog', (d) => {
+        problems.push(`dialog: ${d.message()}`);
+        d.dismiss().catch(() => {});
+      });
+      await page.addInitScript(installStandIn, fixture);
+      await page.goto(server.url);
+      return { page, problems };
+    },
+    async close() {
+      await context.close();
+      await server.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+module.exports = { openBrowser, CHROMIUM };

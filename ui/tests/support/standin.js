@@ -1,0 +1,90 @@
+// The stand-in for the framework's injected interface in the real page. It
+// runs in the browser before the page's scripts (as an init script) and
+// answers from the fixtures it is given: command answers, and recorded job
+// output that it replays through the job-line and job-end events, the
+// first lines before run_job has answered with the id.
+//
+// This function is serialised into the page; it may use nothing outside it.
+function installStandIn(fx) {
+  const listeners = {};
+  const calls = [];
+  let nextId = 0;
+  const later = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  function emit(event, payload) {
+    for (const h of listeners[event] || []) h(payload);
+  }
+
+  function answerOf(command, args) {
+    const a = fx.answers[command];
+    if (a && typeof a === 'object' && a.$by) {
+      const key = args[a.$by];
+      if (!(key in a.$of)) throw new Error(`no fixture for ${command} ${a.$by}=${key}`);
+      return a.$of[key];
+    }
+    return a;
+  }
+
+  async function runJob(args) {
+    const rec = fx.jobs[args.kind];
+    if (!rec) throw new Error(`unknown job: ${args.kind}`);
+    const id = ++nextId;
+    // Lines printed before run_job answers, and a line of a job this page
+    // never started.
+    rec.lines.slice(0, rec.early).forEach((line) => emit('job-line', { id, line }));
+    emit('job-line', { id: id + 1000, line: 'a line of another window' });
+    (async () => {
+      await later(0);
+      for (const line of rec.lines.slice(rec.early)) {
+        emit('job-line', { id, line });
+        await later(1);
+      }
+      emit('job-end', { id, ok: rec.ok, result: rec.result, error: rec.ok ? null : rec.error });
+    })();
+    return id;
+  }
+
+  window.__ZELTO__ = {
+    calls,
+    emit,
+    async invoke(command, args) {
+      const a = JSON.parse(JSON.stringify(args || {}));
+      calls.push({ command, args: a });
+      if (command === 'run_job') return runJob(a);
+      if (!(command in fx.answers)) throw new Error(`unknown command: ${command}`);
+      const answer = answerOf(command, a);
+      return typeof answer === 'string' ? answer : JSON.stringify(answer);
+    },
+    async listen(event, handler) {
+      (listeners[event] = listeners[event] || []).push(handler);
+      return () => {};
+    },
+    dialog: {
+      async message(text, opts) {
+        calls.push({ command: 'dialog.message', args: { text, opts } });
+        return fx.dialogAnswer === undefined ? opts.buttons.ok : fx.dialogAnswer;
+      },
+      async open(opts) {
+        calls.push({ command: 'dialog.open', args: opts });
+        return null;
+      },
+      async save(opts) {
+        calls.push({ command: 'dialog.save', args: opts });
+        return null;
+      },
+    },
+    opener: {
+      async openUrl(url) {
+        calls.push({ command: 'openUrl', args: { url } });
+      },
+      async openPath(path) {
+        calls.push({ command: 'openPath', args: { path } });
+      },
+      async revealItemInDir(path) {
+        calls.push({ command: 'reveal', args: { path } });
+      },
+    },
+  };
+}
+
+module.exports = { installStandIn };
