@@ -12,6 +12,7 @@
 // Everything else (named groups (?P<n>…), (?P=n), lookarounds, atomic groups,
 // possessive quantifiers, conditionals) PCRE2 reads as Python does.
 #include "core/regex.h"
+#include "core/utf8_scan.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -51,24 +52,6 @@ std::string quote(std::string_view text) {
                                std::size_t position) {
   throw PatternError("The regular expression " + quote(pattern) + " could not be compiled: " + why +
                      " at position " + std::to_string(position) + "; correct the pattern.");
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 bool is_digit(char c) {
@@ -426,7 +409,7 @@ std::vector<Piece> Regex::Impl::parse_template(std::string_view repl) const {
         value = value * 8 + (repl[i] - '0');
       }
       std::string ch;
-      append_utf8(ch, value);
+      utf8::append(ch, static_cast<char32_t>(value));
       literal(ch);
     } else if (is_digit(d)) {
       std::string number(1, d);
@@ -439,7 +422,7 @@ std::vector<Piece> Regex::Impl::parse_template(std::string_view repl) const {
           unsigned value = std::stoul(number, nullptr, 8);
           if (value > 0377) bad("octal escape value \\" + number + " outside of range 0-0o377", at);
           std::string ch;
-          append_utf8(ch, value);
+          utf8::append(ch, static_cast<char32_t>(value));
           literal(ch);
         }
       }
