@@ -1,0 +1,16 @@
+// The check base: everything a check group uses, in one include.
+//   outcome.h  Final, Finding, Pending, Later, Results, state_of
+//   crawl.h    Crawl (the crawl context) and SCHEMA
+//   scan.h     the head scan record
+//   runners.h  check_pages, check_scan, needs_headers, check_items,
+//              needs_links, partial_graph, robots_not_checkable
+//   helpers.h  normalize, words, body_text, element tests ...
+//   group.h    the group module contract with the audit driver
+#pragma once
+
+#include "checks/base/crawl.h"
+#include "checks/base/group.h"
+#include "checks/base/helpers.h"
+#include "checks/base/outcome.h"
+#include "checks/base/runners.h"
+#include "checks/base/scan.h"

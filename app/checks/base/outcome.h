@@ -1,0 +1,101 @@
+// What a check answers: a final outcome, or a deferred one the audit driver
+// completes later.
+//
+//  - Final: (findings, pages judged, pages not checkable, needs). A finding
+//    is (URL, evidence[, severity]).
+//  - Pending: a page visitor. While the crawl context defers page work, the
+//    runners of this base (check_pages, needs_headers, Crawl::collect) read
+//    no page: they hand back a Pending holding the URLs it wants and append
+//    it to Crawl::pending. The driver calls page() once per wanted URL in
+//    its single sorted page pass, then done() in the site stage.
+//  - Later: fn() is called once in the site stage, with deferral off.
+//
+// done() is memoised: calling it twice gives the same outcome and runs the
+// work once, so a check that wraps another check's Pending (after(), say)
+// and the driver can both ask.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zelto::checks {
+
+class Crawl;
+class Pending;
+struct Later;
+
+struct Finding {
+  std::string url;
+  std::string evidence;
+  std::optional<std::string> severity;  // the finding's own level, e.g. "review"
+  bool operator==(const Finding&) const = default;
+};
+
+struct Final {
+  std::vector<Finding> findings;
+  std::int64_t judged = 0;
+  std::int64_t not_checkable = 0;
+  std::string needs;  // the basis: what the check rests on / needs
+  bool operator==(const Final&) const = default;
+};
+
+using Outcome = std::variant<Final, std::shared_ptr<Pending>, std::shared_ptr<Later>>;
+
+// Check id to outcome, in the order the ids were first stored.
+using Results = std::vector<std::pair<std::string, Outcome>>;
+
+// Something the page pass visits: the URLs it wants and what it does with
+// each. Every Pending is one; Crawl::collect adds plain visitors too.
+class PageVisitor {
+ public:
+  virtual ~PageVisitor() = default;
+  virtual void page(Crawl& c, const std::string& url) = 0;
+  std::set<std::string> set;
+};
+
+class Pending : public PageVisitor {
+ public:
+  // The outcome once every wanted page was seen; the first call computes
+  // it, later calls give the same value.
+  Outcome done();
+
+ protected:
+  virtual Outcome finish() = 0;
+
+ private:
+  std::optional<Outcome> done_;
+};
+
+struct Later {
+  std::function<Outcome()> fn;
+};
+
+// A Later outcome of fn.
+Outcome later(std::function<Outcome()> fn);
+
+// Follows Pending.done() and Later.fn() until a final outcome is reached.
+Final resolve(Outcome o);
+
+// Stores o under id: a new id is appended, a known id keeps its place and
+// takes the new outcome.
+void store(Results& r, const std::string& id, Outcome o);
+const Outcome* find(const Results& r, const std::string& id);
+
+// The state word of a check run:
+//   findings > 0                      -> "found"
+//   judged = 0 and not checkable > 0  -> "cant"  (not run)
+//   judged = 0                        -> "na"    (not applicable)
+//   not checkable > 0                 -> "partial"
+//   otherwise                         -> "clean"
+std::string state_of(std::int64_t findings, std::int64_t judged, std::int64_t not_checkable);
+std::string state_of(const std::vector<Finding>& findings, std::int64_t judged,
+                     std::int64_t not_checkable);
+
+}  // namespace zelto::checks

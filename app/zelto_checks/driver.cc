@@ -1,0 +1,119 @@
+// run_checks: the groups, one page pass for every deferred check, the site
+// stage.
+#include <algorithm>
+
+#include "zelto_checks.h"
+
+namespace zelto::checks {
+
+namespace {
+
+bool expects(const Group& g, const std::string& id) {
+  return id == "D12" || std::any_of(g.EXPECT.begin(), g.EXPECT.end(),
+                                    [&](const auto& p) { return p.first == id; });
+}
+
+Json pair(std::size_t a, std::size_t b) {
+  return Json::array({a, b});
+}
+
+void check_stop(const RunOptions& o) {
+  if (o.stop && o.stop()) throw Stopped("The checks were stopped by the user.");
+}
+
+// Resets the context's flags however the run ends.
+struct Flags {
+  Crawl& c;
+  ~Flags() {
+    c.flat = false;
+    c.deferred = false;
+    c.current.reset();
+  }
+};
+
+}  // namespace
+
+RunResult run_checks(Crawl& crawl, const RunOptions& o) {
+  Report report = o.report ? o.report : [](bool, const Json&) {};
+  RunResult out;
+  Results R;
+  Flags restore{crawl};
+  crawl.flat = true;
+  crawl.deferred = true;
+
+  std::vector<GroupEntry> GS;
+  for (auto& e : groups(o.folder)) {
+    if (o.only.empty() || std::find(o.only.begin(), o.only.end(), e.name) != o.only.end()) {
+      GS.push_back(e);
+    }
+  }
+  const std::size_t n = GS.size();
+  Json order = Json::array();
+  for (const auto& e : GS) order.push_back(e.name);
+  report(true, Json{{"st", "prep"}, {"prep", pair(0, n)}, {"order", order}});
+
+  std::vector<std::set<std::string>> wants(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    check_stop(o);
+    const GroupEntry& e = GS[k];
+    std::size_t before = crawl.pending.size();
+    Results got = e.group->run(crawl);
+    for (auto& [id, outcome] : got) {
+      if (!expects(*e.group, id)) continue;
+      store(R, id, std::move(outcome));
+      out.group_of[id] = e.name;
+    }
+    for (const auto& [id, level] : e.group->SEVERITY) out.severities[id] = level;
+    for (std::size_t i = before; i < crawl.pending.size(); ++i) {
+      wants[k].insert(crawl.pending[i]->set.begin(), crawl.pending[i]->set.end());
+    }
+    report(true, Json{{"st", "prep"}, {"prep", pair(k + 1, n)}});
+  }
+
+  auto visitors = std::move(crawl.pending);
+  crawl.pending = {};
+  std::set<std::string> all;
+  for (const auto& v : visitors) all.insert(v->set.begin(), v->set.end());
+  std::vector<std::string> pages(all.begin(), all.end());  // code-point order
+  const std::size_t N = pages.size();
+
+  std::vector<std::size_t> done(n, 0);
+  auto g_field = [&](bool full) {
+    Json g = Json::object();
+    for (std::size_t k = 0; k < n; ++k) {
+      g[GS[k].name] = pair(full ? wants[k].size() : done[k], wants[k].size());
+    }
+    return g;
+  };
+  report(true, Json{{"st", "pages"}, {"p", pair(0, N)}, {"g", g_field(false)}});
+
+  for (std::size_t i = 0; i < N; ++i) {
+    check_stop(o);
+    const std::string& url = pages[i];
+    crawl.current = url;
+    for (const auto& v : visitors) {
+      if (v->set.count(url)) v->page(crawl, url);
+    }
+    crawl.drop(url);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (wants[k].count(url)) ++done[k];
+    }
+    if (i % kReportEvery == 0) {
+      report(false, Json{{"st", "pages"}, {"p", pair(i + 1, N)}, {"g", g_field(false)}});
+    }
+  }
+  report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
+  crawl.current.reset();
+  crawl.deferred = false;
+
+  Results resolved;
+  for (auto& [id, outcome] : R) {
+    check_stop(o);
+    resolved.emplace_back(id, resolve(std::move(outcome)));
+  }
+  resolved = robots_not_checkable(crawl, std::move(resolved));
+  for (auto& [id, outcome] : resolved) out.results.emplace_back(id, std::get<Final>(outcome));
+  return out;
+}
+
+}  // namespace zelto::checks
