@@ -177,10 +177,10 @@ TEST(Gensite, RefusesBadArgumentsAndFullFolders) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"no page count", {"--out", (tmp.path() / "x").string()}, "--pages is required"},
-      {"no folder", {"--pages", "5"}, "--out is required"},
+      {"no page count", {"--out", (tmp.path() / "x").string()}, "arguments are required: --pages"},
+      {"no folder", {"--pages", "5"}, "arguments are required: --out"},
       {"zero pages", {"--pages", "0", "--out", (tmp.path() / "x").string()}, "from 1"},
-      {"a word for a count", {"--pages", "ten", "--out", (tmp.path() / "x").string()}, "\"ten\""},
+      {"a word for a count", {"--pages", "ten", "--out", (tmp.path() / "x").string()}, "'ten'"},
       {"a folder with files",
        {"--pages", "5", "--out", (tmp.path() / "full").string()},
        "is not empty"},

@@ -89,10 +89,10 @@ TEST(ServeTool, BadCommandLinesAndScriptsAreClearErrors) {
     int status;
     const char* message;
   } cases[] = {
-      {"no root", {}, 2, "--root is required"},
+      {"no root", {}, 2, "arguments are required: --root"},
       {"a root that is not there", {"--root", (tmp.path() / "none").string()}, 2, "does not exist"},
-      {"a port that is not a number", {"--root", kSite, "--port", "eighty"}, 2, "\"eighty\""},
-      {"an unknown option", {"--root", kSite, "--verbose"}, 2, "\"--verbose\""},
+      {"a port that is not a number", {"--root", kSite, "--port", "eighty"}, 2, "'eighty'"},
+      {"an unknown option", {"--root", kSite, "--verbose"}, 2, "unrecognized arguments: --verbose"},
       {"a script with a typo", {"--root", (tmp.path() / "bad").string()}, 1, "\"stauts\""},
       {"a port file in a missing folder",
        {"--root", kSite, "--port-file", (tmp.path() / "no" / "port").string()},

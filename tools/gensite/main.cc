@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/options.h"
 #include "site_files.h"
 #include "site_plan.h"
 
@@ -18,17 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelto::gensite;
 
-const char* const kUsage =
-    "usage: zelto-gensite --pages N --out DIR [--seed S] [--base-url URL] [--sitemap-size N]\n";
-const char* const kHelp =
-    "Writes a static site of N pages into DIR, which must be new or empty.\n\n"
-    "  --pages N          how many HTML pages (1 or more)\n"
-    "  --out DIR          the folder to write\n"
-    "  --seed S           chooses the words and links (default 1)\n"
-    "  --base-url URL     start of absolute URLs in canonical links, robots.txt and sitemaps\n"
-    "                     (default {{origin}}, which zelto-serve fills in with its address)\n"
-    "  --sitemap-size N   URLs per child sitemap (default and most 50000)\n";
-
 struct Args {
   long long pages = 0;
   fs::path out;
@@ -36,89 +27,61 @@ struct Args {
   WriteOptions write;
 };
 
-class UsageFailure : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-unsigned long long whole_number(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long n = std::strtoull(text.c_str(), &end, 10);
-  if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE)
-    throw UsageFailure("the value \"" + text + "\" of " + option + " is not a whole number");
-  return n;
+zelto::OptionParser make_parser() {
+  zelto::OptionParser parser(
+      "zelto-gensite", "Writes a static site of N pages into DIR, which must be new or empty.");
+  parser.option("--pages", "how many HTML pages (1 or more)",
+                {.type = zelto::OptionType::Int, .required = true, .metavar = "N"});
+  parser.option("--out", "the folder to write", {.required = true, .metavar = "DIR"});
+  parser.option("--seed", "chooses the words and links (default 1)",
+                {.default_value = "1", .type = zelto::OptionType::Int, .metavar = "S"});
+  parser.option("--base-url",
+                "start of absolute URLs in canonical links, robots.txt and sitemaps (default "
+                "{{origin}}, which zelto-serve fills in with its address)",
+                {.metavar = "URL"});
+  parser.option("--sitemap-size", "URLs per child sitemap (default and most 50000)",
+                {.type = zelto::OptionType::Int, .metavar = "N"});
+  return parser;
 }
 
 Args parse_args(int argc, char** argv) {
+  zelto::OptionParser parser = make_parser();
+  zelto::Options o = parser.parse(argc, argv);
+  auto refuse = [&](const std::string& why) { throw zelto::UsageError(why, parser.usage()); };
   Args a;
-  bool have_pages = false, have_out = false;
-  std::vector<std::string> words(argv + 1, argv + argc);
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string word = words[i], value;
-    size_t eq = word.find('=');
-    bool inline_value = word.rfind("--", 0) == 0 && eq != std::string::npos;
-    if (inline_value) {
-      value = word.substr(eq + 1);
-      word = word.substr(0, eq);
-    }
-    auto take = [&]() -> std::string {
-      if (inline_value) return value;
-      if (i + 1 >= words.size()) throw UsageFailure("the option " + word + " needs a value");
-      return words[++i];
-    };
-    if (word == "-h" || word == "--help") {
-      std::cout << kUsage << "\n" << kHelp;
-      std::exit(0);
-    } else if (word == "--pages") {
-      unsigned long long n = whole_number(word, take());
-      if (n < 1 || n > 10'000'000) throw UsageFailure("--pages must be from 1 to 10000000");
-      a.pages = static_cast<long long>(n);
-      have_pages = true;
-    } else if (word == "--out") {
-      a.out = take();
-      have_out = true;
-    } else if (word == "--seed") {
-      a.seed = whole_number(word, take());
-    } else if (word == "--base-url") {
-      a.write.base_url = take();
-      while (!a.write.base_url.empty() && a.write.base_url.back() == '/')
-        a.write.base_url.pop_back();
-    } else if (word == "--sitemap-size") {
-      unsigned long long n = whole_number(word, take());
-      if (n < 1 || n > 50000) throw UsageFailure("--sitemap-size must be from 1 to 50000");
-      a.write.sitemap_size = n;
-    } else {
-      throw UsageFailure("the argument \"" + words[i] + "\" is not known");
-    }
+  a.pages = o.get_int("pages");
+  if (a.pages < 1 || a.pages > 10'000'000) refuse("--pages must be from 1 to 10000000");
+  a.out = o.get("out");
+  if (o.get_int("seed") < 0) refuse("--seed must be a whole number, 0 or more");
+  a.seed = static_cast<unsigned long long>(o.get_int("seed"));
+  if (auto base = o.maybe("base_url")) {
+    a.write.base_url = *base;
+    while (!a.write.base_url.empty() && a.write.base_url.back() == '/') a.write.base_url.pop_back();
   }
-  if (!have_pages) throw UsageFailure("the option --pages is required");
-  if (!have_out) throw UsageFailure("the option --out is required");
+  if (o.maybe("sitemap_size")) {
+    long long n = o.get_int("sitemap_size");
+    if (n < 1 || n > 50000) refuse("--sitemap-size must be from 1 to 50000");
+    a.write.sitemap_size = static_cast<std::size_t>(n);
+  }
   std::error_code ec;
   if (fs::exists(a.out, ec) && !(fs::is_directory(a.out, ec) && fs::is_empty(a.out, ec)))
-    throw UsageFailure("the folder " + a.out.string() +
-                       " is not empty; give a new or empty folder so nothing in it is overwritten");
+    refuse("the folder " + a.out.string() +
+           " is not empty; give a new or empty folder so nothing in it is overwritten");
   a.write.out = a.out;
   return a;
+}
+
+int run(int argc, char** argv) {
+  Args args = parse_args(argc, argv);
+  SitePlan plan = plan_site(static_cast<int>(args.pages), args.seed);
+  size_t files = write_site(plan, args.write);
+  std::printf("Wrote %zu pages (%zu files) to %s\n", plan.pages.size(), files,
+              args.out.string().c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args args;
-  try {
-    args = parse_args(argc, argv);
-  } catch (const UsageFailure& e) {
-    std::fprintf(stderr, "%szelto-gensite: error: %s.\n", kUsage, e.what());
-    return 2;
-  }
-  try {
-    SitePlan plan = plan_site(static_cast<int>(args.pages), args.seed);
-    size_t files = write_site(plan, args.write);
-    std::printf("Wrote %zu pages (%zu files) to %s\n", plan.pages.size(), files,
-                args.out.string().c_str());
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zelto-gensite: %s\n", e.what());
-    return 1;
-  }
+  return zelto::run_main("zelto-gensite", run, argc, argv);
 }

@@ -2,7 +2,6 @@
 // special answers of its "_server.json", until SIGTERM or SIGINT.
 //
 //   zelto-serve --root DIR [--port N] [--port-file FILE] [--host 127.0.0.1] [--log]
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/files.h"
+#include "core/options.h"
 #include "fixture_server.h"
 
 namespace {
@@ -25,17 +26,6 @@ using zelto::testkit::FixtureServer;
 using zelto::testkit::RecordedRequest;
 using zelto::testkit::ServerOptions;
 
-const char* const kUsage =
-    "usage: zelto-serve --root DIR [--port N] [--port-file FILE] [--host HOST] [--log]\n";
-const char* const kHelp =
-    "Serves the static files of DIR over HTTP until stopped with SIGTERM or SIGINT.\n"
-    "A DIR/_server.json scripts special answers (see tools/serve/README.md).\n\n"
-    "  --root DIR        the folder to serve\n"
-    "  --port N          the port to listen on (default: any free port)\n"
-    "  --port-file FILE  write the chosen port to FILE once listening\n"
-    "  --host HOST       the address to listen on (default: 127.0.0.1)\n"
-    "  --log             print one line per request on stderr\n";
-
 struct Args {
   fs::path root;
   int port = 0;
@@ -44,71 +34,47 @@ struct Args {
   bool log = false;
 };
 
-class UsageFailure : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-int parse_port(const std::string& text) {
-  char* end = nullptr;
-  long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || n < 0 || n > 65535)
-    throw UsageFailure("the port \"" + text + "\" is not a number from 0 to 65535");
-  return static_cast<int>(n);
+zelto::OptionParser make_parser() {
+  zelto::OptionParser parser(
+      "zelto-serve",
+      "Serves the static files of DIR over HTTP until stopped with SIGTERM or SIGINT. "
+      "A DIR/_server.json scripts special answers (see tools/serve/README.md).");
+  parser.option("--root", "the folder to serve", {.required = true, .metavar = "DIR"});
+  parser.option("--port", "the port to listen on (default: any free port)",
+                {.default_value = "0", .type = zelto::OptionType::Int, .metavar = "N"});
+  parser.option("--port-file", "write the chosen port to FILE once listening", {.metavar = "FILE"});
+  parser.option("--host", "the address to listen on (default: 127.0.0.1)",
+                {.default_value = "127.0.0.1", .metavar = "HOST"});
+  parser.flag("--log", "print one line per request on stderr");
+  return parser;
 }
 
 Args parse_args(int argc, char** argv) {
+  zelto::OptionParser parser = make_parser();
+  zelto::Options o = parser.parse(argc, argv);
   Args a;
-  bool have_root = false;
-  std::vector<std::string> words(argv + 1, argv + argc);
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string word = words[i], value;
-    size_t eq = word.find('=');
-    bool inline_value = word.rfind("--", 0) == 0 && eq != std::string::npos;
-    if (inline_value) {
-      value = word.substr(eq + 1);
-      word = word.substr(0, eq);
-    }
-    auto take = [&]() -> std::string {
-      if (inline_value) return value;
-      if (i + 1 >= words.size()) throw UsageFailure("the option " + word + " needs a value");
-      return words[++i];
-    };
-    if (word == "-h" || word == "--help") {
-      std::cout << kUsage << "\n" << kHelp;
-      std::exit(0);
-    } else if (word == "--root") {
-      a.root = take();
-      have_root = true;
-    } else if (word == "--port") {
-      a.port = parse_port(take());
-    } else if (word == "--port-file") {
-      a.port_file = fs::path(take());
-    } else if (word == "--host") {
-      a.host = take();
-    } else if (word == "--log") {
-      a.log = true;
-    } else {
-      throw UsageFailure("the argument \"" + words[i] + "\" is not known");
-    }
-  }
-  if (!have_root) throw UsageFailure("the option --root is required");
+  a.root = o.get("root");
+  long long port = o.get_int("port");
+  if (port < 0 || port > 65535)
+    throw zelto::UsageError("the port \"" + o.get("port") + "\" is not a number from 0 to 65535",
+                            parser.usage());
+  a.port = static_cast<int>(port);
+  if (auto file = o.maybe("port_file")) a.port_file = fs::path(*file);
+  a.host = o.get("host");
+  a.log = o.flag("log");
   std::error_code ec;
   if (!fs::is_directory(a.root, ec))
-    throw UsageFailure("the folder " + a.root.string() +
-                       " does not exist; give --root the folder to serve");
+    throw zelto::UsageError(
+        "the folder " + a.root.string() + " does not exist; give --root the folder to serve",
+        parser.usage());
   return a;
 }
 
 // Writes the port so a reader sees the whole number or no file at all.
 void write_port_file(const fs::path& file, int port) {
-  fs::path temp = file;
-  temp += ".tmp." + std::to_string(getpid());
-  std::string text = std::to_string(port) + "\n";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0) ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), file.c_str()) != 0) {
-    unlink(temp.c_str());
+  try {
+    zelto::write_atomic(file, std::to_string(port) + "\n");
+  } catch (const zelto::FileError&) {
     throw zelto::FileError("The port file " + file.string() +
                            " could not be written; check that its folder exists and is writable.");
   }
@@ -145,18 +111,10 @@ int serve(const Args& args) {
 
 }  // namespace
 
+int run(int argc, char** argv) {
+  return serve(parse_args(argc, argv));
+}
+
 int main(int argc, char** argv) {
-  Args args;
-  try {
-    args = parse_args(argc, argv);
-  } catch (const UsageFailure& e) {
-    std::fprintf(stderr, "%szelto-serve: error: %s.\n", kUsage, e.what());
-    return 2;
-  }
-  try {
-    return serve(args);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zelto-serve: %s\n", e.what());
-    return 1;
-  }
+  return zelto::run_main("zelto-serve", run, argc, argv);
 }
