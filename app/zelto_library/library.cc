@@ -140,9 +140,12 @@ bool Library::retired(std::string_view cid) const {
 
 const Json& Library::addresses() const {
   if (!addr_) {
-    auto parsed = read_json(address_file_);
-    addr_ = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
+    addr_ = read_json(address_file_).value_or(Json::object());
   }
+  if (!addr_->is_object())
+    throw Error(
+        "The check address file is not in its expected form: its top level is not an object. "
+        "Reinstall the engine or rebuild the check library files.");
   return *addr_;
 }
 

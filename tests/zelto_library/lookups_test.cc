@@ -46,6 +46,9 @@ TEST(LibraryFiles, WrongFormFailsTheLookup) {
     Library lib(folder.path());
     EXPECT_THROW(lib.entry("X"), Error) << form;
   }
+  ScratchFolder folder;
+  folder.write("library_addr.json", R"(["/checks/a/b"])");
+  EXPECT_THROW(Library(folder.path()).address("X"), Error);
 }
 
 TEST(LibraryFiles, FileCreatedAfterFirstUseIsNotRead) {
