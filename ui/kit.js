@@ -305,11 +305,17 @@
     );
   };
 
+  // The crawl status of the open crawl on one line, with its small actions;
+  // empty without crawl data, while a crawl is live, or without the views.
   K.crawlLine = function () {
     const App = window.App;
     const status = window.crawlStatus;
     if (!App || !App.data || App.live || typeof status !== 'function') return '';
-    return `<div class="kcrawlline">${status(App, { line: true }) || ''}</div>`;
+    const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+    const st = status(App.data, meta);
+    if (!st) return '';
+    const acts = typeof window.crawlActions === 'function' ? window.crawlActions(st, true) : '';
+    return `<div class="kcrawlline">${K.banner(st.tone, st.title, st.line, acts, true)}</div>`;
   };
 
   K.tool = function (title, purpose, cls, pane, res, top, actions) {
@@ -1752,6 +1758,8 @@
   // ---- Right-edge fade ---------------------------------------------------------
 
   let cutQueued = false;
+  const resizes =
+    typeof window.ResizeObserver === 'function' ? new window.ResizeObserver(() => K.cutEdges()) : null;
 
   K.cutEdges = function () {
     if (cutQueued || typeof window.requestAnimationFrame !== 'function') return;
@@ -1768,6 +1776,7 @@
         if (!box.__kcutWatch) {
           box.__kcutWatch = true;
           box.addEventListener('scroll', K.cutEdges, { passive: true });
+          if (resizes) resizes.observe(box);
         }
       });
     });

@@ -327,10 +327,10 @@ test('kit behaviour in the browser', { skip }, async (t) => {
     assert.ok(box.right <= box.width - 8, `menu right edge ${box.right} of ${box.width}`);
     // The outside-press handler is attached on the next tick, so that the
     // press that opened the menu does not close it.
-    await page.waitForTimeout(30);
+    // Timers run in order: once this one has run, the handlers are there.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     await page.mouse.click(5, 5);
-    await page.waitForTimeout(20);
-    assert.equal(await page.evaluate(() => document.getElementById('kmenu').hidden), true);
+    await page.waitForFunction(() => document.getElementById('kmenu').hidden, null, { timeout: 2000 });
   });
 
   await t.test('pager and sort clicks redraw a wired table; CSV goes to the store', async () => {
