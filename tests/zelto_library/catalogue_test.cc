@@ -212,3 +212,16 @@ TEST(Catalogue, DefinitionsListCarriesTheBuiltInD12) {
 
 }  // namespace
 }  // namespace zelto::library::test
+
+namespace zelto::library::test {
+namespace {
+
+TEST(SharedLibrary, ReadsTheFilesBesideTheModule) {
+  EXPECT_EQ(std::filesystem::weakly_canonical(here()), std::filesystem::weakly_canonical(kApp));
+  EXPECT_EQ(shared().lib()["checks"].size(), 694u);
+  EXPECT_EQ(&shared(), &shared());
+  EXPECT_EQ(shared().primary("TE-029"), "IM-002");
+}
+
+}  // namespace
+}  // namespace zelto::library::test
