@@ -1,0 +1,32 @@
+#include "selftest.h"
+
+#include <fstream>
+
+namespace zelto::shell {
+
+fs::path report_path(const Engine& engine, const EnvLookup& env) {
+  if (auto out = env("ZELTO_SELFTEST_OUT")) return *out;
+  if (engine.data) return *engine.data / "selftest-report.json";
+  return engine.dir / "app" / "selftest-report.json";
+}
+
+std::string clean_snapshot_name(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    bool keep =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (keep) out += c;
+  }
+  return out;
+}
+
+fs::path snapshot_path(const fs::path& report, const std::string& name) {
+  return report.parent_path() / ("snapshot-" + clean_snapshot_name(name) + ".html");
+}
+
+void write_quietly(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace zelto::shell

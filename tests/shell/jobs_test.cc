@@ -1,0 +1,142 @@
+// Jobs: ids, output lines, the held-back RESULT, the error tail, and the
+// job's process group.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "fake_engine.h"
+#include "shell/jobs.h"
+
+namespace zelto::shell {
+namespace {
+
+using Json = nlohmann::json;
+using namespace testing;
+
+struct JobFixture {
+  explicit JobFixture(const std::string& script) : fake(script) {}
+  std::uint64_t start(const std::string& kind = "crawl", Words args = {}) {
+    JobStart s = run_job(running, fake.bridge(), sink, kind, args);
+    EXPECT_TRUE(s.id) << s.error;
+    return s.id.value_or(0);
+  }
+  Json finish(std::uint64_t id) {
+    EXPECT_TRUE(sink->wait_end(id));
+    return sink->end_of(id);
+  }
+  FakeEngine fake;
+  std::shared_ptr<RunningJobs> running = std::make_shared<RunningJobs>();
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+};
+
+TEST(Jobs, IdsStartAtOneAndRefusalsTakeNone) {
+  JobFixture f("exit 0");
+  EXPECT_EQ(run_job(f.running, f.fake.bridge(), f.sink, "Crawl", {}).error, "unknown job: Crawl");
+  EXPECT_EQ(f.start(), 1u);
+  EXPECT_EQ(f.start("resume"), 2u);
+  fs::remove(f.fake.dir() / "app" / "bridge");
+  JobStart failed = run_job(f.running, f.fake.bridge(), f.sink, "crawl", {});
+  EXPECT_FALSE(failed.id);
+  EXPECT_EQ(failed.error, "cannot start the engine: No such file or directory");
+  f.fake.write_host("exit 0");
+  EXPECT_EQ(f.start(), 4u) << "a failed start loses its id";
+  for (std::uint64_t id : {1u, 2u, 4u}) f.finish(id);
+}
+
+TEST(Jobs, OutputLinesAndResult) {
+  JobFixture f(
+      "printf 'first\\r\\nRESULT {\"n\": 1}\\n\\nSTEP 1/2 Crawl\\n@RUN r1\\nRESULT\\n"
+      "RESULT\\t{}\\nRESULT  {\"n\": [2, \"two\"]}  \\nlast without break'");
+  auto id = f.start();
+  Json end = f.finish(id);
+  EXPECT_EQ(f.sink->lines_of(id),
+            (std::vector<std::string>{"first", "", "STEP 1/2 Crawl", "@RUN r1", "RESULT",
+                                      "RESULT\t{}", "last without break"}));
+  EXPECT_EQ(end.dump(), R"({"error":null,"id":1,"ok":true,"result":{"n":[2,"two"]}})")
+      << "the last valid RESULT is kept";
+}
+
+TEST(Jobs, EndPayloadIsCompactAndOrdered) {
+  JobFixture f("echo 'RESULT {\"b\": 1, \"a\": 2}'; exit 1");
+  auto id = f.start();
+  ASSERT_TRUE(f.sink->wait_end(id));
+  for (const auto& e : f.sink->events())
+    if (e.name == "job-end")
+      EXPECT_EQ(e.payload.dump(), R"({"error":"","id":1,"ok":false,"result":{"a":2,"b":1}})");
+}
+
+TEST(Jobs, ResultTable) {
+  struct Case {
+    std::string script;
+    Json result;
+    bool ok;
+    Json error;
+    const char* why;
+  } cases[] = {
+      {"echo 'RESULT {\"a\": 1}'; echo 'RESULT {not json'", nullptr, true, nullptr,
+       "a bad RESULT drops the earlier one"},
+      {"echo warn >&2; exit 0", nullptr, true, nullptr, "status 0: error is null"},
+      {"exit 1", nullptr, false, "", "no stderr: the empty error"},
+      {"for i in $(seq 1 25); do echo \"err $i\" >&2; done; exit 2", nullptr, false,
+       [] {
+         std::string t;
+         for (int i = 6; i <= 25; ++i)
+           t += (i > 6 ? "\n" : "") + std::string("err ") + std::to_string(i);
+         return t;
+       }(),
+       "the last 20 stderr lines"},
+      {"echo 'RESULT [1]'; kill -KILL $$", Json::array({1}), false, "", "killed: not ok"},
+  };
+  for (const auto& c : cases) {
+    JobFixture f(c.script);
+    Json end = f.finish(f.start());
+    EXPECT_EQ(end["result"], c.result) << c.why;
+    EXPECT_EQ(end["ok"], c.ok) << c.why;
+    EXPECT_EQ(end["error"], c.error) << c.why;
+  }
+}
+
+TEST(Jobs, LongLinesManyLinesAndBadBytes) {
+  JobFixture f(
+      "head -c 3000000 /dev/zero | tr '\\0' x; echo; seq 1 20000;"
+      " printf 'bad \\xff\\nnever\\n'");
+  auto id = f.start();
+  Json end = f.finish(id);
+  auto lines = f.sink->lines_of(id);
+  ASSERT_EQ(lines.size(), 20001u) << "reading stops at the line that is not UTF-8";
+  EXPECT_EQ(lines[0], std::string(3000000, 'x'));
+  for (int i = 1; i <= 20000; ++i) ASSERT_EQ(lines[i], std::to_string(i));
+  EXPECT_EQ(end["ok"], true);
+  auto events = f.sink->events();
+  EXPECT_EQ(events.back().name, "job-end") << "job-end comes last";
+}
+
+TEST(Jobs, EachJobLeadsItsOwnGroupAndLeavesRunningAtItsEnd) {
+  JobFixture f("sleep 30 & echo \"child $!\"; wait");
+  auto id = f.start("import");
+  ASSERT_TRUE(f.sink->wait_for([](const Event& e) { return e.name == "job-line"; }));
+  auto pid = f.running->pid_of(id);
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(::getpgid(*pid), *pid);
+  pid_t child = std::stoi(f.sink->lines_of(id)[0].substr(6));
+  EXPECT_EQ(::getpgid(child), *pid) << "processes the engine starts share the group";
+  EXPECT_EQ(f.running->count(), 1u);
+  ::kill(-*pid, SIGKILL);
+  Json end = f.finish(id);
+  EXPECT_EQ(end["ok"], false);
+  EXPECT_EQ(f.running->count(), 0u);
+  EXPECT_FALSE(f.running->pid_of(id));
+}
+
+TEST(Jobs, ClassifyRules) {
+  EXPECT_FALSE(classify("RESULT").is_result);
+  EXPECT_FALSE(classify("RESULT\t{}").is_result);
+  EXPECT_FALSE(classify("result {}").is_result);
+  EXPECT_TRUE(classify("RESULT ").is_result);
+  EXPECT_FALSE(classify("RESULT ").result_json) << "nothing after the space is no JSON";
+  EXPECT_EQ(*classify("RESULT  \"x\" ").result_json, "\"x\"");
+  EXPECT_FALSE(classify("RESULT {} {}").result_json) << "nothing may follow the JSON text";
+}
+
+}  // namespace
+}  // namespace zelto::shell
