@@ -111,7 +111,7 @@ std::string decode_refs(std::string_view v) {
 }
 
 struct Token {
-  enum Kind { text, start, end, comment, doctype, eof } kind = eof;
+  enum Kind { text, start, end, comment, doctype, eof, raw } kind = eof;
   std::string name;  // tag name, doctype text or the text
   Attrs attrs;
 };
@@ -168,7 +168,7 @@ class Tokenizer {
     while (true) {
       std::size_t lt = s_.find("</", i);
       if (lt == std::string_view::npos) {
-        Token t{Token::text, std::string(s_.substr(pos_)), {}};
+        Token t{Token::raw, std::string(s_.substr(pos_)), {}};
         pos_ = s_.size();
         raw_end_.clear();
         return t;
@@ -179,7 +179,7 @@ class Tokenizer {
       std::size_t after = j + k;
       if (k == raw_end_.size() &&
           (after >= s_.size() || is_space(s_[after]) || s_[after] == '/' || s_[after] == '>')) {
-        Token t{Token::text, std::string(s_.substr(pos_, lt - pos_)), {}};
+        Token t{Token::raw, std::string(s_.substr(pos_, lt - pos_)), {}};
         pos_ = lt;
         raw_end_.clear();
         if (t.name.empty()) return next();
@@ -290,6 +290,7 @@ class Scanner {
     while (true) {
       Token t = tok_.next();
       if (t.kind == Token::eof) break;
+      if (t.kind == Token::raw) continue;  // the content of the element just opened
       note_first(t);
       handle(t);
     }
