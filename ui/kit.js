@@ -1544,18 +1544,22 @@
       pager = K.pager(o.id, list.length);
     }
     const widths = K.getJson('zelto-kcol:' + o.id, null);
-    const fixed = widths && Object.keys(widths).length > 0;
+    const fixed = !!widths && typeof widths === 'object' && Object.keys(widths).length > 0;
+    const total = fixed
+      ? o.cols.reduce((n, c) => n + (Number(widths[c.k]) || Number(c.w) || 120), 0)
+      : 0;
     const head = o.cols
       .map((c, i) => {
         const sorted = sort.k === c.k;
         const aria = sorted ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none';
-        const w = (fixed && widths[c.k]) || c.w;
+        const w = fixed ? Number(widths[c.k]) || Number(c.w) || 120 : c.w;
+        const width = typeof w === 'number' || /^\d+(\.\d+)?$/.test(String(w || '')) ? `${w}px` : w;
         const label = c.nosort
           ? `<span>${esc(c.l)}</span>`
           : `<button type="button" class="kth" data-ksort="${esc(c.k)}">${esc(c.l)}${K.chevron(sorted && sort.dir === 1 ? 'up' : 'down')}</button>`;
         return (
           `<th data-k="${esc(c.k)}" class="${[c.n ? 'n' : '', sorted ? 'sorted' : '', c.cls || ''].join(' ').trim()}"` +
-          ` aria-sort="${aria}"${w ? ` style="width:${Number(w) || esc(w)}px"` : ''}${c.tip ? ` title="${esc(c.tip)}"` : ''}>` +
+          ` aria-sort="${aria}"${width ? ` style="width:${esc(width)}"` : ''}${c.tip ? ` title="${esc(c.tip)}"` : ''}>` +
           label +
           K.info(c.info) +
           (i < o.cols.length - 1 ? '<span class="kgrip" title="Drag to resize, double-click to fit"></span>' : '') +
@@ -1594,7 +1598,7 @@
       : '';
     return (
       `<div class="ktblwrap" data-ktable="${esc(o.id)}">${bar}<div class="ktscroll">` +
-      `<table class="ktbl"${fixed ? ' style="table-layout:fixed"' : ''}><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table>` +
+      `<table class="ktbl"${fixed ? ` style="table-layout:fixed;width:${total}px"` : ''}><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table>` +
       `</div>${pager}</div>`
     );
   };
@@ -1670,24 +1674,47 @@
     });
   };
 
+  // The widths of every header, fixed as they are drawn now. With fixed
+  // widths the table is as wide as its columns, so that a narrowed column
+  // is not stretched back by the table's own width.
+  function fixWidths(table, ths) {
+    const widths = ths.map((th) => th.offsetWidth);
+    ths.forEach((th, i) => (th.style.width = `${widths[i]}px`));
+    table.style.tableLayout = 'fixed';
+    sumWidth(table, ths);
+  }
+
+  function sumWidth(table, ths) {
+    table.style.width = `${ths.reduce((n, th) => n + (parseInt(th.style.width, 10) || 0), 0)}px`;
+  }
+
+  // A drag starts at the first move, so that a double-click (which forgets
+  // the widths) does not reflow the table under the pointer.
   function wireGrips(wrap, id, redraw) {
     wrap.querySelectorAll('.kgrip').forEach((grip) => {
       grip.addEventListener('mousedown', (ev) => {
+        if (ev.button !== 0) return;
         ev.preventDefault();
         ev.stopPropagation();
+        const table = wrap.querySelector('table');
         const ths = [...wrap.querySelectorAll('th')];
-        ths.forEach((th) => (th.style.width = `${th.offsetWidth}px`));
-        wrap.querySelector('table').style.tableLayout = 'fixed';
         const th = grip.closest('th');
-        const startW = th.offsetWidth;
         const startX = ev.clientX;
         const doc = window.document;
+        let startW = null;
         function move(e) {
+          if (startW === null) {
+            if (e.clientX === startX) return;
+            startW = th.offsetWidth;
+            fixWidths(table, ths);
+          }
           th.style.width = `${Math.max(48, startW + e.clientX - startX)}px`;
+          sumWidth(table, ths);
         }
         function up() {
           doc.removeEventListener('mousemove', move);
           doc.removeEventListener('mouseup', up);
+          if (startW === null) return;
           const widths = {};
           ths.forEach((h) => (widths[h.getAttribute('data-k')] = parseInt(h.style.width, 10)));
           K.set('zelto-kcol:' + id, widths);

@@ -403,3 +403,94 @@ test('kit behaviour in the browser', { skip }, async (t) => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('the frame holds its layout', { skip }, async (t) => {
+  const { page, problems } = await browser.page(fixture('bridge.json'));
+
+  await t.test('the centre column shrinks to zero, never below, beside the detail pane', async () => {
+    await page.setViewportSize({ width: 700, height: 600 });
+    const widths = await page.evaluate(() => {
+      const work = document.querySelector('.work');
+      work.classList.add('shell');
+      document.getElementById('detail').hidden = false;
+      return {
+        center: document.querySelector('section.center').getBoundingClientRect().width,
+        detail: document.getElementById('detail').getBoundingClientRect().width,
+      };
+    });
+    assert.ok(widths.center >= 0, `centre ${widths.center}`);
+    assert.ok(widths.detail > 0);
+    await page.setViewportSize({ width: 1440, height: 920 });
+  });
+
+  await t.test('over a long property list the popup foot stays in view; the tree scrolls', async () => {
+    const box = await page.evaluate(() => {
+      const pop = document.getElementById('swpop');
+      pop.hidden = false;
+      document.getElementById('tree').innerHTML = Array.from({ length: 300 }, (_, i) => `<div>site${i}.test</div>`).join('');
+      const foot = pop.querySelector('.swfoot').getBoundingClientRect();
+      const tree = document.getElementById('tree');
+      const result = {
+        footBottom: foot.bottom,
+        popBottom: pop.getBoundingClientRect().bottom,
+        height: innerHeight,
+        treeScrolls: tree.scrollHeight > tree.clientHeight,
+      };
+      pop.hidden = true;
+      return result;
+    });
+    assert.ok(box.treeScrolls);
+    assert.ok(box.footBottom <= box.popBottom + 0.5 && box.popBottom <= box.height, JSON.stringify(box));
+  });
+
+  await t.test('global scope hides the ask field and Export', async () => {
+    const shown = await page.evaluate(() => {
+      const visible = () => ['ask', 'b-export'].map((id) => document.getElementById(id).offsetParent !== null);
+      document.body.classList.add('scope-global');
+      const global = visible();
+      document.body.classList.remove('scope-global');
+      return { global, crawl: visible() };
+    });
+    assert.deepEqual(shown, { global: [false, false], crawl: [true, true] });
+  });
+
+  await t.test('a column dragged below 48 px stops at 48; a double-click forgets the widths', async () => {
+    await page.evaluate(() => {
+      const grid = document.getElementById('grid');
+      const draw = () => {
+        grid.innerHTML = K.table({
+          id: 'resize',
+          cols: [{ k: 'url', l: 'URL' }, { k: 'title', l: 'Title' }, { k: 'ms', l: 'Time', n: true }],
+          rows: [{ url: 'https://shop.test/', title: 'Home', ms: 120 }],
+        });
+        K.wireTable(grid, draw);
+      };
+      draw();
+    });
+    const grip = await page.locator('#grid th[data-k="url"] .kgrip').boundingBox();
+    await page.mouse.move(grip.x + 4, grip.y + grip.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(grip.x - 600, grip.y + grip.height / 2, { steps: 4 });
+    await page.mouse.up();
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-kcol:resize')));
+    assert.equal(stored.url, 48);
+    // Drawn again, the table keeps the widths as stored.
+    const redrawn = await page.evaluate(() => {
+      const grid = document.getElementById('grid');
+      grid.innerHTML = K.table(K.TABLES.resize.o);
+      return grid.querySelector('th[data-k="url"]').getBoundingClientRect().width;
+    });
+    assert.equal(Math.round(redrawn), 48);
+    await page.evaluate(() => K.wireTable(document.getElementById('grid'), null));
+    assert.equal(await page.evaluate(() => K.TABLES.resize && localStorage.getItem('zelto-sort:resize')), null, 'a grip never sorts');
+    await page.locator('#grid th[data-k="url"] .kgrip').dblclick();
+    const after = await page.evaluate(() => ({
+      stored: localStorage.getItem('zelto-kcol:resize'),
+      layout: document.querySelector('#grid table').style.tableLayout,
+    }));
+    assert.deepEqual(after, { stored: null, layout: '' });
+  });
+
+  assert.deepEqual(problems, []);
+  await page.close();
+});
