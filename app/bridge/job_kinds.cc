@@ -7,11 +7,13 @@
 namespace zelto::bridge {
 
 JobOutcome run_testjob(Job& job);  // job_test.cc
+JobOutcome run_crawl(Job& job);    // run_crawl.cc
+JobOutcome run_resume(Job& job);   // run_crawl.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
-      {"crawl", nullptr, true},
-      {"resume", nullptr, true},
+      {"crawl", run_crawl, true},
+      {"resume", run_resume, true},
       {"import", nullptr, false},
       {"refetch", nullptr, false},
       {"recheck", nullptr, false},

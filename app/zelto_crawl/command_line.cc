@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/options.h"
 #include "core/text.h"
 #include "crawl.h"
+#include "crawl_job.h"
 #include "options.h"
 #include "safe_out.h"
 #include "url_list.h"
@@ -99,16 +101,8 @@ std::vector<std::string> section_list(const std::string& text) {
   }
 }
 
-int crawl_main(int argc, char** argv) {
-  install_safe_out();
-  Options o;
-  try {
-    o = crawl_parser().parse(argc, argv);
-  } catch (const HelpRequested& help) {
-    safe_out().write(help.text());
-    safe_out().flush();
-    return 0;
-  }
+// Fills OPTS and the crawl's arguments from parsed words.
+CrawlArgs crawl_args(const Options& o) {
   OptionArgs opts;
   opts.include = o.all("include");
   opts.exclude = o.all("exclude");
@@ -146,13 +140,59 @@ int crawl_main(int argc, char** argv) {
   a.from_sitemaps = o.flag("from_sitemaps");
   if (auto seeds = o.maybe("seeds"); seeds && !seeds->empty())
     a.seeds = list_urls(*seeds, o.flag("seeds_title"));
-  crawl(a);
+  return a;
+}
+
+int crawl_main(int argc, char** argv) {
+  install_safe_out();
+  Options o;
+  try {
+    o = crawl_parser().parse(argc, argv);
+  } catch (const HelpRequested& help) {
+    safe_out().write(help.text());
+    safe_out().flush();
+    return 0;
+  }
+  crawl(crawl_args(o));
   return 0;
+}
+
+void answer(ZeltoCrawlHooks* hooks, const std::string& text) {
+  std::snprintf(hooks->answer, sizeof hooks->answer, "%s", text.c_str());
 }
 
 }  // namespace
 
 }  // namespace zelto::crawl
+
+extern "C" int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks) {
+  using namespace zelto::crawl;
+  install_safe_out();
+  try {
+    zelto::Options o = crawl_parser().parse(argc, argv);
+    CrawlArgs a = crawl_args(o);
+    a.own_signals = false;
+    a.stop_asked = [hooks] { return hooks->stop_asked(hooks->ctx) != 0; };
+    a.next_asked = [hooks] { return hooks->next_asked(hooks->ctx) != 0; };
+    a.stop_words = [hooks] {
+      char buf[256] = {0};
+      hooks->stop_words(hooks->ctx, buf, sizeof buf);
+      return std::string(buf);
+    };
+    CrawlEnd end = crawl(a);
+    zelto::Json j = zelto::Json::object();
+    j["fetched"] = end.fetched;
+    j["stopped"] = end.stopped;
+    answer(hooks, zelto::dumps(j));
+    return 0;
+  } catch (const zelto::UsageError& e) {
+    answer(hooks, std::string(e.what()));
+    return 2;
+  } catch (const std::exception& e) {
+    answer(hooks, std::string(e.what()));
+    return 1;
+  }
+}
 
 extern "C" int zelto_main(int argc, char** argv) {
   return zelto::run_main("zelto_crawl", zelto::crawl::crawl_main, argc, argv);

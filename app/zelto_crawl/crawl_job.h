@@ -1,0 +1,27 @@
+// The engine host's way into the crawl: the crawl and resume jobs load
+// libzelto_crawl.so by name and call zelto_crawl_job with the crawl module's
+// own command words (start, run folder, options) and the job's steering.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+
+struct ZeltoCrawlHooks {
+  void* ctx;
+  // Non-zero once the job was asked to stop safely / to end the phase.
+  int (*stop_asked)(void* ctx);
+  int (*next_asked)(void* ctx);
+  // Writes the start of the `stopped` sentence ("by the user…") into buf.
+  void (*stop_words)(void* ctx, char* buf, std::size_t size);
+  // Out: on status 0 the JSON {"fetched": n, "stopped": text}; otherwise the
+  // sentence that says why the crawl failed.
+  char answer[4096];
+};
+
+// Status 0: the crawl ended (possibly stopped safely); 1: it failed or the
+// site refused it (answer holds the sentence); 2: the words were wrong.
+int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks);
+
+using ZeltoCrawlJobFn = int (*)(int, char**, ZeltoCrawlHooks*);
+}
