@@ -1197,6 +1197,15 @@
   // ---- Dialogs ---------------------------------------------------------------
 
   let dialogCount = 0;
+  // Open dialogs, newest last: Escape closes only the newest one.
+  const dialogs = [];
+
+  function onDialogKey(ev) {
+    if (ev.key !== 'Escape' || !dialogs.length) return;
+    ev.stopImmediatePropagation();
+    ev.preventDefault();
+    dialogs[dialogs.length - 1]();
+  }
 
   K.dialog = function (opts) {
     const o = opts || {};
@@ -1211,21 +1220,17 @@
       '</div>';
     doc.body.appendChild(el);
     let open = true;
-    function onKey(ev) {
-      if (ev.key === 'Escape') {
-        ev.stopImmediatePropagation();
-        ev.preventDefault();
-        close();
-      }
-    }
     function close() {
       if (!open) return;
       open = false;
-      doc.removeEventListener('keydown', onKey, true);
+      dialogs.splice(dialogs.indexOf(close), 1);
+      // Caught on the window before any handler of the page's own.
+      if (!dialogs.length) window.removeEventListener('keydown', onDialogKey, true);
       el.remove();
       if (typeof o.onclose === 'function') o.onclose();
     }
-    doc.addEventListener('keydown', onKey, true);
+    if (!dialogs.length) window.addEventListener('keydown', onDialogKey, true);
+    dialogs.push(close);
     el.addEventListener('mousedown', (ev) => {
       if (ev.target === el) close();
     });

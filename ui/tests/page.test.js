@@ -103,6 +103,20 @@ test('a replayed job reaches its handler by id, early lines first', { skip }, as
   });
   assert.equal(failed.end.ok, false);
   assert.equal(failed.said, 'The crawl folder is missing: choose the crawl again.');
+
+  // Two jobs at once: each handler gets only its own job's lines.
+  const both = await page.evaluate(async () => {
+    const a = [];
+    const b = [];
+    const [endA, endB] = await Promise.all([
+      engine.crawl({ url: 'https://shop.test/', rps: 1 }, (l) => a.push(l)),
+      engine.recheck('2026-10-27_shop.test', (l) => b.push(l)),
+    ]);
+    return { a, b, ids: [endA.id, endB.id] };
+  });
+  assert.deepEqual(both.a, fx.jobs.crawl.lines);
+  assert.deepEqual(both.b, fx.jobs.recheck.lines);
+  assert.notEqual(both.ids[0], both.ids[1]);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -311,6 +325,15 @@ test('kit behaviour in the browser', { skip }, async (t) => {
       closed: window.__closed,
     }));
     assert.deepEqual(state, { dialogs: 0, sheet: true, closed: 1 });
+    // Two dialogs: Escape closes the newer one first.
+    await page.evaluate(() => {
+      K.dialog({ title: 'Outer' });
+      K.dialog({ title: 'Inner' });
+    });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.kdlg h2')].map((h) => h.textContent)), ['Outer']);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.kdlg').length), 0);
     await page.evaluate(() => document.getElementById('nm').classList.remove('on'));
   });
 
