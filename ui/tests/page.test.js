@@ -517,3 +517,59 @@ test('the frame holds its layout', { skip }, async (t) => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('toasts hide after 4 s, or 12 s with an action', { skip }, async () => {
+  const fx = fixture('bridge.json');
+  const { page, problems } = await browser.page(fx);
+  await page.clock.install();
+  await page.reload();
+  const hidden = () => page.evaluate(() => document.getElementById('toast').hidden);
+  await page.evaluate(() => K.toast('Copied'));
+  await page.clock.runFor(3900);
+  assert.equal(await hidden(), false);
+  await page.clock.runFor(200);
+  assert.equal(await hidden(), true);
+  await page.evaluate(() => K.toast('Deleted', 0, { label: 'Undo', fn() {} }));
+  await page.clock.runFor(11900);
+  assert.equal(await hidden(), false);
+  await page.clock.runFor(200);
+  assert.equal(await hidden(), true);
+  // A new toast replaces the one on screen and restarts the time.
+  await page.evaluate(() => K.toast('First'));
+  await page.clock.runFor(3000);
+  await page.evaluate(() => K.toast('Second'));
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), 'Second');
+  assert.equal(await hidden(), false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a URL link inspects its URL and marks its row', { skip }, async () => {
+  const { page, problems } = await browser.page(fixture('bridge.json'));
+  const state = await page.evaluate(() => {
+    let drawn = 0;
+    window.drawDetail = () => drawn++;
+    const row = { url: 'https://shop.test/a', title: 'A' };
+    window.App = { byUrl: { 'https://shop.test/a': row }, dtab: 'log', data: { start: 'https://shop.test/', pages: [] } };
+    let rowClicks = 0;
+    const grid = document.getElementById('grid');
+    grid.innerHTML = `<table><tr id="r"><td>${K.urlCell(row.url)}</td></tr></table>`;
+    grid.querySelector('#r').addEventListener('click', () => rowClicks++);
+    K.wireUrls(grid);
+    grid.querySelector('.kurl').click();
+    return {
+      sel: App.sel.key,
+      same: App.sel.row === row,
+      tab: App.dtab,
+      drawn,
+      rowClicks,
+      marked: grid.querySelector('#r').classList.contains('sel'),
+      text: grid.querySelector('.kurl').textContent,
+      hash: location.hash,
+    };
+  });
+  assert.deepEqual(state, { sel: 'https://shop.test/a', same: true, tab: 'details', drawn: 1, rowClicks: 0, marked: true, text: '/a', hash: '' });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
