@@ -14,409 +14,395 @@
 //   dialog.open({title, directory, multiple, filters}) -> Promise of a path
 //   dialog.save({title, defaultPath, filters}) -> Promise of a path
 //   opener.openUrl(url), opener.openPath(path), opener.revealItemInDir(path)
-(function () {
-  'use strict';
+(function() {
+'use strict';
 
-  const TITLE = 'Zelto SEO Platform';
+const TITLE = 'Zelto SEO Platform';
 
-  // The crawl job's argument list, in the order the engine reads it. `take`
-  // names the rule that decides whether and how the value is sent:
-  //   always   the value, always
-  //   max      the value, or 0 when absent
-  //   flag     the bare option when the value is set
-  //   value    the option and the value when set
-  //   positive the option and the number when greater than 0
-  //   nonzero  the option and the value when set and not 0
-  //   list     the option and the list joined by commas when not empty
-  //   each     the option and one entry, once per entry
-  // `when` adds a condition on the whole options record.
-  const CRAWL_ARGS = [
-    { from: 'rps', flag: '--rps', take: 'always' },
-    { from: 'max', flag: '--max', take: 'max' },
-    { from: 'aiReview', flag: '--ai-review', take: 'flag' },
-    { from: 'dataforseo', flag: '--dataforseo', take: 'positive' },
-    { from: 'sample', flag: '--sample', take: 'value' },
-    { from: 'sections', flag: '--sections', take: 'list' },
-    { from: 'render', flag: '--render', take: 'value', when: (o) => o.render !== 'off' },
-    { from: 'syncJira', flag: '--sync-jira', take: 'flag' },
-    { from: 'external', flag: '--external', take: 'flag' },
-    { from: 'lighthouse', flag: '--lighthouse', take: 'flag' },
-    // The default agent is never sent.
-    { from: 'agent', flag: '--agent', take: 'value', when: (o) => o.agent !== 'zeltobot' },
-    { from: 'ua', flag: '--ua', take: 'value', when: (o) => o.agent === 'custom' },
-    { from: 'chrome', flag: '--chrome', take: 'flag' },
-    { from: 'fromSitemaps', flag: '--from-sitemaps', take: 'flag' },
-    { from: 'seeds', flag: '--seeds', take: 'value' },
-    { from: 'seedsTitle', flag: '--seeds-title', take: 'flag', when: (o) => isSet(o.seeds) },
-    { from: 'onlyList', flag: '--only-list', take: 'value' },
-    { from: 'listTitle', flag: '--list-title', take: 'flag', when: (o) => isSet(o.onlyList) },
-    { from: 'scope.include', flag: '--include', take: 'each' },
-    { from: 'scope.exclude', flag: '--exclude', take: 'each' },
-    { from: 'scope.maxDepth', flag: '--max-depth', take: 'nonzero' },
-    { from: 'scope.skip', flag: '--skip', take: 'list' },
-    { from: 'scope.order', flag: '--order', take: 'value', when: (o) => o.scope.order === 'depth' },
-    { from: 'scope.nopos', flag: '--skip-link-positions', take: 'list' },
-    { from: 'scope.sitemaps', flag: '--sitemap', take: 'each' },
-    { from: 'scope.dropParams', flag: '--drop-params', take: 'flag' },
-    { from: 'scope.followNofollow', flag: '--follow-nofollow', take: 'flag' },
-    { from: 'scope.rewrite', flag: '--rewrite', take: 'each' },
-    { from: 'scope.lower', flag: '--lowercase', take: 'flag' },
-    { from: 'scope.maxUrlLength', flag: '--max-url-length', take: 'nonzero' },
-    { from: 'scope.maxQuery', flag: '--max-query', take: 'nonzero' },
-    { from: 'scope.maxPerFolder', flag: '--max-per-folder', take: 'nonzero' },
-    { from: 'scope.robotsDraft', flag: '--robots-draft', take: 'flag' },
-    { from: 'scope.ignoreRobots', flag: '--ignore-robots', take: 'flag' },
-    { from: 'scope.ownSite', flag: '--own-site', take: 'flag' },
-    { from: 'log', flag: '--log', take: 'value' },
-    { from: 'skipGroups', flag: '--skip-groups', take: 'list' },
-  ];
+// The crawl job's argument list, in the order the engine reads it. `take`
+// names the rule that decides whether and how the value is sent:
+//   always   the value, always
+//   max      the value, or 0 when absent
+//   flag     the bare option when the value is set
+//   value    the option and the value when set
+//   positive the option and the number when greater than 0
+//   nonzero  the option and the value when set and not 0
+//   list     the option and the list joined by commas when not empty
+//   each     the option and one entry, once per entry
+// `when` adds a condition on the whole options record.
+const CRAWL_ARGS = [
+  {from: 'rps', flag: '--rps', take: 'always'},
+  {from: 'max', flag: '--max', take: 'max'},
+  {from: 'aiReview', flag: '--ai-review', take: 'flag'},
+  {from: 'dataforseo', flag: '--dataforseo', take: 'positive'},
+  {from: 'sample', flag: '--sample', take: 'value'},
+  {from: 'sections', flag: '--sections', take: 'list'},
+  {from: 'render', flag: '--render', take: 'value', when: (o) => o.render !== 'off'},
+  {from: 'syncJira', flag: '--sync-jira', take: 'flag'},
+  {from: 'external', flag: '--external', take: 'flag'},
+  {from: 'lighthouse', flag: '--lighthouse', take: 'flag'},
+  // The default agent is never sent.
+  {from: 'agent', flag: '--agent', take: 'value', when: (o) => o.agent !== 'zeltobot'},
+  {from: 'ua', flag: '--ua', take: 'value', when: (o) => o.agent === 'custom'},
+  {from: 'chrome', flag: '--chrome', take: 'flag'},
+  {from: 'fromSitemaps', flag: '--from-sitemaps', take: 'flag'},
+  {from: 'seeds', flag: '--seeds', take: 'value'},
+  {from: 'seedsTitle', flag: '--seeds-title', take: 'flag', when: (o) => isSet(o.seeds)},
+  {from: 'onlyList', flag: '--only-list', take: 'value'},
+  {from: 'listTitle', flag: '--list-title', take: 'flag', when: (o) => isSet(o.onlyList)},
+  {from: 'scope.include', flag: '--include', take: 'each'},
+  {from: 'scope.exclude', flag: '--exclude', take: 'each'},
+  {from: 'scope.maxDepth', flag: '--max-depth', take: 'nonzero'},
+  {from: 'scope.skip', flag: '--skip', take: 'list'},
+  {from: 'scope.order', flag: '--order', take: 'value', when: (o) => o.scope.order === 'depth'},
+  {from: 'scope.nopos', flag: '--skip-link-positions', take: 'list'},
+  {from: 'scope.sitemaps', flag: '--sitemap', take: 'each'},
+  {from: 'scope.dropParams', flag: '--drop-params', take: 'flag'},
+  {from: 'scope.followNofollow', flag: '--follow-nofollow', take: 'flag'},
+  {from: 'scope.rewrite', flag: '--rewrite', take: 'each'},
+  {from: 'scope.lower', flag: '--lowercase', take: 'flag'},
+  {from: 'scope.maxUrlLength', flag: '--max-url-length', take: 'nonzero'},
+  {from: 'scope.maxQuery', flag: '--max-query', take: 'nonzero'},
+  {from: 'scope.maxPerFolder', flag: '--max-per-folder', take: 'nonzero'},
+  {from: 'scope.robotsDraft', flag: '--robots-draft', take: 'flag'},
+  {from: 'scope.ignoreRobots', flag: '--ignore-robots', take: 'flag'},
+  {from: 'scope.ownSite', flag: '--own-site', take: 'flag'},
+  {from: 'log', flag: '--log', take: 'value'},
+  {from: 'skipGroups', flag: '--skip-groups', take: 'list'},
+];
 
-  // Signal words of the crawl controls, by facade method.
-  const SIGNALS = { pause: 'pause', resume: 'resume', stop: 'stop', stopLater: 'later', next: 'next' };
+// Signal words of the crawl controls, by facade method.
+const SIGNALS = {
+  pause: 'pause',
+  resume: 'resume',
+  stop: 'stop',
+  stopLater: 'later',
+  next: 'next'
+};
 
-  function isSet(v) {
-    return v !== undefined && v !== null && v !== '' && v !== false;
+function isSet(v) { return v !== undefined && v !== null && v !== '' && v !== false; }
+
+// Numbers in argument lists travel as their decimal text.
+function word(v) { return v === undefined || v === null ? '' : String(v); }
+
+function listOf(v) {
+  if (Array.isArray(v)) return v.filter(isSet).map(word);
+  if (typeof v === 'string') return v.trim() ? [v] : [];
+  return [];
+}
+
+function pick(options, path) {
+  return path.split('.').reduce((o, k) => (o == null ? undefined : o[k]), options);
+}
+
+const TAKE = {
+  always: (flag, v) => [flag, word(v)],
+  max: (flag, v) => [flag, isSet(v) ? word(v) : '0'],
+  flag: (flag, v) => (v ? [flag] : []),
+  value: (flag, v) => (isSet(v) ? [flag, word(v)] : []),
+  positive: (flag, v) => (Number(v) > 0 ? [flag, word(v)] : []),
+  nonzero: (flag, v) => (isSet(v) && Number(v) !== 0 ? [flag, word(v)] : []),
+  list: (flag, v) => {
+    const items = listOf(v);
+    return items.length ? [flag, items.join(',')] : [];
+  },
+  each: (flag, v) => listOf(v).flatMap((item) => [flag, item]),
+};
+
+// The crawl job's argument list from a crawl request.
+function crawlArgs(options) {
+  const o = Object.assign({}, options);
+  o.scope = Object.assign({}, o.scope);
+  const args = [word(o.url)];
+  for (const row of CRAWL_ARGS) {
+    if (row.when && !row.when(o)) continue;
+    args.push(...TAKE[row.take](row.flag, pick(o, row.from)));
   }
+  return args;
+}
 
-  // Numbers in argument lists travel as their decimal text.
-  function word(v) {
-    return v === undefined || v === null ? '' : String(v);
+// ---- The bridge --------------------------------------------------------
+
+function bridge() {
+  const b = window.__ZELTO__;
+  if (!b || typeof b.invoke !== 'function') {
+    throw new Error(
+        'The desktop bridge is not available: open this page in the Zelto window, not in a browser.');
   }
+  return b;
+}
 
-  function listOf(v) {
-    if (Array.isArray(v)) return v.filter(isSet).map(word);
-    if (typeof v === 'string') return v.trim() ? [v] : [];
-    return [];
+function invoke(command, args) {
+  try {
+    return Promise.resolve(bridge().invoke(command, args || {}));
+  } catch (e) {
+    return Promise.reject(e.message);
   }
+}
 
-  function pick(options, path) {
-    return path.split('.').reduce((o, k) => (o == null ? undefined : o[k]), options);
+function parsed(command, args) { return invoke(command, args).then((text) => JSON.parse(text)); }
+
+function jsonOrEmpty(v) { return v === undefined || v === null ? '' : JSON.stringify(v); }
+
+// Input for the store and connections commands: empty for none, text as
+// it is, anything else as JSON.
+function inputText(v) {
+  if (v === undefined || v === null) return '';
+  return typeof v === 'string' ? v : JSON.stringify(v);
+}
+
+function orEmpty(v) { return isSet(v) ? word(v) : ''; }
+
+// ---- The job runner ----------------------------------------------------
+
+const handlers = new Map();
+const early = new Map();
+let listening = null;
+let current = null;
+
+function noop() {}
+
+function keyOf(id) { return String(id); }
+
+function route(kind, payload) {
+  const key = keyOf(payload && payload.id);
+  const handler = handlers.get(key);
+  if (!handler) {
+    if (!early.has(key)) early.set(key, []);
+    early.get(key).push([kind, payload]);
+    return;
   }
+  if (kind === 'line') {
+    handler.onLine(payload.line);
+  } else {
+    handlers.delete(key);
+    handler.done(payload);
+  }
+}
 
-  const TAKE = {
-    always: (flag, v) => [flag, word(v)],
-    max: (flag, v) => [flag, isSet(v) ? word(v) : '0'],
-    flag: (flag, v) => (v ? [flag] : []),
-    value: (flag, v) => (isSet(v) ? [flag, word(v)] : []),
-    positive: (flag, v) => (Number(v) > 0 ? [flag, word(v)] : []),
-    nonzero: (flag, v) => (isSet(v) && Number(v) !== 0 ? [flag, word(v)] : []),
-    list: (flag, v) => {
-      const items = listOf(v);
-      return items.length ? [flag, items.join(',')] : [];
-    },
-    each: (flag, v) => listOf(v).flatMap((item) => [flag, item]),
+function listenToJobs() {
+  if (!listening) {
+    listening = Promise.resolve().then(() => {
+      const b = bridge();
+      return Promise.all([
+        b.listen('job-line', (p) => route('line', p)),
+        b.listen('job-end', (p) => route('end', p)),
+      ]);
+    });
+  }
+  return listening;
+}
+
+function guarded(fn) {
+  return (v) => {
+    try {
+      fn(v);
+    } catch (e) {
+      console.error('job line handler:', e);
+    }
   };
+}
 
-  // The crawl job's argument list from a crawl request.
-  function crawlArgs(options) {
-    const o = Object.assign({}, options);
-    o.scope = Object.assign({}, o.scope);
-    const args = [word(o.url)];
-    for (const row of CRAWL_ARGS) {
-      if (row.when && !row.when(o)) continue;
-      args.push(...TAKE[row.take](row.flag, pick(o, row.from)));
-    }
-    return args;
-  }
-
-  // ---- The bridge --------------------------------------------------------
-
-  function bridge() {
-    const b = window.__ZELTO__;
-    if (!b || typeof b.invoke !== 'function') {
-      throw new Error(
-        'The desktop bridge is not available: open this page in the Zelto window, not in a browser.'
-      );
-    }
-    return b;
-  }
-
-  function invoke(command, args) {
+// Starts one job and resolves with its end record {id, ok, result, error};
+// rejects only when the shell refuses to start it.
+async function startJob(kind, args, onLine, notCurrent, onId) {
+  await listenToJobs();
+  const id = await invoke('run_job', {kind, args: args.map(word)});
+  if (!notCurrent) current = id;
+  if (onId) {
     try {
-      return Promise.resolve(bridge().invoke(command, args || {}));
+      onId(id);
     } catch (e) {
-      return Promise.reject(e.message);
+      // The caller's bookkeeping must not stop the job's routing.
     }
   }
-
-  function parsed(command, args) {
-    return invoke(command, args).then((text) => JSON.parse(text));
-  }
-
-  function jsonOrEmpty(v) {
-    return v === undefined || v === null ? '' : JSON.stringify(v);
-  }
-
-  // Input for the store and connections commands: empty for none, text as
-  // it is, anything else as JSON.
-  function inputText(v) {
-    if (v === undefined || v === null) return '';
-    return typeof v === 'string' ? v : JSON.stringify(v);
-  }
-
-  function orEmpty(v) {
-    return isSet(v) ? word(v) : '';
-  }
-
-  // ---- The job runner ----------------------------------------------------
-
-  const handlers = new Map();
-  const early = new Map();
-  let listening = null;
-  let current = null;
-
-  function noop() {}
-
-  function keyOf(id) {
-    return String(id);
-  }
-
-  function route(kind, payload) {
-    const key = keyOf(payload && payload.id);
-    const handler = handlers.get(key);
-    if (!handler) {
-      if (!early.has(key)) early.set(key, []);
-      early.get(key).push([kind, payload]);
-      return;
-    }
-    if (kind === 'line') {
-      handler.onLine(payload.line);
-    } else {
-      handlers.delete(key);
-      handler.done(payload);
-    }
-  }
-
-  function listenToJobs() {
-    if (!listening) {
-      listening = Promise.resolve().then(() => {
-        const b = bridge();
-        return Promise.all([
-          b.listen('job-line', (p) => route('line', p)),
-          b.listen('job-end', (p) => route('end', p)),
-        ]);
-      });
-    }
-    return listening;
-  }
-
-  function guarded(fn) {
-    return (v) => {
-      try {
-        fn(v);
-      } catch (e) {
-        console.error('job line handler:', e);
-      }
-    };
-  }
-
-  // Starts one job and resolves with its end record {id, ok, result, error};
-  // rejects only when the shell refuses to start it.
-  async function startJob(kind, args, onLine, notCurrent, onId) {
-    await listenToJobs();
-    const id = await invoke('run_job', { kind, args: args.map(word) });
-    if (!notCurrent) current = id;
-    if (onId) {
-      try {
-        onId(id);
-      } catch (e) {
-        // The caller's bookkeeping must not stop the job's routing.
-      }
-    }
-    const key = keyOf(id);
-    return new Promise((resolve) => {
-      handlers.set(key, {
-        onLine: guarded(onLine || noop),
-        done(end) {
-          if (current === id) current = null;
-          resolve(end);
-        },
-      });
-      const kept = early.get(key) || [];
-      early.delete(key);
-      for (const [kind, payload] of kept) route(kind, payload);
+  const key = keyOf(id);
+  return new Promise((resolve) => {
+    handlers.set(key, {
+      onLine: guarded(onLine || noop),
+      done(end) {
+        if (current === id) current = null;
+        resolve(end);
+      },
     });
-  }
+    const kept = early.get(key) || [];
+    early.delete(key);
+    for (const [kind, payload] of kept) route(kind, payload);
+  });
+}
 
-  function signal(action, id) {
-    const target = id !== undefined && id !== null ? id : current;
-    const args = { action };
-    if (target !== undefined && target !== null) args.id = target;
-    return invoke('signal_job', args);
-  }
+function signal(action, id) {
+  const target = id !== undefined && id !== null ? id : current;
+  const args = {action};
+  if (target !== undefined && target !== null) args.id = target;
+  return invoke('signal_job', args);
+}
 
-  // ---- Platform services -------------------------------------------------
+// ---- Platform services -------------------------------------------------
 
-  function tr(text) {
-    const lang = window.ZeltoLang;
-    return lang && typeof lang.tr === 'function' ? lang.tr(text) : text;
-  }
+function tr(text) {
+  const lang = window.ZeltoLang;
+  return lang && typeof lang.tr === 'function' ? lang.tr(text) : text;
+}
 
-  async function confirm(message, okLabel) {
-    const ok = tr(okLabel || 'OK');
-    const cancel = tr('Cancel');
-    const text = tr(message);
-    try {
-      const answer = await bridge().dialog.message(text, {
-        title: TITLE,
-        kind: 'info',
-        buttons: { ok, cancel },
-      });
-      return answer === ok || answer === 'Ok' || answer === 'Yes';
-    } catch (e) {
-      console.log('confirm:', e);
-      return typeof window.confirm === 'function' ? !!window.confirm(text) : false;
-    }
-  }
-
-  function chosen(p) {
-    return p === undefined || p === null || p === '' ? null : p;
-  }
-
-  async function saveFile(title, defaultPath) {
-    const path = await bridge().dialog.save({
-      title,
-      defaultPath,
-      filters: [{ name: 'Zelto File', extensions: ['zelto'] }],
+async function confirm(message, okLabel) {
+  const ok = tr(okLabel || 'OK');
+  const cancel = tr('Cancel');
+  const text = tr(message);
+  try {
+    const answer = await bridge().dialog.message(text, {
+      title: TITLE,
+      kind: 'info',
+      buttons: {ok, cancel},
     });
-    return chosen(path);
+    return answer === ok || answer === 'Ok' || answer === 'Yes';
+  } catch (e) {
+    console.log('confirm:', e);
+    return typeof window.confirm === 'function' ? !!window.confirm(text) : false;
   }
+}
 
-  async function pickFile(title, extensions) {
-    const opts = { title, multiple: false, directory: false };
-    if (extensions && extensions.length) opts.filters = [{ name: 'Export', extensions }];
-    return chosen(await bridge().dialog.open(opts));
-  }
+function chosen(p) { return p === undefined || p === null || p === '' ? null : p; }
 
-  async function pickFolder(title) {
-    return chosen(await bridge().dialog.open({ title, multiple: false, directory: true }));
-  }
+async function saveFile(title, defaultPath) {
+  const path = await bridge().dialog.save({
+    title,
+    defaultPath,
+    filters: [{name: 'Zelto File', extensions: ['zelto']}],
+  });
+  return chosen(path);
+}
 
-  async function opener(method, target) {
-    await bridge().opener[method](target);
-  }
+async function pickFile(title, extensions) {
+  const opts = {title, multiple: false, directory: false};
+  if (extensions && extensions.length) opts.filters = [{name: 'Export', extensions}];
+  return chosen(await bridge().dialog.open(opts));
+}
 
-  // ---- The facade --------------------------------------------------------
+async function pickFolder(title) {
+  return chosen(await bridge().dialog.open({title, multiple: false, directory: true}));
+}
 
-  const engine = {
-    // Requests
-    sites: () => parsed('sites'),
-    site: (host) => parsed('site_data', { host }),
-    crawlData: (run) => parsed('crawl_data', { run }),
-    page: (run, url) => parsed('page_data', { run, url }),
-    tools: (action) => parsed('tools', { action }),
-    importPreview: (file, mapping) =>
-      parsed('import_preview', { file, mapping: jsonOrEmpty(mapping) }),
-    store: (cmd, action, arg, input) =>
-      parsed('store', { cmd, action, arg: orEmpty(arg), input: inputText(input) }),
-    sourceSearch: (run, spec) => parsed('source_search', { run, spec: JSON.stringify(spec) }),
-    ranges: (action) => parsed('ranges', { action }),
-    exportList: () => parsed('export_crawl', { run: '', dest: '' }),
-    exportCrawl: (run, dest, to) => parsed('export_crawl', { run, dest, to: orEmpty(to) }),
-    connections: (action, arg, host, input) =>
-      parsed('connections', {
-        action,
-        arg: orEmpty(arg),
-        host: orEmpty(host),
-        input: inputText(input),
-      }),
-    projects: (action, input) => parsed('projects', { action, input: jsonOrEmpty(input) }),
-    dashboards: (action, input) => parsed('dashboards', { action, input: jsonOrEmpty(input) }),
-    server: (action, input) =>
-      parsed('tracker', { action, name: 'server', input: JSON.stringify(input || {}) }),
-    tracker: (action, name, input) =>
-      invoke('tracker', { action, name, input: JSON.stringify(input === undefined ? null : input) }),
-    chrome: () => parsed('chrome'),
-    icon: (host) => parsed('icon', { host }),
-    siteinfo: (target) => parsed('siteinfo', { target }),
-    subdomains: (host) => parsed('subdomains', { host }),
-    updateCheck: () => parsed('update_check'),
-    variants: (target) => parsed('variants', { target }),
-    ask: (question, menu) =>
-      invoke('ask', { question: orEmpty(question), menu: JSON.stringify(menu || []), warm: false }),
-    askWarm: (menu) => invoke('ask', { question: '', menu: JSON.stringify(menu || []), warm: true }),
+async function opener(method, target) { await bridge().opener[method](target); }
 
-    // Job control: the given job, else the current one.
-    current: () => current,
+// ---- The facade --------------------------------------------------------
 
-    // Self-test
-    selftestMode: () => invoke('selftest_mode'),
-    selftestNote: (note) => invoke('selftest_note', { note }),
-    selftestSleep: (ms) => invoke('selftest_sleep', { ms }),
-    selftestSnapshot: (name, html) => invoke('selftest_snapshot', { name, html }),
-    selftestReport: (report) => invoke('selftest_report', { report }),
+const engine = {
+  // Requests
+  sites: () => parsed('sites'),
+  site: (host) => parsed('site_data', {host}),
+  crawlData: (run) => parsed('crawl_data', {run}),
+  page: (run, url) => parsed('page_data', {run, url}),
+  tools: (action) => parsed('tools', {action}),
+  importPreview: (file, mapping) => parsed('import_preview', {file, mapping: jsonOrEmpty(mapping)}),
+  store: (cmd, action, arg, input) =>
+      parsed('store', {cmd, action, arg: orEmpty(arg), input: inputText(input)}),
+  sourceSearch: (run, spec) => parsed('source_search', {run, spec: JSON.stringify(spec)}),
+  ranges: (action) => parsed('ranges', {action}),
+  exportList: () => parsed('export_crawl', {run: '', dest: ''}),
+  exportCrawl: (run, dest, to) => parsed('export_crawl', {run, dest, to: orEmpty(to)}),
+  connections: (action, arg, host, input) => parsed('connections', {
+    action,
+    arg: orEmpty(arg),
+    host: orEmpty(host),
+    input: inputText(input),
+  }),
+  projects: (action, input) => parsed('projects', {action, input: jsonOrEmpty(input)}),
+  dashboards: (action, input) => parsed('dashboards', {action, input: jsonOrEmpty(input)}),
+  server: (action, input) =>
+      parsed('tracker', {action, name: 'server', input: JSON.stringify(input || {})}),
+  tracker: (action, name, input) =>
+      invoke('tracker', {action, name, input: JSON.stringify(input === undefined ? null : input)}),
+  chrome: () => parsed('chrome'),
+  icon: (host) => parsed('icon', {host}),
+  siteinfo: (target) => parsed('siteinfo', {target}),
+  subdomains: (host) => parsed('subdomains', {host}),
+  updateCheck: () => parsed('update_check'),
+  variants: (target) => parsed('variants', {target}),
+  ask: (question, menu) =>
+      invoke('ask', {question: orEmpty(question), menu: JSON.stringify(menu || []), warm: false}),
+  askWarm: (menu) => invoke('ask', {question: '', menu: JSON.stringify(menu || []), warm: true}),
 
-    // Platform services
-    confirm,
-    saveFile,
-    pickFile,
-    pickFolder,
-    openUrl: (url) => opener('openUrl', url),
-    openPath: (path) => opener('openPath', path),
-    reveal: (path) => opener('revealItemInDir', path),
+  // Job control: the given job, else the current one.
+  current: () => current,
 
-    // Jobs
-    crawl: (options, onLine, onId) => startJob('crawl', crawlArgs(options), onLine, false, onId),
-    importCrawl(o, onLine) {
-      const args = [o.tool, o.file];
-      if (o.map !== undefined && o.map !== null) args.push('--map', JSON.stringify(o.map));
-      if (isSet(o.toolName)) args.push('--tool-name', o.toolName);
-      if (isSet(o.inlinks)) args.push('--inlinks', o.inlinks);
-      if (isSet(o.exportDate)) args.push('--export-date', o.exportDate);
-      if (o.grade === false) args.push('--no-grade');
-      if (o.syncJira) args.push('--sync-jira');
-      return startJob('import', args, onLine);
-    },
-    aiReview: (run, onLine) => startJob('aireview', [run], onLine),
-    recheck: (run, onLine, extra) => startJob('recheck', [run, ...(extra || [])], onLine),
-    resumeCrawl: (run, onLine, onId, extra) =>
+  // Self-test
+  selftestMode: () => invoke('selftest_mode'),
+  selftestNote: (note) => invoke('selftest_note', {note}),
+  selftestSleep: (ms) => invoke('selftest_sleep', {ms}),
+  selftestSnapshot: (name, html) => invoke('selftest_snapshot', {name, html}),
+  selftestReport: (report) => invoke('selftest_report', {report}),
+
+  // Platform services
+  confirm,
+  saveFile,
+  pickFile,
+  pickFolder,
+  openUrl: (url) => opener('openUrl', url),
+  openPath: (path) => opener('openPath', path),
+  reveal: (path) => opener('revealItemInDir', path),
+
+  // Jobs
+  crawl: (options, onLine, onId) => startJob('crawl', crawlArgs(options), onLine, false, onId),
+  importCrawl(o, onLine) {
+    const args = [o.tool, o.file];
+    if (o.map !== undefined && o.map !== null) args.push('--map', JSON.stringify(o.map));
+    if (isSet(o.toolName)) args.push('--tool-name', o.toolName);
+    if (isSet(o.inlinks)) args.push('--inlinks', o.inlinks);
+    if (isSet(o.exportDate)) args.push('--export-date', o.exportDate);
+    if (o.grade === false) args.push('--no-grade');
+    if (o.syncJira) args.push('--sync-jira');
+    return startJob('import', args, onLine);
+  },
+  aiReview: (run, onLine) => startJob('aireview', [run], onLine),
+  recheck: (run, onLine, extra) => startJob('recheck', [run, ...(extra || [])], onLine),
+  resumeCrawl: (run, onLine, onId, extra) =>
       startJob('resume', [run, ...(extra || [])], onLine, false, onId),
-    refetch(run, which, urls, onLine, urlsFile) {
-      const args = [run, '--which', which];
-      if (isSet(urlsFile)) args.push('--urls', urlsFile);
-      else for (const url of urls || []) args.push('--url', url);
-      return startJob('refetch', args, onLine);
-    },
-    backlinks: (run, provider, limit, onLine) =>
+  refetch(run, which, urls, onLine, urlsFile) {
+    const args = [run, '--which', which];
+    if (isSet(urlsFile))
+      args.push('--urls', urlsFile);
+    else
+      for (const url of urls || []) args.push('--url', url);
+    return startJob('refetch', args, onLine);
+  },
+  backlinks: (run, provider, limit, onLine) =>
       startJob('backlinks', [run, '--provider', provider, '--limit', limit], onLine),
-    prompts: (run, names, limit, only, onLine) =>
-      startJob(
-        'prompts',
-        [run, '--names', (names || []).join(','), '--limit', limit, '--only', orEmpty(only)],
-        onLine
-      ),
-    sfCrawl(o, onLine) {
-      const args = [o.url];
-      if (isSet(o.config)) args.push('--config', o.config);
-      if (o.syncJira) args.push('--sync-jira');
-      return startJob('sfcrawl', args, onLine);
-    },
-    // The engine publishes a whole property: it takes the site's host.
-    publish: (host, onLine) => startJob('publish', [host], onLine),
-    botView: (run, sample, onLine) =>
+  prompts: (run, names, limit, only, onLine) => startJob(
+      'prompts',
+      [run, '--names', (names || []).join(','), '--limit', limit, '--only', orEmpty(only)], onLine),
+  sfCrawl(o, onLine) {
+    const args = [o.url];
+    if (isSet(o.config)) args.push('--config', o.config);
+    if (o.syncJira) args.push('--sync-jira');
+    return startJob('sfcrawl', args, onLine);
+  },
+  // The engine publishes a whole property: it takes the site's host.
+  publish: (host, onLine) => startJob('publish', [host], onLine),
+  botView: (run, sample, onLine) =>
       startJob('botview', [run, '--sample', isSet(sample) ? sample : 20], onLine),
-    logs(run, path, rdns, onLine) {
-      const args = [run, path];
-      if (rdns) args.push('--rdns');
-      return startJob('logs', args, onLine);
-    },
-    // The tracker comes first, then the crawl.
-    send: (run, target, keys, onLine) =>
+  logs(run, path, rdns, onLine) {
+    const args = [run, path];
+    if (rdns) args.push('--rdns');
+    return startJob('logs', args, onLine);
+  },
+  // The tracker comes first, then the crawl.
+  send: (run, target, keys, onLine) =>
       startJob('send', [target, run, '--keys', (keys || []).join(',')], onLine),
-    syncPreview: (run, target, onLine) => startJob('send', [target, run, '--preview'], onLine),
-    // `target` is the direction, "push" or "pull"; it comes before the crawl.
-    syncCrawl: (run, target, onLine) => startJob('sync', [target, run], onLine, true),
-    shareMake: (args, onLine) => startJob('share', args || [], onLine, true),
-    linkMake: (spec, onLine) => startJob('link', [JSON.stringify(spec)], onLine, true),
-    shareInstall: (file, onLine) => startJob('install', [file], onLine, true),
+  syncPreview: (run, target, onLine) => startJob('send', [target, run, '--preview'], onLine),
+  // `target` is the direction, "push" or "pull"; it comes before the crawl.
+  syncCrawl: (run, target, onLine) => startJob('sync', [target, run], onLine, true),
+  shareMake: (args, onLine) => startJob('share', args || [], onLine, true),
+  linkMake: (spec, onLine) => startJob('link', [JSON.stringify(spec)], onLine, true),
+  shareInstall: (file, onLine) => startJob('install', [file], onLine, true),
 
-    // For tests and diagnostics: the crawl argument list alone.
-    crawlArgs,
-  };
+  // For tests and diagnostics: the crawl argument list alone.
+  crawlArgs,
+};
 
-  for (const [method, action] of Object.entries(SIGNALS)) {
-    engine[method] = (id) => signal(action, id);
-  }
+for (const [method, action] of Object.entries(SIGNALS)) {
+  engine[method] = (id) => signal(action, id);
+}
 
-  window.engine = engine;
+window.engine = engine;
 })();

@@ -2,10 +2,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadWindow } = require('./support/window');
+const {loadWindow} = require('./support/window');
 
 const win = loadWindow(['kit.js', 'codes.js']);
-const { K, ZeltoCodes } = win;
+const {K, ZeltoCodes} = win;
 
 // The numbers a text would mark, as text.
 function marked(text) {
@@ -64,7 +64,8 @@ test('response times', () => {
   ];
   for (const [ms, tone, tip] of cases) {
     assert.equal(ZeltoCodes.msTone(ms), tone);
-    assert.equal(ZeltoCodes.ms(ms), `<span class="ktone ${tone}" title="${tip}">${K.n(ms)}</span> ms`);
+    assert.equal(
+        ZeltoCodes.ms(ms), `<span class="ktone ${tone}" title="${tip}">${K.n(ms)}</span> ms`);
   }
   assert.equal(ZeltoCodes.msTone(''), '');
   assert.equal(ZeltoCodes.msTone(null), '');
@@ -80,13 +81,22 @@ test('lengths, depths, inlinks and counts', () => {
     [ZeltoCodes.len('h1', 0), 'warn', 'Under 1 characters'],
     [ZeltoCodes.len('h1', 71), 'warn', 'Over 70 characters'],
     [ZeltoCodes.len('alt', 500), '', null],
-    [ZeltoCodes.depth(4), 'warn', '4 clicks from the start URL: Indexable URL Is at Crawl Depth 4 or More flags it'],
-    [ZeltoCodes.depth(3), '', '3 clicks from the start URL: Indexable URL Is at Crawl Depth 4 or More flags it'],
-    [ZeltoCodes.inlinks(0, { status: 200, content_type: 'text/html', depth: 2 }), 'warn', 'No internal inlink: an orphan HTML page'],
-    [ZeltoCodes.inlinks(0, { status: 200, content_type: 'text/html', depth: 0 }), '', null],
-    [ZeltoCodes.inlinks(0, { status: 404, content_type: 'text/html', depth: 2 }), '', null],
-    [ZeltoCodes.inlinks(0, { status: 200, content_type: 'application/pdf', depth: 2 }), '', null],
-    [ZeltoCodes.inlinks(3, { status: 200, content_type: 'text/html', depth: 2 }), '', null],
+    [
+      ZeltoCodes.depth(4), 'warn',
+      '4 clicks from the start URL: Indexable URL Is at Crawl Depth 4 or More flags it'
+    ],
+    [
+      ZeltoCodes.depth(3), '',
+      '3 clicks from the start URL: Indexable URL Is at Crawl Depth 4 or More flags it'
+    ],
+    [
+      ZeltoCodes.inlinks(0, {status: 200, content_type: 'text/html', depth: 2}), 'warn',
+      'No internal inlink: an orphan HTML page'
+    ],
+    [ZeltoCodes.inlinks(0, {status: 200, content_type: 'text/html', depth: 0}), '', null],
+    [ZeltoCodes.inlinks(0, {status: 404, content_type: 'text/html', depth: 2}), '', null],
+    [ZeltoCodes.inlinks(0, {status: 200, content_type: 'application/pdf', depth: 2}), '', null],
+    [ZeltoCodes.inlinks(3, {status: 200, content_type: 'text/html', depth: 2}), '', null],
   ];
   for (const [html, tone, tip] of cases) {
     const cls = /class="([^"]*)"/.exec(html)[1];

@@ -3,11 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadWindow } = require('./support/window');
+const {loadWindow} = require('./support/window');
 
-function kit(storage, extra) {
-  return loadWindow(['kit.js'], Object.assign({ storage }, extra)).K;
-}
+function kit(storage, extra) { return loadWindow(['kit.js'], Object.assign({storage}, extra)).K; }
 
 test('counts take the singular for exactly one', () => {
   const K = kit();
@@ -22,7 +20,8 @@ test('counts take the singular for exactly one', () => {
     [null, 'URL', undefined, '0 URLs'],
     ['7', 'URL', undefined, '7 URLs'],
   ];
-  for (const [n, one, many, expected] of cases) assert.equal(K.count(n, one, many), expected, `${n} ${one}`);
+  for (const [n, one, many, expected] of cases)
+    assert.equal(K.count(n, one, many), expected, `${n} ${one}`);
   assert.equal(K.n(undefined), '0');
   assert.equal(K.n(98765.5), '98,765.5');
 });
@@ -59,24 +58,51 @@ test('dates and clocks by preference', () => {
   const at = new Date(2024, 9, 7, 13, 5).getTime();
   const morning = new Date(2024, 9, 7, 9, 5).getTime();
   const cases = [
-    ['iso with year', { 'zelto-datefmt': 'iso' }, (K) => K.dayY(at), '2024-10-07'],
-    ['dmy with year', { 'zelto-datefmt': 'dmy' }, (K) => K.dayY(at), '07/10/2024'],
-    ['mdy with year', { 'zelto-datefmt': 'mdy' }, (K) => K.dayY(at), '10/07/2024'],
-    ['mdy and auto clock use 12 hours', { 'zelto-datefmt': 'mdy' }, (K) => K.time(at), '1:05 PM'],
-    ['dmy and auto clock use 24 hours, two digits', { 'zelto-datefmt': 'dmy' }, (K) => K.time(morning), '09:05'],
-    ['iso and auto clock use 24 hours', { 'zelto-datefmt': 'iso' }, (K) => K.time(at), '13:05'],
-    ['a 12-hour clock wins over dmy', { 'zelto-datefmt': 'dmy', 'zelto-clock': '12' }, (K) => K.time(at), '1:05 pm'],
-    ['a 24-hour clock wins over mdy', { 'zelto-datefmt': 'mdy', 'zelto-clock': '24' }, (K) => K.time(morning), '09:05'],
+    ['iso with year', {'zelto-datefmt': 'iso'}, (K) => K.dayY(at), '2024-10-07'],
+    ['dmy with year', {'zelto-datefmt': 'dmy'}, (K) => K.dayY(at), '07/10/2024'],
+    ['mdy with year', {'zelto-datefmt': 'mdy'}, (K) => K.dayY(at), '10/07/2024'],
+    ['mdy and auto clock use 12 hours', {'zelto-datefmt': 'mdy'}, (K) => K.time(at), '1:05 PM'],
+    [
+      'dmy and auto clock use 24 hours, two digits', {'zelto-datefmt': 'dmy'},
+      (K) => K.time(morning), '09:05'
+    ],
+    ['iso and auto clock use 24 hours', {'zelto-datefmt': 'iso'}, (K) => K.time(at), '13:05'],
+    [
+      'a 12-hour clock wins over dmy', {'zelto-datefmt': 'dmy', 'zelto-clock': '12'},
+      (K) => K.time(at), '1:05 pm'
+    ],
+    [
+      'a 24-hour clock wins over mdy', {'zelto-datefmt': 'mdy', 'zelto-clock': '24'},
+      (K) => K.time(morning), '09:05'
+    ],
     ['auto date in English', {}, (K) => K.dayY(at), 'Oct 7, 2024'],
-    ['auto date and clock in English', {}, (K) => K.fmtDate(at, { year: true, time: true }), 'Oct 7, 2024, 1:05 PM'],
-    ['dt adds the year of another year', { 'zelto-datefmt': 'iso' }, (K) => K.dt(at), '2024-10-07 13:05'],
-    ['iso weekday before the date', { 'zelto-datefmt': 'iso' }, (K) => K.fmtDate(at, { weekday: true, year: true }), 'Mon 2024-10-07'],
+    [
+      'auto date and clock in English', {}, (K) => K.fmtDate(at, {year: true, time: true}),
+      'Oct 7, 2024, 1:05 PM'
+    ],
+    [
+      'dt adds the year of another year', {'zelto-datefmt': 'iso'}, (K) => K.dt(at),
+      '2024-10-07 13:05'
+    ],
+    [
+      'iso weekday before the date', {'zelto-datefmt': 'iso'},
+      (K) => K.fmtDate(at, {weekday: true, year: true}), 'Mon 2024-10-07'
+    ],
     ['long day', {}, (K) => K.longDay(at), 'Monday, October 7, 2024'],
     ['month title', {}, (K) => K.monthTitle(at), 'October 2024'],
-    ['clock text in 12 hours', { 'zelto-clock': '12', 'zelto-datefmt': 'mdy' }, (K) => K.clock('13:33'), '1:33 PM'],
-    ['clock text in 24 hours keeps the rest', { 'zelto-clock': '24' }, (K) => K.clock('7:30 UTC'), '07:30 UTC'],
+    [
+      'clock text in 12 hours', {'zelto-clock': '12', 'zelto-datefmt': 'mdy'},
+      (K) => K.clock('13:33'), '1:33 PM'
+    ],
+    [
+      'clock text in 24 hours keeps the rest', {'zelto-clock': '24'}, (K) => K.clock('7:30 UTC'),
+      '07:30 UTC'
+    ],
     ['other clock text comes back unchanged', {}, (K) => K.clock('soon'), 'soon'],
-    ['an unknown preference reads as auto', { 'zelto-datefmt': 'xyz' }, (K) => K.dayY(at), 'Oct 7, 2024'],
+    [
+      'an unknown preference reads as auto', {'zelto-datefmt': 'xyz'}, (K) => K.dayY(at),
+      'Oct 7, 2024'
+    ],
   ];
   for (const [why, storage, fn, expected] of cases) {
     const K = kit(storage);
@@ -85,22 +111,22 @@ test('dates and clocks by preference', () => {
 });
 
 test('the year shows only when it is not the current one', () => {
-  const K = kit({ 'zelto-datefmt': 'iso' });
+  const K = kit({'zelto-datefmt': 'iso'});
   const thisYear = new Date(new Date().getFullYear(), 0, 15, 8, 0);
   assert.equal(K.day(thisYear.getTime()), '01-15');
   assert.equal(K.day(new Date(2001, 0, 15).getTime()), '2001-01-15');
 });
 
 test('schedules', () => {
-  const K = kit({ 'zelto-clock': '24' });
+  const K = kit({'zelto-clock': '24'});
   const cases = [
-    [{ every: 'daily', time: '06:00' }, 'Every day at 06:00'],
-    [{ every: 'weekly', time: '18:30', day: 4 }, 'Every Friday at 18:30'],
-    [{ every: 'weekly', time: '18:30' }, 'Every Monday at 18:30'],
-    [{ every: 'weeks', time: '9:00', day: 2, n: 3 }, 'Every 3 weeks on Wednesday at 09:00'],
-    [{ every: 'weeks', time: '9:00', day: 2 }, 'Every 2 weeks on Wednesday at 09:00'],
-    [{ every: 'monthly', time: '10:15', day: 12 }, 'Monthly on day 12 at 10:15'],
-    [{ every: 'monthly', time: '10:15' }, 'Monthly on day 1 at 10:15'],
+    [{every: 'daily', time: '06:00'}, 'Every day at 06:00'],
+    [{every: 'weekly', time: '18:30', day: 4}, 'Every Friday at 18:30'],
+    [{every: 'weekly', time: '18:30'}, 'Every Monday at 18:30'],
+    [{every: 'weeks', time: '9:00', day: 2, n: 3}, 'Every 3 weeks on Wednesday at 09:00'],
+    [{every: 'weeks', time: '9:00', day: 2}, 'Every 2 weeks on Wednesday at 09:00'],
+    [{every: 'monthly', time: '10:15', day: 12}, 'Monthly on day 12 at 10:15'],
+    [{every: 'monthly', time: '10:15'}, 'Monthly on day 1 at 10:15'],
   ];
   for (const [s, expected] of cases) assert.equal(K.every(s), expected);
   assert.equal(K.scheduleKind('gsc'), 'Google Search Console Archive');
@@ -110,14 +136,17 @@ test('schedules', () => {
 test('crawl kinds and types', () => {
   const K = kit();
   const cases = [
-    [{ kind: 'import', label: 'Screaming Frog export of shop.test' }, 'Screaming Frog Import', 'import'],
-    [{ kind: 'import', label: 'Something else' }, 'Import', 'import'],
-    [{ kind: 'watch' }, 'Monitoring', 'watch'],
-    [{ kind: 'sample' }, 'Sample Crawl', 'sample'],
-    [{ kind: 'sections' }, 'Specific Folders Crawl', 'sections'],
-    [{ kind: 'list' }, 'URL List', 'list'],
-    [{ kind: 'crawl' }, 'Full Site Crawl', 'full'],
-    [{ kind: 'mystery' }, 'Full Site Crawl', 'full'],
+    [
+      {kind: 'import', label: 'Screaming Frog export of shop.test'}, 'Screaming Frog Import',
+      'import'
+    ],
+    [{kind: 'import', label: 'Something else'}, 'Import', 'import'],
+    [{kind: 'watch'}, 'Monitoring', 'watch'],
+    [{kind: 'sample'}, 'Sample Crawl', 'sample'],
+    [{kind: 'sections'}, 'Specific Folders Crawl', 'sections'],
+    [{kind: 'list'}, 'URL List', 'list'],
+    [{kind: 'crawl'}, 'Full Site Crawl', 'full'],
+    [{kind: 'mystery'}, 'Full Site Crawl', 'full'],
   ];
   for (const [c, type, key] of cases) {
     assert.equal(K.crawlType(c), type);
@@ -127,22 +156,47 @@ test('crawl kinds and types', () => {
 
 test('crawl states, tones and sentences', () => {
   const cases = [
-    ['complete', { state: 'done', urls: 10 }, 'Complete', 'live', ''],
-    ['empty', { state: 'empty' }, 'No URLs fetched', 'bad', 'No URLs fetched.'],
-    ['blocked with a code', { state: 'blocked', blocked_status: 403 }, 'Blocked', 'bad', 'Blocked: status code 403.'],
-    ['blocked without a code', { state: 'blocked' }, 'Blocked', 'bad', 'Blocked.'],
-    ['interrupted', { state: 'interrupted', urls: 40, left: 60 }, 'Interrupted', 'warn', 'Interrupted: 40 / 100 URLs fetched.'],
-    ['stopped with URLs left', { state: 'stopped', urls: 1200, left: 30, stopped_stage: 'rendering' }, 'Stopped', 'warn', 'Stopped: 1,200 / 1,230 URLs fetched.'],
+    ['complete', {state: 'done', urls: 10}, 'Complete', 'live', ''],
+    ['empty', {state: 'empty'}, 'No URLs fetched', 'bad', 'No URLs fetched.'],
+    [
+      'blocked with a code', {state: 'blocked', blocked_status: 403}, 'Blocked', 'bad',
+      'Blocked: status code 403.'
+    ],
+    ['blocked without a code', {state: 'blocked'}, 'Blocked', 'bad', 'Blocked.'],
+    [
+      'interrupted', {state: 'interrupted', urls: 40, left: 60}, 'Interrupted', 'warn',
+      'Interrupted: 40 / 100 URLs fetched.'
+    ],
+    [
+      'stopped with URLs left',
+      {state: 'stopped', urls: 1200, left: 30, stopped_stage: 'rendering'}, 'Stopped', 'warn',
+      'Stopped: 1,200 / 1,230 URLs fetched.'
+    ],
     [
       'stopped during rendering with nothing left',
-      { state: 'stopped', urls: 50, left: 0, stopped_stage: 'rendering', steps: { render: { done: 20, of: 50 } } },
+      {
+        state: 'stopped',
+        urls: 50,
+        left: 0,
+        stopped_stage: 'rendering',
+        steps: {render: {done: 20, of: 50}}
+      },
       'Crawled, Rendering Stopped',
       'part',
       'Stopped during Rendering in Chrome: all 50 URLs fetched, 20 of 50 pages rendered.',
     ],
-    ['stopped during the log', { state: 'stopped', urls: 5, stopped_stage: 'log file' }, 'Crawled, Server Log Stopped', 'part', 'Stopped during the Server Log: all 5 URLs fetched.'],
-    ['limit', { state: 'limit', urls: 500, left: 9 }, 'URL limit reached', 'warn', 'URL limit reached at 500 URLs.'],
-    ['saving', { state: 'stopped', saving: true, urls: 3 }, 'Saving', 'warn', 'Saving what it fetched: Resume once it is saved.'],
+    [
+      'stopped during the log', {state: 'stopped', urls: 5, stopped_stage: 'log file'},
+      'Crawled, Server Log Stopped', 'part', 'Stopped during the Server Log: all 5 URLs fetched.'
+    ],
+    [
+      'limit', {state: 'limit', urls: 500, left: 9}, 'URL limit reached', 'warn',
+      'URL limit reached at 500 URLs.'
+    ],
+    [
+      'saving', {state: 'stopped', saving: true, urls: 3}, 'Saving', 'warn',
+      'Saving what it fetched: Resume once it is saved.'
+    ],
   ];
   const K = kit();
   for (const [why, c, state, tone, say] of cases) {
@@ -153,59 +207,100 @@ test('crawl states, tones and sentences', () => {
 });
 
 test('live crawls read their live state', () => {
-  const App = { lives: [{ run: 'r1', paused: true }, { run: 'r2' }, { run: 'r3', ended: true }], live: null };
-  const K = kit({}, { App });
-  assert.equal(K.crawlState({ run: 'r1', state: 'running' }), 'Paused');
-  assert.equal(K.crawlTone({ run: 'r1', state: 'running' }), 'warn');
-  assert.equal(K.crawlState({ run: 'r2', state: 'done' }), 'In Progress');
-  assert.equal(K.crawlTone({ run: 'r2', state: 'done' }), 'live');
-  assert.equal(K.crawlState({ run: 'r3', state: 'stopped' }), 'Stopped');
-  assert.equal(K.notRun({ run: 'r1', state: 'running' }), 'Paused: the checks run when the crawl ends');
-  assert.equal(K.resumable({ run: 'r2', state: 'interrupted' }), false);
+  const App = {
+    lives: [{run: 'r1', paused: true}, {run: 'r2'}, {run: 'r3', ended: true}],
+    live: null
+  };
+  const K = kit({}, {App});
+  assert.equal(K.crawlState({run: 'r1', state: 'running'}), 'Paused');
+  assert.equal(K.crawlTone({run: 'r1', state: 'running'}), 'warn');
+  assert.equal(K.crawlState({run: 'r2', state: 'done'}), 'In Progress');
+  assert.equal(K.crawlTone({run: 'r2', state: 'done'}), 'live');
+  assert.equal(K.crawlState({run: 'r3', state: 'stopped'}), 'Stopped');
+  assert.equal(
+      K.notRun({run: 'r1', state: 'running'}), 'Paused: the checks run when the crawl ends');
+  assert.equal(K.resumable({run: 'r2', state: 'interrupted'}), false);
 });
 
 test('resuming', () => {
   const K = kit();
   const cases = [
-    ['stopped during rendering, nothing left', { state: 'stopped', left: 0, stopped_stage: 'rendering', render: { done: 2, of: 9 } }, true, 'Resume', 'Resume renders the other 7 pages in Chrome, then runs the steps left and the checks.'],
-    ['stopped with URLs left', { state: 'stopped', left: 12, stopped_stage: 'rendering' }, true, 'Resume', 'Resume fetches the 12 URLs left in its queue, then runs the steps after the crawl and the checks.'],
-    ['plain stop with nothing left', { state: 'stopped', left: 0 }, false, 'Resume', 'Resume runs the steps the crawl did not finish, then the checks.'],
-    ['interrupted', { state: 'interrupted', left: 3 }, true, 'Resume', 'Resume fetches the 3 URLs left in its queue, then runs the steps after the crawl and the checks.'],
-    ['past the limit', { state: 'limit', left: 100 }, true, 'Continue Past the Limit…', 'Resume fetches the 100 URLs left in its queue, then runs the steps after the crawl and the checks.'],
-    ['done with a stuck rendering step', { state: 'done', left: 0, stalled: [{ step: 'rendering' }], render: { done: 1, of: 4 } }, true, 'Resume', 'Resume renders the other 3 pages in Chrome, then runs the checks again.'],
-    ['done with a stuck Lighthouse step', { state: 'done', stalled: [{ step: 'Lighthouse' }] }, true, 'Resume', 'Resume runs the stuck step again, then the checks.'],
-    ['an import is never resumable', { kind: 'import', state: 'interrupted', left: 3 }, false, 'Resume', null],
-    ['a complete crawl', { state: 'done' }, false, 'Resume', null],
+    [
+      'stopped during rendering, nothing left',
+      {state: 'stopped', left: 0, stopped_stage: 'rendering', render: {done: 2, of: 9}}, true,
+      'Resume',
+      'Resume renders the other 7 pages in Chrome, then runs the steps left and the checks.'
+    ],
+    [
+      'stopped with URLs left', {state: 'stopped', left: 12, stopped_stage: 'rendering'}, true,
+      'Resume',
+      'Resume fetches the 12 URLs left in its queue, then runs the steps after the crawl and the checks.'
+    ],
+    [
+      'plain stop with nothing left', {state: 'stopped', left: 0}, false, 'Resume',
+      'Resume runs the steps the crawl did not finish, then the checks.'
+    ],
+    [
+      'interrupted', {state: 'interrupted', left: 3}, true, 'Resume',
+      'Resume fetches the 3 URLs left in its queue, then runs the steps after the crawl and the checks.'
+    ],
+    [
+      'past the limit', {state: 'limit', left: 100}, true, 'Continue Past the Limit…',
+      'Resume fetches the 100 URLs left in its queue, then runs the steps after the crawl and the checks.'
+    ],
+    [
+      'done with a stuck rendering step',
+      {state: 'done', left: 0, stalled: [{step: 'rendering'}], render: {done: 1, of: 4}}, true,
+      'Resume', 'Resume renders the other 3 pages in Chrome, then runs the checks again.'
+    ],
+    [
+      'done with a stuck Lighthouse step', {state: 'done', stalled: [{step: 'Lighthouse'}]}, true,
+      'Resume', 'Resume runs the stuck step again, then the checks.'
+    ],
+    [
+      'an import is never resumable', {kind: 'import', state: 'interrupted', left: 3}, false,
+      'Resume', null
+    ],
+    ['a complete crawl', {state: 'done'}, false, 'Resume', null],
   ];
   for (const [why, c, resumable, label, say] of cases) {
     assert.equal(K.resumable(c), resumable, why);
     assert.equal(K.resumeLabel(c), label, why);
     if (say) assert.equal(K.resumeSay(c), say, why);
   }
-  const sample = { kind: 'sample', state: 'done', left: 40 };
+  const sample = {kind: 'sample', state: 'done', left: 40};
   assert.equal(K.resumable(sample), false);
   assert.equal(K.sampleRest(sample), true);
   assert.equal(
-    K.sampleRestSay(sample),
-    'Fetches the 40 URLs this sample left out, then runs the checks again: the crawl becomes a full crawl.'
-  );
+      K.sampleRestSay(sample),
+      'Fetches the 40 URLs this sample left out, then runs the checks again: the crawl becomes a full crawl.');
 });
 
 test('crawl dates, names and options', () => {
-  const K = kit({ 'zelto-datefmt': 'iso', 'zelto-clock': '24' });
+  const K = kit({'zelto-datefmt': 'iso', 'zelto-clock': '24'});
   const cases = [
-    [{ label: 'Zelto crawl of 2026-10-27' }, '2026-10-27'],
-    [{ label: 'Screaming Frog export of March' }, 'March'],
-    [{ label: 'Sitebulb Audit of Jan 5' }, 'Jan 5'],
-    [{ label: 'watch crawl of today' }, 'today'],
+    [{label: 'Zelto crawl of 2026-10-27'}, '2026-10-27'],
+    [{label: 'Screaming Frog export of March'}, 'March'],
+    [{label: 'Sitebulb Audit of Jan 5'}, 'Jan 5'],
+    [{label: 'watch crawl of today'}, 'today'],
   ];
   for (const [c, expected] of cases) assert.equal(K.crawlDate(c), expected);
-  const c = { label: 'Zelto crawl of 2026-10-27', kind: 'sample', urls: 1500, state: 'limit', host: 'shop.test' };
+  const c = {
+    label: 'Zelto crawl of 2026-10-27',
+    kind: 'sample',
+    urls: 1500,
+    state: 'limit',
+    host: 'shop.test'
+  };
   assert.equal(K.crawlName(c), 'Crawl of 2026-10-27');
-  assert.equal(K.crawlOption(c, true), 'shop.test · 2026-10-27 · Sample Crawl · 1,500 URLs · URL limit reached');
-  assert.equal(K.notRun({ state: 'blocked', blocked_status: 503 }), 'Not run: the crawl was blocked (503)');
-  assert.equal(K.notRun({ state: 'done', findings: 0, checks: 0 }), 'Not run: no checks in this crawl');
-  assert.equal(K.notRun({ state: 'done', findings: 4, checks: 90 }), '');
+  assert.equal(
+      K.crawlOption(c, true),
+      'shop.test · 2026-10-27 · Sample Crawl · 1,500 URLs · URL limit reached');
+  assert.equal(
+      K.notRun({state: 'blocked', blocked_status: 503}), 'Not run: the crawl was blocked (503)');
+  assert.equal(
+      K.notRun({state: 'done', findings: 0, checks: 0}), 'Not run: no checks in this crawl');
+  assert.equal(K.notRun({state: 'done', findings: 4, checks: 90}), '');
 });
 
 test('short URLs against the crawl origin', () => {
@@ -213,16 +308,16 @@ test('short URLs against the crawl origin', () => {
     data: {
       start: 'https://start.test/',
       pages: [
-        { url: 'https://Shop.test/a', status: 200, content_type: 'text/html' },
-        { url: 'https://shop.test/b', status: 200, content_type: 'text/html; charset=utf-8' },
-        { url: 'https://other.test/', status: 200, content_type: 'text/html' },
-        { url: 'https://img.test/x.png', status: 200, content_type: 'image/png' },
-        { url: 'https://img.test/y.png', status: 200, content_type: 'image/png' },
-        { url: 'https://img.test/z.png', status: 200, content_type: 'image/png' },
+        {url: 'https://Shop.test/a', status: 200, content_type: 'text/html'},
+        {url: 'https://shop.test/b', status: 200, content_type: 'text/html; charset=utf-8'},
+        {url: 'https://other.test/', status: 200, content_type: 'text/html'},
+        {url: 'https://img.test/x.png', status: 200, content_type: 'image/png'},
+        {url: 'https://img.test/y.png', status: 200, content_type: 'image/png'},
+        {url: 'https://img.test/z.png', status: 200, content_type: 'image/png'},
       ],
     },
   };
-  const K = kit({}, { App });
+  const K = kit({}, {App});
   const cases = [
     ['https://shop.test', '/'],
     ['https://shop.test/', '/'],
@@ -235,7 +330,7 @@ test('short URLs against the crawl origin', () => {
     ['', '/'],
   ];
   for (const [url, expected] of cases) assert.equal(K.short(url), expected, url);
-  const full = loadWindow(['kit.js'], { storage: { 'zelto-urlform': 'full' }, App }).K;
+  const full = loadWindow(['kit.js'], {storage: {'zelto-urlform': 'full'}, App}).K;
   assert.equal(full.short('https://shop.test/blog'), 'https://shop.test/blog');
 });
 
@@ -243,13 +338,13 @@ test('CSV cells: formula guard and quoting', () => {
   const K = kit();
   const cases = [
     ['=HYPERLINK("http://x","y")', '"\'=HYPERLINK(""http://x"",""y"")"'],
-    ['=1+1', "'=1+1"],
-    ['+cmd', "'+cmd"],
-    ['@SUM(A1)', "'@SUM(A1)"],
-    ['-x', "'-x"],
+    ['=1+1', '\'=1+1'],
+    ['+cmd', '\'+cmd'],
+    ['@SUM(A1)', '\'@SUM(A1)'],
+    ['-x', '\'-x'],
     ['-5', '-5'],
     ['-5.25', '-5.25'],
-    ['+5', "'+5"],
+    ['+5', '\'+5'],
     ['plain', 'plain'],
     ['a,b', '"a,b"'],
     ['say "hi"', '"say ""hi"""'],
@@ -259,12 +354,15 @@ test('CSV cells: formula guard and quoting', () => {
     [null, ''],
     [undefined, ''],
   ];
-  for (const [cell, expected] of cases) assert.equal(K.csvCell(cell), expected, JSON.stringify(cell));
-  assert.equal(K.csvText(['URL', 'Title'], [['https://a/', '=cmd|x'], ['https://b/', 'B, b']]), 'URL,Title\nhttps://a/,\'=cmd|x\nhttps://b/,"B, b"\n');
+  for (const [cell, expected] of cases)
+    assert.equal(K.csvCell(cell), expected, JSON.stringify(cell));
+  assert.equal(
+      K.csvText(['URL', 'Title'], [['https://a/', '=cmd|x'], ['https://b/', 'B, b']]),
+      'URL,Title\nhttps://a/,\'=cmd|x\nhttps://b/,"B, b"\n');
 });
 
 test('connection tags and stamps', () => {
-  const K = kit({ 'zelto-datefmt': 'iso', 'zelto-clock': '24' });
+  const K = kit({'zelto-datefmt': 'iso', 'zelto-clock': '24'});
   assert.match(K.svcTag('Connected'), /ktag live/);
   assert.match(K.svcTag('Choose an Account'), /ktag warn/);
   assert.match(K.svcTag('Not Connected'), /ktag bad/);
@@ -279,20 +377,14 @@ test('connection tags and stamps', () => {
 
 test('storage failures fall back to defaults', () => {
   const broken = {
-    getItem() {
-      throw new Error('denied');
-    },
-    setItem() {
-      throw new Error('full');
-    },
-    get length() {
-      throw new Error('denied');
-    },
+    getItem() { throw new Error('denied'); },
+    setItem() { throw new Error('full'); },
+    get length() { throw new Error('denied'); },
   };
-  const win = loadWindow(['kit.js'], { localStorage: broken });
+  const win = loadWindow(['kit.js'], {localStorage: broken});
   assert.equal(win.K.perOf('t'), 25);
   assert.equal(win.K.urlForm(), 'path');
   win.K.set('zelto-x', '1');
   assert.equal(win.__zeltoUsedBefore, false);
-  assert.equal(loadWindow(['kit.js'], { storage: { 'zelto-sort:x': '{}' } }).__zeltoUsedBefore, true);
+  assert.equal(loadWindow(['kit.js'], {storage: {'zelto-sort:x': '{}'}}).__zeltoUsedBefore, true);
 });

@@ -6,20 +6,35 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { UI } = require('./support/window');
+const {UI} = require('./support/window');
 
 const SCRIPTS = [
-  'kit', 'info', 'prefs', 'platform', 'help', 'videos', 'problem', 'themes', 'i18n', 'design',
-  'vendor/qrcode', 'online-sync', 'pets', 'settings', 'connections', 'engine', 'app', 'rendering',
-  'sites', 'access', 'views', 'cols', 'update', 'needs', 'needs-map', 'library-map', 'wizard',
-  'tree', 'rendering-view', 'share', 'files', 'links', 'shell', 'intl-local', 'extras',
-  'sharegate', 'resumeopts', 'follow', 'grow', 'acct', 'codes', 'routes', 'switches', 'compare',
-  'home', 'calendar', 'progress', 'sizing', 'quoril', 'property', 'audit', 'org', 'history',
-  'googledata', 'resize', 'mobile', 'dash', 'palette',
+  'kit',           'info',        'prefs',     'platform',       'help',
+  'videos',        'problem',     'themes',    'i18n',           'design',
+  'vendor/qrcode', 'online-sync', 'pets',      'settings',       'connections',
+  'engine',        'app',         'rendering', 'sites',          'access',
+  'views',         'cols',        'update',    'needs',          'needs-map',
+  'library-map',   'wizard',      'tree',      'rendering-view', 'share',
+  'files',         'links',       'shell',     'intl-local',     'extras',
+  'sharegate',     'resumeopts',  'follow',    'grow',           'acct',
+  'codes',         'routes',      'switches',  'compare',        'home',
+  'calendar',      'progress',    'sizing',    'quoril',         'property',
+  'audit',         'org',         'history',   'googledata',     'resize',
+  'mobile',        'dash',        'palette',
 ].map((s) => `${s}.js`);
 const SHEETS = [
-  'fonts/fonts.css', 'skins.css', 'views.css', 'dash.css', '<style>', 'kit.css', 'kit-audit.css',
-  'kit-tools.css', 'kit-settings.css', 'kit-home.css', 'kit-property.css', 'mobile.css',
+  'fonts/fonts.css',
+  'skins.css',
+  'views.css',
+  'dash.css',
+  '<style>',
+  'kit.css',
+  'kit-audit.css',
+  'kit-tools.css',
+  'kit-settings.css',
+  'kit-home.css',
+  'kit-property.css',
+  'mobile.css',
 ];
 
 const html = fs.readFileSync(path.join(UI, 'index.html'), 'utf8');
@@ -42,13 +57,16 @@ test('every script of the page is loaded by it', () => {
 });
 
 test('style sheets load in their fixed order around the frame block', () => {
-  const sheets = [...html.matchAll(/<link rel="stylesheet" href="([^"]+)">|<style>/g)].map((m) => m[1] || '<style>');
+  const sheets = [...html.matchAll(/<link rel="stylesheet" href="([^"]+)">|<style>/g)].map(
+      (m) => m[1] || '<style>');
   assert.ok(inOrder(sheets, SHEETS), `out of order: ${sheets.join(', ')}`);
-  for (const s of sheets) if (s !== '<style>') assert.ok(fs.existsSync(path.join(UI, s)), `${s} is missing`);
+  for (const s of sheets)
+    if (s !== '<style>') assert.ok(fs.existsSync(path.join(UI, s)), `${s} is missing`);
 });
 
 test('the vendored QR generator is the npm package as published', () => {
   const published = path.join(UI, 'node_modules', 'qrcode-generator', 'dist', 'qrcode.js');
   assert.ok(fs.existsSync(published), 'qrcode-generator is not installed: run scripts/setup');
-  assert.ok(fs.readFileSync(path.join(UI, 'vendor', 'qrcode.js')).equals(fs.readFileSync(published)));
+  assert.ok(
+      fs.readFileSync(path.join(UI, 'vendor', 'qrcode.js')).equals(fs.readFileSync(published)));
 });

@@ -7,9 +7,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { openBrowser, CHROMIUM } = require('./support/browser');
-const { loadFixture } = require('./support/fixtures');
+const {spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
 
 const FIXTURES = path.join(__dirname, 'fixtures');
 const haveChromium = fs.existsSync(CHROMIUM);
@@ -23,25 +23,28 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
-function fixture(name) {
-  return loadFixture(path.join(FIXTURES, name));
-}
+function fixture(name) { return loadFixture(path.join(FIXTURES, name)); }
 
-test('the page loads with its frame and globals', { skip }, async () => {
-  const { page, problems } = await browser.page(fixture('bridge.json'));
+test('the page loads with its frame and globals', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
   const state = await page.evaluate(() => {
     const text = (id) => document.getElementById(id).textContent.trim();
     const ids = [
-      'sw', 'sw-sq', 'sw-fav', 'sw-host', 'sw-prop', 'side-conn', 'nav', 'b-help', 'helpmenu',
-      'help-ver', 'b-companion', 'b-goshare', 'b-settings', 'swpop', 'tree', 'sw-subs', 'sw-new',
-      'b-import', 'sw-orgs', 't-present', 'b-publish', 'b-install', 'crawl', 'presenting',
-      'toolbar', 'b-back', 'vt', 'crawlpick', 'b-compare', 'views', 'lay', 'layseg', 'ask',
-      'ask-kbd', 'b-ask', 'palette', 'ask-said', 'b-new', 'runctl', 'b-pause', 'b-stop', 'b-share',
-      'b-export', 'b-recrawl', 'rcmenu', 'panel', 'job', 'tabs', 'filterbar', 'colset', 'filter',
-      'q', 'count', 'grid', 'detail', 'dtabs', 'dview', 'overview', 'studio', 'st-mode', 'st-bar',
-      'st-text', 'st-conn', 'ts-minus', 'ts-val', 'ts-plus', 'st-ver', 'nm', 'nc-x', 'startrow',
-      'u-scheme', 'u-sub', 'u-subname', 'url', 'u-said', 'b-start', 'scope-kind', 'sections',
-      'scope', 'rps', 'max', 'dm', 'sheet', 'sm', 'ssheet', 'wz', 'toast',
+      'sw',         'sw-sq',     'sw-fav',    'sw-host',   'sw-prop',     'side-conn',
+      'nav',        'b-help',    'helpmenu',  'help-ver',  'b-companion', 'b-goshare',
+      'b-settings', 'swpop',     'tree',      'sw-subs',   'sw-new',      'b-import',
+      'sw-orgs',    't-present', 'b-publish', 'b-install', 'crawl',       'presenting',
+      'toolbar',    'b-back',    'vt',        'crawlpick', 'b-compare',   'views',
+      'lay',        'layseg',    'ask',       'ask-kbd',   'b-ask',       'palette',
+      'ask-said',   'b-new',     'runctl',    'b-pause',   'b-stop',      'b-share',
+      'b-export',   'b-recrawl', 'rcmenu',    'panel',     'job',         'tabs',
+      'filterbar',  'colset',    'filter',    'q',         'count',       'grid',
+      'detail',     'dtabs',     'dview',     'overview',  'studio',      'st-mode',
+      'st-bar',     'st-text',   'st-conn',   'ts-minus',  'ts-val',      'ts-plus',
+      'st-ver',     'nm',        'nc-x',      'startrow',  'u-scheme',    'u-sub',
+      'u-subname',  'url',       'u-said',    'b-start',   'scope-kind',  'sections',
+      'scope',      'rps',       'max',       'dm',        'sheet',       'sm',
+      'ssheet',     'wz',        'toast',
     ];
     return {
       missing: ids.filter((id) => !document.getElementById(id)),
@@ -65,7 +68,9 @@ test('the page loads with its frame and globals', { skip }, async () => {
   assert.equal(state.mode, 'Idle');
   assert.equal(state.size, 'Text 100%');
   assert.equal(state.host, 'Choose a Property');
-  assert.deepEqual(state.helpKeys, ['checks', 'help', 'shortcuts', 'updates', 'videos', 'whatsnew', 'problem', 'bug']);
+  assert.deepEqual(
+      state.helpKeys,
+      ['checks', 'help', 'shortcuts', 'updates', 'videos', 'whatsnew', 'problem', 'bug']);
   assert.equal(state.hiddenWins, 'none');
   assert.deepEqual(state.globals, []);
   assert.match(state.columns, /^264px /);
@@ -75,31 +80,31 @@ test('the page loads with its frame and globals', { skip }, async () => {
   await page.close();
 });
 
-test('a replayed job reaches its handler by id, early lines first', { skip }, async () => {
+test('a replayed job reaches its handler by id, early lines first', {skip}, async () => {
   const fx = fixture('bridge.json');
-  const { page, problems } = await browser.page(fx);
+  const {page, problems} = await browser.page(fx);
   const got = await page.evaluate(async () => {
     const lines = [];
     let idSeen = null;
     const end = await engine.crawl(
-      { url: 'https://shop.test/', rps: 2, agent: 'zeltobot', render: 'off' },
-      (line) => lines.push(line),
-      (id) => (idSeen = id)
-    );
+        {url: 'https://shop.test/', rps: 2, agent: 'zeltobot', render: 'off'},
+        (line) => lines.push(line), (id) => (idSeen = id));
     const run = window.__ZELTO__.calls.find((c) => c.command === 'run_job');
-    return { lines, end, idSeen, run: run.args, current: engine.current() };
+    return {lines, end, idSeen, run: run.args, current: engine.current()};
   });
   assert.deepEqual(got.lines, fx.jobs.crawl.lines);
-  assert.deepEqual(got.end, { id: 1, ok: true, result: { run: '2026-10-27_shop.test', urls: 4 }, error: null });
+  assert.deepEqual(
+      got.end, {id: 1, ok: true, result: {run: '2026-10-27_shop.test', urls: 4}, error: null});
   assert.equal(got.idSeen, 1);
   assert.equal(got.current, null);
-  assert.deepEqual(got.run, { kind: 'crawl', args: ['https://shop.test/', '--rps', '2', '--max', '0'] });
+  assert.deepEqual(
+      got.run, {kind: 'crawl', args: ['https://shop.test/', '--rps', '2', '--max', '0']});
 
   // A failing job resolves with ok false and its error; callers show the
   // last line.
   const failed = await page.evaluate(async () => {
     const end = await engine.recheck('2026-10-27_shop.test');
-    return { end, said: K.lastLine(end.error) };
+    return {end, said: K.lastLine(end.error)};
   });
   assert.equal(failed.end.ok, false);
   assert.equal(failed.said, 'The crawl folder is missing: choose the crawl again.');
@@ -109,10 +114,10 @@ test('a replayed job reaches its handler by id, early lines first', { skip }, as
     const a = [];
     const b = [];
     const [endA, endB] = await Promise.all([
-      engine.crawl({ url: 'https://shop.test/', rps: 1 }, (l) => a.push(l)),
+      engine.crawl({url: 'https://shop.test/', rps: 1}, (l) => a.push(l)),
       engine.recheck('2026-10-27_shop.test', (l) => b.push(l)),
     ]);
-    return { a, b, ids: [endA.id, endB.id] };
+    return {a, b, ids: [endA.id, endB.id]};
   });
   assert.deepEqual(both.a, fx.jobs.crawl.lines);
   assert.deepEqual(both.b, fx.jobs.recheck.lines);
@@ -121,44 +126,51 @@ test('a replayed job reaches its handler by id, early lines first', { skip }, as
   await page.close();
 });
 
-test('a hostile crawl runs no script where it is drawn', { skip }, async () => {
-  const { page, problems } = await browser.page(fixture('hostile.json'));
+test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture('hostile.json'));
   await page.evaluate(async () => {
     const site = (await engine.sites())[0];
     const crawl = site.crawls[0];
     const data = await engine.crawlData('evil');
-    window.App = { data, lives: [] };
+    window.App = {data, lives: []};
     const cols = [
-      { k: 'url', l: 'URL', h: (r) => K.urlCell(r.url) + K.outLink(r.url), title: (r) => r.url },
-      { k: 'status', l: 'Status', h: (r) => K.code(r.status) },
-      { k: 'title', l: 'Title', title: (r) => r.title },
-      { k: 'h1', l: 'H1' },
-      { k: 'ms', l: 'Time', n: true, h: (r) => ZeltoCodes.ms(r.ms) },
+      {k: 'url', l: 'URL', h: (r) => K.urlCell(r.url) + K.outLink(r.url), title: (r) => r.url},
+      {k: 'status', l: 'Status', h: (r) => K.code(r.status)},
+      {k: 'title', l: 'Title', title: (r) => r.title},
+      {k: 'h1', l: 'H1'},
+      {k: 'ms', l: 'Time', n: true, h: (r) => ZeltoCodes.ms(r.ms)},
     ];
     const grid = document.getElementById('grid');
-    grid.innerHTML = K.table({ id: 'evil', cols, rows: data.pages, count: ['URL', 'URLs'], file: 'evil.csv', bar: K.tag(crawl.label) });
+    grid.innerHTML = K.table({
+      id: 'evil',
+      cols,
+      rows: data.pages,
+      count: ['URL', 'URLs'],
+      file: 'evil.csv',
+      bar: K.tag(crawl.label)
+    });
     K.wireTable(grid);
     K.wireUrls(grid);
     const first = data.pages[0];
-    const headers = Object.entries(first.headers).map(([name, value]) => ({ name, value }));
+    const headers = Object.entries(first.headers).map(([name, value]) => ({name, value}));
     document.getElementById('dview').innerHTML = K.table({
       id: 'headers',
-      cols: [{ k: 'name', l: 'Header' }, { k: 'value', l: 'Value' }],
+      cols: [{k: 'name', l: 'Header'}, {k: 'value', l: 'Value'}],
       rows: headers,
     });
     const t = first.title;
     const u = first.url;
     document.getElementById('studio').hidden = false;
     document.getElementById('studio').innerHTML = [
-      K.head(site.host, crawl.label, K.btn(t, { 'data-x': u })),
-      K.card('evil-card', t, null, null, null, { go: u, label: t }, u, K.esc(first.h1)),
-      K.strip([{ v: t, l: u, sub: t, title: u, go: u }]),
+      K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
+      K.card('evil-card', t, null, null, null, {go: u, label: t}, u, K.esc(first.h1)),
+      K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
       K.banner('bad', t, u, null, true),
       K.crawlTag(crawl),
       K.kindMark(crawl, true),
       K.esc(K.crawlOption(crawl, true)),
       K.field(t, K.filter('evil-f', t, u), u, u),
-      K.chip(t, 3, true, { 'data-u': u }),
+      K.chip(t, 3, true, {'data-u': u}),
       K.seg([[u, t]], u),
       K.path([t, u]),
       K.sheetHead(t, t, u),
@@ -171,15 +183,13 @@ test('a hostile crawl runs no script where it is drawn', { skip }, async () => {
       K.dash(t),
       K.none(t),
       K.qr(u, t),
-    ]
-      .map((html) => `<div>${html}</div>`)
-      .join('');
+    ].map((html) => `<div>${html}</div>`).join('');
     K.toast(t);
-    K.dialog({ title: t, body: `<p>${K.esc(first.h1)}</p>` });
-    K.menu(document.getElementById('b-recrawl'), t, [{ l: t, d: u }, { l: u, off: t }]);
+    K.dialog({title: t, body: `<p>${K.esc(first.h1)}</p>`});
+    K.menu(document.getElementById('b-recrawl'), t, [{l: t, d: u}, {l: u, off: t}]);
     const job = document.getElementById('job');
     job.hidden = false;
-    await engine.crawl({ url: u, rps: 1 }, (line) => {
+    await engine.crawl({url: u, rps: 1}, (line) => {
       job.insertAdjacentHTML('beforeend', `<div>${K.esc(line)}</div>`);
     });
     // Hover and click what a user would.
@@ -190,19 +200,21 @@ test('a hostile crawl runs no script where it is drawn', { skip }, async () => {
   await page.evaluate(() => {
     for (const el of document.querySelectorAll('#grid td, #grid a, #studio *')) {
       for (const type of ['mouseover', 'mouseenter', 'mousemove', 'focus'])
-        el.dispatchEvent(new MouseEvent(type, { bubbles: true }));
+        el.dispatchEvent(new MouseEvent(type, {bubbles: true}));
     }
   });
   await page.waitForTimeout(300);
   const after = await page.evaluate(() => {
     const onAttrs = [];
     for (const el of document.querySelectorAll('*')) {
-      for (const a of el.attributes) if (/^on/i.test(a.name)) onAttrs.push(`${el.tagName} ${a.name}`);
+      for (const a of el.attributes)
+        if (/^on/i.test(a.name)) onAttrs.push(`${el.tagName} ${a.name}`);
     }
     return {
       pwned: window.__pwned,
       onAttrs,
-      injected: [...document.querySelectorAll('img, iframe, script:not([src])')].map((e) => e.outerHTML.slice(0, 120)),
+      injected: [...document.querySelectorAll('img, iframe, script:not([src])')].map(
+          (e) => e.outerHTML.slice(0, 120)),
       gridText: document.getElementById('grid').textContent,
       headerText: document.getElementById('dview').textContent,
       jobText: document.getElementById('job').textContent,
@@ -215,11 +227,16 @@ test('a hostile crawl runs no script where it is drawn', { skip }, async () => {
   assert.equal(after.pwned, undefined);
   assert.deepEqual(after.onAttrs, []);
   assert.deepEqual(after.injected, []);
-  assert.ok(after.gridText.includes("<script>window.__pwned='title'</script>Cheap <b>tea</b>"), 'titles show as text');
-  assert.ok(after.headerText.includes(`<svg/onload="window.__pwned='header'">`), 'header values show as text');
-  assert.ok(after.jobText.includes(`<script>window.__pwned='line2'</script>`), 'job lines show as text');
-  assert.ok(after.toast.includes("<script>window.__pwned='title'</script>"));
-  assert.ok(after.dialog.includes("<script>window.__pwned='title'</script>"));
+  assert.ok(
+      after.gridText.includes('<script>window.__pwned=\'title\'</script>Cheap <b>tea</b>'),
+      'titles show as text');
+  assert.ok(
+      after.headerText.includes(`<svg/onload="window.__pwned='header'">`),
+      'header values show as text');
+  assert.ok(
+      after.jobText.includes(`<script>window.__pwned='line2'</script>`), 'job lines show as text');
+  assert.ok(after.toast.includes('<script>window.__pwned=\'title\'</script>'));
+  assert.ok(after.dialog.includes('<script>window.__pwned=\'title\'</script>'));
   assert.ok(after.menu.includes(`onerror="window.__pwned='url'"`));
   assert.ok(after.studio.includes(`<img src=x onerror="window.__pwned='host'">`));
   assert.deepEqual(problems, []);
@@ -228,51 +245,58 @@ test('a hostile crawl runs no script where it is drawn', { skip }, async () => {
 
 test('a QR code drawn by the kit decodes back to its text', async (t) => {
   if (skip) return t.skip(skip);
-  if (spawnSync('zbarimg', ['--version']).error) return t.skip('zbarimg is not installed (zbar-tools)');
-  const { page } = await browser.page(fixture('bridge.json'));
+  if (spawnSync('zbarimg', ['--version']).error)
+    return t.skip('zbarimg is not installed (zbar-tools)');
+  const {page} = await browser.page(fixture('bridge.json'));
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-qr-'));
   try {
     const texts = [
       'https://share.zelto.test/v/8f3a?k=Zx81_-aa#key=QWERTYUIOPASDFGHJKLZXCVBNM0123456789',
       'Zelto',
-      'https://a.test/' + 'x'.repeat(300),
+      'https://a.test/' +
+          'x'.repeat(300),
     ];
     for (const [i, text] of texts.entries()) {
       const size = await page.evaluate((s) => {
         const box = document.getElementById('studio');
         box.hidden = false;
-        box.innerHTML = `<div id="qrbox" style="width:400px;height:400px;background:#fff">${K.qr(s, 'Share link')}</div>`;
+        box.innerHTML = `<div id="qrbox" style="width:400px;height:400px;background:#fff">${
+            K.qr(s, 'Share link')}</div>`;
         const svg = box.querySelector('svg');
         svg.style.width = '400px';
         svg.style.height = '400px';
-        return { label: svg.getAttribute('aria-label'), side: svg.viewBox.baseVal.width, modules: K.qrMatrix(s).length };
+        return {
+          label: svg.getAttribute('aria-label'),
+          side: svg.viewBox.baseVal.width,
+          modules: K.qrMatrix(s).length
+        };
       }, text);
       assert.equal(size.label, 'Share link');
       assert.equal(size.side, size.modules + 8, 'a quiet zone of 4 modules on each side');
       const file = path.join(dir, `qr${i}.png`);
-      await page.locator('#qrbox').screenshot({ path: file });
-      const out = spawnSync('zbarimg', ['--raw', '-q', file], { encoding: 'utf8' });
+      await page.locator('#qrbox').screenshot({path: file});
+      const out = spawnSync('zbarimg', ['--raw', '-q', file], {encoding: 'utf8'});
       assert.equal(out.status, 0, out.stderr);
       assert.equal(out.stdout.replace(/\n$/, ''), text);
     }
   } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(dir, {recursive: true, force: true});
     await page.close();
   }
 });
 
-test('status codes in drawn prose become marks', { skip }, async () => {
-  const { page } = await browser.page(fixture('bridge.json'));
+test('status codes in drawn prose become marks', {skip}, async () => {
+  const {page} = await browser.page(fixture('bridge.json'));
   const marks = await page.evaluate(async () => {
     const box = document.getElementById('studio');
     box.hidden = false;
-    box.innerHTML =
-      '<p id="c1">The server answered 503 twice and gave Forbidden (403) once.</p>' +
-      '<p id="c2">Port 8080, the year 2024 and 1500 URLs.</p>' +
-      '<code id="c3">status 404</code><p class="nocode" id="c4">status 429</p>' +
-      '<p id="c5">Rate limited (429) by the CDN</p>';
+    box.innerHTML = '<p id="c1">The server answered 503 twice and gave Forbidden (403) once.</p>' +
+        '<p id="c2">Port 8080, the year 2024 and 1500 URLs.</p>' +
+        '<code id="c3">status 404</code><p class="nocode" id="c4">status 429</p>' +
+        '<p id="c5">Rate limited (429) by the CDN</p>';
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));
-    const of = (id) => [...document.querySelectorAll(`#${id} .kcode`)].map((m) => `${m.textContent} ${m.className}`);
+    const of = (id) => [...document.querySelectorAll(`#${id} .kcode`)].map(
+        (m) => `${m.textContent} ${m.className}`);
     return {
       c1: of('c1'),
       c1text: document.getElementById('c1').textContent,
@@ -291,47 +315,52 @@ test('status codes in drawn prose become marks', { skip }, async () => {
   await page.close();
 });
 
-test('kit behaviour in the browser', { skip }, async (t) => {
-  const { page, problems } = await browser.page(fixture('bridge.json'));
+test('kit behaviour in the browser', {skip}, async (t) => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
 
-  await t.test('a toast with an error word gets the bad badge; one with an action stays', async () => {
-    const toast = await page.evaluate(() => {
-      K.toast('The export could not finish');
-      const el = document.getElementById('toast');
-      const bad = { cls: el.className, badge: el.querySelector('.kbadge').textContent };
-      let ran = false;
-      K.toast('Saved', 0, { label: 'Undo', fn: () => (ran = true) });
-      el.querySelector('button').click();
-      return { bad, ran, hidden: el.hidden, pointer: getComputedStyle(el).pointerEvents };
-    });
-    assert.match(toast.bad.cls, /\bbad\b/);
-    assert.equal(toast.bad.badge, '!');
-    assert.equal(toast.ran, true);
-    assert.equal(toast.hidden, true);
-    assert.equal(toast.pointer, 'none');
-  });
+  await t.test(
+      'a toast with an error word gets the bad badge; one with an action stays', async () => {
+        const toast = await page.evaluate(() => {
+          K.toast('The export could not finish');
+          const el = document.getElementById('toast');
+          const bad = {cls: el.className, badge: el.querySelector('.kbadge').textContent};
+          let ran = false;
+          K.toast('Saved', 0, {label: 'Undo', fn: () => (ran = true)});
+          el.querySelector('button').click();
+          return {bad, ran, hidden: el.hidden, pointer: getComputedStyle(el).pointerEvents};
+        });
+        assert.match(toast.bad.cls, /\bbad\b/);
+        assert.equal(toast.bad.badge, '!');
+        assert.equal(toast.ran, true);
+        assert.equal(toast.hidden, true);
+        assert.equal(toast.pointer, 'none');
+      });
 
   await t.test('Escape closes only the dialog, not the sheet under it', async () => {
     await page.evaluate(() => {
       document.getElementById('nm').classList.add('on');
       window.__closed = 0;
-      K.dialog({ title: 'Rename', body: '<input id="dlg-in">', onclose: () => window.__closed++ });
+      K.dialog({title: 'Rename', body: '<input id="dlg-in">', onclose: () => window.__closed++});
     });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'dlg-in');
     await page.keyboard.press('Escape');
-    const state = await page.evaluate(() => ({
-      dialogs: document.querySelectorAll('.kdlg').length,
-      sheet: document.getElementById('nm').classList.contains('on'),
-      closed: window.__closed,
-    }));
-    assert.deepEqual(state, { dialogs: 0, sheet: true, closed: 1 });
+    const state =
+        await page.evaluate(() => ({
+                              dialogs: document.querySelectorAll('.kdlg').length,
+                              sheet: document.getElementById('nm').classList.contains('on'),
+                              closed: window.__closed,
+                            }));
+    assert.deepEqual(state, {dialogs: 0, sheet: true, closed: 1});
     // Two dialogs: Escape closes the newer one first.
     await page.evaluate(() => {
-      K.dialog({ title: 'Outer' });
-      K.dialog({ title: 'Inner' });
+      K.dialog({title: 'Outer'});
+      K.dialog({title: 'Inner'});
     });
     await page.keyboard.press('Escape');
-    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.kdlg h2')].map((h) => h.textContent)), ['Outer']);
+    assert.deepEqual(
+        await page.evaluate(
+            () => [...document.querySelectorAll('.kdlg h2')].map((h) => h.textContent)),
+        ['Outer']);
     await page.keyboard.press('Escape');
     assert.equal(await page.evaluate(() => document.querySelectorAll('.kdlg').length), 0);
     await page.evaluate(() => document.getElementById('nm').classList.remove('on'));
@@ -340,12 +369,14 @@ test('kit behaviour in the browser', { skip }, async (t) => {
   await t.test('a menu near the right edge stays 8 px inside the window', async () => {
     const box = await page.evaluate(() => {
       const a = document.getElementById('b-recrawl');
-      K.menu(a, 'Crawl', [{ l: 'A long item label that makes the menu wide', d: 'with a description' }], {
-        clientX: window.innerWidth - 2,
-        clientY: 100,
-      });
+      K.menu(
+          a, 'Crawl', [{l: 'A long item label that makes the menu wide', d: 'with a description'}],
+          {
+            clientX: window.innerWidth - 2,
+            clientY: 100,
+          });
       const r = document.getElementById('kmenu').getBoundingClientRect();
-      return { right: r.right, width: window.innerWidth };
+      return {right: r.right, width: window.innerWidth};
     });
     assert.ok(box.right <= box.width - 8, `menu right edge ${box.right} of ${box.width}`);
     // The outside-press handler is attached on the next tick, so that the
@@ -353,17 +384,20 @@ test('kit behaviour in the browser', { skip }, async (t) => {
     // Timers run in order: once this one has run, the handlers are there.
     await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     await page.mouse.click(5, 5);
-    await page.waitForFunction(() => document.getElementById('kmenu').hidden, null, { timeout: 2000 });
+    await page.waitForFunction(
+        () => document.getElementById('kmenu').hidden, null, {timeout: 2000});
   });
 
   await t.test('pager and sort clicks redraw a wired table; CSV goes to the store', async () => {
     const state = await page.evaluate(async () => {
-      const rows = Array.from({ length: 30 }, (_, i) => ({ url: `https://shop.test/p${i}`, ms: i % 7 === 0 ? null : i * 10 }));
+      const rows = Array.from(
+          {length: 30},
+          (_, i) => ({url: `https://shop.test/p${i}`, ms: i % 7 === 0 ? null : i * 10}));
       const grid = document.getElementById('grid');
       const draw = () => {
         grid.innerHTML = K.table({
           id: 'pages',
-          cols: [{ k: 'url', l: 'URL' }, { k: 'ms', l: 'Time', n: true }],
+          cols: [{k: 'url', l: 'URL'}, {k: 'ms', l: 'Time', n: true}],
           rows,
           file: 'pages.csv',
           count: ['URL', 'URLs'],
@@ -382,7 +416,14 @@ test('kit behaviour in the browser', { skip }, async (t) => {
       grid.querySelector('[data-kcsv]').click();
       await new Promise((r) => setTimeout(r, 20));
       const store = window.__ZELTO__.calls.filter((c) => c.command === 'store').pop();
-      return { first, second, per10, top, store: store.args, toast: document.getElementById('toast').textContent };
+      return {
+        first,
+        second,
+        per10,
+        top,
+        store: store.args,
+        toast: document.getElementById('toast').textContent
+      };
     });
     assert.equal(state.first, '1-25 / 30 · Page 1 / 2');
     assert.equal(state.second, '26-30 / 30 · Page 2 / 2');
@@ -406,121 +447,140 @@ test('kit behaviour in the browser', { skip }, async (t) => {
       box.querySelector('[data-fold-card]').click();
       const first = box.querySelector('.pcard').classList.contains('folded');
       box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
-      return { first, stored: localStorage.getItem('zelto-card-speed'), redrawn: box.querySelector('.pcard').classList.contains('folded') };
+      return {
+        first,
+        stored: localStorage.getItem('zelto-card-speed'),
+        redrawn: box.querySelector('.pcard').classList.contains('folded')
+      };
     });
-    assert.deepEqual(folded, { first: true, stored: '0', redrawn: true });
+    assert.deepEqual(folded, {first: true, stored: '0', redrawn: true});
   });
 
   await t.test('check library links open through the engine and never reach the row', async () => {
     const opened = await page.evaluate(() => {
       const box = document.getElementById('studio');
       let rowClicks = 0;
-      box.innerHTML = `<table><tr id="r"><td>${K.checkLink('TI-001', { inline: true })}</td></tr></table>`;
+      box.innerHTML =
+          `<table><tr id="r"><td>${K.checkLink('TI-001', {inline: true})}</td></tr></table>`;
       box.querySelector('#r').addEventListener('click', () => rowClicks++);
       box.querySelector('.kcklink').click();
-      return { rowClicks, calls: window.__ZELTO__.calls.filter((c) => c.command === 'openUrl').map((c) => c.args.url) };
+      return {
+        rowClicks,
+        calls: window.__ZELTO__.calls.filter((c) => c.command === 'openUrl').map((c) => c.args.url)
+      };
     });
-    assert.deepEqual(opened, { rowClicks: 0, calls: ['https://zelto.app/checks/id/TI-001'] });
+    assert.deepEqual(opened, {rowClicks: 0, calls: ['https://zelto.app/checks/id/TI-001']});
   });
 
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('the frame holds its layout', { skip }, async (t) => {
-  const { page, problems } = await browser.page(fixture('bridge.json'));
+test('the frame holds its layout', {skip}, async (t) => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
 
-  await t.test('the centre column shrinks to zero, never below, beside the detail pane', async () => {
-    await page.setViewportSize({ width: 700, height: 600 });
-    const widths = await page.evaluate(() => {
-      const work = document.querySelector('.work');
-      work.classList.add('shell');
-      document.getElementById('detail').hidden = false;
-      return {
-        center: document.querySelector('section.center').getBoundingClientRect().width,
-        detail: document.getElementById('detail').getBoundingClientRect().width,
-      };
-    });
-    assert.ok(widths.center >= 0, `centre ${widths.center}`);
-    assert.ok(widths.detail > 0);
-    await page.setViewportSize({ width: 1440, height: 920 });
-  });
+  await t.test(
+      'the centre column shrinks to zero, never below, beside the detail pane', async () => {
+        await page.setViewportSize({width: 700, height: 600});
+        const widths = await page.evaluate(() => {
+          const work = document.querySelector('.work');
+          work.classList.add('shell');
+          document.getElementById('detail').hidden = false;
+          return {
+            center: document.querySelector('section.center').getBoundingClientRect().width,
+            detail: document.getElementById('detail').getBoundingClientRect().width,
+          };
+        });
+        assert.ok(widths.center >= 0, `centre ${widths.center}`);
+        assert.ok(widths.detail > 0);
+        await page.setViewportSize({width: 1440, height: 920});
+      });
 
-  await t.test('over a long property list the popup foot stays in view; the tree scrolls', async () => {
-    const box = await page.evaluate(() => {
-      const pop = document.getElementById('swpop');
-      pop.hidden = false;
-      document.getElementById('tree').innerHTML = Array.from({ length: 300 }, (_, i) => `<div>site${i}.test</div>`).join('');
-      const foot = pop.querySelector('.swfoot').getBoundingClientRect();
-      const tree = document.getElementById('tree');
-      const result = {
-        footBottom: foot.bottom,
-        popBottom: pop.getBoundingClientRect().bottom,
-        height: innerHeight,
-        treeScrolls: tree.scrollHeight > tree.clientHeight,
-      };
-      pop.hidden = true;
-      return result;
-    });
-    assert.ok(box.treeScrolls);
-    assert.ok(box.footBottom <= box.popBottom + 0.5 && box.popBottom <= box.height, JSON.stringify(box));
-  });
+  await t.test(
+      'over a long property list the popup foot stays in view; the tree scrolls', async () => {
+        const box = await page.evaluate(() => {
+          const pop = document.getElementById('swpop');
+          pop.hidden = false;
+          document.getElementById('tree').innerHTML =
+              Array.from({length: 300}, (_, i) => `<div>site${i}.test</div>`).join('');
+          const foot = pop.querySelector('.swfoot').getBoundingClientRect();
+          const tree = document.getElementById('tree');
+          const result = {
+            footBottom: foot.bottom,
+            popBottom: pop.getBoundingClientRect().bottom,
+            height: innerHeight,
+            treeScrolls: tree.scrollHeight > tree.clientHeight,
+          };
+          pop.hidden = true;
+          return result;
+        });
+        assert.ok(box.treeScrolls);
+        assert.ok(
+            box.footBottom <= box.popBottom + 0.5 && box.popBottom <= box.height,
+            JSON.stringify(box));
+      });
 
   await t.test('global scope hides the ask field and Export', async () => {
     const shown = await page.evaluate(() => {
-      const visible = () => ['ask', 'b-export'].map((id) => document.getElementById(id).offsetParent !== null);
+      const visible =
+          () => ['ask', 'b-export'].map((id) => document.getElementById(id).offsetParent !== null);
       document.body.classList.add('scope-global');
       const global = visible();
       document.body.classList.remove('scope-global');
-      return { global, crawl: visible() };
+      return {global, crawl: visible()};
     });
-    assert.deepEqual(shown, { global: [false, false], crawl: [true, true] });
+    assert.deepEqual(shown, {global: [false, false], crawl: [true, true]});
   });
 
-  await t.test('a column dragged below 48 px stops at 48; a double-click forgets the widths', async () => {
-    await page.evaluate(() => {
-      const grid = document.getElementById('grid');
-      const draw = () => {
-        grid.innerHTML = K.table({
-          id: 'resize',
-          cols: [{ k: 'url', l: 'URL' }, { k: 'title', l: 'Title' }, { k: 'ms', l: 'Time', n: true }],
-          rows: [{ url: 'https://shop.test/', title: 'Home', ms: 120 }],
+  await t.test(
+      'a column dragged below 48 px stops at 48; a double-click forgets the widths', async () => {
+        await page.evaluate(() => {
+          const grid = document.getElementById('grid');
+          const draw = () => {
+            grid.innerHTML = K.table({
+              id: 'resize',
+              cols: [{k: 'url', l: 'URL'}, {k: 'title', l: 'Title'}, {k: 'ms', l: 'Time', n: true}],
+              rows: [{url: 'https://shop.test/', title: 'Home', ms: 120}],
+            });
+            K.wireTable(grid, draw);
+          };
+          draw();
         });
-        K.wireTable(grid, draw);
-      };
-      draw();
-    });
-    const grip = await page.locator('#grid th[data-k="url"] .kgrip').boundingBox();
-    await page.mouse.move(grip.x + 4, grip.y + grip.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(grip.x - 600, grip.y + grip.height / 2, { steps: 4 });
-    await page.mouse.up();
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-kcol:resize')));
-    assert.equal(stored.url, 48);
-    // Drawn again, the table keeps the widths as stored.
-    const redrawn = await page.evaluate(() => {
-      const grid = document.getElementById('grid');
-      grid.innerHTML = K.table(K.TABLES.resize.o);
-      return grid.querySelector('th[data-k="url"]').getBoundingClientRect().width;
-    });
-    assert.equal(Math.round(redrawn), 48);
-    await page.evaluate(() => K.wireTable(document.getElementById('grid'), null));
-    assert.equal(await page.evaluate(() => K.TABLES.resize && localStorage.getItem('zelto-sort:resize')), null, 'a grip never sorts');
-    await page.locator('#grid th[data-k="url"] .kgrip').dblclick();
-    const after = await page.evaluate(() => ({
-      stored: localStorage.getItem('zelto-kcol:resize'),
-      layout: document.querySelector('#grid table').style.tableLayout,
-    }));
-    assert.deepEqual(after, { stored: null, layout: '' });
-  });
+        const grip = await page.locator('#grid th[data-k="url"] .kgrip').boundingBox();
+        await page.mouse.move(grip.x + 4, grip.y + grip.height / 2);
+        await page.mouse.down();
+        await page.mouse.move(grip.x - 600, grip.y + grip.height / 2, {steps: 4});
+        await page.mouse.up();
+        const stored =
+            await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-kcol:resize')));
+        assert.equal(stored.url, 48);
+        // Drawn again, the table keeps the widths as stored.
+        const redrawn = await page.evaluate(() => {
+          const grid = document.getElementById('grid');
+          grid.innerHTML = K.table(K.TABLES.resize.o);
+          return grid.querySelector('th[data-k="url"]').getBoundingClientRect().width;
+        });
+        assert.equal(Math.round(redrawn), 48);
+        await page.evaluate(() => K.wireTable(document.getElementById('grid'), null));
+        assert.equal(
+            await page.evaluate(() => K.TABLES.resize && localStorage.getItem('zelto-sort:resize')),
+            null, 'a grip never sorts');
+        await page.locator('#grid th[data-k="url"] .kgrip').dblclick();
+        const after =
+            await page.evaluate(() => ({
+                                  stored: localStorage.getItem('zelto-kcol:resize'),
+                                  layout: document.querySelector('#grid table').style.tableLayout,
+                                }));
+        assert.deepEqual(after, {stored: null, layout: ''});
+      });
 
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('toasts hide after 4 s, or 12 s with an action', { skip }, async () => {
+test('toasts hide after 4 s, or 12 s with an action', {skip}, async () => {
   const fx = fixture('bridge.json');
-  const { page, problems } = await browser.page(fx);
+  const {page, problems} = await browser.page(fx);
   await page.clock.install();
   await page.reload();
   const hidden = () => page.evaluate(() => document.getElementById('toast').hidden);
@@ -529,7 +589,7 @@ test('toasts hide after 4 s, or 12 s with an action', { skip }, async () => {
   assert.equal(await hidden(), false);
   await page.clock.runFor(200);
   assert.equal(await hidden(), true);
-  await page.evaluate(() => K.toast('Deleted', 0, { label: 'Undo', fn() {} }));
+  await page.evaluate(() => K.toast('Deleted', 0, {label: 'Undo', fn() {}}));
   await page.clock.runFor(11900);
   assert.equal(await hidden(), false);
   await page.clock.runFor(200);
@@ -545,13 +605,17 @@ test('toasts hide after 4 s, or 12 s with an action', { skip }, async () => {
   await page.close();
 });
 
-test('a URL link inspects its URL and marks its row', { skip }, async () => {
-  const { page, problems } = await browser.page(fixture('bridge.json'));
+test('a URL link inspects its URL and marks its row', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
   const state = await page.evaluate(() => {
     let drawn = 0;
     window.drawDetail = () => drawn++;
-    const row = { url: 'https://shop.test/a', title: 'A' };
-    window.App = { byUrl: { 'https://shop.test/a': row }, dtab: 'log', data: { start: 'https://shop.test/', pages: [] } };
+    const row = {url: 'https://shop.test/a', title: 'A'};
+    window.App = {
+      byUrl: {'https://shop.test/a': row},
+      dtab: 'log',
+      data: {start: 'https://shop.test/', pages: []}
+    };
     let rowClicks = 0;
     const grid = document.getElementById('grid');
     grid.innerHTML = `<table><tr id="r"><td>${K.urlCell(row.url)}</td></tr></table>`;
@@ -569,7 +633,16 @@ test('a URL link inspects its URL and marks its row', { skip }, async () => {
       hash: location.hash,
     };
   });
-  assert.deepEqual(state, { sel: 'https://shop.test/a', same: true, tab: 'details', drawn: 1, rowClicks: 0, marked: true, text: '/a', hash: '' });
+  assert.deepEqual(state, {
+    sel: 'https://shop.test/a',
+    same: true,
+    tab: 'details',
+    drawn: 1,
+    rowClicks: 0,
+    marked: true,
+    text: '/a',
+    hash: ''
+  });
   assert.deepEqual(problems, []);
   await page.close();
 });

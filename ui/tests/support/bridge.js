@@ -13,7 +13,7 @@ function fakeBridge(answers) {
     // Set by a test to push events while run_job is still answering.
     onRunJob: null,
     invoke(command, args) {
-      calls.push({ command, args });
+      calls.push({command, args});
       const answer = (answers || {})[command];
       if (command === 'run_job' && answer === undefined) {
         const id = ++nextId;
@@ -43,4 +43,4 @@ function fakeBridge(answers) {
   return bridge;
 }
 
-module.exports = { fakeBridge };
+module.exports = {fakeBridge};

@@ -4,9 +4,9 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-const { startServer } = require('./server');
-const { installStandIn } = require('./standin');
+const {chromium} = require('playwright-core');
+const {startServer} = require('./server');
+const {installStandIn} = require('./standin');
 
 const CHROMIUM = '/usr/bin/chromium';
 const ARGS = [
@@ -27,7 +27,7 @@ async function openBrowser() {
     executablePath: CHROMIUM,
     headless: true,
     args: ARGS,
-    viewport: { width: 1440, height: 920 },
+    viewport: {width: 1440, height: 920},
   });
   return {
     server,
@@ -43,14 +43,17 @@ async function openBrowser() {
       });
       await page.addInitScript(installStandIn, fixture);
       await page.goto(server.url);
-      return { page, problems };
+      return {page, problems};
     },
     async close() {
       await context.close();
       await server.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(profile, {recursive: true, force: true});
     },
   };
 }
 
-module.exports = { openBrowser, CHROMIUM };
+module.exports = {
+  openBrowser,
+  CHROMIUM
+};

@@ -14,16 +14,61 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const COMMANDS = [
-  'sites', 'site_data', 'crawl_data', 'page_data', 'variants', 'siteinfo', 'subdomains', 'icon',
-  'chrome', 'update_check', 'tools', 'ranges', 'dashboards', 'projects', 'tracker', 'connections',
-  'store', 'source_search', 'import_preview', 'export_crawl', 'ask', 'selftest_sleep',
-  'signal_job', 'quit_now', 'quit_cancel', 'quit_close_now', 'stay_in_menubar', 'keep_dock',
-  'menubar', 'pet_window', 'pet_fit', 'pet_show_main', 'selftest_mode', 'selftest_note',
-  'selftest_snapshot', 'selftest_report',
+  'sites',
+  'site_data',
+  'crawl_data',
+  'page_data',
+  'variants',
+  'siteinfo',
+  'subdomains',
+  'icon',
+  'chrome',
+  'update_check',
+  'tools',
+  'ranges',
+  'dashboards',
+  'projects',
+  'tracker',
+  'connections',
+  'store',
+  'source_search',
+  'import_preview',
+  'export_crawl',
+  'ask',
+  'selftest_sleep',
+  'signal_job',
+  'quit_now',
+  'quit_cancel',
+  'quit_close_now',
+  'stay_in_menubar',
+  'keep_dock',
+  'menubar',
+  'pet_window',
+  'pet_fit',
+  'pet_show_main',
+  'selftest_mode',
+  'selftest_note',
+  'selftest_snapshot',
+  'selftest_report',
 ];
 const JOB_KINDS = [
-  'logs', 'send', 'sync', 'link', 'crawl', 'share', 'resume', 'import', 'refetch', 'sfcrawl',
-  'publish', 'botview', 'prompts', 'recheck', 'install', 'aireview', 'backlinks',
+  'logs',
+  'send',
+  'sync',
+  'link',
+  'crawl',
+  'share',
+  'resume',
+  'import',
+  'refetch',
+  'sfcrawl',
+  'publish',
+  'botview',
+  'prompts',
+  'recheck',
+  'install',
+  'aireview',
+  'backlinks',
 ];
 
 function fail(file, what) {
@@ -43,14 +88,18 @@ function readJob(file, kind, job) {
       } catch (e) {
         // The shell skips a RESULT line that is not JSON.
       }
-    } else lines.push(line);
+    } else
+      lines.push(line);
   }
   const early = job.early === undefined ? 0 : job.early;
   if (!Number.isInteger(early) || early < 0 || early > lines.length)
-    fail(file, `job "${kind}" has an "early" count that is not between 0 and its ${lines.length} lines`);
+    fail(
+        file,
+        `job "${kind}" has an "early" count that is not between 0 and its ${lines.length} lines`);
   if (typeof job.ok !== 'boolean') fail(file, `job "${kind}" does not say whether it ends ok`);
-  if (!job.ok && typeof job.error !== 'string') fail(file, `job "${kind}" fails without an error text`);
-  return { lines, early, result, ok: job.ok, error: job.error || null };
+  if (!job.ok && typeof job.error !== 'string')
+    fail(file, `job "${kind}" fails without an error text`);
+  return {lines, early, result, ok: job.ok, error: job.error || null};
 }
 
 function loadFixture(file) {
@@ -73,7 +122,11 @@ function loadFixture(file) {
     if (!JOB_KINDS.includes(kind)) fail(file, `"${kind}" is not a job kind`);
     jobs[kind] = readJob(file, kind, job);
   }
-  return { answers, jobs, dialogAnswer: fx.dialogAnswer };
+  return {answers, jobs, dialogAnswer: fx.dialogAnswer};
 }
 
-module.exports = { loadFixture, COMMANDS, JOB_KINDS };
+module.exports = {
+  loadFixture,
+  COMMANDS,
+  JOB_KINDS
+};

@@ -5,7 +5,7 @@
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
-const { UI } = require('./window');
+const {UI} = require('./window');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -50,7 +50,7 @@ function startServer() {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+      const {port} = server.address();
       resolve({
         url: `http://127.0.0.1:${port}/`,
         close: () => new Promise((r) => server.close(r)),
@@ -59,4 +59,4 @@ function startServer() {
   });
 }
 
-module.exports = { startServer };
+module.exports = {startServer};

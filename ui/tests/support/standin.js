@@ -31,15 +31,15 @@ function installStandIn(fx) {
     const id = ++nextId;
     // Lines printed before run_job answers, and a line of a job this page
     // never started.
-    rec.lines.slice(0, rec.early).forEach((line) => emit('job-line', { id, line }));
-    emit('job-line', { id: id + 1000, line: 'a line of another window' });
+    rec.lines.slice(0, rec.early).forEach((line) => emit('job-line', {id, line}));
+    emit('job-line', {id: id + 1000, line: 'a line of another window'});
     (async () => {
       await later(0);
       for (const line of rec.lines.slice(rec.early)) {
-        emit('job-line', { id, line });
+        emit('job-line', {id, line});
         await later(1);
       }
-      emit('job-end', { id, ok: rec.ok, result: rec.result, error: rec.ok ? null : rec.error });
+      emit('job-end', {id, ok: rec.ok, result: rec.result, error: rec.ok ? null : rec.error});
     })();
     return id;
   }
@@ -49,7 +49,7 @@ function installStandIn(fx) {
     emit,
     async invoke(command, args) {
       const a = JSON.parse(JSON.stringify(args || {}));
-      calls.push({ command, args: a });
+      calls.push({command, args: a});
       if (command === 'run_job') return runJob(a);
       if (!(command in fx.answers)) throw new Error(`unknown command: ${command}`);
       const answer = answerOf(command, a);
@@ -61,30 +61,24 @@ function installStandIn(fx) {
     },
     dialog: {
       async message(text, opts) {
-        calls.push({ command: 'dialog.message', args: { text, opts } });
+        calls.push({command: 'dialog.message', args: {text, opts}});
         return fx.dialogAnswer === undefined ? opts.buttons.ok : fx.dialogAnswer;
       },
       async open(opts) {
-        calls.push({ command: 'dialog.open', args: opts });
+        calls.push({command: 'dialog.open', args: opts});
         return null;
       },
       async save(opts) {
-        calls.push({ command: 'dialog.save', args: opts });
+        calls.push({command: 'dialog.save', args: opts});
         return null;
       },
     },
     opener: {
-      async openUrl(url) {
-        calls.push({ command: 'openUrl', args: { url } });
-      },
-      async openPath(path) {
-        calls.push({ command: 'openPath', args: { path } });
-      },
-      async revealItemInDir(path) {
-        calls.push({ command: 'reveal', args: { path } });
-      },
+      async openUrl(url) { calls.push({command: 'openUrl', args: {url}}); },
+      async openPath(path) { calls.push({command: 'openPath', args: {path}}); },
+      async revealItemInDir(path) { calls.push({command: 'reveal', args: {path}}); },
     },
   };
 }
 
-module.exports = { installStandIn };
+module.exports = {installStandIn};

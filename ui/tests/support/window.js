@@ -11,9 +11,7 @@ const UI = path.resolve(__dirname, '..', '..');
 function memoryStorage(initial) {
   const map = new Map(Object.entries(initial || {}));
   return {
-    get length() {
-      return map.size;
-    },
+    get length() { return map.size; },
     key: (i) => [...map.keys()][i] ?? null,
     getItem: (k) => (map.has(String(k)) ? map.get(String(k)) : null),
     setItem: (k, v) => map.set(String(k), String(v)),
@@ -40,9 +38,13 @@ function loadWindow(scripts, extra) {
   vm.createContext(win);
   for (const file of scripts) {
     const code = fs.readFileSync(path.join(UI, file), 'utf8');
-    vm.runInContext(code, win, { filename: file });
+    vm.runInContext(code, win, {filename: file});
   }
   return win;
 }
 
-module.exports = { loadWindow, memoryStorage, UI };
+module.exports = {
+  loadWindow,
+  memoryStorage,
+  UI
+};
