@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "json_values.h"
+#include "zelto_platforms.h"
 #include "zelto_settings.h"
 
 namespace zelto::settings {
@@ -69,6 +70,11 @@ Json parse_put(std::string_view input) {
   }
   if (!for_property && !request.contains("exclude")) {
     refuse("The crawl settings change names nothing to change; send exclude, set or profile.");
+  }
+  const Json& profile = member(request, "profile");
+  if (profile.is_string() && !platforms::has_profile(profile.get<std::string>())) {
+    refuse(quoted(profile) + " is not a platform profile; the profiles are " +
+           join(platforms::profile_keys(), ", ") + ".");
   }
   for (const auto& [key, value] : member(request, "set").items()) {
     if (!find_key(key)) {
