@@ -646,3 +646,26 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a table cut at its right edge fades until scrolled to the end', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
+  const frame = () =>
+      page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
+  await page.evaluate(() => {
+    const cols = Array.from({length: 30}, (_, i) => ({k: `c${i}`, l: `Column ${i}`}));
+    const row = Object.fromEntries(cols.map((c) => [c.k, 'a rather long cell value']));
+    document.getElementById('grid').innerHTML = K.table({id: 'wide', cols, rows: [row]});
+  });
+  await frame();
+  const cut = () =>
+      page.evaluate(() => document.querySelector('#grid .ktscroll').classList.contains('kcut-r'));
+  assert.equal(await cut(), true);
+  await page.evaluate(() => {
+    const box = document.querySelector('#grid .ktscroll');
+    box.scrollLeft = box.scrollWidth;
+  });
+  await frame();
+  assert.equal(await cut(), false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
