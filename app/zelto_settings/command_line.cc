@@ -19,9 +19,7 @@ int run(int argc, char** argv) {
   std::string action = argc >= 2 ? argv[1] : "";
   if (argc != 2 || (action != "get" && action != "put")) {
     throw zelto::UsageError(
-        "give one action, get or put (put reads a JSON change on standard "
-        "input)",
-        kUsage);
+        "Give one action, get or put; put reads a JSON change on standard input.", kUsage);
   }
   namespace settings = zelto::settings;
   std::string answer;
