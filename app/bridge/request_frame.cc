@@ -15,6 +15,7 @@ const std::vector<RequestKind>& request_kinds() {
   static const std::vector<RequestKind> KINDS = {
       {"running", answer_running}, {"slots", answer_slots},   {"location", answer_location},
       {"migrate", answer_migrate}, {"follow", answer_follow},
+      {"crawlsettings", answer_crawlsettings}, {"crawlctl", answer_crawlctl},
   };
   return KINDS;
 }

@@ -33,6 +33,8 @@ std::string answer_slots(const Words& args, const std::string& input);
 std::string answer_location(const Words& args, const std::string& input);
 std::string answer_migrate(const Words& args, const std::string& input);
 std::string answer_follow(const Words& args, const std::string& input);
+std::string answer_crawlsettings(const Words& args, const std::string& input);
+std::string answer_crawlctl(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.
