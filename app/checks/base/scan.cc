@@ -329,6 +329,7 @@ class Scanner {
   }
 
   void handle(Token& t) {
+    if (template_depth_ > 0) return in_template(t);
     switch (mode_) {
       case Mode::initial:
         if (t.kind == Token::comment || (t.kind == Token::text && blank(strip_bom(t.name)))) return;
@@ -376,6 +377,23 @@ class Scanner {
     }
   }
 
+  // Template content stays inside the template wherever it stands; it
+  // never ends the head.
+  void in_template(Token& t) {
+    if (t.kind == Token::start) {
+      event(t, template_place_);
+      if (t.name == "template") ++template_depth_;
+    } else if (t.kind == Token::end && t.name == "template") {
+      --template_depth_;
+    }
+  }
+
+  void open_template(Token& t, const std::string& place) {
+    event(t, place);
+    template_place_ = place;
+    template_depth_ = 1;
+  }
+
   void in_head(Token& t) {
     if (t.kind == Token::comment || t.kind == Token::doctype) return;
     if (t.kind == Token::text && blank(t.name)) return;
@@ -385,7 +403,7 @@ class Scanner {
         ++scan_.head_tags;
         return event(t, "head");
       }
-      if (t.name == "template") return event(t, "head");
+      if (t.name == "template") return open_template(t, "head");
       if (among(kHeadContent, t.name)) {
         event(t, "head");
         if (t.name == "noscript") mode_ = Mode::in_head_noscript;
@@ -441,6 +459,7 @@ class Scanner {
         ++scan_.head_tags;
         return event(t, "after-head");
       }
+      if (t.name == "template") return open_template(t, "after-head");
       if (among(kAfterHeadToHead, t.name)) return event(t, "after-head");
     }
     if (t.kind == Token::end) {
@@ -461,6 +480,7 @@ class Scanner {
         scan_.seen_body = true;
       }
       if (t.name == "head") ++scan_.head_tags;
+      if (t.name == "template") return open_template(t, "body");
       event(t, "body");
       if (t.name == "noscript") ++noscript_depth_;
       return;
@@ -479,6 +499,8 @@ class Scanner {
   Scan scan_;
   Mode mode_ = Mode::initial;
   int noscript_depth_ = 0;
+  int template_depth_ = 0;
+  std::string template_place_;
 };
 
 }  // namespace

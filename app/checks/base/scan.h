@@ -20,8 +20,10 @@
 //  - closed_by is "<tag>" for a start tag, "</tag>" for an end tag (body,
 //    html, br) and "text" for text that ended the head before its </head>;
 //  - the content of script, style, title, textarea, xmp, iframe, noembed
-//    and noframes is skipped as text, as the tokenizer does; <template>
-//    content is scanned like any other markup;
+//    and noframes is skipped as text, as the tokenizer does;
+//  - template content is scanned and lands where its template stands; it
+//    never ends the head;
+//  - a leading byte order mark is no text (decoders drop it);
 //  - character references in attribute values: the five named ones
 //    (amp, lt, gt, quot, apos, nbsp) and numeric ones are decoded.
 #pragma once
