@@ -42,7 +42,8 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 void show_message(GtkWindow* parent, const Json& msg, BridgeReply reply) {
   Json options = msg.value("options", Json::object());
   if (!options.is_object()) options = Json::object();
-  auto* p = new Pending{std::move(reply)};
+  auto* p = new Pending;
+  p->reply = std::move(reply);
   Json buttons = options.value("buttons", Json::object());
   p->ok = buttons.is_object() ? text_of(buttons, "ok", "OK") : "OK";
   p->cancel = buttons.is_object() ? text_of(buttons, "cancel") : "";
@@ -90,7 +91,8 @@ void show_file_chooser(GtkWindow* parent, const Json& msg, bool save, BridgeRepl
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), parent, action,
                                                              save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  auto* p = new Pending{std::move(reply)};
+  auto* p = new Pending;
+  p->reply = std::move(reply);
   p->multiple = !save && options.value("multiple", false);
   gtk_file_chooser_set_select_multiple(chooser, p->multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

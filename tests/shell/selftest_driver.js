@@ -1,0 +1,101 @@
+// The self-test driver: injected into the main page by zelto-app when
+// ZELTO_SELFTEST_DRIVER names this file. ZELTO_SELFTEST says which run:
+//   "jobs"  jobs, lines, results, pause/stop, refusals, then the report
+//   "quit"  a running job, then quitting through the quit flow
+(function () {
+  'use strict';
+  const Z = window.__ZELTO__;
+  const jobs = new Map();
+
+  function job(id) {
+    if (!jobs.has(id)) jobs.set(id, { lines: [], end: null });
+    return jobs.get(id);
+  }
+
+  async function until(test, what) {
+    for (let i = 0; i < 400; i++) {
+      if (test()) return;
+      await Z.invoke('selftest_sleep', { ms: 25 });
+    }
+    throw new Error('timed out waiting for ' + what);
+  }
+
+  async function refusal(promise) {
+    try {
+      await promise;
+      return null;
+    } catch (e) {
+      return typeof e === 'string' ? e : String(e);
+    }
+  }
+
+  async function stat(pid) {
+    return JSON.parse(await Z.invoke('tools', { action: 'stat ' + pid })).stat;
+  }
+
+  async function jobsRun(report) {
+    report.sites = JSON.parse(await Z.invoke('sites', {}));
+    report.facade = typeof window.engine;
+
+    // A job that prints lines and two results, then fails.
+    const a = await Z.invoke('run_job', { kind: 'crawl', args: ['result'] });
+    await until(() => job(a).end, 'the first job to end');
+    report.result = { id: a, lines: job(a).lines, end: job(a).end };
+
+    // A long job: pause, look at its state, resume, stop.
+    const b = await Z.invoke('run_job', { kind: 'crawl', args: ['long'] });
+    await until(() => job(b).lines.length > 0, 'the long job to start');
+    const pid = Number(job(b).lines[0].split(' ')[1]);
+    await Z.invoke('signal_job', { id: b, action: 'pause' });
+    const paused = await stat(pid);
+    await Z.invoke('signal_job', { id: b, action: 'resume' });
+    const resumed = await stat(pid);
+    await Z.invoke('signal_job', { id: b, action: 'stop' });
+    await until(() => job(b).end, 'the stopped job to end');
+    report.control = { pid, paused, resumed, lines: job(b).lines, end: job(b).end };
+    report.afterEnd = await refusal(Z.invoke('signal_job', { id: b, action: 'stop' }));
+
+    report.refusals = {
+      notFound: await refusal(Z.invoke('Sites', {})),
+      argument: await refusal(Z.invoke('quit_now', {})),
+      kind: await refusal(Z.invoke('run_job', { kind: 'Crawl', args: [] })),
+      store: await refusal(Z.invoke('store', { cmd: 'schedule', action: 'Get', arg: '', input: '' })),
+      openPath: await refusal(Z.opener.openPath('/etc/passwd')),
+      openUrl: await refusal(Z.opener.openUrl('file:///etc/passwd')),
+    };
+    try {
+      (0, eval)('1');
+      report.evalBlocked = false;
+    } catch (e) {
+      report.evalBlocked = true;
+    }
+    report.localStorage = (localStorage.setItem('zelto-selftest', 'kept'), localStorage.getItem('zelto-selftest'));
+    await Z.invoke('selftest_snapshot', { name: 'home page/v2_final', html: document.documentElement.outerHTML });
+    await Z.invoke('selftest_note', { note: 'jobs run done' });
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
+  async function quitRun() {
+    Z.listen('zelto-quitting', (s) => Z.invoke('selftest_note', { note: 'quitting ' + s }));
+    const id = await Z.invoke('run_job', { kind: 'crawl', args: ['quit'] });
+    await until(() => job(id).lines.length > 0, 'the job to start');
+    await Z.invoke('selftest_note', { note: 'job ' + job(id).lines[0] });
+    await Z.invoke('quit_now', { background: false });
+  }
+
+  async function main() {
+    await Z.listen('job-line', (p) => job(p.id).lines.push(p.line));
+    await Z.listen('job-end', (p) => { job(p.id).end = p; });
+    const mode = await Z.invoke('selftest_mode', {});
+    const report = { mode };
+    try {
+      if (mode === 'quit') return await quitRun();
+      await jobsRun(report);
+    } catch (e) {
+      report.failure = String(e && e.stack ? e.stack : e);
+      await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+    }
+  }
+
+  main();
+})();

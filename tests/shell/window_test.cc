@@ -1,0 +1,145 @@
+// The real zelto-app under xvfb-run in self-test mode: the driver
+// (selftest_driver.js) runs in the real page against a fake engine whose
+// app/bridge is a shell script, and hands back a report checked here.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fake_engine.h"
+#include "shell/job_control.h"
+#include "shell/process.h"
+
+namespace zelto::shell {
+namespace {
+
+using Json = nlohmann::json;
+using namespace testing;
+
+constexpr const char* kEngine = R"sh(
+case "$1" in
+  sites) echo '[{"host": "shop.example", "crawls": []}]' ;;
+  running) echo '[]' ;;
+  migrate) touch "$ZELTO_DATA/migrated" ;;
+  tools) set -- $2; printf '{"stat": "%s"}' "$(ps -o stat= -p "$2" | tr -d ' ')" ;;
+  crawl)
+    case "$2" in
+      result)
+        echo "first line"; echo 'RESULT {"n": 1}'; printf 'with cr\r\n'
+        echo 'RESULT {"n": 2, "ok": [true]}'; echo "@RUN shop.example-1"
+        for i in $(seq 1 25); do echo "err $i" >&2; done
+        exit 2 ;;
+      long)
+        trap 'echo got-term; exit 1' TERM
+        echo "pid $$"
+        while true; do sleep 0.05; done ;;
+      quit)
+        trap '[ -e "$ZELTO_DATA/quitting-$$" ] && touch "$ZELTO_DATA/marker-seen-$$"; sleep 1; exit 0' TERM
+        echo "pid $$"
+        while true; do sleep 0.05; done ;;
+    esac ;;
+  *) echo '{}' ;;
+esac
+)sh";
+
+bool have_xvfb() {
+  return ::access("/usr/bin/xvfb-run", X_OK) == 0;
+}
+
+struct AppRun {
+  Finished done;
+  fs::path report;
+};
+
+AppRun run_app(FakeEngine& fake, const std::string& mode) {
+  ProcessSpec spec;
+  spec.program = "/usr/bin/timeout";
+  spec.args = {"120", "/usr/bin/xvfb-run", "-a", ZELTO_APP};
+  spec.env = current_environment();
+  fs::path report = fake.root() / "out" / "report.json";
+  fs::create_directories(report.parent_path());
+  fs::path config = fake.root() / "home";
+  for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ZELTO_HOME", fake.dir().string()},
+           {"ZELTO_DATA", fake.data().string()},
+           {"ZELTO_SELFTEST", mode},
+           {"ZELTO_SELFTEST_OUT", report.string()},
+           {"ZELTO_SELFTEST_DRIVER", std::string(ZELTO_TEST_DATA) + "/selftest_driver.js"},
+           {"XDG_CONFIG_HOME", (config / "config").string()},
+           {"XDG_DATA_HOME", (config / "share").string()},
+           {"XDG_CACHE_HOME", (config / "cache").string()}})
+    spec.env.push_back(name + "=" + value);
+  return {collect(spawn(spec)), report};
+}
+
+TEST(Window, SelftestJobsRun) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  FakeEngine fake(kEngine);
+  AppRun run = run_app(fake, "jobs");
+  ASSERT_EQ(run.done.exit.status, 0) << run.done.err;
+  ASSERT_TRUE(fs::exists(run.report)) << run.done.err;
+  Json r = Json::parse(read_text(run.report));
+  ASSERT_FALSE(r.contains("failure")) << r["failure"];
+  EXPECT_EQ(r["mode"], "jobs");
+  EXPECT_EQ(r["sites"][0]["host"], "shop.example");
+  EXPECT_EQ(r["facade"], "object") << "the page's own scripts ran under the security policy";
+
+  // Lines in order, RESULT withheld, the last valid result kept, the tail.
+  const Json& result = r["result"];
+  EXPECT_EQ(result["lines"], Json({"first line", "with cr", "@RUN shop.example-1"}));
+  EXPECT_EQ(result["end"]["ok"], false);
+  EXPECT_EQ(result["end"]["result"], Json::parse(R"({"n": 2, "ok": [true]})"));
+  std::string tail;
+  for (int i = 6; i <= 25; ++i)
+    tail += (i > 6 ? "\n" : "") + std::string("err ") + std::to_string(i);
+  EXPECT_EQ(result["end"]["error"], tail);
+
+  // Pause shows the stopped state T; stop ends the job through its TERM trap.
+  const Json& control = r["control"];
+  EXPECT_EQ(control["paused"].get<std::string>().substr(0, 1), "T");
+  EXPECT_NE(control["resumed"].get<std::string>().substr(0, 1), "T");
+  EXPECT_EQ(control["lines"].back(), "got-term");
+  EXPECT_EQ(control["end"]["ok"], false);
+  EXPECT_EQ(r["afterEnd"], "this job is not running");
+
+  const Json& refusals = r["refusals"];
+  EXPECT_EQ(refusals["notFound"], "command Sites not found");
+  EXPECT_EQ(refusals["argument"],
+            "invalid args `background` for command `quit_now`: command quit_now missing required "
+            "key background");
+  EXPECT_EQ(refusals["kind"], "unknown job: Crawl");
+  EXPECT_EQ(refusals["store"], "unknown: schedule Get");
+  EXPECT_EQ(refusals["openPath"],
+            "Only files in the download, data and runs folders can be opened from Zelto.");
+  EXPECT_EQ(refusals["openUrl"],
+            "Only web and mail addresses (http, https, mailto) can be opened.");
+  EXPECT_EQ(r["evalBlocked"], true) << "the Content Security Policy is served";
+  EXPECT_EQ(r["localStorage"], "kept");
+
+  fs::path snapshot = run.report.parent_path() / "snapshot-homepagev2final.html";
+  EXPECT_NE(read_text(snapshot).find("<html"), std::string::npos);
+  EXPECT_NE(run.done.err.find("selftest: jobs run done\n"), std::string::npos);
+  EXPECT_NE(run.done.err.find("job 1 ended, ok false"), std::string::npos);
+  EXPECT_TRUE(fs::exists(fake.data() / "migrated")) << "the migration thread ran";
+}
+
+TEST(Window, SelftestQuitsThroughTheQuitFlowWithARunningJob) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  FakeEngine fake(kEngine);
+  AppRun run = run_app(fake, "quit");
+  ASSERT_EQ(run.done.exit.status, 0) << run.done.err;
+  auto at = run.done.err.find("selftest: job pid ");
+  ASSERT_NE(at, std::string::npos) << run.done.err;
+  pid_t pid = std::stoi(run.done.err.substr(at + 18));
+  EXPECT_TRUE(fs::exists(fake.data() / ("marker-seen-" + std::to_string(pid))))
+      << "the job found its quitting marker when TERM came";
+  EXPECT_FALSE(fs::exists(fake.data() / ("quitting-" + std::to_string(pid))))
+      << "markers are removed before the exit";
+  EXPECT_NE(run.done.err.find("selftest: quitting 0\n"), std::string::npos) << run.done.err;
+  EXPECT_NE(run.done.err.find("job 1 ended, ok true"), std::string::npos) << run.done.err;
+  EXPECT_FALSE(group_alive(pid));
+}
+
+}  // namespace
+}  // namespace zelto::shell
