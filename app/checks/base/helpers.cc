@@ -229,7 +229,7 @@ bool SEO_TAG(const std::string& tag, const Attrs& a) {
 
 bool lang_ok(std::string_view value) {
   static const Regex kTag(
-      R"(^(?:(?:[a-z]{2,3}(?:-[a-z]{3}){0,3}|[a-z]{4,8})(?:-[a-z]{4})?(?:-(?:[a-z]{2}|[0-9]{3}))?)"
+      R"(^(?:(?:[a-z]{2,3}(?:-[a-z]{3}){0,3})(?:-[a-z]{4})?(?:-(?:[a-z]{2}|[0-9]{3}))?)"
       R"((?:-(?:[a-z0-9]{5,8}|[0-9][a-z0-9]{3}))*(?:-[0-9a-wyz](?:-[a-z0-9]{2,8})+)*)"
       R"((?:-x(?:-[a-z0-9]{1,8})+)?|x(?:-[a-z0-9]{1,8})+|i-[a-z]{2,8})$)",
       Regex::IGNORECASE | Regex::ASCII);

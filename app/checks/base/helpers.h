@@ -19,7 +19,10 @@
 //    next/prev/amphtml, meta name=robots/googlebot/description/viewport,
 //    meta http-equiv, meta charset, script type=application/ld+json.
 //  - robots_metas(d): content of meta elements named robots or googlebot.
-//  - lang_ok(value): a well-formed BCP 47 language tag (RFC 5646 syntax).
+//  - lang_ok(value): a well-formed BCP 47 language tag (RFC 5646 syntax)
+//    whose language is 2 or 3 letters (no language of 4 to 8 letters is
+//    registered, so "english" is refused); private-use tags ("x-klingon")
+//    and the grandfathered "i-" forms pass.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,85 @@
+// Page and URL helpers: tables of inputs and what the checks rely on.
+#include <gtest/gtest.h>
+
+#include "checks/base/helpers.h"
+#include "zelto_crawl/html.h"
+
+namespace zelto::checks {
+namespace {
+
+TEST(Helpers, Words) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"Don't stop-me now, 2 cups!", {"Don't", "stop-me", "now", "2", "cups"}},
+      {"  ", {}},
+      {"__ a_b", {"a_b"}},
+      {"Grüße aus Köln", {"Grüße", "aus", "Köln"}},
+      {"日本語 text", {"日本語", "text"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(words(c.text), c.words) << c.text;
+}
+
+TEST(Helpers, BodyTextPrefersTheMainContent) {
+  auto d = crawl::parse_decoded_html(
+      "<html><head><title>T</title></head><body><nav>Menu</nav><header>Top</header>"
+      "<main><h1>Tea</h1><p>Green   tea.</p><script>var x;</script></main>"
+      "<footer>Foot</footer></body></html>");
+  EXPECT_EQ(body_text(d), "Tea Green tea.");
+  EXPECT_EQ(body_text(d, false), "Menu Top Tea Green tea. Foot");
+  auto plain = crawl::parse_decoded_html(
+      "<body><nav>Menu</nav><div>Body <b>text</b></div><aside>Side</aside></body>");
+  EXPECT_EQ(body_text(plain), "Body text");
+}
+
+TEST(Helpers, DocumentReaders) {
+  auto d = crawl::parse_decoded_html(
+      "<html><head><title> One </title><meta name=Description content=d1>"
+      "<meta name=robots content='noindex, NoFollow'><meta name=googlebot content=nosnippet>"
+      "<link rel='Canonical' href='/a'><link rel=canonical href=''>"
+      "<meta property='og:title' content=og></head><body><h1>A  <i>b</i></h1><h1></h1>"
+      "<title>Two</title></body></html>");
+  EXPECT_EQ(titles(d), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(descs(d), (std::vector<std::string>{"d1"}));
+  EXPECT_EQ(h1s(d), (std::vector<std::string>{"A b", ""}));
+  EXPECT_EQ(canon_raw(d), (std::vector<std::string>{"/a", ""}));
+  EXPECT_EQ(robots_metas(d), (std::vector<std::string>{"noindex, NoFollow", "nosnippet"}));
+  EXPECT_EQ(prop(d, "og:title"), (std::vector<std::string>{"og"}));
+  EXPECT_EQ(robots_directives("noindex, NoFollow;max-snippet:20  none"),
+            (std::set<std::string>{"noindex", "nofollow", "max-snippet", "none"}));
+}
+
+TEST(Helpers, UrlsAndPagination) {
+  EXPECT_EQ(normalize("../b?x=1#f", "https://Shop.test/a/c"), "https://shop.test/b?x=1");
+  EXPECT_EQ(normalize(normalize("HTTPS://shop.test:443/x")), normalize("https://shop.test/x"));
+  EXPECT_EQ(normalize("mailto:a@b.c"), "");
+  EXPECT_EQ(path_of("https://shop.test"), "/");
+  EXPECT_TRUE(is_https("HTTPS://x.test/"));
+  struct Case {
+    const char* url;
+    std::int64_t n;
+  } cases[] = {{"https://s.test/blog/page/3/", 3}, {"https://s.test/list?page=2", 2},
+               {"https://s.test/list?a=1&p=7", 7}, {"https://s.test/p4", 4},
+               {"https://s.test/pages/about", 0},  {"https://s.test/?pageid=2", 0}};
+  for (const auto& c : cases) EXPECT_EQ(page_number(c.url), c.n) << c.url;
+}
+
+TEST(Helpers, ElementTestsAndLanguageTags) {
+  EXPECT_TRUE(is_canonical("link", {{"rel", "alternate Canonical"}}));
+  EXPECT_FALSE(is_canonical("a", {{"rel", "canonical"}}));
+  EXPECT_TRUE(is_robots_meta("meta", {{"name", " GoogleBot "}}));
+  EXPECT_TRUE(is_hreflang("link", {{"rel", "alternate"}, {"hreflang", "en"}}));
+  EXPECT_TRUE(SEO_TAG("script", {{"type", "application/ld+json"}}));
+  EXPECT_TRUE(SEO_TAG("meta", {{"charset", "utf-8"}}));
+  EXPECT_FALSE(SEO_TAG("meta", {{"name", "generator"}}));
+  for (const char* ok : {"en", "en-US", "zh-Hant-TW", "de-CH-1996", "es-419", "x-klingon"}) {
+    EXPECT_TRUE(lang_ok(ok)) << ok;
+  }
+  for (const char* bad : {"", "english", "en_US", "e", "en-", "en-USA-"}) {
+    EXPECT_FALSE(lang_ok(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::checks
