@@ -457,11 +457,19 @@ void Crawl::sitemaps_phase() {
     stage("sitemaps", "stopped");
     return;
   }
-  for (const auto& u : sitemap_listed(*st_)) add(u, "html", 1, "sitemap", "", !follow_);
+  // The sitemaps' pages are fetched even when links are no longer followed:
+  // a page held from the links goes back to the queue when a sitemap lists it.
+  for (const auto& u : sitemap_listed(*st_)) {
+    add(u, "html", 1, "sitemap");
+    if (!follow_) {
+      st_->db.execute("UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='held'",
+                      {u});
+    }
+  }
   st_->db.commit();
   std::string urls = std::to_string(r.urls), files = std::to_string(r.files);
   stage("sitemaps", "running", urls, files);
-  Ended why = follow_ ? drain(Pick::Pages) : Ended::Empty;
+  Ended why = drain(Pick::Pages);
   if (why == Ended::Next) {
     take_next();
     follow_ = false;

@@ -1,0 +1,95 @@
+#include "crawl_runner.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace crawltest {
+
+namespace fs = std::filesystem;
+
+bool Ran::has(const std::string& prefix) const {
+  return !starting(prefix).empty();
+}
+
+std::vector<std::string> Ran::starting(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+fs::path bridge_path() {
+  return fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge";
+}
+
+fs::path demo_site() {
+  return fs::path(ZELTO_SOURCE_DIR) / "demo" / "site";
+}
+
+fs::path scratch(const std::string& name) {
+  fs::path dir =
+      fs::temp_directory_path() / ("zelto-crawl-driver-" + std::to_string(::getpid()) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+Ran run_bridge(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               const OnLine& on_line) {
+  int out[2];
+  if (::pipe(out) != 0) std::abort();
+  fs::path err_file =
+      fs::temp_directory_path() / ("zelto-crawl-driver-err-" + std::to_string(::getpid()) + ".txt");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    FILE* e = std::fopen(err_file.c_str(), "w");
+    if (e) ::dup2(::fileno(e), 2);
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    std::vector<std::string> words = {bridge_path().string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  Ran r;
+  std::string pending;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    std::size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      r.lines.push_back(line);
+      if (on_line) on_line(line, pid);
+    }
+  }
+  if (!pending.empty()) r.lines.push_back(pending);
+  ::close(out[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  std::ifstream in(err_file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.err = ss.str();
+  fs::remove(err_file);
+  return r;
+}
+
+}  // namespace crawltest
