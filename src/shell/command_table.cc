@@ -120,8 +120,10 @@ ArgValue convert(const CommandSpec& c, const ArgSpec& a, const nlohmann::json* v
       return v->get<bool>();
     case T::Whole:
       if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-      if (v->is_number_integer()) refuse(c, a, "invalid value: " + describe(*v) + ", expected u64");
-      wrong_type(c, a, *v);
+      if (!v->is_number_integer()) wrong_type(c, a, *v);
+      if (v->get<std::int64_t>() < 0)
+        refuse(c, a, "invalid value: " + describe(*v) + ", expected u64");
+      return static_cast<std::uint64_t>(v->get<std::int64_t>());
     case T::Number:
       if (!v->is_number()) wrong_type(c, a, *v);
       return v->get<double>();
@@ -130,7 +132,8 @@ ArgValue convert(const CommandSpec& c, const ArgSpec& a, const nlohmann::json* v
       if (!v->is_number_integer()) wrong_type(c, a, *v);
       bool fits = v->is_number_unsigned()
                       ? v->get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
-                      : v->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min();
+                      : v->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                            v->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
       if (!fits) refuse(c, a, "invalid value: " + describe(*v) + ", expected i32");
       return std::optional<std::int32_t>(static_cast<std::int32_t>(v->get<std::int64_t>()));
     }
