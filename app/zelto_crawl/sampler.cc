@@ -140,7 +140,8 @@ void Sampler::add(std::string_view url, std::string_view kind) {
                   by_folder_[u.folder].end();
   if (new_here) by_folder_[u.folder].push_back(id);
   enqueue(id);
-  std::vector<std::string_view> segments = path_segments(split_url(u.text).path);
+  SplitUrl parts = split_url(u.text);
+  std::vector<std::string_view> segments = path_segments(parts.path);
   std::string folder = "/";
   for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
     folder.append(segments[i]).push_back('/');
