@@ -68,7 +68,8 @@ TEST_F(Merge, CountsAndNeeds) {
   for (const Case& c : cases) {
     Results r{{"P1", {{}, c.main_judged, c.main_nc, "main"}},
               {"A1", {{}, c.alias_judged, c.alias_nc, "alias"}}};
-    const Outcome& o = of(merge_results(r, lib), "P1");
+    Results merged = merge_results(r, lib);
+    const Outcome& o = of(merged, "P1");
     EXPECT_EQ(o.judged, c.judged) << c.main_judged << "/" << c.alias_judged;
     EXPECT_EQ(o.not_checkable, c.nc) << c.main_nc << "/" << c.alias_nc;
     EXPECT_EQ(o.needs, c.needs);
