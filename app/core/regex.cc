@@ -215,23 +215,42 @@ class Translator {
 // Per-thread match context: the limits and a JIT stack big enough for deep
 // patterns. One per thread, so searches on one Regex may run in parallel.
 
+// Set once this thread's context has been destroyed (the thread or the
+// process is ending); searches made later, from exit handlers or other
+// destructors, use the shared late context instead.
+thread_local bool thread_context_gone = false;
+
+pcre2_match_context* limited_context() {
+  pcre2_match_context* context = pcre2_match_context_create(nullptr);
+  pcre2_set_match_limit(context, Regex::kMatchLimit);
+  pcre2_set_depth_limit(context, Regex::kDepthLimit);
+  return context;
+}
+
 struct ThreadContext {
   pcre2_match_context* context = nullptr;
   pcre2_jit_stack* stack = nullptr;
   ThreadContext() {
-    context = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(context, Regex::kMatchLimit);
-    pcre2_set_depth_limit(context, Regex::kDepthLimit);
+    context = limited_context();
     stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
     if (stack) pcre2_jit_stack_assign(context, nullptr, stack);
   }
   ~ThreadContext() {
     pcre2_match_context_free(context);
     if (stack) pcre2_jit_stack_free(stack);
+    thread_context_gone = true;
   }
 };
 
+// The same limits without a JIT stack of its own (JIT code then runs on
+// the machine stack), so any thread may share it. Never freed.
+pcre2_match_context* late_context() {
+  static pcre2_match_context* const context = limited_context();
+  return context;
+}
+
 pcre2_match_context* thread_context() {
+  if (thread_context_gone) return late_context();
   thread_local ThreadContext context;
   return context.context;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -165,6 +167,41 @@ TEST(Regex, OneObjectSearchedFromManyThreads) {
   }
   for (auto& th : threads) th.join();
   for (int n : ok) EXPECT_EQ(n, 500);
+}
+
+// Searches made while a thread or the process ends, after the thread's own
+// match context is gone, still run with the usual limits.
+const Regex& late_pattern() {
+  static const Regex* r = new Regex(R"((\w+)@(\w+)\.com)");
+  return *r;
+}
+
+bool late_search_finds() {
+  auto m = late_pattern().search("mail late@host.com now");
+  return m && m->group(1) == "late";
+}
+
+struct SearchWhenDestroyed {
+  std::atomic<int>* found;
+  ~SearchWhenDestroyed() { found->store(late_search_finds() ? 1 : 2); }
+};
+
+TEST(Regex, SearchesWhileAThreadOrTheProcessEnds) {
+  std::atomic<int> found{0};
+  std::thread([&] {
+    // Made before the first search, so destroyed after the thread's context.
+    thread_local SearchWhenDestroyed last{&found};
+    EXPECT_TRUE(late_search_finds());
+  }).join();
+  EXPECT_EQ(found.load(), 1);
+
+  EXPECT_EXIT(
+      {
+        late_search_finds();
+        std::atexit([] { std::_Exit(late_search_finds() ? 0 : 3); });
+        std::exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Regex, SplitKeepsGroupsAndHonoursMaxsplit) {
