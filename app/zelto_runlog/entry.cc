@@ -34,10 +34,12 @@ long long read_cap() {
   return std::stoll(text);
 }
 
-// Run logs live as long as the process: the tees keep pointers to them.
+// Run logs live as long as the process: the tees keep pointers to them and
+// stay in front of stdout and stderr while exit handlers and static
+// destructors still write, so the list is never destroyed.
 std::vector<std::unique_ptr<RunLog>>& logs() {
-  static std::vector<std::unique_ptr<RunLog>> all;
-  return all;
+  static auto* all = new std::vector<std::unique_ptr<RunLog>>;
+  return *all;
 }
 
 RunLog* CUR = nullptr;

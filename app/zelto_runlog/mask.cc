@@ -100,16 +100,22 @@ std::shared_ptr<const Rules> build_rules(const std::string& extra_headers) {
   return rules;
 }
 
-std::shared_mutex rules_lock;
 std::string extra_headers;  // "|name|name" of registered header names
 
+// The lock and the rules are never destroyed: lines written by exit
+// handlers and static destructors are still masked on their way to the log.
+std::shared_mutex& rules_lock() {
+  static auto* lock = new std::shared_mutex;
+  return *lock;
+}
+
 std::shared_ptr<const Rules>& rules_slot() {
-  static std::shared_ptr<const Rules> rules = build_rules("");
-  return rules;
+  static auto* rules = new std::shared_ptr<const Rules>(build_rules(""));
+  return *rules;
 }
 
 std::shared_ptr<const Rules> current_rules() {
-  std::shared_lock guard(rules_lock);
+  std::shared_lock guard(rules_lock());
   return rules_slot();
 }
 
@@ -152,7 +158,7 @@ void mask_header_name(std::string_view name) {
     throw Error("The header name \"" + std::string(name) +
                 "\" is not a valid HTTP header name; use letters, digits and hyphens only.");
   }
-  std::unique_lock guard(rules_lock);
+  std::unique_lock guard(rules_lock());
   std::string piece = "|" + regex_escape(ascii_lower(name));
   if (extra_headers.find(piece + "|") != std::string::npos || extra_headers.ends_with(piece)) {
     return;

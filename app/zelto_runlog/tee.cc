@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <streambuf>
+#include <vector>
 
 #include "zelto_runlog.h"
 
@@ -97,17 +99,28 @@ class StdioBuf : public std::streambuf {
   bool err_;
 };
 
+// The tees behind the cookie streams, never destroyed: the streams stay
+// installed until the process ends. Holding them here also keeps them
+// visible to leak checkers, which do not look inside a cookie stream.
+std::vector<std::unique_ptr<Tee>>& tees() {
+  static auto* all = new std::vector<std::unique_ptr<Tee>>;
+  return *all;
+}
+
 void follow_stdio_with_iostreams() {
   static bool done = false;
   if (done) return;
   done = true;
-  static StdioBuf out(false), err(true);
+  // Never destroyed: the standard streams are flushed after static
+  // destructors have run.
+  static auto* out = new StdioBuf(false);
+  static auto* err = new StdioBuf(true);
   std::cout.flush();
   std::cerr.flush();
   std::clog.flush();
-  std::cout.rdbuf(&out);
-  std::cerr.rdbuf(&err);
-  std::clog.rdbuf(&err);
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(err);
+  std::clog.rdbuf(err);
 }
 
 }  // namespace
@@ -117,8 +130,8 @@ void follow_stdio_with_iostreams() {
 void install_tees(RunLog* log) {
   std::fflush(stdout);
   std::fflush(stderr);
-  auto* out = new Tee(log, stdout, false);
-  auto* err = new Tee(log, stderr, true);
+  Tee* out = tees().emplace_back(std::make_unique<Tee>(log, stdout, false)).get();
+  Tee* err = tees().emplace_back(std::make_unique<Tee>(log, stderr, true)).get();
   std::FILE* out_stream = open_tee_stream(out);
   std::FILE* err_stream = open_tee_stream(err);
   if (out_stream) stdout = out_stream;

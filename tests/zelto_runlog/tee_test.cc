@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "log_fixture.h"
@@ -83,19 +84,42 @@ TEST(Tee, ABrokenRealStreamStillFeedsTheLog) {
   std::fclose(real);
 }
 
-// start() replaces the process's streams for good, so it runs in a child.
-TEST(Tee, StartPutsTeesInFrontOfStdioAndIostreams) {
-  TempDir dir;
+// What a child process wrote to its standard output, and how it ended.
+// start() replaces the process's streams for good, so it runs in a child;
+// the child's standard error goes to /dev/null.
+struct ChildRun {
+  int status = 0;
+  std::string passed;
+};
+
+template <typename Body>
+ChildRun run_child(Body body) {
+  ChildRun run;
   int out[2];
-  ASSERT_EQ(::pipe(out), 0);
+  if (::pipe(out) != 0) return run;
   std::fflush(nullptr);
   pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return run;
   if (child == 0) {
     ::close(out[0]);
     ::dup2(out[1], 1);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 2);
+    body();
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) run.passed.append(buffer, got);
+  ::close(out[0]);
+  ::waitpid(child, &run.status, 0);
+  return run;
+}
+
+TEST(Tee, StartPutsTeesInFrontOfStdioAndIostreams) {
+  TempDir dir;
+  ChildRun run = run_child([&] {
     if (current() != nullptr) ::_exit(10);
     attach(dir.path() / "early");  // before start: nothing
     RunLog& log = start("job", {"--flag", "token=abcd1234"}, "9.9.9");
@@ -109,24 +133,39 @@ TEST(Tee, StartPutsTeesInFrontOfStdioAndIostreams) {
     std::printf(" yet\n");
     log.flush();
     ::_exit(fs::exists(dir.path() / "early") ? 12 : 0);
-  }
-  ::close(out[1]);
-  std::string passed;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) passed.append(buffer, got);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(passed, "from printf\nfrom cout 42\n@Q\tprogress\nno line feed yet\n");
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  ASSERT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.passed, "from printf\nfrom cout 42\n@Q\tprogress\nno line feed yet\n");
   std::vector<std::string> lines = read_lines(dir.path() / "run" / "crawl.log");
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines[0].ends_with(" \u00b7 --flag token=[masked]")) << lines[0];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
             (std::vector<std::string>{"from printf", "from cout 42", "stderr: from stderr",
                                       "stderr: from cerr", "no line feed yet"}));
+}
+
+// An ordinary exit runs exit handlers and static destructors with the tees
+// still in front of the streams; what they write still reaches the log.
+void say_goodbye() {
+  std::printf("from an exit handler\n");
+  std::cout << "from cout at exit" << std::endl;
+}
+
+TEST(Tee, WritesDuringAnOrdinaryExitStillReachTheLog) {
+  TempDir dir;
+  ChildRun run = run_child([&] {
+    std::atexit(say_goodbye);  // before start, so it runs after start's statics are gone
+    start("job", {}, "9.9.9");
+    attach(dir.path() / "run");
+    std::printf("working\n");
+    std::exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.passed, "working\nfrom an exit handler\nfrom cout at exit\n");
+  EXPECT_EQ(body(dir.path() / "run" / "crawl.log"),
+            (std::vector<std::string>{"working", "from an exit handler", "from cout at exit"}));
 }
 
 }  // namespace
