@@ -30,6 +30,7 @@
 #include "sampler.h"
 #include "scope.h"
 #include "sitemap_listed.h"
+#include "site_probes.h"
 #include "sitemaps.h"
 #include "store.h"
 #include "url.h"
@@ -155,6 +156,7 @@ class Crawl {
   void open();
   void identify();
   bool read_robots();
+  void probe_start();
   void seed();
   void sitemaps_early();
   void links_phase();
@@ -222,6 +224,7 @@ CrawlEnd Crawl::run() {
   open();
   identify();
   if (!read_robots()) return end();
+  if (!a_.resume && discover_) probe_start();
   seed();
   if (a_.from_sitemaps && discover_ && !halted()) sitemaps_early();
   links_phase();
@@ -373,6 +376,18 @@ bool Crawl::read_robots() {
   blocked_ = d;
   halt_.store(true);
   return false;
+}
+
+// The start address's plain-http variant and TLS, once per crawl. A probe
+// that fails is noted; it never ends the crawl.
+void Crawl::probe_start() {
+  try {
+    probe_http(*st_, start_, a_.rps);
+    probe_tls(*st_, start_);
+    st_->db.commit();
+  } catch (const std::exception& e) {
+    emit("@NOTE\tprobe\tThe start address could not be probed: " + std::string(e.what()));
+  }
 }
 
 void Crawl::seed() {
