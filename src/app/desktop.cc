@@ -9,6 +9,7 @@
 #include "app/bridge_script.h"
 #include "app/scheme.h"
 #include "shell/background_threads.h"
+#include "shell/window_math.h"
 
 namespace zelto::app {
 namespace {
@@ -17,7 +18,6 @@ using Json = nlohmann::json;
 
 constexpr int kMainWidth = 1440, kMainHeight = 920;
 constexpr int kMainMinWidth = 960, kMainMinHeight = 600;
-constexpr int kFirstRunMaxWidth = 2400;
 
 std::string reply_text(bool ok, const std::string& value) {
   return ok ? "{\"ok\":true,\"value\":" + value + "}"
@@ -236,10 +236,12 @@ void Desktop::first_run_size() {
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  // GTK works in logical pixels: 2400 x scale physical pixels is 2400 logical.
-  int width = std::min(kFirstRunMaxWidth, area.width);
-  gtk_window_resize(main, width, area.height);
-  gtk_window_move(main, area.x + (area.width - width) / 2, area.y);
+  // GTK places in logical pixels; the rule is written in physical ones.
+  double scale = gdk_monitor_get_scale_factor(monitor);
+  shell::Rect r = shell::first_run_geometry(
+      {area.x * scale, area.y * scale, area.width * scale, area.height * scale}, scale);
+  gtk_window_resize(main, int(r.width / scale), int(r.height / scale));
+  gtk_window_move(main, int(r.x / scale), int(r.y / scale));
 }
 
 int Desktop::run() {

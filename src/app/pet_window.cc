@@ -5,17 +5,12 @@
 #include <limits>
 
 #include "app/desktop.h"
+#include "shell/window_math.h"
 
 namespace zelto::app {
 namespace {
 
-constexpr int kPetWidth = 140, kPetHeight = 170, kPetMargin = 16;
-
-int clamp32(double v) {
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
+constexpr int kPetWidth = 140, kPetHeight = 170;
 
 GdkMonitor* monitor_of(GtkWindow* window) {
   if (!window) return nullptr;
@@ -87,19 +82,13 @@ std::optional<std::string> Desktop::create_pet(std::optional<std::int32_t> x,
   GdkMonitor* monitor = monitor_of(window);
   if (!monitor) monitor = monitor_of(window_of("main"));
   if (monitor) {
-    int scale = gdk_monitor_get_scale_factor(monitor);
+    // Positions are physical pixels; GTK places in logical ones.
+    double scale = gdk_monitor_get_scale_factor(monitor);
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    // Positions are physical pixels; GTK places in logical ones.
-    double px =
-        x ? *x
-          : clamp32(double(area.x) * scale + double(area.width) * scale -
-                    std::trunc(kPetWidth * double(scale)) - std::trunc(kPetMargin * double(scale)));
-    double py = y ? *y
-                  : clamp32(double(area.y) * scale + double(area.height) * scale -
-                            std::trunc(kPetHeight * double(scale)) -
-                            std::trunc(kPetMargin * double(scale)));
-    gtk_window_move(window, clamp32(px / scale), clamp32(py / scale));
+    shell::Point p = shell::pet_position(
+        {area.x * scale, area.y * scale, area.width * scale, area.height * scale}, scale, x, y);
+    gtk_window_move(window, int(p.x / scale), int(p.y / scale));
   }
   g_signal_connect(window, "configure-event", G_CALLBACK(on_pet_configure), this);
   gtk_widget_show(GTK_WIDGET(window));
@@ -109,25 +98,23 @@ std::optional<std::string> Desktop::create_pet(std::optional<std::int32_t> x,
 void Desktop::pet_fit(double w, double h) {
   GtkWindow* pet = window_of("pet");
   if (!pet) return;
-  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(pet));
-  int old_x, old_y, old_w, old_h;
-  gtk_window_get_position(pet, &old_x, &old_y);
-  gtk_window_get_size(pet, &old_w, &old_h);
-  // In physical pixels, rounded half away from zero.
-  int wn = clamp32(std::round(w * scale)), hn = clamp32(std::round(h * scale));
-  double nx = double(old_x) * scale + double(old_w) * scale - wn;
-  double ny = double(old_y) * scale + double(old_h) * scale - hn;
+  double scale = gtk_widget_get_scale_factor(GTK_WIDGET(pet));
+  int x, y, width, height;
+  gtk_window_get_position(pet, &x, &y);
+  gtk_window_get_size(pet, &width, &height);
+  std::optional<shell::Rect> work;
   if (GdkMonitor* monitor = monitor_of(pet)) {
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    nx = std::max(nx, double(area.x) * scale);
-    ny = std::max(ny, double(area.y) * scale);
+    work = shell::Rect{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
   }
+  shell::Fit fit = shell::pet_fit_geometry({x * scale, y * scale, width * scale, height * scale},
+                                           scale, w, h, work);
   GtkWidget* web = GTK_WIDGET(views_["pet"].web);
-  gtk_widget_set_size_request(web, std::max(std::max(wn, 1) / scale, 1),
-                              std::max(std::max(hn, 1) / scale, 1));
+  gtk_widget_set_size_request(web, std::max(int(fit.width / scale), 1),
+                              std::max(int(fit.height / scale), 1));
   gtk_window_resize(pet, 1, 1);
-  gtk_window_move(pet, clamp32(nx / scale), clamp32(ny / scale));
+  gtk_window_move(pet, int(fit.position.x / scale), int(fit.position.y / scale));
 }
 
 }  // namespace zelto::app

@@ -69,6 +69,18 @@
     } catch (e) {
       report.evalBlocked = true;
     }
+    report.pet = [
+      await Z.invoke('pet_window', { on: true, x: null }),
+      await Z.invoke('pet_fit', { w: 200.5, h: 220 }),
+      await Z.invoke('pet_window', { on: true, x: 5, y: 5 }),
+      await Z.invoke('pet_show_main', {}),
+      await Z.invoke('pet_window', { on: false }),
+      await Z.invoke('pet_window', { on: false }),
+    ];
+    report.emitted = await new Promise((resolve) => {
+      Z.listen('zelto-pet', (p) => resolve(p));
+      Z.emit('zelto-pet', { type: 'hide' });
+    });
     report.localStorage = (localStorage.setItem('zelto-selftest', 'kept'), localStorage.getItem('zelto-selftest'));
     await Z.invoke('selftest_snapshot', { name: 'home page/v2_final', html: document.documentElement.outerHTML });
     await Z.invoke('selftest_note', { note: 'jobs run done' });

@@ -116,6 +116,9 @@ TEST(Window, SelftestJobsRun) {
             "Only web and mail addresses (http, https, mailto) can be opened.");
   EXPECT_EQ(r["evalBlocked"], true) << "the Content Security Policy is served";
   EXPECT_EQ(r["localStorage"], "kept");
+  EXPECT_EQ(r["pet"], Json({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}))
+      << "open, fit, show again, bring the main window, close, close again";
+  EXPECT_EQ(r["emitted"], Json::parse(R"({"type": "hide"})")) << "window events reach the pages";
 
   fs::path snapshot = run.report.parent_path() / "snapshot-homepagev2final.html";
   EXPECT_NE(read_text(snapshot).find("<html"), std::string::npos);
