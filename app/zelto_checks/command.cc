@@ -59,16 +59,25 @@ int body(int argc, char** argv) {
          "AI review: only the checks that rest on a local AI model, replacing their earlier "
          "result; Stop keeps what was read");
   Options o = p.parse(argc, argv);
+  std::string list = o.get("list");
   if (!o.get("export_definitions").empty()) {
-    throw Error(
-        "Exporting the check definitions needs the checklist workbook reader, which this version "
-        "does not have yet.");
+    std::vector<std::string> fields;
+    std::string text = o.get("fields");
+    std::size_t i = 0;
+    while (i <= text.size()) {
+      std::size_t comma = std::min(text.find(',', i), text.size());
+      if (comma > i) fields.push_back(text.substr(i, comma - i));
+      i = comma + 1;
+    }
+    export_definitions(list == SHIPPED().string() ? XLSX() : std::filesystem::path(list),
+                       o.get("export_definitions"), fields);
+    return 0;
   }
   std::string run = o.get("run");
   if (run.empty()) throw UsageError("give a crawl folder, or --export-definitions FILE", p.usage());
   MainOptions m;
   m.run = run;
-  m.list = o.get("list");
+  m.list = list;
   m.only_ai = o.flag("only_ai");
   m.stop = [] { return g_stop != 0; };
   listen_for_stop();

@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "workbook.h"
 #include "zelto_checks.h"
 #include "zelto_library/library.h"
 
@@ -15,6 +16,16 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> kFiveFields = {"id", "title", "accept", "refA", "severity"};
+
+// The checklist workbook's columns A to S.
+const std::vector<std::string> kWorkbookFields = {
+    "type",     "index",    "id",     "title",   "category", "tags", "check",
+    "business", "accept",   "notes",  "deps",    "doc",      "refA", "refB",
+    "refC",     "evidence", "status", "applies", "verdict"};
+
+const std::vector<std::string> kDropVerdicts = {"RETIRED", "MERGED", "NOT ADOPTED"};
+
+constexpr const char* kSheet = "v13-5";
 
 const std::vector<std::string> kReviewPrefixes = {"review",        "informational",
                                                   "info:",         "flag",
@@ -51,22 +62,58 @@ std::string phrase_of(const Table& expect, const std::string& cid) {
 
 }  // namespace
 
+fs::path XLSX() {
+  return module_folder() / "checks" / "checklist.xlsx";
+}
+fs::path SHIPPED() {
+  return module_folder() / "checks.json";
+}
+
 fs::path LIST() {
   const char* env = std::getenv("ZELTO_CHECKS");
   if (env && *env) return env;
-  fs::path shipped = module_folder() / "checks.json";
   std::error_code ec;
-  if (fs::exists(shipped, ec)) return shipped;
-  return module_folder() / "checks" / "checklist.xlsx";
+  if (fs::exists(SHIPPED(), ec)) return SHIPPED();
+  return XLSX();
 }
+
+namespace {
+
+void file_row(Definitions& defs, const std::string& id, Row row) {
+  auto it = std::find_if(defs.begin(), defs.end(), [&](const auto& p) { return p.first == id; });
+  if (it == defs.end()) {
+    defs.emplace_back(id, std::vector<Row>{std::move(row)});
+  } else {
+    it->second.push_back(std::move(row));
+  }
+}
+
+Definitions load_workbook(const fs::path& list) {
+  Definitions defs;
+  for (const auto& r : read_sheet(list, kSheet)) {
+    if (r.empty || r.cells.size() < 3 || r.cells[2].empty()) continue;
+    if (r.cells.size() < kWorkbookFields.size()) {
+      throw ParseError(
+          "The checklist workbook " + list.string() +
+          " has rows that end before column S (verdict); every row needs its 19 columns A to S.");
+    }
+    Row row = Json::object();
+    for (std::size_t i = 0; i < kWorkbookFields.size(); ++i) row[kWorkbookFields[i]] = r.cells[i];
+    const std::string& verdict = r.cells[18];
+    if (std::any_of(kDropVerdicts.begin(), kDropVerdicts.end(),
+                    [&](const std::string& v) { return verdict.starts_with(v); })) {
+      continue;
+    }
+    file_row(defs, r.cells[2], std::move(row));
+  }
+  return defs;
+}
+
+}  // namespace
 
 Definitions load_definitions(const fs::path& list) {
   std::string path = list.string();
-  if (!path.ends_with(".json")) {
-    throw Error("The definitions list " + path +
-                " is not a .json file; reading the checklist workbook is not available in this "
-                "version, so pass a JSON definitions list with --list.");
-  }
+  if (!path.ends_with(".json")) return load_workbook(list);
   Json doc = loads(read_file(list));
   if (!doc.is_object() || !doc.contains("checks") || !doc["checks"].is_object()) {
     throw ParseError("The definitions list " + path +
@@ -82,12 +129,7 @@ Definitions load_definitions(const fs::path& list) {
     for (const auto& name : kFiveFields) {
       row[name] = value.contains(name) && value[name].is_string() ? value[name] : Json("");
     }
-    auto it = std::find_if(defs.begin(), defs.end(), [&](const auto& p) { return p.first == id; });
-    if (it == defs.end()) {
-      defs.emplace_back(id, std::vector<Row>{row});
-    } else {
-      it->second.push_back(row);
-    }
+    file_row(defs, id, std::move(row));
   }
   return defs;
 }

@@ -20,8 +20,6 @@
 //    stay), temporary files are removed, and the process then ends by
 //    SIGTERM as the default action would. So a second stop of a crawl job
 //    ends its checks cleanly.
-//  - The checklist workbook (.xlsx) is not read yet: a list that does not
-//    end in ".json" is refused with a sentence saying so.
 //  - AI review: the AI reader module does not exist yet; the review runs
 //    the AI groups that are installed and records `by` as empty.
 #pragma once
@@ -151,9 +149,19 @@ struct MainOptions {
 };
 void main_run(const MainOptions& options);
 
-// The default definitions list: ZELTO_CHECKS, else checks.json beside this
-// module when it exists, else the workbook path.
+// The checklist workbook (checks/checklist.xlsx beside this module), the
+// shipped definitions file (checks.json beside it), and the default list:
+// ZELTO_CHECKS when set and not empty, else SHIPPED when it exists, else
+// XLSX.
+std::filesystem::path XLSX();
+std::filesystem::path SHIPPED();
 std::filesystem::path LIST();
+
+// Writes the definitions of every implemented check (the keys of EXPECT) to
+// out as a definitions file, and prints one line saying how many.
+void export_definitions(const std::filesystem::path& list, const std::filesystem::path& out,
+                        const std::vector<std::string>& fields,
+                        const std::filesystem::path& folder = module_folder());
 
 }  // namespace zelto::checks
 
