@@ -117,19 +117,33 @@ std::string rjust(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
 }
 
+std::int64_t count_of(const Json& e, const char* key) {
+  auto it = e.find(key);
+  if (it == e.end() || !it->is_number_integer()) {
+    throw Error("The summary entry of " + e.value("check", std::string("a check")) +
+                " has no whole number for " + key +
+                "; the console report stops here (checks_summary.json is written).");
+  }
+  return it->get<std::int64_t>();
+}
+
+std::string text_at(const Json& e, const char* key) {
+  auto it = e.find(key);
+  return it != e.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 void console_report(const Json& summary, const std::vector<std::string>& dupes) {
   std::string out;
   std::int64_t total = 0;
   std::vector<std::string> no_source;
   for (const auto& e : summary) {
-    std::int64_t f = e["findings"].get<std::int64_t>();
+    std::int64_t f = count_of(e, "findings");
     total += f;
-    out += ljust(e["check"].get<std::string>(), 7) + " " + ljust(e["severity"], 6) + " findings " +
-           rjust(thousands(f), 6) + " judged " +
-           rjust(thousands(e["pages_judged"].get<std::int64_t>()), 6) + " not checkable " +
-           rjust(thousands(e["not_checkable"].get<std::int64_t>()), 6) + " " +
-           ljust(e["state"], 7) + "  " + e["title"].get<std::string>() + "\n";
-    if (e["source"].get<std::string>().empty()) no_source.push_back(e["check"]);
+    out += ljust(text_at(e, "check"), 7) + " " + ljust(text_at(e, "severity"), 6) + " findings " +
+           rjust(thousands(f), 6) + " judged " + rjust(thousands(count_of(e, "pages_judged")), 6) +
+           " not checkable " + rjust(thousands(count_of(e, "not_checkable")), 6) + " " +
+           ljust(text_at(e, "state"), 7) + "  " + text_at(e, "title") + "\n";
+    if (text_at(e, "source").empty()) no_source.push_back(text_at(e, "check"));
   }
   out += std::to_string(summary.size()) + " checks ran, " + thousands(total) + " flags\n";
   out += "checks without a source: " + repr_list(no_source) + "\n";
@@ -298,11 +312,11 @@ void main_run(const MainOptions& o) {
                          " is not a list; remove it and run the checks again.");
       }
       for (const auto& e : old) {
-        if (!e.is_object() || !e.contains("check")) {
+        if (!e.is_object() || !e.contains("check") || !e["check"].is_string()) {
           throw ParseError("An entry of the earlier summary " + summary_file.string() +
                            " has no check id; remove the file and run the checks again.");
         }
-        if (!kept.count(e["check"].get<std::string>())) merged_summary.push_back(e);
+        if (!kept.count(text_at(e, "check"))) merged_summary.push_back(e);
       }
     }
     for (auto& e : summary) merged_summary.push_back(e);
