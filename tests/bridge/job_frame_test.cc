@@ -213,9 +213,9 @@ TEST(JobFrame, RefusesUnsafeRunNamesAndTouchesNothing) {
 
 TEST(JobFrame, KindsNotBuiltYetAnswerWithASentence) {
   Engine engine;
-  Answer a = engine.run({"crawl", "https://example.com/", "--rps", "2", "--max", "0"});
+  Answer a = engine.run({"botview", "site-1"});
   EXPECT_NE(a.status, 0);
-  EXPECT_NE(a.err.find("crawl jobs"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("botview jobs"), std::string::npos) << a.err;
   EXPECT_EQ(count_results(a), 1);
   EXPECT_EQ(result_of(a)["ok"], false);
 }
