@@ -52,6 +52,18 @@ class CrawlContext : public ::testing::Test {
                   {"https://www.shop.test/404-probe", 404, "soft404"});
     st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)",
                   {"https://www.shop.test/sitemap.xml", "https://www.shop.test/a"});
+    st.db.script(
+        "CREATE TABLE rendered(url TEXT PRIMARY KEY, state TEXT, body_hash TEXT, body BLOB, "
+        "final_url TEXT, audit TEXT)");
+    st.db.execute("INSERT INTO rendered VALUES(?,?,?,?,?,?)",
+                  {"https://www.shop.test/", "rendered", "",
+                   sql::Blob{"<html><body><h1>Rendered</h1></body></html>"},
+                   "https://www.shop.test/", R"({"v": 1, "checks": {}})"});
+    st.db.execute("INSERT INTO rendered VALUES(?,?,?,?,?,?)",
+                  {"https://www.shop.test/a", "rendered", "", sql::Blob{"<p>a</p>"},
+                   "https://www.shop.test/elsewhere", R"({"v": 1, "error": "no answer"})"});
+    st.db.execute("INSERT INTO rendered(url, state) VALUES(?,?)",
+                  {"https://www.shop.test/c", "failed"});
     st.add_url("https://www.shop.test/private", "html", 1, "https://www.shop.test/");
     st.set_state("https://www.shop.test/private", "skipped", "robots");
     st.db.commit();
@@ -117,6 +129,22 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
             (std::vector<std::string>{"https://www.shop.test/sitemap.xml"}));
   EXPECT_TRUE(c.internal("https://shop.test/x"));
   EXPECT_FALSE(c.internal("https://elsewhere.test/"));
+}
+
+TEST_F(CrawlContext, RenderedPagesAndAudits) {
+  Crawl c(run);
+  EXPECT_EQ(c.rendered(),
+            (std::set<std::string>{"https://www.shop.test/", "https://www.shop.test/a"}));
+  auto r = c.rendered_here("https://www.shop.test/");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(h1s(*r), (std::vector<std::string>{"Rendered"}));
+  EXPECT_EQ(c.rendered_here("https://www.shop.test/"), r);         // the same while judged
+  EXPECT_EQ(c.rendered_here("https://www.shop.test/c"), nullptr);  // failed render
+  EXPECT_EQ(c.audited(), (std::set<std::string>{"https://www.shop.test/"}));
+  EXPECT_EQ(c.audit("https://www.shop.test/")["v"], 1);
+  EXPECT_TRUE(c.audit("https://www.shop.test/a").is_null());
+  EXPECT_FALSE(c.sent_elsewhere("https://www.shop.test/"));
+  EXPECT_TRUE(c.sent_elsewhere("https://www.shop.test/a"));
 }
 
 TEST_F(CrawlContext, AnchorsResolveAgainstTheBase) {

@@ -125,6 +125,12 @@ std::string Crawl::setting(std::string_view key, std::string_view fallback) cons
   return it->second;
 }
 
+bool Crawl::has_column(std::string_view table, std::string_view column) {
+  if (!has_table(table)) return false;
+  auto cols = db.columns(table);
+  return std::find(cols.begin(), cols.end(), column) != cols.end();
+}
+
 bool Crawl::has_table(std::string_view name) {
   auto it = tables_.find(std::string(name));
   if (it != tables_.end()) return it->second;
@@ -271,8 +277,92 @@ std::shared_ptr<const Scan> Crawl::scan(const std::string& url) {
   return s;
 }
 
-std::shared_ptr<const Doc> Crawl::rendered_here(const std::string&) {
-  return nullptr;
+std::optional<sql::Row> Crawl::rendered_row(const std::string& url, std::string_view columns) {
+  if (!has_table("rendered")) return std::nullopt;
+  return db.query_one("SELECT " + std::string(columns) + " FROM rendered WHERE url=?", {url});
+}
+
+const std::set<std::string>& Crawl::rendered() {
+  if (!rendered_) {
+    rendered_.emplace();
+    if (has_table("rendered")) {
+      db.each("SELECT url FROM rendered WHERE state='rendered'", {}, [&](const sql::Row& r) {
+        rendered_->insert(r[0].as_text());
+        return true;
+      });
+    }
+  }
+  return *rendered_;
+}
+
+std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
+  if (slot(url).rendered) return *slot(url).rendered;
+  std::shared_ptr<const Doc> d;
+  if (rendered().count(url)) {
+    auto row = rendered_row(url, "body, body_hash");
+    std::optional<std::string> body;
+    if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
+    if (!body && row && !(*row)[1].as_text().empty()) {
+      if (!bodies_tried_) {
+        bodies_tried_ = true;
+        bodies_ = std::make_unique<bodies::RawBodies>(run_.string());
+      }
+      try {
+        body = bodies_->get((*row)[1].as_text());
+      } catch (const bodies::BodyError&) {
+        body = std::nullopt;
+      }
+    }
+    if (body && !body->empty()) {
+      try {
+        d = std::make_shared<const Doc>(crawl::parse_html(*body, "utf-8"));
+      } catch (const Error&) {
+        d = nullptr;
+      }
+    }
+  }
+  slot(url).rendered = d;
+  return d;
+}
+
+const std::set<std::string>& Crawl::audited() {
+  if (!audited_) {
+    audited_.emplace();
+    if (has_column("rendered", "audit")) {
+      db.each(
+          "SELECT url, audit FROM rendered WHERE state='rendered' AND audit IS NOT NULL "
+          "AND audit<>''",
+          {}, [&](const sql::Row& r) {
+            try {
+              Json a = loads(r[1].as_text());
+              if (a.is_object() && !a.contains("error")) audited_->insert(r[0].as_text());
+            } catch (const Error&) {
+              // A damaged audit record counts as no audit.
+            }
+            return true;
+          });
+    }
+  }
+  return *audited_;
+}
+
+Json Crawl::audit(const std::string& url) {
+  if (!audited().count(url)) return nullptr;
+  auto row = rendered_row(url, "audit");
+  try {
+    return row ? loads((*row)[0].as_text()) : Json(nullptr);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
+bool Crawl::sent_elsewhere(const std::string& url) {
+  if (!has_column("rendered", "final_url")) return false;
+  auto row = rendered_row(url, "final_url");
+  if (!row || (*row)[0].is_null()) return false;
+  std::string final_url = (*row)[0].as_text();
+  if (final_url.empty() || final_url == url) return false;
+  return normalize(final_url) != normalize(url);
 }
 
 std::vector<std::string> Crawl::chain(const std::string& url) {

@@ -23,8 +23,12 @@
 //    200 without noindex (meta or X-Robots-Tag) whose canonical is empty or
 //    the page itself.
 //  - internal(u): same site as the start URL (www. counts as the same).
-//  - rendered_here(u) and audit(u) give nothing: rendered pages and browser
-//    audits are not kept in the crawl database yet.
+//  - rendered(): URLs whose row in `rendered` has the state "rendered";
+//    rendered_here(u) parses that row's body (the same document while the
+//    page is judged), nullptr when the page was not rendered; audited():
+//    rendered URLs with a stored audit record that holds no "error";
+//    audit(u): that record, null when none; sent_elsewhere(u): the browser
+//    ended on another URL (final_url in another normal form).
 #pragma once
 
 #include <any>
@@ -44,6 +48,7 @@
 #include "checks/base/outcome.h"
 #include "checks/base/scan.h"
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/sqlite.h"
 #include "zelto_crawl/document.h"
 
@@ -122,6 +127,7 @@ class Crawl {
   std::string setting(std::string_view key, std::string_view fallback = "") const;
   const std::string& start() const { return start_; }
   bool has_table(std::string_view name);
+  bool has_column(std::string_view table, std::string_view column);
 
   // Set by the audit driver.
   bool flat = false;
@@ -143,7 +149,11 @@ class Crawl {
   // The parsed raw HTML, or nullptr when no body is stored or none parses.
   std::shared_ptr<const Doc> doc(const std::string& url);
   std::shared_ptr<const Scan> scan(const std::string& url);
+  const std::set<std::string>& rendered();
   std::shared_ptr<const Doc> rendered_here(const std::string& url);
+  const std::set<std::string>& audited();
+  Json audit(const std::string& url);
+  bool sent_elsewhere(const std::string& url);
   std::vector<std::string> chain(const std::string& url);
 
   // Headers.
@@ -192,7 +202,9 @@ class Crawl {
     std::optional<std::optional<std::string>> raw;
     std::optional<std::shared_ptr<const Doc>> doc;
     std::optional<std::shared_ptr<const Scan>> scan;
+    std::optional<std::shared_ptr<const Doc>> rendered;
   };
+  std::optional<sql::Row> rendered_row(const std::string& url, std::string_view columns);
   PageSlot& slot(const std::string& url);
   void load_resp();
 
@@ -205,6 +217,8 @@ class Crawl {
   std::optional<std::unordered_map<std::string, Response>> resp_;
   std::optional<std::set<std::string>> html_;
   std::optional<std::set<std::string>> indexable_;
+  std::optional<std::set<std::string>> rendered_;
+  std::optional<std::set<std::string>> audited_;
   std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;
