@@ -147,6 +147,29 @@ TEST_F(CrawlContext, RenderedPagesAndAudits) {
   EXPECT_TRUE(c.sent_elsewhere("https://www.shop.test/a"));
 }
 
+TEST_F(CrawlContext, OutsideSources) {
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.script("CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT)");
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q1','{\"n\": 1}')");
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q0','{\"n\": 2}')");
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_overview','q2','{}')");
+    db.execute("INSERT INTO settings VALUES('source_gsc', 'not connected: sign in')");
+    db.commit();
+  }
+  Crawl c(run);
+  auto [ok, why] = c.source_status("dataforseo");
+  EXPECT_TRUE(ok);
+  auto [gsc_ok, gsc_why] = c.source_status("gsc");
+  EXPECT_FALSE(gsc_ok);
+  EXPECT_EQ(gsc_why, "not connected: sign in");
+  auto rows = c.source("dataforseo", "ai_answer");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first, "q1");  // stored order
+  EXPECT_EQ(rows[1].second["n"], 2);
+  EXPECT_TRUE(c.source("bing", "page").empty());
+}
+
 TEST_F(CrawlContext, AnchorsResolveAgainstTheBase) {
   Crawl c(run);
   auto d = c.doc("https://www.shop.test/");

@@ -517,6 +517,42 @@ std::vector<Anchor> Crawl::anchors(const std::string& url, const Doc& d) {
   return out;
 }
 
+std::pair<bool, std::string> Crawl::source_status(const std::string& kind) {
+  std::string why = setting("source_" + kind);
+  bool rows = has_table("source_rows") &&
+              db.scalar("SELECT 1 FROM source_rows WHERE source=? LIMIT 1", {kind}).as_int() == 1;
+  if (why.empty()) {
+    why = rows ? kind + " data stored with this crawl"
+               : "not connected: this crawl holds no " + kind + " data";
+  }
+  return {rows && !why.starts_with("not connected"), why};
+}
+
+std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
+                                                        const std::string& row_kind) {
+  std::vector<std::pair<std::string, Json>> out;
+  if (!has_table("source_rows")) return out;
+  db.each("SELECT key, data FROM source_rows WHERE source=? AND kind=? ORDER BY rowid",
+          {kind, row_kind}, [&](const sql::Row& r) {
+            Json data;
+            try {
+              data = loads(r[1].as_text());
+            } catch (const Error&) {
+              return true;  // a damaged row is left out
+            }
+            std::string key = r[0].as_text();
+            for (auto& [k, v] : out) {
+              if (k == key) {
+                v = std::move(data);  // a later row of the same key replaces the earlier
+                return true;
+              }
+            }
+            out.emplace_back(key, std::move(data));
+            return true;
+          });
+  return out;
+}
+
 const robots::Robots& Crawl::robots() {
   if (!robots_) {
     auto it = settings_.find("robots_txt");

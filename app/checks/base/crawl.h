@@ -173,6 +173,15 @@ class Crawl {
   std::vector<Anchor> anchors(const std::string& url, const Doc& d);
   std::string base_of(const std::string& url, const Doc& d);
 
+  // Outside sources (source_rows, and the status text the source stored
+  // under the setting "source_<kind>"). source_status: ok when the crawl
+  // holds rows of that source and its status does not begin with "not
+  // connected"; why is the status text, or a sentence that no such data was
+  // stored. source: row key -> the row's JSON, in stored order.
+  std::pair<bool, std::string> source_status(const std::string& kind);
+  std::vector<std::pair<std::string, Json>> source(const std::string& kind,
+                                                   const std::string& row_kind);
+
   // Site records.
   const robots::Robots& robots();
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");

@@ -35,8 +35,12 @@
 #include "checks/base/scan.h"
 #include "core/regex.h"
 #include "zelto_crawl/document.h"
+#include "zelto_crawl/html.h"
 
 namespace zelto::checks {
+
+// A stored body parsed as HTML in the encoding given (Crawl::encoding).
+using crawl::parse_html;
 
 std::string normalize(std::string_view href, std::string_view base = {});
 std::string path_of(std::string_view url);
