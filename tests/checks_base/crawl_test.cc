@@ -224,6 +224,18 @@ TEST_F(CrawlContext, RunnersOutsideThePagePass) {
   EXPECT_EQ(h.judged, 4);  // no stored body: not checkable
   EXPECT_EQ(h.not_checkable, 1);
 
+  // fields: pages without a document still reach the predicate; cant() counts apart.
+  Final g = std::get<Final>(check_pages(
+      c, pages,
+      [&](const std::string& u, const Doc* d) -> Answer {
+        if (!d) return c.response(u) ? "stored" : Answer::cant();
+        return {};
+      },
+      PageOptions{"responses", true}));
+  EXPECT_EQ(g.judged, 4);
+  EXPECT_EQ(g.not_checkable, 1);
+  EXPECT_EQ(g.needs, "responses");
+
   Final links = needs_links(c, Final{{}, 3, 0, "links"});
   EXPECT_EQ(links.judged, 3);
   EXPECT_EQ(partial_graph(c), std::nullopt);

@@ -57,7 +57,7 @@ Results run(Crawl& c) {
   }));
   std::vector<std::string> items = {"a", "bb", "ccc"};
   store(r, "TG-004",
-        check_items<std::string>(
+        check_items(
             items,
             [](const std::string& s) -> std::optional<Finding> {
               if (s.size() == 2) return Finding{"https://example.test/" + s, "two letters", {}};

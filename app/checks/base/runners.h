@@ -82,15 +82,16 @@ Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicat
 Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredicate fn,
                       std::string basis, bool body = true);
 
-// Immediate: fn(item) gives a finding or nothing; every item is judged.
-template <typename Item>
-Final check_items(const std::vector<Item>& items,
-                  const std::function<std::optional<Finding>(const Item&)>& fn, std::string basis) {
+// Immediate: fn(item) gives a finding (std::optional<Finding>) or nothing;
+// every item is judged.
+template <typename Item, typename Fn>
+Final check_items(const std::vector<Item>& items, Fn&& fn, std::string basis) {
   Final f;
   f.needs = std::move(basis);
   for (const auto& item : items) {
     ++f.judged;
-    if (auto finding = fn(item)) f.findings.push_back(std::move(*finding));
+    std::optional<Finding> finding = fn(item);
+    if (finding) f.findings.push_back(std::move(*finding));
   }
   return f;
 }
