@@ -5,7 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <algorithm>
+
+#include "checks/base/helpers.h"
 #include "core/digest.h"
+#include "core/files.h"
 #include "core/sqlite.h"
 #include "zelto_crawl/finish.h"
 #include "zelto_crawl/store.h"
@@ -27,6 +31,28 @@ std::vector<Page> site_pages() {
   };
 }
 
+std::vector<Page> demo_pages() {
+  const fs::path site = fs::path(ZELTO_SOURCE_DIR) / "demo" / "site";
+  const std::string origin = "https://harbor.test";
+  std::vector<Page> pages;
+  for (const auto& e : fs::recursive_directory_iterator(site)) {
+    if (e.path().filename() != "index.html") continue;
+    std::string rel = fs::relative(e.path().parent_path(), site).generic_string();
+    if (rel.starts_with("private") || rel.starts_with("cart")) continue;  // robots.txt
+    std::string url = origin + "/" + (rel == "." ? "" : rel + "/");
+    std::string html = read_file(e.path());
+    for (std::size_t at = 0; (at = html.find("{{origin}}", at)) != std::string::npos;) {
+      html.replace(at, 10, origin);
+    }
+    pages.push_back({url, html});
+  }
+  std::sort(pages.begin(), pages.end(), [&](const Page& a, const Page& b) {
+    return (a.url == origin + "/") > (b.url == origin + "/") ||
+           ((a.url == origin + "/") == (b.url == origin + "/") && a.url < b.url);
+  });
+  return pages;
+}
+
 void make_crawl(const fs::path& run, const std::vector<Page>& pages) {
   fs::create_directories(run);
   {
@@ -39,11 +65,17 @@ void make_crawl(const fs::path& run, const std::vector<Page>& pages) {
       std::string hash = sha1_hex(p.html);
       st.add_url(p.url, "html", 0, "");
       st.set_state(p.url, "fetched");
+      // What the crawler reads off each page for the responses table.
+      auto d = crawl::parse_decoded_html(p.html);
+      auto t = titles(d);
+      auto r = robots_metas(d);
+      auto canon = canon_raw(d);
       st.db.execute(
-          "INSERT INTO responses(url, status, content_type, size, body_hash, title) "
-          "VALUES(?,?,?,?,?,?)",
+          "INSERT INTO responses(url, status, content_type, size, body_hash, title, robots, "
+          "canonical) VALUES(?,?,?,?,?,?,?,?)",
           {p.url, p.status, "text/html; charset=utf-8", static_cast<std::int64_t>(p.html.size()),
-           hash, ""});
+           hash, t.empty() ? "" : t.front(), r.empty() ? "" : r.front(),
+           canon.empty() ? "" : normalize(canon.front(), p.url)});
       st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{p.html}});
       st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
                     {pages.front().url, p.url, "", ""});

@@ -20,6 +20,11 @@ struct Page {
 // The pages of the test site (start page first).
 std::vector<Page> site_pages();
 
+// The pages of the demo site (demo/site) as a crawl of https://harbor.test
+// would store them: every index.html the site's robots.txt lets a crawler
+// fetch, "{{origin}}" replaced, the start page first.
+std::vector<Page> demo_pages();
+
 // Makes run/crawl.sqlite with the pages' responses and links and packs
 // their bodies into the body store, as a finished crawl leaves them.
 void make_crawl(const fs::path& run, const std::vector<Page>& pages);
