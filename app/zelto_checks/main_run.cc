@@ -324,6 +324,7 @@ void main_run(const MainOptions& o) {
     Json record{{"at", now()}, {"state", o.stop && o.stop() ? "stopped" : "done"}, {"by", ""}};
     c.db.execute("INSERT OR REPLACE INTO settings VALUES('ai_review', ?)", {dumps(record)});
   } else {
+    if (o.stop && o.stop()) throw Stopped("The checks were stopped by the user.");
     Json flags = Json::object(), ran = Json::object(), ck = Json::object();
     for (const auto& e : summary) {
       std::string cat = category_of(e["check"]);

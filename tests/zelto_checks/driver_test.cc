@@ -2,6 +2,7 @@
 // every form, the page pass, progress reports, missing groups.
 #include <gtest/gtest.h>
 
+#include "core/files.h"
 #include "fixture.h"
 #include "zelto_checks/zelto_checks.h"
 
@@ -133,6 +134,19 @@ TEST_F(Driver, OnlySelectsGroupsAndAStopEndsTheRun) {
   EXPECT_THROW(run_checks(c, o), Stopped);
   EXPECT_FALSE(c.deferred);
   EXPECT_TRUE(c.pending.empty());
+}
+
+TEST_F(Driver, ADamagedBodyStoreMakesPagesNotCheckable) {
+  auto engine = make_engine(root / "engine", {"indexation"});
+  write_atomic(run / "bodies.index", "not an index line\n");
+  Crawl c(run);
+  RunOptions o;
+  o.folder = engine;
+  RunResult r = run_checks(c, o);  // the audit goes on
+  EXPECT_EQ(result(r, "TG-001").judged, 0);
+  EXPECT_EQ(result(r, "TG-001").not_checkable, 5);
+  EXPECT_EQ(result(r, "TG-003").judged, 0);  // nothing collected
+  EXPECT_EQ(result(r, "TG-004").judged, 3);  // checks without pages are untouched
 }
 
 TEST_F(Driver, ImmediateModeGivesFinalOutcomesAtOnce) {

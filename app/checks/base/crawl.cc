@@ -210,19 +210,30 @@ const std::set<std::string>& Crawl::indexable() {
   return *indexable_;
 }
 
+bodies::RawBodies& Crawl::body_store() {
+  // A body store that cannot be opened (a damaged index) fails every read
+  // with its sentence; each page that needs a body becomes not checkable.
+  if (!bodies_) {
+    if (bodies_error_) throw bodies::BodyError(*bodies_error_);
+    try {
+      bodies_ = std::make_unique<bodies::RawBodies>(run_.string());
+    } catch (const Error& e) {
+      bodies_error_ = e.what();
+      throw bodies::BodyError(*bodies_error_);
+    }
+  }
+  return *bodies_;
+}
+
 std::optional<std::string> Crawl::raw(const std::string& url) {
   PageSlot& s = slot(url);
   if (s.raw) return *s.raw;
   s.raw.emplace(std::nullopt);
   const Response* r = response(url);
   if (!r || r->body_hash.empty()) return std::nullopt;
-  if (!bodies_tried_) {
-    bodies_tried_ = true;
-    bodies_ = std::make_unique<bodies::RawBodies>(run_.string());
-  }
   std::optional<std::string> body;
   try {
-    body = bodies_->get(r->body_hash);
+    body = body_store().get(r->body_hash);
   } catch (const bodies::BodyError&) {
     body = std::nullopt;  // a damaged frame: the page is not checkable
   }
@@ -303,12 +314,8 @@ std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
     std::optional<std::string> body;
     if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
     if (!body && row && !(*row)[1].as_text().empty()) {
-      if (!bodies_tried_) {
-        bodies_tried_ = true;
-        bodies_ = std::make_unique<bodies::RawBodies>(run_.string());
-      }
       try {
-        body = bodies_->get((*row)[1].as_text());
+        body = body_store().get((*row)[1].as_text());
       } catch (const bodies::BodyError&) {
         body = std::nullopt;
       }

@@ -215,6 +215,7 @@ class Crawl {
   };
   std::optional<sql::Row> rendered_row(const std::string& url, std::string_view columns);
   PageSlot& slot(const std::string& url);
+  bodies::RawBodies& body_store();
   void load_resp();
 
   std::filesystem::path run_;
@@ -222,7 +223,7 @@ class Crawl {
   std::string start_;
   std::string start_host_;
   std::unique_ptr<bodies::RawBodies> bodies_;
-  bool bodies_tried_ = false;
+  std::optional<std::string> bodies_error_;
   std::optional<std::unordered_map<std::string, Response>> resp_;
   std::optional<std::set<std::string>> html_;
   std::optional<std::set<std::string>> indexable_;
@@ -242,10 +243,16 @@ class Collector : public PageVisitor {
   Collector(std::function<T(const std::string&, const Doc*)> fn, bool always,
             std::shared_ptr<std::map<std::string, T>> out)
       : fn_(std::move(fn)), always_(always), out_(std::move(out)) {}
+  // A page whose function fails is left out of the collection; the audit
+  // goes on.
   void page(Crawl& c, const std::string& url) override {
-    auto d = c.doc(url);
-    if (!d && !always_) return;
-    (*out_)[url] = fn_(url, d.get());
+    try {
+      auto d = c.doc(url);
+      if (!d && !always_) return;
+      (*out_)[url] = fn_(url, d.get());
+    } catch (const std::exception&) {
+      out_->erase(url);
+    }
   }
 
  private:
