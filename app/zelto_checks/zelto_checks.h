@@ -21,7 +21,11 @@
 //    SIGTERM as the default action would. So a second stop of a crawl job
 //    ends its checks cleanly.
 //  - AI review: the AI reader module does not exist yet; the review runs
-//    the AI groups that are installed and records `by` as empty.
+//    the AI groups that are installed and records `by` as empty. A stop
+//    during a review is recorded ("stopped") and the review goes on.
+//  - checks_summary.json is written to a temporary file and renamed, so a
+//    reader never sees half of it.
+//  - The checklist workbook is checks/checklist.xlsx beside this module.
 #pragma once
 
 #include <atomic>

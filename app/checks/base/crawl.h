@@ -23,6 +23,10 @@
 //    200 without noindex (meta or X-Robots-Tag) whose canonical is empty or
 //    the page itself.
 //  - internal(u): same site as the start URL (www. counts as the same).
+//  - noindex(u): noindex in the stored meta robots, or in an X-Robots-Tag
+//    value for all agents or for googlebot ("otherbot: noindex" is not).
+//  - page_cache is emptied by drop(), so an entry lives while one page is
+//    judged by every check.
 //  - rendered(): URLs whose row in `rendered` has the state "rendered";
 //    rendered_here(u) parses that row's body (the same document while the
 //    page is judged), nullptr when the page was not rendered; audited():
