@@ -213,6 +213,13 @@ void Fetcher::schedule(std::shared_ptr<Attempt> a, double not_before) {
 void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
   if (ended_) return end(a, ended_);
   if (stopped()) return end(a, std::make_exception_ptr(UserStop()));
+  // Slots are planned ahead; when a busy loop ran the previous send late,
+  // this one still waits a whole interval after that send went out.
+  double earliest = SITE_CLOCK() + 1.0 / rps_;
+  if (!alpn_retry && SITE_CLOCK() > 0 && client_->now() < earliest) {
+    client_->at(earliest, [this, a] { send(a); });
+    return;
+  }
   if (!alpn_retry) ++a->tries;
   http::Request request;
   request.url = a->url;

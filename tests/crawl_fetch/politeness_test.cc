@@ -1,6 +1,8 @@
 // Pacing, adaptive rate and refusals of the page fetcher against a real
 // loopback server.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "fetch_fixture.h"
 #include "fixture_server.h"
@@ -31,6 +33,29 @@ TEST_F(FetchTest, TwoRequestsPerSecondKeepHalfSecondGaps) {
   for (std::size_t i = 1; i < seen.size(); ++i)
     EXPECT_GE(seen[i].time - seen[i - 1].time, 0.49) << "gap before request " << i;
   EXPECT_TRUE(tagged("@RATE").empty()) << "fast answers keep the asked rate";
+}
+
+// A slow answer handler makes a planned send late; the next send still
+// waits a whole interval after it instead of keeping its planned time.
+TEST_F(FetchTest, ALateSendPushesTheNextOneBack) {
+  FixtureServer server;
+  Fetcher f(2, 10);
+  capture(f);
+  int done = 0;
+  for (int i = 0; i < 4; ++i) {
+    server.answer("/p" + std::to_string(i), Answer::html("<p>ok</p>"));
+    f.get(server.url("/p" + std::to_string(i)), [&, i](Fetched, std::exception_ptr e) {
+      EXPECT_FALSE(e);
+      if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      ++done;
+    });
+  }
+  f.run();
+  EXPECT_EQ(done, 4);
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    EXPECT_GE(seen[i].time - seen[i - 1].time, 0.49) << "gap before request " << i;
 }
 
 TEST_F(FetchTest, RequestsCarryTheCrawlIdentity) {
