@@ -149,7 +149,8 @@ Index read_existing(const fs::path& out) {
     } catch (const std::exception&) {
       throw StoreReadError("ValueError");
     }
-    if (e.offset + e.length > size) {
+    // Both are whole numbers; compared this way their sum cannot overflow.
+    if (e.offset > size || e.length > size - e.offset) {
       dropped = true;
       continue;
     }

@@ -97,6 +97,28 @@ TEST_F(RunFolder, AResumedSaveDropsTornLinesAndPacksOnlyWhatIsMissing) {
   EXPECT_EQ(lines_of(zelto::read_file(out / "bodies.index")).size(), 13u);
 }
 
+TEST_F(RunFolder, AnIndexLineWhoseEndIsPastAnyNumberIsDroppedAndRepacked) {
+  for (int i = 0; i < 3; ++i) add_body(body(i));
+  store->db.commit();
+  pack(*store, out);
+  auto lines = lines_of(zelto::read_file(out / "bodies.index"));
+  ASSERT_EQ(lines.size(), 3u);
+  std::string digest = lines[1].substr(0, lines[1].find('\t'));
+  // Offset and length each fit in 64 bits; their sum does not.
+  zelto::write_atomic(
+      out / "bodies.index",
+      lines[0] + "\n" + digest + "\t9000000000000000000\t9000000000000000000\n" + lines[2] + "\n");
+  auto figures = pack(*store, out);
+  EXPECT_TRUE(figures.resumed);
+  EXPECT_EQ(figures.entries, 3);
+  EXPECT_EQ(figures.roundtrip_failures, 0);
+  EXPECT_EQ(mismatches_by_zstd_tool(), 0);
+  auto after = lines_of(zelto::read_file(out / "bodies.index"));
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[2].substr(0, digest.size()), digest);
+  EXPECT_EQ(after[2].find("9000000000000000000"), std::string::npos);
+}
+
 TEST_F(RunFolder, IndexTextThatIsNotUtf8StopsWithoutChangingAnything) {
   for (int i = 0; i < 3; ++i) add_body(body(i));
   store->db.commit();
