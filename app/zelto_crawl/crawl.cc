@@ -711,7 +711,9 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
         } catch (...) {
           if (!failure) failure = std::current_exception();
         }
-        launch();
+        // The next request starts on the loop's next turn, once the
+        // finished transfer has handed its connection back for reuse.
+        fetcher_->client().after(0, launch);
       });
     }
   };

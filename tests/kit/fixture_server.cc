@@ -288,6 +288,9 @@ FixtureServer::FixtureServer(ServerOptions options) : state_(std::make_unique<St
   s.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   s.server.set_keep_alive_timeout(s.options.keep_alive_seconds);
   s.server.set_keep_alive_max_count(1000);
+  // Answers go out at once: a header and body written apart would otherwise
+  // wait ~40 ms for the client's delayed acknowledgement (Nagle).
+  s.server.set_tcp_nodelay(true);
   // The library's default adds SO_REUSEPORT, which would let a second server
   // share a fixed port instead of failing.
   s.server.set_socket_options([](int sock) {
