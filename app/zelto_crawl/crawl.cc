@@ -24,13 +24,15 @@
 #include "identity.h"
 #include "images.h"
 #include "live_controls.h"
+#include "online.h"
 #include "options.h"
 #include "page_family.h"
 #include "safe_out.h"
 #include "sampler.h"
 #include "scope.h"
-#include "sitemap_listed.h"
 #include "site_probes.h"
+#include "site_requests.h"
+#include "sitemap_listed.h"
 #include "sitemaps.h"
 #include "store.h"
 #include "url.h"
@@ -163,6 +165,7 @@ class Crawl {
   void sitemaps_phase();
   void resources_phase();
   CrawlEnd end();
+  void judge_access();
 
   void add(const std::string& u, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
@@ -528,9 +531,42 @@ void Crawl::resources_phase() {
   }
 }
 
+// A crawl whose start address was refused or never answered, and that got
+// no page at all, was kept out by the site: it ends as a block.
+void Crawl::judge_access() {
+  if (!blocked_.empty() || halt_.load()) return;
+  Store& st = *st_;
+  if (st.db
+          .scalar("SELECT count(*) FROM responses r JOIN urls u ON u.url=r.url WHERE "
+                  "u.kind='html' AND r.status<400")
+          .as_int() > 0)
+    return;
+  auto row = st.db.query_one(
+      "SELECT u.state, coalesce(r.status,0), coalesce(u.reason,'') FROM urls u LEFT JOIN "
+      "responses r ON r.url=u.url WHERE u.url=?",
+      {start_});
+  if (!row) return;
+  std::string state = (*row)[0].as_text();
+  int status = static_cast<int>((*row)[1].as_int());
+  if (state == "fetched" && refused_status(status)) {
+    blocked_ = refusal_record(status, start_);
+  } else if (state == "failed") {
+    Json d = Json::object();
+    d["code"] = "unreachable";
+    d["vendor"] = nullptr;
+    d["status"] = 0;
+    d["kind"] = nullptr;
+    d["evidence"] = zelto_access_reason((*row)[2].as_text());
+    d["next"] = {"check_url"};
+    d["url"] = start_;
+    blocked_ = d;
+  }
+}
+
 CrawlEnd Crawl::end() {
   Store& st = *st_;
   if (watch_) watch_->stop();
+  judge_access();
   if (!g_.found.empty() || !g_.got.empty()) grow_report(g_, acct_, st);
   std::string stopped;
   if (!blocked_.empty()) {

@@ -1,0 +1,92 @@
+// Crawls that the site or the crawl's surroundings end: a site that refuses
+// every request, robots.txt that shuts the crawler out, and the watch that
+// stops a crawl whose starter has gone.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/json.h"
+#include "core/sqlite.h"
+#include "crawl_runner.h"
+#include "fixture_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using crawltest::Ran;
+using crawltest::run_bridge;
+using zelto::sql::Db;
+using zelto::testkit::Answer;
+using zelto::testkit::FixtureServer;
+
+std::string setting(const fs::path& out, const std::string& key) {
+  Db db(out / "crawl.sqlite");
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {key});
+  return row ? (*row)[0].as_text() : "";
+}
+
+TEST(CrawlBlocks, ASiteThatRefusesEveryPageEndsTheCrawlWithABlock) {
+  FixtureServer server;
+  server.answer("/robots.txt", Answer::with_status(404));
+  server.answer("/", Answer::with_status(403).header("Content-Type", "text/html"));
+  fs::path out = crawltest::scratch("refused") / "run";
+  Ran r = run_bridge({"-m", "zelto_crawl", server.url("/"), out.string(), "--rps", "200"},
+                     {{"ZELTO_REFUSALS", "2"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+  auto block = r.starting("@BLOCK\t");
+  ASSERT_EQ(block.size(), 1u);
+  zelto::Json b = zelto::loads(block[0].substr(7));
+  EXPECT_EQ(b["code"], "refused");
+  EXPECT_EQ(b["status"], 403);
+  // The end was recorded before the crawl gave up: the run can be resumed.
+  EXPECT_TRUE(fs::exists(out / "ledger.json"));
+  EXPECT_EQ(setting(out, "stopped").rfind("by the site after ", 0), 0u);
+  EXPECT_EQ(zelto::loads(setting(out, "access"))["code"], "refused");
+}
+
+TEST(CrawlBlocks, RobotsTxtThatShutsTheCrawlerOutIsABlock) {
+  FixtureServer server;
+  server.answer("/robots.txt", Answer::with_status(200, "User-agent: ZeltoBot\nDisallow: /\n")
+                                   .header("Content-Type", "text/plain"));
+  server.answer("/", Answer::html("<a href='/a'>a</a>"));
+  fs::path out = crawltest::scratch("robots") / "run";
+  Ran r = run_bridge({"-m", "zelto_crawl", server.url("/"), out.string(), "--rps", "200"});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.starting("@BLOCK\t").size(), 1u);
+  zelto::Json b = zelto::loads(r.starting("@BLOCK\t")[0].substr(7));
+  EXPECT_EQ(b["code"], "robots");
+  EXPECT_EQ(b["evidence"], "robots.txt disallows ZeltoBot");
+  EXPECT_TRUE(server.requests_to("/").empty());
+  // Another agent that robots.txt lets in crawls the site.
+  fs::path other = crawltest::scratch("robots-other") / "run";
+  Ran g = run_bridge({"-m", "zelto_crawl", server.url("/"), other.string(), "--rps", "200",
+                      "--agent", "googlebot"});
+  EXPECT_EQ(g.status, 0) << g.err;
+  EXPECT_EQ(server.requests_to("/").size(), 1u);
+  EXPECT_NE(setting(other, "user_agent").find("Googlebot"), std::string::npos);
+}
+
+TEST(CrawlBlocks, ACrawlTiedToAProcessThatEndedStopsSafely) {
+  FixtureServer server;
+  server.serve_folder(crawltest::demo_site());
+  server.answer("/order-tracking/", Answer::with_status(404));
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  fs::path out = crawltest::scratch("orphaned") / "run";
+  Ran r = run_bridge({"-m", "zelto_crawl", server.url("/"), out.string(), "--rps", "10"},
+                     {{"ZELTO_PARENT_PID", std::to_string(gone)}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(setting(out, "stopped").rfind("by the end of the program that started it after ", 0),
+            0u)
+      << setting(out, "stopped");
+  // Tied to the process that really is its parent, it runs to its end.
+  fs::path tied = crawltest::scratch("tied") / "run";
+  Ran t = run_bridge({"-m", "zelto_crawl", server.url("/"), tied.string(), "--rps", "200"},
+                     {{"ZELTO_PARENT_PID", std::to_string(::getpid())}});
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(setting(tied, "stopped"), "");
+}
+
+}  // namespace
