@@ -48,41 +48,6 @@ ParserCache& parsers() {
   return cache;
 }
 
-// Silences libxml2's error output for one parse and keeps the last message.
-class ErrorSink {
- public:
-  ErrorSink()
-      : old_structured_(xmlStructuredError),
-        old_structured_context_(xmlStructuredErrorContext),
-        old_generic_(xmlGenericError),
-        old_generic_context_(xmlGenericErrorContext) {
-    xmlSetStructuredErrorFunc(this, &ErrorSink::on_error);
-    xmlSetGenericErrorFunc(nullptr, &ErrorSink::on_generic);
-  }
-  ~ErrorSink() {
-    xmlSetStructuredErrorFunc(old_structured_context_, old_structured_);
-    xmlSetGenericErrorFunc(old_generic_context_, old_generic_);
-  }
-  ErrorSink(const ErrorSink&) = delete;
-  ErrorSink& operator=(const ErrorSink&) = delete;
-
-  const std::string& last() const { return last_; }
-
- private:
-  static void on_error(void* self, xmlErrorPtr error) {
-    if (error != nullptr && error->message != nullptr) {
-      static_cast<ErrorSink*>(self)->last_ = error->message;
-    }
-  }
-  static void on_generic(void*, const char*, ...) {}
-
-  xmlStructuredErrorFunc old_structured_;
-  void* old_structured_context_;
-  xmlGenericErrorFunc old_generic_;
-  void* old_generic_context_;
-  std::string last_;
-};
-
 std::string trimmed_message(std::string message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
     message.pop_back();
@@ -114,7 +79,7 @@ struct Attempt {
 Attempt read_memory(std::string_view bytes, const char* encoding) {
   std::unique_ptr<htmlParserCtxt, ContextFree> ctxt(htmlNewParserCtxt());
   if (!ctxt) throw std::bad_alloc();
-  ErrorSink sink;
+  XmlErrorSink sink;
   std::size_t size = std::min(bytes.size(), kMaxBody);
   Doc doc(htmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(size), nullptr, encoding,
                              kParseOptions));
@@ -140,6 +105,28 @@ const zelto::Regex& xml_declaration() {
 }
 
 }  // namespace
+
+XmlErrorSink::XmlErrorSink()
+    : old_structured_(xmlStructuredError),
+      old_structured_context_(xmlStructuredErrorContext),
+      old_generic_(xmlGenericError),
+      old_generic_context_(xmlGenericErrorContext) {
+  xmlSetStructuredErrorFunc(this, &XmlErrorSink::on_error);
+  xmlSetGenericErrorFunc(nullptr, &XmlErrorSink::on_generic);
+}
+
+XmlErrorSink::~XmlErrorSink() {
+  xmlSetStructuredErrorFunc(old_structured_context_, old_structured_);
+  xmlSetGenericErrorFunc(old_generic_context_, old_generic_);
+}
+
+void XmlErrorSink::on_error(void* self, _xmlError* error) {
+  if (error != nullptr && error->message != nullptr) {
+    static_cast<XmlErrorSink*>(self)->last_ = error->message;
+  }
+}
+
+void XmlErrorSink::on_generic(void*, const char*, ...) {}
 
 Doc parse_html(std::string_view body, std::string_view encoding) {
   std::string given(encoding);

@@ -15,7 +15,31 @@
 #include "core/errors.h"
 #include "document.h"
 
+struct _xmlError;
+
 namespace zelto::crawl {
+
+// While it lives, libxml2's error output on this thread goes nowhere and the
+// last message is kept: what a site sends never reaches standard error.
+class XmlErrorSink {
+ public:
+  XmlErrorSink();
+  ~XmlErrorSink();
+  XmlErrorSink(const XmlErrorSink&) = delete;
+  XmlErrorSink& operator=(const XmlErrorSink&) = delete;
+
+  const std::string& last() const { return last_; }
+
+ private:
+  static void on_error(void* self, _xmlError* error);
+  static void on_generic(void*, const char*, ...);
+
+  void (*old_structured_)(void*, _xmlError*);
+  void* old_structured_context_;
+  void (*old_generic_)(void*, const char*, ...);
+  void* old_generic_context_;
+  std::string last_;
+};
 
 // A body from which the parser builds no document (an empty page, say).
 class HtmlParseError : public zelto::ParseError {

@@ -9,6 +9,7 @@
 
 #include "core/regex.h"
 #include "core/text.h"
+#include "html.h"
 
 namespace zelto::crawl {
 
@@ -34,6 +35,8 @@ Parsed parse_xml(std::string_view text, std::string_view url) {
     return p;
   }
   std::string base(url);
+  // Encoding failures bypass the parse options and would be printed.
+  XmlErrorSink quiet;
   p.doc.reset(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()),
                                 base.empty() ? nullptr : base.c_str(), nullptr, kXmlOptions));
   if (!ctxt->wellFormed) {

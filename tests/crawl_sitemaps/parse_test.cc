@@ -96,6 +96,22 @@ TEST(ParseSitemap, KindsAndErrors) {
   }
 }
 
+// libxml2 prints encoding failures whatever the parse options say; what a
+// site sends must not reach standard error.
+TEST(ParseSitemap, BytesTheDeclaredEncodingCannotReadPrintNothing) {
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><urlset><url><loc>http://a.test/1</loc>"
+      "</url>\xFF\xFE";
+  body.append("\0\0<url><loc>http://a.test/2</loc></url></urlset>", 47);
+  testing::internal::CaptureStderr();
+  Sitemap s = parse_sitemap(body, "https://a.test/sitemap.xml");
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(s.kind, "urlset");
+  EXPECT_EQ(s.urls, std::vector<std::string>{"http://a.test/1"});
+  EXPECT_EQ(s.error.rfind("not well-formed XML: ", 0), 0u) << s.error;
+}
+
 TEST(ParseSitemap, HtmlAnswersAreToldApart) {
   std::string title;
   EXPECT_TRUE(html_answer("text/html; charset=utf-8", "<p>x</p>", &title));
