@@ -123,8 +123,8 @@ ZeltoCrawlJobFn load_crawl() {
 int stop_asked(void* ctx) {
   return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
 }
-int next_asked(void* ctx) {
-  return static_cast<Job*>(ctx)->next_requested() ? 1 : 0;
+int next_count(void*) {
+  return Job::signals().nexts.load();
 }
 void stop_words(void* ctx, char* buf, std::size_t size) {
   std::string words = static_cast<Job*>(ctx)->stop_sentence();
@@ -174,7 +174,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   ZeltoCrawlHooks hooks{};
   hooks.ctx = &job;
   hooks.stop_asked = stop_asked;
-  hooks.next_asked = next_asked;
+  hooks.next_count = next_count;
   hooks.stop_words = stop_words;
   int status = load_crawl()(static_cast<int>(words.size()), argv.data(), &hooks);
   if (status == 2) throw UsageError(hooks.answer, "crawl START --rps R --max N [options]");

@@ -173,7 +173,7 @@ extern "C" int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks) {
     CrawlArgs a = crawl_args(o);
     a.own_signals = false;
     a.stop_asked = [hooks] { return hooks->stop_asked(hooks->ctx) != 0; };
-    a.next_asked = [hooks] { return hooks->next_asked(hooks->ctx) != 0; };
+    a.next_count = [hooks] { return hooks->next_count(hooks->ctx); };
     a.stop_words = [hooks] {
       char buf[256] = {0};
       hooks->stop_words(hooks->ctx, buf, sizeof buf);

@@ -192,10 +192,11 @@ class Crawl {
     }
     return halt_.load();
   }
-  bool moving_on() {
-    return a_.own_signals ? g_nexts.load() > next_base_ : (a_.next_asked && a_.next_asked());
+  int nexts() const {
+    return a_.own_signals ? g_nexts.load() : (a_.next_count ? a_.next_count() : 0);
   }
-  void take_next() { next_base_ = g_nexts.load(); }
+  bool moving_on() { return nexts() > next_base_; }
+  void take_next() { next_base_ = nexts(); }
   bool capped() const { return cap_ > 0 && done_ >= cap_; }
 
   const CrawlArgs& a_;
@@ -224,6 +225,7 @@ class Crawl {
 };
 
 CrawlEnd Crawl::run() {
+  take_next();  // a request that came before the crawl began is not for it
   open();
   identify();
   if (!read_robots()) return end();

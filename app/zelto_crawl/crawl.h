@@ -44,7 +44,8 @@ struct CrawlArgs {
   // signals passes its own tests instead.
   bool own_signals = true;
   std::function<bool()> stop_asked;
-  std::function<bool()> next_asked;
+  // How many next-phase requests arrived so far (a growing count).
+  std::function<int()> next_count;
   // The start of the `stopped` sentence of a stop asked from outside.
   std::function<std::string()> stop_words;
 };

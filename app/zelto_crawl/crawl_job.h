@@ -9,9 +9,10 @@ extern "C" {
 
 struct ZeltoCrawlHooks {
   void* ctx;
-  // Non-zero once the job was asked to stop safely / to end the phase.
+  // Non-zero once the job was asked to stop safely.
   int (*stop_asked)(void* ctx);
-  int (*next_asked)(void* ctx);
+  // How many requests to end the current phase arrived so far.
+  int (*next_count)(void* ctx);
   // Writes the start of the `stopped` sentence ("by the user…") into buf.
   void (*stop_words)(void* ctx, char* buf, std::size_t size);
   // Out: on status 0 the JSON {"fetched": n, "stopped": text}; otherwise the

@@ -410,3 +410,33 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrawlJob, TermAndUsr1ReachTheCrawlThroughTheJob) {
+  auto server = demo_server();
+  fs::path dir = crawltest::scratch("jobsignals");
+  std::map<std::string, std::string> env = {{"ZELTO_RUNS", (dir / "runs").string()},
+                                            {"ZELTO_DATA", (dir / "data").string()}};
+  fs::create_directories(dir / "runs");
+  fs::create_directories(dir / "data");
+
+  // USR1 ends the links only: the sitemaps and the files still follow.
+  Ran next = run_bridge({"crawl", server->url("/"), "--rps", "20", "--max", "0"}, env,
+                        at_line("@URL\t", 5, [](pid_t p) { ::kill(p, SIGUSR1); }));
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(next.has("@PHASE\tSitemaps\tLinks no longer followed: "));
+  EXPECT_TRUE(next.has("@STAGE\tsitemaps\tdone\t"));
+  EXPECT_TRUE(next.has("@STAGE\tresources\tdone"));
+
+  // TERM stops safely: the job says so and ends with its stopped status.
+  Ran stop = run_bridge({"crawl", server->url("/"), "--rps", "20", "--max", "0"}, env,
+                        at_line("@URL\t", 5, [](pid_t p) { ::kill(p, SIGTERM); }));
+  EXPECT_EQ(stop.status, 3) << stop.err;
+  EXPECT_TRUE(stop.has("@STOPPED"));
+  Json result = zelto::loads(stop.lines.back().substr(7));
+  EXPECT_EQ(result["ok"], false);
+  EXPECT_NE(result["stopped"].get<std::string>().find("by the user"), std::string::npos);
+}
+
+}  // namespace
