@@ -156,8 +156,10 @@ bool AsyncClient::step() {
     curl_multi_perform(impl_->multi, &running);
     int wait_ms = 200;
     if (!impl_->timers.empty()) {
+      // Clamped before the conversion: a timer weeks away is past what an
+      // int of milliseconds holds.
       double wait = impl_->timers.begin()->first - now();
-      wait_ms = std::clamp(static_cast<int>(wait * 1000), 0, wait_ms);
+      wait_ms = static_cast<int>(std::clamp(wait * 1000, 0.0, static_cast<double>(wait_ms)));
     }
     curl_multi_poll(impl_->multi, nullptr, 0, wait_ms, nullptr);
     curl_multi_perform(impl_->multi, &running);
