@@ -401,7 +401,8 @@ void Crawl::seed() {
     if (!a_.resume) {
       for (const auto& u : *a_.watch) {
         auto n = normalize(u);
-        if (n && st.add_url(*n, "html", 0, "watch")) g_.met(*n, "html", 0);
+        // Straight into the store: watched addresses are not found by the crawl.
+        if (n) st.add_url(*n, "html", 0, "watch");
       }
     }
   } else {
