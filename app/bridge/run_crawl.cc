@@ -4,10 +4,10 @@
 //   resume RUN [crawl options]
 //
 // Step 1 runs the crawl module (libzelto_crawl.so, loaded by name) on the
-// run folder; the later steps of the chain (rendering, checks, tickets)
-// print "@SKIPPED" until this engine has them. Options the crawl module
-// does not take are the host's: they are taken here and, where this engine
-// has nothing for them yet, named in a note.
+// run folder; step 3 runs the audit module (libzelto_checks.so) on what was
+// fetched; rendering and tickets print "@SKIPPED" until this engine has them. Options the crawl
+// module does not take are the host's: they are taken here and, where this engine has nothing for
+// them yet, named in a note.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "core/sqlite.h"
 #include "engine_folders.h"
 #include "job_frame.h"
+#include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
 
 namespace zelto::bridge {
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSteps = 4;
-const char* const kLaterSteps[] = {"Rendering", "Checks", "Tickets"};
 
 // Host options with a value, and host flags, of the page's crawl form.
 const std::set<std::string> kHostValues = {"--dataforseo", "--render", "--log", "--skip-groups",
@@ -120,6 +120,42 @@ ZeltoCrawlJobFn load_crawl() {
   return fn;
 }
 
+// The audit module, or nullptr when this engine has none.
+ZeltoChecksJobFn load_checks() {
+  fs::path file = app_dir() / "libzelto_checks.so";
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!handle) return nullptr;
+  return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, "zelto_checks_job"));
+}
+
+int end_checks(void* ctx) {
+  return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
+}
+
+// Step 3 of the chain: the audit of what was fetched. A stop keeps the
+// checks (they run on what the crawl saved); a second stop ends them; a
+// job asked to finish later or quitting skips them.
+Json run_checks_step(Job& job) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Checks", "the job was asked to finish later"});
+    return "skipped";
+  }
+  ZeltoChecksJobFn checks = load_checks();
+  if (!checks) {
+    job.tag("@SKIPPED", {"Checks", "not part of this engine yet"});
+    return "skipped";
+  }
+  job.step(3, kSteps, "Checks");
+  ZeltoChecksHooks hooks{};
+  hooks.ctx = &job;
+  hooks.end_checks = end_checks;
+  int status = checks(job.run_dir().c_str(), &hooks);
+  if (status == 0) return "done";
+  job.tag("@NOTE", {"checks", hooks.answer});
+  return status == 3 ? "stopped" : "failed";
+}
+
 int stop_asked(void* ctx) {
   return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
 }
@@ -183,14 +219,15 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json answer = loads(hooks.answer);
   bool stopped = job.check_stop();
 
-  for (int i = 0; i < kSteps - 1; ++i) {
-    job.tag("@SKIPPED", {kLaterSteps[i], "not part of this engine yet"});
-  }
+  job.tag("@SKIPPED", {"Rendering", "not part of this engine yet"});
+  Json checks = run_checks_step(job);
+  job.tag("@SKIPPED", {"Tickets", "not part of this engine yet"});
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},
-                 {"stopped", said.empty() ? Json(nullptr) : Json(said)}};
+                 {"stopped", said.empty() ? Json(nullptr) : Json(said)},
+                 {"checks", checks}};
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

@@ -388,10 +388,14 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
   ASSERT_EQ(r.lines[0].rfind("@RUN ", 0), 0u);
   std::string run = r.lines[0].substr(5);
   EXPECT_TRUE(r.has("STEP 1/4 Crawling"));
-  EXPECT_EQ(r.starting("@SKIPPED\t").size(), 3u);
+  // Rendering and tickets are not in this engine yet; the audit runs.
+  EXPECT_EQ(r.starting("@SKIPPED\t").size(), 2u);
+  EXPECT_TRUE(r.has("STEP 3/4 Checks"));
   ASSERT_EQ(r.lines.back().rfind("RESULT ", 0), 0u);
   Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["ok"], true);
+  EXPECT_EQ(result["checks"], "done");
+  EXPECT_TRUE(fs::exists(dir / "runs" / run / "checks_summary.json"));
   EXPECT_EQ(result["run"], run);
   EXPECT_EQ(result["fetched"], 5);
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "ledger.json"));

@@ -1,0 +1,23 @@
+// The engine host's way into the audit: the crawl chain loads
+// libzelto_checks.so by name and calls zelto_checks_job on a finished run
+// folder, with the job's own stop test (a second stop ends the checks).
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+
+struct ZeltoChecksHooks {
+  void* ctx;
+  // Non-zero once the checks should end (the job's second stop).
+  int (*end_checks)(void* ctx);
+  // Out: on failure, the sentence that says why.
+  char answer[4096];
+};
+
+// Status 0: the audit ran to its end; 3: it was stopped (the findings of
+// the previous audit are kept); 1: it failed (answer holds the sentence).
+int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks);
+
+using ZeltoChecksJobFn = int (*)(const char*, ZeltoChecksHooks*);
+}
