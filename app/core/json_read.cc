@@ -26,7 +26,7 @@ struct SpecialNumber {
   double value;
 };
 
-const struct {
+constexpr struct {
   std::string_view word;
   double value;
 } kNonFinite[] = {
