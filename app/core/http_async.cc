@@ -34,6 +34,14 @@ struct AsyncClient::Job {
   std::unique_ptr<detail::Transfer> transfer;
 };
 
+namespace {
+
+// The longest one wait on the sockets lasts; curl's own timeouts and the
+// loop's timers cut it short.
+constexpr int kLongestWait = 200;  // milliseconds
+
+}  // namespace
+
 struct AsyncClient::Impl {
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
@@ -142,8 +150,43 @@ void AsyncClient::after(double seconds, std::function<void()> fn) {
   at(now() + std::max(0.0, seconds), std::move(fn));
 }
 
+// Lets curl move every transfer on as far as it can without waiting, then
+// reports the finished ones. True when at least one finished (its callback
+// may have started requests or timers).
+bool AsyncClient::advance() {
+  int running = 0;
+  curl_multi_perform(impl_->multi, &running);
+  bool any = false;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    finished(msg->easy_handle, msg->data.result);
+    any = true;
+  }
+  return any;
+}
+
+// Waits until a transfer's socket is ready, curl's own timeout comes, or
+// the first timer is due, whichever is first.
+void AsyncClient::wait_for_sockets() {
+  int wait_ms = kLongestWait;
+  if (!impl_->timers.empty()) {
+    // Clamped before the conversion: a timer weeks away is past what an
+    // int of milliseconds holds.
+    double wait = impl_->timers.begin()->first - now();
+    wait_ms = static_cast<int>(std::clamp(wait * 1000, 0.0, static_cast<double>(wait_ms)));
+  }
+  curl_multi_poll(impl_->multi, nullptr, 0, wait_ms, nullptr);
+}
+
 // One turn of the loop: transfers progress, finished ones report, due
 // timers fire. False when nothing is left to do.
+//
+// Finished transfers are collected straight after every perform, before any
+// wait: on a fast link an answer often arrives inside the very perform that
+// sent its request, and the connection then sits idle in curl's pool with no
+// socket left to watch, so a poll would sleep its whole length before the
+// answer were seen.
 bool AsyncClient::step() {
   if (impl_->open.empty() && impl_->timers.empty()) return false;
   if (impl_->open.empty()) {
@@ -151,22 +194,9 @@ bool AsyncClient::step() {
     double due = impl_->timers.begin()->first;
     double wait = due - now();
     if (wait > 0) timing_.sleep(wait);
-  } else {
-    int running = 0;
-    curl_multi_perform(impl_->multi, &running);
-    int wait_ms = 200;
-    if (!impl_->timers.empty()) {
-      // Clamped before the conversion: a timer weeks away is past what an
-      // int of milliseconds holds.
-      double wait = impl_->timers.begin()->first - now();
-      wait_ms = static_cast<int>(std::clamp(wait * 1000, 0.0, static_cast<double>(wait_ms)));
-    }
-    curl_multi_poll(impl_->multi, nullptr, 0, wait_ms, nullptr);
-    curl_multi_perform(impl_->multi, &running);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
-      if (msg->msg == CURLMSG_DONE) finished(msg->easy_handle, msg->data.result);
-    }
+  } else if (!advance() && !impl_->open.empty()) {
+    wait_for_sockets();
+    advance();
   }
   // Fire what is due, one at a time (a callback may add timers).
   while (!impl_->timers.empty() && impl_->timers.begin()->first <= now()) {

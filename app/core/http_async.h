@@ -68,6 +68,8 @@ class AsyncClient {
   struct Impl;
   void start_hop(std::shared_ptr<Job> job);
   void finished(void* easy, int code);
+  bool advance();
+  void wait_for_sockets();
   bool step();
 
   ClientOptions options_;
