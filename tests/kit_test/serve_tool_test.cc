@@ -35,6 +35,9 @@ TEST(ServeTool, ServesTheFolderAndItsScriptUntilSigterm) {
   ASSERT_FALSE(port.empty()) << serve.err();
   std::string origin = "http://127.0.0.1:" + port;
 
+  // The line reaches this process through a pipe read on another thread.
+  for (int i = 0; i < 500 && serve.out().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(serve.out(), "Serving " + kSite + " on " + origin + "/\n");
   HttpResult home = http_get(origin + "/");
   EXPECT_EQ(home.status, 200);

@@ -100,9 +100,10 @@ int serve(const Args& args) {
   if (args.log) options.log = log_request;
   FixtureServer server(options);
   server.serve_folder(args.root);
-  if (args.port_file) write_port_file(*args.port_file, server.port());
   std::printf("Serving %s on %s/\n", args.root.string().c_str(), server.origin().c_str());
   std::fflush(stdout);
+  // The port file comes last: whoever waits for it finds the server ready.
+  if (args.port_file) write_port_file(*args.port_file, server.port());
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
