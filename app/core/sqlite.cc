@@ -148,7 +148,9 @@ Db::Db(const std::filesystem::path& path, OpenOptions options)
   sqlite3_extended_result_codes(db_, 1);
 }
 
-Db::~Db() { close(); }
+Db::~Db() {
+  close();
+}
 
 Db::Db(Db&& other) noexcept
     : db_(other.db_),
@@ -255,7 +257,8 @@ void Db::script(std::string_view sql) {
   }
 }
 
-std::int64_t Db::execute(std::string_view sql, const Params& params) {
+void Db::step_all(std::string_view sql, const Params& params,
+                  const std::function<bool(sqlite3_stmt*)>& on_row) {
   check_thread();
   sqlite3_stmt* stmt = prepare(sql);
   StmtGuard guard{stmt, cache_.find(sql) == cache_.end() || cache_.find(sql)->second != stmt};
@@ -263,8 +266,13 @@ std::int64_t Db::execute(std::string_view sql, const Params& params) {
   begin_if_needed(stmt);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!on_row(stmt)) return;
   }
   if (rc != SQLITE_DONE) fail("the statement \"" + std::string(sql) + "\"", rc);
+}
+
+std::int64_t Db::execute(std::string_view sql, const Params& params) {
+  step_all(sql, params, [](sqlite3_stmt*) { return true; });
   return sqlite3_changes64(db_);
 }
 
@@ -274,16 +282,7 @@ void Db::execute_many(std::string_view sql, const std::vector<Params>& rows) {
 
 void Db::each(std::string_view sql, const Params& params,
               const std::function<bool(const Row&)>& fn) {
-  check_thread();
-  sqlite3_stmt* stmt = prepare(sql);
-  StmtGuard guard{stmt, cache_.find(sql) == cache_.end() || cache_.find(sql)->second != stmt};
-  bind(stmt, params, sql);
-  begin_if_needed(stmt);
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    if (!fn(read_row(stmt))) return;
-  }
-  if (rc != SQLITE_DONE) fail("the query \"" + std::string(sql) + "\"", rc);
+  step_all(sql, params, [&](sqlite3_stmt* stmt) { return fn(read_row(stmt)); });
 }
 
 std::vector<Row> Db::query(std::string_view sql, const Params& params) {
@@ -324,9 +323,13 @@ void Db::rollback() {
   if (rc != SQLITE_OK) fail("to roll back", rc);
 }
 
-bool Db::in_transaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Db::in_transaction() const {
+  return db_ && !sqlite3_get_autocommit(db_);
+}
 
-std::int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Db::last_insert_rowid() const {
+  return sqlite3_last_insert_rowid(db_);
+}
 
 std::vector<std::string> Db::columns(std::string_view table) {
   std::vector<std::string> names;

@@ -89,10 +89,10 @@ class DbError : public Error {
 };
 
 struct OpenOptions {
-  double busy_timeout = 5;   // seconds
-  bool read_only = false;    // opens with mode=ro
-  bool create = true;        // create the file when missing (never with read_only)
-  bool any_thread = false;   // allow use from threads other than the opener
+  double busy_timeout = 5;  // seconds
+  bool read_only = false;   // opens with mode=ro
+  bool create = true;       // create the file when missing (never with read_only)
+  bool any_thread = false;  // allow use from threads other than the opener
 };
 
 // The "file:" URI of a path, percent-encoded, with optional query.
@@ -135,6 +135,9 @@ class Db {
 
  private:
   sqlite3_stmt* prepare(std::string_view sql);
+  // Runs one statement, calling on_row for each result row until it answers false.
+  void step_all(std::string_view sql, const Params& params,
+                const std::function<bool(sqlite3_stmt*)>& on_row);
   void bind(sqlite3_stmt* stmt, const Params& params, std::string_view sql);
   void begin_if_needed(sqlite3_stmt* stmt);
   void check_thread() const;

@@ -161,6 +161,7 @@ class Crawl {
   void probe_start();
   void seed();
   void sitemaps_early();
+  SitemapPhase read_site_sitemaps();
   void links_phase();
   void sitemaps_phase();
   void resources_phase();
@@ -416,14 +417,20 @@ void Crawl::seed() {
   st.db.commit();
 }
 
-void Crawl::sitemaps_early() {
-  stage("sitemaps", "running");
+// Reads the site's sitemaps (those robots.txt declares, the added ones and
+// the fallbacks) into the crawl database, stopping when the crawl halts.
+SitemapPhase Crawl::read_site_sitemaps() {
   SitemapOptions tuning;
   tuning.added = OPTS.sitemaps;
   tuning.fallbacks = OPTS.sitemap_fallbacks;
   tuning.robots_txt = st_->setting("robots_txt");
-  SitemapPhase r = read_sitemaps(
+  return read_sitemaps(
       *st_, start_, a_.rps, [this] { return halted(); }, tuning);
+}
+
+void Crawl::sitemaps_early() {
+  stage("sitemaps", "running");
+  SitemapPhase r = read_site_sitemaps();
   if (r.halted) {
     stage("sitemaps", "stopped");
     return;
@@ -468,12 +475,7 @@ void Crawl::sitemaps_phase() {
   }
   stage("sitemaps", "running");
   emit("@PHASE\tSitemaps\tReading the XML sitemaps of " + root_host_);
-  SitemapOptions tuning;
-  tuning.added = OPTS.sitemaps;
-  tuning.fallbacks = OPTS.sitemap_fallbacks;
-  tuning.robots_txt = st_->setting("robots_txt");
-  SitemapPhase r = read_sitemaps(
-      *st_, start_, a_.rps, [this] { return halted(); }, tuning);
+  SitemapPhase r = read_site_sitemaps();
   if (r.halted) {
     stage("sitemaps", "stopped");
     return;
