@@ -165,7 +165,7 @@ std::string iso8601_local(double unix_seconds) {
   Split s = split(unix_seconds);
   std::tm tm = local_tm(s.seconds);
   long offset = tm.tm_gmtoff;
-  char zone[8];
+  char zone[24];
   std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
                 std::labs(offset) / 3600, (std::labs(offset) % 3600) / 60);
   return format_tm(tm, "%Y-%m-%dT%H:%M:%S", 0) + zone;

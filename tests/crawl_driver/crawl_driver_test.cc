@@ -289,8 +289,11 @@ TEST(DemoCrawl, ExcludeLineInTheControlFileTakesEffectOnTheNextBatch) {
   });
   ASSERT_NE(ctl, r.lines.end());
   EXPECT_NE(*ctl, "@CTL\texclude\t/blog/\t0");
-  for (auto it = ctl; it != r.lines.end(); ++it)
-    if (it->rfind("@URL\t", 0) == 0) EXPECT_EQ(it->find("/blog/"), std::string::npos) << *it;
+  for (auto it = ctl; it != r.lines.end(); ++it) {
+    if (it->rfind("@URL\t", 0) == 0) {
+      EXPECT_EQ(it->find("/blog/"), std::string::npos) << *it;
+    }
+  }
   Db db(out / "crawl.sqlite");
   EXPECT_GT(count(db, "SELECT count(*) FROM urls WHERE reason='excluded'"), 0);
   EXPECT_NE(setting(db, "crawl_options").find("/blog/"), std::string::npos);

@@ -60,9 +60,11 @@ TEST(Jobs, EndPayloadIsCompactAndOrdered) {
   JobFixture f("echo 'RESULT {\"b\": 1, \"a\": 2}'; exit 1");
   auto id = f.start();
   ASSERT_TRUE(f.sink->wait_end(id));
-  for (const auto& e : f.sink->events())
-    if (e.name == "job-end")
+  for (const auto& e : f.sink->events()) {
+    if (e.name == "job-end") {
       EXPECT_EQ(e.payload.dump(), R"({"error":"","id":1,"ok":false,"result":{"a":2,"b":1}})");
+    }
+  }
 }
 
 TEST(Jobs, ResultTable) {

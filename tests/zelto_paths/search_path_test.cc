@@ -107,8 +107,12 @@ TEST(Browser, CandidatesInTableOrder) {
     Json launch = chrome_launch();
     ASSERT_EQ(launch.size(), 1u);
     EXPECT_TRUE(launch.contains(c.launch_key)) << launch.dump();
-    if (c.launch_key == "executable_path") EXPECT_EQ(launch[c.launch_key], *expected);
-    if (c.launch_key == "channel") EXPECT_EQ(launch[c.launch_key], "chrome");
+    if (c.launch_key == "executable_path") {
+      EXPECT_EQ(launch[c.launch_key], *expected);
+    }
+    if (c.launch_key == "channel") {
+      EXPECT_EQ(launch[c.launch_key], "chrome");
+    }
   }
 }
 

@@ -67,7 +67,9 @@ TEST(Load, RefusesFilesThatAreNotADocument) {
       load(tmp.path());
       ADD_FAILURE() << "load accepted the file";
     } catch (const Error& e) {
-      if (!c.message.empty()) EXPECT_EQ(e.what(), c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(e.what(), c.message);
+      }
     }
   }
 }

@@ -44,11 +44,6 @@ std::string collapse(const std::vector<std::string>& pieces) {
   return out;
 }
 
-std::vector<std::string> strings_at(const crawl::Doc& d, std::string_view xpath,
-                                    const crawl::XPathVars& vars = {}) {
-  return d.root().xpath_strings(xpath, vars);
-}
-
 }  // namespace
 
 const Regex PAGINATED(
