@@ -1,5 +1,7 @@
 #include "crawl_runner.h"
 
+
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,22 +48,36 @@ Ran run_bridge(const std::vector<std::string>& args, const std::map<std::string,
   if (::pipe(out) != 0) std::abort();
   fs::path err_file =
       fs::temp_directory_path() / ("zelto-crawl-driver-err-" + std::to_string(::getpid()) + ".txt");
+  // Everything the child needs is made before fork(): the test process has
+  // server threads, so the child may only call async-signal-safe functions.
+  int err_fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<std::string> words = {bridge_path().string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::map<std::string, std::string> merged;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) merged[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) merged[k] = v;
+  std::vector<std::string> env_words;
+  for (const auto& [k, v] : merged) env_words.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& w : env_words) envp.push_back(w.data());
+  envp.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::close(out[0]);
     ::close(out[1]);
-    FILE* e = std::fopen(err_file.c_str(), "w");
-    if (e) ::dup2(::fileno(e), 2);
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    std::vector<std::string> words = {bridge_path().string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    if (err_fd >= 0) ::dup2(err_fd, 2);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  if (err_fd >= 0) ::close(err_fd);
   ::close(out[1]);
   Ran r;
   std::string pending;
