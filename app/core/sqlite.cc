@@ -76,7 +76,11 @@ struct StmtGuard {
 
 std::int64_t Value::as_int() const {
   if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
-  if (auto* d = std::get_if<double>(&v_)) return static_cast<std::int64_t>(*d);
+  if (auto* d = std::get_if<double>(&v_)) {
+    // Out of range (or NaN) has no integer value; casting it would be undefined.
+    if (!(*d > -9.2e18 && *d < 9.2e18)) return 0;
+    return static_cast<std::int64_t>(*d);
+  }
   if (auto* s = std::get_if<std::string>(&v_)) return std::strtoll(s->c_str(), nullptr, 10);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "crawl_runner.h"
 
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
