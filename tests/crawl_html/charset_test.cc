@@ -152,7 +152,7 @@ TEST(LegacyPages, DecodeAsTheDetectedCodecSays) {
       {"lying meta tag: the header wins",
        "<html><head><meta charset=\"Shift_JIS\"><title>caf\xC3\xA9</title></head></html>",
        "text/html; charset=utf-8", "café"},
-      {"lying meta tag without a header: the meta tag wins as the Part says",
+      {"lying meta tag without a header: the meta tag wins (it is all there is to go by)",
        "<html><head><meta charset=\"windows-1252\"><title>caf\xC3\xA9</title></head></html>", "",
        "cafÃ©"},
       {"UTF-16 little-endian with a mark",
