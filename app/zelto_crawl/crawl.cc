@@ -33,6 +33,7 @@
 #include "site_probes.h"
 #include "site_requests.h"
 #include "sitemap_listed.h"
+#include "sitemap_notice.h"
 #include "sitemaps.h"
 #include "store.h"
 #include "url.h"
@@ -424,8 +425,10 @@ SitemapPhase Crawl::read_site_sitemaps() {
   tuning.added = OPTS.sitemaps;
   tuning.fallbacks = OPTS.sitemap_fallbacks;
   tuning.robots_txt = st_->setting("robots_txt");
-  return read_sitemaps(
+  SitemapPhase r = read_sitemaps(
       *st_, start_, a_.rps, [this] { return halted(); }, tuning);
+  sitemap_notice(*st_);
+  return r;
 }
 
 void Crawl::sitemaps_early() {

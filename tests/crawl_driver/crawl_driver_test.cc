@@ -108,6 +108,11 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
                           "blog/tea-and-cheese-pairing/' AND state='fetched' AND "
                           "discovered_from='sitemap'"),
             1);
+  // The sitemap index names a child sitemap that is missing: the user is told once.
+  auto notes = r.starting("@NOTE\tsitemap\t");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("/sitemap-archive.xml could not be read (status 404)"), std::string::npos)
+      << notes[0];
   // A page nothing links to and no sitemap lists cannot be found.
   EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE url LIKE '%/drafts/%'"), 0);
   // The deepest page is reached through the pagination links.
