@@ -9,52 +9,37 @@ set(ZELTO_ENGINE_APP "${ZELTO_ENGINE_DIR}/app")
 set(ZELTO_INSTALL_ENGINE "lib/zelto/engine")
 file(MAKE_DIRECTORY "${ZELTO_ENGINE_APP}")
 
-# zelto_module(<name> SOURCES ... [LIBS ...])
-# Builds app/<name>/ as the shared library lib<name>.so in the engine folder.
-function(zelto_module name)
+# A shared library placed in (and installed into) the engine folder's app/.
+function(_zelto_engine_library target output_name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    message(WARNING "${name}: no source files yet; the target is skipped.")
-    return()
-  endif()
-  add_library(${name} SHARED ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  set_target_properties(${name} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY "${ZELTO_ENGINE_APP}"
-    BUILD_RPATH "$ORIGIN"
-    INSTALL_RPATH "$ORIGIN"
-    CXX_VISIBILITY_PRESET default)
-  install(TARGETS ${name} LIBRARY DESTINATION "${ZELTO_INSTALL_ENGINE}/app")
-endfunction()
-
-# zelto_check_group(<group> SOURCES ... [LIBS ...])
-# Builds app/checks/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
-function(zelto_check_group group)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    message(WARNING "${name}: no source files yet; the target is skipped.")
-    return()
-  endif()
-  set(target "checks_${group}")
   add_library(${target} SHARED ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME "checks.${group}"
+    OUTPUT_NAME "${output_name}"
     LIBRARY_OUTPUT_DIRECTORY "${ZELTO_ENGINE_APP}"
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${target} LIBRARY DESTINATION "${ZELTO_INSTALL_ENGINE}/app")
 endfunction()
 
+# zelto_module(<name> SOURCES ... [LIBS ...])
+# Builds app/<name>/ as the shared library lib<name>.so in the engine folder;
+# its folder is on the include path of everything that links it.
+function(zelto_module name)
+  _zelto_engine_library(${name} ${name} ${ARGN})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# zelto_check_group(<group> SOURCES ... [LIBS ...])
+# Builds app/checks/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
+function(zelto_check_group group)
+  _zelto_engine_library(checks_${group} checks.${group} ${ARGN})
+endfunction()
+
 # zelto_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest binary, each test case registered with CTest.
 function(zelto_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    message(WARNING "${name}: no source files yet; the target is skipped.")
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}")
@@ -74,10 +59,6 @@ endfunction()
 # zelto_benchmark(<name> SOURCES ... [LIBS ...])
 function(zelto_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    message(WARNING "${name}: no source files yet; the target is skipped.")
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"
@@ -94,7 +75,7 @@ macro(zelto_add_subfolders)
   foreach(_child IN LISTS _zelto_children)
     get_filename_component(_dir "${_child}" DIRECTORY)
     # ZELTO_ONLY (a list of folder names) builds part of the tree, e.g.
-    # -DZELTO_ONLY="core;zelto_crawl;crawl_store" while other folders are half-written.
+    # -DZELTO_ONLY="core;zelto_crawl;crawl_store".
     if(ZELTO_ONLY AND NOT _dir IN_LIST ZELTO_ONLY)
       continue()
     endif()
