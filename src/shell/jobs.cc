@@ -15,11 +15,10 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kResult = "RESULT ";
 
-std::string job_line(std::uint64_t id, std::string line) {
-  Json payload;
-  payload["id"] = id;
-  payload["line"] = std::move(line);
-  return payload.dump();
+// Runs once per output line: the text is written directly rather than
+// through a JSON object built and thrown away for every line.
+std::string job_line(std::uint64_t id, const std::string& line) {
+  return "{\"id\":" + std::to_string(id) + ",\"line\":" + Json(line).dump() + "}";
 }
 
 std::string job_end(std::uint64_t id, bool ok, const std::optional<std::string>& result,
@@ -62,7 +61,7 @@ struct Reader {
         result = std::move(kind.result_json);
         return;
       }
-      events->emit("job-line", job_line(id, std::move(line)));
+      events->emit("job-line", job_line(id, line));
     });
     bool ok = wait_for(pid).ok();
     running->remove(id);
@@ -77,34 +76,31 @@ struct Reader {
 
 void RunningJobs::enter(std::uint64_t id, pid_t pid) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!running_) running_.emplace();
-  (*running_)[id] = pid;
+  running_[id] = pid;
 }
 
 void RunningJobs::remove(std::uint64_t id) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (running_) running_->erase(id);
+  running_.erase(id);
 }
 
 std::optional<pid_t> RunningJobs::pid_of(std::uint64_t id) const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!running_) return std::nullopt;
-  auto it = running_->find(id);
-  if (it == running_->end()) return std::nullopt;
+  auto it = running_.find(id);
+  if (it == running_.end()) return std::nullopt;
   return it->second;
 }
 
 std::vector<pid_t> RunningJobs::pids() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<pid_t> out;
-  if (running_)
-    for (const auto& [id, pid] : *running_) out.push_back(pid);
+  for (const auto& [id, pid] : running_) out.push_back(pid);
   return out;
 }
 
 std::size_t RunningJobs::count() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return running_ ? running_->size() : 0;
+  return running_.size();
 }
 
 OutputLine classify(const std::string& line) {

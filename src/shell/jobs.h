@@ -35,7 +35,7 @@ class RunningJobs {
  private:
   std::atomic<std::uint64_t> jobs_{0};
   mutable std::mutex lock_;
-  std::optional<std::map<std::uint64_t, pid_t>> running_;
+  std::map<std::uint64_t, pid_t> running_;
 };
 
 // The job id, or the error text for the page.
