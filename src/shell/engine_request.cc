@@ -16,7 +16,6 @@ Outcome run(const BridgeFn& bridge, Words words, bool with_input, const std::str
   } catch (const SpawnError& e) {
     return Outcome::error(std::string(kCannotStart) + e.what());
   }
-  if (with_input && child.in < 0) return Outcome::error("no input pipe");
   return decide(collect(child, input));
 }
 
