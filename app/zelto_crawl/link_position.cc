@@ -40,15 +40,8 @@ bool any_ends_with(const Tokens& tokens, const std::array<std::string_view, N>& 
   });
 }
 
-// Unicode lower case; ASCII text (nearly every class, id and role) the quick way.
-std::string lower_text(std::string_view text) {
-  bool ascii = std::all_of(text.begin(), text.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? zelto::ascii_lower(text) : zelto::lower(text);
-}
-
 std::string role_of(const Node& el) {
-  return lower_text(el.get("role"));
+  return zelto::lower(el.get("role"));
 }
 
 bool is_content(const std::string& tag, const std::string& role) {
@@ -93,7 +86,7 @@ Tokens POS_TOKEN(std::string_view text) {
 }
 
 Tokens element_tokens(const Node& el) {
-  return POS_TOKEN(lower_text(el.get("class") + " " + el.get("id")));
+  return POS_TOKEN(zelto::lower(el.get("class") + " " + el.get("id")));
 }
 
 bool in_content(const Node& el) {
