@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "groups.h"
 #include "pattern_search.h"
+#include "scope.h"
 #include "url.h"
 
 namespace zelto::crawl {
@@ -55,19 +56,6 @@ constexpr std::size_t kMoreParametersThan = 2;
 bool is_stub(std::string_view folder) {
   std::string lowered = lower(folder);
   return std::find(STUB_FOLDERS.begin(), STUB_FOLDERS.end(), lowered) != STUB_FOLDERS.end();
-}
-
-std::size_t query_pieces(std::string_view query) {
-  std::size_t count = 0;
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t amp = query.find('&', start);
-    std::size_t end = amp == std::string_view::npos ? query.size() : amp;
-    if (end > start) ++count;
-    if (amp == std::string_view::npos) break;
-    start = amp + 1;
-  }
-  return count;
 }
 
 const Trap* find_trap(std::string_view flag) {

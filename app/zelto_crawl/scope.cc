@@ -22,20 +22,11 @@ const Regex& IMG_RX = FILE_KIND[0].pattern;
 
 namespace {
 
-// The non-empty "&"-separated pieces after the first "?".
-long long query_pieces(std::string_view address) {
+// The query pieces of an address: those after its first "?".
+long long address_query_pieces(std::string_view address) {
   std::size_t question = address.find('?');
   if (question == std::string_view::npos) return 0;
-  long long count = 0;
-  std::size_t start = question + 1;
-  while (start <= address.size()) {
-    std::size_t amp = address.find('&', start);
-    std::size_t end = amp == std::string_view::npos ? address.size() : amp;
-    if (end > start) ++count;
-    if (amp == std::string_view::npos) break;
-    start = amp + 1;
-  }
-  return count;
+  return static_cast<long long>(query_pieces(address.substr(question + 1)));
 }
 
 bool any_found(const std::vector<Pattern>& patterns, std::string_view address) {
@@ -45,6 +36,19 @@ bool any_found(const std::vector<Pattern>& patterns, std::string_view address) {
 }
 
 }  // namespace
+
+std::size_t query_pieces(std::string_view query) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t amp = query.find('&', start);
+    std::size_t end = amp == std::string_view::npos ? query.size() : amp;
+    if (end > start) ++count;
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
+  }
+  return count;
+}
 
 const Regex* file_kind_pattern(std::string_view name) {
   for (const FileKind& row : FILE_KIND)
@@ -67,7 +71,7 @@ std::optional<std::string> wanted(std::string_view u, std::string_view kind, lon
   if (depth <= 0) return address;
   if (o.max_url_len && static_cast<long long>(code_points(address)) > o.max_url_len)
     return std::nullopt;
-  if (o.max_query && query_pieces(address) > o.max_query) return std::nullopt;
+  if (o.max_query && address_query_pieces(address) > o.max_query) return std::nullopt;
   if (o.max_depth && depth > o.max_depth) return std::nullopt;
   if (page && !o.include.empty() && !any_found(o.include, address)) return std::nullopt;
   if (any_found(o.exclude, address)) return std::nullopt;

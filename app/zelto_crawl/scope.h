@@ -28,6 +28,10 @@ extern const Regex& IMG_RX;
 // The pattern of a FILE_KIND row, or nullptr for a kind without one ("css").
 const Regex* file_kind_pattern(std::string_view name);
 
+// The non-empty "&"-separated pieces of a query ("a=1&&b" has two): what
+// the query-length limit and the endless-parameters trap count.
+std::size_t query_pieces(std::string_view query);
+
 // The address to queue, or nullopt when it is out of scope. kind is "html"
 // for pages and "resource" for their files; at depth 0 or below no limit
 // or pattern applies.
