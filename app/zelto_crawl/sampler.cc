@@ -136,12 +136,11 @@ void Sampler::add(std::string_view url, std::string_view kind) {
     g.in_order = true;
     order_.push_back(group_index_.at(u.group));
   }
-  bool new_here = std::find(by_folder_[u.folder].begin(), by_folder_[u.folder].end(), id) ==
-                  by_folder_[u.folder].end();
-  if (new_here) by_folder_[u.folder].push_back(id);
+  std::vector<Id>& here = by_folder_[u.folder];
+  if (std::find(here.begin(), here.end(), id) == here.end()) here.push_back(id);
   enqueue(id);
-  SplitUrl parts = split_url(u.text);
-  std::vector<std::string_view> segments = path_segments(parts.path);
+  // The folder key is the path with one closing "/", so its segments are the path's.
+  std::vector<std::string_view> segments = path_segments(u.folder);
   std::string folder = "/";
   for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
     folder.append(segments[i]).push_back('/');
