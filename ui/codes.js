@@ -143,9 +143,13 @@ if (window.document && window.document.addEventListener) {
 
 // ---- Value tones -------------------------------------------------------
 
+// Crawled text is always escaped, with or without the kit.
 function esc(v) {
   const k = K();
-  return k ? k.esc(v) : String(v);
+  if (k) return k.esc(v);
+  return String(v == null ? '' : v).replace(/[&<>"']/g, (c) => ({
+    '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'
+  })[c]);
 }
 
 function num(v) {
