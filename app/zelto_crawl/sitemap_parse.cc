@@ -192,8 +192,11 @@ Gunzipped gunzip(std::string_view b) {
 
 Sitemap parse_sitemap(std::string_view raw, std::string_view url) {
   std::string body = without_bom(raw);
-  std::string head = strip(std::string_view(body).substr(0, 4096));
-  if (strip(body).empty()) return {"empty", {}, {}, ""};
+  // The first character past any white space tells XML from a text list;
+  // only a body with nothing in its head needs a look at all of it.
+  std::string head = lstrip(std::string_view(body).substr(0, 4096));
+  if (head.empty()) head = lstrip(body);
+  if (head.empty()) return {"empty", {}, {}, ""};
   if (head.front() != '<') return read_text(body);
 
   Parsed p = parse_xml(body, url);

@@ -81,6 +81,12 @@ TEST(ParseSitemap, KindsAndErrors) {
        "urlset",
        {"http://a.test/1", "http://a.test/2"},
        "not well-formed XML: "},
+      // More white space before the first tag than the sniffed head holds.
+      {std::string(5000, ' ') + "<urlset><url><loc>http://a.test/late</loc></url></urlset>",
+       "urlset",
+       {"http://a.test/late"},
+       ""},
+      {std::string(5000, '\n') + "http://a.test/late\n", "text", {"http://a.test/late"}, ""},
       {"<urlset><url><loc> http://a.test/dup </loc></url><url><loc>http://a.test/dup</loc></url>"
        "<url><loc></loc></url></urlset>",
        "urlset",
