@@ -252,15 +252,10 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
 void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, bool alpn_retry) {
   if (ended_) return end(a, ended_);
   const bool refused_now = refused(r);
-  if (refused_now && !alpn_retry && a->url.rfind("https://", 0) == 0 && !TLS().tried &&
-      on_crawled_site(a->url)) {
-    TLS().tried = true;
-    return send(a, true);
-  }
+  if (refused_now && !alpn_retry && try_without_alpn(a->url)) return send(a, true);
   if (alpn_retry && !refused_now) {
-    TLS().alpn = false;
     client_->options().alpn = client_->options().http2 = false;
-    TLS().on_switch(
+    keep_without_alpn(
         "the site refused the HTTP/2 connection and answered one without ALPN; "
         "the crawl goes on without ALPN");
   }

@@ -13,6 +13,17 @@ TlsState& TLS() {
   return tls;
 }
 
+bool try_without_alpn(const std::string& url) {
+  if (TLS().tried || url.rfind("https://", 0) != 0 || !on_crawled_site(url)) return false;
+  TLS().tried = true;
+  return true;
+}
+
+void keep_without_alpn(const std::string& said) {
+  TLS().alpn = false;
+  TLS().on_switch(said);
+}
+
 std::string tls_ca_file() {
   const char* f = std::getenv("ZELTO_CA_FILE");
   return f && *f ? f : "";
@@ -93,16 +104,13 @@ http::Response get_once(const std::string& url, const SiteGet& options, bool alp
 
 http::Response site_get(const std::string& url, const SiteGet& options) {
   http::Response answer = get_once(url, options, TLS().alpn);
-  if (refused_status(answer.status) && url.rfind("https://", 0) == 0 && !TLS().tried &&
-      on_crawled_site(url)) {
-    TLS().tried = true;
+  if (refused_status(answer.status) && try_without_alpn(url)) {
     try {
       http::Response plain = get_once(url, options, false);
       if (!refused_status(plain.status)) {
-        TLS().alpn = false;
-        TLS().on_switch("the site refused the HTTP/2 connection (status " +
-                        std::to_string(answer.status) +
-                        ") and answered one without ALPN; the crawl goes on without ALPN");
+        keep_without_alpn("the site refused the HTTP/2 connection (status " +
+                          std::to_string(answer.status) +
+                          ") and answered one without ALPN; the crawl goes on without ALPN");
         return plain;
       }
     } catch (const http::RequestError&) {

@@ -22,6 +22,14 @@ struct TlsState {
 };
 TlsState& TLS();
 
+// True, once per crawl, when a refused answer of url is worth asking again
+// over a connection without ALPN: url is an https address of the crawled
+// site and the fallback was not tried yet. Marks it tried.
+bool try_without_alpn(const std::string& url);
+// The crawl keeps to connections without ALPN from now on; TLS().on_switch
+// is told why.
+void keep_without_alpn(const std::string& said);
+
 // The CA bundle the crawl verifies against: the file named by ZELTO_CA_FILE,
 // or the system bundle when it is unset.
 std::string tls_ca_file();
