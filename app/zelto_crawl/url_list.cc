@@ -1,12 +1,8 @@
 #include "url_list.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include "core/errors.h"
+#include "core/files.h"
 #include "core/text.h"
 
 namespace zelto::crawl {
@@ -39,14 +35,7 @@ std::string first_address(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> list_urls(const std::filesystem::path& path, bool skip_first) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw FileError("The URL list " + path.string() + " cannot be opened (" + std::strerror(errno) +
-                    "); check the path and try again.");
-  }
-  std::ostringstream raw;
-  raw << in.rdbuf();
-  std::string text = repair_utf8(raw.str());
+  std::string text = repair_utf8(read_file(path));
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::vector<std::string> out;
   std::set<std::string> seen;
