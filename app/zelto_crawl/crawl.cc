@@ -57,9 +57,6 @@ constexpr std::string_view kKeptTypes[] = {"text/",
                                            "application/javascript",
                                            "application/ld+json"};
 
-// Where a page's links and the sitemaps put URLs that no page click reaches.
-constexpr std::string_view kListSources[] = {"sitemap", "list", "section", "watch"};
-
 std::atomic<int> g_terms{0};
 std::atomic<int> g_nexts{0};
 
