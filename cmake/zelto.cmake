@@ -23,7 +23,7 @@ function(_zelto_engine_library target output_name)
 endfunction()
 
 # zelto_module(<name> SOURCES ... [LIBS ...])
-# Builds app/<name>/ as the shared library lib<name>.so in the engine folder;
+# Builds engine/<name>/ as the shared library lib<name>.so in the engine folder;
 # its folder is on the include path of everything that links it.
 function(zelto_module name)
   _zelto_engine_library(${name} ${name} ${ARGN})
@@ -31,7 +31,7 @@ function(zelto_module name)
 endfunction()
 
 # zelto_check_group(<group> SOURCES ... [LIBS ...])
-# Builds app/checks/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
+# Builds engine/checks/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
 function(zelto_check_group group)
   _zelto_engine_library(checks_${group} checks.${group} ${ARGN})
 endfunction()

@@ -12,8 +12,8 @@
 
 #include "core/digest.h"
 #include "zelto_checks/zelto_checks.h"
-#include "zelto_crawl/finish.h"
-#include "zelto_crawl/store.h"
+#include "zelto_crawl/store/finish.h"
+#include "zelto_crawl/store/store.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "extract.h"
+#include "html/extract.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 
 #include "core/digest.h"
-#include "finish.h"
+#include "store/finish.h"
 #include "options.h"
-#include "store.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::Store;

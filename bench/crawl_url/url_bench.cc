@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "options.h"
-#include "sampler.h"
-#include "scope.h"
-#include "url.h"
+#include "address/sampler.h"
+#include "address/scope.h"
+#include "address/url.h"
 
 namespace {
 

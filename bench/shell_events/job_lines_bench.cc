@@ -14,7 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/event_pump.h"
+#include "window/event_pump.h"
 #include "shell/engine.h"
 #include "shell/jobs.h"
 

@@ -5,7 +5,7 @@
 
 #include "checks/base/checks_base.h"
 #include "core/digest.h"
-#include "zelto_crawl/store.h"
+#include "zelto_crawl/store/store.h"
 
 namespace zelto::checks {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "checks/base/helpers.h"
-#include "zelto_crawl/html.h"
+#include "zelto_crawl/html/html.h"
 
 namespace zelto::checks {
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "core/json.h"
-#include "images.h"
+#include "address/images.h"
 #include "live_controls.h"
 #include "options.h"
-#include "store.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::LiveControls;

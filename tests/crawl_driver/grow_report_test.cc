@@ -7,8 +7,8 @@
 #include "core/text.h"
 #include "crawl_reports.h"
 #include "crawl_runner.h"
-#include "groups.h"
-#include "store.h"
+#include "address/groups.h"
+#include "store/store.h"
 
 namespace {
 

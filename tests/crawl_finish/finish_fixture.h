@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/digest.h"
-#include "store.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
 // ledger.json and pages.csv, checked against python3's json and csv modules.
 #include "core/files.h"
 #include "core/json.h"
-#include "finish.h"
+#include "store/finish.h"
 #include "finish_fixture.h"
-#include "ledger.h"
-#include "pages_csv.h"
+#include "store/ledger.h"
+#include "store/pages_csv.h"
 
 using zelto::Json;
 using zelto::crawl::PackFigures;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
-#include "finish.h"
+#include "store/finish.h"
 #include "finish_fixture.h"
 
 using zelto::crawl::finish;

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "charset.h"
-#include "codecs.h"
-#include "extract.h"
-#include "html.h"
+#include "html/charset.h"
+#include "html/codecs.h"
+#include "html/extract.h"
+#include "html/html.h"
 
 namespace zelto::crawl {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "css_refs.h"
+#include "html/css_refs.h"
 
 namespace zelto::crawl {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract.h"
+#include "html/extract.h"
 #include "pages.h"
 
 namespace zelto::crawl {

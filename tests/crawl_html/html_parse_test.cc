@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "document.h"
-#include "html.h"
+#include "html/document.h"
+#include "html/html.h"
 
 namespace zelto::crawl {
 namespace {

@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "extract.h"
-#include "html.h"
-#include "link_position.h"
+#include "html/extract.h"
+#include "html/html.h"
+#include "html/link_position.h"
 #include "pages.h"
 
 namespace zelto::crawl {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "extract.h"
-#include "html.h"
+#include "html/extract.h"
+#include "html/html.h"
 #include "pages.h"
-#include "render_need.h"
+#include "html/render_need.h"
 
 namespace zelto::crawl {
 namespace {

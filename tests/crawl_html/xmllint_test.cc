@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "document.h"
-#include "extract.h"
-#include "html.h"
+#include "html/document.h"
+#include "html/extract.h"
+#include "html/html.h"
 #include "pages.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "fixture_server.h"
-#include "sitemap_listed.h"
+#include "sitemaps/sitemap_listed.h"
 #include "zelto_crawl.h"
 
 namespace zelto::crawl::test {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "sitemap_notice.h"
-#include "store.h"
+#include "sitemaps/sitemap_notice.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::sitemap_notice;

@@ -7,7 +7,7 @@
 
 #include "core/sqlite.h"
 #include "options.h"
-#include "store.h"
+#include "store/store.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::Store;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/regex.h"
-#include "groups.h"
+#include "address/groups.h"
 #include "growth.h"
-#include "url.h"
+#include "address/url.h"
 
 namespace zelto::crawl {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "url.h"
+#include "address/url.h"
 
 namespace zelto::crawl {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/options.h"
-#include "images.h"
+#include "address/images.h"
 #include "options.h"
 
 namespace zelto::crawl {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "page_family.h"
+#include "address/page_family.h"
 
 namespace zelto::crawl {
 namespace {

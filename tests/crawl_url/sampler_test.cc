@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "core/sqlite.h"
-#include "images.h"
+#include "address/images.h"
 #include "options_fixture.h"
-#include "sampler.h"
+#include "address/sampler.h"
 
 namespace zelto::crawl {
 namespace {

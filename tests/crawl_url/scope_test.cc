@@ -6,8 +6,8 @@
 #include <string>
 
 #include "options_fixture.h"
-#include "rewrite.h"
-#include "scope.h"
+#include "address/rewrite.h"
+#include "address/scope.h"
 
 namespace zelto::crawl {
 namespace {

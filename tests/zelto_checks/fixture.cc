@@ -11,8 +11,8 @@
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "zelto_crawl/finish.h"
-#include "zelto_crawl/store.h"
+#include "zelto_crawl/store/finish.h"
+#include "zelto_crawl/store/store.h"
 
 namespace zelto::checks::testing {
 

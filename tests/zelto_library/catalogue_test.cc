@@ -1,5 +1,5 @@
 // The shipped check library: the files the build generates from
-// checks/catalogue, read back and counted independently of the generator.
+// engine/zelto_library/catalogue, read back and counted independently of the generator.
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -10,12 +10,13 @@ namespace zelto::library::test {
 namespace {
 
 const std::filesystem::path kSource = ZELTO_SOURCE_DIR;
+const std::filesystem::path kCatalogue = kSource / "engine" / "zelto_library" / "catalogue";
 const std::filesystem::path kApp = std::filesystem::path(ZELTO_ENGINE_DIR) / "app";
 const std::filesystem::path kUi = ZELTO_UI_GENERATED;
 
 int generate(const std::filesystem::path& catalogue, const std::filesystem::path& out) {
   std::string command = std::string(ZELTO_PYTHON) + " '" +
-                        (kSource / "checks" / "generate.py").string() + "' --catalogue '" +
+                        (kCatalogue / "generate.py").string() + "' --catalogue '" +
                         catalogue.string() + "' --app '" + (out / "app").string() + "' --ui '" +
                         (out / "ui").string() + "' 2>'" + (out / "stderr").string() + "'";
   return std::system(command.c_str());
@@ -27,8 +28,8 @@ const char* kGenerated[] = {
 
 TEST(Catalogue, GeneratedFilesAreTheSameOnEveryRun) {
   ScratchFolder one, two;
-  ASSERT_EQ(generate(kSource / "checks" / "catalogue", one.path()), 0);
-  ASSERT_EQ(generate(kSource / "checks" / "catalogue", two.path()), 0);
+  ASSERT_EQ(generate(kCatalogue, one.path()), 0);
+  ASSERT_EQ(generate(kCatalogue, two.path()), 0);
   for (const char* name : kGenerated) {
     std::string first = read_file(one.path() / name);
     EXPECT_EQ(first, read_file(two.path() / name)) << name;
@@ -41,7 +42,7 @@ TEST(Catalogue, GeneratedFilesAreTheSameOnEveryRun) {
 
 TEST(Catalogue, AFaultyCatalogueStopsTheBuildWithASentence) {
   ScratchFolder copy;
-  std::filesystem::copy(kSource / "checks" / "catalogue", copy.path() / "catalogue",
+  std::filesystem::copy(kCatalogue, copy.path() / "catalogue",
                         std::filesystem::copy_options::recursive);
   Json xm = loads(read_file(copy.path() / "catalogue" / "families" / "XM.json"));
   xm["checks"][0]["category"] = "Links";

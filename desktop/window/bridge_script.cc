@@ -1,0 +1,85 @@
+#include "window/bridge_script.h"
+
+namespace zelto::app {
+
+const char kBridgeScript[] = R"js(
+(function () {
+  'use strict';
+  if (window.__ZELTO__) return;
+  const handler = window.webkit.messageHandlers.zelto;
+  const listeners = new Map();
+
+  // Every answer comes back as JSON text: {ok, value} or {ok: false, error}.
+  function call(kind, body) {
+    return handler.postMessage(Object.assign({ kind: kind }, body)).then(function (text) {
+      const answer = JSON.parse(text);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  }
+
+  function deliver(batch) {
+    for (const item of batch) {
+      const set = listeners.get(item[0]);
+      if (!set) continue;
+      for (const fn of Array.from(set)) {
+        try {
+          fn(item[1]);
+        } catch (e) {
+          console.error('event handler of ' + item[0] + ':', e);
+        }
+      }
+    }
+  }
+  Object.defineProperty(window, '__ZELTO_DELIVER__', { value: deliver });
+
+  function listen(event, fn) {
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    listeners.get(event).add(fn);
+    return Promise.resolve(function unlisten() {
+      const set = listeners.get(event);
+      if (set) set.delete(fn);
+    });
+  }
+
+  const bridge = {
+    invoke: function (command, args) {
+      return call('invoke', { command: String(command), args: args === undefined ? {} : args });
+    },
+    listen: listen,
+    emit: function (event, payload) {
+      return call('emit', { event: String(event), payload: payload === undefined ? null : payload });
+    },
+    dialog: {
+      message: function (text, options) {
+        return call('message', { text: String(text), options: options || {} });
+      },
+      open: function (options) { return call('open', { options: options || {} }); },
+      save: function (options) { return call('save', { options: options || {} }); },
+    },
+    opener: {
+      openUrl: function (url) { return call('open-url', { target: String(url) }); },
+      openPath: function (path) { return call('open-path', { target: String(path) }); },
+      revealItemInDir: function (path) { return call('reveal', { target: String(path) }); },
+    },
+    window: {
+      startDragging: function () { return call('drag', {}); },
+      onMoved: function (fn) { return listen('window-moved', fn); },
+    },
+    app: {
+      name: function () { return Promise.resolve('Zelto SEO Platform'); },
+      version: function () { return Promise.resolve('0.10.99'); },
+      identifier: function () { return Promise.resolve('app.zelto.desktop'); },
+    },
+  };
+  Object.freeze(bridge.dialog);
+  Object.freeze(bridge.opener);
+  Object.freeze(bridge.window);
+  Object.freeze(bridge.app);
+  Object.defineProperty(window, '__ZELTO__', { value: Object.freeze(bridge) });
+})();
+)js";
+
+const char kDeliverCall[] = "window.__ZELTO_DELIVER__(JSON.parse(batch));";
+
+}  // namespace zelto::app

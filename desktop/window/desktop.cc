@@ -1,0 +1,345 @@
+#include "window/desktop.h"
+
+#include <glib-unix.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "window/bridge_script.h"
+#include "window/scheme.h"
+#include "shell/background_threads.h"
+#include "shell/window_math.h"
+
+namespace zelto::app {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kMainWidth = 1440, kMainHeight = 920;
+constexpr int kMainMinWidth = 960, kMainMinHeight = 600;
+
+std::string reply_text(bool ok, const std::string& value) {
+  return ok ? "{\"ok\":true,\"value\":" + value + "}"
+            : "{\"ok\":false,\"error\":" + Json(value).dump() + "}";
+}
+
+// Holds a script message reply until the answer is ready (possibly later,
+// from a worker's result posted back to the main thread).
+BridgeReply hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  auto held =
+      std::shared_ptr<WebKitScriptMessageReply>(reply, [context](WebKitScriptMessageReply* r) {
+        webkit_script_message_reply_unref(r);
+        g_object_unref(context);
+      });
+  return [held, context](bool ok, const std::string& value) {
+    JSCValue* text = jsc_value_new_string(context, reply_text(ok, value).c_str());
+    webkit_script_message_reply_return_value(held.get(), text);
+    g_object_unref(text);
+  };
+}
+
+struct ViewTag {
+  Desktop* desktop;
+  std::string label;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* tag = static_cast<ViewTag*>(data);
+  BridgeReply answer = hold_reply(reply, jsc_value_get_context(message));
+  char* json = jsc_value_to_json(message, 0);
+  Json msg = Json::parse(json ? json : "null", nullptr, false);
+  g_free(json);
+  if (!msg.is_object() || !msg.contains("kind") || !msg["kind"].is_string()) {
+    answer(false, "The message to the desktop program could not be read.");
+    return TRUE;
+  }
+  tag->desktop->bridge_call(tag->label, msg, answer);
+  return TRUE;
+}
+
+// Only the program's own pages are shown; nothing navigates elsewhere.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || g_str_has_prefix(uri, "zelto://app/") || g_str_equal(uri, "about:blank")) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean on_main_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  return static_cast<Desktop*>(data)->close_main_requested() ? FALSE : TRUE;
+}
+
+void on_main_destroy(GtkWidget*, gpointer data) {
+  static_cast<Desktop*>(data)->main_destroyed();
+}
+
+gboolean on_exit_signal(gpointer data) {
+  static_cast<Desktop*>(data)->exit_requested();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean run_posted(gpointer data) {
+  auto* fn = static_cast<std::function<void()>*>(data);
+  (*fn)();
+  delete fn;
+  return G_SOURCE_REMOVE;
+}
+
+std::optional<std::string> selftest_driver() {
+  const char* path = g_getenv("ZELTO_SELFTEST_DRIVER");
+  if (!path || !g_getenv("ZELTO_SELFTEST")) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::filesystem::path user_data_folder() {
+  return std::filesystem::path(g_get_user_data_dir()) / kIdentifier;
+}
+
+}  // namespace
+
+Desktop::Desktop(int argc, char** argv)
+    : argc_(argc),
+      argv_(argv),
+      pump_(std::make_shared<EventPump>()),
+      state_(WindowStateStore::default_file(kIdentifier)) {
+  // The page's local storage and caches persist between runs.
+  auto data = user_data_folder();
+  auto cache = std::filesystem::path(g_get_user_cache_dir()) / kIdentifier;
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_scheme(context_);
+
+  shell_ = std::make_unique<shell::Shell>(
+      shell::engine(), [](shell::Words w) { return shell::bridge(std::move(w)); }, pump_, *this,
+      shell::process_env());
+  pump_->attach(
+      [this] {
+        std::vector<std::string> labels;
+        for (const auto& [label, view] : views_) labels.push_back(label);
+        return labels;
+      },
+      [this](const std::string& label, const std::string& batch) { deliver(label, batch); });
+  create_main();
+}
+
+WebKitWebView* Desktop::make_view(const std::string& label, const std::string& page,
+                                  bool transparent) {
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+  if (label == "main") {
+    if (auto driver = selftest_driver()) {
+      WebKitUserScript* test =
+          webkit_user_script_new(driver->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+      webkit_user_content_manager_add_script(ucm, test);
+      webkit_user_script_unref(test);
+    }
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "zelto", nullptr);
+  auto* tag = new ViewTag{this, label};
+  g_signal_connect_data(
+      ucm, "script-message-with-reply-received::zelto", G_CALLBACK(on_message), tag,
+      [](gpointer p, GClosure*) { delete static_cast<ViewTag*>(p); }, GConnectFlags(0));
+
+  auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                           "user-content-manager", ucm, nullptr));
+  g_object_unref(ucm);
+  WebKitSettings* settings = webkit_web_view_get_settings(web);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("ZELTO_DEVTOOLS") != nullptr);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (transparent) {
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(web, &clear);
+  }
+  g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  webkit_web_view_load_uri(web, (std::string(kOrigin) + "/" + page).c_str());
+  return web;
+}
+
+void Desktop::create_main() {
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, kTitle);
+  gtk_window_set_default_size(window, kMainWidth, kMainHeight);
+  GdkGeometry min{};
+  min.min_width = kMainMinWidth;
+  min.min_height = kMainMinHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &min, GDK_HINT_MIN_SIZE);
+  WebKitWebView* web = make_view("main", "index.html", false);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web));
+  gtk_widget_show(GTK_WIDGET(web));
+  state_.restore("main", window);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_main_delete), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_main_destroy), this);
+  views_["main"] = {window, web};
+}
+
+void Desktop::set_up() {
+  auto& flags = shell_->flags();
+  const shell::Engine& engine = shell::engine();
+  shell::start_background_threads([](shell::Words w) { return shell::bridge(std::move(w)); },
+                                  [engine]() -> std::optional<std::filesystem::path> {
+                                    if (engine.data) return engine.data;
+                                    if (const char* d = g_getenv("ZELTO_DATA"))
+                                      return std::filesystem::path(d);
+                                    return std::nullopt;
+                                  },
+                                  flags.crawling);
+  if (shell_->selftest()) return;
+  GtkWindow* main = window_of("main");
+  if (!main) return;
+  if (!state_.exists()) first_run_size();
+  for (int i = 0; i < argc_; ++i) {
+    if (std::string(argv_[i]) == "--menubar") {
+      flags.stay.store(true);
+      gtk_widget_hide(GTK_WIDGET(main));
+      return;
+    }
+  }
+  gtk_window_present(main);
+}
+
+void Desktop::first_run_size() {
+  GtkWindow* main = window_of("main");
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(main)))
+    monitor = gdk_display_get_monitor_at_window(display, w);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  // GTK places in logical pixels; the rule is written in physical ones.
+  double scale = gdk_monitor_get_scale_factor(monitor);
+  shell::Rect r = shell::first_run_geometry(
+      {area.x * scale, area.y * scale, area.width * scale, area.height * scale}, scale);
+  gtk_window_resize(main, int(r.width / scale), int(r.height / scale));
+  gtk_window_move(main, int(r.x / scale), int(r.y / scale));
+}
+
+int Desktop::run() {
+  signal(SIGPIPE, SIG_IGN);
+  g_unix_signal_add(SIGTERM, on_exit_signal, this);
+  g_unix_signal_add(SIGINT, on_exit_signal, this);
+  set_up();
+  running_ = true;
+  gtk_main();
+  running_ = false;
+  if (GtkWindow* main = window_of("main")) state_.save("main", main);
+  return exit_status_;
+}
+
+GtkWindow* Desktop::window_of(const std::string& label) const {
+  auto it = views_.find(label);
+  return it == views_.end() ? nullptr : it->second.window;
+}
+
+void Desktop::show_main() {
+  GtkWindow* main = window_of("main");
+  if (!main) return;
+  gtk_widget_show(GTK_WIDGET(main));
+  gtk_window_deiconify(main);
+  gtk_window_present(main);
+}
+
+void Desktop::exit(int status) {
+  exit_status_ = status;
+  if (running_) gtk_main_quit();
+}
+
+void Desktop::post(std::function<void()> fn) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)),
+                  nullptr);
+}
+
+bool Desktop::close_main_requested() {
+  if (GtkWindow* main = window_of("main")) state_.save("main", main);
+  return shell_->quit().close_requested();
+}
+
+void Desktop::main_destroyed() {
+  views_.erase("main");
+  // The last window closed: an exit request without a code.
+  exit_requested();
+}
+
+void Desktop::exit_requested() {
+  if (shell_->quit().exit_requested()) exit(0);
+}
+
+void Desktop::deliver(const std::string& label, const std::string& batch) {
+  auto it = views_.find(label);
+  if (it == views_.end()) return;
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert_value(&args, "batch", g_variant_new_string(batch.c_str()));
+  webkit_web_view_call_async_javascript_function(it->second.web, kDeliverCall, -1,
+                                                 g_variant_dict_end(&args), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+}
+
+void Desktop::bridge_call(const std::string& label, const Json& msg, BridgeReply reply) {
+  auto it = views_.find(label);
+  const char* uri = it == views_.end() ? nullptr : webkit_web_view_get_uri(it->second.web);
+  if (!shell::is_trusted_view(label) || !uri || !g_str_has_prefix(uri, "zelto://app/")) {
+    reply(false, "The call was refused because it did not come from a Zelto window.");
+    return;
+  }
+  std::string kind = msg["kind"];
+  if (kind == "invoke") {
+    if (!msg.contains("command") || !msg["command"].is_string()) {
+      reply(false, "The command name is missing.");
+      return;
+    }
+    shell_->invoke(label, msg["command"], msg.value("args", Json::object()), reply);
+    return;
+  }
+  if (kind == "emit") {
+    if (!msg.contains("event") || !msg["event"].is_string()) {
+      reply(false, "The event name is missing.");
+      return;
+    }
+    pump_->emit(msg["event"], msg.value("payload", Json()).dump());
+    reply(true, "null");
+    return;
+  }
+  native_call(label, kind, msg, reply);
+}
+
+void Desktop::pet_moved() {
+  GtkWindow* pet = window_of("pet");
+  if (!pet) return;
+  int x, y;
+  gtk_window_get_position(pet, &x, &y);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(pet));
+  pump_->emit_to("pet", "window-moved", Json{{"x", x * scale}, {"y", y * scale}}.dump());
+}
+
+}  // namespace zelto::app

@@ -1,0 +1,659 @@
+#include "checks/base/crawl.h"
+
+#include <algorithm>
+
+#include "checks/base/helpers.h"
+#include "core/json.h"
+#include "core/text.h"
+#include "zelto_bodies/zelto_bodies.h"
+#include "zelto_crawl/html/charset.h"
+#include "zelto_crawl/html/codecs.h"
+#include "zelto_crawl/html/html.h"
+#include "zelto_crawl/address/url.h"
+#include "zelto_robots/zelto_robots.h"
+
+namespace zelto::checks {
+
+namespace fs = std::filesystem;
+
+const std::string_view SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);
+CREATE TABLE IF NOT EXISTS checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, state TEXT);
+)";
+
+namespace {
+
+sql::Db open_crawl_db(const fs::path& run) {
+  fs::path file = run / "crawl.sqlite";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    throw CrawlError("There is no crawl database at " + file.string() +
+                     "; the checks need a crawl stored in that folder.");
+  }
+  return sql::Db(file, {.create = false});
+}
+
+bool is_html_type(std::string_view ctype) {
+  std::string t = ascii_lower(ctype);
+  return t.starts_with("text/html") || t.starts_with("application/xhtml+xml");
+}
+
+std::string host_of(std::string_view url) {
+  try {
+    auto parts = crawl::split_url(url);
+    return parts.host.value_or("");
+  } catch (const Error&) {
+    return "";
+  }
+}
+
+// Splits a Link header value into entries "<target>; name=value; ...".
+std::vector<LinkEntry> parse_link_header(std::string_view value) {
+  std::vector<LinkEntry> out;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    std::size_t lt = value.find('<', i);
+    if (lt == std::string_view::npos) break;
+    std::size_t gt = value.find('>', lt);
+    if (gt == std::string_view::npos) break;
+    LinkEntry entry{std::string(value.substr(lt + 1, gt - lt - 1)), {}};
+    std::size_t j = gt + 1;
+    // Parameters up to the next comma outside quotes.
+    while (j < value.size() && value[j] != ',') {
+      if (value[j] != ';') {
+        ++j;
+        continue;
+      }
+      ++j;
+      std::size_t eq = j;
+      while (eq < value.size() && value[eq] != '=' && value[eq] != ';' && value[eq] != ',') ++eq;
+      std::string name = ascii_lower(strip(value.substr(j, eq - j)));
+      std::string val;
+      j = eq;
+      if (j < value.size() && value[j] == '=') {
+        ++j;
+        while (j < value.size() && value[j] == ' ') ++j;
+        if (j < value.size() && value[j] == '"') {
+          std::size_t close = value.find('"', j + 1);
+          if (close == std::string_view::npos) close = value.size();
+          val = std::string(value.substr(j + 1, close - j - 1));
+          j = std::min(close + 1, value.size());
+        } else {
+          std::size_t stop = j;
+          while (stop < value.size() && value[stop] != ';' && value[stop] != ',') ++stop;
+          val = strip(value.substr(j, stop - j));
+          j = stop;
+        }
+      }
+      if (!name.empty() && !entry.second.count(name)) entry.second[name] = val;
+    }
+    out.push_back(std::move(entry));
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+Crawl::Crawl(const fs::path& run) : db(open_crawl_db(run)), run_(run) {
+  db.script(SCHEMA);
+  auto cols = db.columns("checks_run");
+  for (const char* name : {"grp", "state"}) {
+    if (std::find(cols.begin(), cols.end(), name) == cols.end()) {
+      db.script(std::string("ALTER TABLE checks_run ADD COLUMN ") + name + " TEXT");
+    }
+  }
+  if (has_table("settings")) {
+    db.each("SELECT key, value FROM settings", {}, [&](const sql::Row& r) {
+      settings_[r[0].as_text()] = r[1].as_text();
+      return true;
+    });
+  }
+  start_ = setting("start", setting("start_url"));
+  if (start_.empty() && has_table("urls")) {
+    start_ = db.scalar("SELECT url FROM urls ORDER BY depth, rowid LIMIT 1").as_text();
+  }
+  start_host_ = host_of(start_);
+  if (start_host_.starts_with("www.")) start_host_ = start_host_.substr(4);
+}
+
+Crawl::~Crawl() = default;
+
+std::string Crawl::setting(std::string_view key, std::string_view fallback) const {
+  auto it = settings_.find(std::string(key));
+  if (it == settings_.end() || it->second.empty()) return std::string(fallback);
+  return it->second;
+}
+
+bool Crawl::has_column(std::string_view table, std::string_view column) {
+  if (!has_table(table)) return false;
+  auto cols = db.columns(table);
+  return std::find(cols.begin(), cols.end(), column) != cols.end();
+}
+
+bool Crawl::has_table(std::string_view name) {
+  auto it = tables_.find(std::string(name));
+  if (it != tables_.end()) return it->second;
+  bool yes = db.has_table(name);
+  tables_[std::string(name)] = yes;
+  return yes;
+}
+
+void Crawl::drop(const std::string& url) {
+  if (slot_.url == url) slot_ = PageSlot{};
+  page_cache.clear();
+}
+
+Crawl::PageSlot& Crawl::slot(const std::string& url) {
+  if (slot_.url != url) {
+    slot_ = PageSlot{};
+    slot_.url = url;
+  }
+  return slot_;
+}
+
+void Crawl::load_resp() {
+  if (resp_) return;
+  resp_.emplace();
+  if (!has_table("responses")) return;
+  db.each(
+      "SELECT url, status, content_type, size, redirect_to, body_hash, title, description, "
+      "canonical, robots, h1 FROM responses",
+      {}, [&](const sql::Row& r) {
+        Response x;
+        x.status = r[1].maybe_int();
+        x.ctype = r[2].as_text();
+        x.size = r[3].as_int();
+        x.redirect_to = r[4].as_text();
+        x.body_hash = r[5].as_text();
+        x.title = r[6].as_text();
+        x.description = r[7].as_text();
+        x.canonical = r[8].as_text();
+        x.robots = r[9].as_text();
+        x.h1 = r[10].as_text();
+        resp_->emplace(r[0].as_text(), std::move(x));
+        return true;
+      });
+}
+
+const std::unordered_map<std::string, Response>& Crawl::resp() {
+  load_resp();
+  return *resp_;
+}
+
+const Response* Crawl::response(const std::string& url) {
+  load_resp();
+  auto it = resp_->find(url);
+  return it == resp_->end() ? nullptr : &it->second;
+}
+
+const std::set<std::string>& Crawl::html() {
+  if (!html_) {
+    html_.emplace();
+    for (const auto& [u, r] : resp()) {
+      if (is_html_type(r.ctype) && !r.body_hash.empty()) html_->insert(u);
+    }
+  }
+  return *html_;
+}
+
+const std::set<std::string>& Crawl::indexable() {
+  if (!indexable_) {
+    indexable_.emplace();
+    for (const auto& u : html()) {
+      const Response& r = resp_->at(u);
+      if (r.status != 200 || noindex(u)) continue;
+      if (!r.canonical.empty() && r.canonical != u && normalize(r.canonical, u) != u) continue;
+      indexable_->insert(u);
+    }
+  }
+  return *indexable_;
+}
+
+bodies::RawBodies& Crawl::body_store() {
+  // A body store that cannot be opened (a damaged index) fails every read
+  // with its sentence; each page that needs a body becomes not checkable.
+  if (!bodies_) {
+    if (bodies_error_) throw bodies::BodyError(*bodies_error_);
+    try {
+      bodies_ = std::make_unique<bodies::RawBodies>(run_.string());
+    } catch (const Error& e) {
+      bodies_error_ = e.what();
+      throw bodies::BodyError(*bodies_error_);
+    }
+  }
+  return *bodies_;
+}
+
+std::optional<std::string> Crawl::raw(const std::string& url) {
+  PageSlot& s = slot(url);
+  if (s.raw) return *s.raw;
+  s.raw.emplace(std::nullopt);
+  const Response* r = response(url);
+  if (!r || r->body_hash.empty()) return std::nullopt;
+  std::optional<std::string> body;
+  try {
+    body = body_store().get(r->body_hash);
+  } catch (const bodies::BodyError&) {
+    body = std::nullopt;  // a damaged frame: the page is not checkable
+  }
+  if (!body && has_table("bodies_raw")) {
+    auto row = db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {r->body_hash});
+    if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
+  }
+  PageSlot& again = slot(url);
+  again.raw.emplace(body);
+  return body;
+}
+
+std::string Crawl::encoding(const std::string& url, std::string_view body) {
+  const Response* r = response(url);
+  std::string ctype = r ? r->ctype : "";
+  if (body.empty()) {
+    auto b = raw(url);
+    return crawl::html_encoding(b ? std::string_view(*b) : std::string_view(), ctype);
+  }
+  return crawl::html_encoding(body, ctype);
+}
+
+std::shared_ptr<const Doc> Crawl::doc(const std::string& url) {
+  if (slot(url).doc) return *slot(url).doc;
+  std::shared_ptr<const Doc> d;
+  auto body = raw(url);
+  if (body && !body->empty()) {
+    try {
+      d = std::make_shared<const Doc>(crawl::parse_html(*body, encoding(url, *body)));
+    } catch (const Error&) {
+      d = nullptr;
+    }
+  }
+  slot(url).doc = d;
+  return d;
+}
+
+std::shared_ptr<const Scan> Crawl::scan(const std::string& url) {
+  if (slot(url).scan) return *slot(url).scan;
+  std::shared_ptr<const Scan> s;
+  auto body = raw(url);
+  if (body) {
+    std::string text;
+    try {
+      text = crawl::decode_bytes(*body, encoding(url, *body));
+    } catch (const Error&) {
+      text = repair_utf8(*body);
+    }
+    s = std::make_shared<const Scan>(scan_html(text));
+  }
+  slot(url).scan = s;
+  return s;
+}
+
+std::optional<sql::Row> Crawl::rendered_row(const std::string& url, std::string_view columns) {
+  if (!has_table("rendered")) return std::nullopt;
+  return db.query_one("SELECT " + std::string(columns) + " FROM rendered WHERE url=?", {url});
+}
+
+const std::set<std::string>& Crawl::rendered() {
+  if (!rendered_) {
+    rendered_.emplace();
+    if (has_table("rendered")) {
+      db.each("SELECT url FROM rendered WHERE state='rendered'", {}, [&](const sql::Row& r) {
+        rendered_->insert(r[0].as_text());
+        return true;
+      });
+    }
+  }
+  return *rendered_;
+}
+
+std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
+  if (slot(url).rendered) return *slot(url).rendered;
+  std::shared_ptr<const Doc> d;
+  if (rendered().count(url)) {
+    auto row = rendered_row(url, "body, body_hash");
+    std::optional<std::string> body;
+    if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
+    if (!body && row && !(*row)[1].as_text().empty()) {
+      try {
+        body = body_store().get((*row)[1].as_text());
+      } catch (const bodies::BodyError&) {
+        body = std::nullopt;
+      }
+    }
+    if (body && !body->empty()) {
+      try {
+        d = std::make_shared<const Doc>(crawl::parse_html(*body, "utf-8"));
+      } catch (const Error&) {
+        d = nullptr;
+      }
+    }
+  }
+  slot(url).rendered = d;
+  return d;
+}
+
+const std::set<std::string>& Crawl::audited() {
+  if (!audited_) {
+    audited_.emplace();
+    if (has_column("rendered", "audit")) {
+      db.each(
+          "SELECT url, audit FROM rendered WHERE state='rendered' AND audit IS NOT NULL "
+          "AND audit<>''",
+          {}, [&](const sql::Row& r) {
+            try {
+              Json a = loads(r[1].as_text());
+              if (a.is_object() && !a.contains("error")) audited_->insert(r[0].as_text());
+            } catch (const Error&) {
+              // A damaged audit record counts as no audit.
+            }
+            return true;
+          });
+    }
+  }
+  return *audited_;
+}
+
+Json Crawl::audit(const std::string& url) {
+  if (!audited().count(url)) return nullptr;
+  auto row = rendered_row(url, "audit");
+  try {
+    return row ? loads((*row)[0].as_text()) : Json(nullptr);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
+bool Crawl::sent_elsewhere(const std::string& url) {
+  if (!has_column("rendered", "final_url")) return false;
+  auto row = rendered_row(url, "final_url");
+  if (!row || (*row)[0].is_null()) return false;
+  std::string final_url = (*row)[0].as_text();
+  if (final_url.empty() || final_url == url) return false;
+  return normalize(final_url) != normalize(url);
+}
+
+std::vector<std::string> Crawl::chain(const std::string& url) {
+  std::vector<std::string> out{url};
+  std::set<std::string> seen{url};
+  std::string at = url;
+  while (true) {
+    const Response* r = response(at);
+    if (!r || r->redirect_to.empty()) break;
+    std::string next = r->redirect_to;
+    out.push_back(next);
+    if (seen.count(next)) break;  // a loop ends with the repeated URL
+    seen.insert(next);
+    at = next;
+  }
+  return out;
+}
+
+bool Crawl::has_headers() {
+  if (!has_headers_) {
+    has_headers_ = has_table("headers") && db.scalar("SELECT 1 FROM headers LIMIT 1").as_int() == 1;
+  }
+  return *has_headers_;
+}
+
+std::vector<std::pair<std::string, std::string>> Crawl::headers(const std::string& url) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!has_headers()) return out;
+  auto row = db.query_one("SELECT headers FROM headers WHERE url=?", {url});
+  if (!row || (*row)[0].is_null()) return out;
+  try {
+    Json pairs = loads((*row)[0].as_text());
+    if (!pairs.is_array()) return out;
+    for (const auto& p : pairs) {
+      if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string()) {
+        out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+      }
+    }
+  } catch (const Error&) {
+    // A damaged headers record counts as no headers for that page.
+  }
+  return out;
+}
+
+std::vector<std::string> Crawl::header(const std::string& url, std::string_view name) {
+  std::vector<std::string> out;
+  std::string want = ascii_lower(name);
+  for (auto& [k, v] : headers(url)) {
+    if (ascii_lower(k) == want) out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<std::string> Crawl::x_robots(const std::string& url) {
+  return header(url, "x-robots-tag");
+}
+
+std::vector<LinkEntry> Crawl::link_header(const std::string& url, std::string_view rel) {
+  std::vector<LinkEntry> out;
+  std::string want = ascii_lower(rel);
+  for (const auto& value : header(url, "link")) {
+    for (auto& entry : parse_link_header(value)) {
+      auto it = entry.second.find("rel");
+      if (it == entry.second.end()) continue;
+      auto rels = split_whitespace(ascii_lower(it->second));
+      if (std::find(rels.begin(), rels.end(), want) != rels.end()) out.push_back(entry);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Crawl::html_attr(const std::string& url, std::string_view name) {
+  auto s = scan(url);
+  if (!s) return std::nullopt;
+  for (const auto& e : s->events) {
+    if (e.tag == "html") return e.attr(name);
+  }
+  return std::nullopt;
+}
+
+bool Crawl::has_links() {
+  if (!has_links_) {
+    has_links_ = has_table("links") && db.scalar("SELECT 1 FROM links LIMIT 1").as_int() == 1;
+  }
+  return *has_links_;
+}
+
+const std::unordered_map<std::string, std::int64_t>& Crawl::inlinks() {
+  if (!inlinks_) {
+    inlinks_.emplace();
+    if (has_links()) {
+      // Internal inlinks: links whose source page is internal, one per link.
+      db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& r) {
+        std::string src = r[0].as_text();
+        if (!internal(src)) return true;
+        (*inlinks_)[r[1].as_text()] += 1;
+        return true;
+      });
+    }
+  }
+  return *inlinks_;
+}
+
+std::int64_t Crawl::inlinks_of(const std::string& url) {
+  auto it = inlinks().find(url);
+  return it == inlinks_->end() ? 0 : it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> Crawl::inlink_sources(const std::string& url) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!has_links()) return out;
+  db.each("SELECT src, rel FROM links WHERE dst=?", {url}, [&](const sql::Row& r) {
+    std::string src = r[0].as_text();
+    if (internal(src)) out.emplace_back(src, r[1].as_text());
+    return true;
+  });
+  return out;
+}
+
+std::vector<std::string> Crawl::link_targets() {
+  std::vector<std::string> out;
+  if (!has_links()) return out;
+  db.each("SELECT DISTINCT dst FROM links", {}, [&](const sql::Row& r) {
+    out.push_back(r[0].as_text());
+    return true;
+  });
+  return out;
+}
+
+std::string Crawl::base_of(const std::string& url, const Doc& d) {
+  for (const Node& b : d.root().xpath("//base[@href]")) {
+    std::string href = strip(b.get("href"));
+    if (href.empty()) continue;
+    auto resolved = normalize(href, url);
+    return resolved.empty() ? url : resolved;
+  }
+  return url;
+}
+
+std::vector<Anchor> Crawl::anchors(const std::string& url, const Doc& d) {
+  std::vector<Anchor> out;
+  std::string base = base_of(url, d);
+  for (const Node& a : d.root().xpath("//a[@href]")) {
+    Anchor x;
+    x.element = a;
+    x.href = a.get("href");
+    x.target = normalize(strip(x.href), base);
+    x.text = strip(a.text_content());
+    x.rel = a.get("rel");
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+
+std::pair<bool, std::string> Crawl::source_status(const std::string& kind) {
+  std::string why = setting("source_" + kind);
+  bool rows = has_table("source_rows") &&
+              db.scalar("SELECT 1 FROM source_rows WHERE source=? LIMIT 1", {kind}).as_int() == 1;
+  if (why.empty()) {
+    why = rows ? kind + " data stored with this crawl"
+               : "not connected: this crawl holds no " + kind + " data";
+  }
+  return {rows && !why.starts_with("not connected"), why};
+}
+
+std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
+                                                        const std::string& row_kind) {
+  std::vector<std::pair<std::string, Json>> out;
+  if (!has_table("source_rows")) return out;
+  db.each("SELECT key, data FROM source_rows WHERE source=? AND kind=? ORDER BY rowid",
+          {kind, row_kind}, [&](const sql::Row& r) {
+            Json data;
+            try {
+              data = loads(r[1].as_text());
+            } catch (const Error&) {
+              return true;  // a damaged row is left out
+            }
+            std::string key = r[0].as_text();
+            for (auto& [k, v] : out) {
+              if (k == key) {
+                v = std::move(data);  // a later row of the same key replaces the earlier
+                return true;
+              }
+            }
+            out.emplace_back(key, std::move(data));
+            return true;
+          });
+  return out;
+}
+
+const robots::Robots& Crawl::robots() {
+  if (!robots_) {
+    auto it = settings_.find("robots_txt");
+    std::optional<std::string_view> v;
+    if (it != settings_.end()) v = it->second;
+    robots_ = std::make_unique<robots::Robots>(robots::Robots::from_setting(v));
+  }
+  return *robots_;
+}
+
+bool Crawl::disallowed(const std::string& url, std::string_view agent) {
+  try {
+    return !robots().allowed(url, agent);
+  } catch (const Error&) {
+    return false;  // an address that cannot be split is judged by other checks
+  }
+}
+
+std::map<std::string, UrlState> Crawl::urls_state() {
+  std::map<std::string, UrlState> out;
+  if (!has_table("urls")) return out;
+  db.each("SELECT url, state, reason FROM urls", {}, [&](const sql::Row& r) {
+    out[r[0].as_text()] = UrlState{r[1].as_text(), r[2].as_text()};
+    return true;
+  });
+  return out;
+}
+
+std::vector<Probe> Crawl::probes() {
+  std::vector<Probe> out;
+  if (!has_table("probes")) return out;
+  db.each("SELECT url, status, purpose, redirect_to FROM probes", {}, [&](const sql::Row& r) {
+    out.push_back(Probe{r[0].as_text(), r[1].maybe_int(), r[2].as_text(), r[3].as_text()});
+    return true;
+  });
+  return out;
+}
+
+std::map<std::string, std::vector<std::string>> Crawl::sitemap_entries() {
+  std::map<std::string, std::vector<std::string>> out;
+  if (!has_table("sitemap_entries")) return out;
+  db.each("SELECT url, sitemap FROM sitemap_entries", {}, [&](const sql::Row& r) {
+    out[r[0].as_text()].push_back(r[1].as_text());
+    return true;
+  });
+  return out;
+}
+
+bool Crawl::internal(const std::string& url) {
+  if (start_host_.empty()) return false;
+  try {
+    return crawl::same_site(url, start_host_);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+bool Crawl::noindex(const std::string& url) {
+  const Response* r = response(url);
+  if (r && robots_directives(r->robots).count("noindex")) return true;
+  for (const auto& value : x_robots(url)) {
+    // "googlebot: noindex" applies to Google; "otherbot: noindex" does not.
+    std::string v = ascii_lower(value);
+    auto colon = v.find(':');
+    if (colon != std::string::npos) {
+      std::string agent = strip(v.substr(0, colon));
+      bool is_agent = !agent.empty() && agent.find_first_of(" ,=") == std::string::npos &&
+                      agent != "unavailable_after";
+      if (is_agent) {
+        if (agent != "googlebot") continue;
+        v = v.substr(colon + 1);
+      }
+    }
+    if (robots_directives(v).count("noindex")) return true;
+  }
+  return false;
+}
+
+void Crawl::visit_now(PageVisitor& visitor) {
+  for (const auto& u : visitor.set) {
+    std::optional<std::string> was = current;
+    current = u;
+    visitor.page(*this, u);
+    current = was;
+  }
+}
+
+bool Crawl::defer_or_run(const std::shared_ptr<PageVisitor>& visitor) {
+  if (deferred) {
+    pending.push_back(visitor);
+    return true;
+  }
+  visit_now(*visitor);
+  return false;
+}
+
+}  // namespace zelto::checks

@@ -1,0 +1,234 @@
+#include "checks/base/helpers.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "zelto_crawl/address/url.h"
+
+namespace zelto::checks {
+
+namespace {
+
+const std::vector<std::string_view> kNeverText = {"script", "style", "noscript", "template", "svg"};
+const std::vector<std::string_view> kNotMain = {"script", "style",  "noscript", "template", "svg",
+                                                "nav",    "header", "footer",   "aside"};
+
+std::optional<std::string> attr_of(const Attrs& a, std::string_view name) {
+  for (const auto& [k, v] : a) {
+    if (k == name) return v;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> rel_words(const Attrs& a) {
+  return split_whitespace(ascii_lower(attr_of(a, "rel").value_or("")));
+}
+
+bool has_rel(const Attrs& a, std::string_view rel) {
+  auto rels = rel_words(a);
+  return std::find(rels.begin(), rels.end(), rel) != rels.end();
+}
+
+std::string collapse(const std::vector<std::string>& pieces) {
+  std::string joined;
+  for (const auto& p : pieces) {
+    joined += p;
+    joined += ' ';
+  }
+  auto parts = split_whitespace(joined);
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += ' ';
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
+const Regex PAGINATED(
+    R"((?:/page/(\d+)/?$)|(?:[?&](?:page|p|pg|paged)=(\d+)(?:&|$))|(?:/p(\d+)/?$))",
+    Regex::IGNORECASE);
+
+const std::string_view TITLE = "//title";
+
+std::string normalize(std::string_view href, std::string_view base) {
+  std::optional<std::string_view> b;
+  if (!base.empty()) b = base;
+  return crawl::normalize(href, b).value_or("");
+}
+
+std::string path_of(std::string_view url) {
+  try {
+    auto p = crawl::split_url(url).path;
+    return p.empty() ? "/" : p;
+  } catch (const Error&) {
+    return "";
+  }
+}
+
+bool is_https(std::string_view url) {
+  return ascii_lower(url.substr(0, 8)) == "https://";
+}
+
+std::int64_t page_number(std::string_view url) {
+  auto m = PAGINATED.search(url);
+  if (!m) return 0;
+  for (std::size_t g = 1; g <= m->groups(); ++g) {
+    if (m->matched(g)) {
+      std::string digits = m->group(g);
+      if (digits.size() > 12) return 0;
+      return std::stoll(digits);
+    }
+  }
+  return 0;
+}
+
+std::string text(const crawl::Node& el) {
+  return el ? el.text_content() : "";
+}
+
+std::vector<std::string> words(std::string_view s) {
+  static const Regex kWord(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
+  std::vector<std::string> out;
+  for (const auto& m : kWord.finditer(s)) {
+    std::string w = m.group();
+    // "\w" also matches "_"; a run of underscores is no word.
+    if (w.find_first_not_of('_') == std::string::npos) continue;
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::string body_text(const crawl::Doc& d, bool main_only) {
+  crawl::Node root = d.root();
+  if (main_only) {
+    auto mains = root.xpath("//main");
+    if (mains.empty()) mains = root.xpath("//*[@role='main']");
+    if (mains.empty()) {
+      auto articles = root.xpath("//article");
+      if (articles.size() == 1) mains = articles;
+    }
+    if (!mains.empty()) return collapse(mains.front().texts(kNeverText));
+  }
+  auto bodies = root.xpath("//body");
+  crawl::Node body = bodies.empty() ? root : bodies.front();
+  return collapse(body.texts(main_only ? kNotMain : kNeverText));
+}
+
+std::vector<std::string> canon_raw(const crawl::Doc& d) {
+  std::vector<std::string> out;
+  for (const auto& link : d.root().xpath("//link[@rel]")) {
+    Attrs a = link.attrs();
+    if (is_canonical("link", a)) out.push_back(link.get("href"));
+  }
+  return out;
+}
+
+std::vector<std::string> robots_metas(const crawl::Doc& d) {
+  std::vector<std::string> out;
+  for (const auto& m : d.root().xpath("//meta[@name]")) {
+    std::string name = ascii_lower(strip(m.get("name")));
+    if (name == "robots" || name == "googlebot") out.push_back(m.get("content"));
+  }
+  return out;
+}
+
+std::set<std::string> robots_directives(std::string_view value) {
+  std::set<std::string> out;
+  std::string v = ascii_lower(value);
+  for (char& ch : v) {
+    if (ch == ',' || ch == ';') ch = ' ';
+  }
+  for (auto& w : split_whitespace(v)) {
+    auto colon = w.find(':');
+    out.insert(colon == std::string::npos ? w : w.substr(0, colon));
+  }
+  return out;
+}
+
+std::vector<std::string> titles(const crawl::Doc& d) {
+  std::vector<std::string> out;
+  for (const auto& t : d.root().xpath(TITLE)) out.push_back(strip(t.text_content()));
+  return out;
+}
+
+std::vector<std::string> meta(const crawl::Doc& d, std::string_view name) {
+  std::vector<std::string> out;
+  std::string want = ascii_lower(name);
+  for (const auto& m : d.root().xpath("//meta[@name]")) {
+    if (ascii_lower(strip(m.get("name"))) == want) out.push_back(m.get("content"));
+  }
+  return out;
+}
+
+std::vector<std::string> prop(const crawl::Doc& d, std::string_view property) {
+  std::vector<std::string> out;
+  std::string want = ascii_lower(property);
+  for (const auto& m : d.root().xpath("//meta[@property]")) {
+    if (ascii_lower(strip(m.get("property"))) == want) out.push_back(m.get("content"));
+  }
+  return out;
+}
+
+std::vector<std::string> descs(const crawl::Doc& d) {
+  return meta(d, "description");
+}
+
+std::vector<std::string> h1s(const crawl::Doc& d) {
+  std::vector<std::string> out;
+  for (const auto& h : d.root().xpath("//h1")) out.push_back(collapse({h.text_content()}));
+  return out;
+}
+
+bool is_canonical(const std::string& tag, const Attrs& a) {
+  return tag == "link" && has_rel(a, "canonical");
+}
+
+bool is_robots_meta(const std::string& tag, const Attrs& a) {
+  if (tag != "meta") return false;
+  std::string name = ascii_lower(strip(attr_of(a, "name").value_or("")));
+  return name == "robots" || name == "googlebot";
+}
+
+bool is_desc(const std::string& tag, const Attrs& a) {
+  return tag == "meta" && ascii_lower(strip(attr_of(a, "name").value_or(""))) == "description";
+}
+
+bool is_title(const std::string& tag, const Attrs&) {
+  return tag == "title";
+}
+
+bool is_hreflang(const std::string& tag, const Attrs& a) {
+  return tag == "link" && has_rel(a, "alternate") && attr_of(a, "hreflang").has_value();
+}
+
+bool SEO_TAG(const std::string& tag, const Attrs& a) {
+  if (tag == "title" || tag == "base") return true;
+  if (tag == "link") {
+    for (std::string_view rel : {"canonical", "alternate", "next", "prev", "amphtml"}) {
+      if (has_rel(a, rel)) return true;
+    }
+    return false;
+  }
+  if (tag == "meta") {
+    if (attr_of(a, "http-equiv") || attr_of(a, "charset")) return true;
+    std::string name = ascii_lower(strip(attr_of(a, "name").value_or("")));
+    return name == "robots" || name == "googlebot" || name == "description" || name == "viewport";
+  }
+  if (tag == "script") {
+    return ascii_lower(strip(attr_of(a, "type").value_or(""))) == "application/ld+json";
+  }
+  return false;
+}
+
+bool lang_ok(std::string_view value) {
+  static const Regex kTag(
+      R"(^(?:(?:[a-z]{2,3}(?:-[a-z]{3}){0,3})(?:-[a-z]{4})?(?:-(?:[a-z]{2}|[0-9]{3}))?)"
+      R"((?:-(?:[a-z0-9]{5,8}|[0-9][a-z0-9]{3}))*(?:-[0-9a-wyz](?:-[a-z0-9]{2,8})+)*)"
+      R"((?:-x(?:-[a-z0-9]{1,8})+)?|x(?:-[a-z0-9]{1,8})+|i-[a-z]{2,8})$)",
+      Regex::IGNORECASE | Regex::ASCII);
+  return kTag.fullmatch(value).has_value();
+}
+
+}  // namespace zelto::checks

@@ -1,0 +1,216 @@
+// Rendering need: a few measures of the page and seven rules tried in order.
+// Every comparison is strict: 200 visible words is not "below 200".
+#include "html/render_need.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "html/codecs.h"
+#include "core/regex.h"
+#include "core/text.h"
+
+namespace zelto::crawl {
+namespace {
+
+// Text that a reader sees: not inside script, style, noscript, template or
+// svg. As XPath: "//body//" or ".//" (from the app root) followed by
+//   text()[not(ancestor::script) and not(ancestor::style) and
+//          not(ancestor::noscript) and not(ancestor::template) and not(ancestor::svg)]
+// The walk below selects the same text nodes without testing the ancestors
+// of every text node; the tests hold it to the XPath form.
+const std::vector<std::string_view> kHidden{"script", "style", "noscript", "template", "svg"};
+
+// An app root: the first element in document order with one of these ids,
+// a data-reactroot or ng-app attribute, or one of these tag names. As XPath:
+//   //*[@id='root' or @id='app' or … or self::nuxt or self::app-root][1]
+const std::vector<std::string_view> kAppRootIds{"root",   "app",      "__next", "___gatsby",
+                                                "__nuxt", "__layout", "q-app",  "svelte"};
+const std::vector<std::string_view> kAppRootTags{"nuxt", "app-root"};
+
+const std::string kScripts = "//script";
+const std::string kNoscriptText = "//noscript//text()";
+
+// Thresholds; every test is strict.
+constexpr long kAppRootWordsBelow = 20;
+constexpr long kFewWordsBelow = 200;
+constexpr long kVeryFewWordsBelow = 30;
+constexpr long kManyScriptsAbove = 2;
+constexpr long kThinWordsBelow = 80;
+constexpr double kTextShareBelow = 0.01;
+constexpr long kInlineScriptAbove = 20000;
+
+// A word: two or more letters (any script) or non-decimal numerals. Digits,
+// "_", marks and punctuation end a word. Spelt with properties rather than
+// [^\W\d_] so that a PCRE2 whose \w also takes marks reads it the same.
+const zelto::Regex& _WORDS() {
+  static const zelto::Regex re(R"([\p{L}\p{Nl}\p{No}]{2,})");
+  return re;
+}
+
+// Over raw bytes: the ASCII markers of a hydrating script framework.
+const zelto::Regex& _PAYLOAD() {
+  static const zelto::Regex re(
+      "__NEXT_DATA__|__NUXT__|__INITIAL_STATE__|__PRELOADED_STATE__|__APOLLO_STATE__|"
+      "__remixContext|__sveltekit|__staticRouterHydrationData|data-server-rendered|astro-island",
+      zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
+  return re;
+}
+
+const zelto::Regex& _HYDRATE() {
+  static const zelto::Regex re("hydrat(e|ion)", zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
+  return re;
+}
+
+const zelto::Regex& _NOSCRIPT() {
+  static const zelto::Regex re(
+      R"(\b(enable|activate|turn on|switch on|requires?|needs?|support|allow)\b.{0,40}\bjavascript\b|\bjavascript\b.{0,40}\b(enabled|disabled|required|needed|off|is not))",
+      zelto::Regex::IGNORECASE | zelto::Regex::DOTALL);
+  return re;
+}
+
+std::string join_spaced(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::size_t count_words(std::string_view text) {
+  return _WORDS().findall(text).size();
+}
+
+bool under_hidden(const Node& el) {
+  for (const Node& up : el.ancestors()) {
+    if (std::find(kHidden.begin(), kHidden.end(), up.tag()) != kHidden.end()) return true;
+  }
+  return false;
+}
+
+bool is_app_root(const Node& el) {
+  std::string tag = el.tag();
+  if (std::find(kAppRootTags.begin(), kAppRootTags.end(), tag) != kAppRootTags.end()) return true;
+  if (std::optional<std::string> id = el.attr("id")) {
+    if (std::find(kAppRootIds.begin(), kAppRootIds.end(), *id) != kAppRootIds.end()) return true;
+  }
+  return el.has_attr("data-reactroot") || el.has_attr("ng-app");
+}
+
+}  // namespace
+
+std::string visible_text_below(const Node& el) {
+  if (under_hidden(el)) return {};
+  return join_spaced(el.texts(kHidden));
+}
+
+std::string visible_text(const Node& doc) {
+  std::vector<std::string> parts;
+  for (const Node& body : doc.xpath("//body")) {
+    // A body inside another one was read with it.
+    bool nested = false;
+    for (const Node& up : body.ancestors()) nested = nested || up.tag() == "body";
+    if (nested) continue;
+    std::string text = visible_text_below(body);
+    if (!text.empty()) parts.push_back(std::move(text));
+  }
+  return join_spaced(parts);
+}
+
+Node app_root(const Node& doc) {
+  Node top = doc;
+  while (top.parent()) top = top.parent();
+  for (const Node& el : top.iter()) {
+    if (is_app_root(el)) return el;
+  }
+  return Node();
+}
+
+namespace {
+
+struct Measures {
+  std::size_t visible_words = 0;
+  std::size_t scripts = 0;
+  std::size_t inline_chars = 0;
+  std::string script_size;
+  Node app_root;
+  std::size_t app_root_words = 0;
+  std::string label;
+  std::string payload;
+  double text_share = 0;
+};
+
+Measures measure(const Node& doc, std::string_view body, const std::string& ascii_body) {
+  Measures m;
+  std::string visible = join_spaced(zelto::split_whitespace(visible_text(doc)));
+  m.visible_words = count_words(visible);
+  std::size_t text_bytes = visible.size();
+
+  std::vector<Node> scripts = doc.xpath(kScripts);
+  m.scripts = scripts.size();
+  for (const Node& script : scripts) m.inline_chars += zelto::code_points(script.text());
+  m.script_size = std::to_string(m.inline_chars / 1024) + " KB of inline scripts";
+
+  m.app_root = app_root(doc);
+  if (m.app_root) {
+    m.app_root_words = count_words(visible_text_below(m.app_root));
+    std::string id = m.app_root.get("id");
+    m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
+  }
+
+  if (auto found = _PAYLOAD().search(ascii_body)) m.payload = found->group(0);
+  m.text_share =
+      static_cast<double>(text_bytes) / static_cast<double>(std::max<std::size_t>(body.size(), 1));
+  return m;
+}
+
+std::string percent(double share) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f%%", share * 100);
+  return buffer;
+}
+
+bool noscript_asks_for_javascript(const Node& doc) {
+  return _NOSCRIPT().test(join_spaced(doc.xpath_strings(kNoscriptText)));
+}
+
+}  // namespace
+
+RenderNeed render_need(const Node& doc, std::string_view body) {
+  // The byte patterns run over the body with non-ASCII bytes masked, so only
+  // ASCII letters fold ("__ſveltekit" is no marker).
+  const std::string ascii_body = ascii_view(body);
+  const Measures m = measure(doc, body, ascii_body);
+  const std::string words = std::to_string(m.visible_words);
+  const long visible = static_cast<long>(m.visible_words);
+
+  if (m.app_root && static_cast<long>(m.app_root_words) < kAppRootWordsBelow &&
+      visible < kFewWordsBelow) {
+    return {"javascript", "empty " + m.label + " app root, " + words + " words in the HTML"};
+  }
+  if (visible < kFewWordsBelow && m.scripts > 0 && noscript_asks_for_javascript(doc)) {
+    return {"javascript", "<noscript> asks for JavaScript, " + words + " words in the HTML"};
+  }
+  if (visible<kVeryFewWordsBelow&& static_cast<long>(m.scripts)> kManyScriptsAbove) {
+    return {"javascript", words + " words in the HTML next to " + std::to_string(m.scripts) +
+                              " scripts, " + m.script_size};
+  }
+  if (visible < kThinWordsBelow &&
+      m.text_share<kTextShareBelow&& static_cast<long>(m.inline_chars)> kInlineScriptAbove) {
+    return {"javascript", "text is " + percent(m.text_share) + " of the HTML, " + words +
+                              " words next to " + m.script_size};
+  }
+  if (m.app_root && (!m.payload.empty() || _HYDRATE().test(ascii_body))) {
+    std::string why =
+        m.label + " app root with " + std::to_string(m.app_root_words) + " words, hydrated";
+    if (!m.payload.empty()) why += " (" + m.payload + ")";
+    return {"partial", why};
+  }
+  if (!m.payload.empty()) {
+    return {"partial", words + " words in the HTML, hydrated (" + m.payload + ")"};
+  }
+  return {"server", words + " words in the HTML"};
+}
+
+}  // namespace zelto::crawl

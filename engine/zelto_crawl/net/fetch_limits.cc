@@ -1,0 +1,43 @@
+#include "net/fetch_limits.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace zelto::crawl {
+
+long long env_limit(std::string_view name, long long fallback) {
+  const char* raw = std::getenv(std::string(name).c_str());
+  if (!raw || !*raw) return fallback;
+  std::string text = strip(raw);
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE ||
+      text.find_first_of("0123456789") == std::string::npos) {
+    throw Error(std::string(name) + " is \"" + raw +
+                "\", which is not a whole number; unset it or give a number such as " +
+                std::to_string(fallback) + ".");
+  }
+  return n;
+}
+
+long long OFFLINE_MAX() {
+  static const long long v = env_limit("ZELTO_OFFLINE_MAX", 1800);
+  return v;
+}
+
+long long REFUSALS() {
+  static const long long v = env_limit("ZELTO_REFUSALS", 6);
+  return v;
+}
+
+long long FAILURES() {
+  static const long long v = env_limit("ZELTO_FAILURES", 10);
+  return v;
+}
+
+}  // namespace zelto::crawl

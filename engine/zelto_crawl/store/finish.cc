@@ -1,0 +1,378 @@
+#include "store/finish.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zdict.h>
+#include <zstd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/digest.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "store/ledger.h"
+#include "store/pages_csv.h"
+#include "store/safe_out.h"
+
+namespace zelto::crawl {
+
+namespace {
+
+constexpr std::size_t kDictSize = 112640;
+constexpr int kDictSamples = 300;
+constexpr int kMinDictSamples = 10;
+
+// Progress lines: forced ones always, the others at most once a second.
+class SaveProgress {
+ public:
+  void operator()(const std::string& step, std::int64_t done = 0, std::int64_t of = 0,
+                  bool force = false) {
+    double t = now();
+    if (!force && t - last_ < 1.0) return;
+    last_ = t;
+    emit("@SAVE\t" + step + "\t" + std::to_string(done) + "\t" + std::to_string(of));
+  }
+
+ private:
+  double last_ = 0;
+};
+
+struct Entry {
+  std::int64_t offset = 0, length = 0;
+};
+
+// Index entries in the order of their first place.
+struct Index {
+  std::vector<std::string> order;
+  std::map<std::string, Entry> entries;
+  void put(const std::string& digest, Entry e) {
+    if (!entries.count(digest)) order.push_back(digest);
+    entries[digest] = e;
+  }
+};
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> split_lines_crlf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t i = 0, start = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      lines.push_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string index_line(const std::string& digest, Entry e) {
+  return digest + "\t" + std::to_string(e.offset) + "\t" + std::to_string(e.length) + "\n";
+}
+
+void write_all(int fd, std::string_view data, const fs::path& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("The file " + path.string() +
+                      " could not be written: " + std::strerror(errno) + ".");
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+class Fd {
+ public:
+  Fd(const fs::path& path, int flags)
+      : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
+    if (fd_ < 0)
+      throw FileError("The file " + path.string() +
+                      " could not be opened: " + std::strerror(errno) + ".");
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void sync() {
+    if (::fsync(fd_) != 0)
+      throw FileError("The file " + path_.string() + " could not be synced to disk.");
+  }
+
+ private:
+  fs::path path_;
+  int fd_;
+};
+
+// Reads the valid entries of an earlier save; rewrites the index when some
+// lines were torn or point past the end of bodies.zst.
+Index read_existing(const fs::path& out) {
+  Index index;
+  fs::path idx = out / "bodies.index", zst = out / "bodies.zst";
+  if (!fs::exists(idx) || !fs::exists(zst)) return index;
+  std::int64_t size = 0;
+  std::string text;
+  try {
+    size = static_cast<std::int64_t>(fs::file_size(zst));
+    text = read_file(idx);
+  } catch (const std::exception&) {
+    throw StoreReadError("PermissionError");
+  }
+  if (!is_valid_utf8(text)) throw StoreReadError("UnicodeDecodeError");
+  bool dropped = false;
+  for (const auto& line : split_lines_crlf(text)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+      auto tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    if (fields.size() != 3 || !all_digits(fields[1]) || !all_digits(fields[2])) {
+      dropped = true;
+      continue;
+    }
+    Entry e;
+    try {
+      e = {std::stoll(fields[1]), std::stoll(fields[2])};
+    } catch (const std::exception&) {
+      throw StoreReadError("ValueError");
+    }
+    // Both are whole numbers; compared this way their sum cannot overflow.
+    if (e.offset > size || e.length > size - e.offset) {
+      dropped = true;
+      continue;
+    }
+    index.put(fields[0], e);
+  }
+  if (dropped) {
+    std::string rewritten;
+    for (const auto& d : index.order) rewritten += index_line(d, index.entries[d]);
+    try {
+      write_atomic(idx, rewritten);
+    } catch (const std::exception&) {
+      throw StoreReadError("OSError");
+    }
+  }
+  return index;
+}
+
+std::string train_dictionary(Store& st) {
+  std::string samples;
+  std::vector<std::size_t> sizes;
+  st.db.each("SELECT body FROM bodies_raw WHERE length(body) > 1000 LIMIT 300", {},
+             [&](const sql::Row& r) {
+               std::string b = r[0].as_text();
+               samples += b;
+               sizes.push_back(b.size());
+               return static_cast<int>(sizes.size()) < kDictSamples;
+             });
+  if (static_cast<int>(sizes.size()) < kMinDictSamples) return "";
+  std::string dict(kDictSize, '\0');
+  std::size_t n = ZDICT_trainFromBuffer(dict.data(), dict.size(), samples.data(), sizes.data(),
+                                        static_cast<unsigned>(sizes.size()));
+  // Too few or too alike samples: pack without a dictionary rather than fail.
+  if (ZDICT_isError(n)) return "";
+  dict.resize(n);
+  return dict;
+}
+
+void fail_zstd(std::size_t code, const char* what) {
+  if (ZSTD_isError(code))
+    throw Error(std::string("The page bodies could not be ") + what + ": " +
+                ZSTD_getErrorName(code) + ".");
+}
+
+struct Packer {
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CDict* cdict = nullptr;
+  ~Packer() {
+    ZSTD_freeCCtx(cctx);
+    ZSTD_freeCDict(cdict);
+  }
+  std::string compress(const std::string& body) {
+    std::string frame(ZSTD_compressBound(body.size()), '\0');
+    std::size_t n = cdict ? ZSTD_compress_usingCDict(cctx, frame.data(), frame.size(), body.data(),
+                                                     body.size(), cdict)
+                          : ZSTD_compressCCtx(cctx, frame.data(), frame.size(), body.data(),
+                                              body.size(), ZST_LEVEL());
+    fail_zstd(n, "compressed");
+    frame.resize(n);
+    return frame;
+  }
+};
+
+std::int64_t check_frames(const fs::path& out, const std::string& dict, const Index& index,
+                          const std::vector<std::string>& written, SaveProgress& save) {
+  ZSTD_DCtx* dctx = ZSTD_createDCtx();
+  ZSTD_DDict* ddict = dict.empty() ? nullptr : ZSTD_createDDict(dict.data(), dict.size());
+  std::int64_t failures = 0, k = 0, n = static_cast<std::int64_t>(written.size());
+  Fd fd(out / "bodies.zst", O_RDONLY);
+  try {
+    for (const auto& digest : written) {
+      const Entry& e = index.entries.at(digest);
+      std::string frame(static_cast<std::size_t>(e.length), '\0');
+      if (::pread(fd.get(), frame.data(), frame.size(), e.offset) != e.length)
+        throw FileError("A stored page body could not be read back from bodies.zst.");
+      unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+      std::string body;
+      if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) {
+        ++failures;
+      } else {
+        body.resize(size);
+        std::size_t got =
+            ddict ? ZSTD_decompress_usingDDict(dctx, body.data(), body.size(), frame.data(),
+                                               frame.size(), ddict)
+                  : ZSTD_decompressDCtx(dctx, body.data(), body.size(), frame.data(), frame.size());
+        if (ZSTD_isError(got) || got != size || sha1_hex(body) != digest) ++failures;
+      }
+      save("check", ++k, n);
+    }
+  } catch (...) {
+    ZSTD_freeDCtx(dctx);
+    ZSTD_freeDDict(ddict);
+    throw;
+  }
+  ZSTD_freeDCtx(dctx);
+  ZSTD_freeDDict(ddict);
+  save("check", n, n, true);
+  return failures;
+}
+
+bool paused(Store& st) {
+  bool queued = st.db.query_one("SELECT 1 FROM urls WHERE state='queued' LIMIT 1").has_value();
+  std::string stopped = st.setting("stopped").value_or("");
+  return !stopped.empty() && queued;
+}
+
+void write_marker(const fs::path& out) {
+  try {
+    write_atomic(out / "saving", std::to_string(::getpid()));
+  } catch (const std::exception&) {
+  }
+}
+
+struct PackRun {
+  PackFigures figures;
+  SaveProgress save;
+};
+
+PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
+  PackFigures figures;
+  std::int64_t total = st.db.scalar("SELECT count(*) FROM bodies_raw").as_int();
+  save("html", 0, total, true);
+  Index index;
+  try {
+    index = read_existing(out);
+  } catch (const StoreReadError& e) {
+    throw StoreReadError("the stored page bodies could not be read back (" + std::string(e.what()) +
+                         "): the store was left as it was");
+  }
+  figures.resumed = !index.order.empty();
+  std::string dict;
+  if (figures.resumed) {
+    if (fs::exists(out / "dict.zst")) dict = read_file(out / "dict.zst");
+  } else {
+    dict = train_dictionary(st);
+    if (!dict.empty()) {
+      write_atomic(out / "dict.zst", dict);
+    } else {
+      fs::remove(out / "dict.zst");
+    }
+  }
+  figures.dictionary = !dict.empty();
+  Packer packer;
+  if (!dict.empty()) packer.cdict = ZSTD_createCDict(dict.data(), dict.size(), ZST_LEVEL());
+
+  int mode = O_WRONLY | O_CREAT | (figures.resumed ? O_APPEND : O_TRUNC);
+  std::vector<std::string> written;
+  {
+    Fd zst(out / "bodies.zst", mode);
+    Fd idx(out / "bodies.index", mode);
+    std::int64_t end = ::lseek(zst.get(), 0, SEEK_END);
+    std::int64_t i = 0;
+    st.db.each("SELECT hash, body FROM bodies_raw", {}, [&](const sql::Row& r) {
+      save("html", ++i, total);
+      std::string digest = r[0].as_text();
+      if (index.entries.count(digest)) return true;
+      std::string body = r[1].as_text();
+      std::string frame = packer.compress(body);
+      Entry e{end, static_cast<std::int64_t>(frame.size())};
+      write_all(zst.get(), frame, out / "bodies.zst");
+      end += e.length;
+      figures.raw_bytes += static_cast<std::int64_t>(body.size());
+      write_all(idx.get(), index_line(digest, e), out / "bodies.index");
+      index.put(digest, e);
+      written.push_back(digest);
+      return true;
+    });
+    zst.sync();
+    idx.sync();
+  }
+  sync_path(out);
+  save("html", total, total, true);
+  figures.entries = static_cast<std::int64_t>(index.order.size());
+  figures.roundtrip_failures = check_frames(out, dict, index, written, save);
+  return figures;
+}
+
+}  // namespace
+
+int ZST_LEVEL() {
+  static const int level = [] {
+    const char* v = std::getenv("ZELTO_ZST_LEVEL");
+    if (!v || !*v) return 9;
+    std::string text = strip(v);
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0')
+      throw Error("ZELTO_ZST_LEVEL must be a whole number such as 9; unset it or correct it.");
+    return static_cast<int>(n);
+  }();
+  return level;
+}
+
+PackFigures pack(Store& st, const fs::path& out) {
+  SaveProgress save;
+  return pack_with(st, out, save);
+}
+
+void finish(Store& st, const fs::path& out, const std::string& start) {
+  ZST_LEVEL();  // a bad level stops here, before anything changes
+  write_marker(out);
+  SaveProgress save;
+  bool is_paused = paused(st);
+  PackFigures figures = pack_with(st, out, save);
+  save("ledger", 0, 0, true);
+  Json ledger = write_ledger(st, out, start, figures);
+  write_pages_csv(st, out);
+  bool damaged = figures.roundtrip_failures > 0;
+  if (!damaged) {
+    st.db.script("DROP TABLE bodies_raw");
+    st.db.commit();
+  }
+  if (!is_paused && !damaged) {
+    save("compact", 0, 0, true);
+    st.db.commit();
+    st.db.script("VACUUM");
+  }
+  save("done", 0, 0, true);
+  std::error_code ec;
+  fs::remove(out / "saving", ec);
+  SafeOut& o = safe_out();
+  o.write(ledger_summary(ledger));
+  o.flush();
+}
+
+}  // namespace zelto::crawl

@@ -1,0 +1,50 @@
+// The end of a crawl: the raw bodies are packed into the body store
+// (bodies.zst, bodies.index, dict.zst), read back and checked, ledger.json
+// and pages.csv are written, the raw table is dropped and the database
+// compacted. It can run again on the same folder: an interrupted save is
+// resumed, and a resumed crawl appends only the bodies the store lacks.
+//
+// Departures from the plain recipe, for safety:
+//  - bodies.zst, bodies.index and the folder are synced before the raw
+//    table is dropped, so a crash never leaves bodies only in a dropped table;
+//  - when the read-back found a damaged frame the raw table is kept (and
+//    the database not compacted): those bodies exist nowhere else;
+//  - a dictionary that zstd cannot train from the samples means packing
+//    without one, not a crawl that can never finish;
+//  - ledger.json and pages.csv are written to a temporary file and renamed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/errors.h"
+#include "store/store.h"
+
+namespace zelto::crawl {
+
+// The zstd level of stored bodies: ZELTO_ZST_LEVEL, or 9. A value that is
+// not an integer throws an Error naming the variable.
+int ZST_LEVEL();
+
+// What the packing hands to the ledger.
+struct PackFigures {
+  bool resumed = false;
+  std::int64_t entries = 0;
+  std::int64_t raw_bytes = 0;
+  bool dictionary = false;
+  std::int64_t roundtrip_failures = 0;
+};
+
+// The existing body store could not be read; nothing was changed.
+class StoreReadError : public Error {
+ public:
+  using Error::Error;
+};
+
+void finish(Store& st, const std::filesystem::path& out, const std::string& start);
+
+// The packing steps alone (used by finish; exposed for tests).
+PackFigures pack(Store& st, const std::filesystem::path& out);
+
+}  // namespace zelto::crawl

@@ -1,0 +1,20 @@
+// ledger.json: the summary of one finished crawl.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/json.h"
+#include "store/finish.h"
+#include "store/store.h"
+
+namespace zelto::crawl {
+
+// Computes the ledger, writes ledger.json (atomically) and returns it.
+Json write_ledger(Store& st, const std::filesystem::path& out, const std::string& start,
+                  const PackFigures& figures);
+
+// The printed summary: the ledger without its two URL lists, one line feed.
+std::string ledger_summary(const Json& ledger);
+
+}  // namespace zelto::crawl

@@ -1,0 +1,112 @@
+#include "store/store.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "options.h"
+
+namespace zelto::crawl {
+
+// Beyond the tables every reader knows, two indexes keep the queue's cost
+// independent of the crawl's size: next_batch reads the queued rows in
+// order straight from an index instead of sorting the whole urls table.
+const std::string_view SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS urls(url TEXT PRIMARY KEY, kind TEXT, depth INT, discovered_from TEXT, state TEXT, reason TEXT, tries INT DEFAULT 0);
+CREATE TABLE IF NOT EXISTS responses(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, ms INT, redirect_to TEXT, body_hash TEXT, title TEXT, description TEXT, canonical TEXT, robots TEXT, h1 TEXT, fetched_at REAL);
+CREATE TABLE IF NOT EXISTS links(src TEXT, dst TEXT, anchor TEXT, rel TEXT);
+CREATE TABLE IF NOT EXISTS resources(page TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS bodies_raw(hash TEXT PRIMARY KEY, body BLOB);
+CREATE TABLE IF NOT EXISTS ledger_events(ts REAL, url TEXT, state TEXT, reason TEXT);
+CREATE INDEX IF NOT EXISTS links_dst ON links(dst);
+CREATE TABLE IF NOT EXISTS headers(url TEXT PRIMARY KEY, headers TEXT);
+CREATE TABLE IF NOT EXISTS sitemaps(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, kind TEXT, n_urls INT, error TEXT, source TEXT);
+CREATE TABLE IF NOT EXISTS sitemap_entries(sitemap TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS sitemap_lastmod(sitemap TEXT, url TEXT, lastmod TEXT);
+CREATE TABLE IF NOT EXISTS probes(url TEXT, status INT, redirect_to TEXT, purpose TEXT, content_type TEXT, body BLOB);
+CREATE TABLE IF NOT EXISTS external(url TEXT PRIMARY KEY, status INT, final_url TEXT, final_status INT, hops INT, error TEXT, content_type TEXT, ms INT);
+)";
+
+namespace {
+
+// Queue indexes: partial, so they hold only the queued rows and stay small
+// however many URLs were fetched. Their keys match the ORDER BY of each
+// next_batch query (rowid is implicit at the end of every index key).
+constexpr std::string_view kQueueIndexes = R"(
+CREATE INDEX IF NOT EXISTS urls_queue_pages ON urls(kind<>'html', depth) WHERE state='queued';
+CREATE INDEX IF NOT EXISTS urls_queue_depth ON urls(depth) WHERE state='queued';
+CREATE INDEX IF NOT EXISTS urls_queue_html ON urls(depth) WHERE state='queued' AND kind='html';
+)";
+
+void add_missing_columns(sql::Db& db, std::string_view table,
+                         std::initializer_list<std::pair<const char*, const char*>> columns) {
+  auto have = db.columns(table);
+  for (const auto& [name, type] : columns) {
+    if (std::find(have.begin(), have.end(), name) == have.end()) {
+      db.script("ALTER TABLE " + std::string(table) + " ADD COLUMN " + name + " " + type);
+    }
+  }
+}
+
+sql::Db open_db(const std::filesystem::path& path) {
+  auto folder = path.parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+    throw sql::DbError("The crawl database cannot be made in " + folder.string() +
+                           " because that folder does not exist.",
+                       SQLITE_CANTOPEN);
+  }
+  return sql::Db(path);
+}
+
+}  // namespace
+
+Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
+  db.script("PRAGMA cache_size=-65536");
+  db.script(SCHEMA);
+  add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
+  add_missing_columns(db, "links", {{"pos", "TEXT"}});
+  add_missing_columns(db, "responses", {{"render_need", "TEXT"}, {"render_why", "TEXT"}});
+  db.script(kQueueIndexes);
+}
+
+std::optional<std::string> Store::setting(std::string_view k) {
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {k});
+  if (!row) return std::nullopt;
+  return (*row)[0].maybe_text();
+}
+
+void Store::setting(std::string_view k, const sql::Value& v) {
+  db.execute("INSERT OR REPLACE INTO settings VALUES(?,?)", {k, v});
+}
+
+std::int64_t Store::add_url(std::string_view url, std::string_view kind, std::int64_t depth,
+                            std::string_view src) {
+  return db.execute(
+      "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state) VALUES(?,?,?,?,'queued')",
+      {url, kind, depth, src});
+}
+
+void Store::set_state(std::string_view url, std::string_view state, std::string_view reason) {
+  db.execute("UPDATE urls SET state=?, reason=?, tries=tries+1 WHERE url=?", {state, reason, url});
+  db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, state, reason});
+}
+
+std::vector<std::string> Store::next_batch(std::int64_t n, bool pages_only) {
+  std::string_view query;
+  if (pages_only) {
+    query =
+        "SELECT url FROM urls WHERE state='queued' AND kind='html' ORDER BY depth, rowid LIMIT ?";
+  } else if (OPTS.order == "pages") {
+    query = "SELECT url FROM urls WHERE state='queued' ORDER BY kind<>'html', depth, rowid LIMIT ?";
+  } else {
+    query = "SELECT url FROM urls WHERE state='queued' ORDER BY depth, rowid LIMIT ?";
+  }
+  std::vector<std::string> urls;
+  db.each(query, {n}, [&](const sql::Row& r) {
+    urls.push_back(r[0].as_text());
+    return true;
+  });
+  return urls;
+}
+
+}  // namespace zelto::crawl
