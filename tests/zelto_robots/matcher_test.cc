@@ -30,6 +30,9 @@ TEST(Matcher, LongestMatchAndTies) {
       {"/page.htm", "allow: /$", "disallow: /", false},
       // Deliberate: a lone "*" counts 1, so "allow: /" ties with it and wins.
       {"/x", "allow: /", "disallow: *", true},
+      // A rule weighs what its canonical form weighs, not what it spelled.
+      {"/~foo", "allow: /%7Efo", "disallow: /~foo", false},
+      {"/ツx", "allow: /ツ", "disallow: /%E3%83%84", true},
   };
   for (const auto& c : cases) {
     Robots r(std::string("User-agent: *\n") + c.allow + "\n" + c.disallow + "\n");
