@@ -49,6 +49,8 @@ const std::vector<Case> CASES = {
     {"JSON password", "{\"password\": \"hunter22\", \"n\": 1}",
      "{\"password\": \"[masked]\", \"n\": 1}"},
     {"short JSON value stays", "{\"token\": 123}", "{\"token\": 123}"},
+    {"four characters are a secret", "pwd=abcd", "pwd=[masked]"},
+    {"three characters are not", "pwd=abc", "pwd=abc"},
     {"name inside a longer word", "passwords=abcdef my_token=abcdef",
      "passwords=abcdef my_token=abcdef"},
     {"name after a hyphen", "my-token=abcdef", "my-token=[masked]"},
