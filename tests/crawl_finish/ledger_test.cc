@@ -100,11 +100,29 @@ TEST_F(LedgerTest, FileMatchesPythonsJsonDump) {
   if (!have_python()) GTEST_SKIP() << "python3 is not installed";
   page("https://site.test/caf\xC3\xA9");
   listed("https://site.test/\xE6\x97\xA5");
+  store->setting("resources_skipped", "4");
   ledger();
+  // The keys in the order readers of the file rely on.
+  const std::vector<std::string> keys = {
+      "start", "user_agent", "mode", "states", "html_200", "html_failed", "sitemap_urls",
+      "sitemap_only", "crawl_only", "completeness_score", "bodies", "bodies_raw_bytes",
+      "bodies_zst_bytes", "dictionary", "roundtrip_failures", "resources_skipped", "seconds"};
+  std::string want_keys, listed_keys;
+  for (const auto& k : keys) {
+    want_keys += (want_keys.empty() ? "" : " ") + k;
+    listed_keys += "'" + k + "',";
+  }
   std::string file = (out / "ledger.json").string();
+  std::string in_file = run(
+      "python3 -c \"import json,sys; print(' '.join(k for k, _ in json.load("
+      "open(sys.argv[1],encoding='utf-8'), object_pairs_hook=lambda pairs: pairs)), end='')\" '" +
+      file + "'");
+  EXPECT_EQ(in_file, want_keys);
+  // python3 lays the values out in that order; the file must be that dump.
   std::string python = run(
       "python3 -c \"import json,sys; o=json.load(open(sys.argv[1],encoding='utf-8')); "
-      "sys.stdout.write(json.dumps(o, indent=1, ensure_ascii=True))\" '" + file + "'");
+      "d={k: o[k] for k in [" + listed_keys + "]}; "
+      "sys.stdout.write(json.dumps(d, indent=1, ensure_ascii=True))\" '" + file + "'");
   EXPECT_EQ(zelto::read_file(file), python);
 }
 
