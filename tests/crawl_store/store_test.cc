@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "core/sqlite.h"
 #include "options.h"
@@ -157,16 +158,31 @@ TEST_F(StoreTest, PagesOnlyWithOnlyResourcesIsEmpty) {
   EXPECT_TRUE(s.next_batch(5, true).empty());
 }
 
+// The plan of each query next_batch runs, read from the statement SQLite
+// was given, so the check follows the store's own text.
 TEST_F(StoreTest, QueueQueriesUseAnIndexNotASort) {
   Store s(db_path());
-  const char* queries[] = {
-      "SELECT url FROM urls WHERE state='queued' AND kind='html' ORDER BY depth, rowid LIMIT 16",
-      "SELECT url FROM urls WHERE state='queued' ORDER BY kind<>'html', depth, rowid LIMIT 16",
-      "SELECT url FROM urls WHERE state='queued' ORDER BY depth, rowid LIMIT 16",
+  s.add_url("https://a.test/", "html", 0, "");
+  std::vector<std::string> ran;
+  auto keep = [](unsigned, void* into, void* stmt, void*) {
+    static_cast<std::vector<std::string>*>(into)->push_back(
+        sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+    return 0;
   };
-  for (const char* q : queries) {
+  sqlite3_trace_v2(s.db.handle(), SQLITE_TRACE_STMT, keep, &ran);
+  for (const char* order : {"pages", "depth"}) {
+    zelto::crawl::OPTS.order = order;
+    s.next_batch(16);
+  }
+  s.next_batch(16, true);
+  sqlite3_trace_v2(s.db.handle(), 0, nullptr, nullptr);
+  std::set<std::string> queries;
+  for (const auto& q : ran)
+    if (q.find("FROM urls") != std::string::npos) queries.insert(q);
+  ASSERT_EQ(queries.size(), 3u) << "one query for each of the three orders";
+  for (const auto& q : queries) {
     std::string plan;
-    for (auto& r : s.db.query(std::string("EXPLAIN QUERY PLAN ") + q)) plan += r[3].as_text() + ";";
+    for (auto& r : s.db.query("EXPLAIN QUERY PLAN " + q, {16})) plan += r[3].as_text() + ";";
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << q << " -> " << plan;
     EXPECT_NE(plan.find("INDEX urls_queue"), std::string::npos) << q << " -> " << plan;
   }
