@@ -137,6 +137,20 @@ test('every text drawn into a table is escaped', () => {
   assert.doesNotMatch(html, /<img|<script|<b>URL|<i>row| onmouseover="/);
 });
 
+test('text that looks escaped is shown as written', () => {
+  const K = kit();
+  const cases = [
+    ['&lt;b&gt;', '&amp;lt;b&amp;gt;'],
+    ['Tea & cake', 'Tea &amp; cake'],
+    ['&amp;', '&amp;amp;'],
+    ['&#39;', '&amp;#39;'],
+    ['<&>', '&lt;&amp;&gt;'],
+  ];
+  for (const [text, html] of cases) assert.equal(K.esc(text), html, text);
+  const table = K.table({id: 'e', cols: COLS, rows: [{url: '&lt;b&gt;', ms: 1}]});
+  assert.match(table, /&amp;lt;b&amp;gt;/, 'a cell keeps its ampersand');
+});
+
 test('menus: dangerous items last, stray separators dropped', () => {
   const K = kit();
   const a = {l: 'Open'};
