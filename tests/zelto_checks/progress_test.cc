@@ -1,7 +1,5 @@
 // The progress reporter: throttling, the record's fields, the file and lines.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/files.h"
 #include "fixture.h"
@@ -72,16 +70,12 @@ TEST(Progress, WithoutAFolderOrAWritableOneLinesStillCome) {
   missing(true, Json{{"st", "prep"}});
   EXPECT_EQ(chk_lines(::testing::internal::GetCapturedStdout()).size(), 1u);
 
-  if (::geteuid() == 0) return;  // root writes into read-only folders
-  auto run = testing::temp_folder("readonly");
-  ::chmod(run.c_str(), 0555);
-  Progress ro(run, Json::object(), clock.fn());
+  // A folder no one can make files in, root included.
+  Progress ro("/proc", Json::object(), clock.fn());
   ::testing::internal::CaptureStdout();
   ro(true, Json{{"st", "prep"}});
   EXPECT_EQ(chk_lines(::testing::internal::GetCapturedStdout()).size(), 1u);
-  EXPECT_FALSE(fs::exists(run / "checks_progress.json"));
-  ::chmod(run.c_str(), 0755);
-  fs::remove_all(run);
+  EXPECT_FALSE(fs::exists("/proc/checks_progress.json"));
 }
 
 TEST(Progress, NonAsciiIsEscaped) {

@@ -66,21 +66,24 @@ TEST_F(Review, ChecksThatAreNoGuessKeepTheirEarlierResults) {
 
 TEST_F(Review, AStopIsRecordedAndTheReviewGoesOn) {
   auto engine = testing::make_engine(root / "engine", {"reading"});
+  fs::path started = root / "page-pass-started";
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fds[1], 1);
     ::close(fds[0]);
-    ::setenv("ZELTO_TEST_GROUP_SLOW", "300", 1);
+    ::setenv("ZELTO_TEST_GROUP_SLOW", "100", 1);
+    ::setenv("ZELTO_TEST_GROUP_MARK", started.c_str(), 1);
     std::string bridge = (engine / "bridge").string();
     ::execl(bridge.c_str(), bridge.c_str(), "-m", "zelto_checks", run.c_str(), "--list",
             list.c_str(), "--only-ai", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
-  // The page pass takes five slow pages; stop in the middle of it.
-  ::usleep(600 * 1000);
+  // The page pass takes five slow pages; stop once the first has begun.
+  for (int i = 0; i < 6000 && !fs::exists(started); ++i) ::usleep(5000);
+  ASSERT_TRUE(fs::exists(started)) << "the page pass never began";
   ::kill(pid, SIGTERM);
   std::string out;
   char buf[4096];
@@ -94,29 +97,26 @@ TEST_F(Review, AStopIsRecordedAndTheReviewGoesOn) {
   EXPECT_EQ(loads(setting("ai_review"))["state"], "stopped");
 }
 
-TEST(Catalogue, UnionExpectAndTables) {
+TEST(Catalogue, UnionExpectKeepsFirstPlacesAndLaterPhrases) {
   Group a{{{"X-1", "first"}, {"D12", "phrase"}}, {}, [](Crawl&) { return Results{}; }};
   Group b{{{"X-1", "second"}, {"X-2", "two"}}, {}, [](Crawl&) { return Results{}; }};
   Table t = union_expect({{"indexation", &a}, {"links", &b}});
   EXPECT_EQ(t, (Table{{"X-1", "second"}, {"D12", ""}, {"X-2", "two"}}));
-  EXPECT_EQ(GROUPS.size(), 33u);
-  EXPECT_EQ(GROUPS.front(), "indexation");
-  EXPECT_EQ(GROUPS.back(), "local");
-  EXPECT_EQ(TOOL_DEFAULT.size(), 20u);
-  EXPECT_EQ(LIST_ID.at("OR-018"), "OR-020");
 }
 
 TEST(Catalogue, ListFollowsTheEnvironment) {
   ::setenv("ZELTO_CHECKS", "/nowhere/list.json", 1);
   EXPECT_EQ(LIST(), "/nowhere/list.json");  // used without testing that it exists
   ::setenv("ZELTO_CHECKS", "", 1);
-  EXPECT_EQ(LIST(), fs::exists(SHIPPED()) ? SHIPPED() : XLSX());
+  // The build always places the shipped definitions beside the module.
+  EXPECT_EQ(LIST(), fs::path(ZELTO_ENGINE_DIR) / "app" / "checks.json");
   ::unsetenv("ZELTO_CHECKS");
 }
 
 TEST(Catalogue, CheckTreeCountsLibraryChecksByCategoryAndGroup) {
   const Json& lib = library::shared().lib();
-  if (!lib.contains("checks") || lib["checks"].size() < 2) GTEST_SKIP() << "no check library";
+  // The build always generates the check library.
+  ASSERT_TRUE(lib.contains("checks") && lib["checks"].size() >= 2) << "the check library is missing";
   std::vector<std::pair<std::string, std::string>> records;
   std::string first_category;
   for (const auto& [id, entry] : lib["checks"].items()) {

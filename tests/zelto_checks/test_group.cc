@@ -8,7 +8,12 @@
 //   TG-006  needs_headers (the test crawl keeps headers for no page)
 //   D12     answered though not in EXPECT: kept
 //   XX-999  not in EXPECT: dropped
-// ZELTO_TEST_GROUP_SLOW (milliseconds) slows each page of TG-001 down.
+// ZELTO_TEST_GROUP_SLOW (milliseconds) slows each page of TG-001 down;
+// ZELTO_TEST_GROUP_MARK names a file made when TG-001 begins its first page,
+// so a test can signal the run while the page pass is under way.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -24,7 +29,15 @@ std::vector<std::string> pages(Crawl& c) {
   return {c.html().begin(), c.html().end()};
 }
 
+void mark_started() {
+  const char* mark = std::getenv("ZELTO_TEST_GROUP_MARK");
+  if (!mark || !*mark) return;
+  int fd = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 void maybe_sleep() {
+  mark_started();
   const char* slow = std::getenv("ZELTO_TEST_GROUP_SLOW");
   if (slow && *slow) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(slow)));
 }
