@@ -116,7 +116,8 @@ TEST(Catalogue, ListFollowsTheEnvironment) {
 TEST(Catalogue, CheckTreeCountsLibraryChecksByCategoryAndGroup) {
   const Json& lib = library::shared().lib();
   // The build always generates the check library.
-  ASSERT_TRUE(lib.contains("checks") && lib["checks"].size() >= 2) << "the check library is missing";
+  ASSERT_TRUE(lib.contains("checks") && lib["checks"].size() >= 2)
+      << "the check library is missing";
   std::vector<std::pair<std::string, std::string>> records;
   std::string first_category;
   for (const auto& [id, entry] : lib["checks"].items()) {
