@@ -176,7 +176,12 @@ TEST(LegacyPages, Utf16WithoutMarkOrHeaderIsReadAsUtf8WithoutFailing) {
       "<html><head><meta charset=\"utf-16\"><title>T</title></head>"
       "<body><a href=\"/x\">x</a></body></html>");
   EXPECT_EQ(html_encoding(body, ""), "utf-8");
-  EXPECT_NO_THROW(extract("http://example.com/", body, "text/html", ""));
+  PageRecord page = extract("http://example.com/", body, "text/html", "");
+  // Read so, every "<" is followed by a zero byte: the markup is text.
+  EXPECT_EQ(page.title, "");
+  EXPECT_EQ(page.h1, "");
+  EXPECT_TRUE(page.links.empty());
+  EXPECT_TRUE(page.resources.empty());
 }
 
 }  // namespace

@@ -95,11 +95,26 @@ TEST(LinkPosition, Tokens) {
   EXPECT_EQ(POS_TOKEN("main-nav site_footer a.b mainnav menü 2col"),
             (std::set<std::string, std::less<>>{"main", "nav", "site", "footer", "a", "b",
                                                 "mainnav", "men", "2col"}));
-  std::set<std::string, std::less<>> all;
-  for (const auto* list : {&MENU_TOKENS, &FOOTER_TOKENS, &FILTER_TOKENS}) {
-    all.insert(list->begin(), list->end());
+}
+
+TEST(LinkPosition, EachWordOnAnAncestor) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"nav", "menu"},           {"navbar", "menu"},         {"navigation", "menu"},
+      {"menu", "menu"},          {"menubar", "menu"},        {"megamenu", "menu"},
+      {"topbar", "menu"},        {"breadcrumb", "menu"},     {"breadcrumbs", "menu"},
+      {"masthead", "menu"},      {"sitenav", "menu"},        {"mainnav", "menu"},
+      {"footer", "footer"},      {"colophon", "footer"},     {"sitefooter", "footer"},
+      {"filter", "filters"},     {"filters", "filters"},     {"facet", "filters"},
+      {"facets", "filters"},     {"faceted", "filters"},     {"refine", "filters"},
+      {"refinement", "filters"}, {"refinements", "filters"}, {"sorting", "filters"},
+      {"sortby", "filters"},     {"layered", "filters"},     {"footers", "body"},
+      {"sort", "body"},          {"refined", "body"},        {"navigate", "body"},
+      {"bar", "body"},           {"crumb", "body"},
+  };
+  for (const auto& [word, position] : cases) {
+    std::string page = std::string("<div class='") + word + "'><a href='/a'>a</a></div>";
+    EXPECT_EQ(positions_by_path(page).at("/a"), position) << word;
   }
-  EXPECT_EQ(all.size(), 12u + 3u + 11u);
 }
 
 }  // namespace

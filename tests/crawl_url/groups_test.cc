@@ -129,7 +129,7 @@ TEST(GrowFlags, FindsTraps) {
 TEST(GrowFlags, ALongRepeatingAddressGivesUpInsteadOfStalling) {
   std::string hostile = "https://e.com";
   for (int i = 0; i < 2000; ++i) hostile += "/s" + std::to_string(i);
-  EXPECT_NO_THROW(grow_flags(hostile, 1, true));
+  EXPECT_EQ(grow_flags(hostile, 1, true), std::set<std::string>{"long"});
 }
 
 // Every pattern compiles and matches the address it was made for.
@@ -179,11 +179,15 @@ TEST(GrowPattern, MatchesTheAddressesOfItsKey) {
        {"parameters"},
        R"(^https?://[^/]+/.*\.ico(?:\?|$))",
        "https://e.com/favicon.ico"},
-      {"/a/*", "html", {"repeating", "session"}, TRAPS[0].text.c_str(), "https://e.com/a/b/a/a"},
+      {"/a/*",
+       "html",
+       {"repeating", "session"},
+       R"((/[^/?#]+)(?=[/?#]|$)(?:[^?#]*?\1(?=[/?#]|$)){2})",
+       "https://e.com/a/b/a/a"},
       {"/a/*",
        "resource",
        {"session", "calendar"},
-       TRAPS[2].text.c_str(),
+       R"((?i)[?&;](?:sid|sessid|sessionid|session_id|phpsessid|jsessionid)=)",
        "https://e.com/a/x;jsessionid=1"},
   };
   for (const auto& c : cases) {

@@ -122,8 +122,9 @@ TEST(RobotsFetch, OutcomesThroughAScriptedTransport) {
 TEST(RobotsFetch, StopEndsRetriesAtOnce) {
   Outcome o = run({{503, ""}, {200, ""}}, [] { return true; });
   EXPECT_EQ(o.result.status, "503");
-  EXPECT_EQ(o.result.text, std::string(UNAVAILABLE) + zelto::robots::reason_for(503, 1));
-  EXPECT_NE(o.result.text.find("after 1 tries"), std::string::npos);
+  EXPECT_EQ(o.result.text,
+            "unavailable: answered 503 after 1 tries (unreachable: everything disallowed, RFC "
+            "9309 2.3.1.4)");
   EXPECT_TRUE(o.waits.empty());
   EXPECT_EQ(o.requests, 1u);
 }
