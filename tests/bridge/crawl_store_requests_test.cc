@@ -58,7 +58,8 @@ TEST(CrawlSettings, PutThenGetThroughTheEngineHost) {
   ASSERT_EQ(put.status, 0) << put.err;
   Answer got = engine.run({"crawlsettings", "get"});
   ASSERT_EQ(got.status, 0) << got.err;
-  EXPECT_NE(got.out.find("shop.test"), std::string::npos) << got.out;
+  EXPECT_EQ(json::parse(got.out)["properties"], json::parse(R"({"shop.test": {"rps": 1.5}})"))
+      << got.out;
   Answer bad =
       engine.run({"crawlsettings", "put"}, R"({"property": "shop.test", "set": {"nope": 1}})");
   EXPECT_NE(bad.status, 0);

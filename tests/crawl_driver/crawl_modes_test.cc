@@ -119,11 +119,18 @@ TEST_F(CrawlModes, ASampleFetchesSomePagesOfEachGroup) {
   crawl({"--sample", "1"});
   EXPECT_EQ(setting("mode"), "sample");
   auto result = zelto::loads(setting("sample_result"));
-  for (const char* key : {"per_group", "address_groups", "families", "left_for_sample"})
-    EXPECT_TRUE(result.contains(key)) << key;
   auto pages = fetched_pages();
-  EXPECT_GT(pages.size(), 3u);
-  EXPECT_LT(pages.size(), 60u);
+  EXPECT_TRUE(pages.count("/"));
+  EXPECT_EQ(result["per_group"], 1);
+  // One page a group: each page's family then has its one page.
+  EXPECT_EQ(result["address_groups"], pages.size());
+  long long counted = 0;
+  for (const auto& [family, n] : result["families"].items()) counted += n.get<long long>();
+  EXPECT_EQ(counted, static_cast<long long>(pages.size()));
+  Db db(dir_ / "run" / "crawl.sqlite");
+  const auto left = db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state='queued'");
+  EXPECT_GT(left.as_int(), 0);
+  EXPECT_EQ(result["left_for_sample"], left.as_int());
 }
 
 TEST_F(CrawlModes, MaxDepthLimitsClicksFromTheStart) {
