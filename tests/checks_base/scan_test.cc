@@ -2,8 +2,13 @@
 // placements as parse5 with scripting off.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "checks/base/scan.h"
 #include "core/json.h"
@@ -129,32 +134,52 @@ TEST(Scan, RecordFields) {
   EXPECT_TRUE(scan_html("").events.empty());
 }
 
-// Runs the parse5 helper over the pages; nullopt when node or parse5 is missing.
-std::optional<Json> parse5_placements() {
+// The parse5 helper's answer for the pages, or why there is none.
+struct Parse5Run {
+  int status = -1;
+  std::string out, err;
+};
+
+bool parse5_installed() {
   std::string dir = std::string(ZELTO_TEST_DATA) + "/node";
-  if (!std::ifstream(dir + "/node_modules/parse5/package.json")) return std::nullopt;
-  std::string input = dir + "/pages.tmp.json";
+  return static_cast<bool>(std::ifstream(dir + "/node_modules/parse5/package.json"));
+}
+
+std::string read_all(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the helper with the pages on its standard input; its files live in
+// a temporary folder of their own.
+Parse5Run run_parse5() {
+  char tmpl[] = "/tmp/zelto-parse5-XXXXXX";
+  std::filesystem::path work = ::mkdtemp(tmpl);
+  std::filesystem::path input = work / "pages.json", output = work / "out.json",
+                        errors = work / "err.txt";
   {
     std::ofstream out(input);
     out << dumps(Json(kPages));
   }
-  std::string cmd = "node '" + dir + "/placements.js' < '" + input + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int status = pclose(p);
-  std::remove(input.c_str());
-  if (status != 0 || text.empty()) return std::nullopt;
-  return loads(text);
+  std::string script = std::string(ZELTO_TEST_DATA) + "/node/placements.js";
+  std::string cmd = "node '" + script + "' < '" + input.string() + "' > '" + output.string() +
+                    "' 2> '" + errors.string() + "'";
+  Parse5Run run;
+  int status = std::system(cmd.c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = read_all(output);
+  run.err = read_all(errors);
+  std::filesystem::remove_all(work);
+  return run;
 }
 
 TEST(Scan, PlacesElementsAsParse5WithScriptingOff) {
-  auto reference = parse5_placements();
-  if (!reference) GTEST_SKIP() << "node with parse5 (tests/checks_base/node) is not installed";
-  ASSERT_EQ(reference->size(), kPages.size());
+  if (!parse5_installed())
+    GTEST_SKIP() << "parse5 is not installed in tests/checks_base/node; run scripts/setup.";
+  Parse5Run run = run_parse5();
+  ASSERT_EQ(run.status, 0) << "the parse5 helper failed: " << run.err;
+  auto reference = loads(run.out);
+  ASSERT_EQ(reference.size(), kPages.size());
   for (std::size_t i = 0; i < kPages.size(); ++i) {
     Json mine = Json::array();
     for (const auto& e : scan_html(kPages[i]).events) {
@@ -162,7 +187,7 @@ TEST(Scan, PlacesElementsAsParse5WithScriptingOff) {
       std::string place = e.place == "after-head" ? "head" : e.place;
       mine.push_back(Json::array({e.tag, place, e.in_noscript}));
     }
-    EXPECT_EQ(dumps(mine), dumps((*reference)[i])) << kPages[i];
+    EXPECT_EQ(dumps(mine), dumps(reference[i])) << kPages[i];
   }
 }
 
