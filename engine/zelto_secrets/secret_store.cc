@@ -17,12 +17,12 @@
 namespace zelto::secrets {
 
 std::string LAST_ERROR;
+std::chrono::milliseconds TOOL_LIMIT = std::chrono::seconds(20);
 
 namespace {
 
 const char* const kTool = "secret-tool";
 const char* const kService = "zelto";
-constexpr auto kToolLimit = std::chrono::seconds(20);
 constexpr std::size_t kReasonChars = 120;
 
 bool file_only() {
@@ -54,7 +54,7 @@ std::optional<paths::ChildResult> secret_tool(const std::vector<std::string>& ar
                                               std::optional<std::string_view> input = {}) {
   auto tool = paths::find_program(kTool);
   if (!tool) return std::nullopt;
-  return paths::run_child(*tool, args, input, kToolLimit);
+  return paths::run_child(*tool, args, input, TOOL_LIMIT);
 }
 
 std::optional<std::string> from_file(std::string_view item) {

@@ -10,6 +10,7 @@
 // engine processes changing secrets at once both keep their change.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ void secret_delete(std::string_view item);
 // Why the last secret_set of this process returned false; empty after a
 // successful one. secret_get and secret_delete leave it alone.
 extern std::string LAST_ERROR;
+
+// How long one run of "secret-tool" may take before it is stopped and the
+// fallback file answers instead: 20 seconds (tests shorten it).
+extern std::chrono::milliseconds TOOL_LIMIT;
 
 // The fallback file: <ZELTO_DATA or app_data_dir()>/secrets.json.
 std::string _linux_file();

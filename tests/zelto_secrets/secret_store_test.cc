@@ -179,13 +179,17 @@ TEST_F(SecretStore, AnUnwritableDataFolderIsReported) {
   EXPECT_TRUE(LAST_ERROR.starts_with(prefix));
 }
 
-TEST_F(SecretStore, AHangingToolIsStoppedAfterTwentySeconds) {
+TEST_F(SecretStore, AHangingToolIsStoppedAtTheLimit) {
+  EXPECT_EQ(TOOL_LIMIT, std::chrono::seconds(20)) << "the limit the program runs with";
+  const auto limit = TOOL_LIMIT;
+  TOOL_LIMIT = std::chrono::milliseconds(200);
   tool("exec sleep 60");
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(secret_set("item", "v", "l"));
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::seconds(19));
-  EXPECT_LT(took, std::chrono::seconds(40));
+  TOOL_LIMIT = limit;
+  EXPECT_GE(took, std::chrono::milliseconds(200)) << "stopped before the limit";
+  EXPECT_LT(took, std::chrono::seconds(30)) << "the hanging tool was waited out";
   EXPECT_EQ(file_text(), R"({"item": "v"})");
 }
 
