@@ -168,14 +168,25 @@ TEST_F(FetchTest, StopTestEndsFetchesWithUserStop) {
 }
 
 TEST_F(FetchTest, PoliteSpacesSideRequestsOnTheSiteClock) {
+  FakeTime clock;
+  http::Timing timing = clock.timing();
   std::vector<double> sleeps;
-  auto sleep = [&](double s) { sleeps.push_back(s); };
-  polite(2, sleep);  // the first request of the process does not wait
-  polite(2, sleep);
-  polite(0, sleep);  // no rate: one request every 10 seconds
-  ASSERT_EQ(sleeps.size(), 2u);
-  EXPECT_NEAR(sleeps[0], 0.5, 0.05);
-  EXPECT_NEAR(sleeps[1], 10, 0.05);
+  timing.sleep = [&, sleep = timing.sleep](double s) {
+    sleeps.push_back(s);
+    sleep(s);
+  };
+  polite(2, timing);  // the first request of the process does not wait
+  polite(2, timing);  // 0.5 s after the first
+  clock.t += 0.25;    // time the request itself took counts
+  polite(2, timing);
+  clock.t += 1;
+  polite(2, timing);  // already long enough ago
+  polite(0, timing);  // no rate: one request every 10 seconds
+  ASSERT_EQ(sleeps.size(), 3u);
+  EXPECT_DOUBLE_EQ(sleeps[0], 0.5);
+  EXPECT_DOUBLE_EQ(sleeps[1], 0.25);
+  EXPECT_DOUBLE_EQ(sleeps[2], 10);
+  EXPECT_DOUBLE_EQ(SITE_CLOCK(), clock.t) << "stamped with the time after the wait";
 }
 
 }  // namespace

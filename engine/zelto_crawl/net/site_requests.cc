@@ -66,10 +66,16 @@ double& SITE_CLOCK() {
 }
 
 void polite(double rps, const std::function<void(double)>& sleep) {
+  http::Timing timing = http::real_timing();
+  if (sleep) timing.sleep = sleep;
+  polite(rps, timing);
+}
+
+void polite(double rps, const http::Timing& timing) {
   double r = std::max(rps > 0 ? rps : 0.1, 0.1);
-  double wait = SITE_CLOCK() + 1.0 / r - http::monotonic();
-  if (wait > 0) (sleep ? sleep : http::real_timing().sleep)(wait);
-  SITE_CLOCK() = http::monotonic();
+  double wait = SITE_CLOCK() + 1.0 / r - timing.clock();
+  if (wait > 0) timing.sleep(wait);
+  SITE_CLOCK() = timing.clock();
 }
 
 bool refused_status(int status) {

@@ -50,6 +50,8 @@ double& SITE_CLOCK();
 // Sleeps until 1/rps seconds (rps below 0.1 counts as 0.1) have passed
 // since SITE_CLOCK, then stamps SITE_CLOCK with the current time.
 void polite(double rps, const std::function<void(double)>& sleep = {});
+// The same on the given clock and sleep.
+void polite(double rps, const http::Timing& timing);
 
 // True for the answers a site gives a crawler it refuses.
 bool refused_status(int status);
