@@ -138,24 +138,47 @@ TEST_F(RunFolder, IndexTextThatIsNotUtf8StopsWithoutChangingAnything) {
 }
 
 TEST_F(RunFolder, KilledPackingResumesWithoutLosingABody) {
-  for (int i = 0; i < 3000; ++i) add_body(body(i, 6000));
+  const int kBodies = 30;
+  for (int i = 0; i < kBodies; ++i) add_body(body(i, 6000));
   store->db.commit();
-  const int delays_ms[] = {20, 80, 200, 400};
-  for (int delay : delays_ms) {
+  // Each save is killed at a step of its own and the next one resumes what
+  // it left: the index lines there are when the kill lands.
+  struct Kill {
+    const char* step;
+    int nth;
+    std::size_t lines;
+    const char* why;
+  } kills[] = {
+      {"dictionary", 1, 0, "the dictionary written, no body yet"},
+      {"frame", 1, 0, "a frame without its index line"},
+      {"line", 10, 10, "ten whole entries"},
+      {"frame", 5, 14, "resumed, four more entries and a frame without its line"},
+      {"line", 16, 30, "every entry written, nothing synced or checked"},
+  };
+  for (const Kill& k : kills) {
     pid_t child = fork();
     if (child == 0) {
       zelto::crawl::Store st(out / "crawl.sqlite");
       std::freopen("/dev/null", "w", stdout);
+      int seen = 0;
+      zelto::crawl::PACK_STEP() = [&](std::string_view step) {
+        if (step == k.step && ++seen == k.nth) ::raise(SIGKILL);
+      };
       pack(st, out);
       _exit(0);
     }
-    usleep(delay * 1000);
-    kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the save ended before the kill: " << k.why;
+    std::string index;
+    zelto::try_read_file(out / "bodies.index", index);
+    EXPECT_EQ(lines_of(index).size(), k.lines) << k.why;
   }
   auto figures = pack(*store, out);
-  EXPECT_EQ(figures.entries, 3000);
+  EXPECT_TRUE(figures.resumed);
+  EXPECT_EQ(figures.entries, kBodies);
   EXPECT_EQ(figures.roundtrip_failures, 0);
   EXPECT_EQ(mismatches_by_zstd_tool(), 0);
+  EXPECT_EQ(lines_of(zelto::read_file(out / "bodies.index")).size(), 30u);
 }

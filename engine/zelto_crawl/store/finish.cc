@@ -263,6 +263,10 @@ void write_marker(const fs::path& out) {
   }
 }
 
+void told(std::string_view step) {
+  if (PACK_STEP()) PACK_STEP()(step);
+}
+
 struct PackRun {
   PackFigures figures;
   SaveProgress save;
@@ -292,6 +296,7 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
     }
   }
   figures.dictionary = !dict.empty();
+  told("dictionary");
   Packer packer;
   if (!dict.empty()) packer.cdict = ZSTD_createCDict(dict.data(), dict.size(), ZST_LEVEL());
 
@@ -310,9 +315,11 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
       std::string frame = packer.compress(body);
       Entry e{end, static_cast<std::int64_t>(frame.size())};
       write_all(zst.get(), frame, out / "bodies.zst");
+      told("frame");
       end += e.length;
       figures.raw_bytes += static_cast<std::int64_t>(body.size());
       write_all(idx.get(), index_line(digest, e), out / "bodies.index");
+      told("line");
       index.put(digest, e);
       written.push_back(digest);
       return true;
@@ -341,6 +348,11 @@ int ZST_LEVEL() {
     return static_cast<int>(n);
   }();
   return level;
+}
+
+std::function<void(std::string_view)>& PACK_STEP() {
+  static std::function<void(std::string_view)> step;
+  return step;
 }
 
 PackFigures pack(Store& st, const fs::path& out) {

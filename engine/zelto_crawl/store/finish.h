@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 #include "store/store.h"
@@ -46,5 +48,11 @@ void finish(Store& st, const std::filesystem::path& out, const std::string& star
 
 // The packing steps alone (used by finish; exposed for tests).
 PackFigures pack(Store& st, const std::filesystem::path& out);
+
+// Told of each packing step as it is done: "dictionary" once the dictionary
+// is written or left out, "frame" after a body's frame is in bodies.zst,
+// "line" after its index line. Empty in the program; tests stop a save at
+// an exact point with it.
+std::function<void(std::string_view step)>& PACK_STEP();
 
 }  // namespace zelto::crawl
