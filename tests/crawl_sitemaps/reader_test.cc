@@ -160,32 +160,32 @@ TEST_F(SitemapPhaseTest, PassingFailuresAreRetriedWithANote) {
   EXPECT_GE(slept, 5 + 2 + 6 + 2 + 6);
 }
 
-// 60 MB of urlset: reading stops at MAX_SITEMAP, the cut is no error, and
-// the entries before the cut are kept.
+// A urlset past the cap (lowered here to 64 KiB): reading stops at the cap,
+// the cut is no error, and the entries before the cut are kept.
 TEST_F(SitemapPhaseTest, HugeSitemapIsCutAtTheCap) {
-  std::string entry = "<url><loc>" + server.url("/page/") + "0000000</loc></url>\n";
+  tuning.max_bytes = 64 << 10;
   std::string body = "<?xml version=\"1.0\"?>\n<urlset>\n";
-  body.reserve(61u << 20);
-  for (long i = 0; body.size() < (60u << 20); ++i) {
-    std::string n = std::to_string(i);
-    body += "<url><loc>" + server.url("/page/") + n + "</loc></url>\n";
-  }
+  for (long i = 0; body.size() < (100u << 10); ++i)
+    body += "<url><loc>" + server.url("/page/") + std::to_string(i) + "</loc></url>\n";
   body += "</urlset>\n";
+  // Whole entries before the cut; the one the cut splits has its address
+  // when its closing </loc> came before the cut.
+  std::string kept = body.substr(0, tuning.max_bytes);
+  long long whole = 0;
+  for (std::size_t at = 0; (at = kept.find("</loc>", at)) != std::string::npos; ++at) ++whole;
   st->setting("robots_txt", "Sitemap: " + server.url("/huge.xml") +
                                 "\nSitemap: " + server.url("/huge.xml.gz") + "\n");
   server.answer("/huge.xml", file(body));
   server.answer("/huge.xml.gz", file(testkit::gzip_compress(body), "application/gzip"));
-  body.clear();
-  body.shrink_to_fit();
   read();
   for (const char* path : {"/huge.xml", "/huge.xml.gz"}) {
     auto r = st->db.query_one("SELECT size, kind, error, n_urls FROM sitemaps WHERE url=?",
                               {server.url(path)});
     ASSERT_TRUE(r) << path;
-    EXPECT_EQ((*r)[0].as_int(), static_cast<std::int64_t>(MAX_SITEMAP)) << path;
+    EXPECT_EQ((*r)[0].as_int(), 64 << 10) << path;
     EXPECT_EQ((*r)[1].as_text(), "urlset") << path;
     EXPECT_EQ((*r)[2].as_text(), "") << path;
-    EXPECT_GT((*r)[3].as_int(), 500000) << path;
+    EXPECT_EQ((*r)[3].as_int(), whole) << path;
   }
 }
 

@@ -156,7 +156,7 @@ bool is_gzip(std::string_view b) {
          static_cast<unsigned char>(b[1]) == 0x8b;
 }
 
-Gunzipped gunzip(std::string_view b) {
+Gunzipped gunzip(std::string_view b, std::size_t cap) {
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw GzipError("the decompressor did not start");
   Gunzipped out;
@@ -175,8 +175,8 @@ Gunzipped gunzip(std::string_view b) {
     }
     std::size_t got = sizeof chunk - z.avail_out;
     // The cap holds while decompressing: nothing past it is ever made.
-    if (out.data.size() + got > MAX_SITEMAP) {
-      out.data.append(chunk, MAX_SITEMAP - out.data.size());
+    if (out.data.size() + got > cap) {
+      out.data.append(chunk, cap - out.data.size());
       out.cut = true;
       break;
     }

@@ -27,11 +27,11 @@ bool is_gzip(std::string_view bytes);
 
 struct Gunzipped {
   std::string data;
-  bool cut = false;  // more than MAX_SITEMAP bytes: data holds the first MAX_SITEMAP
+  bool cut = false;  // more than `cap` bytes: data holds the first `cap`
 };
-// Decompresses gzip data, stopping at MAX_SITEMAP bytes. Throws GzipError
-// with the decompressor's message.
-Gunzipped gunzip(std::string_view b);
+// Decompresses gzip data, stopping at `cap` bytes. Throws GzipError with the
+// decompressor's message.
+Gunzipped gunzip(std::string_view b, std::size_t cap = MAX_SITEMAP);
 
 struct Sitemap {
   // "urlset", "index", "feed", "text", "empty" or "unknown".

@@ -118,7 +118,7 @@ class Reader {
     request.url = url;
     request.headers = hdrs(url, {{"Accept", std::string(ACCEPT_XML)}});
     request.secret_headers = secret_names();
-    request.max_body = MAX_SITEMAP;
+    request.max_body = o_.max_bytes;
     request.truncate_body = true;
     request.max_redirects = 10;
     request.timeout = o_.timeout;
@@ -184,7 +184,7 @@ class Reader {
     bool cut = r.truncated;
     if (is_gzip(body)) {
       try {
-        Gunzipped g = gunzip(body);
+        Gunzipped g = gunzip(body, o_.max_bytes);
         body = std::move(g.data);
         cut = cut || g.cut;
       } catch (const GzipError& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "sitemaps/sitemap_parse.h"
 #include "store/store.h"
 
 namespace zelto::crawl {
@@ -52,6 +53,7 @@ struct SitemapOptions {
   std::vector<std::string> fallbacks;         // further guessed paths or addresses
   std::function<void(std::string_view)> say;  // notes; default: standard output
   double timeout = 30;
+  std::size_t max_bytes = MAX_SITEMAP;  // the most read of one sitemap (tests lower it)
 };
 
 // Finds and reads the site's sitemaps, calling yield with the page
