@@ -30,7 +30,7 @@ Ran run_bridge(const std::vector<std::string>& args,
 
 std::filesystem::path bridge_path();
 std::filesystem::path demo_site();
-// A fresh, empty folder for one test.
+// A fresh, empty folder for one test, removed when the test process ends.
 std::filesystem::path scratch(const std::string& name);
 
 }  // namespace crawltest
