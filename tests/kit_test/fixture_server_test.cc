@@ -339,16 +339,21 @@ TEST(FixtureServerAddress, ATakenPortIsAClearError) {
 TEST(FixtureServerStop, StopsWithoutWaitingOutDelaysOrDrips) {
   auto started = std::chrono::steady_clock::now();
   std::thread client;
+  bool arrived = false;
   {
     FixtureServer server;
     Answer stuck = Answer::html("never");
     stuck.delay = 60;
     server.answer("/stuck", stuck);
     client = std::thread([url = server.url("/stuck")] { http_get(url); });
-    while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && !arrived; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      arrived = !server.requests().empty();
+    }
   }
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   client.join();
+  ASSERT_TRUE(arrived) << "the request never reached the server";
   EXPECT_LT(took, 30) << "the destructor waited out the 60 s delay";
 }
 
