@@ -1,8 +1,7 @@
 // Pacing, adaptive rate and refusals of the page fetcher against a real
 // loopback server.
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <vector>
 
 #include "fetch_fixture.h"
 #include "fixture_server.h"
@@ -13,25 +12,27 @@ namespace {
 using testkit::Answer;
 using testkit::FixtureServer;
 
+// The pacing runs on the fake clock: a send's time is the clock when its
+// answer is handed over, as no fake time passes while a request is out.
 TEST_F(FetchTest, TwoRequestsPerSecondKeepHalfSecondGaps) {
   FixtureServer server;
-  Fetcher f(2, 10);
+  FakeTime clock;
+  Fetcher f(2, 10, {}, {}, clock.timing());
   capture(f);
-  int done = 0;
+  std::vector<double> at;
   for (int i = 0; i < 6; ++i) {
     server.answer("/p" + std::to_string(i), Answer::html("<p>ok</p>"));
     f.get(server.url("/p" + std::to_string(i)), [&](Fetched r, std::exception_ptr e) {
       EXPECT_FALSE(e);
       EXPECT_EQ(r.status, 200);
-      ++done;
+      at.push_back(clock.t);
     });
   }
   f.run();
-  EXPECT_EQ(done, 6);
-  auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 6u);
-  for (std::size_t i = 1; i < seen.size(); ++i)
-    EXPECT_GE(seen[i].time - seen[i - 1].time, 0.49) << "gap before request " << i;
+  ASSERT_EQ(at.size(), 6u);
+  EXPECT_EQ(server.requests().size(), 6u);
+  for (std::size_t i = 1; i < at.size(); ++i)
+    EXPECT_DOUBLE_EQ(at[i] - at[i - 1], 0.5) << "gap before request " << i;
   EXPECT_TRUE(tagged("@RATE").empty()) << "fast answers keep the asked rate";
 }
 
@@ -39,23 +40,24 @@ TEST_F(FetchTest, TwoRequestsPerSecondKeepHalfSecondGaps) {
 // waits a whole interval after it instead of keeping its planned time.
 TEST_F(FetchTest, ALateSendPushesTheNextOneBack) {
   FixtureServer server;
-  Fetcher f(2, 10);
+  FakeTime clock;
+  Fetcher f(2, 10, {}, {}, clock.timing());
   capture(f);
-  int done = 0;
+  std::vector<double> at;
   for (int i = 0; i < 4; ++i) {
     server.answer("/p" + std::to_string(i), Answer::html("<p>ok</p>"));
     f.get(server.url("/p" + std::to_string(i)), [&, i](Fetched, std::exception_ptr e) {
       EXPECT_FALSE(e);
-      if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      ++done;
+      at.push_back(clock.t);
+      if (i == 0) clock.t += 0.75;  // the handler takes 0.75 s
     });
   }
   f.run();
-  EXPECT_EQ(done, 4);
-  auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 4u);
-  for (std::size_t i = 1; i < seen.size(); ++i)
-    EXPECT_GE(seen[i].time - seen[i - 1].time, 0.49) << "gap before request " << i;
+  ASSERT_EQ(at.size(), 4u);
+  EXPECT_EQ(server.requests().size(), 4u);
+  EXPECT_DOUBLE_EQ(at[1] - at[0], 0.75) << "the second send is late";
+  for (std::size_t i = 2; i < at.size(); ++i)
+    EXPECT_DOUBLE_EQ(at[i] - at[i - 1], 0.5) << "gap before request " << i;
 }
 
 TEST_F(FetchTest, RequestsCarryTheCrawlIdentity) {
