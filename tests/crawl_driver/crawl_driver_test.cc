@@ -80,7 +80,9 @@ std::string origin_of(const FixtureServer& s) {
 TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
   auto server = demo_server(false);
   fs::path out = crawltest::scratch("demo") / "run";
-  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}));
+  // The failing page's retries wait 1% of the usual back-off.
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}),
+                     {{"ZELTO_BACKOFF_PERCENT", "1"}});
   ASSERT_EQ(r.status, 0) << r.err;
   Db db(out / "crawl.sqlite");
   const std::string site = origin_of(*server) + "/";

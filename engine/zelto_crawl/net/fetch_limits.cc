@@ -40,4 +40,9 @@ long long FAILURES() {
   return v;
 }
 
+long long BACKOFF_PERCENT() {
+  static const long long v = env_limit("ZELTO_BACKOFF_PERCENT", 100);
+  return v;
+}
+
 }  // namespace zelto::crawl

@@ -17,5 +17,8 @@ long long OFFLINE_MAX();
 long long REFUSALS();
 // Failed requests in a row that test the connection (ZELTO_FAILURES, 10).
 long long FAILURES();
+// The back-off before a page's next try, in percent of the usual waits
+// (ZELTO_BACKOFF_PERCENT, 100); tests shorten it.
+long long BACKOFF_PERCENT();
 
 }  // namespace zelto::crawl

@@ -18,6 +18,11 @@ namespace zelto::crawl {
 
 namespace {
 
+// The back-off after a page's tries so far.
+double backoff_after(int tries) {
+  return Fetcher::BACKOFF[std::min(tries - 1, 1)] * static_cast<double>(BACKOFF_PERCENT()) / 100;
+}
+
 // Request errors worth another attempt: the site may answer next time.
 const char* const kTransient[] = {"ConnectError", "ConnectTimeout", "ReadTimeout", "ReadError",
                                   "ProtocolError"};
@@ -275,7 +280,7 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
     if (auto loc = r.headers.get("Location")) f.redirect_to = http::resolve_location(a->url, *loc);
   }
 
-  const double backoff = BACKOFF[std::min<int>(a->tries - 1, 1)];
+  const double backoff = backoff_after(a->tries);
   if (refused_now) {
     ++refusals_;
     double wait = retry_after ? std::min(*retry_after, MAX_WAIT) : backoff;
@@ -322,7 +327,7 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
     }
   }
   if (transient(e.kind()) && a->tries < TRIES)
-    return retry(a, e.kind(), BACKOFF[std::min<int>(a->tries - 1, 1)]);
+    return retry(a, e.kind(), backoff_after(a->tries));
   Fetched f;
   f.url = a->url;
   f.error = e.what();
