@@ -160,13 +160,13 @@ TEST(JobFrame, Usr1EndsTheCurrentStepOnly) {
 
 TEST(JobFrame, StopAndContPauseAndResumeTheGroup) {
   Engine engine;
-  auto job = engine.start({"testjob", "--run", "p", "--steps", "2", "--seconds", "0.6"});
+  auto job = engine.start({"testjob", "--run", "p", "--steps", "2", "--seconds", "0.2"});
   ASSERT_TRUE(job->wait_prefix("STEP 1/2"));
   job->signal(SIGSTOP);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(process_state(job->pid()), 'T');
   // Paused well past the job's whole length: it must not have moved on.
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(job->wait_prefix("STEP 2/2", 10ms));
   job->signal(SIGCONT);
   Answer a = job->finish(10s);
