@@ -26,8 +26,9 @@ using zelto::testkit::FixtureServer;
 
 // The demo site; its one page answering 500 is made a 404 where a test
 // needs no retries (the fetcher waits 2 + 6 seconds before giving up on it).
-std::unique_ptr<FixtureServer> demo_server(bool quick = true) {
-  auto server = std::make_unique<FixtureServer>();
+std::unique_ptr<FixtureServer> demo_server(bool quick = true,
+                                           zelto::testkit::ServerOptions options = {}) {
+  auto server = std::make_unique<FixtureServer>(std::move(options));
   server->serve_folder(crawltest::demo_site());
   if (quick) server->answer("/order-tracking/", Answer::with_status(404));
   return server;
@@ -226,10 +227,14 @@ TEST(DemoCrawl, KilledAtSeveralPointsThenResumedEndsLikeAnUninterruptedCrawl) {
 }
 
 TEST(DemoCrawl, TermStopsSafelyByTheUserAndResumeFinishes) {
-  auto server = demo_server();
+  crawltest::Gate gate(8);  // no ninth request is answered before the signal
+  auto server = demo_server(true, {.before = gate.hook()});
   fs::path out = crawltest::scratch("term") / "run";
-  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "20"}), {},
-                     at_line("@URL\t", 8, [](pid_t p) { ::kill(p, SIGTERM); }));
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {},
+                     at_line("@URL\t", 3, [&](pid_t p) {
+                       ::kill(p, SIGTERM);
+                       gate.open();
+                     }));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.has("@STAGE\tlinks\tstopped"));
   EXPECT_TRUE(r.has("@SAVE\tdone"));
@@ -251,10 +256,14 @@ TEST(DemoCrawl, TermStopsSafelyByTheUserAndResumeFinishes) {
 }
 
 TEST(DemoCrawl, Usr1DuringTheLinksMovesOnToTheSitemaps) {
-  auto server = demo_server();
+  crawltest::Gate gate(8);  // no ninth request is answered before the signal
+  auto server = demo_server(true, {.before = gate.hook()});
   fs::path out = crawltest::scratch("usr1") / "run";
-  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "20"}), {},
-                     at_line("@URL\t", 5, [](pid_t p) { ::kill(p, SIGUSR1); }));
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {},
+                     at_line("@URL\t", 3, [&](pid_t p) {
+                       ::kill(p, SIGUSR1);
+                       gate.open();
+                     }));
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(r.has("@PHASE\tSitemaps\tLinks no longer followed: "));
   EXPECT_TRUE(r.has("@STAGE\tlinks\theld\t"));
@@ -282,14 +291,16 @@ TEST(DemoCrawl, Usr1DuringTheLinksMovesOnToTheSitemaps) {
 }
 
 TEST(DemoCrawl, ExcludeLineInTheControlFileTakesEffectOnTheNextBatch) {
-  auto server = demo_server();
+  crawltest::Gate gate(8);  // no ninth request is answered before the line is written
+  auto server = demo_server(true, {.before = gate.hook()});
   fs::path out = crawltest::scratch("ctl") / "run";
-  Ran r =
-      run_bridge(crawl_words(*server, out, {"--rps", "30"}), {}, at_line("@URL\t", 3, [out](pid_t) {
-                   std::ofstream(out / "control.jsonl", std::ios::app)
-                       << R"({"do": "exclude", "pattern": "/blog/"})"
-                       << "\n";
-                 }));
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {},
+                     at_line("@URL\t", 3, [&](pid_t) {
+                       std::ofstream(out / "control.jsonl", std::ios::app)
+                           << R"({"do": "exclude", "pattern": "/blog/"})"
+                           << "\n";
+                       gate.open();
+                     }));
   ASSERT_EQ(r.status, 0) << r.err;
   auto ctl = std::find_if(r.lines.begin(), r.lines.end(), [](const std::string& l) {
     return l.rfind("@CTL\texclude\t/blog/\t", 0) == 0;
@@ -428,7 +439,10 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
 namespace {
 
 TEST(CrawlJob, TermAndUsr1ReachTheCrawlThroughTheJob) {
-  auto server = demo_server();
+  // No ninth request of a crawl is answered before its signal.
+  crawltest::Gate first(8), second(8);
+  auto server = demo_server(true, {.before = first.hook()});
+  auto again = demo_server(true, {.before = second.hook()});
   fs::path dir = crawltest::scratch("jobsignals");
   std::map<std::string, std::string> env = {{"ZELTO_RUNS", (dir / "runs").string()},
                                             {"ZELTO_DATA", (dir / "data").string()}};
@@ -436,16 +450,22 @@ TEST(CrawlJob, TermAndUsr1ReachTheCrawlThroughTheJob) {
   fs::create_directories(dir / "data");
 
   // USR1 ends the links only: the sitemaps and the files still follow.
-  Ran next = run_bridge({"crawl", server->url("/"), "--rps", "20", "--max", "0"}, env,
-                        at_line("@URL\t", 5, [](pid_t p) { ::kill(p, SIGUSR1); }));
+  Ran next = run_bridge({"crawl", server->url("/"), "--rps", "200", "--max", "0"}, env,
+                        at_line("@URL\t", 3, [&](pid_t p) {
+                          ::kill(p, SIGUSR1);
+                          first.open();
+                        }));
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_TRUE(next.has("@PHASE\tSitemaps\tLinks no longer followed: "));
   EXPECT_TRUE(next.has("@STAGE\tsitemaps\tdone\t"));
   EXPECT_TRUE(next.has("@STAGE\tresources\tdone"));
 
   // TERM stops safely: the job says so and ends with its stopped status.
-  Ran stop = run_bridge({"crawl", server->url("/"), "--rps", "20", "--max", "0"}, env,
-                        at_line("@URL\t", 5, [](pid_t p) { ::kill(p, SIGTERM); }));
+  Ran stop = run_bridge({"crawl", again->url("/"), "--rps", "200", "--max", "0"}, env,
+                        at_line("@URL\t", 3, [&](pid_t p) {
+                          ::kill(p, SIGTERM);
+                          second.open();
+                        }));
   EXPECT_EQ(stop.status, 3) << stop.err;
   EXPECT_TRUE(stop.has("@STOPPED"));
   Json result = zelto::loads(stop.lines.back().substr(7));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,22 @@ fs::path scratch(const std::string& name) {
   fs::create_directories(dir);
   scratches().dirs.push_back(dir);
   return dir;
+}
+
+void Gate::open() {
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+  }
+  opened_.notify_all();
+}
+
+std::function<void(const zelto::testkit::RecordedRequest&)> Gate::hook() {
+  return [this](const zelto::testkit::RecordedRequest&) {
+    std::unique_lock lock(mutex_);
+    if (++seen_ <= free_) return;
+    opened_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+  };
 }
 
 Ran run_bridge(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,

@@ -5,11 +5,15 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "fixture_server.h"
 
 namespace crawltest {
 
@@ -30,6 +34,25 @@ Ran run_bridge(const std::vector<std::string>& args,
 
 std::filesystem::path bridge_path();
 std::filesystem::path demo_site();
+// Lets a server answer its first `free` requests and holds every later one
+// until open() (or, should a test go wrong, 30 seconds), so a crawl at full
+// speed can be signalled at a chosen point. It must outlive the server.
+class Gate {
+ public:
+  explicit Gate(int free) : free_(free) {}
+  ~Gate() { open(); }
+  void open();
+  // For ServerOptions::before.
+  std::function<void(const zelto::testkit::RecordedRequest&)> hook();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  int free_;
+  int seen_ = 0;
+  bool open_ = false;
+};
+
 // A fresh, empty folder for one test, removed when the test process ends.
 std::filesystem::path scratch(const std::string& name);
 

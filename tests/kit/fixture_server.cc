@@ -255,6 +255,7 @@ struct FixtureServer::State {
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     RecordedRequest seen = record(req);
+    if (options.before) options.before(seen);
     // The library compresses on its own when a client accepts gzip or br;
     // the request is this server's own object, so the header is removed
     // (after recording) and only an answer's `gzip` decides.

@@ -55,6 +55,10 @@ struct ServerOptions {
   // Called after each answer with the request and the status sent, 0 for a
   // dropped connection (the serve tool's log). Runs on the server's threads.
   std::function<void(const RecordedRequest&, int status)> log;
+  // Called when a request has been read, before it is answered; the answer
+  // waits while it runs, so a test can hold requests back. Runs on the
+  // server's threads.
+  std::function<void(const RecordedRequest&)> before;
 };
 
 class FixtureServer {
