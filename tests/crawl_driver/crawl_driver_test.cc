@@ -82,8 +82,7 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
   auto server = demo_server(false);
   fs::path out = crawltest::scratch("demo") / "run";
   // The failing page's retries wait 1% of the usual back-off.
-  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}),
-                     {{"ZELTO_BACKOFF_PERCENT", "1"}});
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {{"ZELTO_BACKOFF_PERCENT", "1"}});
   ASSERT_EQ(r.status, 0) << r.err;
   Db db(out / "crawl.sqlite");
   const std::string site = origin_of(*server) + "/";
@@ -294,13 +293,13 @@ TEST(DemoCrawl, ExcludeLineInTheControlFileTakesEffectOnTheNextBatch) {
   crawltest::Gate gate(8);  // no ninth request is answered before the line is written
   auto server = demo_server(true, {.before = gate.hook()});
   fs::path out = crawltest::scratch("ctl") / "run";
-  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {},
-                     at_line("@URL\t", 3, [&](pid_t) {
-                       std::ofstream(out / "control.jsonl", std::ios::app)
-                           << R"({"do": "exclude", "pattern": "/blog/"})"
-                           << "\n";
-                       gate.open();
-                     }));
+  Ran r =
+      run_bridge(crawl_words(*server, out, {"--rps", "200"}), {}, at_line("@URL\t", 3, [&](pid_t) {
+                   std::ofstream(out / "control.jsonl", std::ios::app)
+                       << R"({"do": "exclude", "pattern": "/blog/"})"
+                       << "\n";
+                   gate.open();
+                 }));
   ASSERT_EQ(r.status, 0) << r.err;
   auto ctl = std::find_if(r.lines.begin(), r.lines.end(), [](const std::string& l) {
     return l.rfind("@CTL\texclude\t/blog/\t", 0) == 0;

@@ -326,8 +326,7 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
       return end(a, ended_);
     }
   }
-  if (transient(e.kind()) && a->tries < TRIES)
-    return retry(a, e.kind(), backoff_after(a->tries));
+  if (transient(e.kind()) && a->tries < TRIES) return retry(a, e.kind(), backoff_after(a->tries));
   Fetched f;
   f.url = a->url;
   f.error = e.what();
