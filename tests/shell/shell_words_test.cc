@@ -14,10 +14,9 @@ namespace {
 using Json = nlohmann::json;
 using namespace testing;
 
-// Prints the words and the input it received as one JSON line.
-constexpr const char* kEcho =
-    "exec python3 -c 'import json,sys; "
-    "print(json.dumps({\"words\": sys.argv[1:], \"input\": sys.stdin.read()}))' \"$@\"";
+// Prints the words and the input it received as one JSON line (jq starts
+// in a tenth of python's time, and the table runs it once a case).
+constexpr const char* kEcho = "exec jq -cRs --args '{words: $ARGS.positional, input: .}' -- \"$@\"";
 
 Json load_cases() {
   std::ifstream in(std::string(ZELTO_TEST_DATA) + "/shell_words.json");
