@@ -191,24 +191,39 @@ Outcome outcome_of(const fs::path& out) {
 }
 
 TEST(DemoCrawl, KilledAtSeveralPointsThenResumedEndsLikeAnUninterruptedCrawl) {
-  auto server = demo_server();
+  crawltest::Gate gate(0);
+  gate.open();
+  auto server = demo_server(true, {.before = gate.hook()});
   fs::path dir = crawltest::scratch("kill");
   Ran whole = run_bridge(crawl_words(*server, dir / "whole", {"--rps", "200"}));
   ASSERT_EQ(whole.status, 0) << whole.err;
   Outcome expected = outcome_of(dir / "whole");
 
   // Kill points: early in the links, later in the links, as the files
-  // begin, and during the final save (which may already be over).
-  const std::vector<std::pair<std::string, int>> kills = {
-      {"@URL\t", 3}, {"@URL\t", 30}, {"@FILES\t", 1}, {"@SAVE\thtml", 1}};
+  // begin, and during the final save (which may already be over). Until
+  // each kill the gate holds the requests past the point, so it lands there.
+  struct Kill {
+    std::string line;
+    int nth;
+    int free;            // requests answered before the gate holds the rest
+    std::string prefix;  // of the paths the gate counts
+  };
+  const Kill kills[] = {{"@URL\t", 3, 8, ""},
+                        {"@URL\t", 30, 34, ""},
+                        {"@FILES\t", 1, 0, "/assets/"},
+                        {"@SAVE\thtml", 1, 1 << 20, ""}};
   fs::path out = dir / "killed";
-  for (std::size_t i = 0; i < kills.size(); ++i) {
-    std::vector<std::string> more = {"--rps", "60"};
+  for (std::size_t i = 0; i < std::size(kills); ++i) {
+    std::vector<std::string> more = {"--rps", "200"};
     if (i > 0) more.push_back("--resume");
-    Ran r =
-        run_bridge(crawl_words(*server, out, more), {},
-                   at_line(kills[i].first, kills[i].second, [](pid_t p) { ::kill(p, SIGKILL); }));
-    if (i + 1 < kills.size()) {
+    gate.arm(kills[i].free, kills[i].prefix);
+    Ran r = run_bridge(crawl_words(*server, out, more), {},
+                       at_line(kills[i].line, kills[i].nth, [&](pid_t p) {
+                         ::kill(p, SIGKILL);
+                         gate.open();
+                       }));
+    gate.open();
+    if (i + 1 < std::size(kills)) {
       ASSERT_EQ(r.status, 128 + SIGKILL) << "kill " << i << " came too late: " << r.err;
     } else {
       ASSERT_TRUE(r.status == 128 + SIGKILL || r.status == 0) << r.err;

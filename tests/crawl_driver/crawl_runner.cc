@@ -64,6 +64,14 @@ fs::path scratch(const std::string& name) {
   return dir;
 }
 
+void Gate::arm(int free, std::string prefix) {
+  std::lock_guard lock(mutex_);
+  free_ = free;
+  prefix_ = std::move(prefix);
+  seen_ = 0;
+  open_ = false;
+}
+
 void Gate::open() {
   {
     std::lock_guard lock(mutex_);
@@ -73,9 +81,9 @@ void Gate::open() {
 }
 
 std::function<void(const zelto::testkit::RecordedRequest&)> Gate::hook() {
-  return [this](const zelto::testkit::RecordedRequest&) {
+  return [this](const zelto::testkit::RecordedRequest& request) {
     std::unique_lock lock(mutex_);
-    if (++seen_ <= free_) return;
+    if (request.path().rfind(prefix_, 0) != 0 || ++seen_ <= free_) return;
     opened_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
   };
 }

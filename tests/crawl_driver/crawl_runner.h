@@ -34,13 +34,16 @@ Ran run_bridge(const std::vector<std::string>& args,
 
 std::filesystem::path bridge_path();
 std::filesystem::path demo_site();
-// Lets a server answer its first `free` requests and holds every later one
-// until open() (or, should a test go wrong, 30 seconds), so a crawl at full
-// speed can be signalled at a chosen point. It must outlive the server.
+// Lets a server answer its first `free` requests (of those whose path
+// starts with `prefix`) and holds every later one until open() (or, should a
+// test go wrong, 30 seconds), so a crawl at full speed can be signalled at a
+// chosen point. It must outlive the server.
 class Gate {
  public:
-  explicit Gate(int free) : free_(free) {}
+  explicit Gate(int free, std::string prefix = "") { arm(free, std::move(prefix)); }
   ~Gate() { open(); }
+  // Closes the gate again, counting afresh.
+  void arm(int free, std::string prefix = "");
   void open();
   // For ServerOptions::before.
   std::function<void(const zelto::testkit::RecordedRequest&)> hook();
@@ -48,7 +51,8 @@ class Gate {
  private:
   std::mutex mutex_;
   std::condition_variable opened_;
-  int free_;
+  std::string prefix_;
+  int free_ = 0;
   int seen_ = 0;
   bool open_ = false;
 };
