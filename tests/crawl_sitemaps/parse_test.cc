@@ -133,10 +133,14 @@ TEST(Gunzip, DecompressesUnderTheCap) {
   EXPECT_EQ(g.data, text);
   EXPECT_FALSE(g.cut);
 
-  // 60 MB of content in a small gzip file stops at MAX_SITEMAP bytes.
-  Gunzipped big = gunzip(testkit::gzip_compress(std::string(60u << 20, 'a')));
-  EXPECT_TRUE(big.cut);
-  EXPECT_EQ(big.data.size(), MAX_SITEMAP);
+  // Content past the cap (lowered here to 64 KiB) in a small gzip file stops
+  // at the cap; content of exactly the cap is whole.
+  const std::size_t cap = 64 << 10;
+  for (std::size_t size : {cap - 1, cap, cap + 1, 3 * cap}) {
+    Gunzipped g = gunzip(testkit::gzip_compress(std::string(size, 'a')), cap);
+    EXPECT_EQ(g.cut, size > cap) << size;
+    EXPECT_EQ(g.data.size(), std::min(size, cap)) << size;
+  }
 
   std::string broken = testkit::gzip_compress(text);
   broken.resize(broken.size() / 2);
