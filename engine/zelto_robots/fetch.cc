@@ -4,6 +4,8 @@
 //   lasting 429 or 5xx       everything disallowed (RFC 9309 2.3.1.4);
 //   no answer at all         everything disallowed;
 //   more than MAX_HOPS redirects: no file.
+// A file under the body cap is read whole; a longer one is read up to the
+// last line break in its first LONG_FILE_READ bytes rather than failing.
 // Passing failures are retried with short waits; a server's Retry-After can
 // lengthen a wait up to MAX_RETRY_AFTER seconds but never shorten it.
 #include <chrono>
@@ -65,6 +67,14 @@ bool is_plain_header(const std::string& name) {
   return false;
 }
 
+// The head of a file cut at the body cap: whole lines only, so no rule is
+// read cut short.
+std::string head_of_long_file(const std::string& body) {
+  std::string_view head = std::string_view(body).substr(0, LONG_FILE_READ);
+  auto end = head.find_last_of("\r\n");
+  return std::string(head.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 void real_sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -95,6 +105,8 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
   request.url = url;
   request.max_redirects = MAX_HOPS;
   request.timeout = options.timeout;
+  request.max_body = options.max_body;
+  request.truncate_body = true;
   if (!options.headers.empty()) {
     request.headers = options.headers;
     // Any header a caller adds (an allow-list token, credentials) stays with
@@ -129,7 +141,7 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
       return {"too many redirects", "", Robots()};
     const int s = answer.status;
     if (s >= 200 && s < 300) {
-      std::string text = strip_bom(answer.body);
+      std::string text = strip_bom(answer.truncated ? head_of_long_file(answer.body) : answer.body);
       Robots rules(text);
       rules.final_url = answer.url;
       return {std::to_string(s), text, std::move(rules)};

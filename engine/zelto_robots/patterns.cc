@@ -1,16 +1,18 @@
 // Canonical percent-encoding and the wildcard patterns of rule values.
 //
-// canon decodes once and encodes once, so "/%7Euser" and "/~user" compare
-// alike, "%c3%a9" becomes "%C3%A9", a lone "%" becomes "%25", and "%2541"
-// becomes "%41" (never decoded twice).
-#include <cctype>
-
-#include "core/text.h"
+// Paths and rule values compare as octets (RFC 9309 §2.2.2): an escape of an
+// unreserved character is decoded ("/%7Euser" and "/~user" compare alike),
+// every other escape stays as it is with upper-case hex ("%c3%a9" becomes
+// "%C3%A9", "%2F" stays "%2F", "%E9" stays "%E9"), and a raw byte that is
+// neither unreserved nor reserved is encoded ("/ツ" becomes "/%E3%83%84", a
+// lone "%" becomes "%25"). Decoding happens once: "%2541" stays "%2541".
 #include "zelto_robots.h"
 
 namespace zelto::robots {
 
 namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -19,55 +21,51 @@ int hex_value(char c) {
   return -1;
 }
 
-// One ASCII run: "%XX" escapes become bytes, then the bytes are read as UTF-8.
-std::string decode_ascii_run(std::string_view run) {
-  std::string bytes;
-  bytes.reserve(run.size());
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    if (run[i] == '%' && i + 2 < run.size() && hex_value(run[i + 1]) >= 0 &&
-        hex_value(run[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex_value(run[i + 1]) * 16 + hex_value(run[i + 2])));
-      i += 2;
-    } else {
-      bytes.push_back(run[i]);
-    }
-  }
-  return repair_utf8(bytes);
+bool unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
 }
 
-std::string decode(std::string_view text) {
-  if (text.find('%') == std::string_view::npos) return std::string(text);
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool ascii = static_cast<unsigned char>(text[i]) < 0x80;
-    std::size_t j = i;
-    while (j < text.size() && (static_cast<unsigned char>(text[j]) < 0x80) == ascii) ++j;
-    out += ascii ? decode_ascii_run(text.substr(i, j - i)) : std::string(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-bool stays(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '~' ||
-         SAFE.find(static_cast<char>(c)) != std::string_view::npos;
+void put_escape(std::string& out, unsigned char c) {
+  out.push_back('%');
+  out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 15]);
 }
 
 }  // namespace
 
 std::string canon(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string decoded = decode(repair_utf8(s));
   std::string out;
-  out.reserve(decoded.size());
-  for (unsigned char c : decoded) {
-    if (c < 0x80 && stays(c)) {
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      const auto v = static_cast<unsigned char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      if (unreserved(v)) {
+        out.push_back(static_cast<char>(v));
+      } else {
+        put_escape(out, v);
+      }
+      i += 2;
+    } else if (unreserved(c) ||
+               (c < 0x80 && c != 0 && SAFE.find(static_cast<char>(c)) != std::string_view::npos)) {
       out.push_back(static_cast<char>(c));
     } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
+      put_escape(out, c);
+    }
+  }
+  return out;
+}
+
+std::string match_text(std::string_view s) {
+  std::string text = canon(s);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '*' || c == '$') {
+      put_escape(out, static_cast<unsigned char>(c));
+    } else {
+      out.push_back(c);
     }
   }
   return out;
@@ -83,7 +81,17 @@ Pattern _regex(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     std::size_t star = p.find('*', start);
-    pattern.segments_.push_back(p.substr(start, star - start));
+    std::string segment = p.substr(start, star - start);
+    // A dollar sign inside a value is literal: it meets an address's "%24".
+    std::string literal;
+    for (char c : segment) {
+      if (c == '$') {
+        literal += "%24";
+      } else {
+        literal.push_back(c);
+      }
+    }
+    pattern.segments_.push_back(std::move(literal));
     if (star == std::string::npos) break;
     start = star + 1;
   }

@@ -9,7 +9,11 @@
 //   Disallow: /x
 // gives the rule to both a and b, while an empty "Disallow:" between them
 // closes a's group.
+//
+// A group's rules live in one block that every token of the group points
+// at; a token named again in the same group points at it once.
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/regex.h"
@@ -38,7 +42,8 @@ bool is_sitemap_word(const std::string& piece) {
 
 // The path and query of an address, split as addresses are split everywhere
 // in the crawler: leading C0 controls and spaces dropped, tabs and line
-// breaks removed, scheme and authority taken off, fragment dropped.
+// breaks removed, scheme and authority taken off, fragment dropped. The
+// query keeps its "?", so an empty query is told from none.
 std::pair<std::string, std::string> path_and_query(std::string_view url) {
   std::size_t b = 0;
   while (b < url.size() && static_cast<unsigned char>(url[b]) <= 0x20) ++b;
@@ -70,7 +75,40 @@ std::pair<std::string, std::string> path_and_query(std::string_view url) {
   if (hash != std::string_view::npos) rest = rest.substr(0, hash);
   auto q = rest.find('?');
   if (q == std::string_view::npos) return {std::string(rest), ""};
-  return {std::string(rest.substr(0, q)), std::string(rest.substr(q + 1))};
+  return {std::string(rest.substr(0, q)), std::string(rest.substr(q))};
+}
+
+// Lines end at CR, LF or CR LF; no other character breaks a line.
+std::vector<std::string_view> robots_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      out.push_back(text.substr(at));
+      break;
+    }
+    out.push_back(text.substr(at, end - at));
+    at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return out;
+}
+
+bool continuation(std::string_view s, std::size_t i) {
+  return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
+// Leading byte order marks, and one cut short (EF BB or EF with no valid
+// continuation after it), removed from raw bytes.
+std::string_view without_marks(std::string_view bytes) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+  if (bytes.starts_with("\xEF\xBB") && !continuation(bytes, 2)) {
+    bytes.remove_prefix(2);
+  } else if (bytes.starts_with("\xEF") && !continuation(bytes, 1)) {
+    bytes.remove_prefix(1);
+  }
+  return bytes;
 }
 
 const Regex& absolute_sitemap() {
@@ -80,8 +118,14 @@ const Regex& absolute_sitemap() {
 
 }  // namespace
 
+std::size_t RuleList::size() const {
+  std::size_t n = 0;
+  for (const auto& block : blocks_) n += block->size();
+  return n;
+}
+
 std::string strip_bom(std::string_view text) {
-  std::string s = repair_utf8(text);
+  std::string s = repair_utf8(without_marks(text));
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
   std::size_t at = 0;
   while (s.compare(at, kBom.size(), kBom) == 0) at += kBom.size();
@@ -113,45 +157,41 @@ std::vector<std::string> sitemap_values(std::string_view val) {
 }
 
 Robots::Robots(std::string_view text, bool disallow_all_) : disallow_all(disallow_all_) {
-  std::vector<std::string> current;
+  std::shared_ptr<RuleBlock> block;  // the group being read
+  std::unordered_set<std::string> listed;
   bool pending = true;
-  for (const std::string& raw : splitlines(strip_bom(text))) {
-    std::string line = strip(std::string_view(raw).substr(0, raw.find('#')));
+  const std::string decoded = strip_bom(text);
+  for (std::string_view raw : robots_lines(decoded)) {
+    std::string line = strip(raw.substr(0, raw.find('#')));
     auto colon = line.find(':');
     if (line.empty() || colon == std::string::npos) continue;
     std::string field = lower(strip(std::string_view(line).substr(0, colon)));
     std::string value = strip(std::string_view(line).substr(colon + 1));
     if (field == "user-agent") {
-      std::string token = product_token(value);
-      if (!pending) current.clear();
-      current.push_back(token);
-      group_for_parse(token);
+      if (!pending || !block) block = std::make_shared<RuleBlock>();
+      auto& blocks = group_for_parse(product_token(value)).blocks_;
+      if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
       pending = true;
     } else if (field == "allow" || field == "disallow") {
-      if (!current.empty() && !value.empty()) {
-        for (const auto& token : current) {
-          Rule rule{field, value, _regex(value), canon(value).size()};
-          group_for_parse(token).push_back(std::move(rule));
-        }
-      }
+      if (block && !value.empty())
+        block->push_back(Rule{field, value, _regex(value), canon(value).size()});
       pending = false;
     } else if (field == "sitemap") {
       for (auto& url : sitemap_values(value))
-        if (std::find(sitemaps.begin(), sitemaps.end(), url) == sitemaps.end())
-          sitemaps.push_back(url);
+        if (listed.insert(url).second) sitemaps.push_back(url);
     }
   }
 }
 
-std::vector<Rule>& Robots::group_for_parse(const std::string& token) {
+RuleList& Robots::group_for_parse(const std::string& token) {
   auto it = index_.find(token);
   if (it != index_.end()) return groups[it->second].second;
   index_.emplace(token, groups.size());
-  groups.emplace_back(token, std::vector<Rule>{});
+  groups.emplace_back(token, RuleList{});
   return groups.back().second;
 }
 
-const std::vector<Rule>* Robots::group(std::string_view token) const {
+const RuleList* Robots::group(std::string_view token) const {
   auto it = index_.find(std::string(token));
   return it == index_.end() ? nullptr : &groups[it->second].second;
 }
@@ -163,8 +203,8 @@ Robots Robots::from_setting(std::optional<std::string_view> value) {
   return Robots(v);
 }
 
-const std::vector<Rule>& Robots::rules_for(std::string_view ua) const {
-  static const std::vector<Rule> kNone;
+const RuleList& Robots::rules_for(std::string_view ua) const {
+  static const RuleList kNone;
   std::string t = product_token(ua);
   std::vector<std::string> candidates = {t};
   for (const auto& [key, tokens] : TOKENS)
@@ -180,19 +220,18 @@ const std::vector<Rule>& Robots::rules_for(std::string_view ua) const {
 bool Robots::allowed(std::string_view url, std::string_view ua) const {
   if (disallow_all) return false;
   auto [path, query] = path_and_query(url);
-  std::string text = canon(path.empty() ? "/" : path);
-  if (!query.empty()) text += "?" + canon(query);
+  std::string text = match_text((path.empty() ? "/" : path) + query);
   std::size_t longest = 0;
   bool any = false, allow_at_longest = false;
-  for (const Rule& rule : rules_for(ua)) {
-    if (!rule.pattern.match(text)) continue;
+  rules_for(ua).each([&](const Rule& rule) {
+    if (!rule.pattern.match(text)) return;
     if (!any || rule.length > longest) {
       longest = rule.length;
       allow_at_longest = false;
     }
     any = true;
     if (rule.length == longest && rule.directive == "allow") allow_at_longest = true;
-  }
+  });
   return !any || allow_at_longest;
 }
 

@@ -8,14 +8,23 @@
 //    "*bot" user-agent line is not the "*" group;
 //  - googlebot-image/-video/-news fall back to the googlebot group only when
 //    they have none of their own (TOKENS);
-//  - paths, queries and rule values compare in one canonical
-//    percent-encoding (canon), so "/ツ" and "/%E3%83%84" are the same rule;
+//  - paths, queries and rule values compare as octets in one canonical
+//    percent-encoding (canon, RFC 9309 §2.2.2): escapes of unreserved
+//    characters are decoded, every other escape stays, with upper-case hex,
+//    and raw bytes outside the unreserved and reserved sets are encoded, so
+//    "/ツ" and "/%E3%83%84" are the same rule while "/a%2Fb" is not "/a/b";
+//    an escaped "%2A" or "%24" in a rule is a literal star or dollar sign;
+//  - lines end at CR, LF or CR LF only; leading byte order marks, whole or
+//    cut short, are dropped;
+//  - a group's rules are held once and shared by every token it names, so
+//    many user-agent lines over many rules cost their sum, not their product;
 //  - a robots.txt that keeps answering 429 or 5xx, or cannot be reached,
 //    disallows everything (RFC 9309 §2.3.1.4, and Google's reading of 429).
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +44,9 @@ inline constexpr int MAX_HOPS = 5;
 inline constexpr int TRIES = 3;
 inline const std::vector<double> WAITS = {2, 6};
 inline constexpr double MAX_RETRY_AFTER = 60;
+// The most of a robots.txt read when the whole file is over the body cap
+// (RFC 9309 §2.5 asks for at least 500 KiB); it ends at a line break.
+inline constexpr std::size_t LONG_FILE_READ = 500 * 1024;
 // Product tokens that obey another group when they have none of their own.
 extern const std::vector<std::pair<std::string, std::vector<std::string>>> TOKENS;
 
@@ -54,12 +66,35 @@ class Pattern {
 std::string canon(std::string_view s);
 // Compiles one rule value; never fails.
 Pattern _regex(std::string_view path);
+// What a path (and query) is matched as: its canonical form with a star or
+// dollar sign encoded, since in an address they are never wildcards.
+std::string match_text(std::string_view s);
 
 struct Rule {
   std::string directive;  // "allow" or "disallow"
   std::string value;      // as written, comment removed, stripped
   Pattern pattern;
   std::size_t length = 0;  // length of canon(value), the rule's weight
+};
+
+// The rules of one group, held once for every token its user-agent lines name.
+using RuleBlock = std::vector<Rule>;
+
+// The rules that apply to one token: the blocks of every group that named
+// it, in file order.
+class RuleList {
+ public:
+  template <class F>
+  void each(F&& f) const {
+    for (const auto& block : blocks_)
+      for (const Rule& rule : *block) f(rule);
+  }
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+
+ private:
+  friend class Robots;
+  std::vector<std::shared_ptr<RuleBlock>> blocks_;
 };
 
 class Robots {
@@ -70,25 +105,26 @@ class Robots {
   static Robots from_setting(std::optional<std::string_view> value);
 
   // The rules that apply to an agent (a product token or a whole user agent).
-  const std::vector<Rule>& rules_for(std::string_view ua) const;
+  const RuleList& rules_for(std::string_view ua) const;
   // True when the agent may fetch the address. Throws zelto::ParseError for
   // an address that cannot be split (unbalanced square brackets).
   bool allowed(std::string_view url, std::string_view ua) const;
 
   // Product token to its rules, in order of first appearance.
-  std::vector<std::pair<std::string, std::vector<Rule>>> groups;
+  std::vector<std::pair<std::string, RuleList>> groups;
   std::vector<std::string> sitemaps;
   bool disallow_all = false;
   std::string final_url;
 
-  const std::vector<Rule>* group(std::string_view token) const;
+  const RuleList* group(std::string_view token) const;
 
  private:
-  std::vector<Rule>& group_for_parse(const std::string& token);
+  RuleList& group_for_parse(const std::string& token);
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-// Bytes decoded as UTF-8 (bad sequences to U+FFFD), leading U+FEFFs removed.
+// Bytes decoded as UTF-8 (bad sequences to U+FFFD), leading byte order
+// marks removed, whole or cut short.
 std::string strip_bom(std::string_view text);
 // "*", a token of a-z 0-9 _ -, or "" for a user-agent value or agent string.
 std::string product_token(std::string_view value);
@@ -108,9 +144,10 @@ struct FetchOptions {
   double timeout = 20;
   int tries = TRIES;
   std::vector<double> waits = WAITS;
-  std::function<void(double)> sleep;  // default: a real blocking sleep
-  std::function<bool()> stop;         // asked before each wait
-  http::Headers headers;              // when not empty, sent exactly as given
+  std::function<void(double)> sleep;                // default: a real blocking sleep
+  std::function<bool()> stop;                       // asked before each wait
+  http::Headers headers;                            // when not empty, sent exactly as given
+  std::size_t max_body = http::Request{}.max_body;  // a longer file is cut to LONG_FILE_READ
 };
 
 // Reads one robots.txt with retries; every outcome becomes a result.

@@ -73,14 +73,83 @@ TEST(Matcher, GroupChoice) {
 }
 
 TEST(Matcher, AddressForms) {
-  Robots r("User-agent: *\nDisallow: /$\nDisallow: /q?x\nDisallow: /a%2fb\n");
+  Robots r("User-agent: *\nDisallow: /$\nDisallow: /q?x\n");
   EXPECT_FALSE(r.allowed("https://site.test", "bot"));  // no path is "/"
   EXPECT_FALSE(r.allowed("https://site.test#frag", "bot"));
-  EXPECT_FALSE(r.allowed("https://site.test/?", "bot"));  // a bare "?" is matched as "/"
   EXPECT_FALSE(r.allowed("https://site.test/q?x=1", "bot"));
-  EXPECT_FALSE(r.allowed("https://site.test/a/b", "bot"));  // %2f in the rule is a slash
-  EXPECT_FALSE(r.allowed("/q?x", "bot"));                   // a bare path works too
+  EXPECT_FALSE(r.allowed("/q?x", "bot"));  // a bare path works too
   EXPECT_THROW(r.allowed("https://[::1/x", "bot"), zelto::ParseError);
   Robots all("", true);
   EXPECT_FALSE(all.allowed("https://site.test/robots.txt", "anybot"));
+}
+
+// Faults a hostile robots.txt or address once caused, each with the verdict
+// RFC 9309 §2.2.2 gives (escapes of unreserved characters decoded, every
+// other octet compared as it is) and its line-ending and byte order rules.
+TEST(Matcher, EncodingAndLineFaults) {
+  struct Case {
+    const char* file;
+    const char* path;
+    bool blocked;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"User-agent: *\nDisallow: /%2A\n", "/page", false, "an escaped star is no wildcard"},
+      {"User-agent: *\nDisallow: /%2A\n", "/*", true, "an escaped star meets a raw star"},
+      {"User-agent: *\nDisallow: /x%24\n", "/x", false, "an escaped dollar is no anchor"},
+      {"User-agent: *\nDisallow: /x%24\n", "/x$", true, "an escaped dollar meets a raw one"},
+      {"User-agent: *\nDisallow: /caf%E9\n", "/caf%FC", false,
+       "escapes that are not UTF-8 stay distinct"},
+      {"User-agent: *\nDisallow: /caf%E9\n", "/caf%e9", true, "hex case does not matter"},
+      {"User-agent: *\nDisallow: /a/b\n", "/a%2Fb", false, "an escaped slash is not a slash"},
+      {"User-agent: *\nDisallow: /a%2Fb\n", "/a/b", false, "nor the reverse"},
+      {"User-agent: *\nDisallow: /a%2Fb\n", "/a%2fb", true, "an escaped slash meets itself"},
+      {"User-agent: *\nDisallow: /s?q\n", "/s%3Fq", false, "an escaped ? is not a query"},
+      {"User-agent: *\nDisallow: /a&b\n", "/a%26b", false, "an escaped & is not a separator"},
+      {"User-agent: *\nDisallow: /%7Euser\n", "/~user", true, "unreserved escapes decode"},
+      {"User-agent: *\nDisallow: /p?$\n", "/p?", true, "an empty query keeps its ?"},
+      {"User-agent: *\nDisallow: /p$\n", "/p?", false, "so /p? is not /p"},
+      {"User-agent: *\nDisallow: /$\n", "/?", false, "nor is /? the root"},
+      {"User-agent: *\fDisallow: /ff\n", "/ff", false, "a form feed does not end a line"},
+      {"User-agent: *\vDisallow: /vt\n", "/vt", false, "a vertical tab does not end a line"},
+      {"User-agent: *\xC2\x85"
+       "Disallow: /nel\n",
+       "/nel", false, "U+0085 does not end a line"},
+      {"User-agent: *\xE2\x80\xA8"
+       "Disallow: /ls\n",
+       "/ls", false, "U+2028 does not end a line"},
+      {"User-agent: *\rDisallow: /cr\n", "/cr", true, "a lone CR ends a line"},
+      {"\xEF\xBBUser-agent: *\nDisallow: /bom\n", "/bom", true,
+       "a byte order mark cut short does not hide the first line"},
+      {"\xEFUser-agent: *\nDisallow: /bom\n", "/bom", true, "nor does its first byte alone"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!allowed(Robots(c.file), c.path), c.blocked) << c.why << ": " << c.path;
+}
+
+// The examples of RFC 9309 §2.2.2: a path as written, and the octets it is
+// matched as. A rule written either way blocks the address written either way.
+TEST(Matcher, Rfc9309Section222Examples) {
+  struct Case {
+    const char* path;
+    const char* encoded;
+    const char* to_match;
+  };
+  const Case cases[] = {
+      {"/foo/bar?baz=quz", "/foo/bar?baz=quz", "/foo/bar?baz=quz"},
+      {"/foo/bar?baz=https%3A%2F%2Ffoo.bar", "/foo/bar?baz=https%3A%2F%2Ffoo.bar",
+       "/foo/bar?baz=https%3A%2F%2Ffoo.bar"},
+      {"/foo/bar/\xE3\x83\x84", "/foo/bar/%E3%83%84", "/foo/bar/%E3%83%84"},
+      {"/foo/bar/%E3%83%84", "/foo/bar/%E3%83%84", "/foo/bar/%E3%83%84"},
+      {"/foo/bar/%62%61%7A", "/foo/bar/%62%61%7A", "/foo/bar/baz"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zelto::robots::canon(c.path), c.to_match) << c.path;
+    EXPECT_EQ(zelto::robots::canon(c.encoded), c.to_match) << c.encoded;
+    for (const char* rule : {c.path, c.encoded, c.to_match}) {
+      Robots r(std::string("User-agent: *\nDisallow: ") + rule + "$\n");
+      for (const char* url : {c.path, c.encoded, c.to_match})
+        EXPECT_FALSE(allowed(r, url)) << rule << " should block " << url;
+    }
+  }
 }

@@ -15,7 +15,7 @@ std::vector<std::string> summary(const Robots& r) {
   std::vector<std::string> out;
   for (const auto& [token, rules] : r.groups) {
     std::string line = token + ":";
-    for (const auto& rule : rules) line += " " + rule.directive + "=" + rule.value;
+    rules.each([&](const auto& rule) { line += " " + rule.directive + "=" + rule.value; });
     out.push_back(line);
   }
   return out;
@@ -45,8 +45,11 @@ TEST(RobotsParser, GroupsFormAsTheRulesSay) {
        {"a:", "b: disallow=/y"},
        "an empty disallow adds nothing but closes the group"},
       {"User-agent: a\nUser-agent: a\nDisallow: /x\n",
-       {"a: disallow=/x disallow=/x"},
-       "a token named twice gets the rule twice"},
+       {"a: disallow=/x"},
+       "a token named twice in one group gets its rules once (the verdict is the same)"},
+      {"User-agent: a\nUser-agent: b\nDisallow: /x\nUser-agent: a\nDisallow: /y\n",
+       {"a: disallow=/x disallow=/y", "b: disallow=/x"},
+       "a shared group's rules reach every token it names, later groups add to one"},
       {"Disallow: /early\nUser-agent: a\nDisallow: /x\n",
        {"a: disallow=/x"},
        "rules before any user-agent line add nothing"},
@@ -64,10 +67,9 @@ TEST(RobotsParser, GroupsFormAsTheRulesSay) {
        {"*: disallow=/a"},
        "a star and a word is the star token; a comment is cut"},
       {"User-agent: *\nDisallow: /a b\n", {"*: disallow=/a b"}, "inner blanks stay in a value"},
-      {"User-agent: a\rDisallow: /cr\r\nUser-agent: b\xE2\x80\xA8"
-       "Disallow: /ls\n",
-       {"a: disallow=/cr", "b: disallow=/ls"},
-       "CR, CR LF and U+2028 end lines"},
+      {"User-agent: a\rDisallow: /cr\r\nUser-agent: b\nDisallow: /lf\n",
+       {"a: disallow=/cr", "b: disallow=/lf"},
+       "CR, CR LF and LF end lines"},
   };
   for (const auto& c : cases) EXPECT_EQ(summary(Robots(c.text)), c.groups) << c.why;
 }
@@ -95,6 +97,11 @@ TEST(RobotsParser, SitemapLines) {
 TEST(RobotsParser, ByteOrderMarksAndBadBytes) {
   EXPECT_EQ(summary(Robots("\xEF\xBB\xBF\xEF\xBB\xBFUser-agent: *\nDisallow: /x\n")),
             Lines{"*: disallow=/x"});
+  // A mark cut short still leaves the first line readable; a real
+  // character that starts with the same byte is kept.
+  EXPECT_EQ(strip_bom("\xEF\xBBUser-agent: *"), "User-agent: *");
+  EXPECT_EQ(strip_bom("\xEFUser-agent: *"), "User-agent: *");
+  EXPECT_EQ(strip_bom("\xEF\xBC\x81!"), "\xEF\xBC\x81!");
   // A mark at the start of a later line spoils that line's field name.
   EXPECT_EQ(summary(Robots("User-agent: *\n\xEF\xBB\xBF"
                            "Disallow: /x\n")),

@@ -6,7 +6,7 @@
 using zelto::robots::_regex;
 using zelto::robots::canon;
 
-TEST(Canon, DecodesOnceAndEncodesOnce) {
+TEST(Canon, DecodesUnreservedEscapesOnlyAndComparesOctets) {
   struct Case {
     const char* in;
     const char* out;
@@ -15,12 +15,16 @@ TEST(Canon, DecodesOnceAndEncodesOnce) {
   const Case cases[] = {
       {"/foo/bar/\xE3\x83\x84", "/foo/bar/%E3%83%84", "raw non-ASCII is encoded"},
       {"/foo/bar/%E3%83%84", "/foo/bar/%E3%83%84", "its escapes stay"},
-      {"/a%2Fb", "/a/b", "an escaped slash is decoded"},
-      {"/a%3Fb", "/a?b", "an escaped question mark is decoded"},
+      {"/a%2fb", "/a%2Fb", "an escaped slash stays escaped"},
+      {"/a%3Fb", "/a%3Fb", "an escaped question mark stays escaped"},
+      {"/a%26b", "/a%26b", "an escaped ampersand stays escaped"},
+      {"/%2A%24", "/%2A%24", "escaped star and dollar sign stay escaped"},
       {"/%7euser", "/~user", "unreserved escapes are decoded"},
       {"/caf%c3%a9", "/caf%C3%A9", "hex digits come out upper case"},
       {"%", "%25", "a lone percent sign is encoded"},
-      {"%E9", "%EF%BF%BD", "escaped bytes that are not UTF-8 become U+FFFD"},
+      {"%E9", "%E9", "an escaped byte that is not UTF-8 stays itself"},
+      {"/caf\xE9", "/caf%E9", "a raw byte that is not UTF-8 is encoded as itself"},
+      {"/%41%2d%5F", "/A-_", "escapes of unreserved characters are decoded"},
       // Decoded once to "%41"; that percent sign is then encoded again.
       {"%2541", "%2541", "decoding happens once"},
       {"/a b", "/a%20b", "a space is encoded"},
@@ -53,10 +57,11 @@ TEST(RulePattern, WildcardsAndAnchor) {
       {"$", "/", false},
       {"/a(b[c].d", "/a(b[c].d/e", true},  // regex characters are literal
       {"/a(b", "/aab", false},
-      {"/a$b", "/a$b", true},  // "$" not at the end is a literal dollar
-      {"/x%24", "/x", true},   // an escaped final dollar anchors after decoding
-      {"/x%24", "/xy", false},
-      {"/x%2Ay", "/xzzy", true},  // an escaped star is a wildcard after decoding
+      {"/a$b", "/a%24b", true},  // "$" not at the end is a literal dollar
+      {"/x%24", "/x", false},    // an escaped dollar never anchors
+      {"/x%24", "/x%24", true},
+      {"/x%2Ay", "/xzzy", false},  // an escaped star is never a wildcard
+      {"/x%2Ay", "/x%2Ay", true},
       {"/a**b", "/ab", true},
       {"*", "/anything", true},
       {"", "/anything", true},
