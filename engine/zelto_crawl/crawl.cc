@@ -25,6 +25,7 @@
 #include "address/images.h"
 #include "live_controls.h"
 #include "net/online.h"
+#include "net/origin_robots.h"
 #include "options.h"
 #include "address/page_family.h"
 #include "store/safe_out.h"
@@ -202,7 +203,7 @@ class Crawl {
   std::string start_, root_host_, origin_;
   std::unique_ptr<Store> st_;
   std::unique_ptr<Fetcher> fetcher_;
-  robots::Robots robots_;
+  std::unique_ptr<OriginRobots> robots_;  // per origin; the start origin's read first
   Agent agent_;
   Acct acct_;
   Growth g_;
@@ -355,17 +356,21 @@ void Crawl::identify() {
 // Reads robots.txt (again on a resume). False when the rules keep the crawl
 // from its start address: the end is then recorded as a block.
 bool Crawl::read_robots() {
-  robots::FetchOptions o;
-  o.stop = [this] { return halted(); };
-  o.headers = hdrs(origin_ + "/robots.txt");
+  auto read = [this](const std::string& url) {
+    robots::FetchOptions o;
+    o.stop = [this] { return halted(); };
+    o.headers = hdrs(url);
+    return robots::fetch(url, agent_.ua, o);
+  };
+  robots_ = std::make_unique<OriginRobots>(read);
   std::string url = origin_ + "/robots.txt";
-  robots::Fetched got = robots::fetch(url, agent_.ua, o);
-  robots_ = std::move(got.rules);
+  robots::Fetched got = read(url);
   st_->setting("robots_txt", got.text);
   st_->setting("robots_status", got.status);
-  st_->setting("robots_url", robots_.final_url.empty() ? url : robots_.final_url);
+  st_->setting("robots_url", got.rules.final_url.empty() ? url : got.rules.final_url);
   st_->db.commit();
-  if (robots_.allowed(start_, agent_.token)) return true;
+  robots_->put(start_, std::move(got.rules));
+  if (robots_->allowed(start_, agent_.token)) return true;
   bool unreachable = got.text.starts_with(robots::UNAVAILABLE);
   Json d = Json::object();
   d["code"] = unreachable ? "robots_unreachable" : "robots";
@@ -422,6 +427,7 @@ SitemapPhase Crawl::read_site_sitemaps() {
   tuning.added = OPTS.sitemaps;
   tuning.fallbacks = OPTS.sitemap_fallbacks;
   tuning.robots_txt = st_->setting("robots_txt");
+  tuning.robots = robots_.get();
   SitemapPhase r = read_sitemaps(
       *st_, start_, a_.rps, [this] { return halted(); }, tuning);
   sitemap_notice(*st_);
@@ -638,7 +644,9 @@ void Crawl::add(const std::string& u, const std::string& kind, long long depth,
   if (kind == "html" && !page_fits(*w, depth)) return;
   std::string why = skip;
   try {
-    if (why.empty() && !robots_.allowed(*w, agent_.token)) why = "robots.txt";
+    // Another origin's robots.txt is read when its first page is fetched.
+    const robots::Robots* rules = robots_->known(*w);
+    if (why.empty() && rules && !rules->allowed(*w, agent_.token)) why = "robots";
   } catch (const ParseError&) {
     return;
   }
@@ -724,13 +732,8 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
     auto row = st.db.query_one("SELECT kind, depth, discovered_from FROM urls WHERE url=?", {url});
     if (!row) continue;
     Work w{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()};
-    bool allowed = false;
-    try {
-      allowed = robots_.allowed(url, agent_.token);
-    } catch (const ParseError&) {
-    }
-    if (!allowed) {
-      st.set_state(url, "skipped", "robots.txt");
+    if (!robots_->allowed(url, agent_.token)) {
+      st.set_state(url, "skipped", "robots");
       continue;
     }
     st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});

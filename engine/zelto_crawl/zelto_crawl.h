@@ -15,6 +15,7 @@
 #include "address/images.h"
 #include "html/link_position.h"
 #include "net/online.h"
+#include "net/origin_robots.h"
 #include "options.h"
 #include "address/page_family.h"
 #include "html/render_need.h"

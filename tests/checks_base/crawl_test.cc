@@ -124,6 +124,7 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
   EXPECT_FALSE(c.disallowed("https://www.shop.test/public"));
   EXPECT_TRUE(c.disallowed("https://www.shop.test/public", "ZeltoBot"));
   EXPECT_EQ(c.urls_state().at("https://www.shop.test/private").reason, "robots");
+  EXPECT_TRUE(c.urls_state().at("https://www.shop.test/private").robots_skipped());
   EXPECT_EQ(c.probes().at(0).status, 404);
   EXPECT_EQ(c.sitemap_entries().at("https://www.shop.test/a"),
             (std::vector<std::string>{"https://www.shop.test/sitemap.xml"}));
@@ -278,3 +279,20 @@ TEST(Runners, NoLinksAndRobotsShutOut) {
 
 }  // namespace
 }  // namespace zelto::checks
+
+// Crawls made before the reason word was settled stored "robots.txt".
+TEST(UrlStateReason, RobotsSkipsReadInBothStoredWords) {
+  struct Case {
+    const char* state;
+    const char* reason;
+    bool robots;
+  };
+  const Case cases[] = {
+      {"skipped", "robots", true},   {"skipped", "robots.txt", true},
+      {"skipped", "sample", false},  {"fetched", "robots", false},
+      {"skipped", "robots ", false}, {"failed", "robots.txt", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ((zelto::checks::UrlState{c.state, c.reason}.robots_skipped()), c.robots)
+        << c.state << "/" << c.reason;
+}

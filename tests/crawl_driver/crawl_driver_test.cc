@@ -98,7 +98,7 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
     db.each(q, {static_cast<long long>(site.size()), site}, [&](const zelto::sql::Row& row) {
       ++rows;
       std::string state = row[1].as_text(), reason = row[2].as_text();
-      EXPECT_TRUE(state == "fetched" || (state == "skipped" && reason == "robots.txt"))
+      EXPECT_TRUE(state == "fetched" || (state == "skipped" && reason == "robots"))
           << row[0].as_text() << " is " << state << " " << reason;
       return true;
     });
@@ -127,7 +127,7 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
     EXPECT_NE(req.path().rfind("/private/", 0), 0u) << req.target;
     EXPECT_NE(req.path(), "/cart/");
   }
-  EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE reason='robots.txt'"), 3);
+  EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE reason='robots'"), 3);
   // The failing page was retried, then kept with its status.
   EXPECT_EQ(server->requests_to("/order-tracking/").size(), 3u);
   EXPECT_EQ(count(db, "SELECT status FROM responses WHERE url='" + site + "order-tracking/'"), 500);

@@ -227,3 +227,40 @@ TEST_F(RobotsFetchLoopback, SecretsDoNotFollowARedirectToAnotherHost) {
   EXPECT_EQ(seen[0].header("User-Agent"), "ZeltoBot");
   EXPECT_EQ(server.requests_to("/robots.txt").at(0).header("Authorization"), "Bearer secret");
 }
+
+// A file under the body cap is read whole; one over it is read in its first
+// LONG_FILE_READ bytes (whole lines only) instead of blocking the site.
+TEST_F(RobotsFetchLoopback, AFileOverTheBodyCapIsReadInItsHead) {
+  const std::string head = "User-agent: *\nDisallow: /early\n";
+  const std::string late = "Disallow: /late\n";
+  struct Case {
+    std::size_t cap;
+    std::size_t filler;  // bytes of comment lines between the two rules
+    bool late_read;
+    std::size_t most;  // the longest the stored text may be
+    const char* why;
+  };
+  const std::size_t kRead = zelto::robots::LONG_FILE_READ;
+  const Case cases[] = {
+      {4096, 2000, true, 4096, "a file under the cap is read whole"},
+      {4096, 6000, false, 4096, "a file over a small cap is read up to the cap"},
+      {kRead + 100000, kRead + 150000, false, kRead,
+       "a file over the cap is read in its first 500 KiB"},
+      {kRead + 100000, kRead - 1000, true, kRead + 100000,
+       "a file over 500 KiB under the cap is whole"},
+  };
+  for (const auto& c : cases) {
+    std::string filler;
+    while (filler.size() < c.filler) filler += "# a comment line that fills the file\n";
+    server.answer("/robots.txt", Answer::with_status(200, head + filler + late));
+    FetchOptions o;
+    o.max_body = c.cap;
+    Fetched f = fetch("/robots.txt", o);
+    EXPECT_EQ(f.status, "200") << c.why;
+    EXPECT_FALSE(f.rules.disallow_all) << c.why;
+    EXPECT_FALSE(f.rules.allowed(server.url("/early"), "bot")) << c.why;
+    EXPECT_EQ(!f.rules.allowed(server.url("/late"), "bot"), c.late_read) << c.why;
+    EXPECT_LE(f.text.size(), c.most) << c.why;
+    EXPECT_EQ(f.text.back(), '\n') << c.why << ": the text ends at a line break";
+  }
+}

@@ -149,3 +149,26 @@ TEST(SitemapValues, Pieces) {
             (Lines{"https://a.test/1,", "https://a.test/2,"}));
   EXPECT_EQ(sitemap_values(""), Lines{});
 }
+
+// Many user-agent lines over many rules: each rule is held once, whatever
+// the number of agents naming its group.
+TEST(RobotsParser, AGroupsRulesAreSharedByEveryAgentItNames) {
+  Robots r("User-agent: a\nUser-agent: b\nUser-agent: c\nDisallow: /x\nAllow: /y\n");
+  std::vector<const void*> held[3];
+  int i = 0;
+  for (const char* agent : {"a", "b", "c"}) {
+    r.rules_for(agent).each([&](const auto& rule) { held[i].push_back(&rule); });
+    ++i;
+  }
+  ASSERT_EQ(held[0].size(), 2u);
+  EXPECT_EQ(held[0], held[1]);
+  EXPECT_EQ(held[0], held[2]);
+}
+
+TEST(RobotsParser, RepeatedSitemapLinesAreListedOnceInFileOrder) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Sitemap: https://a.test/" + std::to_string(i % 7) + "\n";
+  Lines want;
+  for (int i = 0; i < 7; ++i) want.push_back("https://a.test/" + std::to_string(i));
+  EXPECT_EQ(Robots(text).sitemaps, want);
+}

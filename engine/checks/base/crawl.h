@@ -88,6 +88,12 @@ struct Response {
 struct UrlState {
   std::string state;
   std::string reason;
+
+  // Skipped because robots.txt disallowed it: stored as "robots", and as
+  // "robots.txt" by crawls made before that word was settled.
+  bool robots_skipped() const {
+    return state == "skipped" && (reason == "robots" || reason == "robots.txt");
+  }
 };
 
 struct Probe {

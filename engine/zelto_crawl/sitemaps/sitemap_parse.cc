@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -134,6 +135,28 @@ std::string without_bom(std::string_view body) {
   return std::string(body);
 }
 
+// The entry elements of urlsets, indexes and feeds.
+constexpr std::string_view kEntryNames[] = {"url", "sitemap", "item", "entry"};
+
+bool name_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+         c == ':';
+}
+
+// Whether the tag starting at `at` ("<" or "</" then a name) is an entry
+// element's, by its local name.
+bool entry_tag(std::string_view body, std::size_t at, bool closing) {
+  std::size_t from = at + (closing ? 2 : 1);
+  std::size_t end = from;
+  while (end < body.size() && name_char(body[end])) ++end;
+  if (end >= body.size()) return false;  // the name itself was cut
+  std::string_view name = body.substr(from, end - from);
+  if (auto colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  for (std::string_view e : kEntryNames)
+    if (name == e) return true;
+  return false;
+}
+
 Sitemap read_text(std::string_view body) {
   Sitemap s;
   for (const auto& line : splitlines(repair_utf8(body))) {
@@ -150,6 +173,26 @@ Sitemap read_text(std::string_view body) {
 }
 
 }  // namespace
+
+std::string without_cut_entry(std::string_view body) {
+  std::string_view head = body.substr(0, 4096);
+  std::size_t first = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (first == std::string_view::npos || body[first] != '<') {
+    auto end = body.find_last_of("\r\n");
+    return std::string(body.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  }
+  // From the end back to the last entry tag: a closing one means the last
+  // entry is whole; an opening one starts the entry the cut went through.
+  std::size_t at = body.size();
+  while (at > 0) {
+    at = body.rfind('<', at - 1);
+    if (at == std::string_view::npos) break;
+    bool closing = at + 1 < body.size() && body[at + 1] == '/';
+    if (entry_tag(body, at, closing)) return std::string(closing ? body : body.substr(0, at));
+    if (at == 0) break;
+  }
+  return std::string(body);
+}
 
 bool is_gzip(std::string_view b) {
   return b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0x1f &&

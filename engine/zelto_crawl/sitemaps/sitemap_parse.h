@@ -44,6 +44,11 @@ struct Sitemap {
   std::string error;
 };
 
+// A body cut at the size cap without the entry the cut went through: an XML
+// file ends before its last entry that has no closing tag, a text list at
+// its last line break.
+std::string without_cut_entry(std::string_view body);
+
 // Reads a (decompressed) sitemap body. Never throws for bad input.
 Sitemap parse_sitemap(std::string_view body, std::string_view url = "");
 

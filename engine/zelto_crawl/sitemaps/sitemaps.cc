@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "net/identity.h"
 #include "net/online.h"
+#include "net/origin_robots.h"
 #include "options.h"
 #include "store/safe_out.h"
 #include "net/site_requests.h"
@@ -67,7 +68,8 @@ class Reader {
   ~Reader() { client_->close(); }
 
   void run(const std::function<void(const std::set<std::string>&)>& yield) {
-    robots::Robots rules = robots_rules();
+    OriginRobots& book = robots_book();
+    const robots::Robots& rules = book.for_url(o_.start);
     std::deque<Wanted> queue;
     for (const auto& u : rules.sitemaps) queue.push_back({u, "robots.txt"});
     for (const auto& u : o_.added) queue.push_back({u, "added"});
@@ -82,14 +84,9 @@ class Reader {
       queue.pop_front();
       if (!seen_.insert(w.url).second) continue;
       if (o_.stop && o_.stop()) throw Halted();
-      SitemapFile file = read_one(w, rules);
-      if (file.kind == "index" && !w.from_index) {
-        for (const auto& child : listed_) {
-          if (child.rfind("http://", 0) == 0 || child.rfind("https://", 0) == 0)
-            queue.push_back({child, w.url, true});
-        }
-      }
+      SitemapFile file = read_one(w, book);
       if (o_.record) o_.record(file);
+      if (file.kind == "index" && !w.from_index) queue_children(w.url, queue);
       if (file.kind != "index") {
         std::set<std::string> pages;
         for (const auto& listed : listed_) {
@@ -102,15 +99,67 @@ class Reader {
   }
 
  private:
-  robots::Robots robots_rules() {
-    if (o_.robots_txt) return robots::Robots::from_setting(*o_.robots_txt);
-    robots::FetchOptions fo;
-    fo.sleep = sleep_;
-    fo.stop = o_.stop;
-    fo.headers = hdrs(http::resolve_location(o_.start, "/robots.txt"));
-    polite(o_.rps, sleep_);
-    auto got = robots::fetch(http::resolve_location(o_.start, "/robots.txt"), REQ().ua, fo);
-    return robots::Robots::from_setting(got.text);
+  // The crawl's rules per origin, or a book of the reader's own: the start
+  // origin's from the stored robots.txt, any other read when first needed.
+  OriginRobots& robots_book() {
+    if (o_.robots) return *o_.robots;
+    own_robots_ = std::make_unique<OriginRobots>([this](const std::string& url) {
+      robots::FetchOptions fo;
+      fo.sleep = sleep_;
+      fo.stop = o_.stop;
+      fo.headers = hdrs(url);
+      polite(o_.rps, sleep_);
+      return robots::fetch(url, REQ().ua, fo);
+    });
+    if (o_.robots_txt) own_robots_->put(o_.start, robots::Robots::from_setting(*o_.robots_txt));
+    return *own_robots_;
+  }
+
+  bool on_site(const std::string& url) const {
+    try {
+      auto host = split_url(o_.start).host;
+      return host && same_site(url, *host);
+    } catch (const UrlError&) {
+      return false;
+    }
+  }
+
+  // The sitemaps an index lists, up to max_children: those on the site are
+  // queued, the others recorded as not fetched.
+  void queue_children(const std::string& index, std::deque<Wanted>& queue) {
+    std::vector<std::string> children;
+    for (const auto& child : listed_)
+      if (child.rfind("http://", 0) == 0 || child.rfind("https://", 0) == 0)
+        children.push_back(child);
+    if (children.size() > o_.max_children) {
+      say_("@NOTE\tsitemap\tThe sitemap index " + index + " lists " +
+           format_thousands(static_cast<long long>(children.size())) +
+           " sitemaps; only the first " +
+           format_thousands(static_cast<long long>(o_.max_children)) + " were read.");
+      children.resize(o_.max_children);
+    }
+    for (auto& child : children) {
+      if (on_site(child)) {
+        queue.push_back({std::move(child), index, true});
+      } else if (seen_.insert(child).second && o_.record) {
+        SitemapFile off;
+        off.url = child;
+        off.source = index;
+        off.error = std::string(OFF_SITE);
+        o_.record(off);
+      }
+    }
+  }
+
+  // Keeps the first max_urls addresses of a sitemap that lists more.
+  void cap_urls(const std::string& url, Sitemap& s) {
+    if (s.kind == "index" || s.urls.size() <= o_.max_urls) return;
+    say_("@NOTE\tsitemap\tThe sitemap " + url + " lists " +
+         format_thousands(static_cast<long long>(s.urls.size())) + " addresses; only the first " +
+         format_thousands(static_cast<long long>(o_.max_urls)) + " were read.");
+    s.urls.resize(o_.max_urls);
+    std::set<std::string> kept(s.urls.begin(), s.urls.end());
+    std::erase_if(s.lastmods, [&](const auto& lm) { return !kept.count(lm.first); });
   }
 
   Fetch fetch(const std::string& url, bool retry_html) {
@@ -156,12 +205,12 @@ class Reader {
     return f;
   }
 
-  SitemapFile read_one(const Wanted& w, const robots::Robots& rules) {
+  SitemapFile read_one(const Wanted& w, OriginRobots& book) {
     listed_.clear();
     SitemapFile file;
     file.url = w.url;
     file.source = w.source;
-    if (!rules.allowed(w.url, REQ().token)) {
+    if (!book.allowed(w.url, REQ().token)) {
       file.error = "disallowed by robots.txt for " + REQ().token + ", not fetched";
       return file;
     }
@@ -194,6 +243,7 @@ class Reader {
       }
     }
     file.size = static_cast<long long>(body.size());
+    if (cut) body = without_cut_entry(body);
     std::string title;
     if (html_answer(file.content_type, body, &title)) {
       file.error = "an HTML page" + (title.empty() ? "" : " titled \u201c" + title + "\u201d") +
@@ -205,6 +255,7 @@ class Reader {
     Sitemap s = parse_sitemap(body, w.url);
     file.kind = s.kind;
     file.n_urls = static_cast<long long>(s.urls.size());
+    cap_urls(w.url, s);
     file.error = s.error;
     // A cut file ends mid-way: that is why it is not well-formed.
     if (cut && file.error.rfind("not well-formed", 0) == 0) file.error.clear();
@@ -220,6 +271,7 @@ class Reader {
   std::function<void(double)> sleep_;
   std::function<void(std::string_view)> say_;
   std::unique_ptr<http::CurlClient> client_;
+  std::unique_ptr<OriginRobots> own_robots_;
   std::set<std::string> seen_;
   std::vector<std::string> listed_;  // what the file just read lists
 };

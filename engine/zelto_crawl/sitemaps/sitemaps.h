@@ -19,6 +19,16 @@
 
 namespace zelto::crawl {
 
+class OriginRobots;
+
+// The most sitemaps read from one index, and the most addresses kept from
+// one sitemap (the sitemap protocol's own limit); what lies beyond is left
+// unread with a note.
+inline constexpr std::size_t MAX_INDEX_CHILDREN = 1000;
+inline constexpr std::size_t MAX_SITEMAP_URLS = 50000;
+// The error of an index's sitemap on another site: recorded, never fetched.
+inline constexpr std::string_view OFF_SITE = "not on the crawled site, not fetched";
+
 // The reader's stop test answered true.
 class Halted : public Error {
  public:
@@ -44,6 +54,7 @@ struct SitemapOptions {
   std::string start;                               // the site's start address
   std::function<void(const SitemapFile&)> record;  // told of every file
   std::optional<std::string> robots_txt;           // none: fetched here
+  OriginRobots* robots = nullptr;                  // the crawl's rules per origin; null: read here
   double rps = 3.0;
   std::function<bool()> stop;
   int tries = 3;
@@ -54,6 +65,8 @@ struct SitemapOptions {
   std::function<void(std::string_view)> say;  // notes; default: standard output
   double timeout = 30;
   std::size_t max_bytes = MAX_SITEMAP;  // the most read of one sitemap (tests lower it)
+  std::size_t max_children = MAX_INDEX_CHILDREN;
+  std::size_t max_urls = MAX_SITEMAP_URLS;
 };
 
 // Finds and reads the site's sitemaps, calling yield with the page

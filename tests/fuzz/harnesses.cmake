@@ -1,0 +1,15 @@
+# libFuzzer harnesses, built only by scripts/test-fuzz (clang, ZELTO_FUZZ=ON),
+# never by the ordinary build or `make test`. Each harness is one executable
+# fuzz_<name> in <build>/fuzz/, with its seed corpus in tests/fuzz/corpus/<name>/.
+set(ZELTO_FUZZ_DIR "${CMAKE_SOURCE_DIR}/tests/fuzz")
+foreach(name robots sitemap extract normalize bodies)
+  add_executable(fuzz_${name} "${ZELTO_FUZZ_DIR}/${name}_fuzz.cc")
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+endforeach()
+target_link_libraries(fuzz_robots PRIVATE zelto_robots)
+target_link_libraries(fuzz_sitemap PRIVATE zelto_crawl)
+target_link_libraries(fuzz_extract PRIVATE zelto_crawl)
+target_link_libraries(fuzz_normalize PRIVATE zelto_crawl)
+target_link_libraries(fuzz_bodies PRIVATE zelto_bodies)
