@@ -124,6 +124,7 @@ const Case kNormalForms[] = {
     {"http://x[::1]/", nullptr, std::nullopt, "text before the bracket"},
     {"http://[::1]x/", nullptr, std::nullopt, "text after the bracket"},
     {"http://[example]/", nullptr, std::nullopt, "not an address in brackets"},
+    {"http://[:x@y]/", nullptr, std::nullopt, "brackets balanced only across the user information"},
     // Schemes.
     {"mailto:a@example.com", nullptr, std::nullopt, "mailto"},
     {"tel:+123", nullptr, std::nullopt, "tel"},

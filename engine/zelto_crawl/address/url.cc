@@ -405,8 +405,11 @@ SplitUrl split_url(std::string_view url) {
 
 std::optional<std::string> normalize(std::string_view url, std::optional<std::string_view> base) {
   try {
-    if (base && !base->empty()) return normal_form(resolve(trimmed(url), *base));
-    return normal_form(url);
+    auto n = base && !base->empty() ? normal_form(resolve(trimmed(url), *base)) : normal_form(url);
+    // Dropping user information can unbalance a bracket ("http://[:x@y]/"):
+    // a form that cannot be split again is no address to crawl.
+    if (n) split_url(*n);
+    return n;
   } catch (const UrlError&) {
     return std::nullopt;
   }
