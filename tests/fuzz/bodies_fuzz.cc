@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,14 +32,21 @@ void put(const std::filesystem::path& file, std::string_view bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
 
+// The scratch folder of this process, removed when the fuzzer exits. Held
+// through a pointer that is never freed, so it outlives every other static.
+const std::filesystem::path* g_folder = nullptr;
+
 const std::filesystem::path& folder() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("zelto-fuzz-bodies-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  if (!g_folder) {
+    g_folder = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                         ("zelto-fuzz-bodies-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*g_folder);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*g_folder, ec);
+    });
+  }
+  return *g_folder;
 }
 
 }  // namespace
