@@ -1,6 +1,7 @@
 // run_checks: the groups, one page pass for every deferred check, the site
 // stage.
 #include <algorithm>
+#include <cstdio>
 
 #include "zelto_checks.h"
 
@@ -30,6 +31,32 @@ struct Flags {
     c.current.reset();
   }
 };
+
+// The basis a deferred outcome names before it is resolved ("" when it
+// names none).
+std::string basis_of(const Outcome& o) {
+  if (auto* p = std::get_if<std::shared_ptr<Pending>>(&o)) return (*p)->basis();
+  if (auto* l = std::get_if<std::shared_ptr<Later>>(&o)) return (*l)->basis;
+  return std::get<Final>(o).needs;
+}
+
+// Resolves one check's outcome in the site stage. A check whose done() or
+// Later fails is not checkable, the message in its basis and on standard
+// error; the other checks go on.
+Final resolve_guarded(const std::string& id, Outcome outcome) {
+  std::string basis = basis_of(outcome);
+  try {
+    return resolve(std::move(outcome));
+  } catch (const Stopped&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "The check %s failed and is shown as not checkable: %s\n", id.c_str(),
+                 e.what());
+    std::fflush(stderr);
+    if (basis.empty()) basis = "the stored crawl";
+    return Final{{}, 0, 1, basis + " (this check failed: " + e.what() + ")"};
+  }
+}
 
 }  // namespace
 
@@ -109,7 +136,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   Results resolved;
   for (auto& [id, outcome] : R) {
     check_stop(o);
-    resolved.emplace_back(id, resolve(std::move(outcome)));
+    resolved.emplace_back(id, resolve_guarded(id, std::move(outcome)));
   }
   resolved = robots_not_checkable(crawl, std::move(resolved));
   for (auto& [id, outcome] : resolved) out.results.emplace_back(id, std::get<Final>(outcome));

@@ -23,6 +23,10 @@
 //  - AI review: the AI reader module does not exist yet; the review runs
 //    the AI groups that are installed and records `by` as empty. A stop
 //    during a review is recorded ("stopped") and the review goes on.
+//  - The site stage resolves each check under its own guard: a check whose
+//    done() or Later throws is not checkable (0 judged, 1 not checkable),
+//    its basis followed by " (this check failed: <message>)", and the
+//    failure is written to standard error; the other checks go on.
 //  - checks_summary.json is written to a temporary file and renamed, so a
 //    reader never sees half of it.
 //  - The checklist workbook is checks/checklist.xlsx beside this module.

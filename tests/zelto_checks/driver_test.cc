@@ -149,6 +149,31 @@ TEST_F(Driver, ADamagedBodyStoreMakesPagesNotCheckable) {
   EXPECT_EQ(result(r, "TG-004").judged, 3);  // checks without pages are untouched
 }
 
+TEST_F(Driver, AFailingSiteStageCheckIsNotCheckableAndTheOthersStay) {
+  auto engine = make_engine(root / "engine", {"indexation"});
+  RunOptions o;
+  o.folder = engine;
+  RunResult good;
+  {
+    Crawl c(run);
+    good = run_checks(c, o);
+  }
+  ::setenv("ZELTO_TEST_GROUP_THROW", "1", 1);
+  Crawl c(run);
+  RunResult bad = run_checks(c, o);
+  ::unsetenv("ZELTO_TEST_GROUP_THROW");
+
+  EXPECT_EQ(result(bad, "TG-003"),
+            (Final{{}, 0, 1, "links (this check failed: the collection was lost)"}));
+  ASSERT_EQ(bad.results.size(), good.results.size());
+  for (std::size_t i = 0; i < good.results.size(); ++i) {
+    EXPECT_EQ(bad.results[i].first, good.results[i].first);
+    if (good.results[i].first != "TG-003") {
+      EXPECT_EQ(bad.results[i].second, good.results[i].second) << good.results[i].first;
+    }
+  }
+}
+
 TEST_F(Driver, ImmediateModeGivesFinalOutcomesAtOnce) {
   Crawl c(run);
   std::vector<std::string> pages(c.html().begin(), c.html().end());

@@ -11,6 +11,7 @@
 // ZELTO_TEST_GROUP_SLOW (milliseconds) slows each page of TG-001 down;
 // ZELTO_TEST_GROUP_MARK names a file made when TG-001 begins its first page,
 // so a test can signal the run while the page pass is under way.
+// ZELTO_TEST_GROUP_THROW makes the Later of TG-003 throw in the site stage.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,13 +62,18 @@ Results run(Crawl& c) {
   auto sizes = c.collect<std::size_t>(
       [](const std::string&, const Doc* d) { return d ? titles(*d).size() : 0; }, all);
   std::string start = c.start();
-  store(r, "TG-003", c.later([sizes, start]() -> Outcome {
-    Final f;
-    f.judged = static_cast<std::int64_t>(sizes->size());
-    f.needs = "links";
-    f.findings.push_back({start, std::to_string(sizes->size()) + " pages collected"});
-    return f;
-  }));
+  bool fail = std::getenv("ZELTO_TEST_GROUP_THROW") != nullptr;
+  store(r, "TG-003",
+        c.later(
+            [sizes, start, fail]() -> Outcome {
+              if (fail) throw std::runtime_error("the collection was lost");
+              Final f;
+              f.judged = static_cast<std::int64_t>(sizes->size());
+              f.needs = "links";
+              f.findings.push_back({start, std::to_string(sizes->size()) + " pages collected"});
+              return f;
+            },
+            "links"));
   std::vector<std::string> items = {"a", "bb", "ccc"};
   store(r, "TG-004",
         check_items(

@@ -208,7 +208,9 @@ class Crawl {
   std::shared_ptr<std::map<std::string, T>> collect(
       std::function<T(const std::string&, const Doc*)> fn, const std::vector<std::string>& pages,
       bool always = false);
-  Outcome later(std::function<Outcome()> fn) { return checks::later(std::move(fn)); }
+  Outcome later(std::function<Outcome()> fn, std::string basis = "") {
+    return checks::later(std::move(fn), std::move(basis));
+  }
 
   // Runs visitor over its pages at once (used when not deferring).
   void visit_now(PageVisitor& visitor);

@@ -7,9 +7,10 @@ Outcome Pending::done() {
   return *done_;
 }
 
-Outcome later(std::function<Outcome()> fn) {
+Outcome later(std::function<Outcome()> fn, std::string basis) {
   auto l = std::make_shared<Later>();
   l->fn = std::move(fn);
+  l->basis = std::move(basis);
   return l;
 }
 

@@ -65,6 +65,9 @@ class Pending : public PageVisitor {
   // The outcome once every wanted page was seen; the first call computes
   // it, later calls give the same value.
   Outcome done();
+  // What the check rests on, named before the page pass ("" when unknown);
+  // the driver shows it when done() fails.
+  virtual std::string basis() const { return ""; }
 
  protected:
   virtual Outcome finish() = 0;
@@ -75,10 +78,11 @@ class Pending : public PageVisitor {
 
 struct Later {
   std::function<Outcome()> fn;
+  std::string basis;  // what the check rests on, when known before fn runs
 };
 
-// A Later outcome of fn.
-Outcome later(std::function<Outcome()> fn);
+// A Later outcome of fn (basis: what the check rests on, when known).
+Outcome later(std::function<Outcome()> fn, std::string basis = "");
 
 // Follows Pending.done() and Later.fn() until a final outcome is reached.
 Final resolve(Outcome o);

@@ -21,6 +21,8 @@ class PageCheck : public Pending {
     set.insert(pages.begin(), pages.end());
   }
 
+  std::string basis() const override { return basis_; }
+
   void page(Crawl& c, const std::string& url) override {
     Answer a;
     try {
