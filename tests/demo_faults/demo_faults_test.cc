@@ -1,0 +1,151 @@
+// The demo site served on loopback, crawled and audited by the engine host
+// as `make run` does, and every built group listed in demo/faults.json
+// compared with its rows: each listed (check, page) is found, and the group
+// raises no other finding.
+//
+// demo/faults.json:
+//   {"groups": ["indexation", ...],          the groups whose rows are complete
+//    "checks": {"IN-018": ["/thank-you/",    a planted fault (demo/FAULTS.md)
+//                          {"path": "/x/", "why": "…"}]}}   a finding the
+//                                            site rightly raises, with why
+// Paths are the finding's URL without the served origin (query kept); a
+// finding elsewhere keeps its whole URL. A check of a listed group that the
+// table does not name must find nothing. Aliased ids are not folded
+// (ZELTO_NO_MERGE), so each finding stays under the id its group answers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/files.h"
+#include "core/json.h"
+#include "core/sqlite.h"
+#include "fixture_server.h"
+#include "zelto_checks/zelto_checks.h"
+
+namespace zelto::checks {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = ZELTO_SOURCE_DIR;
+const fs::path kEngine = ZELTO_ENGINE_DIR;
+
+// check id -> path -> why ("" for a planted fault).
+using Rows = std::map<std::string, std::map<std::string, std::string>>;
+
+struct Table {
+  std::vector<std::string> groups;
+  Rows rows;
+};
+
+Table read_table() {
+  Json j = loads(read_file(kSource / "demo" / "faults.json"));
+  Table t;
+  for (const auto& g : j.at("groups")) t.groups.push_back(g.get<std::string>());
+  for (const auto& [id, list] : j.at("checks").items()) {
+    auto& row = t.rows[id];
+    for (const auto& item : list) {
+      if (item.is_string()) {
+        row[item.get<std::string>()] = "";
+      } else {
+        std::string why = item.at("why").get<std::string>();
+        EXPECT_FALSE(why.empty()) << id << " lists " << item.at("path") << " without a reason";
+        row[item.at("path").get<std::string>()] = why;
+      }
+    }
+  }
+  return t;
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+// Crawls url with the engine host into runs; gives the run folder.
+fs::path crawl_and_audit(const std::string& url, const fs::path& home) {
+  fs::path runs = home / "runs";
+  fs::path data = home / "data";
+  fs::create_directories(runs);
+  fs::create_directories(data);
+  std::string cmd = "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_HOME=" +
+                    shell_quote(kEngine.string()) + " ZELTO_DATA=" + shell_quote(data.string()) +
+                    " ZELTO_RUNS=" + shell_quote(runs.string()) + " " +
+                    shell_quote((kEngine / "app" / "bridge").string()) + " crawl " +
+                    shell_quote(url) + " --rps 50 --max 0 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw Error("The engine host could not be started.");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(status, 0) << out;
+  auto at = out.find("@RUN ");
+  if (at == std::string::npos) throw Error("The crawl named no run folder:\n" + out);
+  std::string name = out.substr(at + 5, out.find('\n', at) - at - 5);
+  EXPECT_NE(out.find("\"checks\": \"done\""), std::string::npos) << out;
+  return runs / name;
+}
+
+TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
+  Table table = read_table();
+  std::map<std::string, std::string> group_of;  // check id -> listed group
+  std::set<std::string> built;
+  for (const auto& e : groups(kEngine / "app")) {
+    built.insert(e.name);
+    if (std::find(table.groups.begin(), table.groups.end(), e.name) == table.groups.end()) {
+      continue;
+    }
+    for (const auto& [id, phrase] : e.group->EXPECT) group_of[id] = e.name;
+  }
+  for (const auto& g : table.groups) {
+    EXPECT_TRUE(built.count(g)) << "demo/faults.json lists the group " << g
+                                << ", which is not built.";
+  }
+  for (const auto& [id, row] : table.rows) {
+    EXPECT_TRUE(group_of.count(id))
+        << "demo/faults.json lists " << id << ", which no listed group answers.";
+  }
+
+  testkit::FixtureServer server;
+  server.serve_folder(kSource / "demo" / "site");
+  fs::path home = fs::temp_directory_path() / ("zelto-demo-faults-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::path run = crawl_and_audit(server.url("/"), home);
+
+  Rows found;
+  {
+    sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+    const std::string origin = server.origin();
+    for (const auto& r : db.query("SELECT check_id, url, evidence FROM findings")) {
+      std::string id = r[0].as_text();
+      if (!group_of.count(id)) continue;
+      std::string url = r[1].as_text();
+      if (url.starts_with(origin + "/")) url = url.substr(origin.size());
+      found[id][url] = r[2].as_text();
+    }
+  }
+
+  for (const auto& [id, group] : group_of) {
+    const auto& want = table.rows[id];
+    const auto& got = found[id];
+    for (const auto& [path, why] : want) {
+      EXPECT_TRUE(got.count(path)) << id << " (" << group << ") does not flag " << path;
+    }
+    for (const auto& [path, evidence] : got) {
+      EXPECT_TRUE(want.count(path)) << id << " (" << group << ") flags " << path
+                                    << ", which demo/faults.json does not list: " << evidence;
+    }
+  }
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace zelto::checks
