@@ -1,0 +1,187 @@
+#include "frame.h"
+
+#include "core/json.h"
+#include "core/text.h"
+#include "tables.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+std::string lowered_scheme(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return "";
+  for (char ch : s) {
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '+' && ch != '-' && ch != '.') {
+      return "";
+    }
+  }
+  return ascii_lower(s);
+}
+
+bool meta_missing_from_import(const Crawl& c) {
+  if (c.setting("mode") != "import") return false;
+  std::string fields = c.setting("source_fields");
+  if (fields.empty()) return true;
+  try {
+    Json list = loads(fields);
+    if (!list.is_array()) return true;
+    for (const auto& f : list) {
+      if (f.is_string() && f.get<std::string>() == "meta robots") return false;
+    }
+  } catch (const std::exception&) {
+    // an unreadable list names nothing
+  }
+  return true;
+}
+
+}  // namespace
+
+Parts split(std::string_view url) {
+  std::size_t i = 0;
+  while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
+  std::string s;
+  for (char ch : url.substr(i)) {
+    if (ch != '\t' && ch != '\r' && ch != '\n') s += ch;
+  }
+  Parts p;
+  std::string rest = s;
+  auto colon = s.find(':');
+  if (colon != std::string::npos && colon > 0) {
+    std::string scheme = lowered_scheme(std::string_view(s).substr(0, colon));
+    if (!scheme.empty()) {
+      p.scheme = scheme;
+      rest = s.substr(colon + 1);
+    }
+  }
+  if (rest.starts_with("//")) {
+    auto end = rest.find_first_of("/?#", 2);
+    p.netloc = rest.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+    rest = end == std::string::npos ? "" : rest.substr(end);
+  }
+  p.path = rest.substr(0, rest.find_first_of("?#"));
+  return p;
+}
+
+Origin origin(std::string_view url) {
+  Parts p = split(url);
+  std::string host = p.netloc;
+  auto at = host.rfind('@');
+  if (at != std::string::npos) host = host.substr(at + 1);
+  std::string port_text;
+  if (host.starts_with("[")) {
+    auto close = host.find(']');
+    if (close != std::string::npos) {
+      if (close + 1 < host.size() && host[close + 1] == ':') port_text = host.substr(close + 2);
+      host = host.substr(1, close - 1);
+    }
+  } else {
+    auto colon = host.find(':');
+    if (colon != std::string::npos) {
+      port_text = host.substr(colon + 1);
+      host = host.substr(0, colon);
+    }
+  }
+  std::optional<int> port;
+  if (!port_text.empty()) {
+    bool digits = port_text.size() <= 5;
+    for (char ch : port_text) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
+    if (digits && std::stoi(port_text) <= 65535) port = std::stoi(port_text);
+  } else if (p.scheme == "http") {
+    port = 80;
+  } else if (p.scheme == "https") {
+    port = 443;
+  }
+  return {p.scheme, ascii_lower(host), port};
+}
+
+bool malformed(std::string_view h) {
+  if (MALFORMED.test(h)) return true;
+  Parts p = split(h);
+  return !p.scheme.empty() && p.netloc.empty();
+}
+
+Frame::Frame(Crawl& crawl)
+    : c(crawl),
+      allhtml(crawl.html().begin(), crawl.html().end()),
+      idx(crawl.indexable().begin(), crawl.indexable().end()),
+      resp(crawl.resp()),
+      meta_not_imported(meta_missing_from_import(crawl)),
+      home(origin(crawl.start())) {
+  std::string ua = c.setting("user_agent");
+  me = ua.empty() ? "ZeltoBot" : ua.substr(0, ua.find('/'));
+}
+
+std::optional<std::int64_t> Frame::status(const std::string& u) const {
+  auto it = resp.find(u);
+  if (it == resp.end()) return std::nullopt;
+  return it->second.status;
+}
+
+std::string Frame::canon_of(const std::string& u) const {
+  auto it = resp.find(u);
+  return it == resp.end() ? "" : it->second.canonical;
+}
+
+std::vector<std::string> Frame::header_canon(const std::string& u) {
+  std::vector<std::string> out;
+  for (const auto& [target, params] : c.link_header(u, "canonical")) out.push_back(target);
+  return out;
+}
+
+std::vector<LinkEntry> Frame::header_canon_raw(const std::string& u) {
+  static const Regex kPart(R"(<[^>]*>[^<]*)");
+  static const Regex kSplit(R"(<([^>]*)>(.*))", Regex::DOTALL);
+  static const Regex kParam(R"(;\s*([a-zA-Z\-]+)\s*=\s*(\"[^\"]*\"|[^;,]*))");
+  std::vector<LinkEntry> out;
+  for (const auto& h : c.header(u, "link")) {
+    for (const auto& part : kPart.finditer(h)) {
+      auto m = kSplit.match(part.group());
+      if (!m) continue;
+      std::map<std::string, std::string> params;
+      for (const auto& p : kParam.finditer(m->group(2))) {
+        params[ascii_lower(p.group(1))] = strip_chars(p.group(2), "\"");
+      }
+      auto rel =
+          params.count("rel") ? split_whitespace(lower(params["rel"])) : std::vector<std::string>{};
+      if (std::find(rel.begin(), rel.end(), "canonical") != rel.end()) {
+        out.emplace_back(strip(m->group(1)), params);
+      }
+    }
+  }
+  return out;
+}
+
+std::string Frame::hdr(const std::string& basis) {
+  if (c.has_headers()) return basis;
+  return basis +
+         " (this crawl kept no response headers: the HTML was judged, the X-Robots-Tag and Link "
+         "header were not seen)";
+}
+
+bool Frame::robots_applies(const std::string& x) {
+  return !x.empty() && origin(x) == home;
+}
+
+std::vector<std::string> Frame::blocked(const std::string& x,
+                                        const std::vector<std::string>& agents) {
+  std::vector<std::string> out;
+  for (const auto& a : agents) {
+    if (robots_applies(x) && c.disallowed(x, a)) out.push_back(a);
+  }
+  return out;
+}
+
+bool Frame::robots_not_kept() const {
+  return !c.settings().count("robots_txt") && c.setting("robots_status").empty();
+}
+
+Final Frame::not_imported(std::size_t pages) const {
+  return Final{{}, 0, static_cast<std::int64_t>(pages), std::string(NO_ROBOTS)};
+}
+
+Outcome after(Crawl& c, Outcome res, std::function<Final(Final)> fn) {
+  return c.later(
+      [res = std::move(res), fn = std::move(fn)]() -> Outcome { return fn(resolve(res)); });
+}
+
+}  // namespace zelto::checks::indexation

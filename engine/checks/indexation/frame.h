@@ -1,0 +1,77 @@
+// The run frame: one record per audit, built before the first check is
+// wired, shared by every predicate and deferred function of that run.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "checks/base/checks_base.h"
+
+namespace zelto::checks::indexation {
+
+// (scheme, host, port); the port is absent when the URL's is not valid.
+using Origin = std::tuple<std::string, std::string, std::optional<int>>;
+
+// The parts of a URL as the standard splitter gives them.
+struct Parts {
+  std::string scheme;
+  std::string netloc;
+  std::string path;
+};
+Parts split(std::string_view url);
+Origin origin(std::string_view url);
+// True when url holds what no well-formed absolute URL holds, or has a
+// scheme and no host.
+bool malformed(std::string_view h);
+
+struct Frame {
+  explicit Frame(Crawl& crawl);
+
+  Crawl& c;
+  std::vector<std::string> allhtml;  // HTML pages, sorted
+  std::vector<std::string> idx;      // indexable pages, sorted
+  const std::unordered_map<std::string, Response>& resp;
+  bool meta_not_imported = false;
+  Origin home;
+  std::string me;  // the crawler's own robots token
+  std::map<std::string, UrlState> states;
+  std::set<std::string> review111;
+
+  std::optional<std::int64_t> status(const std::string& u) const;
+  std::string canon_of(const std::string& u) const;
+  std::vector<std::string> header_canon(const std::string& u);
+  std::vector<LinkEntry> header_canon_raw(const std::string& u);
+  // basis, with a note when the crawl kept no response headers.
+  std::string hdr(const std::string& basis);
+  bool robots_applies(const std::string& x);
+  std::vector<std::string> blocked(const std::string& x,
+                                   const std::vector<std::string>& agents = {"Googlebot"});
+  // The crawl kept neither the robots.txt text nor its status.
+  bool robots_not_kept() const;
+  // "meta robots (not in this import)": every page of pages not checkable.
+  Final not_imported(std::size_t pages) const;
+};
+
+using Run = std::shared_ptr<Frame>;
+
+inline constexpr std::string_view NO_ROBOTS = "meta robots (not in this import)";
+
+// A deferred outcome: res once final, passed through fn.
+Outcome after(Crawl& c, Outcome res, std::function<Final(Final)> fn);
+
+// Where each check family stores its outcomes.
+void directive_checks(const Run& r, Results& R);
+void robots_file_checks(const Run& r, Results& R);
+void canonical_checks(const Run& r, Results& R);
+void target_checks(const Run& r, Results& R);
+void reach_checks(const Run& r, Results& R);
+void base_checks(const Run& r, Results& R);
+
+}  // namespace zelto::checks::indexation

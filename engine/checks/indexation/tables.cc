@@ -1,0 +1,101 @@
+#include "tables.h"
+
+namespace zelto::checks::indexation {
+
+const Table EXPECT = {
+    {"IN-001B", "Broken internal"},
+    {"IN-090", "Base URL malformed"},
+    {"IN-009", "relative"},
+    {"IN-010", "malformed"},
+    {"IN-011", "loop"},
+    {"IN-018", "noindex URL"},
+    {"IN-019", "redirecting"},
+    {"IN-020", "5XX"},
+    {"IN-021", "Not Found"},
+    {"IN-022", "another canonicalized"},
+    {"IN-023", "external"},
+    {"IN-025", "HTTP version"},
+    {"IN-026", "instead of a 301"},
+    {"IN-026B", "both HTTP and HTTPS"},
+    {"IN-027", "HTML and HTTP header"},
+    {"IN-028", "noindex, nofollow"},
+    {"IN-036", "noindex and nofollow"},
+    {"IN-040", "Disallowed URLs"},
+    {"IN-043", "via a canonical"},
+    {"IN-044B", "noindex,follow"},
+    {"IN-045B", "via a redirect"},
+    {"IN-046B", "isolated URLs"},
+    {"IN-048", "Mismatched canonical"},
+    {"IN-049", "Mismatched noindex"},
+    {"IN-052", "Missing Canonical"},
+    {"IN-059", "Multiple base"},
+    {"IN-060", "Multiple canonical"},
+    {"IN-061", "nofollow directives"},
+    {"IN-062", "noindex directives"},
+    {"IN-094", "rel=next"},
+    {"IN-063", "mismatched base"},
+    {"IN-064", "mismatched canonical"},
+    {"IN-095", "Nofollow directive"},
+    {"IN-065", "Nofollow in HTML"},
+    {"IN-096", "NoImageIndex"},
+    {"IN-097", "Noindex directive"},
+    {"IN-067", "Noindex in HTML"},
+    {"IN-100", "'none'"},
+    {"IN-101", "NoSnippet"},
+    {"IN-102", "NoTranslate"},
+    {"IN-106", "Unavailable_After"},
+    {"IN-073B", "only has nofollow"},
+    {"IN-076", "invalid HTML attributes"},
+    {"IN-077", "beyond rel"},
+    {"IN-081", "Fragment"},
+    {"IN-082", "Invalid Attribute"},
+    {"IN-084", "noodp"},
+    {"IN-108", "invalid syntax"},
+    {"IN-109", "Base tag"},
+    {"IN-111", "misspelled"},
+    {"RO-001", "unreachable"},
+    {"TE-036", "Crawl-delay"},
+    {"IN-119", "noydir"},
+    {"IN-120", "5xx"},
+    {"IN-123", "SafeSearch"},
+};
+
+const Table SEVERITY = {
+    {"IN-095", "review"}, {"IN-096", "review"}, {"IN-097", "review"},
+    {"IN-100", "review"}, {"IN-101", "review"}, {"IN-102", "review"},
+    {"TE-036", "review"}, {"IN-119", "review"}, {"IN-123", "review"},
+};
+
+const std::vector<std::string> ORDER = {
+    "IN-090", "IN-009", "IN-010",  "IN-011",  "IN-018",  "IN-019",  "IN-020", "IN-021",
+    "IN-022", "IN-023", "IN-025",  "IN-026B", "IN-026",  "IN-027",  "IN-028", "IN-036",
+    "IN-040", "IN-043", "IN-044B", "IN-045B", "IN-073B", "IN-046B", "IN-048", "IN-049",
+    "IN-052", "IN-059", "IN-063",  "IN-060",  "IN-064",  "IN-061",  "IN-062", "IN-094",
+    "IN-065", "IN-067", "IN-095",  "IN-096",  "IN-097",  "IN-100",  "IN-101", "IN-102",
+    "IN-084", "IN-119", "IN-123",  "IN-111",  "IN-106",  "IN-076",  "IN-082", "IN-077",
+    "IN-081", "IN-109", "IN-001B", "IN-120",  "RO-001",  "IN-108",  "TE-036",
+};
+
+const std::set<std::string> ROBOTS_OK = {
+    "all",       "index",     "follow",          "noindex",     "nofollow",
+    "none",      "nosnippet", "indexifembedded", "notranslate", "noimageindex",
+    "noarchive", "nocache",   "noodp",           "noydir",      "nositelinkssearchbox"};
+
+const std::set<std::string> ROBOTS_KEYED = {"max-snippet", "max-image-preview", "max-video-preview",
+                                            "unavailable_after"};
+
+const Regex WEEKDAY(R"(^\s*(mon|tue|wed|thu|fri|sat|sun)[a-z]*\s*$)", Regex::IGNORECASE);
+
+const Regex MALFORMED(R"(^https?(?!://)[:/]|[{}<>\s\"]|\$\{|%7B%7B)", Regex::IGNORECASE);
+
+const Regex RATING(R"(\badult\b|RTA-5042-1996-1400-1577-RTA|\bmature\b)", Regex::IGNORECASE);
+
+const Regex AGE_GATE(
+    R"(\b(?:are you (?:18|21)(?: years)?(?: or older| years old| years of age)?|must be (?:at least )?(?:18|21)|(?:18|21)\+ only|age verification|verify your age|enter your (?:date of birth|birth ?date|birthday)|confirm (?:that )?you are (?:of legal age|over (?:18|21)|(?:18|21) or older)|of legal (?:drinking )?age to enter)\b)",
+    Regex::IGNORECASE);
+
+const std::vector<std::string> ROBOTS_FIELDS = {"sitemap", "crawl-delay",    "clean-param",
+                                                "host",    "request-rate",   "visit-time",
+                                                "noindex", "content-signal", "license"};
+
+}  // namespace zelto::checks::indexation

@@ -1,0 +1,32 @@
+// The indexation group's module tables: the ids it answers with their
+// catalogue phrases, default severities, the robots directive vocabulary
+// and the patterns its checks share. Built once when the group loads.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "checks/base/group.h"
+#include "core/regex.h"
+
+namespace zelto::checks::indexation {
+
+extern const Table EXPECT;
+extern const Table SEVERITY;
+// The ids in the order run() decides them.
+extern const std::vector<std::string> ORDER;
+
+// Directives that stand alone, and those that carry a value after a colon.
+extern const std::set<std::string> ROBOTS_OK;
+extern const std::set<std::string> ROBOTS_KEYED;
+
+extern const Regex WEEKDAY;    // a text that is one weekday name
+extern const Regex MALFORMED;  // what no well-formed absolute URL holds
+extern const Regex RATING;     // an adult content label
+extern const Regex AGE_GATE;   // an age-gate phrase
+
+// The robots.txt field names known besides user-agent, allow and disallow.
+extern const std::vector<std::string> ROBOTS_FIELDS;
+
+}  // namespace zelto::checks::indexation

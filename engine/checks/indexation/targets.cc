@@ -1,0 +1,158 @@
+// Where a page's canonical points (noindex, redirecting, failing, itself
+// canonicalised, another site) and internal URLs that answer an error or
+// never answered while internal links point to them.
+#include <algorithm>
+
+#include "core/text.h"
+#include "frame.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+using Note = std::function<std::string(std::int64_t)>;
+
+std::string no_note(std::int64_t) {
+  return "";
+}
+
+std::string redirect_note(std::int64_t s) {
+  if (s == 302 || s == 303 || s == 307) {
+    return " (a temporary redirect: RFC 6596 allows its source as a target; the list follows the "
+           "tools, which flag every 3xx)";
+  }
+  return "";
+}
+
+std::string retry_note(std::int64_t s) {
+  return s == 503 ? " (still, after the crawl asked again)" : "";
+}
+
+std::string slowdown_note(std::int64_t s) {
+  return s == 429 || s == 503
+             ? " (the server's slow-down answer, still given after the crawl asked again)"
+             : "";
+}
+
+std::vector<Finding> target(const Run& r, std::int64_t lo, std::int64_t hi, const Note& note) {
+  std::vector<Finding> out;
+  for (const auto& u : r->allhtml) {
+    std::string t = r->canon_of(u);
+    if (t.empty()) continue;
+    auto s = r->status(t);
+    if (!s || *s == 0 || *s < lo || *s >= hi || *s == 429) continue;
+    out.push_back({u, "canonical target " + t + " returns " + std::to_string(*s) + note(*s), {}});
+  }
+  return out;
+}
+
+// How often the crawl asked for url before it gave up (3 when it kept no count).
+std::int64_t tries_of(Crawl& c, const std::string& url) {
+  if (!c.has_column("urls", "tries")) return 3;
+  auto n = c.db.scalar("SELECT tries FROM urls WHERE url=?", {url});
+  return n.is_null() || n.as_int() <= 0 ? 3 : n.as_int();
+}
+
+std::string trailing_colons_off(std::string s) {
+  while (!s.empty() && s.back() == ':') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+void target_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  const auto n = static_cast<std::int64_t>(r->allhtml.size());
+  std::int64_t untested = 0, slow = 0;
+  for (const auto& u : r->allhtml) {
+    std::string t = r->canon_of(u);
+    if (t.empty() || t == u) continue;
+    if (!r->resp.count(t)) ++untested;
+    if (r->status(t) == 429) ++slow;
+  }
+
+  if (r->meta_not_imported) {
+    store(R, "IN-018", r->not_imported(r->allhtml.size()));
+  } else {
+    Final f{{}, n - untested, untested, "responses"};
+    for (const auto& u : r->allhtml) {
+      std::string t = r->canon_of(u);
+      if (t.empty() || t == u || !r->resp.count(t)) continue;
+      if (r->status(t) == 200 && c.noindex(t)) {
+        f.findings.push_back({u, "canonical target " + t + " is noindex", {}});
+      }
+    }
+    store(R, "IN-018", f);
+  }
+
+  std::string basis = "responses";
+  if (slow) {
+    basis += " (" + std::to_string(slow) +
+             " pages whose canonical target kept answering 429, the server's slow-down answer, "
+             "after the crawl asked again: its status is unknown)";
+  }
+  auto by_status = [&](std::int64_t lo, std::int64_t hi, const Note& note) {
+    return Final{target(r, lo, hi, note), n - untested - slow, untested + slow, basis};
+  };
+  store(R, "IN-019", by_status(300, 400, redirect_note));
+  store(R, "IN-020", by_status(500, 600, retry_note));
+  store(R, "IN-021", by_status(400, 500, no_note));
+
+  Final again{{}, n - untested, untested, "responses"};
+  Final elsewhere{{}, n, 0, "responses"};
+  for (const auto& u : r->allhtml) {
+    std::string t = r->canon_of(u);
+    if (t.empty()) continue;
+    std::string t2 = r->canon_of(t);
+    if (t != u && !t2.empty() && t2 != t) {
+      again.findings.push_back({u, "canonical to " + t + ", which canonicalizes to " + t2, {}});
+    }
+    if (!c.internal(t)) elsewhere.findings.push_back({u, "canonical to another site: " + t, {}});
+  }
+  store(R, "IN-022", again);
+  store(R, "IN-023", elsewhere);
+
+  // Broken internal URLs.
+  const auto& inlinks = c.inlinks();
+  auto links_to = [&](const std::string& u) -> std::int64_t {
+    auto it = inlinks.find(u);
+    return it == inlinks.end() ? 0 : it->second;
+  };
+  std::vector<std::pair<Finding, std::int64_t>> errors;  // finding, status
+  for (const auto& [u, rec] : r->resp) {
+    if (!rec.status || *rec.status == 0 || *rec.status < 400 || *rec.status >= 600) continue;
+    auto k = links_to(u);
+    if (k <= 0) continue;
+    errors.push_back({{u,
+                       "status " + std::to_string(*rec.status) + slowdown_note(*rec.status) + ", " +
+                           std::to_string(k) + " inlinks",
+                       {}},
+                      *rec.status});
+  }
+  // Responses come unordered from the map; findings go in URL order.
+  std::sort(errors.begin(), errors.end(),
+            [](const auto& a, const auto& b) { return a.first.url < b.first.url; });
+  std::vector<Finding> no_answer;
+  for (const auto& [u, s] : r->states) {
+    if (s.state != "failed" || r->resp.count(u) || !c.internal(u)) continue;
+    auto k = links_to(u);
+    if (k <= 0) continue;
+    std::string reason = trailing_colons_off(strip(s.reason.empty() ? "failed" : s.reason));
+    no_answer.push_back({u,
+                         "no answer: " + reason + " (" + std::to_string(tries_of(c, u)) +
+                             " tries), " + std::to_string(k) + " inlinks",
+                         {}});
+  }
+  const auto crawled = static_cast<std::int64_t>(r->resp.size());
+  Final broken{{}, crawled + static_cast<std::int64_t>(no_answer.size()), 0, "responses + links"};
+  Final server{{}, crawled, 0, "responses + links"};
+  for (const auto& [f, s] : errors) {
+    broken.findings.push_back(f);
+    if (s >= 500) server.findings.push_back(f);
+  }
+  for (auto& f : no_answer) broken.findings.push_back(std::move(f));
+  store(R, "IN-001B", needs_links(c, broken));
+  store(R, "IN-120", needs_links(c, server));
+}
+
+}  // namespace zelto::checks::indexation
