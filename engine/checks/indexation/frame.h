@@ -66,6 +66,9 @@ inline constexpr std::string_view NO_ROBOTS = "meta robots (not in this import)"
 // A deferred outcome: res once final, passed through fn.
 Outcome after(Crawl& c, Outcome res, std::function<Final(Final)> fn);
 
+// The group's entry: every check id it answers, to its outcome.
+Results run(Crawl& c);
+
 // Where each check family stores its outcomes.
 void directive_checks(const Run& r, Results& R);
 void robots_file_checks(const Run& r, Results& R);

@@ -12,10 +12,6 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::string> sorted(const std::set<std::string>& s) {
-  return {s.begin(), s.end()};
-}
-
 }  // namespace
 
 void reach_checks(const Run& r, Results& R) {
