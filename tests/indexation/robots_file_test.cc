@@ -86,11 +86,15 @@ TEST(RobotsFile, StatusSizeAndSyntaxOverStoredCrawls) {
     auto got = testing::audit(testing::write_site("robots", site));
     const Final& ro = got.at("RO-001");
     EXPECT_EQ(ro.findings.empty() ? "" : ro.findings.front().evidence, c.ro001) << *c.status;
-    if (!ro.findings.empty()) EXPECT_EQ(ro.findings.front().url, "https://shop.test/robots.txt");
+    if (!ro.findings.empty()) {
+      EXPECT_EQ(ro.findings.front().url, "https://shop.test/robots.txt");
+    }
     const Final& syntax = got.at("IN-108");
     EXPECT_EQ(syntax.judged, c.syntax_judged) << *c.status;
     EXPECT_EQ(syntax.findings.empty() ? "" : syntax.findings.front().evidence, c.in108);
-    if (!c.syntax_judged) EXPECT_EQ(syntax.needs, "robots.txt (none fetched)");
+    if (!c.syntax_judged) {
+      EXPECT_EQ(syntax.needs, "robots.txt (none fetched)");
+    }
   }
 }
 
