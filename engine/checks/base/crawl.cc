@@ -6,10 +6,10 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "zelto_bodies/zelto_bodies.h"
+#include "zelto_crawl/address/url.h"
 #include "zelto_crawl/html/charset.h"
 #include "zelto_crawl/html/codecs.h"
 #include "zelto_crawl/html/html.h"
-#include "zelto_crawl/address/url.h"
 #include "zelto_robots/zelto_robots.h"
 
 namespace zelto::checks {
@@ -137,6 +137,24 @@ bool Crawl::has_table(std::string_view name) {
   bool yes = db.has_table(name);
   tables_[std::string(name)] = yes;
   return yes;
+}
+
+std::shared_ptr<const std::set<std::string>> Crawl::page_set(
+    const std::vector<std::string>& pages) {
+  auto same = [&](const std::set<std::string>& known) {
+    if (known.size() != pages.size()) return false;
+    for (const auto& u : pages) {
+      if (!known.count(u)) return false;
+    }
+    return true;  // as many pages as set members, each a member: no repeats
+  };
+  for (const auto& known : page_sets_) {
+    if (same(*known)) return known;
+  }
+  auto made = std::make_shared<const std::set<std::string>>(pages.begin(), pages.end());
+  if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
+  page_sets_.push_back(made);
+  return made;
 }
 
 void Crawl::drop(const std::string& url) {
@@ -398,11 +416,22 @@ bool Crawl::has_headers() {
 std::vector<std::pair<std::string, std::string>> Crawl::headers(const std::string& url) {
   std::vector<std::pair<std::string, std::string>> out;
   if (!has_headers()) return out;
+  // The page being judged keeps its headers until it is dropped: every
+  // check of the page asks for them.
+  bool judged_now = current && *current == url;
+  if (judged_now && slot(url).headers) return *slot(url).headers;
+  read_headers(url, out);
+  if (judged_now) slot(url).headers = out;
+  return out;
+}
+
+void Crawl::read_headers(const std::string& url,
+                         std::vector<std::pair<std::string, std::string>>& out) {
   auto row = db.query_one("SELECT headers FROM headers WHERE url=?", {url});
-  if (!row || (*row)[0].is_null()) return out;
+  if (!row || (*row)[0].is_null()) return;
   try {
     Json pairs = loads((*row)[0].as_text());
-    if (!pairs.is_array()) return out;
+    if (!pairs.is_array()) return;
     for (const auto& p : pairs) {
       if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string()) {
         out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
@@ -411,7 +440,6 @@ std::vector<std::pair<std::string, std::string>> Crawl::headers(const std::strin
   } catch (const Error&) {
     // A damaged headers record counts as no headers for that page.
   }
-  return out;
 }
 
 std::vector<std::string> Crawl::header(const std::string& url, std::string_view name) {
@@ -424,7 +452,29 @@ std::vector<std::string> Crawl::header(const std::string& url, std::string_view 
 }
 
 std::vector<std::string> Crawl::x_robots(const std::string& url) {
-  return header(url, "x-robots-tag");
+  if (!x_robots_) {
+    x_robots_.emplace();
+    if (has_headers()) {
+      db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
+        if (r[1].is_null()) return true;
+        try {
+          Json pairs = loads(r[1].as_text());
+          if (!pairs.is_array()) return true;
+          for (const auto& p : pairs) {
+            if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+                ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
+              (*x_robots_)[r[0].as_text()].push_back(p[1].get<std::string>());
+            }
+          }
+        } catch (const Error&) {
+          // A damaged headers record counts as no headers for that page.
+        }
+        return true;
+      });
+    }
+  }
+  auto it = x_robots_->find(url);
+  return it == x_robots_->end() ? std::vector<std::string>{} : it->second;
 }
 
 std::vector<LinkEntry> Crawl::link_header(const std::string& url, std::string_view rel) {

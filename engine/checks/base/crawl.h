@@ -23,6 +23,8 @@
 //    200 without noindex (meta or X-Robots-Tag) whose canonical is empty or
 //    the page itself.
 //  - internal(u): same site as the start URL (www. counts as the same).
+//  - x_robots(u) is read for every page in one pass over the stored headers
+//    the first time it is asked (indexable() asks it of every page).
 //  - noindex(u): noindex in the stored meta robots, or in an X-Robots-Tag
 //    value for all agents or for googlebot ("otherbot: noindex" is not).
 //  - page_cache is emptied by drop(), so an entry lives while one page is
@@ -212,6 +214,10 @@ class Crawl {
     return checks::later(std::move(fn), std::move(basis));
   }
 
+  // The pages as a set shared with the visitors lately registered over the
+  // same pages, so many checks over one page list hold it once.
+  std::shared_ptr<const std::set<std::string>> page_set(const std::vector<std::string>& pages);
+
   // Runs visitor over its pages at once (used when not deferring).
   void visit_now(PageVisitor& visitor);
   // Defers visitor to the page pass, or runs it now; true when deferred.
@@ -224,9 +230,11 @@ class Crawl {
     std::optional<std::shared_ptr<const Doc>> doc;
     std::optional<std::shared_ptr<const Scan>> scan;
     std::optional<std::shared_ptr<const Doc>> rendered;
+    std::optional<std::vector<std::pair<std::string, std::string>>> headers;
   };
   std::optional<sql::Row> rendered_row(const std::string& url, std::string_view columns);
   PageSlot& slot(const std::string& url);
+  void read_headers(const std::string& url, std::vector<std::pair<std::string, std::string>>& out);
   bodies::RawBodies& body_store();
   void load_resp();
 
@@ -244,9 +252,14 @@ class Crawl {
   std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;
+  // URL -> its X-Robots-Tag values, read in one pass over the stored headers.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> x_robots_;
   std::unique_ptr<robots::Robots> robots_;
   std::unordered_map<std::string, bool> tables_;
   PageSlot slot_;
+  // The page lists visitors were last registered over (a few at most).
+  static constexpr std::size_t kPageSets = 4;
+  std::vector<std::shared_ptr<const std::set<std::string>>> page_sets_;
 };
 
 template <typename T>
@@ -279,7 +292,7 @@ std::shared_ptr<std::map<std::string, T>> Crawl::collect(
     bool always) {
   auto out = std::make_shared<std::map<std::string, T>>();
   auto visitor = std::make_shared<Collector<T>>(std::move(fn), always, out);
-  visitor->set.insert(pages.begin(), pages.end());
+  visitor->set.share(page_set(pages));
   defer_or_run(visitor);
   return out;
 }

@@ -51,13 +51,41 @@ using Outcome = std::variant<Final, std::shared_ptr<Pending>, std::shared_ptr<La
 // Check id to outcome, in the order the ids were first stored.
 using Results = std::vector<std::pair<std::string, Outcome>>;
 
+// The URLs a visitor wants: a sorted set that visitors over the same pages
+// share (a group registers dozens of checks over its page list), copied
+// only when one of them adds a URL.
+class PageSet {
+ public:
+  using Set = std::set<std::string>;
+  std::size_t count(const std::string& url) const { return set_ ? set_->count(url) : 0; }
+  std::size_t size() const { return set_ ? set_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  Set::const_iterator begin() const { return set_ ? set_->begin() : none().begin(); }
+  Set::const_iterator end() const { return set_ ? set_->end() : none().end(); }
+  template <typename It>
+  void insert(It first, It last) {
+    auto copy = set_ ? std::make_shared<Set>(*set_) : std::make_shared<Set>();
+    copy->insert(first, last);
+    set_ = std::move(copy);
+  }
+  void share(std::shared_ptr<const Set> set) { set_ = std::move(set); }
+  const std::shared_ptr<const Set>& shared() const { return set_; }
+
+ private:
+  static const Set& none() {
+    static const Set empty;
+    return empty;
+  }
+  std::shared_ptr<const Set> set_;
+};
+
 // Something the page pass visits: the URLs it wants and what it does with
 // each. Every Pending is one; Crawl::collect adds plain visitors too.
 class PageVisitor {
  public:
   virtual ~PageVisitor() = default;
   virtual void page(Crawl& c, const std::string& url) = 0;
-  std::set<std::string> set;
+  PageSet set;
 };
 
 class Pending : public PageVisitor {

@@ -16,9 +16,9 @@ constexpr std::string_view kHeadersBasis = "response headers";
 class PageCheck : public Pending {
  public:
   using Judge = std::function<Answer(Crawl&, const std::string&)>;
-  PageCheck(const std::vector<std::string>& pages, std::string basis, Judge judge)
+  PageCheck(std::shared_ptr<const std::set<std::string>> pages, std::string basis, Judge judge)
       : basis_(std::move(basis)), judge_(std::move(judge)) {
-    set.insert(pages.begin(), pages.end());
+    set.share(std::move(pages));
   }
 
   std::string basis() const override { return basis_; }
@@ -79,8 +79,8 @@ Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicat
     if (!d && !fields) return Answer::cant();
     return fn(u, d.get());
   };
-  return run(c, std::make_shared<PageCheck>(pages, or_default(options.basis, kDefaultBasis),
-                                            std::move(judge)));
+  return run(c, std::make_shared<PageCheck>(
+                    c.page_set(pages), or_default(options.basis, kDefaultBasis), std::move(judge)));
 }
 
 Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
@@ -95,8 +95,9 @@ Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicat
     if (!s) return Answer::cant();
     return fn(u, *s);
   };
-  return run(c, std::make_shared<PageCheck>(pages, or_default(std::move(basis), kDefaultBasis),
-                                            std::move(judge)));
+  return run(
+      c, std::make_shared<PageCheck>(c.page_set(pages), or_default(std::move(basis), kDefaultBasis),
+                                     std::move(judge)));
 }
 
 Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredicate fn,
@@ -112,7 +113,7 @@ Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredic
     if (body && !cc.raw(u)) return Answer::cant();
     return fn(u);
   };
-  return run(c, std::make_shared<PageCheck>(pages, basis, std::move(judge)));
+  return run(c, std::make_shared<PageCheck>(c.page_set(pages), basis, std::move(judge)));
 }
 
 Final needs_links(Crawl& c, Final outcome) {

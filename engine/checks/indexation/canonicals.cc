@@ -19,7 +19,7 @@ const std::set<std::string> kBadAttrs = {"hreflang", "lang", "media", "type"};
 
 Labelled all_canons(const Run& r, const std::string& u, const Doc& d) {
   Labelled out;
-  for (const auto& h : canon_raw(d)) out.emplace_back("HTML", h);
+  for (const auto& h : r->canon_hrefs(u, d)) out.emplace_back("HTML", h);
   for (const auto& [t, params] : r->header_canon_raw(u)) out.emplace_back("Link header", t);
   return out;
 }
@@ -78,7 +78,7 @@ Final canonical_loops(const Run& r) {
 
 std::vector<std::string> canons(const Run& r, const std::string& u, const Doc& d) {
   std::vector<std::string> out;
-  for (const auto& h : canon_raw(d)) {
+  for (const auto& h : r->canon_hrefs(u, d)) {
     std::string n = normalize(h, r->c.base_of(u, d));
     out.push_back(n.empty() ? h : n);
   }
@@ -101,13 +101,18 @@ bool temporary(std::optional<std::int64_t> s) {
 
 void protocol_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  Final in025{{}, static_cast<std::int64_t>(r->allhtml.size()), 0, r->hdr("responses + headers")};
-  for (const auto& u : r->allhtml) {
-    if (!is_https(u)) continue;
-    std::string h = http_canon(r, u);
-    if (!h.empty()) in025.findings.push_back({u, "https page with an http canonical: " + h, {}});
-  }
-  store(R, "IN-025", in025);
+  // Judged in the page pass, where the page's headers are read once for
+  // every check of the page; every HTML page is judged.
+  store(R, "IN-025",
+        check_pages(
+            c, r->allhtml,
+            [r](const std::string& u, const Doc*) -> Answer {
+              if (!is_https(u)) return {};
+              std::string h = http_canon(r, u);
+              if (h.empty()) return {};
+              return "https page with an http canonical: " + h;
+            },
+            PageOptions{r->hdr("responses + headers"), true}));
 
   bool https_site = is_https(c.start());
   auto probes = c.probes();
@@ -193,11 +198,13 @@ Answer extra_attrs(const std::string&, const Doc* d) {
   return "canonical carries " + sorted_joined(extra);
 }
 
-Answer fragment_canon(const std::string&, const Doc* d) {
-  for (const auto& h : canon_raw(*d)) {
-    if (h.find('#') != std::string::npos) return "canonical with a #fragment: " + cut(h, 100);
-  }
-  return {};
+DocPredicate fragment_canon(const Run& r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    for (const auto& h : r->canon_hrefs(u, *d)) {
+      if (h.find('#') != std::string::npos) return "canonical with a #fragment: " + cut(h, 100);
+    }
+    return {};
+  };
 }
 
 }  // namespace
@@ -229,7 +236,7 @@ void canonical_checks(const Run& r, Results& R) {
     Final f{{}, static_cast<std::int64_t>(pages.size()), 0, r->hdr("responses + headers")};
     for (const auto& u : pages) {
       std::string t = r->canon_of(u);
-      if (!t.empty() && t != u && c.noindex(u)) {
+      if (!t.empty() && t != u && r->noindex(u)) {
         f.findings.push_back({u, "canonical to " + t + " and noindex", {}});
       }
     }
@@ -279,7 +286,7 @@ void canonical_checks(const Run& r, Results& R) {
   store(R, "IN-076", attrs);
   store(R, "IN-082", attrs);
   store(R, "IN-077", check_pages(c, pages, extra_attrs));
-  store(R, "IN-081", check_pages(c, pages, fragment_canon));
+  store(R, "IN-081", check_pages(c, pages, fragment_canon(r)));
 }
 
 }  // namespace zelto::checks::indexation

@@ -36,28 +36,28 @@ bool declares(const std::string& value, std::string_view word) {
 }
 
 // The directive values of a page: its robots metas, then its X-Robots-Tag values.
-std::vector<std::string> values_of(Crawl& c, const std::string& u, const Doc& d) {
-  auto vals = robots_metas(d);
-  for (auto& x : c.x_robots(u)) vals.push_back(std::move(x));
+std::vector<std::string> values_of(const Run& r, const std::string& u, const Doc& d) {
+  auto vals = r->metas(u, d);
+  for (auto& x : r->c.x_robots(u)) vals.push_back(std::move(x));
   return vals;
 }
 
-DocPredicate directive(Crawl& c, std::string word, std::string label) {
-  return [&c, word, label](const std::string& u, const Doc* d) -> Answer {
-    for (const auto& v : robots_metas(*d)) {
+DocPredicate directive(const Run& r, std::string word, std::string label) {
+  return [r, word, label](const std::string& u, const Doc* d) -> Answer {
+    for (const auto& v : r->metas(u, *d)) {
       if (declares(v, word)) return label + " in meta robots";
     }
-    for (const auto& v : c.x_robots(u)) {
+    for (const auto& v : r->c.x_robots(u)) {
       if (declares(v, word)) return label + " in X-Robots-Tag";
     }
     return {};
   };
 }
 
-DocPredicate count_dir(Crawl& c, std::string word) {
-  return [&c, word](const std::string& u, const Doc* d) -> Answer {
-    auto metas = robots_metas(*d);
-    auto xs = c.x_robots(u);
+DocPredicate count_dir(const Run& r, std::string word) {
+  return [r, word](const std::string& u, const Doc* d) -> Answer {
+    const auto& metas = r->metas(u, *d);
+    auto xs = r->c.x_robots(u);
     int n = has(metas, word) + has(xs, word) + has(metas, "none") + has(xs, "none");
     if (n > 1) return word + " declared " + std::to_string(n) + " times (meta and X-Robots-Tag)";
     return {};
@@ -93,7 +93,7 @@ Final noindex_and_nofollow(const Run& r) {
   Final f;
   for (const auto& u : r->allhtml) {
     auto d = dirs(r, u);
-    if (r->c.noindex(u) && (d.count("nofollow") || d.count("none"))) {
+    if (r->noindex(u) && (d.count("nofollow") || d.count("none"))) {
       f.findings.push_back({u, "noindex and nofollow", {}});
     }
   }
@@ -132,9 +132,9 @@ std::vector<std::string> unavailable_dates(const std::vector<std::string>& vals)
   return dates;
 }
 
-DocPredicate unavailable(Crawl& c) {
-  return [&c](const std::string& u, const Doc* d) -> Answer {
-    for (const auto& raw : unavailable_dates(values_of(c, u, *d))) {
+DocPredicate unavailable(const Run& r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    for (const auto& raw : unavailable_dates(values_of(r, u, *d))) {
       auto t = read_date(raw);
       if (!t) return "unavailable_after does not parse: " + cut(raw, 60);
       if (*t < clock()()) return "unavailable_after date has passed: " + cut(raw, 60);
@@ -181,7 +181,7 @@ DocPredicate explicit_label(Crawl& c) {
 DocPredicate bad_tokens(const Run& r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::vector<std::string> bad, spaced_parts;
-    for (const auto& v : values_of(r->c, u, *d)) {
+    for (const auto& v : values_of(r, u, *d)) {
       for (const auto& p : split_directives(v)) {
         if (spaced(p)) spaced_parts.push_back(p);
       }
@@ -240,14 +240,14 @@ void directive_checks(const Run& r, Results& R) {
   const auto& pages = r->allhtml;
   store(R, "IN-036", noindex_and_nofollow(r));
   store(R, "IN-061",
-        check_pages(c, pages, count_dir(c, "nofollow"), r->hdr(std::string(kHeaders))));
-  store(R, "IN-062", check_pages(c, pages, count_dir(c, "noindex"), r->hdr(std::string(kHeaders))));
+        check_pages(c, pages, count_dir(r, "nofollow"), r->hdr(std::string(kHeaders))));
+  store(R, "IN-062", check_pages(c, pages, count_dir(r, "noindex"), r->hdr(std::string(kHeaders))));
   store(R, "IN-094", check_pages(c, pages, rel_next_prev));
   store(R, "IN-065", needs_headers(c, pages, both_places(r, "nofollow"), std::string(kHeaders)));
   store(R, "IN-067", needs_headers(c, pages, both_places(r, "noindex"), std::string(kHeaders)));
   for (const auto& row : kDirectives) {
     store(R, row.id,
-          check_pages(c, pages, directive(c, row.word, row.label), r->hdr(std::string(kHeaders))));
+          check_pages(c, pages, directive(r, row.word, row.label), r->hdr(std::string(kHeaders))));
   }
   store(R, "IN-123", check_pages(c, pages, explicit_label(c), r->hdr(std::string(kHeaders))));
   Run keep = r;
@@ -259,7 +259,7 @@ void directive_checks(const Run& r, Results& R) {
                 }
                 return f;
               }));
-  store(R, "IN-106", check_pages(c, pages, unavailable(c), r->hdr(std::string(kHeaders))));
+  store(R, "IN-106", check_pages(c, pages, unavailable(r), r->hdr(std::string(kHeaders))));
   store(R, "IN-049", needs_headers(c, pages, mism(r), std::string(kHeaders)));
 }
 

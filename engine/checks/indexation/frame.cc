@@ -151,6 +151,12 @@ std::vector<LinkEntry> Frame::header_canon_raw(const std::string& u) {
   return out;
 }
 
+bool Frame::noindex(const std::string& u) {
+  auto it = noindex_.find(u);
+  if (it == noindex_.end()) it = noindex_.emplace(u, c.noindex(u)).first;
+  return it->second;
+}
+
 std::string Frame::hdr(const std::string& basis) {
   if (c.has_headers()) return basis;
   return basis +
@@ -173,6 +179,25 @@ std::vector<std::string> Frame::blocked(const std::string& x,
 
 bool Frame::robots_not_kept() const {
   return !c.settings().count("robots_txt") && c.setting("robots_status").empty();
+}
+
+namespace {
+
+template <typename Fn>
+const std::vector<std::string>& per_page(Crawl& c, const std::string& key, Fn&& read) {
+  auto it = c.page_cache.find(key);
+  if (it == c.page_cache.end()) it = c.page_cache.emplace(key, read()).first;
+  return std::any_cast<const std::vector<std::string>&>(it->second);
+}
+
+}  // namespace
+
+const std::vector<std::string>& Frame::metas(const std::string& u, const Doc& d) {
+  return per_page(c, "indexation metas " + u, [&] { return robots_metas(d); });
+}
+
+const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const Doc& d) {
+  return per_page(c, "indexation canonicals " + u, [&] { return canon_raw(d); });
 }
 
 Final Frame::not_imported(std::size_t pages) const {

@@ -44,17 +44,29 @@ struct Frame {
   std::map<std::string, UrlState> states;
   std::set<std::string> review111;
 
+  // Crawl::noindex, asked once per URL.
+  bool noindex(const std::string& u);
+
   std::optional<std::int64_t> status(const std::string& u) const;
   std::string canon_of(const std::string& u) const;
   std::vector<std::string> header_canon(const std::string& u);
   std::vector<LinkEntry> header_canon_raw(const std::string& u);
   // basis, with a note when the crawl kept no response headers.
   std::string hdr(const std::string& basis);
+
+ private:
+  std::unordered_map<std::string, bool> noindex_;
+
+ public:
   bool robots_applies(const std::string& x);
   std::vector<std::string> blocked(const std::string& x,
                                    const std::vector<std::string>& agents = {"Googlebot"});
   // The crawl kept neither the robots.txt text nor its status.
   bool robots_not_kept() const;
+  // The robots metas and canonical hrefs of the page being judged, read
+  // once for all the checks of the page.
+  const std::vector<std::string>& metas(const std::string& u, const Doc& d);
+  const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
   // "meta robots (not in this import)": every page of pages not checkable.
   Final not_imported(std::size_t pages) const;
 };

@@ -1,6 +1,10 @@
 // Pages a search engine reaches only through a canonical, a redirect,
 // nofollow links, noindex pages or other such pages.
+//
+// The link graph is read in passes over the stored links, never per page
+// and never whole: a large crawl keeps millions of links.
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "frame.h"
@@ -10,18 +14,41 @@ namespace zelto::checks::indexation {
 
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+// What the internal links to one URL add up to.
+struct Inlinks {
+  std::size_t pairs = 0;
+  std::int64_t followed = 0;
+  std::int64_t nofollowed = 0;
+  bool from_noindex_only = true;
+};
+
+// Calls fn(source, target, rel) for every link whose source is internal.
+template <typename Fn>
+void each_internal_link(Crawl& c, Fn&& fn) {
+  if (!c.has_links()) return;
+  std::string last;
+  bool last_internal = false;
+  c.db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& row) {
+    std::string src = row[0].as_text();
+    if (src != last) {  // links come grouped by their source page
+      last = src;
+      last_internal = c.internal(src);
+    }
+    if (last_internal) fn(src, row[1].as_text(), row[2].as_text());
+    return true;
+  });
+}
+
+std::string joined(const std::set<std::string>& s) {
+  std::string out;
+  for (const auto& x : s) out += (out.empty() ? "" : ", ") + x;
+  return out;
+}
 
 }  // namespace
 
 void reach_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  std::map<std::string, Pairs> cache;
-  auto ins = [&](const std::string& u) -> const Pairs& {
-    auto it = cache.find(u);
-    if (it == cache.end()) it = cache.emplace(u, c.inlink_sources(u)).first;
-    return it->second;
-  };
   std::set<std::string> linked;
   if (c.has_links()) {
     for (const auto& t : c.link_targets()) {
@@ -44,19 +71,33 @@ void reach_checks(const Run& r, Results& R) {
   }
   store(R, "IN-043", needs_links(c, in043));
 
-  auto only_from = [&](const std::function<bool(const std::string&)>& pred) {
-    std::set<std::string> out;
-    for (const auto& u : r->idx) {
-      const auto& p = ins(u);
-      if (!p.empty() &&
-          std::all_of(p.begin(), p.end(), [&](const auto& x) { return pred(x.first); })) {
-        out.insert(u);
-      }
+  // First pass: how the indexable pages, and the linked URLs the crawl did
+  // not fetch, are linked.
+  const std::set<std::string> idx(r->idx.begin(), r->idx.end());
+  std::unordered_map<std::string, Inlinks> counts;
+  std::string last_source;
+  bool last_noindex = false;
+  each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string& rel) {
+    if (!idx.count(t) && (r->resp.count(t) || !linked.count(t))) return;
+    if (s != last_source) {
+      last_source = s;
+      last_noindex = c.html().count(s) && r->resp.count(s) && r->noindex(s);
     }
-    return out;
+    Inlinks& k = counts[t];
+    ++k.pairs;
+    (rel == "nofollow" ? k.nofollowed : k.followed) += 1;
+    k.from_noindex_only = k.from_noindex_only && last_noindex;
+  });
+  auto count_of = [&](const std::string& u) -> const Inlinks* {
+    auto it = counts.find(u);
+    return it == counts.end() ? nullptr : &it->second;
   };
-  auto noindex_only = only_from(
-      [&](const std::string& s) { return c.html().count(s) && r->resp.count(s) && c.noindex(s); });
+
+  std::set<std::string> noindex_only;
+  for (const auto& u : r->idx) {
+    const Inlinks* k = count_of(u);
+    if (k && k->from_noindex_only) noindex_only.insert(u);
+  }
   if (r->meta_not_imported) {
     store(R, "IN-044B",
           needs_links(
@@ -66,60 +107,55 @@ void reach_checks(const Run& r, Results& R) {
     for (const auto& u : noindex_only) {
       f.findings.push_back({u,
                             "every internal link to it is on a noindex page (" +
-                                std::to_string(ins(u).size()) + " links)",
+                                std::to_string(count_of(u)->pairs) + " links)",
                             {}});
     }
     store(R, "IN-044B", needs_links(c, f));
   }
 
-  std::map<std::string, std::vector<std::string>> redirect_into;
   std::vector<std::string> sources;
   for (const auto& [u, rec] : r->resp) sources.push_back(u);
   std::sort(sources.begin(), sources.end());
+  std::map<std::string, std::string> redirected_from;  // target -> first redirect to it
   for (const auto& u : sources) {
     const auto& rec = r->resp.at(u);
     auto s = rec.status.value_or(0);
     if (!rec.redirect_to.empty() && s >= 300 && s < 400)
-      redirect_into[rec.redirect_to].push_back(u);
+      redirected_from.emplace(rec.redirect_to, u);
   }
   std::string start = normalize(c.start());
   std::set<std::string> redirect_only;
   for (const auto& u : r->allhtml) {
-    if (!linked.count(u) && redirect_into.count(u) && u != start) redirect_only.insert(u);
+    if (!linked.count(u) && redirected_from.count(u) && u != start) redirect_only.insert(u);
   }
   Final in045{{}, static_cast<std::int64_t>(r->allhtml.size()), 0, "links + responses"};
   for (const auto& u : redirect_only) {
     in045.findings.push_back(
-        {u, "no internal link, reached through the redirect from " + redirect_into[u].front(), {}});
+        {u, "no internal link, reached through the redirect from " + redirected_from[u], {}});
   }
   store(R, "IN-045B", needs_links(c, in045));
 
   std::set<std::string> iso = canon_only;
   iso.insert(noindex_only.begin(), noindex_only.end());
   iso.insert(redirect_only.begin(), redirect_only.end());
+
   std::set<std::string> nofollow_only;
-  if (c.has_links()) {
-    for (const auto& u : linked) {
-      if (r->resp.count(u)) continue;
-      const auto& p = ins(u);
-      if (!p.empty() &&
-          std::all_of(p.begin(), p.end(), [](const auto& x) { return x.second == "nofollow"; })) {
-        nofollow_only.insert(u);
-      }
-    }
+  for (const auto& [u, k] : counts) {
+    if (!r->resp.count(u) && k.pairs > 0 && k.followed == 0) nofollow_only.insert(u);
   }
   Final in073{{}, static_cast<std::int64_t>(r->idx.size() + nofollow_only.size()), 0, "links"};
   for (const auto& u : r->idx) {
-    std::int64_t followed = 0, nofollowed = 0;
-    for (const auto& [s, rel] : ins(u)) (rel == "nofollow" ? nofollowed : followed) += 1;
-    if (nofollowed > 0 && followed == 0) {
+    const Inlinks* k = count_of(u);
+    if (k && k->nofollowed > 0 && k->followed == 0) {
       in073.findings.push_back(
-          {u, std::to_string(nofollowed) + " nofollow internal inlinks and no followed one", {}});
+          {u,
+           std::to_string(k->nofollowed) + " nofollow internal inlinks and no followed one",
+           {}});
     }
   }
   for (const auto& u : nofollow_only) {
     in073.findings.push_back({u,
-                              std::to_string(ins(u).size()) +
+                              std::to_string(count_of(u)->pairs) +
                                   " nofollow internal inlinks and no followed one; not crawled "
                                   "(the crawl follows no nofollow link), so whether it is "
                                   "indexable is unknown",
@@ -127,19 +163,24 @@ void reach_checks(const Run& r, Results& R) {
   }
   store(R, "IN-073B", needs_links(c, in073));
 
+  // Second pass, only when some URL is isolated: the indexable pages every
+  // link to which comes from an isolated URL, with those sources.
+  std::map<std::string, std::set<std::string>> only_isolated;
+  if (!iso.empty()) {
+    std::set<std::string> mixed;
+    each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string&) {
+      if (!idx.count(t) || iso.count(t) || mixed.count(t)) return;
+      if (!iso.count(s)) {
+        mixed.insert(t);
+        only_isolated.erase(t);
+        return;
+      }
+      only_isolated[t].insert(s);
+    });
+  }
   Final in046{{}, static_cast<std::int64_t>(r->idx.size()), 0, "links + responses"};
-  for (const auto& u : r->idx) {
-    if (iso.count(u)) continue;
-    const auto& p = ins(u);
-    if (p.empty() ||
-        !std::all_of(p.begin(), p.end(), [&](const auto& x) { return iso.count(x.first) > 0; })) {
-      continue;
-    }
-    std::set<std::string> from;
-    for (const auto& [s, rel] : p) from.insert(s);
-    std::string joined;
-    for (const auto& s : from) joined += (joined.empty() ? "" : ", ") + s;
-    in046.findings.push_back({u, "linked only from isolated URLs: " + cut(joined, 120), {}});
+  for (const auto& [u, from] : only_isolated) {
+    in046.findings.push_back({u, "linked only from isolated URLs: " + cut(joined(from), 120), {}});
   }
   store(R, "IN-046B", needs_links(c, in046));
 

@@ -78,7 +78,7 @@ void target_checks(const Run& r, Results& R) {
     for (const auto& u : r->allhtml) {
       std::string t = r->canon_of(u);
       if (t.empty() || t == u || !r->resp.count(t)) continue;
-      if (r->status(t) == 200 && c.noindex(t)) {
+      if (r->status(t) == 200 && r->noindex(t)) {
         f.findings.push_back({u, "canonical target " + t + " is noindex", {}});
       }
     }

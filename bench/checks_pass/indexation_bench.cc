@@ -1,0 +1,212 @@
+// The indexation group's cost.
+//
+//   BM_MakeSites       writes the two stored crawls into $ZELTO_BENCH_DIR
+//                      (once; later runs reuse them)
+//   BM_PassFloor       the page pass over 10,000 stored pages with a group
+//                      that only reads and parses every page
+//   BM_PassIndexation  the same pass with the indexation group
+//   BM_LinkGraph       the link-graph and broken-URL checks over 100,000
+//                      pages and 3,000,000 links
+//
+// Run each in its own process (bench/checks_pass/indexation_ratio.sh does),
+// so each peak RSS is its own.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "checks/indexation/frame.h"
+#include "core/digest.h"
+#include "core/json.h"
+#include "zelto_checks/zelto_checks.h"
+#include "zelto_crawl/store/finish.h"
+#include "zelto_crawl/store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelto;
+
+constexpr int kPages = 10000;
+constexpr int kGraphPages = 100000;
+constexpr int kLinksPerPage = 30;
+
+fs::path bench_dir() {
+  const char* d = std::getenv("ZELTO_BENCH_DIR");
+  return d && *d ? fs::path(d) : fs::temp_directory_path() / "zelto-indexation-bench";
+}
+
+std::string url_of(int i) {
+  return "https://bench.test/p" + std::to_string(i) + "/";
+}
+
+std::string page_html(int i) {
+  std::string u = url_of(i);
+  std::string head =
+      "<!DOCTYPE html><html lang=en><head><title>Tea " + std::to_string(i) + "</title>";
+  if (i % 10 == 0) {
+    head += "<link rel=canonical href=\"/p" + std::to_string(i) + "/\">";
+  } else if (i % 13 == 0) {
+    head += "<link rel=canonical href=\"" + url_of(i + 1) + "\">";
+  } else {
+    head += "<link rel=canonical href=\"" + u + "\">";
+  }
+  if (i % 7 == 0) head += "<meta name=robots content=\"noindex, follow\">";
+  if (i % 11 == 0) head += "<meta name=robots content=\"max-snippet:50 noimageindex\">";
+  if (i % 17 == 0) head += "<meta name=robots content=\"unavailable_after: 2001-01-01\">";
+  if (i % 19 == 0) head += "<base href=\"https://bench.test/p" + std::to_string(i) + "/\">";
+  head += "<link rel=next href=\"/p" + std::to_string(i + 1) + "/\"></head>";
+  std::string body = "<body><main><h1>Tea " + std::to_string(i) + "</h1>";
+  for (int p = 0; p < 12; ++p) {
+    body += "<p>Green tea, oolong and black tea leaves steeped at " + std::to_string(70 + p) +
+            " degrees. <a href=/p" + std::to_string((i + p * 37) % kPages) + "/>next</a></p>";
+  }
+  return head + body + "</main></body></html>";
+}
+
+void make_pass_site(const fs::path& run) {
+  fs::create_directories(run);
+  crawl::Store st(run / "crawl.sqlite");
+  st.setting("start", url_of(0));
+  st.setting("robots_txt", "User-agent: *\nDisallow: /private/\nCrawl-delay: 2\n");
+  st.setting("robots_status", "200");
+  st.setting("started_at", "1700000000.0");
+  st.setting("finished_at", "1700000600.0");
+  for (int i = 0; i < kPages; ++i) {
+    std::string url = url_of(i);
+    std::string html = page_html(i);
+    std::string hash = sha1_hex(html);
+    st.add_url(url, "html", 1, "");
+    st.set_state(url, "fetched");
+    std::string canonical = i % 13 == 0 && i % 10 ? url_of(i + 1) : url;
+    st.db.execute(
+        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical, robots) "
+        "VALUES(?,?,?,?,?,?,?)",
+        {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, canonical,
+         i % 7 == 0 ? "noindex, follow" : ""});
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+    Json h = Json::array({Json::array({"Content-Type", "text/html"})});
+    if (i % 5 == 0) h.push_back(Json::array({"X-Robots-Tag", "noarchive"}));
+    if (i % 9 == 0) h.push_back(Json::array({"Link", "<" + url + ">; rel=\"canonical\""}));
+    st.db.execute("INSERT INTO headers VALUES(?,?)", {url, dumps(h)});
+    for (int p = 0; p < 12; ++p) {
+      st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+                    {url, url_of((i + p * 37) % kPages), "next", p == 3 ? "nofollow" : ""});
+    }
+  }
+  st.db.commit();
+  crawl::finish(st, run, url_of(0));
+  st.db.commit();
+}
+
+void make_graph_site(const fs::path& run) {
+  fs::create_directories(run);
+  crawl::Store st(run / "crawl.sqlite");
+  st.setting("start", url_of(0));
+  st.setting("robots_txt", "User-agent: *\nAllow: /\n");
+  st.setting("robots_status", "200");
+  const std::string html = "<html><body><p>tea</p></body></html>";
+  const std::string hash = sha1_hex(html);
+  st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+  for (int i = 0; i < kGraphPages; ++i) {
+    std::string url = url_of(i);
+    bool redirect = i % 50 == 1;
+    st.add_url(url, "html", 1, "");
+    st.set_state(url, i % 997 == 5 ? "failed" : "fetched", i % 997 == 5 ? "timed out" : "");
+    if (i % 997 == 5) continue;
+    st.db.execute(
+        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical, robots, "
+        "redirect_to) VALUES(?,?,?,?,?,?,?,?)",
+        {url, redirect ? 301 : (i % 211 == 3 ? 404 : 200), "text/html",
+         static_cast<std::int64_t>(html.size()), redirect ? sql::Value() : sql::Value(hash),
+         i % 23 == 0 ? url_of(i + 1) : url, i % 7 == 0 ? "noindex" : "",
+         redirect ? url_of(i + 1) : ""});
+    for (int k = 0; k < kLinksPerPage; ++k) {
+      int dst = (i * 31 + k * 3331 + 7) % kGraphPages;
+      st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+                    {url, url_of(dst), "", k == 4 ? "nofollow" : ""});
+    }
+  }
+  st.db.commit();
+}
+
+fs::path engine_with(const std::string& group_file) {
+  fs::path engine = bench_dir() / ("engine-" + std::to_string(::getpid()));
+  fs::remove_all(engine);
+  fs::create_directories(engine);
+  for (const auto& e : fs::directory_iterator(fs::path(ZELTO_ENGINE_DIR) / "app")) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with("libchecks.") && name != "libchecks.base.so") continue;
+    fs::create_symlink(e.path(), engine / name);
+  }
+  fs::create_symlink(group_file, engine / "libchecks.indexation.so");
+  return engine;
+}
+
+void report(benchmark::State& state, double items) {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  state.counters["items"] = items;
+}
+
+void BM_MakeSites(benchmark::State& state) {
+  for (auto _ : state) {
+    fs::path pass = bench_dir() / "pass";
+    fs::path graph = bench_dir() / "graph";
+    if (!fs::exists(pass / "crawl.sqlite")) make_pass_site(pass);
+    if (!fs::exists(graph / "crawl.sqlite")) make_graph_site(graph);
+  }
+}
+BENCHMARK(BM_MakeSites)->Unit(benchmark::kSecond)->Iterations(1);
+
+void pass_with(benchmark::State& state, const std::string& group_file) {
+  fs::path engine = engine_with(group_file);
+  std::int64_t findings = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "pass");
+    checks::RunOptions o;
+    o.folder = engine;
+    auto r = checks::run_checks(c, o);
+    findings = 0;
+    for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
+    benchmark::DoNotOptimize(findings);
+  }
+  fs::remove_all(engine);
+  report(state, kPages);
+  state.counters["findings"] = static_cast<double>(findings);
+}
+
+void BM_PassFloor(benchmark::State& state) {
+  pass_with(state, ZELTO_FLOOR_GROUP);
+}
+BENCHMARK(BM_PassFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PassIndexation(benchmark::State& state) {
+  pass_with(state, ZELTO_INDEXATION_GROUP);
+}
+BENCHMARK(BM_PassIndexation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LinkGraph(benchmark::State& state) {
+  std::int64_t findings = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "graph");
+    auto r = std::make_shared<checks::indexation::Frame>(c);
+    r->states = c.urls_state();
+    checks::Results R;
+    checks::indexation::target_checks(r, R);
+    checks::indexation::reach_checks(r, R);
+    findings = 0;
+    for (const auto& [id, o] : R)
+      findings += static_cast<std::int64_t>(checks::resolve(o).findings.size());
+    benchmark::DoNotOptimize(findings);
+  }
+  report(state, kGraphPages);
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_LinkGraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
