@@ -1,4 +1,6 @@
-// The indexation group's cost.
+// The indexation group's cost. The pass site has a fault on about one page
+// in twenty (relative, chained and header canonicals, noindex, spaced and
+// dated robots rules, base elements), as a real site might.
 //
 //   BM_MakeSites       writes the two stored crawls into $ZELTO_BENCH_DIR
 //                      (once; later runs reuse them)
@@ -47,17 +49,17 @@ std::string page_html(int i) {
   std::string u = url_of(i);
   std::string head =
       "<!DOCTYPE html><html lang=en><head><title>Tea " + std::to_string(i) + "</title>";
-  if (i % 10 == 0) {
+  if (i % 100 == 0) {
     head += "<link rel=canonical href=\"/p" + std::to_string(i) + "/\">";
-  } else if (i % 13 == 0) {
+  } else if (i % 50 == 3) {
     head += "<link rel=canonical href=\"" + url_of(i + 1) + "\">";
   } else {
     head += "<link rel=canonical href=\"" + u + "\">";
   }
-  if (i % 7 == 0) head += "<meta name=robots content=\"noindex, follow\">";
-  if (i % 11 == 0) head += "<meta name=robots content=\"max-snippet:50 noimageindex\">";
-  if (i % 17 == 0) head += "<meta name=robots content=\"unavailable_after: 2001-01-01\">";
-  if (i % 19 == 0) head += "<base href=\"https://bench.test/p" + std::to_string(i) + "/\">";
+  if (i % 50 == 7) head += "<meta name=robots content=\"noindex, follow\">";
+  if (i % 100 == 11) head += "<meta name=robots content=\"max-snippet:50 noimageindex\">";
+  if (i % 200 == 17) head += "<meta name=robots content=\"unavailable_after: 2001-01-01\">";
+  if (i % 100 == 19) head += "<base href=\"https://bench.test/p" + std::to_string(i) + "/\">";
   head += "<link rel=next href=\"/p" + std::to_string(i + 1) + "/\"></head>";
   std::string body = "<body><main><h1>Tea " + std::to_string(i) + "</h1>";
   for (int p = 0; p < 12; ++p) {
@@ -81,16 +83,16 @@ void make_pass_site(const fs::path& run) {
     std::string hash = sha1_hex(html);
     st.add_url(url, "html", 1, "");
     st.set_state(url, "fetched");
-    std::string canonical = i % 13 == 0 && i % 10 ? url_of(i + 1) : url;
+    std::string canonical = i % 50 == 3 ? url_of(i + 1) : url;
     st.db.execute(
         "INSERT INTO responses(url, status, content_type, size, body_hash, canonical, robots) "
         "VALUES(?,?,?,?,?,?,?)",
         {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, canonical,
-         i % 7 == 0 ? "noindex, follow" : ""});
+         i % 50 == 7 ? "noindex, follow" : ""});
     st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
     Json h = Json::array({Json::array({"Content-Type", "text/html"})});
     if (i % 5 == 0) h.push_back(Json::array({"X-Robots-Tag", "noarchive"}));
-    if (i % 9 == 0) h.push_back(Json::array({"Link", "<" + url + ">; rel=\"canonical\""}));
+    if (i % 100 == 9) h.push_back(Json::array({"Link", "<" + url + ">; rel=\"canonical\""}));
     st.db.execute("INSERT INTO headers VALUES(?,?)", {url, dumps(h)});
     for (int p = 0; p < 12; ++p) {
       st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",

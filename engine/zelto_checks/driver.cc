@@ -118,8 +118,12 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     check_stop(o);
     const std::string& url = pages[i];
     crawl.current = url;
+    // Visitors over one page list share its set: look the page up once per set.
+    std::map<const void*, bool> wanted;
     for (const auto& v : visitors) {
-      if (v->set.count(url)) v->page(crawl, url);
+      auto [it, fresh] = wanted.try_emplace(v->set.shared().get(), false);
+      if (fresh) it->second = v->set.count(url) > 0;
+      if (it->second) v->page(crawl, url);
     }
     crawl.drop(url);
     for (std::size_t k = 0; k < n; ++k) {

@@ -83,6 +83,11 @@ TEST(Directives, EachRuleWhereItIsDeclared) {
       page("https://shop.test/next",
            "<link rel=next href=/2><link rel=NEXT href=/3><link rel=prev href=/0>"),
       page("https://shop.test/rating", "<meta name=Rating content=adult>"),
+      {"https://shop.test/gate",
+       "<html><body><p>Are you 18 or older?</p><a href=/in>Enter</a>"
+       "</body></html>"},
+      {"https://shop.test/gate-ref", "<html><body><p>Are you 1&#56; or older?</p></body></html>"},
+      page("https://shop.test/adults", "<meta name=rating content=\"adults only\">"),
   };
   auto got = testing::audit(testing::write_site("directives", site));
   struct Row {
@@ -110,6 +115,13 @@ TEST(Directives, EachRuleWhereItIsDeclared) {
       {"IN-094", "https://shop.test/next", "2 rel=next"},
       {"IN-123", "https://shop.test/rating",
        "labeled explicit (SafeSearch filters it): <meta name=\"rating\" content=\"adult\">"},
+      {"IN-123", "https://shop.test/gate",
+       "answers with an age gate in place of the page (\"Are you 18 or older\", 6 words of text): "
+       "Google sees the gate, not the content, and cannot tell the page from an explicit one"},
+      {"IN-123", "https://shop.test/gate-ref",
+       "answers with an age gate in place of the page (\"Are you 18 or older\", 5 words of text): "
+       "Google sees the gate, not the content, and cannot tell the page from an explicit one"},
+      {"IN-123", "https://shop.test/adults", ""},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(evidence_of(got.at(r.id), r.url), r.evidence) << r.id << " " << r.url;

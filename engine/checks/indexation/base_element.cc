@@ -1,5 +1,7 @@
 // The <base> element: malformed, repeated, disagreeing, or sending the
 // page's relative and #fragment links somewhere else.
+#include <algorithm>
+
 #include "core/text.h"
 #include "frame.h"
 #include "tokens.h"
@@ -16,8 +18,8 @@ std::string folder(std::string path) {
 
 }  // namespace
 
-Answer base_bad(const std::string&, const Doc* d) {
-  for (const Node& b : d->root().xpath("//base")) {
+Answer base_bad(const std::vector<Node>& bases) {
+  for (const Node& b : bases) {
     auto href = b.attr("href");
     if (!href) continue;
     std::string h = strip(*href);
@@ -36,10 +38,11 @@ Answer base_bad(const std::string&, const Doc* d) {
   return {};
 }
 
-Answer base_other(const std::string& u, const Doc* d) {
-  auto bases = d->root().xpath("//base[@href]");
-  if (bases.empty()) return {};
-  std::string h = strip(bases.front().get("href"));
+Answer base_other(const std::string& u, const Doc* d, const std::vector<Node>& all) {
+  auto first =
+      std::find_if(all.begin(), all.end(), [](const Node& b) { return b.has_attr("href"); });
+  if (first == all.end()) return {};
+  std::string h = strip(first->get("href"));
   if (h.empty()) return {};
   std::string b = normalize(h, u);
   if (b.empty()) return {};
@@ -62,23 +65,27 @@ Answer base_other(const std::string& u, const Doc* d) {
 void base_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
   const auto& pages = r->allhtml;
-  store(R, "IN-090", check_pages(c, pages, base_bad));
-  store(R, "IN-059", check_pages(c, pages, [](const std::string&, const Doc* d) -> Answer {
-          auto n = d->root().xpath("//base").size();
+  store(R, "IN-090", check_pages(c, pages, [r](const std::string& u, const Doc* d) {
+          return base_bad(r->bases(u, *d));
+        }));
+  store(R, "IN-059", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
+          auto n = r->bases(u, *d).size();
           if (n < 2) return {};
           return std::to_string(n) + " base elements";
         }));
-  store(R, "IN-063", check_pages(c, pages, [](const std::string&, const Doc* d) -> Answer {
+  store(R, "IN-063", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
           std::set<std::string> values;
-          for (const auto& v : d->root().xpath_strings("//base[@href]/@href")) {
-            values.insert(strip(v));
+          for (const Node& b : r->bases(u, *d)) {
+            if (auto h = b.attr("href")) values.insert(strip(*h));
           }
           if (values.size() < 2) return {};
           std::string joined;
           for (const auto& v : values) joined += (joined.empty() ? "" : ", ") + v;
           return "base elements with different hrefs: " + cut(joined, 120);
         }));
-  store(R, "IN-109", check_pages(c, pages, base_other));
+  store(R, "IN-109", check_pages(c, pages, [r](const std::string& u, const Doc* d) {
+          return base_other(u, d, r->bases(u, *d));
+        }));
 }
 
 }  // namespace zelto::checks::indexation

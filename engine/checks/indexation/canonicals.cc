@@ -13,8 +13,6 @@ namespace {
 
 using Labelled = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::string_view kCanonEl =
-    "//link[contains(concat(' ',translate(@rel,'CANONICAL','canonical'),' '),' canonical ')]";
 const std::set<std::string> kBadAttrs = {"hreflang", "lang", "media", "type"};
 
 Labelled all_canons(const Run& r, const std::string& u, const Doc& d) {
@@ -79,7 +77,7 @@ Final canonical_loops(const Run& r) {
 std::vector<std::string> canons(const Run& r, const std::string& u, const Doc& d) {
   std::vector<std::string> out;
   for (const auto& h : r->canon_hrefs(u, d)) {
-    std::string n = normalize(h, r->c.base_of(u, d));
+    std::string n = normalize(h, r->base_url(u, d));
     out.push_back(n.empty() ? h : n);
   }
   for (auto& t : r->header_canon(u)) out.push_back(std::move(t));
@@ -168,7 +166,7 @@ std::string sorted_joined(std::set<std::string> names, std::string_view sep = ",
 DocPredicate bad_attrs(const Run& r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::set<std::string> a, b;
-    for (const Node& el : d->root().xpath(kCanonEl)) {
+    for (const Node& el : r->canon_elements(u, *d)) {
       for (const auto& [name, value] : el.attrs()) {
         if (kBadAttrs.count(name)) a.insert(name);
       }
@@ -187,15 +185,17 @@ DocPredicate bad_attrs(const Run& r) {
   };
 }
 
-Answer extra_attrs(const std::string&, const Doc* d) {
-  std::set<std::string> extra;
-  for (const Node& el : d->root().xpath(kCanonEl)) {
-    for (const auto& [name, value] : el.attrs()) {
-      if (name != "rel" && name != "href") extra.insert(name);
+DocPredicate extra_attrs(const Run& r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    std::set<std::string> extra;
+    for (const Node& el : r->canon_elements(u, *d)) {
+      for (const auto& [name, value] : el.attrs()) {
+        if (name != "rel" && name != "href") extra.insert(name);
+      }
     }
-  }
-  if (extra.empty()) return {};
-  return "canonical carries " + sorted_joined(extra);
+    if (extra.empty()) return {};
+    return "canonical carries " + sorted_joined(extra);
+  };
 }
 
 DocPredicate fragment_canon(const Run& r) {
@@ -285,7 +285,7 @@ void canonical_checks(const Run& r, Results& R) {
   Outcome attrs = check_pages(c, pages, bad_attrs(r), r->hdr(headers));
   store(R, "IN-076", attrs);
   store(R, "IN-082", attrs);
-  store(R, "IN-077", check_pages(c, pages, extra_attrs));
+  store(R, "IN-077", check_pages(c, pages, extra_attrs(r)));
   store(R, "IN-081", check_pages(c, pages, fragment_canon(r)));
 }
 

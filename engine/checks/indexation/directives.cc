@@ -149,6 +149,20 @@ std::string one_spaced(std::string_view v) {
   return out;
 }
 
+// Every age-gate phrase holds "18", "21", "verif", "birth" or "legal"; a
+// page whose HTML (in an ASCII-compatible encoding) holds none of them, and
+// no numeric character reference that could spell one, cannot show one,
+// and its text is not gathered.
+bool may_hold_age_gate(Crawl& c, const std::string& u) {
+  auto raw = c.raw(u);
+  if (!raw || raw->find('\0') != std::string::npos) return true;  // not ASCII-compatible
+  std::string l = ascii_lower(*raw);
+  for (const char* w : {"18", "21", "verif", "birth", "legal", "&#"}) {
+    if (l.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
 DocPredicate explicit_label(Crawl& c) {
   return [&c](const std::string& u, const Doc* d) -> Answer {
     std::vector<std::string> labels;
@@ -165,6 +179,7 @@ DocPredicate explicit_label(Crawl& c) {
       std::string shown = labels[0] + (labels.size() > 1 ? ", " + labels[1] : "");
       return "labeled explicit (SafeSearch filters it): " + shown;
     }
+    if (!may_hold_age_gate(c, u)) return {};
     std::string t = body_text(*d, false);
     auto n = split_whitespace(t).size();
     auto m = AGE_GATE.search(t);

@@ -18,6 +18,23 @@ std::string lowered_scheme(std::string_view s) {
   return ascii_lower(s);
 }
 
+// A value of the page being judged, made once for every check of the page.
+// It is kept under its name with the page's URL, so a value of another page
+// (when checks run outside the page pass) is made afresh.
+template <typename T, typename Fn>
+const T& per_page(Crawl& c, const char* name, const std::string& u, Fn&& make) {
+  using Kept = std::pair<std::string, T>;
+  auto it = c.page_cache.find(name);
+  if (it == c.page_cache.end()) {
+    it = c.page_cache.emplace(name, Kept(u, make())).first;
+  } else if (std::any_cast<const Kept&>(it->second).first != u) {
+    it->second = Kept(u, make());
+  }
+  return std::any_cast<const Kept&>(it->second).second;
+}
+
+using Strings = std::vector<std::string>;
+
 bool meta_missing_from_import(const Crawl& c) {
   if (c.setting("mode") != "import") return false;
   std::string fields = c.setting("source_fields");
@@ -123,12 +140,19 @@ std::string Frame::canon_of(const std::string& u) const {
 }
 
 std::vector<std::string> Frame::header_canon(const std::string& u) {
-  std::vector<std::string> out;
-  for (const auto& [target, params] : c.link_header(u, "canonical")) out.push_back(target);
-  return out;
+  return per_page<Strings>(c, "indexation header canonicals", u, [&] {
+    Strings out;
+    for (const auto& [target, params] : c.link_header(u, "canonical")) out.push_back(target);
+    return out;
+  });
 }
 
 std::vector<LinkEntry> Frame::header_canon_raw(const std::string& u) {
+  return per_page<std::vector<LinkEntry>>(c, "indexation header links", u,
+                                          [&] { return read_header_canon_raw(u); });
+}
+
+std::vector<LinkEntry> Frame::read_header_canon_raw(const std::string& u) {
   static const Regex kPart(R"(<[^>]*>[^<]*)");
   static const Regex kSplit(R"(<([^>]*)>(.*))", Regex::DOTALL);
   static const Regex kParam(R"(;\s*([a-zA-Z\-]+)\s*=\s*(\"[^\"]*\"|[^;,]*))");
@@ -181,23 +205,37 @@ bool Frame::robots_not_kept() const {
   return !c.settings().count("robots_txt") && c.setting("robots_status").empty();
 }
 
-namespace {
-
-template <typename Fn>
-const std::vector<std::string>& per_page(Crawl& c, const std::string& key, Fn&& read) {
-  auto it = c.page_cache.find(key);
-  if (it == c.page_cache.end()) it = c.page_cache.emplace(key, read()).first;
-  return std::any_cast<const std::vector<std::string>&>(it->second);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const std::vector<std::string>& Frame::metas(const std::string& u, const Doc& d) {
-  return per_page(c, "indexation metas " + u, [&] { return robots_metas(d); });
+  return per_page<Strings>(c, "indexation metas", u, [&] { return robots_metas(d); });
 }
 
 const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const Doc& d) {
-  return per_page(c, "indexation canonicals " + u, [&] { return canon_raw(d); });
+  return per_page<Strings>(c, "indexation canonicals", u, [&] { return canon_raw(d); });
+}
+
+const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
+  return per_page<std::vector<Node>>(c, "indexation bases", u,
+                                     [&] { return d.root().xpath("//base"); });
+}
+
+const std::string& Frame::base_url(const std::string& u, const Doc& d) {
+  return per_page<std::string>(c, "indexation base url", u, [&] { return c.base_of(u, d); });
+}
+
+const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& d) {
+  return per_page<std::vector<Node>>(c, "indexation canonical links", u, [&] {
+    return d.root().xpath(
+        "//link[contains(concat(' ',translate(@rel,'CANONICAL','canonical'),' '),' canonical ')]");
+  });
+}
+
+void Frame::release() {
+  std::vector<std::string>().swap(allhtml);
+  std::vector<std::string>().swap(idx);
+  std::map<std::string, UrlState>().swap(states);
+  std::unordered_map<std::string, bool>().swap(noindex_);
 }
 
 Final Frame::not_imported(std::size_t pages) const {

@@ -55,6 +55,7 @@ struct Frame {
   std::string hdr(const std::string& basis);
 
  private:
+  std::vector<LinkEntry> read_header_canon_raw(const std::string& u);
   std::unordered_map<std::string, bool> noindex_;
 
  public:
@@ -67,6 +68,14 @@ struct Frame {
   // once for all the checks of the page.
   const std::vector<std::string>& metas(const std::string& u, const Doc& d);
   const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
+  // The page's <base> elements, its base URL and its canonical link elements.
+  const std::vector<Node>& bases(const std::string& u, const Doc& d);
+  const std::string& base_url(const std::string& u, const Doc& d);
+  const std::vector<Node>& canon_elements(const std::string& u, const Doc& d);
+  // Drops what only the checks decided during run() read (the page lists,
+  // the ledger, the noindex answers); what the page pass and the site
+  // stage read stays.
+  void release();
   // "meta robots (not in this import)": every page of pages not checkable.
   Final not_imported(std::size_t pages) const;
 };

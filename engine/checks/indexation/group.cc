@@ -62,6 +62,7 @@ Results run(Crawl& c) {
   target_checks(r, R);
   reach_checks(r, R);
   late_rewrites(c, *r, R);
+  r->release();
   return in_order(std::move(R));
 }
 

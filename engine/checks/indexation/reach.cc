@@ -73,7 +73,7 @@ void reach_checks(const Run& r, Results& R) {
 
   // First pass: how the indexable pages, and the linked URLs the crawl did
   // not fetch, are linked.
-  const std::set<std::string> idx(r->idx.begin(), r->idx.end());
+  const std::set<std::string>& idx = c.indexable();
   std::unordered_map<std::string, Inlinks> counts;
   std::string last_source;
   bool last_noindex = false;
