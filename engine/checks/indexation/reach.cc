@@ -4,7 +4,9 @@
 // The link graph is read in passes over the stored links, never per page
 // and never whole: a large crawl keeps millions of links.
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/text.h"
 #include "frame.h"
@@ -73,12 +75,18 @@ void reach_checks(const Run& r, Results& R) {
 
   // First pass: how the indexable pages, and the linked URLs the crawl did
   // not fetch, are linked.
-  const std::set<std::string>& idx = c.indexable();
+  // Hashed views of the URLs the walks test each link against.
+  using Views = std::unordered_set<std::string_view>;
+  Views idx(r->idx.begin(), r->idx.end());
+  Views wanted = idx;
+  for (const auto& t : linked) {
+    if (!r->resp.count(t)) wanted.insert(t);
+  }
   std::unordered_map<std::string, Inlinks> counts;
   std::string last_source;
   bool last_noindex = false;
   each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string& rel) {
-    if (!idx.count(t) && (r->resp.count(t) || !linked.count(t))) return;
+    if (!wanted.count(t)) return;
     if (s != last_source) {
       last_source = s;
       last_noindex = c.html().count(s) && r->resp.count(s) && r->noindex(s);
@@ -167,10 +175,11 @@ void reach_checks(const Run& r, Results& R) {
   // link to which comes from an isolated URL, with those sources.
   std::map<std::string, std::set<std::string>> only_isolated;
   if (!iso.empty()) {
-    std::set<std::string> mixed;
+    Views isolated(iso.begin(), iso.end());
+    std::unordered_set<std::string> mixed;
     each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string&) {
-      if (!idx.count(t) || iso.count(t) || mixed.count(t)) return;
-      if (!iso.count(s)) {
+      if (!idx.count(t) || isolated.count(t) || mixed.count(t)) return;
+      if (!isolated.count(s)) {
         mixed.insert(t);
         only_isolated.erase(t);
         return;
