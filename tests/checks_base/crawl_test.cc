@@ -209,6 +209,57 @@ TEST_F(CrawlContext, AddsTheAuditTablesAndColumns) {
   EXPECT_FALSE(fs::exists(run / "missing" / "crawl.sqlite"));
 }
 
+// Dozens of checks over one page list hold it once, in whatever order they
+// name the pages; another list, or a visitor that adds a page, gets its own.
+TEST_F(CrawlContext, VisitorsOverOnePageListShareIt) {
+  Crawl c(run);
+  c.deferred = true;
+  std::vector<std::string> pages(c.html().begin(), c.html().end());
+  auto pass = [](const std::string&, const Doc*) -> Answer { return {}; };
+  check_pages(c, pages, pass);
+  std::vector<std::string> reversed(pages.rbegin(), pages.rend());
+  check_pages(c, reversed, pass);
+  check_scan(c, pages, [](const std::string&, const Scan&) -> Answer { return {}; });
+  std::vector<std::string> fewer(pages.begin() + 1, pages.end());
+  check_pages(c, fewer, pass);
+  std::vector<std::string> repeated = fewer;
+  repeated.push_back(fewer.front());
+  check_pages(c, repeated, pass);
+  ASSERT_EQ(c.pending.size(), 5u);
+  EXPECT_EQ(c.pending[0]->set.shared(), c.pending[1]->set.shared());
+  EXPECT_EQ(c.pending[0]->set.shared(), c.pending[2]->set.shared());
+  EXPECT_NE(c.pending[0]->set.shared(), c.pending[3]->set.shared());
+  EXPECT_EQ(c.pending[3]->set.size(), pages.size() - 1);
+  // A page named twice is one page: the same set as the list without it.
+  EXPECT_EQ(c.pending[3]->set.shared(), c.pending[4]->set.shared());
+  EXPECT_EQ(c.pending[4]->set.size(), pages.size() - 1);
+
+  c.pending[1]->set.insert(pages.begin(), pages.begin() + 1);  // copies before it adds
+  EXPECT_EQ(c.pending[0]->set.size(), pages.size());
+  EXPECT_NE(c.pending[0]->set.shared(), c.pending[1]->set.shared());
+}
+
+// The page being judged reads its stored headers once; another URL asked
+// meanwhile is read afresh and leaves the page's copy alone.
+TEST_F(CrawlContext, ThePageBeingJudgedKeepsItsHeaders) {
+  Crawl c(run);
+  const std::string page = "https://www.shop.test/c";
+  c.current = page;
+  EXPECT_EQ(c.x_robots(page).size(), 2u);
+  EXPECT_EQ(c.header(page, "link").size(), 1u);
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.execute("UPDATE headers SET headers='[]' WHERE url=?", {page});
+    db.commit();
+  }
+  EXPECT_EQ(c.header(page, "link").size(), 1u);  // kept while the page is judged
+  EXPECT_TRUE(c.header("https://www.shop.test/", "link").empty());
+  EXPECT_EQ(c.header(page, "link").size(), 1u);
+  c.drop(page);
+  c.current.reset();
+  EXPECT_TRUE(c.header(page, "link").empty());  // read afresh once dropped
+}
+
 TEST_F(CrawlContext, RunnersOutsideThePagePass) {
   Crawl c(run);
   std::vector<std::string> pages(c.html().begin(), c.html().end());

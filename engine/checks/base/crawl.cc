@@ -141,17 +141,24 @@ bool Crawl::has_table(std::string_view name) {
 
 std::shared_ptr<const std::set<std::string>> Crawl::page_set(
     const std::vector<std::string>& pages) {
-  auto same = [&](const std::set<std::string>& known) {
-    if (known.size() != pages.size()) return false;
-    for (const auto& u : pages) {
-      if (!known.count(u)) return false;
-    }
-    return true;  // as many pages as set members, each a member: no repeats
-  };
-  for (const auto& known : page_sets_) {
-    if (same(*known)) return known;
+  // The pages in set order, without repeats (most lists come sorted).
+  const std::vector<std::string>* list = &pages;
+  std::vector<std::string> sorted;
+  bool ascending = std::adjacent_find(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
+                     return !(a < b);
+                   }) == pages.end();
+  if (!ascending) {
+    sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    list = &sorted;
   }
-  auto made = std::make_shared<const std::set<std::string>>(pages.begin(), pages.end());
+  for (const auto& known : page_sets_) {
+    if (known->size() == list->size() && std::equal(list->begin(), list->end(), known->begin())) {
+      return known;
+    }
+  }
+  auto made = std::make_shared<const std::set<std::string>>(list->begin(), list->end());
   if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
   page_sets_.push_back(made);
   return made;
