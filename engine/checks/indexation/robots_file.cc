@@ -156,17 +156,11 @@ std::string why_dis(const Run& r, const std::string& u) {
          ", but this host's own robots.txt applies and was not read";
 }
 
-// A URL the crawl left out because of robots.txt ("robots"; older crawls
-// stored "robots.txt").
-bool skipped_for_robots(const UrlState& s) {
-  return s.state == "skipped" && (s.reason == "robots" || s.reason == "robots.txt");
-}
-
 Final disallowed_urls(const Run& r) {
   Crawl& c = r->c;
   Final f{{}, static_cast<std::int64_t>(r->states.size()), 0, "robots.txt"};
   for (const auto& [u, s] : r->states) {
-    if (skipped_for_robots(s)) f.findings.push_back({u, why_dis(r, u), {}});
+    if (s.robots_skipped()) f.findings.push_back({u, why_dis(r, u), {}});
   }
   std::vector<std::string> crawled;
   for (const auto& [u, rec] : r->resp) {
