@@ -7,8 +7,12 @@
 set -euo pipefail
 BUILD="${1:-build}"
 BIN="$BUILD/bench/indexation_bench"
-export ZELTO_BENCH_DIR="${ZELTO_BENCH_DIR:-$(mktemp -d)}"
-trap 'rm -rf "$ZELTO_BENCH_DIR"' EXIT
+# The stored crawls go to $ZELTO_BENCH_DIR when set (and stay for the next
+# run), else to a temporary folder removed at the end.
+if [ -z "${ZELTO_BENCH_DIR:-}" ]; then
+  export ZELTO_BENCH_DIR="$(mktemp -d)"
+  trap 'rm -rf "$ZELTO_BENCH_DIR"' EXIT
+fi
 "$BIN" --benchmark_filter=BM_MakeSites >/dev/null
 run() {
   "$BIN" --benchmark_filter="^$1/" --benchmark_format=json 2>/dev/null |
