@@ -60,6 +60,7 @@ Results run(Crawl& c) {
   directive_checks(r, R);
   robots_file_checks(r, R);
   target_checks(r, R);
+  std::map<std::string, UrlState>().swap(r->states);  // the ledger is read no more
   reach_checks(r, R);
   late_rewrites(c, *r, R);
   r->release();

@@ -50,13 +50,14 @@ std::string joined(const std::set<std::string>& s) {
 }  // namespace
 
 void reach_checks(const Run& r, Results& R) {
+  using Views = std::unordered_set<std::string_view>;
   Crawl& c = r->c;
-  std::set<std::string> linked;
-  if (c.has_links()) {
-    for (const auto& t : c.link_targets()) {
-      if (c.internal(t)) linked.insert(t);
-    }
-  }
+  // The internal link targets, held once and looked up through views.
+  std::vector<std::string> targets = c.link_targets();
+  targets.erase(std::remove_if(targets.begin(), targets.end(),
+                               [&](const std::string& t) { return !c.internal(t); }),
+                targets.end());
+  const std::unordered_set<std::string_view> linked(targets.begin(), targets.end());
   std::set<std::string> canon_targets;
   for (const auto& u : r->allhtml) {
     std::string t = r->canon_of(u);
@@ -76,10 +77,9 @@ void reach_checks(const Run& r, Results& R) {
   // First pass: how the indexable pages, and the linked URLs the crawl did
   // not fetch, are linked.
   // Hashed views of the URLs the walks test each link against.
-  using Views = std::unordered_set<std::string_view>;
   Views idx(r->idx.begin(), r->idx.end());
   Views wanted = idx;
-  for (const auto& t : linked) {
+  for (const auto& t : targets) {
     if (!r->resp.count(t)) wanted.insert(t);
   }
   std::unordered_map<std::string, Inlinks> counts;
@@ -121,15 +121,13 @@ void reach_checks(const Run& r, Results& R) {
     store(R, "IN-044B", needs_links(c, f));
   }
 
-  std::vector<std::string> sources;
-  for (const auto& [u, rec] : r->resp) sources.push_back(u);
-  std::sort(sources.begin(), sources.end());
-  std::map<std::string, std::string> redirected_from;  // target -> first redirect to it
-  for (const auto& u : sources) {
-    const auto& rec = r->resp.at(u);
+  // Redirect target -> the first URL (in text order) that redirects to it.
+  std::map<std::string, std::string> redirected_from;
+  for (const auto& [u, rec] : r->resp) {
     auto s = rec.status.value_or(0);
-    if (!rec.redirect_to.empty() && s >= 300 && s < 400)
-      redirected_from.emplace(rec.redirect_to, u);
+    if (rec.redirect_to.empty() || s < 300 || s >= 400) continue;
+    auto [it, fresh] = redirected_from.try_emplace(rec.redirect_to, u);
+    if (!fresh && u < it->second) it->second = u;
   }
   std::string start = normalize(c.start());
   std::set<std::string> redirect_only;
