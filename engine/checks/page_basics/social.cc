@@ -1,0 +1,110 @@
+// Social card checks: the four basic Open Graph properties (within the
+// first megabyte of a large page), a card type or a complete Open Graph
+// card, over-long titles and descriptions, an og:url that is not the
+// canonical.
+#include "checks/page_basics/page_basics.h"
+
+namespace zelto::checks::page_basics {
+
+namespace {
+
+constexpr std::int64_t MB = 1048576;
+
+bool present(const std::vector<std::string>& values) {
+  for (const auto& v : values) {
+    if (!v.empty()) return true;
+  }
+  return false;
+}
+
+std::string single(const std::vector<std::string>& values) {
+  return values.empty() ? "" : values.front();
+}
+
+std::string join(const std::vector<std::string>& l) {
+  std::string out;
+  for (const auto& s : l) out += (out.empty() ? "" : ", ") + s;
+  return out;
+}
+
+// "label N characters" for each value over its limit, joined with ", ".
+std::string too_long(const std::vector<std::tuple<std::string, std::string, std::size_t>>& v) {
+  std::vector<std::string> parts;
+  for (const auto& [label, value, limit] : v) {
+    if (length(value) > limit)
+      parts.push_back(label + " " + std::to_string(length(value)) + " characters");
+  }
+  return join(parts);
+}
+
+}  // namespace
+
+DocPredicate og_req(RunPtr r) {
+  static const std::vector<std::string> OG4 = {"og:title", "og:type", "og:image", "og:url"};
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    std::vector<std::string> missing;
+    for (const auto& p : OG4) {
+      if (!present(prop(*d, p))) missing.push_back(p);
+    }
+    if (!missing.empty()) return "missing or empty: " + join(missing);
+    const Response* resp = r->c.response(u);
+    if (!resp || resp->size <= MB) return {};
+    std::string head = r->c.raw(u).value_or("").substr(0, MB);
+    std::vector<std::string> late;
+    for (const auto& p : OG4) {
+      if (head.find(p) == std::string::npos) late.push_back(p);
+    }
+    if (late.empty()) return {};
+    return "after the first 1 MB of HTML: " + join(late);
+  };
+}
+
+DocPredicate card() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    if (present(meta(*d, "twitter:card"))) return {};
+    for (const char* p : {"og:title", "og:description", "og:image"}) {
+      if (!present(prop(*d, p))) {
+        return "no twitter:card and no complete Open Graph title, description and image";
+      }
+    }
+    return {};
+  };
+}
+
+DocPredicate og_long() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    return too_long({{"og:title", single(prop(*d, "og:title")), 60},
+                     {"og:description", single(prop(*d, "og:description")), 65}});
+  };
+}
+
+DocPredicate x_long() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    return too_long({{"twitter:title", single(meta(*d, "twitter:title")), 70},
+                     {"twitter:description", single(meta(*d, "twitter:description")), 200}});
+  };
+}
+
+DocPredicate og_url(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    std::string value = single(prop(*d, "og:url"));
+    if (value.empty()) return {};
+    std::vector<LinkEntry> links;
+    if (r->c.has_headers()) links = r->c.link_header(u, "canonical");
+    const Response* resp = r->c.response(u);
+    std::string canonical;
+    if (resp && !resp->canonical.empty()) {
+      canonical = resp->canonical;
+    } else if (!links.empty() && !links.front().first.empty()) {
+      canonical = links.front().first;
+    } else {
+      canonical = u;
+    }
+    std::string compared = normalize(value, u);
+    if (compared.empty()) compared = value;
+    if (compared == canonical) return {};
+    return "og:url " + cut(value, 80) + " is not the canonical " + cut(canonical, 80);
+  };
+}
+
+}  // namespace zelto::checks::page_basics

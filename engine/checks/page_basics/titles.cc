@@ -1,0 +1,164 @@
+// Title, meta description and text style checks: presence, emptiness,
+// length and repeats of titles and descriptions, emoji in them, and
+// decorative symbols or runs of exclamation marks in the body text.
+#include "checks/page_basics/page_basics.h"
+#include "core/text.h"
+
+namespace zelto::checks::page_basics {
+
+namespace {
+
+// Arrows, stars, check and cross marks, pointers.
+const Regex DECOR(
+    "[\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}"
+    "\\x{2B05}-\\x{2B07}\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}\\x{2716}"
+    "\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}]");
+const Regex EMOJI(
+    "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
+    "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
+const Regex BANGS("!{2,}");
+
+}  // namespace
+
+DocPredicate no_title() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    return d->root().xpath(TITLE).empty() ? "no title element" : "";
+  };
+}
+
+DocPredicate empty_title() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    if (d->root().xpath(TITLE).empty()) return {};
+    for (const auto& t : titles(*d)) {
+      if (!t.empty()) return {};
+    }
+    return "title element with no text";
+  };
+}
+
+DocPredicate long_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = T(*r, u, d);
+    if (L.empty() || length(L.front()) <= 60) return {};
+    return "title " + std::to_string(length(L.front())) + " characters";
+  };
+}
+
+DocPredicate short_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = T(*r, u, d);
+    if (L.empty()) return {};
+    std::size_t n = length(L.front());
+    if (n < 1 || n > 29) return {};
+    return "title " + std::to_string(n) + " characters";
+  };
+}
+
+DocPredicate many_titles() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    auto n = titles(*d).size();
+    return n >= 2 ? std::to_string(n) + " title elements" : "";
+  };
+}
+
+DocPredicate no_desc() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    return descs(*d).empty() ? "no meta description" : "";
+  };
+}
+
+DocPredicate empty_desc() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    auto l = descs(*d);
+    if (l.empty()) return {};
+    for (const auto& t : l) {
+      if (!t.empty()) return {};
+    }
+    return "meta description tag with empty content";
+  };
+}
+
+DocPredicate long_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = D(*r, u, d);
+    if (L.empty() || length(L.front()) <= 155) return {};
+    return "meta description " + std::to_string(length(L.front())) + " characters";
+  };
+}
+
+DocPredicate short_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = D(*r, u, d);
+    if (L.empty()) return {};
+    std::size_t n = length(L.front());
+    if (n < 1 || n > 69) return {};
+    return "meta description " + std::to_string(n) + " characters";
+  };
+}
+
+DocPredicate many_descs() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    auto n = descs(*d).size();
+    return n >= 2 ? std::to_string(n) + " meta description elements" : "";
+  };
+}
+
+DocPredicate same_title_desc() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    auto t = titles(*d);
+    auto ds = descs(*d);
+    if (t.empty() || ds.empty() || t.front().empty()) return {};
+    if (lower(strip(t.front())) != lower(strip(ds.front()))) return {};
+    return "title and meta description are the same";
+  };
+}
+
+DocPredicate emoji() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    std::string joined;
+    bool any = false;
+    for (const auto& list : {titles(*d), descs(*d)}) {
+      for (const auto& t : list) {
+        if (any) joined += ' ';
+        joined += t;
+        any = true;
+      }
+    }
+    auto m = EMOJI.search(joined);
+    if (!m) return {};
+    return "symbol " + m->group() + " in the title or meta description";
+  };
+}
+
+DocPredicate decor() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    std::string t = body_text(*d);
+    auto S = DECOR.findall(t);
+    auto B = BANGS.findall(t);
+    std::vector<std::string> parts;
+    if (!S.empty()) {
+      parts.push_back(std::to_string(S.size()) + " decorative symbol" + (S.size() == 1 ? "" : "s") +
+                      " (" + S.front() + ") in body text");
+    }
+    if (!B.empty()) {
+      parts.push_back("run of exclamation marks " + B.front() + " (" + std::to_string(B.size()) +
+                      " in all)");
+    }
+    std::string e;
+    for (const auto& p : parts) e += (e.empty() ? "" : ", ") + p;
+    return e;
+  };
+}
+
+DocPredicate desc_repeats_h1() {
+  return [](const std::string&, const Doc* d) -> Answer {
+    auto ds = descs(*d);
+    auto hs = h1s(*d);
+    if (ds.empty() || hs.empty()) return {};
+    std::string a = strip(ds.front());
+    if (a.empty() || casefold(a) != casefold(strip(hs.front()))) return {};
+    return "meta description repeats the H1";
+  };
+}
+
+}  // namespace zelto::checks::page_basics
