@@ -1,0 +1,78 @@
+// The document structure group's module functions and predicates.
+//
+// Predicates over a parsed document take (url, doc); those over the head
+// scan take (url, scan). run() in group.cc wires them to their check ids.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks/base/checks_base.h"
+
+namespace zelto::checks::markup_outline {
+
+// The doctype prefixes of the HTML standard's initial insertion mode.
+extern const std::vector<std::string> QUIRKS_PUBLIC;
+extern const std::vector<std::string> LIMITED_PUBLIC;
+extern const std::vector<std::string> HTML401_LOOSE;
+extern const std::set<std::string> OBSOLETE;
+
+// "quirks", "limited-quirks" or "no-quirks" for the text between "<!" and
+// ">" of a doctype; "" gives "quirks".
+std::string doctype_mode(std::string_view dt);
+
+// The content of every viewport meta element, in document order.
+std::vector<std::string> viewports(const Doc& d);
+// The settings of the first viewport meta element; nullopt without one.
+std::optional<std::map<std::string, std::string>> vp(const Doc& d);
+// A setting read as a number: optional sign, then digits (single
+// underscores between digits) with an optional fraction and exponent, or
+// inf, infinity, nan in any case. nullopt when the text is no number.
+std::optional<double> read_number(std::string_view text);
+
+// The html element of the document carries amp or ⚡.
+bool is_amp(const Doc& d);
+// The <html> start tag of the scan carries amp or ⚡ (libxml2 drops ⚡).
+bool amp_scan(const Scan& s);
+// Labels of title, meta and canonical elements the parser put outside the
+// head, sorted and distinct.
+std::vector<std::string> outside_seo(const Scan& s);
+
+// Scan predicates.
+Answer robots_outside(const std::string& u, const Scan& s);    // HT-002
+Answer noscript_content(const std::string& u, const Scan& s);  // HT-003
+Answer invalid(const std::string& u, const Scan& s);           // HT-004
+Answer head_missing(const std::string& u, const Scan& s);      // HT-005
+Answer no_body(const std::string& u, const Scan& s);           // HT-006
+Answer outline_broken(const std::string& u, const Scan& s);    // HT-034
+Answer before_html(const std::string& u, const Scan& s);       // HT-035
+Answer doctype(const std::string& u, const Scan& s);           // HT-036
+
+// Viewport predicates.
+Answer userscale(const std::string& u, const Doc* d);       // HT-007
+Answer maxscale(const std::string& u, const Doc* d);        // HT-008
+Answer many_viewports(const std::string& u, const Doc* d);  // HT-009
+Answer no_viewport(const std::string& u, const Doc* d);     // HT-010
+Answer no_width(const std::string& u, const Doc* d);        // HT-011
+Answer fixed_width(const std::string& u, const Doc* d);     // HT-012
+Answer no_initial(const std::string& u, const Doc* d);      // HT-013
+Answer init(const std::string& u, const Doc* d);            // HT-014
+Answer minscale(const std::string& u, const Doc* d);        // HT-015
+
+// Lists, tables and markup.
+Answer stray_li(const std::string& u, const Doc* d);       // HT-018
+Answer list_kids(const std::string& u, const Doc* d);      // HT-019
+Answer hidden_body(const std::string& u, const Doc* d);    // HT-020
+Answer blink(const std::string& u, const Doc* d);          // HT-021
+Answer marquee(const std::string& u, const Doc* d);        // HT-024
+Answer headers_attr(const std::string& u, const Doc* d);   // HT-025
+Answer header_only(const std::string& u, const Doc* d);    // HT-026
+Answer big_table(const std::string& u, const Doc* d);      // HT-030
+Answer obsolete_tags(const std::string& u, const Doc* d);  // HT-040
+Answer empty_src(const std::string& u, const Doc* d);      // HT-042
+
+}  // namespace zelto::checks::markup_outline

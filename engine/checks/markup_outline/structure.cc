@@ -1,0 +1,151 @@
+// Lists, tables and markup: list items outside a list, what a list holds
+// directly, a hidden body, table header references, header-only and
+// header-less data tables, obsolete elements, empty src attributes.
+#include <libxml/tree.h>
+
+#include <algorithm>
+
+#include "checks/markup_outline/markup_outline.h"
+#include "core/text.h"
+
+namespace zelto::checks::markup_outline {
+
+namespace {
+
+bool blank(const char* s) {
+  return !s || strip(s).empty();
+}
+
+std::string count_of(const Doc* d, const std::string& tag, const std::string& label) {
+  auto n = d->root().iter(tag).size();
+  return n ? std::to_string(n) + " " + label : "";
+}
+
+}  // namespace
+
+const std::set<std::string> OBSOLETE = {
+    "acronym", "applet",   "basefont", "bgsound", "big",       "blink",  "center",
+    "dir",     "font",     "frame",    "frameset", "isindex",  "keygen", "listing",
+    "marquee", "menuitem", "multicol", "nextid",  "nobr",      "noembed", "noframes",
+    "plaintext", "rb",     "rtc",      "spacer",  "strike",    "tt",     "xmp"};
+
+Answer stray_li(const std::string&, const Doc* d) {
+  std::size_t n = 0;
+  for (const auto& li : d->root().iter("li")) {
+    Node p = li.parent();
+    if (!p) {
+      ++n;
+      continue;
+    }
+    std::string tag = p.tag();
+    if (tag != "ul" && tag != "ol" && tag != "menu" && p.attr("role").value_or("") != "list") ++n;
+  }
+  if (n == 0) return {};
+  return std::to_string(n) + " <li> outside ul, ol or menu";
+}
+
+Answer list_kids(const std::string&, const Doc* d) {
+  for (const auto& list : d->root().xpath("//ul | //ol")) {
+    auto role = list.attr("role");
+    if (role && *role != "list") continue;
+    std::string stray;
+    bool text = false;
+    for (xmlNode* k = list.raw()->children; k; k = k->next) {
+      if (k->type == XML_TEXT_NODE || k->type == XML_CDATA_SECTION_NODE) {
+        if (!blank(reinterpret_cast<const char*>(k->content))) text = true;
+      } else if (k->type == XML_ELEMENT_NODE) {
+        std::string tag = reinterpret_cast<const char*>(k->name);
+        if (stray.empty() && tag != "li" && tag != "script" && tag != "template") stray = tag;
+      }
+    }
+    if (stray.empty() && !text) continue;
+    return "<" + list.tag() + "> directly holds " + (stray.empty() ? "text" : "<" + stray + ">");
+  }
+  return {};
+}
+
+Answer hidden_body(const std::string&, const Doc* d) {
+  return d->root().xpath("//body[@aria-hidden='true']").empty() ? "" : "aria-hidden=true on <body>";
+}
+
+Answer blink(const std::string&, const Doc* d) {
+  return count_of(d, "blink", "<blink> elements");
+}
+
+Answer marquee(const std::string&, const Doc* d) {
+  return count_of(d, "marquee", "<marquee> elements");
+}
+
+Answer headers_attr(const std::string&, const Doc* d) {
+  for (const auto& table : d->root().xpath("//table")) {
+    auto ids = table.xpath_strings(".//*[@id]/@id");
+    std::set<std::string> known(ids.begin(), ids.end());
+    for (const auto& cell : table.xpath(".//td[@headers] | .//th[@headers]")) {
+      for (const auto& token : split_whitespace(cell.get("headers"))) {
+        if (!known.count(token)) {
+          return "headers=\"" + token + "\" names no cell of the same table";
+        }
+      }
+    }
+  }
+  return {};
+}
+
+Answer header_only(const std::string&, const Doc* d) {
+  for (const auto& t : d->root().xpath("//table[not(@role='presentation') and not(@role='none')]")) {
+    if (!t.xpath(".//th").empty() && t.xpath(".//td").empty()) {
+      return "a table with header cells and no data cells";
+    }
+  }
+  return {};
+}
+
+Answer big_table(const std::string&, const Doc* d) {
+  for (const auto& t : d->root().xpath(
+           "//table[not(@role='presentation') and not(@role='none')][not(.//table) and "
+           "not(ancestor::table)][not(.//form)]")) {
+    auto rows = t.xpath(".//tr");
+    if (rows.size() < 4) continue;
+    std::size_t widest = 0;
+    for (const auto& r : rows) widest = std::max(widest, r.xpath("./td|./th").size());
+    if (widest <= 3) continue;
+    if (!t.xpath(".//th | .//*[@role='columnheader' or @role='rowheader']").empty()) continue;
+    auto cells = t.xpath(".//td");
+    if (std::none_of(cells.begin(), cells.end(), [](const Node& c) { return !text(c).empty(); })) {
+      continue;
+    }
+    return "a " + std::to_string(rows.size()) + "-row table with no header cells";
+  }
+  return {};
+}
+
+Answer obsolete_tags(const std::string&, const Doc* d) {
+  std::set<std::string> found;
+  for (const auto& el : d->root().iter()) {
+    std::string tag = el.tag();
+    if (OBSOLETE.count(tag)) found.insert(tag);
+  }
+  if (found.empty()) return {};
+  std::string e = "obsolete elements: ";
+  bool first = true;
+  for (const auto& t : found) {
+    e += (first ? "" : ", ") + t;
+    first = false;
+  }
+  return e;
+}
+
+Answer empty_src(const std::string&, const Doc* d) {
+  std::size_t n = 0;
+  std::string first;
+  for (const auto& el : d->root().xpath(
+           "//img[@src] | //script[@src] | //iframe[@src] | //source[@src] | //video[@src] | "
+           "//audio[@src] | //embed[@src] | //track[@src] | //input[@src]")) {
+    if (!strip(el.get("src")).empty()) continue;
+    if (n++ == 0) first = el.tag();
+  }
+  if (n == 0) return {};
+  return std::to_string(n) + " empty src attributes, first on <" + first + ">";
+}
+
+}  // namespace zelto::checks::markup_outline

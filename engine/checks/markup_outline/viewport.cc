@@ -1,0 +1,180 @@
+// Viewport checks. viewports() gives the content of every viewport meta
+// element; vp() the settings of the first one ("width=device-width,
+// initial-scale=1" -> width: device-width, initial-scale: 1).
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "checks/markup_outline/markup_outline.h"
+#include "core/text.h"
+
+namespace zelto::checks::markup_outline {
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+const Regex SEPARATORS("[,;]");
+const Regex FIXED_WIDTH(R"(\d+(\.\d+)?(px)?)");
+
+Settings settings_of(const Doc* d) {
+  auto v = vp(*d);
+  return v ? *v : Settings{};
+}
+
+const std::string* setting(const Settings& s, const std::string& key) {
+  auto it = s.find(key);
+  return it == s.end() ? nullptr : &it->second;
+}
+
+// digits with single underscores between them, from i; the digits without
+// underscores, or nullopt when none are there.
+std::optional<std::string> digit_part(std::string_view t, std::size_t& i) {
+  std::string out;
+  while (i < t.size()) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      out += t[i++];
+    } else if (t[i] == '_' && !out.empty() && i + 1 < t.size() && t[i + 1] >= '0' &&
+               t[i + 1] <= '9') {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> viewports(const Doc& d) {
+  std::vector<std::string> out;
+  for (const auto& m : d.root().xpath("//meta[translate(@name,'VIEWPORT','viewport')='viewport']")) {
+    out.push_back(m.get("content"));
+  }
+  return out;
+}
+
+std::optional<Settings> vp(const Doc& d) {
+  auto all = viewports(d);
+  if (all.empty()) return std::nullopt;
+  Settings out;
+  for (const auto& piece : SEPARATORS.split(all.front())) {
+    auto eq = piece.find('=');
+    std::string key = strip(piece.substr(0, eq));
+    std::string value = eq == std::string::npos ? "" : strip(piece.substr(eq + 1));
+    if (key.empty()) continue;
+    out[lower(key)] = lower(value);
+  }
+  return out;
+}
+
+std::optional<double> read_number(std::string_view text) {
+  std::string t = lower(strip(text));
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  std::string_view rest = std::string_view(t).substr(i);
+  const double inf = std::numeric_limits<double>::infinity();
+  if (rest == "inf" || rest == "infinity") return negative ? -inf : inf;
+  if (rest == "nan") return std::numeric_limits<double>::quiet_NaN();
+  auto whole = digit_part(t, i);
+  std::optional<std::string> frac;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    frac = digit_part(t, i);
+  }
+  if (!whole && !frac) return std::nullopt;
+  std::string exp;
+  if (i < t.size() && t[i] == 'e') {
+    ++i;
+    std::string sign;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) sign = t[i++];
+    auto e = digit_part(t, i);
+    if (!e) return std::nullopt;
+    exp = "e" + sign + *e;
+  }
+  if (i != t.size()) return std::nullopt;
+  std::string plain = whole.value_or("0") + "." + frac.value_or("0") + exp;
+  double value = 0;
+  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec == std::errc::result_out_of_range) value = exp.find('-') != std::string::npos ? 0 : inf;
+  return negative ? -value : value;
+}
+
+Answer userscale(const std::string&, const Doc* d) {
+  auto s = settings_of(d);
+  const std::string* v = setting(s, "user-scalable");
+  if (!v || (*v != "no" && *v != "0")) return {};
+  return "user-scalable=" + *v;
+}
+
+Answer maxscale(const std::string&, const Doc* d) {
+  auto s = settings_of(d);
+  const std::string* v = setting(s, "maximum-scale");
+  if (!v) return {};
+  auto n = read_number(*v);
+  if (!n) return "maximum-scale=" + *v + " is not a number";
+  if (*n < 2) return "maximum-scale=" + *v;
+  if (*n < 5) return Answer::review("maximum-scale=" + *v + " (zoom limited below 5x: axe best practice)");
+  return {};
+}
+
+Answer many_viewports(const std::string&, const Doc* d) {
+  auto n = viewports(*d).size();
+  if (n < 2) return {};
+  return std::to_string(n) + " viewport meta tags";
+}
+
+Answer no_viewport(const std::string&, const Doc* d) {
+  for (const auto& c : viewports(*d)) {
+    if (c.find("width=") != std::string::npos) return {};
+  }
+  return "no viewport meta with width=";
+}
+
+Answer no_width(const std::string& u, const Doc* d) {
+  if (viewports(*d).empty()) return {};
+  return no_viewport(u, d).kind == Answer::Kind::pass ? Answer() : Answer("viewport without width=");
+}
+
+Answer fixed_width(const std::string&, const Doc* d) {
+  auto s = settings_of(d);
+  if (s.empty()) return {};
+  const std::string* w = setting(s, "width");
+  std::string width = w ? *w : "";
+  if (!FIXED_WIDTH.fullmatch(width)) return {};
+  return "viewport width=" + width;
+}
+
+Answer no_initial(const std::string&, const Doc* d) {
+  auto v = vp(*d);
+  if (!v || v->count("initial-scale")) return {};
+  return "viewport without initial-scale";
+}
+
+Answer init(const std::string&, const Doc* d) {
+  auto s = settings_of(d);
+  const std::string* v = setting(s, "initial-scale");
+  if (!v) return {};
+  auto n = read_number(*v);
+  if (!n) return "initial-scale=" + *v + " is not a number";
+  if (*n < 1) return "initial-scale=" + *v + " (below 1)";
+  if (*n > 1) return Answer::review("initial-scale=" + *v + " (above 1: the page opens zoomed in)");
+  return {};
+}
+
+Answer minscale(const std::string&, const Doc* d) {
+  auto s = settings_of(d);
+  const std::string* v = setting(s, "minimum-scale");
+  if (!v || is_amp(*d)) return {};
+  return "minimum-scale=" + *v + " on a page that is not AMP";
+}
+
+bool is_amp(const Doc& d) {
+  auto html = d.root().xpath("//html");
+  if (html.empty()) return false;
+  return html.front().has_attr("amp") || html.front().has_attr("\xE2\x9A\xA1");
+}
+
+}  // namespace zelto::checks::markup_outline
