@@ -75,7 +75,7 @@ TEST(Scan, HeadEndsAndRobotsMetaPlaces) {
   std::vector<Expect> cases = {
       {0, "doctype", "", false, {"head"}},
       {1, "head", "<div>", true, {"body"}},    // a div ends the head; its </head> comes later
-      {3, "head", "<img>", true, {"body"}},    // an img in head noscript ends the head
+      {3, "head", "<img> inside <noscript>", true, {"body"}},  // an img in head noscript ends the head
       {5, "html", "", false, {"after-head"}},  // moved back into the head
       {7, "head", "", false, {}},              // title content is text
       {8, "head", "", false, {}},              // script content is text
@@ -83,7 +83,7 @@ TEST(Scan, HeadEndsAndRobotsMetaPlaces) {
       {11, "head", "", false, {"head"}},       // template content is scanned
       {12, "head", "<iframe>", true, {"body"}},
       {13, "head", "", false, {}},              // an open comment swallows the rest
-      {17, "head", "<div>", true, {"body"}},    // noscript closed, then the head
+      {17, "head", "<div> inside <noscript>", true, {"body"}},  // noscript closed, then the head
       {18, "body", "<body>", false, {"body"}},  // the implied head ends at <body>
   };
   for (const auto& c : cases) {

@@ -47,8 +47,8 @@ void StoredCrawl::save() {
         "INSERT INTO responses(url, status, content_type, size, body_hash, title, description, "
         "h1, robots, canonical) VALUES(?,?,?,?,?,?,?,?,?,?)",
         {p.url, p.status, "text/html; charset=utf-8",
-         p.size.value_or(static_cast<std::int64_t>(p.html.size())), hash, p.title,
-         p.description, p.h1, p.robots, p.canonical});
+         p.size.value_or(static_cast<std::int64_t>(p.html.size())), hash, p.title, p.description,
+         p.h1, p.robots, p.canonical});
     st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{p.html}});
     if (!p.headers.empty()) {
       Json h = Json::array();

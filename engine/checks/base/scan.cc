@@ -325,6 +325,7 @@ class Scanner {
     } else {
       scan_.closed_by = "</" + t.name + ">";
     }
+    if (from_noscript_) scan_.closed_by += " inside <noscript>";
     mode_ = Mode::after_head;
   }
 
@@ -438,9 +439,12 @@ class Scanner {
       if (t.name == "noscript") return;
     }
     if (t.kind == Token::end && t.name != "br") return;
-    // Anything else closes the noscript element, then the head.
+    // Anything else closes the noscript element, then the head; what ended
+    // the head stood inside the noscript.
     mode_ = Mode::in_head;
+    from_noscript_ = true;
     in_head(t);
+    from_noscript_ = false;
   }
 
   void after_head(Token& t) {
@@ -499,6 +503,7 @@ class Scanner {
   Scan scan_;
   Mode mode_ = Mode::initial;
   int noscript_depth_ = 0;
+  bool from_noscript_ = false;
   int template_depth_ = 0;
   std::string template_place_;
 };

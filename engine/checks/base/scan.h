@@ -18,7 +18,9 @@
 //  - text that is only white space never ends the head; a comment never
 //    does; a doctype after the first thing is ignored;
 //  - closed_by is "<tag>" for a start tag, "</tag>" for an end tag (body,
-//    html, br) and "text" for text that ended the head before its </head>;
+//    html, br) and "text" for text that ended the head before its </head>,
+//    followed by " inside <noscript>" when it stood in a noscript of the
+//    head ("<img> inside <noscript>");
 //  - the content of script, style, title, textarea, xmp, iframe, noembed
 //    and noframes is skipped as text, as the tokenizer does;
 //  - template content is scanned and lands where its template stands; it

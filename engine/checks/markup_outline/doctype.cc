@@ -131,7 +131,8 @@ Answer doctype(const std::string&, const Scan& s) {
   if (mode == "no-quirks") return {};
   if (s.doctype.empty()) return "no doctype";
   std::u32string t = to_u32(s.doctype);
-  std::string head = from_u32(std::u32string_view(t).substr(0, std::min<std::size_t>(60, t.size())));
+  std::string head =
+      from_u32(std::u32string_view(t).substr(0, std::min<std::size_t>(60, t.size())));
   return "doctype puts the page in " + mode + " mode: <!" + head + ">";
 }
 

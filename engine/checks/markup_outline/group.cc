@@ -63,7 +63,9 @@ bool shares(const std::set<std::string>& words, std::initializer_list<const char
 // HT-001: one source says nofollow, the other follow.
 UrlPredicate nofollow_mismatch(Crawl& c) {
   return [&c](const std::string& u) -> Answer {
-    auto nf = [](const std::string& t) { return shares(robots_directives(t), {"nofollow", "none"}); };
+    auto nf = [](const std::string& t) {
+      return shares(robots_directives(t), {"nofollow", "none"});
+    };
     auto fo = [](const std::string& t) { return shares(robots_directives(t), {"follow", "all"}); };
     const Response* r = c.response(u);
     std::string meta = r ? r->robots : "";
@@ -123,7 +125,8 @@ std::string site(const std::string& url) {
 DocPredicate frames(Crawl& c) {
   return [&c](const std::string& u, const Doc* d) -> Answer {
     std::set<std::string> names;
-    for (const auto& el : d->root().xpath("//frame | //frameset | //noframes")) names.insert(el.tag());
+    for (const auto& el : d->root().xpath("//frame | //frameset | //noframes"))
+      names.insert(el.tag());
     if (!names.empty()) {
       std::string e = "uses ";
       bool first = true;

@@ -24,10 +24,10 @@ std::string count_of(const Doc* d, const std::string& tag, const std::string& la
 }  // namespace
 
 const std::set<std::string> OBSOLETE = {
-    "acronym", "applet",   "basefont", "bgsound", "big",       "blink",  "center",
-    "dir",     "font",     "frame",    "frameset", "isindex",  "keygen", "listing",
-    "marquee", "menuitem", "multicol", "nextid",  "nobr",      "noembed", "noframes",
-    "plaintext", "rb",     "rtc",      "spacer",  "strike",    "tt",     "xmp"};
+    "acronym",   "applet",   "basefont", "bgsound",  "big",     "blink",   "center",
+    "dir",       "font",     "frame",    "frameset", "isindex", "keygen",  "listing",
+    "marquee",   "menuitem", "multicol", "nextid",   "nobr",    "noembed", "noframes",
+    "plaintext", "rb",       "rtc",      "spacer",   "strike",  "tt",      "xmp"};
 
 Answer stray_li(const std::string&, const Doc* d) {
   std::size_t n = 0;
@@ -92,7 +92,8 @@ Answer headers_attr(const std::string&, const Doc* d) {
 }
 
 Answer header_only(const std::string&, const Doc* d) {
-  for (const auto& t : d->root().xpath("//table[not(@role='presentation') and not(@role='none')]")) {
+  for (const auto& t :
+       d->root().xpath("//table[not(@role='presentation') and not(@role='none')]")) {
     if (!t.xpath(".//th").empty() && t.xpath(".//td").empty()) {
       return "a table with header cells and no data cells";
     }
@@ -101,9 +102,9 @@ Answer header_only(const std::string&, const Doc* d) {
 }
 
 Answer big_table(const std::string&, const Doc* d) {
-  for (const auto& t : d->root().xpath(
-           "//table[not(@role='presentation') and not(@role='none')][not(.//table) and "
-           "not(ancestor::table)][not(.//form)]")) {
+  for (const auto& t :
+       d->root().xpath("//table[not(@role='presentation') and not(@role='none')][not(.//table) and "
+                       "not(ancestor::table)][not(.//form)]")) {
     auto rows = t.xpath(".//tr");
     if (rows.size() < 4) continue;
     std::size_t widest = 0;

@@ -49,7 +49,8 @@ std::optional<std::string> digit_part(std::string_view t, std::size_t& i) {
 
 std::vector<std::string> viewports(const Doc& d) {
   std::vector<std::string> out;
-  for (const auto& m : d.root().xpath("//meta[translate(@name,'VIEWPORT','viewport')='viewport']")) {
+  for (const auto& m :
+       d.root().xpath("//meta[translate(@name,'VIEWPORT','viewport')='viewport']")) {
     out.push_back(m.get("content"));
   }
   return out;
@@ -116,7 +117,8 @@ Answer maxscale(const std::string&, const Doc* d) {
   auto n = read_number(*v);
   if (!n) return "maximum-scale=" + *v + " is not a number";
   if (*n < 2) return "maximum-scale=" + *v;
-  if (*n < 5) return Answer::review("maximum-scale=" + *v + " (zoom limited below 5x: axe best practice)");
+  if (*n < 5)
+    return Answer::review("maximum-scale=" + *v + " (zoom limited below 5x: axe best practice)");
   return {};
 }
 
@@ -135,7 +137,8 @@ Answer no_viewport(const std::string&, const Doc* d) {
 
 Answer no_width(const std::string& u, const Doc* d) {
   if (viewports(*d).empty()) return {};
-  return no_viewport(u, d).kind == Answer::Kind::pass ? Answer() : Answer("viewport without width=");
+  return no_viewport(u, d).kind == Answer::Kind::pass ? Answer()
+                                                      : Answer("viewport without width=");
 }
 
 Answer fixed_width(const std::string&, const Doc* d) {

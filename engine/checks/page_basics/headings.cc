@@ -17,8 +17,13 @@ const std::string named_img =
     "[not(ancestor::noscript)][not(normalize-space(@aria-label)) and not(@aria-labelledby) and "
     "not(normalize-space(@title))]";
 
+// An element's text with white space collapsed: a heading of blanks has none.
+std::string own_text(const Node& el) {
+  return collapse(text(el));
+}
+
 bool has_name(const Node& h) {
-  if (!text(h).empty()) return true;
+  if (!own_text(h).empty()) return true;
   if (!h.get("aria-labelledby").empty()) return true;
   if (!strip(h.get("aria-label")).empty()) return true;
   if (!strip(h.get("title")).empty()) return true;
@@ -30,7 +35,7 @@ bool has_name(const Node& h) {
 
 std::vector<std::string> h2s(const Doc& d) {
   std::vector<std::string> out;
-  for (const auto& h : d.root().xpath("//h2")) out.push_back(text(h));
+  for (const auto& h : d.root().xpath("//h2")) out.push_back(own_text(h));
   return out;
 }
 
@@ -88,7 +93,7 @@ DocPredicate first_not_title() {
     for (const auto& t : titles(*d)) joined += (joined.empty() ? "" : " ") + t;
     const std::set<std::string> tw = lower_words(joined);
     auto name = [](const Node& h) {
-      std::string t = text(h);
+      std::string t = own_text(h);
       if (!t.empty()) return t;
       std::string alts;
       bool any = false;
@@ -117,7 +122,7 @@ DocPredicate first_not_title() {
       best = std::max(best, cover(hs[i]));
     }
     bool bad;
-    if (tw.empty() && logo && text(first).empty()) {
+    if (tw.empty() && logo && own_text(first).empty()) {
       bad = true;
     } else if (logo) {
       bad = cf < 1 && best > 0 && best >= cf;
