@@ -74,17 +74,21 @@ struct Expect {
 TEST(Scan, HeadEndsAndRobotsMetaPlaces) {
   std::vector<Expect> cases = {
       {0, "doctype", "", false, {"head"}},
-      {1, "head", "<div>", true, {"body"}},    // a div ends the head; its </head> comes later
-      {3, "head", "<img> inside <noscript>", true, {"body"}},  // an img in head noscript ends the head
+      {1, "head", "<div>", true, {"body"}},  // a div ends the head; its </head> comes later
+      {3,
+       "head",
+       "<img> inside <noscript>",
+       true,
+       {"body"}},                              // an img in head noscript ends the head
       {5, "html", "", false, {"after-head"}},  // moved back into the head
       {7, "head", "", false, {}},              // title content is text
       {8, "head", "", false, {}},              // script content is text
       {9, "doctype", "", false, {"head"}},     // comments before the doctype are nothing
       {11, "head", "", false, {"head"}},       // template content is scanned
       {12, "head", "<iframe>", true, {"body"}},
-      {13, "head", "", false, {}},              // an open comment swallows the rest
+      {13, "head", "", false, {}},                              // an open comment swallows the rest
       {17, "head", "<div> inside <noscript>", true, {"body"}},  // noscript closed, then the head
-      {18, "body", "<body>", false, {"body"}},  // the implied head ends at <body>
+      {18, "body", "<body>", false, {"body"}},                  // the implied head ends at <body>
   };
   for (const auto& c : cases) {
     Scan s = scan_html(kPages[c.page]);
@@ -99,6 +103,29 @@ TEST(Scan, HeadEndsAndRobotsMetaPlaces) {
     }),
               c.robots_places)
         << kPages[c.page];
+  }
+}
+
+TEST(Scan, LateDoctypeAndHtmlTagAreKept) {
+  struct Case {
+    const char* html;
+    const char* first_thing;
+    const char* doctype;
+    bool seen_html;
+    bool text_before_html;
+  };
+  const std::vector<Case> cases = {
+      {"hello<!DOCTYPE html><html><body>x", "text", "DOCTYPE html", true, true},
+      {"<p>x</p><!doctype html>", "p", "doctype html", false, false},
+      {"<!DOCTYPE a><!DOCTYPE b><html>", "doctype", "DOCTYPE a", true, false},
+      {"<body>x<html lang=en>", "body", "", true, false},
+  };
+  for (const auto& c : cases) {
+    Scan s = scan_html(c.html);
+    EXPECT_EQ(s.first_thing, c.first_thing) << c.html;
+    EXPECT_EQ(s.doctype, c.doctype) << c.html;
+    EXPECT_EQ(s.seen_html, c.seen_html) << c.html;
+    EXPECT_EQ(s.text_before_html, c.text_before_html) << c.html;
   }
 }
 

@@ -299,6 +299,10 @@ class Scanner {
 
  private:
   void note_first(const Token& t) {
+    // Kept wherever they stand: the first doctype's text (a late one still
+    // tells that the page meant to have one) and any <html> start tag.
+    if (t.kind == Token::doctype && scan_.doctype.empty()) scan_.doctype = t.name;
+    if (t.kind == Token::start && t.name == "html") scan_.seen_html = true;
     if (!scan_.first_thing.empty()) return;
     if (t.kind == Token::doctype) scan_.first_thing = "doctype";
     if (t.kind == Token::start) scan_.first_thing = t.name;

@@ -16,7 +16,10 @@
 // Choices where the standard needs more than a head scan:
 //  - events hold every start tag, html/head/body included, in source order;
 //  - text that is only white space never ends the head; a comment never
-//    does; a doctype after the first thing is ignored;
+//    does; a doctype after the first thing changes no mode, but the text
+//    of the first doctype met is kept wherever it stands, so
+//    "hello<!DOCTYPE html>" has first_thing "text" and doctype "DOCTYPE html";
+//  - seen_html is set by an <html> start tag wherever it stands;
 //  - closed_by is "<tag>" for a start tag, "</tag>" for an end tag (body,
 //    html, br) and "text" for text that ended the head before its </head>,
 //    followed by " inside <noscript>" when it stood in a noscript of the
