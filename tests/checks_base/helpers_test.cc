@@ -21,6 +21,22 @@ TEST(Helpers, Words) {
   for (const auto& c : cases) EXPECT_EQ(words(c.text), c.words) << c.text;
 }
 
+// ASCII text takes a quick path without the regular expression; a trailing
+// "é" sends the same text down the regular expression, which must agree.
+TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
+  const char* texts[] = {
+      "Don't stop-me now",  "a--b c''d e'-f",  "-x- 'y' z'",   "___ __a a__ _-_ a_-_b",
+      "x-y-z 1'2 3-", "tab\there\nnew-\nline", "'-'", "a''", "O'Neil's well-to-do c'mon",
+  };
+  for (const char* t : texts) {
+    auto ascii = words(t);
+    auto wide = words(std::string(t) + " é");
+    ASSERT_FALSE(wide.empty()) << t;
+    wide.pop_back();
+    EXPECT_EQ(ascii, wide) << t;
+  }
+}
+
 TEST(Helpers, BodyTextPrefersTheMainContent) {
   auto d = crawl::parse_decoded_html(
       "<html><head><title>T</title></head><body><nav>Menu</nav><header>Top</header>"

@@ -88,7 +88,49 @@ std::string text(const crawl::Node& el) {
   return el ? el.text_content() : "";
 }
 
+namespace {
+
+bool ascii_only(std::string_view s) {
+  for (char ch : s) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool ascii_word_char(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '_';
+}
+
+// words() of an ASCII text without the regular expression: the same runs,
+// joined by single apostrophes or hyphens between word characters.
+std::vector<std::string> ascii_words(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!ascii_word_char(s[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (true) {
+      while (i < s.size() && ascii_word_char(s[i])) ++i;
+      if (i + 1 < s.size() && (s[i] == '\'' || s[i] == '-') && ascii_word_char(s[i + 1])) {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    std::string_view w = s.substr(start, i - start);
+    if (w.find_first_not_of('_') != std::string_view::npos) out.emplace_back(w);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> words(std::string_view s) {
+  if (ascii_only(s)) return ascii_words(s);
   static const Regex kWord(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
   std::vector<std::string> out;
   for (const auto& m : kWord.finditer(s)) {

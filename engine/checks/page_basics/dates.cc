@@ -115,11 +115,12 @@ std::optional<year_month_day> parse(std::string_view t) {
 }
 
 DocPredicate past_year(RunPtr r) {
-  return [r](const std::string&, const Doc* d) -> Answer {
-    const std::vector<std::pair<std::string, std::vector<std::string>>> named = {
-        {"title", titles(*d)}, {"H1", h1s(*d)}};
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    const std::vector<std::pair<std::string, const std::vector<std::string>*>> named = {
+        {"title", &h.titles}, {"H1", &h.h1s}};
     for (const auto& [name, list] : named) {
-      for (const auto& v : list) {
+      for (const auto& v : *list) {
         int largest = 0;
         for (const auto& m : PAST.finditer(v)) largest = std::max(largest, std::stoi(m.group(1)));
         if (largest == 0 || largest >= r->Y || LOOK_BACK.test(v)) continue;
@@ -131,9 +132,9 @@ DocPredicate past_year(RunPtr r) {
 }
 
 DocPredicate ended(RunPtr r) {
-  return [r](const std::string&, const Doc* d) -> Answer {
+  return [r](const std::string& u, const Doc* d) -> Answer {
     if (!d) return {};
-    std::string t = collapse(body_text(*d));
+    const std::string& t = page_text(r->c, u, *d, true).text;  // collapsed already
     auto yesterday = std::chrono::sys_days(r->now) - std::chrono::days(1);
     for (const auto& m : ENDS.finditer(t)) {
       std::string date = SEPT.sub("\\1ep", m.group(1));

@@ -100,15 +100,15 @@ Results run(Crawl& c) {
   const auto& all = r->allhtml;
 
   doc("ON-036", idx, no_title());
-  doc("ON-035", idx, empty_title());
+  doc("ON-035", idx, empty_title(r));
   doc("ON-037", idx, long_title(r), fields);
   doc("ON-038", idx, short_title(r), fields);
-  doc("ON-027", all, many_titles());
-  doc("ON-018", idx, no_desc());
-  doc("ON-017", idx, empty_desc());
+  doc("ON-027", all, many_titles(r));
+  doc("ON-018", idx, no_desc(r));
+  doc("ON-017", idx, empty_desc(r));
   doc("ON-019", idx, long_desc(r), fields);
   doc("ON-020", idx, short_desc(r), fields);
-  doc("ON-025", all, many_descs());
+  doc("ON-025", all, many_descs(r));
   doc("ON-004", idx, no_h1(r), {RAW_OR_RENDERED});
   doc("ON-003", all, shown(r, nameless_h1()), {RAW_OR_RENDERED});
   doc("ON-001", idx, long_h1(r), fields);
@@ -123,8 +123,8 @@ Results run(Crawl& c) {
   doc("ON-016", idx, shown(r, counted(r, low_content(r))), {WORDS_NEED});
   doc("ON-031", idx, english(r, band(r, 30, 50)), {FLESCH_BASIS});
   doc("ON-032", idx, english(r, band(r, -1000, 30)), {FLESCH_BASIS});
-  doc("ON-034", idx, same_title_desc());
-  doc("ON-039", idx, lorem());
+  doc("ON-034", idx, same_title_desc(r));
+  doc("ON-039", idx, lorem(r));
   store(out, "ON-042", *find(out, "ON-039"));
   store(out, "ON-040", outside(r, is_desc, "meta description"));
   store(out, "ON-045", *find(out, "ON-040"));
@@ -134,17 +134,17 @@ Results run(Crawl& c) {
   doc("ON-048", idx, og_req(r));
   doc("ON-049", idx, counted(r, ratio(r)), {WORDS_NEED});
   doc("ON-050", idx, card());
-  doc("ON-051", idx, emoji());
+  doc("ON-051", idx, emoji(r));
   doc("ON-052", idx, og_long());
   doc("ON-053", idx, x_long());
   doc("CO-037", idx, shown(r, counted(r, very_long(r))), {WORDS_NEED});
-  doc("CO-042", idx, decor());
+  doc("CO-042", idx, decor(r));
   doc("ON-055", all, og_url(r));
   r->now = today();
   r->Y = static_cast<int>(r->now.year());
   doc("ON-056", all, past_year(r));
   doc("ON-057", all, ended(r));
-  doc("ON-054", idx, desc_repeats_h1());
+  doc("ON-054", idx, desc_repeats_h1(r));
   return out;
 }
 
@@ -172,13 +172,13 @@ std::vector<std::string> fld(const Run& r, const std::string& u, const std::stri
 }
 
 std::vector<std::string> T(const Run& r, const std::string& u, const Doc* d) {
-  return d ? titles(*d) : fld(r, u, "title");
+  return d ? heads(r.c, u, *d).titles : fld(r, u, "title");
 }
 std::vector<std::string> D(const Run& r, const std::string& u, const Doc* d) {
-  return d ? descs(*d) : fld(r, u, "description");
+  return d ? heads(r.c, u, *d).descs : fld(r, u, "description");
 }
 std::vector<std::string> H(const Run& r, const std::string& u, const Doc* d) {
-  return d ? h1s(*d) : fld(r, u, "h1");
+  return d ? heads(r.c, u, *d).h1s : fld(r, u, "h1");
 }
 
 const Doc* seen(const Run& r, const std::string& u, const Doc* d) {
@@ -194,7 +194,7 @@ DocPredicate shown(RunPtr r, DocPredicate fn) {
 
 DocPredicate counted(RunPtr r, DocPredicate fn) {
   return [r, fn = std::move(fn)](const std::string& u, const Doc* d) {
-    if (d && unspaced(page_text(r->c, u, *d, false).text)) return Answer::cant();
+    if (d && page_text(r->c, u, *d, false).unspaced()) return Answer::cant();
     return fn(u, d);
   };
 }
@@ -202,27 +202,60 @@ DocPredicate counted(RunPtr r, DocPredicate fn) {
 DocPredicate english(RunPtr r, DocPredicate fn) {
   return [r, fn = std::move(fn)](const std::string& u, const Doc* d) {
     std::string lang = lower(strip(r->c.html_attr(u, "lang").value_or("")));
-    const std::string& t = d ? page_text(r->c, u, *d, false).text : std::string();
     if (!lang.empty() && !lang.starts_with("en")) return Answer::cant();
-    if (unspaced(t)) return Answer::cant();
-    if (lang.empty() && !english_text(t)) return Answer::cant();
+    if (!d) return fn(u, d);
+    PageText& t = page_text(r->c, u, *d, false);
+    if (t.unspaced()) return Answer::cant();
+    if (lang.empty() && !t.english()) return Answer::cant();
     return fn(u, d);
   };
 }
 
-const PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only) {
+namespace {
+
+// The page cache entry of key, made by make on first use. Keys name the
+// page and which of its documents (raw or rendered) the value is of.
+template <typename T, typename Make>
+T& cached(Crawl& c, const std::string& u, const Doc& d, std::string_view what, Make make) {
   auto rendered = c.rendered_here(u);
-  std::string key = std::string("page_basics.text|") + (rendered.get() == &d ? "R" : "D") +
-                    (main_only ? "m|" : "w|") + u;
+  std::string key = "page_basics." + std::string(what) + (rendered.get() == &d ? "|R|" : "|D|") + u;
   auto it = c.page_cache.find(key);
   if (it != c.page_cache.end()) {
-    if (auto* p = std::any_cast<std::shared_ptr<PageText>>(&it->second)) return **p;
+    if (auto* p = std::any_cast<std::shared_ptr<T>>(&it->second)) return **p;
   }
-  auto t = std::make_shared<PageText>();
-  t->text = body_text(d, main_only);
-  t->words = words(t->text).size();
-  c.page_cache[key] = t;
-  return *t;
+  auto value = std::make_shared<T>(make());
+  c.page_cache[key] = value;
+  return *value;
+}
+
+}  // namespace
+
+bool PageText::unspaced() {
+  if (!unspaced_) unspaced_ = page_basics::unspaced(text);
+  return *unspaced_;
+}
+
+bool PageText::english() {
+  if (!english_) english_ = english_text(text);
+  return *english_;
+}
+
+std::optional<double> PageText::flesch() {
+  if (!flesch_) flesch_ = page_basics::flesch(text);
+  return *flesch_;
+}
+
+PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only) {
+  return cached<PageText>(c, u, d, main_only ? "main" : "whole", [&] {
+    PageText t;
+    t.text = body_text(d, main_only);
+    t.words = words(t.text).size();
+    return t;
+  });
+}
+
+const Heads& heads(Crawl& c, const std::string& u, const Doc& d) {
+  return cached<Heads>(c, u, d, "heads", [&] { return Heads{titles(d), descs(d), h1s(d)}; });
 }
 
 std::size_t length(std::string_view s) {

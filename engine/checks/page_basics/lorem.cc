@@ -71,8 +71,8 @@ std::vector<std::string> text_blocks(const Doc& d) {
   return w.out;
 }
 
-std::string lorem_placeholder(const Doc& d) {
-  if (!LOREM.test(body_text(d, false))) return "";
+std::string lorem_placeholder(const Doc& d, const std::string* whole) {
+  if (!LOREM.test(whole ? *whole : body_text(d, false))) return "";
   for (const auto& block : text_blocks(d)) {
     for (const auto& m : LOREM.finditer(block)) {
       std::string rest = block.substr(m.end());
@@ -87,9 +87,9 @@ std::string lorem_placeholder(const Doc& d) {
   return "";
 }
 
-DocPredicate lorem() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    std::string s = lorem_placeholder(*d);
+DocPredicate lorem(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    std::string s = lorem_placeholder(*d, &page_text(r->c, u, *d, false).text);
     if (s.empty()) return {};
     return "lorem ipsum in the page text: \"" + s + "\"";
   };

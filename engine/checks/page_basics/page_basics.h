@@ -43,28 +43,42 @@ DocPredicate english(RunPtr r, DocPredicate fn);
 // body_text of d and its word count, computed once per page visit and
 // shared through the crawl context's page cache (d must be u's raw or
 // rendered document).
+// The measures are worked out on first use.
 struct PageText {
   std::string text;
   std::size_t words = 0;
+  bool unspaced();
+  bool english();
+  std::optional<double> flesch();
+
+ private:
+  std::optional<bool> unspaced_, english_;
+  std::optional<std::optional<double>> flesch_;
 };
-const PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only);
+PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only);
+
+// titles(d), descs(d) and h1s(d), read once per page visit.
+struct Heads {
+  std::vector<std::string> titles, descs, h1s;
+};
+const Heads& heads(Crawl& c, const std::string& u, const Doc& d);
 
 // The predicates, by check id (those made by `run` itself are in group.cc).
 // Titles, descriptions and text style:
 DocPredicate no_title();           // ON-036
-DocPredicate empty_title();        // ON-035
+DocPredicate empty_title(RunPtr);        // ON-035
 DocPredicate long_title(RunPtr);   // ON-037
 DocPredicate short_title(RunPtr);  // ON-038
-DocPredicate many_titles();        // ON-027
-DocPredicate no_desc();            // ON-018
-DocPredicate empty_desc();         // ON-017
+DocPredicate many_titles(RunPtr);        // ON-027
+DocPredicate no_desc(RunPtr);            // ON-018
+DocPredicate empty_desc(RunPtr);         // ON-017
 DocPredicate long_desc(RunPtr);    // ON-019
 DocPredicate short_desc(RunPtr);   // ON-020
-DocPredicate many_descs();         // ON-025
-DocPredicate same_title_desc();    // ON-034
-DocPredicate emoji();              // ON-051
-DocPredicate decor();              // CO-042
-DocPredicate desc_repeats_h1();    // ON-054
+DocPredicate many_descs(RunPtr);         // ON-025
+DocPredicate same_title_desc(RunPtr);    // ON-034
+DocPredicate emoji(RunPtr);              // ON-051
+DocPredicate decor(RunPtr);              // CO-042
+DocPredicate desc_repeats_h1(RunPtr);    // ON-054
 // Headings and images:
 DocPredicate no_h1(RunPtr);            // ON-004
 DocPredicate nameless_h1();            // ON-003 (wrapped in shown)
@@ -95,8 +109,9 @@ DocPredicate ended(RunPtr);      // ON-057
 
 // Placeholder text (module functions).
 std::vector<std::string> text_blocks(const Doc& d);
-std::string lorem_placeholder(const Doc& d);
-DocPredicate lorem();
+// whole: body_text(d, false) when the caller has it already.
+std::string lorem_placeholder(const Doc& d, const std::string* whole = nullptr);
+DocPredicate lorem(RunPtr);
 
 // Dates: today (settable through ZELTO_TODAY for tests), the reader of the
 // end dates of ON-057.

@@ -1,5 +1,7 @@
 #include "checks/page_basics/text_measures.h"
 
+#include <algorithm>
+
 #include "checks/base/helpers.h"
 #include "core/text.h"
 
@@ -46,20 +48,31 @@ const Regex UNSPACED(
     "\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{F900}-\\x{FAFF}]");
 
 int syllables(std::string_view word) {
-  static const Regex kVowels("[aeiouy]+");
+  // The vowels are ASCII, so groups are counted over the bytes of the
+  // lower-cased word.
   std::string w = lower(word);
-  int n = static_cast<int>(kVowels.finditer(w).size());
+  auto vowel = [](char ch) {
+    return ch == 'a' || ch == 'e' || ch == 'i' || ch == 'o' || ch == 'u' || ch == 'y';
+  };
+  int n = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (vowel(w[i]) && (i == 0 || !vowel(w[i - 1]))) ++n;
+  }
   if (w.ends_with("e") && !w.ends_with("le") && !w.ends_with("ee") && n > 1) --n;
   return n < 1 ? 1 : n;
 }
 
 std::optional<double> flesch(std::string_view text) {
-  static const Regex kStops("[.!?]+");
   auto W = words(text);
   if (W.size() < 50) return std::nullopt;
+  // Sentences: the pieces between runs of . ! ? that hold a word.
   std::size_t S = 0;
-  for (const auto& piece : kStops.split(text)) {
-    if (!words(piece).empty()) ++S;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '.' && text[i] != '!' && text[i] != '?') continue;
+    if (i > start && !words(text.substr(start, i - start)).empty()) ++S;
+    while (i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == '!' || text[i + 1] == '?')) ++i;
+    start = i + 1;
   }
   if (S < 1) S = 1;
   double Y = 0;
@@ -77,7 +90,12 @@ bool english_text(std::string_view text) {
 }
 
 bool unspaced(std::string_view text) {
-  std::u32string t = to_u32(prefix(text, 5000));
+  std::string_view head = prefix(text, 5000);
+  // ASCII holds no character of those scripts.
+  if (std::all_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return false;
+  }
+  std::u32string t = to_u32(head);
   std::size_t n = 0, k = 0;
   for (char32_t cp : t) {
     if (is_letter(cp)) ++n;

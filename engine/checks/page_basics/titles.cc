@@ -26,10 +26,11 @@ DocPredicate no_title() {
   };
 }
 
-DocPredicate empty_title() {
-  return [](const std::string&, const Doc* d) -> Answer {
+DocPredicate empty_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
     if (d->root().xpath(TITLE).empty()) return {};
-    for (const auto& t : titles(*d)) {
+    for (const auto& t : h.titles) {
       if (!t.empty()) return {};
     }
     return "title element with no text";
@@ -54,22 +55,25 @@ DocPredicate short_title(RunPtr r) {
   };
 }
 
-DocPredicate many_titles() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto n = titles(*d).size();
+DocPredicate many_titles(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto n = h.titles.size();
     return n >= 2 ? std::to_string(n) + " title elements" : "";
   };
 }
 
-DocPredicate no_desc() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    return descs(*d).empty() ? "no meta description" : "";
+DocPredicate no_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    return h.descs.empty() ? "no meta description" : "";
   };
 }
 
-DocPredicate empty_desc() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto l = descs(*d);
+DocPredicate empty_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto l = h.descs;
     if (l.empty()) return {};
     for (const auto& t : l) {
       if (!t.empty()) return {};
@@ -96,28 +100,31 @@ DocPredicate short_desc(RunPtr r) {
   };
 }
 
-DocPredicate many_descs() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto n = descs(*d).size();
+DocPredicate many_descs(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto n = h.descs.size();
     return n >= 2 ? std::to_string(n) + " meta description elements" : "";
   };
 }
 
-DocPredicate same_title_desc() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto t = titles(*d);
-    auto ds = descs(*d);
+DocPredicate same_title_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto t = h.titles;
+    auto ds = h.descs;
     if (t.empty() || ds.empty() || t.front().empty()) return {};
     if (lower(strip(t.front())) != lower(strip(ds.front()))) return {};
     return "title and meta description are the same";
   };
 }
 
-DocPredicate emoji() {
-  return [](const std::string&, const Doc* d) -> Answer {
+DocPredicate emoji(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
     std::string joined;
     bool any = false;
-    for (const auto& list : {titles(*d), descs(*d)}) {
+    for (const auto& list : {h.titles, h.descs}) {
       for (const auto& t : list) {
         if (any) joined += ' ';
         joined += t;
@@ -130,9 +137,10 @@ DocPredicate emoji() {
   };
 }
 
-DocPredicate decor() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    std::string t = body_text(*d);
+DocPredicate decor(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    const std::string& t = page_text(r->c, u, *d, true).text;
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;
@@ -150,10 +158,11 @@ DocPredicate decor() {
   };
 }
 
-DocPredicate desc_repeats_h1() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto ds = descs(*d);
-    auto hs = h1s(*d);
+DocPredicate desc_repeats_h1(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto ds = h.descs;
+    auto hs = h.h1s;
     if (ds.empty() || hs.empty()) return {};
     std::string a = strip(ds.front());
     if (a.empty() || casefold(a) != casefold(strip(hs.front()))) return {};

@@ -31,7 +31,7 @@ DocPredicate low_content(RunPtr r) {
 
 DocPredicate band(RunPtr r, double lo, double hi) {
   return [r, lo, hi](const std::string& u, const Doc* d) -> Answer {
-    auto score = flesch(page_text(r->c, u, *d, true).text);
+    auto score = page_text(r->c, u, *d, true).flesch();
     if (!score || !(lo <= *score && *score < hi)) return {};
     return "Flesch Reading Ease " + format_fixed(*score, 0);
   };
