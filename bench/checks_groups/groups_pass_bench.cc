@@ -28,21 +28,35 @@ constexpr int kPages = 10000;
 // a table, images; every 40th page carries a fault or two.
 std::string page_html(int i) {
   const std::string n = std::to_string(i);
-  std::string h = "<!DOCTYPE html><html lang=en><head><meta charset=utf-8>"
-                  "<meta name=viewport content='width=device-width, initial-scale=1'>"
-                  "<title>Loose-leaf tea number " + n + " | Harbor Tea Co.</title>"
-                  "<meta name=description content='Tea " + n + ": a loose-leaf tea from a small "
-                  "garden, picked in spring, rolled by hand and packed fresh in Port Alder.'>"
-                  "<link rel=canonical href='https://bench.test/p" + n + "'>"
-                  "<meta property=og:title content='Tea " + n + "'><meta property=og:type "
-                  "content=product><meta property=og:image content=/i.png>"
-                  "<meta property=og:url content='https://bench.test/p" + n + "'>";
+  std::string h =
+      "<!DOCTYPE html><html lang=en><head><meta charset=utf-8>"
+      "<meta name=viewport content='width=device-width, initial-scale=1'>"
+      "<title>Loose-leaf tea number " +
+      n +
+      " | Harbor Tea Co.</title>"
+      "<meta name=description content='Tea " +
+      n +
+      ": a loose-leaf tea from a small "
+      "garden, picked in spring, rolled by hand and packed fresh in Port Alder.'>"
+      "<link rel=canonical href='https://bench.test/p" +
+      n +
+      "'>"
+      "<meta property=og:title content='Tea " +
+      n +
+      "'><meta property=og:type "
+      "content=product><meta property=og:image content=/i.png>"
+      "<meta property=og:url content='https://bench.test/p" +
+      n + "'>";
   if (i % 40 == 0) h += "<div>early</div><meta name=robots content=noindex>";
   h += "</head><body><header><nav><ul><li><a href=/>Home</a></li><li><a href=/shop>Shop</a>"
-       "</li></ul></nav></header><main><h1>Tea number " + n + " from the spring harvest</h1>";
+       "</li></ul></nav></header><main><h1>Tea number " +
+       n + " from the spring harvest</h1>";
   for (int p = 0; p < 12; ++p) {
-    h += "<h2>Brewing step " + std::to_string(p) + "</h2><p>Green tea, oolong and black tea "
-         "leaves are steeped in water at " + std::to_string(70 + p) + " degrees for two to "
+    h += "<h2>Brewing step " + std::to_string(p) +
+         "</h2><p>Green tea, oolong and black tea "
+         "leaves are steeped in water at " +
+         std::to_string(70 + p) +
+         " degrees for two to "
          "three minutes, then poured off so the leaves can be brewed again. <a href=/p" +
          std::to_string((i + p) % kPages) + ">Next tea</a> <img src=/t" + std::to_string(p) +
          ".png alt='Tea leaves'></p>";
@@ -80,8 +94,9 @@ struct Site {
     }
     floor = engine("floor", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"}});
     const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
-    groups = engine("groups", {{app / "libchecks.page_basics.so", "libchecks.page_basics.so"},
-                               {app / "libchecks.markup_outline.so", "libchecks.markup_outline.so"}});
+    groups =
+        engine("groups", {{app / "libchecks.page_basics.so", "libchecks.page_basics.so"},
+                          {app / "libchecks.markup_outline.so", "libchecks.markup_outline.so"}});
     basics = engine("basics", {{app / "libchecks.page_basics.so", "libchecks.page_basics.so"}});
     outline =
         engine("outline", {{app / "libchecks.markup_outline.so", "libchecks.markup_outline.so"}});

@@ -25,8 +25,15 @@ TEST(Helpers, Words) {
 // "é" sends the same text down the regular expression, which must agree.
 TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
   const char* texts[] = {
-      "Don't stop-me now",  "a--b c''d e'-f",  "-x- 'y' z'",   "___ __a a__ _-_ a_-_b",
-      "x-y-z 1'2 3-", "tab\there\nnew-\nline", "'-'", "a''", "O'Neil's well-to-do c'mon",
+      "Don't stop-me now",
+      "a--b c''d e'-f",
+      "-x- 'y' z'",
+      "___ __a a__ _-_ a_-_b",
+      "x-y-z 1'2 3-",
+      "tab\there\nnew-\nline",
+      "'-'",
+      "a''",
+      "O'Neil's well-to-do c'mon",
   };
   for (const char* t : texts) {
     auto ascii = words(t);

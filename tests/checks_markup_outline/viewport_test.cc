@@ -124,12 +124,12 @@ TEST(Viewport, ChecksOfOneTag) {
       {"=5", "HT-013", "viewport without initial-scale", false},
       {"minimum-scale=1", "HT-015", "minimum-scale=1 on a page that is not AMP", false},
   };
-  const std::map<std::string, Answer (*)(const std::string&, const Doc*)> checks = {
+  const std::map<std::string, Answer (*)(const Viewport&)> checks = {
       {"HT-007", userscale},  {"HT-008", maxscale}, {"HT-011", no_width}, {"HT-012", fixed_width},
       {"HT-013", no_initial}, {"HT-014", init},     {"HT-015", minscale}};
   for (const auto& c : cases) {
     Doc d = one(c.content);
-    Answer a = checks.at(c.check)("u", &d);
+    Answer a = checks.at(c.check)(view(d));
     EXPECT_EQ(a.evidence, c.evidence) << c.check << " " << c.content;
     EXPECT_EQ(a.severity.has_value(), c.review) << c.check << " " << c.content;
   }
@@ -139,20 +139,20 @@ TEST(Viewport, SeveralTagsNoTagAndAmp) {
   Doc none = with_viewports({});
   for (auto fn :
        {userscale, maxscale, many_viewports, no_width, fixed_width, no_initial, init, minscale}) {
-    EXPECT_EQ(fn("u", &none).evidence, "");
+    EXPECT_EQ(fn(view(none)).evidence, "");
   }
-  EXPECT_EQ(no_viewport("u", &none).evidence, "no viewport meta with width=");
+  EXPECT_EQ(no_viewport(view(none)).evidence, "no viewport meta with width=");
   Doc two = with_viewports({"<meta name=viewport content='width=device-width'>",
                             "<meta name=viewport content='user-scalable=no'>"});
-  EXPECT_EQ(userscale("u", &two).evidence, "");
-  EXPECT_EQ(many_viewports("u", &two).evidence, "2 viewport meta tags");
+  EXPECT_EQ(userscale(view(two)).evidence, "");
+  EXPECT_EQ(many_viewports(view(two)).evidence, "2 viewport meta tags");
   Doc late = with_viewports({"<meta name=viewport>",
                              "<meta name=viewport content='width=device-width, initial-scale=1'>"});
-  EXPECT_EQ(no_viewport("u", &late).evidence, "");
-  EXPECT_EQ(no_initial("u", &late).evidence, "viewport without initial-scale");
-  EXPECT_EQ(no_width("u", &late).evidence, "");
+  EXPECT_EQ(no_viewport(view(late)).evidence, "");
+  EXPECT_EQ(no_initial(view(late)).evidence, "viewport without initial-scale");
+  EXPECT_EQ(no_width(view(late)).evidence, "");
   Doc amp = with_viewports({"<meta name=viewport content='minimum-scale=1'>"}, " amp");
-  EXPECT_EQ(minscale("u", &amp).evidence, "");
+  EXPECT_EQ(minscale(view(amp)).evidence, "");
   EXPECT_TRUE(is_amp(amp));
   EXPECT_FALSE(is_amp(with_viewports({})));
 }
@@ -186,8 +186,8 @@ TEST(Viewport, ZoomLimitsAgreeWithAxeCore) {
   ASSERT_EQ(reference->size(), contents.size());
   for (std::size_t i = 0; i < contents.size(); ++i) {
     Doc d = one(contents[i]);
-    Answer zoom = userscale("u", &d);
-    Answer scale = maxscale("u", &d);
+    Answer zoom = userscale(view(d));
+    Answer scale = maxscale(view(d));
     bool below_2 =
         zoom.kind == Answer::Kind::flag || (scale.kind == Answer::Kind::flag && !scale.severity);
     bool below_5 = scale.kind == Answer::Kind::flag && scale.severity == "review";

@@ -138,7 +138,10 @@ DocPredicate frames(Crawl& c) {
     }
     auto rendered = c.rendered_here(u);
     const Doc* w = rendered ? rendered.get() : d;
-    if (!words(body_text(*w, false)).empty()) return {};
+    // The iframes first: a page without one passes whatever its text, and
+    // most pages have none, so the body text is read only when needed.
+    auto frames = w->root().xpath("//body//iframe[@src]");
+    if (frames.empty() || !words(body_text(*w, false)).empty()) return {};
     const std::string own = site(u);
     auto content_frame = [&](const Node& f) {
       if (!f.xpath("ancestor::noscript").empty() || f.has_attr("hidden")) return false;
@@ -157,7 +160,7 @@ DocPredicate frames(Crawl& c) {
       std::string s = site(n);
       return s == own || s.ends_with("." + own);
     };
-    for (const auto& f : w->root().xpath("//body//iframe[@src]")) {
+    for (const auto& f : frames) {
       if (!content_frame(f)) continue;
       std::u32string src = to_u32(f.get("src"));
       return "no text of its own: the page's content is only in an iframe of the same site (" +
@@ -205,6 +208,19 @@ Final favicon(Crawl& c) {
   return f;
 }
 
+// A viewport predicate over the page's Viewport, worked out once per page
+// visit for all nine viewport checks.
+DocPredicate viewport_check(Crawl& c, Answer (*fn)(const Viewport&)) {
+  return [&c, fn](const std::string& u, const Doc* d) -> Answer {
+    const std::string key = "markup_outline.viewport|" + u;
+    auto it = c.page_cache.find(key);
+    if (it == c.page_cache.end()) {
+      it = c.page_cache.emplace(key, std::make_shared<const Viewport>(view(*d))).first;
+    }
+    return fn(*std::any_cast<std::shared_ptr<const Viewport>>(it->second));
+  };
+}
+
 Results run(Crawl& c) {
   Results out;
   std::vector<std::string> idx(c.indexable().begin(), c.indexable().end());
@@ -223,15 +239,15 @@ Results run(Crawl& c) {
   scan_check("HT-004", invalid);
   scan_check("HT-005", head_missing);
   scan_check("HT-006", no_body);
-  doc("HT-007", all, userscale);
-  doc("HT-008", all, maxscale);
-  doc("HT-009", all, many_viewports);
-  doc("HT-010", idx, no_viewport);
-  doc("HT-011", all, no_width);
-  doc("HT-012", all, fixed_width);
-  doc("HT-013", all, no_initial);
-  doc("HT-014", all, init);
-  doc("HT-015", all, minscale);
+  doc("HT-007", all, viewport_check(c, userscale));
+  doc("HT-008", all, viewport_check(c, maxscale));
+  doc("HT-009", all, viewport_check(c, many_viewports));
+  doc("HT-010", idx, viewport_check(c, no_viewport));
+  doc("HT-011", all, viewport_check(c, no_width));
+  doc("HT-012", all, viewport_check(c, fixed_width));
+  doc("HT-013", all, viewport_check(c, no_initial));
+  doc("HT-014", all, viewport_check(c, init));
+  doc("HT-015", all, viewport_check(c, minscale));
   doc("HT-017", all, lang_missing(c));
   doc("HT-018", all, stray_li);
   doc("HT-019", all, list_kids);

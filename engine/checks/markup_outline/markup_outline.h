@@ -52,16 +52,25 @@ Answer outline_broken(const std::string& u, const Scan& s);    // HT-034
 Answer before_html(const std::string& u, const Scan& s);       // HT-035
 Answer doctype(const std::string& u, const Scan& s);           // HT-036
 
+// A page's viewport as the viewport checks read it, worked out once per
+// page: viewports(d), vp(d) and is_amp(d).
+struct Viewport {
+  std::vector<std::string> contents;
+  std::optional<std::map<std::string, std::string>> settings;
+  bool amp = false;
+};
+Viewport view(const Doc& d);
+
 // Viewport predicates.
-Answer userscale(const std::string& u, const Doc* d);       // HT-007
-Answer maxscale(const std::string& u, const Doc* d);        // HT-008
-Answer many_viewports(const std::string& u, const Doc* d);  // HT-009
-Answer no_viewport(const std::string& u, const Doc* d);     // HT-010
-Answer no_width(const std::string& u, const Doc* d);        // HT-011
-Answer fixed_width(const std::string& u, const Doc* d);     // HT-012
-Answer no_initial(const std::string& u, const Doc* d);      // HT-013
-Answer init(const std::string& u, const Doc* d);            // HT-014
-Answer minscale(const std::string& u, const Doc* d);        // HT-015
+Answer userscale(const Viewport& v);       // HT-007
+Answer maxscale(const Viewport& v);        // HT-008
+Answer many_viewports(const Viewport& v);  // HT-009
+Answer no_viewport(const Viewport& v);     // HT-010
+Answer no_width(const Viewport& v);        // HT-011
+Answer fixed_width(const Viewport& v);     // HT-012
+Answer no_initial(const Viewport& v);      // HT-013
+Answer init(const Viewport& v);            // HT-014
+Answer minscale(const Viewport& v);        // HT-015
 
 // Lists, tables and markup.
 Answer stray_li(const std::string& u, const Doc* d);       // HT-018

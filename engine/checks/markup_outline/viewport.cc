@@ -17,9 +17,21 @@ using Settings = std::map<std::string, std::string>;
 const Regex SEPARATORS("[,;]");
 const Regex FIXED_WIDTH(R"(\d+(\.\d+)?(px)?)");
 
-Settings settings_of(const Doc* d) {
-  auto v = vp(*d);
-  return v ? *v : Settings{};
+const Settings& settings_of(const Viewport& v) {
+  static const Settings kNone;
+  return v.settings ? *v.settings : kNone;
+}
+
+Settings settings_from(const std::string& content) {
+  Settings out;
+  for (const auto& piece : SEPARATORS.split(content)) {
+    auto eq = piece.find('=');
+    std::string key = strip(piece.substr(0, eq));
+    std::string value = eq == std::string::npos ? "" : strip(piece.substr(eq + 1));
+    if (key.empty()) continue;
+    out[lower(key)] = lower(value);
+  }
+  return out;
 }
 
 const std::string* setting(const Settings& s, const std::string& key) {
@@ -59,15 +71,15 @@ std::vector<std::string> viewports(const Doc& d) {
 std::optional<Settings> vp(const Doc& d) {
   auto all = viewports(d);
   if (all.empty()) return std::nullopt;
-  Settings out;
-  for (const auto& piece : SEPARATORS.split(all.front())) {
-    auto eq = piece.find('=');
-    std::string key = strip(piece.substr(0, eq));
-    std::string value = eq == std::string::npos ? "" : strip(piece.substr(eq + 1));
-    if (key.empty()) continue;
-    out[lower(key)] = lower(value);
-  }
-  return out;
+  return settings_from(all.front());
+}
+
+Viewport view(const Doc& d) {
+  Viewport v;
+  v.contents = viewports(d);
+  if (!v.contents.empty()) v.settings = settings_from(v.contents.front());
+  v.amp = is_amp(d);
+  return v;
 }
 
 std::optional<double> read_number(std::string_view text) {
@@ -103,46 +115,44 @@ std::optional<double> read_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-Answer userscale(const std::string&, const Doc* d) {
-  auto s = settings_of(d);
-  const std::string* v = setting(s, "user-scalable");
-  if (!v || (*v != "no" && *v != "0")) return {};
-  return "user-scalable=" + *v;
+Answer userscale(const Viewport& v) {
+  const std::string* x = setting(settings_of(v), "user-scalable");
+  if (!x || (*x != "no" && *x != "0")) return {};
+  return "user-scalable=" + *x;
 }
 
-Answer maxscale(const std::string&, const Doc* d) {
-  auto s = settings_of(d);
-  const std::string* v = setting(s, "maximum-scale");
-  if (!v) return {};
-  auto n = read_number(*v);
-  if (!n) return "maximum-scale=" + *v + " is not a number";
-  if (*n < 2) return "maximum-scale=" + *v;
-  if (*n < 5)
-    return Answer::review("maximum-scale=" + *v + " (zoom limited below 5x: axe best practice)");
+Answer maxscale(const Viewport& v) {
+  const std::string* x = setting(settings_of(v), "maximum-scale");
+  if (!x) return {};
+  auto n = read_number(*x);
+  if (!n) return "maximum-scale=" + *x + " is not a number";
+  if (*n < 2) return "maximum-scale=" + *x;
+  if (*n < 5) {
+    return Answer::review("maximum-scale=" + *x + " (zoom limited below 5x: axe best practice)");
+  }
   return {};
 }
 
-Answer many_viewports(const std::string&, const Doc* d) {
-  auto n = viewports(*d).size();
+Answer many_viewports(const Viewport& v) {
+  auto n = v.contents.size();
   if (n < 2) return {};
   return std::to_string(n) + " viewport meta tags";
 }
 
-Answer no_viewport(const std::string&, const Doc* d) {
-  for (const auto& c : viewports(*d)) {
+Answer no_viewport(const Viewport& v) {
+  for (const auto& c : v.contents) {
     if (c.find("width=") != std::string::npos) return {};
   }
   return "no viewport meta with width=";
 }
 
-Answer no_width(const std::string& u, const Doc* d) {
-  if (viewports(*d).empty()) return {};
-  return no_viewport(u, d).kind == Answer::Kind::pass ? Answer()
-                                                      : Answer("viewport without width=");
+Answer no_width(const Viewport& v) {
+  if (v.contents.empty() || no_viewport(v).kind == Answer::Kind::pass) return {};
+  return "viewport without width=";
 }
 
-Answer fixed_width(const std::string&, const Doc* d) {
-  auto s = settings_of(d);
+Answer fixed_width(const Viewport& v) {
+  const Settings& s = settings_of(v);
   if (s.empty()) return {};
   const std::string* w = setting(s, "width");
   std::string width = w ? *w : "";
@@ -150,28 +160,25 @@ Answer fixed_width(const std::string&, const Doc* d) {
   return "viewport width=" + width;
 }
 
-Answer no_initial(const std::string&, const Doc* d) {
-  auto v = vp(*d);
-  if (!v || v->count("initial-scale")) return {};
+Answer no_initial(const Viewport& v) {
+  if (!v.settings || v.settings->count("initial-scale")) return {};
   return "viewport without initial-scale";
 }
 
-Answer init(const std::string&, const Doc* d) {
-  auto s = settings_of(d);
-  const std::string* v = setting(s, "initial-scale");
-  if (!v) return {};
-  auto n = read_number(*v);
-  if (!n) return "initial-scale=" + *v + " is not a number";
-  if (*n < 1) return "initial-scale=" + *v + " (below 1)";
-  if (*n > 1) return Answer::review("initial-scale=" + *v + " (above 1: the page opens zoomed in)");
+Answer init(const Viewport& v) {
+  const std::string* x = setting(settings_of(v), "initial-scale");
+  if (!x) return {};
+  auto n = read_number(*x);
+  if (!n) return "initial-scale=" + *x + " is not a number";
+  if (*n < 1) return "initial-scale=" + *x + " (below 1)";
+  if (*n > 1) return Answer::review("initial-scale=" + *x + " (above 1: the page opens zoomed in)");
   return {};
 }
 
-Answer minscale(const std::string&, const Doc* d) {
-  auto s = settings_of(d);
-  const std::string* v = setting(s, "minimum-scale");
-  if (!v || is_amp(*d)) return {};
-  return "minimum-scale=" + *v + " on a page that is not AMP";
+Answer minscale(const Viewport& v) {
+  const std::string* x = setting(settings_of(v), "minimum-scale");
+  if (!x || v.amp) return {};
+  return "minimum-scale=" + *x + " on a page that is not AMP";
 }
 
 bool is_amp(const Doc& d) {

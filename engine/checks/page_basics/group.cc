@@ -133,10 +133,10 @@ Results run(Crawl& c) {
   doc("ON-043", all, alt_in_h1());
   doc("ON-048", idx, og_req(r));
   doc("ON-049", idx, counted(r, ratio(r)), {WORDS_NEED});
-  doc("ON-050", idx, card());
+  doc("ON-050", idx, card(r));
   doc("ON-051", idx, emoji(r));
-  doc("ON-052", idx, og_long());
-  doc("ON-053", idx, x_long());
+  doc("ON-052", idx, og_long(r));
+  doc("ON-053", idx, x_long(r));
   doc("CO-037", idx, shown(r, counted(r, very_long(r))), {WORDS_NEED});
   doc("CO-042", idx, decor(r));
   doc("ON-055", all, og_url(r));
@@ -255,7 +255,32 @@ PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only
 }
 
 const Heads& heads(Crawl& c, const std::string& u, const Doc& d) {
-  return cached<Heads>(c, u, d, "heads", [&] { return Heads{titles(d), descs(d), h1s(d)}; });
+  return cached<Heads>(c, u, d, "heads", [&] {
+    Heads h;
+    h.titles = titles(d);
+    h.h1s = h1s(d);
+    for (const auto& m : d.root().xpath("//meta[@name or @property]")) {
+      if (m.has_attr("name"))
+        h.names[ascii_lower(strip(m.get("name")))].push_back(m.get("content"));
+      if (m.has_attr("property")) {
+        h.props[ascii_lower(strip(m.get("property")))].push_back(m.get("content"));
+      }
+    }
+    h.descs = h.meta("description");
+    return h;
+  });
+}
+
+const std::vector<std::string>& Heads::meta(const std::string& name) const {
+  static const std::vector<std::string> kNone;
+  auto it = names.find(ascii_lower(name));
+  return it == names.end() ? kNone : it->second;
+}
+
+const std::vector<std::string>& Heads::prop(const std::string& property) const {
+  static const std::vector<std::string> kNone;
+  auto it = props.find(ascii_lower(property));
+  return it == props.end() ? kNone : it->second;
 }
 
 std::size_t length(std::string_view s) {

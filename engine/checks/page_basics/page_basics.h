@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,28 +58,33 @@ struct PageText {
 };
 PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only);
 
-// titles(d), descs(d) and h1s(d), read once per page visit.
+// titles(d), descs(d) and h1s(d), and the content values of the meta
+// elements by name (as meta(d, name) gives them) and by property (as
+// prop(d, property)), read once per page visit.
 struct Heads {
   std::vector<std::string> titles, descs, h1s;
+  std::map<std::string, std::vector<std::string>> names, props;
+  const std::vector<std::string>& meta(const std::string& name) const;
+  const std::vector<std::string>& prop(const std::string& property) const;
 };
 const Heads& heads(Crawl& c, const std::string& u, const Doc& d);
 
 // The predicates, by check id (those made by `run` itself are in group.cc).
 // Titles, descriptions and text style:
-DocPredicate no_title();           // ON-036
-DocPredicate empty_title(RunPtr);        // ON-035
-DocPredicate long_title(RunPtr);   // ON-037
-DocPredicate short_title(RunPtr);  // ON-038
-DocPredicate many_titles(RunPtr);        // ON-027
-DocPredicate no_desc(RunPtr);            // ON-018
-DocPredicate empty_desc(RunPtr);         // ON-017
-DocPredicate long_desc(RunPtr);    // ON-019
-DocPredicate short_desc(RunPtr);   // ON-020
-DocPredicate many_descs(RunPtr);         // ON-025
-DocPredicate same_title_desc(RunPtr);    // ON-034
-DocPredicate emoji(RunPtr);              // ON-051
-DocPredicate decor(RunPtr);              // CO-042
-DocPredicate desc_repeats_h1(RunPtr);    // ON-054
+DocPredicate no_title();               // ON-036
+DocPredicate empty_title(RunPtr);      // ON-035
+DocPredicate long_title(RunPtr);       // ON-037
+DocPredicate short_title(RunPtr);      // ON-038
+DocPredicate many_titles(RunPtr);      // ON-027
+DocPredicate no_desc(RunPtr);          // ON-018
+DocPredicate empty_desc(RunPtr);       // ON-017
+DocPredicate long_desc(RunPtr);        // ON-019
+DocPredicate short_desc(RunPtr);       // ON-020
+DocPredicate many_descs(RunPtr);       // ON-025
+DocPredicate same_title_desc(RunPtr);  // ON-034
+DocPredicate emoji(RunPtr);            // ON-051
+DocPredicate decor(RunPtr);            // CO-042
+DocPredicate desc_repeats_h1(RunPtr);  // ON-054
 // Headings and images:
 DocPredicate no_h1(RunPtr);            // ON-004
 DocPredicate nameless_h1();            // ON-003 (wrapped in shown)
@@ -98,11 +104,11 @@ DocPredicate band(RunPtr, double lo, double hi);  // ON-031, ON-032 (wrapped in 
 DocPredicate ratio(RunPtr);                       // ON-049 (wrapped in counted)
 DocPredicate very_long(RunPtr);                   // CO-037 (wrapped in shown, counted)
 // Social cards:
-DocPredicate og_req(RunPtr);  // ON-048
-DocPredicate card();          // ON-050
-DocPredicate og_long();       // ON-052
-DocPredicate x_long();        // ON-053
-DocPredicate og_url(RunPtr);  // ON-055
+DocPredicate og_req(RunPtr);   // ON-048
+DocPredicate card(RunPtr);     // ON-050
+DocPredicate og_long(RunPtr);  // ON-052
+DocPredicate x_long(RunPtr);   // ON-053
+DocPredicate og_url(RunPtr);   // ON-055
 // Dated content:
 DocPredicate past_year(RunPtr);  // ON-056
 DocPredicate ended(RunPtr);      // ON-057

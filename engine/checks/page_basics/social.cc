@@ -42,9 +42,10 @@ std::string too_long(const std::vector<std::tuple<std::string, std::string, std:
 DocPredicate og_req(RunPtr r) {
   static const std::vector<std::string> OG4 = {"og:title", "og:type", "og:image", "og:url"};
   return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
     std::vector<std::string> missing;
     for (const auto& p : OG4) {
-      if (!present(prop(*d, p))) missing.push_back(p);
+      if (!present(h.prop(p))) missing.push_back(p);
     }
     if (!missing.empty()) return "missing or empty: " + join(missing);
     const Response* resp = r->c.response(u);
@@ -59,11 +60,12 @@ DocPredicate og_req(RunPtr r) {
   };
 }
 
-DocPredicate card() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    if (present(meta(*d, "twitter:card"))) return {};
+DocPredicate card(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    if (present(h.meta("twitter:card"))) return {};
     for (const char* p : {"og:title", "og:description", "og:image"}) {
-      if (!present(prop(*d, p))) {
+      if (!present(h.prop(p))) {
         return "no twitter:card and no complete Open Graph title, description and image";
       }
     }
@@ -71,23 +73,26 @@ DocPredicate card() {
   };
 }
 
-DocPredicate og_long() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    return too_long({{"og:title", single(prop(*d, "og:title")), 60},
-                     {"og:description", single(prop(*d, "og:description")), 65}});
+DocPredicate og_long(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    return too_long({{"og:title", single(h.prop("og:title")), 60},
+                     {"og:description", single(h.prop("og:description")), 65}});
   };
 }
 
-DocPredicate x_long() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    return too_long({{"twitter:title", single(meta(*d, "twitter:title")), 70},
-                     {"twitter:description", single(meta(*d, "twitter:description")), 200}});
+DocPredicate x_long(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    return too_long({{"twitter:title", single(h.meta("twitter:title")), 70},
+                     {"twitter:description", single(h.meta("twitter:description")), 200}});
   };
 }
 
 DocPredicate og_url(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    std::string value = single(prop(*d, "og:url"));
+    const Heads& h = heads(r->c, u, *d);
+    std::string value = single(h.prop("og:url"));
     if (value.empty()) return {};
     std::vector<LinkEntry> links;
     if (r->c.has_headers()) links = r->c.link_header(u, "canonical");

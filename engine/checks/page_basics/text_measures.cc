@@ -71,7 +71,8 @@ std::optional<double> flesch(std::string_view text) {
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '.' && text[i] != '!' && text[i] != '?') continue;
     if (i > start && !words(text.substr(start, i - start)).empty()) ++S;
-    while (i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == '!' || text[i + 1] == '?')) ++i;
+    while (i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == '!' || text[i + 1] == '?'))
+      ++i;
     start = i + 1;
   }
   if (S < 1) S = 1;
@@ -92,7 +93,8 @@ bool english_text(std::string_view text) {
 bool unspaced(std::string_view text) {
   std::string_view head = prefix(text, 5000);
   // ASCII holds no character of those scripts.
-  if (std::all_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (std::all_of(head.begin(), head.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return false;
   }
   std::u32string t = to_u32(head);
