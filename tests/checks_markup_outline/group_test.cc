@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "checks/base/checks_base.h"
+#include "checks/markup_outline/markup_outline.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
@@ -219,3 +220,49 @@ TEST(MarkupOutline, AnswersEveryIdOnce) {
 
 }  // namespace
 }  // namespace zelto::checks
+
+namespace zelto::checks::markup_outline {
+namespace {
+
+ScanEvent ev(std::string tag, std::string place, Attrs attrs = {}, bool noscript = false) {
+  return ScanEvent{std::move(tag), std::move(attrs), std::move(place), noscript};
+}
+
+// The scan predicates over hand-made scan records, where a page would need
+// a parser's help to show the case.
+TEST(ScanPredicates, Table) {
+  Scan flagged;
+  flagged.events = {ev("link", "head", {}, true), ev("img", "head", {}, true),
+                    ev("iframe", "head", {}, true)};
+  EXPECT_EQ(noscript_content("u", flagged).evidence, "<noscript> in <head> holds <img>");
+
+  Scan moved;
+  moved.closed_by = "<body>";
+  moved.head_end_after_close = true;
+  moved.events = {ev("title", "body"), ev("meta", "body", {{"name", "description"}}),
+                  ev("meta", "body", {{"name", "author"}})};  // not a head element for search
+  EXPECT_EQ(invalid("u", moved).evidence, "");                // a <body> tag may end the head
+  moved.closed_by = "<div>";
+  EXPECT_EQ(invalid("u", moved).evidence, "head ended by <div> before meta, title");
+  moved.head_end_after_close = false;
+  EXPECT_EQ(invalid("u", moved).evidence, "");
+
+  Scan metas;
+  metas.events = {ev("meta", "body", {{"charset", ""}}), ev("meta", "body", {{"name", ""}}),
+                  ev("meta", "after-head", {{"property", "og:title"}}),
+                  ev("link", "after-head", {{"rel", "Canonical"}, {"href", "/"}})};
+  EXPECT_EQ(outside_seo(metas), (std::vector<std::string>{"link[rel=canonical]", "meta"}));
+  metas.closed_by = "<img> inside <noscript>";
+  EXPECT_TRUE(outside_seo(metas).empty());
+  EXPECT_EQ(outline_broken("u", metas).evidence, "");
+  EXPECT_EQ(outline_broken("u", Scan{}).evidence, "no <html>, <head> or <body> could be built");
+
+  Scan robots;
+  robots.events = {ev("meta", "head", {{"name", "robots"}, {"content", "noindex"}})};
+  EXPECT_EQ(robots_outside("u", robots).evidence, "");
+  robots.events.push_back(ev("meta", "body", {{"name", "ROBOTS"}, {"content", "noarchive"}}));
+  EXPECT_EQ(robots_outside("u", robots).evidence, "meta robots outside <head>");
+}
+
+}  // namespace
+}  // namespace zelto::checks::markup_outline

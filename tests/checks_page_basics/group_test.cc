@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 
+#include "core/sqlite.h"
 #include "group_fixture.h"
+#include "zelto_checks/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {
 
+namespace fs = std::filesystem;
 using zelto::testing::StoredCrawl;
 using zelto::testing::StoredPage;
 
@@ -326,6 +329,31 @@ TEST(PageBasicsRun, FieldsJudgeTitlesWithoutADocument) {
   EXPECT_EQ(j.evidence("ON-037", O + "/"), "title 61 characters");
   EXPECT_EQ(j.evidence("ON-002", O + "/"), "H1 1 words");
   EXPECT_EQ(j.by_id.at("ON-036").not_checkable, 1);
+}
+
+}  // namespace
+}  // namespace zelto::checks
+
+namespace zelto::checks {
+namespace {
+
+// Through the audit's main run with the engine's groups and the shipped
+// definitions: the level the user sees for a title over 60 characters.
+TEST(PageBasicsAudit, ALongTitleIsAdvisory) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("<title>" + n_chars(60) + "</title>", "")});
+  s.page({.url = O + "/long", .html = page("<title>" + n_chars(61) + "</title>", "")});
+  s.save();
+  const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
+  main_run({.run = s.run, .list = app / "checks.json", .folder = app});
+  sql::Db db(s.run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto rows = db.query("SELECT url, evidence, severity FROM findings WHERE check_id='ON-037'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].as_text(), O + "/long");
+  EXPECT_EQ(rows[0][1].as_text(), "title 61 characters");
+  EXPECT_EQ(rows[0][2].as_text(), "advisory");
+  EXPECT_EQ(db.scalar("SELECT grp FROM checks_run WHERE check_id='ON-037'").as_text(),
+            "page_basics");
 }
 
 }  // namespace
