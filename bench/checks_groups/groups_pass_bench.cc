@@ -2,7 +2,7 @@
 // document structure groups against the floor (a group that only has each
 // page read, parsed and scanned). Each run happens in a child process, so
 // its peak RSS is its own; the counters give both and their ratios to the
-// floor measured in the same run.
+// floor measured in the same run (the fastest of three runs of each).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -160,13 +160,19 @@ Measure audit_in_child(const fs::path& folder) {
 
 void BM_GroupsAgainstFloor(benchmark::State& state) {
   site();  // built once, before timing
+  // The fastest of the runs of each, so that other work on the machine
+  // weighs on neither side of the ratio.
   Measure floor, groups, basics, outline;
+  auto best = [](Measure& keep, const Measure& m) {
+    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
+  };
   for (auto _ : state) {
-    floor = audit_in_child(site().floor);
-    groups = audit_in_child(site().groups);
-    basics = audit_in_child(site().basics);
-    outline = audit_in_child(site().outline);
-    state.SetIterationTime(groups.seconds);
+    best(floor, audit_in_child(site().floor));
+    Measure g = audit_in_child(site().groups);
+    best(groups, g);
+    best(basics, audit_in_child(site().basics));
+    best(outline, audit_in_child(site().outline));
+    state.SetIterationTime(g.seconds);
   }
   state.counters["page_basics_s"] = basics.seconds;
   state.counters["markup_outline_s"] = outline.seconds;

@@ -171,6 +171,8 @@ void Crawl::drop(const std::string& url) {
 
 Crawl::PageSlot& Crawl::slot(const std::string& url) {
   if (slot_.url != url) {
+    // What the cache holds was worked out from the page data let go here.
+    if (!slot_.url.empty()) page_cache.clear();
     slot_ = PageSlot{};
     slot_.url = url;
   }

@@ -27,8 +27,9 @@
 //    the first time it is asked (indexable() asks it of every page).
 //  - noindex(u): noindex in the stored meta robots, or in an X-Robots-Tag
 //    value for all agents or for googlebot ("otherbot: noindex" is not).
-//  - page_cache is emptied by drop(), so an entry lives while one page is
-//    judged by every check.
+//  - page_cache is emptied by drop() and whenever page data of another
+//    page is read, so an entry lives while one page is judged by every
+//    check and may hold handles into that page's documents.
 //  - rendered(): URLs whose row in `rendered` has the state "rendered";
 //    rendered_here(u) parses that row's body (the same document while the
 //    page is judged), nullptr when the page was not rendered; audited():

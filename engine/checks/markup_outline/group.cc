@@ -221,6 +221,18 @@ DocPredicate viewport_check(Crawl& c, Answer (*fn)(const Viewport&)) {
   };
 }
 
+// A predicate over the page's elements, read once per page visit.
+DocPredicate element_check(Crawl& c, Answer (*fn)(const Doc&, const Elements&)) {
+  return [&c, fn](const std::string& u, const Doc* d) -> Answer {
+    const std::string key = "markup_outline.elements|" + u;
+    auto it = c.page_cache.find(key);
+    if (it == c.page_cache.end()) {
+      it = c.page_cache.emplace(key, std::make_shared<const Elements>(elements(*d))).first;
+    }
+    return fn(*d, *std::any_cast<std::shared_ptr<const Elements>>(it->second));
+  };
+}
+
 Results run(Crawl& c) {
   Results out;
   std::vector<std::string> idx(c.indexable().begin(), c.indexable().end());
@@ -249,22 +261,22 @@ Results run(Crawl& c) {
   doc("HT-014", all, viewport_check(c, init));
   doc("HT-015", all, viewport_check(c, minscale));
   doc("HT-017", all, lang_missing(c));
-  doc("HT-018", all, stray_li);
-  doc("HT-019", all, list_kids);
-  doc("HT-020", all, hidden_body);
-  doc("HT-021", all, blink);
-  doc("HT-024", all, marquee);
+  doc("HT-018", all, element_check(c, stray_li));
+  doc("HT-019", all, element_check(c, list_kids));
+  doc("HT-020", all, element_check(c, hidden_body));
+  doc("HT-021", all, element_check(c, blink));
+  doc("HT-024", all, element_check(c, marquee));
   doc("HT-022", all, lang_invalid(c));
   doc("HT-023", all, xml_lang(c));
-  doc("HT-025", all, headers_attr);
-  doc("HT-026", all, header_only);
-  doc("HT-030", all, big_table);
+  doc("HT-025", all, element_check(c, headers_attr));
+  doc("HT-026", all, element_check(c, header_only));
+  doc("HT-030", all, element_check(c, big_table));
   scan_check("HT-034", outline_broken);
   scan_check("HT-035", before_html);
   scan_check("HT-036", doctype);
   doc("HT-037", all, frames(c), "raw HTML, or the rendered HTML when the crawl rendered the page");
-  doc("HT-040", all, obsolete_tags);
-  doc("HT-042", all, empty_src);
+  doc("HT-040", all, element_check(c, obsolete_tags));
+  doc("HT-042", all, element_check(c, empty_src));
   store(out, "HT-041", favicon(c));
   return out;
 }

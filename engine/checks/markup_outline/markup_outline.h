@@ -72,16 +72,24 @@ Answer no_initial(const Viewport& v);      // HT-013
 Answer init(const Viewport& v);            // HT-014
 Answer minscale(const Viewport& v);        // HT-015
 
+// Every element of a page in document order, read once per page for the
+// checks below, which would each walk the whole tree again otherwise.
+struct Elements {
+  std::vector<Node> all;
+  std::set<std::string> tags;
+};
+Elements elements(const Doc& d);
+
 // Lists, tables and markup.
-Answer stray_li(const std::string& u, const Doc* d);       // HT-018
-Answer list_kids(const std::string& u, const Doc* d);      // HT-019
-Answer hidden_body(const std::string& u, const Doc* d);    // HT-020
-Answer blink(const std::string& u, const Doc* d);          // HT-021
-Answer marquee(const std::string& u, const Doc* d);        // HT-024
-Answer headers_attr(const std::string& u, const Doc* d);   // HT-025
-Answer header_only(const std::string& u, const Doc* d);    // HT-026
-Answer big_table(const std::string& u, const Doc* d);      // HT-030
-Answer obsolete_tags(const std::string& u, const Doc* d);  // HT-040
-Answer empty_src(const std::string& u, const Doc* d);      // HT-042
+Answer stray_li(const Doc& d, const Elements& e);       // HT-018
+Answer list_kids(const Doc& d, const Elements& e);      // HT-019
+Answer hidden_body(const Doc& d, const Elements& e);    // HT-020
+Answer blink(const Doc& d, const Elements& e);          // HT-021
+Answer marquee(const Doc& d, const Elements& e);        // HT-024
+Answer headers_attr(const Doc& d, const Elements& e);   // HT-025
+Answer header_only(const Doc& d, const Elements& e);    // HT-026
+Answer big_table(const Doc& d, const Elements& e);      // HT-030
+Answer obsolete_tags(const Doc& d, const Elements& e);  // HT-040
+Answer empty_src(const Doc& d, const Elements& e);      // HT-042
 
 }  // namespace zelto::checks::markup_outline

@@ -16,10 +16,15 @@ bool blank(const char* s) {
   return !s || strip(s).empty();
 }
 
-std::string count_of(const Doc* d, const std::string& tag, const std::string& label) {
-  auto n = d->root().iter(tag).size();
-  return n ? std::to_string(n) + " " + label : "";
+std::string count_of(const Elements& e, const std::string& tag, const std::string& label) {
+  if (!e.tags.count(tag)) return "";
+  auto n =
+      std::count_if(e.all.begin(), e.all.end(), [&](const Node& el) { return el.tag() == tag; });
+  return std::to_string(n) + " " + label;
 }
+
+const std::set<std::string> SRC_TAGS = {"img",   "script", "iframe", "source", "video",
+                                        "audio", "embed",  "track",  "input"};
 
 }  // namespace
 
@@ -29,9 +34,18 @@ const std::set<std::string> OBSOLETE = {
     "marquee",   "menuitem", "multicol", "nextid",   "nobr",    "noembed", "noframes",
     "plaintext", "rb",       "rtc",      "spacer",   "strike",  "tt",      "xmp"};
 
-Answer stray_li(const std::string&, const Doc* d) {
+Elements elements(const Doc& d) {
+  Elements e;
+  e.all = d.root().iter();
+  for (const auto& el : e.all) e.tags.insert(el.tag());
+  return e;
+}
+
+Answer stray_li(const Doc&, const Elements& e) {
+  if (!e.tags.count("li")) return {};
   std::size_t n = 0;
-  for (const auto& li : d->root().iter("li")) {
+  for (const auto& li : e.all) {
+    if (li.tag() != "li") continue;
     Node p = li.parent();
     if (!p) {
       ++n;
@@ -44,8 +58,11 @@ Answer stray_li(const std::string&, const Doc* d) {
   return std::to_string(n) + " <li> outside ul, ol or menu";
 }
 
-Answer list_kids(const std::string&, const Doc* d) {
-  for (const auto& list : d->root().xpath("//ul | //ol")) {
+Answer list_kids(const Doc&, const Elements& e) {
+  if (!e.tags.count("ul") && !e.tags.count("ol")) return {};
+  for (const auto& list : e.all) {
+    std::string tag = list.tag();
+    if (tag != "ul" && tag != "ol") continue;
     auto role = list.attr("role");
     if (role && *role != "list") continue;
     std::string stray;
@@ -64,19 +81,24 @@ Answer list_kids(const std::string&, const Doc* d) {
   return {};
 }
 
-Answer hidden_body(const std::string&, const Doc* d) {
-  return d->root().xpath("//body[@aria-hidden='true']").empty() ? "" : "aria-hidden=true on <body>";
+Answer hidden_body(const Doc&, const Elements& e) {
+  for (const auto& el : e.all) {
+    if (el.tag() == "body" && el.attr("aria-hidden") == "true") return "aria-hidden=true on <body>";
+  }
+  return {};
 }
 
-Answer blink(const std::string&, const Doc* d) {
-  return count_of(d, "blink", "<blink> elements");
+Answer blink(const Doc&, const Elements& e) {
+  return count_of(e, "blink", "<blink> elements");
 }
 
-Answer marquee(const std::string&, const Doc* d) {
-  return count_of(d, "marquee", "<marquee> elements");
+Answer marquee(const Doc&, const Elements& e) {
+  return count_of(e, "marquee", "<marquee> elements");
 }
 
-Answer headers_attr(const std::string&, const Doc* d) {
+Answer headers_attr(const Doc& doc, const Elements& e) {
+  if (!e.tags.count("table")) return {};
+  const Doc* d = &doc;
   for (const auto& table : d->root().xpath("//table")) {
     auto ids = table.xpath_strings(".//*[@id]/@id");
     std::set<std::string> known(ids.begin(), ids.end());
@@ -91,7 +113,9 @@ Answer headers_attr(const std::string&, const Doc* d) {
   return {};
 }
 
-Answer header_only(const std::string&, const Doc* d) {
+Answer header_only(const Doc& doc, const Elements& e) {
+  if (!e.tags.count("table")) return {};
+  const Doc* d = &doc;
   for (const auto& t :
        d->root().xpath("//table[not(@role='presentation') and not(@role='none')]")) {
     if (!t.xpath(".//th").empty() && t.xpath(".//td").empty()) {
@@ -101,7 +125,9 @@ Answer header_only(const std::string&, const Doc* d) {
   return {};
 }
 
-Answer big_table(const std::string&, const Doc* d) {
+Answer big_table(const Doc& doc, const Elements& e) {
+  if (!e.tags.count("table")) return {};
+  const Doc* d = &doc;
   for (const auto& t :
        d->root().xpath("//table[not(@role='presentation') and not(@role='none')][not(.//table) and "
                        "not(ancestor::table)][not(.//form)]")) {
@@ -120,29 +146,30 @@ Answer big_table(const std::string&, const Doc* d) {
   return {};
 }
 
-Answer obsolete_tags(const std::string&, const Doc* d) {
+Answer obsolete_tags(const Doc&, const Elements& e) {
   std::set<std::string> found;
-  for (const auto& el : d->root().iter()) {
-    std::string tag = el.tag();
+  for (const auto& tag : e.tags) {
     if (OBSOLETE.count(tag)) found.insert(tag);
   }
   if (found.empty()) return {};
-  std::string e = "obsolete elements: ";
+  std::string out = "obsolete elements: ";
   bool first = true;
   for (const auto& t : found) {
-    e += (first ? "" : ", ") + t;
+    out += (first ? "" : ", ") + t;
     first = false;
   }
-  return e;
+  return out;
 }
 
-Answer empty_src(const std::string&, const Doc* d) {
+// The elements of "//img[@src] | //script[@src] | //iframe[@src] |
+// //source[@src] | //video[@src] | //audio[@src] | //embed[@src] |
+// //track[@src] | //input[@src]", in document order.
+Answer empty_src(const Doc&, const Elements& e) {
   std::size_t n = 0;
   std::string first;
-  for (const auto& el : d->root().xpath(
-           "//img[@src] | //script[@src] | //iframe[@src] | //source[@src] | //video[@src] | "
-           "//audio[@src] | //embed[@src] | //track[@src] | //input[@src]")) {
-    if (!strip(el.get("src")).empty()) continue;
+  for (const auto& el : e.all) {
+    auto src = el.attr("src");
+    if (!src || !SRC_TAGS.count(el.tag()) || !strip(*src).empty()) continue;
     if (n++ == 0) first = el.tag();
   }
   if (n == 0) return {};

@@ -99,7 +99,7 @@ Results run(Crawl& c) {
   const auto& idx = r->idx;
   const auto& all = r->allhtml;
 
-  doc("ON-036", idx, no_title());
+  doc("ON-036", idx, no_title(r));
   doc("ON-035", idx, empty_title(r));
   doc("ON-037", idx, long_title(r), fields);
   doc("ON-038", idx, short_title(r), fields);
@@ -110,16 +110,16 @@ Results run(Crawl& c) {
   doc("ON-020", idx, short_desc(r), fields);
   doc("ON-025", all, many_descs(r));
   doc("ON-004", idx, no_h1(r), {RAW_OR_RENDERED});
-  doc("ON-003", all, shown(r, nameless_h1()), {RAW_OR_RENDERED});
+  doc("ON-003", all, shown(r, nameless_h1(r)), {RAW_OR_RENDERED});
   doc("ON-001", idx, long_h1(r), fields);
   doc("ON-002", idx, counted(r, short_h1(r)), {"raw HTML" + UNSPACED_NOTE, true});
-  doc("ON-024", idx, first_not_title());
-  doc("ON-014", idx, no_alt());
-  doc("ON-005", all, long_h2());
-  doc("ON-007", all, nameless_h2());
+  doc("ON-024", idx, first_not_title(r));
+  doc("ON-014", idx, no_alt(r));
+  doc("ON-005", all, long_h2(r));
+  doc("ON-007", all, nameless_h2(r));
   doc("ON-008", idx, shown(r, counted(r, long_page_no_h2(r))), {WORDS_NEED});
   doc("ON-012", all, empty(r), {RAW_OR_RENDERED});
-  doc("ON-013", all, long_alt());
+  doc("ON-013", all, long_alt(r));
   doc("ON-016", idx, shown(r, counted(r, low_content(r))), {WORDS_NEED});
   doc("ON-031", idx, english(r, band(r, 30, 50)), {FLESCH_BASIS});
   doc("ON-032", idx, english(r, band(r, -1000, 30)), {FLESCH_BASIS});
@@ -130,7 +130,7 @@ Results run(Crawl& c) {
   store(out, "ON-045", *find(out, "ON-040"));
   store(out, "ON-041", outside(r, is_title, "title element"));
   store(out, "ON-046", *find(out, "ON-041"));
-  doc("ON-043", all, alt_in_h1());
+  doc("ON-043", all, alt_in_h1(r));
   doc("ON-048", idx, og_req(r));
   doc("ON-049", idx, counted(r, ratio(r)), {WORDS_NEED});
   doc("ON-050", idx, card(r));
@@ -259,6 +259,12 @@ const Heads& heads(Crawl& c, const std::string& u, const Doc& d) {
     Heads h;
     h.titles = titles(d);
     h.h1s = h1s(d);
+    for (const auto& el : d.root().iter()) {
+      std::string tag = el.tag();
+      if (tag == "h1") h.h1.push_back(el);
+      if (tag == "h2") h.h2.push_back(el);
+      if (tag == "img") h.img.push_back(el);
+    }
     for (const auto& m : d.root().xpath("//meta[@name or @property]")) {
       if (m.has_attr("name"))
         h.names[ascii_lower(strip(m.get("name")))].push_back(m.get("content"));

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t LONG_PAGE = 1000;
 
-const std::string named_img =
-    "[not(ancestor::noscript)][not(normalize-space(@aria-label)) and not(@aria-labelledby) and "
-    "not(normalize-space(@title))]";
-
 // An element's text with white space collapsed: a heading of blanks has none.
 std::string own_text(const Node& el) {
   return collapse(text(el));
@@ -33,10 +29,22 @@ bool has_name(const Node& h) {
               .empty();
 }
 
-std::vector<std::string> h2s(const Doc& d) {
+std::vector<std::string> h2s(const Heads& h) {
   std::vector<std::string> out;
-  for (const auto& h : d.root().xpath("//h2")) out.push_back(own_text(h));
+  for (const auto& el : h.h2) out.push_back(own_text(el));
   return out;
+}
+
+// XPath's normalize-space() of s is empty.
+bool xpath_blank(const std::string& s) {
+  return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+bool in_noscript(const Node& el) {
+  for (Node p = el.parent(); p; p = p.parent()) {
+    if (p.tag() == "noscript") return true;
+  }
+  return false;
 }
 
 std::set<std::string> lower_words(std::string_view s) {
@@ -50,14 +58,14 @@ std::set<std::string> lower_words(std::string_view s) {
 DocPredicate no_h1(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     const Doc* x = seen(*r, u, d);
-    if (!x->root().xpath("//h1").empty()) return {};
+    if (!heads(r->c, u, *x).h1.empty()) return {};
     return std::string("no H1 element") + (x != d ? " after rendering" : "");
   };
 }
 
-DocPredicate nameless_h1() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    for (const auto& h : d->root().xpath("//h1")) {
+DocPredicate nameless_h1(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    for (const auto& h : heads(r->c, u, *d).h1) {
       if (!has_name(h)) return "H1 element with no text";
     }
     return {};
@@ -85,12 +93,13 @@ DocPredicate short_h1(RunPtr r) {
   };
 }
 
-DocPredicate first_not_title() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto hs = d->root().xpath("//h1");
+DocPredicate first_not_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& heads_ = heads(r->c, u, *d);
+    const auto& hs = heads_.h1;
     if (hs.size() < 2) return {};
     std::string joined;
-    for (const auto& t : titles(*d)) joined += (joined.empty() ? "" : " ") + t;
+    for (const auto& t : heads_.titles) joined += (joined.empty() ? "" : " ") + t;
     const std::set<std::string> tw = lower_words(joined);
     auto name = [](const Node& h) {
       std::string t = own_text(h);
@@ -135,29 +144,38 @@ DocPredicate first_not_title() {
   };
 }
 
-DocPredicate no_alt() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    auto n = d->root()
-                 .xpath("//img[not(@alt) and not(@role='presentation') and not(@role='none')]" +
-                        named_img)
-                 .size();
+// The images of "//img[not(@alt) and not(@role='presentation') and
+// not(@role='none')]" + named_img, read off the page's image list.
+DocPredicate no_alt(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    std::size_t n = 0;
+    for (const auto& img : heads(r->c, u, *d).img) {
+      if (img.has_attr("alt")) continue;
+      auto role = img.attr("role");
+      if (role && (*role == "presentation" || *role == "none")) continue;
+      if (in_noscript(img) || !xpath_blank(img.get("aria-label")) ||
+          img.has_attr("aria-labelledby") || !xpath_blank(img.get("title"))) {
+        continue;
+      }
+      ++n;
+    }
     if (n == 0) return {};
     return std::to_string(n) + " images without alt attribute";
   };
 }
 
-DocPredicate long_h2() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    for (const auto& t : h2s(*d)) {
+DocPredicate long_h2(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    for (const auto& t : h2s(heads(r->c, u, *d))) {
       if (length(t) > 70) return "H2 of " + std::to_string(length(t)) + " characters";
     }
     return {};
   };
 }
 
-DocPredicate nameless_h2() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    for (const auto& h : d->root().xpath("//h2")) {
+DocPredicate nameless_h2(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    for (const auto& h : heads(r->c, u, *d).h2) {
       if (!has_name(h)) return "H2 element with no text";
     }
     return {};
@@ -167,18 +185,20 @@ DocPredicate nameless_h2() {
 DocPredicate long_page_no_h2(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::size_t n = page_text(r->c, u, *d, true).words;
-    if (n < LONG_PAGE || !d->root().xpath("//h2").empty()) return {};
+    if (n < LONG_PAGE || !heads(r->c, u, *d).h2.empty()) return {};
     return format_thousands(static_cast<std::int64_t>(n)) +
            " words of main text and no H2 (team line: " +
            format_thousands(static_cast<std::int64_t>(LONG_PAGE)) + " words)";
   };
 }
 
-DocPredicate long_alt() {
-  return [](const std::string&, const Doc* d) -> Answer {
+DocPredicate long_alt(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
     std::size_t count = 0, longest = 0;
-    for (const auto& a : d->root().xpath_strings("//img/@alt")) {
-      std::size_t n = length(strip(a));
+    for (const auto& img : heads(r->c, u, *d).img) {
+      auto a = img.attr("alt");
+      if (!a) continue;
+      std::size_t n = length(strip(*a));
       if (n > 100) {
         ++count;
         longest = std::max(longest, n);
@@ -190,8 +210,9 @@ DocPredicate long_alt() {
   };
 }
 
-DocPredicate alt_in_h1() {
-  return [](const std::string&, const Doc* d) -> Answer {
+DocPredicate alt_in_h1(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    if (heads(r->c, u, *d).h1.empty()) return {};
     for (const auto& a : d->root().xpath_strings("//h1//img/@alt")) {
       std::string s = strip(a);
       if (!s.empty()) return "image alt text inside the H1: " + cut(s, 60);

@@ -63,6 +63,7 @@ PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only
 // prop(d, property)), read once per page visit.
 struct Heads {
   std::vector<std::string> titles, descs, h1s;
+  std::vector<Node> h1, h2, img;  // the elements, in document order
   std::map<std::string, std::vector<std::string>> names, props;
   const std::vector<std::string>& meta(const std::string& name) const;
   const std::vector<std::string>& prop(const std::string& property) const;
@@ -71,7 +72,7 @@ const Heads& heads(Crawl& c, const std::string& u, const Doc& d);
 
 // The predicates, by check id (those made by `run` itself are in group.cc).
 // Titles, descriptions and text style:
-DocPredicate no_title();               // ON-036
+DocPredicate no_title(RunPtr);         // ON-036
 DocPredicate empty_title(RunPtr);      // ON-035
 DocPredicate long_title(RunPtr);       // ON-037
 DocPredicate short_title(RunPtr);      // ON-038
@@ -87,16 +88,16 @@ DocPredicate decor(RunPtr);            // CO-042
 DocPredicate desc_repeats_h1(RunPtr);  // ON-054
 // Headings and images:
 DocPredicate no_h1(RunPtr);            // ON-004
-DocPredicate nameless_h1();            // ON-003 (wrapped in shown)
+DocPredicate nameless_h1(RunPtr);      // ON-003 (wrapped in shown)
 DocPredicate long_h1(RunPtr);          // ON-001
 DocPredicate short_h1(RunPtr);         // ON-002 (wrapped in counted)
-DocPredicate first_not_title();        // ON-024
-DocPredicate no_alt();                 // ON-014
-DocPredicate long_h2();                // ON-005
-DocPredicate nameless_h2();            // ON-007
+DocPredicate first_not_title(RunPtr);  // ON-024
+DocPredicate no_alt(RunPtr);           // ON-014
+DocPredicate long_h2(RunPtr);          // ON-005
+DocPredicate nameless_h2(RunPtr);      // ON-007
 DocPredicate long_page_no_h2(RunPtr);  // ON-008 (wrapped in shown, counted)
-DocPredicate long_alt();               // ON-013
-DocPredicate alt_in_h1();              // ON-043
+DocPredicate long_alt(RunPtr);         // ON-013
+DocPredicate alt_in_h1(RunPtr);        // ON-043
 // Text volume and readability:
 DocPredicate empty(RunPtr);                       // ON-012
 DocPredicate low_content(RunPtr);                 // ON-016 (wrapped in shown, counted)

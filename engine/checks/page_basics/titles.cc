@@ -20,16 +20,16 @@ const Regex BANGS("!{2,}");
 
 }  // namespace
 
-DocPredicate no_title() {
-  return [](const std::string&, const Doc* d) -> Answer {
-    return d->root().xpath(TITLE).empty() ? "no title element" : "";
+DocPredicate no_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    return heads(r->c, u, *d).titles.empty() ? "no title element" : "";
   };
 }
 
 DocPredicate empty_title(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     const Heads& h = heads(r->c, u, *d);
-    if (d->root().xpath(TITLE).empty()) return {};
+    if (h.titles.empty()) return {};
     for (const auto& t : h.titles) {
       if (!t.empty()) return {};
     }
