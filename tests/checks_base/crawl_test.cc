@@ -328,6 +328,16 @@ TEST(Runners, NoLinksAndRobotsShutOut) {
   fs::remove_all(run);
 }
 
+TEST_F(CrawlContext, PageCacheLivesWhileOnePageIsHeld) {
+  Crawl c(run);
+  ASSERT_TRUE(c.doc("https://www.shop.test/"));
+  c.page_cache["x"] = 1;
+  ASSERT_TRUE(c.doc("https://www.shop.test/"));  // the same page: kept
+  EXPECT_EQ(c.page_cache.count("x"), 1u);
+  c.doc("https://www.shop.test/a");  // another page's data: let go
+  EXPECT_TRUE(c.page_cache.empty());
+}
+
 }  // namespace
 }  // namespace zelto::checks
 
