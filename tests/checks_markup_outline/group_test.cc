@@ -99,6 +99,12 @@ TEST(MarkupOutline, EvidenceTable) {
   add("/iframe", page("", "<iframe src=/app></iframe>"));
   add("/iframe-hidden", page("", "<iframe src=/app style='display: none'></iframe>"));
   add("/iframe-other", page("", "<iframe src=https://other.test/app></iframe>"));
+  add("/amp-min",
+      "<!DOCTYPE html><html \xE2\x9A\xA1 lang=en><head><title>t</title>"
+      "<meta name=viewport content='width=device-width,minimum-scale=1'></head>"
+      "<body><p>x</p></body></html>");
+  add("/min",
+      page("<meta name=viewport content='width=device-width,minimum-scale=1'>", "<p>x</p>"));
   add("/empty-src", page("", "<img src=''><script src='   '></script><img src=a.png>"));
   add("/vp-none", page("", "<p>x</p>"), {.robots = "noindex"});
   auto j = judge(s);
@@ -157,6 +163,8 @@ TEST(MarkupOutline, EvidenceTable) {
       {"HT-037", "/iframe-hidden", ""},
       {"HT-037", "/iframe-other", ""},
       {"HT-042", "/empty-src", "2 empty src attributes, first on <img>"},
+      {"HT-015", "/amp-min", ""},  // ⚡ read from the head scan
+      {"HT-015", "/min", "minimum-scale=1 on a page that is not AMP"},
       {"HT-010", "/no-lang", "no viewport meta with width="},
       {"HT-010", "/vp-none", ""},  // not indexable
   };

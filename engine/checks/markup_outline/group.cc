@@ -215,7 +215,8 @@ DocPredicate viewport_check(Crawl& c, Answer (*fn)(const Viewport&)) {
     const std::string key = "markup_outline.viewport|" + u;
     auto it = c.page_cache.find(key);
     if (it == c.page_cache.end()) {
-      it = c.page_cache.emplace(key, std::make_shared<const Viewport>(view(*d))).first;
+      auto s = c.scan(u);
+      it = c.page_cache.emplace(key, std::make_shared<const Viewport>(view(*d, s.get()))).first;
     }
     return fn(*std::any_cast<std::shared_ptr<const Viewport>>(it->second));
   };

@@ -34,8 +34,10 @@ std::optional<std::map<std::string, std::string>> vp(const Doc& d);
 // inf, infinity, nan in any case. nullopt when the text is no number.
 std::optional<double> read_number(std::string_view text);
 
-// The html element of the document carries amp or ⚡.
-bool is_amp(const Doc& d);
+// The page's html element carries amp or ⚡. libxml2 drops the ⚡
+// attribute, so the first <html> start tag of the head scan is read when
+// there is one; the document alone sees only amp.
+bool is_amp(const Doc& d, const Scan* s = nullptr);
 // The <html> start tag of the scan carries amp or ⚡ (libxml2 drops ⚡).
 bool amp_scan(const Scan& s);
 // Labels of title, meta and canonical elements the parser put outside the
@@ -59,7 +61,7 @@ struct Viewport {
   std::optional<std::map<std::string, std::string>> settings;
   bool amp = false;
 };
-Viewport view(const Doc& d);
+Viewport view(const Doc& d, const Scan* s = nullptr);
 
 // Viewport predicates.
 Answer userscale(const Viewport& v);       // HT-007

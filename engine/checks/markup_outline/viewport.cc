@@ -74,11 +74,11 @@ std::optional<Settings> vp(const Doc& d) {
   return settings_from(all.front());
 }
 
-Viewport view(const Doc& d) {
+Viewport view(const Doc& d, const Scan* s) {
   Viewport v;
   v.contents = viewports(d);
   if (!v.contents.empty()) v.settings = settings_from(v.contents.front());
-  v.amp = is_amp(d);
+  v.amp = is_amp(d, s);
   return v;
 }
 
@@ -181,7 +181,12 @@ Answer minscale(const Viewport& v) {
   return "minimum-scale=" + *x + " on a page that is not AMP";
 }
 
-bool is_amp(const Doc& d) {
+bool is_amp(const Doc& d, const Scan* s) {
+  if (s) {
+    for (const auto& e : s->events) {
+      if (e.tag == "html") return e.attr("amp") || e.attr("\xE2\x9A\xA1");
+    }
+  }
   auto html = d.root().xpath("//html");
   if (html.empty()) return false;
   return html.front().has_attr("amp") || html.front().has_attr("\xE2\x9A\xA1");
