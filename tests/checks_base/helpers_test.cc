@@ -41,6 +41,8 @@ TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
     ASSERT_FALSE(wide.empty()) << t;
     wide.pop_back();
     EXPECT_EQ(ascii, wide) << t;
+    EXPECT_EQ(word_count(t), ascii.size()) << t;
+    EXPECT_EQ(word_count(std::string(t) + " é"), ascii.size() + 1) << t;
   }
 }
 

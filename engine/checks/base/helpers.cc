@@ -102,10 +102,11 @@ bool ascii_word_char(char ch) {
          ch == '_';
 }
 
-// words() of an ASCII text without the regular expression: the same runs,
-// joined by single apostrophes or hyphens between word characters.
-std::vector<std::string> ascii_words(std::string_view s) {
-  std::vector<std::string> out;
+// The words of an ASCII text without the regular expression: the same runs,
+// joined by single apostrophes or hyphens between word characters; each is
+// handed to use(start, length).
+template <typename Use>
+void ascii_words(std::string_view s, Use use) {
   std::size_t i = 0;
   while (i < s.size()) {
     if (!ascii_word_char(s[i])) {
@@ -113,24 +114,28 @@ std::vector<std::string> ascii_words(std::string_view s) {
       continue;
     }
     std::size_t start = i;
+    bool letters = false;  // a character other than "_" (a run of "_" is no word)
     while (true) {
-      while (i < s.size() && ascii_word_char(s[i])) ++i;
+      for (; i < s.size() && ascii_word_char(s[i]); ++i) letters = letters || s[i] != '_';
       if (i + 1 < s.size() && (s[i] == '\'' || s[i] == '-') && ascii_word_char(s[i + 1])) {
         ++i;
+        letters = true;
         continue;
       }
       break;
     }
-    std::string_view w = s.substr(start, i - start);
-    if (w.find_first_not_of('_') != std::string_view::npos) out.emplace_back(w);
+    if (letters) use(start, i - start);
   }
-  return out;
 }
 
 }  // namespace
 
 std::vector<std::string> words(std::string_view s) {
-  if (ascii_only(s)) return ascii_words(s);
+  if (ascii_only(s)) {
+    std::vector<std::string> out;
+    ascii_words(s, [&](std::size_t at, std::size_t n) { out.emplace_back(s.substr(at, n)); });
+    return out;
+  }
   static const Regex kWord(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
   std::vector<std::string> out;
   for (const auto& m : kWord.finditer(s)) {
@@ -140,6 +145,13 @@ std::vector<std::string> words(std::string_view s) {
     out.push_back(std::move(w));
   }
   return out;
+}
+
+std::size_t word_count(std::string_view s) {
+  if (!ascii_only(s)) return words(s).size();
+  std::size_t n = 0;
+  ascii_words(s, [&](std::size_t, std::size_t) { ++n; });
+  return n;
 }
 
 std::string body_text(const crawl::Doc& d, bool main_only) {

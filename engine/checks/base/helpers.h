@@ -53,6 +53,8 @@ extern const std::string_view TITLE;
 
 std::string text(const crawl::Node& el);
 std::vector<std::string> words(std::string_view s);
+// words(s).size(), without making the list.
+std::size_t word_count(std::string_view s);
 std::string body_text(const crawl::Doc& d, bool main_only = true);
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);

@@ -249,7 +249,7 @@ PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only
   return cached<PageText>(c, u, d, main_only ? "main" : "whole", [&] {
     PageText t;
     t.text = body_text(d, main_only);
-    t.words = words(t.text).size();
+    t.words = word_count(t.text);
     return t;
   });
 }

@@ -50,7 +50,10 @@ const Regex UNSPACED(
 int syllables(std::string_view word) {
   // The vowels are ASCII, so groups are counted over the bytes of the
   // lower-cased word.
-  std::string w = lower(word);
+  std::string w = std::all_of(word.begin(), word.end(),
+                              [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                      ? ascii_lower(word)
+                      : lower(word);
   auto vowel = [](char ch) {
     return ch == 'a' || ch == 'e' || ch == 'i' || ch == 'o' || ch == 'u' || ch == 'y';
   };
@@ -70,7 +73,7 @@ std::optional<double> flesch(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '.' && text[i] != '!' && text[i] != '?') continue;
-    if (i > start && !words(text.substr(start, i - start)).empty()) ++S;
+    if (i > start && word_count(text.substr(start, i - start)) > 0) ++S;
     while (i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == '!' || text[i + 1] == '?'))
       ++i;
     start = i + 1;
@@ -86,7 +89,7 @@ bool english_text(std::string_view text) {
   auto w = words(prefix(text, 20000));
   if (w.empty()) return false;
   std::size_t hits = 0;
-  for (const auto& word : w) hits += ENGLISH.count(lower(word));
+  for (const auto& word : w) hits += ENGLISH.count(lower(word));  // ASCII words take a quick path
   return static_cast<double>(hits) >= 0.15 * static_cast<double>(w.size());
 }
 
