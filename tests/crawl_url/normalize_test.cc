@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "address/url.h"
 
@@ -154,20 +156,36 @@ const Case kNormalForms[] = {
     {"  http://a.example/p ", nullptr, "http://a.example/p%20", "no base: trailing space kept"},
     {"\x01 http://a.example/", nullptr, "http://a.example/", "leading controls removed"},
     {"http://exa\tmple.com/a\nb\r", nullptr, "http://example.com/ab", "tabs and breaks removed"},
-    // Paths.
-    {"http://e.com/a%2fb", nullptr, "http://e.com/a/b", "encoded slash decoded"},
+    // Paths: escapes of unreserved characters are decoded, every other byte
+    // is kept as linked (a server may tell "%2F" from "/", "%25" from "%").
+    {"http://e.com/a%2fb", nullptr, "http://e.com/a%2Fb", "encoded slash kept"},
     {"http://e.com/caf%c3%a9", nullptr, "http://e.com/caf%C3%A9", "upper-case escapes"},
     {"http://e.com/caf\u00E9", nullptr, "http://e.com/caf%C3%A9", "raw letter encoded"},
     {"http://e.com/a b", nullptr, "http://e.com/a%20b", "space"},
     {"http://e.com/a[1]", nullptr, "http://e.com/a%5B1%5D", "brackets in path"},
-    {"http://e.com/100%25", nullptr, "http://e.com/100%", "decoded % not encoded again"},
-    {"http://e.com/%FF", nullptr, "http://e.com/%EF%BF%BD", "bad byte becomes U+FFFD"},
+    {"http://e.com/100%25", nullptr, "http://e.com/100%25", "encoded percent kept"},
+    {"http://e.com/sale-50%25-off", nullptr, "http://e.com/sale-50%25-off", "percent in a word"},
+    {"http://e.com/file%2541.html", nullptr, "http://e.com/file%2541.html", "decoded once never"},
+    {"http://e.com/%FF", nullptr, "http://e.com/%FF", "a byte that is not UTF-8 kept"},
+    {"http://e.com/caf%E9", nullptr, "http://e.com/caf%E9", "Latin-1 escape kept"},
     {"http://e.com/%7Euser", nullptr, "http://e.com/~user", "tilde decoded"},
+    {"http://e.com/%41%2d%5F%2E", nullptr, "http://e.com/A-_.", "unreserved decoded"},
     {"http://e.com/50%off", nullptr, "http://e.com/50%off", "% without hex stays"},
-    {"http://e.com/%C3\u00E9", nullptr, "http://e.com/%EF%BF%BD%C3%A9", "broken then raw"},
+    {"http://e.com/%C3\u00E9", nullptr, "http://e.com/%C3%C3%A9", "broken then raw"},
+    {"http://e.com/\xE9t\xE9", nullptr, "http://e.com/%E9t%E9", "raw bytes escaped one by one"},
     {"http://e.com/a+b", nullptr, "http://e.com/a+b", "+ stays"},
     {"http://e.com/%3F%23", nullptr, "http://e.com/%3F%23", "? and # stay encoded"},
+    {"http://e.com/%3f%3A", nullptr, "http://e.com/%3F%3A", "reserved escapes kept, hex upper"},
     {"http://e.com", nullptr, "http://e.com/", "empty path"},
+    {"http://e.com/4%4%341", nullptr, "http://e.com/4%4%341", "no new escape after a stray %"},
+    // Dot segments go after decoding, so one resource has one address.
+    {"http://e.com/x/%2e%2e/%2e%2e/etc/passwd", nullptr, "http://e.com/etc/passwd", "encoded"},
+    {"http://e.com/a/./b/../c", nullptr, "http://e.com/a/c", "absolute address"},
+    {"http://e.com/a/.%2E/b", nullptr, "http://e.com/b", "half encoded"},
+    {"http://e.com/a/%2e%2E", nullptr, "http://e.com/", "last segment"},
+    {"http://e.com/a%2F..%2Fb", nullptr, "http://e.com/a%2F..%2Fb", "encoded slashes"},
+    {"http://e.com/a/..b/.c", nullptr, "http://e.com/a/..b/.c", "dots inside names"},
+    {"%2e%2e/x", "http://e.com/a/b/c", "http://e.com/a/x", "relative encoded dots"},
     // Queries and fragments.
     {"http://e.com/p?q=a b&\u00E9", nullptr, "http://e.com/p?q=a b&\u00E9", "query verbatim"},
     {"http://e.com/p?", nullptr, "http://e.com/p", "empty query dropped"},
@@ -182,14 +200,66 @@ TEST(Normalize, GivesTheNormalForm) {
   }
 }
 
-TEST(Normalize, IsStableExceptForOneDecodingLevelPerPass) {
+// RFC 3986 section 6.2.2: addresses that differ only in these ways name
+// one resource and share one normal form.
+TEST(Normalize, FollowsTheRfcEquivalences) {
+  const struct {
+    const char* a;
+    const char* b;
+    const char* why;
+  } kEquivalent[] = {
+      // 6.2.2.1 case: scheme and host, and the hex digits of escapes.
+      {"HTTP://www.Example.com/", "http://www.example.com/", "6.2.2.1 scheme and host"},
+      {"http://e.com/a%c2%b1b", "http://e.com/a%C2%B1b", "6.2.2.1 hex digits"},
+      // 6.2.2.2 escapes of unreserved characters.
+      {"http://example.com/%7Esmith/home.html", "http://example.com/~smith/home.html",
+       "6.2.2.2 tilde"},
+      {"http://e.com/%41%42%43", "http://e.com/ABC", "6.2.2.2 letters"},
+      // 6.2.2.3 dot segments.
+      {"http://e.com/a/b/c/./../../g", "http://e.com/a/g", "6.2.2.3"},
+      {"http://e.com/mid/content=5/../6", "http://e.com/mid/6", "5.2.4 example"},
+      // 6.2.3 scheme-based: default port, empty path.
+      {"http://example.com:80/", "http://example.com", "6.2.3 port and path"},
+      {"http://example.com/", "http://example.com:/", "6.2.3 empty port"},
+  };
+  for (const auto& c : kEquivalent) {
+    EXPECT_EQ(normalize(c.a), normalize(c.b)) << c.why << ": " << c.a;
+    EXPECT_TRUE(normalize(c.a).has_value()) << c.a;
+  }
+  // Reserved characters and their escapes are not equivalent: "/" splits a
+  // path where "%2F" does not.
+  const std::pair<const char*, const char*> kDistinct[] = {
+      {"http://e.com/a%2Fb", "http://e.com/a/b"},
+      {"http://e.com/100%25", "http://e.com/100%"},
+      {"http://e.com/a%3Bb", "http://e.com/a;b"},
+      {"http://e.com/caf%E9", "http://e.com/caf%EF%BF%BD"},
+  };
+  for (const auto& [a, b] : kDistinct) EXPECT_NE(normalize(a), normalize(b)) << a << " " << b;
+}
+
+TEST(Normalize, AnswersANormalFormWithItself) {
   for (const auto& c : kNormalForms) {
-    if (!c.expected || c.expected->find('%') != std::string::npos) continue;
+    if (!c.expected) continue;
     EXPECT_EQ(normalize(*c.expected), c.expected) << c.url;
   }
-  // An encoded percent sign decodes one level per pass.
-  EXPECT_EQ(normalize("http://e.com/100%2541"), "http://e.com/100%41");
-  EXPECT_EQ(normalize("http://e.com/100%41"), "http://e.com/100A");
+  // Paths made of the characters that interact (escapes, stray percent
+  // signs, hex digits, dots, slashes, bytes that must be escaped): every
+  // one of up to four characters from this alphabet.
+  const std::string alphabet[] = {"%", "4", "1", "e", "2", ".", "/", "F", "\xC3", " "};
+  std::vector<std::string> paths{""};
+  std::vector<std::string> layer{""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> next;
+    for (const auto& p : layer)
+      for (const auto& a : alphabet) next.push_back(p + a);
+    paths.insert(paths.end(), next.begin(), next.end());
+    layer.swap(next);
+  }
+  for (const auto& p : paths) {
+    Maybe once = normalize("http://e.com/" + p);
+    ASSERT_TRUE(once) << p;
+    EXPECT_EQ(normalize(*once), once) << "path " << p;
+  }
 }
 
 TEST(SameSite, AcceptsTheHostAndItsWwwForm) {

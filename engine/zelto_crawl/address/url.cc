@@ -73,13 +73,6 @@ std::string lowered(std::string_view text) {
   return from_icu(u);
 }
 
-// Bytes decoded as UTF-8, each maximal ill-formed subsequence becoming one
-// U+FFFD (ICU follows that recommended practice).
-std::string repaired_utf8(std::string_view bytes) {
-  if (is_ascii(bytes)) return std::string(bytes);
-  return from_icu(to_icu(bytes));
-}
-
 // Decodes one UTF-8 code point at text[i]; a broken byte reads as U+FFFD
 // of length 1.
 char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
@@ -294,48 +287,95 @@ std::string resolve(std::string_view ref, std::string_view base) {
   return assemble(scheme, b.authority, merged_path(b.path, r.path), r.query, r.fragment);
 }
 
-// Turns every "%XX" into its byte; each stretch of ASCII characters is then
-// read as UTF-8 with replacement, other characters pass unchanged.
-std::string decode_path(std::string_view path) {
-  if (path.find('%') == std::string_view::npos) return std::string(path);
+bool is_unreserved(unsigned char c) {
+  return is_ascii_alnum(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool is_escape_at(std::string_view text, std::size_t i) {
+  return text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+         hex_value(text[i + 2]) >= 0;
+}
+
+void append_escape(std::string& out, unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHex[b >> 4]);
+  out.push_back(kHex[b & 0xF]);
+}
+
+// A decoded hex digit right after a stray "%" would make a new escape that
+// the next pass reads differently ("%4%341" must not become "%441").
+bool would_join_stray_percent(const std::string& out, unsigned char b) {
+  if (hex_value(static_cast<char>(b)) < 0) return false;
+  std::size_t n = out.size();
+  return (n >= 1 && out[n - 1] == '%') || (n >= 2 && out[n - 2] == '%');
+}
+
+// RFC 3986 section 6.2.2: escapes of unreserved characters are decoded,
+// every other escape keeps its byte with upper-case hex digits, and a byte
+// that may not stand raw in a path (a space, a bracket, any non-ASCII byte)
+// is escaped. Nothing else changes: "%2F", "%25" and "%E9" stay as linked.
+std::string normal_escapes(std::string_view path) {
   std::string out;
-  std::string bytes;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    if (static_cast<unsigned char>(path[i]) >= 0x80) {
-      out.push_back(path[i++]);
+  out.reserve(path.size() + 8);
+  for (std::size_t i = 0; i < path.size();) {
+    if (is_escape_at(path, i)) {
+      auto b = static_cast<unsigned char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
+      if (is_unreserved(b) && !would_join_stray_percent(out, b)) {
+        out.push_back(static_cast<char>(b));
+      } else {
+        append_escape(out, b);
+      }
+      i += 3;
       continue;
     }
-    bytes.clear();
-    while (i < path.size() && static_cast<unsigned char>(path[i]) < 0x80) {
-      if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 &&
-          hex_value(path[i + 2]) >= 0) {
-        bytes.push_back(static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2])));
-        i += 3;
-      } else {
-        bytes.push_back(path[i++]);
-      }
+    char c = path[i++];
+    if (is_ascii_alnum(c) || kPathSafe.find(c) != std::string_view::npos) {
+      out.push_back(c);
+    } else {
+      append_escape(out, static_cast<unsigned char>(c));
     }
-    out.append(repaired_utf8(bytes));
   }
   return out;
 }
 
-std::string encode_path(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+// RFC 3986 section 5.2.4 on a path that begins with "/".
+std::string without_dot_segments(std::string_view in) {
   std::string out;
-  out.reserve(path.size() + 8);
-  for (char c : path) {
-    if (is_ascii_alnum(c) || kPathSafe.find(c) != std::string_view::npos) {
-      out.push_back(c);
+  out.reserve(in.size());
+  auto drop_last = [&out] {
+    std::size_t slash = out.rfind('/');
+    out.resize(slash == std::string::npos ? 0 : slash);
+  };
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../")) {
+      in.remove_prefix(3);
+      drop_last();
+    } else if (in == "/..") {
+      in = "/";
+      drop_last();
+    } else if (in == "." || in == "..") {
+      in = {};
     } else {
-      auto b = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
+      std::size_t end = in.find('/', 1);
+      if (end == std::string_view::npos) end = in.size();
+      out.append(in.substr(0, end));
+      in.remove_prefix(end);
     }
   }
-  return out;
+  return out.empty() ? "/" : out;
+}
+
+std::string normal_path(std::string_view path) {
+  return without_dot_segments(normal_escapes(path.empty() ? "/" : path));
 }
 
 bool is_rejected_host(std::string_view host) {
@@ -356,7 +396,7 @@ std::optional<std::string> normal_form(std::string_view url) {
   if (port && *port != 0 && !(*port == 80 && s.scheme == "http") &&
       !(*port == 443 && s.scheme == "https"))
     host += ":" + std::to_string(*port);
-  std::string path = encode_path(decode_path(s.path.empty() ? "/" : s.path));
+  std::string path = normal_path(s.path);
   return assemble(s.scheme, host, path, s.query, "");
 }
 

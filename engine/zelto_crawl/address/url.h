@@ -9,7 +9,12 @@
 //  - empty segments of a relative reference are dropped ("d//e" gives
 //    "/b/d/e"), an absolute path keeps them ("/x//y" stays).
 // The normal form then drops user information, default ports, fragments
-// and an empty query, and decodes the path once and re-encodes it.
+// and an empty query, and brings the path to RFC 3986 section 6.2.2 form:
+// escapes of unreserved characters decoded, other escapes kept with
+// upper-case hex ("%2F", "%25", "%E9" stay), bytes that may not stand raw
+// escaped, dot segments removed after decoding ("/%2e%2e/" is "/../").
+// The server is asked for the address as it was linked, and a normal form
+// normalised again is unchanged.
 //
 // Hosts stay in their lower-case Unicode text form (no IDNA here): a
 // stored address shows the host as the site writes it. Whoever opens a
