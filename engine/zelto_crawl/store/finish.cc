@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/clock.h"
@@ -26,6 +27,12 @@ namespace {
 constexpr std::size_t kDictSize = 112640;
 constexpr int kDictSamples = 300;
 constexpr int kMinDictSamples = 10;
+// The dictionary trainer reads the first kDictSampleMax bytes of each
+// sample body and kDictSamplesMax bytes in all (about a hundred times the
+// dictionary, as zstd advises): the save step's memory does not grow with
+// the bodies.
+constexpr std::size_t kDictSampleMax = 128u << 10;
+constexpr std::size_t kDictSamplesMax = 12u << 20;
 
 // Progress lines: forced ones always, the others at most once a second.
 class SaveProgress {
@@ -169,15 +176,9 @@ Index read_existing(const fs::path& out) {
 }
 
 std::string train_dictionary(Store& st) {
-  std::string samples;
-  std::vector<std::size_t> sizes;
-  st.db.each("SELECT body FROM bodies_raw WHERE length(body) > 1000 LIMIT 300", {},
-             [&](const sql::Row& r) {
-               std::string b = r[0].as_text();
-               samples += b;
-               sizes.push_back(b.size());
-               return static_cast<int>(sizes.size()) < kDictSamples;
-             });
+  DictionarySamples drawn = dictionary_samples(st);
+  const std::string& samples = drawn.bytes;
+  const std::vector<std::size_t>& sizes = drawn.sizes;
   if (static_cast<int>(sizes.size()) < kMinDictSamples) return "";
   std::string dict(kDictSize, '\0');
   std::size_t n = ZDICT_trainFromBuffer(dict.data(), dict.size(), samples.data(), sizes.data(),
@@ -284,6 +285,13 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
                          "): the store was left as it was");
   }
   figures.resumed = !index.order.empty();
+  // Entries that a save killed before its ledger packed: their bytes were
+  // never counted, so this save counts them as it meets their rows.
+  std::set<std::string> uncounted;
+  if (figures.resumed) {
+    auto counted = static_cast<std::size_t>(ledgered_bodies(out));
+    for (std::size_t k = counted; k < index.order.size(); ++k) uncounted.insert(index.order[k]);
+  }
   std::string dict;
   if (figures.resumed) {
     if (fs::exists(out / "dict.zst")) dict = read_file(out / "dict.zst");
@@ -310,7 +318,10 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
     st.db.each("SELECT hash, body FROM bodies_raw", {}, [&](const sql::Row& r) {
       save("html", ++i, total);
       std::string digest = r[0].as_text();
-      if (index.entries.count(digest)) return true;
+      if (index.entries.count(digest)) {
+        if (uncounted.erase(digest)) figures.raw_bytes += static_cast<std::int64_t>(r[1].as_text().size());
+        return true;
+      }
       std::string body = r[1].as_text();
       std::string frame = packer.compress(body);
       Entry e{end, static_cast<std::int64_t>(frame.size())};
@@ -335,6 +346,24 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
 }
 
 }  // namespace
+
+DictionarySamples dictionary_samples(Store& st) {
+  DictionarySamples out;
+  // Only the head of each body is read into the samples, and no more than
+  // the trainer can use in all, however large the bodies are.
+  st.db.each("SELECT substr(body, 1, ?) FROM bodies_raw WHERE length(body) > 1000 LIMIT 300",
+             {static_cast<long long>(kDictSampleMax)}, [&](const sql::Row& r) {
+               std::string b = r[0].as_text();
+               std::size_t room = kDictSamplesMax - out.bytes.size();
+               if (b.size() > room) b.resize(room);
+               if (b.empty()) return false;
+               out.bytes += b;
+               out.sizes.push_back(b.size());
+               return static_cast<int>(out.sizes.size()) < kDictSamples &&
+                      out.bytes.size() < kDictSamplesMax;
+             });
+  return out;
+}
 
 int ZST_LEVEL() {
   static const int level = [] {

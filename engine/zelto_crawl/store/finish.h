@@ -11,7 +11,12 @@
 //    the database not compacted): those bodies exist nowhere else;
 //  - a dictionary that zstd cannot train from the samples means packing
 //    without one, not a crawl that can never finish;
-//  - ledger.json and pages.csv are written to a temporary file and renamed.
+//  - ledger.json and pages.csv are written to a temporary file and renamed;
+//  - the dictionary is trained from the head of each sample body, with a
+//    cap on all samples together, so the memory of the save step does not
+//    grow with the size of the bodies;
+//  - a resumed save counts in the ledger's raw bytes the bodies that a
+//    killed save packed but never wrote a ledger for.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "store/store.h"
@@ -45,6 +51,14 @@ class StoreReadError : public Error {
 };
 
 void finish(Store& st, const std::filesystem::path& out, const std::string& start);
+
+// The samples the dictionary is trained from: at most 300 bodies longer
+// than 1000 bytes, each cut to its first 128 KiB, 12 MiB in all.
+struct DictionarySamples {
+  std::string bytes;               // the samples back to back
+  std::vector<std::size_t> sizes;  // the length of each
+};
+DictionarySamples dictionary_samples(Store& st);
 
 // The packing steps alone (used by finish; exposed for tests).
 PackFigures pack(Store& st, const std::filesystem::path& out);

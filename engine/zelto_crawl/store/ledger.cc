@@ -79,6 +79,23 @@ std::int64_t old_raw_bytes(const fs::path& out) {
   }
 }
 
+}  // namespace
+
+std::int64_t ledgered_bodies(const fs::path& out) {
+  std::string text;
+  if (!try_read_file(out / "ledger.json", text)) return 0;
+  try {
+    Json old = loads(text);
+    if (!old.is_object() || !old.contains("bodies")) return 0;
+    const Json& v = old["bodies"];
+    return v.is_number_integer() ? std::max<std::int64_t>(v.get<std::int64_t>(), 0) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+namespace {
+
 double to_double(const std::optional<std::string>& v, const char* key) {
   try {
     return std::stod(v.value());
