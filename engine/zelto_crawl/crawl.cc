@@ -165,6 +165,7 @@ class Crawl {
   void sitemaps_phase();
   void resources_phase();
   CrawlEnd end();
+  long long end_sample();
   void judge_access();
 
   void add(const std::string& u, const std::string& kind, long long depth, const std::string& src,
@@ -276,6 +277,7 @@ void Crawl::open() {
     mode = "sections";
   }
   if (!a_.resume || !st.setting("mode")) st.setting("mode", mode);
+  if (mode == "sample") st.setting("sample", std::to_string(a_.sample));
   if (a_.sections) {
     for (const auto& s : *a_.sections) sections_.push_back(s.starts_with("/") ? s : "/" + s);
     std::string joined;
@@ -327,6 +329,11 @@ void Crawl::open() {
   }
   if (a_.compare) {
     emit("@NOCMP\tthe comparison with an earlier crawl is not part of this engine yet");
+  }
+  if (a_.external) {
+    emit(
+        "@NOTE\texternal\tChecking the links to other sites is not part of this engine yet: "
+        "they are recorded, not requested.");
   }
   if (a_.chrome) {
     emit(
@@ -593,10 +600,7 @@ CrawlEnd Crawl::end() {
     stopped = who + " after " + std::to_string(done_) + " fetched; Resume continues it";
   }
   st.setting("stopped", stopped);
-  if (sampler_) {
-    long long left = queued("kind='html'");
-    st.setting("sample_result", sampler_->sample_result(left));
-  }
+  if (sampler_) st.setting("sample_result", sampler_->sample_result(end_sample()));
   st.setting("finished_at", float_repr(now()));
   st.db.commit();
   finish(st, a_.out, start_);
@@ -614,6 +618,19 @@ CrawlEnd Crawl::end() {
                        blocked_);
   }
   return {done_, stopped};
+}
+
+// A sample that ran its course leaves the rest of the queue, of every kind,
+// skipped with the reason "sample", and says how many in the ledger. A
+// stopped sample keeps its queue for Resume. Answers how many were left.
+long long Crawl::end_sample() {
+  if (halt_.load()) return 0;
+  Store& st = *st_;
+  long long left =
+      st.db.execute("UPDATE urls SET state='skipped', reason='sample' WHERE state='queued'");
+  st.db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)",
+                {now(), "", "skipped", "sample: " + std::to_string(left) + " URLs left"});
+  return left;
 }
 
 // --- the queue --------------------------------------------------------------
@@ -797,13 +814,22 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   Store& st = *st_;
   const std::string ctype = media_type(f.headers);
   const std::string content_type = f.headers.get("Content-Type").value_or("");
+  PageRecord page;
+  const bool html = is_html_type(ctype);
+  if (html) {
+    try {
+      page = extract(w.url, f.body, ctype, content_type, [this] { return halted(); });
+    } catch (const PageStopped&) {
+      // Stopped while reading a large page: it waits for a resumed crawl.
+      st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
+      if (sampler_ && w.kind == "html") sampler_->retry(w.url);
+      return;
+    }
+  }
   std::string hash = f.body.empty() ? "" : sha1_hex(f.body);
   if (!f.body.empty() && kept_type(ctype)) {
     st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{f.body}});
   }
-  PageRecord page;
-  const bool html = is_html_type(ctype);
-  if (html) page = extract(w.url, f.body, ctype, content_type);
   st.db.execute(
       "INSERT OR REPLACE INTO responses(url,status,content_type,size,ms,redirect_to,body_hash,"
       "title,description,canonical,robots,h1,fetched_at,render_need,render_why) "

@@ -8,12 +8,12 @@
 #include <optional>
 #include <typeinfo>
 
-#include "html/charset.h"
+#include "address/url.h"
 #include "core/text.h"
+#include "html/charset.h"
 #include "html/html.h"
 #include "html/link_position.h"
 #include "html/render_need.h"
-#include "address/url.h"
 
 namespace zelto::crawl {
 namespace {
@@ -135,16 +135,24 @@ bool skipped_link(std::string_view href) {
   return false;
 }
 
-void read_links(const Node& root, const std::string& base, PageRecord& record) {
+// Links between two looks at the stop request.
+constexpr std::size_t kStopEveryLinks = 256;
+
+void read_links(const Node& root, const std::string& base, PageRecord& record,
+                const StopRequest& stop) {
+  LinkPositions positions;
+  std::size_t seen = 0;
   for (const Node& a : root.xpath(kLinksQuery)) {
+    if (stop && ++seen % kStopEveryLinks == 0 && stop()) throw PageStopped();
     std::string href = zelto::strip(a.get("href"));
     if (skipped_link(href)) continue;
     std::optional<std::string> target = normalize(href, base);
     if (!target) continue;
     std::string rel = zelto::lower(a.get("rel"));
-    record.links.push_back(
-        {std::move(*target), cut_code_points(zelto::strip(a.text_content()), kAnchorMax),
-         rel.find("nofollow") != std::string::npos ? "nofollow" : "", link_position(a)});
+    record.links.push_back({std::move(*target),
+                            cut_code_points(zelto::strip(a.text_content()), kAnchorMax),
+                            rel.find("nofollow") != std::string::npos ? "nofollow" : "",
+                            std::string(positions.of(a))});
   }
 }
 
@@ -196,12 +204,14 @@ bool is_html_type(std::string_view ctype) {
 }
 
 PageRecord extract(std::string_view url, std::string_view body, std::string_view ctype,
-                   std::string_view content_type) {
+                   std::string_view content_type, const StopRequest& stop) {
   PageRecord record;
   if (!is_html_type(ctype) || body.empty()) return record;
   std::optional<Doc> doc;
   try {
-    doc.emplace(parse_html(body, html_encoding(body, content_type)));
+    doc.emplace(parse_html(body, html_encoding(body, content_type), stop));
+  } catch (const PageStopped&) {
+    throw;
   } catch (const std::exception&) {
     return record;
   }
@@ -212,7 +222,7 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
   std::vector<Node> headings = root.xpath(kHeadingQuery);
   if (!headings.empty()) record.h1 = zelto::strip(headings.front().text_content());
   judge_rendering(root, body, record);
-  read_links(root, base, record);
+  read_links(root, base, record, stop);
   read_references(root, base, record);
   return record;
 }

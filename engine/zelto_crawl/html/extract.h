@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "html/html.h"
+
 namespace zelto::crawl {
 
 // Media-type prefixes of HTML responses.
@@ -49,8 +51,10 @@ const std::vector<std::pair<std::string_view, std::string_view>>& extract_querie
 
 // url: the address the page was fetched from; body: the raw body; ctype: the
 // media type, lower case without parameters; content_type: the raw
-// Content-Type header value, read for the character set only.
+// Content-Type header value, read for the character set only. stop is asked
+// now and then while a large page is read; when it says yes, the page is
+// given up with PageStopped and nothing of it is returned.
 PageRecord extract(std::string_view url, std::string_view body, std::string_view ctype,
-                   std::string_view content_type = {});
+                   std::string_view content_type = {}, const StopRequest& stop = {});
 
 }  // namespace zelto::crawl

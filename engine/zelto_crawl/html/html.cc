@@ -6,14 +6,27 @@
 // of the thread. A parser context is made fresh for each page: a reused one
 // keeps every element name it ever met in its dictionary, which a long crawl
 // of hostile pages would grow without end.
+//
+// Deep nesting: libxml2 stops a whole page at 256 open elements unless told
+// XML_PARSE_HUGE, and then looks up namespaces through every ancestor of
+// each new element, which is quadratic in the depth. Like a browser's tree
+// builder, elements opened deeper than kMaxDepth are attached beside their
+// parent instead of inside it, so every link is kept and the tree stays
+// shallow.
+//
+// NUL bytes: libxml2 takes a NUL for the end of the page. A page that holds
+// one is decoded first and each NUL is dropped from text and read as U+FFFD
+// inside a tag, as a browser's tokenizer does.
 #include "html/html.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <memory>
 
@@ -26,7 +39,15 @@ namespace {
 // Recover from broken markup, never touch the network, and keep the parser's
 // complaints about markup to itself: pages are repaired, not reported.
 constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_COMPACT |
-                              HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+                              HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | XML_PARSE_HUGE;
+
+// The deepest an element is placed in the tree (a browser's limit).
+constexpr int kMaxDepth = 512;
+
+// How many elements are opened between two looks at the stop request.
+constexpr unsigned kStopEvery = 1024;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // libxml2 reads at most INT_MAX bytes from memory.
 constexpr std::size_t kMaxBody = INT_MAX;
@@ -68,6 +89,69 @@ struct ContextFree {
   void operator()(htmlParserCtxtPtr ctxt) const { htmlFreeParserCtxt(ctxt); }
 };
 
+// What the element hook needs, kept in the parser context's _private.
+struct Watch {
+  const StopRequest* stop = nullptr;
+  unsigned opened = 0;
+  bool stopped = false;
+};
+
+void on_start_element(void* context, const xmlChar* name, const xmlChar** attributes) {
+  auto* ctxt = static_cast<htmlParserCtxtPtr>(context);
+  xmlSAX2StartElement(context, name, attributes);
+  xmlNodePtr node = ctxt->node;
+  if (ctxt->nodeNr > kMaxDepth && node != nullptr && node->parent != nullptr &&
+      node->parent->type == XML_ELEMENT_NODE && node->parent->parent != nullptr) {
+    xmlNodePtr grandparent = node->parent->parent;
+    xmlUnlinkNode(node);
+    xmlAddChild(grandparent, node);
+  }
+  auto* watch = static_cast<Watch*>(ctxt->_private);
+  if (watch != nullptr && watch->stop != nullptr && *watch->stop &&
+      ++watch->opened % kStopEvery == 0 && (*watch->stop)()) {
+    watch->stopped = true;
+    xmlStopParser(ctxt);
+  }
+}
+
+// text with every NUL dropped outside tags and turned into U+FFFD inside
+// one. A tag runs from "<" and a letter, "/", "!" or "?" to the next ">"
+// that is not inside a quoted attribute value.
+std::string without_nul(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  bool in_tag = false;
+  char quote = 0;
+  char last = 0;  // the last character in the tag that is not white space
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\0') {
+      if (in_tag) out.append(kReplacement);
+      continue;
+    }
+    out.push_back(c);
+    if (!in_tag) {
+      if (c == '<' && i + 1 < text.size()) {
+        char next = text[i + 1];
+        in_tag = std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' ||
+                 next == '?';
+        quote = 0;
+        last = c;
+      }
+      continue;
+    }
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if ((c == '"' || c == '\'') && last == '=') {
+      quote = c;
+    } else if (c == '>') {
+      in_tag = false;
+    }
+    if (!std::isspace(static_cast<unsigned char>(c))) last = c;
+  }
+  return out;
+}
+
 enum class Outcome { parsed, unknown_encoding };
 
 struct Attempt {
@@ -76,13 +160,17 @@ struct Attempt {
 };
 
 // Parses bytes already known to be in encoding (nullptr: UTF-8 text).
-Attempt read_memory(std::string_view bytes, const char* encoding) {
+Attempt read_memory(std::string_view bytes, const char* encoding, const StopRequest& stop) {
   std::unique_ptr<htmlParserCtxt, ContextFree> ctxt(htmlNewParserCtxt());
   if (!ctxt) throw std::bad_alloc();
+  Watch watch{&stop};
+  ctxt->_private = &watch;
+  ctxt->sax->startElement = on_start_element;
   XmlErrorSink sink;
   std::size_t size = std::min(bytes.size(), kMaxBody);
   Doc doc(htmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(size), nullptr, encoding,
                              kParseOptions));
+  if (watch.stopped) throw PageStopped();
   std::string message = sink.last();
   if (message.empty()) {
     if (xmlErrorPtr error = xmlCtxtGetLastError(ctxt.get()); error && error->message) {
@@ -128,10 +216,21 @@ void XmlErrorSink::on_error(void* self, _xmlError* error) {
 
 void XmlErrorSink::on_generic(void*, const char*, ...) {}
 
-Doc parse_html(std::string_view body, std::string_view encoding) {
+PageStopped::PageStopped()
+    : Error("The page was left unread because the crawl was asked to stop.") {}
+
+Doc parse_html(std::string_view body, std::string_view encoding, const StopRequest& stop) {
   std::string given(encoding);
   std::string hyphenated = given;
   std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
+  if (body.find('\0') != std::string_view::npos) {
+    for (const std::string& candidate : {given, hyphenated}) {
+      try {
+        return parse_decoded_html(decode_bytes(body, candidate), stop);
+      } catch (const UnknownEncodingError&) {
+      }
+    }
+  }
   for (const std::string& candidate : {given, hyphenated}) {
     ParserCache& cache = parsers();
     if (candidate.empty()) continue;  // libxml2 would read "" as "guess"
@@ -139,18 +238,23 @@ Doc parse_html(std::string_view body, std::string_view encoding) {
       if (!make_parser(candidate)) continue;
       cache.names.push_back(candidate);
     }
-    Attempt attempt = read_memory(body, candidate.c_str());
+    Attempt attempt = read_memory(body, candidate.c_str(), stop);
     if (attempt.outcome == Outcome::parsed) return std::move(attempt.doc);
     cache.forget(candidate);
   }
   // Neither form is known to the parser: decode here and parse the text.
-  return parse_decoded_html(decode_bytes(body, given));
+  return parse_decoded_html(decode_bytes(body, given), stop);
 }
 
-Doc parse_decoded_html(std::string_view text) {
+Doc parse_decoded_html(std::string_view text, const StopRequest& stop) {
+  std::string cleaned;
+  if (text.find('\0') != std::string_view::npos) {
+    cleaned = without_nul(text);
+    text = cleaned;
+  }
   std::string_view rest = text;
   if (auto m = xml_declaration().search(text)) rest.remove_prefix(m->end(0));
-  Attempt attempt = read_memory(rest, "UTF-8");
+  Attempt attempt = read_memory(rest, "UTF-8", stop);
   if (attempt.outcome != Outcome::parsed) {
     throw HtmlParseError("The decoded page could not be read as HTML.");
   }

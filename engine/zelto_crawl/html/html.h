@@ -7,6 +7,7 @@
 // the body is decoded by the codec registry and the text is parsed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,16 +48,29 @@ class HtmlParseError : public zelto::ParseError {
   using ParseError::ParseError;
 };
 
+// Asked now and then while a page is read: true when the crawl is stopping.
+using StopRequest = std::function<bool()>;
+
+// Reading a page was given up because the stop request said so.
+class PageStopped : public zelto::Error {
+ public:
+  PageStopped();
+};
+
 // The document tree of body read as encoding (a codec name as html_encoding
 // gives it). Throws HtmlParseError when no document comes out and
 // UnknownEncodingError when no one knows the encoding; never returns a tree
-// without a top element. The network is never used.
-Doc parse_html(std::string_view body, std::string_view encoding = "utf-8");
+// without a top element, and PageStopped when stop said yes while the page
+// was read. The network is never used. Elements nested deeper than a
+// browser nests them sit beside their parent; NUL bytes are read as a
+// browser reads them (see html.cc).
+Doc parse_html(std::string_view body, std::string_view encoding = "utf-8",
+               const StopRequest& stop = {});
 
 // The document tree of text that is already decoded (UTF-8). A leading XML
 // declaration (with the white space before it) is removed first: its
 // encoding attribute no longer says anything about the text.
-Doc parse_decoded_html(std::string_view text);
+Doc parse_decoded_html(std::string_view text, const StopRequest& stop = {});
 
 // The encoding names with a parser ready in this thread, in the order they
 // were first accepted, and how many parsers this thread has made. For tests

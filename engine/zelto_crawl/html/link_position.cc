@@ -48,8 +48,10 @@ bool is_content(const std::string& tag, const std::string& role) {
   return tag == "main" || tag == "article" || role == "main";
 }
 
+}  // namespace
+
 // The position this ancestor decides, or "" when it decides nothing.
-std::string_view decide(const Node& el) {
+std::string_view LinkPositions::decide(const Node& el) {
   const std::string tag = el.tag();
   const std::string role = role_of(el);
   const Tokens tokens = element_tokens(el);
@@ -58,8 +60,8 @@ std::string_view decide(const Node& el) {
     return "filters";
   }
   if (is_content(tag, role)) return "body";
-  if (tag == "footer" || role == "contentinfo") return in_content(el) ? "body" : "footer";
-  if (tag == "header" || role == "banner") return in_content(el) ? "body" : "menu";
+  if (tag == "footer" || role == "contentinfo") return inside_content(el) ? "body" : "footer";
+  if (tag == "header" || role == "banner") return inside_content(el) ? "body" : "menu";
   if (shares(tokens, FOOTER_TOKENS)) return "footer";
   if (tag == "nav" || role == "navigation" || role == "menubar" || role == "menu" ||
       shares(tokens, MENU_TOKENS) || any_ends_with(tokens, kMenuSuffixes)) {
@@ -68,7 +70,46 @@ std::string_view decide(const Node& el) {
   return {};
 }
 
-}  // namespace
+// Walks up from el to the first element already known (or the top), then
+// fills in the elements passed on the way down, so each element of a page
+// is judged once however many links it holds.
+template <typename Value, typename Judge>
+Value LinkPositions::memo(std::unordered_map<const void*, Value>& known, Node el, Value top,
+                          Judge judge) {
+  std::vector<Node> path;
+  Value value = top;
+  for (Node up = el; up; up = up.parent()) {
+    auto found = known.find(up.raw());
+    if (found != known.end()) {
+      value = found->second;
+      break;
+    }
+    path.push_back(up);
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    value = judge(*it, value);
+    known.emplace(it->raw(), value);
+  }
+  return value;
+}
+
+bool LinkPositions::inside_content(const Node& el) {
+  Node up = el.parent();
+  if (!up) return false;
+  return memo<bool>(content_, up, false, [](const Node& n, bool above) {
+    return above || is_content(n.tag(), role_of(n));
+  });
+}
+
+std::string_view LinkPositions::of(const Node& a) {
+  Node up = a.parent();
+  if (!up) return "body";
+  return memo<std::string_view>(positions_, up, "body",
+                                [this](const Node& n, std::string_view above) {
+                                  std::string_view own = decide(n);
+                                  return own.empty() ? above : own;
+                                });
+}
 
 Tokens POS_TOKEN(std::string_view text) {
   Tokens tokens;
@@ -90,18 +131,11 @@ Tokens element_tokens(const Node& el) {
 }
 
 bool in_content(const Node& el) {
-  for (Node up = el.parent(); up; up = up.parent()) {
-    if (is_content(up.tag(), role_of(up))) return true;
-  }
-  return false;
+  return LinkPositions().inside_content(el);
 }
 
 std::string link_position(const Node& a) {
-  for (Node up = a.parent(); up; up = up.parent()) {
-    std::string_view position = decide(up);
-    if (!position.empty()) return std::string(position);
-  }
-  return "body";
+  return std::string(LinkPositions().of(a));
 }
 
 }  // namespace zelto::crawl

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "html/document.h"
 
@@ -38,6 +39,23 @@ std::set<std::string, std::less<>> element_tokens(const Node& el);
 
 // The position of link element a.
 std::string link_position(const Node& a);
+
+// The positions of the links of one page: each element is judged once and
+// remembered, so a page costs time in proportion to its size however many
+// links share a long chain of ancestors. Valid while the tree is unchanged.
+class LinkPositions {
+ public:
+  std::string_view of(const Node& a);
+  bool inside_content(const Node& el);
+
+ private:
+  std::string_view decide(const Node& el);
+  template <typename Value, typename Judge>
+  Value memo(std::unordered_map<const void*, Value>& known, Node el, Value top, Judge judge);
+
+  std::unordered_map<const void*, std::string_view> positions_;
+  std::unordered_map<const void*, bool> content_;
+};
 
 // True when some ancestor of el (not el itself) is a main or article element
 // or has the role main.

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "address/url.h"
 #include "core/clock.h"
 #include "core/text.h"
 #include "net/fetch_limits.h"
 #include "net/identity.h"
 #include "net/online.h"
-#include "store/safe_out.h"
 #include "net/site_requests.h"
+#include "store/safe_out.h"
 
 namespace zelto::crawl {
 
@@ -64,6 +65,27 @@ bool challenge_page(const std::string& body) {
   std::string head = ascii_lower(std::string_view(body).substr(0, 8192));
   return head.find("<title>just a moment") != std::string::npos ||
          head.find("id=\"challenge-form\"") != std::string::npos;
+}
+
+// An address with the user information of its authority left out.
+std::string without_user_info(std::string url) {
+  std::size_t begin = url.find("://");
+  if (begin == std::string::npos) return url;
+  begin += 3;
+  std::size_t end = url.find_first_of("/?#", begin);
+  std::size_t at = url.rfind('@', end == std::string::npos ? url.size() : end - 1);
+  if (at != std::string::npos && at >= begin) url.erase(begin, at + 1 - begin);
+  return url;
+}
+
+// Where a redirect leads: the Location resolved against the address that
+// answered, in the normal form links get (no fragment, no user name or
+// password, escapes as RFC 3986 writes them). A target with no normal form
+// (another scheme, a host that cannot be crawled) is kept as resolved,
+// without its user information; nothing crawls it.
+std::string redirect_target(const std::string& from, const std::string& location) {
+  if (std::optional<std::string> target = normalize(location, from)) return *target;
+  return without_user_info(http::resolve_location(from, location));
 }
 
 bool refused(const http::Response& r) {
@@ -277,7 +299,7 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
   f.http_version = r.http_version;
   f.tries = a->tries;
   if (r.status >= 300 && r.status < 400) {
-    if (auto loc = r.headers.get("Location")) f.redirect_to = http::resolve_location(a->url, *loc);
+    if (auto loc = r.headers.get("Location")) f.redirect_to = redirect_target(a->url, *loc);
   }
 
   const double backoff = backoff_after(a->tries);

@@ -50,7 +50,7 @@ struct Fetched {
   http::Headers headers;
   std::string body;
   double ms = 0;            // time of the last attempt
-  std::string redirect_to;  // the resolved Location of a 3xx answer
+  std::string redirect_to;  // the Location of a 3xx answer, resolved and normalised
   std::string http_version;
   std::string error;       // the failure text when no answer came
   std::string error_kind;  // its kind ("ReadTimeout"…)

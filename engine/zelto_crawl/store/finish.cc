@@ -319,7 +319,8 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
       save("html", ++i, total);
       std::string digest = r[0].as_text();
       if (index.entries.count(digest)) {
-        if (uncounted.erase(digest)) figures.raw_bytes += static_cast<std::int64_t>(r[1].as_text().size());
+        if (uncounted.erase(digest))
+          figures.raw_bytes += static_cast<std::int64_t>(r[1].as_text().size());
         return true;
       }
       std::string body = r[1].as_text();
