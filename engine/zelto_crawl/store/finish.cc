@@ -1,6 +1,7 @@
 #include "store/finish.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zdict.h>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/clock.h"
@@ -195,23 +199,76 @@ void fail_zstd(std::size_t code, const char* what) {
                 ZSTD_getErrorName(code) + ".");
 }
 
-struct Packer {
-  ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  ZSTD_CDict* cdict = nullptr;
+// Bodies are read from the table and compressed a piece at a time, the
+// frames written as they come: a large body is never held whole. Each frame
+// records its size, as a one-call frame does.
+constexpr std::size_t kPackPiece = 1u << 20;
+
+class Packer {
+ public:
+  Packer() : cctx_(ZSTD_createCCtx()), in_(kPackPiece, '\0'), out_(ZSTD_CStreamOutSize(), '\0') {
+    if (cctx_ == nullptr) throw std::bad_alloc();
+  }
   ~Packer() {
-    ZSTD_freeCCtx(cctx);
-    ZSTD_freeCDict(cdict);
+    ZSTD_freeCCtx(cctx_);
+    ZSTD_freeCDict(cdict_);
   }
-  std::string compress(const std::string& body) {
-    std::string frame(ZSTD_compressBound(body.size()), '\0');
-    std::size_t n = cdict ? ZSTD_compress_usingCDict(cctx, frame.data(), frame.size(), body.data(),
-                                                     body.size(), cdict)
-                          : ZSTD_compressCCtx(cctx, frame.data(), frame.size(), body.data(),
-                                              body.size(), ZST_LEVEL());
-    fail_zstd(n, "compressed");
-    frame.resize(n);
-    return frame;
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+
+  void use_dictionary(const std::string& dict) {
+    cdict_ = ZSTD_createCDict(dict.data(), dict.size(), ZST_LEVEL());
+    if (cdict_ == nullptr) throw Error("The page bodies could not be compressed: no dictionary.");
   }
+
+  // Compresses the body of row `rowid` of bodies_raw (size bytes long) to
+  // fd; answers the frame's length.
+  std::int64_t pack(Store& st, std::int64_t rowid, std::int64_t size, int fd,
+                    const fs::path& path) {
+    sqlite3_blob* blob = nullptr;
+    if (size > 0 && sqlite3_blob_open(st.db.handle(), "main", "bodies_raw", "body", rowid, 0,
+                                      &blob) != SQLITE_OK) {
+      sqlite3_blob_close(blob);
+      throw Error("A page body could not be read from the crawl database: " +
+                  std::string(sqlite3_errmsg(st.db.handle())) + ".");
+    }
+    std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> held(blob, sqlite3_blob_close);
+    fail_zstd(ZSTD_CCtx_reset(cctx_, ZSTD_reset_session_and_parameters), "compressed");
+    if (cdict_) {
+      fail_zstd(ZSTD_CCtx_refCDict(cctx_, cdict_), "compressed");
+    } else {
+      fail_zstd(ZSTD_CCtx_setParameter(cctx_, ZSTD_c_compressionLevel, ZST_LEVEL()), "compressed");
+    }
+    fail_zstd(ZSTD_CCtx_setPledgedSrcSize(cctx_, static_cast<unsigned long long>(size)),
+              "compressed");
+    std::int64_t written = 0;
+    std::int64_t read = 0;
+    bool done = false;
+    while (!done) {
+      auto piece = static_cast<int>(std::min<std::int64_t>(size - read, kPackPiece));
+      if (piece > 0 &&
+          sqlite3_blob_read(blob, in_.data(), piece, static_cast<int>(read)) != SQLITE_OK)
+        throw Error("A page body could not be read from the crawl database.");
+      read += piece;
+      const ZSTD_EndDirective how = read >= size ? ZSTD_e_end : ZSTD_e_continue;
+      ZSTD_inBuffer in{in_.data(), static_cast<std::size_t>(piece), 0};
+      do {
+        ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+        std::size_t left = ZSTD_compressStream2(cctx_, &out, &in, how);
+        fail_zstd(left, "compressed");
+        write_all(fd, std::string_view(out_.data(), out.pos), path);
+        written += static_cast<std::int64_t>(out.pos);
+        done = how == ZSTD_e_end && left == 0;
+      } while (how == ZSTD_e_end ? !done : in.pos < in.size);
+    }
+    return written;
+  }
+
+ private:
+  ZSTD_CCtx* cctx_;
+  ZSTD_CDict* cdict_ = nullptr;
+  std::string in_;
+  std::string out_;
 };
 
 std::int64_t check_frames(const fs::path& out, const std::string& dict, const Index& index,
@@ -306,7 +363,7 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
   figures.dictionary = !dict.empty();
   told("dictionary");
   Packer packer;
-  if (!dict.empty()) packer.cdict = ZSTD_createCDict(dict.data(), dict.size(), ZST_LEVEL());
+  if (!dict.empty()) packer.use_dictionary(dict);
 
   int mode = O_WRONLY | O_CREAT | (figures.resumed ? O_APPEND : O_TRUNC);
   std::vector<std::string> written;
@@ -315,27 +372,26 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
     Fd idx(out / "bodies.index", mode);
     std::int64_t end = ::lseek(zst.get(), 0, SEEK_END);
     std::int64_t i = 0;
-    st.db.each("SELECT hash, body FROM bodies_raw", {}, [&](const sql::Row& r) {
-      save("html", ++i, total);
-      std::string digest = r[0].as_text();
-      if (index.entries.count(digest)) {
-        if (uncounted.erase(digest))
-          figures.raw_bytes += static_cast<std::int64_t>(r[1].as_text().size());
-        return true;
-      }
-      std::string body = r[1].as_text();
-      std::string frame = packer.compress(body);
-      Entry e{end, static_cast<std::int64_t>(frame.size())};
-      write_all(zst.get(), frame, out / "bodies.zst");
-      told("frame");
-      end += e.length;
-      figures.raw_bytes += static_cast<std::int64_t>(body.size());
-      write_all(idx.get(), index_line(digest, e), out / "bodies.index");
-      told("line");
-      index.put(digest, e);
-      written.push_back(digest);
-      return true;
-    });
+    // The byte length of every body, also of one stored as text.
+    st.db.each(
+        "SELECT hash, rowid, CASE typeof(body) WHEN 'blob' THEN length(body) ELSE "
+        "length(CAST(body AS BLOB)) END FROM bodies_raw",
+        {}, [&](const sql::Row& r) {
+          save("html", ++i, total);
+          std::string digest = r[0].as_text();
+          const std::int64_t size = r[2].as_int();
+          if (index.entries.count(digest)) {
+            if (uncounted.erase(digest)) figures.raw_bytes += size;
+            return true;
+          }
+          Entry e{end, packer.pack(st, r[1].as_int(), size, zst.get(), out / "bodies.zst")};
+          end += e.length;
+          figures.raw_bytes += size;
+          write_all(idx.get(), index_line(digest, e), out / "bodies.index");
+          index.put(digest, e);
+          written.push_back(digest);
+          return true;
+        });
     zst.sync();
     idx.sync();
   }

@@ -13,8 +13,9 @@
 //    without one, not a crawl that can never finish;
 //  - ledger.json and pages.csv are written to a temporary file and renamed;
 //  - the dictionary is trained from the head of each sample body, with a
-//    cap on all samples together, so the memory of the save step does not
-//    grow with the size of the bodies;
+//    cap on all samples together, and bodies are read and compressed a
+//    piece at a time, so the memory of the save step does not grow with the
+//    size of the bodies;
 //  - a resumed save counts in the ledger's raw bytes the bodies that a
 //    killed save packed but never wrote a ledger for.
 #pragma once
