@@ -101,7 +101,8 @@ void on_start_element(void* context, const xmlChar* name, const xmlChar** attrib
   xmlSAX2StartElement(context, name, attributes);
   xmlNodePtr node = ctxt->node;
   if (ctxt->nodeNr > kMaxDepth && node != nullptr && node->parent != nullptr &&
-      node->parent->type == XML_ELEMENT_NODE && node->parent->parent != nullptr) {
+      node->parent->type == XML_ELEMENT_NODE && node->parent->parent != nullptr &&
+      node->parent->parent->type == XML_ELEMENT_NODE) {
     xmlNodePtr grandparent = node->parent->parent;
     xmlUnlinkNode(node);
     xmlAddChild(grandparent, node);
