@@ -59,6 +59,10 @@ def deep_links(depth):
     return page("".join('<div><a href="%s/dl/%d">l%d</a>' % (AWAY, i, i) for i in range(depth)))
 
 
+def unclosed_links(links):
+    return page("".join('<span><a href="%s/u/%d">u%d ' % (AWAY, i, i) for i in range(links)))
+
+
 def nul_links(links):
     return page("\0".join('<a title="t\0%d" href="%s/nul/%d">n%d</a>' % (i, AWAY, i, i)
                            for i in range(links)))
@@ -98,6 +102,7 @@ CASES = [
     ("200,000 elements nested", lambda: site({"/deep": deep(200000)})),
     ("50,000 links each nested deeper", lambda: site({"/deep-links": deep_links(50000)})),
     ("NUL bytes around 100,000 links", lambda: site({"/nul": nul_links(100000)})),
+    ("40,000 links never closed", lambda: site({"/unclosed": unclosed_links(40000)})),
 ]
 
 # The save step on its own: bodies too large to hold many of at once.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "hostile_pages.h"
 #include "html/extract.h"
 #include "html/html.h"
@@ -70,6 +71,33 @@ TEST(HostilePages, LinksDeeperThanABrowserNestsKeepTheirPosition) {
     PageRecord page = extract("http://site.test/", wide_class_page(5, 200, depth), "text/html");
     ASSERT_EQ(page.links.size(), 5u) << depth;
     for (const LinkRecord& link : page.links) EXPECT_EQ(link.pos, "menu") << depth;
+  }
+}
+
+// Links that never close wrap the rest of the page; each anchor is still
+// the link's whole text, trimmed, cut to 200 code points.
+TEST(HostilePages, AnchorsOfLinksThatWrapThePageAreTheirCutText) {
+  std::string body = "<body>";
+  for (int i = 0; i < 1500; ++i) {
+    body += "<span><a href=\"/w/" + std::to_string(i) + "\">  \u00E9l" + std::to_string(i) +
+            (i % 7 == 0 ? "<br>" : " ");
+  }
+  body += std::string(300, ' ') + "</body>";
+  PageRecord page = extract("http://site.test/", body, "text/html");
+  Doc doc = parse_html(body);
+  std::vector<Node> links = doc.root().xpath("//a[@href]");
+  ASSERT_EQ(page.links.size(), links.size());
+  ASSERT_EQ(links.size(), 1500u);
+  for (Node br : doc.root().iter("br")) br.set_tail(" " + br.tail());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    std::string whole = zelto::strip(links[i].text_content());
+    std::string cut;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < whole.size() && count <= 200; ++k) {
+      if ((static_cast<unsigned char>(whole[k]) & 0xC0) != 0x80 && ++count > 200) break;
+      cut.push_back(whole[k]);
+    }
+    EXPECT_EQ(page.links[i].anchor, cut) << i;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "html/extract.h"
 
 #include <cxxabi.h>
+#include <libxml/tree.h>
 
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,35 @@ std::string cut_code_points(const std::string& text, std::size_t max) {
     }
   }
   return text;
+}
+
+// The anchor text of link a: its string value, trimmed and cut to
+// kAnchorMax code points. Only as much of the link's subtree is read as the
+// cut needs, so a link that wraps the rest of a huge page costs little.
+std::string anchor_text(const Node& a) {
+  xmlNode* top = a.raw();
+  std::string seen;
+  std::size_t check_at = 1024;
+  xmlNode* n = top->children;
+  while (n != nullptr) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (n->content != nullptr) seen += reinterpret_cast<const char*>(n->content);
+      if (seen.size() >= check_at) {
+        check_at = seen.size() * 2;
+        std::string trimmed = zelto::strip(seen);
+        if (zelto::code_points(trimmed) > kAnchorMax) return cut_code_points(trimmed, kAnchorMax);
+      }
+    } else if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+      n = n->children;
+      continue;
+    }
+    while (n != nullptr && n->next == nullptr) {
+      n = n->parent;
+      if (n == top) n = nullptr;
+    }
+    if (n != nullptr) n = n->next;
+  }
+  return cut_code_points(zelto::strip(seen), kAnchorMax);
 }
 
 // The type name of a failure without its namespaces ("XPathError", "bad_alloc").
@@ -149,8 +179,7 @@ void read_links(const Node& root, const std::string& base, PageRecord& record,
     std::optional<std::string> target = normalize(href, base);
     if (!target) continue;
     std::string rel = zelto::lower(a.get("rel"));
-    record.links.push_back({std::move(*target),
-                            cut_code_points(zelto::strip(a.text_content()), kAnchorMax),
+    record.links.push_back({std::move(*target), anchor_text(a),
                             rel.find("nofollow") != std::string::npos ? "nofollow" : "",
                             std::string(positions.of(a))});
   }
