@@ -385,9 +385,11 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
             return true;
           }
           Entry e{end, packer.pack(st, r[1].as_int(), size, zst.get(), out / "bodies.zst")};
+          told("frame");
           end += e.length;
           figures.raw_bytes += size;
           write_all(idx.get(), index_line(digest, e), out / "bodies.index");
+          told("line");
           index.put(digest, e);
           written.push_back(digest);
           return true;
