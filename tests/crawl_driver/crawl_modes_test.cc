@@ -127,8 +127,12 @@ TEST_F(CrawlModes, ASampleFetchesSomePagesOfEachGroup) {
   long long counted = 0;
   for (const auto& [family, n] : result["families"].items()) counted += n.get<long long>();
   EXPECT_EQ(counted, static_cast<long long>(pages.size()));
+  // The sample ends its queue: what is left is skipped with the reason
+  // "sample" and counted.
   Db db(dir_ / "run" / "crawl.sqlite");
-  const auto left = db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state='queued'");
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int(), 0);
+  const auto left =
+      db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='sample'");
   EXPECT_GT(left.as_int(), 0);
   EXPECT_EQ(result["left_for_sample"], left.as_int());
 }

@@ -117,7 +117,8 @@ void on_start_element(void* context, const xmlChar* name, const xmlChar** attrib
 
 // text with every NUL dropped outside tags and turned into U+FFFD inside
 // one. A tag runs from "<" and a letter, "/", "!" or "?" to the next ">"
-// that is not inside a quoted attribute value.
+// that is not inside a quoted attribute value; a "<" right before a NUL
+// opens none, so it stays text.
 std::string without_nul(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -128,6 +129,10 @@ std::string without_nul(std::string_view text) {
     char c = text[i];
     if (c == '\0') {
       if (in_tag) out.append(kReplacement);
+      continue;
+    }
+    if (!in_tag && c == '<' && i + 1 < text.size() && text[i + 1] == '\0') {
+      out.append("&lt;");  // no tag opens at "<" and a NUL: both are text
       continue;
     }
     out.push_back(c);
