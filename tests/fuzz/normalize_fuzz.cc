@@ -1,5 +1,5 @@
 // Address normalisation: any text, alone and against a base; what comes out
-// can be split, is crawlable again, and the scope test takes it.
+// can be split, is its own normal form, and the scope test takes it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto n : {normalize(in), normalize(in, "http://fuzz.test/a/b?c#d")}) {
     if (!n) continue;
     (void)split_url(*n);  // a normal form always splits
-    if (!normalize(*n)) __builtin_trap();
+    if (normalize(*n) != n) __builtin_trap();  // a normal form is its own normal form
     (void)same_site(*n, "fuzz.test");
   }
   try {
