@@ -40,8 +40,8 @@ TEST(CrawlPlatforms, AnnouncedOnceStoredAndNotAnnouncedAgainOnResume) {
   // A trace only the resumed part of the crawl sees.
   server.answer("/p3/", Answer::html(kPage).header("X-Drupal-Cache", "HIT"));
   fs::path run = crawltest::scratch("platforms") / "run";
-  std::vector<std::string> words = {"-m", "zelto_crawl", server.url("/"), run.string(), "--rps",
-                                    "200"};
+  std::vector<std::string> words = {"-m",         "zelto_crawl", server.url("/"),
+                                    run.string(), "--rps",       "200"};
 
   const std::string wordpress =
       "    platform: WordPress (read from /wp-content/ assets, WordPress generator tag, WordPress "
@@ -57,12 +57,12 @@ TEST(CrawlPlatforms, AnnouncedOnceStoredAndNotAnnouncedAgainOnResume) {
   EXPECT_EQ(first.starting("    platform: "), std::vector<std::string>{wordpress});
   Json stored = zelto::loads(platforms_setting(run));
   ASSERT_EQ(stored.size(), 1u) << stored;
-  EXPECT_EQ(zelto::dumps(stored[0]),
-            zelto::dumps(Json{{"key", "wordpress"},
-                              {"name", "WordPress"},
-                              {"markers", Json::array({"/wp-content/ assets",
-                                                       "WordPress generator tag",
-                                                       "WordPress robots.txt rules"})}}));
+  EXPECT_EQ(
+      zelto::dumps(stored[0]),
+      zelto::dumps(Json{{"key", "wordpress"},
+                        {"name", "WordPress"},
+                        {"markers", Json::array({"/wp-content/ assets", "WordPress generator tag",
+                                                 "WordPress robots.txt rules"})}}));
 
   words.push_back("--resume");
   Ran again = run_bridge(words);

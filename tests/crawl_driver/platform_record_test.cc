@@ -58,8 +58,8 @@ TEST_F(PlatformRecordTest, OnlyTheFirstFiveHtmlPagesAnsweredWithTwoHundredAreRea
 }
 
 TEST_F(PlatformRecordTest, NewPlatformsAreAnnouncedOnceInOneCallInResultOrder) {
-  const std::string both = std::string(kWordPress) +
-                           R"(<link href="/wp-content/plugins/woocommerce/x.css">)";
+  const std::string both =
+      std::string(kWordPress) + R"(<link href="/wp-content/plugins/woocommerce/x.css">)";
   platform_answer(answer(200, both), "https://shop.test/");
   platform_answer(answer(200, both), "https://shop.test/again");
   EXPECT_EQ(calls_, 1);
