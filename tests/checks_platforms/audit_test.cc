@@ -44,9 +44,10 @@ TEST(Audit, TheEngineHostWritesTheEightPlatformRows) {
             ids.push_back(r[0].as_text() + " " + r[1].as_text());
             return true;
           });
+  // The note of the absent platform first, then the decided checks.
   EXPECT_EQ(
       ids, (std::vector<std::string>{"LI-900 na", "IN-900 na", "IN-901 na", "IN-902 na",
-                                     "IN-903 found", "IN-904 clean", "LI-901 clean", "LI-902 na"}));
+                                     "LI-902 na", "IN-903 found", "IN-904 clean", "LI-901 clean"}));
   EXPECT_EQ(db.scalar("SELECT evidence FROM findings WHERE check_id='IN-903'").as_text(),
             "attachment page (an image's own page) is indexable");
 }
