@@ -1,11 +1,28 @@
-// The platform signature table and its compiled form. Host names come from
-// each platform's own documentation (see hosts:: in zelto_platforms.h);
-// their dots are escaped in the patterns.
+// The platform signature table and its compiled form. The host names in
+// its patterns and texts come from hosts:: (zelto_platforms.h).
 #include "zelto_platforms.h"
 
 namespace zelto::platforms {
 
 namespace {
+
+namespace h = hosts;
+
+std::string esc(std::string_view host) {
+  return regex_escape(host);
+}
+
+// "(?:a\.b|c\.d)": any of the names, dots escaped.
+template <typename List>
+std::string any_of(const List& names) {
+  std::string out = "(?:";
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? "|" : "") + esc(names[i]);
+  return out + ")";
+}
+
+std::string s(std::string_view text) {
+  return std::string(text);
+}
 
 // A generator meta tag naming the platform, name attribute first.
 #define GENERATOR(brand) R"(<meta[^>]+name=["']generator["'][^>]+content=["'])" brand
@@ -21,8 +38,8 @@ const std::vector<Platform> kPlatforms = {
       {'S', "robots",
        R"((?m)^\s*disallow:\s*/(?:\*/)?cdn/wpm/|^\s*disallow:\s*/(?:\*/)?\.well-known/shopify/monorail)",
        "Shopify robots.txt rules"},
-      {'S', "html", R"(//cdn\.shopify\.com/|/cdn/shop/(?:t|files|products)/)",
-       "cdn.shopify.com assets"},
+      {'S', "html", "//" + esc(h::SHOPIFY_CDN) + R"(/|/cdn/shop/(?:t|files|products)/)",
+       s(h::SHOPIFY_CDN) + " assets"},
       {'W', "html", R"(\bShopify\.theme\b|\bShopify\.shop\s*=)", "Shopify.theme script"}}},
     {"woocommerce",
      "WooCommerce",
@@ -49,7 +66,8 @@ const std::vector<Platform> kPlatforms = {
      {{'S', "header", R"(x-bc-.*)", "x-bc-* header"},
       {'S', "cookie", R"(shop_session_token)", "SHOP_SESSION_TOKEN cookie"},
       {'S', "robots", R"(_bc_fsnf)", "BigCommerce robots.txt rules"},
-      {'S', "html", R"(//cdn\d*\.bigcommerce\.com/s-[a-z0-9]+/)", "cdn11.bigcommerce.com assets"}}},
+      {'S', "html", R"(//cdn\d*\.)" + esc(h::BIGCOMMERCE_DOMAIN) + "/s-[a-z0-9]+/",
+       s(h::BIGCOMMERCE_CDN) + " assets"}}},
     {"sfcc",
      "Salesforce Commerce Cloud",
      COMMERCE,
@@ -60,9 +78,10 @@ const std::vector<Platform> kPlatforms = {
     {"wordpress",
      "WordPress",
      CMS,
-     {{'S', "header=", R"(link=.*rel="?https://api\.w\.org/)",
-       "Link rel=https://api.w.org/ header"},
-      {'S', "html", R"(<link[^>]+rel=["']https://api\.w\.org/["'])", "api.w.org link"},
+     {{'S', "header=", R"(link=.*rel="?)" + esc(h::WP_REST_REL),
+       "Link rel=" + s(h::WP_REST_REL) + " header"},
+      {'S', "html", R"(<link[^>]+rel=["'])" + esc(h::WP_REST_REL) + R"(["'])",
+       s(h::WP_REST_HOST) + " link"},
       {'S', "html", R"(/wp-(?:content|includes)/)", "/wp-content/ assets"},
       {'S', "html", GENERATOR("WordPress"), "WordPress generator tag"},
       {'W', "header=", R"(x-powered-by=wordpress.*|x-powered-by=wp engine)", "x-powered-by header"},
@@ -76,7 +95,8 @@ const std::vector<Platform> kPlatforms = {
        "/sitecore/ paths"},
       {'W', "html", R"(/layouts/system/|\bsxa\b|data-sc-)", "SXA markup"},
       {'S', "header", R"(x-sc-(?:locale|rewrite|site|redirect))", "x-sc-* header"},
-      {'S', "html", R"(//edge\.sitecorecloud\.io/|\.sitecorecontenthub\.cloud/|/-/jssmedia/)",
+      {'S', "html",
+       "//" + esc(h::SITECORE_EDGE) + R"(/|\.)" + esc(h::SITECORE_CONTENT_HUB) + "/|/-/jssmedia/",
        "Sitecore Edge or Content Hub assets"}}},
     {"aem",
      "Adobe Experience Manager",
@@ -88,12 +108,13 @@ const std::vector<Platform> kPlatforms = {
     {"aem-eds",
      "AEM Edge Delivery",
      CMS,
-     {{'S', "host", R"(\.aem\.page$|\.aem\.live$|\.hlx\.page$|\.hlx\.live$)",
-       "aem.page / aem.live host"},
+     {{'S', "host",
+       R"(\.)" + esc(h::EDGE_DELIVERY[0]) + R"($|\.)" + esc(h::EDGE_DELIVERY[1]) + R"($|\.)" +
+           esc(h::EDGE_DELIVERY[2]) + R"($|\.)" + esc(h::EDGE_DELIVERY[3]) + "$",
+       s(h::EDGE_DELIVERY[0]) + " / " + s(h::EDGE_DELIVERY[1]) + " host"},
       {'S', "html", R"(/scripts/aem\.js|/scripts/lib-franklin\.js)", "aem.js script"},
-      {'S', "html",
-       R"(//main--[a-z0-9-]+--[a-z0-9-]+\.(?:aem\.page|aem\.live|hlx\.page|hlx\.live)/)",
-       "links to its aem.page preview"}}},
+      {'S', "html", R"(//main--[a-z0-9-]+--[a-z0-9-]+\.)" + any_of(h::EDGE_DELIVERY) + "/",
+       "links to its " + s(h::EDGE_DELIVERY[0]) + " preview"}}},
     {"drupal",
      "Drupal",
      CMS,
@@ -109,14 +130,15 @@ const std::vector<Platform> kPlatforms = {
      "Wix",
      BUILDER,
      {{'S', "header", R"(x-wix-request-id|x-wix-.*)", "x-wix-request-id header"},
-      {'S', "html", R"(//(?:static\.wixstatic\.com|static\.parastorage\.com)/)",
-       "wixstatic.com assets"},
-      {'S', "html", GENERATOR(R"(Wix\.com)"), "Wix generator tag"}}},
+      {'S', "html", "//" + any_of(h::WIX_STATIC) + "/", s(h::WIX_STATIC_DOMAIN) + " assets"},
+      {'S', "html", GENERATOR("") + esc(h::WIX_GENERATOR), "Wix generator tag"}}},
     {"squarespace",
      "Squarespace",
      BUILDER,
-     {{'S', "html", R"(//(?:images|static1|assets)\.(?:squarespace|squarespace-cdn)\.com/)",
-       "squarespace.com assets"},
+     {{'S', "html",
+       "//" + any_of(h::SQUARESPACE_ASSETS) + R"(\.)" +
+           any_of(std::array<std::string_view, 2>{h::SQUARESPACE, h::SQUARESPACE_CDN}) + "/",
+       s(h::SQUARESPACE) + " assets"},
       {'S', "html", R"(<!--\s*This is Squarespace\.\s*-->|Static\.SQUARESPACE_CONTEXT)",
        "Squarespace comment"},
       {'W', "header=", R"(server=squarespace)", "server: Squarespace header"},
@@ -128,16 +150,14 @@ const std::vector<Platform> kPlatforms = {
       {'S', "html",
        R"(<meta[^>]+content=["']Webflow["'][^>]+name=["']generator|)" GENERATOR("Webflow"),
        "Webflow generator tag"},
-      {'W', "html",
-       R"(//(?:assets|assets-global|cdn\.prod)\.website-files\.com/|//uploads-ssl\.webflow\.com/)",
-       "website-files.com assets"}}},
+      {'W', "html", "//" + any_of(h::WEBFLOW) + "/", s(h::WEBFLOW_ASSETS) + " assets"}}},
     {"hubspot",
      "HubSpot CMS",
      BUILDER,
      {{'S', "header", R"(x-hs-cache-config|x-hs-prerendered|x-hs-hub-id|x-hs-content-id)",
        "x-hs-* header"},
       {'S', "html", R"(/hs-fs/hubfs/|/_hcms/|)" GENERATOR("HubSpot"), "/hs-fs/hubfs/ assets"},
-      {'W', "html", R"(//(?:js\.hs-scripts\.com|js\.hsforms\.net)/)", "HubSpot tracking script"}}},
+      {'W', "html", "//" + any_of(h::HUBSPOT_SCRIPTS) + "/", "HubSpot tracking script"}}},
     {"nextjs",
      "Next.js",
      FRAMEWORK,

@@ -41,6 +41,7 @@ Json profile(std::string_view key, bool strict = false);
 
 }  // namespace zelto::platforms
 
+#include <array>
 #include <cstdint>
 
 #include "core/http.h"
@@ -68,8 +69,8 @@ inline constexpr int FRAMEWORK = 1;
 struct Marker {
   char strength;  // 'S' strong, 'W' weak
   std::string_view kind;
-  std::string_view pattern;
-  std::string_view say;
+  std::string pattern;
+  std::string say;
 };
 
 struct Platform {
@@ -100,21 +101,35 @@ const std::vector<std::pair<std::string_view, std::vector<CompiledMarker>>>& _RX
 // Characters at the start of a page that "html" markers search.
 inline constexpr std::size_t HTML_CAP = 2'000'000;
 
-// Host names the table's patterns carry, each from the platform's own
-// documentation.
+// The host names the table's patterns and texts carry, each from the
+// platform's own documentation; the patterns are built from these (dots
+// escaped), so this is the one place they are written.
 namespace hosts {
 inline constexpr std::string_view SHOPIFY_CDN = "cdn.shopify.com";
-inline constexpr std::string_view HOSTED_SHOP = "myshopify.com";
+inline constexpr std::string_view HOSTED_SHOP = "myshopify.com";  // every store's own address
+inline constexpr std::string_view BIGCOMMERCE_DOMAIN = "bigcommerce.com";  // cdn<N>.bigcommerce.com
 inline constexpr std::string_view BIGCOMMERCE_CDN = "cdn11.bigcommerce.com";
-inline constexpr std::string_view WP_REST_REL = "https://api.w.org/";
+inline constexpr std::string_view WP_REST_REL = "https://api.w.org/";  // REST API link relation
 inline constexpr std::string_view WP_REST_HOST = "api.w.org";
 inline constexpr std::string_view SITECORE_EDGE = "edge.sitecorecloud.io";
 inline constexpr std::string_view SITECORE_CONTENT_HUB = "sitecorecontenthub.cloud";
-inline constexpr std::string_view EDS_PREVIEW = "aem.page";
-inline constexpr std::string_view EDS_LIVE = "aem.live";
-inline constexpr std::string_view WIX_STATIC = "wixstatic.com";
+// Edge Delivery: preview and live under the current name, then the former.
+inline constexpr std::array<std::string_view, 4> EDGE_DELIVERY = {"aem.page", "aem.live",
+                                                                  "hlx.page", "hlx.live"};
+inline constexpr std::array<std::string_view, 2> WIX_STATIC = {"static.wixstatic.com",
+                                                               "static.parastorage.com"};
+inline constexpr std::string_view WIX_STATIC_DOMAIN = "wixstatic.com";
+inline constexpr std::string_view WIX_GENERATOR = "Wix.com";
 inline constexpr std::string_view SQUARESPACE = "squarespace.com";
+inline constexpr std::string_view SQUARESPACE_CDN = "squarespace-cdn.com";
+inline constexpr std::array<std::string_view, 3> SQUARESPACE_ASSETS = {"images", "static1",
+                                                                       "assets"};
 inline constexpr std::string_view WEBFLOW_ASSETS = "website-files.com";
+inline constexpr std::array<std::string_view, 4> WEBFLOW = {
+    "assets.website-files.com", "assets-global.website-files.com", "cdn.prod.website-files.com",
+    "uploads-ssl.webflow.com"};
+inline constexpr std::array<std::string_view, 2> HUBSPOT_SCRIPTS = {"js.hs-scripts.com",
+                                                                    "js.hsforms.net"};
 }  // namespace hosts
 
 // --- Header pairs and cookie names ------------------------------------------

@@ -2,6 +2,7 @@
 // from the platforms' own documentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/files.h"
@@ -212,6 +213,62 @@ TEST(Detect, HeadersCookiesAndCaseAsEachMarkerKindReadsThem) {
     EXPECT_EQ(hits[0].key, c.key) << c.what;
     EXPECT_EQ(hits[0].markers, c.markers) << c.what;
   }
+}
+
+TEST(Detect, TheHostBearingMarkersHitTheHostsEachPlatformDocuments) {
+  struct Case {
+    std::string html;
+    std::string url;
+    std::string key;
+    std::string say;
+  };
+  const std::string webflow_page = R"(<html data-wf-site="65a1" data-wf-page="65a2">)";
+  const std::vector<Case> cases = {
+      {R"(<link href="//cdn.shopify.com/s/files/1/0/t/1/assets/base.css">)", "", "shopify",
+       "cdn.shopify.com assets"},
+      {R"(<img src="https://cdn11.bigcommerce.com/s-abc12/images/stencil/a.jpg">)", "",
+       "bigcommerce", "cdn11.bigcommerce.com assets"},
+      {R"(<img src="https://cdn.bigcommerce.com/s-x9/product.png">)", "", "bigcommerce",
+       "cdn11.bigcommerce.com assets"},
+      {R"(<link rel="https://api.w.org/" href="https://notes.test/wp-json/">)", "", "wordpress",
+       "api.w.org link"},
+      {R"(<img src="https://edge.sitecorecloud.io/harbour/media/a.jpg">)", "", "sitecore",
+       "Sitecore Edge or Content Hub assets"},
+      {R"(<img src="https://harbour.sitecorecontenthub.cloud/api/public/content/a">)", "",
+       "sitecore", "Sitecore Edge or Content Hub assets"},
+      {R"(<a href="https://main--site--harbour.hlx.page/">preview</a>)", "", "aem-eds",
+       "links to its aem.page preview"},
+      {"", "https://main--site--harbour.aem.page/", "aem-eds", "aem.page / aem.live host"},
+      {R"(<img src="https://static.wixstatic.com/media/a.jpg">)", "", "wix",
+       "wixstatic.com assets"},
+      {R"(<script src="https://static.parastorage.com/services/a.js"></script>)", "", "wix",
+       "wixstatic.com assets"},
+      {R"(<meta name="generator" content="Wix.com Website Builder">)", "", "wix",
+       "Wix generator tag"},
+      {R"(<img src="https://images.squarespace-cdn.com/content/v1/a.jpg">)", "", "squarespace",
+       "squarespace.com assets"},
+      {R"(<script src="https://assets.squarespace.com/universal/scripts.js"></script>)", "",
+       "squarespace", "squarespace.com assets"},
+      {webflow_page + R"(<img src="https://cdn.prod.website-files.com/65a1/a.png">)", "", "webflow",
+       "website-files.com assets"},
+      {webflow_page + R"(<img src="https://uploads-ssl.webflow.com/65a1/a.png">)", "", "webflow",
+       "website-files.com assets"},
+      {R"(<img src="/hs-fs/hubfs/a.png"><script src="//js.hs-scripts.com/123.js"></script>)", "",
+       "hubspot", "HubSpot tracking script"},
+      {R"(<script src="https://js.hsforms.net/forms/v2.js"></script><link href="/_hcms/a.css">)",
+       "", "hubspot", "HubSpot tracking script"},
+  };
+  for (const auto& c : cases) {
+    Hits hits = detect(Pairs{}, c.html, "", c.url);
+    ASSERT_EQ(hits.size(), 1u) << c.html << c.url;
+    EXPECT_EQ(hits[0].key, c.key) << c.html;
+    EXPECT_NE(std::find(hits[0].markers.begin(), hits[0].markers.end(), c.say),
+              hits[0].markers.end())
+        << c.html << c.url;
+  }
+  // A host that merely contains a platform's domain is not it.
+  EXPECT_TRUE(detect(Pairs{}, R"(<img src="//cdn.shopify.com.evil.test/a.png">)").empty());
+  EXPECT_TRUE(detect(Pairs{}, "", "", "https://harbour.aem.page.example.test/").empty());
 }
 
 TEST(Detect, OnlyTheFirstTwoMillionCharactersAreSearched) {
