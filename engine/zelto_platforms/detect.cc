@@ -51,7 +51,7 @@ std::string_view first_chars(std::string_view text, std::size_t n) {
 }
 
 bool found_in(const Regex& rx, std::string_view subject) {
-  return rx.search(subject).has_value();  // a search stopped at the limit gives no match
+  return rx.test(subject);  // a search stopped at the limit gives no match
 }
 
 std::string url_host(std::string_view url) {
