@@ -638,6 +638,13 @@ std::optional<Match> Regex::find(std::string_view subject, std::size_t pos,
   return make_match(std::make_shared<const std::string>(subject), data.spans());
 }
 
+bool Regex::test(std::string_view subject) const {
+  MatchData data(impl_->code);
+  auto outcome = impl_->run(subject, 0, 0, data.get());
+  impl_->record(outcome == Impl::Outcome::Limit);
+  return outcome == Impl::Outcome::Found;
+}
+
 std::vector<Match> Regex::finditer(std::string_view subject) const {
   std::vector<Match> out;
   auto shared = std::make_shared<const std::string>(subject);

@@ -88,7 +88,8 @@ class Regex {
   std::optional<Match> search(std::string_view subject, std::size_t pos = 0) const;
   std::optional<Match> match(std::string_view subject, std::size_t pos = 0) const;
   std::optional<Match> fullmatch(std::string_view subject) const;
-  bool test(std::string_view subject) const { return search(subject).has_value(); }
+  // search(subject).has_value(), without copying the subject into a Match.
+  bool test(std::string_view subject) const;
 
   // Python's re.finditer / re.findall (findall gives group 1 when there is one group).
   std::vector<Match> finditer(std::string_view subject) const;

@@ -17,6 +17,7 @@
 #include "crawl_watch.h"
 #include "html/extract.h"
 #include "net/fetcher.h"
+#include "platform_seen.h"
 #include "store/finish.h"
 #include "address/groups.h"
 #include "growth.h"
@@ -228,6 +229,7 @@ class Crawl {
 CrawlEnd Crawl::run() {
   take_next();  // a request that came before the crawl began is not for it
   open();
+  platform_start(*st_, a_.resume);
   identify();
   if (!read_robots()) return end();
   if (!a_.resume && discover_) probe_start();
@@ -373,6 +375,7 @@ bool Crawl::read_robots() {
   std::string url = origin_ + "/robots.txt";
   robots::Fetched got = read(url);
   st_->setting("robots_txt", got.text);
+  platform_robots(got.text, start_);
   st_->setting("robots_status", got.status);
   st_->setting("robots_url", got.rules.final_url.empty() ? url : got.rules.final_url);
   st_->db.commit();
@@ -590,7 +593,7 @@ CrawlEnd Crawl::end() {
   if (!blocked_.empty()) {
     std::string evidence = blocked_.value("evidence", std::string("the site refused the crawl"));
     stopped = "by the site after " + std::to_string(done_) + " fetched: " + evidence;
-    st.setting("access", dumps(blocked_));
+    st.setting("access", dumps(platform_advice(blocked_)));
   } else if (diskstop_.load()) {
     stopped = disk_stop_sentence(done_);
   } else if (halt_.load()) {
@@ -807,6 +810,7 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
          std::to_string(w.depth) + "\t" + w.url + "\t" + field(f.error) + "\t\t");
     return;
   }
+  answer_heard(f, w.url);
   keep_response(w, f);
 }
 
