@@ -16,6 +16,7 @@
 #include "crawl_reports.h"
 #include "crawl_watch.h"
 #include "html/extract.h"
+#include "net/chrome_fetcher.h"
 #include "net/fetcher.h"
 #include "platform_seen.h"
 #include "store/finish.h"
@@ -175,6 +176,8 @@ class Crawl {
   Ended drain(Pick how);
   std::vector<std::string> choose(Pick how, long long n);
   void fetch_batch(const std::vector<std::string>& urls);
+  void start_chrome();
+  void fetch_in_browser(const std::vector<Work>& work);
   void settle(const Work& w, Fetched f, std::exception_ptr error);
   void keep_response(const Work& w, const Fetched& f);
   void family_seen(const Work& w, const Fetched& f, const std::string& ctype);
@@ -206,6 +209,7 @@ class Crawl {
   std::unique_ptr<Store> st_;
   std::unique_ptr<Fetcher> fetcher_;
   std::unique_ptr<OriginRobots> robots_;  // per origin; the start origin's read first
+  std::unique_ptr<ChromeFetcher> chrome_;  // with --chrome: every page through the browser
   Agent agent_;
   Acct acct_;
   Growth g_;
@@ -296,7 +300,7 @@ void Crawl::open() {
     }
   }
   st.setting("crawl_options", opts_json());
-  st.setting("fetch", "http");
+  st.setting("fetch", a_.chrome ? "chrome" : "http");
   st.setting("stopped", "");
   discover_ = !a_.watch && !(a_.resume && (mode == "watch" || mode == "list"));
   if (a_.max_pages && *a_.max_pages > 0) cap_ = *a_.max_pages;
@@ -337,11 +341,6 @@ void Crawl::open() {
         "@NOTE\texternal\tChecking the links to other sites is not part of this engine yet: "
         "they are recorded, not requested.");
   }
-  if (a_.chrome) {
-    emit(
-        "@NOTE\tchrome\tFetching through Chrome is not part of this engine yet: the pages are "
-        "fetched over HTTP.");
-  }
   watch_ = std::make_unique<CrawlWatch>();
 }
 
@@ -360,6 +359,23 @@ void Crawl::identify() {
   fetcher_->on_retry = [this](const std::string& url, const std::string& reason) {
     st_->db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, "retry", reason});
   };
+  if (a_.chrome) start_chrome();
+}
+
+// The browser for --chrome. One that cannot be had ends the crawl as a block.
+void Crawl::start_chrome() {
+  std::string ua = agent_.ua;
+  if (ua.find("Chrome") == std::string::npos) ua += " Chrome";
+  chrome_ = std::make_unique<ChromeFetcher>(a_.rps, kTimeout, root_host_, ua,
+                                            [this] { return halted(); });
+  try {
+    chrome_->start();
+  } catch (const ChallengeStop& stop) {
+    chrome_.reset();
+    blocked_ = stop.diagnosis;
+    blocked_["url"] = start_;
+    halt_.store(true);
+  }
 }
 
 // Reads robots.txt (again on a resume). False when the rules keep the crawl
@@ -587,6 +603,7 @@ void Crawl::judge_access() {
 CrawlEnd Crawl::end() {
   Store& st = *st_;
   if (watch_) watch_->stop();
+  if (chrome_) chrome_->close();
   judge_access();
   if (!g_.found.empty() || !g_.got.empty()) grow_report(g_, acct_, st);
   std::string stopped;
@@ -760,6 +777,10 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
     work.push_back(std::move(w));
   }
   st.db.commit();
+  if (chrome_) {
+    fetch_in_browser(work);
+    return;
+  }
 
   std::size_t next = 0;
   int active = 0;
@@ -784,6 +805,21 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
   launch();
   fetcher_->client().run_until([&] { return active == 0 && next >= work.size(); });
   if (failure) std::rethrow_exception(failure);
+}
+
+// One page at a time through the browser's one tab.
+void Crawl::fetch_in_browser(const std::vector<Work>& work) {
+  for (const Work& w : work) {
+    Fetched f;
+    std::exception_ptr error;
+    try {
+      if (halted()) throw UserStop();
+      f = chrome_->get(w.url, w.kind == "html" ? "html" : "resource");
+    } catch (const Error&) {
+      error = std::current_exception();
+    }
+    settle(w, std::move(f), error);
+  }
 }
 
 void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
