@@ -260,7 +260,9 @@ struct FixtureServer::State {
     // the request is this server's own object, so the header is removed
     // (after recording) and only an answer's `gzip` decides.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    std::optional<Answer> scripted = take_scripted(req.method, req.target, req.path);
+    std::optional<Answer> scripted;
+    if (options.respond) scripted = options.respond(seen);
+    if (!scripted) scripted = take_scripted(req.method, req.target, req.path);
     Answer answer = scripted ? std::move(*scripted) : static_answer(req);
     if (answer.delay > 0 && !pause(answer.delay)) {
       res.status = 503;

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,10 @@ struct ServerOptions {
   // waits while it runs, so a test can hold requests back. Runs on the
   // server's threads.
   std::function<void(const RecordedRequest&)> before;
+  // Called for each request before the scripted answers are looked up; an
+  // answer it gives wins (a site that answers by cookie, say). Runs on the
+  // server's threads.
+  std::function<std::optional<Answer>(const RecordedRequest&)> respond;
 };
 
 class FixtureServer {

@@ -62,6 +62,11 @@ const std::string ChromeFetcher::PASSED =
         "#px-captcha, iframe[src*=\"") +
     kCaptchaHost + "\"], script[src*=\"" + kCaptchaHost + "\"]') && !(window.dd && window.dd.cid)";
 
+long long ChromeFetcher::CHALLENGE_WAIT_MS() {
+  static const long long v = env_limit("ZELTO_CHALLENGE_WAIT_MS", 30000);
+  return v;
+}
+
 long long ChromeFetcher::PERSON_WAIT_S() {
   static const long long v = env_limit("ZELTO_PERSON_WAIT_S", 300);
   return v;
@@ -230,7 +235,7 @@ bool ChromeFetcher::passed() {
 
 // Gives the page CHALLENGE_WAIT_MS to pass its challenge by itself.
 bool ChromeFetcher::challenged() {
-  const double until = monotonic_s() + CHALLENGE_WAIT_MS / 1000.0;
+  const double until = monotonic_s() + static_cast<double>(CHALLENGE_WAIT_MS()) / 1000.0;
   while (monotonic_s() < until) {
     if (stopped()) throw UserStop();
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));

@@ -28,7 +28,9 @@ class ChromeFetcher {
   static constexpr std::string_view SKIP_TYPES[] = {"image", "media", "font"};
   // A page script that answers true once the page shows no bot challenge.
   static const std::string PASSED;
-  static constexpr int CHALLENGE_WAIT_MS = 30000;
+  // Milliseconds a page gets to pass its challenge by itself
+  // (ZELTO_CHALLENGE_WAIT_MS, 30000).
+  static long long CHALLENGE_WAIT_MS();
   // Seconds a person gets to solve a verification (ZELTO_PERSON_WAIT_S, 300).
   static long long PERSON_WAIT_S();
   static constexpr int MAX_ASKS = 5;
