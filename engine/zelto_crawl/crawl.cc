@@ -364,8 +364,8 @@ void Crawl::identify() {
 
 // The browser for --chrome. One that cannot be had ends the crawl as a block.
 void Crawl::start_chrome() {
-  std::string ua = agent_.ua;
-  if (ua.find("Chrome") == std::string::npos) ua += " Chrome";
+  // The crawler's own agent says it comes through Chrome; others keep theirs.
+  std::string ua = agent_.key == "zeltobot" ? agent_.ua + " Chrome" : agent_.ua;
   chrome_ = std::make_unique<ChromeFetcher>(a_.rps, kTimeout, root_host_, ua,
                                             [this] { return halted(); });
   try {
