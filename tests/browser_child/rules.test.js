@@ -1,0 +1,44 @@
+// The browser program's route rules as plain logic: which hosts a rule
+// covers, which requests get the site's headers, and how pacing reports
+// its waits.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('path');
+const { Rules, matchesSuffix, hostOf } = require(path.join(process.env.ZELTO_SOURCE_DIR || path.join(__dirname, '..', '..'), 'engine', 'browser', 'rules.js'));
+
+test('a host suffix covers the host and its subdomains, never a lookalike', () => {
+  const cases = [
+    ['ads.example.com', ['example.com'], true],
+    ['example.com', ['example.com'], true],
+    ['badexample.com', ['example.com'], false],
+    ['example.com.evil.net', ['example.com'], false],
+    ['', ['example.com'], false],
+  ];
+  for (const [host, suffixes, want] of cases) assert.strictEqual(matchesSuffix(host, suffixes), want, host);
+});
+
+test('the site headers go to the site host names exactly', () => {
+  const r = new Rules({ site_hosts: ['shop.test', 'www.shop.test'], headers: { 'X-Allow': 's3cret' } }, () => {});
+  const cases = [
+    ['https://shop.test/a', true],
+    ['http://WWW.shop.test:8080/b', true],
+    ['https://cdn.shop.test/c.js', false],
+    ['https://other.test/', false],
+    ['not a url', false],
+  ];
+  for (const [url, gets] of cases) {
+    assert.strictEqual(r.headersFor(url, { Accept: '*/*' })['X-Allow'] === 's3cret', gets, url);
+  }
+  assert.strictEqual(hostOf('not a url'), '');
+});
+
+test('pacing spaces the site requests and reports each wait as a span', async () => {
+  const spans = [];
+  const r = new Rules({ site_hosts: ['127.0.0.1'], rps: 20 }, (s) => spans.push(s));
+  for (let i = 0; i < 3; i++) await r.pace('http://127.0.0.1/p' + i);
+  await r.pace('http://elsewhere.test/'); // another host is never paced
+  assert.strictEqual(spans.length, 2);
+  for (const s of spans) assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 50.5, JSON.stringify(s));
+  assert.ok(spans[1].end_ms - spans[0].end_ms >= 49.5);
+});
