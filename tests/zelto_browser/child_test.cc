@@ -183,6 +183,31 @@ TEST(BrowserChild, EvaluatesInChildFramesAndRequestsWithThePagesCookies) {
             std::string::npos);
 }
 
+// What a person's hand does, and what the report takes from a page.
+TEST(BrowserChild, ClicksKeysViewportContentAndPdf) {
+  FixtureServer server;
+  server.answer(
+      "/", Answer::html("<title>Start</title><button id='go' onclick=\"document.title='Clicked'\">"
+                        "Go</button><script>addEventListener('keydown', function(e){"
+                        "document.body.dataset.key = e.key;});</script>"));
+  Session s;
+  s.go(server.url("/"));
+  auto eval = [&](const char* js) {
+    return s.child.call("evaluate", {{"page", s.page}, {"expression", js}});
+  };
+  s.child.call("click", {{"page", s.page}, {"selector", "#go"}});
+  EXPECT_EQ(eval("document.title"), "Clicked");
+  s.child.call("press", {{"page", s.page}, {"key", "Escape"}});
+  EXPECT_EQ(eval("document.body.dataset.key"), "Escape");
+  s.child.call("viewport", {{"page", s.page}, {"width", 411}, {"height", 731}});
+  EXPECT_EQ(eval("innerWidth"), 411);
+  EXPECT_NE(s.child.call("content", {{"page", s.page}}).get<std::string>().find("id=\"go\""),
+            std::string::npos);
+  std::string pdf =
+      zelto::browser::decode_base64(s.child.call("pdf", {{"page", s.page}}).get<std::string>());
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+}
+
 TEST(BrowserChild, BadRequestsAreSentencesAndLoseNothing) {
   Session s;
   struct Case {
