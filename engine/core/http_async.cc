@@ -48,6 +48,9 @@ struct AsyncClient::Impl {
   std::map<CURL*, std::shared_ptr<Job>> open;
   // Timers by due time; equal times keep their order of arrival.
   std::multimap<double, std::function<void()>> timers;
+  // Descriptors read on this loop, with what to call when one is readable.
+  std::map<int, std::function<void()>> watches;
+  std::vector<int> ready;  // those the last wait found readable
 };
 
 AsyncClient::AsyncClient(ClientOptions options, Timing timing)
@@ -176,7 +179,30 @@ void AsyncClient::wait_for_sockets() {
     double wait = impl_->timers.begin()->first - now();
     wait_ms = static_cast<int>(std::clamp(wait * 1000, 0.0, static_cast<double>(wait_ms)));
   }
-  curl_multi_poll(impl_->multi, nullptr, 0, wait_ms, nullptr);
+  std::vector<curl_waitfd> extra;
+  for (const auto& [fd, fn] : impl_->watches) extra.push_back({fd, CURL_WAIT_POLLIN, 0});
+  curl_multi_poll(impl_->multi, extra.empty() ? nullptr : extra.data(),
+                  static_cast<unsigned>(extra.size()), wait_ms, nullptr);
+  impl_->ready.clear();
+  for (const auto& w : extra)
+    if (w.revents) impl_->ready.push_back(w.fd);
+}
+
+void AsyncClient::watch(int fd, std::function<void()> fn) {
+  impl_->watches[fd] = std::move(fn);
+}
+
+void AsyncClient::unwatch(int fd) {
+  impl_->watches.erase(fd);
+}
+
+void AsyncClient::fire_watches(const std::vector<int>& ready) {
+  for (int fd : ready) {
+    auto it = impl_->watches.find(fd);
+    if (it == impl_->watches.end()) continue;
+    auto fn = it->second;  // the callback may unwatch its own descriptor
+    fn();
+  }
 }
 
 // One turn of the loop: transfers progress, finished ones report, due
@@ -188,8 +214,17 @@ void AsyncClient::wait_for_sockets() {
 // socket left to watch, so a poll would sleep its whole length before the
 // answer were seen.
 bool AsyncClient::step() {
-  if (impl_->open.empty() && impl_->timers.empty()) return false;
-  if (impl_->open.empty()) {
+  if (impl_->open.empty() && impl_->timers.empty() && impl_->watches.empty()) return false;
+  if (!impl_->watches.empty()) {
+    // Sockets, watched descriptors and timers in one wait.
+    if (impl_->open.empty() || !advance()) {
+      wait_for_sockets();
+      if (!impl_->open.empty()) advance();
+      std::vector<int> ready = std::move(impl_->ready);
+      impl_->ready.clear();
+      fire_watches(ready);
+    }
+  } else if (impl_->open.empty()) {
     // Only timers: the loop's own sleep (a test's clock skips it).
     double due = impl_->timers.begin()->first;
     double wait = due - now();

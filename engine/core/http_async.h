@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/http.h"
 
@@ -51,6 +52,11 @@ class AsyncClient {
   // `seconds`).
   void at(double when, std::function<void()> fn);
   void after(double seconds, std::function<void()> fn);
+  // Calls fn from run() whenever fd has something to read (another
+  // program's pipe read on this loop, say) until unwatch(fd). A watched
+  // descriptor keeps the loop running.
+  void watch(int fd, std::function<void()> fn);
+  void unwatch(int fd);
   // Runs until no request is open and no timer is left.
   void run();
   // Runs until done() answers true (checked after each callback), or nothing is left.
@@ -70,6 +76,7 @@ class AsyncClient {
   void finished(void* easy, int code);
   bool advance();
   void wait_for_sockets();
+  void fire_watches(const std::vector<int>& ready);
   bool step();
 
   ClientOptions options_;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -173,6 +174,39 @@ bool Child::pump() {
   return open;
 }
 
+// The reply to request id when it has come; events on the way are handed
+// over, and late replies to requests that timed out are passed over.
+std::optional<Json> Child::take_reply(long long id) {
+  while (auto j = next_line()) {
+    if (j->contains("event")) {
+      if (options_.on_event) options_.on_event(*j);
+      continue;
+    }
+    if (j->contains("id") && (*j)["id"] == id) return j;
+  }
+  return std::nullopt;
+}
+
+void Child::wait_on_poll(const std::function<bool()>& got, double deadline) {
+  while (!got()) {
+    double left = deadline - monotonic_s();
+    if (left <= 0 || !read_some(static_cast<int>(std::min(left, 0.25) * 1000) + 1)) return;
+  }
+}
+
+void Child::wait_on_loop(const std::function<bool()>& got, double deadline) {
+  http::AsyncClient& loop = *options_.loop;
+  struct Unwatch {
+    http::AsyncClient& loop;
+    int fd;
+    ~Unwatch() { loop.unwatch(fd); }
+  } guard{loop, out_};
+  loop.watch(out_, [this] { read_some(0); });
+  // While a descriptor is watched the loop waits at most a short turn, so
+  // the deadline is seen without a timer of its own.
+  loop.run_until([&] { return got() || eof_ || monotonic_s() >= deadline; });
+}
+
 Json Child::call(const std::string& op, Json args, double timeout_s) {
   if (pid_ <= 0) throw BrowserError("gone", "The browser program is not running.");
   long long id = next_id_++;
@@ -182,28 +216,24 @@ Json Child::call(const std::string& op, Json args, double timeout_s) {
   req["args"] = std::move(args);
   write_line(dumps(req, {.ensure_ascii = false, .compact = true}) + "\n");
   const double deadline = monotonic_s() + timeout_s;
-  while (true) {
-    while (auto j = next_line()) {
-      if (j->contains("event")) {
-        if (options_.on_event) options_.on_event(*j);
-        continue;
-      }
-      // A late reply to a request that timed out earlier is passed over.
-      if (!j->contains("id") || (*j)["id"] != id) continue;
-      if (j->value("ok", false)) return j->contains("value") ? (*j)["value"] : Json();
-      throw BrowserError(j->value("kind", std::string("error")),
-                         j->value("message", std::string("The browser request failed.")));
-    }
-    double left = deadline - monotonic_s();
-    if (left <= 0) {
-      throw BrowserError("timeout", "The browser did not answer the request \"" + op +
-                                        "\" within " + std::to_string(static_cast<int>(timeout_s)) +
-                                        " seconds.");
-    }
-    if (!read_some(static_cast<int>(std::min(left, 0.25) * 1000) + 1)) {
-      gone("the browser program ended while the request \"" + op + "\" was waiting");
-    }
+  std::optional<Json> reply;
+  auto got = [&] {
+    if (!reply) reply = take_reply(id);
+    return reply.has_value();
+  };
+  if (options_.loop) {
+    wait_on_loop(got, deadline);
+  } else {
+    wait_on_poll(got, deadline);
   }
+  if (!got()) {
+    if (eof_) gone("the browser program ended while the request \"" + op + "\" was waiting");
+    throw BrowserError("timeout", "The browser did not answer the request \"" + op + "\" within " +
+                                      std::to_string(static_cast<int>(timeout_s)) + " seconds.");
+  }
+  if (reply->value("ok", false)) return reply->contains("value") ? (*reply)["value"] : Json();
+  throw BrowserError(reply->value("kind", std::string("error")),
+                     reply->value("message", std::string("The browser request failed.")));
 }
 
 Json Child::launch(const LaunchOptions& o) {

@@ -10,9 +10,10 @@
 //
 // Requests go on the child's standard input, and with them every secret
 // (allow-list headers): nothing secret is ever on its command line or in its
-// environment. Replies are read from a non-blocking pipe with poll(), so a
-// reply never blocks the caller past its time limit, and a reply line is
-// bounded. Events the child sends between replies go to `on_event`.
+// environment. Replies are read from a non-blocking pipe, on the caller's
+// event loop when it gives one (ChildOptions::loop) or with poll(), never
+// with a blocking read; a reply line is bounded. Events the child sends between replies go to
+// `on_event`.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/http_async.h"
 #include "core/json.h"
 
 namespace zelto::browser {
@@ -51,6 +53,10 @@ struct ChildOptions {
   std::size_t max_line = std::size_t{160} << 20;
   // Events ({"event": ...}) that arrive while a reply is awaited.
   std::function<void(const Json&)> on_event;
+  // The caller's event loop: when set, a reply is awaited by running that
+  // loop with the child's pipe among its descriptors, so the loop's own
+  // requests and timers go on meanwhile. Else the pipe is polled alone.
+  http::AsyncClient* loop = nullptr;
 };
 
 struct LaunchOptions {
@@ -93,6 +99,9 @@ class Child {
   void write_line(const std::string& line);
   bool read_some(int wait_ms);
   std::optional<Json> next_line();
+  std::optional<Json> take_reply(long long id);
+  void wait_on_poll(const std::function<bool()>& got, double deadline);
+  void wait_on_loop(const std::function<bool()>& got, double deadline);
   void reap(double wait_s);
   [[noreturn]] void gone(const std::string& why);
 

@@ -368,6 +368,7 @@ void Crawl::start_chrome() {
   std::string ua = agent_.key == "zeltobot" ? agent_.ua + " Chrome" : agent_.ua;
   chrome_ = std::make_unique<ChromeFetcher>(a_.rps, kTimeout, root_host_, ua,
                                             [this] { return halted(); });
+  chrome_->use_loop(fetcher_->client());
   try {
     chrome_->start();
   } catch (const ChallengeStop& stop) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/http_async.h"
 #include "fixture_server.h"
 #include "zelto_browser.h"
 #include "zelto_paths.h"
@@ -206,6 +207,30 @@ TEST(BrowserChild, ClicksKeysViewportContentAndPdf) {
   std::string pdf =
       zelto::browser::decode_base64(s.child.call("pdf", {{"page", s.page}}).get<std::string>());
   EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+}
+
+// On the caller's loop, a request of the loop's own finishes while the
+// browser is still busy with a slow page.
+TEST(BrowserChild, WaitingOnTheCallersLoopLetsItsRequestsGoOn) {
+  FixtureServer server;
+  Answer slow = Answer::html("<title>Slow</title>");
+  slow.delay = 0.6;
+  server.answer("/slow", slow);
+  server.answer("/quick", Answer::html("<p>quick</p>"));
+  zelto::http::AsyncClient loop;
+  ChildOptions o;
+  o.loop = &loop;
+  Session s(Json::object(), o);
+  std::chrono::steady_clock::time_point quick_done{}, page_done{};
+  zelto::http::Request r;
+  r.url = server.url("/quick");
+  loop.send(r, [&](zelto::http::AsyncResult) { quick_done = std::chrono::steady_clock::now(); });
+  Json page = s.go(server.url("/slow"));
+  page_done = std::chrono::steady_clock::now();
+  EXPECT_EQ(page["status"], 200);
+  ASSERT_NE(quick_done, std::chrono::steady_clock::time_point{})
+      << "the loop's request never ended";
+  EXPECT_LT(quick_done, page_done);
 }
 
 TEST(BrowserChild, BadRequestsAreSentencesAndLoseNothing) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "address/url.h"
@@ -114,7 +115,9 @@ void ChromeFetcher::start() {
   }
   headed_ = display_present && display_present();
   try {
-    child_ = std::make_unique<browser::Child>();
+    browser::ChildOptions options;
+    options.loop = loop_;
+    child_ = std::make_unique<browser::Child>(options);
     Json got = child_->launch({.headless = !headed_, .start_minimized = headed_});
     for (const auto& p : got.value("pids", Json::array())) pids_.push_back(p.get<int>());
     Json rules = Json::object();
@@ -140,6 +143,17 @@ void ChromeFetcher::start() {
     child_.reset();
     stop_with("no_chrome", e.what(), 0, Json{"none"});
   }
+}
+
+// A wait between two looks at a page, on the loop when there is one.
+void ChromeFetcher::pause(double seconds) {
+  if (!loop_) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return;
+  }
+  auto due = std::make_shared<bool>(false);
+  loop_->after(seconds, [due] { *due = true; });
+  loop_->run_until([&] { return *due; });
 }
 
 void ChromeFetcher::close() {
@@ -238,7 +252,7 @@ bool ChromeFetcher::challenged() {
   const double until = monotonic_s() + static_cast<double>(CHALLENGE_WAIT_MS()) / 1000.0;
   while (monotonic_s() < until) {
     if (stopped()) throw UserStop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    pause(kPollMs / 1000.0);
     if (passed()) return true;
   }
   return false;
@@ -283,7 +297,7 @@ void ChromeFetcher::ask_person(const std::string& url, int status) {
       say("@HUMAN-END\tskipped");
       throw UserStop();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    pause(kPollMs / 1000.0);
     if (passed()) {
       say("@HUMAN-END\tsolved");
       window("minimized");

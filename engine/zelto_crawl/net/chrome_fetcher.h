@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/http_async.h"
 #include "core/json.h"
 #include "net/fetcher.h"
 
@@ -41,6 +42,9 @@ class ChromeFetcher {
 
   // True when url is on the crawled site.
   bool ours(const std::string& url) const;
+  // Waits for the browser on this event loop (the crawl's), so its timers
+  // and requests go on meanwhile. Before start().
+  void use_loop(http::AsyncClient& loop) { loop_ = &loop; }
   // Starts the browser: headed when a display exists (its window minimised),
   // else headless. No browser, or none that starts: ChallengeStop "no_chrome".
   void start();
@@ -72,12 +76,14 @@ class ChromeFetcher {
   [[noreturn]] void stop_with(const std::string& code, const std::string& evidence, int status,
                               Json next);
   bool stopped() const { return stop_ && stop_(); }
+  void pause(double seconds);
 
   double rps_;
   double timeout_;
   std::string root_host_;
   std::string user_agent_;
   std::function<bool()> stop_;
+  http::AsyncClient* loop_ = nullptr;
   std::unique_ptr<browser::Child> child_;
   std::string page_;
   std::string context_;
