@@ -195,7 +195,7 @@ TEST(CrawlChrome, AStaticPageThroughChromeMatchesTheHttpClient) {
 }
 
 // kill -STOP of the job's group freezes the browser too; CONT resumes it;
-// after TERM nothing of it is left.
+// USR1 leaves it alone; after TERM nothing of it is left.
 TEST(CrawlChrome, StopAndContinueFollowTheJob) {
   std::mutex mutex;
   std::condition_variable cv;
@@ -239,6 +239,12 @@ TEST(CrawlChrome, StopAndContinueFollowTheJob) {
     if (!all_in(true)) failure += " the browser did not stop within a second;";
     ::kill(-group, SIGCONT);
     if (!all_in(false)) failure += " the browser did not continue within a second;";
+    // The job's "next phase" signal is the engine's alone: it would end a
+    // child that shared the job's group.
+    ::kill(-group, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int p : pids)
+      if (chrometest::state_of(p) == 0) failure += " a browser process ended on USR1;";
     {
       std::lock_guard lock(mutex);
       release = true;
@@ -255,6 +261,7 @@ TEST(CrawlChrome, StopAndContinueFollowTheJob) {
   EXPECT_EQ(failure, "") << dump(r);
   ASSERT_FALSE(pids.empty()) << dump(r);
   EXPECT_EQ(r.status, 0) << dump(r);
+  EXPECT_FALSE(r.has("@BLOCK")) << dump(r);
   bool gone = false;
   for (int i = 0; i < 60 && !gone; ++i) {
     gone = true;
