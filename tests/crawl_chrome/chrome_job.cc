@@ -108,6 +108,18 @@ int browser_group(int engine) {
   return 0;
 }
 
+int child_named(int parent, const std::string& name) {
+  for (int pid : all_pids()) {
+    auto s = read_stat(pid);
+    if (!s || s->ppid != parent) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string comm;
+    std::getline(in, comm);
+    if (comm == name) return pid;
+  }
+  return 0;
+}
+
 Ran run_job(const JobOptions& o) {
   int out[2];
   if (::pipe(out) != 0) std::abort();

@@ -39,5 +39,7 @@ char state_of(int pid);
 // The process group of the browser below the engine host `engine`: the
 // group led by a child of the engine's automation program; 0 when none.
 int browser_group(int engine);
+// The first child of `parent` whose command name is `name`; 0 when none.
+int child_named(int parent, const std::string& name);
 
 }  // namespace chrometest

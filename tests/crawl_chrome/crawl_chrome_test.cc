@@ -94,14 +94,15 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
   struct Case {
     const char* name;
     bool display;
-    bool solve;
+    char act;  // on @HUMAN: 's' solves, 't' stops the crawl, '-' does nothing
     int status;
     const char* end;   // the @HUMAN-END word; "" when nobody is asked
     const char* code;  // the @BLOCK code; "" when the crawl is not blocked
   } cases[] = {
-      {"solved", true, true, 0, "solved", ""},
-      {"timeout", true, false, 1, "timeout", "not_verified"},
-      {"no display", false, false, 1, "", "not_verified"},
+      {"solved", true, 's', 0, "solved", ""},
+      {"stopped by the user", true, 't', 0, "skipped", ""},
+      {"timeout", true, '-', 1, "timeout", "not_verified"},
+      {"no display", false, '-', 1, "", "not_verified"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,11 +112,14 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
         .args = {"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "50", "--chrome"},
         .env = {{"ZELTO_CHALLENGE_WAIT_MS", "500"}, {"ZELTO_PERSON_WAIT_S", "3"}},
         .display = c.display};
-    if (c.solve) {
-      o.on_line = [&](const std::string& line, pid_t) {
-        if (line.rfind("@HUMAN\t", 0) == 0) site.solve();
-      };
-    }
+    o.on_line = [&](const std::string& line, pid_t group) {
+      if (line.rfind("@HUMAN\t", 0) != 0) return;
+      if (c.act == 's') site.solve();
+      if (c.act == 't') {
+        int engine = chrometest::child_named(group, "bridge");
+        if (engine > 0) ::kill(engine, SIGTERM);
+      }
+    };
     Ran r = run_job(o);
     EXPECT_EQ(r.status, c.status) << dump(r);
     auto human = r.starting("@HUMAN\t");
@@ -138,8 +142,9 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
       EXPECT_FALSE(b["evidence"].get<std::string>().empty());
     } else {
       EXPECT_TRUE(b.is_null()) << dump(r);
-      EXPECT_EQ(fetched(r)[site.url("/b")], "200") << dump(r);
     }
+    if (c.act == 's') EXPECT_EQ(fetched(r)[site.url("/b")], "200") << dump(r);
+    if (c.act == 't') EXPECT_NE(setting(out, "stopped"), "") << dump(r);
   }
 }
 
