@@ -95,14 +95,15 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
     const char* name;
     bool display;
     char act;  // on @HUMAN: 's' solves, 't' stops the crawl, '-' does nothing
+    int wait;  // ZELTO_PERSON_WAIT_S: short where it runs out, long where it must not
     int status;
     const char* end;   // the @HUMAN-END word; "" when nobody is asked
     const char* code;  // the @BLOCK code; "" when the crawl is not blocked
   } cases[] = {
-      {"solved", true, 's', 0, "solved", ""},
-      {"stopped by the user", true, 't', 0, "skipped", ""},
-      {"timeout", true, '-', 1, "timeout", "not_verified"},
-      {"no display", false, '-', 1, "", "not_verified"},
+      {"solved", true, 's', 60, 0, "solved", ""},
+      {"stopped by the user", true, 't', 60, 0, "skipped", ""},
+      {"timeout", true, '-', 3, 1, "timeout", "not_verified"},
+      {"no display", false, '-', 3, 1, "", "not_verified"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +111,8 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
     fs::path out = chrometest::scratch(std::string("human-") + c.name) / "run";
     JobOptions o{
         .args = {"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "50", "--chrome"},
-        .env = {{"ZELTO_CHALLENGE_WAIT_MS", "500"}, {"ZELTO_PERSON_WAIT_S", "3"}},
+        .env = {{"ZELTO_CHALLENGE_WAIT_MS", "500"},
+                {"ZELTO_PERSON_WAIT_S", std::to_string(c.wait)}},
         .display = c.display};
     o.on_line = [&](const std::string& line, pid_t group) {
       if (line.rfind("@HUMAN\t", 0) != 0) return;
@@ -128,7 +130,7 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
       ASSERT_EQ(human.size(), 1u) << dump(r);
       Json h = zelto::loads(human[0].substr(7));
       EXPECT_EQ(h["host"], "127.0.0.1");
-      EXPECT_EQ(h["wait"], 3);
+      EXPECT_EQ(h["wait"], c.wait);
       ASSERT_EQ(ends.size(), 1u) << dump(r);
       EXPECT_EQ(ends[0], std::string("@HUMAN-END\t") + c.end);
     } else {
