@@ -162,6 +162,21 @@ TEST(CrawlChrome, WithoutADisplayTheReasonIsSaid) {
   EXPECT_EQ(zelto::loads(setting(out, "access"))["code"], "not_verified");
 }
 
+TEST(CrawlChrome, NoBrowserOnThisComputerEndsTheCrawlAsNoChrome) {
+  FixtureServer server;
+  server.answer("/robots.txt", Answer::with_status(404));
+  server.answer("/", Answer::html("<title>Home</title>"));
+  fs::path out = chrometest::scratch("no-chrome") / "run";
+  Ran r = run_job({.args = {"-m", "zelto_crawl", server.url("/"), out.string(), "--chrome"},
+                   .env = {{"PATH", "/nonexistent"}, {"HOME", out.parent_path().string()}}});
+  EXPECT_EQ(r.status, 1) << dump(r);
+  Json b = block_of(r);
+  ASSERT_FALSE(b.is_null()) << dump(r);
+  EXPECT_EQ(b["code"], "no_chrome");
+  EXPECT_EQ(b["evidence"], "neither Google Chrome nor Chromium is installed on this computer");
+  EXPECT_TRUE(fetched(r).empty()) << dump(r);  // nothing went over HTTP instead
+}
+
 // The browser fetcher gives what the HTTP client gives for plain answers.
 TEST(CrawlChrome, AStaticPageThroughChromeMatchesTheHttpClient) {
   FixtureServer server;

@@ -184,6 +184,60 @@ TEST(BrowserChild, EvaluatesInChildFramesAndRequestsWithThePagesCookies) {
             std::string::npos);
 }
 
+// The page's own voice reaches the engine as events; an init script runs
+// before the page's scripts.
+TEST(BrowserChild, ConsolePageErrorsNavigationAndInitScripts) {
+  FixtureServer server;
+  server.answer("/", Answer::html("<script>console.log('seen ' + window.__zelto);"
+                                  "throw new Error('page broke');</script>"));
+  std::vector<Json> events;
+  ChildOptions o;
+  o.on_event = [&](const Json& e) { events.push_back(e); };
+  Session s(Json::object(), o);
+  s.child.call("init_script", {{"context", s.context}, {"script", "window.__zelto = 7;"}});
+  s.go(server.url("/"));
+  s.child.call("evaluate", {{"page", s.page}, {"expression", "1"}});
+  auto find = [&](const char* kind, const char* key, const std::string& text) {
+    for (const auto& e : events)
+      if (e["event"] == kind && e[key].get<std::string>().find(text) != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(find("console", "text", "seen 7"));
+  EXPECT_TRUE(find("pageerror", "message", "page broke"));
+  EXPECT_TRUE(find("navigated", "url", server.url("/")));
+  EXPECT_TRUE(find("request", "url", server.url("/")));
+}
+
+// The file store keeps the site's answers of the chosen types until its
+// cap is spent.
+TEST(BrowserChild, TheFileStoreKeepsFilesUpToItsCap) {
+  FixtureServer server;
+  server.answer("/",
+                Answer::html("<script src='/small.js'></script><script src='/big.js'></script>"));
+  server.answer("/small.js",
+                Answer::with_status(200, "var a;").header("Content-Type", "text/javascript"));
+  server.answer("/big.js", Answer::with_status(200, "var b = '" + std::string(200, 'b') + "';")
+                               .header("Content-Type", "text/javascript"));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("zelto-browser-store-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  Json rules = {{"site_hosts", {"127.0.0.1"}},
+                {"store", {{"dir", dir.string()}, {"max_bytes", 100}, {"types", {"script"}}}}};
+  Session s(rules);
+  s.go(server.url("/"));
+  s.child.call("wait_load", {{"page", s.page}, {"state", "load"}});
+  std::vector<std::string> kept;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(f.path());
+    kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(kept, std::vector<std::string>{"var a;"});
+  // The page still got both scripts.
+  EXPECT_EQ(s.child.call("evaluate", {{"page", s.page}, {"expression", "typeof b"}}), "string");
+}
+
 // What a person's hand does, and what the report takes from a page.
 TEST(BrowserChild, ClicksKeysViewportContentAndPdf) {
   FixtureServer server;
