@@ -650,8 +650,13 @@ std::map<std::string, UrlState> Crawl::urls_state() {
 std::vector<Probe> Crawl::probes() {
   std::vector<Probe> out;
   if (!has_table("probes")) return out;
-  db.each("SELECT url, status, purpose, redirect_to FROM probes", {}, [&](const sql::Row& r) {
-    out.push_back(Probe{r[0].as_text(), r[1].maybe_int(), r[2].as_text(), r[3].as_text()});
+  const bool bodies = has_column("probes", "body");
+  std::string sql = std::string("SELECT url, status, purpose, redirect_to") +
+                    (bodies ? ", body" : "") + " FROM probes ORDER BY rowid";
+  db.each(sql, {}, [&](const sql::Row& r) {
+    Probe p{r[0].as_text(), r[1].maybe_int(), r[2].as_text(), r[3].as_text(), std::nullopt};
+    if (bodies && !r[4].is_null()) p.body = r[4].as_text();
+    out.push_back(std::move(p));
     return true;
   });
   return out;

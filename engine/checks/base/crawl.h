@@ -104,6 +104,7 @@ struct Probe {
   std::optional<std::int64_t> status;
   std::string purpose;
   std::string redirect_to;
+  std::optional<std::string> body;  // the raw answer; none when not stored
 };
 
 // One <a href> of a page: the element, the href as written, the absolute

@@ -76,4 +76,7 @@ bool SEO_TAG(const std::string& tag, const Attrs& a);
 
 bool lang_ok(std::string_view value);
 
+// The ISO 639-1 two-letter language codes, lower case (membership only).
+extern const std::set<std::string> ISO639_1;
+
 }  // namespace zelto::checks

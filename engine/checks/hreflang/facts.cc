@@ -1,0 +1,69 @@
+#include "facts.h"
+
+#include <sstream>
+
+#include "text.h"
+
+namespace zelto::checks::hreflang {
+
+namespace {
+
+constexpr std::string_view kMisplaced =
+    "//*[@hreflang][not(self::link) and not(self::a)] | "
+    "//link[@hreflang][not(contains(translate(@rel,'ALTERNATE','alternate'),'alternate'))]";
+
+// Where each hreflang link element of the page landed, in source order.
+std::vector<std::string> landing_places(Crawl& c, const std::string& u) {
+  std::vector<std::string> out;
+  auto s = c.scan(u);
+  if (!s) return out;
+  for (const auto& e : s->events) {
+    if (is_hreflang(e.tag, e.attrs)) out.push_back(e.place);
+  }
+  return out;
+}
+
+bool names_alternate(const std::string& rel) {
+  std::istringstream words(lower(rel));
+  for (std::string w; words >> w;) {
+    if (w == "alternate") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Facts facts(Crawl& c, const std::string& u, const Doc* d) {
+  Facts f;
+  std::vector<std::string> where = landing_places(c, u);
+  for (const auto& place : where) {
+    if (place == "body") f.mis = OUTSIDE_HEAD;
+  }
+  if (!d) return f;
+  if (f.mis.empty() && !d->root().xpath(kMisplaced).empty()) f.mis = WRONG_ELEMENT;
+  std::vector<Entry> a;
+  std::string base;
+  bool based = false;
+  for (const Node& el : d->root().xpath("//link[@hreflang]")) {
+    if (!names_alternate(el.get("rel"))) continue;
+    if (!based) {
+      base = c.base_of(u, *d);
+      based = true;
+    }
+    Entry e{el.get("hreflang"), strip(el.get("href")), "", "html"};
+    if (!e.href.empty()) e.target = normalize(e.href, base);
+    a.push_back(std::move(e));
+  }
+  if (where.size() == a.size()) {
+    std::vector<Entry> kept;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (where[i] != "body") kept.push_back(std::move(a[i]));
+    }
+    a.swap(kept);
+  }
+  f.ann = std::move(a);
+  f.lang = c.html_attr(u, "lang").value_or("");
+  return f;
+}
+
+}  // namespace zelto::checks::hreflang

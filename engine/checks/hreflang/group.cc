@@ -1,0 +1,54 @@
+// The group's entry: one collector in the page pass, and one memoised site
+// stage that builds every id's outcome, each id's deferred outcome taking
+// its own entry.
+#include "facts.h"
+#include "tables.h"
+#include "view.h"
+
+namespace zelto::checks::hreflang {
+
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F) {
+  View v(c, F);
+  std::map<std::string, Final> R;
+  target_checks(v, R);
+  page_checks(v, R);
+  return_checks(v, R);
+  return R;
+}
+
+namespace {
+
+// The outcomes of one audit, built once on first demand.
+struct Memo {
+  Crawl& c;
+  std::shared_ptr<FactsMap> F;
+  std::map<std::string, Final> results;
+  const std::map<std::string, Final>& get() {
+    if (results.empty()) results = after(c, *F);
+    return results;
+  }
+};
+
+Results run(Crawl& c) {
+  const auto& html = c.html();
+  std::vector<std::string> pages(html.begin(), html.end());
+  auto F = c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); },
+                            pages, true);
+  auto memo = std::make_shared<Memo>(Memo{c, F, {}});
+  Results out;
+  for (const auto& [id, phrase] : EXPECT) {
+    out.emplace_back(id, c.later([memo, id = id]() -> Outcome { return memo->get().at(id); }));
+  }
+  return out;
+}
+
+}  // namespace
+
+const Group& group() {
+  static const Group g{EXPECT, SEVERITY, run};
+  return g;
+}
+
+}  // namespace zelto::checks::hreflang
+
+ZELTO_CHECK_GROUP(zelto::checks::hreflang::group())

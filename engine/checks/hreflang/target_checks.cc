@@ -1,0 +1,261 @@
+// The checks on annotation targets: what the crawl knows of each target
+// (its canonical, robots.txt, noindex, status, redirects, links to it),
+// the languages it is referenced under, the return links and the x-default.
+#include <algorithm>
+#include <set>
+
+#include "hreflang.h"
+#include "text.h"
+#include "view.h"
+
+namespace zelto::checks::hreflang {
+
+namespace {
+
+std::string pages_point(std::size_t n) {
+  return std::to_string(n) + " HTML page" + (n == 1 ? " points" : "s point") + " hreflang at it";
+}
+
+std::string status_text(const std::optional<std::int64_t>& s) {
+  return s ? std::to_string(*s) : "no status";
+}
+
+bool redirect_status(const std::optional<std::int64_t>& s) {
+  std::int64_t x = s.value_or(0);
+  return x >= 300 && x <= 399;
+}
+
+}  // namespace
+
+void target_checks(View& v, std::map<std::string, Final>& R) {
+  auto langs_in = [&v](const std::string& t) {
+    std::set<std::string> out;
+    for (const auto& [page, code] : v.incoming[t]) {
+      if (!is_xdefault(code)) out.insert(lower(code));
+    }
+    return out;
+  };
+  auto base_langs = [&](const std::string& t) {
+    std::set<std::string> out;
+    for (std::string x : langs_in(t)) {
+      std::replace(x.begin(), x.end(), '_', '-');
+      out.insert(x.substr(0, x.find('-')));
+    }
+    return out;
+  };
+
+  R["HR-001"] = v.per_target(
+      "HR-001",
+      [&](const std::string& t) -> Ev {
+        std::string x = v.canon(t);
+        if (x.empty() || x == t) return "";
+        return "canonicalizes to " + x + ", and " + pages_point(v.incoming[t].size());
+      },
+      false);
+  R["HR-003"] = v.per_target(
+      "HR-003",
+      [&](const std::string& t) -> Ev {
+        if (!v.c.internal(t) || !v.c.disallowed(t)) return "";
+        return "disallowed for Googlebot, " + pages_point(v.incoming[t].size());
+      },
+      true, "raw HTML + robots.txt");
+  R["HR-005"] = v.per_target(
+      "HR-005",
+      [&](const std::string& t) -> Ev {
+        if (base_langs(t).size() < 2) return "";
+        std::set<std::string> pages;
+        for (const auto& [page, code] : v.incoming[t]) pages.insert(page);
+        if (pages.size() < 2) return "";
+        auto l = langs_in(t);
+        return "referenced as " + join({l.begin(), l.end()}, ", ");
+      },
+      true, "raw HTML + headers");
+  R["HR-027"] = v.per_target(
+      "HR-027",
+      [&](const std::string& t) -> Ev {
+        std::set<std::string> bad;
+        for (const auto& [page, code] : v.incoming[t]) {
+          if (code_problem(code)) bad.insert(code);
+        }
+        if (bad.empty()) return "";
+        return "referenced with invalid codes: " + join({bad.begin(), bad.end()}, ", ");
+      },
+      true, "raw HTML + headers");
+  R["HR-036"] = v.per_target(
+      "HR-036",
+      [&](const std::string& t) -> Ev {
+        if (v.status(t) != 200 || !v.c.noindex(t)) return "";
+        return "noindex, " + pages_point(v.incoming[t].size());
+      },
+      false);
+
+  std::vector<std::string> links = v.c.link_targets();
+  std::unordered_set<std::string> linked(links.begin(), links.end());
+  std::vector<std::string>().swap(links);
+  R["HR-039"] = v.per_target(
+      "HR-039",
+      [&](const std::string& t) -> Ev {
+        if (!v.c.internal(t) || linked.count(t)) return "";
+        return "reached only through hreflang: no <a href> links to it";
+      },
+      true, "raw HTML + links");
+  if (auto why = partial_graph(v.c)) {
+    R["HR-039"] = Final{{}, 0, static_cast<std::int64_t>(v.targets.size()), *why};
+  }
+
+  auto broken = [&v](const std::string& t) { return v.status(t).value_or(0) >= 400; };
+  auto elsewhere = [&v](const std::string& t) {
+    std::string x = v.canon(t);
+    return !x.empty() && x != t;
+  };
+  auto noindex = [&v](const std::string& t) { return v.status(t) == 200 && v.c.noindex(t); };
+  R["HR-012"] = v.per_page_t(
+      "HR-012", [&](const std::string& u) -> Ev { return v.tgt(u, broken, "return 4xx or 5xx"); });
+  R["HR-013"] = v.per_page_t("HR-013", [&](const std::string& u) -> Ev {
+    return v.tgt(u, elsewhere, "canonicalize elsewhere");
+  });
+  R["HR-014"] = v.per_page(
+      "HR-014",
+      [&](const std::string& u) -> Ev {
+        std::size_t n = 0;
+        std::string first;
+        for (const auto& e : v.entries(u)) {
+          if (e.target.empty() || !v.c.internal(e.target) || !v.c.disallowed(e.target)) continue;
+          if (!n++) first = e.target;
+        }
+        if (!n) return "";
+        return std::to_string(n) + " hreflang targets disallowed for Googlebot, first " + first;
+      },
+      nullptr, "raw HTML + robots.txt");
+  R["HR-015"] = v.per_page_t(
+      "HR-015", [&](const std::string& u) -> Ev { return v.tgt(u, noindex, "are noindex"); });
+
+  // The verdict on one redirecting target listed under code.
+  auto hop = [&v](const std::string& t, const std::string& code) -> Pair {
+    std::vector<std::string> chain = v.c.chain(t);
+    const std::string& last = chain.back();
+    const std::string st = status_text(v.status(t));
+    if (std::find(chain.begin(), chain.end() - 1, last) != chain.end() - 1) {
+      return {"fail", t + " redirects in a loop"};
+    }
+    if (chain.size() > 2) {
+      return {"fail",
+              t + " redirects through " + std::to_string(chain.size() - 1) + " hops to " + last};
+    }
+    if (!v.fetched(last))
+      return {"review",
+              t + " redirects (" + st + ") to " + last + ", which this crawl did not fetch"};
+    if (v.status(last) != 200) {
+      return {"fail",
+              t + " redirects to " + last + ", which returns " + status_text(v.status(last))};
+    }
+    bool equivalent = same_form(t, last);
+    for (const auto& e : v.entries(last)) {
+      if (!equivalent && e.target == last && lower(e.code) == lower(code)) equivalent = true;
+    }
+    if (equivalent) return {"review", t + " redirects (" + st + ") to the equivalent page " + last};
+    return {"fail", t + " redirects (" + st + ") to " + last + ", another page or locale"};
+  };
+
+  R["HR-016"] = v.per_page_t("HR-016", [&](const std::string& u) -> Ev {
+    std::vector<Pair> rows;
+    for (const auto& e : v.entries(u)) {
+      const std::string& t = e.target;
+      if (t.empty() || t == u || !v.fetched(t) || is_xdefault(e.code) ||
+          !redirect_status(v.status(t)))
+        continue;
+      rows.push_back(hop(t, e.code));
+    }
+    return rows.empty() ? Ev() : summarise(rows, " hreflang targets redirect: ");
+  });
+
+  R["HR-037"] = v.per_page_t("HR-037", [&](const std::string& u) -> Ev {
+    std::vector<Pair> rows;
+    for (const auto& e : v.entries(u)) {
+      const std::string& x = e.target;
+      if (x.empty() || x == u) continue;
+      if (v.c.internal(x) && v.c.disallowed(x)) {
+        rows.push_back({"fail", x + " is disallowed"});
+      } else if (v.failed(x)) {
+        auto s = v.states.find(x);
+        rows.push_back({"fail", x + " gave no response (" + head(s->second.reason, 60) + ")"});
+      } else if (!v.fetched(x) || v.status(x) == 200) {
+        continue;
+      } else if (redirect_status(v.status(x))) {
+        if (!is_xdefault(e.code)) rows.push_back(hop(x, e.code));
+      } else {
+        rows.push_back({"fail", x + " returns " + status_text(v.status(x))});
+      }
+    }
+    return rows.empty() ? Ev() : summarise(rows, " hreflang URLs not 200: ");
+  });
+
+  R["HR-038"] = v.per_page_t("HR-038", [&](const std::string& u) -> Ev {
+    for (const auto& e : v.entries(u)) {
+      const std::string& t = e.target;
+      if (t.empty() || t == u || !v.ann.count(t) || !v.lists(t, u)) continue;
+      std::string x = v.canon(t);
+      if (!x.empty() && x != t) return "return link to " + t + ", which canonicalizes to " + x;
+    }
+    return "";
+  });
+
+  R["IN-071"] = v.per_page_t("IN-071", [&](const std::string& u) -> Ev {
+    return v.tgt(u, elsewhere, "are not canonical");
+  });
+
+  R["HR-040"] = v.per_page_t("HR-040", [&](const std::string& u) -> Ev {
+    for (const auto& e : v.entries(u)) {
+      const std::string& t = e.target;
+      if (!is_xdefault(e.code) || t.empty() || !v.fetched(t)) continue;
+      std::vector<std::string> chain = v.c.chain(t);
+      const std::string& last = chain.back();
+      std::string subject =
+          last != t ? "x-default " + t + " redirects to " + last + ", which" : "x-default " + t;
+      if (std::find(chain.begin(), chain.end() - 1, last) != chain.end() - 1) {
+        return "x-default " + t + " redirects in a loop";
+      }
+      if (!v.fetched(last)) continue;
+      auto s = v.status(last);
+      if (s && *s != 0 && *s >= 400) return subject + " returns " + std::to_string(*s);
+      if (s == 200 && v.c.noindex(last)) return subject + " is noindex";
+      std::string x = v.canon(last);
+      if (s == 200 && !x.empty() && x != last) return subject + " canonicalizes to " + x;
+    }
+    std::set<std::string> peers;
+    for (const auto& e : v.entries(u)) {
+      const std::string& t = e.target;
+      if (!t.empty() && t != u && !v.entries(t).empty() && v.lists(t, u)) peers.insert(t);
+    }
+    std::vector<std::string> mine = v.xd(u);
+    for (const auto& t : peers) {
+      std::vector<std::string> theirs = v.xd(t);
+      if (theirs != mine) {
+        return "x-default differs across the set: " + (mine.empty() ? "none" : join(mine, ", ")) +
+               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + t;
+      }
+    }
+    return "";
+  });
+}
+
+void return_checks(View& v, std::map<std::string, Final>& R) {
+  R["HR-032"] = v.per_page_t(
+      "HR-032",
+      [&](const std::string& u) -> Ev {
+        std::size_t n = 0;
+        std::string first;
+        for (const auto& e : v.entries(u)) {
+          const std::string& t = e.target;
+          if (t.empty() || t == u || !v.c.html().count(t) || !v.ann.count(t) || v.lists(t, u))
+            continue;
+          if (!n++) first = t;
+        }
+        if (!n) return "";
+        return std::to_string(n) + " hreflang targets do not link back, first " + first;
+      },
+      "raw HTML of both pages", [&v](const std::string& u) { return v.canonicalized(u); });
+  R["IN-056B"] = R["HR-032"];
+}
+
+}  // namespace zelto::checks::hreflang

@@ -1,0 +1,273 @@
+#include "view.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "text.h"
+
+namespace zelto::checks::hreflang {
+
+namespace {
+
+const std::vector<Entry> kNone;
+
+std::vector<std::string> sorted(const std::set<std::string>& s) {
+  return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+View::View(Crawl& crawl, const FactsMap& facts)
+    : c(crawl),
+      F(facts),
+      resp(crawl.resp()),
+      allhtml(sorted(crawl.html())),
+      idx(sorted(crawl.indexable())) {
+  for (const auto& u : allhtml) {
+    auto f = F.find(u);
+    if (f == F.end() || !f->second.ann) continue;
+    std::vector<Entry> list = *f->second.ann;
+    for (const auto& [url, params] : c.link_header(u, "alternate")) {
+      auto h = params.find("hreflang");
+      if (h != params.end()) list.push_back(Entry{h->second, url, url, "header"});
+    }
+    ann.emplace(u, std::move(list));
+  }
+  for (const auto& [u, list] : ann) {
+    if (!list.empty()) have.push_back(u);
+  }
+  std::sort(have.begin(), have.end());
+  for (const auto& u : have) {
+    for (const auto& e : ann.at(u)) {
+      if (!e.target.empty()) incoming[e.target].emplace_back(u, e.code);
+    }
+  }
+  for (const auto& [t, pairs] : incoming) targets.push_back(t);
+  std::sort(targets.begin(), targets.end());
+  for (auto& [u, s] : c.urls_state()) states.emplace(u, std::move(s));
+  if (!c.start().empty()) home = normalize(c.start());
+}
+
+std::string View::canon(const std::string& u) const {
+  auto r = resp.find(u);
+  return r == resp.end() ? "" : r->second.canonical;
+}
+
+std::optional<std::int64_t> View::status(const std::string& u) const {
+  auto r = resp.find(u);
+  return r == resp.end() ? std::nullopt : r->second.status;
+}
+
+const std::vector<Entry>& View::entries(const std::string& u) const {
+  auto a = ann.find(u);
+  return a == ann.end() ? kNone : a->second;
+}
+
+bool View::canonicalized(const std::string& u) const {
+  std::string x = canon(u);
+  return !x.empty() && x != u;
+}
+
+bool View::failed(const std::string& u) const {
+  auto s = states.find(u);
+  return s != states.end() && s->second.state == "failed";
+}
+
+bool View::internal_disallowed(const std::string& t) {
+  auto known = disallowed_.find(t);
+  if (known != disallowed_.end()) return known->second;
+  bool answer = c.internal(t) && c.disallowed(t);
+  disallowed_.emplace(t, answer);
+  return answer;
+}
+
+bool View::unknown(const std::string& u) {
+  for (const auto& e : entries(u)) {
+    const std::string& t = e.target;
+    if (t.empty() || t == u || fetched(t) || failed(t)) continue;
+    if (!internal_disallowed(t)) return true;
+  }
+  return false;
+}
+
+bool View::lists(const std::string& t, const std::string& u) const {
+  for (const auto& e : entries(t)) {
+    if (e.target == u) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> View::xd(const std::string& u) const {
+  std::set<std::string> out;
+  for (const auto& e : entries(u)) {
+    if (is_xdefault(e.code) && !e.target.empty()) out.insert(e.target);
+  }
+  return sorted(out);
+}
+
+bool View::guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev) {
+  try {
+    ev = fn(url);
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "hreflang: " << id << " could not judge " << url << ": " << e.what() << "\n";
+    return false;
+  }
+}
+
+Final View::per_page(const std::string& id, const Test& fn, const std::vector<std::string>* pages,
+                     std::string needs) {
+  const auto& list = pages ? *pages : have;
+  Final f{{}, 0, missing(), std::move(needs)};
+  for (const auto& u : list) {
+    Ev ev;
+    if (!guarded(id, fn, u, ev)) {
+      ++f.not_checkable;
+      continue;
+    }
+    ++f.judged;
+    if (ev)
+      f.findings.push_back({u, ev.text, ev.level.empty() ? std::nullopt : std::optional(ev.level)});
+  }
+  return f;
+}
+
+Final View::per_target(const std::string& id, const Test& fn, bool any, std::string needs) {
+  Final f{{}, 0, 0, std::move(needs)};
+  for (const auto& t : targets) {
+    if (!any && !fetched(t)) {
+      ++f.not_checkable;
+      continue;
+    }
+    Ev ev;
+    if (!guarded(id, fn, t, ev)) {
+      ++f.not_checkable;
+      continue;
+    }
+    ++f.judged;
+    if (ev) f.findings.push_back({t, ev.text, std::nullopt});
+  }
+  return f;
+}
+
+Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
+                       const std::function<bool(const std::string&)>& skip) {
+  Final f{{}, 0, missing(), needs + std::string(UNFETCHED)};
+  for (const auto& u : have) {
+    if (skip && skip(u)) {
+      ++f.judged;
+      continue;
+    }
+    Ev ev;
+    if (!guarded(id, fn, u, ev)) {
+      ++f.not_checkable;
+      continue;
+    }
+    if (ev) {
+      f.findings.push_back({u, ev.text, ev.level.empty() ? std::nullopt : std::optional(ev.level)});
+      ++f.judged;
+    } else if (unknown(u)) {
+      ++f.not_checkable;
+    } else {
+      ++f.judged;
+    }
+  }
+  return f;
+}
+
+Final View::pages_with_tree(const std::string& id, const Test& fn, std::string needs) {
+  Final f{{}, 0, 0, std::move(needs)};
+  for (const auto& u : allhtml) {
+    auto r = F.find(u);
+    if (r == F.end() || !r->second.ann) {
+      ++f.not_checkable;
+      continue;
+    }
+    Ev ev;
+    if (!guarded(id, fn, u, ev)) {
+      ++f.not_checkable;
+      continue;
+    }
+    ++f.judged;
+    if (ev) f.findings.push_back({u, ev.text, std::nullopt});
+  }
+  return f;
+}
+
+std::string View::tgt(const std::string& u, const std::function<bool(const std::string&)>& cond,
+                      std::string_view label) {
+  std::size_t n = 0;
+  const Entry* first = nullptr;
+  for (const auto& e : entries(u)) {
+    if (e.target.empty() || e.target == u || !fetched(e.target) || !cond(e.target)) continue;
+    if (!first) first = &e;
+    ++n;
+  }
+  if (!first) return "";
+  return std::to_string(n) + " hreflang targets " + std::string(label) + ", first " +
+         first->target + " (" + first->code + ")";
+}
+
+Ev summarise(const std::vector<Pair>& problems, std::string_view phrase) {
+  bool fail = std::any_of(problems.begin(), problems.end(),
+                          [](const Pair& p) { return p.first == "fail"; });
+  std::string level = fail ? "fail" : "review";
+  std::vector<Pair> order = problems;
+  std::stable_sort(order.begin(), order.end(), [&](const Pair& a, const Pair& b) {
+    return (a.first == level) > (b.first == level);
+  });
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < order.size() && i < 2; ++i) shown.push_back(order[i].second);
+  return Ev(std::to_string(problems.size()) + std::string(phrase) + join(shown, "; "), level);
+}
+
+namespace {
+
+struct Form {
+  std::string host;
+  std::string path;
+  std::string query;
+};
+
+Form form_of(std::string_view url) {
+  Form f;
+  std::string_view rest = url;
+  auto colon = rest.find(':');
+  auto stop = rest.find_first_of("/?#");
+  if (colon != std::string_view::npos && colon > 0 &&
+      (stop == std::string_view::npos || colon < stop)) {
+    rest.remove_prefix(colon + 1);
+  }
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    auto end = rest.find_first_of("/?#");
+    std::string_view auth = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    auto at = auth.rfind('@');
+    if (at != std::string_view::npos) auth.remove_prefix(at + 1);
+    auto close = auth.rfind(']');
+    auto port = auth.rfind(':');
+    if (port != std::string_view::npos && (close == std::string_view::npos || port > close)) {
+      auth = auth.substr(0, port);
+    }
+    f.host = lower(auth);
+    if (f.host.rfind("www.", 0) == 0) f.host.erase(0, 4);
+  }
+  auto hash = rest.find('#');
+  if (hash != std::string_view::npos) rest = rest.substr(0, hash);
+  auto q = rest.find('?');
+  f.path = std::string(rest.substr(0, q));
+  if (q != std::string_view::npos) f.query = std::string(rest.substr(q + 1));
+  while (!f.path.empty() && f.path.back() == '/') f.path.pop_back();
+  f.path = lower(f.path);
+  return f;
+}
+
+}  // namespace
+
+bool same_form(std::string_view a, std::string_view b) {
+  Form x = form_of(a), y = form_of(b);
+  return x.host == y.host && x.path == y.path && x.query == y.query;
+}
+
+}  // namespace zelto::checks::hreflang

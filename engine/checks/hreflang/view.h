@@ -1,0 +1,109 @@
+// The site stage of the group: the views built once after the page pass
+// (every page's annotations with its Link header entries, the annotated
+// pages, who annotates each target, the URL states) and the builders that
+// turn a page or target test into an outcome.
+//
+// Every test runs under a guard: a test that throws on one page or target
+// makes that page or target not checkable for that id (logged once with
+// the URL) and the other pages and ids go on.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "checks/base/checks_base.h"
+#include "facts.h"
+
+namespace zelto::checks::hreflang {
+
+// A test's answer: "" passes; otherwise the evidence, with the finding's
+// own level when the test sets one.
+struct Ev {
+  std::string text;
+  std::string level;
+  Ev() = default;
+  Ev(std::string t) : text(std::move(t)) {}
+  Ev(const char* t) : text(t) {}
+  Ev(std::string t, std::string l) : text(std::move(t)), level(std::move(l)) {}
+  explicit operator bool() const { return !text.empty(); }
+};
+
+using Test = std::function<Ev(const std::string& url)>;
+using Pair = std::pair<std::string, std::string>;  // (page, code) or (level, text)
+
+inline constexpr std::string_view UNFETCHED =
+    " (hreflang targets this crawl did not fetch: not checkable)";
+
+struct View {
+  View(Crawl& c, const FactsMap& F);
+
+  Crawl& c;
+  const FactsMap& F;
+  const std::unordered_map<std::string, Response>& resp;
+  std::vector<std::string> allhtml;
+  std::vector<std::string> idx;
+  std::unordered_map<std::string, std::vector<Entry>> ann;
+  std::vector<std::string> have;
+  std::unordered_map<std::string, std::vector<Pair>> incoming;
+  std::vector<std::string> targets;
+  std::unordered_map<std::string, UrlState> states;
+  std::string home;
+
+  std::string canon(const std::string& u) const;
+  std::optional<std::int64_t> status(const std::string& u) const;
+  bool fetched(const std::string& u) const { return resp.count(u) > 0; }
+  const std::vector<Entry>& entries(const std::string& u) const;
+  bool canonicalized(const std::string& u) const;
+  bool failed(const std::string& u) const;
+  bool unknown(const std::string& u);
+  // Does page t list u as the target of one of its annotations?
+  bool lists(const std::string& t, const std::string& u) const;
+  // The sorted distinct x-default targets of the page.
+  std::vector<std::string> xd(const std::string& u) const;
+  std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - ann.size()); }
+
+  // The builders; id names the check in the log of a test that throws.
+  Final per_page(const std::string& id, const Test& fn,
+                 const std::vector<std::string>* pages = nullptr,
+                 std::string needs = "raw HTML + headers");
+  Final per_target(const std::string& id, const Test& fn, bool any,
+                   std::string needs = "raw HTML + responses");
+  Final per_page_t(const std::string& id, const Test& fn,
+                   std::string needs = "raw HTML + responses",
+                   const std::function<bool(const std::string&)>& skip = {});
+  Final pages_with_tree(const std::string& id, const Test& fn, std::string needs = "raw HTML");
+  // n hreflang targets <label>, first <target> (<code>), over the fetched
+  // targets of u meeting cond.
+  std::string tgt(const std::string& u, const std::function<bool(const std::string&)>& cond,
+                  std::string_view label);
+
+ private:
+  // Runs fn for url under the guard; false when it threw.
+  bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
+  std::unordered_map<std::string, bool> disallowed_;
+  bool internal_disallowed(const std::string& t);
+};
+
+// Findings from a list of (level, text) target problems: the roll-up level
+// and "<n><phrase><the first two at that level>".
+Ev summarise(const std::vector<Pair>& problems, std::string_view phrase);
+// Same address up to scheme, port, user, "www.", case of host and path,
+// trailing slashes and fragment.
+bool same_form(std::string_view a, std::string_view b);
+
+// The families of checks, each storing its outcomes into R.
+void page_checks(View& v, std::map<std::string, Final>& R);
+void target_checks(View& v, std::map<std::string, Final>& R);
+void return_checks(View& v, std::map<std::string, Final>& R);
+
+// Every id's outcome, built from the collected facts.
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F);
+
+}  // namespace zelto::checks::hreflang
