@@ -11,11 +11,13 @@ namespace {
 
 Probe row(std::string url, std::string variant, std::int64_t status, std::string to = "",
           std::optional<std::string> body = std::nullopt) {
-  return Probe{std::move(url), status, "accept-language " + variant, std::move(to), std::move(body)};
+  return Probe{std::move(url), status, "accept-language " + variant, std::move(to),
+               std::move(body)};
 }
 
 const std::string kPrefix =
-    "the answer changes with the visitor's language at one URL, and Googlebot sends no Accept-Language: ";
+    "the answer changes with the visitor's language at one URL, and Googlebot sends no "
+    "Accept-Language: ";
 
 TEST(AcceptLanguage, NoRowsOfTheTestGiveNothingSoTheReadingGroupFallsBack) {
   EXPECT_FALSE(accept_language({}, ""));
@@ -39,7 +41,11 @@ TEST(AcceptLanguage, JudgesEachUrlAgainstTheAnswerWithoutTheHeader) {
        1,
        0},
       {"only rows without the header", {row(u, "none", 200), row(u + "a", "none", 404)}, {}, 2, 0},
-      {"same redirect target and status class", {row(u, "none", 301, "/x"), row(u, "fr", 302, "/x")}, {}, 1, 0},
+      {"same redirect target and status class",
+       {row(u, "none", 301, "/x"), row(u, "fr", 302, "/x")},
+       {},
+       1,
+       0},
       {"same primary subtag",
        {row(u, "none", 200, "", "<html lang=en>"), row(u, "de", 200, "", "<html lang=en-US>")},
        {},
@@ -51,12 +57,22 @@ TEST(AcceptLanguage, JudgesEachUrlAgainstTheAnswerWithoutTheHeader) {
        1,
        0},
       {"three differences show two and the rest as a count",
-       {row(u, "none", 200), row(u, "de", 301, "/de/"), row(u, "es", 500), row(u, "fr", 302, "/fr/")},
-       {{u, kPrefix + "Accept-Language de: 301 to /de/, with none: 200; Accept-Language es: 500, with none: 200 (+1 more)"}},
+       {row(u, "none", 200), row(u, "de", 301, "/de/"), row(u, "es", 500),
+        row(u, "fr", 302, "/fr/")},
+       {{u, kPrefix + "Accept-Language de: 301 to /de/, with none: 200; Accept-Language es: 500, "
+                      "with none: 200 (+1 more)"}},
        1,
        0},
-      {"no usable answer without the header", {row(u, "none", 0), row(u, "de", 301, "/de/")}, {}, 0, 1},
-      {"a later row replaces an earlier one", {row(u, "none", 200), row(u, "de", 301, "/de/"), row(u, "de", 200)}, {}, 1, 0},
+      {"no usable answer without the header",
+       {row(u, "none", 0), row(u, "de", 301, "/de/")},
+       {},
+       0,
+       1},
+      {"a later row replaces an earlier one",
+       {row(u, "none", 200), row(u, "de", 301, "/de/"), row(u, "de", 200)},
+       {},
+       1,
+       0},
   };
   for (const auto& c : cases) {
     auto f = accept_language(c.rows, "");
@@ -66,7 +82,8 @@ TEST(AcceptLanguage, JudgesEachUrlAgainstTheAnswerWithoutTheHeader) {
     EXPECT_EQ(got, c.findings) << c.name;
     EXPECT_EQ(f->judged, c.judged) << c.name;
     EXPECT_EQ(f->not_checkable, c.not_checkable) << c.name;
-    EXPECT_EQ(f->needs, "the crawl's Accept-Language test (the home page and its hreflang targets)") << c.name;
+    EXPECT_EQ(f->needs, "the crawl's Accept-Language test (the home page and its hreflang targets)")
+        << c.name;
   }
 }
 
@@ -89,7 +106,8 @@ TEST(AcceptLanguage, ReadsTheProbeRowsAndTheScopeStoredInTheCrawl) {
   auto f = accept_language(c);
   ASSERT_TRUE(f);
   ASSERT_EQ(f->findings.size(), 1u);
-  EXPECT_EQ(f->findings[0].evidence, kPrefix + "Accept-Language fr: html lang fr, with none: html lang en");
+  EXPECT_EQ(f->findings[0].evidence,
+            kPrefix + "Accept-Language fr: html lang fr, with none: html lang en");
   EXPECT_EQ(f->needs, "the crawl's Accept-Language test (the home page only)");
 }
 

@@ -21,18 +21,21 @@ std::set<std::string> alpha_2(const std::string& file, const std::string& key, b
   for (const auto& e : j.at(key)) {
     if (!e.contains("alpha_2")) continue;
     std::string code = e.at("alpha_2").get<std::string>();
-    for (char& ch : code) ch = lower_case ? static_cast<char>(std::tolower(ch)) : static_cast<char>(std::toupper(ch));
+    for (char& ch : code)
+      ch = lower_case ? static_cast<char>(std::tolower(ch)) : static_cast<char>(std::toupper(ch));
     out.insert(code);
   }
   return out;
 }
 
 TEST(Tables, CountriesAndLanguagesEqualDebianIsoCodes) {
-  if (!fs::exists(kIsoCodes / "iso_3166-1.json")) GTEST_SKIP() << "iso-codes is not installed (scripts/setup installs it)";
+  if (!fs::exists(kIsoCodes / "iso_3166-1.json"))
+    GTEST_SKIP() << "iso-codes is not installed (scripts/setup installs it)";
   EXPECT_EQ(ISO3166, alpha_2("iso_3166-1.json", "3166-1", false));
   EXPECT_EQ(ISO639_1, alpha_2("iso_639-2.json", "639-2", true));
   EXPECT_EQ(ISO3166.size(), 249u);
-  for (const char* reserved : {"UK", "EU", "XK", "AN"}) EXPECT_FALSE(ISO3166.count(reserved)) << reserved;
+  for (const char* reserved : {"UK", "EU", "XK", "AN"})
+    EXPECT_FALSE(ISO3166.count(reserved)) << reserved;
 }
 
 struct CodeCase {

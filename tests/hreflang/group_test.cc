@@ -14,7 +14,8 @@
 
 namespace zelto::checks {
 void PrintTo(const Finding& f, std::ostream* os) {
-  *os << "(" << f.url << ", \"" << f.evidence << "\"" << (f.severity ? ", " + *f.severity : "") << ")";
+  *os << "(" << f.url << ", \"" << f.evidence << "\"" << (f.severity ? ", " + *f.severity : "")
+      << ")";
 }
 }  // namespace zelto::checks
 
@@ -30,9 +31,11 @@ using indexation::testing::Site;
 const std::string S = "https://s.test";
 
 // A page whose head holds the given hreflang links (code, href).
-std::string html(const std::string& lang, const std::vector<std::pair<std::string, std::string>>& links,
+std::string html(const std::string& lang,
+                 const std::vector<std::pair<std::string, std::string>>& links,
                  const std::string& head = "", const std::string& body = "") {
-  std::string out = "<!DOCTYPE html><html" + (lang == "-" ? std::string() : " lang=\"" + lang + "\"") +
+  std::string out = "<!DOCTYPE html><html" +
+                    (lang == "-" ? std::string() : " lang=\"" + lang + "\"") +
                     "><head><title>t</title>" + head;
   for (const auto& [code, href] : links) {
     out += "<link rel=\"alternate\" hreflang=\"" + code + "\" href=\"" + href + "\">";
@@ -64,7 +67,8 @@ Page page(const std::string& path, std::string body, int status = 200, std::stri
   return p;
 }
 
-Finding F(const std::string& path, const std::string& ev, std::optional<std::string> level = std::nullopt) {
+Finding F(const std::string& path, const std::string& ev,
+          std::optional<std::string> level = std::nullopt) {
   return Finding{S + path, ev, std::move(level)};
 }
 
@@ -119,7 +123,9 @@ TEST(Group, AnswersEveryIdInOrderWhateverTheOrderOfResolution) {
   std::map<std::string, Final> backwards;
   for (auto it = r.rbegin(); it != r.rend(); ++it) backwards[it->first] = resolve(it->second);
   EXPECT_EQ(backwards, audit(run));
-  EXPECT_EQ(backwards.at("HR-032").findings, (std::vector<Finding>{F("/", "1 hreflang targets do not link back, first " + S + "/de/")}));
+  EXPECT_EQ(
+      backwards.at("HR-032").findings,
+      (std::vector<Finding>{F("/", "1 hreflang targets do not link back, first " + S + "/de/")}));
   EXPECT_EQ(backwards.at("IN-056B"), backwards.at("HR-032"));
 }
 
@@ -135,39 +141,52 @@ TEST(Checks, OwnAnnotationsOfOnePage) {
   const std::string self = S + "/en/a/";
   std::vector<Case> cases = {
       {"codes judged with their kinds",
-       {{page("/en/a/", html("en", {{"en", self}, {"en_US", S + "/us/"}, {"es-419", S + "/es/"}, {"us", S + "/x/"}}))}},
+       {{page("/en/a/", html("en", {{"en", self},
+                                    {"en_US", S + "/us/"},
+                                    {"es-419", S + "/es/"},
+                                    {"us", S + "/x/"}}))}},
        {{"HR-009",
          {F("/en/a/",
-            "invalid codes: en_US: underscore instead of a hyphen, es-419: 419 is not an ISO 3166-1 alpha-2 country, us: us "
+            "invalid codes: en_US: underscore instead of a hyphen, es-419: 419 is not an ISO "
+            "3166-1 alpha-2 country, us: us "
             "is not an ISO 639-1 language (a region alone?)")}},
         {"HR-024", {F("/en/a/", "es-419: 419 is not an ISO 3166-1 alpha-2 country")}},
         {"HR-025", {F("/en/a/", "us: us is not an ISO 639-1 language (a region alone?)")}}}},
       {"one URL under two languages, listing itself twice, one code on two URLs",
-       {{page("/en/a/", html("en", {{"en", self}, {"fr", self}, {"de", S + "/de/a/"}, {"DE", S + "/de/b/"}}))}},
+       {{page(
+           "/en/a/",
+           html("en", {{"en", self}, {"fr", self}, {"de", S + "/de/a/"}, {"DE", S + "/de/b/"}}))}},
        {{"HR-006", {F("/en/a/", "same URL under en, fr")}},
         {"HR-010", {F("/en/a/", "lists itself as en, fr")}},
         {"HR-011", {F("/en/a/", "code mapped to several URLs: de")}},
         {"HR-002", {F("/en/a/", "code mapped twice: de")}}}},
       {"regional variants without the language alone; a locale home as target",
-       {{page("/en/a/", html("en", {{"en-GB", self}, {"en-US", S + "/us/a/"}, {"de", S + "/de/"}}))}},
+       {{page("/en/a/",
+              html("en", {{"en-GB", self}, {"en-US", S + "/us/a/"}, {"de", S + "/de/"}}))}},
        {{"HR-029", {F("/en/a/", "regional codes and no en alone")}},
         {"HR-022", {F("/en/a/", "hreflang de points to the locale root " + S + "/de/")}}}},
       {"relative href, x-default also an alternate, html lang mismatch",
-       {{page("/en/a/", html("fr", {{"en", "/en/a/"}, {"x-default", S + "/de/a/"}, {"de", S + "/de/a/"}}))}},
+       {{page("/en/a/",
+              html("fr", {{"en", "/en/a/"}, {"x-default", S + "/de/a/"}, {"de", S + "/de/a/"}}))}},
        {{"HR-017", {F("/en/a/", "relative hreflang href: /en/a/")}},
         {"HR-020", {F("/en/a/", S + "/de/a/ is the x-default and an alternate (de)")}},
         {"HR-028", {F("/en/a/", "html lang fr, self hreflang en")}}}},
       {"html lang missing or invalid, hreflang outside the head or on another element",
-       {{page("/a/", "<html><head><title>t</title></head><body><div hreflang=de>x</div></body></html>"),
+       {{page("/a/",
+              "<html><head><title>t</title></head><body><div hreflang=de>x</div></body></html>"),
          page("/b/", html("english", {})),
-         page("/c/", "<html lang=en><head><title>t</title></head><body><p>x</p><link rel=alternate hreflang=de href=/de/></body></html>")}},
+         page("/c/",
+              "<html lang=en><head><title>t</title></head><body><p>x</p><link rel=alternate "
+              "hreflang=de href=/de/></body></html>")}},
        {{"HR-031", {F("/a/", "<html> has no lang attribute, or an empty one")}},
         {"HR-026", {F("/b/", "<html lang=\"english\"> is not a valid language tag")}},
         {"HR-019",
-         {F("/a/", "hreflang on an element other than link rel=alternate"), F("/c/", "hreflang link outside <head>")}},
+         {F("/a/", "hreflang on an element other than link rel=alternate"),
+          F("/c/", "hreflang link outside <head>")}},
         {"HR-017", {}}}},
       {"only the page itself, no self reference, the home without x-default",
-       {{page("/", html("en", {{"de", S + "/de/"}})), page("/de/", html("de", {{"de", S + "/de/"}, {"DE", S + "/de/"}}))}},
+       {{page("/", html("en", {{"de", S + "/de/"}})),
+         page("/de/", html("de", {{"de", S + "/de/"}, {"DE", S + "/de/"}}))}},
        {{"HR-033", {F("/", "the hreflang set does not include the page itself")}},
         {"HR-042", {F("/de/", "the only hreflang entries are DE, de to the page itself")}},
         {"HR-034", {F("/", "home page hreflang set without x-default")}}}},
@@ -183,9 +202,13 @@ TEST(Checks, HtmlAndHeaderAnnotationsCompared) {
     return p;
   };
   std::vector<Case> cases = {
-      {"the same set", {{with_header("<" + u + ">; rel=alternate; hreflang=EN, <" + S + "/de/>; rel=alternate; hreflang=de")}},
-       {{"HR-007", {F("/en/", "hreflang in header and html, the same set", "review")}}, {"HR-011", {}}}},
-      {"sets that disagree", {{with_header("<" + S + "/fr/>; rel=alternate; hreflang=de")}},
+      {"the same set",
+       {{with_header("<" + u + ">; rel=alternate; hreflang=EN, <" + S +
+                     "/de/>; rel=alternate; hreflang=de")}},
+       {{"HR-007", {F("/en/", "hreflang in header and html, the same set", "review")}},
+        {"HR-011", {}}}},
+      {"sets that disagree",
+       {{with_header("<" + S + "/fr/>; rel=alternate; hreflang=de")}},
        {{"HR-007", {F("/en/", "hreflang in header and html, and they disagree", "fail")}},
         {"HR-011", {F("/en/", "code mapped to several URLs: de")}},
         {"HR-002", {}}}},
@@ -201,11 +224,13 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
   std::vector<Case> cases = {
       {"a 404 target",
        {{page("/en/a/", html("en", pair("de", "/de/a/"))), page("/de/a/", html("de", {}), 404)}},
-       {{"HR-012", {F("/en/a/", "1 hreflang targets return 4xx or 5xx, first " + S + "/de/a/ (de)")}},
+       {{"HR-012",
+         {F("/en/a/", "1 hreflang targets return 4xx or 5xx, first " + S + "/de/a/ (de)")}},
         {"HR-037", {F("/en/a/", "1 hreflang URLs not 200: " + S + "/de/a/ returns 404", "fail")}}}},
       {"a noindex target",
        {{page("/en/a/", html("en", pair("de", "/de/a/"))),
-         page("/de/a/", html("de", {{"en", a}, {"de", S + "/de/a/"}}, "<meta name=robots content=noindex>"))}},
+         page("/de/a/", html("de", {{"en", a}, {"de", S + "/de/a/"}},
+                             "<meta name=robots content=noindex>"))}},
        {{"HR-015", {F("/en/a/", "1 hreflang targets are noindex, first " + S + "/de/a/ (de)")}},
         {"HR-036", {F("/de/a/", "noindex, 2 HTML pages point hreflang at it")}},
         {"HR-032", {}}}},
@@ -213,10 +238,15 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
        {{page("/en/a/", html("en", pair("de", "/de/p/"))),
          page("/de/p/", html("de", {{"en", a}}, "<link rel=canonical href=\"" + S + "/de/a/\">")),
          page("/de/a/", html("de", {}))}},
-       {{"HR-013", {F("/en/a/", "1 hreflang targets canonicalize elsewhere, first " + S + "/de/p/ (de)")}},
-        {"IN-071", {F("/en/a/", "1 hreflang targets are not canonical, first " + S + "/de/p/ (de)")}},
-        {"HR-038", {F("/en/a/", "return link to " + S + "/de/p/, which canonicalizes to " + S + "/de/a/")}},
-        {"HR-001", {F("/de/p/", "canonicalizes to " + S + "/de/a/, and 1 HTML page points hreflang at it")}}}},
+       {{"HR-013",
+         {F("/en/a/", "1 hreflang targets canonicalize elsewhere, first " + S + "/de/p/ (de)")}},
+        {"IN-071",
+         {F("/en/a/", "1 hreflang targets are not canonical, first " + S + "/de/p/ (de)")}},
+        {"HR-038",
+         {F("/en/a/", "return link to " + S + "/de/p/, which canonicalizes to " + S + "/de/a/")}},
+        {"HR-001",
+         {F("/de/p/",
+            "canonicalizes to " + S + "/de/a/, and 1 HTML page points hreflang at it")}}}},
       {"a target redirecting twice and one redirecting once to the same page in another form",
        {{page("/en/a/", html("en", {{"en", a}, {"de", S + "/de/old/"}, {"fr", S + "/fr/a"}})),
          page("/de/old/", "", 301, S + "/de/older/"), page("/de/older/", "", 301, S + "/de/a/"),
@@ -224,11 +254,12 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
          page("/fr/a/", html("fr", {{"fr", S + "/fr/a/"}, {"en", a}}))}},
        {{"HR-016",
          {F("/en/a/",
-            "2 hreflang targets redirect: " + S + "/de/old/ redirects through 2 hops to " + S + "/de/a/; " + S +
-                "/fr/a redirects (301) to the equivalent page " + S + "/fr/a/",
+            "2 hreflang targets redirect: " + S + "/de/old/ redirects through 2 hops to " + S +
+                "/de/a/; " + S + "/fr/a redirects (301) to the equivalent page " + S + "/fr/a/",
             "fail")}}}},
       {"conflicting and invalid incoming codes, an unlinked target",
-       {{page("/en/a/", html("en", {{"en", a}, {"de", S + "/x/"}})), page("/x/", html("de", {{"fr", S + "/x/"}, {"en_GB", S + "/x/"}}))}},
+       {{page("/en/a/", html("en", {{"en", a}, {"de", S + "/x/"}})),
+         page("/x/", html("de", {{"fr", S + "/x/"}, {"en_GB", S + "/x/"}}))}},
        {{"HR-005", {F("/x/", "referenced as de, en_gb, fr")}},
         {"HR-027", {F("/x/", "referenced with invalid codes: en_GB")}},
         {"HR-039",
@@ -241,12 +272,15 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
 
 TEST(Checks, PagesWithTargetsTheCrawlNeverMetAreNotCheckable) {
   Site site;
-  site.pages = {page("/en/a/", html("en", {{"en", S + "/en/a/"}, {"de", "https://other.test/de/"}}))};
+  site.pages = {
+      page("/en/a/", html("en", {{"en", S + "/en/a/"}, {"de", "https://other.test/de/"}}))};
   auto R = audit(indexation::testing::write_site("unknown", site));
   for (const char* id : {"HR-012", "HR-013", "HR-015", "HR-016", "HR-037", "IN-071", "HR-032"}) {
     EXPECT_EQ(R.at(id).judged, 0) << id;
     EXPECT_EQ(R.at(id).not_checkable, 1) << id;
-    EXPECT_NE(R.at(id).needs.find("(hreflang targets this crawl did not fetch: not checkable)"), std::string::npos) << id;
+    EXPECT_NE(R.at(id).needs.find("(hreflang targets this crawl did not fetch: not checkable)"),
+              std::string::npos)
+        << id;
   }
   EXPECT_EQ(R.at("HR-014").judged, 1);
   EXPECT_EQ(R.at("HR-001").not_checkable, 1);  // the unfetched target
@@ -255,13 +289,16 @@ TEST(Checks, PagesWithTargetsTheCrawlNeverMetAreNotCheckable) {
 
 TEST(Checks, LocalePagesWithoutAnnotationsBesideAnnotatedSiblings) {
   Site site;
-  site.pages = {page("/en/about/", html("en", {{"en", S + "/en/about/"}, {"de", S + "/de/about/"}})),
-                page("/de/about/", html("de", {{"de", S + "/de/about/"}, {"en", S + "/en/about/"}})),
-                page("/fr/about/", html("fr", {})), page("/fr-ca/about/", html("fr", {}), 200)};
+  site.pages = {
+      page("/en/about/", html("en", {{"en", S + "/en/about/"}, {"de", S + "/de/about/"}})),
+      page("/de/about/", html("de", {{"de", S + "/de/about/"}, {"en", S + "/en/about/"}})),
+      page("/fr/about/", html("fr", {})), page("/fr-ca/about/", html("fr", {}), 200)};
   auto R = audit(indexation::testing::write_site("missing", site));
-  EXPECT_EQ(R.at("HR-030").findings,
-            (std::vector<Finding>{F("/fr-ca/about/", "no hreflang, while the same page exists under /de, /en, /fr/"),
-                                  F("/fr/about/", "no hreflang, while the same page exists under /de, /en, /fr-ca/")}));
+  EXPECT_EQ(
+      R.at("HR-030").findings,
+      (std::vector<Finding>{
+          F("/fr-ca/about/", "no hreflang, while the same page exists under /de, /en, /fr/"),
+          F("/fr/about/", "no hreflang, while the same page exists under /de, /en, /fr-ca/")}));
   EXPECT_EQ(R.at("HR-030").judged, 4);
 }
 
@@ -310,7 +347,9 @@ TEST(SameForm, AllowsOnlyCosmeticDifferences) {
 }
 
 TEST(Summaries, RollUpAndPickTheTwoExamples) {
-  EXPECT_EQ(summarise({{"review", "A"}, {"fail", "B"}, {"review", "C"}, {"fail", "D"}}, " x: ").text, "4 x: B; D");
+  EXPECT_EQ(
+      summarise({{"review", "A"}, {"fail", "B"}, {"review", "C"}, {"fail", "D"}}, " x: ").text,
+      "4 x: B; D");
   EXPECT_EQ(summarise({{"review", "A"}, {"fail", "B"}}, " x: ").level, "fail");
   Ev r = summarise({{"review", "A"}, {"review", "B"}, {"review", "C"}}, " x: ");
   EXPECT_EQ(r.text, "3 x: A; B");
