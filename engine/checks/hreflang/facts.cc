@@ -8,10 +8,6 @@ namespace zelto::checks::hreflang {
 
 namespace {
 
-constexpr std::string_view kMisplaced =
-    "//*[@hreflang][not(self::link) and not(self::a)] | "
-    "//link[@hreflang][not(contains(translate(@rel,'ALTERNATE','alternate'),'alternate'))]";
-
 // Where each hreflang link element of the page landed, in source order.
 std::vector<std::string> landing_places(Crawl& c, const std::string& u) {
   std::vector<std::string> out;
@@ -40,12 +36,22 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     if (place == "body") f.mis = OUTSIDE_HEAD;
   }
   if (!d) return f;
-  if (f.mis.empty() && !d->root().xpath(kMisplaced).empty()) f.mis = WRONG_ELEMENT;
   std::vector<Entry> a;
   std::string base;
   bool based = false;
-  for (const Node& el : d->root().xpath("//link[@hreflang]")) {
-    if (!names_alternate(el.get("rel"))) continue;
+  // One walk over the elements with hreflang: the annotations, and those
+  // that stand where hreflang does not count.
+  bool misplaced = false;
+  for (const Node& el : d->root().xpath("//*[@hreflang]")) {
+    const std::string tag = el.tag();
+    if (tag == "a") continue;
+    if (tag != "link") {
+      misplaced = true;
+      continue;
+    }
+    const std::string rel = el.get("rel");
+    if (lower(rel).find("alternate") == std::string::npos) misplaced = true;
+    if (!names_alternate(rel)) continue;
     if (!based) {
       base = c.base_of(u, *d);
       based = true;
@@ -54,6 +60,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     if (!e.href.empty()) e.target = normalize(e.href, base);
     a.push_back(std::move(e));
   }
+  if (f.mis.empty() && misplaced) f.mis = WRONG_ELEMENT;
   if (where.size() == a.size()) {
     std::vector<Entry> kept;
     for (std::size_t i = 0; i < a.size(); ++i) {

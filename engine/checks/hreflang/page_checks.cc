@@ -180,7 +180,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
       &v.allhtml, "raw HTML");
 
   R["HR-020"] = v.per_page("HR-020", [&](const std::string& u) -> Ev {
-    std::vector<std::string> xd = v.xd(u);
+    const std::vector<std::string>& xd = v.xd(u);
     std::set<std::string> x(xd.begin(), xd.end());
     std::set<std::string> both;
     for (const auto& e : E(u)) {
@@ -197,11 +197,13 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-022"] = v.per_page("HR-022", [&](const std::string& u) -> Ev {
     if (LOCALE_ROOT.test(path_of(u))) return "";
-    for (const auto& e : E(u)) {
+    const auto& list = E(u);
+    const auto& at = v.infos(u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const Entry& e = list[k];
       if (e.target.empty() || e.target == u || is_xdefault(e.code)) continue;
-      if (LOCALE_ROOT.test(path_of(e.target))) {
+      if (v.locale_root(*at[k], e.target))
         return "hreflang " + e.code + " points to the locale root " + e.target;
-      }
     }
     return "";
   });

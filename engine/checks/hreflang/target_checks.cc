@@ -31,7 +31,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   auto langs_in = [&v](const std::string& t) {
     std::set<std::string> out;
     for (const auto& [page, code] : v.incoming[t]) {
-      if (!is_xdefault(code)) out.insert(lower(code));
+      if (!is_xdefault(*code)) out.insert(lower(*code));
     }
     return out;
   };
@@ -55,7 +55,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-003"] = v.per_target(
       "HR-003",
       [&](const std::string& t) -> Ev {
-        if (!v.c.internal(t) || !v.c.disallowed(t)) return "";
+        if (!v.blocked(v.info(t), t)) return "";
         return "disallowed for Googlebot, " + pages_point(v.incoming[t].size());
       },
       true, "raw HTML + robots.txt");
@@ -64,7 +64,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       [&](const std::string& t) -> Ev {
         if (base_langs(t).size() < 2) return "";
         std::set<std::string> pages;
-        for (const auto& [page, code] : v.incoming[t]) pages.insert(page);
+        for (const auto& [page, code] : v.incoming[t]) pages.insert(*page);
         if (pages.size() < 2) return "";
         auto l = langs_in(t);
         return "referenced as " + join({l.begin(), l.end()}, ", ");
@@ -75,7 +75,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       [&](const std::string& t) -> Ev {
         std::set<std::string> bad;
         for (const auto& [page, code] : v.incoming[t]) {
-          if (code_problem(code)) bad.insert(code);
+          if (code_problem(*code)) bad.insert(*code);
         }
         if (bad.empty()) return "";
         return "referenced with invalid codes: " + join({bad.begin(), bad.end()}, ", ");
@@ -84,7 +84,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-036"] = v.per_target(
       "HR-036",
       [&](const std::string& t) -> Ev {
-        if (v.status(t) != 200 || !v.c.noindex(t)) return "";
+        if (v.status(t) != 200 || !v.noindex(v.info(t), t)) return "";
         return "noindex, " + pages_point(v.incoming[t].size());
       },
       false);
@@ -95,7 +95,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-039"] = v.per_target(
       "HR-039",
       [&](const std::string& t) -> Ev {
-        if (!v.c.internal(t) || linked.count(t)) return "";
+        if (!v.internal(v.info(t), t) || linked.count(t)) return "";
         return "reached only through hreflang: no <a href> links to it";
       },
       true, "raw HTML + links");
@@ -103,12 +103,14 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     R["HR-039"] = Final{{}, 0, static_cast<std::int64_t>(v.targets.size()), *why};
   }
 
-  auto broken = [&v](const std::string& t) { return v.status(t).value_or(0) >= 400; };
-  auto elsewhere = [&v](const std::string& t) {
-    std::string x = v.canon(t);
+  auto broken = [](Info& i, const std::string&) { return i.resp->status.value_or(0) >= 400; };
+  auto elsewhere = [](Info& i, const std::string& t) {
+    const std::string& x = i.resp->canonical;
     return !x.empty() && x != t;
   };
-  auto noindex = [&v](const std::string& t) { return v.status(t) == 200 && v.c.noindex(t); };
+  auto noindex = [&v](Info& i, const std::string& t) {
+    return i.resp->status == 200 && v.noindex(i, t);
+  };
   R["HR-012"] = v.per_page_t(
       "HR-012", [&](const std::string& u) -> Ev { return v.tgt(u, broken, "return 4xx or 5xx"); });
   R["HR-013"] = v.per_page_t("HR-013", [&](const std::string& u) -> Ev {
@@ -119,9 +121,11 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       [&](const std::string& u) -> Ev {
         std::size_t n = 0;
         std::string first;
-        for (const auto& e : v.entries(u)) {
-          if (e.target.empty() || !v.c.internal(e.target) || !v.c.disallowed(e.target)) continue;
-          if (!n++) first = e.target;
+        const auto& list = v.entries(u);
+        const auto& at = v.infos(u);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          if (list[k].target.empty() || !v.blocked(*at[k], list[k].target)) continue;
+          if (!n++) first = list[k].target;
         }
         if (!n) return "";
         return std::to_string(n) + " hreflang targets disallowed for Googlebot, first " + first;
@@ -159,10 +163,13 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-016"] = v.per_page_t("HR-016", [&](const std::string& u) -> Ev {
     std::vector<Pair> rows;
-    for (const auto& e : v.entries(u)) {
+    const auto& list = v.entries(u);
+    const auto& at = v.infos(u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const Entry& e = list[k];
       const std::string& t = e.target;
-      if (t.empty() || t == u || !v.fetched(t) || is_xdefault(e.code) ||
-          !redirect_status(v.status(t)))
+      if (t.empty() || t == u || !at[k]->resp || is_xdefault(e.code) ||
+          !redirect_status(at[k]->resp->status))
         continue;
       rows.push_back(hop(t, e.code));
     }
@@ -171,30 +178,35 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-037"] = v.per_page_t("HR-037", [&](const std::string& u) -> Ev {
     std::vector<Pair> rows;
-    for (const auto& e : v.entries(u)) {
+    const auto& list = v.entries(u);
+    const auto& at = v.infos(u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const Entry& e = list[k];
       const std::string& x = e.target;
       if (x.empty() || x == u) continue;
-      if (v.c.internal(x) && v.c.disallowed(x)) {
+      Info& i = *at[k];
+      if (v.blocked(i, x)) {
         rows.push_back({"fail", x + " is disallowed"});
-      } else if (v.failed(x)) {
-        auto s = v.states.find(x);
-        rows.push_back({"fail", x + " gave no response (" + head(s->second.reason, 60) + ")"});
-      } else if (!v.fetched(x) || v.status(x) == 200) {
+      } else if (i.failed) {
+        rows.push_back({"fail", x + " gave no response (" + head(v.states.at(x).reason, 60) + ")"});
+      } else if (!i.resp || i.resp->status == 200) {
         continue;
-      } else if (redirect_status(v.status(x))) {
+      } else if (redirect_status(i.resp->status)) {
         if (!is_xdefault(e.code)) rows.push_back(hop(x, e.code));
       } else {
-        rows.push_back({"fail", x + " returns " + status_text(v.status(x))});
+        rows.push_back({"fail", x + " returns " + status_text(i.resp->status)});
       }
     }
     return rows.empty() ? Ev() : summarise(rows, " hreflang URLs not 200: ");
   });
 
   R["HR-038"] = v.per_page_t("HR-038", [&](const std::string& u) -> Ev {
-    for (const auto& e : v.entries(u)) {
-      const std::string& t = e.target;
-      if (t.empty() || t == u || !v.ann.count(t) || !v.lists(t, u)) continue;
-      std::string x = v.canon(t);
+    const auto& list = v.entries(u);
+    const auto& at = v.infos(u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::string& t = list[k].target;
+      if (t.empty() || t == u || !at[k]->ann || !View::lists(*at[k], u) || !at[k]->resp) continue;
+      const std::string& x = at[k]->resp->canonical;
       if (!x.empty() && x != t) return "return link to " + t + ", which canonicalizes to " + x;
     }
     return "";
@@ -205,9 +217,11 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   });
 
   R["HR-040"] = v.per_page_t("HR-040", [&](const std::string& u) -> Ev {
-    for (const auto& e : v.entries(u)) {
-      const std::string& t = e.target;
-      if (!is_xdefault(e.code) || t.empty() || !v.fetched(t)) continue;
+    const auto& list = v.entries(u);
+    const auto& at = v.infos(u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::string& t = list[k].target;
+      if (!is_xdefault(list[k].code) || t.empty() || !at[k]->resp) continue;
       std::vector<std::string> chain = v.c.chain(t);
       const std::string& last = chain.back();
       std::string subject =
@@ -215,21 +229,24 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       if (std::find(chain.begin(), chain.end() - 1, last) != chain.end() - 1) {
         return "x-default " + t + " redirects in a loop";
       }
-      if (!v.fetched(last)) continue;
-      auto s = v.status(last);
+      Info& end = v.info(last);
+      if (!end.resp) continue;
+      auto s = end.resp->status;
       if (s && *s != 0 && *s >= 400) return subject + " returns " + std::to_string(*s);
-      if (s == 200 && v.c.noindex(last)) return subject + " is noindex";
-      std::string x = v.canon(last);
+      if (s == 200 && v.noindex(end, last)) return subject + " is noindex";
+      const std::string& x = end.resp->canonical;
       if (s == 200 && !x.empty() && x != last) return subject + " canonicalizes to " + x;
     }
     std::set<std::string> peers;
-    for (const auto& e : v.entries(u)) {
-      const std::string& t = e.target;
-      if (!t.empty() && t != u && !v.entries(t).empty() && v.lists(t, u)) peers.insert(t);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::string& t = list[k].target;
+      if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && View::lists(*at[k], u))
+        peers.insert(t);
     }
-    std::vector<std::string> mine = v.xd(u);
+    if (peers.empty()) return "";
+    const std::vector<std::string>& mine = v.xd(u);
     for (const auto& t : peers) {
-      std::vector<std::string> theirs = v.xd(t);
+      const std::vector<std::string>& theirs = v.xd(t);
       if (theirs != mine) {
         return "x-default differs across the set: " + (mine.empty() ? "none" : join(mine, ", ")) +
                " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + t;
@@ -245,10 +262,11 @@ void return_checks(View& v, std::map<std::string, Final>& R) {
       [&](const std::string& u) -> Ev {
         std::size_t n = 0;
         std::string first;
-        for (const auto& e : v.entries(u)) {
-          const std::string& t = e.target;
-          if (t.empty() || t == u || !v.c.html().count(t) || !v.ann.count(t) || v.lists(t, u))
-            continue;
+        const auto& list = v.entries(u);
+        const auto& at = v.infos(u);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          const std::string& t = list[k].target;
+          if (t.empty() || t == u || !at[k]->ann || View::lists(*at[k], u)) continue;
           if (!n++) first = t;
         }
         if (!n) return "";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "tables.h"
 #include "text.h"
 
 namespace zelto::checks::hreflang {
@@ -38,8 +39,9 @@ View::View(Crawl& crawl, const FactsMap& facts)
   }
   std::sort(have.begin(), have.end());
   for (const auto& u : have) {
-    for (const auto& e : ann.at(u)) {
-      if (!e.target.empty()) incoming[e.target].emplace_back(u, e.code);
+    auto a = ann.find(u);
+    for (const auto& e : a->second) {
+      if (!e.target.empty()) incoming[e.target].emplace_back(&a->first, &e.code);
     }
   }
   for (const auto& [t, pairs] : incoming) targets.push_back(t);
@@ -59,8 +61,12 @@ std::optional<std::int64_t> View::status(const std::string& u) const {
 }
 
 const std::vector<Entry>& View::entries(const std::string& u) const {
+  if (last_url_ && *last_url_ == u) return *last_entries_;
   auto a = ann.find(u);
-  return a == ann.end() ? kNone : a->second;
+  if (a == ann.end()) return kNone;
+  last_url_ = &a->first;
+  last_entries_ = &a->second;
+  return a->second;
 }
 
 bool View::canonicalized(const std::string& u) const {
@@ -73,19 +79,61 @@ bool View::failed(const std::string& u) const {
   return s != states.end() && s->second.state == "failed";
 }
 
-bool View::internal_disallowed(const std::string& t) {
-  auto known = disallowed_.find(t);
-  if (known != disallowed_.end()) return known->second;
-  bool answer = c.internal(t) && c.disallowed(t);
-  disallowed_.emplace(t, answer);
-  return answer;
+Info& View::info(const std::string& u) {
+  auto known = info_.find(u);
+  if (known != info_.end()) return known->second;
+  Info i;
+  auto r = resp.find(u);
+  if (r != resp.end()) i.resp = &r->second;
+  auto a = ann.find(u);
+  if (a != ann.end()) i.ann = &a->second;
+  i.failed = failed(u);
+  return info_.emplace(u, i).first->second;
+}
+
+const std::vector<Info*>& View::infos(const std::string& u) {
+  if (last_infos_url_ && *last_infos_url_ == u) return *last_infos_;
+  auto known = infos_.find(u);
+  if (known != infos_.end()) {
+    last_infos_url_ = &known->first;
+    last_infos_ = &known->second;
+    return known->second;
+  }
+  std::vector<Info*> out;
+  for (const auto& e : entries(u)) out.push_back(e.target.empty() ? nullptr : &info(e.target));
+  return infos_.emplace(u, std::move(out)).first->second;
+}
+
+bool View::internal(Info& i, const std::string& t) {
+  if (i.internal < 0) i.internal = c.internal(t) ? 1 : 0;
+  return i.internal == 1;
+}
+
+bool View::blocked(Info& i, const std::string& t) {
+  if (i.blocked < 0) i.blocked = internal(i, t) && c.disallowed(t) ? 1 : 0;
+  return i.blocked == 1;
+}
+
+bool View::noindex(Info& i, const std::string& t) {
+  if (i.noindex < 0) i.noindex = c.noindex(t) ? 1 : 0;
+  return i.noindex == 1;
 }
 
 bool View::unknown(const std::string& u) {
-  for (const auto& e : entries(u)) {
-    const std::string& t = e.target;
-    if (t.empty() || t == u || fetched(t) || failed(t)) continue;
-    if (!internal_disallowed(t)) return true;
+  const auto& list = entries(u);
+  const auto& at = infos(u);
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const std::string& t = list[k].target;
+    if (t.empty() || t == u || at[k]->resp || at[k]->failed) continue;
+    if (!blocked(*at[k], t)) return true;
+  }
+  return false;
+}
+
+bool View::lists(const Info& i, const std::string& u) {
+  if (!i.ann) return false;
+  for (const auto& e : *i.ann) {
+    if (e.target == u) return true;
   }
   return false;
 }
@@ -97,12 +145,19 @@ bool View::lists(const std::string& t, const std::string& u) const {
   return false;
 }
 
-std::vector<std::string> View::xd(const std::string& u) const {
+const std::vector<std::string>& View::xd(const std::string& u) {
+  auto known = xd_.find(u);
+  if (known != xd_.end()) return known->second;
   std::set<std::string> out;
   for (const auto& e : entries(u)) {
     if (is_xdefault(e.code) && !e.target.empty()) out.insert(e.target);
   }
-  return sorted(out);
+  return xd_.emplace(u, sorted(out)).first->second;
+}
+
+bool View::locale_root(Info& i, const std::string& t) {
+  if (i.locale_root < 0) i.locale_root = LOCALE_ROOT.test(path_of(t)) ? 1 : 0;
+  return i.locale_root == 1;
 }
 
 bool View::guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev) {
@@ -194,12 +249,16 @@ Final View::pages_with_tree(const std::string& id, const Test& fn, std::string n
   return f;
 }
 
-std::string View::tgt(const std::string& u, const std::function<bool(const std::string&)>& cond,
+std::string View::tgt(const std::string& u,
+                      const std::function<bool(Info&, const std::string&)>& cond,
                       std::string_view label) {
+  const auto& list = entries(u);
+  const auto& at = infos(u);
   std::size_t n = 0;
   const Entry* first = nullptr;
-  for (const auto& e : entries(u)) {
-    if (e.target.empty() || e.target == u || !fetched(e.target) || !cond(e.target)) continue;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const Entry& e = list[k];
+    if (e.target.empty() || e.target == u || !at[k]->resp || !cond(*at[k], e.target)) continue;
     if (!first) first = &e;
     ++n;
   }

@@ -36,7 +36,19 @@ struct Ev {
 };
 
 using Test = std::function<Ev(const std::string& url)>;
-using Pair = std::pair<std::string, std::string>;  // (page, code) or (level, text)
+using Pair = std::pair<std::string, std::string>;               // (level, text)
+using Ref = std::pair<const std::string*, const std::string*>;  // (annotating page, code)
+
+// What the crawl knows of one URL, looked up once.
+struct Info {
+  const Response* resp = nullptr;
+  const std::vector<Entry>* ann = nullptr;  // its annotations, when collected
+  bool failed = false;
+  signed char blocked = -1;  // internal and disallowed; -1 until asked
+  signed char internal = -1;
+  signed char noindex = -1;
+  signed char locale_root = -1;  // its path is the root of a locale folder
+};
 
 inline constexpr std::string_view UNFETCHED =
     " (hreflang targets this crawl did not fetch: not checkable)";
@@ -51,7 +63,7 @@ struct View {
   std::vector<std::string> idx;
   std::unordered_map<std::string, std::vector<Entry>> ann;
   std::vector<std::string> have;
-  std::unordered_map<std::string, std::vector<Pair>> incoming;
+  std::unordered_map<std::string, std::vector<Ref>> incoming;
   std::vector<std::string> targets;
   std::unordered_map<std::string, UrlState> states;
   std::string home;
@@ -60,13 +72,21 @@ struct View {
   std::optional<std::int64_t> status(const std::string& u) const;
   bool fetched(const std::string& u) const { return resp.count(u) > 0; }
   const std::vector<Entry>& entries(const std::string& u) const;
+  // What the crawl knows of each annotation target of u, entry by entry.
+  const std::vector<Info*>& infos(const std::string& u);
+  Info& info(const std::string& u);
+  bool blocked(Info& i, const std::string& t);
+  bool internal(Info& i, const std::string& t);
+  bool noindex(Info& i, const std::string& t);
+  bool locale_root(Info& i, const std::string& t);
+  static bool lists(const Info& i, const std::string& u);
   bool canonicalized(const std::string& u) const;
   bool failed(const std::string& u) const;
   bool unknown(const std::string& u);
   // Does page t list u as the target of one of its annotations?
   bool lists(const std::string& t, const std::string& u) const;
   // The sorted distinct x-default targets of the page.
-  std::vector<std::string> xd(const std::string& u) const;
+  const std::vector<std::string>& xd(const std::string& u);
   std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - ann.size()); }
 
   // The builders; id names the check in the log of a test that throws.
@@ -81,14 +101,20 @@ struct View {
   Final pages_with_tree(const std::string& id, const Test& fn, std::string needs = "raw HTML");
   // n hreflang targets <label>, first <target> (<code>), over the fetched
   // targets of u meeting cond.
-  std::string tgt(const std::string& u, const std::function<bool(const std::string&)>& cond,
+  std::string tgt(const std::string& u, const std::function<bool(Info&, const std::string&)>& cond,
                   std::string_view label);
 
  private:
   // Runs fn for url under the guard; false when it threw.
   bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
-  std::unordered_map<std::string, bool> disallowed_;
-  bool internal_disallowed(const std::string& t);
+  std::unordered_map<std::string, Info> info_;
+  std::unordered_map<std::string, std::vector<std::string>> xd_;
+  // The last page looked up: a test asks for the same page several times.
+  mutable const std::string* last_url_ = nullptr;
+  mutable const std::vector<Entry>* last_entries_ = nullptr;
+  const std::string* last_infos_url_ = nullptr;
+  const std::vector<Info*>* last_infos_ = nullptr;
+  std::unordered_map<std::string, std::vector<Info*>> infos_;
 };
 
 // Findings from a list of (level, text) target problems: the roll-up level
