@@ -267,6 +267,34 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
           F("/x/", "reached only through hreflang: no <a href> links to it")}}}},
   };
   cases.back().site.links = {{S + "/", S + "/nothing/", ""}};
+  cases.push_back(
+      {"an x-default target that fails, and a set that disagrees on its x-default",
+       {{page("/en/a/", html("en", {{"en", a}, {"de", S + "/de/a/"}, {"x-default", S + "/gone/"}})),
+         page("/de/a/", html("de", {{"de", S + "/de/a/"}, {"en", a}})),
+         page("/gone/", html("en", {}), 410),
+         page(
+             "/fr/a/",
+             html("fr", {{"fr", S + "/fr/a/"}, {"de", S + "/de/a/"}, {"x-default", S + "/de/a/"}})),
+         page("/de/a/x", html("de", {}))}},
+       {{"HR-040",
+         {F("/de/a/", "x-default differs across the set: none here, " + S + "/gone/ on " + a),
+          F("/en/a/", "x-default " + S + "/gone/ returns 410")}}}});
+  Site blocked;
+  blocked.pages = {page("/en/a/", html("en", {{"en", a}, {"de", S + "/private/de/"}})),
+                   page("/private/de/", html("de", {{"de", S + "/private/de/"}, {"en", a}}))};
+  blocked.settings["robots_txt"] = "User-agent: *\nDisallow: /private/\n";
+  cases.push_back(
+      {"a target robots.txt disallows",
+       blocked,
+       {{"HR-014",
+         {F("/en/a/", "1 hreflang targets disallowed for Googlebot, first " + S + "/private/de/"),
+          // a page that robots.txt disallows is counted among its own targets
+          F("/private/de/",
+            "1 hreflang targets disallowed for Googlebot, first " + S + "/private/de/")}},
+        {"HR-037",
+         {F("/en/a/", "1 hreflang URLs not 200: " + S + "/private/de/ is disallowed", "fail")}},
+        {"HR-003",
+         {F("/private/de/", "disallowed for Googlebot, 2 HTML pages point hreflang at it")}}}});
   run_cases(cases);
 }
 
@@ -285,6 +313,10 @@ TEST(Checks, PagesWithTargetsTheCrawlNeverMetAreNotCheckable) {
   EXPECT_EQ(R.at("HR-014").judged, 1);
   EXPECT_EQ(R.at("HR-001").not_checkable, 1);  // the unfetched target
   EXPECT_EQ(R.at("HR-003").judged, 2);
+  // Targets the crawl never met are judged by the tests that judge every
+  // target, HR-005 among them.
+  EXPECT_EQ(R.at("HR-005").judged, 2);
+  EXPECT_EQ(R.at("HR-005").not_checkable, 0);
 }
 
 TEST(Checks, LocalePagesWithoutAnnotationsBesideAnnotatedSiblings) {
