@@ -27,20 +27,22 @@ View::View(Crawl& crawl, const FactsMap& facts)
   for (const auto& u : allhtml) {
     auto f = F.find(u);
     if (f == F.end() || !f->second.ann) continue;
-    std::vector<Entry> list = *f->second.ann;
+    const std::vector<Entry>* list = &*f->second.ann;
     for (const auto& [url, params] : c.link_header(u, "alternate")) {
       auto h = params.find("hreflang");
-      if (h != params.end()) list.push_back(Entry{h->second, url, url, "header"});
+      if (h == params.end()) continue;
+      if (list == &*f->second.ann) list = &own_.emplace_back(*list);
+      own_.back().push_back(Entry{h->second, url, url, "header"});
     }
-    ann.emplace(u, std::move(list));
+    ann.emplace(u, list);
   }
   for (const auto& [u, list] : ann) {
-    if (!list.empty()) have.push_back(u);
+    if (!list->empty()) have.push_back(u);
   }
   std::sort(have.begin(), have.end());
   for (const auto& u : have) {
     auto a = ann.find(u);
-    for (const auto& e : a->second) {
+    for (const auto& e : *a->second) {
       if (!e.target.empty()) incoming[e.target].emplace_back(&a->first, &e.code);
     }
   }
@@ -50,9 +52,10 @@ View::View(Crawl& crawl, const FactsMap& facts)
   if (!c.start().empty()) home = normalize(c.start());
 }
 
-std::string View::canon(const std::string& u) const {
+const std::string& View::canon(const std::string& u) const {
+  static const std::string none;
   auto r = resp.find(u);
-  return r == resp.end() ? "" : r->second.canonical;
+  return r == resp.end() ? none : r->second.canonical;
 }
 
 std::optional<std::int64_t> View::status(const std::string& u) const {
@@ -65,12 +68,12 @@ const std::vector<Entry>& View::entries(const std::string& u) const {
   auto a = ann.find(u);
   if (a == ann.end()) return kNone;
   last_url_ = &a->first;
-  last_entries_ = &a->second;
-  return a->second;
+  last_entries_ = a->second;
+  return *a->second;
 }
 
 bool View::canonicalized(const std::string& u) const {
-  std::string x = canon(u);
+  const std::string& x = canon(u);
   return !x.empty() && x != u;
 }
 
@@ -86,7 +89,7 @@ Info& View::info(const std::string& u) {
   auto r = resp.find(u);
   if (r != resp.end()) i.resp = &r->second;
   auto a = ann.find(u);
-  if (a != ann.end()) i.ann = &a->second;
+  if (a != ann.end()) i.ann = a->second;
   i.failed = failed(u);
   return info_.emplace(u, i).first->second;
 }

@@ -8,6 +8,7 @@
 // the URL) and the other pages and ids go on.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,14 +62,16 @@ struct View {
   const std::unordered_map<std::string, Response>& resp;
   std::vector<std::string> allhtml;
   std::vector<std::string> idx;
-  std::unordered_map<std::string, std::vector<Entry>> ann;
+  // Page -> its annotations: the collected list itself, or the list with
+  // the page's Link header entries added.
+  std::unordered_map<std::string, const std::vector<Entry>*> ann;
   std::vector<std::string> have;
   std::unordered_map<std::string, std::vector<Ref>> incoming;
   std::vector<std::string> targets;
   std::unordered_map<std::string, UrlState> states;
   std::string home;
 
-  std::string canon(const std::string& u) const;
+  const std::string& canon(const std::string& u) const;
   std::optional<std::int64_t> status(const std::string& u) const;
   bool fetched(const std::string& u) const { return resp.count(u) > 0; }
   const std::vector<Entry>& entries(const std::string& u) const;
@@ -108,6 +111,7 @@ struct View {
   // Runs fn for url under the guard; false when it threw.
   bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
   std::unordered_map<std::string, Info> info_;
+  std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   std::unordered_map<std::string, std::vector<std::string>> xd_;
   // The last page looked up: a test asks for the same page several times.
   mutable const std::string* last_url_ = nullptr;
