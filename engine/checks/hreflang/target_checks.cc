@@ -237,19 +237,21 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       const std::string& x = end.resp->canonical;
       if (s == 200 && !x.empty() && x != last) return subject + " canonicalizes to " + x;
     }
-    std::set<std::string> peers;
+    std::vector<const std::string*> peers;
     for (std::size_t k = 0; k < list.size(); ++k) {
       const std::string& t = list[k].target;
       if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && View::lists(*at[k], u))
-        peers.insert(t);
+        peers.push_back(&t);
     }
     if (peers.empty()) return "";
+    std::sort(peers.begin(), peers.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
     const std::vector<std::string>& mine = v.xd(u);
-    for (const auto& t : peers) {
-      const std::vector<std::string>& theirs = v.xd(t);
+    for (const std::string* t : peers) {
+      const std::vector<std::string>& theirs = v.xd(*t);
       if (theirs != mine) {
         return "x-default differs across the set: " + (mine.empty() ? "none" : join(mine, ", ")) +
-               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + t;
+               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + *t;
       }
     }
     return "";
