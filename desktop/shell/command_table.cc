@@ -43,6 +43,7 @@ const std::vector<CommandSpec> kCommands = {
     {"selftest_note", {{"note", T::Text}}},
     {"selftest_sleep", {{"ms", T::Whole}}, true},
     {"selftest_snapshot", {{"name", T::Text}, {"html", T::Text}}},
+    {"selftest_screenshot", {{"name", T::Text}}},
     {"selftest_report", {{"report", T::Text}}},
     {"menubar", {{"title", T::Text}, {"line1", T::Text}, {"line2", T::Text}}},
     {"stay_in_menubar", {{"on", T::Flag}}},

@@ -1,4 +1,4 @@
-// The table of the page's 37 commands: each name with its arguments (key
+// The table of the page's commands: each name with its arguments (key
 // and type), and the checks that turn one invocation's JSON argument object
 // into typed values before any handler runs.
 #pragma once

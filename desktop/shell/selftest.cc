@@ -24,6 +24,10 @@ fs::path snapshot_path(const fs::path& report, const std::string& name) {
   return report.parent_path() / ("snapshot-" + clean_snapshot_name(name) + ".html");
 }
 
+fs::path screenshot_path(const fs::path& report, const std::string& name) {
+  return report.parent_path() / ("screenshot-" + clean_snapshot_name(name) + ".png");
+}
+
 void write_quietly(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -21,6 +21,9 @@ std::string clean_snapshot_name(const std::string& name);
 // "snapshot-<cleaned name>.html" beside the report.
 fs::path snapshot_path(const fs::path& report, const std::string& name);
 
+// "screenshot-<cleaned name>.png" beside the report.
+fs::path screenshot_path(const fs::path& report, const std::string& name);
+
 // Writes the whole text, truncating; failures are ignored (no folder is created).
 void write_quietly(const fs::path& path, const std::string& text);
 

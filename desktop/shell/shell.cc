@@ -72,6 +72,16 @@ void Shell::invoke(std::string_view view, const std::string& command, const Json
     reply(false, e.what());
     return;
   }
+  bool selftest_command = command.rfind("selftest_", 0) == 0 && command != "selftest_mode";
+  if (selftest_command && !selftest_) {
+    reply(false, "The command " + command + " only works while Zelto runs its self-test.");
+    return;
+  }
+  if (command == "selftest_screenshot") {
+    window_.screenshot(screenshot_path(report_path(engine_, env_), checked.text("name")),
+                       std::move(reply));
+    return;
+  }
   if (is_engine_command(command)) {
     run_engine(command, checked, std::move(reply));
     return;

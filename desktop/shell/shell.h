@@ -29,6 +29,13 @@ class WindowHooks {
                                                 std::optional<std::int32_t> y) = 0;
   virtual void pet_fit(double w, double h) = 0;
   virtual void pet_show_main() { show_main(); }
+  // Shows the main window and saves a PNG picture of its page at `png`;
+  // answers null, or an error text.
+  virtual void screenshot(const std::filesystem::path& png,
+                          std::function<void(bool ok, const std::string& value)> reply) {
+    (void)png;
+    reply(false, "This window cannot take screenshots.");
+  }
   // Ends the event loop with this status (an exit that carries a code).
   virtual void exit(int status) = 0;
   // Runs `fn` on the thread that delivers invocations.

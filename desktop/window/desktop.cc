@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "window/bridge_script.h"
-#include "window/scheme.h"
 #include "shell/background_threads.h"
 #include "shell/window_math.h"
+#include "window/bridge_script.h"
+#include "window/scheme.h"
 
 namespace zelto::app {
 namespace {
@@ -267,6 +267,62 @@ void Desktop::show_main() {
   gtk_widget_show(GTK_WIDGET(main));
   gtk_window_deiconify(main);
   gtk_window_present(main);
+}
+
+namespace {
+
+struct PendingShot {
+  std::filesystem::path png;
+  std::function<void(bool, const std::string&)> reply;
+};
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingShot> shot(static_cast<PendingShot*>(data));
+  GError* error = nullptr;
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!surface) {
+    shot->reply(false, std::string("The screenshot could not be taken: ") +
+                           (error ? error->message : "the page gave no picture") + ".");
+    if (error) g_error_free(error);
+    return;
+  }
+  cairo_status_t written = cairo_surface_write_to_png(surface, shot->png.c_str());
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) {
+    shot->reply(false, "The screenshot could not be saved to " + shot->png.string() + ": " +
+                           cairo_status_to_string(written) + ".");
+    return;
+  }
+  shot->reply(true, Json(shot->png.string()).dump());
+}
+
+struct ShotAfterShow {
+  WebKitWebView* web;
+  PendingShot* shot;
+};
+
+gboolean take_snapshot(gpointer data) {
+  std::unique_ptr<ShotAfterShow> wait(static_cast<ShotAfterShow*>(data));
+  webkit_web_view_get_snapshot(wait->web, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot, wait->shot);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void Desktop::screenshot(const std::filesystem::path& png,
+                         std::function<void(bool, const std::string&)> reply) {
+  auto it = views_.find("main");
+  if (it == views_.end()) {
+    reply(false, "The screenshot could not be taken: the main window is closed.");
+    return;
+  }
+  // A hidden window has nothing drawn; show it and give it a moment to paint.
+  bool was_visible = gtk_widget_get_visible(GTK_WIDGET(it->second.window));
+  show_main();
+  auto* wait = new ShotAfterShow{it->second.web, new PendingShot{png, std::move(reply)}};
+  g_timeout_add(was_visible ? 50 : 400, take_snapshot, wait);
 }
 
 void Desktop::exit(int status) {

@@ -38,6 +38,8 @@ class Desktop : public shell::WindowHooks {
   std::optional<std::string> pet_window(bool on, std::optional<std::int32_t> x,
                                         std::optional<std::int32_t> y) override;
   void pet_fit(double w, double h) override;
+  void screenshot(const std::filesystem::path& png,
+                  std::function<void(bool ok, const std::string& value)> reply) override;
   void exit(int status) override;
   void post(std::function<void()> fn) override;
 

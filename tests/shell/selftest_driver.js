@@ -82,6 +82,7 @@
       Z.emit('zelto-pet', { type: 'hide' });
     });
     report.localStorage = (localStorage.setItem('zelto-selftest', 'kept'), localStorage.getItem('zelto-selftest'));
+    report.screenshot = await Z.invoke('selftest_screenshot', { name: 'home page' });
     await Z.invoke('selftest_snapshot', { name: 'home page/v2_final', html: document.documentElement.outerHTML });
     await Z.invoke('selftest_note', { note: 'jobs run done' });
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

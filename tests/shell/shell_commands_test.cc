@@ -78,8 +78,29 @@ TEST(ShellCommands, WindowCommandsOnLinux) {
   EXPECT_EQ(f.window.shown, 1);
 }
 
-TEST(ShellCommands, SleepAnswersAfterItsWait) {
+TEST(ShellCommands, SelftestCommandsAreRefusedOutsideSelftest) {
   ShellFixture f(Vars{});
+  f.vars["ZELTO_SELFTEST_OUT"] = (f.fake.root() / "r.json").string();
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"selftest_note", {{"note", "x"}}},
+      {"selftest_sleep", {{"ms", 1}}},
+      {"selftest_snapshot", {{"name", "a"}, {"html", "<p>"}}},
+      {"selftest_screenshot", {{"name", "a"}}},
+      {"selftest_report", {{"report", "x"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    Answer a = call(f.shell, command, args);
+    EXPECT_FALSE(a.ok) << command;
+    EXPECT_EQ(a.value, "The command " + command + " only works while Zelto runs its self-test.");
+  }
+  EXPECT_FALSE(f.window.exited);
+  EXPECT_FALSE(fs::exists(f.fake.root() / "r.json"));
+  EXPECT_FALSE(fs::exists(f.fake.root() / "snapshot-a.html"));
+  EXPECT_EQ(call(f.shell, "selftest_mode", Json::object()).value, "null");
+}
+
+TEST(ShellCommands, SleepAnswersAfterItsWait) {
+  ShellFixture f(Vars{{"ZELTO_SELFTEST", "1"}});
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(call(f.shell, "selftest_sleep", {{"ms", 200}}).value, "null");
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);

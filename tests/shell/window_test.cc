@@ -122,6 +122,18 @@ TEST(Window, SelftestJobsRun) {
 
   fs::path snapshot = run.report.parent_path() / "snapshot-homepagev2final.html";
   EXPECT_NE(read_text(snapshot).find("<html"), std::string::npos);
+  // The screenshot is a PNG of the shown window, named beside the report.
+  fs::path png = run.report.parent_path() / "screenshot-homepage.png";
+  EXPECT_EQ(r["screenshot"], png.string());
+  std::string picture = read_text(png);
+  ASSERT_GT(picture.size(), 24u);
+  EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  auto be32 = [&](std::size_t at) {
+    return (unsigned(uint8_t(picture[at])) << 24) | (unsigned(uint8_t(picture[at + 1])) << 16) |
+           (unsigned(uint8_t(picture[at + 2])) << 8) | unsigned(uint8_t(picture[at + 3]));
+  };
+  EXPECT_GE(be32(16), 960u) << "width of the window's page";
+  EXPECT_GE(be32(20), 600u) << "height of the window's page";
   EXPECT_NE(run.done.err.find("selftest: jobs run done\n"), std::string::npos);
   EXPECT_NE(run.done.err.find("job 1 ended, ok false"), std::string::npos);
   EXPECT_TRUE(fs::exists(fake.data() / "migrated")) << "the migration thread ran";
