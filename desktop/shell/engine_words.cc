@@ -190,6 +190,22 @@ bool is_job_kind(std::string_view kind) {
   return one_of(kJobKinds, kind);
 }
 
+std::vector<WordActions> store_pairs() {
+  std::vector<WordActions> out;
+  for (const auto& row : kStorePairs) out.push_back({row.cmd, {row.actions}});
+  return out;
+}
+
+std::vector<WordActions> action_command_actions() {
+  return {{"connections", {std::begin(kConnectionActions), std::end(kConnectionActions)}},
+          {"tracker", {std::begin(kTrackerActions), std::end(kTrackerActions)}},
+          {"ranges", {std::begin(kRangeActions), std::end(kRangeActions)}}};
+}
+
+std::vector<std::string_view> job_kinds() {
+  return {std::begin(kJobKinds), std::end(kJobKinds)};
+}
+
 bool is_engine_command(std::string_view command) {
   return one_of(kRequests, command) || one_of(kActions, command);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_table.h"
 #include "process.h"
@@ -33,5 +34,16 @@ bool store_pair_allowed(std::string_view cmd, std::string_view action);
 
 // The 17 job kinds.
 bool is_job_kind(std::string_view kind);
+
+// The tables themselves, for the engine's tests: every command word of
+// `store` with its actions, the actions of `connections`, `tracker` and
+// `ranges`, and the job kinds.
+struct WordActions {
+  std::string_view word;
+  std::vector<std::string_view> actions;
+};
+std::vector<WordActions> store_pairs();
+std::vector<WordActions> action_command_actions();
+std::vector<std::string_view> job_kinds();
 
 }  // namespace zelto::shell

@@ -27,7 +27,7 @@ int dispatch(Words words) {
   if (word == "-m") return run_module(Words(words.begin() + 1, words.end()));
   Words args(words.begin() + 1, words.end());
   if (const JobKind* kind = find_job_kind(word)) return run_job(*kind, args);
-  if (const RequestKind* kind = find_request_kind(word)) return run_request(*kind, args);
+  if (const RequestKind* kind = find_request_kind(word, args)) return run_request(*kind, args);
   return refuse("The engine does not know the command \"" + word +
                 "\"; check the command word, or update Zelto if it came from a newer version.");
 }

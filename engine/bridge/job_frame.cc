@@ -234,15 +234,13 @@ int run_job(const JobKind& kind, const Words& args) {
     std::optional<Job> job;
     try {
       job.emplace(std::string(kind.name), args, started);
-      if (!kind.run) {
-        throw Error("This engine cannot run " + std::string(kind.name) +
-                    " jobs yet; that part of Zelto is not built. Update Zelto to a version "
-                    "that has it.");
-      }
+      if (!kind.run) throw NotYetError(std::string(kind.what), std::string(kind.comes_with));
       out = kind.run(*job);
     } catch (const UsageError& e) {
       say_error(e.usage());
       out = failure(std::string(kind.name) + ": error: " + e.what(), UsageError::kExitStatus);
+    } catch (const NotYetError& e) {
+      out = failure(e.what(), NotYetError::kExitStatus);
     } catch (const Error& e) {
       out = failure(e.what(), 1);
     } catch (const std::exception& e) {

@@ -152,11 +152,15 @@ class Job {
 using JobRunner = JobOutcome (*)(Job& job);
 
 // One row of the job-kind table. `run` is null for kinds this engine does
-// not have yet; `slot` marks kinds that hold one of the "Crawls at Once".
+// not have yet (it fails with the not-yet line, status 3); `slot` marks kinds that hold one of the
+// "Crawls at Once".
 struct JobKind {
   std::string_view name;
   JobRunner run;
   bool slot;
+  // For a kind without a runner: the not-yet line's parts.
+  std::string_view what = "";
+  std::string_view comes_with = "";
 };
 
 // The table (job_kinds.cc) and a look-up by the first command word.

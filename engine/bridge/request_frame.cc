@@ -11,20 +11,28 @@
 
 namespace zelto::bridge {
 
-const std::vector<RequestKind>& request_kinds() {
-  static const std::vector<RequestKind> KINDS = {
-      {"running", answer_running}, {"slots", answer_slots},   {"location", answer_location},
-      {"migrate", answer_migrate}, {"follow", answer_follow},
-      {"crawlsettings", answer_crawlsettings}, {"crawlctl", answer_crawlctl},
-  };
-  return KINDS;
+std::vector<std::string_view> actions_of(const RequestKind& kind) {
+  std::vector<std::string_view> out;
+  std::string_view rest = kind.actions;
+  while (!rest.empty()) {
+    std::size_t space = rest.find(' ');
+    out.push_back(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return out;
 }
 
-const RequestKind* find_request_kind(std::string_view word) {
+const RequestKind* find_request_kind(std::string_view word, const Words& args) {
+  const RequestKind* first = nullptr;
   for (const RequestKind& kind : request_kinds()) {
-    if (kind.name == word) return &kind;
+    if (kind.name != word) continue;
+    if (!first) first = &kind;
+    if (kind.actions.empty()) return &kind;
+    for (std::string_view action : actions_of(kind)) {
+      if (!args.empty() && args[0] == action) return &kind;
+    }
   }
-  return nullptr;
+  return first;
 }
 
 std::string action_of(std::string_view command, const Words& args,
@@ -73,10 +81,17 @@ int run_request(const RequestKind& kind, const Words& args) {
   std::string input = read_input();
   std::string answer;
   try {
+    if (!kind.answer) {
+      std::vector<std::string_view> actions = actions_of(kind);
+      if (!actions.empty()) action_of(kind.name, args, actions);
+      throw NotYetError(std::string(kind.not_yet.what), std::string(kind.not_yet.comes_with));
+    }
     answer = kind.answer(args, input);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "%s\n", e.usage().c_str());
     return fail(e.what(), UsageError::kExitStatus);
+  } catch (const NotYetError& e) {
+    return fail(e.what(), NotYetError::kExitStatus);
   } catch (const std::exception& e) {
     return fail(e.what(), 1);
   }

@@ -16,15 +16,33 @@ namespace zelto::bridge {
 // answer text, or throws zelto::Error (exit 1) or UsageError (exit 2).
 using RequestHandler = std::string (*)(const Words& args, const std::string& input);
 
+// What a word without an answer yet is, and the capability it comes with.
+struct NotYet {
+  std::string_view what;
+  std::string_view comes_with;
+};
+
+// One row of the word table (word_table.cc).
 struct RequestKind {
   std::string_view name;
-  RequestHandler answer;
+  RequestHandler answer;  // null: answers the not-yet line
+  std::string_view owner = "engine host";
+  // The actions of this row, separated by spaces; empty: the word takes any
+  // action (or none). A word may have several rows, one per answer.
+  std::string_view actions = "";
+  NotYet not_yet = {};
 };
 
 const std::vector<RequestKind>& request_kinds();
-const RequestKind* find_request_kind(std::string_view word);
+// The row for the word and its action (the first argument). A word whose
+// rows all list actions but none of `args[0]` gets its first row, whose
+// answer then refuses the action.
+const RequestKind* find_request_kind(std::string_view word, const Words& args = {});
+// The rows' actions as a list.
+std::vector<std::string_view> actions_of(const RequestKind& kind);
 
-// Reads standard input to its end, runs the handler and prints the answer.
+// Reads standard input to its end, runs the handler and prints the answer;
+// a row without a handler prints the not-yet line and exits with status 3.
 int run_request(const RequestKind& kind, const Words& args);
 
 // The answers (requests_*.cc).

@@ -3,7 +3,8 @@
 //
 // Nothing stored needs migrating yet, so "migrate" answers that it moved
 // nothing, and says so again however often it runs. Share Progress is not
-// built yet: "follow get" and "follow tick" answer an empty shares record.
+// built yet: "follow get" and "follow tick" answer an empty shares record;
+// its other actions answer the not-yet line from the word table.
 #include "core/errors.h"
 #include "core/json.h"
 #include "requests.h"
@@ -19,12 +20,7 @@ std::string answer_migrate(const Words&, const std::string&) {
 }
 
 std::string answer_follow(const Words& args, const std::string&) {
-  std::string action = action_of("follow", args, {"get", "tick", "start", "stop"});
-  if (action == "start" || action == "stop") {
-    throw Error(
-        "Share Progress is not built into this engine yet; update Zelto to share a "
-        "running crawl.");
-  }
+  action_of("follow", args, {"get", "tick"});
   return dumps(Json{{"shares", Json::array()}, {"days", SHARE_DAYS}});
 }
 

@@ -50,4 +50,14 @@ class UnsafeNameError : public Error {
   using Error::Error;
 };
 
+// A capability this engine does not have yet. what() is the one line
+// "Not available yet: <what> comes with <capability>."; hosts exit with
+// status 3 so callers can tell it from a failure.
+class NotYetError : public Error {
+ public:
+  NotYetError(const std::string& what, const std::string& comes_with)
+      : Error("Not available yet: " + what + " comes with " + comes_with + ".") {}
+  static constexpr int kExitStatus = 3;
+};
+
 }  // namespace zelto

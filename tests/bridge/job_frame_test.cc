@@ -211,13 +211,15 @@ TEST(JobFrame, RefusesUnsafeRunNamesAndTouchesNothing) {
   }
 }
 
-TEST(JobFrame, KindsNotBuiltYetAnswerWithASentence) {
+TEST(JobFrame, KindsNotBuiltYetAnswerTheNotYetLine) {
   Engine engine;
   Answer a = engine.run({"botview", "site-1"});
-  EXPECT_NE(a.status, 0);
-  EXPECT_NE(a.err.find("botview jobs"), std::string::npos) << a.err;
+  EXPECT_EQ(a.status, 3);
+  EXPECT_EQ(a.err, "Not available yet: the AI bot test comes with the AI bot view.\n");
   EXPECT_EQ(count_results(a), 1);
   EXPECT_EQ(result_of(a)["ok"], false);
+  EXPECT_EQ(result_of(a)["error"],
+            "Not available yet: the AI bot test comes with the AI bot view.");
 }
 
 TEST(JobFrame, FailuresEndTheLogWithTheirLine) {

@@ -194,8 +194,8 @@ TEST(Upkeep, MigrateIsIdempotentAndFollowTickDoesNothing) {
   json tick = answer_json(engine.run({"follow", "tick"}));
   EXPECT_EQ(tick["shares"], json::array());
   Answer start = engine.run({"follow", "start", "run"});
-  EXPECT_EQ(start.status, 1);
-  EXPECT_FALSE(start.err.empty());
+  EXPECT_EQ(start.status, 3);
+  EXPECT_EQ(start.err, "Not available yet: Share Progress comes with progress links.\n");
 }
 
 }  // namespace
