@@ -53,6 +53,12 @@ std::string answer_migrate(const Words& args, const std::string& input);
 std::string answer_follow(const Words& args, const std::string& input);
 std::string answer_crawlsettings(const Words& args, const std::string& input);
 std::string answer_crawlctl(const Words& args, const std::string& input);
+std::string answer_sites(const Words& args, const std::string& input);
+std::string answer_site(const Words& args, const std::string& input);
+std::string answer_crawl_data(const Words& args, const std::string& input);
+std::string answer_page(const Words& args, const std::string& input);
+std::string answer_leftovers(const Words& args, const std::string& input);
+std::string answer_prefs(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.

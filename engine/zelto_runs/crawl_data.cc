@@ -1,0 +1,117 @@
+// One crawl's data for the window: its entry, page rows with their link
+// counts, findings, the checks that ran, changes, the summary and ledger.
+// Tickets and alerts are empty lists until those modules store theirs.
+#include "core/json.h"
+#include "row_json.h"
+#include "run_files.h"
+#include "zelto_runs.h"
+
+namespace zelto::runs {
+
+namespace {
+
+// Link positions counted as navigation (menus, headers, footers, sidebars).
+constexpr const char* PAGE_ROWS = R"sql(
+WITH inl AS (
+  SELECT dst, count(*) AS n, count(DISTINCT src) AS u,
+         sum(pos = 'body') AS body, sum(pos IN ('menu', 'footer', 'header', 'nav', 'aside')) AS nav
+  FROM links GROUP BY dst),
+outl AS (
+  SELECT l.src, count(DISTINCT l.dst) FILTER (WHERE k.url IS NOT NULL) AS n,
+         count(DISTINCT l.dst) FILTER (WHERE k.url IS NULL) AS x
+  FROM links l LEFT JOIN urls k ON k.url = l.dst GROUP BY l.src)
+SELECT r.url, r.status, r.content_type, r.size, r.ms, u.depth, u.kind,
+       coalesce(inl.n, 0), coalesce(inl.u, 0), coalesce(inl.body, 0), coalesce(inl.nav, 0),
+       coalesce(outl.n, 0), coalesce(outl.x, 0),
+       r.title, r.description, r.h1, r.canonical, r.robots, r.redirect_to, r.render_need
+FROM responses r
+LEFT JOIN urls u ON u.url = r.url
+LEFT JOIN inl ON inl.dst = r.url
+LEFT JOIN outl ON outl.src = r.url
+ORDER BY r.fetched_at, r.url
+)sql";
+
+const std::vector<std::string_view> PAGE_KEYS = {"url",
+                                                 "status",
+                                                 "content_type",
+                                                 "size",
+                                                 "ms",
+                                                 "depth",
+                                                 "kind",
+                                                 "inlinks",
+                                                 "unique_inlinks",
+                                                 "inlinks_body",
+                                                 "inlinks_nav",
+                                                 "outlinks",
+                                                 "external_outlinks",
+                                                 "title",
+                                                 "description",
+                                                 "h1",
+                                                 "canonical",
+                                                 "robots",
+                                                 "redirect_to",
+                                                 "render_need"};
+
+constexpr const char* FINDING_ROWS =
+    "SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, url";
+const std::vector<std::string_view> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
+
+constexpr const char* CHECK_ROWS =
+    "SELECT check_id, title, acceptance, source, pages_judged, pages_not_checkable, findings, "
+    "needs, state, grp, ran_at FROM checks_run ORDER BY check_id";
+const std::vector<std::string_view> CHECK_KEYS = {
+    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
+    "findings", "needs", "state",      "group",  "ran_at"};
+
+void member(std::string& out, std::string_view key, const std::string& json_text) {
+  out += out.size() > 1 ? ", " : "";
+  append_string(out, key);
+  out += ": ";
+  out += json_text;
+}
+
+}  // namespace
+
+std::string crawl_data(const fs::path& runs, const std::string& run) {
+  fs::path dir = crawl_folder(runs, run);
+  CrawlFacts facts = read_facts(dir);
+  sql::Db db = open_crawl_db(dir);
+  std::string out = "{";
+  member(out, "run", dumps(Json(run)));
+  member(out, "site", dumps(Json(facts.host)));
+  Json entry = entry_of(facts);
+  member(out, "crawl", dumps(entry));
+  member(out, "fetched_on", dumps(entry["fetched_on"]));
+  std::string rows;
+  append_rows(rows, db, PAGE_ROWS, PAGE_KEYS);
+  member(out, "pages", rows);
+  rows.clear();
+  if (db.has_table("findings")) {
+    append_rows(rows, db, FINDING_ROWS, FINDING_KEYS);
+  } else {
+    rows = "[]";
+  }
+  member(out, "findings", rows);
+  rows.clear();
+  if (db.has_table("checks_run")) {
+    append_rows(rows, db, CHECK_ROWS, CHECK_KEYS);
+  } else {
+    rows = "[]";
+  }
+  member(out, "checks", rows);
+  member(out, "tickets", "[]");
+  member(out, "alerts", "[]");
+  member(
+      out, "changes",
+      dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));
+  member(out, "summary", dumps(read_json_file(dir / "checks_summary.json")));
+  member(out, "ledger", dumps(read_json_file(dir / "ledger.json")));
+  for (const char* absent :
+       {"logs", "bot_view", "gsc", "ga4", "clarity", "gsc_inspected", "rendering"}) {
+    member(out, absent, "null");
+  }
+  out += "}";
+  return out;
+}
+
+}  // namespace zelto::runs

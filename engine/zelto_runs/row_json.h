@@ -1,0 +1,25 @@
+// Query rows written straight into JSON text, one object per row with the
+// given keys, in the same form as core's dumps (", " and ": " separators,
+// ASCII escapes). Large answers (100,000 page rows) never become a model.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sqlite.h"
+
+namespace zelto::runs {
+
+// Appends "[{...}, {...}]" for every row of `sql`; column i is written under
+// keys[i] (the query returns exactly keys.size() columns).
+void append_rows(std::string& out, sql::Db& db, std::string_view sql,
+                 const std::vector<std::string_view>& keys, const sql::Params& params = {});
+
+// One value as JSON text.
+void append_value(std::string& out, const sql::Value& value);
+
+// A string as a JSON string with ASCII escapes.
+void append_string(std::string& out, std::string_view text);
+
+}  // namespace zelto::runs

@@ -1,0 +1,42 @@
+// What the reader takes from one run folder, and the small helpers every
+// answer of the module shares.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/json.h"
+#include "core/sqlite.h"
+
+namespace zelto::runs {
+
+namespace fs = std::filesystem;
+
+struct CrawlFacts {
+  std::string run, host, start, mode, agent, user_agent, stopped;
+  Json job;  // job.json, or null
+  bool job_alive = false;
+  bool finished = false;
+  double started_at = 0, finished_at = 0;
+  long long urls = 0, left = 0, findings = 0, flagged = 0, checks = 0;
+  Json html200 = nullptr, completeness = nullptr, blocked_status = nullptr;
+};
+
+CrawlFacts read_facts(const fs::path& run_dir);
+Json entry_of(const CrawlFacts& facts);
+
+// The run folder of `run` in `runs`, after checking the name; throws
+// zelto::Error when it holds no crawl.
+fs::path crawl_folder(const fs::path& runs, const std::string& run);
+
+// crawl.sqlite of the run, read-only.
+sql::Db open_crawl_db(const fs::path& run_dir);
+
+// A JSON file's value, or null when it is missing or not JSON.
+Json read_json_file(const fs::path& file);
+
+// The site key of an address or host: lower case, no scheme, path or
+// leading "www.", a port joined by "_".
+std::string host_key(const std::string& address);
+
+}  // namespace zelto::runs

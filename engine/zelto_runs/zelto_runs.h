@@ -1,0 +1,54 @@
+// The run-folder reader: what the window, the terminal command and the MCP
+// server read about stored crawls, answered from the run folders alone.
+//
+//   sites(runs)                 every site with its crawls, newest first
+//   site(runs, host)            one site's record
+//   crawl_data(runs, run)       one crawl (JSON text): page rows, findings, checks, ...
+//   page(runs, run, url)        one page: headers, links, raw HTML
+//   stop_leftovers(runs, data)  crawls cut off without an end, marked stopped
+//   prefs_get/put/restore       the page's preference snapshot and backups
+//   host_of_run, stored_html    for modules that work on one run folder
+//
+// Every function throws zelto::Error with a sentence for bad input (an
+// unknown run, an unsafe name) and never changes a run it only reads.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+
+namespace zelto::runs {
+
+namespace fs = std::filesystem;
+
+// The crawl entry of one run folder (nullopt-like null Json when the folder
+// holds no crawl database).
+Json crawl_entry(const fs::path& run_dir);
+
+Json sites(const fs::path& runs);
+Json site(const fs::path& runs, const std::string& host);
+// JSON text: a crawl holds up to hundreds of thousands of rows.
+std::string crawl_data(const fs::path& runs, const std::string& run);
+Json page(const fs::path& runs, const std::string& run, const std::string& url);
+
+// Runs whose job record names a process that is gone: the record is
+// removed and the crawl reads "stopped" (Resume continues it).
+// Answers {"stopped": [{"run", "host"}]}.
+Json stop_leftovers(const fs::path& runs);
+
+Json prefs_get(const fs::path& data);
+Json prefs_put(const fs::path& data, const std::string& input);
+Json prefs_restore(const fs::path& data, const std::string& name);
+
+// The site key of a run: the host key its crawl was filed under.
+std::string host_of_run(const fs::path& run_dir);
+
+// The stored HTML pages of a run: (number of pages, [(url, html)]) in
+// crawl order; bodies that cannot be read back are left out.
+std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_html(
+    const fs::path& run_dir);
+
+}  // namespace zelto::runs

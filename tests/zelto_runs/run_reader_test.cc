@@ -1,0 +1,203 @@
+// The run-folder reader through the real engine host: a small site on
+// 127.0.0.1 is crawled by the real crawl job, then its sites, crawl data and
+// pages are read back; state rules are checked on copies of that run.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine_process.h"
+#include "fixture_server.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+Json answer_json(const Answer& a) {
+  EXPECT_EQ(a.status, 0) << a.err;
+  return Json::parse(a.out);
+}
+
+// One sentence on standard error and status 1.
+void expect_refused(const Answer& a, const std::string& part) {
+  EXPECT_EQ(a.status, 1) << a.out;
+  EXPECT_NE(a.err.find(part), std::string::npos) << a.err;
+  EXPECT_EQ(a.err.substr(a.err.size() - 2), ".\n") << a.err;
+}
+
+void sql(const fs::path& db_file, const std::string& statement) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(db_file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class RunReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.serve_folder(std::string(ZELTO_TEST_DATA) + "/site");
+    Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "0"});
+    ASSERT_EQ(crawl.status, 0) << crawl.err;
+    std::string last = crawl.out.substr(crawl.out.rfind("RESULT ") + 7);
+    run = Json::parse(last)["run"];
+    host = Json::parse(engine.run({"sites"}).out)[0]["host"];
+  }
+
+  // A copy of the crawled run under another name, started `later` seconds on.
+  fs::path copy_run(const std::string& name, double later) {
+    fs::path to = engine.runs() / name;
+    fs::copy(engine.runs() / run, to, fs::copy_options::recursive);
+    sql(to / "crawl.sqlite", "UPDATE settings SET value = value + " + std::to_string(later) +
+                                 " WHERE key = 'started_at'");
+    return to;
+  }
+
+  testkit::FixtureServer server;
+  Engine engine;
+  std::string run, host;
+};
+
+TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
+  Json sites = answer_json(engine.run({"sites"}));
+  ASSERT_EQ(sites.size(), 1u);
+  const Json& crawl = sites[0]["crawls"][0];
+  EXPECT_EQ(crawl["run"], run);
+  EXPECT_EQ(crawl["state"], "done");
+  EXPECT_EQ(crawl["kind"], "crawl");
+  EXPECT_EQ(crawl["urls"], 4) << "home, about, the 404 and the redirect";
+  EXPECT_EQ(crawl["left"], 0);
+  EXPECT_EQ(crawl["html200"], 2);
+  EXPECT_EQ(crawl["start"], server.url("/"));
+  EXPECT_EQ(answer_json(engine.run({"site", server.url("/")})), sites[0])
+      << "a site is found by its address as well as by its key";
+  expect_refused(engine.run({"site", "elsewhere.example"}), "elsewhere.example");
+}
+
+TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  EXPECT_EQ(data["site"], host);
+  EXPECT_EQ(data["tickets"], Json::array());
+  EXPECT_EQ(data["alerts"], Json::array());
+  std::map<std::string, Json> rows;
+  for (const Json& row : data["pages"]) rows[row["url"]] = row;
+  ASSERT_EQ(rows.size(), 4u);
+  const Json& about = rows[server.url("/about/")];
+  EXPECT_EQ(about["status"], 200);
+  EXPECT_EQ(about["title"], "About");
+  EXPECT_EQ(about["depth"], 1);
+  EXPECT_EQ(about["inlinks"], 2) << "the menu link and the body link of the home page";
+  EXPECT_EQ(about["unique_inlinks"], 1);
+  EXPECT_EQ(about["inlinks_body"], 1);
+  EXPECT_EQ(about["outlinks"], 1);
+  EXPECT_EQ(rows[server.url("/missing/")]["status"], 404);
+  EXPECT_EQ(rows[server.url("/old/")]["redirect_to"], server.url("/about/"));
+  EXPECT_EQ(rows[server.url("/")]["outlinks"], 3);
+}
+
+TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
+  Json page = answer_json(engine.run({"page", run, server.url("/")}));
+  std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/index.html", std::ios::binary);
+  std::string html((std::istreambuf_iterator<char>(served)), {});
+  EXPECT_EQ(page["html"], html);
+  EXPECT_EQ(page["links_out_count"], 4);
+  EXPECT_EQ(page["links_out"].size(), 4u);
+  EXPECT_EQ(page["links_out"][0]["pos"], "menu");
+  bool typed = false;
+  for (const Json& h : page["headers"]) typed |= h[0] == "Content-Type";
+  EXPECT_TRUE(typed) << page["headers"];
+}
+
+TEST_F(RunReader, BadNamesAndUnknownRowsAreRefusedWithASentence) {
+  expect_refused(engine.run({"page", run, server.url("/nowhere")}), "holds no response");
+  expect_refused(engine.run({"crawl-data", "../" + run}), "not a single folder name");
+  expect_refused(engine.run({"crawl-data", "no-such-run"}), "is not stored");
+  Answer missing = engine.run({"page", run});
+  EXPECT_EQ(missing.status, 2) << missing.err;
+}
+
+TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
+  struct Case {
+    std::string name, change, state;
+  };
+  const std::vector<Case> cases = {
+      {"stopped", "UPDATE settings SET value = 'by the user' WHERE key = 'stopped'", "stopped"},
+      {"blocked", "INSERT INTO settings VALUES ('access', '{\"status\": 403}')", "blocked"},
+      {"cut-off", "DELETE FROM settings WHERE key = 'finished_at'", "interrupted"},
+      {"limit", "UPDATE urls SET state = 'queued' WHERE url LIKE '%missing%'", "limit"},
+      {"empty", "UPDATE urls SET state = 'queued'", "empty"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sql(copy_run(cases[i].name, i + 1.0) / "crawl.sqlite", cases[i].change);
+  }
+  fs::path dead = copy_run("dead-job", 10);
+  write_text(dead / "job.json", R"({"pid": 2147483000, "started": 1.0, "host": ")" + host + "\"}");
+
+  std::map<std::string, Json> by_run;
+  Json crawls = answer_json(engine.run({"sites"}))[0]["crawls"];
+  for (const Json& c : crawls) by_run[c["run"]] = c;
+  for (const Case& c : cases) EXPECT_EQ(by_run[c.name]["state"], c.state) << c.name;
+  EXPECT_EQ(by_run["dead-job"]["state"], "interrupted");
+  EXPECT_EQ(by_run["blocked"]["blocked_status"], 403);
+  EXPECT_EQ(crawls[0]["run"], "dead-job") << "newest first";
+  EXPECT_EQ(crawls.back()["run"], run);
+
+  Json stopped = answer_json(engine.run({"leftovers", "stop"}));
+  EXPECT_EQ(stopped["stopped"], Json::parse(R"([{"run": "dead-job", "host": ")" + host + "\"}]"));
+  EXPECT_FALSE(fs::exists(dead / "job.json"));
+  EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
+}
+
+TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  fs::copy_file(engine.runs() / run / "crawl.sqlite", engine.runs() / "live" / "crawl.sqlite");
+  std::map<std::string, Json> by_run;
+  Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& c : sites[0]["crawls"]) by_run[c["run"]] = c;
+  EXPECT_EQ(by_run["live"]["state"], "running");
+  EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
+  EXPECT_TRUE(fs::exists(engine.runs() / "live" / "job.json"));
+  job->stop();
+}
+
+TEST(Prefs, SnapshotsAndOneBackupPerVersion) {
+  Engine engine;
+  Json empty = answer_json(engine.run({"prefs", "get"}));
+  EXPECT_EQ(empty["prefs"], Json::object());
+  EXPECT_EQ(empty["backups"], Json::array());
+  answer_json(engine.run({"prefs", "put"}, R"({"version": "1.0", "prefs": {"zelto-a": "1"}})"));
+  answer_json(engine.run({"prefs", "put"}, R"({"version": "1.0", "prefs": {"zelto-a": "2"}})"));
+  answer_json(engine.run({"prefs", "put"}, R"({"version": "1.1", "prefs": {"zelto-a": "3"}})"));
+  Json got = answer_json(engine.run({"prefs", "get"}));
+  EXPECT_EQ(got["prefs"], Json::parse(R"({"zelto-a": "3"})"));
+  ASSERT_EQ(got["backups"].size(), 2u);
+  EXPECT_EQ(got["backups"][0]["version"], "1.1");
+  EXPECT_EQ(got["backups"][1]["name"], "1.0");
+
+  Json restored = answer_json(engine.run({"prefs", "restore", "1.0"}));
+  EXPECT_EQ(restored["prefs"], Json::parse(R"({"zelto-a": "2"})"));
+  EXPECT_EQ(answer_json(engine.run({"prefs", "get"}))["prefs"], restored["prefs"]);
+
+  // Bad input is refused and what is stored stays.
+  for (const std::string& bad : {std::string("not json"), std::string(R"({"prefs": []})"),
+                                 std::string(R"({"prefs": {"zelto-a": 4}})")}) {
+    expect_refused(engine.run({"prefs", "put"}, bad), "were not saved");
+  }
+  expect_refused(engine.run({"prefs", "restore", "../1.0"}), "not the name");
+  expect_refused(engine.run({"prefs", "restore", "2.0"}), "missing or damaged");
+  EXPECT_EQ(answer_json(engine.run({"prefs", "get"}))["prefs"], restored["prefs"]);
+}
+
+}  // namespace
+}  // namespace zelto::testing
