@@ -70,6 +70,21 @@ void member(std::string& out, std::string_view key, const std::string& json_text
   out += json_text;
 }
 
+// Counts of the flags and of the checks by how they ended.
+Json summary(sql::Db& db) {
+  Json s{{"flags", 0}, {"checks", 0}, {"not_run", 0}, {"not_applicable", 0}};
+  if (db.has_table("findings")) s["flags"] = db.scalar("SELECT count(*) FROM findings").as_int();
+  if (db.has_table("checks_run")) {
+    auto row = db.query_one(
+        "SELECT count(*), coalesce(sum(state = 'cant'), 0), coalesce(sum(state = 'na'), 0) "
+        "FROM checks_run");
+    s["checks"] = (*row)[0].as_int();
+    s["not_run"] = (*row)[1].as_int();
+    s["not_applicable"] = (*row)[2].as_int();
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string crawl_data(const fs::path& runs, const std::string& run) {
@@ -104,8 +119,9 @@ std::string crawl_data(const fs::path& runs, const std::string& run) {
   member(
       out, "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));
-  member(out, "summary", dumps(read_json_file(dir / "checks_summary.json")));
-  member(out, "ledger", dumps(read_json_file(dir / "ledger.json")));
+  member(out, "summary", dumps(summary(db)));
+  Json ledger = read_json_file(dir / "ledger.json");
+  member(out, "ledger", dumps(ledger.is_object() ? ledger : Json::object()));
   for (const char* absent :
        {"logs", "bot_view", "gsc", "ga4", "clarity", "gsc_inspected", "rendering"}) {
     member(out, absent, "null");

@@ -70,14 +70,17 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
     headers = Json::parse((*h)[0].as_text(), nullptr, false);
     if (headers.is_discarded()) headers = nullptr;
   }
-  p["headers"] = headers;
-  const std::vector<std::string_view> link_keys = {"url", "anchor", "rel", "pos"};
-  p["links_out"] = rows_json(db, "SELECT dst, anchor, rel, pos FROM links WHERE src = ? LIMIT ?",
-                             link_keys, {url, LINK_CAP});
-  p["links_out_count"] = db.scalar("SELECT count(*) FROM links WHERE src = ?", {url}).as_int();
-  p["links_in"] = rows_json(db, "SELECT src, anchor, rel, pos FROM links WHERE dst = ? LIMIT ?",
-                            link_keys, {url, LINK_CAP});
-  p["links_in_count"] = db.scalar("SELECT count(*) FROM links WHERE dst = ?", {url}).as_int();
+  p["headers"] = headers.is_array() ? headers : Json::array();
+  p["links"] = rows_json(db,
+                         "SELECT dst, anchor, pos, rel FROM links WHERE src = ? ORDER BY rowid "
+                         "LIMIT ?",
+                         {"to", "text", "position", "rel"}, {url, LINK_CAP});
+  p["links_total"] = db.scalar("SELECT count(*) FROM links WHERE src = ?", {url}).as_int();
+  p["inlinks"] = rows_json(db,
+                           "SELECT src, anchor, pos, rel FROM links WHERE dst = ? ORDER BY rowid "
+                           "LIMIT ?",
+                           {"from", "text", "position", "rel"}, {url, LINK_CAP});
+  p["inlinks_total"] = db.scalar("SELECT count(*) FROM links WHERE dst = ?", {url}).as_int();
   p["links_cap"] = LINK_CAP;
   p["findings"] = db.has_table("findings")
                       ? rows_json(db,

@@ -95,7 +95,8 @@ Json prefs_restore(const fs::path& data, const std::string& name) {
               {"saved", now()},
               {"prefs", backup["prefs"]}};
   write_atomic(data / PREFS_FILE, dumps(record, {.indent = 1, .ensure_ascii = false}));
-  return Json{{"prefs", backup["prefs"]}, {"version", record["version"]}};
+  return Json{
+      {"prefs", backup["prefs"]}, {"version", record["version"]}, {"backups", backups(data)}};
 }
 
 }  // namespace zelto::runs

@@ -120,7 +120,9 @@ Json entry_of(const CrawlFacts& f) {
   e["tickets"] = nullptr;
   e["grade"] = nullptr;
   e["completeness"] = f.completeness;
-  e["stopped"] = f.stopped;
+  e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
+  e["stopped"] = !f.stopped.empty();
+  e["stopped_why"] = f.stopped;
   e["blocked_status"] = f.blocked_status;
   return e;
 }
@@ -185,8 +187,15 @@ Json stop_leftovers(const fs::path& runs) {
       alive = false;
     }
     if (alive) continue;
+    std::string host = job.value("host", std::string());
+    if (host.empty()) {
+      try {
+        host = host_of_run(it->path());
+      } catch (const Error&) {
+        host = it->path().filename().string();
+      }
+    }
     fs::remove(record, ec);
-    Json host = job.value("host", std::string());
     stopped.push_back(Json{{"run", it->path().filename().string()}, {"host", host}});
   }
   return Json{{"stopped", stopped}};

@@ -110,9 +110,11 @@ TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
   std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/index.html", std::ios::binary);
   std::string html((std::istreambuf_iterator<char>(served)), {});
   EXPECT_EQ(page["html"], html);
-  EXPECT_EQ(page["links_out_count"], 4);
-  EXPECT_EQ(page["links_out"].size(), 4u);
-  EXPECT_EQ(page["links_out"][0]["pos"], "menu");
+  EXPECT_EQ(page["links_total"], 4);
+  ASSERT_EQ(page["links"].size(), 4u);
+  EXPECT_EQ(page["links"][0]["position"], "menu");
+  EXPECT_EQ(page["links"][0]["to"], server.url("/about/"));
+  EXPECT_EQ(page["inlinks_total"], 1) << "the about page links home";
   bool typed = false;
   for (const Json& h : page["headers"]) typed |= h[0] == "Content-Type";
   EXPECT_TRUE(typed) << page["headers"];
@@ -169,6 +171,23 @@ TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
   EXPECT_TRUE(fs::exists(engine.runs() / "live" / "job.json"));
   job->stop();
+}
+
+TEST(PageLinks, AreCappedAndCountedWhole) {
+  testkit::FixtureServer server;
+  std::string html = "<html><body>";
+  for (int i = 0; i < 1005; ++i) html += "<a href=\"/p" + std::to_string(i) + "\">p</a>";
+  server.answer("/", testkit::Answer::html(html + "</body></html>"));
+  Engine engine;
+  Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "1"});
+  ASSERT_EQ(crawl.status, 0) << crawl.err;
+  std::string run = Json::parse(crawl.out.substr(crawl.out.rfind("RESULT ") + 7))["run"];
+  Json page = answer_json(engine.run({"page", run, server.url("/")}));
+  EXPECT_EQ(page["links_total"], 1005);
+  EXPECT_EQ(page["links"].size(), 1000u);
+  EXPECT_EQ(page["links"][999]["to"], server.url("/p999"));
+  Json crawls = answer_json(engine.run({"sites"}))[0]["crawls"];
+  EXPECT_EQ(crawls[0]["state"], "limit") << "URLs are left in the queue";
 }
 
 TEST(Prefs, SnapshotsAndOneBackupPerVersion) {
