@@ -59,6 +59,10 @@ std::string answer_crawl_data(const Words& args, const std::string& input);
 std::string answer_page(const Words& args, const std::string& input);
 std::string answer_leftovers(const Words& args, const std::string& input);
 std::string answer_prefs(const Words& args, const std::string& input);
+std::string answer_icon(const Words& args, const std::string& input);
+std::string answer_issuediff(const Words& args, const std::string& input);
+std::string answer_crawldelete(const Words& args, const std::string& input);
+std::string answer_csvfile(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.

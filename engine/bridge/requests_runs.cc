@@ -5,6 +5,11 @@
 //   page RUN URL                one page of a crawl
 //   leftovers stop              crawls cut off without an end: {"stopped": [...]}
 //   prefs get|put|restore NAME  the page's preference snapshot and backups
+//   icon HOST                   {"icon": raster data address or ""}
+//   issuediff get "RUN\tEARLIER" the flags of a crawl against an earlier one
+//   crawldelete delete RUN      a crawl to the Trash (refused while it runs)
+//   crawldelete property HOST   every crawl of a property to the Trash
+//   csvfile put NAME            stdin to NAME in the downloads folder
 #include "core/errors.h"
 #include "core/json.h"
 #include "engine_folders.h"
@@ -56,6 +61,30 @@ std::string answer_prefs(const Words& args, const std::string& input) {
   if (action == "get") return dumps(runs::prefs_get(data));
   if (action == "put") return dumps(runs::prefs_put(data, input));
   return dumps(runs::prefs_restore(data, word_at(args, 1, "prefs restore", "a backup's name")));
+}
+
+std::string answer_icon(const Words& args, const std::string&) {
+  return dumps(runs::icon(engine_folders().runs, word_at(args, 0, "icon", "the site's host")));
+}
+
+std::string answer_issuediff(const Words& args, const std::string&) {
+  action_of("issuediff", args, {"get"});
+  return dumps(runs::issue_diff(engine_folders().runs,
+                                word_at(args, 1, "issuediff get", "the two run folder names")));
+}
+
+std::string answer_crawldelete(const Words& args, const std::string&) {
+  std::string action = action_of("crawldelete", args, {"delete", "property"});
+  const std::string& what =
+      word_at(args, 1, "crawldelete", action == "delete" ? "the run folder name" : "the host");
+  auto runs = engine_folders().runs;
+  return dumps(action == "delete" ? runs::delete_crawl(runs, what)
+                                  : runs::delete_property(runs, what));
+}
+
+std::string answer_csvfile(const Words& args, const std::string& input) {
+  action_of("csvfile", args, {"put"});
+  return dumps(runs::save_download(word_at(args, 1, "csvfile put", "the file name"), input));
 }
 
 }  // namespace zelto::bridge

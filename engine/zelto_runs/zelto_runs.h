@@ -43,6 +43,20 @@ Json prefs_get(const fs::path& data);
 Json prefs_put(const fs::path& data, const std::string& input);
 Json prefs_restore(const fs::path& data, const std::string& name);
 
+// "run\tearlier run": the checks newly flagging and no longer flagging.
+Json issue_diff(const fs::path& runs, const std::string& pair);
+
+// A crawl, or every crawl of a property, to the Trash: {"ok": true,
+// "trashed": [run...]}, or {"ok": false, "error"} while one runs.
+Json delete_crawl(const fs::path& runs, const std::string& run);
+Json delete_property(const fs::path& runs, const std::string& host);
+
+// A file for the user in the downloads folder: {"name", "path"}.
+Json save_download(const std::string& name, const std::string& input);
+
+// The site's icon as a raster data address, or "": {"icon"}.
+Json icon(const fs::path& runs, const std::string& host);
+
 // The site key of a run: the host key its crawl was filed under.
 std::string host_of_run(const fs::path& run_dir);
 

@@ -212,6 +212,9 @@ Engine::Engine() {
   fs::create_directories(runs_);
   env_["ZELTO_DATA"] = data_.string();
   env_["ZELTO_RUNS"] = runs_.string();
+  // The Trash and the downloads folder of the test, never the user's.
+  env_["XDG_DATA_HOME"] = (root_ / "share").string();
+  env_["ZELTO_DOWNLOADS"] = (root_ / "downloads").string();
   env_["ZELTO_STARTED_BY"] = "\x01unset";
   env_["ZELTO_ONLINE"] = "\x01unset";
   env_["ZELTO_RUNLOG_CAP"] = "\x01unset";

@@ -173,6 +173,111 @@ TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
   job->stop();
 }
 
+TEST_F(RunReader, IconIsTheLinkedRasterImageAsADataAddress) {
+  Json icon = answer_json(engine.run({"icon", host}));
+  std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/favicon.png", std::ios::binary);
+  std::string png((std::istreambuf_iterator<char>(served)), {});
+  ASSERT_TRUE(icon["icon"].get<std::string>().starts_with("data:image/png;base64,")) << icon;
+  EXPECT_EQ(icon["icon"].get<std::string>().size(), 22 + (png.size() + 2) / 3 * 4);
+  EXPECT_EQ(answer_json(engine.run({"icon", "no-crawl.example"}))["icon"], "");
+}
+
+TEST(Icon, SvgAndWrongTypesAreNeverAnswered) {
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html(
+                         "<html><head><link rel='icon' href='/i.svg'><link rel=\"shortcut icon\" "
+                         "href=/fake.png></head><body>x</body></html>"));
+  server.answer("/i.svg",
+                testkit::Answer::with_status(200, "<svg xmlns='http://www.w3.org/2000/svg'/>")
+                    .header("Content-Type", "image/svg+xml"));
+  server.answer("/fake.png", testkit::Answer::with_status(200, "<script>alert(1)</script>")
+                                 .header("Content-Type", "image/png"));
+  Engine engine;
+  Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "1"});
+  ASSERT_EQ(crawl.status, 0) << crawl.err;
+  std::string host = Json::parse(engine.run({"sites"}).out)[0]["host"];
+  EXPECT_EQ(answer_json(engine.run({"icon", host}))["icon"], "");
+  bool asked_favicon = false;
+  for (const auto& r : server.requests()) asked_favicon |= r.path() == "/favicon.ico";
+  EXPECT_TRUE(asked_favicon) << "the usual address is asked when the linked ones fail";
+}
+
+TEST_F(RunReader, CrawlsGoToTheTrashButNotWhileTheyRun) {
+  fs::path trash = engine.root() / "share" / "Trash";
+  copy_run("second", 5);
+  Json one = answer_json(engine.run({"crawldelete", "delete", "second"}));
+  EXPECT_EQ(one, Json::parse(R"({"ok": true, "trashed": ["second"]})"));
+  EXPECT_FALSE(fs::exists(engine.runs() / "second"));
+  EXPECT_TRUE(fs::exists(trash / "files" / "second" / "crawl.sqlite"));
+  std::ifstream info(trash / "info" / "second.trashinfo");
+  std::string text((std::istreambuf_iterator<char>(info)), {});
+  EXPECT_NE(text.find("Path=" + (engine.runs() / "second").string()), std::string::npos) << text;
+
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  fs::copy_file(engine.runs() / run / "crawl.sqlite", engine.runs() / "live" / "crawl.sqlite");
+  Json busy = answer_json(engine.run({"crawldelete", "delete", "live"}));
+  EXPECT_EQ(busy["ok"], false);
+  EXPECT_NE(busy["error"].get<std::string>().find("stop it first"), std::string::npos);
+  Json property = answer_json(engine.run({"crawldelete", "property", host}));
+  EXPECT_EQ(property["ok"], false);
+  EXPECT_TRUE(fs::exists(engine.runs() / run)) << "nothing of the property was deleted";
+  job->stop();
+
+  Json all = answer_json(engine.run({"crawldelete", "property", host}));
+  EXPECT_EQ(all["ok"], true) << all;
+  EXPECT_EQ(answer_json(engine.run({"sites"})), Json::array());
+  Json missing = answer_json(engine.run({"crawldelete", "delete", "gone"}));
+  EXPECT_EQ(missing["ok"], false);
+  expect_refused(engine.run({"crawldelete", "delete", "../runs"}), "not a single folder name");
+}
+
+TEST_F(RunReader, IssueDiffNamesNewAndFixedChecks) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  auto flag = [](const fs::path& dir, const std::string& rows) {
+    sql(dir / "crawl.sqlite",
+        "DELETE FROM findings; DELETE FROM checks_run; "
+        "INSERT INTO checks_run(check_id, title, state) VALUES "
+        "('a', 'Check A', 'found'), ('b', 'Check B', 'found'), ('c', 'Check C', 'clean'); " +
+            rows);
+  };
+  flag(before,
+       "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('b', 'u1', '', 'warn'), "
+       "('b', 'u2', '', 'warn');");
+  flag(after, "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('c', 'u3', '', 'warn');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["known"], true);
+  EXPECT_EQ(diff["new"], Json::parse(R"([["c", "Check C", 1]])"));
+  EXPECT_EQ(diff["fixed"], Json::parse(R"([["b", "Check B", 2]])"));
+  EXPECT_EQ(diff["flags"], 2);
+  EXPECT_EQ(diff["was_flags"], 3);
+  EXPECT_EQ(diff["compared_with"], "before");
+
+  sql(before / "crawl.sqlite", "DELETE FROM checks_run");
+  EXPECT_EQ(answer_json(engine.run({"issuediff", "get", "after\tbefore"}))["known"], false);
+  expect_refused(engine.run({"issuediff", "get", "after"}), "two crawls");
+  expect_refused(engine.run({"issuediff", "get", "after\t../x"}), "not a single folder name");
+}
+
+TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
+  Engine engine;
+  fs::path downloads = engine.root() / "downloads";
+  EXPECT_EQ(answer_json(engine.run({"csvfile", "put", "pages.csv"}, "a,b\n1,2\n"))["name"],
+            "pages.csv");
+  EXPECT_EQ(answer_json(engine.run({"csvfile", "put", "pages.csv"}, "c\n"))["name"],
+            "pages (2).csv");
+  std::ifstream first(downloads / "pages.csv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(first)), {}), "a,b\n1,2\n");
+  Json png = answer_json(
+      engine.run({"csvfile", "put", "crawl-map-site"}, "data:image/png;base64,iVBORw0KGgo="));
+  EXPECT_EQ(png["name"], "crawl-map-site.png");
+  std::ifstream image(downloads / "crawl-map-site.png", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(image)), {}), "\x89PNG\r\n\x1a\n");
+  expect_refused(engine.run({"csvfile", "put", "../escape.csv"}, "x"), "cannot be a file name");
+  expect_refused(engine.run({"csvfile", "put", "m.png"}, "data:image/png;base64,<svg>"), "base64");
+  EXPECT_FALSE(fs::exists(engine.root() / "escape.csv"));
+}
+
 TEST(PageLinks, AreCappedAndCountedWhole) {
   testkit::FixtureServer server;
   std::string html = "<html><body>";
