@@ -94,6 +94,14 @@ const fs::path& Job::open_run(std::string_view name, std::string_view host) {
   return run_dir_;
 }
 
+void Job::discard_run() {
+  if (run_dir_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(run_dir_, ec);
+  run_dir_.clear();
+  run_.clear();
+}
+
 void Job::write_job_record() {
   const JobKind* row = find_job_kind(kind_);
   std::string by = started_by();
@@ -109,8 +117,9 @@ void Job::write_job_record() {
   write_atomic(run_dir_ / JOB_RECORD, dumps(record) + "\n");
 }
 
-void Job::lock_site(std::string_view host) {
-  std::optional<SiteLock> lock = SiteLock::try_take(runs_, host, run_);
+void Job::lock_site(std::string_view host, std::string_view run_name) {
+  std::optional<SiteLock> lock =
+      SiteLock::try_take(runs_, host, run_name.empty() ? std::string_view(run_) : run_name);
   if (!lock) {
     std::optional<Json> who = SiteLock::holder(runs_, host);
     std::string run = who && who->contains("run") && (*who)["run"].is_string()

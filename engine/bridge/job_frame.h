@@ -93,12 +93,17 @@ class Job {
   // once per job. `host` is the site's host key, shown by "running".
   const std::filesystem::path& open_run(std::string_view name, std::string_view host = "");
   const std::filesystem::path& run_dir() const { return run_dir_; }
+  // Removes the run folder this job opened (with its job record), for a
+  // start refused after open_run; the job then has no run.
+  void discard_run();
   const std::string& run() const { return run_; }
   const std::string& host() const { return host_; }
 
   // Takes the site's lock in the runs folder for the rest of the job, or
-  // throws zelto::Error saying which run holds it.
-  void lock_site(std::string_view host);
+  // throws zelto::Error saying which run holds it. `run` names the run the
+  // lock is for when it is taken before open_run (so a refused start makes
+  // no run folder); otherwise the open run is named.
+  void lock_site(std::string_view host, std::string_view run = "");
 
   // Prints "STEP i/n text" and writes phase.json; a USR1 that arrived
   // before this step no longer counts.

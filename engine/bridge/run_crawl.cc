@@ -16,6 +16,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/options.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "engine_folders.h"
@@ -30,46 +31,115 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSteps = 4;
+constexpr const char* CRAWL_USAGE = "crawl START --rps=R --max=N [options]";
+constexpr const char* RESUME_USAGE = "resume RUN [options]";
 
-// Host options with a value, and host flags, of the page's crawl form.
-const std::set<std::string> kHostValues = {"--dataforseo", "--render", "--log", "--skip-groups",
-                                           "--robots-draft-file"};
-const std::set<std::string> kHostFlags = {"--ai-review",    "--sync-jira",     "--lighthouse",
-                                          "--robots-draft", "--ignore-robots", "--own-site"};
+// Every option of the page's crawl form, in one table: whether it takes a
+// value, may repeat, and belongs to the host (taken out here) rather than to
+// the crawl module. The page joins each value to its option ("--opt=value"),
+// so a value may begin with "-"; a word the table does not know is refused
+// before any run folder is made.
+struct CrawlOption {
+  std::string_view name;
+  bool value;
+  bool repeat;
+  bool host;
+  OptionType type = OptionType::String;
+};
+
+constexpr OptionType INT = OptionType::Int;
+
+constexpr CrawlOption CRAWL_OPTIONS[] = {
+    {"--rps", true, false, false, OptionType::Float},
+    {"--max", true, false, false, INT},
+    {"--sample", true, false, false, INT},
+    {"--sections", true, false, false},
+    {"--only-list", true, false, false},
+    {"--list-title", false, false, false},
+    {"--seeds", true, false, false},
+    {"--seeds-title", false, false, false},
+    {"--include", true, true, false},
+    {"--exclude", true, true, false},
+    {"--sitemap", true, true, false},
+    {"--sitemap-fallback", true, true, false},
+    {"--skip-link-positions", true, false, false},
+    {"--max-depth", true, false, false, INT},
+    {"--skip", true, false, false},
+    {"--order", true, false, false},
+    {"--drop-params", false, false, false},
+    {"--follow-nofollow", false, false, false},
+    {"--rewrite", true, true, false},
+    {"--lowercase", false, false, false},
+    {"--max-url-length", true, false, false, INT},
+    {"--max-query", true, false, false, INT},
+    {"--max-per-folder", true, false, false, INT},
+    {"--no-discover", false, false, false},
+    {"--compare", true, false, false},
+    {"--external", false, false, false},
+    {"--agent", true, false, false},
+    {"--ua", true, false, false},
+    {"--chrome", false, false, false},
+    {"--from-sitemaps", false, false, false},
+    {"--dataforseo", true, false, true},
+    {"--render", true, false, true},
+    {"--log", true, false, true},
+    {"--skip-groups", true, false, true},
+    {"--robots-draft-file", true, false, true},
+    {"--ai-review", false, false, true},
+    {"--sync-jira", false, false, true},
+    {"--lighthouse", false, false, true},
+    {"--robots-draft", false, false, true},
+    {"--ignore-robots", false, false, true},
+    {"--own-site", false, false, true},
+};
 
 struct Translated {
   Words crawl;  // the crawl module's words after START and OUT
   std::vector<std::string> ignored;
 };
 
-// The page's words into the crawl module's: "--only-list" is the crawl's
-// "--list", "--max 0" means no page cap, host options are taken out.
-Translated translate(const Words& words, std::size_t from) {
-  Translated t;
-  for (std::size_t i = from; i < words.size(); ++i) {
-    std::string w = words[i];
-    std::string name = w.substr(0, w.find('='));
-    bool joined = w.find('=') != std::string::npos;
-    auto value = [&]() -> std::string {
-      if (joined) return w.substr(w.find('=') + 1);
-      return i + 1 < words.size() ? words[++i] : "";
-    };
-    if (kHostFlags.count(name)) {
-      t.ignored.push_back(name);
-    } else if (kHostValues.count(name)) {
-      value();
-      t.ignored.push_back(name);
-    } else if (name == "--only-list") {
-      t.crawl.push_back("--list");
-      t.crawl.push_back(value());
-    } else if (name == "--max") {
-      std::string v = value();
-      if (v != "0") {
-        t.crawl.push_back("--max");
-        t.crawl.push_back(v);
-      }
+std::string dest_of(std::string_view name) {
+  std::string dest(name.substr(2));
+  for (char& c : dest) c = c == '-' ? '_' : c;
+  return dest;
+}
+
+// The page's words into the crawl module's, each value joined to its
+// option: "--only-list" is the crawl's "--list", "--max 0" means no page
+// cap, host options are taken out. Throws UsageError for a word the table
+// does not know or an option without its value.
+Translated translate(const Words& words, const char* usage) {
+  OptionParser parser("crawl");
+  for (const CrawlOption& o : CRAWL_OPTIONS) {
+    if (o.value) {
+      parser.option(std::string(o.name), "", {.type = o.type, .repeat = o.repeat});
     } else {
-      t.crawl.push_back(w);
+      parser.flag(std::string(o.name), "");
+    }
+  }
+  Options parsed;
+  try {
+    parsed = parser.parse(words);
+  } catch (const UsageError& e) {
+    throw UsageError(e.what(), usage);
+  }
+  Translated t;
+  for (const CrawlOption& o : CRAWL_OPTIONS) {
+    std::string dest = dest_of(o.name);
+    bool given = o.value ? parsed.maybe(dest).has_value() : parsed.flag(dest);
+    if (!given) continue;
+    if (o.host) {
+      t.ignored.push_back(std::string(o.name));
+      continue;
+    }
+    if (!o.value) {
+      t.crawl.push_back(std::string(o.name));
+      continue;
+    }
+    std::string name = o.name == "--only-list" ? "--list" : std::string(o.name);
+    for (const std::string& v : parsed.all(dest)) {
+      if (o.name == "--max" && v == "0") continue;
+      t.crawl.push_back(name + "=" + v);
     }
   }
   return t;
@@ -187,9 +257,10 @@ std::string stored_start(const fs::path& db_path) {
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
+  // Everything that can refuse the start comes before the run folder.
+  Translated t = translate(options, resume ? RESUME_USAGE : CRAWL_USAGE);
+  job.lock_site(key, run);
   job.open_run(run, key);
-  job.lock_site(key);
-  Translated t = translate(options, 0);
   const fs::path db_path = job.run_dir() / "crawl.sqlite";
   if (resume) job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
   if (!t.ignored.empty()) {
@@ -213,7 +284,12 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   hooks.next_count = next_count;
   hooks.stop_words = stop_words;
   int status = load_crawl()(static_cast<int>(words.size()), argv.data(), &hooks);
-  if (status == 2) throw UsageError(hooks.answer, "crawl START --rps R --max N [options]");
+  if (status == 2) {
+    // The crawl module refused its words before it crawled: a new crawl
+    // leaves nothing behind.
+    if (!resume) job.discard_run();
+    throw UsageError(hooks.answer, resume ? RESUME_USAGE : CRAWL_USAGE);
+  }
   if (status != 0) throw Error(hooks.answer);
   job.take_next();
   Json answer = loads(hooks.answer);
@@ -236,7 +312,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
 JobOutcome run_crawl(Job& job) {
   const Words& args = job.args();
   if (args.empty() || args[0].starts_with("-")) {
-    throw UsageError("the start address is missing", "crawl START --rps R --max N [options]");
+    throw UsageError("the start address is missing", CRAWL_USAGE);
   }
   std::string key = host_key(args[0]);
   std::string run = new_run_name(job.runs(), key);
@@ -246,7 +322,7 @@ JobOutcome run_crawl(Job& job) {
 JobOutcome run_resume(Job& job) {
   const Words& args = job.args();
   if (args.empty() || args[0].starts_with("-")) {
-    throw UsageError("the run folder name is missing", "resume RUN [options]");
+    throw UsageError("the run folder name is missing", RESUME_USAGE);
   }
   const std::string& run = args[0];
   if (!is_safe_component(run) || run.starts_with(".")) {
