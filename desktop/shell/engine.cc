@@ -136,12 +136,31 @@ fs::path runs_folder(const fs::path& data) {
   return value;
 }
 
+bool listed_variable(std::string_view entry) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  static constexpr std::string_view kNames[] = {"HOME", "PATH", "LANG", "DISPLAY",
+                                                "DBUS_SESSION_BUS_ADDRESS"};
+  static constexpr std::string_view kPrefixes[] = {"LC_", "XDG_", "ZELTO_"};
+  for (std::string_view n : kNames)
+    if (name == n) return true;
+  for (std::string_view p : kPrefixes)
+    if (name.starts_with(p)) return true;
+  return false;
+}
+
+std::vector<std::string> listed_environment(const std::vector<std::string>& env) {
+  std::vector<std::string> out;
+  for (const std::string& entry : env)
+    if (entry.find('=') != std::string::npos && listed_variable(entry)) out.push_back(entry);
+  return out;
+}
+
 ProcessSpec bridge(const Engine& engine, Words words, std::vector<std::string> base) {
   ProcessSpec spec;
   spec.program = engine.host;
   spec.args = std::move(words);
   spec.cwd = engine.dir;
-  spec.env = std::move(base);
+  spec.env = listed_environment(base);
   if (engine.data) {
     set_var(spec.env, "ZELTO_RUNS", runs_folder(*engine.data).string());
     set_var(spec.env, "ZELTO_DATA", engine.data->string());

@@ -49,6 +49,12 @@ fs::path runs_folder(const fs::path& data);
 // The engine process for `words`: host, words as separate arguments,
 // working folder dir, stdin the null device, stdout and stderr piped, the
 // environment `base` with ZELTO_DATA and ZELTO_RUNS set in the packaged layout.
+// The variables an engine process gets of the shell's: HOME, PATH, LANG,
+// LC_*, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS and ZELTO_*; nothing else
+// of the desktop session (tokens, proxies, preload settings) reaches it.
+std::vector<std::string> listed_environment(const std::vector<std::string>& env);
+
+// `base` is filtered through listed_environment.
 ProcessSpec bridge(const Engine& engine, Words words, std::vector<std::string> base);
 ProcessSpec bridge(Words words);
 

@@ -150,15 +150,21 @@ TEST(EngineDiscovery, RunsFolderFromLocationJson) {
   EXPECT_EQ(runs_folder(data), data / "runs") << "no file";
 }
 
-TEST(EngineEnvironment, DevelopmentLayoutPassesTheEnvironmentUntouched) {
+TEST(EngineEnvironment, DevelopmentLayoutPassesOnlyTheListedVariables) {
   FakeEngine fake(kPrintEnv);
   Engine e = fake.engine();
-  auto env = engine_env(e, {"PATH=/usr/bin:/bin", "PYTHONPATH=/p", "PYTHONHOME=/h", "KEEP=1"});
+  auto env = engine_env(e, {"PATH=/usr/bin:/bin", "PYTHONPATH=/p", "PYTHONHOME=/h", "KEEP=1",
+                            "LC_ALL=C", "XDG_DATA_HOME=/x", "ZELTO_HOME=/z", "HOME=/home/u"});
   EXPECT_EQ(env.count("ZELTO_RUNS"), 0u);
   EXPECT_EQ(env.count("ZELTO_DATA"), 0u);
-  EXPECT_EQ(env["PYTHONPATH"], "/p");
-  EXPECT_EQ(env["PYTHONHOME"], "/h");
-  EXPECT_EQ(env["KEEP"], "1");
+  EXPECT_EQ(env["PATH"], "/usr/bin:/bin");
+  EXPECT_EQ(env["LC_ALL"], "C");
+  EXPECT_EQ(env["XDG_DATA_HOME"], "/x");
+  EXPECT_EQ(env["ZELTO_HOME"], "/z");
+  EXPECT_EQ(env["HOME"], "/home/u");
+  EXPECT_EQ(env.count("PYTHONPATH"), 0u);
+  EXPECT_EQ(env.count("PYTHONHOME"), 0u);
+  EXPECT_EQ(env.count("KEEP"), 0u);
   EXPECT_EQ(env["PWD"], fake.dir().string()) << "the engine folder is the working folder";
 }
 
@@ -170,8 +176,7 @@ TEST(EngineEnvironment, PackagedLayoutSetsDataAndRuns) {
   auto env = engine_env(e, base);
   EXPECT_EQ(env["ZELTO_DATA"], fake.data().string());
   EXPECT_EQ(env["ZELTO_RUNS"], (fake.data() / "runs").string());
-  EXPECT_EQ(env["PYTHONPATH"], "/p") << "interpreter variables are neither set nor removed";
-  EXPECT_EQ(env.count("PYTHONDONTWRITEBYTECODE"), 0u);
+  EXPECT_EQ(env.count("PYTHONPATH"), 0u) << "not a listed variable";
 
   // The runs folder is read afresh for every process.
   fs::path moved = fake.root() / "moved-runs";

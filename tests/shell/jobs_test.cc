@@ -2,7 +2,11 @@
 // job's process group.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "fake_engine.h"
 #include "shell/jobs.h"
@@ -138,6 +142,55 @@ TEST(Jobs, ClassifyRules) {
   EXPECT_FALSE(classify("RESULT ").result_json) << "nothing after the space is no JSON";
   EXPECT_EQ(*classify("RESULT  \"x\" ").result_json, "\"x\"");
   EXPECT_FALSE(classify("RESULT {} {}").result_json) << "nothing may follow the JSON text";
+}
+
+TEST(Jobs, ChildrenGetOnlyListedVariablesAndNoOtherDescriptors) {
+  JobFixture f(R"sh(
+echo ready
+while true; do sleep 0.05; done
+)sh");
+  ::setenv("AWS_SECRET_ACCESS_KEY", "not-for-the-engine", 1);
+  ::setenv("LD_PRELOAD", "", 1);
+  ::setenv("LC_TIME", "C", 1);
+  ::setenv("ZELTO_SELFTEST_OUT", "/tmp/r.json", 1);
+  int leaked = ::dup2(::open("/dev/null", O_RDONLY), 77);  // no close-on-exec
+  std::uint64_t id = f.start();
+  ASSERT_TRUE(f.sink->wait_for([&](const Event& e) { return e.name == "job-line"; }));
+  pid_t pid = f.running->pid_of(id).value_or(-1);
+  ASSERT_GT(pid, 0);
+
+  std::string environ_text = read_text("/proc/" + std::to_string(pid) + "/environ");
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < environ_text.size();) {
+    std::size_t end = environ_text.find('\0', at);
+    std::string entry = environ_text.substr(at, end - at);
+    names.push_back(entry.substr(0, entry.find('=')));
+    at = end == std::string::npos ? environ_text.size() : end + 1;
+  }
+  for (const std::string& name : names) {
+    EXPECT_TRUE(listed_environment({name + "=x"}).size() == 1) << name << " reached the job";
+  }
+  auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  EXPECT_TRUE(has("PATH"));
+  EXPECT_TRUE(has("LC_TIME"));
+  EXPECT_TRUE(has("ZELTO_SELFTEST_OUT"));
+  EXPECT_TRUE(has("ZELTO_DATA"));
+  EXPECT_FALSE(has("AWS_SECRET_ACCESS_KEY"));
+  EXPECT_FALSE(has("LD_PRELOAD"));
+
+  std::vector<int> fds;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    fds.push_back(std::stoi(e.path().filename().string()));
+  std::sort(fds.begin(), fds.end());
+  // 0, 1 and 2, and bash's own descriptor of the script it reads (255).
+  for (int fd : fds) EXPECT_TRUE(fd <= 2 || fd == 255) << "descriptor " << fd << " reached the job";
+  ::close(leaked);
+  ::unsetenv("AWS_SECRET_ACCESS_KEY");
+  ::unsetenv("LD_PRELOAD");
+  ::unsetenv("LC_TIME");
+  ::unsetenv("ZELTO_SELFTEST_OUT");
+  ::kill(-pid, SIGKILL);
+  f.finish(id);
 }
 
 }  // namespace
