@@ -123,8 +123,30 @@ void Shell::run_engine(const std::string& command, const Args& args, Reply reply
     reply(false, call.refusal);
     return;
   }
+  // A new runs folder is one the window may open files in: the user says so
+  // in a dialog of the shell's own, which the page cannot answer for them.
+  if (command == "store" && args.text("cmd") == "location" && args.text("action") == "set") {
+    std::string folder = args.text("arg");
+    window_.confirm(
+        "Keep Zelto's crawls in " + folder +
+            "? Zelto copies every crawl there, and the files in that folder can then be opened "
+            "from Zelto.",
+        "Use This Folder",
+        [this, call = std::move(*call.call), reply = std::move(reply)](bool yes) mutable {
+          if (!yes) {
+            reply(false, "The crawls stay where they are: the new folder was not confirmed.");
+            return;
+          }
+          run_call(std::move(call), std::move(reply));
+        });
+    return;
+  }
+  run_call(std::move(*call.call), std::move(reply));
+}
+
+void Shell::run_call(EngineCall call, Reply reply) {
   run_blocking(
-      [bridge = bridge_, call = std::move(*call.call)] {
+      [bridge = bridge_, call = std::move(call)] {
         Outcome o = call.input ? read_with_input(bridge, call.words, *call.input)
                                : read(bridge, call.words);
         return from_outcome(o);

@@ -14,6 +14,7 @@
 #include "command_table.h"
 #include "engine.h"
 #include "engine_request.h"
+#include "engine_words.h"
 #include "events.h"
 #include "jobs.h"
 #include "quit_flow.h"
@@ -29,6 +30,14 @@ class WindowHooks {
                                                 std::optional<std::int32_t> y) = 0;
   virtual void pet_fit(double w, double h) = 0;
   virtual void pet_show_main() { show_main(); }
+  // Asks the user to confirm in a native dialog; `answer` gets true for
+  // the confirming button. Without a way to ask, nothing is confirmed.
+  virtual void confirm(const std::string& question, const std::string& confirm_label,
+                       std::function<void(bool)> answer) {
+    (void)question;
+    (void)confirm_label;
+    answer(false);
+  }
   // Shows the main window and saves a PNG picture of its page at `png`;
   // answers null, or an error text.
   virtual void screenshot(const std::filesystem::path& png,
@@ -63,6 +72,7 @@ class Shell {
 
  private:
   void run_engine(const std::string& command, const Args& args, Reply reply);
+  void run_call(EngineCall call, Reply reply);
   void run_blocking(std::function<std::pair<bool, std::string>()> work, Reply reply);
   std::pair<bool, std::string> run_now(const std::string& command, const Args& args);
 

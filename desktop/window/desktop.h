@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "shell/shell.h"
 #include "window/event_pump.h"
 #include "window/window_state.h"
-#include "shell/shell.h"
 
 namespace zelto::app {
 
@@ -38,6 +38,8 @@ class Desktop : public shell::WindowHooks {
   std::optional<std::string> pet_window(bool on, std::optional<std::int32_t> x,
                                         std::optional<std::int32_t> y) override;
   void pet_fit(double w, double h) override;
+  void confirm(const std::string& question, const std::string& confirm_label,
+               std::function<void(bool)> answer) override;
   void screenshot(const std::filesystem::path& png,
                   std::function<void(bool ok, const std::string& value)> reply) override;
   void exit(int status) override;

@@ -137,6 +137,37 @@ void answer_open(const std::optional<std::string>& failed, const BridgeReply& re
 
 }  // namespace
 
+namespace {
+
+void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* answer = static_cast<std::function<void(bool)>*>(data);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  (*answer)(response == GTK_RESPONSE_OK);
+  delete answer;
+}
+
+}  // namespace
+
+void Desktop::confirm(const std::string& question, const std::string& confirm_label,
+                      std::function<void(bool)> answer) {
+  // Nobody clicks during a self-test: its run says the answer up front.
+  if (shell_->selftest()) {
+    const char* said = g_getenv("ZELTO_SELFTEST_CONFIRM");
+    answer(said && std::string(said) == "yes");
+    return;
+  }
+  GtkWidget* dialog =
+      gtk_message_dialog_new(window_of("main"), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                             GTK_BUTTONS_NONE, "%s", question.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), confirm_label.c_str(), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response),
+                   new std::function<void(bool)>(std::move(answer)));
+  gtk_widget_show(dialog);
+}
+
 void Desktop::native_call(const std::string& label, const std::string& kind, const Json& msg,
                           BridgeReply reply) {
   GtkWindow* parent = window_of(label);

@@ -68,6 +68,34 @@ bool inside_allowed(const fs::path& path, const std::vector<fs::path>& folders) 
   return false;
 }
 
+namespace {
+
+bool within(const fs::path& target, const fs::path& folder) {
+  if (folder.empty()) return false;
+  auto rel = target.lexically_relative(resolved(folder));
+  return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+std::optional<fs::path> data_folder() {
+  const shell::Engine& engine = shell::engine();
+  if (engine.data) return engine.data;
+  if (const char* d = g_getenv("ZELTO_DATA"); d && *d) return fs::path(d);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool data_file(const fs::path& path, const std::optional<fs::path>& data, const fs::path& runs) {
+  fs::path target = resolved(path);
+  if (target.filename() == "secrets.json") return true;
+  if (!data || !within(target, *data)) return false;
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) return false;
+  fs::path data_root = resolved(*data);
+  bool runs_inside_data = within(resolved(runs), data_root);
+  return !(runs_inside_data && within(target, runs));
+}
+
 std::optional<std::string> open_url(const std::string& url) {
   if (!openable_url(url))
     return std::string("Only web and mail addresses (http, https, mailto) can be opened.");
@@ -78,6 +106,13 @@ std::optional<std::string> open_path(const std::string& path, bool reveal) {
   if (!inside_allowed(path, allowed_folders()))
     return std::string(
         "Only files in the download, data and runs folders can be opened from Zelto.");
+  std::optional<fs::path> data = data_folder();
+  fs::path runs = data ? shell::runs_folder(*data) : fs::path();
+  if (const char* r = g_getenv("ZELTO_RUNS"); r && *r) runs = r;
+  if (data_file(path, data, runs))
+    return std::string(
+        "Zelto's own files in its data folder (settings and secrets) are not opened from the "
+        "window.");
   fs::path target = resolved(path);
   if (reveal && !fs::is_directory(target)) target = target.parent_path();
   char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);

@@ -19,6 +19,12 @@ std::vector<std::filesystem::path> allowed_folders();
 bool inside_allowed(const std::filesystem::path& path,
                     const std::vector<std::filesystem::path>& folders);
 
+// True when `path` is one of the data folder's own files (secrets, settings,
+// markers): anything in the data folder outside its runs folder, and every
+// file named secrets.json. The folders themselves are not files.
+bool data_file(const std::filesystem::path& path, const std::optional<std::filesystem::path>& data,
+               const std::filesystem::path& runs);
+
 // nullopt on success, else the error text.
 std::optional<std::string> open_url(const std::string& url);
 std::optional<std::string> open_path(const std::string& path, bool reveal);

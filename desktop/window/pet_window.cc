@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "window/desktop.h"
 #include "shell/window_math.h"
+#include "window/desktop.h"
 
 namespace zelto::app {
 namespace {

@@ -55,7 +55,11 @@
     report.control = { pid, paused, resumed, lines: job(b).lines, end: job(b).end };
     report.afterEnd = await refusal(Z.invoke('signal_job', { id: b, action: 'stop' }));
 
+    const data = JSON.parse(await Z.invoke('subdomains', { host: '' }));
     report.refusals = {
+      secrets: await refusal(Z.opener.openPath(data + '/secrets.json')),
+      settings: await refusal(Z.opener.openPath(data + '/crawl-settings.json')),
+      locationSet: await refusal(Z.invoke('store', { cmd: 'location', action: 'set', arg: '/', input: '' })),
       notFound: await refusal(Z.invoke('Sites', {})),
       argument: await refusal(Z.invoke('quit_now', {})),
       kind: await refusal(Z.invoke('run_job', { kind: 'Crawl', args: [] })),

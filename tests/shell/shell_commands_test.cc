@@ -99,6 +99,27 @@ TEST(ShellCommands, SelftestCommandsAreRefusedOutsideSelftest) {
   EXPECT_EQ(call(f.shell, "selftest_mode", Json::object()).value, "null");
 }
 
+TEST(ShellCommands, ANewRunsFolderIsConfirmedInTheShellsOwnDialog) {
+  ShellFixture f(Vars{});
+  f.fake.write_host("echo \"$@\" >> \"$ZELTO_DATA/asked\"; echo '{\"runs\": \"/new\"}'");
+  Json set = {{"cmd", "location"}, {"action", "set"}, {"arg", "/new"}, {"input", ""}};
+  f.window.confirms = false;
+  Answer refused = call(f.shell, "store", set);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, "The crawls stay where they are: the new folder was not confirmed.");
+  EXPECT_FALSE(fs::exists(f.fake.data() / "asked")) << "no engine process started";
+  ASSERT_EQ(f.window.asked.size(), 1u);
+  EXPECT_NE(f.window.asked[0].find("/new"), std::string::npos);
+
+  f.window.confirms = true;
+  Answer done = call(f.shell, "store", set);
+  EXPECT_TRUE(done.ok) << done.value;
+  EXPECT_EQ(read_text(f.fake.data() / "asked"), "location set /new\n");
+  Json get = {{"cmd", "location"}, {"action", "get"}, {"arg", ""}, {"input", ""}};
+  EXPECT_TRUE(call(f.shell, "store", get).ok);
+  EXPECT_EQ(f.window.asked.size(), 2u) << "only set asks";
+}
+
 TEST(ShellCommands, SleepAnswersAfterItsWait) {
   ShellFixture f(Vars{{"ZELTO_SELFTEST", "1"}});
   auto start = std::chrono::steady_clock::now();

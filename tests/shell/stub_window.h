@@ -25,10 +25,17 @@ class StubWindow : public WindowHooks {
     exited.store(true);
   }
   void post(std::function<void()> fn) override { fn(); }
+  void confirm(const std::string& question, const std::string&,
+               std::function<void(bool)> answer) override {
+    asked.push_back(question);
+    answer(confirms);
+  }
 
   std::atomic<int> shown{0};
   std::atomic<bool> exited{false};
   std::atomic<int> exit_status{-1};
+  bool confirms = true;
+  std::vector<std::string> asked;
 };
 
 struct Answer {

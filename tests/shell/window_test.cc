@@ -20,6 +20,7 @@ using namespace testing;
 constexpr const char* kEngine = R"sh(
 case "$1" in
   sites) echo '[{"host": "shop.example", "crawls": []}]' ;;
+  subdomains) printf '"%s"' "$ZELTO_DATA" ;;
   running) echo '[]' ;;
   migrate) touch "$ZELTO_DATA/migrated" ;;
   tools) set -- $2; printf '{"stat": "%s"}' "$(ps -o stat= -p "$2" | tr -d ' ')" ;;
@@ -112,6 +113,12 @@ TEST(Window, SelftestJobsRun) {
   EXPECT_EQ(refusals["store"], "unknown: schedule Get");
   EXPECT_EQ(refusals["openPath"],
             "Only files in the download, data and runs folders can be opened from Zelto.");
+  EXPECT_EQ(refusals["secrets"],
+            "Zelto's own files in its data folder (settings and secrets) are not opened from the "
+            "window.");
+  EXPECT_EQ(refusals["settings"], refusals["secrets"]);
+  EXPECT_EQ(refusals["locationSet"],
+            "The crawls stay where they are: the new folder was not confirmed.");
   EXPECT_EQ(refusals["openUrl"],
             "Only web and mail addresses (http, https, mailto) can be opened.");
   EXPECT_EQ(r["evalBlocked"], true) << "the Content Security Policy is served";
