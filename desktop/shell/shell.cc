@@ -36,6 +36,10 @@ bool is_trusted_view(std::string_view label) {
   return label == "main" || label == "pet";
 }
 
+bool pet_command(std::string_view command) {
+  return command == "pet_fit" || command == "pet_show_main" || command == "pet_window";
+}
+
 Shell::Shell(Engine engine, BridgeFn bridge, std::shared_ptr<EventSink> events, WindowHooks& window,
              EnvLookup env, QuitTimes quit_times)
     : engine_(std::move(engine)),
@@ -58,6 +62,10 @@ void Shell::invoke(std::string_view view, const std::string& command, const Json
   if (!is_trusted_view(view)) {
     reply(false,
           "The command " + command + " was refused because it did not come from a Zelto window.");
+    return;
+  }
+  if (view == "pet" && !pet_command(command)) {
+    reply(false, "The command " + command + " is not one the pet window uses.");
     return;
   }
   const CommandSpec* spec = find_command(command);

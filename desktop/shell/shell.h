@@ -57,6 +57,9 @@ using Reply = std::function<void(bool ok, const std::string& value)>;
 // The views whose commands are taken.
 bool is_trusted_view(std::string_view label);
 
+// The commands the pet window's page uses; the pet view gets no other.
+bool pet_command(std::string_view command);
+
 class Shell {
  public:
   Shell(Engine engine, BridgeFn bridge, std::shared_ptr<EventSink> events, WindowHooks& window,

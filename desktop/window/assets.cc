@@ -35,7 +35,8 @@ std::string security_policy(const Asset& asset) {
   return std::string("default-src 'self'; script-src 'self'") + asset.script_hashes +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http:; "
          "font-src 'self' data:; connect-src 'self'; media-src 'self' data: blob:; "
-         "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+         "object-src 'none'; frame-src 'none'; child-src 'none'; base-uri 'none'; "
+         "form-action 'none'; frame-ancestors 'none'";
 }
 
 }  // namespace zelto::app

@@ -1,5 +1,7 @@
 #include "window/bridge_script.h"
 
+#include <random>
+
 namespace zelto::app {
 
 const char kBridgeScript[] = R"js(
@@ -7,11 +9,13 @@ const char kBridgeScript[] = R"js(
   'use strict';
   if (window.__ZELTO__) return;
   const handler = window.webkit.messageHandlers.zelto;
+  const token = '__ZELTO_VIEW_TOKEN__';
   const listeners = new Map();
 
   // Every answer comes back as JSON text: {ok, value} or {ok: false, error}.
   function call(kind, body) {
-    return handler.postMessage(Object.assign({ kind: kind }, body)).then(function (text) {
+    const message = Object.assign({}, body, { kind: kind, token: token });
+    return handler.postMessage(message).then(function (text) {
       const answer = JSON.parse(text);
       if (answer.ok) return answer.value;
       throw answer.error;
@@ -79,6 +83,24 @@ const char kBridgeScript[] = R"js(
   Object.defineProperty(window, '__ZELTO__', { value: Object.freeze(bridge) });
 })();
 )js";
+
+std::string bridge_script(const std::string& token) {
+  std::string script = kBridgeScript;
+  const std::string mark = "__ZELTO_VIEW_TOKEN__";
+  script.replace(script.find(mark), mark.size(), token);
+  return script;
+}
+
+std::string new_view_token() {
+  std::random_device random;
+  std::string token;
+  static const char kHex[] = "0123456789abcdef";
+  while (token.size() < 32) {
+    unsigned value = random();
+    for (int i = 0; i < 8; ++i, value >>= 4) token += kHex[value & 15];
+  }
+  return token.substr(0, 32);
+}
 
 const char kDeliverCall[] = "window.__ZELTO_DELIVER__(JSON.parse(batch));";
 

@@ -44,6 +44,7 @@ BridgeReply hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
 struct ViewTag {
   Desktop* desktop;
   std::string label;
+  std::string token;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -55,6 +56,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   g_free(json);
   if (!msg.is_object() || !msg.contains("kind") || !msg["kind"].is_string()) {
     answer(false, "The message to the desktop program could not be read.");
+    return TRUE;
+  }
+  if (!msg.contains("token") || msg["token"] != tag->token) {
+    answer(false, "The call was refused because it did not come from a Zelto window.");
     return TRUE;
   }
   tag->desktop->bridge_call(tag->label, msg, answer);
@@ -146,8 +151,9 @@ Desktop::Desktop(int argc, char** argv)
 WebKitWebView* Desktop::make_view(const std::string& label, const std::string& page,
                                   bool transparent) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  std::string token = new_view_token();
   WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script(token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
@@ -161,7 +167,7 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
     }
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "zelto", nullptr);
-  auto* tag = new ViewTag{this, label};
+  auto* tag = new ViewTag{this, label, token};
   g_signal_connect_data(
       ucm, "script-message-with-reply-received::zelto", G_CALLBACK(on_message), tag,
       [](gpointer p, GClosure*) { delete static_cast<ViewTag*>(p); }, GConnectFlags(0));
@@ -369,6 +375,10 @@ void Desktop::bridge_call(const std::string& label, const Json& msg, BridgeReply
     return;
   }
   std::string kind = msg["kind"];
+  if (label == "pet" && kind != "invoke" && kind != "emit" && kind != "drag") {
+    reply(false, "The pet window has no use for the desktop service " + kind + ".");
+    return;
+  }
   if (kind == "invoke") {
     if (!msg.contains("command") || !msg["command"].is_string()) {
       reply(false, "The command name is missing.");

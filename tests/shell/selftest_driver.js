@@ -67,6 +67,39 @@
       openPath: await refusal(Z.opener.openPath('/etc/passwd')),
       openUrl: await refusal(Z.opener.openUrl('file:///etc/passwd')),
     };
+    // A frame inside the page reaches nothing: its inline script does not
+    // run, and the message handler it shares refuses what lacks the view's token.
+    report.frame = await new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.srcdoc = "<p>crawled page</p><script>" +
+        "window.webkit.messageHandlers.zelto.postMessage({kind: 'invoke', command: 'selftest_note', args: {note: 'frame reached the shell'}});" +
+        "parent.__ZELTO__.invoke('selftest_note', {note: 'frame reached the bridge'});<\/script>";
+      frame.onload = () => resolve(frame);
+      document.body.appendChild(frame);
+      setTimeout(() => resolve(frame), 1500);
+    }).then(async (frame) => {
+      try {
+        const handler = frame.contentWindow.webkit.messageHandlers.zelto;
+        const text = await handler.postMessage({ kind: 'invoke', command: 'sites', args: {} });
+        return JSON.parse(text);
+      } catch (e) {
+        return { ok: false, error: 'no handler: ' + String(e) };
+      } finally {
+        frame.remove();
+      }
+    });
+    report.frameSrc = await new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.src = 'zelto://app/index.html';
+      frame.onload = () => {
+        let reached = 'blocked';
+        try { reached = frame.contentWindow.__ZELTO__ ? 'bridge' : (frame.contentDocument && frame.contentDocument.body && frame.contentDocument.body.children.length ? 'page' : 'blocked'); } catch (e) { reached = 'blocked'; }
+        frame.remove();
+        resolve(reached);
+      };
+      document.body.appendChild(frame);
+      setTimeout(() => resolve('blocked'), 1500);
+    });
     try {
       (0, eval)('1');
       report.evalBlocked = false;

@@ -89,7 +89,24 @@ TEST(ShellWords, CommandsFromOtherViewsAreRefused) {
               "The command sites was refused because it did not come from a Zelto window.");
   }
   EXPECT_FALSE(fs::exists(fake.data() / "started"));
-  EXPECT_TRUE(call(shell, "sites", Json::object(), "pet").ok);
+  EXPECT_TRUE(call(shell, "sites", Json::object(), "main").ok);
+}
+
+TEST(ShellWords, ThePetViewGetsOnlyThePetCommands) {
+  FakeEngine fake("touch \"$ZELTO_DATA/started\"; echo '{}'");
+  auto sink = std::make_shared<RecordingSink>();
+  StubWindow window;
+  Shell shell(fake.engine(), fake.bridge(), sink, window,
+              [](const std::string&) -> std::optional<std::string> { return std::nullopt; });
+  for (std::string command : {"sites", "run_job", "quit_now", "selftest_report", "store"}) {
+    Answer a = call(shell, command, Json::object(), "pet");
+    EXPECT_FALSE(a.ok) << command;
+    EXPECT_EQ(a.value, "The command " + command + " is not one the pet window uses.");
+  }
+  EXPECT_FALSE(fs::exists(fake.data() / "started"));
+  EXPECT_TRUE(call(shell, "pet_fit", {{"w", 10}, {"h", 10}}, "pet").ok);
+  EXPECT_TRUE(call(shell, "pet_show_main", Json::object(), "pet").ok);
+  EXPECT_TRUE(call(shell, "pet_window", {{"on", false}}, "pet").ok);
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ TEST(Window, SelftestJobsRun) {
   EXPECT_EQ(refusals["openUrl"],
             "Only web and mail addresses (http, https, mailto) can be opened.");
   EXPECT_EQ(r["evalBlocked"], true) << "the Content Security Policy is served";
+  EXPECT_EQ(r["frame"]["ok"], false);
+  EXPECT_EQ(r["frame"]["error"],
+            "The call was refused because it did not come from a Zelto window.");
+  EXPECT_EQ(run.done.err.find("frame reached"), std::string::npos) << run.done.err;
+  EXPECT_EQ(r["frameSrc"], "blocked") << "frame-src 'none'";
   EXPECT_EQ(r["localStorage"], "kept");
   EXPECT_EQ(r["pet"], Json({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}))
       << "open, fit, show again, bring the main window, close, close again";
