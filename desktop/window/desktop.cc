@@ -133,6 +133,9 @@ Desktop::Desktop(int argc, char** argv)
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // Web processes run in WebKit's bubblewrap sandbox: their own network
+  // namespace and only the system folders they need, never the user's files.
+  webkit_web_context_set_sandbox_enabled(context_, TRUE);
   register_scheme(context_);
 
   shell_ = std::make_unique<shell::Shell>(

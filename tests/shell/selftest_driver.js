@@ -29,6 +29,10 @@
     }
   }
 
+  async function webProcess() {
+    return JSON.parse(await Z.invoke('tools', { action: 'web' }));
+  }
+
   async function stat(pid) {
     return JSON.parse(await Z.invoke('tools', { action: 'stat ' + pid })).stat;
   }
@@ -36,6 +40,7 @@
   async function jobsRun(report) {
     report.sites = JSON.parse(await Z.invoke('sites', {}));
     report.facade = typeof window.engine;
+    report.webProcess = await webProcess();
 
     // A job that prints lines and two results, then fails.
     const a = await Z.invoke('run_job', { kind: 'crawl', args: ['result'] });

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "fake_engine.h"
 #include "shell/job_control.h"
@@ -23,7 +24,23 @@ case "$1" in
   subdomains) printf '"%s"' "$ZELTO_DATA" ;;
   running) echo '[]' ;;
   migrate) touch "$ZELTO_DATA/migrated" ;;
-  tools) set -- $2; printf '{"stat": "%s"}' "$(ps -o stat= -p "$2" | tr -d ' ')" ;;
+  tools)
+    set -- $2
+    if [ "$1" = web ]; then
+      # The web process of this window: a WebKitWebProcess below our parent.
+      for pid in $(pgrep WebKitWebProces); do
+        p=$pid
+        while [ "$p" -gt 1 ] && [ "$p" != "$PPID" ]; do p=$(ps -o ppid= -p "$p" | tr -d ' '); done
+        if [ "$p" = "$PPID" ]; then
+          printf '{"root": "%s", "net": "%s", "ours": "%s"}' "$(ls /proc/$pid/root | tr '\n' ' ')" \
+            "$(readlink /proc/$pid/ns/net)" "$(readlink /proc/self/ns/net)"
+          exit 0
+        fi
+      done
+      echo '{}'
+    else
+      printf '{"stat": "%s"}' "$(ps -o stat= -p "$2" | tr -d ' ')"
+    fi ;;
   crawl)
     case "$2" in
       result)
@@ -127,6 +144,21 @@ TEST(Window, SelftestJobsRun) {
             "The call was refused because it did not come from a Zelto window.");
   EXPECT_EQ(run.done.err.find("frame reached"), std::string::npos) << run.done.err;
   EXPECT_EQ(r["frameSrc"], "blocked") << "frame-src 'none'";
+
+  // The web process runs in WebKit's sandbox.
+  const Json& web = r["webProcess"];
+  ASSERT_TRUE(web.contains("root")) << web;
+  std::istringstream names(web["root"].get<std::string>());
+  std::vector<std::string> seen;
+  for (std::string name; names >> name;) seen.push_back(name);
+  EXPECT_FALSE(seen.empty());
+  for (const std::string& name : seen) {
+    bool system = name == "dev" || name == "etc" || name.starts_with("lib") || name == "proc" ||
+                  name == "root" || name == "sys" || name == "tmp" || name == "usr" ||
+                  name == "var" || name == "run" || name == "bin" || name == "sbin";
+    EXPECT_TRUE(system) << name << " is visible to the web process";
+  }
+  EXPECT_NE(web["net"], web["ours"]) << "its own network namespace";
   EXPECT_EQ(r["localStorage"], "kept");
   EXPECT_EQ(r["pet"], Json({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}))
       << "open, fit, show again, bring the main window, close, close again";
