@@ -59,6 +59,7 @@ std::string answer_crawl_data(const Words& args, const std::string& input);
 std::string answer_page(const Words& args, const std::string& input);
 std::string answer_leftovers(const Words& args, const std::string& input);
 std::string answer_prefs(const Words& args, const std::string& input);
+std::string answer_variants(const Words& args, const std::string& input);
 std::string answer_icon(const Words& args, const std::string& input);
 std::string answer_issuediff(const Words& args, const std::string& input);
 std::string answer_crawldelete(const Words& args, const std::string& input);

@@ -5,6 +5,7 @@
 //   page RUN URL                one page of a crawl
 //   leftovers stop              crawls cut off without an end: {"stopped": [...]}
 //   prefs get|put|restore NAME  the page's preference snapshot and backups
+//   variants ADDRESS            how each address form of the site answers
 //   icon HOST                   {"icon": raster data address or ""}
 //   issuediff get "RUN\tEARLIER" the flags of a crawl against an earlier one
 //   crawldelete delete RUN      a crawl to the Trash (refused while it runs)
@@ -61,6 +62,10 @@ std::string answer_prefs(const Words& args, const std::string& input) {
   if (action == "get") return dumps(runs::prefs_get(data));
   if (action == "put") return dumps(runs::prefs_put(data, input));
   return dumps(runs::prefs_restore(data, word_at(args, 1, "prefs restore", "a backup's name")));
+}
+
+std::string answer_variants(const Words& args, const std::string&) {
+  return dumps(runs::variants(word_at(args, 0, "variants", "the site's address")));
 }
 
 std::string answer_icon(const Words& args, const std::string&) {

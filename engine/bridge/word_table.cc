@@ -21,7 +21,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"site", answer_site, RUNS},
       {"crawl-data", answer_crawl_data, RUNS},
       {"page", answer_page, RUNS},
-      {"variants", nullptr, RUNS, "", {"the address forms of a site", "the start-address check"}},
+      {"variants", answer_variants, RUNS},
       {"icon", answer_icon, RUNS},
       {"siteinfo", nullptr, HOST, "", {"facts about a site before its crawl", "the site probe"}},
       {"subdomains", nullptr, HOST, "", {"the list of subdomains", "the subdomain finder"}},

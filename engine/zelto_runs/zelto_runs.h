@@ -57,6 +57,11 @@ Json save_download(const std::string& name, const std::string& input);
 // The site's icon as a raster data address, or "": {"icon"}.
 Json icon(const fs::path& runs, const std::string& host);
 
+// The address forms of a site (https/http, with and without "www."), each
+// asked once without following redirects: {"target", "variants": [{url,
+// status, location, ms, error}], "answers_200", "pick"}.
+Json variants(const std::string& target);
+
 // The site key of a run: the host key its crawl was filed under.
 std::string host_of_run(const fs::path& run_dir);
 

@@ -325,3 +325,43 @@ TEST(Prefs, SnapshotsAndOneBackupPerVersion) {
 
 }  // namespace
 }  // namespace zelto::testing
+
+namespace zelto::testing {
+namespace {
+
+int asked(testkit::FixtureServer& server, const std::string& path) {
+  int n = 0;
+  for (const auto& r : server.requests()) n += r.path() == path;
+  return n;
+}
+
+TEST(Variants, EachFormIsAskedOnceAndRedirectsAreNotFollowed) {
+  Engine engine;
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html("<p>home</p>"));
+  Json v = answer_json(engine.run({"variants", server.url("/")}));
+  std::string http = server.url("/");
+  ASSERT_EQ(v["variants"].size(), 2u) << "no www. form for an address: " << v;
+  EXPECT_EQ(v["pick"], http);
+  EXPECT_EQ(v["answers_200"], Json::array({http}));
+  for (const Json& form : v["variants"]) {
+    if (form["url"] == http) {
+      EXPECT_EQ(form["status"], 200);
+    } else {
+      EXPECT_EQ(form["status"], nullptr) << "https is not served here";
+      EXPECT_TRUE(form["error"].is_string());
+    }
+  }
+  EXPECT_EQ(asked(server, "/"), 1);
+
+  testkit::FixtureServer moved;
+  moved.answer("/", testkit::Answer::redirect("/home/", 301));
+  Json r = answer_json(engine.run({"variants", moved.url("/")}));
+  EXPECT_EQ(r["answers_200"], Json::array());
+  EXPECT_EQ(r["pick"], moved.url("/home/"));
+  EXPECT_EQ(asked(moved, "/home/"), 0) << "the redirect is reported, not followed";
+  expect_refused(engine.run({"variants", "not a site"}), "not a site address");
+}
+
+}  // namespace
+}  // namespace zelto::testing
