@@ -9,6 +9,7 @@ namespace zelto::bridge {
 JobOutcome run_testjob(Job& job);  // job_test.cc
 JobOutcome run_crawl(Job& job);    // run_crawl.cc
 JobOutcome run_resume(Job& job);   // run_crawl.cc
+JobOutcome run_recheck(Job& job);  // run_recheck.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -16,7 +17,7 @@ const std::vector<JobKind>& job_kinds() {
       {"resume", run_resume, true},
       {"import", nullptr, false, "importing a crawl", "crawl import"},
       {"refetch", nullptr, false, "re-fetching URLs", "the re-fetch job"},
-      {"recheck", nullptr, false, "running the checks again", "the recheck job"},
+      {"recheck", run_recheck, false},
       {"aireview", nullptr, false, "the AI review", "the AI reader"},
       {"botview", nullptr, false, "the AI bot test", "the AI bot view"},
       {"logs", nullptr, false, "reading server logs", "the log reader"},

@@ -26,6 +26,8 @@
 
 namespace zelto::bridge {
 
+ZeltoChecksJobFn load_checks();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,14 +192,6 @@ ZeltoCrawlJobFn load_crawl() {
   return fn;
 }
 
-// The audit module, or nullptr when this engine has none.
-ZeltoChecksJobFn load_checks() {
-  fs::path file = app_dir() / "libzelto_checks.so";
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!handle) return nullptr;
-  return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, "zelto_checks_job"));
-}
-
 int end_checks(void* ctx) {
   return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
 }
@@ -308,6 +302,14 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
 }
 
 }  // namespace
+
+// The audit module, or nullptr when this engine has none.
+ZeltoChecksJobFn load_checks() {
+  fs::path file = app_dir() / "libzelto_checks.so";
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!handle) return nullptr;
+  return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, "zelto_checks_job"));
+}
 
 JobOutcome run_crawl(Job& job) {
   const Words& args = job.args();

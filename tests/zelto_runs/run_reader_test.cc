@@ -173,6 +173,29 @@ TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
   job->stop();
 }
 
+TEST_F(RunReader, RecheckRunsTheChecksAgainOnAStoredCrawl) {
+  Answer again = engine.run({"recheck", run});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.substr(0, again.out.find('\n')), "@RUN " + run);
+  EXPECT_NE(again.out.find("STEP 1/1 Checks\n"), std::string::npos);
+  Json result = Json::parse(again.out.substr(again.out.rfind("RESULT ") + 7));
+  EXPECT_EQ(result["ok"], true);
+  EXPECT_EQ(result["checks"], "done");
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "job.json"));
+  EXPECT_EQ(answer_json(engine.run({"sites"}))[0]["crawls"][0]["state"], "done");
+
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  fs::copy_file(engine.runs() / run / "crawl.sqlite", engine.runs() / "live" / "crawl.sqlite");
+  Answer busy = engine.run({"recheck", "live"});
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("stop it first"), std::string::npos) << busy.err;
+  job->stop();
+  Answer missing = engine.run({"recheck", "no-such-run"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no crawl \"no-such-run\""), std::string::npos) << missing.err;
+}
+
 TEST_F(RunReader, IconIsTheLinkedRasterImageAsADataAddress) {
   Json icon = answer_json(engine.run({"icon", host}));
   std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/favicon.png", std::ios::binary);
