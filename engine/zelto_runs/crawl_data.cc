@@ -87,6 +87,10 @@ Json summary(sql::Db& db) {
 
 }  // namespace
 
+std::vector<std::string> crawl_data_queries() {
+  return {PAGE_ROWS, FINDING_ROWS, CHECK_ROWS};
+}
+
 std::string crawl_data(const fs::path& runs, const std::string& run) {
   fs::path dir = crawl_folder(runs, run);
   CrawlFacts facts = read_facts(dir);

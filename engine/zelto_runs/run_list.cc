@@ -1,5 +1,20 @@
 // Sites and their crawls, read from the run folders: one crawl entry per
-// folder holding a crawl database, grouped by site key, newest first.
+// folder holding a crawl database, grouped by site key, newest first (and
+// the sites by their newest crawl).
+//
+// The state of a crawl, the first rule that holds:
+//   running      job.json names a live engine process that started the job
+//   interrupted  job.json names a process that is gone (or another one), or
+//                the crawl never wrote its end (finished_at): it was cut off
+//   blocked      the site refused the crawl (its "access" record; the status
+//                code is blocked_status)
+//   empty        no URL was fetched
+//   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
+//   limit        URLs are still queued: the URL limit ended it
+//   done         everything else
+// urls counts the URLs fetched or failed, left those still queued, html200
+// comes from the ledger (else the responses), findings and flagged (checks
+// with a flag) from the findings once the checks ran.
 #include <algorithm>
 #include <map>
 #include <optional>

@@ -32,6 +32,9 @@ Json sites(const fs::path& runs);
 Json site(const fs::path& runs, const std::string& host);
 // JSON text: a crawl holds up to hundreds of thousands of rows.
 std::string crawl_data(const fs::path& runs, const std::string& run);
+// The queries behind its page rows, findings and checks, in that order
+// (for measuring it against the bare database).
+std::vector<std::string> crawl_data_queries();
 Json page(const fs::path& runs, const std::string& run, const std::string& url);
 
 // Runs whose job record names a process that is gone: the record is
