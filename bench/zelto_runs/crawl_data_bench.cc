@@ -58,7 +58,7 @@ fs::path bench_root() {
 // The runs folder holding the crawl "site", crawled on first use.
 fs::path crawled_runs() {
   fs::path root = bench_root(), site = root / "site", runs = root / "runs";
-  if (fs::exists(runs / "site" / "ledger.json")) return runs;
+  if (fs::exists(runs / "site" / "checks_progress.json")) return runs;
   fs::remove_all(root);
   fs::create_directories(runs);
   run({ZELTO_GENSITE, "--pages", std::to_string(PAGES), "--out", site.string()});
@@ -67,8 +67,11 @@ fs::path crawled_runs() {
   options.record = false;
   zelto::testkit::FixtureServer server(options);
   server.serve_folder(site);
-  run({(fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string(), "-m", "zelto_crawl",
-       server.url("/"), (runs / "site").string(), "--rps", "100000"});
+  const std::string bridge = (fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string();
+  run({bridge, "-m", "zelto_crawl", server.url("/"), (runs / "site").string(), "--rps", "100000"});
+  // The checks leave their tables (findings, checks_run) as a crawl job does.
+  run({bridge, "recheck", "site"},
+      {"ZELTO_RUNS=" + runs.string(), "ZELTO_DATA=" + (root / "data").string()});
   return runs;
 }
 
@@ -98,7 +101,9 @@ void BM_CrawlDataAgainstSqlite3Json(benchmark::State& state) {
       return;
     }
     bare += seconds_of(
-        [&] { return run({"sqlite3", "-json", "-readonly", db_file.string(), queries}); },
+        [&] {
+          return run({"sqlite3", "-json", "-readonly", db_file.string(), queries});
+        },
         &status);
     if (status != 0) {
       state.SkipWithError("sqlite3 -json failed");

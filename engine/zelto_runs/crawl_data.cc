@@ -2,6 +2,7 @@
 // counts, findings, the checks that ran, changes, the summary and ledger.
 // Tickets and alerts are empty lists until those modules store theirs.
 #include "core/json.h"
+#include "link_counts.h"
 #include "row_json.h"
 #include "run_files.h"
 #include "zelto_runs.h"
@@ -10,7 +11,9 @@ namespace zelto::runs {
 
 namespace {
 
-// Link positions counted as navigation (menus, headers, footers, sidebars).
+// The page rows in SQL alone: what crawl_data writes, computed the slow
+// way (the link counts come from LinkCounts instead). Kept for measuring
+// and for checking that both give the same rows.
 constexpr const char* PAGE_ROWS = R"sql(
 WITH inl AS (
   SELECT dst, count(*) AS n, count(DISTINCT src) AS u,
@@ -51,6 +54,47 @@ const std::vector<std::string_view> PAGE_KEYS = {"url",
                                                  "robots",
                                                  "redirect_to",
                                                  "render_need"};
+
+// The response columns of a page row, in the order of PAGE_KEYS around the
+// link counts (which come between kind and title).
+constexpr const char* RESPONSE_ROWS = R"sql(
+SELECT r.url, r.status, r.content_type, r.size, r.ms, u.depth, u.kind,
+       r.title, r.description, r.h1, r.canonical, r.robots, r.redirect_to, r.render_need
+FROM responses r LEFT JOIN urls u ON u.url = r.url
+ORDER BY r.fetched_at, r.url
+)sql";
+
+// Writes the page rows: the response columns with the link counts.
+void append_pages(std::string& out, sql::Db& db) {
+  LinkCounts links(db);
+  std::vector<std::string> heads;
+  for (std::string_view key : PAGE_KEYS) {
+    std::string head;
+    append_string(head, key);
+    heads.push_back(head + ": ");
+  }
+  out += '[';
+  bool first = true;
+  db.each(RESPONSE_ROWS, {}, [&](const sql::Row& row) {
+    out += first ? "{" : ", {";
+    first = false;
+    const LinkCount& c = links.of(row[0].as_text());
+    const std::int64_t counts[] = {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external};
+    std::size_t column = 0;
+    for (std::size_t key = 0; key < heads.size(); ++key) {
+      if (key) out += ", ";
+      out += heads[key];
+      if (key >= 7 && key < 13) {
+        out += std::to_string(counts[key - 7]);
+      } else {
+        append_value(out, row[column++]);
+      }
+    }
+    out += '}';
+    return true;
+  });
+  out += ']';
+}
 
 constexpr const char* FINDING_ROWS =
     "SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, url";
@@ -102,7 +146,7 @@ std::string crawl_data(const fs::path& runs, const std::string& run) {
   member(out, "crawl", dumps(entry));
   member(out, "fetched_on", dumps(entry["fetched_on"]));
   std::string rows;
-  append_rows(rows, db, PAGE_ROWS, PAGE_KEYS);
+  append_pages(rows, db);
   member(out, "pages", rows);
   rows.clear();
   if (db.has_table("findings")) {

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "zelto_runs.h"
 
 namespace zelto::testing {
 namespace {
@@ -103,6 +105,45 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   EXPECT_EQ(rows[server.url("/missing/")]["status"], 404);
   EXPECT_EQ(rows[server.url("/old/")]["redirect_to"], server.url("/about/"));
   EXPECT_EQ(rows[server.url("/")]["outlinks"], 3);
+  EXPECT_EQ(rows[server.url("/")]["external_outlinks"], 1);
+}
+
+TEST_F(RunReader, PageRowsAreThoseOfThePlainQuery) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  const std::vector<std::string> keys = {"url",
+                                         "status",
+                                         "content_type",
+                                         "size",
+                                         "ms",
+                                         "depth",
+                                         "kind",
+                                         "inlinks",
+                                         "unique_inlinks",
+                                         "inlinks_body",
+                                         "inlinks_nav",
+                                         "outlinks",
+                                         "external_outlinks",
+                                         "title",
+                                         "description",
+                                         "h1",
+                                         "canonical",
+                                         "robots",
+                                         "redirect_to",
+                                         "render_need"};
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  std::vector<sql::Row> rows = db.query(runs::crawl_data_queries()[0]);
+  ASSERT_EQ(rows.size(), data["pages"].size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Json& page = data["pages"][i];
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const sql::Value& v = rows[i][k];
+      Json expected = v.is_null()   ? Json(nullptr)
+                      : v.is_int()  ? Json(v.as_int())
+                      : v.is_real() ? Json(v.as_real())
+                                    : Json(v.as_text());
+      EXPECT_EQ(page[keys[k]], expected) << page["url"] << " " << keys[k];
+    }
+  }
 }
 
 TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
@@ -110,8 +151,8 @@ TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
   std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/index.html", std::ios::binary);
   std::string html((std::istreambuf_iterator<char>(served)), {});
   EXPECT_EQ(page["html"], html);
-  EXPECT_EQ(page["links_total"], 4);
-  ASSERT_EQ(page["links"].size(), 4u);
+  EXPECT_EQ(page["links_total"], 5);
+  ASSERT_EQ(page["links"].size(), 5u);
   EXPECT_EQ(page["links"][0]["position"], "menu");
   EXPECT_EQ(page["links"][0]["to"], server.url("/about/"));
   EXPECT_EQ(page["inlinks_total"], 1) << "the about page links home";
