@@ -1,7 +1,9 @@
 // crawl-data of a crawled 100,000-page generated site, as the window asks
 // it (one engine host process writing the whole answer), against the
 // sqlite3 shell writing the same rows as JSON ("sqlite3 -json") in the same
-// run. The figure that matters is the ratio; it should stay within 2.
+// run: once with the same link counts computed in SQL (ratio), once as the
+// bare stored rows without any counting (ratio_plain, the floor). The
+// figures that matter are the ratios; they should stay within 2.
 //
 // The site and its crawl are made once and kept in the temporary folder
 // (zelto-runs-bench-*), so later runs measure only the reading.
@@ -92,7 +94,9 @@ void BM_CrawlDataAgainstSqlite3Json(benchmark::State& state) {
   const std::string bridge = (fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string();
   const std::vector<std::string> env = {"ZELTO_RUNS=" + runs.string(),
                                         "ZELTO_DATA=" + (bench_root() / "data").string()};
-  double ours = 0, bare = 0;
+  const std::string plain =
+      "SELECT * FROM responses; SELECT * FROM findings; SELECT * FROM checks_run;";
+  double ours = 0, bare = 0, floor = 0;
   for (auto _ : state) {
     int status = 0;
     ours += seconds_of([&] { return run({bridge, "crawl-data", "site"}, env); }, &status);
@@ -109,12 +113,19 @@ void BM_CrawlDataAgainstSqlite3Json(benchmark::State& state) {
       state.SkipWithError("sqlite3 -json failed");
       return;
     }
+    floor += seconds_of(
+        [&] {
+          return run({"sqlite3", "-json", "-readonly", db_file.string(), plain});
+        },
+        &status);
   }
   double n = static_cast<double>(state.iterations());
   state.counters["rows"] = static_cast<double>(pages);
   state.counters["crawl_data_s"] = ours / n;
   state.counters["sqlite3_json_s"] = bare / n;
   state.counters["ratio"] = ours / bare;
+  state.counters["sqlite3_plain_s"] = floor / n;
+  state.counters["ratio_plain"] = ours / floor;
 }
 
 BENCHMARK(BM_CrawlDataAgainstSqlite3Json)->Unit(benchmark::kMillisecond)->Iterations(5);
