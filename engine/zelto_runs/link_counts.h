@@ -27,7 +27,11 @@ class LinkCounts {
 
  private:
   std::uint32_t id_of(std::string_view url, bool own);
-  std::unordered_map<std::string, std::uint32_t> ids_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
   std::vector<bool> own_;
   std::vector<LinkCount> counts_;
   LinkCount none_;
