@@ -41,8 +41,9 @@ std::string answer_site(const Words& args, const std::string&) {
 }
 
 std::string answer_crawl_data(const Words& args, const std::string&) {
-  return runs::crawl_data(engine_folders().runs,
-                          word_at(args, 0, "crawl-data", "the run folder name"));
+  EngineFolders folders = engine_folders();
+  return runs::crawl_data(folders.runs, word_at(args, 0, "crawl-data", "the run folder name"),
+                          folders.data / "cache" / "link-counts");
 }
 
 std::string answer_page(const Words& args, const std::string&) {

@@ -65,8 +65,8 @@ ORDER BY r.fetched_at, r.url
 )sql";
 
 // Writes the page rows: the response columns with the link counts.
-void append_pages(std::string& out, sql::Db& db) {
-  LinkCounts links(db);
+void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
+  LinkCounts links(db, dir, cache);
   std::vector<std::string> heads;
   for (std::string_view key : PAGE_KEYS) {
     std::string head;
@@ -135,7 +135,7 @@ std::vector<std::string> crawl_data_queries() {
   return {PAGE_ROWS, FINDING_ROWS, CHECK_ROWS};
 }
 
-std::string crawl_data(const fs::path& runs, const std::string& run) {
+std::string crawl_data(const fs::path& runs, const std::string& run, const fs::path& cache) {
   fs::path dir = crawl_folder(runs, run);
   CrawlFacts facts = read_facts(dir);
   sql::Db db = open_crawl_db(dir);
@@ -146,7 +146,7 @@ std::string crawl_data(const fs::path& runs, const std::string& run) {
   member(out, "crawl", dumps(entry));
   member(out, "fetched_on", dumps(entry["fetched_on"]));
   std::string rows;
-  append_pages(rows, db);
+  append_pages(rows, db, dir, cache);
   member(out, "pages", rows);
   rows.clear();
   if (db.has_table("findings")) {

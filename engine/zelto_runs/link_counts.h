@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,10 +23,18 @@ struct LinkCount {
 class LinkCounts {
  public:
   explicit LinkCounts(sql::Db& db);
+  // The same, kept in `cache` (a folder of the data folder) for a finished
+  // crawl: read back while the crawl database is the one they were counted
+  // from (its size, time and file, and those of its journal), else counted
+  // and written anew. A crawl with a job at work is counted every time.
+  LinkCounts(sql::Db& db, const std::filesystem::path& run_dir, const std::filesystem::path& cache);
   // The counts of `url`; all zero for a URL without links.
   const LinkCount& of(std::string_view url) const;
 
  private:
+  void count(sql::Db& db);
+  bool read_cache(const std::filesystem::path& file, const std::string& key);
+  void write_cache(const std::filesystem::path& file, const std::string& key) const;
   std::uint32_t id_of(std::string_view url, bool own);
   struct Hash {
     using is_transparent = void;

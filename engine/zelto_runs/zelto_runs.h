@@ -31,7 +31,9 @@ Json crawl_entry(const fs::path& run_dir);
 Json sites(const fs::path& runs);
 Json site(const fs::path& runs, const std::string& host);
 // JSON text: a crawl holds up to hundreds of thousands of rows.
-std::string crawl_data(const fs::path& runs, const std::string& run);
+// `cache`, when given, keeps the link counts of finished crawls between
+// calls (the data folder's "cache/link-counts").
+std::string crawl_data(const fs::path& runs, const std::string& run, const fs::path& cache = {});
 // The queries behind its page rows, findings and checks, in that order
 // (for measuring it against the bare database).
 std::vector<std::string> crawl_data_queries();

@@ -108,6 +108,24 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   EXPECT_EQ(rows[server.url("/")]["external_outlinks"], 1);
 }
 
+TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
+  std::string first = engine.run({"crawl-data", run}).out;
+  fs::path kept = engine.data() / "cache" / "link-counts" / (run + ".tsv");
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_EQ(engine.run({"crawl-data", run}).out, first) << "read back, the same answer";
+  // A changed database is counted again.
+  sql(engine.runs() / run / "crawl.sqlite", "INSERT INTO links VALUES ('" + server.url("/about/") +
+                                                "', '" + server.url("/about/") +
+                                                "', 'self', '', 'body')");
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  for (const Json& row : data["pages"]) {
+    if (row["url"] == server.url("/about/")) EXPECT_EQ(row["inlinks"], 3);
+  }
+  // A damaged cache is counted again too.
+  write_text(kept, "zelto-link-counts 1 nonsense\n");
+  EXPECT_EQ(answer_json(engine.run({"crawl-data", run})), data);
+}
+
 TEST_F(RunReader, PageRowsAreThoseOfThePlainQuery) {
   Json data = answer_json(engine.run({"crawl-data", run}));
   const std::vector<std::string> keys = {"url",
