@@ -29,7 +29,9 @@ const TITLE = 'Zelto SEO Platform';
 //   nonzero  the option and the value when set and not 0
 //   list     the option and the list joined by commas when not empty
 //   each     the option and one entry, once per entry
-// `when` adds a condition on the whole options record.
+// `when` adds a condition on the whole options record. A value travels
+// joined to its option ("--exclude=-draft"), so a value that begins with a
+// dash is never read as an option of its own.
 const CRAWL_ARGS = [
   {from: 'rps', flag: '--rps', take: 'always'},
   {from: 'max', flag: '--max', take: 'max'},
@@ -95,18 +97,20 @@ function pick(options, path) {
   return path.split('.').reduce((o, k) => (o == null ? undefined : o[k]), options);
 }
 
+function joined(flag, v) { return `${flag}=${word(v)}`; }
+
 const TAKE = {
-  always: (flag, v) => [flag, word(v)],
-  max: (flag, v) => [flag, isSet(v) ? word(v) : '0'],
+  always: (flag, v) => [joined(flag, v)],
+  max: (flag, v) => [joined(flag, isSet(v) ? v : '0')],
   flag: (flag, v) => (v ? [flag] : []),
-  value: (flag, v) => (isSet(v) ? [flag, word(v)] : []),
-  positive: (flag, v) => (Number(v) > 0 ? [flag, word(v)] : []),
-  nonzero: (flag, v) => (isSet(v) && Number(v) !== 0 ? [flag, word(v)] : []),
+  value: (flag, v) => (isSet(v) ? [joined(flag, v)] : []),
+  positive: (flag, v) => (Number(v) > 0 ? [joined(flag, v)] : []),
+  nonzero: (flag, v) => (isSet(v) && Number(v) !== 0 ? [joined(flag, v)] : []),
   list: (flag, v) => {
     const items = listOf(v);
-    return items.length ? [flag, items.join(',')] : [];
+    return items.length ? [joined(flag, items.join(','))] : [];
   },
-  each: (flag, v) => listOf(v).flatMap((item) => [flag, item]),
+  each: (flag, v) => listOf(v).flatMap((item) => [joined(flag, item)]),
 };
 
 // The crawl job's argument list from a crawl request.
@@ -156,6 +160,13 @@ function orEmpty(v) { return isSet(v) ? word(v) : ''; }
 // ---- The job runner ----------------------------------------------------
 
 const handlers = new Map();
+// Events of job ids no caller has claimed yet: the shell may send a job's
+// first lines before run_job has answered. Each id keeps at most
+// EARLY_LINES lines (its end is always kept) and is forgotten EARLY_MS
+// after its first event, so jobs this window never started (a pet window's,
+// a finished caller's) cannot grow it.
+const EARLY_LINES = 1000;
+const EARLY_MS = 10000;
 const early = new Map();
 let listening = null;
 let current = null;
@@ -164,12 +175,34 @@ function noop() {}
 
 function keyOf(id) { return String(id); }
 
+function keep(kind, payload) {
+  const key = keyOf(payload && payload.id);
+  let kept = early.get(key);
+  if (!kept) {
+    kept = {events: [], lines: 0, timer: null};
+    kept.timer = setTimeout(() => early.delete(key), EARLY_MS);
+    early.set(key, kept);
+  }
+  if (kind === 'line') {
+    if (kept.lines >= EARLY_LINES) return;
+    kept.lines += 1;
+  }
+  kept.events.push([kind, payload]);
+}
+
+function claim(key) {
+  const kept = early.get(key);
+  if (!kept) return [];
+  clearTimeout(kept.timer);
+  early.delete(key);
+  return kept.events;
+}
+
 function route(kind, payload) {
   const key = keyOf(payload && payload.id);
   const handler = handlers.get(key);
   if (!handler) {
-    if (!early.has(key)) early.set(key, []);
-    early.get(key).push([kind, payload]);
+    keep(kind, payload);
     return;
   }
   if (kind === 'line') {
@@ -225,9 +258,7 @@ async function startJob(kind, args, onLine, notCurrent, onId) {
         resolve(end);
       },
     });
-    const kept = early.get(key) || [];
-    early.delete(key);
-    for (const [kind, payload] of kept) route(kind, payload);
+    for (const [kind, payload] of claim(key)) route(kind, payload);
   });
 }
 
@@ -240,9 +271,27 @@ function signal(action, id) {
 
 // ---- Platform services -------------------------------------------------
 
+// Texts for native dialogs, which the page's rewriter never sees: the
+// translator when there is one, else the platform's wording.
 function tr(text) {
   const lang = window.ZeltoLang;
-  return lang && typeof lang.tr === 'function' ? lang.tr(text) : text;
+  if (lang && typeof lang.tr === 'function') return lang.tr(text);
+  const platform = window.ZeltoPlatform;
+  return platform && typeof platform.fix === 'function' ? platform.fix(text) : text;
+}
+
+// "Not available yet: <what> comes with <capability>." is the engine's
+// answer for a request this version does not serve yet (exit status 3).
+const NOT_YET = /^Not available yet: (.+) comes with (.+?)\.?$/;
+
+function notYet(error) {
+  const text = error && typeof error === 'object' && 'message' in error ? error.message : error;
+  const lines = String(text === undefined || text === null ? '' : text)
+                    .split('\n')
+                    .map((l) => l.trim())
+                    .filter(Boolean);
+  const m = NOT_YET.exec(lines.length ? lines[lines.length - 1] : '');
+  return m ? {what: m[1], capability: m[2], text: m[0]} : null;
 }
 
 async function confirm(message, okLabel) {
@@ -395,6 +444,11 @@ const engine = {
   shareMake: (args, onLine) => startJob('share', args || [], onLine, true),
   linkMake: (spec, onLine) => startJob('link', [JSON.stringify(spec)], onLine, true),
   shareInstall: (file, onLine) => startJob('install', [file], onLine, true),
+
+  // The not-yet answer read from an error, or null for any other error.
+  notYet,
+  // Whether any job this window started is still running.
+  jobsRunning: () => handlers.size > 0,
 
   // For tests and diagnostics: the crawl argument list alone.
   crawlArgs,

@@ -1031,11 +1031,15 @@ K.cfSteps = function() {
 
 // ---- CSV -----------------------------------------------------------------
 
-// A cell that a spreadsheet would read as a formula gets a leading
-// apostrophe; numbers (a leading minus allowed) stay as they are.
+// A cell that a spreadsheet would read as a formula (one that begins with
+// = + - @, a tab or a carriage return) gets a leading apostrophe, unless the
+// whole cell is a plain number such as "-12.5" or "+3e4". "-2+3+cmd|..."
+// begins like a number but is a formula, so it is guarded too.
+const FORMULA_START = /^[=+\-@\t\r]/;
+const PLAIN_NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
 K.csvCell = function(value) {
   let text = value === undefined || value === null ? '' : String(value);
-  if (/^[=+\-@]/.test(text) && !/^-?\d/.test(text)) text = '\'' + text;
+  if (FORMULA_START.test(text) && !PLAIN_NUMBER.test(text)) text = '\'' + text;
   if (/[",\r\n]/.test(text)) text = '"' + text.replace(/"/g, '""') + '"';
   return text;
 };
@@ -1657,12 +1661,18 @@ function csvOf(id) {
 }
 K.tableCsv = csvOf;
 
+// Redraws one table in place: the wrapper element stays (with its click
+// listener), its contents are drawn again and the new column grips wired.
 function redrawAlone(id) {
   const t = K.TABLES[id];
   const doc = window.document;
   const wrap = doc.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
   if (!t || !wrap) return;
-  wrap.outerHTML = K.table(t.o);
+  const holder = doc.createElement('template');
+  holder.innerHTML = K.table(t.o);
+  const fresh = holder.content.firstElementChild;
+  wrap.replaceChildren(...fresh.childNodes);
+  wireGrips(wrap, id, null);
 }
 
 function pageClick(id, btn, redraw) {
@@ -1908,6 +1918,72 @@ function onDocument() {
 }
 
 onDocument();
+
+// ---- DOM, escape by default -------------------------------------------------
+
+// Builds an element: K.el('p', {class: 'x', title: t, on: {click: fn}}, 'text',
+// child, [more]). Texts always become text nodes, so a crawled title can
+// never become markup; attributes are set as values, never parsed.
+K.el = function(tag, props, ...children) {
+  const doc = window.document;
+  const node = doc.createElement(tag);
+  for (const [name, value] of Object.entries(props || {})) {
+    if (value === undefined || value === null || value === false) continue;
+    if (name === 'on') {
+      for (const [event, fn] of Object.entries(value)) node.addEventListener(event, fn);
+    } else if (name === 'dataset') {
+      Object.assign(node.dataset, value);
+    } else if (name === 'class') {
+      node.className = Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value);
+    } else {
+      node.setAttribute(name, value === true ? '' : String(value));
+    }
+  }
+  K.append(node, children);
+  return node;
+};
+
+// Appends texts (as text nodes), nodes and nested lists; skips empty ones.
+K.append = function(node, children) {
+  const doc = window.document;
+  for (const child of [].concat(children)) {
+    if (child === undefined || child === null || child === false || child === '') continue;
+    if (Array.isArray(child)) {
+      K.append(node, child);
+    } else if (typeof child === 'object' && child.nodeType) {
+      node.appendChild(child);
+    } else {
+      node.appendChild(doc.createTextNode(String(child)));
+    }
+  }
+  return node;
+};
+
+// The kit's own markup builders (K.tag, K.code, K.banner …) escape what
+// they are given; this turns their markup into nodes. Its name says at the
+// call site that the argument is markup, never a text.
+K.fromKitMarkup = function(markup) {
+  const holder = window.document.createElement('template');
+  holder.innerHTML = markup;
+  return holder.content;
+};
+
+// Replaces the children of a region by the given nodes and texts.
+K.fill = function(node, ...children) {
+  if (!node) return node;
+  node.replaceChildren();
+  return K.append(node, children);
+};
+
+// The one neutral state of an answer that is not available yet: what the
+// user asked for and the capability it comes with. Not an error: no red.
+K.notYetState = function(notYet) {
+  const what = notYet && notYet.what ? notYet.what : 'This';
+  const comes = notYet && notYet.capability ? notYet.capability : 'a later version';
+  return K.el('div', {class: 'kstate knotyet', role: 'status'},
+      K.el('h3', {}, 'Not Available Yet'),
+      K.el('p', {}, `${what} comes with ${comes}.`));
+};
 
 window.K = K;
 })();

@@ -22,46 +22,46 @@ const BASE = {
 
 test('crawl argument list', async (t) => {
   const cases = [
-    ['the start address, rate and a max of 0 when absent', {}, ['--rps', '3', '--max', '0']],
-    ['a max is sent as its decimal text', {max: 500}, ['--rps', '3', '--max', '500']],
-    ['the default agent is never sent', {agent: 'zeltobot'}, ['--rps', '3', '--max', '0']],
+    ['the start address, rate and a max of 0 when absent', {}, ['--rps=3', '--max=0']],
+    ['a max is sent as its decimal text', {max: 500}, ['--rps=3', '--max=500']],
+    ['the default agent is never sent', {agent: 'zeltobot'}, ['--rps=3', '--max=0']],
     [
       'a custom agent with an empty ua sends no --ua',
       {agent: 'custom', ua: ''},
-      ['--rps', '3', '--max', '0', '--agent', 'custom'],
+      ['--rps=3', '--max=0', '--agent=custom'],
     ],
     [
       'a custom agent with a ua sends both',
       {agent: 'custom', ua: 'Bot/1 (x)'},
-      ['--rps', '3', '--max', '0', '--agent', 'custom', '--ua', 'Bot/1 (x)'],
+      ['--rps=3', '--max=0', '--agent=custom', '--ua=Bot/1 (x)'],
     ],
     [
       'a ua without the custom agent is dropped',
       {agent: 'googlebot', ua: 'Bot/1'},
-      ['--rps', '3', '--max', '0', '--agent', 'googlebot'],
+      ['--rps=3', '--max=0', '--agent=googlebot'],
     ],
-    ['render off is not sent', {render: 'off'}, ['--rps', '3', '--max', '0']],
-    ['render on is sent', {render: 'js'}, ['--rps', '3', '--max', '0', '--render', 'js']],
-    ['dataforseo 0 is not sent', {dataforseo: 0}, ['--rps', '3', '--max', '0']],
+    ['render off is not sent', {render: 'off'}, ['--rps=3', '--max=0']],
+    ['render on is sent', {render: 'js'}, ['--rps=3', '--max=0', '--render=js']],
+    ['dataforseo 0 is not sent', {dataforseo: 0}, ['--rps=3', '--max=0']],
     [
       'dataforseo above 0 is sent', {dataforseo: 50},
-      ['--rps', '3', '--max', '0', '--dataforseo', '50']
+      ['--rps=3', '--max=0', '--dataforseo=50']
     ],
     [
       'sections are joined by commas; an empty list is not sent',
       {sections: ['/blog/', '/shop/'], skipGroups: []},
-      ['--rps', '3', '--max', '0', '--sections', '/blog/,/shop/'],
+      ['--rps=3', '--max=0', '--sections=/blog/,/shop/'],
     ],
-    ['a seed title without seeds is dropped', {seedsTitle: true}, ['--rps', '3', '--max', '0']],
+    ['a seed title without seeds is dropped', {seedsTitle: true}, ['--rps=3', '--max=0']],
     [
       'seeds with their title',
       {seeds: '/tmp/seeds.csv', seedsTitle: true},
-      ['--rps', '3', '--max', '0', '--seeds', '/tmp/seeds.csv', '--seeds-title'],
+      ['--rps=3', '--max=0', '--seeds=/tmp/seeds.csv', '--seeds-title'],
     ],
     [
       'a list with its title',
       {onlyList: '/tmp/list.txt', listTitle: true},
-      ['--rps', '3', '--max', '0', '--only-list', '/tmp/list.txt', '--list-title'],
+      ['--rps=3', '--max=0', '--only-list=/tmp/list.txt', '--list-title'],
     ],
     [
       'patterns, sitemaps and rewrites repeat once per entry',
@@ -74,32 +74,29 @@ test('crawl argument list', async (t) => {
         },
       },
       [
-        '--rps',
-        '3',
-        '--max',
-        '0',
-        '--include',
-        '/a/',
-        '--include',
-        '/b/',
-        '--exclude',
-        '/cart',
-        '--sitemap',
-        'https://shop.test/s1.xml',
-        '--sitemap',
-        'https://shop.test/s2.xml',
-        '--rewrite',
-        's/x/y/',
+        '--rps=3',
+        '--max=0',
+        '--include=/a/',
+        '--include=/b/',
+        '--exclude=/cart',
+        '--sitemap=https://shop.test/s1.xml',
+        '--sitemap=https://shop.test/s2.xml',
+        '--rewrite=s/x/y/',
       ],
+    ],
+    [
+      'a value that begins with a dash stays joined to its option',
+      {scope: {exclude: ['-draft', '--log'], include: ['--max']}},
+      ['--rps=3', '--max=0', '--include=--max', '--exclude=-draft', '--exclude=--log'],
     ],
     [
       'zero limits are not sent; set limits are',
       {scope: {maxDepth: 0, maxUrlLength: 0, maxQuery: 3, maxPerFolder: 0}},
-      ['--rps', '3', '--max', '0', '--max-query', '3'],
+      ['--rps=3', '--max=0', '--max-query=3'],
     ],
     [
       'order other than depth is not sent', {scope: {order: 'breadth'}},
-      ['--rps', '3', '--max', '0']
+      ['--rps=3', '--max=0']
     ],
     [
       'every option in the engine order',
@@ -144,66 +141,43 @@ test('crawl argument list', async (t) => {
         },
       },
       [
-        '--rps',
-        '3',
-        '--max',
-        '10',
+        '--rps=3',
+        '--max=10',
         '--ai-review',
-        '--dataforseo',
-        '5',
-        '--sample',
-        '100',
-        '--sections',
-        '/a/',
-        '--render',
-        'auto',
+        '--dataforseo=5',
+        '--sample=100',
+        '--sections=/a/',
+        '--render=auto',
         '--sync-jira',
         '--external',
         '--lighthouse',
-        '--agent',
-        'custom',
-        '--ua',
-        'U',
+        '--agent=custom',
+        '--ua=U',
         '--chrome',
         '--from-sitemaps',
-        '--seeds',
-        's.csv',
+        '--seeds=s.csv',
         '--seeds-title',
-        '--only-list',
-        'l.txt',
+        '--only-list=l.txt',
         '--list-title',
-        '--include',
-        '/i',
-        '--exclude',
-        '/e',
-        '--max-depth',
-        '4',
-        '--skip',
-        'pdf,zip',
-        '--order',
-        'depth',
-        '--skip-link-positions',
-        'footer,nav',
-        '--sitemap',
-        'sm.xml',
+        '--include=/i',
+        '--exclude=/e',
+        '--max-depth=4',
+        '--skip=pdf,zip',
+        '--order=depth',
+        '--skip-link-positions=footer,nav',
+        '--sitemap=sm.xml',
         '--drop-params',
         '--follow-nofollow',
-        '--rewrite',
-        'r',
+        '--rewrite=r',
         '--lowercase',
-        '--max-url-length',
-        '200',
-        '--max-query',
-        '2',
-        '--max-per-folder',
-        '50',
+        '--max-url-length=200',
+        '--max-query=2',
+        '--max-per-folder=50',
         '--robots-draft',
         '--ignore-robots',
         '--own-site',
-        '--log',
-        'access.log',
-        '--skip-groups',
-        'links,images',
+        '--log=access.log',
+        '--skip-groups=links,images',
       ],
     ],
   ];
@@ -221,7 +195,7 @@ test('job methods send their kind and words', async (t) => {
   const cases = [
     [
       'crawl', (e) => e.crawl(Object.assign({}, BASE, {max: 5}), noop), 'crawl',
-      [BASE.url, '--rps', '3', '--max', '5']
+      [BASE.url, '--rps=3', '--max=5']
     ],
     [
       'import with every option',
@@ -530,6 +504,60 @@ test('job runner', async (t) => {
     await assert.rejects(engine.stop(), /invalid args/);
     assert.deepEqual(plain(bridge.calls[0].args), {action: 'stop'});
   });
+});
+
+test('lines of jobs no caller has claimed are kept within bounds', async (t) => {
+  await t.test('a job claims at most 1,000 early lines and always its end', async () => {
+    const {engine, bridge} = setup();
+    const seen = [];
+    bridge.onRunJob = (id) => {
+      for (let i = 0; i < 1500; i++) bridge.emit('job-line', {id, line: `line ${i}`});
+      bridge.emit('job-end', {id, ok: true, result: null, error: null});
+    };
+    const end = await engine.recheck('r1', (l) => seen.push(l));
+    assert.equal(seen.length, 1000);
+    assert.equal(seen[0], 'line 0');
+    assert.equal(end.ok, true);
+  });
+
+  const cases = [
+    ['claimed within 10 s, the lines arrive', 9000, ['early one', 'early two']],
+    ['unclaimed for 10 s, the lines are forgotten', 10001, []],
+  ];
+  for (const [name, waitMs, expected] of cases) {
+    await t.test(name, async (tt) => {
+      tt.mock.timers.enable({apis: ['setTimeout']});
+      const {engine, bridge} = setup();
+      bridge.onRunJob = (id) => bridge.emit('job-end', {id, ok: true});
+      await engine.recheck('first');  // listening from here on; it had id 1
+      bridge.emit('job-line', {id: 2, line: 'early one'});
+      bridge.emit('job-line', {id: 2, line: 'early two'});
+      tt.mock.timers.tick(waitMs);
+      const seen = [];
+      await engine.recheck('second', (l) => seen.push(l));
+      assert.deepEqual(seen, expected);
+    });
+  }
+});
+
+test('the not-yet answer is told apart from other errors', () => {
+  const {engine} = setup();
+  const cases = [
+    ['Not available yet: Backlinks comes with the backlinks connection.',
+      {what: 'Backlinks', capability: 'the backlinks connection'}],
+    ['warming up\nNot available yet: The crawl map comes with the map view.\n',
+      {what: 'The crawl map', capability: 'the map view'}],
+    [new Error('Not available yet: Tickets comes with the issue tracker.'),
+      {what: 'Tickets', capability: 'the issue tracker'}],
+    ['Not available yet: Tickets comes with the issue tracker.\nThen it failed.', null],
+    ['The crawl folder is missing: choose the crawl again.', null],
+    ['', null],
+    [null, null],
+  ];
+  for (const [error, expected] of cases) {
+    const got = engine.notYet(error);
+    assert.deepEqual(got && {what: got.what, capability: got.capability}, expected, String(error));
+  }
 });
 
 test('confirm', async (t) => {
