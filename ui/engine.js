@@ -445,6 +445,11 @@ const engine = {
   linkMake: (spec, onLine) => startJob('link', [JSON.stringify(spec)], onLine, true),
   shareInstall: (file, onLine) => startJob('install', [file], onLine, true),
 
+  // The quit flow's answers to the shell.
+  quitNow: (background) => invoke('quit_now', {background: !!background}),
+  quitCancel: () => invoke('quit_cancel'),
+  quitCloseNow: () => invoke('quit_close_now'),
+
   // The not-yet answer read from an error, or null for any other error.
   notYet,
   // Whether any job this window started is still running.

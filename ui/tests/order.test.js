@@ -1,6 +1,7 @@
 // The page's scripts and style sheets load in their fixed order, every
 // script of the page is loaded, and the vendored QR generator is the
-// installed npm package as published.
+// installed npm package as published, and the vendored icons are what the
+// icon script writes from the installed lucide-static.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -11,8 +12,9 @@ const {UI} = require('./support/window');
 const SCRIPTS = [
   'kit',           'info',        'prefs',     'platform',       'help',
   'videos',        'problem',     'themes',    'i18n',           'design',
-  'vendor/qrcode', 'online-sync', 'pets',      'settings',       'connections',
-  'engine',        'app',         'rendering', 'sites',          'access',
+  'vendor/qrcode', 'vendor/lucide', 'online-sync', 'pets',   'settings',
+  'connections',   'engine',      'app',       'live',           'controls',
+  'rendering',     'sites',       'access',
   'views',         'cols',        'update',    'needs',          'needs-map',
   'library-map',   'wizard',      'tree',      'rendering-view', 'share',
   'files',         'links',       'shell',     'intl-local',     'extras',
@@ -69,4 +71,10 @@ test('the vendored QR generator is the npm package as published', () => {
   assert.ok(fs.existsSync(published), 'qrcode-generator is not installed: run scripts/setup');
   assert.ok(
       fs.readFileSync(path.join(UI, 'vendor', 'qrcode.js')).equals(fs.readFileSync(published)));
+});
+
+test('the vendored icons are what ui/tools/icons.js writes from lucide-static', () => {
+  const {render} = require('../tools/icons');
+  assert.equal(fs.readFileSync(path.join(UI, 'vendor', 'lucide.js'), 'utf8'), render(),
+      'vendor/lucide.js is out of date: run node ui/tools/icons.js');
 });

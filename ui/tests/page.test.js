@@ -25,6 +25,13 @@ test.after(async () => {
 
 function fixture(name) { return loadFixture(path.join(FIXTURES, name)); }
 
+// The page starts on Home, drawn in the studio; kit tests that draw into
+// the grid show the work area once the first properties have arrived.
+async function showWorkArea(page) {
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(() => window.ZeltoShell.place(false));
+}
+
 test('the page loads with its frame and globals', {skip}, async () => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
   const state = await page.evaluate(() => {
@@ -49,7 +56,6 @@ test('the page loads with its frame and globals', {skip}, async () => {
     return {
       missing: ids.filter((id) => !document.getElementById(id)),
       title: document.title,
-      grid: text('grid'),
       vt: text('vt'),
       mode: text('st-mode'),
       size: text('ts-val'),
@@ -63,8 +69,7 @@ test('the page loads with its frame and globals', {skip}, async () => {
   });
   assert.deepEqual(state.missing, []);
   assert.equal(state.title, 'Zelto SEO Platform');
-  assert.equal(state.grid, 'Reading the crawls on this computer…');
-  assert.equal(state.vt, 'Overview');
+  assert.equal(state.vt, 'Home');
   assert.equal(state.mode, 'Idle');
   assert.equal(state.size, 'Text 100%');
   assert.equal(state.host, 'Choose a Property');
@@ -98,7 +103,7 @@ test('a replayed job reaches its handler by id, early lines first', {skip}, asyn
   assert.equal(got.idSeen, 1);
   assert.equal(got.current, null);
   assert.deepEqual(
-      got.run, {kind: 'crawl', args: ['https://shop.test/', '--rps', '2', '--max', '0']});
+      got.run, {kind: 'crawl', args: ['https://shop.test/', '--rps=2', '--max=0']});
 
   // A failing job resolves with ok false and its error; callers show the
   // last line.
@@ -478,6 +483,7 @@ test('kit behaviour in the browser', {skip}, async (t) => {
 
 test('the frame holds its layout', {skip}, async (t) => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
+  await showWorkArea(page);
 
   await t.test(
       'the centre column shrinks to zero, never below, beside the detail pane', async () => {
@@ -649,6 +655,7 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
 
 test('a table cut at its right edge fades until scrolled to the end', {skip}, async () => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
+  await showWorkArea(page);
   const frame = () =>
       page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
   await page.evaluate(() => {

@@ -1,0 +1,719 @@
+// live.js: a running crawl's output lines read into its live record, and
+// what the record shows: the status bar, the crawl buttons, the live URL
+// table, the crawler log and the banner or toast at the crawl's end.
+//
+// A line is one event: a tag ("@URL", "@Q" …) and tab-separated fields, a
+// "STEP i/n text" line, or the crawler's own words. `onLine` applies one line
+// to one record; the readers below turn a record into figures and texts.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+const LOG_KEEP = 3000;
+const LOG_DROP = 1000;
+const TICKS_KEEP = 600;
+const TICKS_DROP = 300;
+const LIVE_ROWS = 1000;
+const SAID_CHARS = 160;
+const LIVE_REDRAW_MS = 700;
+const QUIET_SLOW_S = 20;
+const WAIT_CAP_S = 120;
+
+const SAVE_STEPS = {
+  html: 'Writing the HTML of the pages',
+  check: 'Checking that every page reads back',
+  ledger: 'Writing the crawl summary',
+  compact: 'Giving back the disk space the HTML used',
+  done: 'Saved',
+};
+const PHASE_NAMES = {
+  Sitemaps: 'Reading the XML Sitemaps',
+  Rendering: 'Rendering in Chrome',
+  'Data Sources': 'Reading the connected services',
+  Checks: 'Running checks',
+  'AI Review': 'AI Review',
+  Tickets: 'Creating tickets',
+};
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function call(name, ...args) {
+  const fn = window[name];
+  return typeof fn === 'function' ? fn(...args) : undefined;
+}
+function num(v) {
+  const n = Number(String(v === undefined ? '' : v).replace(/,/g, ''));
+  return Number.isFinite(n) ? n : 0;
+}
+function numOrNone(v) { return v === undefined || v === '' ? null : Number.isFinite(Number(v)) ? Number(v) : null; }
+function shown(record) { return !!record && record === App.live; }
+
+// The site of a record: its start address without scheme, "www." and path.
+function liveName(record) { return window.siteKey(record && record.url); }
+function hostOf(record) { return liveName(record).replace(/:\d+$/, ''); }
+
+// ---- Reading one line ---------------------------------------------------------
+
+// Redraws asked for by the rules: 'status' (status bar and buttons) and
+// 'force' (the live views at once, not after the 700 ms wait).
+function urlRow(f) {
+  const status = /^\d+$/.test(f[0] || '') ? Number(f[0]) : (f[0] || '');
+  return {
+    url: f[5] || '',
+    status,
+    content_type: f[1] || '',
+    ms: numOrNone(f[2]),
+    size: numOrNone(f[3]),
+    depth: numOrNone(f[4]),
+    title: f[6] || '',
+    chg: f[7] || '',
+    render_need: f[8] || '',
+  };
+}
+
+const TAGS = {
+  '@URL': (r, f, now) => {
+    const row = urlRow(f);
+    row.sm = r.phase === 'Sitemaps' && row.depth === 1;
+    r.rows.push(row);
+    r.ticks.push(now);
+    if (r.ticks.length > TICKS_KEEP) r.ticks.splice(0, TICKS_DROP);
+    if (/^text\/html/.test(row.content_type) && row.depth != null && row.depth > (r.maxDepth || 0)) {
+      r.maxDepth = row.depth;
+    }
+    r.urlAt = now;
+    if (shown(r)) appendLiveRow(row);
+    return 'status';
+  },
+  '@Q': (r, f) => {
+    r.fetched = num(f[0]);
+    r.queued = num(f[1]);
+    r.found = num(f[2]);
+    if (f.length > 3) r.kq = {pd: num(f[3]), pq: num(f[4]), rd: num(f[5]), rq: num(f[6])};
+    if (f.length > 7) Object.assign(r.kq, {sd: num(f[7]), sq: num(f[8])});
+    return 'status';
+  },
+  '@EXT': (r, f) => {
+    r.ext = {done: num(f[0]), total: num(f[1])};
+    return 'status';
+  },
+  '@STOPPED': (r, f) => {
+    r.stopping = true;
+    r.stoppedAt = f[0] || '';
+    return 'status';
+  },
+  '@SKIPPED': (r, f) => {
+    r.lastSaid = `Skipped: ${f[0] || ''}`;
+    return 'status';
+  },
+  '@STALL': (r, f) => {
+    r.stall = {step: f[0], m: num(f[1]), last: f[2] || ''};
+    K.toast(`Zelto ended a stuck step on ${liveName(r)}. Nothing moved for ${num(f[1])} minutes; ` +
+        'what it did is kept and the crawl goes on.', 15000, null, 'bad');
+    return 'force';
+  },
+  '@FILES': (r, f) => {
+    r.files = num(f[0]);
+    r.lastSaid = `Every page found is fetched. Now the ${K.n(r.files)} resources they use ` +
+        '(images, CSS, JavaScript, PDFs). Stop can skip them.';
+    return 'status';
+  },
+  '@CHK': (r, f, now, rest) => {
+    try {
+      r.chk = Object.assign(r.chk || {}, JSON.parse(rest));
+    } catch (e) {
+      return null;
+    }
+    return 'status';
+  },
+  '@SAVE': (r, f) => {
+    r.save = {step: f[0], done: num(f[1]), of: num(f[2])};
+    r.lastSaid = SAVE_STEPS[f[0]] || '';
+    call('redrawQuitting');
+    return 'status';
+  },
+  '@KEPT': (r, f) => {
+    r.kept = num(f[0]);
+    r.fetched = Math.max(r.fetched, r.kept);
+    return 'status';
+  },
+  '@PHASE': (r, f, now) => {
+    if (f[0] === 'Sitemaps') {
+      r.lastSaid = f[1] || r.lastSaid;
+      return 'status';
+    }
+    r.phase = f[0] || r.phase;
+    r.phaseAt = now;
+    if (f[1]) r.lastSaid = f[1];
+    return 'force';
+  },
+  '@NOCMP': (r, f) => {
+    r.cmp = '';
+    r.nocmp = f[0] || 'other';
+    return 'status';
+  },
+  '@DIFF': (r, f, now) => {
+    r.diffs.push({url: f[0], rule: f[1], before: f[2], after: f[3], at: now});
+    return 'status';
+  },
+  '@CHG': (r, f) => {
+    r.changed = num(f[0]);
+    r.added = num(f[1]);
+    return 'status';
+  },
+  '@RATE': (r, f, now) => {
+    r.rps = num(f[0]);
+    r.rateWhy = f[1] || '';
+    r.rates.push({rps: r.rps, why: r.rateWhy, at: now});
+    return 'status';
+  },
+  '@NOTE': (r, f) => {
+    if (!r.notes.some((n) => n.text === f[1])) r.notes.push({kind: f[0], text: f[1] || ''});
+    return 'force';
+  },
+  '@OFFLINE': (r, f, now) => {
+    const s = num(f[0]);
+    r.offline = s >= 0 ? {since: now - s * 1000} : null;
+    return 'force';
+  },
+  '@WAIT': (r, f, now) => {
+    r.wait = {status: num(f[0]), secs: Math.min(num(f[1]), WAIT_CAP_S), n: num(f[2]),
+      of: num(f[3]), at: now};
+    return 'status';
+  },
+};
+// Tags handed to views not built yet: kept in the log only.
+const HANDED_ON = new Set(['@ACCT', '@STAGE', '@GROW', '@CTL', '@DISK', '@OPTS']);
+
+function stepLine(r, line, now) {
+  const m = /^STEP (\d+)\/(\d+)\s?(.*)$/.exec(line);
+  if (!m) return null;
+  const i = Number(m[1]);
+  const n = Number(m[2]);
+  r.steps = n;
+  if (i !== 1) {
+    r.phase = i === n ? 'Tickets' : n === 4 && i === 2 ? 'Rendering' : 'Checks';
+    r.step = i;
+    r.phaseAt = now;
+    r.lastSaid = '';
+  }
+  return 'force';
+}
+
+function keepLog(list, line) {
+  list.push(line);
+  if (list.length > LOG_KEEP) list.splice(0, LOG_DROP);
+}
+
+// Applies one output line to a live record (the shown crawl when none).
+function onLine(line, given) {
+  const r = given === undefined ? App.live : given;
+  const text = String(line === undefined || line === null ? '' : line);
+  const now = Date.now();
+  keepLog(r ? r.log : App.log, text);
+  if (r) r.lineAt = now;
+  if (r && text.trim() && !text.startsWith('@') && !text.startsWith('STEP ')) {
+    r.lastSaid = text.trim().slice(0, SAID_CHARS);
+  }
+  if (!r || shown(r)) call('logAdd', text);
+  if (!r) return;
+  if (!shown(r) && text.startsWith('@HUMAN\t')) {
+    K.toast(`${liveName(r)} shows a human verification. Solve it in the Chrome window, then the ` +
+        'crawl continues.', 15000, {label: 'Open the Crawl', fn: () => call('focusLive', r, true)},
+        'bad');
+  }
+  let redraw = null;
+  const runMatch = /^@RUN(?:[ \t]|$)(.*)$/.exec(text);
+  const cmpMatch = /^@CMP[ \t](.*)$/.exec(text);
+  if (runMatch) {
+    r.run = runMatch[1].trim();
+    call('confirmStart', r);
+    redraw = 'status';
+  } else if (cmpMatch) {
+    r.cmp = cmpMatch[1].trim();
+    r.nocmp = '';
+    redraw = 'status';
+  } else if (text.startsWith('STEP ')) {
+    redraw = stepLine(r, text, now);
+  } else if (text.startsWith('@')) {
+    const tab = text.indexOf('\t');
+    const tag = tab < 0 ? text.trim() : text.slice(0, tab);
+    const rest = tab < 0 ? '' : text.slice(tab + 1);
+    const rule = TAGS[tag];
+    if (rule) redraw = rule(r, rest.split('\t'), now, rest);
+    else if (HANDED_ON.has(tag)) redraw = null;
+  } else if (text.trim()) {
+    redraw = 'status';
+  }
+  if (redraw) {
+    drawStatus();
+    if (shown(r)) {
+      setButtons();
+      liveViews(redraw === 'force');
+    }
+  }
+}
+
+// ---- Figures of a record -----------------------------------------------------------
+
+function two(n) { return String(n).padStart(2, '0'); }
+function hms(ms) {
+  const s = Math.max(0, Math.floor(ms / 1000));
+  return `${two(Math.floor(s / 3600))}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+}
+
+function activeMs(r, now) {
+  const end = r.paused ? r.pauseStart : now;
+  return Math.max(0, end - r.t0 - (r.pausedMs || 0));
+}
+
+function percentText(part, whole) {
+  if (!whole) return '0%';
+  const pct = (part / whole) * 100;
+  if (pct > 0 && pct < 1) return '<1%';
+  return `${Math.floor(pct)}%`;
+}
+
+// The record's progress numbers: active, of, rate, left, leftSay, width, line.
+function liveNums(r, at) {
+  const now = at || Date.now();
+  const active = activeMs(r, now);
+  let of = (r.fetched || 0) + (r.queued || 0);
+  if (r.max > 0) of = Math.min(of, r.max);
+  const crawling = r.phase === 'Crawling';
+  const seconds = active / 1000;
+  const rate = seconds > 0 ? (Math.max(0, r.fetched - (r.kept || 0)) / seconds).toFixed(1) : '0.0';
+  const chk = r.chk || {};
+  let progress = null;
+  let progressText = '';
+  let unit = '';
+  if (r.phase === 'Checks' && chk.st === 'prep' && Array.isArray(chk.prep) && chk.prep[1] > 0) {
+    progress = (chk.prep[0] / chk.prep[1]) * 0.15;
+    progressText = `Preparing the checks: ${K.n(chk.prep[0])} of ${K.n(chk.prep[1])}`;
+    unit = ' parts ready';
+  } else if (r.phase === 'Checks' && Array.isArray(chk.p) && chk.p[1] > 0) {
+    progress = 0.15 + (0.85 * chk.p[0]) / chk.p[1];
+    progressText = `${K.n(chk.p[0])} of ${K.n(chk.p[1])}`;
+    unit = ' URLs checked';
+  } else if (!crawling) {
+    const m = /([\d,]+) of ([\d,]+)( HTML pages)?/.exec(r.lastSaid || '');
+    if (m) {
+      progress = num(m[1]) / Math.max(1, num(m[2]));
+      progressText = `${m[1]} of ${m[2]}`;
+      unit = m[3] ? ' HTML pages' : ' URLs';
+    }
+  }
+  let width = 50;
+  if (crawling) width = of ? Math.min(100, (r.fetched / of) * 100) : 0;
+  else if (r.steps) width = ((Math.max(1, r.step || 1) - 1 + (progress || 0)) / r.steps) * 100;
+  let left = null;
+  let leftSay = '';
+  if (crawling) {
+    left = Math.max(0, of - r.fetched);
+    leftSay = left === 1 ? 'URL left to fetch' : 'URLs left to fetch';
+  } else if (r.phase === 'Checks' && Array.isArray(chk.p) && chk.p[1] > 0 && chk.p[0] < chk.p[1]) {
+    left = chk.p[1] - chk.p[0];
+    leftSay = left === 1 ? 'URL left to check' : 'URLs left to check';
+  }
+  let line;
+  if (crawling) {
+    line = `${K.n(r.fetched)} / ${K.count(of, 'URL')} (${percentText(r.fetched, of)}) · ${rate} URL/s` +
+        (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
+  } else {
+    line = [progressText ? progressText + unit : `${K.count(r.fetched, 'URL')} fetched`,
+      r.step && r.steps ? `step ${r.step} of ${r.steps}` : '', hms(active)].filter(Boolean).join(' · ');
+  }
+  return {active, of, rate, left, leftSay, width, line};
+}
+
+// The current rate from the last URL ticks, or null.
+function nowRate(r, at) {
+  const now = at || Date.now();
+  if (r.paused || r.ticks.length < 2) return null;
+  let recent = r.ticks.filter((t) => now - t <= 10000);
+  if (recent.length < 2) recent = r.ticks.slice(-2);
+  const mean = Math.max(1, (recent[recent.length - 1] - recent[0]) / (recent.length - 1));
+  if (now - recent[recent.length - 1] > Math.max(3000, 3 * mean)) return null;
+  return 1000 / mean;
+}
+
+function rateNumber(v) {
+  const t = v.toFixed(1);
+  return t.endsWith('.0') ? t.slice(0, -2) : t;
+}
+
+function rateSay(r, at) {
+  if (r.paused) return 'Paused';
+  const rate = nowRate(r, at);
+  return rate === null ? 'Waiting for the next URL' : `${rateNumber(rate)} URL/s now`;
+}
+
+function slowed(r) { return r.rps > 0 && r.asked > 0 && r.rps < r.asked; }
+
+function speedSay(r, at) {
+  if (slowed(r)) {
+    const code = /(?:returned|answered) (\d{3})/.exec(r.rateWhy || '');
+    return `Slowed to ${rateNumber(r.rps)} URL/s (limit ${r.asked} URL/s)` +
+        (code ? `: status code ${code[1]}` : r.rateWhy ? `: ${r.rateWhy}` : '');
+  }
+  return `${rateSay(r, at)} · Limit ${r.asked || r.rps} URL/s`;
+}
+
+function ageText(s) {
+  if (s < 120) return `${s} s`;
+  if (s < 7200) return `${Math.floor(s / 60)} min`;
+  return `${Math.floor(s / 3600)} h ${Math.floor(s / 60) % 60} min`;
+}
+
+function stoppingText(r) {
+  const n = K.count(r.fetched, 'URL');
+  if (!r.fetched) return 'Stopping: no URLs fetched, no checks to run.';
+  if (r.stops > 1) return `Stopping: skipping the checks. The crawl keeps ${n}.`;
+  if (r.phase === 'Checks') return 'Stopping: the checks end now.';
+  if (r.stoppedAt) return `Stopped ${r.stoppedAt}: running the checks on what is stored. Stop again to skip them.`;
+  return `Stopping: finishing open requests, then running the checks on ${n}. Stop again to skip them.`;
+}
+
+// The notice under the progress: {kind, text} or null.
+function waitNotice(r, at) {
+  const now = at || Date.now();
+  const host = hostOf(r);
+  const agent = r.agent || 'ZeltoBot';
+  if (r.phase !== 'Crawling') {
+    if (now - (r.phaseAt || r.t0) < QUIET_SLOW_S * 1000) return null;
+    const parts = [];
+    if (r.fetched) parts.push(`Fetching ended with ${K.count(r.fetched, 'URL')}`);
+    parts.push(PHASE_NAMES[r.phase] || r.phase, `${hms(activeMs(r, now))} elapsed`);
+    if (r.lastSaid) parts.push(r.lastSaid);
+    return {kind: 'slow', text: parts.join(' · ')};
+  }
+  if (r.offline) {
+    return {kind: 'wait', text: 'No internet connection on this computer: the crawl waits for it ' +
+        'and goes on by itself.'};
+  }
+  if (r.stopping && r.later) {
+    return {kind: 'slow', text: `Pausing: saving the ${K.count(r.fetched, 'URL')} fetched for ` +
+        'Resume. The checks run then.'};
+  }
+  if (r.stopping) return {kind: 'slow', text: stoppingText(r)};
+  const w = r.wait;
+  if (w && !(r.urlAt > w.at)) {
+    const leftS = Math.ceil(w.secs - (now - w.at) / 1000);
+    if (w.status) {
+      return {kind: 'wait', text: `${host} blocked ${agent} (status code ${w.status})` +
+          (w.n > 1 ? `, ${w.n} times in a row.` : '.') +
+          (leftS > 0 ? ` Next request in ${leftS} s.` : ' Trying again.') +
+          (w.of ? ` The crawl stops after ${w.of} blocked requests in a row and says why.` : '')};
+    }
+    return {kind: 'wait', text: `No response from ${host} (timeout or network error)` +
+        (w.n > 1 ? `, ${w.n} requests in a row.` : '.') +
+        (w.of ? ` The crawl stops after ${w.of} in a row and says why.` : '')};
+  }
+  const quietS = Math.floor((now - (r.urlAt || r.t0)) / 1000);
+  if (slowed(r)) {
+    const last = r.rates[r.rates.length - 1];
+    const waitM = /wait (\d+) seconds/.exec(r.rateWhy || '');
+    if (waitM && last) {
+      const leftS = Math.min(Number(waitM[1]), WAIT_CAP_S) - Math.floor((now - last.at) / 1000);
+      if (leftS > 0 && !(r.urlAt > last.at)) {
+        const code = /(?:returned|answered) (\d{3})/.exec(r.rateWhy);
+        return {kind: 'wait', text: `Waiting: ${host} ` +
+            (code ? `returned status code ${code[1]}` : 'limits request rate') +
+            `; next request in ${leftS} s`};
+      }
+    }
+    if (quietS < QUIET_SLOW_S) return {kind: 'slow', text: speedSay(r, now)};
+  }
+  if (r.ext && r.ext.total && r.ext.done < r.ext.total) {
+    return {kind: 'slow', text: `Checking the links to other sites: ${K.n(r.ext.done)} of ` +
+        `${K.count(r.ext.total, 'address', 'addresses')}`};
+  }
+  if (quietS >= QUIET_SLOW_S) {
+    const age = ageText(quietS);
+    const lineS = Math.floor((now - (r.lineAt || r.t0)) / 1000);
+    if (lineS <= 15) {
+      return {kind: 'wait', text: `No URL fetched for ${age}: ` + (r.lastSaid ?
+          `the crawler says "${r.lastSaid}"` :
+          `${host} is slow to respond to ${agent} (each request waits up to 30 s), or every ` +
+              'response is a retry')};
+    }
+    return {kind: 'wait', text: `No URL fetched for ${age}: nothing from the crawler for ${lineS} s` +
+        (r.lastSaid ? ` (last: "${r.lastSaid}")` : '') +
+        '. If this continues, stop the crawl and start it again.'};
+  }
+  return null;
+}
+
+function phaseWord(r) {
+  if (r.phase === 'Crawling') {
+    if (r.stopping) return 'Stopping';
+    if (r.paused) return 'Paused';
+    return slowed(r) ? 'Crawling, slowed' : 'Crawling';
+  }
+  return PHASE_NAMES[r.phase] || r.phase;
+}
+function phaseSay(r) {
+  if (r.phase === 'Crawling') return r.paused ? 'Paused' : r.stopping ? 'Stopping' : 'Crawling';
+  return PHASE_NAMES[r.phase] || r.phase;
+}
+
+function quietMin(r, at) {
+  if (!r || r.ended || r.paused || r.stopping || !r.lineAt) return 0;
+  return Math.floor(((at || Date.now()) - r.lineAt) / 60000);
+}
+
+// ---- Drawing ------------------------------------------------------------------------
+
+// Writes a text only when it changed (each element keeps its last text).
+function put(el, text) {
+  if (el && el.__said !== text) {
+    el.__said = text;
+    el.textContent = text;
+  }
+}
+
+function drawStatus() {
+  if (!doc()) return;
+  const r = App.live;
+  const lives = App.lives || [];
+  const many = byId('st-many');
+  if (many) {
+    const n = lives.length;
+    many.hidden = !(n >= 2 || (n === 1 && App.browse));
+    put(many, n >= 2 ? `${n} Crawls Running` : '1 Crawl Running');
+  }
+  if (!r) {
+    put(byId('st-mode'), App.busy ? 'Working' : 'Idle');
+    byId('st-bar').style.width = '0';
+    put(byId('st-text'), '');
+    return;
+  }
+  const nums = liveNums(r);
+  put(byId('st-mode'), phaseWord(r));
+  byId('st-bar').style.width = `${nums.width}%`;
+  const parts = [];
+  if (lives.length > 1) parts.push(liveName(r));
+  if (r.phase === 'Crawling') {
+    parts.push(`${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${percentText(r.fetched, nums.of)})`,
+        rateSay(r));
+    if (r.asked) parts.push(`Limit ${r.asked} URL/s`);
+    parts.push(`Elapsed ${hms(nums.active)}`);
+    if (r.max) parts.push(`URL limit ${K.n(r.max)}`);
+    if (r.sample) parts.push(`Sample: ${K.count(r.sample, 'URL')} per page group`);
+    if (r.sections && r.sections.length) parts.push(`Specific folders: ${r.sections.join(', ')}`);
+  } else {
+    parts.push(nums.line);
+  }
+  if (r.notes.length) parts.push('XML Sitemap not read');
+  const notice = waitNotice(r);
+  if (notice) parts.push(notice.text);
+  put(byId('st-text'), parts.join(' · '));
+  const text = byId('st-text');
+  if (text) text.title = r.cmp ? `${r.changed || 0} changed and ${r.added || 0} new vs. previous crawl · ` : '';
+  call('drawLiveHeader');
+}
+
+function setButtons() {
+  if (!doc()) return;
+  const r = App.live;
+  const crawling = !!r && r.phase === 'Crawling';
+  const start = byId('b-start');
+  if (start) {
+    start.disabled = !!call('busyBlocks');
+    const queued = (App.lives || []).length > 0 && !call('queueSlotFree');
+    start.textContent = queued ? ' Add to queue' : ' Start crawl';
+    start.title = queued ? 'Add to the queue: it starts when the running crawl ends' : 'Start Crawl';
+  }
+  const pause = byId('b-pause');
+  const stop = byId('b-stop');
+  const runctl = byId('runctl');
+  if (runctl) runctl.hidden = !r;
+  if (pause && r) {
+    pause.disabled = !(crawling && !r.stopping);
+    put(pause, r.paused ? 'Resume' : 'Pause');
+    pause.title = !crawling ? (r.stopping ? 'Stopping: finishing open requests' :
+                                            `${phaseSay(r)}: Pause is available while URLs are fetched`) :
+        r.paused ? 'Resume: requests start again where they paused' :
+                   'Pause: no more requests until Resume, nothing is lost. Quitting the app stops ' +
+                'the crawl; Resume continues it then too';
+  }
+  if (stop && r) {
+    stop.disabled = false;
+    stop.title = r.stopping ? 'Stop again: skip the checks and keep what was fetched' :
+                              'Stop: choose what happens next (move on to the XML Sitemaps, run the ' +
+            'checks, or delete the crawl)';
+  }
+  const why = r ? 'Available when the crawl ends' : App.busy ? 'Available when the current job ends' : '';
+  for (const [id, noCrawl] of [['b-import', false], ['b-export', true], ['b-publish', false]]) {
+    const b = byId(id);
+    if (!b) continue;
+    const off = !!why || (noCrawl && !App.data) || (id === 'b-publish' && !(App.sites || []).length);
+    b.disabled = off;
+    b.title = off ? why || (id === 'b-publish' ? 'Open a crawl first' : 'Open a crawl first') : '';
+  }
+}
+
+// ---- The live URL table ---------------------------------------------------------------
+
+const LIVE_COLUMNS = ['URL', 'Status Code', 'Changed', 'Content Type', 'Size', 'Response Time',
+  'Crawl Depth', 'Title'];
+
+function liveRowNode(row) {
+  return K.el('tr', {class: row.chg ? 'hl' : null},
+      K.el('td', {title: row.url}, K.short(row.url)), K.el('td', {class: 'n'}, String(row.status)),
+      K.el('td', {}, row.chg === 'new' ? 'New' : row.chg.split(';').filter(Boolean).join(', ')),
+      K.el('td', {}, row.content_type), K.el('td', {class: 'n'}, row.size == null ? '' : K.n(row.size)),
+      K.el('td', {class: 'n'}, row.ms == null ? '' : `${Math.round(row.ms)} ms`),
+      K.el('td', {class: 'n'}, row.depth == null ? '' : String(row.depth)), K.el('td', {}, row.title));
+}
+
+function liveTable() { return doc() ? doc().querySelector('#grid table.klive') : null; }
+
+function drawLive() {
+  const grid = byId('grid');
+  const r = App.live;
+  if (!grid || !r) return;
+  const rows = r.rows.slice(-LIVE_ROWS);
+  K.fill(grid, K.el('table', {class: 'ktbl klive'},
+      K.el('thead', {}, K.el('tr', {}, LIVE_COLUMNS.map((c) => K.el('th', {}, c)))),
+      K.el('tbody', {}, rows.map(liveRowNode))));
+  grid.scrollTop = grid.scrollHeight;
+}
+
+function appendLiveRow(row) {
+  const table = liveTable();
+  const grid = byId('grid');
+  if (!table || !grid) return;
+  const atBottom = grid.scrollHeight - grid.scrollTop - grid.clientHeight <= 40;
+  const body = table.tBodies[0];
+  body.appendChild(liveRowNode(row));
+  while (body.rows.length > LIVE_ROWS) body.deleteRow(0);
+  if (atBottom) grid.scrollTop = grid.scrollHeight;
+}
+
+// The live views redraw at most every 700 ms unless forced.
+let liveTimer = null;
+let liveAt = 0;
+function liveViews(force) {
+  const redraw = () => {
+    liveTimer = null;
+    liveAt = Date.now();
+    call('refreshLiveScreen');
+  };
+  if (force || Date.now() - liveAt >= LIVE_REDRAW_MS) {
+    clearTimeout(liveTimer);
+    redraw();
+  } else if (!liveTimer) {
+    liveTimer = setTimeout(redraw, LIVE_REDRAW_MS - (Date.now() - liveAt));
+  }
+}
+
+// ---- The crawler log ------------------------------------------------------------------
+
+const BAD_WORDS = /\b(error|failed|fail|traceback|exception|refused|timed out|not sent)\b/i;
+const WARN_WORDS = /\b(warning|skipped|slowed|retry|blocked)\b/i;
+
+function logRow(line) {
+  if (line.startsWith('@URL\t')) {
+    const f = line.split('\t');
+    return K.el('li', {}, `${f[1]} ${f[6]} ${f[3] ? `${f[3]} ms` : ''}`.trim());
+  }
+  if (!line.trim() || line.startsWith('@')) return null;
+  const cls = line.startsWith('STEP ') ? 'step' : BAD_WORDS.test(line) ? 'bad' : WARN_WORDS.test(line) ? 'warn' : null;
+  return K.el('li', {class: cls}, line);
+}
+
+function logLines() { return App.live ? App.live.log : App.log; }
+
+function showLog() {
+  const lines = logLines();
+  const rows = lines.slice(-1000).map(logRow).filter(Boolean);
+  call('panel', K.el('div', {class: 'klog', id: 'crawler-log'},
+      K.el('h3', {}, 'Crawler Log'), K.el('p', {class: 'knone'}, K.count(lines.length, 'log line')),
+      rows.length ? K.el('ol', {class: 'kloglines'}, rows) :
+                    K.el('p', {class: 'knone'}, 'No log yet: the crawler writes here during a crawl, an import or a re-fetch.'),
+      K.el('button', {type: 'button', class: 'btn', on: {click: async () => {
+        await K.copy(lines.join('\n'));
+        K.toast(`Copied: ${K.count(lines.length, 'log line')}`);
+      }}}, 'Copy Log'),
+      ' ', K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
+}
+
+function logAdd(line) {
+  const list = doc() && doc().querySelector('#crawler-log .kloglines');
+  const row = list ? logRow(String(line)) : null;
+  if (row) list.appendChild(row);
+}
+
+// ---- The end of a crawl ---------------------------------------------------------------
+
+// A banner first in the content: {tone, title, text, action: {label, fn}, log, problem}.
+function showEnd(banner) {
+  const old = byId('endbanner');
+  if (old) old.remove();
+  if (!banner || !doc()) return;
+  const close = () => el.remove();
+  const buttons = [];
+  if (banner.action) {
+    buttons.push(K.el('button', {type: 'button', class: 'btn go', on: {click: () => {
+      close();
+      banner.action.fn();
+    }}}, banner.action.label));
+  }
+  if (banner.log !== false) {
+    buttons.push(K.el('button', {type: 'button', class: 'btn', on: {click: showLog}}, 'Log'));
+  }
+  if (banner.problem) {
+    buttons.push(K.el('button', {type: 'button', class: 'btn', on: {click: () => {
+      close();
+      call('reportProblem', banner.problem);
+    }}}, 'Report a Problem…'));
+  }
+  buttons.push(K.el('button', {type: 'button', class: 'btn kx', 'aria-label': 'Close', on: {click: close}}, '×'));
+  const el = K.el('div', {id: 'endbanner', class: ['kbanner', banner.tone], role: 'status'},
+      K.el('div', {class: 'kbanner-t'}, K.el('b', {}, banner.title), banner.text ? ' ' : '',
+          banner.text ? K.el('span', {}, banner.text) : ''),
+      K.el('div', {class: 'kbanner-a'}, buttons));
+  const main = doc().querySelector('main.content');
+  main.insertBefore(el, main.firstChild);
+}
+
+// The toast at a crawl's end, from its stored entry (or none found).
+function endToast(meta, record, seconds) {
+  const n = meta ? Number(meta.urls) || 0 : record.fetched;
+  const time = K.elapsedText(seconds * 1000).replace(/^Elapsed /, '') || `${seconds} s`;
+  if (!meta) return n ? `Crawl finished: ${K.count(n, 'URL')} in ${time}.` : 'Crawl stopped: no URLs fetched.';
+  switch (meta.state) {
+    case 'stopped': return `Crawl stopped at ${K.count(n, 'URL')} after ${time}.`;
+    case 'limit': return `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
+    case 'blocked': return `${meta.host} blocked the crawl.`;
+    case 'empty': return 'Crawl stopped: no URLs fetched.';
+    default: return `Crawl finished: ${K.count(n, 'URL')} in ${time}.`;
+  }
+}
+
+Object.assign(window, {
+  onLine,
+  liveNums,
+  nowRate,
+  waitNotice,
+  phaseWord,
+  phaseSay,
+  rateSay,
+  speedSay,
+  quietMin,
+  hms,
+  liveName,
+  drawStatus,
+  setButtons,
+  drawLive,
+  showLog,
+  logAdd,
+  showEnd,
+  endToast,
+  liveViews,
+});
+window.ZeltoLive = {SAVE_STEPS, PHASE_NAMES};
+})();
