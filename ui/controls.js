@@ -218,15 +218,16 @@ function launchCrawl(options) {
     url: o.url,
     rps: rateOf(o.rps, own),
     max: Math.max(0, Math.floor(Number(o.max) || 0)),
-    sample: Number(o.sample) || 0,
+    // No sample is sent as none: "--sample=0" would be a sample of nothing.
+    sample: Number(o.sample) > 0 ? Number(o.sample) : null,
     sections: o.sections || [],
     render: o.render || 'off',
     scope: o.scope || {},
   };
   K.set(`zelto-crawlopts:${window.siteKey(o.url)}`,
-      {max: request.max, sample: request.sample, sections: request.sections, rps: request.rps});
+      {max: request.max, sample: request.sample || 0, sections: request.sections, rps: request.rps});
   const record = newRecord({url: request.url, kind: 'crawl', asked: request.rps, max: request.max,
-    sample: request.sample, sections: request.sections, list: !!o.onlyList,
+    sample: request.sample || 0, sections: request.sections, list: !!o.onlyList,
     render: request.render !== 'off'});
   return startLive(record, options && options.focus !== false,
       (onLine, onId) => window.engine.crawl(request, onLine, onId));

@@ -2,7 +2,8 @@
 // runs in the browser before the page's scripts (as an init script) and
 // answers from the fixtures it is given: command answers, and recorded job
 // output that it replays through the job-line and job-end events, the
-// first lines before run_job has answered with the id.
+// first lines before run_job has answered with the id. An answer
+// {"$error": text} rejects the call with that text, as the shell does.
 //
 // This function is serialised into the page; it may use nothing outside it.
 function installStandIn(fx) {
@@ -53,6 +54,8 @@ function installStandIn(fx) {
       if (command === 'run_job') return runJob(a);
       if (!(command in fx.answers)) throw new Error(`unknown command: ${command}`);
       const answer = answerOf(command, a);
+      // {"$error": text} stands for the shell's rejection with that text.
+      if (answer && typeof answer === 'object' && typeof answer.$error === 'string') throw answer.$error;
       return typeof answer === 'string' ? answer : JSON.stringify(answer);
     },
     async listen(event, handler) {

@@ -1,0 +1,256 @@
+// The window in Debian's Chromium with the bridge stand-in answering from
+// the fixtures recorded from the engine crawling the demo site: New Crawl
+// to the live screen to the Overview, the Stop dialog, the quit dialogs,
+// the not-yet state, platform wording and the fixtures' schemas.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {validator, answersOf} = require('../tools/record');
+
+const FIXTURES = path.join(__dirname, 'fixtures');
+const DEMO = path.join(FIXTURES, 'demo.json');
+const skip = fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+function demo(change) {
+  const fx = loadFixture(DEMO);
+  if (change) change(fx);
+  return fx;
+}
+
+async function open(fx) {
+  const opened = await browser.page(fx);
+  await opened.page.waitForFunction(() => window.App && window.App.loaded);
+  return opened;
+}
+
+test('the recorded demo answers match their schemas', () => {
+  const validate = validator();
+  const raw = JSON.parse(fs.readFileSync(DEMO, 'utf8'));
+  for (const [name, value] of Object.entries(answersOf(raw))) {
+    assert.deepEqual(validate(name, value), [], name);
+  }
+});
+
+test('New Crawl on the demo site: live rows, then its Overview', {skip}, async () => {
+  const fx = demo();
+  const urlLines = fx.jobs.crawl.lines.filter((l) => l.startsWith('@URL\t'));
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const {page, problems} = await open(fx);
+
+  // Home lists the property; New Crawl opens the sheet with the address
+  // cleared and focused.
+  assert.equal(await page.locator('#studio table.props tbody tr').count(), fx.answers.sites.length);
+  await page.click('#studio .khead-a button');
+  assert.equal(await page.evaluate(() => document.getElementById('nm').classList.contains('on')), true);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'url');
+  await page.fill('#url', 'http://127.0.0.1:8000/');
+  const absorbed = await page.evaluate(() => ({scheme: document.getElementById('u-scheme').value,
+    sub: document.getElementById('u-sub').value, rest: document.getElementById('url').value}));
+  assert.deepEqual(absorbed, {scheme: 'http://', sub: '', rest: '127.0.0.1:8000'});
+  await page.press('#url', 'Enter');
+
+  // The crawl job starts with the row's request, and the live screen shows.
+  await page.waitForFunction(() => window.App.lastJob && window.App.section === 'overview' &&
+      document.querySelector('#studio .ov'));
+  const got = await page.evaluate(() => {
+    const run = window.__ZELTO__.calls.find((c) => c.command === 'run_job');
+    const fig = (k) => {
+      const el = document.querySelector(`#studio [data-figure="${k}"] b`);
+      return el ? el.textContent : null;
+    };
+    return {args: run.args, lastJob: window.App.lastJob, sheetOpen: document.getElementById('nm').classList.contains('on'),
+      html200: fig('html200'), flags: fig('flags'), errors: fig('errors'), head: document.querySelector('#studio h1').textContent,
+      statusCodes: [...document.querySelectorAll('#studio [data-family]')].map((e) => [e.dataset.family, e.querySelector('b').textContent])};
+  });
+  assert.deepEqual(got.args, {kind: 'crawl', args: ['http://127.0.0.1:8000/', '--rps=3', '--max=0']});
+  assert.equal(got.sheetOpen, false);
+  assert.equal(got.lastJob.ok, true);
+  assert.equal(got.lastJob.live_rows, urlLines.length);
+  assert.equal(got.head, 'Overview');
+  const isHtml200 = (p) => p.status === 200 && /^text\/html/.test(p.content_type);
+  assert.equal(got.html200, String(data.pages.filter(isHtml200).length));
+  assert.equal(got.flags, String(data.summary.flags));
+  assert.equal(got.errors, String(data.pages.filter((p) => /^[45]/.test(String(p.status))).length));
+  const byFamily = Object.fromEntries(got.statusCodes);
+  assert.equal(byFamily['2xx'], String(data.pages.filter((p) => String(p.status).startsWith('2')).length));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the live screen counts every URL line of the running crawl', {skip}, async () => {
+  const fx = demo();
+  const urlLines = fx.jobs.crawl.lines.filter((l) => l.startsWith('@URL\t'));
+  const {page, problems} = await open(fx);
+  // A record fed the recorded lines by hand, without its job ending.
+  const shown = await page.evaluate((lines) => {
+    const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:8000/', job: 7});
+    window.App.lives.push(record);
+    window.App.live = record;
+    window.ZeltoShell.go('overview');
+    for (const line of lines) window.onLine(line, record);
+    window.refreshLiveScreen();
+    return {feed: document.querySelector('[data-live="feedcount"]').textContent,
+      rows: document.querySelectorAll('#studio .feedrows li').length,
+      phase: document.querySelector('[data-live="phase"]').textContent};
+  }, fx.jobs.crawl.lines);
+  assert.equal(shown.feed, `${urlLines.length} URLs`);
+  assert.equal(shown.rows, Math.min(25, urlLines.length));
+  assert.ok(shown.phase.length > 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the Stop dialog offers its choices and stops with the chosen one', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  const choices = await page.evaluate(() => {
+    const record = window.ZeltoControls.newRecord({url: 'https://www.shop.test/blog/', job: 7, run: 'r1', fetched: 12});
+    window.App.lives.push(record);
+    window.App.live = record;
+    window.askStop(record);
+    const dialog = document.querySelector('dialog.kmodal');
+    return {title: dialog.querySelector('h2').textContent, open: dialog.open,
+      keys: [...dialog.querySelectorAll('.kchoice')].map((b) => b.dataset.choice),
+      stopText: dialog.querySelector('[data-choice="stop"] span').textContent};
+  });
+  assert.equal(choices.title, 'Stop crawling shop.test?');
+  assert.equal(choices.open, true);
+  assert.deepEqual(choices.keys, ['sitemaps', 'later', 'stop', 'delete']);
+  assert.match(choices.stopText, /The checks run on the 12 URLs fetched/);
+  await page.click('dialog.kmodal [data-choice="stop"]');
+  const after = await page.evaluate(() => ({
+    dialogs: document.querySelectorAll('dialog.kmodal').length,
+    signals: window.__ZELTO__.calls.filter((c) => c.command === 'signal_job').map((c) => c.args),
+    stopping: window.App.live.stopping,
+  }));
+  assert.equal(after.dialogs, 0);
+  assert.deepEqual(after.signals, [{action: 'stop', id: 7}]);
+  assert.equal(after.stopping, true);
+  // A second Stop stops again at once, with no dialog.
+  await page.evaluate(() => window.askStop(window.App.live));
+  assert.equal(await page.evaluate(() => document.querySelectorAll('dialog.kmodal').length), 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the quit dialogs answer the shell', {skip}, async (t) => {
+  const {page, problems} = await open(demo());
+  const ask = (payload) => page.evaluate((p) => {
+    window.__ZELTO__.emit('zelto-quit-ask', p);
+    const d = document.querySelector('dialog.kmodal');
+    return {paragraphs: [...d.querySelectorAll('p')].map((x) => x.textContent),
+      buttons: [...d.querySelectorAll('.kmodal-f button')].map((b) => b.textContent)};
+  }, payload);
+  const quitCalls = () => page.evaluate(() => window.__ZELTO__.calls
+      .filter((c) => c.command.startsWith('quit_')).map((c) => [c.command, c.args]));
+
+  await t.test('one background crawl and no jobs', async () => {
+    const shown = await ask({jobs: [], background: [{host: 'www.shop.test', kind: 'crawl'}]});
+    assert.deepEqual(shown.buttons, ['Cancel', 'Quit, keep it running', 'Stop it and quit']);
+    assert.match(shown.paragraphs[0], /^A crawl of shop\.test, started outside this window/);
+    await page.click('dialog.kmodal .kmodal-f button:has-text("Quit, keep it running")');
+    assert.deepEqual((await quitCalls()).at(-1), ['quit_now', {background: false}]);
+  });
+
+  await t.test('a crawl of this window is saved', async () => {
+    await page.evaluate(() => {
+      const record = window.ZeltoControls.newRecord({url: 'https://shop.test/', job: 3, run: 'r3'});
+      window.App.lives.push(record);
+    });
+    const shown = await ask({jobs: [3], background: []});
+    assert.deepEqual(shown.buttons, ['Cancel', 'Save and quit']);
+    assert.match(shown.paragraphs[0], /^The crawl of shop\.test is running\. Zelto saves it before it quits/);
+    await page.click('dialog.kmodal .kmodal-f button:has-text("Save and quit")');
+    assert.deepEqual((await quitCalls()).at(-1), ['quit_now', {background: true}]);
+  });
+
+  await t.test('Escape cancels', async () => {
+    await ask({jobs: [3], background: []});
+    await page.keyboard.press('Escape');
+    assert.deepEqual((await quitCalls()).at(-1), ['quit_cancel', {}]);
+  });
+
+  await t.test('saving shows Close Now only from 15 seconds on', async () => {
+    const closeNow = (s) => page.evaluate((seconds) => {
+      window.__ZELTO__.emit('zelto-quitting', seconds);
+      return !document.querySelector('dialog.kmodal [data-choice="closenow"]').hidden;
+    }, s);
+    assert.equal(await closeNow(3), false);
+    assert.equal(await closeNow(16), true);
+    const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-saved-later')));
+    assert.ok(saved.includes('r3'));
+    await page.click('dialog.kmodal [data-choice="closenow"]');
+    assert.deepEqual((await quitCalls()).at(-1), ['quit_close_now', {}]);
+    await page.evaluate(() => localStorage.removeItem('zelto-saved-later'));
+  });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an answer not available yet shows the neutral state', {skip}, async () => {
+  const text = 'Not available yet: Crawl data comes with the run folder reader.';
+  const fx = demo((f) => {
+    f.answers.crawl_data = {$error: `Traceback\n${text}`};
+  });
+  const {page, problems} = await open(fx);
+  const shown = await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+    const state = document.querySelector('#grid .knotyet');
+    return state && {title: state.querySelector('h3').textContent, text: state.querySelector('p').textContent,
+      error: !!document.querySelector('#grid .kerr')};
+  }, fx.answers.sites[0].crawls[0].run);
+  assert.deepEqual(shown, {title: 'Not Available Yet', text: 'Crawl data comes with the run folder reader.', error: false});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('on Linux the frame and later drawings read Control and the system tray', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  const shown = await page.evaluate(async () => {
+    window.K.toast('Press ⌘N for a new crawl on this Mac');
+    await new Promise((r) => setTimeout(r, 0));
+    return {os: window.ZeltoOS, newCrawl: document.getElementById('sw-new').textContent,
+      spider: document.getElementById('b-companion').title, toast: document.getElementById('toast').textContent,
+      ask: document.getElementById('ask-kbd').textContent};
+  });
+  assert.equal(shown.os, 'linux');
+  assert.equal(shown.newCrawl, 'New Crawl… Ctrl+N');
+  assert.equal(shown.spider, 'The spider in the system tray: alerts, Check now, your phone');
+  assert.match(shown.toast, /Press Ctrl\+N for a new crawl on this computer/);
+  assert.equal(shown.ask, 'Ctrl+F');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a site icon is shown only as a raster data address', {skip}, async (t) => {
+  const cases = [
+    ['a PNG', 'data:image/png;base64,iVBORw0KGgo=', 'IMG'],
+    ['SVG markup', 'data:image/svg+xml;base64,PHN2Zz4=', 'SPAN'],
+    ['a web address', 'https://shop.test/favicon.ico', 'SPAN'],
+  ];
+  for (const [name, icon, tag] of cases) {
+    await t.test(name, async () => {
+      const {page, problems} = await open(demo((f) => {
+        f.answers.icon = {icon};
+      }));
+      await page.waitForFunction(() => document.querySelector('#studio table.props .fav'));
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      const shown = await page.evaluate(() => document.querySelector('#studio table.props .fav').tagName);
+      assert.equal(shown, tag);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
