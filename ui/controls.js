@@ -428,7 +428,7 @@ function askStop(record) {
     return null;
   }
   const crawling = r.phase === 'Crawling';
-  const title = crawling ? `Stop crawling ${call('liveName', r).replace(/:\d+$/, '')}?` :
+  const title = crawling ? `Stop crawling ${call('liveName', r)}?` :
                            `Stop ${String(window.phaseSay ? window.phaseSay(r) : r.phase).toLowerCase()}?`;
   const choices = stopChoices(r);
   let box = null;

@@ -52,7 +52,7 @@ function shown(record) { return !!record && record === App.live; }
 
 // The site of a record: its start address without scheme, "www." and path.
 function liveName(record) { return window.siteKey(record && record.url); }
-function hostOf(record) { return liveName(record).replace(/:\d+$/, ''); }
+function hostOf(record) { return liveName(record); }
 
 // ---- Reading one line ---------------------------------------------------------
 
