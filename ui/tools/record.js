@@ -113,18 +113,28 @@ async function record(build) {
     const run = result.run;
     const sites = answer(build, env, ['sites']);
     const host = sites[0] && sites[0].host;
-    const answers = {
-      sites,
-      site: answer(build, env, ['site', host]),
-      'crawl-data': answer(build, env, ['crawl-data', run]),
-      page: answer(build, env, ['page', run, start]),
-      variants: answer(build, env, ['variants', `127.0.0.1:${port}`]),
-      icon: answer(build, env, ['icon', host]),
-      issuediff: answer(build, env, ['store', 'issuediff', 'get', `${run}\t${run}`]),
-      leftovers: answer(build, env, ['store', 'leftovers', 'stop', '']),
-      prefs: answer(build, env, ['store', 'prefs', 'get', '']),
+    const answers = {sites};
+    const notYet = {};
+    const asks = {
+      site: ['site', host],
+      'crawl-data': ['crawl-data', run],
+      page: ['page', run, start],
+      variants: ['variants', `127.0.0.1:${port}`],
+      icon: ['icon', host],
+      // Store pairs reach the engine as "<cmd> <action> [arg]".
+      issuediff: ['issuediff', 'get', `${run}\t${run}`],
+      leftovers: ['leftovers', 'stop'],
+      prefs: ['prefs', 'get'],
     };
-    return fixPort({run, host, lines, result, answers}, port);
+    for (const [name, words] of Object.entries(asks)) {
+      try {
+        answers[name] = answer(build, env, words);
+      } catch (e) {
+        if (!(e instanceof NotYet)) throw e;
+        notYet[name] = e.message;
+      }
+    }
+    return fixPort({run, host, lines, result, answers, notYet}, port);
   } finally {
     child.kill('SIGTERM');
     fs.rmSync(dir, {recursive: true, force: true});
@@ -184,41 +194,48 @@ function keyDifference(name, fixture, real) {
 
 function fixtureOf(rec) {
   const a = rec.answers;
+  const byArg = (arg, key, value) => (value === undefined ? undefined : {$by: arg, $of: {[key]: value}});
+  const store = {crawldelete: {ok: true}};
+  for (const name of ['issuediff', 'leftovers', 'prefs']) if (a[name] !== undefined) store[name] = a[name];
+  const answers = {
+    sites: a.sites,
+    site_data: byArg('host', rec.host, a.site),
+    crawl_data: byArg('run', rec.run, a['crawl-data']),
+    page_data: byArg('run', rec.run, a.page),
+    variants: a.variants,
+    icon: a.icon,
+    store: {$by: 'cmd', $of: store},
+    signal_job: 'null',
+    quit_now: 'null',
+    quit_cancel: 'null',
+    quit_close_now: 'null',
+  };
+  for (const [k, v] of Object.entries(answers)) if (v === undefined) delete answers[k];
   return {
-    answers: {
-      sites: a.sites,
-      site_data: {$by: 'host', $of: {[rec.host]: a.site}},
-      crawl_data: {$by: 'run', $of: {[rec.run]: a['crawl-data']}},
-      page_data: {$by: 'run', $of: {[rec.run]: a.page}},
-      variants: a.variants,
-      icon: a.icon,
-      store: {$by: 'cmd', $of: {issuediff: a.issuediff, leftovers: a.leftovers, prefs: a.prefs,
-        crawldelete: {ok: true}}},
-      signal_job: 'null',
-      quit_now: 'null',
-      quit_cancel: 'null',
-      quit_close_now: 'null',
-    },
-    jobs: {crawl: {output: JOB_FILE, early: EARLY_LINES, ok: true, result: rec.result}},
-    recorded: {run: rec.run, host: rec.host},
+    answers,
+    jobs: {crawl: {output: JOB_FILE, early: EARLY_LINES, ok: true}},
+    recorded: {run: rec.run, host: rec.host, notYet: rec.notYet},
   };
 }
 
 // The recorded answers back out of a fixture, by schema name.
 function answersOf(fx) {
   const a = fx.answers;
-  const one = (entry) => Object.values(entry.$of)[0];
-  return {
+  const one = (entry) => (entry ? Object.values(entry.$of)[0] : undefined);
+  const store = (a.store && a.store.$of) || {};
+  const out = {
     sites: a.sites,
     site: one(a.site_data),
     'crawl-data': one(a.crawl_data),
     page: one(a.page_data),
     variants: a.variants,
     icon: a.icon,
-    issuediff: a.store.$of.issuediff,
-    leftovers: a.store.$of.leftovers,
-    prefs: a.store.$of.prefs,
+    issuediff: store.issuediff,
+    leftovers: store.leftovers,
+    prefs: store.prefs,
   };
+  for (const [k, v] of Object.entries(out)) if (v === undefined) delete out[k];
+  return out;
 }
 
 async function main() {
@@ -244,7 +261,11 @@ async function main() {
     const stored = answersOf(fx);
     for (const [name, value] of Object.entries(stored)) {
       for (const e of validate(name, value)) problems.push(`the fixture's ${name}: ${e}`);
-      problems.push(...keyDifference(name, value, rec.answers[name]));
+      if (rec.answers[name] === undefined) problems.push(`${name}: the engine now answers ${rec.notYet[name]}`);
+      else problems.push(...keyDifference(name, value, rec.answers[name]));
+    }
+    for (const name of Object.keys(rec.answers)) {
+      if (stored[name] === undefined) problems.push(`${name}: the engine answers it now, and the fixture lacks it`);
     }
     const tags = (lines) => new Set(lines.map((l) => l.split(/[\t ]/)[0]).filter((t) => t.startsWith('@')));
     const storedTags = tags(fs.readFileSync(path.join(FIXTURES, JOB_FILE), 'utf8').split('\n'));
@@ -261,7 +282,9 @@ async function main() {
   if (problems.length) fail(`The engine's answers do not match their schemas:\n- ${problems.join('\n- ')}`);
   fs.writeFileSync(path.join(FIXTURES, JOB_FILE), rec.lines.join('\n') + '\n');
   fs.writeFileSync(FIXTURE, JSON.stringify(fixtureOf(rec), null, 1) + '\n');
-  process.stdout.write(`Recorded ${rec.lines.length} job lines and ${Object.keys(rec.answers).length} answers.\n`);
+  const later = Object.entries(rec.notYet).map(([k, v]) => `${k} (${v})`);
+  process.stdout.write(`Recorded ${rec.lines.length} job lines and ${Object.keys(rec.answers).length} answers.` +
+      (later.length ? ` Not available yet: ${later.join('; ')}` : '') + '\n');
 }
 
 if (require.main === module) {
