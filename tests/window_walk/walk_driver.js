@@ -1,0 +1,104 @@
+// The walk of the real window: injected into the main page by zelto-app in
+// self-test mode. It uses the page as a user would, one screenshot per
+// screen. Two runs of the program, as ZELTO_SELFTEST says:
+//   "walk <start address>"  Home, New Crawl, the live screen, the Overview;
+//                           the report ends the run
+//   "quit <start address>"  a slow crawl, then the quit question and "Save
+//                           and quit"; the quit flow ends the run
+(function () {
+  'use strict';
+  const Z = window.__ZELTO__;
+  const sleep = (ms) => Z.invoke('selftest_sleep', { ms });
+  const note = (text) => Z.invoke('selftest_note', { note: text });
+  const shot = (name) => Z.invoke('selftest_screenshot', { name });
+  const $ = (sel) => document.querySelector(sel);
+
+  async function until(test, what) {
+    for (let i = 0; i < 1200; i++) {
+      if (test()) return;
+      await sleep(50);
+    }
+    throw new Error('timed out waiting for ' + what);
+  }
+
+  function figure(key) {
+    const el = $(`#studio [data-figure="${key}"] b`);
+    return el ? Number(el.textContent.replace(/,/g, '')) : null;
+  }
+
+  async function typeAddress(address, rps) {
+    window.newCrawl();
+    await until(() => $('#nm').classList.contains('on'), 'the New Crawl sheet');
+    const url = $('#url');
+    url.value = address;
+    url.dispatchEvent(new Event('input', { bubbles: true }));
+    $('#rps').value = rps;
+  }
+
+  async function walk(start, report) {
+    await until(() => window.App && window.App.loaded, 'the properties');
+    report.homeProperties = window.App.sites.length;
+    await shot('home');
+
+    await typeAddress(start, '3');
+    await shot('new-crawl');
+    $('#b-start').click();
+    await until(() => window.App.live && window.App.live.rows.length > 0, 'the first live row');
+    await shot('live');
+    await until(() => window.App.lastJob && !window.App.lives.length && window.App.data &&
+        $('#studio .ov'), 'the Overview');
+    const job = window.App.lastJob;
+    report.first = {
+      ok: job.ok, run: job.run, liveRows: job.live_rows,
+      urlLines: job.lines.filter((l) => l.startsWith('@URL\t')).length,
+      html200: figure('html200'), errors: figure('errors'), flags: figure('flags'),
+      pages: window.App.data.pages.length, findings: window.App.data.findings.length,
+      section: window.App.section,
+    };
+    await shot('overview');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
+  async function quit(start) {
+    await until(() => window.App && window.App.loaded, 'the properties');
+    await typeAddress(start, '0.5');
+    $('#b-start').click();
+    await until(() => window.App.live && window.App.live.run && window.App.live.rows.length > 0, 'the slow crawl');
+    await note('slow crawl ' + window.App.live.run);
+    // Self-test closes the window at once, without the quit question; the
+    // question the shell asks on close comes from here, with this job.
+    await Z.emit('zelto-quit-ask', { jobs: 1, background: [] });
+    await until(() => $('dialog.kmodal'), 'the quit question');
+    await shot('quit-ask');
+    const save = [...document.querySelectorAll('dialog.kmodal .kmodal-f button')]
+        .find((b) => b.textContent === 'Save and quit');
+    if (!save) throw new Error('the quit question offers no "Save and quit"');
+    await note('save and quit');
+    save.click();
+    await until(() => $('dialog.kmodal h2') && $('dialog.kmodal h2').textContent === 'Saving Before Zelto Quits',
+        'the saving dialog');
+    await shot('saving');
+    await note('saving shown');
+  }
+
+  async function main() {
+    const mode = await Z.invoke('selftest_mode', {});
+    const report = { mode };
+    const [run, start] = String(mode).split(' ');
+    try {
+      if (run === 'quit') await quit(start);
+      else await walk(start, report);
+    } catch (e) {
+      report.failure = String(e && e.stack ? e.stack : e);
+      await note('failure: ' + report.failure);
+      // A crawl still running is stopped through the quit flow, never left behind.
+      if (window.App && window.App.lives && window.App.lives.length) {
+        await Z.invoke('quit_now', { background: true });
+      } else {
+        await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+      }
+    }
+  }
+
+  main();
+})();

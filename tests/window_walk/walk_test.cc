@@ -1,0 +1,196 @@
+// The walk of the real zelto-app over the real engine under xvfb-run: the
+// driver (walk_driver.js) crawls the demo site, served on 127.0.0.1, from
+// the New Crawl sheet to the Overview, then quits with "Save and quit"
+// while a slow crawl runs. Here the report is checked against the run
+// folders the engine wrote.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/sqlite.h"
+#include "shell/process.h"
+
+namespace zelto::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using sql::Db;
+using sql::OpenOptions;
+
+constexpr const char* kScreens[] = {"home", "new-crawl", "live", "overview", "quit-ask", "saving"};
+
+bool have_xvfb() {
+  return ::access("/usr/bin/xvfb-run", X_OK) == 0;
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zelto-walk-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+// The demo site on a free loopback port, until the test ends.
+class DemoSite {
+ public:
+  explicit DemoSite(const fs::path& dir) {
+    fs::path port_file = dir / "port";
+    ProcessSpec spec;
+    spec.program = ZELTO_SERVE;
+    spec.args = {"--root",      std::string(ZELTO_SOURCE_DIR) + "/demo/site",
+                 "--host",      "127.0.0.1",
+                 "--port-file", port_file.string()};
+    spec.env = current_environment();
+    child_ = spawn(spec);
+    for (int i = 0; i < 200 && read_text(port_file).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::string port = read_text(port_file);
+    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+    origin_ = "http://127.0.0.1:" + port + "/";
+  }
+  ~DemoSite() {
+    ::kill(child_.pid, SIGTERM);
+    wait_for(child_.pid);
+  }
+  const std::string& origin() const { return origin_; }
+
+ private:
+  Child child_;
+  std::string origin_;
+};
+
+struct Walk {
+  Finished done;
+  fs::path out, data;
+};
+
+Walk run_walk(const fs::path& root, const std::string& mode) {
+  Walk walk{{}, root / "out", root / "data"};
+  fs::create_directories(walk.out);
+  fs::create_directories(walk.data);
+  ProcessSpec spec;
+  spec.program = "/usr/bin/timeout";
+  spec.args = {"240", "/usr/bin/xvfb-run", "-a", ZELTO_APP};
+  spec.env = current_environment();
+  for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ZELTO_HOME", ZELTO_ENGINE_DIR},
+           {"ZELTO_DATA", walk.data.string()},
+           {"ZELTO_SELFTEST", mode},
+           {"ZELTO_SELFTEST_OUT", (walk.out / "report.json").string()},
+           {"ZELTO_SELFTEST_DRIVER", std::string(ZELTO_TEST_DATA) + "/walk_driver.js"},
+           {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
+           {"XDG_DATA_HOME", (root / "home" / "share").string()},
+           {"XDG_CACHE_HOME", (root / "home" / "cache").string()}})
+    spec.env.push_back(name + "=" + value);
+  walk.done = collect(spawn(spec));
+  return walk;
+}
+
+// The engine's own answer to "sites", asked with the walk's data folder.
+Json engine_sites(const fs::path& data) {
+  ProcessSpec spec;
+  spec.program = fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge";
+  spec.args = {"sites"};
+  spec.env = current_environment();
+  spec.env.push_back("ZELTO_DATA=" + data.string());
+  spec.env.push_back("ZELTO_RUNS=" + (data / "runs").string());
+  Finished f = collect(spawn(spec));
+  EXPECT_TRUE(f.exit.ok()) << f.err;
+  return Json::parse(f.out);
+}
+
+std::int64_t count(Db& db, std::string_view sql) {
+  return db.scalar(sql).as_int();
+}
+
+TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  Walk walk = run_walk(tmp.root(), "walk " + demo.origin());
+  ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+
+  ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+  Json report = Json::parse(read_text(walk.out / "report.json"));
+  ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>();
+  const Json& first = report["first"];
+  ASSERT_TRUE(first["ok"].get<bool>());
+  EXPECT_EQ(first["section"], "overview");
+
+  // Live rows are the @URL lines the job printed, and the stored responses.
+  fs::path runs = walk.data / "runs";
+  OpenOptions read_only{.read_only = true, .create = false};
+  Db db(runs / first["run"].get<std::string>() / "crawl.sqlite", read_only);
+  std::int64_t responses = count(db, "SELECT count(*) FROM responses");
+  EXPECT_EQ(first["liveRows"].get<std::int64_t>(), first["urlLines"].get<std::int64_t>());
+  EXPECT_EQ(first["liveRows"].get<std::int64_t>(), responses);
+
+  // The Overview's figures are the database's.
+  EXPECT_EQ(first["pages"].get<std::int64_t>(), responses);
+  EXPECT_EQ(
+      first["html200"].get<std::int64_t>(),
+      count(
+          db,
+          "SELECT count(*) FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'"));
+  EXPECT_EQ(first["errors"].get<std::int64_t>(),
+            count(db, "SELECT count(*) FROM responses WHERE status >= 400 AND status < 600"));
+  EXPECT_EQ(first["findings"].get<std::int64_t>(), count(db, "SELECT count(*) FROM findings"));
+
+  // "Save and quit" with a slow crawl running: the program quits through
+  // the saving dialog, the crawl's process has ended, and its run is
+  // stored resumable.
+  Walk quit = run_walk(tmp.root(), "quit " + demo.origin());
+  ASSERT_EQ(quit.done.exit.status, 0) << quit.done.err;
+  EXPECT_EQ(quit.done.err.find("failure"), std::string::npos) << quit.done.err;
+  EXPECT_NE(quit.done.err.find("selftest: saving shown"), std::string::npos) << quit.done.err;
+  auto at = quit.done.err.find("selftest: slow crawl ");
+  ASSERT_NE(at, std::string::npos) << quit.done.err;
+  std::string slow = quit.done.err.substr(at + 21, quit.done.err.find('\n', at) - at - 21);
+  Json sites = engine_sites(walk.data);
+  Json entry;
+  for (const auto& site : sites)
+    for (const auto& crawl : site["crawls"])
+      if (crawl["run"] == slow) entry = crawl;
+  ASSERT_FALSE(entry.is_null()) << sites.dump();
+  EXPECT_TRUE(entry["state"] == "interrupted" || entry["state"] == "stopped") << entry.dump();
+  EXPECT_GT(entry["left"].get<std::int64_t>(), 0) << entry.dump();
+
+  // ZELTO_WALK_KEEP=<folder> keeps the screenshots for a look.
+  if (const char* keep = std::getenv("ZELTO_WALK_KEEP")) {
+    fs::create_directories(keep);
+    for (const auto& file : fs::directory_iterator(walk.out))
+      if (file.path().extension() == ".png")
+        fs::copy_file(file.path(), fs::path(keep) / file.path().filename(),
+                      fs::copy_options::overwrite_existing);
+  }
+  for (const char* screen : kScreens) {
+    std::string picture = read_text(walk.out / (std::string("screenshot-") + screen + ".png"));
+    ASSERT_GT(picture.size(), 8u) << screen;
+    EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::shell
