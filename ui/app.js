@@ -879,12 +879,95 @@ function wireFrame() {
     if (b) b.addEventListener('click', () => newCrawl());
   }
   byId('crawl').addEventListener('change', (ev) => loadCrawl(ev.target.value));
+  for (const [id, [what, capability]] of Object.entries(LATER_PANELS)) {
+    const b = byId(id);
+    if (b) b.addEventListener('click', () => notYetPanel(what, capability));
+  }
+  byId('st-log').addEventListener('click', () => call('showLog'));
+  byId('st-many').addEventListener('click', () => {
+    const lives = App.lives || [];
+    if (lives.length === 1) call('focusLive', lives[0], true);
+    else if (window.ZeltoShell) window.ZeltoShell.go('progress');
+  });
+  wireSwitcher();
+}
+
+// ---- Panels of parts still to come --------------------------------------------------
+
+// The neutral not-yet state in the central panel, with a way to close it.
+function notYetPanel(what, capability) {
+  panel(K.el('div', {class: 'knotyetpanel'}, K.notYetState({what, capability}),
+      K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
+}
+
+const LATER_PANELS = {
+  'b-import': ['Importing a crawl', 'crawl import'],
+  'b-export': ['Exporting a crawl', 'the export module'],
+  'b-publish': ['A shared link', 'encrypted share links'],
+  'b-install': ['Installing a Zelto file', 'share files'],
+  'sw-orgs': ['Portfolios', 'the projects record'],
+  'b-share': ['Sharing the progress', 'follow mode'],
+};
+
+// ---- The property switcher -----------------------------------------------------------
+
+function drawSwitcher() {
+  const tree = byId('tree');
+  if (!tree) return;
+  K.fill(tree, (App.sites || []).map((site) => {
+    const latest = (site.crawls || [])[0];
+    return K.el('button', {type: 'button', class: 'swrow', 'data-host': site.host, disabled: !latest,
+      on: {click: () => {
+        byId('swpop').hidden = true;
+        call('browseAway');
+        loadCrawl(latest.run);
+        if (window.ZeltoShell) window.ZeltoShell.go('overview');
+      }}},
+    window.ZeltoSites ? window.ZeltoSites.favicon(site.host) : '', ' ', K.el('b', {}, site.host), ' ',
+    latest ? K.el('small', {}, K.crawlDate(Object.assign({host: site.host}, latest))) : '');
+  }));
+  if (!(App.sites || []).length) K.fill(tree, K.el('p', {class: 'knone'}, 'No property yet: New Crawl adds one.'));
+}
+
+function wireSwitcher() {
+  const pop = byId('swpop');
+  byId('sw').addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    if (pop.hidden) drawSwitcher();
+    pop.hidden = !pop.hidden;
+  });
+  doc().addEventListener('click', (ev) => {
+    if (!pop.hidden && !pop.contains(ev.target) && !byId('sw').contains(ev.target)) pop.hidden = true;
+  });
+}
+
+// ---- Companion heartbeat ----------------------------------------------------------------
+
+const HEARTBEAT_FIRST_MS = 60000;
+const HEARTBEAT_CHECK_MS = 30000;
+const HEARTBEAT_RUNNING_MS = 120000;
+const HEARTBEAT_IDLE_MS = 900000;
+let heartbeatAt = 0;
+
+function heartbeat() {
+  heartbeatAt = Date.now();
+  window.engine.store('companion', 'send').catch(() => {});
+}
+
+function startHeartbeat() {
+  setTimeout(heartbeat, HEARTBEAT_FIRST_MS);
+  setInterval(() => {
+    const running = (App.lives || []).some((r) => !r.paused);
+    const every = running ? HEARTBEAT_RUNNING_MS : HEARTBEAT_IDLE_MS;
+    if (heartbeatAt && Date.now() - heartbeatAt >= every) heartbeat();
+  }, HEARTBEAT_CHECK_MS);
 }
 
 // ---- Start of the page ------------------------------------------------------------
 
 async function start() {
   wireFrame();
+  startHeartbeat();
   K.set('zelto-section', 'home');
   App.section = 'home';
   redraw();
@@ -906,6 +989,8 @@ Object.assign(window, {
   recheckCrawl,
   panel,
   newCrawl,
+  heartbeat,
+  openImport: () => notYetPanel(...LATER_PANELS['b-import']),
   startRow,
   closeSheet,
   allCrawls,

@@ -190,6 +190,7 @@ async function endLive(record, end) {
   const go = window.ZeltoShell && window.ZeltoShell.go;
   if (go && !App.live && !browsing && run) go('overview');
   call('drawAll');
+  call('heartbeat');
 }
 
 // ---- Launch and resume ---------------------------------------------------------------

@@ -254,3 +254,30 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
     });
   }
 });
+
+test('the property switcher opens a property\'s latest crawl on its Overview', {skip}, async () => {
+  const fx = demo();
+  const {page, problems} = await open(fx);
+  await page.click('#sw');
+  const rows = await page.locator('#tree .swrow').count();
+  assert.equal(rows, fx.answers.sites.length);
+  await page.click('#tree .swrow');
+  await page.waitForFunction(() => document.querySelector('#studio .ov'));
+  const shown = await page.evaluate(() => ({run: window.App.run, section: window.App.section,
+    popup: document.getElementById('swpop').hidden, vt: document.getElementById('vt').textContent}));
+  assert.deepEqual(shown, {run: fx.answers.sites[0].crawls[0].run, section: 'overview', popup: true, vt: 'Overview'});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a part still to come shows the neutral state in the panel', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  await page.evaluate(() => document.getElementById('b-import').click());
+  const shown = await page.evaluate(() => ({hidden: document.getElementById('panel').hidden,
+    text: document.querySelector('#panel .knotyet p').textContent}));
+  assert.deepEqual(shown, {hidden: false, text: 'Importing a crawl comes with crawl import.'});
+  await page.click('#p-cancel');
+  assert.equal(await page.evaluate(() => document.getElementById('panel').hidden), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

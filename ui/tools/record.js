@@ -53,6 +53,8 @@ async function serveDemo(build, dir) {
   const portFile = path.join(dir, 'port');
   const child = spawn(serve, ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1',
     '--port-file', portFile], {stdio: 'ignore'});
+  // The server ends with this script, however it ends.
+  process.on('exit', () => child.kill('SIGTERM'));
   for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(25);
   const port = fs.existsSync(portFile) ? fs.readFileSync(portFile, 'utf8').trim() : '';
   if (!port) {
