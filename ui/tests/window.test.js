@@ -281,3 +281,26 @@ test('a part still to come shows the neutral state in the panel', {skip}, async 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a table redrawn alone keeps answering clicks', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  const orders = await page.evaluate(() => {
+    const host = document.createElement('div');
+    document.body.appendChild(host);
+    host.innerHTML = window.K.table({id: 'alone', cols: [{k: 'n', l: 'N', n: true}],
+      rows: [{n: 1}, {n: 3}, {n: 2}]});
+    window.K.wireTable(host);  // no redraw given: the table redraws itself alone
+    const wrap = host.querySelector('[data-ktable]');
+    const order = () => [...host.querySelectorAll('tbody td')].map((td) => td.textContent).join('');
+    const seen = [order()];
+    for (let i = 0; i < 3; i++) {
+      host.querySelector('[data-ksort="n"]').click();
+      seen.push(order());
+    }
+    return {seen, same: host.querySelector('[data-ktable]') === wrap};
+  });
+  assert.equal(orders.same, true);
+  assert.equal(new Set(orders.seen.slice(1)).size, 2, `each click sorts again: ${orders.seen}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
