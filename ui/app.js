@@ -365,18 +365,102 @@ function gridState() {
   return null;
 }
 
-// The stored crawl's URLs, the technical view's one table so far.
+// ---- The URL and flag tables ----------------------------------------------------------
+
+const URL_FILTERS = [
+  ['all', 'All URLs', () => true],
+  ['html200', 'HTML Pages With Status 200', (p) => Number(p.status) === 200 && /^text\/html/i.test(p.content_type || '')],
+  ['err', 'URLs With 4xx or 5xx', (p) => /^[45]\d\d$/.test(String(p.status))],
+  ['noindex', 'Non-Indexable URLs', (p) => p.indexability !== 'Indexable'],
+  ['flagged', 'URLs With Flags', (p) => p.flags > 0],
+  ['chg', 'Changed URLs', (p) => !!p.chg && p.chg !== 'new'],
+  ['new', 'New URLs', (p) => p.chg === 'new'],
+];
+const FLAG_FILTERS = [
+  ['all', 'All Flags', () => true],
+  ['fix', 'Must Fix', (c) => c.type === 'Fix'],
+  ['rev', 'Review', (c) => c.type === 'Review'],
+];
+
+function matches(text, q) { return !q || String(text || '').toLowerCase().includes(q); }
+
+// The filter choice and the count of the filter bar.
+function filterBar(filters, shown, total, noun) {
+  const select = byId('filter');
+  if (select) {
+    if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
+    K.fill(select, filters.map(([key, label]) => K.el('option', {value: key, selected: key === App.filter}, label)));
+  }
+  const q = byId('q');
+  if (q && q.value !== App.q) q.value = App.q || '';
+  K.fill(byId('count'), shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`);
+}
+
 function urlTable() {
-  const rows = (App.data.pages || []).slice(0, App.limit);
-  const head = K.el('tr', {}, ['URL', 'Status Code', 'Indexability', 'Content Type', 'Title',
-    'Crawl Depth', 'Flags'].map((label) => K.el('th', {}, label)));
-  const body = rows.map((p) => K.el('tr', {class: p.chg ? 'hl' : null},
-      K.el('td', {title: p.url}, K.short(p.url)), K.el('td', {class: 'n'}, p.status == null ? '' : String(p.status)),
-      K.el('td', {title: p.indexability_status || ''}, p.indexability),
-      K.el('td', {}, p.content_type || ''), K.el('td', {}, p.title || ''),
-      K.el('td', {class: 'n'}, p.depth == null ? '' : String(p.depth)),
-      K.el('td', {class: 'n'}, String(p.flags || 0))));
-  return K.el('table', {class: 'ktbl'}, K.el('thead', {}, head), K.el('tbody', {}, body));
+  const pages = App.data.pages || [];
+  const test = (URL_FILTERS.find(([key]) => key === App.filter) || URL_FILTERS[0])[2];
+  const q = String(App.q || '').toLowerCase();
+  const rows = pages.filter((p) => test(p) && (matches(p.url, q) || matches(p.title, q)));
+  filterBar(URL_FILTERS, rows.length, pages.length, 'URL');
+  return K.fromKitMarkup(K.table({
+    id: 'urls',
+    cols: [
+      {k: 'url', l: 'URL', w: 360},
+      {k: 'status', l: 'Status Code', n: true},
+      {k: 'indexability', l: 'Indexability'},
+      {k: 'indexability_status', l: 'Indexability Status'},
+      {k: 'content_type', l: 'Content Type'},
+      {k: 'title', l: 'Title', w: 260},
+      {k: 'depth', l: 'Crawl Depth', n: true},
+      {k: 'flags', l: 'Flags', n: true},
+    ],
+    rows: rows.slice(0, App.limit),
+    count: 'URL',
+  }));
+}
+
+function flagTable() {
+  const checks = App.issues || [];
+  const test = (FLAG_FILTERS.find(([key]) => key === App.filter) || FLAG_FILTERS[0])[2];
+  const q = String(App.q || '').toLowerCase();
+  const rows = checks.filter((c) => c.count > 0 && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
+  filterBar(FLAG_FILTERS, rows.length, checks.filter((c) => c.count > 0).length, 'check');
+  if (!window.checksRan || !window.checksRan(App.data)) {
+    return K.el('div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
+        K.el('p', {}, 'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
+  }
+  return K.fromKitMarkup(K.table({
+    id: 'flags',
+    cols: [
+      {k: 'type', l: 'Type'},
+      {k: 'title', l: 'Check', w: 360},
+      {k: 'check_id', l: 'Check ID'},
+      {k: 'count', l: 'URLs', n: true},
+      {k: 'share', l: 'Share of URLs Checked'},
+      {k: 'judged', l: 'URLs Checked', n: true},
+    ],
+    rows,
+    count: 'check',
+  }));
+}
+
+function wireFilterBar() {
+  const select = byId('filter');
+  const q = byId('q');
+  if (select) select.addEventListener('change', () => {
+    App.filter = select.value;
+    App.limit = ROW_LIMIT;
+    redraw();
+  });
+  let timer = null;
+  if (q) q.addEventListener('input', () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      App.q = q.value;
+      App.limit = ROW_LIMIT;
+      redraw();
+    }, 200);
+  });
 }
 
 function drawGrid() {
@@ -386,7 +470,13 @@ function drawGrid() {
     window.drawLive();
     return;
   }
-  K.fill(grid, gridState() || urlTable());
+  const state = gridState();
+  if (state) {
+    K.fill(grid, state);
+    return;
+  }
+  K.fill(grid, App.section === 'issues' ? flagTable() : urlTable());
+  K.wireTable(grid);
 }
 
 // Redraws through the published entry point, which the navigation wraps.
@@ -890,6 +980,7 @@ function wireFrame() {
     else if (window.ZeltoShell) window.ZeltoShell.go('progress');
   });
   wireSwitcher();
+  wireFilterBar();
 }
 
 // ---- Panels of parts still to come --------------------------------------------------

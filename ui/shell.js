@@ -48,7 +48,7 @@ const SECTIONS = [
 ];
 const GROUPS = {property: 'This Property', tools: 'Tools', quoril: 'Zelto Quoril'};
 // Sections this window draws; the others show the not-yet state.
-const DRAWN = new Set(['home', 'overview', 'urls', 'property']);
+const DRAWN = new Set(['home', 'overview', 'urls', 'issues', 'property']);
 const TITLE_ICONS = {
   Crawls: 'history', 'Stored Crawls': 'history', 'Historical Data': 'history', Competitors: 'competitors',
   Analysis: 'analysis', 'Action Plan': 'plan', Schedules: 'calendar', Schedule: 'calendar',

@@ -304,3 +304,23 @@ test('a table redrawn alone keeps answering clicks', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('an Overview figure opens All URLs with its filter', {skip}, async () => {
+  const fx = demo();
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const errors = data.pages.filter((p) => /^[45]\d\d$/.test(String(p.status))).length;
+  const {page, problems} = await open(fx);
+  await page.evaluate((run) => {
+    window.ZeltoShell.go('overview');
+    return window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  await page.click('#studio [data-figure="errors"]');
+  const shown = await page.evaluate(() => ({section: window.App.section, filter: document.getElementById('filter').value,
+    rows: document.querySelectorAll('#grid tbody tr').length, count: document.getElementById('count').textContent}));
+  assert.deepEqual(shown, {section: 'urls', filter: 'err', rows: errors,
+    count: `${errors} / ${data.pages.length} URLs`});
+  await page.fill('#q', 'no-such-address');
+  await page.waitForFunction(() => document.querySelector('#grid .kempty'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
