@@ -515,6 +515,28 @@ const DONE_TITLES = {
   publish: 'Shared Copy Published for {host}',
 };
 
+// The checks progress of a busy job from its merged "@CHK" state:
+// {left, text, fraction} (fraction null while the bar has nothing to show).
+function checksProgress(chk) {
+  const c = chk || {};
+  const p = Array.isArray(c.p) ? c.p : [0, 0];
+  const left = Math.max(0, (Number(p[1]) || 0) - (Number(p[0]) || 0));
+  const leftText = left === 1 ? 'URL left to check' : 'URLs left to check';
+  let text;
+  if (c.st === 'prep') {
+    const prep = Array.isArray(c.prep) ? c.prep : [0, 0];
+    text = `Preparing the checks: ${K.n(prep[0])} / ${K.n(prep[1])} parts ready`;
+  } else if (c.st === 'site') {
+    text = 'Every URL read: now the site-wide checks';
+  } else if (c.st === 'done') {
+    text = 'Writing the flags';
+  } else {
+    const pct = p[1] ? Math.floor((p[0] / p[1]) * 100) : 0;
+    text = `${K.n(p[0])} / ${K.n(p[1])} URLs checked · ${pct}%`;
+  }
+  return {left, leftText, text, fraction: p[1] ? p[0] / p[1] : null};
+}
+
 function busyBlocks() { return App.busy && App.busyKind !== 'recheck'; }
 function releaseBusy() {
   App.busy = false;
@@ -535,6 +557,7 @@ function jobPanel() {
     step: K.el('p', {class: 'jstep'}),
     time: K.el('p', {class: 'jtime'}),
     last: K.el('p', {class: 'jlast'}),
+    checks: K.el('p', {class: 'jchecks', hidden: true}),
     actions: K.el('div', {class: 'jactions'}),
   };
   K.fill(el, Object.values(parts));
@@ -568,6 +591,18 @@ async function run(kind, title, start) {
     App.log.push(line);
     if (kind !== 'recheck') call('onLine', line, null);
     else call('logAdd', line);
+    if (line.startsWith('@CHK\t') && (kind === 'recheck' || !App.live)) {
+      try {
+        App.jobL = Object.assign(App.jobL || {}, JSON.parse(line.slice(5)));
+        const progress = checksProgress(App.jobL);
+        if (parts) {
+          parts.checks.hidden = false;
+          parts.checks.textContent = `${K.n(progress.left)} ${progress.leftText} · ${progress.text}`;
+        }
+      } catch (e) {
+        // A progress line that is not JSON changes nothing.
+      }
+    }
     const step = /^STEP (\d+)\/(\d+) (.*)$/.exec(line);
     if (step && parts) {
       parts.step.textContent = `Step ${step[1]} of ${step[2]}: ${step[3]}`;
@@ -590,6 +625,7 @@ async function run(kind, title, start) {
   if (parts) {
     parts.time.textContent = '';
     parts.last.textContent = '';
+    parts.checks.hidden = true;
     const done = DONE_TITLES[kind] || 'Import Done';
     parts.title.textContent = end.ok ? done.replace('{host}', host) :
                                        (host ? `Stopped on ${host}` : 'Stopped');
@@ -1088,7 +1124,7 @@ Object.assign(window, {
 });
 // The pure pieces, for the views and the tests.
 window.ZeltoApp = {indexabilityReason, checksList, derive, absorb, startAddress, folders,
-  comparable, isGuess};
+  comparable, isGuess, checksProgress};
 
 if (doc()) {
   if (doc().readyState === 'loading') doc().addEventListener('DOMContentLoaded', start);

@@ -135,6 +135,23 @@ test('a crawl that cannot be read keeps its reason, or the not-yet answer', asyn
   }
 });
 
+test('the checks progress of a busy job', () => {
+  const {win} = page();
+  const cases = [
+    [{st: 'prep', prep: [2, 9], p: [0, 40]}, 40, 'Preparing the checks: 2 / 9 parts ready'],
+    [{st: 'pages', p: [13, 40]}, 27, '13 / 40 URLs checked · 32%'],
+    [{st: 'pages', p: [39, 40]}, 1, '39 / 40 URLs checked · 97%'],
+    [{st: 'site', p: [40, 40]}, 0, 'Every URL read: now the site-wide checks'],
+    [{st: 'done', p: [40, 40]}, 0, 'Writing the flags'],
+    [{}, 0, '0 / 0 URLs checked · 0%'],
+  ];
+  for (const [chk, left, text] of cases) {
+    const got = win.ZeltoApp.checksProgress(chk);
+    assert.deepEqual([got.left, got.text], [left, text], JSON.stringify(chk));
+  }
+  assert.equal(win.ZeltoApp.checksProgress({p: [39, 40]}).leftText, 'URL left to check');
+});
+
 test('crawl rates', () => {
   const {win} = page();
   const cases = [[10, true, 10], [10, false, 3], [0, false, 3], ['', false, 3], [0.05, false, 0.1], [80, true, 50]];
