@@ -324,3 +324,22 @@ test('an Overview figure opens All URLs with its filter', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('crawls an earlier session left running are named as stopped, with Resume', {skip}, async (t) => {
+  const cases = [
+    ['one', [{host: 'www.shop.test', run: 'a'}], 'The crawl of shop.test was stopped. Resume continues it.'],
+    ['two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
+      'The crawls of shop.test, blog.test were stopped. Resume continues them.'],
+  ];
+  for (const [name, stopped, text] of cases) {
+    await t.test(name, async () => {
+      const {page, problems} = await open(demo((f) => {
+        f.answers.store.$of.leftovers = {stopped};
+      }));
+      await page.waitForFunction(() => !document.getElementById('toast').hidden);
+      assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
