@@ -618,6 +618,7 @@ async function run(kind, title, start) {
     end = {ok: false, error: lastLine(e)};
   }
   clearInterval(timer);
+  end = failedResult(end);
   const seconds = Math.round((Date.now() - App.busyAt) / 1000);
   App.lastJob = {kind, ok: !!end.ok, result: end.result, error: end.error, seconds,
     lines: App.log.slice()};
@@ -627,10 +628,18 @@ async function run(kind, title, start) {
     parts.last.textContent = '';
     parts.checks.hidden = true;
     const done = DONE_TITLES[kind] || 'Import Done';
-    parts.title.textContent = end.ok ? done.replace('{host}', host) :
-                                       (host ? `Stopped on ${host}` : 'Stopped');
-    parts.step.textContent = end.ok ? jobDoneText(kind, end.result || {}, seconds) :
-        `Stopped after ${seconds} seconds: ${lastLine(end.error) || 'the Log in the status bar says why'}`;
+    const notYet = end.ok ? null : window.engine.notYet(end.error);
+    if (notYet) {
+      // A job this version does not run yet is no failure: the neutral state.
+      parts.title.textContent = 'Not Available Yet';
+      const what = notYet.what.charAt(0).toUpperCase() + notYet.what.slice(1);
+      parts.step.textContent = `${what} comes with ${notYet.capability}.`;
+    } else {
+      parts.title.textContent = end.ok ? done.replace('{host}', host) :
+                                         (host ? `Stopped on ${host}` : 'Stopped');
+      parts.step.textContent = end.ok ? jobDoneText(kind, end.result || {}, seconds) :
+          `Stopped after ${seconds} seconds: ${lastLine(end.error) || 'the Log in the status bar says why'}`;
+    }
     K.fill(parts.actions, K.el('button', {type: 'button', class: 'btn', on: {click: () => {
       byId('job').hidden = true;
     }}}, 'Close'));
@@ -641,6 +650,15 @@ async function run(kind, title, start) {
     if (App.run === App.busyRun || kind === 'refetch') loadCrawl(App.run);
   }
   redraw();
+  return end;
+}
+
+// A job that ends well but whose result says it failed counts as failed.
+function failedResult(end) {
+  const result = end && end.result;
+  if (end && end.ok && result && result.ok === false) {
+    return {id: end.id, ok: false, result, error: result.error || 'The job failed without a reason.'};
+  }
   return end;
 }
 
@@ -1117,6 +1135,7 @@ Object.assign(window, {
   panel,
   newCrawl,
   heartbeat,
+  failedResult,
   openImport: () => notYetPanel(...LATER_PANELS['b-import']),
   startRow,
   closeSheet,

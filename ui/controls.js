@@ -145,7 +145,8 @@ function addPickerEntry(record) {
   if (App.live === record) picker.value = '';
 }
 
-async function endLive(record, end) {
+async function endLive(record, ended) {
+  const end = call('failedResult', ended) || ended;
   record.ended = true;
   confirmStart(record);
   App.lives = App.lives.filter((r) => r !== record);

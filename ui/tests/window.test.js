@@ -343,3 +343,25 @@ test('crawls an earlier session left running are named as stopped, with Resume',
     });
   }
 });
+
+test('a job the engine does not run yet ends in the neutral state, not as a failure', {skip}, async () => {
+  const fx = demo((f) => {
+    f.jobs.recheck = {lines: ['STEP 1/2 Checks'], early: 0, result: null, ok: false,
+      error: 'Not available yet: running the checks again comes with the recheck job.'};
+    const data = Object.values(f.answers.crawl_data.$of)[0];
+    data.summary = {flags: 0, checks: 0, not_run: 0, not_applicable: 0};
+    data.checks = [];
+  });
+  const {page, problems} = await open(fx);
+  await page.evaluate((run) => {
+    window.ZeltoShell.go('overview');
+    return window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  await page.click('#studio [data-st="recheck"]');
+  await page.waitForFunction(() => document.querySelector('#job .jtitle').textContent === 'Not Available Yet');
+  const shown = await page.evaluate(() => ({step: document.querySelector('#job .jstep').textContent,
+    busy: window.App.busy, kind: window.App.lastJob.kind}));
+  assert.deepEqual(shown, {step: 'Running the checks again comes with the recheck job.', busy: false, kind: 'recheck'});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
