@@ -197,7 +197,8 @@ function derive(data, meta) {
 // ---- Properties --------------------------------------------------------------
 
 function allCrawls() {
-  return (App.sites || []).flatMap((s) => (s.crawls || []).map((c) => Object.assign({host: s.host}, c)));
+  return (App.sites || [])
+      .flatMap((s) => (s.crawls || []).map((c) => Object.assign({host: s.host}, c)));
 }
 
 function crawlMeta(run) {
@@ -218,9 +219,15 @@ function pickerText(c) {
 function fillPicker() {
   const select = byId('crawl');
   if (!select) return;
-  const groups = (App.sites || []).map((site) => K.el('optgroup', {label: site.host},
-      (site.crawls || []).map((c) => K.el('option', {value: c.run, title: c.label || c.run},
-          pickerText(c)))));
+  const groups =
+      (App.sites || [])
+          .map(
+              (site) => K.el(
+                  'optgroup', {label: site.host},
+                  (site.crawls || [])
+                      .map(
+                          (c) => K.el(
+                              'option', {value: c.run, title: c.label || c.run}, pickerText(c)))));
   K.fill(select, groups);
   if (App.run) select.value = App.run;
 }
@@ -250,9 +257,11 @@ async function loadSites() {
 function previousCrawl(meta) {
   const site = (App.sites || []).find((s) => s.host === meta.host);
   if (!site) return null;
-  const before = (site.crawls || []).filter((c) => c.kind === 'crawl' && c.run !== meta.run &&
-      !['running', 'interrupted', 'blocked'].includes(c.state) &&
-      Number(c.started_at) < Number(meta.started_at));
+  const before = (site.crawls || [])
+                     .filter(
+                         (c) => c.kind === 'crawl' && c.run !== meta.run &&
+                             !['running', 'interrupted', 'blocked'].includes(c.state) &&
+                             Number(c.started_at) < Number(meta.started_at));
   before.sort((a, b) => Number(b.started_at) - Number(a.started_at));
   return before[0] || null;
 }
@@ -327,11 +336,15 @@ function gridState() {
     const meta = crawlMeta();
     const who = meta ? `The crawl of ${meta.host} from ${K.crawlDate(meta)}` : 'This crawl';
     const why = App.loadError.why ? `: ${App.loadError.why}` : '';
-    return K.el('div', {class: 'kstate kerr', role: 'alert'},
+    return K.el(
+        'div', {class: 'kstate kerr', role: 'alert'},
         K.el('h3', {}, 'This Crawl Could Not Be Read'),
-        K.el('p', {}, `${who} could not be read from this computer${why}. Try Again reads it ` +
-            'once more; if it still fails, open another crawl in the sidebar.'),
-        K.el('button', {type: 'button', class: 'btn go', on: {click: () => loadCrawl(App.run)}},
+        K.el(
+            'p', {},
+            `${who} could not be read from this computer${why}. Try Again reads it ` +
+                'once more; if it still fails, open another crawl in the sidebar.'),
+        K.el(
+            'button', {type: 'button', class: 'btn go', on: {click: () => loadCrawl(App.run)}},
             'Try Again'));
   }
   if (!App.loaded) return K.el('p', {class: 'empty'}, 'Reading the crawls on this computer…');
@@ -339,28 +352,36 @@ function gridState() {
     return K.notYetState(window.engine.notYet(App.sitesError));
   }
   if (App.sitesError) {
-    return K.el('div', {class: 'kstate kerr', role: 'alert'},
+    return K.el(
+        'div', {class: 'kstate kerr', role: 'alert'},
         K.el('h3', {}, 'The Crawls Could Not Be Read'), K.el('p', {}, App.sitesError));
   }
   if (!App.sites.length) {
-    return K.el('div', {class: 'kstate'}, K.el('h3', {}, 'No Crawls Yet'),
-        K.el('p', {}, 'Crawl a site, or import a crawl from Screaming Frog, Sitebulb or ' +
-            'SiteOne. The crawl and everything in it stay on this computer.'),
-        K.el('button', {type: 'button', class: 'btn go', on: {click: () => newCrawl()}},
+    return K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Crawls Yet'),
+        K.el(
+            'p', {},
+            'Crawl a site, or import a crawl from Screaming Frog, Sitebulb or ' +
+                'SiteOne. The crawl and everything in it stay on this computer.'),
+        K.el(
+            'button', {type: 'button', class: 'btn go', on: {click: () => newCrawl()}},
             'New Crawl…'),
         ' ',
-        K.el('button', {type: 'button', class: 'btn', on: {click: () => call('openImport')}},
+        K.el(
+            'button', {type: 'button', class: 'btn', on: {click: () => call('openImport')}},
             'Import a Crawl…'));
   }
   if (!App.run) {
-    return K.el('div', {class: 'kstate'}, K.el('h3', {}, 'No Crawl Open'),
+    return K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Crawl Open'),
         K.el('p', {}, 'Choose a property in the sidebar to open its latest crawl.'));
   }
   if (!App.data) {
     const meta = crawlMeta();
-    return K.el('p', {class: 'empty'}, meta ?
-        `Reading ${meta.host}, ${K.crawlName(meta)} from this computer…` :
-        'Reading the crawl from this computer…');
+    return K.el(
+        'p', {class: 'empty'},
+        meta ? `Reading ${meta.host}, ${K.crawlName(meta)} from this computer…` :
+               'Reading the crawl from this computer…');
   }
   return null;
 }
@@ -369,7 +390,10 @@ function gridState() {
 
 const URL_FILTERS = [
   ['all', 'All URLs', () => true],
-  ['html200', 'HTML Pages With Status 200', (p) => Number(p.status) === 200 && /^text\/html/i.test(p.content_type || '')],
+  [
+    'html200', 'HTML Pages With Status 200',
+    (p) => Number(p.status) === 200 && /^text\/html/i.test(p.content_type || '')
+  ],
   ['err', 'URLs With 4xx or 5xx', (p) => /^[45]\d\d$/.test(String(p.status))],
   ['noindex', 'Non-Indexable URLs', (p) => p.indexability !== 'Indexable'],
   ['flagged', 'URLs With Flags', (p) => p.flags > 0],
@@ -389,11 +413,16 @@ function filterBar(filters, shown, total, noun) {
   const select = byId('filter');
   if (select) {
     if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
-    K.fill(select, filters.map(([key, label]) => K.el('option', {value: key, selected: key === App.filter}, label)));
+    K.fill(
+        select,
+        filters.map(
+            ([key, label]) => K.el('option', {value: key, selected: key === App.filter}, label)));
   }
   const q = byId('q');
   if (q && q.value !== App.q) q.value = App.q || '';
-  K.fill(byId('count'), shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`);
+  K.fill(
+      byId('count'),
+      shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`);
 }
 
 function urlTable() {
@@ -423,11 +452,15 @@ function flagTable() {
   const checks = App.issues || [];
   const test = (FLAG_FILTERS.find(([key]) => key === App.filter) || FLAG_FILTERS[0])[2];
   const q = String(App.q || '').toLowerCase();
-  const rows = checks.filter((c) => c.count > 0 && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
+  const rows = checks.filter(
+      (c) => c.count > 0 && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
   filterBar(FLAG_FILTERS, rows.length, checks.filter((c) => c.count > 0).length, 'check');
   if (!window.checksRan || !window.checksRan(App.data)) {
-    return K.el('div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
-        K.el('p', {}, 'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
+    return K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
+        K.el(
+            'p', {},
+            'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
   }
   return K.fromKitMarkup(K.table({
     id: 'flags',
@@ -447,20 +480,22 @@ function flagTable() {
 function wireFilterBar() {
   const select = byId('filter');
   const q = byId('q');
-  if (select) select.addEventListener('change', () => {
-    App.filter = select.value;
-    App.limit = ROW_LIMIT;
-    redraw();
-  });
-  let timer = null;
-  if (q) q.addEventListener('input', () => {
-    clearTimeout(timer);
-    timer = setTimeout(() => {
-      App.q = q.value;
+  if (select)
+    select.addEventListener('change', () => {
+      App.filter = select.value;
       App.limit = ROW_LIMIT;
       redraw();
-    }, 200);
-  });
+    });
+  let timer = null;
+  if (q)
+    q.addEventListener('input', () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        App.q = q.value;
+        App.limit = ROW_LIMIT;
+        redraw();
+      }, 200);
+    });
 }
 
 function drawGrid() {
@@ -569,8 +604,15 @@ async function run(kind, title, start) {
   panel(null);
   const meta = crawlMeta() || {};
   const host = meta.host || (App.data && App.data.site) || '';
-  Object.assign(App, {busy: true, busyKind: kind, busyRun: App.run, busyAt: Date.now(),
-    busyTitle: title, jobL: {}, log: []});
+  Object.assign(App, {
+    busy: true,
+    busyKind: kind,
+    busyRun: App.run,
+    busyAt: Date.now(),
+    busyTitle: title,
+    jobL: {},
+    log: []
+  });
   call('setButtons');
   const parts = jobPanel();
   const shownTitle = kind === 'recheck' && host ? `Running the checks on ${host}` : title;
@@ -589,15 +631,18 @@ async function run(kind, title, start) {
   }, 1000);
   const onLine = (line) => {
     App.log.push(line);
-    if (kind !== 'recheck') call('onLine', line, null);
-    else call('logAdd', line);
+    if (kind !== 'recheck')
+      call('onLine', line, null);
+    else
+      call('logAdd', line);
     if (line.startsWith('@CHK\t') && (kind === 'recheck' || !App.live)) {
       try {
         App.jobL = Object.assign(App.jobL || {}, JSON.parse(line.slice(5)));
         const progress = checksProgress(App.jobL);
         if (parts) {
           parts.checks.hidden = false;
-          parts.checks.textContent = `${K.n(progress.left)} ${progress.leftText} · ${progress.text}`;
+          parts.checks.textContent =
+              `${K.n(progress.left)} ${progress.leftText} · ${progress.text}`;
         }
       } catch (e) {
         // A progress line that is not JSON changes nothing.
@@ -620,8 +665,8 @@ async function run(kind, title, start) {
   clearInterval(timer);
   end = failedResult(end);
   const seconds = Math.round((Date.now() - App.busyAt) / 1000);
-  App.lastJob = {kind, ok: !!end.ok, result: end.result, error: end.error, seconds,
-    lines: App.log.slice()};
+  App.lastJob =
+      {kind, ok: !!end.ok, result: end.result, error: end.error, seconds, lines: App.log.slice()};
   releaseBusy();
   if (parts) {
     parts.time.textContent = '';
@@ -635,14 +680,26 @@ async function run(kind, title, start) {
       const what = notYet.what.charAt(0).toUpperCase() + notYet.what.slice(1);
       parts.step.textContent = `${what} comes with ${notYet.capability}.`;
     } else {
-      parts.title.textContent = end.ok ? done.replace('{host}', host) :
-                                         (host ? `Stopped on ${host}` : 'Stopped');
-      parts.step.textContent = end.ok ? jobDoneText(kind, end.result || {}, seconds) :
-          `Stopped after ${seconds} seconds: ${lastLine(end.error) || 'the Log in the status bar says why'}`;
+      parts.title.textContent =
+          end.ok ? done.replace('{host}', host) : (host ? `Stopped on ${host}` : 'Stopped');
+      parts.step.textContent = end.ok ?
+          jobDoneText(kind, end.result || {}, seconds) :
+          `Stopped after ${seconds} seconds: ${
+              lastLine(end.error) || 'the Log in the status bar says why'}`;
     }
-    K.fill(parts.actions, K.el('button', {type: 'button', class: 'btn', on: {click: () => {
-      byId('job').hidden = true;
-    }}}, 'Close'));
+    K.fill(
+        parts.actions,
+        K.el(
+            'button', {
+              type: 'button',
+              class: 'btn',
+              on: {
+                click: () => {
+                  byId('job').hidden = true;
+                }
+              }
+            },
+            'Close'));
   }
   if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
     if (kind === 'refetch') App.pageCache = {};
@@ -657,7 +714,12 @@ async function run(kind, title, start) {
 function failedResult(end) {
   const result = end && end.result;
   if (end && end.ok && result && result.ok === false) {
-    return {id: end.id, ok: false, result, error: result.error || 'The job failed without a reason.'};
+    return {
+      id: end.id,
+      ok: false,
+      result,
+      error: result.error || 'The job failed without a reason.'
+    };
   }
   return end;
 }
@@ -688,7 +750,8 @@ function recheckCrawl(which) {
   }
   const go = window.ZeltoShell && window.ZeltoShell.go;
   if (go) go('overview');
-  return run('recheck', 'Running the checks on this crawl',
+  return run(
+      'recheck', 'Running the checks on this crawl',
       (onLine) => window.engine.recheck(target, onLine));
 }
 
@@ -723,7 +786,8 @@ function refetch(which, urls) {
   const n = urls ? urls.length : refetchCount(which);
   const title = n === 1 ? `Re-fetching 1 URL of ${meta.host}` :
                           `Re-fetching ${K.n(n)} ${which} URLs of ${meta.host}`;
-  return run('refetch', title, (onLine) => window.engine.refetch(App.run, which, urls || [], onLine));
+  return run(
+      'refetch', title, (onLine) => window.engine.refetch(App.run, which, urls || [], onLine));
 }
 
 async function deleteCrawl() {
@@ -764,30 +828,43 @@ function actionItems() {
   }
   if (K.resumable(meta)) {
     const left = Number(meta.left) || 0;
-    items.push([K.pastLimit(meta) ? 'Continue Past the Limit…' : 'Resume This Crawl',
-      whileCrawling || (left ? `${count(left, 'URL')} left in its queue, then the checks run again` :
-                               K.resumeSay(meta).replace(/^\S+\s/, '')),
-      () => call('resumeCrawl', meta.run, {focus: true}), crawling]);
+    items.push([
+      K.pastLimit(meta) ? 'Continue Past the Limit…' : 'Resume This Crawl',
+      whileCrawling ||
+          (left ? `${count(left, 'URL')} left in its queue, then the checks run again` :
+                  K.resumeSay(meta).replace(/^\S+\s/, '')),
+      () => call('resumeCrawl', meta.run, {focus: true}), crawling
+    ]);
   }
   const host = siteKey(meta.start || meta.host);
-  items.push([`Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',
-    () => newCrawl(meta.start || `https://${meta.host}/`), false]);
+  items.push([
+    `Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',
+    () => newCrawl(meta.start || `https://${meta.host}/`), false
+  ]);
   const siteCrawls = !!call('liveOf', meta.host);
-  items.push(['Run the Checks Again', 'On the URLs this crawl fetched: nothing is fetched again',
-    () => recheckCrawl(meta.run), App.busy || siteCrawls]);
+  items.push([
+    'Run the Checks Again', 'On the URLs this crawl fetched: nothing is fetched again',
+    () => recheckCrawl(meta.run), App.busy || siteCrawls
+  ]);
   for (const [which, label, some, none] of [
-    ['failed', 'Re-Fetch Failed URLs', 'No response: timeouts, DNS and connection errors',
-      'No failed URLs in this crawl'],
-    ['5xx', 'Re-Fetch 5xx URLs', 'Server errors', 'No 5xx URLs in this crawl'],
-    ['4xx', 'Re-Fetch 4xx URLs', 'Client errors (404, 410…)', 'No 4xx URLs in this crawl'],
+           [
+             'failed', 'Re-Fetch Failed URLs', 'No response: timeouts, DNS and connection errors',
+             'No failed URLs in this crawl'
+           ],
+           ['5xx', 'Re-Fetch 5xx URLs', 'Server errors', 'No 5xx URLs in this crawl'],
+           ['4xx', 'Re-Fetch 4xx URLs', 'Client errors (404, 410…)', 'No 4xx URLs in this crawl'],
   ]) {
     const n = refetchCount(which);
-    items.push([`${label} (${K.n(n)})`, whileCrawling || (n ? some : none), () => refetch(which),
-      crawling || !n || App.busy]);
+    items.push([
+      `${label} (${K.n(n)})`, whileCrawling || (n ? some : none), () => refetch(which),
+      crawling || !n || App.busy
+    ]);
   }
   items.push(['note', 'Re-fetched URLs are updated in this crawl, then all checks run again.']);
-  items.push(['Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back restores it',
-    deleteCrawl, crawling, true]);
+  items.push([
+    'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back restores it', deleteCrawl,
+    crawling, true
+  ]);
   return items;
 }
 
@@ -796,11 +873,20 @@ function drawActionsMenu() {
   if (!menu) return;
   K.fill(menu, actionItems().map(([label, line, action, disabled, danger]) => {
     if (label === 'note') return K.el('p', {class: 'knone'}, line);
-    return K.el('button', {type: 'button', role: 'menuitem', class: danger ? 'bad' : null,
-      disabled: !!disabled, on: {click: () => {
-        menu.hidden = true;
-        action();
-      }}}, K.el('span', {}, label), K.el('small', {}, line));
+    return K.el(
+        'button', {
+          type: 'button',
+          role: 'menuitem',
+          class: danger ? 'bad' : null,
+          disabled: !!disabled,
+          on: {
+            click: () => {
+              menu.hidden = true;
+              action();
+            }
+          }
+        },
+        K.el('span', {}, label), K.el('small', {}, line));
   }));
 }
 
@@ -872,7 +958,9 @@ function variantLine(answer, chosen) {
   let text = status === 200 ? '200' : status ? String(status) : 'no answer';
   if (status >= 300 && status < 400 && v.location) text += ` to ${v.location}`;
   const title = v.error || (v.location ? `redirects to ${v.location}` : `answers ${status}`);
-  K.fill(said, K.el('span', {class: tone, title}, text + (v.ms != null ? `, ${Math.round(v.ms)} ms` : '')));
+  K.fill(
+      said,
+      K.el('span', {class: tone, title}, text + (v.ms != null ? `, ${Math.round(v.ms)} ms` : '')));
 }
 
 async function askVariants(force) {
@@ -907,8 +995,10 @@ function onAddressInput(now) {
   if (parts.sub !== null && byId('u-sub').value !== 'other') byId('u-sub').value = parts.sub;
   if (parts.rest !== input.value) input.value = parts.rest;
   clearTimeout(variantsTimer);
-  if (now) askVariants(false);
-  else variantsTimer = setTimeout(() => askVariants(false), VARIANTS_WAIT_MS);
+  if (now)
+    askVariants(false);
+  else
+    variantsTimer = setTimeout(() => askVariants(false), VARIANTS_WAIT_MS);
 }
 
 function scopeKind() {
@@ -971,14 +1061,17 @@ function newCrawl(address) {
     return;
   }
   const wizard = window.ZeltoWizard;
-  if (wizard && typeof wizard.open === 'function') wizard.open(address);
-  else openSheet(address);
+  if (wizard && typeof wizard.open === 'function')
+    wizard.open(address);
+  else
+    openSheet(address);
 }
 
 function wireStartRow() {
   const scope = byId('scope');
-  K.fill(scope, SAMPLE_CHOICES.map((n) => K.el('option', {value: String(n)},
-      `${n} of each page group`)));
+  K.fill(
+      scope,
+      SAMPLE_CHOICES.map((n) => K.el('option', {value: String(n)}, `${n} of each page group`)));
   scope.value = '5';
   byId('url').addEventListener('input', () => onAddressInput(false));
   byId('url').addEventListener('change', () => onAddressInput(true));
@@ -1030,8 +1123,10 @@ function wireFrame() {
   byId('st-log').addEventListener('click', () => call('showLog'));
   byId('st-many').addEventListener('click', () => {
     const lives = App.lives || [];
-    if (lives.length === 1) call('focusLive', lives[0], true);
-    else if (window.ZeltoShell) window.ZeltoShell.go('progress');
+    if (lives.length === 1)
+      call('focusLive', lives[0], true);
+    else if (window.ZeltoShell)
+      window.ZeltoShell.go('progress');
   });
   wireSwitcher();
   wireFilterBar();
@@ -1041,7 +1136,8 @@ function wireFrame() {
 
 // The neutral not-yet state in the central panel, with a way to close it.
 function notYetPanel(what, capability) {
-  panel(K.el('div', {class: 'knotyetpanel'}, K.notYetState({what, capability}),
+  panel(K.el(
+      'div', {class: 'knotyetpanel'}, K.notYetState({what, capability}),
       K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
 }
 
@@ -1061,17 +1157,27 @@ function drawSwitcher() {
   if (!tree) return;
   K.fill(tree, (App.sites || []).map((site) => {
     const latest = (site.crawls || [])[0];
-    return K.el('button', {type: 'button', class: 'swrow', 'data-host': site.host, disabled: !latest,
-      on: {click: () => {
-        byId('swpop').hidden = true;
-        call('browseAway');
-        loadCrawl(latest.run);
-        if (window.ZeltoShell) window.ZeltoShell.go('overview');
-      }}},
-    window.ZeltoSites ? window.ZeltoSites.favicon(site.host) : '', ' ', K.el('b', {}, site.host), ' ',
-    latest ? K.el('small', {}, K.crawlDate(Object.assign({host: site.host}, latest))) : '');
+    return K.el(
+        'button', {
+          type: 'button',
+          class: 'swrow',
+          'data-host': site.host,
+          disabled: !latest,
+          on: {
+            click: () => {
+              byId('swpop').hidden = true;
+              call('browseAway');
+              loadCrawl(latest.run);
+              if (window.ZeltoShell) window.ZeltoShell.go('overview');
+            }
+          }
+        },
+        window.ZeltoSites ? window.ZeltoSites.favicon(site.host) : '', ' ',
+        K.el('b', {}, site.host), ' ',
+        latest ? K.el('small', {}, K.crawlDate(Object.assign({host: site.host}, latest))) : '');
   }));
-  if (!(App.sites || []).length) K.fill(tree, K.el('p', {class: 'knone'}, 'No property yet: New Crawl adds one.'));
+  if (!(App.sites || []).length)
+    K.fill(tree, K.el('p', {class: 'knone'}, 'No property yet: New Crawl adds one.'));
 }
 
 function wireSwitcher() {
@@ -1082,7 +1188,8 @@ function wireSwitcher() {
     pop.hidden = !pop.hidden;
   });
   doc().addEventListener('click', (ev) => {
-    if (!pop.hidden && !pop.contains(ev.target) && !byId('sw').contains(ev.target)) pop.hidden = true;
+    if (!pop.hidden && !pop.contains(ev.target) && !byId('sw').contains(ev.target))
+      pop.hidden = true;
   });
 }
 
@@ -1142,11 +1249,22 @@ Object.assign(window, {
   allCrawls,
 });
 // The pure pieces, for the views and the tests.
-window.ZeltoApp = {indexabilityReason, checksList, derive, absorb, startAddress, folders,
-  comparable, isGuess, checksProgress};
+window.ZeltoApp = {
+  indexabilityReason,
+  checksList,
+  derive,
+  absorb,
+  startAddress,
+  folders,
+  comparable,
+  isGuess,
+  checksProgress
+};
 
 if (doc()) {
-  if (doc().readyState === 'loading') doc().addEventListener('DOMContentLoaded', start);
-  else setTimeout(start, 0);
+  if (doc().readyState === 'loading')
+    doc().addEventListener('DOMContentLoaded', start);
+  else
+    setTimeout(start, 0);
 }
 })();

@@ -17,7 +17,8 @@ const RATE_DEFAULT = 3;
 const RATE_MIN = 0.1;
 const RATE_MAX = 3;
 const RATE_MAX_OWN = 50;
-const ADDRESS = /^https?:\/\/(localhost|\[[0-9a-f:.]+\]|\d{1,3}(\.\d{1,3}){3}|[a-z0-9_-]+(\.[a-z0-9_-]+)*\.[a-z0-9-]{2,})(:\d+)?\//i;
+const ADDRESS =
+    /^https?:\/\/(localhost|\[[0-9a-f:.]+\]|\d{1,3}(\.\d{1,3}){3}|[a-z0-9_-]+(\.[a-z0-9_-]+)*\.[a-z0-9-]{2,})(:\d+)?\//i;
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
@@ -51,7 +52,8 @@ function savedCrawls() {
 }
 function pruneSaved() {
   const keep = new Set(savedCrawls().map((c) => c.run));
-  for (const r of App.lives) if (r.run) keep.add(r.run);
+  for (const r of App.lives)
+    if (r.run) keep.add(r.run);
   K.set(SAVED_KEY, savedRuns().filter((r) => keep.has(r)));
 }
 
@@ -71,14 +73,47 @@ function liveOf(address) {
 // ---- Live records -----------------------------------------------------------------
 
 function newRecord(fields) {
-  return Object.assign({
-    rows: [], log: [], fetched: 0, queued: 1, found: 1, t0: Date.now(), paused: false,
-    pausedMs: 0, pauseStart: 0, phase: 'Crawling', phaseAt: Date.now(), max: 0, sample: 0,
-    sections: [], stopping: false, stops: 0, asked: RATE_DEFAULT, list: false, render: false,
-    kind: 'crawl', agent: 'ZeltoBot', ticks: [], diffs: [], rates: [], notes: [], chk: null,
-    rps: 0, kq: {}, job: null, ready: false, ended: false, later: false, movedOn: false,
-    resSkipped: false, lineAt: 0, urlAt: 0, lastSaid: '',
-  }, fields);
+  return Object.assign(
+      {
+        rows: [],
+        log: [],
+        fetched: 0,
+        queued: 1,
+        found: 1,
+        t0: Date.now(),
+        paused: false,
+        pausedMs: 0,
+        pauseStart: 0,
+        phase: 'Crawling',
+        phaseAt: Date.now(),
+        max: 0,
+        sample: 0,
+        sections: [],
+        stopping: false,
+        stops: 0,
+        asked: RATE_DEFAULT,
+        list: false,
+        render: false,
+        kind: 'crawl',
+        agent: 'ZeltoBot',
+        ticks: [],
+        diffs: [],
+        rates: [],
+        notes: [],
+        chk: null,
+        rps: 0,
+        kq: {},
+        job: null,
+        ready: false,
+        ended: false,
+        later: false,
+        movedOn: false,
+        resSkipped: false,
+        lineAt: 0,
+        urlAt: 0,
+        lastSaid: '',
+      },
+      fields);
 }
 
 function confirmStart(record) {
@@ -140,7 +175,8 @@ function startLive(record, focus, starter) {
 function addPickerEntry(record) {
   const picker = byId('crawl');
   if (!picker) return;
-  const option = K.el('option', {value: '', 'data-live': '1'}, `Crawling now: ${call('liveName', record)}`);
+  const option =
+      K.el('option', {value: '', 'data-live': '1'}, `Crawling now: ${call('liveName', record)}`);
   picker.insertBefore(option, picker.firstChild);
   if (App.live === record) picker.value = '';
 }
@@ -155,15 +191,27 @@ async function endLive(record, ended) {
   const run = record.run || (end.result && end.result.run) || null;
   const seconds = Math.round((Date.now() - record.t0) / 1000);
   const host = call('liveName', record);
-  App.lastJob = {kind: record.kind, ok: !!end.ok, result: end.result, error: end.error, seconds,
-    lines: record.log.slice(), live_rows: record.rows.length, run, host};
+  App.lastJob = {
+    kind: record.kind,
+    ok: !!end.ok,
+    result: end.result,
+    error: end.error,
+    seconds,
+    lines: record.log.slice(),
+    live_rows: record.rows.length,
+    run,
+    host
+  };
   if (!end.ok) {
     call('drawAll');
     if (!App.live) byId('st-mode').textContent = 'Stopped';
-    call('showEnd', {tone: 'bad', title: `The crawl of ${host || 'this site'} stopped`,
+    call('showEnd', {
+      tone: 'bad',
+      title: `The crawl of ${host || 'this site'} stopped`,
       text: lastLine(end.error) || 'The Log says what the crawler wrote last.',
       action: {label: `Re-Crawl ${host}…`, fn: () => call('newCrawl', record.url)},
-      problem: {run}});
+      problem: {run}
+    });
     return;
   }
   await call('loadSites');
@@ -171,17 +219,26 @@ async function endLive(record, ended) {
   const browsing = App.browse;
   if (meta && meta.state === 'blocked') {
     if (!App.live && !browsing) await call('loadCrawl', run);
-    call('showEnd', {tone: 'bad', title: `${meta.host} blocked the crawl` +
-        (meta.blocked_status ? ` (status code ${meta.blocked_status})` : ''),
-      text: 'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',
-      action: {label: 'Open that crawl', fn: () => call('loadCrawl', run)}});
+    call('showEnd', {
+      tone: 'bad',
+      title: `${meta.host} blocked the crawl` +
+          (meta.blocked_status ? ` (status code ${meta.blocked_status})` : ''),
+      text:
+          'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',
+      action: {label: 'Open that crawl', fn: () => call('loadCrawl', run)}
+    });
   } else if (record.later) {
     keepSaved(run);
     if (!browsing && run) await call('loadCrawl', run);
-    call('showEnd', {tone: 'ok', log: false, title: `${host} is paused`,
-      text: `Everything fetched is saved: ${K.count(record.fetched, 'URL')}. You can quit Zelto or ` +
+    call('showEnd', {
+      tone: 'ok',
+      log: false,
+      title: `${host} is paused`,
+      text:
+          `Everything fetched is saved: ${K.count(record.fetched, 'URL')}. You can quit Zelto or ` +
           'install an update. Resume continues where it stopped, then runs the checks.',
-      action: {label: 'Resume', fn: () => resumeCrawl(run, {focus: true})}});
+      action: {label: 'Resume', fn: () => resumeCrawl(run, {focus: true})}
+    });
   } else {
     const prefix = App.lives.length ? `${host}: ` : '';
     const action = browsing && run ? {label: 'Open', fn: () => call('loadCrawl', run)} : null;
@@ -212,7 +269,8 @@ function launchCrawl(options) {
     return null;
   }
   if (liveOf(o.url)) {
-    K.toast(`${window.siteKey(o.url)} is crawling now: Zelto never crawls one site twice at once.`,
+    K.toast(
+        `${window.siteKey(o.url)} is crawling now: Zelto never crawls one site twice at once.`,
         7000, {label: 'In Progress', fn: () => focusLive(liveOf(o.url), true)});
     return null;
   }
@@ -226,12 +284,24 @@ function launchCrawl(options) {
     render: o.render || 'off',
     scope: o.scope || {},
   };
-  K.set(`zelto-crawlopts:${window.siteKey(o.url)}`,
-      {max: request.max, sample: request.sample || 0, sections: request.sections, rps: request.rps});
-  const record = newRecord({url: request.url, kind: 'crawl', asked: request.rps, max: request.max,
-    sample: request.sample || 0, sections: request.sections, list: !!o.onlyList,
-    render: request.render !== 'off'});
-  return startLive(record, options && options.focus !== false,
+  K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
+    max: request.max,
+    sample: request.sample || 0,
+    sections: request.sections,
+    rps: request.rps
+  });
+  const record = newRecord({
+    url: request.url,
+    kind: 'crawl',
+    asked: request.rps,
+    max: request.max,
+    sample: request.sample || 0,
+    sections: request.sections,
+    list: !!o.onlyList,
+    render: request.render !== 'off'
+  });
+  return startLive(
+      record, options && options.focus !== false,
       (onLine, onId) => window.engine.crawl(request, onLine, onId));
 }
 
@@ -252,10 +322,19 @@ function resumeCrawl(run, options) {
     return true;
   }
   const stored = K.getJson(`zelto-crawlopts:${window.siteKey(url)}`, {}) || {};
-  const record = newRecord({url, kind: 'resume', run, resumed: run, fetched: Number(meta.urls) || 0,
-    found: Math.max(1, Number(meta.urls) || 0), asked: Number(o.rps || stored.rps) || RATE_DEFAULT,
-    max: Number(stored.max) || 0, sample: Number(stored.sample) || 0, sections: stored.sections || [],
-    agent: o.agent || meta.agent || 'ZeltoBot'});
+  const record = newRecord({
+    url,
+    kind: 'resume',
+    run,
+    resumed: run,
+    fetched: Number(meta.urls) || 0,
+    found: Math.max(1, Number(meta.urls) || 0),
+    asked: Number(o.rps || stored.rps) || RATE_DEFAULT,
+    max: Number(stored.max) || 0,
+    sample: Number(stored.sample) || 0,
+    sections: stored.sections || [],
+    agent: o.agent || meta.agent || 'ZeltoBot'
+  });
   const extra = [];
   if (o.rps) extra.push('--rps', String(o.rps));
   if (o.agent) extra.push('--agent', o.agent);
@@ -335,7 +414,8 @@ function waitForEnd(record) {
 
 async function stopAndDelete(record) {
   const ok = await window.engine.confirm(
-      'Stop this crawl and move it to the Trash? Put Back in the Trash restores it.', 'Stop and delete');
+      'Stop this crawl and move it to the Trash? Put Back in the Trash restores it.',
+      'Stop and delete');
   if (!ok) return;
   if (!record.run) {
     K.toast('This crawl has not started writing yet: Stop it, then delete it from its row.', 7000);
@@ -346,8 +426,10 @@ async function stopAndDelete(record) {
   await waitForEnd(record);
   try {
     const answer = await window.engine.store('crawldelete', 'delete', record.run);
-    if (answer && answer.ok === true) K.toast('The crawl is in the Trash.', 5000);
-    else K.toast((answer && answer.error) || 'The crawl could not be moved to the Trash.', 6000);
+    if (answer && answer.ok === true)
+      K.toast('The crawl is in the Trash.', 5000);
+    else
+      K.toast((answer && answer.error) || 'The crawl could not be moved to the Trash.', 6000);
   } catch (e) {
     const notYet = window.engine.notYet(e);
     K.toast(notYet ? notYet.text : lastLine(e), 6000, null, 'bad');
@@ -369,13 +451,26 @@ function modal(title, body, buttons, onCancel) {
     close();
     if (onCancel) onCancel();
   });
-  K.append(dialog, [K.el('h2', {}, title), K.el('div', {class: 'kmodal-b'}, body),
-    K.el('div', {class: 'kmodal-f'}, buttons.map((b) => K.el('button', {type: 'button',
-      class: ['btn', b.primary ? 'go' : '', b.bad ? 'stop' : ''], disabled: !!b.disabled,
-      'data-choice': b.key || null, on: {click: () => {
-        if (!b.keepOpen) close();
-        b.fn();
-      }}}, b.label)))]);
+  K.append(dialog, [
+    K.el('h2', {}, title), K.el('div', {class: 'kmodal-b'}, body),
+    K.el(
+        'div', {class: 'kmodal-f'},
+        buttons.map(
+            (b) => K
+                       .el('button', {
+                         type: 'button',
+                         class: ['btn', b.primary ? 'go' : '', b.bad ? 'stop' : ''],
+                         disabled: !!b.disabled,
+                         'data-choice': b.key || null,
+                         on: {
+                           click: () => {
+                             if (!b.keepOpen) close();
+                             b.fn();
+                           }
+                         }
+                       },
+                           b.label)))
+  ]);
   doc().body.appendChild(dialog);
   dialog.showModal();
   return {dialog, close};
@@ -386,39 +481,78 @@ function stopChoices(r) {
   const windows = window.ZeltoOS === 'windows';
   const choices = [];
   const phase = window.phaseSay ? window.phaseSay(r) : r.phase;
-  if (!windows && crawling && !r.files && !r.sample && !(r.sections || []).length && !r.list && !r.movedOn) {
-    choices.push({key: 'sitemaps', label: 'Move on to the XML Sitemaps', text: 'Stop following links. The XML ' +
-        'Sitemaps are read and the URLs they list that no link reached are fetched, then the other ' +
-        'steps and the checks run. The URLs left in the queue stay for Resume.',
-      fn: () => moveOn(r, 'movedOn', 'Moving on: links are no longer followed. Reading the XML Sitemaps next.', 6000)});
+  if (!windows && crawling && !r.files && !r.sample && !(r.sections || []).length && !r.list &&
+      !r.movedOn) {
+    choices.push({
+      key: 'sitemaps',
+      label: 'Move on to the XML Sitemaps',
+      text: 'Stop following links. The XML ' +
+          'Sitemaps are read and the URLs they list that no link reached are fetched, then the other ' +
+          'steps and the checks run. The URLs left in the queue stay for Resume.',
+      fn: () => moveOn(
+          r, 'movedOn', 'Moving on: links are no longer followed. Reading the XML Sitemaps next.',
+          6000)
+    });
   }
   if (!windows && crawling && r.files && !r.resSkipped) {
-    choices.push({key: 'resources', label: 'Skip the remaining resources', text: 'Every page is fetched. The ' +
-        'images, CSS, JavaScript and PDFs still queued are not fetched; the other steps and the checks run as planned.',
-      fn: () => moveOn(r, 'resSkipped', 'Skipping the remaining resources. The next steps start now.', 6000)});
+    choices.push({
+      key: 'resources',
+      label: 'Skip the remaining resources',
+      text: 'Every page is fetched. The ' +
+          'images, CSS, JavaScript and PDFs still queued are not fetched; the other steps and the checks run as planned.',
+      fn: () => moveOn(
+          r, 'resSkipped', 'Skipping the remaining resources. The next steps start now.', 6000)
+    });
   }
   if (!windows && r.phase === 'Rendering') {
-    choices.push({key: 'skip', label: `Skip ${phase}`, text: 'This step ends now; the next steps and the checks run as planned.',
-      fn: () => moveOn(r, null, `Skipping ${phase}. The next step starts now.`, 5000)});
+    choices.push({
+      key: 'skip',
+      label: `Skip ${phase}`,
+      text: 'This step ends now; the next steps and the checks run as planned.',
+      fn: () => moveOn(r, null, `Skipping ${phase}. The next step starts now.`, 5000)
+    });
   }
   if (!windows) {
-    choices.push({key: 'later', label: 'Pause and resume later', text: 'No more requests and no checks now. ' +
-        'Everything fetched is saved, so you can quit Zelto or install an update; Resume continues where ' +
-        'it stopped, then runs the checks.',
+    choices.push({
+      key: 'later',
+      label: 'Pause and resume later',
+      text: 'No more requests and no checks now. ' +
+          'Everything fetched is saved, so you can quit Zelto or install an update; Resume continues where ' +
+          'it stopped, then runs the checks.',
       fn: async () => {
         if (await pauseForLater(r)) {
-          K.toast('Pausing: Zelto saves what was fetched. Resume continues it, then runs the checks.', 7000);
+          K.toast(
+              'Pausing: Zelto saves what was fetched. Resume continues it, then runs the checks.',
+              7000);
         }
-      }});
+      }
+    });
   }
-  choices.push(crawling ?
-      {key: 'stop', label: 'Stop and run the checks', text: `No more requests. The checks run on the ${
-        K.count(r.fetched, 'URL')} fetched; the steps after the crawl are left out. Resume can fetch the rest later.`,
-        fn: () => stopNow(r)} :
-      {key: 'stop', label: 'Stop and keep what was done', text: 'This step ends and the steps left are not run; ' +
-        'the checks run on what is stored.', fn: () => stopNow(r)});
-  choices.push({key: 'delete', label: 'Stop and delete this crawl', bad: true, text: 'Everything ends and the ' +
-      'crawl goes to the Trash, where Put Back restores it.', fn: () => stopAndDelete(r)});
+  choices.push(
+      crawling ? {
+        key: 'stop',
+        label: 'Stop and run the checks',
+        text: `No more requests. The checks run on the ${
+            K.count(
+                r.fetched,
+                'URL')} fetched; the steps after the crawl are left out. Resume can fetch the rest later.`,
+        fn: () => stopNow(r)
+      } :
+                 {
+                   key: 'stop',
+                   label: 'Stop and keep what was done',
+                   text: 'This step ends and the steps left are not run; ' +
+                       'the checks run on what is stored.',
+                   fn: () => stopNow(r)
+                 });
+  choices.push({
+    key: 'delete',
+    label: 'Stop and delete this crawl',
+    bad: true,
+    text: 'Everything ends and the ' +
+        'crawl goes to the Trash, where Put Back restores it.',
+    fn: () => stopAndDelete(r)
+  });
   return choices;
 }
 
@@ -430,15 +564,25 @@ function askStop(record) {
     return null;
   }
   const crawling = r.phase === 'Crawling';
-  const title = crawling ? `Stop crawling ${call('liveName', r)}?` :
-                           `Stop ${String(window.phaseSay ? window.phaseSay(r) : r.phase).toLowerCase()}?`;
+  const title = crawling ?
+      `Stop crawling ${call('liveName', r)}?` :
+      `Stop ${String(window.phaseSay ? window.phaseSay(r) : r.phase).toLowerCase()}?`;
   const choices = stopChoices(r);
   let box = null;
-  const body = choices.map((c) => K.el('button', {type: 'button', class: ['kchoice', c.bad ? 'bad' : ''],
-    'data-choice': c.key, on: {click: () => {
-      box.close();
-      c.fn();
-    }}}, K.el('b', {}, tr(c.label)), K.el('span', {}, tr(c.text))));
+  const body = choices.map(
+      (c) => K.el(
+          'button', {
+            type: 'button',
+            class: ['kchoice', c.bad ? 'bad' : ''],
+            'data-choice': c.key,
+            on: {
+              click: () => {
+                box.close();
+                c.fn();
+              }
+            }
+          },
+          K.el('b', {}, tr(c.label)), K.el('span', {}, tr(c.text))));
   box = modal(tr(title), body, [{label: crawling ? 'Keep crawling' : 'Keep going', fn: () => {}}]);
   return box;
 }
@@ -462,7 +606,8 @@ async function pauseForLater(record) {
 }
 
 function pausable() {
-  return App.lives.filter((r) => !r.ended && !r.later && r.kind !== 'import' && r.kind !== 'publish');
+  return App.lives.filter(
+      (r) => !r.ended && !r.later && r.kind !== 'import' && r.kind !== 'publish');
 }
 
 function saveAllForLater() {
@@ -472,8 +617,10 @@ function saveAllForLater() {
     return 0;
   }
   list.forEach(pauseForLater);
-  K.toast(`${K.count(list.length, 'crawl')} pausing: Zelto saves what each fetched. Resume Saved ` +
-      'Crawls continues them.', 8000);
+  K.toast(
+      `${K.count(list.length, 'crawl')} pausing: Zelto saves what each fetched. Resume Saved ` +
+          'Crawls continues them.',
+      8000);
   return list.length;
 }
 
@@ -485,7 +632,8 @@ function resumeSaved() {
     return 0;
   }
   list.forEach((c) => resumeCrawl(c.run, {focus: false}));
-  K.toast(`${K.count(list.length, 'saved crawl')} resumed or queued: In Progress shows them.`, 8000);
+  K.toast(
+      `${K.count(list.length, 'saved crawl')} resumed or queued: In Progress shows them.`, 8000);
   return list.length;
 }
 
@@ -494,10 +642,14 @@ function offerSaved() {
   const list = savedCrawls();
   if (!list.length || App.live) return;
   const hosts = list.map((c) => window.siteKey(c.host)).join(', ');
-  call('showEnd', {tone: 'ok', log: false, title: `${K.count(list.length, 'crawl')} saved for later`,
+  call('showEnd', {
+    tone: 'ok',
+    log: false,
+    title: `${K.count(list.length, 'crawl')} saved for later`,
     text: `Paused for later or saved when Zelto quit: ${hosts}. Resume continues each where it ` +
         'stopped, then runs its checks.',
-    action: {label: 'Resume Saved Crawls', fn: resumeSaved}});
+    action: {label: 'Resume Saved Crawls', fn: resumeSaved}
+  });
 }
 
 // ---- Showing a live crawl ---------------------------------------------------------------
@@ -514,8 +666,10 @@ function focusLive(record, go) {
   }
   call('setButtons');
   const shell = window.ZeltoShell;
-  if (go && shell && App.section !== 'overview') shell.go('overview');
-  else call('drawAll');
+  if (go && shell && App.section !== 'overview')
+    shell.go('overview');
+  else
+    call('drawAll');
 }
 
 function browseAway() {
@@ -536,28 +690,39 @@ function quitParagraphs(payload) {
   const sites = crawls.map((r) => call('liveName', r));
   const jobs = Array.isArray(payload.jobs) ? payload.jobs.length : Number(payload.jobs) || 0;
   if (crawls.length > 1) {
-    p.push(`The crawls of ${sites.join(', ')} are running. Zelto saves them before it quits: each ends ` +
+    p.push(
+        `The crawls of ${
+            sites.join(', ')} are running. Zelto saves them before it quits: each ends ` +
         'the URLs it is fetching and writes everything it fetched. Resume continues them.');
   } else if (crawls.length === 1) {
-    p.push(`The crawl of ${sites[0]} is running. Zelto saves it before it quits: it ends the URLs it ` +
+    p.push(
+        `The crawl of ${
+            sites[0]} is running. Zelto saves it before it quits: it ends the URLs it ` +
         'is fetching and writes everything it fetched. Resume continues it.');
   } else if (jobs || App.busy) {
     p.push('Zelto is working. It finishes safely before it quits.');
   }
-  const tail = 'It goes on after Zelto quits, unless you stop it here. Stop it before you install an ' +
+  const tail =
+      'It goes on after Zelto quits, unless you stop it here. Stop it before you install an ' +
       'update: the update replaces the files it runs on.';
   for (const b of payload.background || []) {
     const host = bareHost(b.host);
-    if (b.scheduled) p.push(`A scheduled crawl of ${host} is running in the background. ${tail}`);
+    if (b.scheduled)
+      p.push(`A scheduled crawl of ${host} is running in the background. ${tail}`);
     else if (b.kind === 'recheck') {
-      p.push(`The checks of ${host} are running again in the background, started outside this window ` +
+      p.push(
+          `The checks of ${
+              host} are running again in the background, started outside this window ` +
           '(by an AI assistant or from the command line). They go on after Zelto quits, unless you ' +
           'stop them here. Stop them before you install an update: the update replaces the files they run on.');
     } else if (b.kind === 'crawl' || b.kind === 'resume') {
-      p.push(`A crawl of ${host}, started outside this window (by an AI assistant or from the command ` +
+      p.push(
+          `A crawl of ${
+              host}, started outside this window (by an AI assistant or from the command ` +
           `line), is running in the background. ${tail}`);
     } else {
-      p.push(`Zelto is working on ${host} in the background, started outside this window (by an AI ` +
+      p.push(
+          `Zelto is working on ${host} in the background, started outside this window (by an AI ` +
           `assistant or from the command line). ${tail}`);
     }
   }
@@ -573,13 +738,17 @@ function onQuitAsk(payload) {
   if (quitBox) quitBox.close();
   const buttons = [{label: 'Cancel', fn: () => window.engine.quitCancel()}];
   if (background.length) {
-    buttons.push({label: background.length === 1 ? 'Quit, keep it running' : 'Quit, keep them running',
-      fn: () => window.engine.quitNow(false)});
+    buttons.push({
+      label: background.length === 1 ? 'Quit, keep it running' : 'Quit, keep them running',
+      fn: () => window.engine.quitNow(false)
+    });
   }
   const main = background.length === 1 && !working ? 'Stop it and quit' :
-      background.length ? 'Stop all and quit' : 'Save and quit';
+      background.length                            ? 'Stop all and quit' :
+                                                     'Save and quit';
   buttons.push({label: main, primary: true, fn: () => window.engine.quitNow(true)});
-  quitBox = modal(tr('Quit Zelto?'), paragraphs.map((t) => K.el('p', {}, tr(t))), buttons,
+  quitBox = modal(
+      tr('Quit Zelto?'), paragraphs.map((t) => K.el('p', {}, tr(t))), buttons,
       () => window.engine.quitCancel());
 }
 
@@ -594,33 +763,48 @@ function savingBody() {
   const crawls = App.lives.filter((r) => r.kind === 'crawl' || r.kind === 'resume');
   const sites = crawls.map((r) => call('liveName', r));
   const nodes = [];
-  nodes.push(K.el('p', {}, tr(crawls.length > 1 ?
-      `The crawls of ${sites.join(', ')} end the URLs they are fetching now and write everything ` +
-          'they fetched. Zelto quits by itself when they are saved. Resume continues them next time.' :
-      crawls.length === 1 ?
-      `The crawl of ${sites[0]} ends the URLs it is fetching now and writes everything it fetched. ` +
-          'Zelto quits by itself when it is saved. Resume continues the crawl next time.' :
-      'Zelto finishes what it is doing, then quits by itself.')));
+  nodes.push(K.el(
+      'p', {},
+      tr(crawls.length > 1 ?
+             `The crawls of ${
+                 sites.join(', ')} end the URLs they are fetching now and write everything ` +
+                 'they fetched. Zelto quits by itself when they are saved. Resume continues them next time.' :
+             crawls.length === 1 ?
+             `The crawl of ${
+                 sites[0]} ends the URLs it is fetching now and writes everything it fetched. ` +
+                 'Zelto quits by itself when it is saved. Resume continues the crawl next time.' :
+             'Zelto finishes what it is doing, then quits by itself.')));
   const r = savingRecord();
   if (r) {
     const steps = Object.keys(window.ZeltoLive.SAVE_STEPS).filter((s) => s !== 'done');
     const at = r.save ? (r.save.step === 'done' ? steps.length : steps.indexOf(r.save.step)) : -1;
-    nodes.push(K.el('ol', {class: 'ksteps'}, steps.map((s, i) => K.el('li', {
-      class: i < at ? 'done' : i === at ? 'now' : 'wait'}, i < at ? '✓ ' : `${i + 1}. `,
-    window.ZeltoLive.SAVE_STEPS[s]))));
+    nodes.push(K.el(
+        'ol', {class: 'ksteps'},
+        steps.map(
+            (s, i) => K.el(
+                'li',
+                {class: i < at ? 'done' :
+                     i === at  ? 'now' :
+                                 'wait'},
+                i < at ? '✓ ' : `${i + 1}. `, window.ZeltoLive.SAVE_STEPS[s]))));
     if (r.save) {
       const of = r.save.of;
-      nodes.push(K.el('p', {}, `${window.ZeltoLive.SAVE_STEPS[r.save.step] || r.save.step}` +
-          (of ? ` ${K.n(r.save.done)} / ${K.n(of)}` : '')));
+      nodes.push(K.el(
+          'p', {},
+          `${window.ZeltoLive.SAVE_STEPS[r.save.step] || r.save.step}` +
+              (of ? ` ${K.n(r.save.done)} / ${K.n(of)}` : '')));
       const pct = r.save.step === 'done' ? 100 : of ? (r.save.done / of) * 100 : null;
-      nodes.push(K.el('span', {class: ['bar', pct === null ? 'moving' : '']},
+      nodes.push(K.el(
+          'span', {class: ['bar', pct === null ? 'moving' : '']},
           K.el('span', {style: `width:${pct === null ? 30 : pct}%`})));
     }
   }
   nodes.push(K.el('p', {class: 'knone'}, `Saving… ${window.hms(savingSeconds * 1000)}`));
   if (savingSeconds >= CLOSE_NOW_AFTER_S) {
-    nodes.push(K.el('p', {class: 'knone'}, 'Close Now quits Zelto at once: the crawl finishes saving ' +
-        'on its own, and shows as Saving until it is done.'));
+    nodes.push(K.el(
+        'p', {class: 'knone'},
+        'Close Now quits Zelto at once: the crawl finishes saving ' +
+            'on its own, and shows as Saving until it is done.'));
   }
   return nodes;
 }
@@ -643,11 +827,16 @@ function onQuitting(seconds) {
     quitBox = null;
   }
   if (!savingBox) {
-    savingBox = modal(tr('Saving Before Zelto Quits'), savingBody(), [{key: 'closenow',
-      label: 'Close Now', keepOpen: true, fn: () => {
-        savingBox.dialog.querySelector('[data-choice="closenow"]').disabled = true;
-        window.engine.quitCloseNow();
-      }}]);
+    savingBox = modal(tr('Saving Before Zelto Quits'), savingBody(), [{
+                        key: 'closenow',
+                        label: 'Close Now',
+                        keepOpen: true,
+                        fn: () => {
+                          savingBox.dialog.querySelector('[data-choice="closenow"]').disabled =
+                              true;
+                          window.engine.quitCloseNow();
+                        }
+                      }]);
     savingBox.dialog.addEventListener('cancel', (ev) => ev.preventDefault(), true);
   }
   redrawQuitting();
@@ -691,10 +880,18 @@ window.ZeltoSaved = {
   offer: offerSaved,
   pausable,
 };
-window.ZeltoControls = {rateOf, ADDRESS, quitParagraphs, stopChoices, newRecord};
+window.ZeltoControls = {
+  rateOf,
+  ADDRESS,
+  quitParagraphs,
+  stopChoices,
+  newRecord
+};
 
 if (doc()) {
-  if (doc().readyState === 'loading') doc().addEventListener('DOMContentLoaded', wire);
-  else wire();
+  if (doc().readyState === 'loading')
+    doc().addEventListener('DOMContentLoaded', wire);
+  else
+    wire();
 }
 })();

@@ -282,7 +282,7 @@ K.path = (parts) => `<a href="#" class="klink kpath" data-path="${esc(parts.join
 K.foldBtn = function(cardId) {
   const folded = K.get('zelto-card-' + cardId, '1') === '0';
   return `<button type="button" class="kfold" data-fold-card="${esc(cardId)}" aria-expanded="${
-      !folded}">${K.chevron(folded ? 'right' : 'down')}</button>`;
+  !folded}">${K.chevron(folded ? 'right' : 'down')}</button>`;
 };
 
 K.soon = () => '<span class="ksoon">Soon</span>';
@@ -1980,8 +1980,8 @@ K.fill = function(node, ...children) {
 K.notYetState = function(notYet) {
   const what = notYet && notYet.what ? notYet.what : 'This';
   const comes = notYet && notYet.capability ? notYet.capability : 'a later version';
-  return K.el('div', {class: 'kstate knotyet', role: 'status'},
-      K.el('h3', {}, 'Not Available Yet'),
+  return K.el(
+      'div', {class: 'kstate knotyet', role: 'status'}, K.el('h3', {}, 'Not Available Yet'),
       K.el('p', {}, `${what} comes with ${comes}.`));
 };
 

@@ -47,7 +47,9 @@ function num(v) {
   const n = Number(String(v === undefined ? '' : v).replace(/,/g, ''));
   return Number.isFinite(n) ? n : 0;
 }
-function numOrNone(v) { return v === undefined || v === '' ? null : Number.isFinite(Number(v)) ? Number(v) : null; }
+function numOrNone(v) {
+  return v === undefined || v === '' ? null : Number.isFinite(Number(v)) ? Number(v) : null;
+}
 function shown(record) { return !!record && record === App.live; }
 
 // The site of a record: its start address without scheme, "www." and path.
@@ -80,7 +82,8 @@ const TAGS = {
     r.rows.push(row);
     r.ticks.push(now);
     if (r.ticks.length > TICKS_KEEP) r.ticks.splice(0, TICKS_DROP);
-    if (/^text\/html/.test(row.content_type) && row.depth != null && row.depth > (r.maxDepth || 0)) {
+    if (/^text\/html/.test(row.content_type) && row.depth != null &&
+        row.depth > (r.maxDepth || 0)) {
       r.maxDepth = row.depth;
     }
     r.urlAt = now;
@@ -110,8 +113,10 @@ const TAGS = {
   },
   '@STALL': (r, f) => {
     r.stall = {step: f[0], m: num(f[1]), last: f[2] || ''};
-    K.toast(`Zelto ended a stuck step on ${liveName(r)}. Nothing moved for ${num(f[1])} minutes; ` +
-        'what it did is kept and the crawl goes on.', 15000, null, 'bad');
+    K.toast(
+        `Zelto ended a stuck step on ${liveName(r)}. Nothing moved for ${num(f[1])} minutes; ` +
+            'what it did is kept and the crawl goes on.',
+        15000, null, 'bad');
     return 'force';
   },
   '@FILES': (r, f) => {
@@ -179,8 +184,13 @@ const TAGS = {
     return 'force';
   },
   '@WAIT': (r, f, now) => {
-    r.wait = {status: num(f[0]), secs: Math.min(num(f[1]), WAIT_CAP_S), n: num(f[2]),
-      of: num(f[3]), at: now};
+    r.wait = {
+      status: num(f[0]),
+      secs: Math.min(num(f[1]), WAIT_CAP_S),
+      n: num(f[2]),
+      of: num(f[3]),
+      at: now
+    };
     return 'status';
   },
 };
@@ -220,9 +230,10 @@ function onLine(line, given) {
   if (!r || shown(r)) call('logAdd', text);
   if (!r) return;
   if (!shown(r) && text.startsWith('@HUMAN\t')) {
-    K.toast(`${liveName(r)} shows a human verification. Solve it in the Chrome window, then the ` +
-        'crawl continues.', 15000, {label: 'Open the Crawl', fn: () => call('focusLive', r, true)},
-        'bad');
+    K.toast(
+        `${liveName(r)} shows a human verification. Solve it in the Chrome window, then the ` +
+            'crawl continues.',
+        15000, {label: 'Open the Crawl', fn: () => call('focusLive', r, true)}, 'bad');
   }
   let redraw = null;
   const runMatch = /^@RUN(?:[ \t]|$)(.*)$/.exec(text);
@@ -242,8 +253,10 @@ function onLine(line, given) {
     const tag = tab < 0 ? text.trim() : text.slice(0, tab);
     const rest = tab < 0 ? '' : text.slice(tab + 1);
     const rule = TAGS[tag];
-    if (rule) redraw = rule(r, rest.split('\t'), now, rest);
-    else if (HANDED_ON.has(tag)) redraw = null;
+    if (rule)
+      redraw = rule(r, rest.split('\t'), now, rest);
+    else if (HANDED_ON.has(tag))
+      redraw = null;
   } else if (text.trim()) {
     redraw = 'status';
   }
@@ -306,8 +319,10 @@ function liveNums(r, at) {
     }
   }
   let width = 50;
-  if (crawling) width = of ? Math.min(100, (r.fetched / of) * 100) : 0;
-  else if (r.steps) width = ((Math.max(1, r.step || 1) - 1 + (progress || 0)) / r.steps) * 100;
+  if (crawling)
+    width = of ? Math.min(100, (r.fetched / of) * 100) : 0;
+  else if (r.steps)
+    width = ((Math.max(1, r.step || 1) - 1 + (progress || 0)) / r.steps) * 100;
   let left = null;
   let leftSay = '';
   if (crawling) {
@@ -319,11 +334,16 @@ function liveNums(r, at) {
   }
   let line;
   if (crawling) {
-    line = `${K.n(r.fetched)} / ${K.count(of, 'URL')} (${percentText(r.fetched, of)}) · ${rate} URL/s` +
+    line = `${K.n(r.fetched)} / ${K.count(of, 'URL')} (${percentText(r.fetched, of)}) · ${
+               rate} URL/s` +
         (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
   } else {
-    line = [progressText ? progressText + unit : `${K.count(r.fetched, 'URL')} fetched`,
-      r.step && r.steps ? `step ${r.step} of ${r.steps}` : '', hms(active)].filter(Boolean).join(' · ');
+    line =
+        [
+          progressText ? progressText + unit : `${K.count(r.fetched, 'URL')} fetched`,
+          r.step && r.steps ? `step ${r.step} of ${r.steps}` : '', hms(active)
+        ].filter(Boolean)
+            .join(' · ');
   }
   return {active, of, rate, left, leftSay, width, line};
 }
@@ -356,7 +376,9 @@ function speedSay(r, at) {
   if (slowed(r)) {
     const code = /(?:returned|answered) (\d{3})/.exec(r.rateWhy || '');
     return `Slowed to ${rateNumber(r.rps)} URL/s (limit ${r.asked} URL/s)` +
-        (code ? `: status code ${code[1]}` : r.rateWhy ? `: ${r.rateWhy}` : '');
+        (code ? `: status code ${code[1]}` :
+             r.rateWhy ? `: ${r.rateWhy}` :
+                         '');
   }
   return `${rateSay(r, at)} · Limit ${r.asked || r.rps} URL/s`;
 }
@@ -372,8 +394,10 @@ function stoppingText(r) {
   if (!r.fetched) return 'Stopping: no URLs fetched, no checks to run.';
   if (r.stops > 1) return `Stopping: skipping the checks. The crawl keeps ${n}.`;
   if (r.phase === 'Checks') return 'Stopping: the checks end now.';
-  if (r.stoppedAt) return `Stopped ${r.stoppedAt}: running the checks on what is stored. Stop again to skip them.`;
-  return `Stopping: finishing open requests, then running the checks on ${n}. Stop again to skip them.`;
+  if (r.stoppedAt)
+    return `Stopped ${r.stoppedAt}: running the checks on what is stored. Stop again to skip them.`;
+  return `Stopping: finishing open requests, then running the checks on ${
+      n}. Stop again to skip them.`;
 }
 
 // The notice under the progress: {kind, text} or null.
@@ -390,26 +414,38 @@ function waitNotice(r, at) {
     return {kind: 'slow', text: parts.join(' · ')};
   }
   if (r.offline) {
-    return {kind: 'wait', text: 'No internet connection on this computer: the crawl waits for it ' +
-        'and goes on by itself.'};
+    return {
+      kind: 'wait',
+      text: 'No internet connection on this computer: the crawl waits for it ' +
+          'and goes on by itself.'
+    };
   }
   if (r.stopping && r.later) {
-    return {kind: 'slow', text: `Pausing: saving the ${K.count(r.fetched, 'URL')} fetched for ` +
-        'Resume. The checks run then.'};
+    return {
+      kind: 'slow',
+      text: `Pausing: saving the ${K.count(r.fetched, 'URL')} fetched for ` +
+          'Resume. The checks run then.'
+    };
   }
   if (r.stopping) return {kind: 'slow', text: stoppingText(r)};
   const w = r.wait;
   if (w && !(r.urlAt > w.at)) {
     const leftS = Math.ceil(w.secs - (now - w.at) / 1000);
     if (w.status) {
-      return {kind: 'wait', text: `${host} blocked ${agent} (status code ${w.status})` +
-          (w.n > 1 ? `, ${w.n} times in a row.` : '.') +
-          (leftS > 0 ? ` Next request in ${leftS} s.` : ' Trying again.') +
-          (w.of ? ` The crawl stops after ${w.of} blocked requests in a row and says why.` : '')};
+      return {
+        kind: 'wait',
+        text: `${host} blocked ${agent} (status code ${w.status})` +
+            (w.n > 1 ? `, ${w.n} times in a row.` : '.') +
+            (leftS > 0 ? ` Next request in ${leftS} s.` : ' Trying again.') +
+            (w.of ? ` The crawl stops after ${w.of} blocked requests in a row and says why.` : '')
+      };
     }
-    return {kind: 'wait', text: `No response from ${host} (timeout or network error)` +
-        (w.n > 1 ? `, ${w.n} requests in a row.` : '.') +
-        (w.of ? ` The crawl stops after ${w.of} in a row and says why.` : '')};
+    return {
+      kind: 'wait',
+      text: `No response from ${host} (timeout or network error)` +
+          (w.n > 1 ? `, ${w.n} requests in a row.` : '.') +
+          (w.of ? ` The crawl stops after ${w.of} in a row and says why.` : '')
+    };
   }
   const quietS = Math.floor((now - (r.urlAt || r.t0)) / 1000);
   if (slowed(r)) {
@@ -419,29 +455,42 @@ function waitNotice(r, at) {
       const leftS = Math.min(Number(waitM[1]), WAIT_CAP_S) - Math.floor((now - last.at) / 1000);
       if (leftS > 0 && !(r.urlAt > last.at)) {
         const code = /(?:returned|answered) (\d{3})/.exec(r.rateWhy);
-        return {kind: 'wait', text: `Waiting: ${host} ` +
-            (code ? `returned status code ${code[1]}` : 'limits request rate') +
-            `; next request in ${leftS} s`};
+        return {
+          kind: 'wait',
+          text: `Waiting: ${host} ` +
+              (code ? `returned status code ${code[1]}` : 'limits request rate') +
+              `; next request in ${leftS} s`
+        };
       }
     }
     if (quietS < QUIET_SLOW_S) return {kind: 'slow', text: speedSay(r, now)};
   }
   if (r.ext && r.ext.total && r.ext.done < r.ext.total) {
-    return {kind: 'slow', text: `Checking the links to other sites: ${K.n(r.ext.done)} of ` +
-        `${K.count(r.ext.total, 'address', 'addresses')}`};
+    return {
+      kind: 'slow',
+      text: `Checking the links to other sites: ${K.n(r.ext.done)} of ` +
+          `${K.count(r.ext.total, 'address', 'addresses')}`
+    };
   }
   if (quietS >= QUIET_SLOW_S) {
     const age = ageText(quietS);
     const lineS = Math.floor((now - (r.lineAt || r.t0)) / 1000);
     if (lineS <= 15) {
-      return {kind: 'wait', text: `No URL fetched for ${age}: ` + (r.lastSaid ?
-          `the crawler says "${r.lastSaid}"` :
-          `${host} is slow to respond to ${agent} (each request waits up to 30 s), or every ` +
-              'response is a retry')};
+      return {
+        kind: 'wait',
+        text: `No URL fetched for ${age}: ` +
+            (r.lastSaid ? `the crawler says "${r.lastSaid}"` :
+                          `${host} is slow to respond to ${
+                              agent} (each request waits up to 30 s), or every ` +
+                     'response is a retry')
+      };
     }
-    return {kind: 'wait', text: `No URL fetched for ${age}: nothing from the crawler for ${lineS} s` +
-        (r.lastSaid ? ` (last: "${r.lastSaid}")` : '') +
-        '. If this continues, stop the crawl and start it again.'};
+    return {
+      kind: 'wait',
+      text: `No URL fetched for ${age}: nothing from the crawler for ${lineS} s` +
+          (r.lastSaid ? ` (last: "${r.lastSaid}")` : '') +
+          '. If this continues, stop the crawl and start it again.'
+    };
   }
   return null;
 }
@@ -496,7 +545,9 @@ function drawStatus() {
   const parts = [];
   if (lives.length > 1) parts.push(liveName(r));
   if (r.phase === 'Crawling') {
-    parts.push(`${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${percentText(r.fetched, nums.of)})`,
+    parts.push(
+        `${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${
+            percentText(r.fetched, nums.of)})`,
         rateSay(r));
     if (r.asked) parts.push(`Limit ${r.asked} URL/s`);
     parts.push(`Elapsed ${hms(nums.active)}`);
@@ -511,7 +562,9 @@ function drawStatus() {
   if (notice) parts.push(notice.text);
   put(byId('st-text'), parts.join(' · '));
   const text = byId('st-text');
-  if (text) text.title = r.cmp ? `${r.changed || 0} changed and ${r.added || 0} new vs. previous crawl · ` : '';
+  if (text)
+    text.title =
+        r.cmp ? `${r.changed || 0} changed and ${r.added || 0} new vs. previous crawl · ` : '';
   call('drawLiveHeader');
 }
 
@@ -524,7 +577,8 @@ function setButtons() {
     start.disabled = !!call('busyBlocks');
     const queued = (App.lives || []).length > 0 && !call('queueSlotFree');
     start.textContent = queued ? ' Add to queue' : ' Start crawl';
-    start.title = queued ? 'Add to the queue: it starts when the running crawl ends' : 'Start Crawl';
+    start.title =
+        queued ? 'Add to the queue: it starts when the running crawl ends' : 'Start Crawl';
   }
   const pause = byId('b-pause');
   const stop = byId('b-stop');
@@ -533,23 +587,29 @@ function setButtons() {
   if (pause && r) {
     pause.disabled = !(crawling && !r.stopping);
     put(pause, r.paused ? 'Resume' : 'Pause');
-    pause.title = !crawling ? (r.stopping ? 'Stopping: finishing open requests' :
-                                            `${phaseSay(r)}: Pause is available while URLs are fetched`) :
-        r.paused ? 'Resume: requests start again where they paused' :
-                   'Pause: no more requests until Resume, nothing is lost. Quitting the app stops ' +
-                'the crawl; Resume continues it then too';
+    pause.title = !crawling ?
+        (r.stopping ? 'Stopping: finishing open requests' :
+                      `${phaseSay(r)}: Pause is available while URLs are fetched`) :
+        r.paused ?
+        'Resume: requests start again where they paused' :
+                      'Pause: no more requests until Resume, nothing is lost. Quitting the app stops ' +
+            'the crawl; Resume continues it then too';
   }
   if (stop && r) {
     stop.disabled = false;
-    stop.title = r.stopping ? 'Stop again: skip the checks and keep what was fetched' :
-                              'Stop: choose what happens next (move on to the XML Sitemaps, run the ' +
+    stop.title = r.stopping ?
+        'Stop again: skip the checks and keep what was fetched' :
+        'Stop: choose what happens next (move on to the XML Sitemaps, run the ' +
             'checks, or delete the crawl)';
   }
-  const why = r ? 'Available when the crawl ends' : App.busy ? 'Available when the current job ends' : '';
+  const why = r ? 'Available when the crawl ends' :
+      App.busy  ? 'Available when the current job ends' :
+                  '';
   for (const [id, noCrawl] of [['b-import', false], ['b-export', true], ['b-publish', false]]) {
     const b = byId(id);
     if (!b) continue;
-    const off = !!why || (noCrawl && !App.data) || (id === 'b-publish' && !(App.sites || []).length);
+    const off =
+        !!why || (noCrawl && !App.data) || (id === 'b-publish' && !(App.sites || []).length);
     b.disabled = off;
     b.title = off ? why || (id === 'b-publish' ? 'Open a crawl first' : 'Open a crawl first') : '';
   }
@@ -557,16 +617,20 @@ function setButtons() {
 
 // ---- The live URL table ---------------------------------------------------------------
 
-const LIVE_COLUMNS = ['URL', 'Status Code', 'Changed', 'Content Type', 'Size', 'Response Time',
-  'Crawl Depth', 'Title'];
+const LIVE_COLUMNS = [
+  'URL', 'Status Code', 'Changed', 'Content Type', 'Size', 'Response Time', 'Crawl Depth', 'Title'
+];
 
 function liveRowNode(row) {
-  return K.el('tr', {class: row.chg ? 'hl' : null},
-      K.el('td', {title: row.url}, K.short(row.url)), K.el('td', {class: 'n'}, String(row.status)),
+  return K.el(
+      'tr', {class: row.chg ? 'hl' : null}, K.el('td', {title: row.url}, K.short(row.url)),
+      K.el('td', {class: 'n'}, String(row.status)),
       K.el('td', {}, row.chg === 'new' ? 'New' : row.chg.split(';').filter(Boolean).join(', ')),
-      K.el('td', {}, row.content_type), K.el('td', {class: 'n'}, row.size == null ? '' : K.n(row.size)),
+      K.el('td', {}, row.content_type),
+      K.el('td', {class: 'n'}, row.size == null ? '' : K.n(row.size)),
       K.el('td', {class: 'n'}, row.ms == null ? '' : `${Math.round(row.ms)} ms`),
-      K.el('td', {class: 'n'}, row.depth == null ? '' : String(row.depth)), K.el('td', {}, row.title));
+      K.el('td', {class: 'n'}, row.depth == null ? '' : String(row.depth)),
+      K.el('td', {}, row.title));
 }
 
 function liveTable() { return doc() ? doc().querySelector('#grid table.klive') : null; }
@@ -576,9 +640,12 @@ function drawLive() {
   const r = App.live;
   if (!grid || !r) return;
   const rows = r.rows.slice(-LIVE_ROWS);
-  K.fill(grid, K.el('table', {class: 'ktbl klive'},
-      K.el('thead', {}, K.el('tr', {}, LIVE_COLUMNS.map((c) => K.el('th', {}, c)))),
-      K.el('tbody', {}, rows.map(liveRowNode))));
+  K.fill(
+      grid,
+      K.el(
+          'table', {class: 'ktbl klive'},
+          K.el('thead', {}, K.el('tr', {}, LIVE_COLUMNS.map((c) => K.el('th', {}, c)))),
+          K.el('tbody', {}, rows.map(liveRowNode))));
   grid.scrollTop = grid.scrollHeight;
 }
 
@@ -621,7 +688,10 @@ function logRow(line) {
     return K.el('li', {}, `${f[1]} ${f[6]} ${f[3] ? `${f[3]} ms` : ''}`.trim());
   }
   if (!line.trim() || line.startsWith('@')) return null;
-  const cls = line.startsWith('STEP ') ? 'step' : BAD_WORDS.test(line) ? 'bad' : WARN_WORDS.test(line) ? 'warn' : null;
+  const cls = line.startsWith('STEP ') ? 'step' :
+      BAD_WORDS.test(line)             ? 'bad' :
+      WARN_WORDS.test(line)            ? 'warn' :
+                                         null;
   return K.el('li', {class: cls}, line);
 }
 
@@ -630,15 +700,29 @@ function logLines() { return App.live ? App.live.log : App.log; }
 function showLog() {
   const lines = logLines();
   const rows = lines.slice(-1000).map(logRow).filter(Boolean);
-  call('panel', K.el('div', {class: 'klog', id: 'crawler-log'},
-      K.el('h3', {}, 'Crawler Log'), K.el('p', {class: 'knone'}, K.count(lines.length, 'log line')),
-      rows.length ? K.el('ol', {class: 'kloglines'}, rows) :
-                    K.el('p', {class: 'knone'}, 'No log yet: the crawler writes here during a crawl, an import or a re-fetch.'),
-      K.el('button', {type: 'button', class: 'btn', on: {click: async () => {
-        await K.copy(lines.join('\n'));
-        K.toast(`Copied: ${K.count(lines.length, 'log line')}`);
-      }}}, 'Copy Log'),
-      ' ', K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
+  call(
+      'panel',
+      K.el(
+          'div', {class: 'klog', id: 'crawler-log'}, K.el('h3', {}, 'Crawler Log'),
+          K.el('p', {class: 'knone'}, K.count(lines.length, 'log line')),
+          rows.length ?
+              K.el('ol', {class: 'kloglines'}, rows) :
+              K.el(
+                  'p', {class: 'knone'},
+                  'No log yet: the crawler writes here during a crawl, an import or a re-fetch.'),
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'btn',
+                on: {
+                  click: async () => {
+                    await K.copy(lines.join('\n'));
+                    K.toast(`Copied: ${K.count(lines.length, 'log line')}`);
+                  }
+                }
+              },
+              'Copy Log'),
+          ' ', K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
 }
 
 function logAdd(line) {
@@ -657,23 +741,42 @@ function showEnd(banner) {
   const close = () => el.remove();
   const buttons = [];
   if (banner.action) {
-    buttons.push(K.el('button', {type: 'button', class: 'btn go', on: {click: () => {
-      close();
-      banner.action.fn();
-    }}}, banner.action.label));
+    buttons.push(K.el(
+        'button', {
+          type: 'button',
+          class: 'btn go',
+          on: {
+            click: () => {
+              close();
+              banner.action.fn();
+            }
+          }
+        },
+        banner.action.label));
   }
   if (banner.log !== false) {
     buttons.push(K.el('button', {type: 'button', class: 'btn', on: {click: showLog}}, 'Log'));
   }
   if (banner.problem) {
-    buttons.push(K.el('button', {type: 'button', class: 'btn', on: {click: () => {
-      close();
-      call('reportProblem', banner.problem);
-    }}}, 'Report a Problem…'));
+    buttons.push(K.el(
+        'button', {
+          type: 'button',
+          class: 'btn',
+          on: {
+            click: () => {
+              close();
+              call('reportProblem', banner.problem);
+            }
+          }
+        },
+        'Report a Problem…'));
   }
-  buttons.push(K.el('button', {type: 'button', class: 'btn kx', 'aria-label': 'Close', on: {click: close}}, '×'));
-  const el = K.el('div', {id: 'endbanner', class: ['kbanner', banner.tone], role: 'status'},
-      K.el('div', {class: 'kbanner-t'}, K.el('b', {}, banner.title), banner.text ? ' ' : '',
+  buttons.push(K.el(
+      'button', {type: 'button', class: 'btn kx', 'aria-label': 'Close', on: {click: close}}, '×'));
+  const el = K.el(
+      'div', {id: 'endbanner', class: ['kbanner', banner.tone], role: 'status'},
+      K.el(
+          'div', {class: 'kbanner-t'}, K.el('b', {}, banner.title), banner.text ? ' ' : '',
           banner.text ? K.el('span', {}, banner.text) : ''),
       K.el('div', {class: 'kbanner-a'}, buttons));
   const main = doc().querySelector('main.content');
@@ -684,13 +787,20 @@ function showEnd(banner) {
 function endToast(meta, record, seconds) {
   const n = meta ? Number(meta.urls) || 0 : record.fetched;
   const time = K.elapsedText(seconds * 1000).replace(/^Elapsed /, '') || `${seconds} s`;
-  if (!meta) return n ? `Crawl finished: ${K.count(n, 'URL')} in ${time}.` : 'Crawl stopped: no URLs fetched.';
+  if (!meta)
+    return n ? `Crawl finished: ${K.count(n, 'URL')} in ${time}.` :
+               'Crawl stopped: no URLs fetched.';
   switch (meta.state) {
-    case 'stopped': return `Crawl stopped at ${K.count(n, 'URL')} after ${time}.`;
-    case 'limit': return `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
-    case 'blocked': return `${meta.host} blocked the crawl.`;
-    case 'empty': return 'Crawl stopped: no URLs fetched.';
-    default: return `Crawl finished: ${K.count(n, 'URL')} in ${time}.`;
+    case 'stopped':
+      return `Crawl stopped at ${K.count(n, 'URL')} after ${time}.`;
+    case 'limit':
+      return `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
+    case 'blocked':
+      return `${meta.host} blocked the crawl.`;
+    case 'empty':
+      return 'Crawl stopped: no URLs fetched.';
+    default:
+      return `Crawl finished: ${K.count(n, 'URL')} in ${time}.`;
   }
 }
 
@@ -715,5 +825,8 @@ Object.assign(window, {
   endToast,
   liveViews,
 });
-window.ZeltoLive = {SAVE_STEPS, PHASE_NAMES};
+window.ZeltoLive = {
+  SAVE_STEPS,
+  PHASE_NAMES
+};
 })();

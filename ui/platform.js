@@ -44,8 +44,11 @@ function fixFor(os) {
 
 function fixTFor(os) {
   return (text) => {
-    let t = String(text).replace(/\bMac\b/g, 'PC').replace(/⇧⌘/g, 'Ctrl+Shift+')
-                  .replace(/⌥⌘/g, 'Ctrl+Alt+').replace(/⌘/g, 'Ctrl+');
+    let t = String(text)
+                .replace(/\bMac\b/g, 'PC')
+                .replace(/⇧⌘/g, 'Ctrl+Shift+')
+                .replace(/⌥⌘/g, 'Ctrl+Alt+')
+                .replace(/⌘/g, 'Ctrl+');
     if (os === 'windows') t = t.replace(/Finder/g, 'Explorer');
     return t;
   };
@@ -86,15 +89,25 @@ function watch(fix) {
   };
   walk(doc.body);
   if (doc.title) doc.title = fix(doc.title);
-  new window.MutationObserver((records) => {
-    if (!english()) return;
-    for (const r of records) {
-      if (r.type === 'childList') r.addedNodes.forEach(walk);
-      else if (r.type === 'characterData') walk(r.target);
-      else walk(r.target);
-    }
-  }).observe(doc.body, {childList: true, subtree: true, characterData: true, attributes: true,
-    attributeFilter: ATTRIBUTES});
+  new window
+      .MutationObserver((records) => {
+        if (!english()) return;
+        for (const r of records) {
+          if (r.type === 'childList')
+            r.addedNodes.forEach(walk);
+          else if (r.type === 'characterData')
+            walk(r.target);
+          else
+            walk(r.target);
+        }
+      })
+      .observe(doc.body, {
+        childList: true,
+        subtree: true,
+        characterData: true,
+        attributes: true,
+        attributeFilter: ATTRIBUTES
+      });
 }
 
 function markControlAsCommand(ev) {
@@ -120,10 +133,16 @@ if (os !== 'mac') {
   if (window.document) {
     window.addEventListener('keydown', markControlAsCommand, true);
     const start = () => watch(fix);
-    if (window.document.readyState === 'loading') window.document.addEventListener('DOMContentLoaded', start);
-    else start();
+    if (window.document.readyState === 'loading')
+      window.document.addEventListener('DOMContentLoaded', start);
+    else
+      start();
   }
 }
 if (window.document) refuseDrops();
-window.ZeltoPlatformTable = {systemOf, fixFor, fixTFor};
+window.ZeltoPlatformTable = {
+  systemOf,
+  fixFor,
+  fixTFor
+};
 })();

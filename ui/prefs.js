@@ -46,7 +46,8 @@ function send() {
   const prefs = snapshot();
   if (!Object.keys(prefs).length) return;
   const input = JSON.stringify({version, prefs});
-  Promise.resolve(bridge.invoke('store', {cmd: 'prefs', action: 'put', arg: '', input})).catch(() => {});
+  Promise.resolve(bridge.invoke('store', {cmd: 'prefs', action: 'put', arg: '', input}))
+      .catch(() => {});
 }
 
 function schedule() {
@@ -74,7 +75,9 @@ function watchStorage() {
 function jobsRunning() {
   const engine = window.engine;
   const app = window.App;
-  return !!((engine && engine.jobsRunning && engine.jobsRunning()) || (app && app.lives && app.lives.length));
+  return !!(
+      (engine && engine.jobsRunning && engine.jobsRunning()) ||
+      (app && app.lives && app.lives.length));
 }
 
 function reload() {
@@ -88,7 +91,8 @@ function writeAll(prefs, clearFirst) {
   quiet = true;
   try {
     if (clearFirst) Object.keys(snapshot()).forEach((k) => s.removeItem(k));
-    for (const [k, v] of Object.entries(prefs || {})) if (k.startsWith('zelto')) s.setItem(k, String(v));
+    for (const [k, v] of Object.entries(prefs || {}))
+      if (k.startsWith('zelto')) s.setItem(k, String(v));
   } finally {
     quiet = false;
   }
@@ -139,14 +143,16 @@ window.ZeltoPrefs = {
   },
   restore: async (name) => {
     if (jobsRunning()) {
-      throw new Error('Preferences are restored when no crawl or job runs: stop it or wait for it to end, then restore again.');
+      throw new Error(
+          'Preferences are restored when no crawl or job runs: stop it or wait for it to end, then restore again.');
     }
     const answer = await ask('restore', name);
     writeAll(answer && answer.prefs, true);
     reload();
   },
   location: async (action, folder) => {
-    const text = await bridge.invoke('store', {cmd: 'location', action, arg: folder || '', input: ''});
+    const text =
+        await bridge.invoke('store', {cmd: 'location', action, arg: folder || '', input: ''});
     return JSON.parse(text);
   },
 };

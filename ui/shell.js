@@ -46,14 +46,30 @@ const SECTIONS = [
   ['competitors', 'Competitors', 'quoril', true],
   ['plan', 'Action Plan', 'quoril', true],
 ];
-const GROUPS = {property: 'This Property', tools: 'Tools', quoril: 'Zelto Quoril'};
+const GROUPS = {
+  property: 'This Property',
+  tools: 'Tools',
+  quoril: 'Zelto Quoril'
+};
 // Sections this window draws; the others show the not-yet state.
 const DRAWN = new Set(['home', 'overview', 'urls', 'issues', 'property']);
 const TITLE_ICONS = {
-  Crawls: 'history', 'Stored Crawls': 'history', 'Historical Data': 'history', Competitors: 'competitors',
-  Analysis: 'analysis', 'Action Plan': 'plan', Schedules: 'calendar', Schedule: 'calendar',
-  'Search Console': 'searchconsole', Analytics: 'analytics', 'AI Visibility': 'aivisibility',
-  Overview: 'overview', Home: 'home', 'All URLs': 'urls', 'All Flags': 'issues', Properties: 'property',
+  Crawls: 'history',
+  'Stored Crawls': 'history',
+  'Historical Data': 'history',
+  Competitors: 'competitors',
+  Analysis: 'analysis',
+  'Action Plan': 'plan',
+  Schedules: 'calendar',
+  Schedule: 'calendar',
+  'Search Console': 'searchconsole',
+  Analytics: 'analytics',
+  'AI Visibility': 'aivisibility',
+  Overview: 'overview',
+  Home: 'home',
+  'All URLs': 'urls',
+  'All Flags': 'issues',
+  Properties: 'property',
 };
 
 function doc() { return window.document || null; }
@@ -71,9 +87,18 @@ function iconNode(key) {
   const nodes = (window.ZELTO_LUCIDE || {})[key];
   if (!nodes || !doc()) return null;
   const svg = doc().createElementNS(SVG_NS, 'svg');
-  const attrs = {class: 'ni', width: '16', height: '16', viewBox: '0 0 24 24', fill: 'none',
-    stroke: 'currentColor', 'stroke-width': '1.5', 'stroke-linecap': 'round', 'stroke-linejoin': 'round',
-    'aria-hidden': 'true'};
+  const attrs = {
+    class: 'ni',
+    width: '16',
+    height: '16',
+    viewBox: '0 0 24 24',
+    fill: 'none',
+    stroke: 'currentColor',
+    'stroke-width': '1.5',
+    'stroke-linecap': 'round',
+    'stroke-linejoin': 'round',
+    'aria-hidden': 'true'
+  };
   for (const [k, v] of Object.entries(attrs)) svg.setAttribute(k, v);
   for (const [tag, a] of nodes) {
     const child = doc().createElementNS(SVG_NS, tag);
@@ -112,16 +137,31 @@ const history = [];
 
 function snapshot() {
   const grid = byId('grid');
-  return {section: App.section, issue: App.issue, urlset: App.urlset, q: App.q, filter: App.filter,
-    flagShow: App.flagShow, sel: App.sel, dtab: App.dtab, run: App.run, org: App.org, y: grid ? grid.scrollTop : 0};
+  return {
+    section: App.section,
+    issue: App.issue,
+    urlset: App.urlset,
+    q: App.q,
+    filter: App.filter,
+    flagShow: App.flagShow,
+    sel: App.sel,
+    dtab: App.dtab,
+    run: App.run,
+    org: App.org,
+    y: grid ? grid.scrollTop : 0
+  };
 }
 
 function push() {
   const now = snapshot();
   const top = history[history.length - 1];
-  const same = top && ['section', 'issue', 'filter', 'urlset', 'flagShow', 'run', 'org'].every((k) => top[k] === now[k]);
-  if (same) history[history.length - 1] = now;
-  else history.push(now);
+  const same = top && [
+    'section', 'issue', 'filter', 'urlset', 'flagShow', 'run', 'org'
+  ].every((k) => top[k] === now[k]);
+  if (same)
+    history[history.length - 1] = now;
+  else
+    history.push(now);
   if (history.length > BACK_LIMIT) history.shift();
 }
 
@@ -132,7 +172,9 @@ function goTo(section, options) {
   if (differs) push();
   App.section = section;
   K.set('zelto-section', section);
-  Object.assign(App, {issue: null, sel: null, filter: 'all', q: '', flagShow: null, limit: 1000, org: null}, o);
+  Object.assign(
+      App, {issue: null, sel: null, filter: 'all', q: '', flagShow: null, limit: 1000, org: null},
+      o);
   if (o.urlset) K.set('zelto-urlset', o.urlset);
   window.drawAll();
 }
@@ -140,8 +182,18 @@ function goTo(section, options) {
 function back() {
   const entry = history.pop();
   if (!entry) return;
-  Object.assign(App, {section: entry.section, issue: entry.issue, sel: entry.sel, filter: entry.filter || 'all',
-    q: entry.q, urlset: entry.urlset, flagShow: entry.flagShow, dtab: entry.dtab, org: entry.org, limit: 1000});
+  Object.assign(App, {
+    section: entry.section,
+    issue: entry.issue,
+    sel: entry.sel,
+    filter: entry.filter || 'all',
+    q: entry.q,
+    urlset: entry.urlset,
+    flagShow: entry.flagShow,
+    dtab: entry.dtab,
+    org: entry.org,
+    limit: 1000
+  });
   K.set('zelto-section', entry.section);
   if (entry.run && entry.run !== App.run && !App.lives.length) {
     call('loadCrawl', entry.run);
@@ -166,11 +218,18 @@ function sectionCount(key) {
     const flagged = (App.issues || []).filter((c) => c.count > 0);
     if (!flagged.length) return null;
     const flags = Number((App.data.summary || {}).flags) || (App.data.findings || []).length;
-    return {text: K.n(flagged.length), title: `${K.count(flagged.length, 'check')} with flags, ${K.count(flags, 'flag')} in all`,
-      tone: flagged.some((c) => c.type === 'Fix') ? 'bad' : 'warn'};
+    return {
+      text: K.n(flagged.length),
+      title: `${K.count(flagged.length, 'check')} with flags, ${K.count(flags, 'flag')} in all`,
+      tone: flagged.some((c) => c.type === 'Fix') ? 'bad' : 'warn'
+    };
   }
   if (key === 'progress' && App.lives.length) {
-    return {text: K.n(App.lives.length), title: `${K.count(App.lives.length, 'task')} running now`, spin: true};
+    return {
+      text: K.n(App.lives.length),
+      title: `${K.count(App.lives.length, 'task')} running now`,
+      spin: true
+    };
   }
   return null;
 }
@@ -184,19 +243,33 @@ function navRow(key, label, needs) {
     const site = meta && (App.sites || []).find((s) => s.host === meta.host);
     if (!site || (site.crawls || []).length < 2) disabled = 'Needs two crawls of this property';
   }
-  return K.el('button', {type: 'button', class: App.section === key ? 'on' : null, 'data-section': key,
-    disabled: !!disabled && !blocked, title: blocked ? 'Choose a property to open this screen' : disabled,
-    'aria-current': App.section === key ? 'page' : null, on: {click: () => {
-      if (blocked) {
-        App.wantSec = key;
-        K.toast('Choose a property first.', NEEDS_PROPERTY_TOAST_MS);
-        return;
-      }
-      if (key === 'org') goTo('org', {org: '*'});
-      else goTo(key);
-    }}},
-  iconNode(key) || iconNode('other'), K.el('span', {class: 'nl'}, label),
-  count ? K.el('span', {class: ['nc', count.tone, count.spin ? 'spin' : ''], title: count.title}, count.text) : '');
+  return K.el(
+      'button', {
+        type: 'button',
+        class: App.section === key ? 'on' : null,
+        'data-section': key,
+        disabled: !!disabled && !blocked,
+        title: blocked ? 'Choose a property to open this screen' : disabled,
+        'aria-current': App.section === key ? 'page' : null,
+        on: {
+          click: () => {
+            if (blocked) {
+              App.wantSec = key;
+              K.toast('Choose a property first.', NEEDS_PROPERTY_TOAST_MS);
+              return;
+            }
+            if (key === 'org')
+              goTo('org', {org: '*'});
+            else
+              goTo(key);
+          }
+        }
+      },
+      iconNode(key) || iconNode('other'), K.el('span', {class: 'nl'}, label),
+      count ? K.el(
+                  'span', {class: ['nc', count.tone, count.spin ? 'spin' : ''], title: count.title},
+                  count.text) :
+              '');
 }
 
 function drawNav() {
@@ -211,19 +284,33 @@ function drawNav() {
   }
   for (const [group, title] of Object.entries(GROUPS)) {
     const open = !fold[group];
-    rows.push(K.el('button', {type: 'button', class: 'ngroup', 'aria-expanded': String(open), on: {click: () => {
-      const f = folded();
-      if (f[group]) delete f[group];
-      else f[group] = true;
-      K.set(FOLD_KEY, f);
-      drawNav();
-    }}}, K.el('span', {class: 'nl'}, title), K.fromKitMarkup(K.chevron(open ? 'down' : 'right'))));
+    rows.push(K.el(
+        'button', {
+          type: 'button',
+          class: 'ngroup',
+          'aria-expanded': String(open),
+          on: {
+            click: () => {
+              const f = folded();
+              if (f[group])
+                delete f[group];
+              else
+                f[group] = true;
+              K.set(FOLD_KEY, f);
+              drawNav();
+            }
+          }
+        },
+        K.el('span', {class: 'nl'}, title), K.fromKitMarkup(K.chevron(open ? 'down' : 'right'))));
     if (!open) continue;
     if (group === 'property' && !propertyOpen()) {
-      rows.push(K.el('button', {type: 'button', class: 'nhint', on: {click: () => goTo('home')}},
-          K.el('b', {}, 'No Property Open'), K.el('span', {}, 'Choose a property to use the screens below.')));
+      rows.push(K.el(
+          'button', {type: 'button', class: 'nhint', on: {click: () => goTo('home')}},
+          K.el('b', {}, 'No Property Open'),
+          K.el('span', {}, 'Choose a property to use the screens below.')));
     }
-    for (const [key, label, , needs] of SECTIONS.filter((s) => s[2] === group)) rows.push(navRow(key, label, needs));
+    for (const [key, label, , needs] of SECTIONS.filter((s) => s[2] === group))
+      rows.push(navRow(key, label, needs));
   }
   K.fill(nav, rows);
   nav.scrollTop = scroll;
@@ -270,7 +357,8 @@ function dispatch() {
     call('setButtons');
     return;
   }
-  if ((section === 'overview' || App.live) && typeof window.drawViews === 'function' && window.drawViews()) {
+  if ((section === 'overview' || App.live) && typeof window.drawViews === 'function' &&
+      window.drawViews()) {
     place(true);
     call('drawStatus');
     call('setButtons');
@@ -300,7 +388,9 @@ async function stopLeftovers() {
   if (!stopped.length) return;
   const hosts = [...new Set(stopped.map((s) => String(s.host).replace(/^www\./, '')))];
   const text = `The crawls of ${hosts.join(', ')} were stopped. Resume continues them.`;
-  K.toast(stopped.length === 1 ? `The crawl of ${hosts[0]} was stopped. Resume continues it.` : text, 10000);
+  K.toast(
+      stopped.length === 1 ? `The crawl of ${hosts[0]} was stopped. Resume continues it.` : text,
+      10000);
   call('loadSites');
 }
 
@@ -315,11 +405,20 @@ function back_() { back(); }
 
 window.drawAll = dispatch;
 window.drawNav = drawNav;
-window.ZeltoShell = {go: goTo, back, nav: drawNav, place, LABEL, SECTIONS};
+window.ZeltoShell = {
+  go: goTo,
+  back,
+  nav: drawNav,
+  place,
+  LABEL,
+  SECTIONS
+};
 window.ZeltoIcons = ZeltoIcons;
 
 if (doc()) {
-  if (doc().readyState === 'loading') doc().addEventListener('DOMContentLoaded', wire);
-  else wire();
+  if (doc().readyState === 'loading')
+    doc().addEventListener('DOMContentLoaded', wire);
+  else
+    wire();
 }
 })();

@@ -11,11 +11,19 @@ const TOP_CHECKS = 8;
 const FEED_PER = [10, 25, 50, 100];
 const FEED_PER_KEY = 'zelto-feed-per';
 const FEED_TYPES = [
-  ['all', 'All URLs'], ['html', 'HTML'], ['other', 'Other Content Types'], ['c2', 'Status 2xx'],
-  ['c3', 'Status 3xx'], ['c4', 'Status 4xx'], ['c5', 'Status 5xx'], ['cx', 'No Response'],
+  ['all', 'All URLs'],
+  ['html', 'HTML'],
+  ['other', 'Other Content Types'],
+  ['c2', 'Status 2xx'],
+  ['c3', 'Status 3xx'],
+  ['c4', 'Status 4xx'],
+  ['c5', 'Status 5xx'],
+  ['cx', 'No Response'],
 ];
 const FAMILIES = [
-  ['2', 'Success (2xx)', 'ok'], ['3', 'Redirection (3xx)', 'warn'], ['4', 'Client Error (4xx)', 'bad'],
+  ['2', 'Success (2xx)', 'ok'],
+  ['3', 'Redirection (3xx)', 'warn'],
+  ['4', 'Client Error (4xx)', 'bad'],
   ['5', 'Server Error (5xx)', 'bad'],
 ];
 const HOLD_MS = 250;
@@ -30,7 +38,9 @@ function go(section, options) {
   if (window.ZeltoShell) window.ZeltoShell.go(section, options);
 }
 function isHtml(p) { return /^text\/html/i.test(String(p.content_type || '')); }
-function html200(pages) { return pages.filter((p) => Number(p.status) === 200 && isHtml(p)).length; }
+function html200(pages) {
+  return pages.filter((p) => Number(p.status) === 200 && isHtml(p)).length;
+}
 function codeGroup(status) {
   const n = Number(status);
   return n >= 200 && n < 600 ? `c${String(n)[0]}` : 'cx';
@@ -41,7 +51,8 @@ function tag(text, tone, title) { return K.el('span', {class: ['ktag', tone], ti
 
 function checksRan(data) {
   const s = (data && data.summary) || {};
-  return Number(s.checks) > 0 || ((data && data.checks) || []).some((c) => c.state && c.state !== 'cant');
+  return Number(s.checks) > 0 ||
+      ((data && data.checks) || []).some((c) => c.state && c.state !== 'cant');
 }
 
 function leftToFetch(meta) {
@@ -55,60 +66,119 @@ function crawlStatus(data, meta) {
   if (K.liveCrawl(meta) || meta.state === 'running') return null;
   const fetched = K.crawlSay(meta, (data && data.pages || []).length) || K.crawlState(meta);
   const host = meta.host;
-  const recrawl = (primary) => (host ? [{key: 'recrawl', label: `Re-Crawl ${host}…`, primary}] : []);
+  const recrawl = (primary) =>
+      (host ? [{key: 'recrawl', label: `Re-Crawl ${host}…`, primary}] : []);
   const report = {key: 'problem', label: 'Report a Problem…'};
   const ran = checksRan(data);
   const resumable = K.resumable(meta);
   if (App.busy && App.busyKind === 'recheck' && App.busyRun === meta.run) {
-    return {code: 'checking', title: 'Running the checks now.',
-      text: `The checks are reading the ${K.n(meta.urls)} URLs fetched; nothing is fetched again. You can leave this screen: the checks go on.`,
-      line: 'Running the checks now.', none: 'The checks are running: their flags appear here when they end.', acts: []};
+    return {
+      code: 'checking',
+      title: 'Running the checks now.',
+      text: `The checks are reading the ${
+          K.n(meta.urls)} URLs fetched; nothing is fetched again. You can leave this screen: the checks go on.`,
+      line: 'Running the checks now.',
+      none: 'The checks are running: their flags appear here when they end.',
+      acts: []
+    };
   }
   if (meta.state === 'blocked') {
-    return {code: 'blocked', tone: 'bad', title: fetched, text: 'Checks not run.', line: 'Checks not run.',
+    return {
+      code: 'blocked',
+      tone: 'bad',
+      title: fetched,
+      text: 'Checks not run.',
+      line: 'Checks not run.',
       none: 'A blocked crawl has no flags: the site did not serve its URLs to the crawler.',
-      acts: [{key: 'overview', label: 'What to try'}]};
+      acts: [{key: 'overview', label: 'What to try'}]
+    };
   }
   if (meta.state === 'interrupted') {
-    return {code: 'interrupted', tone: 'warn', title: fetched,
-      text: 'This crawl did not reach its end: the app quit while it ran or was paused. ' + leftToFetch(meta) +
-          'Nothing fetched is lost. ' + (ran ? 'Results cover only the URLs fetched.' :
-                                                'The checks run at the end: Resume fetches the rest, then runs them.'),
-      line: leftToFetch(meta) + (ran ? 'Resume continues it.' : 'Resume continues it, then runs the checks.'),
+    return {
+      code: 'interrupted',
+      tone: 'warn',
+      title: fetched,
+      text: 'This crawl did not reach its end: the app quit while it ran or was paused. ' +
+          leftToFetch(meta) + 'Nothing fetched is lost. ' +
+          (ran ? 'Results cover only the URLs fetched.' :
+                 'The checks run at the end: Resume fetches the rest, then runs them.'),
+      line: leftToFetch(meta) +
+          (ran ? 'Resume continues it.' : 'Resume continues it, then runs the checks.'),
       none: 'The checks run when the crawl ends. Resume fetches the rest, then runs them.',
-      acts: [{key: 'resume', label: 'Resume', primary: true}, report]};
+      acts: [{key: 'resume', label: 'Resume', primary: true}, report]
+    };
   }
   if (meta.state === 'empty') {
-    return {code: 'empty', tone: 'bad', title: fetched,
+    return {
+      code: 'empty',
+      tone: 'bad',
+      title: fetched,
       text: 'This crawl ended before its first response, so there is nothing to show.',
-      line: 'Checks not run.', none: 'This crawl ended before its first response.', acts: [...recrawl(true), report]};
+      line: 'Checks not run.',
+      none: 'This crawl ended before its first response.',
+      acts: [...recrawl(true), report]
+    };
   }
   if (!ran && meta.kind !== 'import') {
-    return {code: 'norun', tone: 'warn', title: 'Not run: the checks did not run on this crawl.',
-      text: resumable ? `${leftToFetch(meta)}Resume fetches them, then runs the checks. Run the Checks runs them now on the ${K.n(meta.urls)} URLs fetched.` :
-                        `Run the Checks runs them on the ${K.n(meta.urls)} URLs fetched. Nothing is fetched again.`,
-      line: resumable ? `${leftToFetch(meta)}Resume continues it, then runs the checks.` : 'Run the Checks runs them on what was fetched.',
+    return {
+      code: 'norun',
+      tone: 'warn',
+      title: 'Not run: the checks did not run on this crawl.',
+      text: resumable ?
+          `${
+              leftToFetch(
+                  meta)}Resume fetches them, then runs the checks. Run the Checks runs them now on the ${
+              K.n(meta.urls)} URLs fetched.` :
+          `Run the Checks runs them on the ${
+              K.n(meta.urls)} URLs fetched. Nothing is fetched again.`,
+      line: resumable ? `${leftToFetch(meta)}Resume continues it, then runs the checks.` :
+                        'Run the Checks runs them on what was fetched.',
       none: 'The URLs were fetched, but the checks did not run on them. ' +
-          (resumable ? 'Resume fetches the rest, then runs them.' : 'Run the Checks runs them on what was fetched.'),
-      acts: [resumable ? {key: 'resume', label: 'Resume', primary: true} : null,
-        {key: 'recheck', label: 'Run the Checks', primary: !resumable}].filter(Boolean)};
+          (resumable ? 'Resume fetches the rest, then runs them.' :
+                       'Run the Checks runs them on what was fetched.'),
+      acts: [
+        resumable ? {key: 'resume', label: 'Resume', primary: true} : null,
+        {key: 'recheck', label: 'Run the Checks', primary: !resumable}
+      ].filter(Boolean)
+    };
   }
   if (meta.state === 'stopped') {
     const left = Number(meta.left) || 0;
-    return {code: 'stopped', tone: 'warn', title: fetched,
-      text: 'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.' +
-          (resumable ? ` Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.` : ''),
-      line: 'Checks ran on the URLs fetched.' + (resumable ?
-          ` ${K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.` : ''),
-      acts: [resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable), report].filter(Boolean)};
+    return {
+      code: 'stopped',
+      tone: 'warn',
+      title: fetched,
+      text:
+          'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.' +
+          (resumable ? ` Resume fetches the ${
+                           K.n(left)} URLs left in its queue, then runs the checks again.` :
+                       ''),
+      line: 'Checks ran on the URLs fetched.' +
+          (resumable ?
+               ` ${K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
+               ''),
+      acts: [
+        resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable),
+        report
+      ].filter(Boolean)
+    };
   }
   if (meta.state === 'limit') {
     const past = K.pastLimit(meta);
-    return {code: 'limit', tone: 'warn', title: fetched,
-      text: 'Checks ran on the URLs fetched: results cover part of the site.' + (past ?
-          ` Continue Past the Limit raises the limit and fetches the ${K.n(meta.left)} URLs left, without starting over.` : ''),
+    return {
+      code: 'limit',
+      tone: 'warn',
+      title: fetched,
+      text: 'Checks ran on the URLs fetched: results cover part of the site.' +
+          (past ? ` Continue Past the Limit raises the limit and fetches the ${
+                      K.n(meta.left)} URLs left, without starting over.` :
+                  ''),
       line: 'Checks ran on the URLs fetched.',
-      acts: [past ? {key: 'resume', label: 'Continue Past the Limit…', primary: true} : null, ...recrawl(!past)].filter(Boolean)};
+      acts: [
+        past ? {key: 'resume', label: 'Continue Past the Limit…', primary: true} : null,
+        ...recrawl(!past)
+      ].filter(Boolean)
+    };
   }
   return null;
 }
@@ -116,31 +186,49 @@ function crawlStatus(data, meta) {
 function actionClick(key) {
   const meta = call('crawlMeta');
   if (!meta) return;
-  if (key === 'resume') call('resumeCrawl', meta.run, {focus: true});
-  else if (key === 'recheck') call('recheckCrawl', meta.run);
-  else if (key === 'recrawl') call('newCrawl', meta.start || `https://${meta.host}/`);
-  else if (key === 'problem') call('reportProblem', {run: meta.run});
-  else if (key === 'overview') go('overview');
+  if (key === 'resume')
+    call('resumeCrawl', meta.run, {focus: true});
+  else if (key === 'recheck')
+    call('recheckCrawl', meta.run);
+  else if (key === 'recrawl')
+    call('newCrawl', meta.start || `https://${meta.host}/`);
+  else if (key === 'problem')
+    call('reportProblem', {run: meta.run});
+  else if (key === 'overview')
+    go('overview');
 }
 
 function crawlActions(status, small) {
   const acts = (status.acts || []).slice();
   if (small && status.code !== 'blocked') acts.push({key: 'overview', label: 'Overview'});
-  return acts.map((a) => K.el('button', {type: 'button', class: ['btn', a.primary ? 'go' : ''],
-    'data-st': a.key, on: {click: () => actionClick(a.key)}}, a.label));
+  return acts.map(
+      (a) => K.el(
+          'button', {
+            type: 'button',
+            class: ['btn', a.primary ? 'go' : ''],
+            'data-st': a.key,
+            on: {click: () => actionClick(a.key)}
+          },
+          a.label));
 }
 
 function statusBanner(status) {
-  return K.el('div', {class: ['kbanner', status.tone], role: 'status', 'data-status': status.code},
-      K.el('div', {class: 'kbanner-t'}, K.el('b', {}, status.title), ' ', K.el('span', {}, status.text || '')),
+  return K.el(
+      'div', {class: ['kbanner', status.tone], role: 'status', 'data-status': status.code},
+      K.el(
+          'div', {class: 'kbanner-t'}, K.el('b', {}, status.title), ' ',
+          K.el('span', {}, status.text || '')),
       K.el('div', {class: 'kbanner-a'}, crawlActions(status, false)));
 }
 
 // ---- Shared pieces ----------------------------------------------------------------------
 
 function head(title, purpose, ...after) {
-  return K.el('div', {class: 'khead'}, K.el('div', {class: 'khead-t'},
-      K.el('h1', {}, iconNode(title), title, ...after), purpose ? K.el('p', {}, purpose) : ''));
+  return K.el(
+      'div', {class: 'khead'},
+      K.el(
+          'div', {class: 'khead-t'}, K.el('h1', {}, iconNode(title), title, ...after),
+          purpose ? K.el('p', {}, purpose) : ''));
 }
 
 function iconNode(title) {
@@ -151,16 +239,27 @@ function iconNode(title) {
 // A figure of the strip: {v, l, tone, sub, title, go, figure}.
 function figure(it) {
   const opens = it.go && Number(it.v) > 0;
-  return K.el(opens ? 'button' : 'div', {class: ['k', opens ? 'kgo' : '', it.tone], type: opens ? 'button' : null,
-    title: it.title, 'data-figure': it.figure, on: opens ? {click: it.go} : null},
-  K.el('b', {}, typeof it.v === 'number' ? K.n(it.v) : String(it.v)), K.el('span', {}, it.l),
-  it.sub ? K.el('span', {class: 'ksub'}, it.sub) : '');
+  return K.el(
+      opens ? 'button' : 'div', {
+        class: ['k', opens ? 'kgo' : '', it.tone],
+        type: opens ? 'button' : null,
+        title: it.title,
+        'data-figure': it.figure,
+        on: opens ? {click: it.go} : null
+      },
+      K.el('b', {}, typeof it.v === 'number' ? K.n(it.v) : String(it.v)), K.el('span', {}, it.l),
+      it.sub ? K.el('span', {class: 'ksub'}, it.sub) : '');
 }
 
 function card(id, title, body, link) {
-  return K.el('section', {class: 'cbox pcard', 'data-card': id},
-      K.el('div', {class: 'pcard-h'}, K.el('h3', {}, title),
-          link ? K.el('button', {type: 'button', class: 'klink', on: {click: link.fn}}, `${link.label} ›`) : ''),
+  return K.el(
+      'section', {class: 'cbox pcard', 'data-card': id},
+      K.el(
+          'div', {class: 'pcard-h'}, K.el('h3', {}, title),
+          link ? K.el(
+                     'button', {type: 'button', class: 'klink', on: {click: link.fn}},
+                     `${link.label} ›`) :
+                 ''),
       K.el('div', {class: 'pcard-b'}, body));
 }
 
@@ -180,10 +279,13 @@ function topChecks(issues) {
   return K.el('ul', {class: 'ovlist'}, flagged.slice(0, TOP_CHECKS).map((c) => {
     const isNew = App.diff && App.diff.newSet && App.diff.newSet.has(c.check_id);
     const judged = Number(c.judged) || 0;
-    return K.el('li', {class: 'ovrow', 'data-check': c.check_id},
-        K.el('span', {class: ['kdot', c.type === 'Fix' ? 'bad' : 'warn']}), K.el('b', {}, c.title || c.check_id),
-        isNew ? tag('New', 'bad') : '',
-        K.el('span', {class: 'ovnum', title: `${K.n(c.count)} / ${K.n(judged)} URLs checked are flagged.`},
+    return K.el(
+        'li', {class: 'ovrow', 'data-check': c.check_id},
+        K.el('span', {class: ['kdot', c.type === 'Fix' ? 'bad' : 'warn']}),
+        K.el('b', {}, c.title || c.check_id), isNew ? tag('New', 'bad') : '',
+        K.el(
+            'span',
+            {class: 'ovnum', title: `${K.n(c.count)} / ${K.n(judged)} URLs checked are flagged.`},
             `${K.n(c.count)} / ${K.n(judged)} URLs`));
   }));
 }
@@ -195,14 +297,19 @@ function changesCard(data) {
     const fresh = (diff.new || []).slice(0, 5);
     const fixed = (diff.fixed || []).slice(0, 5);
     for (const [id, title, urls] of fresh) {
-      nodes.push(K.el('div', {class: 'ovrow', 'data-check': id}, tag('New', 'bad'), ' ', title, ' ', K.count(urls, 'URL')));
+      nodes.push(K.el(
+          'div', {class: 'ovrow', 'data-check': id}, tag('New', 'bad'), ' ', title, ' ',
+          K.count(urls, 'URL')));
     }
     for (const [id, title, urls] of fixed) {
-      nodes.push(K.el('div', {class: 'ovrow', 'data-check': id}, tag('Resolved', 'ok'), ' ', title, ' ', K.count(urls, 'URL')));
+      nodes.push(K.el(
+          'div', {class: 'ovrow', 'data-check': id}, tag('Resolved', 'ok'), ' ', title, ' ',
+          K.count(urls, 'URL')));
     }
     if (!fresh.length && !fixed.length) {
       let text = 'The same checks have flags as in the previous crawl';
-      if (diff.flags !== diff.was_flags) text += `, on ${K.n(diff.flags)} URLs now against ${K.n(diff.was_flags)}`;
+      if (diff.flags !== diff.was_flags)
+        text += `, on ${K.n(diff.flags)} URLs now against ${K.n(diff.was_flags)}`;
       nodes.push(K.el('p', {class: 'knone'}, text + '.'));
     }
   }
@@ -210,26 +317,37 @@ function changesCard(data) {
   const changed = Object.keys(changes.changed || {}).length;
   const added = Array.isArray(changes.new) ? changes.new.length : 0;
   if (changes.compared_with && (changed || added || !diff)) {
-    nodes.push(K.el('div', {class: 'ovrow'}, 'Changed URLs ', K.el('b', {'data-figure': 'changed'}, K.n(changed))),
+    nodes.push(
+        K.el(
+            'div', {class: 'ovrow'}, 'Changed URLs ',
+            K.el('b', {'data-figure': 'changed'}, K.n(changed))),
         K.el('div', {class: 'ovrow'}, 'New URLs ', K.el('b', {'data-figure': 'new'}, K.n(added))));
   }
-  if (!nodes.length) nodes.push(K.el('p', {class: 'knone'}, 'The first crawl of this property: the next one shows what changed.'));
+  if (!nodes.length)
+    nodes.push(K.el(
+        'p', {class: 'knone'},
+        'The first crawl of this property: the next one shows what changed.'));
   return nodes;
 }
 
 function statusCodes(pages) {
   const total = pages.length || 1;
   const rows = FAMILIES.map(([digit, name, tone]) => {
-    const n = pages.filter((p) => String(p.status || '').startsWith(digit) && Number(p.status) >= 100).length;
+    const n =
+        pages.filter((p) => String(p.status || '').startsWith(digit) && Number(p.status) >= 100)
+            .length;
     const width = n ? Math.max(1.5, (n / total) * 100) : 0;
-    return K.el('div', {class: ['ovcode', n ? '' : 'off'], 'data-family': `${digit}xx`},
-        K.el('span', {class: ['kcode', `kc${digit}`]}, `${digit}xx`), ' ', name.replace(/ \(.*\)$/, ''),
+    return K.el(
+        'div', {class: ['ovcode', n ? '' : 'off'], 'data-family': `${digit}xx`},
+        K.el('span', {class: ['kcode', `kc${digit}`]}, `${digit}xx`), ' ',
+        name.replace(/ \(.*\)$/, ''),
         K.el('span', {class: 'bar'}, K.el('span', {class: tone, style: `width:${width}%`})),
         K.el('b', {}, K.n(n)));
   });
   const none = pages.filter((p) => !(Number(p.status) >= 100 && Number(p.status) < 600)).length;
   if (none) {
-    rows.push(K.el('div', {class: 'ovcode', 'data-family': 'none'}, 'No Response ',
+    rows.push(K.el(
+        'div', {class: 'ovcode', 'data-family': 'none'}, 'No Response ',
         K.el('span', {class: 'knone'}, 'Timed out or failed'), ' ', K.el('b', {}, K.n(none))));
   }
   return rows;
@@ -255,19 +373,27 @@ function summaryCard(data, meta, pages, ran) {
     const notRun = Number(s.not_run) || 0;
     const na = Number(s.not_applicable) || 0;
     const all = Number(s.checks) || (data.checks || []).length;
-    facts.push(['Checks Run', `${K.n(Math.max(0, all - notRun - na))} / ${K.n(all - na)}` +
-        (notRun ? ` · ${K.n(notRun)} Not run` : '')]);
+    facts.push([
+      'Checks Run',
+      `${K.n(Math.max(0, all - notRun - na))} / ${K.n(all - na)}` +
+          (notRun ? ` · ${K.n(notRun)} Not run` : '')
+    ]);
     if (na) facts.push(['Not Applicable', K.count(na, 'check')]);
   } else {
     facts.push(['Checks Run', 'Not Run']);
   }
   const types = contentTypes(pages);
   if (types.length === 1) facts.push(['Content Types', `${types[0][0]} ${K.n(types[0][1])}`]);
-  const body = [K.el('dl', {class: 'ovfacts'}, facts.map(([k, v]) => [K.el('dt', {}, k), K.el('dd', {}, v)])),
-    K.el('h4', {}, 'Status Codes'), ...statusCodes(pages)];
+  const body = [
+    K.el('dl', {class: 'ovfacts'}, facts.map(([k, v]) => [K.el('dt', {}, k), K.el('dd', {}, v)])),
+    K.el('h4', {}, 'Status Codes'), ...statusCodes(pages)
+  ];
   if (types.length > 1) {
-    body.push(K.el('h4', {}, 'Content Types'), ...types.map(([t, n]) =>
-      K.el('div', {class: 'ovcode', 'data-type': t}, t, ' ', K.el('b', {}, K.n(n)))));
+    body.push(
+        K.el('h4', {}, 'Content Types'),
+        ...types.map(
+            ([t, n]) =>
+                K.el('div', {class: 'ovcode', 'data-type': t}, t, ' ', K.el('b', {}, K.n(n)))));
   }
   return body;
 }
@@ -282,61 +408,138 @@ function strip(data, meta, pages, ran) {
   if (!ran) {
     return [
       {v: pages.length, l: singular(pages.length, 'URL', 'URLs'), figure: 'urls', go: open('urls')},
-      {v: h200, l: singular(h200, 'HTML Page', 'HTML Pages'), figure: 'html200', go: open('urls', {filter: 'html200'})},
-      {v: errors, l: 'URLs With 4xx or 5xx', tone: errors ? 'bad' : 'ok', figure: 'errors', go: open('urls', {filter: 'err'})},
-      {v: K.liveCrawl(meta) || meta.state === 'interrupted' || K.resumable(meta) ? 'Not Run Yet' : 'Not Run', l: 'Checks',
-        title: K.notRun(meta) || 'The checks did not run on this crawl', figure: 'checks'},
+      {
+        v: h200,
+        l: singular(h200, 'HTML Page', 'HTML Pages'),
+        figure: 'html200',
+        go: open('urls', {filter: 'html200'})
+      },
+      {
+        v: errors,
+        l: 'URLs With 4xx or 5xx',
+        tone: errors ? 'bad' : 'ok',
+        figure: 'errors',
+        go: open('urls', {filter: 'err'})
+      },
+      {
+        v: K.liveCrawl(meta) || meta.state === 'interrupted' || K.resumable(meta) ? 'Not Run Yet' :
+                                                                                    'Not Run',
+        l: 'Checks',
+        title: K.notRun(meta) || 'The checks did not run on this crawl',
+        figure: 'checks'
+      },
     ];
   }
   const flags = Number((data.summary || {}).flags);
   const items = [
-    {v: h200, l: singular(h200, 'HTML Page', 'HTML Pages'), figure: 'html200', go: open('urls', {filter: 'html200'})},
-    {v: fix, l: singular(fix, 'Must Fix Check', 'Must Fix Checks'), tone: fix ? 'bad' : '', figure: 'fix', go: open('issues', {filter: 'fix'})},
-    {v: review, l: singular(review, 'Review Check', 'Review Checks'), tone: 'warn', figure: 'review', go: open('issues', {filter: 'rev'})},
-    {v: errors, l: 'URLs With 4xx or 5xx', tone: errors ? 'bad' : 'ok', figure: 'errors', go: open('urls', {filter: 'err'})},
+    {
+      v: h200,
+      l: singular(h200, 'HTML Page', 'HTML Pages'),
+      figure: 'html200',
+      go: open('urls', {filter: 'html200'})
+    },
+    {
+      v: fix,
+      l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
+      tone: fix ? 'bad' : '',
+      figure: 'fix',
+      go: open('issues', {filter: 'fix'})
+    },
+    {
+      v: review,
+      l: singular(review, 'Review Check', 'Review Checks'),
+      tone: 'warn',
+      figure: 'review',
+      go: open('issues', {filter: 'rev'})
+    },
+    {
+      v: errors,
+      l: 'URLs With 4xx or 5xx',
+      tone: errors ? 'bad' : 'ok',
+      figure: 'errors',
+      go: open('urls', {filter: 'err'})
+    },
   ];
   if (App.diff && App.diff.comparable) {
-    items.push({v: (App.diff.new || []).length, l: 'New Checks', sub: 'vs. Previous Crawl', tone: 'bad', figure: 'new', go: open('issues', {filter: 'new'})});
-    items.push({v: (App.diff.fixed || []).length, l: 'Resolved Checks', sub: 'vs. Previous Crawl', tone: 'ok', figure: 'resolved', go: open('issues', {filter: 'resolved'})});
+    items.push({
+      v: (App.diff.new || []).length,
+      l: 'New Checks',
+      sub: 'vs. Previous Crawl',
+      tone: 'bad',
+      figure: 'new',
+      go: open('issues', {filter: 'new'})
+    });
+    items.push({
+      v: (App.diff.fixed || []).length,
+      l: 'Resolved Checks',
+      sub: 'vs. Previous Crawl',
+      tone: 'ok',
+      figure: 'resolved',
+      go: open('issues', {filter: 'resolved'})
+    });
   } else {
     const v = Number.isFinite(flags) ? flags : pages.reduce((n, p) => n + (p.flags || 0), 0);
-    items.push({v, l: singular(v, 'Flag', 'Flags'), figure: 'flags', go: open('issues', {filter: 'all'})});
+    items.push(
+        {v, l: singular(v, 'Flag', 'Flags'), figure: 'flags', go: open('issues', {filter: 'all'})});
   }
   return items;
 }
 
 function vBlocked(data, meta) {
   const status = meta.blocked_status ? ` (status code ${meta.blocked_status})` : '';
-  return K.el('div', {class: 'ov'}, head('Overview', `${K.crawlName(meta)} · ${K.count(meta.urls, 'URL')} requested`),
-      K.el('div', {class: 'kbanner bad', role: 'status', 'data-status': 'blocked'},
-          K.el('div', {class: 'kbanner-t'}, K.el('b', {}, K.crawlSay(meta)),
-              ' ', K.el('span', {}, `The site blocked the crawl${status}. Checks not run. No tickets created.`))));
+  return K.el(
+      'div', {class: 'ov'},
+      head('Overview', `${K.crawlName(meta)} · ${K.count(meta.urls, 'URL')} requested`),
+      K.el(
+          'div', {class: 'kbanner bad', role: 'status', 'data-status': 'blocked'},
+          K.el(
+              'div', {class: 'kbanner-t'}, K.el('b', {}, K.crawlSay(meta)), ' ',
+              K.el(
+                  'span', {},
+                  `The site blocked the crawl${status}. Checks not run. No tickets created.`))));
 }
 
 function vOverview(data, meta) {
   if (meta && meta.state === 'blocked') return vBlocked(data, meta);
   const pages = data.pages || [];
-  const purpose = [meta && meta.started_at ? `Started ${K.dtz(meta.started_at)}` : '',
-    pages.length ? K.count(pages.length, 'URL') : '', pages.length ? renderingLine(data, pages) : '']
-      .filter(Boolean).join(' · ');
+  const purpose = [
+    meta && meta.started_at ? `Started ${K.dtz(meta.started_at)}` : '',
+    pages.length ? K.count(pages.length, 'URL') : '', pages.length ? renderingLine(data, pages) : ''
+  ].filter(Boolean).join(' · ');
   const parts = [head('Overview', purpose)];
   const status = crawlStatus(data, meta);
   if (status) parts.push(statusBanner(status));
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);
   const ran = checksRan(data);
   parts.push(K.el('div', {class: 'kstrip'}, strip(data, meta, pages, ran).map(figure)));
-  const left = ran ? [card('ov-top', 'Top Checks', topChecks(App.issues || []),
-    (App.issues || []).some((c) => c.count) ? {label: 'All Flags', fn: () => go('issues')} : null)] :
-    [card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))];
-  const right = ran ? [card('ov-chg', 'Changes vs. Previous Crawl', changesCard(data)),
-    card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))] : [];
-  parts.push(K.el('div', {class: 'ovgrid'}, K.el('div', {class: 'ovcol'}, left), K.el('div', {class: 'ovcol'}, right)));
+  const left = ran ?
+      [card(
+          'ov-top', 'Top Checks', topChecks(App.issues || []),
+          (App.issues || []).some((c) => c.count) ? {label: 'All Flags', fn: () => go('issues')} :
+                                                    null)] :
+      [card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))];
+  const right = ran ?
+      [
+        card('ov-chg', 'Changes vs. Previous Crawl', changesCard(data)),
+        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))
+      ] :
+      [];
+  parts.push(K.el(
+      'div', {class: 'ovgrid'}, K.el('div', {class: 'ovcol'}, left),
+      K.el('div', {class: 'ovcol'}, right)));
   return K.el('div', {class: 'ov'}, parts);
 }
 
 // ---- The live crawl screen --------------------------------------------------------------------
 
-const feed = {type: 'all', q: '', pg: 0, anchor: null, holdUntil: 0, held: false};
+const feed = {
+  type: 'all',
+  q: '',
+  pg: 0,
+  anchor: null,
+  holdUntil: 0,
+  held: false
+};
 
 function liveStateTag(r) {
   if (r.paused) return tag('Paused', 'warn');
@@ -346,12 +549,14 @@ function liveStateTag(r) {
   const extOpen = r.ext && r.ext.total && r.ext.done < r.ext.total;
   if (r.phase === 'Crawling' && quiet && !extOpen) return tag('Waiting for the Site', 'warn');
   if (r.phase === 'Rendering') return tag('Rendering', 'live');
-  if (['Checks', 'AI Review', 'Tickets'].includes(r.phase)) return tag('Running the Checks', 'live');
+  if (['Checks', 'AI Review', 'Tickets'].includes(r.phase))
+    return tag('Running the Checks', 'live');
   return tag('In Progress', 'live');
 }
 
 function livePurpose(r) {
-  if (r.cmp) return `${K.n(r.changed || 0)} changed and ${K.n(r.added || 0)} new vs. previous crawl`;
+  if (r.cmp)
+    return `${K.n(r.changed || 0)} changed and ${K.n(r.added || 0)} new vs. previous crawl`;
   if (r.resumed) return `Resumed: ${K.n(r.kept || 0)} URLs kept from before`;
   if (r.nocmp === 'off') {
     return 'Not compared with the earlier crawls of this property as it runs: Compare Crawls compares any two when it ends';
@@ -374,21 +579,32 @@ function feedRows(r) {
 
 function feedRow(row) {
   const changed = row.chg && row.chg !== 'new';
-  return K.el('li', {class: ['feedrow', changed ? 'chg' : '']},
-      K.el('span', {class: ['kcode', `kc${String(row.status)[0] || 'x'}`]}, String(row.status || '—')), ' ',
-      K.el('span', {class: 'kurl', title: row.url}, K.short(row.url)),
-      row.chg === 'new' ? tag('New', 'ok') : changed ? tag(`${row.chg.split(';').join(', ')} changed`, 'warn') : '',
-      row.render_need === 'javascript' ? tag('Needs JavaScript', 'off', 'The content of this URL is rendered by the browser') :
-      row.render_need === 'partial' ? tag('Hydrated', 'off', 'Server-rendered, then hydrated by JavaScript') : '',
+  return K.el(
+      'li', {class: ['feedrow', changed ? 'chg' : '']},
+      K.el(
+          'span', {class: ['kcode', `kc${String(row.status)[0] || 'x'}`]},
+          String(row.status || '—')),
+      ' ', K.el('span', {class: 'kurl', title: row.url}, K.short(row.url)),
+      row.chg === 'new' ? tag('New', 'ok') :
+          changed       ? tag(`${row.chg.split(';').join(', ')} changed`, 'warn') :
+                          '',
+      row.render_need === 'javascript' ?
+                tag('Needs JavaScript', 'off', 'The content of this URL is rendered by the browser') :
+                row.render_need === 'partial' ?
+                tag('Hydrated', 'off', 'Server-rendered, then hydrated by JavaScript') :
+                '',
       row.ms != null ? K.el('span', {class: 'ms'}, `${Math.round(row.ms)} ms`) : '');
 }
 
 function feedEmpty(r) {
   if (r.rows.length) return 'No URLs match';
-  if (r.fetched) return `${K.n(r.fetched)} URLs fetched before this window opened. The new ones appear here as they come.`;
+  if (r.fetched)
+    return `${
+        K.n(r.fetched)} URLs fetched before this window opened. The new ones appear here as they come.`;
   if (r.paused) return 'Paused: no URLs fetched yet. Resume to continue.';
   if (r.stopping) return 'Stopping: no URLs fetched, no checks to run.';
-  return `Waiting for the first response from ${call('liveName', r)}: robots.txt and XML Sitemaps are read first`;
+  return `Waiting for the first response from ${
+      call('liveName', r)}: robots.txt and XML Sitemaps are read first`;
 }
 
 function feedBody(r) {
@@ -397,8 +613,9 @@ function feedBody(r) {
   const pages = Math.max(1, Math.ceil(rows.length / per));
   feed.pg = Math.min(feed.pg, pages - 1);
   const shown = rows.slice(feed.pg * per, (feed.pg + 1) * per);
-  const nodes = [shown.length ? K.el('ol', {class: 'feedrows'}, shown.map(feedRow)) :
-                                K.el('p', {class: 'knone feedempty'}, feedEmpty(r))];
+  const nodes =
+      [shown.length ? K.el('ol', {class: 'feedrows'}, shown.map(feedRow)) :
+                      K.el('p', {class: 'knone feedempty'}, feedEmpty(r))];
   if (rows.length > 10) {
     const page = (delta) => () => {
       if (feed.pg === 0 && delta > 0) feed.anchor = r.rows.length;
@@ -406,16 +623,32 @@ function feedBody(r) {
       if (feed.pg === 0) feed.anchor = null;
       refreshFeed(true);
     };
-    nodes.push(K.el('div', {class: 'kpager'}, 'Show ',
-        K.el('select', {'aria-label': 'Rows per page', on: {change: (ev) => {
-          K.set(FEED_PER_KEY, ev.target.value);
-          feed.pg = 0;
-          feed.anchor = null;
-          refreshFeed(true);
-        }}}, FEED_PER.map((n) => K.el('option', {value: String(n), selected: n === per}, String(n)))),
-        K.el('button', {type: 'button', class: 'btn', disabled: feed.pg === 0, on: {click: page(-1)}}, 'Newer'),
-        ` ${K.n(feed.pg * per + 1)}-${K.n(Math.min(rows.length, (feed.pg + 1) * per))} / ${K.n(rows.length)} · Page ${feed.pg + 1} / ${pages} `,
-        K.el('button', {type: 'button', class: 'btn', disabled: feed.pg >= pages - 1, on: {click: page(1)}}, 'Older')));
+    nodes.push(K.el(
+        'div', {class: 'kpager'}, 'Show ',
+        K.el(
+            'select', {
+              'aria-label': 'Rows per page',
+              on: {
+                change: (ev) => {
+                  K.set(FEED_PER_KEY, ev.target.value);
+                  feed.pg = 0;
+                  feed.anchor = null;
+                  refreshFeed(true);
+                }
+              }
+            },
+            FEED_PER.map(
+                (n) => K.el('option', {value: String(n), selected: n === per}, String(n)))),
+        K.el(
+            'button',
+            {type: 'button', class: 'btn', disabled: feed.pg === 0, on: {click: page(-1)}},
+            'Newer'),
+        ` ${K.n(feed.pg * per + 1)}-${K.n(Math.min(rows.length, (feed.pg + 1) * per))} / ${
+            K.n(rows.length)} · Page ${feed.pg + 1} / ${pages} `,
+        K.el(
+            'button',
+            {type: 'button', class: 'btn', disabled: feed.pg >= pages - 1, on: {click: page(1)}},
+            'Older')));
   }
   return nodes;
 }
@@ -427,26 +660,45 @@ function feedCount(r) {
 }
 
 function feedLine(r) {
-  return `Newest first · ${K.count(r.rows.length, 'URL')}` + (r.fetched > r.rows.length ? ' since this window opened' : '');
+  return `Newest first · ${K.count(r.rows.length, 'URL')}` +
+      (r.fetched > r.rows.length ? ' since this window opened' : '');
 }
 
 function feedBox(r) {
-  const controls = K.el('div', {class: 'feedbar'},
-      K.el('select', {'aria-label': 'Content Type', on: {change: (ev) => {
-        feed.type = ev.target.value;
-        feed.pg = 0;
-        feed.anchor = null;
-        refreshFeed(true);
-      }}}, FEED_TYPES.map(([k, l]) => K.el('option', {value: k, selected: k === feed.type}, l))),
-      K.el('input', {type: 'search', placeholder: 'Search', value: feed.q, on: {input: (ev) => {
-        feed.q = ev.target.value;
-        feed.pg = 0;
-        feed.anchor = null;
-        refreshFeed(true);
-      }}}),
+  const controls = K.el(
+      'div', {class: 'feedbar'},
+      K.el(
+          'select', {
+            'aria-label': 'Content Type',
+            on: {
+              change: (ev) => {
+                feed.type = ev.target.value;
+                feed.pg = 0;
+                feed.anchor = null;
+                refreshFeed(true);
+              }
+            }
+          },
+          FEED_TYPES.map(([k, l]) => K.el('option', {value: k, selected: k === feed.type}, l))),
+      K.el('input', {
+        type: 'search',
+        placeholder: 'Search',
+        value: feed.q,
+        on: {
+          input: (ev) => {
+            feed.q = ev.target.value;
+            feed.pg = 0;
+            feed.anchor = null;
+            refreshFeed(true);
+          }
+        }
+      }),
       K.el('span', {class: 'feedcount', 'data-live': 'feedcount'}, feedCount(r)));
-  const box = K.el('section', {class: 'rbox', 'data-rbox': 'feed'},
-      K.el('div', {class: 'rbox-h'}, K.el('b', {}, 'Crawled URLs'), ' ', K.el('span', {class: 'knone', 'data-live': 'feedline'}, feedLine(r))),
+  const box = K.el(
+      'section', {class: 'rbox', 'data-rbox': 'feed'},
+      K.el(
+          'div', {class: 'rbox-h'}, K.el('b', {}, 'Crawled URLs'), ' ',
+          K.el('span', {class: 'knone', 'data-live': 'feedline'}, feedLine(r))),
       controls, K.el('div', {class: 'feedbody'}, feedBody(r)));
   box.addEventListener('pointerdown', () => {
     feed.held = true;
@@ -461,25 +713,41 @@ function feedBox(r) {
 function progressLine(r) {
   const nums = call('liveNums', r);
   const notice = call('waitNotice', r);
-  return K.el('div', {class: ['vlive', r.paused ? 'paused' : '']},
-      K.el('div', {class: 'vlive-l'}, K.el('span', {class: 'kpulse'}), K.el('b', {'data-live': 'phase'}, call('phaseSay', r)),
-          ' · ', K.el('span', {'data-live': 'figures'}, nums.line)),
-      K.el('span', {class: 'bar'}, K.el('span', {'data-live': 'bar', style: `width:${nums.width}%`})),
-      nums.left !== null ? K.el('span', {class: 'vleft'}, K.el('b', {'data-live': 'left'}, K.n(nums.left)), ' ',
-          K.el('span', {'data-live': 'leftsay'}, nums.leftSay)) : '',
-      K.el('p', {class: ['vnotice', notice ? notice.kind : ''], 'data-live': 'notice', hidden: !notice}, notice ? notice.text : ''),
+  return K.el(
+      'div', {class: ['vlive', r.paused ? 'paused' : '']},
+      K.el(
+          'div', {class: 'vlive-l'}, K.el('span', {class: 'kpulse'}),
+          K.el('b', {'data-live': 'phase'}, call('phaseSay', r)), ' · ',
+          K.el('span', {'data-live': 'figures'}, nums.line)),
+      K.el(
+          'span', {class: 'bar'},
+          K.el('span', {'data-live': 'bar', style: `width:${nums.width}%`})),
+      nums.left !== null ?
+          K.el(
+              'span', {class: 'vleft'}, K.el('b', {'data-live': 'left'}, K.n(nums.left)), ' ',
+              K.el('span', {'data-live': 'leftsay'}, nums.leftSay)) :
+          '',
+      K.el(
+          'p',
+          {class: ['vnotice', notice ? notice.kind : ''], 'data-live': 'notice', hidden: !notice},
+          notice ? notice.text : ''),
       K.el('div', {'data-live': 'notes'}, r.notes.map((n) => K.el('p', {class: 'vnote'}, n.text))));
 }
 
 function vLive(r) {
   const name = call('liveName', r);
-  const parts = [K.el('div', {class: 'khead'}, K.el('div', {class: 'khead-t'},
-      K.el('h1', {}, name, ' ', K.el('span', {'data-live': 'state'}, liveStateTag(r))),
-      K.el('p', {'data-live': 'purpose'}, livePurpose(r))))];
+  const parts = [K.el(
+      'div', {class: 'khead'},
+      K.el(
+          'div', {class: 'khead-t'},
+          K.el('h1', {}, name, ' ', K.el('span', {'data-live': 'state'}, liveStateTag(r))),
+          K.el('p', {'data-live': 'purpose'}, livePurpose(r))))];
   if (App.section && !['overview', 'home'].includes(App.section)) {
     const label = window.ZeltoShell ? window.ZeltoShell.LABEL(App.section) : App.section;
-    parts.push(K.el('div', {class: 'kbanner line'}, App.section === 'issues' ?
-        'Flags are available when the crawl ends. Live URLs below.' : `${label} opens when the crawl ends. Live URLs below.`));
+    parts.push(K.el(
+        'div', {class: 'kbanner line'},
+        App.section === 'issues' ? 'Flags are available when the crawl ends. Live URLs below.' :
+                                   `${label} opens when the crawl ends. Live URLs below.`));
   }
   parts.push(progressLine(r), feedBox(r));
   return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
@@ -530,7 +798,9 @@ function refreshLiveScreen() {
     n.className = `vnotice ${notice ? notice.kind : ''}`;
   }
   K.fill(screen.querySelector('[data-live="state"]'), liveStateTag(r));
-  K.fill(screen.querySelector('[data-live="notes"]'), r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
+  K.fill(
+      screen.querySelector('[data-live="notes"]'),
+      r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
   screen.querySelector('.vlive').classList.toggle('paused', !!r.paused);
   refreshFeed(false);
 }
@@ -542,7 +812,8 @@ function drawViews() {
   const studio = byId('studio');
   if (!studio) return false;
   if (App.live) {
-    if (!studio.querySelector('.livescreen') || studio.querySelector('.livescreen').dataset.run !== (App.live.run || '')) {
+    if (!studio.querySelector('.livescreen') ||
+        studio.querySelector('.livescreen').dataset.run !== (App.live.run || '')) {
       feed.type = 'all';
       feed.q = '';
       feed.pg = 0;
@@ -558,6 +829,14 @@ function drawViews() {
   return true;
 }
 
-Object.assign(window, {crawlStatus, crawlActions, checksRan, drawViews, refreshLiveScreen, vOverview, vLive});
-window.ZeltoViews = {crawlStatus, strip, statusCodes, feedRows, feed, liveStateTag};
+Object.assign(
+    window, {crawlStatus, crawlActions, checksRan, drawViews, refreshLiveScreen, vOverview, vLive});
+window.ZeltoViews = {
+  crawlStatus,
+  strip,
+  statusCodes,
+  feedRows,
+  feed,
+  liveStateTag
+};
 })();

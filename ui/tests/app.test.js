@@ -41,23 +41,32 @@ test('indexability, first rule that applies', () => {
     [{status: 404}, 'Client error'],
     [{status: 503}, 'Server error'],
   ];
-  for (const [p, reason] of cases) assert.equal(win.ZeltoApp.indexabilityReason(p), reason, JSON.stringify(p));
+  for (const [p, reason] of cases)
+    assert.equal(win.ZeltoApp.indexabilityReason(p), reason, JSON.stringify(p));
 });
 
 test('the checks list', () => {
   const {win} = page();
   const findings = (id, n, severity) =>
-    Array.from({length: n}, (_, i) => ({check_id: id, url: `https://a/${i}`, severity}));
+      Array.from({length: n}, (_, i) => ({check_id: id, url: `https://a/${i}`, severity}));
   const data = {
     checks: [
       {check_id: 'R1', title: 'Review one', needs: '', pages_judged: 400},
       {check_id: 'F1', title: 'Fix one', needs: '', pages_judged: 10},
       {check_id: 'E1', title: 'Guessed', needs: 'Embeddings of the page text', pages_judged: 10},
       {check_id: 'E2', title: 'Guessed, nothing', needs: 'embeddings of titles', pages_judged: 10},
-      {check_id: 'G1', title: 'Marked guess', needs: 'the AI reader', guess: false, pages_judged: 10},
+      {
+        check_id: 'G1',
+        title: 'Marked guess',
+        needs: 'the AI reader',
+        guess: false,
+        pages_judged: 10
+      },
     ],
-    findings: [...findings('R1', 5, 'warn'), ...findings('F1', 2, 'fail'), ...findings('E1', 3, 'warn'),
-      ...findings('G1', 1, 'warn'), {check_id: 'R1', url: 'https://a/0', severity: 'warn'}],
+    findings: [
+      ...findings('R1', 5, 'warn'), ...findings('F1', 2, 'fail'), ...findings('E1', 3, 'warn'),
+      ...findings('G1', 1, 'warn'), {check_id: 'R1', url: 'https://a/0', severity: 'warn'}
+    ],
   };
   const list = plain(win.ZeltoApp.checksList(data));
   assert.deepEqual(list.map((c) => [c.check_id, c.type, c.count, c.aiCount, c.flags]), [
@@ -67,13 +76,20 @@ test('the checks list', () => {
     ['E1', 'Review', 0, 3, 0],
   ]);
   assert.equal(list[1].share, '1%');
-  assert.equal(win.ZeltoApp.checksList({checks: [{check_id: 'X', pages_judged: 1000}],
-    findings: [{check_id: 'X', url: 'u', severity: 'warn'}]})[0].share, '<1%');
+  assert.equal(
+      win.ZeltoApp
+          .checksList({
+            checks: [{check_id: 'X', pages_judged: 1000}],
+            findings: [{check_id: 'X', url: 'u', severity: 'warn'}]
+          })[0]
+          .share,
+      '<1%');
 });
 
 test('crawls are comparable within a factor of two', () => {
   const {win} = page();
-  const cases = [[1000, 2001, false], [1000, 2000, true], [2000, 1000, true], [null, 5, false], [0, 0, true]];
+  const cases =
+      [[1000, 2001, false], [1000, 2000, true], [2000, 1000, true], [null, 5, false], [0, 0, true]];
   for (const [a, b, expected] of cases) {
     assert.equal(win.ZeltoApp.comparable({html200: a}, {html200: b}), expected, `${a} ${b}`);
   }
@@ -87,15 +103,20 @@ test('the start row', () => {
     ['http://shop.test/blog/', 'www.', {scheme: 'http://', sub: '', rest: 'shop.test/blog/'}],
     ['shop.test', 'www.', {scheme: null, sub: null, rest: 'shop.test'}],
   ];
-  for (const [typed, sub, expected] of absorbCases) assert.deepEqual(plain(absorb(typed, sub)), expected, typed);
+  for (const [typed, sub, expected] of absorbCases)
+    assert.deepEqual(plain(absorb(typed, sub)), expected, typed);
   const addressCases = [
     [{scheme: 'https://', sub: 'www.', rest: 'shop.test'}, 'https://www.shop.test/'],
     [{scheme: 'http://', sub: '', rest: 'shop.test/blog/'}, 'http://shop.test/blog/'],
-    [{scheme: 'https://', sub: 'other', subname: 'docs..', rest: 'shop.test'}, 'https://docs.shop.test/'],
+    [
+      {scheme: 'https://', sub: 'other', subname: 'docs..', rest: 'shop.test'},
+      'https://docs.shop.test/'
+    ],
     [{scheme: 'http://', sub: '', rest: '127.0.0.1:8080'}, 'http://127.0.0.1:8080/'],
   ];
   for (const [parts, expected] of addressCases) assert.equal(startAddress(parts), expected);
-  assert.deepEqual(plain(folders('blog, /shop  guide.pdf /a/b')), ['/blog/', '/shop/', '/guide.pdf', '/a/b/']);
+  assert.deepEqual(
+      plain(folders('blog, /shop  guide.pdf /a/b')), ['/blog/', '/shop/', '/guide.pdf', '/a/b/']);
 });
 
 test('the newest crawl asked for wins a race', async () => {
@@ -106,8 +127,14 @@ test('the newest crawl asked for wins a race', async () => {
   const {win} = page({
     crawl_data: async (args) => {
       if (args.run === 'A') await slow;
-      return JSON.stringify({site: 'shop.test', run: args.run, pages: [{url: args.run, status: 200}],
-        findings: [], checks: [], changes: {}});
+      return JSON.stringify({
+        site: 'shop.test',
+        run: args.run,
+        pages: [{url: args.run, status: 200}],
+        findings: [],
+        checks: [],
+        changes: {}
+      });
     },
   });
   const first = win.loadCrawl('A');
@@ -120,14 +147,22 @@ test('the newest crawl asked for wins a race', async () => {
 
 test('a crawl that cannot be read keeps its reason, or the not-yet answer', async () => {
   const cases = [
-    ['Traceback\nThe crawl folder is missing: choose the crawl again.', 'The crawl folder is missing: choose the crawl again.', null],
-    ['Not available yet: Crawl data comes with the runs reader.', 'Not available yet: Crawl data comes with the runs reader.',
-      {what: 'Crawl data', capability: 'the runs reader'}],
+    [
+      'Traceback\nThe crawl folder is missing: choose the crawl again.',
+      'The crawl folder is missing: choose the crawl again.', null
+    ],
+    [
+      'Not available yet: Crawl data comes with the runs reader.',
+      'Not available yet: Crawl data comes with the runs reader.',
+      {what: 'Crawl data', capability: 'the runs reader'}
+    ],
   ];
   for (const [error, why, notYet] of cases) {
-    const {win} = page({crawl_data: () => {
-      throw new Error(error);
-    }});
+    const {win} = page({
+      crawl_data: () => {
+        throw new Error(error);
+      }
+    });
     await win.loadCrawl('R');
     assert.equal(win.App.loadError.why, why);
     const got = win.App.loadError.notYet;
@@ -154,7 +189,10 @@ test('the checks progress of a busy job', () => {
 
 test('crawl rates', () => {
   const {win} = page();
-  const cases = [[10, true, 10], [10, false, 3], [0, false, 3], ['', false, 3], [0.05, false, 0.1], [80, true, 50]];
+  const cases = [
+    [10, true, 10], [10, false, 3], [0, false, 3], ['', false, 3], [0.05, false, 0.1],
+    [80, true, 50]
+  ];
   for (const [field, own, expected] of cases) {
     assert.equal(win.ZeltoControls.rateOf(field, own), expected, `${field} ${own}`);
   }
@@ -163,26 +201,44 @@ test('crawl rates', () => {
 test('the start address must name a site', () => {
   const {win} = page();
   const cases = [
-    ['https://shop.test/', true], ['http://127.0.0.1:8080/', true], ['http://localhost/', true],
-    ['http://[::1]:9000/', true], ['https://my_site.example.co/', true], ['ftp://shop.test/', false],
-    ['https://shop/', false], ['shop.test/', false], ['https://shop.test', false],
+    ['https://shop.test/', true],
+    ['http://127.0.0.1:8080/', true],
+    ['http://localhost/', true],
+    ['http://[::1]:9000/', true],
+    ['https://my_site.example.co/', true],
+    ['ftp://shop.test/', false],
+    ['https://shop/', false],
+    ['shop.test/', false],
+    ['https://shop.test', false],
   ];
-  for (const [address, ok] of cases) assert.equal(win.ZeltoControls.ADDRESS.test(address), ok, address);
+  for (const [address, ok] of cases)
+    assert.equal(win.ZeltoControls.ADDRESS.test(address), ok, address);
 });
 
 test('platform wording', () => {
   const cases = [
-    ['Windows NT 10.0', 'windows', [['Show in Finder', 'Show in Explorer'], ['This Mac', 'This PC'],
-      ['⇧⌘P', 'Ctrl+Shift+P'], ['The spider in the Mac\'s menu bar', 'The spider in the notification area']]],
-    ['X11; Linux x86_64', 'linux', [['Show in Finder', 'Show in the file manager'], ['This Mac', 'This Computer'],
-      ['⇧⌘P', 'Ctrl+Shift+P'], ['New Crawl… ⌘N', 'New Crawl… Ctrl+N'],
-      ['The spider in the Mac\'s menu bar: alerts', 'The spider in the system tray: alerts'],
-      ['stored on the Mac', 'stored on this computer']]],
+    [
+      'Windows NT 10.0', 'windows',
+      [
+        ['Show in Finder', 'Show in Explorer'], ['This Mac', 'This PC'], ['⇧⌘P', 'Ctrl+Shift+P'],
+        ['The spider in the Mac\'s menu bar', 'The spider in the notification area']
+      ]
+    ],
+    [
+      'X11; Linux x86_64', 'linux',
+      [
+        ['Show in Finder', 'Show in the file manager'], ['This Mac', 'This Computer'],
+        ['⇧⌘P', 'Ctrl+Shift+P'], ['New Crawl… ⌘N', 'New Crawl… Ctrl+N'],
+        ['The spider in the Mac\'s menu bar: alerts', 'The spider in the system tray: alerts'],
+        ['stored on the Mac', 'stored on this computer']
+      ]
+    ],
   ];
   for (const [agent, os, pairs] of cases) {
     const win = loadWindow(['platform.js'], {navigator: {userAgent: agent}});
     assert.equal(win.ZeltoOS, os);
-    for (const [mac, fixed] of pairs) assert.equal(win.ZeltoPlatform.fix(mac), fixed, `${os}: ${mac}`);
+    for (const [mac, fixed] of pairs)
+      assert.equal(win.ZeltoPlatform.fix(mac), fixed, `${os}: ${mac}`);
     assert.equal(win.ZeltoPlatform.fixT('Sur votre Mac, ⌘K'), 'Sur votre PC, Ctrl+K');
   }
   const mac = loadWindow(['platform.js'], {navigator: {userAgent: 'Macintosh; Intel Mac OS X'}});
@@ -193,19 +249,25 @@ test('platform wording', () => {
 test('the preference mirror', async (t) => {
   function mirror(tt, stored, storage, jobs) {
     tt.mock.timers.enable({apis: ['setTimeout']});
-    const bridge = fakeBridge({store: (args) => {
-      if (args.action === 'get') return JSON.stringify({prefs: stored, backups: []});
-      return 'null';
-    }});
+    const bridge = fakeBridge({
+      store: (args) => {
+        if (args.action === 'get') return JSON.stringify({prefs: stored, backups: []});
+        return 'null';
+      }
+    });
     bridge.app = {version: async () => '0.10.99'};
     let reloads = 0;
-    const win = loadWindow(['kit.js', 'prefs.js'], {__ZELTO__: bridge, storage,
+    const win = loadWindow(['kit.js', 'prefs.js'], {
+      __ZELTO__: bridge,
+      storage,
       sessionStorage: {getItem: () => null, setItem: () => {}},
       location: {reload: () => reloads++},
-      App: {lives: jobs ? [{}] : []}});
+      App: {lives: jobs ? [{}] : []}
+    });
     return {win, bridge, reloads: () => reloads};
   }
-  const puts = (bridge) => bridge.calls.filter((c) => c.command === 'store' && c.args.action === 'put');
+  const puts = (bridge) =>
+      bridge.calls.filter((c) => c.command === 'store' && c.args.action === 'put');
   const settle = () => new Promise((r) => setImmediate(r));
 
   await t.test('ten quick changes send one snapshot, 800 ms after the last', async (tt) => {
@@ -233,7 +295,10 @@ test('the preference mirror', async (t) => {
   const stored = Object.fromEntries(Array.from({length: 40}, (_, i) => [`zelto-s${i}`, String(i)]));
   const restoreCases = [
     ['an empty storage takes the stored 40 keys and reloads once', {}, false, 40, 1],
-    ['three keys here are never overwritten', {'zelto-a': '1', 'zelto-b': '2', 'zelto-c': '3'}, false, 3, 0],
+    [
+      'three keys here are never overwritten', {'zelto-a': '1', 'zelto-b': '2', 'zelto-c': '3'},
+      false, 3, 0
+    ],
     ['no reload while a job of this window runs', {}, true, 0, 0],
   ];
   for (const [name, storage, jobs, keys, reloads] of restoreCases) {

@@ -43,10 +43,7 @@ test('crawl argument list', async (t) => {
     ['render off is not sent', {render: 'off'}, ['--rps=3', '--max=0']],
     ['render on is sent', {render: 'js'}, ['--rps=3', '--max=0', '--render=js']],
     ['dataforseo 0 is not sent', {dataforseo: 0}, ['--rps=3', '--max=0']],
-    [
-      'dataforseo above 0 is sent', {dataforseo: 50},
-      ['--rps=3', '--max=0', '--dataforseo=50']
-    ],
+    ['dataforseo above 0 is sent', {dataforseo: 50}, ['--rps=3', '--max=0', '--dataforseo=50']],
     [
       'sections are joined by commas; an empty list is not sent',
       {sections: ['/blog/', '/shop/'], skipGroups: []},
@@ -94,10 +91,7 @@ test('crawl argument list', async (t) => {
       {scope: {maxDepth: 0, maxUrlLength: 0, maxQuery: 3, maxPerFolder: 0}},
       ['--rps=3', '--max=0', '--max-query=3'],
     ],
-    [
-      'order other than depth is not sent', {scope: {order: 'breadth'}},
-      ['--rps=3', '--max=0']
-    ],
+    ['order other than depth is not sent', {scope: {order: 'breadth'}}, ['--rps=3', '--max=0']],
     [
       'every option in the engine order',
       {
@@ -543,12 +537,18 @@ test('lines of jobs no caller has claimed are kept within bounds', async (t) => 
 test('the not-yet answer is told apart from other errors', () => {
   const {engine} = setup();
   const cases = [
-    ['Not available yet: Backlinks comes with the backlinks connection.',
-      {what: 'Backlinks', capability: 'the backlinks connection'}],
-    ['warming up\nNot available yet: The crawl map comes with the map view.\n',
-      {what: 'The crawl map', capability: 'the map view'}],
-    [new Error('Not available yet: Tickets comes with the issue tracker.'),
-      {what: 'Tickets', capability: 'the issue tracker'}],
+    [
+      'Not available yet: Backlinks comes with the backlinks connection.',
+      {what: 'Backlinks', capability: 'the backlinks connection'}
+    ],
+    [
+      'warming up\nNot available yet: The crawl map comes with the map view.\n',
+      {what: 'The crawl map', capability: 'the map view'}
+    ],
+    [
+      new Error('Not available yet: Tickets comes with the issue tracker.'),
+      {what: 'Tickets', capability: 'the issue tracker'}
+    ],
     ['Not available yet: Tickets comes with the issue tracker.\nThen it failed.', null],
     ['The crawl folder is missing: choose the crawl again.', null],
     ['', null],

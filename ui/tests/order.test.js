@@ -10,19 +10,17 @@ const path = require('node:path');
 const {UI} = require('./support/window');
 
 const SCRIPTS = [
-  'kit',           'info',        'prefs',     'platform',       'help',
-  'videos',        'problem',     'themes',    'i18n',           'design',
-  'vendor/qrcode', 'vendor/lucide', 'online-sync', 'pets',   'settings',
-  'connections',   'engine',      'app',       'live',           'controls',
-  'rendering',     'sites',       'access',
-  'views',         'cols',        'update',    'needs',          'needs-map',
-  'library-map',   'wizard',      'tree',      'rendering-view', 'share',
-  'files',         'links',       'shell',     'intl-local',     'extras',
-  'sharegate',     'resumeopts',  'follow',    'grow',           'acct',
-  'codes',         'routes',      'switches',  'compare',        'home',
-  'calendar',      'progress',    'sizing',    'quoril',         'property',
-  'audit',         'org',         'history',   'googledata',     'resize',
-  'mobile',        'dash',        'palette',
+  'kit',         'info',           'prefs',      'platform',    'help',          'videos',
+  'problem',     'themes',         'i18n',       'design',      'vendor/qrcode', 'vendor/lucide',
+  'online-sync', 'pets',           'settings',   'connections', 'engine',        'app',
+  'live',        'controls',       'rendering',  'sites',       'access',        'views',
+  'cols',        'update',         'needs',      'needs-map',   'library-map',   'wizard',
+  'tree',        'rendering-view', 'share',      'files',       'links',         'shell',
+  'intl-local',  'extras',         'sharegate',  'resumeopts',  'follow',        'grow',
+  'acct',        'codes',          'routes',     'switches',    'compare',       'home',
+  'calendar',    'progress',       'sizing',     'quoril',      'property',      'audit',
+  'org',         'history',        'googledata', 'resize',      'mobile',        'dash',
+  'palette',
 ].map((s) => `${s}.js`);
 const SHEETS = [
   'fonts/fonts.css',
@@ -75,6 +73,7 @@ test('the vendored QR generator is the npm package as published', () => {
 
 test('the vendored icons are what ui/tools/icons.js writes from lucide-static', () => {
   const {render} = require('../tools/icons');
-  assert.equal(fs.readFileSync(path.join(UI, 'vendor', 'lucide.js'), 'utf8'), render(),
+  assert.equal(
+      fs.readFileSync(path.join(UI, 'vendor', 'lucide.js'), 'utf8'), render(),
       'vendor/lucide.js is out of date: run node ui/tools/icons.js');
 });

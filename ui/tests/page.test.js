@@ -102,8 +102,7 @@ test('a replayed job reaches its handler by id, early lines first', {skip}, asyn
       got.end, {id: 1, ok: true, result: {run: '2026-10-27_shop.test', urls: 4}, error: null});
   assert.equal(got.idSeen, 1);
   assert.equal(got.current, null);
-  assert.deepEqual(
-      got.run, {kind: 'crawl', args: ['https://shop.test/', '--rps=2', '--max=0']});
+  assert.deepEqual(got.run, {kind: 'crawl', args: ['https://shop.test/', '--rps=2', '--max=0']});
 
   // A failing job resolves with ok false and its error; callers show the
   // last line.

@@ -13,7 +13,8 @@ const {validator, answersOf} = require('../tools/record');
 
 const FIXTURES = path.join(__dirname, 'fixtures');
 const DEMO = path.join(FIXTURES, 'demo.json');
-const skip = fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
 
 let browser;
 test.before(async () => {
@@ -53,28 +54,42 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
   // cleared and focused.
   assert.equal(await page.locator('#studio table.props tbody tr').count(), fx.answers.sites.length);
   await page.click('#studio .khead-a button');
-  assert.equal(await page.evaluate(() => document.getElementById('nm').classList.contains('on')), true);
+  assert.equal(
+      await page.evaluate(() => document.getElementById('nm').classList.contains('on')), true);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'url');
   await page.fill('#url', 'http://127.0.0.1:8000/');
-  const absorbed = await page.evaluate(() => ({scheme: document.getElementById('u-scheme').value,
-    sub: document.getElementById('u-sub').value, rest: document.getElementById('url').value}));
+  const absorbed = await page.evaluate(() => ({
+                                         scheme: document.getElementById('u-scheme').value,
+                                         sub: document.getElementById('u-sub').value,
+                                         rest: document.getElementById('url').value
+                                       }));
   assert.deepEqual(absorbed, {scheme: 'http://', sub: '', rest: '127.0.0.1:8000'});
   await page.press('#url', 'Enter');
 
   // The crawl job starts with the row's request, and the live screen shows.
-  await page.waitForFunction(() => window.App.lastJob && window.App.section === 'overview' &&
-      document.querySelector('#studio .ov'));
+  await page.waitForFunction(
+      () => window.App.lastJob && window.App.section === 'overview' &&
+          document.querySelector('#studio .ov'));
   const got = await page.evaluate(() => {
     const run = window.__ZELTO__.calls.find((c) => c.command === 'run_job');
     const fig = (k) => {
       const el = document.querySelector(`#studio [data-figure="${k}"] b`);
       return el ? el.textContent : null;
     };
-    return {args: run.args, lastJob: window.App.lastJob, sheetOpen: document.getElementById('nm').classList.contains('on'),
-      html200: fig('html200'), flags: fig('flags'), errors: fig('errors'), head: document.querySelector('#studio h1').textContent,
-      statusCodes: [...document.querySelectorAll('#studio [data-family]')].map((e) => [e.dataset.family, e.querySelector('b').textContent])};
+    return {
+      args: run.args,
+      lastJob: window.App.lastJob,
+      sheetOpen: document.getElementById('nm').classList.contains('on'),
+      html200: fig('html200'),
+      flags: fig('flags'),
+      errors: fig('errors'),
+      head: document.querySelector('#studio h1').textContent,
+      statusCodes: [...document.querySelectorAll('#studio [data-family]')].map(
+          (e) => [e.dataset.family, e.querySelector('b').textContent])
+    };
   });
-  assert.deepEqual(got.args, {kind: 'crawl', args: ['http://127.0.0.1:8000/', '--rps=3', '--max=0']});
+  assert.deepEqual(
+      got.args, {kind: 'crawl', args: ['http://127.0.0.1:8000/', '--rps=3', '--max=0']});
   assert.equal(got.sheetOpen, false);
   assert.equal(got.lastJob.ok, true);
   assert.equal(got.lastJob.live_rows, urlLines.length);
@@ -84,7 +99,8 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
   assert.equal(got.flags, String(data.summary.flags));
   assert.equal(got.errors, String(data.pages.filter((p) => /^[45]/.test(String(p.status))).length));
   const byFamily = Object.fromEntries(got.statusCodes);
-  assert.equal(byFamily['2xx'], String(data.pages.filter((p) => String(p.status).startsWith('2')).length));
+  assert.equal(
+      byFamily['2xx'], String(data.pages.filter((p) => String(p.status).startsWith('2')).length));
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -101,9 +117,11 @@ test('the live screen counts every URL line of the running crawl', {skip}, async
     window.ZeltoShell.go('overview');
     for (const line of lines) window.onLine(line, record);
     window.refreshLiveScreen();
-    return {feed: document.querySelector('[data-live="feedcount"]').textContent,
+    return {
+      feed: document.querySelector('[data-live="feedcount"]').textContent,
       rows: document.querySelectorAll('#studio .feedrows li').length,
-      phase: document.querySelector('[data-live="phase"]').textContent};
+      phase: document.querySelector('[data-live="phase"]').textContent
+    };
   }, fx.jobs.crawl.lines);
   assert.equal(shown.feed, `${urlLines.length} URLs`);
   assert.equal(shown.rows, Math.min(25, urlLines.length));
@@ -115,25 +133,31 @@ test('the live screen counts every URL line of the running crawl', {skip}, async
 test('the Stop dialog offers its choices and stops with the chosen one', {skip}, async () => {
   const {page, problems} = await open(demo());
   const choices = await page.evaluate(() => {
-    const record = window.ZeltoControls.newRecord({url: 'https://www.shop.test/blog/', job: 7, run: 'r1', fetched: 12});
+    const record = window.ZeltoControls.newRecord(
+        {url: 'https://www.shop.test/blog/', job: 7, run: 'r1', fetched: 12});
     window.App.lives.push(record);
     window.App.live = record;
     window.askStop(record);
     const dialog = document.querySelector('dialog.kmodal');
-    return {title: dialog.querySelector('h2').textContent, open: dialog.open,
+    return {
+      title: dialog.querySelector('h2').textContent,
+      open: dialog.open,
       keys: [...dialog.querySelectorAll('.kchoice')].map((b) => b.dataset.choice),
-      stopText: dialog.querySelector('[data-choice="stop"] span').textContent};
+      stopText: dialog.querySelector('[data-choice="stop"] span').textContent
+    };
   });
   assert.equal(choices.title, 'Stop crawling shop.test?');
   assert.equal(choices.open, true);
   assert.deepEqual(choices.keys, ['sitemaps', 'later', 'stop', 'delete']);
   assert.match(choices.stopText, /The checks run on the 12 URLs fetched/);
   await page.click('dialog.kmodal [data-choice="stop"]');
-  const after = await page.evaluate(() => ({
-    dialogs: document.querySelectorAll('dialog.kmodal').length,
-    signals: window.__ZELTO__.calls.filter((c) => c.command === 'signal_job').map((c) => c.args),
-    stopping: window.App.live.stopping,
-  }));
+  const after = await page.evaluate(
+      () => ({
+        dialogs: document.querySelectorAll('dialog.kmodal').length,
+        signals:
+            window.__ZELTO__.calls.filter((c) => c.command === 'signal_job').map((c) => c.args),
+        stopping: window.App.live.stopping,
+      }));
   assert.equal(after.dialogs, 0);
   assert.deepEqual(after.signals, [{action: 'stop', id: 7}]);
   assert.equal(after.stopping, true);
@@ -149,11 +173,14 @@ test('the quit dialogs answer the shell', {skip}, async (t) => {
   const ask = (payload) => page.evaluate((p) => {
     window.__ZELTO__.emit('zelto-quit-ask', p);
     const d = document.querySelector('dialog.kmodal');
-    return {paragraphs: [...d.querySelectorAll('p')].map((x) => x.textContent),
-      buttons: [...d.querySelectorAll('.kmodal-f button')].map((b) => b.textContent)};
+    return {
+      paragraphs: [...d.querySelectorAll('p')].map((x) => x.textContent),
+      buttons: [...d.querySelectorAll('.kmodal-f button')].map((b) => b.textContent)
+    };
   }, payload);
-  const quitCalls = () => page.evaluate(() => window.__ZELTO__.calls
-      .filter((c) => c.command.startsWith('quit_')).map((c) => [c.command, c.args]));
+  const quitCalls = () => page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => c.command.startsWith('quit_'))
+                .map((c) => [c.command, c.args]));
 
   await t.test('one background crawl and no jobs', async () => {
     const shown = await ask({jobs: [], background: [{host: 'www.shop.test', kind: 'crawl'}]});
@@ -170,7 +197,9 @@ test('the quit dialogs answer the shell', {skip}, async (t) => {
     });
     const shown = await ask({jobs: [3], background: []});
     assert.deepEqual(shown.buttons, ['Cancel', 'Save and quit']);
-    assert.match(shown.paragraphs[0], /^The crawl of shop\.test is running\. Zelto saves it before it quits/);
+    assert.match(
+        shown.paragraphs[0],
+        /^The crawl of shop\.test is running\. Zelto saves it before it quits/);
     await page.click('dialog.kmodal .kmodal-f button:has-text("Save and quit")');
     assert.deepEqual((await quitCalls()).at(-1), ['quit_now', {background: true}]);
   });
@@ -208,10 +237,17 @@ test('an answer not available yet shows the neutral state', {skip}, async () => 
     window.ZeltoShell.go('urls');
     await window.loadCrawl(run);
     const state = document.querySelector('#grid .knotyet');
-    return state && {title: state.querySelector('h3').textContent, text: state.querySelector('p').textContent,
-      error: !!document.querySelector('#grid .kerr')};
+    return state && {
+      title: state.querySelector('h3').textContent,
+      text: state.querySelector('p').textContent,
+      error: !!document.querySelector('#grid .kerr')
+    };
   }, fx.answers.sites[0].crawls[0].run);
-  assert.deepEqual(shown, {title: 'Not Available Yet', text: 'Crawl data comes with the run folder reader.', error: false});
+  assert.deepEqual(shown, {
+    title: 'Not Available Yet',
+    text: 'Crawl data comes with the run folder reader.',
+    error: false
+  });
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -221,9 +257,13 @@ test('on Linux the frame and later drawings read Control and the system tray', {
   const shown = await page.evaluate(async () => {
     window.K.toast('Press ⌘N for a new crawl on this Mac');
     await new Promise((r) => setTimeout(r, 0));
-    return {os: window.ZeltoOS, newCrawl: document.getElementById('sw-new').textContent,
-      spider: document.getElementById('b-companion').title, toast: document.getElementById('toast').textContent,
-      ask: document.getElementById('ask-kbd').textContent};
+    return {
+      os: window.ZeltoOS,
+      newCrawl: document.getElementById('sw-new').textContent,
+      spider: document.getElementById('b-companion').title,
+      toast: document.getElementById('toast').textContent,
+      ask: document.getElementById('ask-kbd').textContent
+    };
   });
   assert.equal(shown.os, 'linux');
   assert.equal(shown.newCrawl, 'New Crawl… Ctrl+N');
@@ -247,7 +287,8 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
       }));
       await page.waitForFunction(() => document.querySelector('#studio table.props .fav'));
       await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
-      const shown = await page.evaluate(() => document.querySelector('#studio table.props .fav').tagName);
+      const shown =
+          await page.evaluate(() => document.querySelector('#studio table.props .fav').tagName);
       assert.equal(shown, tag);
       assert.deepEqual(problems, []);
       await page.close();
@@ -263,9 +304,15 @@ test('the property switcher opens a property\'s latest crawl on its Overview', {
   assert.equal(rows, fx.answers.sites.length);
   await page.click('#tree .swrow');
   await page.waitForFunction(() => document.querySelector('#studio .ov'));
-  const shown = await page.evaluate(() => ({run: window.App.run, section: window.App.section,
-    popup: document.getElementById('swpop').hidden, vt: document.getElementById('vt').textContent}));
-  assert.deepEqual(shown, {run: fx.answers.sites[0].crawls[0].run, section: 'overview', popup: true, vt: 'Overview'});
+  const shown = await page.evaluate(() => ({
+                                      run: window.App.run,
+                                      section: window.App.section,
+                                      popup: document.getElementById('swpop').hidden,
+                                      vt: document.getElementById('vt').textContent
+                                    }));
+  assert.deepEqual(
+      shown,
+      {run: fx.answers.sites[0].crawls[0].run, section: 'overview', popup: true, vt: 'Overview'});
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -273,8 +320,10 @@ test('the property switcher opens a property\'s latest crawl on its Overview', {
 test('a part still to come shows the neutral state in the panel', {skip}, async () => {
   const {page, problems} = await open(demo());
   await page.evaluate(() => document.getElementById('b-import').click());
-  const shown = await page.evaluate(() => ({hidden: document.getElementById('panel').hidden,
-    text: document.querySelector('#panel .knotyet p').textContent}));
+  const shown = await page.evaluate(() => ({
+                                      hidden: document.getElementById('panel').hidden,
+                                      text: document.querySelector('#panel .knotyet p').textContent
+                                    }));
   assert.deepEqual(shown, {hidden: false, text: 'Importing a crawl comes with crawl import.'});
   await page.click('#p-cancel');
   assert.equal(await page.evaluate(() => document.getElementById('panel').hidden), true);
@@ -287,8 +336,8 @@ test('a table redrawn alone keeps answering clicks', {skip}, async () => {
   const orders = await page.evaluate(() => {
     const host = document.createElement('div');
     document.body.appendChild(host);
-    host.innerHTML = window.K.table({id: 'alone', cols: [{k: 'n', l: 'N', n: true}],
-      rows: [{n: 1}, {n: 3}, {n: 2}]});
+    host.innerHTML = window.K.table(
+        {id: 'alone', cols: [{k: 'n', l: 'N', n: true}], rows: [{n: 1}, {n: 3}, {n: 2}]});
     window.K.wireTable(host);  // no redraw given: the table redraws itself alone
     const wrap = host.querySelector('[data-ktable]');
     const order = () => [...host.querySelectorAll('tbody td')].map((td) => td.textContent).join('');
@@ -315,53 +364,83 @@ test('an Overview figure opens All URLs with its filter', {skip}, async () => {
     return window.loadCrawl(run);
   }, fx.answers.sites[0].crawls[0].run);
   await page.click('#studio [data-figure="errors"]');
-  const shown = await page.evaluate(() => ({section: window.App.section, filter: document.getElementById('filter').value,
-    rows: document.querySelectorAll('#grid tbody tr').length, count: document.getElementById('count').textContent}));
-  assert.deepEqual(shown, {section: 'urls', filter: 'err', rows: errors,
-    count: `${errors} / ${data.pages.length} URLs`});
+  const shown = await page.evaluate(() => ({
+                                      section: window.App.section,
+                                      filter: document.getElementById('filter').value,
+                                      rows: document.querySelectorAll('#grid tbody tr').length,
+                                      count: document.getElementById('count').textContent
+                                    }));
+  assert.deepEqual(shown, {
+    section: 'urls',
+    filter: 'err',
+    rows: errors,
+    count: `${errors} / ${data.pages.length} URLs`
+  });
   await page.fill('#q', 'no-such-address');
   await page.waitForFunction(() => document.querySelector('#grid .kempty'));
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('crawls an earlier session left running are named as stopped, with Resume', {skip}, async (t) => {
-  const cases = [
-    ['one', [{host: 'www.shop.test', run: 'a'}], 'The crawl of shop.test was stopped. Resume continues it.'],
-    ['two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
-      'The crawls of shop.test, blog.test were stopped. Resume continues them.'],
-  ];
-  for (const [name, stopped, text] of cases) {
-    await t.test(name, async () => {
-      const {page, problems} = await open(demo((f) => {
-        f.answers.store.$of.leftovers = {stopped};
-      }));
-      await page.waitForFunction(() => !document.getElementById('toast').hidden);
-      assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
+test(
+    'crawls an earlier session left running are named as stopped, with Resume', {skip},
+    async (t) => {
+      const cases = [
+        [
+          'one', [{host: 'www.shop.test', run: 'a'}],
+          'The crawl of shop.test was stopped. Resume continues it.'
+        ],
+        [
+          'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
+          'The crawls of shop.test, blog.test were stopped. Resume continues them.'
+        ],
+      ];
+      for (const [name, stopped, text] of cases) {
+        await t.test(name, async () => {
+          const {page, problems} = await open(demo((f) => {
+            f.answers.store.$of.leftovers = {stopped};
+          }));
+          await page.waitForFunction(() => !document.getElementById('toast').hidden);
+          assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
+          assert.deepEqual(problems, []);
+          await page.close();
+        });
+      }
+    });
+
+test(
+    'a job the engine does not run yet ends in the neutral state, not as a failure', {skip},
+    async () => {
+      const fx = demo((f) => {
+        f.jobs.recheck = {
+          lines: ['STEP 1/2 Checks'],
+          early: 0,
+          result: null,
+          ok: false,
+          error: 'Not available yet: running the checks again comes with the recheck job.'
+        };
+        const data = Object.values(f.answers.crawl_data.$of)[0];
+        data.summary = {flags: 0, checks: 0, not_run: 0, not_applicable: 0};
+        data.checks = [];
+      });
+      const {page, problems} = await open(fx);
+      await page.evaluate((run) => {
+        window.ZeltoShell.go('overview');
+        return window.loadCrawl(run);
+      }, fx.answers.sites[0].crawls[0].run);
+      await page.click('#studio [data-st="recheck"]');
+      await page.waitForFunction(
+          () => document.querySelector('#job .jtitle').textContent === 'Not Available Yet');
+      const shown = await page.evaluate(() => ({
+                                          step: document.querySelector('#job .jstep').textContent,
+                                          busy: window.App.busy,
+                                          kind: window.App.lastJob.kind
+                                        }));
+      assert.deepEqual(shown, {
+        step: 'Running the checks again comes with the recheck job.',
+        busy: false,
+        kind: 'recheck'
+      });
       assert.deepEqual(problems, []);
       await page.close();
     });
-  }
-});
-
-test('a job the engine does not run yet ends in the neutral state, not as a failure', {skip}, async () => {
-  const fx = demo((f) => {
-    f.jobs.recheck = {lines: ['STEP 1/2 Checks'], early: 0, result: null, ok: false,
-      error: 'Not available yet: running the checks again comes with the recheck job.'};
-    const data = Object.values(f.answers.crawl_data.$of)[0];
-    data.summary = {flags: 0, checks: 0, not_run: 0, not_applicable: 0};
-    data.checks = [];
-  });
-  const {page, problems} = await open(fx);
-  await page.evaluate((run) => {
-    window.ZeltoShell.go('overview');
-    return window.loadCrawl(run);
-  }, fx.answers.sites[0].crawls[0].run);
-  await page.click('#studio [data-st="recheck"]');
-  await page.waitForFunction(() => document.querySelector('#job .jtitle').textContent === 'Not Available Yet');
-  const shown = await page.evaluate(() => ({step: document.querySelector('#job .jstep').textContent,
-    busy: window.App.busy, kind: window.App.lastJob.kind}));
-  assert.deepEqual(shown, {step: 'Running the checks again comes with the recheck job.', busy: false, kind: 'recheck'});
-  assert.deepEqual(problems, []);
-  await page.close();
-});

@@ -80,8 +80,9 @@ function render() {
   const picked = {};
   for (const [key, name] of Object.entries(ICONS)) {
     if (!nodes[name]) {
-      throw new Error(`lucide-static ${version} has no icon "${name}" (for "${key}"): ` +
-                      'choose another name in ui/tools/icons.js.');
+      throw new Error(
+          `lucide-static ${version} has no icon "${name}" (for "${key}"): ` +
+          'choose another name in ui/tools/icons.js.');
     }
     picked[key] = nodes[name];
   }

@@ -36,12 +36,17 @@ function args() {
   const out = {check: false, build: null};
   const list = process.argv.slice(2);
   for (let i = 0; i < list.length; i++) {
-    if (list[i] === '--check') out.check = true;
-    else if (list[i] === '--build') out.build = list[++i];
-    else if (list[i].startsWith('--build=')) out.build = list[i].slice(8);
-    else fail(`Unknown option "${list[i]}": use --build BUILD_FOLDER and optionally --check.`);
+    if (list[i] === '--check')
+      out.check = true;
+    else if (list[i] === '--build')
+      out.build = list[++i];
+    else if (list[i].startsWith('--build='))
+      out.build = list[i].slice(8);
+    else
+      fail(`Unknown option "${list[i]}": use --build BUILD_FOLDER and optionally --check.`);
   }
-  if (!out.build) fail('Say where the build is: --build BUILD_FOLDER (the folder CMake built into).');
+  if (!out.build)
+    fail('Say where the build is: --build BUILD_FOLDER (the folder CMake built into).');
   return out;
 }
 
@@ -51,8 +56,10 @@ async function serveDemo(build, dir) {
   const serve = path.join(build, 'tools', 'zelto-serve');
   if (!fs.existsSync(serve)) fail(`${serve} is missing: build the tree first.`);
   const portFile = path.join(dir, 'port');
-  const child = spawn(serve, ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1',
-    '--port-file', portFile], {stdio: 'ignore'});
+  const child = spawn(
+      serve,
+      ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1', '--port-file', portFile],
+      {stdio: 'ignore'});
   // The server ends with this script, however it ends.
   process.on('exit', () => child.kill('SIGTERM'));
   for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(25);
@@ -67,7 +74,8 @@ async function serveDemo(build, dir) {
 // One engine request or job to its end: {status, out, err}.
 function engine(build, env, words) {
   const bridge = path.join(build, 'engine', 'app', 'bridge');
-  const done = spawnSync(bridge, words, {env, encoding: 'utf8', maxBuffer: 1 << 28, timeout: 120000});
+  const done =
+      spawnSync(bridge, words, {env, encoding: 'utf8', maxBuffer: 1 << 28, timeout: 120000});
   if (done.error) fail(`The engine host ${bridge} could not run: ${done.error.message}.`);
   return {status: done.status, out: done.stdout, err: done.stderr.trim()};
 }
@@ -78,7 +86,8 @@ function answer(build, env, words) {
   const r = engine(build, env, words);
   if (r.status === NOT_YET_STATUS) throw new NotYet(r.err);
   if (r.status !== 0) {
-    fail(`The engine failed "${words.join(' ')}" with status ${r.status}: ${r.err.split('\n').pop()}`);
+    fail(`The engine failed "${words.join(' ')}" with status ${r.status}: ${
+        r.err.split('\n').pop()}`);
   }
   try {
     return JSON.parse(r.out);
@@ -90,8 +99,10 @@ function answer(build, env, words) {
 // Everything with the demo's port in it, written with the fixed port.
 function fixPort(value, port) {
   const text = JSON.stringify(value);
-  return JSON.parse(text.split(`127.0.0.1:${port}`).join(`127.0.0.1:${FIXED_PORT}`)
-                        .split(`127.0.0.1_${port}`).join(`127.0.0.1_${FIXED_PORT}`));
+  return JSON.parse(text.split(`127.0.0.1:${port}`)
+                        .join(`127.0.0.1:${FIXED_PORT}`)
+                        .split(`127.0.0.1_${port}`)
+                        .join(`127.0.0.1_${FIXED_PORT}`));
 }
 
 async function record(build) {
@@ -107,7 +118,8 @@ async function record(build) {
   try {
     const start = `http://127.0.0.1:${port}/`;
     const crawl = engine(build, env, ['crawl', start, '--rps=50', '--max=0']);
-    if (crawl.status !== 0) fail(`The demo crawl failed with status ${crawl.status}: ${crawl.err.split('\n').pop()}`);
+    if (crawl.status !== 0)
+      fail(`The demo crawl failed with status ${crawl.status}: ${crawl.err.split('\n').pop()}`);
     const lines = crawl.out.split('\n').filter((l, i, all) => i < all.length - 1 || l);
     const resultLine = lines.find((l) => l.startsWith('RESULT '));
     const result = resultLine ? JSON.parse(resultLine.slice(7)) : null;
@@ -188,7 +200,8 @@ function keyDifference(name, fixture, real) {
   const extra = [...b].filter((k) => !a.has(k));
   const out = [];
   if (missing.length) out.push(`${name}: the engine no longer sends ${missing.join(', ')}`);
-  if (extra.length) out.push(`${name}: the engine now sends ${extra.join(', ')}, which the fixture lacks`);
+  if (extra.length)
+    out.push(`${name}: the engine now sends ${extra.join(', ')}, which the fixture lacks`);
   return out;
 }
 
@@ -196,9 +209,11 @@ function keyDifference(name, fixture, real) {
 
 function fixtureOf(rec) {
   const a = rec.answers;
-  const byArg = (arg, key, value) => (value === undefined ? undefined : {$by: arg, $of: {[key]: value}});
+  const byArg = (arg, key, value) =>
+      (value === undefined ? undefined : {$by: arg, $of: {[key]: value}});
   const store = {crawldelete: {ok: true}};
-  for (const name of ['issuediff', 'leftovers', 'prefs']) if (a[name] !== undefined) store[name] = a[name];
+  for (const name of ['issuediff', 'leftovers', 'prefs'])
+    if (a[name] !== undefined) store[name] = a[name];
   const answers = {
     sites: a.sites,
     site_data: byArg('host', rec.host, a.site),
@@ -212,7 +227,8 @@ function fixtureOf(rec) {
     quit_cancel: 'null',
     quit_close_now: 'null',
   };
-  for (const [k, v] of Object.entries(answers)) if (v === undefined) delete answers[k];
+  for (const [k, v] of Object.entries(answers))
+    if (v === undefined) delete answers[k];
   return {
     answers,
     jobs: {crawl: {output: JOB_FILE, early: EARLY_LINES, ok: true}},
@@ -236,7 +252,8 @@ function answersOf(fx) {
     leftovers: store.leftovers,
     prefs: store.prefs,
   };
-  for (const [k, v] of Object.entries(out)) if (v === undefined) delete out[k];
+  for (const [k, v] of Object.entries(out))
+    if (v === undefined) delete out[k];
   return out;
 }
 
@@ -258,34 +275,45 @@ async function main() {
     for (const e of validate(name, value)) problems.push(`${name}: ${e}`);
   }
   if (o.check) {
-    if (!fs.existsSync(FIXTURE)) fail(`${FIXTURE} is missing: record it with node ui/tools/record.js --build BUILD.`);
+    if (!fs.existsSync(FIXTURE))
+      fail(`${FIXTURE} is missing: record it with node ui/tools/record.js --build BUILD.`);
     const fx = JSON.parse(fs.readFileSync(FIXTURE, 'utf8'));
     const stored = answersOf(fx);
     for (const [name, value] of Object.entries(stored)) {
       for (const e of validate(name, value)) problems.push(`the fixture's ${name}: ${e}`);
-      if (rec.answers[name] === undefined) problems.push(`${name}: the engine now answers ${rec.notYet[name]}`);
-      else problems.push(...keyDifference(name, value, rec.answers[name]));
+      if (rec.answers[name] === undefined)
+        problems.push(`${name}: the engine now answers ${rec.notYet[name]}`);
+      else
+        problems.push(...keyDifference(name, value, rec.answers[name]));
     }
     for (const name of Object.keys(rec.answers)) {
-      if (stored[name] === undefined) problems.push(`${name}: the engine answers it now, and the fixture lacks it`);
+      if (stored[name] === undefined)
+        problems.push(`${name}: the engine answers it now, and the fixture lacks it`);
     }
-    const tags = (lines) => new Set(lines.map((l) => l.split(/[\t ]/)[0]).filter((t) => t.startsWith('@')));
+    const tags = (lines) =>
+        new Set(lines.map((l) => l.split(/[\t ]/)[0]).filter((t) => t.startsWith('@')));
     const storedTags = tags(fs.readFileSync(path.join(FIXTURES, JOB_FILE), 'utf8').split('\n'));
     const realTags = tags(rec.lines);
-    for (const t of realTags) if (!storedTags.has(t)) problems.push(`the crawl job now prints ${t} lines, which the fixture lacks`);
-    for (const t of storedTags) if (!realTags.has(t)) problems.push(`the crawl job no longer prints ${t} lines`);
+    for (const t of realTags)
+      if (!storedTags.has(t))
+        problems.push(`the crawl job now prints ${t} lines, which the fixture lacks`);
+    for (const t of storedTags)
+      if (!realTags.has(t)) problems.push(`the crawl job no longer prints ${t} lines`);
     if (problems.length) {
-      fail(`The demo fixtures no longer match the engine (record them again with ` +
+      fail(
+          `The demo fixtures no longer match the engine (record them again with ` +
           `node ui/tools/record.js --build BUILD):\n- ${problems.join('\n- ')}`);
     }
     process.stdout.write('The demo fixtures match the engine\'s answers.\n');
     return;
   }
-  if (problems.length) fail(`The engine's answers do not match their schemas:\n- ${problems.join('\n- ')}`);
+  if (problems.length)
+    fail(`The engine's answers do not match their schemas:\n- ${problems.join('\n- ')}`);
   fs.writeFileSync(path.join(FIXTURES, JOB_FILE), rec.lines.join('\n') + '\n');
   fs.writeFileSync(FIXTURE, JSON.stringify(fixtureOf(rec), null, 1) + '\n');
   const later = Object.entries(rec.notYet).map(([k, v]) => `${k} (${v})`);
-  process.stdout.write(`Recorded ${rec.lines.length} job lines and ${Object.keys(rec.answers).length} answers.` +
+  process.stdout.write(
+      `Recorded ${rec.lines.length} job lines and ${Object.keys(rec.answers).length} answers.` +
       (later.length ? ` Not available yet: ${later.join('; ')}` : '') + '\n');
 }
 

@@ -55,7 +55,8 @@ function installStandIn(fx) {
       if (!(command in fx.answers)) throw new Error(`unknown command: ${command}`);
       const answer = answerOf(command, a);
       // {"$error": text} stands for the shell's rejection with that text.
-      if (answer && typeof answer === 'object' && typeof answer.$error === 'string') throw answer.$error;
+      if (answer && typeof answer === 'object' && typeof answer.$error === 'string')
+        throw answer.$error;
       return typeof answer === 'string' ? answer : JSON.stringify(answer);
     },
     async listen(event, handler) {
