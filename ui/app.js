@@ -740,7 +740,7 @@ function recheckCrawl(which) {
     return;
   }
   const meta = crawlMeta(target) || {};
-  if (meta.state === 'running' || (meta.host && call('liveOf', meta.host))) {
+  if (meta.state === 'running' || (meta.host && call('liveOf', meta.start || meta.host))) {
     K.toast('The crawl is running: stop it first');
     return;
   }
@@ -841,7 +841,7 @@ function actionItems() {
     `Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',
     () => newCrawl(meta.start || `https://${meta.host}/`), false
   ]);
-  const siteCrawls = !!call('liveOf', meta.host);
+  const siteCrawls = !!call('liveOf', meta.start || meta.host);
   items.push([
     'Run the Checks Again', 'On the URLs this crawl fetched: nothing is fetched again',
     () => recheckCrawl(meta.run), App.busy || siteCrawls

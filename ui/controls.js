@@ -204,7 +204,8 @@ async function endLive(record, ended) {
   };
   if (!end.ok) {
     call('drawAll');
-    if (!App.live) byId('st-mode').textContent = 'Stopped';
+    const mode = byId('st-mode');
+    if (!App.live && mode) mode.textContent = 'Stopped';
     call('showEnd', {
       tone: 'bad',
       title: `The crawl of ${host || 'this site'} stopped`,
