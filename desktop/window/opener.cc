@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSchemes[] = {"http:", "https:", "mailto:"};
+constexpr const char* kSchemes[] = {"http:", "https:", "mailto:", "tel:"};
 
 std::optional<std::string> launch(const std::string& uri) {
   GError* error = nullptr;
@@ -98,7 +98,8 @@ bool data_file(const fs::path& path, const std::optional<fs::path>& data, const 
 
 std::optional<std::string> open_url(const std::string& url) {
   if (!openable_url(url))
-    return std::string("Only web and mail addresses (http, https, mailto) can be opened.");
+    return std::string(
+        "Only web, mail and phone addresses (http, https, mailto, tel) can be opened.");
   return launch(url);
 }
 

@@ -71,6 +71,7 @@
       store: await refusal(Z.invoke('store', { cmd: 'schedule', action: 'Get', arg: '', input: '' })),
       openPath: await refusal(Z.opener.openPath('/etc/passwd')),
       openUrl: await refusal(Z.opener.openUrl('file:///etc/passwd')),
+      openTel: await refusal(Z.opener.openUrl('tel:+15555550100')),
     };
     // A frame inside the page reaches nothing: its inline script does not
     // run, and the message handler it shares refuses what lacks the view's token.

@@ -137,7 +137,10 @@ TEST(Window, SelftestJobsRun) {
   EXPECT_EQ(refusals["locationSet"],
             "The crawls stay where they are: the new folder was not confirmed.");
   EXPECT_EQ(refusals["openUrl"],
-            "Only web and mail addresses (http, https, mailto) can be opened.");
+            "Only web, mail and phone addresses (http, https, mailto, tel) can be opened.");
+  EXPECT_NE(refusals["openTel"],
+            "Only web, mail and phone addresses (http, https, mailto, tel) can be opened.")
+      << "a tel: address goes to the system (which may have no program for it)";
   EXPECT_EQ(r["evalBlocked"], true) << "the Content Security Policy is served";
   EXPECT_EQ(r["frame"]["ok"], false);
   EXPECT_EQ(r["frame"]["error"],
