@@ -8,6 +8,7 @@
 
 #include "shell/background_threads.h"
 #include "shell/window_math.h"
+#include "window/assets.h"
 #include "window/bridge_script.h"
 #include "window/scheme.h"
 
@@ -18,6 +19,35 @@ using Json = nlohmann::json;
 
 constexpr int kMainWidth = 1440, kMainHeight = 920;
 constexpr int kMainMinWidth = 960, kMainMinHeight = 600;
+// The program's icons in the asset table; every window takes them.
+constexpr const char* kIcons[] = {"/img/icon-32.png", "/img/icon-128.png", "/img/icon-256.png"};
+
+GdkPixbuf* pixbuf_of(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbuf* image = nullptr;
+  bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                         bytes.size(), nullptr);
+  if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+    image = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (image) g_object_ref(image);
+  }
+  g_object_unref(loader);
+  return image;
+}
+
+// Sets the default icons of every window; an icon missing from the asset
+// table is left out.
+void set_default_icons() {
+  GList* icons = nullptr;
+  for (const char* path : kIcons) {
+    bool found = false;
+    const Asset& asset = find_asset(path, &found);
+    if (!found) continue;
+    if (GdkPixbuf* image = pixbuf_of(inflate(asset))) icons = g_list_append(icons, image);
+  }
+  if (icons) gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
 
 std::string reply_text(bool ok, const std::string& value) {
   return ok ? "{\"ok\":true,\"value\":" + value + "}"
@@ -148,6 +178,7 @@ Desktop::Desktop(int argc, char** argv)
         return labels;
       },
       [this](const std::string& label, const std::string& batch) { deliver(label, batch); });
+  set_default_icons();
   create_main();
 }
 

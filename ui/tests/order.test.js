@@ -77,3 +77,11 @@ test('the vendored icons are what ui/tools/icons.js writes from lucide-static', 
       fs.readFileSync(path.join(UI, 'vendor', 'lucide.js'), 'utf8'), render(),
       'vendor/lucide.js is out of date: run node ui/tools/icons.js');
 });
+
+test('the window icons are PNGs of 32, 128 and 256 pixels', () => {
+  for (const size of [32, 128, 256]) {
+    const png = fs.readFileSync(path.join(UI, 'img', `icon-${size}.png`));
+    assert.equal(png.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n', `icon-${size}.png`);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `icon-${size}.png`);
+  }
+});
