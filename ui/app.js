@@ -1243,6 +1243,7 @@ Object.assign(window, {
   newCrawl,
   heartbeat,
   failedResult,
+  notYetPanel,
   openImport: () => notYetPanel(...LATER_PANELS['b-import']),
   startRow,
   closeSheet,

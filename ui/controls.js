@@ -322,6 +322,16 @@ function resumeCrawl(run, options) {
     focusLive(running, true);
     return true;
   }
+  // Past its URL limit, a crawl needs a new limit first: the resume options.
+  const newLimit = o.changes && Object.prototype.hasOwnProperty.call(o.changes, 'max');
+  if (K.pastLimit(meta) && !newLimit) {
+    const options = window.ZeltoResumeOpts;
+    if (options && typeof options.open === 'function')
+      options.open(run, 'limit');
+    else
+      call('notYetPanel', 'Continuing past the URL limit', 'the resume options');
+    return false;
+  }
   const stored = K.getJson(`zelto-crawlopts:${window.siteKey(url)}`, {}) || {};
   const record = newRecord({
     url,

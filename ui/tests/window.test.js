@@ -444,3 +444,22 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('resuming a crawl stopped at its URL limit asks for a new limit first', {skip}, async () => {
+  const fx = demo((f) => {
+    Object.assign(f.answers.sites[0].crawls[0], {state: 'limit', left: 40});
+  });
+  const {page, problems} = await open(fx);
+  const started = await page.evaluate(
+      (run) => window.resumeCrawl(run, {focus: true}), fx.answers.sites[0].crawls[0].run);
+  const shown = await page.evaluate(
+      () => ({
+        jobs: window.__ZELTO__.calls.filter((c) => c.command === 'run_job').length,
+        panel: document.querySelector('#panel .knotyet p').textContent
+      }));
+  assert.equal(started, false);
+  assert.deepEqual(
+      shown, {jobs: 0, panel: 'Continuing past the URL limit comes with the resume options.'});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
