@@ -313,3 +313,43 @@ test('the preference mirror', async (t) => {
     });
   }
 });
+
+test('the crawl status of an open crawl', () => {
+  const win = loadWindow(
+      ['kit.js', 'engine.js', 'app.js', 'live.js', 'controls.js', 'views.js'],
+      {__ZELTO__: fakeBridge({})});
+  const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};
+  const none = {summary: {checks: 0, flags: 0}, checks: [], pages: []};
+  const crawl = (fields) =>
+      Object.assign({run: 'r', host: 'shop.test', kind: 'crawl', urls: 40, left: 0}, fields);
+  const cases = [
+    ['complete with checks', ran, crawl({state: 'done'}), null, []],
+    ['blocked', ran, crawl({state: 'blocked', blocked_status: 403}), 'blocked', ['overview']],
+    [
+      'interrupted', none, crawl({state: 'interrupted', left: 10}), 'interrupted',
+      ['resume', 'problem']
+    ],
+    [
+      'ended before its first response', none, crawl({state: 'empty', urls: 0}), 'empty',
+      ['recrawl', 'problem']
+    ],
+    ['checks not run, nothing left', none, crawl({state: 'done'}), 'norun', ['recheck']],
+    [
+      'checks not run, resumable', none, crawl({state: 'stopped', left: 5}), 'norun',
+      ['resume', 'recheck']
+    ],
+    [
+      'stopped with URLs left', ran, crawl({state: 'stopped', left: 5}), 'stopped',
+      ['resume', 'recrawl', 'problem']
+    ],
+    ['stopped at the limit', ran, crawl({state: 'limit', left: 7}), 'limit', ['resume', 'recrawl']],
+    ['an import without checks', none, crawl({state: 'done', kind: 'import'}), null, []],
+  ];
+  for (const [name, data, meta, code, acts] of cases) {
+    const status = win.crawlStatus(data, meta);
+    assert.equal(status ? status.code : null, code, name);
+    assert.deepEqual(plain(status ? status.acts.map((a) => a.key) : []), acts, name);
+  }
+  const limit = win.crawlStatus(ran, crawl({state: 'limit', left: 7}));
+  assert.match(limit.text, /fetches the 7 URLs left, without starting over/);
+});
