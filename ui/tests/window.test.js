@@ -96,7 +96,8 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
   assert.equal(got.head, 'Overview');
   const isHtml200 = (p) => p.status === 200 && /^text\/html/.test(p.content_type);
   assert.equal(got.html200, String(data.pages.filter(isHtml200).length));
-  assert.equal(got.flags, String(data.summary.flags));
+  const ran = Number(data.summary.checks) > 0;
+  assert.equal(got.flags, ran ? String(data.summary.flags) : null, 'Flags show once the checks ran');
   assert.equal(got.errors, String(data.pages.filter((p) => /^[45]/.test(String(p.status))).length));
   const byFamily = Object.fromEntries(got.statusCodes);
   assert.equal(
