@@ -1168,7 +1168,9 @@ function drawSwitcher() {
               byId('swpop').hidden = true;
               call('browseAway');
               loadCrawl(latest.run);
-              if (window.ZeltoShell) window.ZeltoShell.go('overview');
+              const wanted = App.wantSec || 'overview';
+              App.wantSec = null;
+              if (window.ZeltoShell) window.ZeltoShell.go(wanted);
             }
           }
         },

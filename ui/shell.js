@@ -252,9 +252,13 @@ function navRow(key, label, needs) {
         title: blocked ? 'Choose a property to open this screen' : disabled,
         'aria-current': App.section === key ? 'page' : null,
         on: {
-          click: () => {
+          click: (ev) => {
             if (blocked) {
+              // The switcher opens; this click must not close it again.
+              ev.stopPropagation();
               App.wantSec = key;
+              const sw = byId('sw');
+              if (sw) sw.click();
               K.toast('Choose a property first.', NEEDS_PROPERTY_TOAST_MS);
               return;
             }

@@ -97,7 +97,8 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
   const isHtml200 = (p) => p.status === 200 && /^text\/html/.test(p.content_type);
   assert.equal(got.html200, String(data.pages.filter(isHtml200).length));
   const ran = Number(data.summary.checks) > 0;
-  assert.equal(got.flags, ran ? String(data.summary.flags) : null, 'Flags show once the checks ran');
+  assert.equal(
+      got.flags, ran ? String(data.summary.flags) : null, 'Flags show once the checks ran');
   assert.equal(got.errors, String(data.pages.filter((p) => /^[45]/.test(String(p.status))).length));
   const byFamily = Object.fromEntries(got.statusCodes);
   assert.equal(
@@ -461,6 +462,18 @@ test('resuming a crawl stopped at its URL limit asks for a new limit first', {sk
   assert.equal(started, false);
   assert.deepEqual(
       shown, {jobs: 0, panel: 'Continuing past the URL limit comes with the resume options.'});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a screen that needs a property opens the switcher, then that screen', {skip}, async () => {
+  const fx = demo();
+  const {page, problems} = await open(fx);
+  await page.click('#nav [data-section="urls"]');
+  assert.equal(await page.evaluate(() => document.getElementById('swpop').hidden), false);
+  await page.click('#tree .swrow');
+  await page.waitForFunction(() => document.querySelector('#grid table'));
+  assert.equal(await page.evaluate(() => window.App.section), 'urls');
   assert.deepEqual(problems, []);
   await page.close();
 });
