@@ -71,15 +71,17 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
     if (headers.is_discarded()) headers = nullptr;
   }
   p["headers"] = headers.is_array() ? headers : Json::array();
-  p["links"] = rows_json(db,
-                         "SELECT dst, anchor, pos, rel FROM links WHERE src = ? ORDER BY rowid "
-                         "LIMIT ?",
-                         {"to", "text", "position", "rel"}, {url, LINK_CAP});
-  p["links_total"] = db.scalar("SELECT count(*) FROM links WHERE src = ?", {url}).as_int();
+  // Links both ways as the inspector reads them: the other end's address,
+  // anchor text, position and rel, the first LINK_CAP and the whole count.
+  p["outlinks"] = rows_json(db,
+                            "SELECT dst, anchor, pos, rel FROM links WHERE src = ? ORDER BY rowid "
+                            "LIMIT ?",
+                            {"url", "anchor", "pos", "rel"}, {url, LINK_CAP});
+  p["outlinks_total"] = db.scalar("SELECT count(*) FROM links WHERE src = ?", {url}).as_int();
   p["inlinks"] = rows_json(db,
                            "SELECT src, anchor, pos, rel FROM links WHERE dst = ? ORDER BY rowid "
                            "LIMIT ?",
-                           {"from", "text", "position", "rel"}, {url, LINK_CAP});
+                           {"url", "anchor", "pos", "rel"}, {url, LINK_CAP});
   p["inlinks_total"] = db.scalar("SELECT count(*) FROM links WHERE dst = ?", {url}).as_int();
   p["links_cap"] = LINK_CAP;
   p["findings"] = db.has_table("findings")
@@ -91,7 +93,7 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
   // Images and other binary bodies are not shown as markup.
   std::string type = r[1].as_text();
   bool markup = type.find("html") != std::string::npos || type.find("xml") != std::string::npos;
-  p["html"] = markup ? raw_html(dir, db, r[12].as_text()) : Json(nullptr);
+  p["source"] = markup ? raw_html(dir, db, r[12].as_text()) : Json(nullptr);
   return p;
 }
 

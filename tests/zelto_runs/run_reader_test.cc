@@ -168,11 +168,11 @@ TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
   Json page = answer_json(engine.run({"page", run, server.url("/")}));
   std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/index.html", std::ios::binary);
   std::string html((std::istreambuf_iterator<char>(served)), {});
-  EXPECT_EQ(page["html"], html);
-  EXPECT_EQ(page["links_total"], 5);
-  ASSERT_EQ(page["links"].size(), 5u);
-  EXPECT_EQ(page["links"][0]["position"], "menu");
-  EXPECT_EQ(page["links"][0]["to"], server.url("/about/"));
+  EXPECT_EQ(page["source"], html);
+  EXPECT_EQ(page["outlinks_total"], 5);
+  ASSERT_EQ(page["outlinks"].size(), 5u);
+  EXPECT_EQ(page["outlinks"][0]["pos"], "menu");
+  EXPECT_EQ(page["outlinks"][0]["url"], server.url("/about/"));
   EXPECT_EQ(page["inlinks_total"], 1) << "the about page links home";
   bool typed = false;
   for (const Json& h : page["headers"]) typed |= h[0] == "Content-Type";
@@ -370,9 +370,9 @@ TEST(PageLinks, AreCappedAndCountedWhole) {
   ASSERT_EQ(crawl.status, 0) << crawl.err;
   std::string run = Json::parse(crawl.out.substr(crawl.out.rfind("RESULT ") + 7))["run"];
   Json page = answer_json(engine.run({"page", run, server.url("/")}));
-  EXPECT_EQ(page["links_total"], 1005);
-  EXPECT_EQ(page["links"].size(), 1000u);
-  EXPECT_EQ(page["links"][999]["to"], server.url("/p999"));
+  EXPECT_EQ(page["outlinks_total"], 1005);
+  EXPECT_EQ(page["outlinks"].size(), 1000u);
+  EXPECT_EQ(page["outlinks"][999]["url"], server.url("/p999"));
   Json crawls = answer_json(engine.run({"sites"}))[0]["crawls"];
   EXPECT_EQ(crawls[0]["state"], "limit") << "URLs are left in the queue";
 }
