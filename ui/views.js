@@ -375,7 +375,7 @@ function summaryCard(data, meta, pages, ran) {
     const all = Number(s.checks) || (data.checks || []).length;
     facts.push([
       'Checks Run',
-      `${K.n(Math.max(0, all - notRun - na))} / ${K.n(all - na)}` +
+      `${K.n(Math.max(0, all - notRun - na))} / ${K.n(all)}` +
           (notRun ? ` · ${K.n(notRun)} Not run` : '')
     ]);
     if (na) facts.push(['Not Applicable', K.count(na, 'check')]);

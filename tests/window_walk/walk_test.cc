@@ -156,7 +156,10 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
           "SELECT count(*) FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'"));
   EXPECT_EQ(first["errors"].get<std::int64_t>(),
             count(db, "SELECT count(*) FROM responses WHERE status >= 400 AND status < 600"));
-  EXPECT_EQ(first["findings"].get<std::int64_t>(), count(db, "SELECT count(*) FROM findings"));
+  std::int64_t findings = count(db, "SELECT count(*) FROM findings");
+  EXPECT_EQ(first["findings"].get<std::int64_t>(), findings);
+  // Flags show once the checks ran; then they are the stored findings.
+  if (!first["flags"].is_null()) EXPECT_EQ(first["flags"].get<std::int64_t>(), findings);
 
   // "Save and quit" with a slow crawl running: the program quits through
   // the saving dialog, the crawl's process has ended, and its run is

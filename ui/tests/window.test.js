@@ -97,6 +97,17 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
   const isHtml200 = (p) => p.status === 200 && /^text\/html/.test(p.content_type);
   assert.equal(got.html200, String(data.pages.filter(isHtml200).length));
   const ran = Number(data.summary.checks) > 0;
+  if (ran) {
+    const s = data.summary;
+    const checksRun = await page.evaluate(() => {
+      const dt = [...document.querySelectorAll('#studio .ovfacts dt')].find(
+          (d) => d.textContent === 'Checks Run');
+      return dt.nextElementSibling.textContent;
+    });
+    assert.equal(
+        checksRun.split(' · ')[0],
+        `${s.checks - (s.not_run || 0) - (s.not_applicable || 0)} / ${s.checks}`);
+  }
   assert.equal(
       got.flags, ran ? String(data.summary.flags) : null, 'Flags show once the checks ran');
   assert.equal(got.errors, String(data.pages.filter((p) => /^[45]/.test(String(p.status))).length));
