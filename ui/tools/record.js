@@ -193,11 +193,33 @@ function keyPaths(value, at, out) {
   return set;
 }
 
+// Prefixes of the paths that end at an array's items ("[].crawls[]"): the
+// arrays that held at least one item.
+function itemPrefixes(paths) {
+  const out = new Set();
+  for (const p of paths) {
+    for (let at = p.indexOf('[]'); at >= 0; at = p.indexOf('[]', at + 2))
+      out.add(p.slice(0, at + 2));
+  }
+  return out;
+}
+
+// Key paths in one answer and not the other. Keys of array items are only
+// compared where both sides hold items there: an empty list in one of them
+// says nothing about the keys of its items.
 function keyDifference(name, fixture, real) {
   const a = keyPaths(fixture);
   const b = keyPaths(real);
-  const missing = [...a].filter((k) => !b.has(k));
-  const extra = [...b].filter((k) => !a.has(k));
+  const both = [itemPrefixes(a), itemPrefixes(b)];
+  const comparable = (p) => {
+    for (let at = p.indexOf('[]'); at >= 0; at = p.indexOf('[]', at + 2)) {
+      const prefix = p.slice(0, at + 2);
+      if (!both[0].has(prefix) || !both[1].has(prefix)) return false;
+    }
+    return true;
+  };
+  const missing = [...a].filter((k) => !b.has(k) && comparable(k));
+  const extra = [...b].filter((k) => !a.has(k) && comparable(k));
   const out = [];
   if (missing.length) out.push(`${name}: the engine no longer sends ${missing.join(', ')}`);
   if (extra.length)
