@@ -178,11 +178,13 @@ function addPickerEntry(record) {
   const option =
       K.el('option', {value: '', 'data-live': '1'}, `Crawling now: ${call('liveName', record)}`);
   picker.insertBefore(option, picker.firstChild);
+  record.pickerOption = option;
   if (App.live === record) picker.value = '';
 }
 
 async function endLive(record, ended) {
   const end = call('failedResult', ended) || ended;
+  if (record.pickerOption) record.pickerOption.remove();
   record.ended = true;
   confirmStart(record);
   App.lives = App.lives.filter((r) => r !== record);
