@@ -23,6 +23,7 @@
 #include "job_frame.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
+#include "zelto_runs/run_files.h"
 
 namespace zelto::bridge {
 
@@ -147,21 +148,9 @@ Translated translate(const Words& words, const char* usage) {
   return t;
 }
 
-// The site's host key: the host in lower case without a leading "www.",
-// with a port joined by "_".
+// The site's host key (see runs::host_key), refused when it names no site.
 std::string host_key(const std::string& start) {
-  auto scheme = start.find("://");
-  std::string rest = scheme == std::string::npos ? start : start.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  auto at = rest.rfind('@');
-  if (at != std::string::npos) rest = rest.substr(at + 1);
-  std::string key;
-  for (char c : rest) {
-    char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool ok = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '.' || l == '-';
-    key += ok ? l : '_';
-  }
-  if (key.starts_with("www.")) key = key.substr(4);
+  std::string key = runs::host_key(start);
   if (key.empty() || !is_safe_component(key)) {
     throw Error("The start address \"" + start +
                 "\" names no site to crawl; give a full address such as https://example.com/.");
