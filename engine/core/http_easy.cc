@@ -91,6 +91,10 @@ std::string kind_of(CURLcode code, bool connected) {
 
 std::string message_of(CURLcode code, const char* detail, const std::string& url) {
   std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+  if (code == CURLE_COULDNT_RESOLVE_HOST) {
+    // The resolver's own words, which readers of stored failures classify.
+    text = "Name or service not known (" + text + ")";
+  }
   if (code == CURLE_PEER_FAILED_VERIFICATION) {
     // The wording TLS libraries use, which callers test for.
     text = "[SSL: CERTIFICATE_VERIFY_FAILED] certificate verify failed: " + text;
@@ -123,6 +127,7 @@ void init_curl_once() {
 
 Transfer::~Transfer() {
   curl_slist_free_all(list);
+  curl_slist_free_all(resolve);
 }
 
 Request with_defaults(const Request& request, const ClientOptions& options) {
@@ -145,6 +150,8 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
       std::min(request.timeout, options.timeout > 0 ? options.timeout : request.timeout);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.list);
+  for (const auto& entry : request.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
+  curl_easy_setopt(c, CURLOPT_RESOLVE, t.resolve);  // null clears an earlier list
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
