@@ -63,7 +63,11 @@ TEST(CrawlBlocks, RobotsTxtThatShutsTheCrawlerOutIsABlock) {
   Ran g = run_bridge({"-m", "zelto_crawl", server.url("/"), other.string(), "--rps", "200",
                       "--agent", "googlebot"});
   EXPECT_EQ(g.status, 0) << g.err;
-  EXPECT_EQ(server.requests_to("/").size(), 1u);
+  // One page fetch; the Markdown and language probes ask "/" too.
+  std::size_t pages = 0;
+  for (const auto& q : server.requests_to("/"))
+    pages += q.header("Accept").starts_with("text/html") ? 1 : 0;
+  EXPECT_EQ(pages, 1u);
   EXPECT_NE(setting(other, "user_agent").find("Googlebot"), std::string::npos);
 }
 
