@@ -36,11 +36,6 @@ bool signs_itself() {
 
 }  // namespace
 
-Compare& COMPARE() {
-  static Compare c = plain_get;
-  return c;
-}
-
 void shopify_amend(Json& d) {
   if (SHOPIFY() && !signs_itself()) {
     if (!d.contains("vendor") || d["vendor"].is_null()) d["vendor"] = "Shopify";
@@ -59,7 +54,7 @@ Json refusal_diagnosis(const Fetched& r) {
   const std::string& name = REQ().name;
   Json d;
   try {
-    http::Response plain = COMPARE()(r.url);
+    http::Response plain = plain_get(r.url);
     if (!SHOPIFY() && is_shopify(plain.headers)) SHOPIFY() = true;
     d = access::diagnose(plain.status, pairs(plain.headers), plain.body, name);
     if (d.is_null()) {

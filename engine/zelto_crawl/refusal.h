@@ -5,7 +5,6 @@
 // advice is added.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "core/http.h"
@@ -14,11 +13,6 @@
 namespace zelto::crawl {
 
 struct Fetched;
-
-// The comparison request; replaceable for tests. Request errors reach the
-// caller.
-using Compare = std::function<http::Response(const std::string& url)>;
-Compare& COMPARE();
 
 // The stop record of a refused answer r (after the comparison request).
 Json refusal_diagnosis(const Fetched& r);
