@@ -36,7 +36,7 @@ std::string answer_tracker(const Words& args, const std::string& input) {
     out = access::allowlist_status(host);
   } else if (action == "connect") {
     std::string name = in.contains("name") && in["name"].is_string() ? in["name"].get<std::string>()
-                                                                      : std::string();
+                                                                     : std::string();
     out = access::allowlist_connect(host, name);
   } else {
     out = access::allowlist_forget(host);

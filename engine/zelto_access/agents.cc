@@ -41,8 +41,8 @@ const std::vector<AgentRow> kAgents = {
      "Applebot"},
     {"duckduckbot", "DuckDuckBot", "DuckDuckBot/1.1; (+http://duckduckgo.com/duckduckbot.html)",
      "DuckDuckBot"},
-    {"yandexbot", "YandexBot",
-     "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)", "Yandex"},
+    {"yandexbot", "YandexBot", "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)",
+     "Yandex"},
     {"baiduspider", "Baiduspider",
      "Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)",
      "Baiduspider"},
@@ -80,11 +80,10 @@ const std::vector<AgentRow> kAgents = {
      "meta-externalagent"},
     {"ccbot", "CCBot", "CCBot/2.0 (https://commoncrawl.org/faq/)", "CCBot"},
     {"#", "SEO tools", "", ""},
-    {"ahrefsbot", "AhrefsBot",
-     "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)", "AhrefsBot"},
+    {"ahrefsbot", "AhrefsBot", "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)",
+     "AhrefsBot"},
     {"semrushbot", "SemrushBot",
-     "Mozilla/5.0 (compatible; SemrushBot/7~bl; +http://www.semrush.com/bot.html)",
-     "SemrushBot"},
+     "Mozilla/5.0 (compatible; SemrushBot/7~bl; +http://www.semrush.com/bot.html)", "SemrushBot"},
     {"screamingfrog", "Screaming Frog SEO Spider", "Screaming Frog SEO Spider/21.0",
      "Screaming Frog SEO Spider"},
     {"#", "Browsers", "", ""},
@@ -116,8 +115,8 @@ const std::vector<AgentRow>& AGENTS() {
 
 std::optional<AgentRow> agent_row(std::string_view key) {
   if (key == "#") return std::nullopt;
-  auto it = std::find_if(kAgents.begin(), kAgents.end(),
-                         [&](const AgentRow& r) { return r.key == key; });
+  auto it =
+      std::find_if(kAgents.begin(), kAgents.end(), [&](const AgentRow& r) { return r.key == key; });
   if (it == kAgents.end()) return std::nullopt;
   return *it;
 }

@@ -62,7 +62,8 @@ std::string code_of(const Json& r) {
 
 std::string site_name(const Json& r, std::string_view start) {
   std::string url = start.empty() ? text_of(r, "url") : std::string(start);
-  static const std::regex host_rx(R"(^[A-Za-z][A-Za-z0-9+.-]*://(?:[^/?#@]*@)?(\[[^\]]*\]|[^/?#:]*))");
+  static const std::regex host_rx(
+      R"(^[A-Za-z][A-Za-z0-9+.-]*://(?:[^/?#@]*@)?(\[[^\]]*\]|[^/?#:]*))");
   std::smatch m;
   std::string host;
   if (std::regex_search(url, m, host_rx)) host = ascii_lower(m[1].str());
@@ -89,14 +90,16 @@ std::string explanation(const std::string& code, const Json& r, const std::strin
     return site + " does not serve visitors from this computer's country or region.";
   if (code == "unreachable") return site + " did not answer the crawler.";
   if (code == "robots_unreachable")
-    return site + "'s robots.txt could not be read, so the crawl treats every address as "
-                  "disallowed, as the robots.txt standard asks.";
+    return site +
+           "'s robots.txt could not be read, so the crawl treats every address as "
+           "disallowed, as the robots.txt standard asks.";
   if (code == "no_chrome")
     return "Chrome could not be started on this computer, so the crawl of " + site +
            " through Chrome did not begin.";
   if (code == "not_verified")
-    return site + " showed a human verification in Chrome that was not solved before the "
-                  "timeout.";
+    return site +
+           " showed a human verification in Chrome that was not solved before the "
+           "timeout.";
   if (code == "unavailable")
     return site + " answered 503 Service Unavailable: it is down or in maintenance for now.";
   if (code == "auth") return site + " asks for a user name and password before it answers.";
@@ -121,9 +124,12 @@ std::optional<Json> step_for(std::string_view key) {
 
 std::string head_for(const Json& r) {
   std::string code = code_of(r), vendor = text_of(r, "vendor"), st = status_part(r);
-  if (code == "blocked") return "Blocked by " + (vendor.empty() ? "" : vendor + " ") + "bot protection" + st;
-  if (code == "challenge") return (vendor.empty() ? "The site" : vendor) + " shows a browser check" + st;
-  if (code == "interactive") return (vendor.empty() ? "The site" : vendor) + " shows a CAPTCHA" + st;
+  if (code == "blocked")
+    return "Blocked by " + (vendor.empty() ? "" : vendor + " ") + "bot protection" + st;
+  if (code == "challenge")
+    return (vendor.empty() ? "The site" : vendor) + " shows a browser check" + st;
+  if (code == "interactive")
+    return (vendor.empty() ? "The site" : vendor) + " shows a CAPTCHA" + st;
   if (code == "robots") return "robots.txt disallows this user agent";
   if (code == "rate_limited") return "Rate limited" + st + ": the server requested fewer requests";
   if (code == "geo") return "Blocked in this country or region" + st;
@@ -149,8 +155,8 @@ Json describe(const Json& record, std::string_view start) {
   std::string code = code_of(r);
   if (text_of(r, "code") == "robots" && r.contains("status")) {
     const Json& s = r["status"];
-    if (s.is_null() || (s.is_boolean() && !s.get<bool>()) || (s.is_number() && s.get<double>() == 0) ||
-        (s.is_string() && s.get<std::string>().empty()))
+    if (s.is_null() || (s.is_boolean() && !s.get<bool>()) ||
+        (s.is_number() && s.get<double>() == 0) || (s.is_string() && s.get<std::string>().empty()))
       r["status"] = nullptr;
   }
   r["head"] = head_for(r);

@@ -50,7 +50,7 @@ constexpr std::array<Signature, 31> kSignatures{{
     {"", Where::Body, "", "not available in your region", "geo"},
     {"", Where::Body, "", "unavailable in your country", "geo"},
     {"", Where::Body, "", "not available in your location", "geo"},
-        // Who answered, on a refused answer.
+    // Who answered, on a refused answer.
     {CF, Where::Header, "cf-mitigated", "challenge", "challenge"},
     {DD, Where::Header, "x-datadome", "", "block"},
     {DD, Where::Header, "x-datadome-cid", "", "block"},
@@ -106,8 +106,7 @@ std::optional<Detected> detect(int status, const HeaderPairs& headers, std::stri
       }
       if (n != "set-cookie") continue;
       std::string c = cookie_name(value);
-      if (s.name.ends_with('_') ? c.starts_with(s.name) : c == s.name)
-        return hit(s, "cookie " + c);
+      if (s.name.ends_with('_') ? c.starts_with(s.name) : c == s.name) return hit(s, "cookie " + c);
     }
   }
   return std::nullopt;

@@ -1,6 +1,6 @@
 // The verdict on one answer of a site, first matching rule wins.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "core/text.h"
@@ -58,16 +58,15 @@ Json diagnose(int status, const HeaderPairs& headers, std::string_view body,
   }
   if (status == 0) {
     return verdict("unreachable", nullptr, 0, nullptr,
-                   error.empty() ? std::string("no response") : std::string(error),
-                   {"check_url"});
+                   error.empty() ? std::string("no response") : std::string(error), {"check_url"});
   }
   std::optional<Detected> found = detect(status, headers, body);
   if (status == 429 && (!found || !found->vendor))
     return verdict("rate_limited", nullptr, status, nullptr, "status code 429",
                    {"slower", "allowlist"});
   if (found && found->kind == "geo") {
-    return verdict("geo", found->vendor ? Json(*found->vendor) : Json(nullptr), status,
-                   found->kind, found->evidence, {"none"});
+    return verdict("geo", found->vendor ? Json(*found->vendor) : Json(nullptr), status, found->kind,
+                   found->evidence, {"none"});
   }
   if (found && found->vendor) {
     std::string code = found->kind == "challenge"     ? "challenge"
@@ -88,8 +87,8 @@ Json diagnose(int status, const HeaderPairs& headers, std::string_view body,
                    {"auth"});
   }
   if (status == 404 || status == 410) {
-    return verdict("not_found", nullptr, status, nullptr,
-                   "status code " + st + " on the start URL", {"check_url"});
+    return verdict("not_found", nullptr, status, nullptr, "status code " + st + " on the start URL",
+                   {"check_url"});
   }
   if (status >= 500)
     return verdict("server_error", nullptr, status, nullptr, "status code " + st, {"retry"});

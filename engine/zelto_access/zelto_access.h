@@ -67,8 +67,8 @@ std::optional<Json> step_for(std::string_view key);
 inline constexpr std::string_view NO_SOLVING = " Zelto does not solve challenges.";
 // The codes of a site that closed itself or failed: nothing to get past.
 inline constexpr std::string_view SITE_ENDED[] = {
-    "robots", "unreachable", "robots_unreachable", "not_found", "unavailable", "auth",
-    "server_error"};
+    "robots",      "unreachable", "robots_unreachable", "not_found",
+    "unavailable", "auth",        "server_error"};
 bool site_ended(std::string_view code);
 
 // ---- Allow-list header -------------------------------------------------

@@ -62,8 +62,10 @@ Json refusal_diagnosis(const Fetched& r) {
       // crawl's own answer is judged, and the difference is told.
       d = access::diagnose(r.status, pairs(r.headers), r.body, name);
       if (!d.is_null())
-        d["evidence"] = d["evidence"].get<std::string>() + "; a plain request with the same "
-                        "User-Agent was answered " + std::to_string(plain.status);
+        d["evidence"] = d["evidence"].get<std::string>() +
+                        "; a plain request with the same "
+                        "User-Agent was answered " +
+                        std::to_string(plain.status);
     }
   } catch (const std::exception&) {
     d = access::diagnose(r.status, pairs(r.headers), r.body, name);

@@ -104,14 +104,26 @@ TEST_F(AccessReport, UnreadableRobotsTxt) {
     Json next;
   };
   const Case cases[] = {
-      {"unavailable: the server answered 503", "robots_unreachable", 503,
-       "robots.txt returned 503", {"retry", "allowlist"}},
-      {"unavailable: status 429 Too Many Requests", "robots_unreachable", 429,
-       "robots.txt returned 429", {"slower", "allowlist"}},
-      {"unavailable: status 5031", "unreachable", 0, "robots.txt: no response (the connection failed)",
+      {"unavailable: the server answered 503",
+       "robots_unreachable",
+       503,
+       "robots.txt returned 503",
+       {"retry", "allowlist"}},
+      {"unavailable: status 429 Too Many Requests",
+       "robots_unreachable",
+       429,
+       "robots.txt returned 429",
+       {"slower", "allowlist"}},
+      {"unavailable: status 5031",
+       "unreachable",
+       0,
+       "robots.txt: no response (the connection failed)",
        {"check_url"}},
-      {"unavailable: Could not resolve host: shop.test", "unreachable", 0,
-       "robots.txt: the domain does not resolve", {"check_url"}},
+      {"unavailable: Could not resolve host: shop.test",
+       "unreachable",
+       0,
+       "robots.txt: the domain does not resolve",
+       {"check_url"}},
   };
   robots::Robots closed("", true);
   for (const Case& c : cases) {
@@ -147,8 +159,11 @@ TEST_F(AccessReport, AChromeCrawlDropsTheChromeStepUnlessACaptcha) {
   EXPECT_EQ(d["next"], Json({"agent", "allowlist"}));
   EXPECT_EQ(d["fetch"], "chrome");
 
-  const Json stop = {{"code", "interactive"}, {"vendor", "DataDome"}, {"status", 403},
-                     {"kind", "interactive"}, {"evidence", "status 403 answer"},
+  const Json stop = {{"code", "interactive"},
+                     {"vendor", "DataDome"},
+                     {"status", 403},
+                     {"kind", "interactive"},
+                     {"evidence", "status 403 answer"},
                      {"next", {"chrome", "allowlist"}}};
   d = report(robots::Robots(), stop);
   EXPECT_EQ(d["next"], Json({"chrome", "allowlist"}));

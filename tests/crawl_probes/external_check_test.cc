@@ -10,8 +10,8 @@
 
 #include "../zelto_paths/scratch.h"
 #include "fixture_server.h"
-#include "zelto_crawl.h"
 #include "net/external_check.h"
+#include "zelto_crawl.h"
 
 namespace zelto::crawl::test {
 namespace {
@@ -26,7 +26,8 @@ using testkit::ServerOptions;
 struct FakeClock {
   std::atomic<double> t{1000};
   http::Timing timing() {
-    return {[this] { return t.load(); }, [this](double s) {
+    return {[this] { return t.load(); },
+            [this](double s) {
               if (s > 0) t.store(t.load() + s);
             }};
   }
@@ -79,9 +80,9 @@ class ExternalCheck : public ::testing::Test {
         "url=?",
         {url});
     if (!r) return {-1};
-    return {static_cast<int>((*r)[0].as_int()), (*r)[1].as_text(),
-            static_cast<int>((*r)[2].as_int()), static_cast<int>((*r)[3].as_int()),
-            (*r)[4].as_text(), (*r)[5].as_text()};
+    return {
+        static_cast<int>((*r)[0].as_int()), (*r)[1].as_text(), static_cast<int>((*r)[2].as_int()),
+        static_cast<int>((*r)[3].as_int()), (*r)[4].as_text(), (*r)[5].as_text()};
   }
 
   zelto::testing::ScratchDir dir;
@@ -93,8 +94,7 @@ class ExternalCheck : public ::testing::Test {
 // What curl says of the same chain: "<redirects> <effective url>".
 std::string curl_says(const std::string& url, int port) {
   std::string cmd = "curl -sI -L --max-redirs 10 --resolve a.test:" + std::to_string(port) +
-                    ":127.0.0.2 -o /dev/null -w '%{num_redirects} %{url_effective}' '" + url +
-                    "'";
+                    ":127.0.0.2 -o /dev/null -w '%{num_redirects} %{url_effective}' '" + url + "'";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[512];
@@ -232,8 +232,8 @@ TEST_F(ExternalCheck, InwardTargetsOfAnOutwardSiteAreNotAsked) {
   EXPECT_EQ(r.error.rfind("NotAsked: a.test resolves to 127.0.0.2", 0), 0u) << r.error;
   EXPECT_EQ(row("http://10.1.2.3/admin").error.rfind("NotAsked: ", 0), 0u);
 
-  for (const char* in : {"127.0.0.1", "10.0.0.1", "172.16.5.4", "192.168.1.1", "169.254.0.9",
-                         "::1", "fe80::1", "fd00::5", "::ffff:10.0.0.1"})
+  for (const char* in : {"127.0.0.1", "10.0.0.1", "172.16.5.4", "192.168.1.1", "169.254.0.9", "::1",
+                         "fe80::1", "fd00::5", "::ffff:10.0.0.1"})
     EXPECT_TRUE(inward_address(in)) << in;
   for (const char* out : {"203.0.113.9", "8.8.8.8", "172.32.0.1", "2001:db8::1"})
     EXPECT_FALSE(inward_address(out)) << out;

@@ -60,8 +60,7 @@ TEST_F(Refusal, ShopifyIsNamedUnlessTheCrawlSigns) {
   EXPECT_TRUE(SHOPIFY());
   EXPECT_EQ(d["vendor"], "Shopify");
   EXPECT_EQ(d["next"], Json({"shopify", "chrome", "agent", "allowlist"}));
-  EXPECT_NE(d["evidence"].get<std::string>().find("; the site runs on Shopify"),
-            std::string::npos);
+  EXPECT_NE(d["evidence"].get<std::string>().find("; the site runs on Shopify"), std::string::npos);
 
   REQ().secret = {{"Signature-Agent", "\"https://shop.test\""}};
   d = refusal_diagnosis(refused(server.url("/"), 403));

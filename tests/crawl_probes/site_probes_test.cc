@@ -22,13 +22,15 @@ class SiteProbes : public ::testing::Test {
   }
   std::vector<std::vector<std::string>> rows(const std::string& where) {
     std::vector<std::vector<std::string>> out;
-    st->db.each("SELECT url, status, coalesce(redirect_to,'<null>'), purpose, "
-                "coalesce(content_type,'<null>') FROM probes WHERE " + where + " ORDER BY rowid",
-                {}, [&](const sql::Row& r) {
-                  out.push_back({r[0].as_text(), r[1].as_text(), r[2].as_text(), r[3].as_text(),
-                                 r[4].as_text()});
-                  return true;
-                });
+    st->db.each(
+        "SELECT url, status, coalesce(redirect_to,'<null>'), purpose, "
+        "coalesce(content_type,'<null>') FROM probes WHERE " +
+            where + " ORDER BY rowid",
+        {}, [&](const sql::Row& r) {
+          out.push_back(
+              {r[0].as_text(), r[1].as_text(), r[2].as_text(), r[3].as_text(), r[4].as_text()});
+          return true;
+        });
     return out;
   }
   zelto::testing::ScratchDir dir;
@@ -89,8 +91,7 @@ TEST_F(SiteProbes, LanguagesOfTheHomePageAreAskedOfEveryAlternate) {
   // page: home, /en/ and /fr/?a=1&b=2 (its reference decoded) are asked.
   EXPECT_EQ(server.requests_to("/fr/").size(), 4u);
   EXPECT_EQ(server.requests_to("/fr/").at(0).target, "/fr/?a=1&b=2");
-  EXPECT_EQ(st->setting("accept_language"),
-            "3 pages in 3 languages and with none: 12 requests");
+  EXPECT_EQ(st->setting("accept_language"), "3 pages in 3 languages and with none: 12 requests");
 }
 
 TEST_F(SiteProbes, NineRowsForThreePagesInTwoLanguages) {

@@ -36,7 +36,8 @@ TEST(Describe, HeadAndTextForEveryCode) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);
-    Json rec = {{"code", r.code}, {"vendor", r.vendor ? Json(r.vendor) : Json(nullptr)},
+    Json rec = {{"code", r.code},
+                {"vendor", r.vendor ? Json(r.vendor) : Json(nullptr)},
                 {"status", r.status}};
     if (std::string(r.code).empty()) rec.erase("code");
     Json d = describe(rec, "https://www.Example.org/shop");
@@ -54,7 +55,8 @@ TEST(Describe, StepsFollowNextWithRobotsFirst) {
     ASSERT_TRUE(s) << key;
     EXPECT_FALSE((*s)["text"].get<std::string>().empty()) << key;
   }
-  Json d = describe({{"code", "robots"}, {"status", 0}, {"next", {"agent", "unknown", "allowlist"}}});
+  Json d =
+      describe({{"code", "robots"}, {"status", 0}, {"next", {"agent", "unknown", "allowlist"}}});
   std::vector<std::string> keys;
   for (const Json& s : d["steps"]) keys.push_back(s["key"]);
   EXPECT_EQ(keys, (std::vector<std::string>{"robots", "agent", "allowlist"}));

@@ -72,7 +72,11 @@ class Run : public std::enable_shared_from_this<Run> {
  public:
   Run(Store& st, const ExternalOptions& o, std::function<bool()> stop, long long total,
       long long done, bool site_inward)
-      : st_(st), o_(o), stop_(std::move(stop)), total_(total), done_(done),
+      : st_(st),
+        o_(o),
+        stop_(std::move(stop)),
+        total_(total),
+        done_(done),
         site_inward_(site_inward) {
     http::ClientOptions co = crawl_client_options(o.timeout);
     co.cookies = no_cookies();
@@ -140,7 +144,8 @@ class Run : public std::enable_shared_from_this<Run> {
       if (!numeric(h)) {
         std::string joined;
         for (const auto& ad : addrs)
-          joined += (joined.empty() ? "" : ",") + (ad.find(':') != std::string::npos ? "[" + ad + "]" : ad);
+          joined += (joined.empty() ? "" : ",") +
+                    (ad.find(':') != std::string::npos ? "[" + ad + "]" : ad);
         a->resolve.push_back(h + ":" + port_of(a->cur) + ":" + joined);
       }
     } catch (const http::RequestError& e) {
@@ -256,9 +261,10 @@ std::vector<std::string> system_resolve(const std::string& host) {
   std::vector<std::string> out;
   for (addrinfo* a = found; a; a = a->ai_next) {
     char text[INET6_ADDRSTRLEN] = {0};
-    const void* where = a->ai_family == AF_INET
-                            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
-                            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+    const void* where =
+        a->ai_family == AF_INET
+            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
     if (inet_ntop(a->ai_family, where, text, sizeof text) &&
         std::find(out.begin(), out.end(), text) == out.end())
       out.push_back(text);
@@ -271,7 +277,9 @@ bool inward_address(const std::string& address) {
   in_addr a4;
   if (inet_pton(AF_INET, address.c_str(), &a4) == 1) {
     std::uint32_t v = ntohl(a4.s_addr);
-    auto in = [&](std::uint32_t net, int bits) { return (v >> (32 - bits)) == (net >> (32 - bits)); };
+    auto in = [&](std::uint32_t net, int bits) {
+      return (v >> (32 - bits)) == (net >> (32 - bits));
+    };
     return in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) ||
            in(0xA9FE0000, 16) || in(0x00000000, 8);
   }
@@ -314,15 +322,15 @@ void check_external(Store& st, const std::string& root_host, std::function<bool(
   std::vector<std::string> urls;
   for (const auto& u : linked)
     if (!checked.count(u)) urls.push_back(u);
-  std::string line = "  checking the " + format_thousands(total) +
-                     " addresses this site links to on other sites";
+  std::string line =
+      "  checking the " + format_thousands(total) + " addresses this site links to on other sites";
   if (!checked.empty())
     line += " (" + format_thousands(static_cast<long long>(checked.size())) + " checked before)";
   emit(line);
   emit("@EXT\t" + std::to_string(checked.size()) + "\t" + std::to_string(total));
-  auto run = std::make_shared<Run>(st, o, std::move(stop), total,
-                                   static_cast<long long>(checked.size()),
-                                   site_is_inward(root_host, o.resolve));
+  auto run =
+      std::make_shared<Run>(st, o, std::move(stop), total, static_cast<long long>(checked.size()),
+                            site_is_inward(root_host, o.resolve));
   run->go(std::move(urls));
   st.db.commit();
   if (run->done() < total) {

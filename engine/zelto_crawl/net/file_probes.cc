@@ -49,14 +49,20 @@ std::string decode_refs(const std::string& s) {
   for (auto it = begin; it != std::sregex_iterator(); ++it) {
     out += s.substr(at, it->position() - at);
     std::string n = (*it)[1].str();
-    if (n == "amp") out += '&';
-    else if (n == "lt") out += '<';
-    else if (n == "gt") out += '>';
-    else if (n == "quot") out += '"';
-    else if (n == "apos") out += '\'';
+    if (n == "amp")
+      out += '&';
+    else if (n == "lt")
+      out += '<';
+    else if (n == "gt")
+      out += '>';
+    else if (n == "quot")
+      out += '"';
+    else if (n == "apos")
+      out += '\'';
     else {
-      char32_t cp = static_cast<char32_t>(
-          n[1] == 'x' || n[1] == 'X' ? std::stoul(n.substr(2), nullptr, 16) : std::stoul(n.substr(1)));
+      char32_t cp =
+          static_cast<char32_t>(n[1] == 'x' || n[1] == 'X' ? std::stoul(n.substr(2), nullptr, 16)
+                                                           : std::stoul(n.substr(1)));
       out += from_u32(std::u32string(1, cp));
     }
     at = it->position() + it->length();
@@ -76,7 +82,8 @@ LangAnswer lang_get(const std::string& u, const std::string& lang, double rps) {
   if (!lang.empty()) more.emplace_back("Accept-Language", lang);
   http::Headers h = hdrs(u, more);
   try {
-    http::Response r = site_get(u, {.headers = h, .timeout = kProbeTimeout, .follow_redirects = false});
+    http::Response r =
+        site_get(u, {.headers = h, .timeout = kProbeTimeout, .follow_redirects = false});
     return {r.status, r.headers.get("Location").value_or(""), media_type(r.headers),
             r.body.substr(0, kLangBody)};
   } catch (const std::exception& e) {
@@ -112,8 +119,8 @@ std::string error_kind(const std::exception& e) {
   if (auto* r = dynamic_cast<const http::RequestError*>(&e)) return r->kind();
   int status = 0;
   const char* mangled = typeid(e).name();
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   std::string full = status == 0 && name ? name.get() : mangled;
   auto colon = full.rfind("::");
   return colon == std::string::npos ? full : full.substr(colon + 2);
@@ -161,9 +168,10 @@ void probe_languages(Store& st, const std::string& start, const robots::Robots& 
     if (rp.allowed(target, token)) {
       try {
         polite(rps);
-        source = site_get(target, {.headers = hdrs(target), .timeout = kProbeTimeout,
-                                   .follow_redirects = true})
-                     .body.substr(0, kFileBody);
+        source =
+            site_get(target,
+                     {.headers = hdrs(target), .timeout = kProbeTimeout, .follow_redirects = true})
+                .body.substr(0, kFileBody);
       } catch (const std::exception&) {
         source.clear();
       }
@@ -199,16 +207,17 @@ void probe_languages(Store& st, const std::string& start, const robots::Robots& 
     asks.insert(asks.end(), langs.begin(), langs.end());
     for (const std::string& lang : asks) {
       LangAnswer a = page == home && lang.empty() ? first : lang_get(page, lang, rps);
-      st.db.execute("INSERT INTO probes VALUES(?,?,?,?,?,?)",
-                    {page, a.status, a.location.empty() ? "" : http::resolve_location(page, a.location),
-                     "accept-language " + (lang.empty() ? std::string("none") : lang), a.type,
-                     sql::Blob{a.body}});
+      st.db.execute(
+          "INSERT INTO probes VALUES(?,?,?,?,?,?)",
+          {page, a.status, a.location.empty() ? "" : http::resolve_location(page, a.location),
+           "accept-language " + (lang.empty() ? std::string("none") : lang), a.type,
+           sql::Blob{a.body}});
       ++rows;
     }
   }
   std::string n = std::to_string(pages.size()), l = std::to_string(langs.size());
-  st.setting("accept_language",
-             n + " pages in " + l + " languages and with none: " + std::to_string(rows) + " requests");
+  st.setting("accept_language", n + " pages in " + l + " languages and with none: " +
+                                    std::to_string(rows) + " requests");
   st.db.commit();
   emit("  Accept-Language: " + n + " pages asked in " + l + " languages and with none");
 }
