@@ -110,6 +110,23 @@ bool same_origin_host(const std::string& a, const std::string& b) {
   return !a.empty() && ascii_lower(host_of(a)) == ascii_lower(host_of(b));
 }
 
+// The address without a user name or password: a Location that carries
+// them sends no credentials on the next hop.
+std::string without_userinfo(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string out = url;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    curl_url_set(u, CURLUPART_USER, nullptr, 0);
+    curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
+    char* full = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) out = full;
+    curl_free(full);
+  }
+  curl_url_cleanup(u);
+  return out;
+}
+
 // The domain of one line of libcurl's cookie list (Netscape format).
 std::string cookie_domain(const std::string& line) {
   std::string domain = line.substr(0, line.find('\t'));
@@ -214,7 +231,7 @@ std::optional<std::string> next_hop(const Request& request, Request& hop, const 
     throw TooManyRedirects("The address " + request.url + " redirected more than " +
                            std::to_string(max_redirects) + " times.");
   }
-  std::string next = resolve_location(url, *answer.headers.get("Location"));
+  std::string next = without_userinfo(resolve_location(url, *answer.headers.get("Location")));
   if (!same_origin_host(next, request.url)) {
     // Secrets meant for the first host never go to another one.
     for (const char* name : kAlwaysSecret) hop.headers.remove(name);

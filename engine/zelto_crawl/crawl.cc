@@ -589,7 +589,8 @@ bool Crawl::kept_out() {
       {start_});
   if (!row) return false;
   std::string state = (*row)[0].as_text();
-  return state == "failed" || (state == "fetched" && (*row)[1].as_int() >= 400);
+  return state == "failed" ||
+         (state == "fetched" && refused_status(static_cast<int>((*row)[1].as_int())));
 }
 
 std::string Crawl::site_stop_sentence(const Json& d) const {
