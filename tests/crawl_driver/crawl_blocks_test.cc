@@ -149,3 +149,29 @@ TEST(CrawlBlocks, RateLimitedWithTheAllowListHeaderKeptOutOfTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrawlProbes, TheLanguageProbeRunsUnlessSwitchedOff) {
+  FixtureServer server;
+  server.answer("/robots.txt", Answer::with_status(404));
+  server.answer("/", Answer::html("<link rel=alternate hreflang=fr href=/fr/><a href=/fr/>fr</a>"));
+  server.answer("/fr/", Answer::html("<html lang=fr>"));
+  for (const char* on : {"1", "0"}) {
+    SCOPED_TRACE(on);
+    fs::path out = crawltest::scratch(std::string("lang") + on) / "run";
+    Ran r = run_bridge({"-m", "zelto_crawl", server.url("/"), out.string(), "--rps", "200"},
+                       {{"ZELTO_ACCEPT_LANGUAGE", on}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(setting(out, "accept_language"),
+              std::string(on) == "1" ? "2 pages in 1 languages and with none: 4 requests" : "");
+    // The file probes ran once, at the start.
+    Db db(out / "crawl.sqlite");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM probes WHERE purpose IN ('llms.txt', 'agent "
+                        "manifest', 'markdown version')")
+                  .as_int(),
+              4);
+  }
+}
+
+}  // namespace
