@@ -176,7 +176,11 @@ const std::vector<RequestKind>& request_kinds() {
        "status google-connect google-properties google-disconnect key-set key-test key-delete "
        "site-set",
        {"connecting a service", "the connections module"}},
-      {"tracker", nullptr, HOST, "", {"the issue tracker connection", "the issue tracker sync"}},
+      {"tracker",
+       answer_tracker,
+       "zelto_access",
+       "status connect forget",
+       {"the issue tracker connection", "the issue tracker sync"}},
       {"tools", nullptr, HOST, "", {"the command-line tools", "the tools installer"}},
       {"ranges",
        nullptr,

@@ -50,6 +50,9 @@ struct Request {
   std::size_t max_body = 64 << 20;  // bytes after decoding; larger answers fail...
   bool truncate_body = false;       // ...or, when set, end with the first max_body bytes
   bool decode_content = true;       // undo gzip/deflate/br content coding
+  // "host:port:address[,address]" entries used instead of asking the
+  // resolver for those names (libcurl's resolve list).
+  std::vector<std::string> resolve;
 };
 
 struct Response {

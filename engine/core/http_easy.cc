@@ -91,6 +91,10 @@ std::string kind_of(CURLcode code, bool connected) {
 
 std::string message_of(CURLcode code, const char* detail, const std::string& url) {
   std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+  if (code == CURLE_COULDNT_RESOLVE_HOST) {
+    // The resolver's own words, which readers of stored failures classify.
+    text = "Name or service not known (" + text + ")";
+  }
   if (code == CURLE_PEER_FAILED_VERIFICATION) {
     // The wording TLS libraries use, which callers test for.
     text = "[SSL: CERTIFICATE_VERIFY_FAILED] certificate verify failed: " + text;
@@ -104,6 +108,23 @@ bool is_redirect(int status) {
 
 bool same_origin_host(const std::string& a, const std::string& b) {
   return !a.empty() && ascii_lower(host_of(a)) == ascii_lower(host_of(b));
+}
+
+// The address without a user name or password: a Location that carries
+// them sends no credentials on the next hop.
+std::string without_userinfo(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string out = url;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    curl_url_set(u, CURLUPART_USER, nullptr, 0);
+    curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
+    char* full = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) out = full;
+    curl_free(full);
+  }
+  curl_url_cleanup(u);
+  return out;
 }
 
 // The domain of one line of libcurl's cookie list (Netscape format).
@@ -123,6 +144,7 @@ void init_curl_once() {
 
 Transfer::~Transfer() {
   curl_slist_free_all(list);
+  curl_slist_free_all(resolve);
 }
 
 Request with_defaults(const Request& request, const ClientOptions& options) {
@@ -145,6 +167,8 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
       std::min(request.timeout, options.timeout > 0 ? options.timeout : request.timeout);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.list);
+  for (const auto& entry : request.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
+  curl_easy_setopt(c, CURLOPT_RESOLVE, t.resolve);  // null clears an earlier list
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
@@ -207,7 +231,7 @@ std::optional<std::string> next_hop(const Request& request, Request& hop, const 
     throw TooManyRedirects("The address " + request.url + " redirected more than " +
                            std::to_string(max_redirects) + " times.");
   }
-  std::string next = resolve_location(url, *answer.headers.get("Location"));
+  std::string next = without_userinfo(resolve_location(url, *answer.headers.get("Location")));
   if (!same_origin_host(next, request.url)) {
     // Secrets meant for the first host never go to another one.
     for (const char* name : kAlwaysSecret) hop.headers.remove(name);

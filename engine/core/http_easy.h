@@ -30,6 +30,7 @@ struct Transfer {
   bool too_large = false;
   char error[CURL_ERROR_SIZE] = {0};
   curl_slist* list = nullptr;
+  curl_slist* resolve = nullptr;
 };
 
 // Sets the easy handle up for one hop of request to url with headers.

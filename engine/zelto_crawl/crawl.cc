@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "access_report.h"
 #include "acct.h"
 #include "net/agents.h"
 #include "html/charset.h"
@@ -17,8 +18,11 @@
 #include "crawl_watch.h"
 #include "html/extract.h"
 #include "net/chrome_fetcher.h"
+#include "net/external_check.h"
 #include "net/fetcher.h"
+#include "net/file_probes.h"
 #include "platform_seen.h"
+#include "refusal.h"
 #include "store/finish.h"
 #include "address/groups.h"
 #include "growth.h"
@@ -40,7 +44,9 @@
 #include "sitemaps/sitemaps.h"
 #include "store/store.h"
 #include "address/url.h"
+#include "zelto_access.h"
 #include "zelto_robots.h"
+#include "zelto_runlog.h"
 
 namespace zelto::crawl {
 
@@ -168,7 +174,11 @@ class Crawl {
   void resources_phase();
   CrawlEnd end();
   long long end_sample();
-  void judge_access();
+  bool kept_out();
+  std::string site_stop_sentence(const Json& d) const;
+  void external_phase();
+  void language_phase();
+  const robots::Robots& start_rules();
 
   void add(const std::string& u, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
@@ -336,11 +346,6 @@ void Crawl::open() {
   if (a_.compare) {
     emit("@NOCMP\tthe comparison with an earlier crawl is not part of this engine yet");
   }
-  if (a_.external) {
-    emit(
-        "@NOTE\texternal\tChecking the links to other sites is not part of this engine yet: "
-        "they are recorded, not requested.");
-  }
   watch_ = std::make_unique<CrawlWatch>();
 }
 
@@ -352,10 +357,16 @@ void Crawl::identify() {
   req.ua = agent_.ua;
   req.token = agent_.token;
   req.host = root_host_;
+  req.secret.clear();
+  if (auto allow = access::allowlist_header(root_host_)) {
+    runlog::mask_header_name(allow->first);
+    req.secret.push_back(*allow);
+  }
   st_->setting("user_agent", agent_.ua);
   st_->setting("agent", agent_.key);
   fetcher_ =
       std::make_unique<Fetcher>(a_.rps, kTimeout, Fetcher::OnChange{}, [this] { return halted(); });
+  fetcher_->on_refusal = [](const Fetched& r) { return refusal_diagnosis(r); };
   fetcher_->on_retry = [this](const std::string& url, const std::string& reason) {
     st_->db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, "retry", reason});
   };
@@ -398,16 +409,9 @@ bool Crawl::read_robots() {
   st_->db.commit();
   robots_->put(start_, std::move(got.rules));
   if (robots_->allowed(start_, agent_.token)) return true;
-  bool unreachable = got.text.starts_with(robots::UNAVAILABLE);
-  Json d = Json::object();
-  d["code"] = unreachable ? "robots_unreachable" : "robots";
-  d["vendor"] = nullptr;
-  d["status"] = unreachable ? Json(got.status) : Json(nullptr);
-  d["kind"] = nullptr;
-  d["evidence"] = unreachable ? "robots.txt could not be read (" + got.status + ")"
-                              : "robots.txt disallows " + agent_.name;
-  d["next"] = unreachable ? Json{"retry", "slower"} : Json{"robots", "agent", "allowlist"};
-  d["agent"] = agent_.name;
+  Json d = got.text.starts_with(robots::UNAVAILABLE)
+               ? robots_unreachable_record(*st_)
+               : access::diagnose(0, {}, "", agent_.name, true);
   d["url"] = start_;
   blocked_ = d;
   halt_.store(true);
@@ -419,6 +423,7 @@ bool Crawl::read_robots() {
 void Crawl::probe_start() {
   try {
     probe_http(*st_, start_, a_.rps);
+    probe_files(*st_, start_, start_rules(), a_.rps);
     probe_tls(*st_, start_);
     st_->db.commit();
   } catch (const std::exception& e) {
@@ -569,49 +574,68 @@ void Crawl::resources_phase() {
   }
 }
 
-// A crawl whose start address was refused or never answered, and that got
-// no page at all, was kept out by the site: it ends as a block.
-void Crawl::judge_access() {
-  if (!blocked_.empty() || halt_.load()) return;
+// No page answered below 400 and the start address was refused or never
+// answered: the site kept the crawler out at the door.
+bool Crawl::kept_out() {
   Store& st = *st_;
   if (st.db
           .scalar("SELECT count(*) FROM responses r JOIN urls u ON u.url=r.url WHERE "
                   "u.kind='html' AND r.status<400")
           .as_int() > 0)
-    return;
+    return false;
   auto row = st.db.query_one(
-      "SELECT u.state, coalesce(r.status,0), coalesce(u.reason,'') FROM urls u LEFT JOIN "
-      "responses r ON r.url=u.url WHERE u.url=?",
+      "SELECT u.state, coalesce(r.status,0) FROM urls u LEFT JOIN responses r ON r.url=u.url "
+      "WHERE u.url=?",
       {start_});
-  if (!row) return;
+  if (!row) return false;
   std::string state = (*row)[0].as_text();
-  int status = static_cast<int>((*row)[1].as_int());
-  if (state == "fetched" && refused_status(status)) {
-    blocked_ = refusal_record(status, start_);
-  } else if (state == "failed") {
-    Json d = Json::object();
-    d["code"] = "unreachable";
-    d["vendor"] = nullptr;
-    d["status"] = 0;
-    d["kind"] = nullptr;
-    d["evidence"] = zelto_access_reason((*row)[2].as_text());
-    d["next"] = {"check_url"};
-    d["url"] = start_;
-    blocked_ = d;
+  return state == "failed" ||
+         (state == "fetched" && refused_status(static_cast<int>((*row)[1].as_int())));
+}
+
+std::string Crawl::site_stop_sentence(const Json& d) const {
+  std::string code = d.value("code", std::string());
+  std::string sentence = "by the site after " + std::to_string(done_) +
+                         " fetched: " + d.value("evidence", std::string("the site refused the crawl"));
+  if (!access::site_ended(code)) sentence += access::NO_SOLVING;
+  return sentence;
+}
+
+void Crawl::external_phase() {
+  Store& st = *st_;
+  bool asked = a_.external && discover_;
+  if (asked && !halted()) {
+    check_external(st, root_host_, [this] { return halted(); });
   }
+  st.setting("external", asked ? "yes" : "no");
+}
+
+void Crawl::language_phase() {
+  const char* on = std::getenv("ZELTO_ACCEPT_LANGUAGE");
+  if (on && std::string_view(on) == "0") return;
+  if (!discover_ || halted() || !blocked_.empty() || sampler_) return;
+  try {
+    probe_languages(*st_, start_, start_rules(), fetcher_ ? fetcher_->rps() : a_.rps);
+  } catch (const std::exception& e) {
+    st_->setting("accept_language", "not tested: " + error_kind(e));
+  }
+}
+
+const robots::Robots& Crawl::start_rules() {
+  static const robots::Robots allow_all;
+  const robots::Robots* r = robots_ ? robots_->known(start_) : nullptr;
+  return r ? *r : allow_all;
 }
 
 CrawlEnd Crawl::end() {
   Store& st = *st_;
   if (watch_) watch_->stop();
   if (chrome_) chrome_->close();
-  judge_access();
   if (!g_.found.empty() || !g_.got.empty()) grow_report(g_, acct_, st);
+  external_phase();
   std::string stopped;
   if (!blocked_.empty()) {
-    std::string evidence = blocked_.value("evidence", std::string("the site refused the crawl"));
-    stopped = "by the site after " + std::to_string(done_) + " fetched: " + evidence;
-    st.setting("access", dumps(platform_advice(blocked_)));
+    stopped = site_stop_sentence(blocked_);
   } else if (diskstop_.load()) {
     stopped = disk_stop_sentence(done_);
   } else if (halt_.load()) {
@@ -621,22 +645,26 @@ CrawlEnd Crawl::end() {
     stopped = who + " after " + std::to_string(done_) + " fetched; Resume continues it";
   }
   st.setting("stopped", stopped);
+  Json access = access_report(st, start_, start_rules(), blocked_);
+  Json ended = blocked_;
+  if (ended.empty() && !halt_.load() && !access.is_null() && kept_out()) {
+    ended = access;
+    st.setting("stopped", site_stop_sentence(ended));
+  }
+  language_phase();
   if (sampler_) st.setting("sample_result", sampler_->sample_result(end_sample()));
   st.setting("finished_at", float_repr(now()));
   st.db.commit();
   finish(st, a_.out, start_);
-  if (!blocked_.empty()) {
-    Json b = blocked_;
-    b["pages"] = done_;
-    b["pages_failed"] =
-        st.db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state='failed'").as_int();
-    emit("@BLOCK\t" + dumps(b));
-    std::string evidence = blocked_.value("evidence", std::string());
+  if (!ended.empty()) {
+    std::string code = ended.value("code", std::string());
+    std::string evidence = ended.value("evidence", std::string());
     throw CrawlBlocked("The crawl of " + root_host_ + " stopped because the site refused it (" +
                            evidence +
                            "); what was fetched is kept, and Resume continues once the site "
-                           "lets the crawler in.",
-                       blocked_);
+                           "lets the crawler in." +
+                           (access::site_ended(code) ? "" : std::string(access::NO_SOLVING)),
+                       access.is_null() ? ended : access);
   }
   return {done_, stopped};
 }

@@ -200,3 +200,49 @@ TEST(Upkeep, MigrateIsIdempotentAndFollowTickDoesNothing) {
 
 }  // namespace
 }  // namespace zelto::testing
+
+namespace zelto::testing {
+namespace {
+
+TEST(Tracker, AllowListHeaderIsMadeReadAndForgotten) {
+  Engine engine;
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  Answer none = engine.run({"tracker", "status", "allowlist"}, R"({"host": "www.shop.test"})");
+  ASSERT_EQ(none.status, 0) << none.err;
+  json s = json::parse(none.out);
+  EXPECT_EQ(s["host"], "shop.test");
+  EXPECT_EQ(s["set"], false);
+
+  Answer made = engine.run({"tracker", "connect", "allowlist"}, R"({"host": "shop.test"})");
+  ASSERT_EQ(made.status, 0) << made.err;
+  json m = json::parse(made.out);
+  EXPECT_EQ(m["ok"], true);
+  EXPECT_EQ(m["name"], "X-Zelto-Allow");
+  std::string value = m["value"];
+  // Kept in the secret store, never in the clear in another file.
+  EXPECT_EQ(json::parse(engine.run({"tracker", "status", "allowlist"}, R"({"host": "shop.test"})").out)["value"],
+            value);
+
+  json bad = json::parse(engine.run({"tracker", "connect", "allowlist"},
+                              R"({"host": "shop.test", "name": "no spaces"})").out);
+  EXPECT_EQ(bad["ok"], false);
+  EXPECT_EQ(bad["error"], "a header name is letters, digits and dashes");
+
+  json gone = json::parse(engine.run({"tracker", "forget", "allowlist"}, R"({"host": "shop.test"})").out);
+  EXPECT_EQ(gone["set"], false);
+  EXPECT_EQ(json::parse(engine.run({"tracker", "status", "allowlist"}, R"({"host": "shop.test"})").out)["set"],
+            false);
+}
+
+TEST(Tracker, OtherServicesAndBadInputAreRefusedWithASentence) {
+  Engine engine;
+  Answer jira = engine.run({"tracker", "status", "jira"}, R"({"host": "shop.test"})");
+  EXPECT_EQ(jira.status, 3);
+  EXPECT_NE(jira.err.find("Not available yet"), std::string::npos) << jira.err;
+  Answer nohost = engine.run({"tracker", "status", "allowlist"}, "[1]");
+  EXPECT_NE(nohost.status, 0);
+  EXPECT_NE(nohost.err.find("needs a JSON object with the site's host"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelto::testing

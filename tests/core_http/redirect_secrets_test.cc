@@ -75,5 +75,28 @@ TEST(RedirectSecrets, StayWithTheFirstHostExactly) {
   }
 }
 
+TEST(RedirectSecrets, ANextHopCarriesNoUserInformation) {
+  struct Case {
+    const char* location;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"https://user:pw@other.test/b", "https://other.test/b"},
+      {"https://user@example.com/b?q=1", "https://example.com/b?q=1"},
+      {"//:pw@other.test:8080/c", "https://other.test:8080/c"},
+      {"/plain", "https://example.com/plain"},
+  };
+  for (const Case& c : cases) {
+    Request request;
+    request.url = "https://example.com/a";
+    Request hop = request;
+    Response answer;
+    answer.status = 301;
+    answer.headers.add("Location", c.location);
+    std::vector<Response> history;
+    EXPECT_EQ(next_hop(request, hop, request.url, answer, history, 5), c.next) << c.location;
+  }
+}
+
 }  // namespace
 }  // namespace zelto::http::detail

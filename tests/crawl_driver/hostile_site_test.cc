@@ -91,7 +91,8 @@ TEST_F(HostileSite, EachAddressIsRequestedOnceAsItWasLinked) {
   // Nothing else was asked of the site but its own files.
   for (const auto& [target, times] : seen) {
     bool known = targets.count(target) || target == "/" || target == "/target" ||
-                 target.starts_with("/r/") || target == "/robots.txt" ||
+                 target.starts_with("/r/") || target == "/robots.txt" || target == "/llms.txt" ||
+                 target.starts_with("/.well-known/") ||
                  target.find("sitemap") != std::string::npos;
     EXPECT_TRUE(known) << "an address nobody linked was requested: " << target;
   }
@@ -139,10 +140,13 @@ TEST_F(HostileSite, ASampleEndsItsQueue) {
   EXPECT_EQ(std::to_string(result["left_for_sample"].get<long long>()), left[0]);
 }
 
-TEST_F(HostileSite, AnOptionThatDoesNothingYetSaysSo) {
+TEST_F(HostileSite, TheExternalSwitchChecksTheOffSiteLinks) {
   server_.answer("/", zelto::testkit::Answer::html("<title>x</title><p>one page</p>"));
   Ran r = crawl(server_.url("/"), {"--external"});
-  EXPECT_EQ(r.starting("@NOTE\texternal\t").size(), 1u);
+  EXPECT_TRUE(r.starting("@NOTE\texternal\t").empty());
+  EXPECT_EQ(r.starting("@EXT\t"), std::vector<std::string>{"@EXT\t0\t0"});
+  EXPECT_EQ(column("SELECT value FROM settings WHERE key='external'"),
+            std::vector<std::string>{"yes"});
 }
 
 }  // namespace

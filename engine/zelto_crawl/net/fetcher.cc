@@ -371,7 +371,7 @@ void Fetcher::end(std::shared_ptr<Attempt> a, std::exception_ptr e) {
 }
 
 void Fetcher::refusal(const Fetched& r) {
-  throw ChallengeStop(refusal_record(r.status, r.url));
+  throw ChallengeStop(on_refusal ? on_refusal(r) : refusal_record(r.status, r.url));
 }
 
 void Fetcher::wait_online() {

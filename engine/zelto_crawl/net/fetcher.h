@@ -108,6 +108,9 @@ class Fetcher {
   std::function<bool()> internet_up;
   std::function<void(std::string_view)> say;
   std::function<void(const std::string& url, const std::string& reason)> on_retry;
+  // The stop record of the answer that reached REFUSALS in a row (the crawl
+  // makes its comparison request here); refusal_record when unset.
+  std::function<Json(const Fetched&)> on_refusal;
 
  private:
   struct Attempt;

@@ -1,0 +1,225 @@
+#include "net/file_probes.h"
+
+#include <cxxabi.h>
+
+#include <array>
+#include <memory>
+#include <regex>
+#include <typeinfo>
+
+#include "address/url.h"
+#include "core/http.h"
+#include "core/text.h"
+#include "net/identity.h"
+#include "net/site_requests.h"
+#include "store/safe_out.h"
+
+namespace zelto::crawl {
+
+namespace {
+
+struct FileProbe {
+  std::string_view path;    // "" asks the start address itself
+  std::string_view accept;  // the Accept header, or ""
+  std::string_view purpose;
+};
+
+constexpr std::array<FileProbe, 4> PROBES{{
+    {"/llms.txt", "", "llms.txt"},
+    {"/.well-known/ard.json", "", "agent manifest"},
+    {"/.well-known/ai-catalog.json", "", "agent manifest"},
+    {"", "text/markdown", "markdown version"},
+}};
+
+constexpr std::size_t kFileBody = 262144;
+constexpr std::size_t kLangBody = 8192;
+constexpr double kProbeTimeout = 20;
+
+std::string media_type(const http::Headers& h) {
+  std::string raw = h.get("Content-Type").value_or("");
+  return ascii_lower(strip(raw.substr(0, raw.find(';'))));
+}
+
+// Character references of an attribute value (the ones hrefs carry).
+std::string decode_refs(const std::string& s) {
+  static const std::regex ref(R"(&(#[0-9]+|#[xX][0-9a-fA-F]+|amp|lt|gt|quot|apos);)");
+  std::string out;
+  auto begin = std::sregex_iterator(s.begin(), s.end(), ref);
+  std::size_t at = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    out += s.substr(at, it->position() - at);
+    std::string n = (*it)[1].str();
+    if (n == "amp")
+      out += '&';
+    else if (n == "lt")
+      out += '<';
+    else if (n == "gt")
+      out += '>';
+    else if (n == "quot")
+      out += '"';
+    else if (n == "apos")
+      out += '\'';
+    else {
+      char32_t cp =
+          static_cast<char32_t>(n[1] == 'x' || n[1] == 'X' ? std::stoul(n.substr(2), nullptr, 16)
+                                                           : std::stoul(n.substr(1)));
+      out += from_u32(std::u32string(1, cp));
+    }
+    at = it->position() + it->length();
+  }
+  return out + s.substr(at);
+}
+
+struct LangAnswer {
+  int status = 0;
+  std::string location, type;
+  std::string body;
+};
+
+LangAnswer lang_get(const std::string& u, const std::string& lang, double rps) {
+  polite(rps);
+  HeaderList more;
+  if (!lang.empty()) more.emplace_back("Accept-Language", lang);
+  http::Headers h = hdrs(u, more);
+  try {
+    http::Response r =
+        site_get(u, {.headers = h, .timeout = kProbeTimeout, .follow_redirects = false});
+    return {r.status, r.headers.get("Location").value_or(""), media_type(r.headers),
+            r.body.substr(0, kLangBody)};
+  } catch (const std::exception& e) {
+    return {0, "", "failed: " + error_kind(e), ""};
+  }
+}
+
+struct Alternate {
+  std::string code, target;
+};
+
+std::vector<Alternate> alternates(const std::string& source, const std::string& home) {
+  static const std::regex link_rx(R"(<link\b[^>]*>)", std::regex::icase);
+  static const std::regex lang_rx("hreflang\\s*=\\s*[\"']?([^\"'\\s>]+)", std::regex::icase);
+  static const std::regex href_rx("href\\s*=\\s*[\"']?([^\"'\\s>]+)", std::regex::icase);
+  std::vector<Alternate> out;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), link_rx);
+       it != std::sregex_iterator(); ++it) {
+    std::string tag = it->str();
+    std::smatch lm, hm;
+    if (!std::regex_search(tag, lm, lang_rx) || !std::regex_search(tag, hm, href_rx)) continue;
+    if (ascii_lower(tag).find("alternate") == std::string::npos) continue;
+    std::string href = hm[1].str();
+    auto n = normalize(decode_refs(href), home);
+    out.push_back({lm[1].str(), n ? *n : href});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string error_kind(const std::exception& e) {
+  if (auto* r = dynamic_cast<const http::RequestError*>(&e)) return r->kind();
+  int status = 0;
+  const char* mangled = typeid(e).name();
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string full = status == 0 && name ? name.get() : mangled;
+  auto colon = full.rfind("::");
+  return colon == std::string::npos ? full : full.substr(colon + 2);
+}
+
+void probe_files(Store& st, const std::string& start, const robots::Robots& rp, double rps) {
+  for (const FileProbe& p : PROBES) {
+    std::string url = p.path.empty() ? start : http::resolve_location(start, std::string(p.path));
+    std::string purpose(p.purpose);
+    if (!rp.allowed(url, REQ().token)) {
+      st.db.execute("INSERT INTO probes(url, status, purpose) VALUES(?,?,?)",
+                    {url, -1, purpose + ", disallowed by robots.txt"});
+      continue;
+    }
+    try {
+      polite(rps);
+      HeaderList more;
+      if (!p.accept.empty()) more.emplace_back("Accept", std::string(p.accept));
+      http::Response r = site_get(
+          url, {.headers = hdrs(url, more), .timeout = kProbeTimeout, .follow_redirects = true});
+      std::string final_url = r.url.empty() ? url : r.url;
+      st.db.execute("INSERT INTO probes VALUES(?,?,?,?,?,?)",
+                    {url, r.status, final_url != url ? final_url : "", purpose,
+                     media_type(r.headers), sql::Blob{r.body.substr(0, kFileBody)}});
+    } catch (const std::exception& e) {
+      st.db.execute("INSERT INTO probes(url, status, purpose) VALUES(?,?,?)",
+                    {url, 0, purpose + ", failed: " + error_kind(e)});
+    }
+  }
+}
+
+void probe_languages(Store& st, const std::string& start, const robots::Robots& rp, double rps) {
+  const std::string home = normalize(start).value_or(start);
+  const std::string& token = REQ().token;
+  if (!rp.allowed(home, token)) {
+    st.setting("accept_language", "not tested: robots.txt disallows the home page");
+    return;
+  }
+  LangAnswer first = lang_get(home, "", rps);
+  std::string source;
+  if (first.status == 200) {
+    source = first.body;
+  } else if (!first.location.empty()) {
+    std::string target = http::resolve_location(home, first.location);
+    if (rp.allowed(target, token)) {
+      try {
+        polite(rps);
+        source =
+            site_get(target,
+                     {.headers = hdrs(target), .timeout = kProbeTimeout, .follow_redirects = true})
+                .body.substr(0, kFileBody);
+      } catch (const std::exception&) {
+        source.clear();
+      }
+    }
+  }
+  std::vector<Alternate> alts = alternates(repair_utf8(source), home);
+  std::vector<std::string> langs;
+  for (const Alternate& a : alts) {
+    if (ascii_lower(a.code) == "x-default") continue;
+    std::string code = a.code;
+    std::replace(code.begin(), code.end(), '_', '-');
+    if (std::find(langs.begin(), langs.end(), code) == langs.end()) langs.push_back(code);
+  }
+  if (langs.size() > static_cast<std::size_t>(LANG_MAX)) langs.resize(LANG_MAX);
+  if (langs.empty()) {
+    st.setting("accept_language", "not tested: the home page carries no hreflang");
+    return;
+  }
+  std::vector<std::string> pages{home};
+  for (const Alternate& a : alts) {
+    if (a.target.empty() || !same_site(a.target, REQ().host)) continue;
+    if (std::find(pages.begin(), pages.end(), a.target) == pages.end()) pages.push_back(a.target);
+  }
+  if (pages.size() > static_cast<std::size_t>(LANG_PAGES)) pages.resize(LANG_PAGES);
+  st.db.execute(
+      "CREATE TABLE IF NOT EXISTS probes(url TEXT, status INT, redirect_to TEXT, purpose TEXT, "
+      "content_type TEXT, body BLOB)");
+  st.db.execute("DELETE FROM probes WHERE purpose LIKE 'accept-language%'");
+  long long rows = 0;
+  for (const std::string& page : pages) {
+    if (!rp.allowed(page, token)) continue;
+    std::vector<std::string> asks{""};
+    asks.insert(asks.end(), langs.begin(), langs.end());
+    for (const std::string& lang : asks) {
+      LangAnswer a = page == home && lang.empty() ? first : lang_get(page, lang, rps);
+      st.db.execute(
+          "INSERT INTO probes VALUES(?,?,?,?,?,?)",
+          {page, a.status, a.location.empty() ? "" : http::resolve_location(page, a.location),
+           "accept-language " + (lang.empty() ? std::string("none") : lang), a.type,
+           sql::Blob{a.body}});
+      ++rows;
+    }
+  }
+  std::string n = std::to_string(pages.size()), l = std::to_string(langs.size());
+  st.setting("accept_language", n + " pages in " + l + " languages and with none: " +
+                                    std::to_string(rows) + " requests");
+  st.db.commit();
+  emit("  Accept-Language: " + n + " pages asked in " + l + " languages and with none");
+}
+
+}  // namespace zelto::crawl
