@@ -215,6 +215,11 @@ const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const D
   return per_page<Strings>(c, "indexation canonicals", u, [&] { return canon_raw(d); });
 }
 
+const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Doc& d) {
+  return per_page<Strings>(c, "indexation hrefs", u,
+                           [&] { return d.root().xpath_strings("//a/@href"); });
+}
+
 const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
   return per_page<std::vector<Node>>(c, "indexation bases", u,
                                      [&] { return d.root().xpath("//base"); });

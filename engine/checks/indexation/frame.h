@@ -68,6 +68,8 @@ struct Frame {
   // once for all the checks of the page.
   const std::vector<std::string>& metas(const std::string& u, const Doc& d);
   const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
+  // The href of every <a href> of the page, as written, in document order.
+  const std::vector<std::string>& link_hrefs(const std::string& u, const Doc& d);
   // The page's <base> elements, its base URL and its canonical link elements.
   const std::vector<Node>& bases(const std::string& u, const Doc& d);
   const std::string& base_url(const std::string& u, const Doc& d);
@@ -97,5 +99,7 @@ void canonical_checks(const Run& r, Results& R);
 void target_checks(const Run& r, Results& R);
 void reach_checks(const Run& r, Results& R);
 void base_checks(const Run& r, Results& R);
+void url_checks(const Run& r, Results& R);
+void href_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

@@ -62,6 +62,8 @@ Results run(Crawl& c) {
   target_checks(r, R);
   std::map<std::string, UrlState>().swap(r->states);  // the ledger is read no more
   reach_checks(r, R);
+  url_checks(r, R);
+  href_checks(r, R);
   late_rewrites(c, *r, R);
   r->release();
   return in_order(std::move(R));

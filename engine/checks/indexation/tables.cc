@@ -43,16 +43,36 @@ const Table EXPECT = {
     {"IN-100", "'none'"},
     {"IN-101", "NoSnippet"},
     {"IN-102", "NoTranslate"},
+    {"IN-007", "question mark"},
+    {"IN-008", "more than three"},
+    {"IN-009B", "Paginated parameter"},
+    {"IN-010B", "repetitive parameters"},
+    {"IN-011B", "search or filter"},
+    {"IN-012B", "sort parameters"},
     {"IN-106", "Unavailable_After"},
+    {"IN-015B", "double"},
+    {"IN-020B", "Non-ASCII"},
+    {"IN-021B", "repetitive elements"},
+    {"IN-022B", "repetitive path"},
+    {"IN-023B", "underscore"},
+    {"IN-024B", "upper case"},
+    {"IN-025B", "whitespace"},
     {"IN-073B", "only has nofollow"},
+    {"IN-028B", "115"},
+    {"IN-075B", "AJAX Crawling Scheme URLs"},
     {"IN-076", "invalid HTML attributes"},
     {"IN-077", "beyond rel"},
+    {"IN-079", "session ID"},
+    {"IN-080", "tracking parameters"},
     {"IN-081", "Fragment"},
     {"IN-082", "Invalid Attribute"},
     {"IN-084", "noodp"},
+    {"IN-088", "GA Tracking"},
     {"IN-108", "invalid syntax"},
     {"IN-109", "Base tag"},
     {"IN-111", "misspelled"},
+    {"IN-114", "punctuation"},
+    {"IN-115", "hyphens"},
     {"RO-001", "unreachable"},
     {"TE-036", "Crawl-delay"},
     {"IN-119", "noydir"},
@@ -61,20 +81,42 @@ const Table EXPECT = {
 };
 
 const Table SEVERITY = {
-    {"IN-095", "review"}, {"IN-096", "review"}, {"IN-097", "review"},
-    {"IN-100", "review"}, {"IN-101", "review"}, {"IN-102", "review"},
-    {"TE-036", "review"}, {"IN-119", "review"}, {"IN-123", "review"},
+    {"IN-095", "review"}, {"IN-096", "review"},  {"IN-097", "review"},  {"IN-100", "review"},
+    {"IN-101", "review"}, {"IN-102", "review"},  {"TE-036", "review"},  {"IN-119", "review"},
+    {"IN-123", "review"}, {"IN-009B", "review"}, {"IN-011B", "review"}, {"IN-012B", "review"},
 };
 
 const std::vector<std::string> ORDER = {
-    "IN-090", "IN-009", "IN-010",  "IN-011",  "IN-018",  "IN-019",  "IN-020", "IN-021",
-    "IN-022", "IN-023", "IN-025",  "IN-026B", "IN-026",  "IN-027",  "IN-028", "IN-036",
-    "IN-040", "IN-043", "IN-044B", "IN-045B", "IN-073B", "IN-046B", "IN-048", "IN-049",
-    "IN-052", "IN-059", "IN-063",  "IN-060",  "IN-064",  "IN-061",  "IN-062", "IN-094",
-    "IN-065", "IN-067", "IN-095",  "IN-096",  "IN-097",  "IN-100",  "IN-101", "IN-102",
-    "IN-084", "IN-119", "IN-123",  "IN-111",  "IN-106",  "IN-076",  "IN-082", "IN-077",
-    "IN-081", "IN-109", "IN-001B", "IN-120",  "RO-001",  "IN-108",  "TE-036",
+    "IN-090",  "IN-009",  "IN-010",  "IN-011",  "IN-018",  "IN-019",  "IN-020",  "IN-021",
+    "IN-022",  "IN-023",  "IN-025",  "IN-026B", "IN-026",  "IN-027",  "IN-028",  "IN-036",
+    "IN-040",  "IN-043",  "IN-044B", "IN-045B", "IN-073B", "IN-046B", "IN-048",  "IN-049",
+    "IN-052",  "IN-059",  "IN-063",  "IN-060",  "IN-064",  "IN-061",  "IN-062",  "IN-094",
+    "IN-065",  "IN-067",  "IN-095",  "IN-096",  "IN-097",  "IN-100",  "IN-101",  "IN-102",
+    "IN-084",  "IN-119",  "IN-123",  "IN-111",  "IN-106",  "IN-007",  "IN-008",  "IN-009B",
+    "IN-010B", "IN-011B", "IN-012B", "IN-079",  "IN-015B", "IN-021B", "IN-022B", "IN-023B",
+    "IN-024B", "IN-028B", "IN-114",  "IN-115",  "IN-080",  "IN-088",  "IN-020B", "IN-025B",
+    "IN-075B", "IN-076",  "IN-082",  "IN-077",  "IN-081",  "IN-109",  "IN-001B", "IN-120",
+    "RO-001",  "IN-108",  "TE-036",
 };
+
+const Regex PAGE_PARAM(R"([?&](page|paged|pg)=\d+)", Regex::IGNORECASE);
+
+const Regex SEARCH(
+    R"(^(q|s|query|search|keyword|keywords|filter|filters|f|facet|brand|color|colour|size|price|min_price|max_price)$|^filter_)",
+    Regex::IGNORECASE);
+
+const Regex SORT(R"(^(sort|sortby|sort_by|order|orderby|order_by|dir|direction)$)",
+                 Regex::IGNORECASE);
+
+const Regex SESSION(
+    R"(^(sid|sessionid|session_id|jsessionid|phpsessid|aspsessionid\w*|cfid|cftoken)$)",
+    Regex::IGNORECASE);
+
+const Regex TRACKING(
+    R"(^(utm_\w+|gclid|gclsrc|dclid|fbclid|msclkid|mc_cid|mc_eid|_ga|_gl|yclid|_hsenc|_hsmi|igshid|ttclid|twclid|wbraid|gbraid)$)",
+    Regex::IGNORECASE);
+
+const Regex GA_TRACK(R"(^(utm_\w+|_ga|_gl)$)", Regex::IGNORECASE);
 
 const std::set<std::string> ROBOTS_OK = {
     "all",       "index",     "follow",          "noindex",     "nofollow",

@@ -26,6 +26,15 @@ extern const Regex MALFORMED;  // what no well-formed absolute URL holds
 extern const Regex RATING;     // an adult content label
 extern const Regex AGE_GATE;   // an age-gate phrase
 
+// Query parameter names: a page number, search or filter, sort, session
+// id, tracking, and analytics campaign parameters.
+extern const Regex PAGE_PARAM;  // a page, paged or pg parameter with a number
+extern const Regex SEARCH;
+extern const Regex SORT;
+extern const Regex SESSION;
+extern const Regex TRACKING;
+extern const Regex GA_TRACK;
+
 // The robots.txt field names known besides user-agent, allow and disallow.
 extern const std::vector<std::string> ROBOTS_FIELDS;
 
