@@ -42,4 +42,14 @@ std::vector<std::string> segs(std::string_view u);
 // Every character a decimal or other digit (Unicode).
 bool all_digits(std::string_view s);
 
+// Segments, not all digits, that occur more than once, sorted.
+std::vector<std::string> repeated(std::string_view u);
+// "path repeats /a/b/" for the shortest, leftmost run of segments written
+// twice in a row (not all digits), "" when none.
+std::string rep_path(std::string_view u);
+// The href holds characters outside ASCII in its path, query or fragment
+// (anywhere, when it cannot be split); mailto:, tel:, javascript: and
+// data: links never.
+bool raw_non_ascii(const std::string& h);
+
 }  // namespace zelto::checks::indexation
