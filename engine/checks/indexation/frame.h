@@ -101,5 +101,8 @@ void reach_checks(const Run& r, Results& R);
 void base_checks(const Run& r, Results& R);
 void url_checks(const Run& r, Results& R);
 void href_checks(const Run& r, Results& R);
+void content_checks(const Run& r, Results& R);
+void size_checks(const Run& r, Results& R);
+void staging_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

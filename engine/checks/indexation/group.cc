@@ -64,6 +64,9 @@ Results run(Crawl& c) {
   reach_checks(r, R);
   url_checks(r, R);
   href_checks(r, R);
+  content_checks(r, R);
+  size_checks(r, R);
+  staging_checks(r, R);
   late_rewrites(c, *r, R);
   r->release();
   return in_order(std::move(R));

@@ -35,6 +35,25 @@ extern const Regex SESSION;
 extern const Regex TRACKING;
 extern const Regex GA_TRACK;
 
+// Page text: a "not found" phrase, server debug output and error codes,
+// unfilled template code, client-side framework markers.
+extern const Regex SOFT404;
+extern const Regex DEBUG;
+extern const Regex DEBUG_CODES;
+extern const Regex TOKENS;
+extern const Regex FRAMEWORK;
+
+// Staging and development hosts: private and loopback addresses, an
+// environment word as a label (tested left of the registrable domain only),
+// a reserved top-level name, a hosting service's preview domain. HOSTING
+// lists those domains, each with what it serves.
+extern const Regex LEAKY_ADDRESS;
+extern const Regex LEAKY_ENV;
+extern const Regex LEAKY_TLD;
+extern const std::vector<std::pair<std::string, std::string>> HOSTING;
+extern const Regex LEAKY_HOSTING;
+bool leaky_host(const std::string& host);
+
 // The robots.txt field names known besides user-agent, allow and disallow.
 extern const std::vector<std::string> ROBOTS_FIELDS;
 
