@@ -104,5 +104,6 @@ void href_checks(const Run& r, Results& R);
 void content_checks(const Run& r, Results& R);
 void size_checks(const Run& r, Results& R);
 void staging_checks(const Run& r, Results& R);
+void head_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

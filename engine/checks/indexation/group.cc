@@ -55,6 +55,7 @@ Results in_order(Results R) {
 Results run(Crawl& c) {
   auto r = std::make_shared<Frame>(c);
   Results R;
+  head_checks(r, R);
   base_checks(r, R);
   canonical_checks(r, R);
   directive_checks(r, R);
