@@ -19,10 +19,19 @@ bool outside(const ScanEvent& e) {
   return e.place == "body" || e.place == "after-head";
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& x : items) out += (out.empty() ? "" : ", ") + x;
-  return out;
+const std::string IN_NOSCRIPT = " inside <noscript>";
+
+// What ended the head early, as the scan names it ("<img> inside
+// <noscript>", "text inside <noscript>" when it stood in a head noscript).
+std::string closed_by(const Scan& s) {
+  return s.closed_by;
+}
+
+// The tag a head <noscript> could not hold, when that ended the head.
+std::string noscript_closer(const Scan& s) {
+  const std::string& by = s.closed_by;
+  if (!by.ends_with(IN_NOSCRIPT) || !by.starts_with("<") || by.starts_with("</")) return "";
+  return by.substr(1, by.size() - IN_NOSCRIPT.size() - 2);
 }
 
 // The names of the search-relevant elements a missing start tag left
@@ -46,13 +55,22 @@ Answer noscript_other(const Scan& s) {
       return "<noscript> in <head> holds <" + e.tag + ">";
     }
   }
-  if (s.closed_by == "text inside <noscript>") return "<noscript> in <head> holds text";
+  // The scan ends a head <noscript> at the first thing it may not hold,
+  // so that thing is what the noscript held.
+  if (std::string tag = noscript_closer(s); !tag.empty()) {
+    return "<noscript> in <head> holds <" + tag + ">";
+  }
+  if (closed_by(s) == "text inside <noscript>") return "<noscript> in <head> holds text";
   return {};
 }
 
 Answer noscript_img(const Scan& s) {
+  // An <img> that ended a head <noscript> lands after the head, as the
+  // first element outside it.
+  auto first_out = std::find_if(s.events.begin(), s.events.end(), outside);
+  bool img_closed = noscript_closer(s) == "img";
   for (auto it = s.events.begin(); it != s.events.end(); ++it) {
-    if (it->tag != "img" || !it->in_noscript) continue;
+    if (it->tag != "img" || !(it->in_noscript || (img_closed && it == first_out))) continue;
     auto seo = std::find_if(it + 1, s.events.end(),
                             [](const ScanEvent& e) { return SEO_TAG(e.tag, e.attrs); });
     if (seo != s.events.end()) {
@@ -78,8 +96,9 @@ Answer invalid_head(const Scan& s) {
   }
   if (moved.empty()) return {};
   if (moved.size() > 3) moved.resize(3);
-  return "head ended early by " + s.closed_by + "; then outside <head>: " + joined(moved) +
-         (s.closed_by.find("noscript") != std::string::npos ? NOSCRIPT_NOTE : "");
+  std::string by = closed_by(s);
+  return "head ended early by " + by + "; then outside <head>: " + joined(moved) +
+         (by.find("noscript") != std::string::npos ? NOSCRIPT_NOTE : "");
 }
 
 Answer before_head(const Scan& s) {
@@ -135,8 +154,8 @@ void head_checks(const Run& r, Results& R) {
             [](const std::string&, const Scan& s) -> Answer {
               if (!s.landed(is_canonical).count("body")) return {};
               return "canonical link element outside <head>" +
-                     (s.closed_by.find("noscript") != std::string::npos ? NOSCRIPT_NOTE
-                                                                        : std::string());
+                     (closed_by(s).find("noscript") != std::string::npos ? NOSCRIPT_NOTE
+                                                                         : std::string());
             },
             "raw HTML"));
   store(R, "IN-047",
