@@ -84,6 +84,12 @@ struct Frame {
 
 using Run = std::shared_ptr<Frame>;
 
+// The text a reader sees: every text of the document in order without
+// separators, leaving out script, style, code-like, template and noscript
+// elements (and with prose, headings, paragraphs, list items, links and
+// the other prose elements too); the text after a left-out element counts.
+std::string shown_text(const Doc& d, bool prose = false);
+
 inline constexpr std::string_view NO_ROBOTS = "meta robots (not in this import)";
 
 // A deferred outcome: res once final, passed through fn.
@@ -105,5 +111,6 @@ void content_checks(const Run& r, Results& R);
 void size_checks(const Run& r, Results& R);
 void staging_checks(const Run& r, Results& R);
 void head_checks(const Run& r, Results& R);
+void declaration_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

@@ -56,6 +56,7 @@ Results run(Crawl& c) {
   auto r = std::make_shared<Frame>(c);
   Results R;
   head_checks(r, R);
+  declaration_checks(r, R);
   base_checks(r, R);
   canonical_checks(r, R);
   directive_checks(r, R);
