@@ -54,9 +54,12 @@ Results in_order(Results R) {
 
 Results run(Crawl& c) {
   auto r = std::make_shared<Frame>(c);
+  r->F = c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); },
+                          r->allhtml, true);
   Results R;
   head_checks(r, R);
   declaration_checks(r, R);
+  language_checks(r, R);
   base_checks(r, R);
   canonical_checks(r, R);
   directive_checks(r, R);
@@ -69,6 +72,7 @@ Results run(Crawl& c) {
   content_checks(r, R);
   size_checks(r, R);
   staging_checks(r, R);
+  bookmark_checks(r, R);
   late_rewrites(c, *r, R);
   r->release();
   return in_order(std::move(R));
