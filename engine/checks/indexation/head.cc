@@ -34,6 +34,12 @@ std::string noscript_closer(const Scan& s) {
   return by.substr(1, by.size() - IN_NOSCRIPT.size() - 2);
 }
 
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& x : items) out += (out.empty() ? "" : ", ") + x;
+  return out;
+}
+
 // The names of the search-relevant elements a missing start tag left
 // outside the head, sorted, after opening; "" when none.
 Answer implied_start(const Scan& s, bool present, const std::string& opening) {
