@@ -252,6 +252,14 @@ const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Do
                            [&] { return d.root().xpath_strings("//a/@href"); });
 }
 
+const std::vector<bool>& Frame::hrefs_inside(const std::string& u, const Doc& d) {
+  return per_page<std::vector<bool>>(c, "indexation hrefs inside", u, [&] {
+    std::vector<bool> out;
+    for (const auto& h : link_hrefs(u, d)) out.push_back(c.internal(normalize(h, u)));
+    return out;
+  });
+}
+
 const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
   return per_page<std::vector<Node>>(c, "indexation bases", u,
                                      [&] { return d.root().xpath("//base"); });

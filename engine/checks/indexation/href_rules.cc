@@ -12,7 +12,9 @@ namespace zelto::checks::indexation {
 
 namespace {
 
-using LinkRule = std::function<bool(const std::string& u, const std::string& h)>;
+// A link rule: the page, the href as written, and whether the href
+// resolves to one of the site's own URLs.
+using LinkRule = std::function<bool(const std::string& u, const std::string& h, bool inside)>;
 
 const Regex SPACE(R"(\s)");
 
@@ -55,8 +57,10 @@ bool raw_non_ascii(const std::string& h) {
 Outcome hrefs(const Run& r, LinkRule fn) {
   return check_pages(r->c, r->allhtml, [r, fn](const std::string& u, const Doc* d) -> Answer {
     std::vector<const std::string*> bad;
-    for (const auto& h : r->link_hrefs(u, *d)) {
-      if (fn(u, h)) bad.push_back(&h);
+    const auto& hs = r->link_hrefs(u, *d);
+    const auto& inside = r->hrefs_inside(u, *d);
+    for (std::size_t i = 0; i < hs.size(); ++i) {
+      if (fn(u, hs[i], inside[i])) bad.push_back(&hs[i]);
     }
     if (bad.empty()) return {};
     return std::to_string(bad.size()) + " link" + (bad.size() == 1 ? "" : "s") + ", first " +
@@ -65,24 +69,14 @@ Outcome hrefs(const Run& r, LinkRule fn) {
 }
 
 void href_checks(const Run& r, Results& R) {
-  Crawl& c = r->c;
-  auto inside = [&c](const std::string& u, const std::string& h) {
-    return c.internal(normalize(h, u));
-  };
-  store(R, "IN-080", hrefs(r, [inside](const std::string& u, const std::string& h) {
-          return inside(u, h) && any_name(TRACKING, h);
-        }));
-  store(R, "IN-088", hrefs(r, [inside](const std::string& u, const std::string& h) {
-          return inside(u, h) && any_name(GA_TRACK, h);
-        }));
-  store(R, "IN-020B",
-        hrefs(r, [](const std::string&, const std::string& h) { return raw_non_ascii(h); }));
-  store(R, "IN-025B", hrefs(r, [inside](const std::string& u, const std::string& h) {
-          return inside(u, h) && SPACE.test(strip(h));
-        }));
-  store(R, "IN-075B", hrefs(r, [inside](const std::string& u, const std::string& h) {
+  using S = const std::string&;
+  store(R, "IN-080", hrefs(r, [](S, S h, bool inside) { return inside && any_name(TRACKING, h); }));
+  store(R, "IN-088", hrefs(r, [](S, S h, bool inside) { return inside && any_name(GA_TRACK, h); }));
+  store(R, "IN-020B", hrefs(r, [](S, S h, bool) { return raw_non_ascii(h); }));
+  store(R, "IN-025B", hrefs(r, [](S, S h, bool inside) { return inside && SPACE.test(strip(h)); }));
+  store(R, "IN-075B", hrefs(r, [](S, S h, bool inside) {
           auto at = h.find("#!");
-          return at != std::string::npos && !strip(h.substr(at + 2)).empty() && inside(u, h);
+          return at != std::string::npos && !strip(h.substr(at + 2)).empty() && inside;
         }));
 }
 
