@@ -252,12 +252,13 @@ const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Do
                            [&] { return d.root().xpath_strings("//a/@href"); });
 }
 
-const std::vector<bool>& Frame::hrefs_inside(const std::string& u, const Doc& d) {
-  return per_page<std::vector<bool>>(c, "indexation hrefs inside", u, [&] {
-    std::vector<bool> out;
-    for (const auto& h : link_hrefs(u, d)) out.push_back(c.internal(normalize(h, u)));
-    return out;
-  });
+bool Frame::href_inside(const std::string& u, const Doc& d, std::size_t i) {
+  using Known = std::vector<signed char>;  // -1 not yet known
+  const auto& hs = link_hrefs(u, d);
+  auto& known = const_cast<Known&>(
+      per_page<Known>(c, "indexation hrefs inside", u, [&] { return Known(hs.size(), -1); }));
+  if (known[i] < 0) known[i] = c.internal(normalize(hs[i], u)) ? 1 : 0;
+  return known[i] == 1;
 }
 
 const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {

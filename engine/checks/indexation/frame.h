@@ -80,9 +80,9 @@ struct Frame {
   const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
   // The href of every <a href> of the page, as written, in document order.
   const std::vector<std::string>& link_hrefs(const std::string& u, const Doc& d);
-  // For each of those hrefs, whether it resolves (against the page URL) to
-  // one of the site's own URLs.
-  const std::vector<bool>& hrefs_inside(const std::string& u, const Doc& d);
+  // Whether the i-th of those hrefs resolves (against the page URL) to one
+  // of the site's own URLs; worked out once, when first asked.
+  bool href_inside(const std::string& u, const Doc& d, std::size_t i);
   // The page's <base> elements, its base URL and its canonical link elements.
   const std::vector<Node>& bases(const std::string& u, const Doc& d);
   const std::string& base_url(const std::string& u, const Doc& d);

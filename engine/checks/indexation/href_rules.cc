@@ -12,9 +12,11 @@ namespace zelto::checks::indexation {
 
 namespace {
 
-// A link rule: the page, the href as written, and whether the href
-// resolves to one of the site's own URLs.
-using LinkRule = std::function<bool(const std::string& u, const std::string& h, bool inside)>;
+// A link rule: the page, the href as written, and a test of whether the
+// href resolves to one of the site's own URLs (asked last: it is dearest).
+using Inside = std::function<bool()>;
+using LinkRule =
+    std::function<bool(const std::string& u, const std::string& h, const Inside& inside)>;
 
 const Regex SPACE(R"(\s)");
 
@@ -27,6 +29,7 @@ Pairs href_q(const std::string& h) {
 }
 
 bool any_name(const Regex& pattern, const std::string& h) {
+  if (h.find('?') == std::string::npos) return false;  // no query, no names
   for (const auto& [name, value] : href_q(h)) {
     if (pattern.test(name)) return true;
   }
@@ -43,6 +46,7 @@ bool outside_ascii(std::string_view s) {
 }  // namespace
 
 bool raw_non_ascii(const std::string& h) {
+  if (!outside_ascii(h)) return false;
   std::string t = strip(h);
   std::string l = ascii_lower(t.substr(0, 11));
   for (std::string_view s : {"mailto:", "tel:", "javascript:", "data:"}) {
@@ -58,9 +62,8 @@ Outcome hrefs(const Run& r, LinkRule fn) {
   return check_pages(r->c, r->allhtml, [r, fn](const std::string& u, const Doc* d) -> Answer {
     std::vector<const std::string*> bad;
     const auto& hs = r->link_hrefs(u, *d);
-    const auto& inside = r->hrefs_inside(u, *d);
     for (std::size_t i = 0; i < hs.size(); ++i) {
-      if (fn(u, hs[i], inside[i])) bad.push_back(&hs[i]);
+      if (fn(u, hs[i], [&] { return r->href_inside(u, *d, i); })) bad.push_back(&hs[i]);
     }
     if (bad.empty()) return {};
     return std::to_string(bad.size()) + " link" + (bad.size() == 1 ? "" : "s") + ", first " +
@@ -68,15 +71,18 @@ Outcome hrefs(const Run& r, LinkRule fn) {
   });
 }
 
+// The rules test the href's own text first and the target last; each is
+// a pure test, so the order changes no answer.
 void href_checks(const Run& r, Results& R) {
   using S = const std::string&;
-  store(R, "IN-080", hrefs(r, [](S, S h, bool inside) { return inside && any_name(TRACKING, h); }));
-  store(R, "IN-088", hrefs(r, [](S, S h, bool inside) { return inside && any_name(GA_TRACK, h); }));
-  store(R, "IN-020B", hrefs(r, [](S, S h, bool) { return raw_non_ascii(h); }));
-  store(R, "IN-025B", hrefs(r, [](S, S h, bool inside) { return inside && SPACE.test(strip(h)); }));
-  store(R, "IN-075B", hrefs(r, [](S, S h, bool inside) {
+  using I = const Inside&;
+  store(R, "IN-080", hrefs(r, [](S, S h, I inside) { return any_name(TRACKING, h) && inside(); }));
+  store(R, "IN-088", hrefs(r, [](S, S h, I inside) { return any_name(GA_TRACK, h) && inside(); }));
+  store(R, "IN-020B", hrefs(r, [](S, S h, I) { return raw_non_ascii(h); }));
+  store(R, "IN-025B", hrefs(r, [](S, S h, I inside) { return SPACE.test(strip(h)) && inside(); }));
+  store(R, "IN-075B", hrefs(r, [](S, S h, I inside) {
           auto at = h.find("#!");
-          return at != std::string::npos && !strip(h.substr(at + 2)).empty() && inside;
+          return at != std::string::npos && !strip(h.substr(at + 2)).empty() && inside();
         }));
 }
 
