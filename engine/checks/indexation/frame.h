@@ -127,5 +127,6 @@ void head_checks(const Run& r, Results& R);
 void declaration_checks(const Run& r, Results& R);
 void language_checks(const Run& r, Results& R);
 void bookmark_checks(const Run& r, Results& R);
+void canonical_target_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

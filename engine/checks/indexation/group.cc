@@ -62,6 +62,7 @@ Results run(Crawl& c) {
   language_checks(r, R);
   base_checks(r, R);
   canonical_checks(r, R);
+  canonical_target_checks(r, R);
   directive_checks(r, R);
   robots_file_checks(r, R);
   target_checks(r, R);
