@@ -9,6 +9,9 @@
 //   BM_PassIndexation  the same pass with the indexation group
 //   BM_LinkGraph       the link-graph and broken-URL checks over 100,000
 //                      pages and 3,000,000 links
+//   BM_FactsBytes      the page facts of the 10,000 pages: bytes kept per page
+//   BM_Hrefs           the five link href checks over the 10,000 pages and
+//                      their links, in links per second (parsing included)
 //
 // Run each in its own process (bench/checks_pass/indexation_ratio.sh does),
 // so each peak RSS is its own.
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <string>
 
+#include "checks/indexation/facts.h"
 #include "checks/indexation/frame.h"
 #include "core/digest.h"
 #include "core/json.h"
@@ -48,7 +52,9 @@ std::string url_of(int i) {
 std::string page_html(int i) {
   std::string u = url_of(i);
   std::string head =
-      "<!DOCTYPE html><html lang=en><head><title>Tea " + std::to_string(i) + "</title>";
+      "<!DOCTYPE html><html lang=en><head><meta charset=utf-8><meta name=viewport "
+      "content=\"width=device-width\"><title>Tea " +
+      std::to_string(i) + "</title>";
   if (i % 100 == 0) {
     head += "<link rel=canonical href=\"/p" + std::to_string(i) + "/\">";
   } else if (i % 50 == 3) {
@@ -210,5 +216,50 @@ void BM_LinkGraph(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_LinkGraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Heap and inline bytes a facts record keeps.
+std::size_t bytes_of(const checks::indexation::Facts& f) {
+  auto str = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+  std::size_t n = sizeof(f) + str(f.lang);
+  for (const auto* list : {&f.next, &f.prev}) {
+    n += list->capacity() * sizeof(std::optional<std::string>);
+    for (const auto& x : *list) n += x ? str(*x) : 0;
+  }
+  n += f.ids.capacity() * sizeof(std::uint32_t);
+  n += f.frags.capacity() * sizeof(checks::indexation::Frag);
+  for (const auto& x : f.frags) n += str(x.href) + str(x.fragment) + str(x.target);
+  if (f.nx) n += str(f.nx->first);
+  return n;
+}
+
+void BM_FactsBytes(benchmark::State& state) {
+  std::size_t bytes = 0, pages = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "pass");
+    bytes = pages = 0;
+    for (const auto& u : c.html()) {
+      auto d = c.doc(u);
+      bytes += bytes_of(checks::indexation::facts(c, u, d.get()));
+      ++pages;
+    }
+  }
+  state.counters["bytes_per_page"] = pages ? static_cast<double>(bytes) / pages : 0;
+}
+BENCHMARK(BM_FactsBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Hrefs(benchmark::State& state) {
+  std::int64_t links = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "pass");
+    auto r = std::make_shared<checks::indexation::Frame>(c);
+    checks::Results R;
+    checks::indexation::href_checks(r, R);
+    for (const auto& [id, o] : R) benchmark::DoNotOptimize(checks::resolve(o).findings.size());
+    links = c.db.scalar("SELECT COUNT(*) FROM links").as_int();
+  }
+  state.counters["links_per_second"] =
+      benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Hrefs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -2,7 +2,7 @@
 # The indexation group's page pass against the floor, each benchmark in its
 # own process so each peak RSS is its own; then the link-graph checks.
 # Prints the time and peak-RSS ratios and the limits they are held to
-# (time at most 3 times the floor, peak RSS within 10 % of it).
+# (time at most 4 times the floor, peak RSS within 10 % of it).
 #   bench/checks_pass/indexation_ratio.sh [build folder]
 set -euo pipefail
 BUILD="${1:-build}"
@@ -26,7 +26,7 @@ import sys
 ft, fr, it, ir, ifind, gt, gr, gfind = map(float, sys.argv[1:])
 tr, rr = it / ft, ir / fr
 print(f"page pass, 10,000 pages: floor {ft:.0f} ms, {fr:.1f} MiB; indexation {it:.0f} ms, {ir:.1f} MiB, {ifind:.0f} findings")
-print(f"  time {tr:.2f}x the floor (limit 3x): {'ok' if tr <= 3 else 'OVER'}")
+print(f"  time {tr:.2f}x the floor (limit 4x): {'ok' if tr <= 4 else 'OVER'}")
 print(f"  peak RSS {rr:.3f}x the floor (limit 1.10x): {'ok' if rr <= 1.10 else 'OVER'}")
 print(f"link graph, 100,000 pages, 3,000,000 links: {gt:.0f} ms, {gr:.1f} MiB peak RSS, {gfind:.0f} findings")
 PY

@@ -115,8 +115,9 @@ TEST(Directives, EachRuleWhereItIsDeclared) {
       {"IN-094", "https://shop.test/next", "2 rel=next"},
       {"IN-123", "https://shop.test/rating",
        "labeled explicit (SafeSearch filters it): <meta name=\"rating\" content=\"adult\">"},
+      // The shown text runs adjacent elements together: "older?Enter" is one word.
       {"IN-123", "https://shop.test/gate",
-       "answers with an age gate in place of the page (\"Are you 18 or older\", 6 words of text): "
+       "answers with an age gate in place of the page (\"Are you 18 or older\", 5 words of text): "
        "Google sees the gate, not the content, and cannot tell the page from an explicit one"},
       {"IN-123", "https://shop.test/gate-ref",
        "answers with an age gate in place of the page (\"Are you 18 or older\", 5 words of text): "

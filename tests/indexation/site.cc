@@ -43,7 +43,7 @@ fs::path write_site(const std::string& name, const Site& site) {
     st.db.execute(
         "INSERT INTO responses(url, status, content_type, size, body_hash, robots, canonical, "
         "redirect_to) VALUES(?,?,?,?,?,?,?,?)",
-        {p.url, p.status, p.ctype, static_cast<std::int64_t>(p.html.size()),
+        {p.url, p.status, p.ctype, p.size.value_or(static_cast<std::int64_t>(p.html.size())),
          hash ? sql::Value(*hash) : sql::Value(), robots, canonical, p.redirect_to});
     if (!p.headers.empty()) {
       Json h = Json::array();

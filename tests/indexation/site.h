@@ -23,6 +23,7 @@ struct Page {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string redirect_to;
   std::string ctype = "text/html; charset=utf-8";
+  std::optional<std::int64_t> size;  // the stored size, when not that of html
 };
 
 struct Site {

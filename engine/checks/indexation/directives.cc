@@ -180,7 +180,7 @@ DocPredicate explicit_label(Crawl& c) {
       return "labeled explicit (SafeSearch filters it): " + shown;
     }
     if (!may_hold_age_gate(c, u)) return {};
-    std::string t = body_text(*d, false);
+    std::string t = shown_text(*d);
     auto n = split_whitespace(t).size();
     auto m = AGE_GATE.search(t);
     if (m && n < 400) {

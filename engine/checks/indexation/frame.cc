@@ -53,6 +53,38 @@ bool meta_missing_from_import(const Crawl& c) {
 
 }  // namespace
 
+const Facts* Frame::facts_of(const std::string& u) const {
+  if (!F) return nullptr;
+  auto it = F->find(u);
+  return it == F->end() ? nullptr : &it->second;
+}
+
+bool Frame::tree(const std::string& u) const {
+  const Facts* f = facts_of(u);
+  return f && f->tree;
+}
+
+std::string Frame::lang_of(const std::string& u) const {
+  const Facts* f = facts_of(u);
+  return f ? f->lang : "";
+}
+
+Final Frame::with_tree(const std::function<std::string(const std::string&)>& rule,
+                       const std::string& basis) const {
+  Final out;
+  out.needs = basis;
+  for (const auto& u : allhtml) {
+    if (!tree(u)) {
+      ++out.not_checkable;
+      continue;
+    }
+    ++out.judged;
+    std::string e = rule(u);
+    if (!e.empty()) out.findings.push_back({u, e, std::nullopt});
+  }
+  return out;
+}
+
 Parts split(std::string_view url) {
   std::size_t i = 0;
   while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
@@ -215,6 +247,20 @@ const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const D
   return per_page<Strings>(c, "indexation canonicals", u, [&] { return canon_raw(d); });
 }
 
+const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Doc& d) {
+  return per_page<Strings>(c, "indexation hrefs", u,
+                           [&] { return d.root().xpath_strings("//a/@href"); });
+}
+
+bool Frame::href_inside(const std::string& u, const Doc& d, std::size_t i) {
+  using Known = std::vector<signed char>;  // -1 not yet known
+  const auto& hs = link_hrefs(u, d);
+  auto& known = const_cast<Known&>(
+      per_page<Known>(c, "indexation hrefs inside", u, [&] { return Known(hs.size(), -1); }));
+  if (known[i] < 0) known[i] = c.internal(normalize(hs[i], u)) ? 1 : 0;
+  return known[i] == 1;
+}
+
 const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
   return per_page<std::vector<Node>>(c, "indexation bases", u,
                                      [&] { return d.root().xpath("//base"); });
@@ -232,7 +278,6 @@ const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& 
 }
 
 void Frame::release() {
-  std::vector<std::string>().swap(allhtml);
   std::vector<std::string>().swap(idx);
   std::map<std::string, UrlState>().swap(states);
   std::unordered_map<std::string, bool>().swap(noindex_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checks/base/checks_base.h"
+#include "facts.h"
 
 namespace zelto::checks::indexation {
 
@@ -43,6 +44,15 @@ struct Frame {
   std::string me;  // the crawler's own robots token
   std::map<std::string, UrlState> states;
   std::set<std::string> review111;
+  // The page facts of every HTML page, complete once the page pass ended.
+  std::shared_ptr<std::map<std::string, Facts>> F;
+  const Facts* facts_of(const std::string& u) const;
+  bool tree(const std::string& u) const;
+  std::string lang_of(const std::string& u) const;
+  // The outcome of rule over the pages with facts from a parsed document;
+  // the other HTML pages are not checkable.
+  Final with_tree(const std::function<std::string(const std::string&)>& rule,
+                  const std::string& basis = "raw HTML") const;
 
   // Crawl::noindex, asked once per URL.
   bool noindex(const std::string& u);
@@ -68,19 +78,30 @@ struct Frame {
   // once for all the checks of the page.
   const std::vector<std::string>& metas(const std::string& u, const Doc& d);
   const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
+  // The href of every <a href> of the page, as written, in document order.
+  const std::vector<std::string>& link_hrefs(const std::string& u, const Doc& d);
+  // Whether the i-th of those hrefs resolves (against the page URL) to one
+  // of the site's own URLs; worked out once, when first asked.
+  bool href_inside(const std::string& u, const Doc& d, std::size_t i);
   // The page's <base> elements, its base URL and its canonical link elements.
   const std::vector<Node>& bases(const std::string& u, const Doc& d);
   const std::string& base_url(const std::string& u, const Doc& d);
   const std::vector<Node>& canon_elements(const std::string& u, const Doc& d);
-  // Drops what only the checks decided during run() read (the page lists,
-  // the ledger, the noindex answers); what the page pass and the site
-  // stage read stays.
+  // Drops what only the checks decided during run() read (the indexable
+  // list, the ledger, the noindex answers); what the page pass and the site
+  // stage read (the HTML pages, the page facts) stays.
   void release();
   // "meta robots (not in this import)": every page of pages not checkable.
   Final not_imported(std::size_t pages) const;
 };
 
 using Run = std::shared_ptr<Frame>;
+
+// The text a reader sees: every text of the document in order without
+// separators, leaving out script, style, code-like, template and noscript
+// elements (and with prose, headings, paragraphs, list items, links and
+// the other prose elements too); the text after a left-out element counts.
+std::string shown_text(const Doc& d, bool prose = false);
 
 inline constexpr std::string_view NO_ROBOTS = "meta robots (not in this import)";
 
@@ -97,5 +118,15 @@ void canonical_checks(const Run& r, Results& R);
 void target_checks(const Run& r, Results& R);
 void reach_checks(const Run& r, Results& R);
 void base_checks(const Run& r, Results& R);
+void url_checks(const Run& r, Results& R);
+void href_checks(const Run& r, Results& R);
+void content_checks(const Run& r, Results& R);
+void size_checks(const Run& r, Results& R);
+void staging_checks(const Run& r, Results& R);
+void head_checks(const Run& r, Results& R);
+void declaration_checks(const Run& r, Results& R);
+void language_checks(const Run& r, Results& R);
+void bookmark_checks(const Run& r, Results& R);
+void canonical_target_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

@@ -1,0 +1,222 @@
+// What a served page should never show: a "not found" title on a 200 page,
+// server error and debug output, unfilled template code; and HTML pages or
+// scripts and style sheets past the 2 MB a search engine reads.
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/text.h"
+#include "frame.h"
+#include "tables.h"
+#include "tokens.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+const std::vector<std::string_view> QUOTED = {"script", "style",    "pre",      "code",    "samp",
+                                              "kbd",    "textarea", "template", "noscript"};
+const std::vector<std::string_view> PROSE = {
+    "script",     "style",    "pre", "code",    "samp",    "kbd",        "textarea",
+    "template",   "noscript", "h1",  "h2",      "h3",      "h4",         "h5",
+    "h6",         "p",        "li",  "a",       "title",   "blockquote", "q",
+    "figcaption", "dt",       "dd",  "caption", "summary", "label",      "button"};
+const std::set<std::string> BARE = {"undefined", "null",  "nan", "[object object]",
+                                    "todo",      "fixme", "tbd"};
+// From "Stack trace:" on: the words that let a page past the debug pre-filter.
+const std::vector<std::string_view> DEBUG_MARKS = {
+    "Stack trace:", "Traceback (most recent", "Uncaught ", "SQLSTATE[", "SQL syntax", "OLE DB",
+    "ORA-"};
+constexpr std::size_t kSerialised = 200000;
+constexpr std::int64_t kCut = 2097152;
+
+std::string collapsed(std::string_view s) {
+  std::string out;
+  for (const auto& w : split_whitespace(s)) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::string joined_texts(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(sep) : "") + parts[i];
+  return out;
+}
+
+// The markup of the root element, at most its first kSerialised characters.
+std::string serialised(const Doc& d) {
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (!buf) return "";
+  htmlNodeDump(buf, d.raw(), d.root().raw());
+  std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+  xmlBufferFree(buf);
+  return cut(out, kSerialised);
+}
+
+std::string grouped(std::int64_t n) {
+  std::string s = std::to_string(n), out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (i && (s.size() - i) % 3 == 0) out += ',';
+    out += s[i];
+  }
+  return out;
+}
+
+const Regex TAIL_COMMENT(R"(<!--.*?(-->|$))", Regex::DOTALL);
+const Regex TAIL_CODE(R"(<(script|style)\b.*?(</\1\s*>|$))", Regex::IGNORECASE | Regex::DOTALL);
+const Regex TAIL_TAG(R"(<[^>]*>)");
+const std::vector<std::pair<std::string, Regex>> PAST_CUT = {
+    {"links", Regex(R"(<a\b[^>]*\bhref)", Regex::IGNORECASE)},
+    {"the canonical", Regex(R"(<link\b[^>]*rel=["']?canonical)", Regex::IGNORECASE)},
+    {"structured data", Regex(R"(application/ld\+json)", Regex::IGNORECASE)},
+};
+
+}  // namespace
+
+std::string shown_text(const Doc& d, bool prose) {
+  return joined_texts(d.root().texts(prose ? PROSE : QUOTED), "");
+}
+
+Answer soft404(const Doc& d) {
+  auto parts = d.root().xpath_strings(std::string(TITLE) + "//text() | //h1//text()");
+  auto m = SOFT404.search(joined_texts(parts, " "));
+  if (!m) return {};
+  return "phrase \"" + m->group() + "\" in the title or H1 of a 200 page";
+}
+
+Answer debug_output(const Doc* d) {
+  if (!d) return {};
+  std::string t = d->root().text_content();
+  bool maybe = t.find(".php on line") != std::string::npos ||
+               std::any_of(DEBUG_MARKS.begin(), DEBUG_MARKS.end(),
+                           [&](std::string_view w) { return t.find(w) != std::string::npos; });
+  if (!maybe) return {};
+  std::optional<Match> hit;
+  if (DEBUG.test(t)) hit = DEBUG.search(shown_text(*d, false));
+  if (!hit && DEBUG_CODES.test(t)) hit = DEBUG_CODES.search(shown_text(*d, true));
+  if (!hit) return {};
+  return "server error or debug output: " + cut(collapsed(hit->group()), 120);
+}
+
+// The first element, outside code, with no child element whose own
+// leading text is a leftover value.
+std::optional<Node> bare_element(const Doc& d) {
+  for (const Node& el : d.root().iter()) {
+    std::string tag = ascii_lower(el.tag());
+    if (tag.empty() || std::find(QUOTED.begin(), QUOTED.end(), tag) != QUOTED.end()) continue;
+    if (!el.children().empty()) continue;
+    if (BARE.count(lower(strip(el.text())))) return el;
+  }
+  return std::nullopt;
+}
+
+Answer template_leak(const Doc* d) {
+  if (!d) return {};
+  auto token = TOKENS.search(shown_text(*d, false));
+  std::optional<Node> bare;
+  if (!token) bare = bare_element(*d);
+  if (!token && !bare) return {};
+  std::string shown =
+      token ? cut(collapsed(token->group()), 80)
+            : "<" + bare->tag() + ">" + strip(bare->text()) + "</" + bare->tag() + ">";
+  if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(*d))) {
+    return Answer::review("template code in the server HTML, filled in by the browser: " + shown);
+  }
+  return "shown on the page: " + shown;
+}
+
+std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
+  auto body = c.raw(u);
+  if (!body) return std::nullopt;
+  if (static_cast<std::int64_t>(body->size()) <= kCut) return "";
+  std::string head = repair_utf8(std::string_view(*body).substr(0, kCut));
+  std::string tail = repair_utf8(std::string_view(*body).substr(kCut));
+  body.reset();
+  auto last = [&](std::string_view s, std::string_view what) -> long {
+    auto at = s.rfind(what);
+    return at == std::string_view::npos ? -1 : static_cast<long>(at);
+  };
+  if (last(head, "<!--") > last(head, "-->")) {
+    auto end = tail.find("-->");
+    tail = end == std::string::npos ? "" : tail.substr(end + 3);
+  }
+  std::string lowered = ascii_lower(head);
+  head.clear();
+  for (std::string name : {"script", "style"}) {
+    if (last(lowered, "<" + name) > last(lowered, "</" + name)) {
+      auto m = Regex("</" + name + R"(\s*>)", Regex::IGNORECASE).search(tail);
+      tail = m ? tail.substr(m->end()) : "";
+    }
+  }
+  tail = TAIL_COMMENT.sub(" ", tail);
+  std::vector<std::string> found;
+  for (const auto& [name, pattern] : PAST_CUT) {
+    if (pattern.test(tail)) found.push_back(name);
+  }
+  std::string text = collapsed(TAIL_TAG.sub(" ", TAIL_CODE.sub(" ", tail)));
+  std::size_t n = code_points(text);
+  if (n > 200) found.push_back(grouped(static_cast<std::int64_t>(n)) + " characters of text");
+  if (found.empty()) return "";
+  std::string out = "past the first 2MB: ";
+  for (std::size_t i = 0; i < found.size(); ++i) out += (i ? ", " : "") + found[i];
+  return out;
+}
+
+void content_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  const auto& pages = r->allhtml;
+  // The crawl's HTML pages include error pages with an HTML body; a real
+  // 404 saying "not found" is no soft 404, so only 200 pages can be one.
+  store(R, "IN-078", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
+          if (r->status(u) != 200) return {};
+          return soft404(*d);
+        }));
+  store(R, "IN-083", *find(R, "IN-078"));
+  store(R, "IN-118",
+        check_pages(c, pages, [](const std::string&, const Doc* d) { return debug_output(d); }));
+  store(R, "IN-121",
+        check_pages(c, pages, [](const std::string&, const Doc* d) { return template_leak(d); }));
+}
+
+void size_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  Final big;
+  std::int64_t unread = 0;
+  for (const auto& u : r->allhtml) {
+    auto it = r->resp.find(u);
+    if (it == r->resp.end() || it->second.size <= kCut) continue;
+    auto verdict = past_cut(c, u);
+    if (!verdict) {
+      ++unread;
+    } else if (!verdict->empty()) {
+      big.findings.push_back({u, "HTML " + grouped(it->second.size) + " bytes, " + *verdict, {}});
+    }
+  }
+  big.judged = static_cast<std::int64_t>(r->allhtml.size()) - unread;
+  big.not_checkable = unread;
+  big.needs = "responses + raw HTML";
+  if (unread) {
+    big.needs += " (" + std::to_string(unread) +
+                 " pages over 2MB whose body was not kept: what sits past 2MB is unknown)";
+  }
+  store(R, "IN-038", big);
+
+  static const Regex SCRIPT_OR_STYLE("(javascript|css)");
+  std::vector<std::string> res;
+  for (const auto& [u, rec] : r->resp) {
+    if (SCRIPT_OR_STYLE.test(rec.ctype) && c.internal(u)) res.push_back(u);
+  }
+  std::sort(res.begin(), res.end());
+  store(R, "IN-089",
+        check_items(
+            res,
+            [&](const std::string& u) -> std::optional<Finding> {
+              const Response& rec = r->resp.at(u);
+              if (rec.size <= kCut) return std::nullopt;
+              return Finding{u, rec.ctype + " " + grouped(rec.size) + " bytes", {}};
+            },
+            "responses"));
+}
+
+}  // namespace zelto::checks::indexation

@@ -1,0 +1,149 @@
+// The languages a page declares: its lang against its xml:lang, its own
+// hreflang and its Content-Language; a translation canonicalised to a page
+// in another language; and #fragment links to ids the target lacks.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/text.h"
+#include "frame.h"
+#include "tables.h"
+#include "tokens.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+const std::string LANGS_BASIS =
+    "raw HTML + headers (lang against xml:lang: fail; lang against the page's own hreflang or "
+    "its Content-Language: review, a tool convention)";
+
+bool two_letters_or_three_digits(const std::u32string& s) {
+  if (s.size() == 2)
+    return std::all_of(s.begin(), s.end(), [](char32_t ch) { return u_isalpha(ch); });
+  if (s.size() == 3)
+    return std::all_of(s.begin(), s.end(), [](char32_t ch) { return u_isdigit(ch); });
+  return false;
+}
+
+}  // namespace
+
+std::string region(std::string_view tag) {
+  std::string t = lower(tag);
+  std::size_t start = t.find('-');
+  while (start != std::string::npos) {
+    std::size_t end = t.find('-', start + 1);
+    std::string part = t.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    if (two_letters_or_three_digits(to_u32(part))) return part;
+    start = end;
+  }
+  return "";
+}
+
+bool differ(std::string_view a, std::string_view b) {
+  auto primary = [](std::string_view t) { return lower(t.substr(0, t.find('-'))); };
+  if (primary(a) != primary(b)) return true;
+  std::string ra = region(a), rb = region(b);
+  return !ra.empty() && !rb.empty() && ra != rb;
+}
+
+// The IN-029B rule; review holds the pages whose finding is a review one.
+Answer langs(Crawl& c, const std::string& u, const Doc& d, std::set<std::string>& review) {
+  std::string lang = strip(c.html_attr(u, "lang").value_or(""));
+  std::string xml = strip(c.html_attr(u, "xml:lang").value_or(""));
+  if (!lang.empty() && !xml.empty() && lower(lang) != lower(xml)) {
+    return "lang=" + lang + ", xml:lang=" + xml;
+  }
+  if (lang.empty()) return {};
+  const std::string base = c.base_of(u, d);
+  std::vector<std::string> own;
+  for (const Node& l : d.root().xpath("//link[@hreflang][@href]")) {
+    auto rel = split_whitespace(lower(l.get("rel")));
+    if (std::find(rel.begin(), rel.end(), "alternate") == rel.end()) continue;
+    if (normalize(l.get("href"), base) == u) own.push_back(strip(l.get("hreflang")));
+  }
+  for (const auto& [target, params] : c.link_header(u, "alternate")) {
+    auto it = params.find("hreflang");
+    if (target == u && it != params.end()) own.push_back(strip(it->second));
+  }
+  std::erase_if(own, [](const std::string& v) { return v.empty() || lower(v) == "x-default"; });
+  std::string found;
+  if (!own.empty() &&
+      std::all_of(own.begin(), own.end(), [&](const std::string& v) { return differ(lang, v); })) {
+    found = "lang=" + lang + ", its own hreflang=" + own.front();
+  } else {
+    auto cl = c.header(u, "content-language");
+    if (cl.size() == 1) {
+      std::string v = strip(cl.front());
+      if (!v.empty() && v.find(',') == std::string::npos && differ(lang, v)) {
+        found = "lang=" + lang + ", Content-Language: " + v;
+      }
+    }
+  }
+  if (!found.empty()) review.insert(u);
+  return found;
+}
+
+void language_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  auto review = std::make_shared<std::set<std::string>>();
+  Outcome raw = check_pages(
+      c, r->allhtml,
+      [&c, review](const std::string& u, const Doc* d) { return langs(c, u, *d, *review); },
+      r->hdr(LANGS_BASIS));
+  store(R, "IN-029B", after(c, raw, [review](Final f) {
+          for (auto& x : f.findings) {
+            if (review->count(x.url)) x.severity = "review";
+          }
+          return f;
+        }));
+
+  std::int64_t untested = 0;
+  for (const auto& u : r->allhtml) {
+    std::string t = r->canon_of(u);
+    if (!t.empty() && t != u && !r->resp.count(t)) ++untested;
+  }
+  store(R, "IN-039", c.later([r, untested]() -> Outcome {
+    Final f;
+    f.needs = "raw HTML";
+    f.judged = static_cast<std::int64_t>(r->allhtml.size()) - untested;
+    f.not_checkable = untested;
+    for (const auto& u : r->allhtml) {
+      std::string t = r->canon_of(u);
+      if (t.empty() || t == u || !r->c.html().count(t)) continue;
+      std::string a = r->lang_of(u), b = r->lang_of(t);
+      if (a.empty() || b.empty() || a == b) continue;
+      f.findings.push_back({u, "lang " + a + ", canonical " + t + " is lang " + b, {}});
+    }
+    return f;
+  }));
+}
+
+// Links to a #fragment that the target page holds no id or a@name for.
+std::string bookmarks(const Frame& r, const std::string& u) {
+  const Facts* mine = r.facts_of(u);
+  if (!mine) return "";
+  std::vector<const Frag*> broken;
+  for (const auto& f : mine->frags) {
+    if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
+    if (!has_id(r.facts_of(f.target)->ids, name_hash(f.fragment))) broken.push_back(&f);
+  }
+  if (broken.empty()) return "";
+  const Frag& first = *broken.front();
+  std::string out = std::to_string(broken.size()) +
+                    " links to a #fragment with no matching id in the target's raw HTML, first " +
+                    cut(first.href, 100);
+  if (first.href.starts_with('#') && first.target != u) {
+    out += " (resolves against the page's <base> to " + first.target + ")";
+  }
+  return out;
+}
+
+void bookmark_checks(const Run& r, Results& R) {
+  store(R, "IN-027B", r->c.later([r]() -> Outcome {
+    return r->with_tree([&](const std::string& u) { return bookmarks(*r, u); });
+  }));
+}
+
+}  // namespace zelto::checks::indexation

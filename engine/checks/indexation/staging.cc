@@ -1,0 +1,108 @@
+// Links to staging, development, local and preview hosts: unfinished
+// copies of the site that crawlers and visitors should never be sent to.
+#include <libpsl.h>
+
+#include <map>
+
+#include "core/text.h"
+#include "frame.h"
+#include "tables.h"
+#include "tokens.h"
+#include "urls.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+const Regex LOOP(R"(^(?:localhost|127\.\d+\.\d+\.\d+|::1|\[::1\])$)");
+
+// The public suffix list: the newest of the system's copy and the one
+// built into libpsl, loaded once.
+const psl_ctx_t* suffixes() {
+  static const psl_ctx_t* psl = [] {
+    const psl_ctx_t* p = psl_latest(nullptr);
+    return p ? p : psl_builtin();
+  }();
+  return psl;
+}
+
+// The host as the URL splitter gives it: no user, port or IPv6 brackets,
+// lower case. Nothing when the split refuses the URL.
+std::optional<std::string> host_of(std::string_view url) {
+  auto p = urlsplit(url);
+  if (!p) return std::nullopt;
+  std::string h =
+      p->netloc.substr(p->netloc.rfind('@') == std::string::npos ? 0 : p->netloc.rfind('@') + 1);
+  if (h.starts_with("[")) {
+    h = h.substr(1, h.find(']') - 1);
+  } else {
+    h = h.substr(0, h.find(':'));
+  }
+  return lower(h);
+}
+
+std::string without_www(const std::string& h) {
+  return h.starts_with("www.") ? h.substr(4) : h;
+}
+
+}  // namespace
+
+bool leaky_host(const std::string& h) {
+  if (LEAKY_ADDRESS.test(h) || LEAKY_TLD.test(h) || LEAKY_HOSTING.test(h)) return true;
+  // Environment words count only on labels left of the registrable domain,
+  // so dev.to or test.com themselves are no staging hosts.
+  const char* reg = suffixes() ? psl_registrable_domain(suffixes(), h.c_str()) : nullptr;
+  std::string left;
+  if (reg && h.size() > std::strlen(reg) + 1) left = h.substr(0, h.size() - std::strlen(reg));
+  return !left.empty() && LEAKY_ENV.test(left);
+}
+
+bool leaky(const std::string& own, const std::string& dst) {
+  auto h = host_of(dst);
+  if (!h) throw std::invalid_argument("The link target " + dst + " cannot be split.");
+  if (h->empty() || without_www(*h) == own) return false;
+  if (!leaky_host(*h)) return false;
+  return !(LOOP.test(own) && LOOP.test(*h));
+}
+
+void staging_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  Final f;
+  f.needs = "links";
+  f.judged = static_cast<std::int64_t>(c.html().size());
+  if (c.has_links()) {
+    const std::string own = without_www(host_of(c.start()).value_or(""));
+    std::set<std::string> bad;
+    for (const auto& t : c.link_targets()) {
+      bool yes = true;
+      try {
+        yes = leaky(own, t);
+      } catch (const std::exception&) {
+        // a target the splitter refuses counts as leaking
+      }
+      if (yes) bad.insert(t);
+    }
+    std::vector<std::tuple<std::int64_t, std::string, std::string>> rows;
+    for (const auto& t : bad) {
+      c.db.each("SELECT rowid, src, dst FROM links WHERE dst=?", {t}, [&](const sql::Row& row) {
+        rows.emplace_back(row[0].as_int(), row[1].as_text(), row[2].as_text());
+        return true;
+      });
+    }
+    std::sort(rows.begin(), rows.end());
+    std::map<std::string, std::vector<std::string>> by_page;
+    for (const auto& [id, src, dst] : rows) {
+      if (c.html().count(src)) by_page[src].push_back(dst);
+    }
+    for (const auto& [src, targets] : by_page) {
+      std::size_t n = targets.size();
+      f.findings.push_back({src,
+                            std::to_string(n) + " link" + (n >= 2 ? "s" : "") +
+                                " to a staging or development host: " + cut(targets.front(), 120),
+                            {}});
+    }
+  }
+  store(R, "IN-122", needs_links(c, std::move(f)));
+}
+
+}  // namespace zelto::checks::indexation
