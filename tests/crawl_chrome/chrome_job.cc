@@ -1,5 +1,7 @@
 #include "chrome_job.h"
 
+#include "scratch_folder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,21 +29,6 @@ std::vector<std::string> Ran::starting(const std::string& prefix) const {
 }
 
 namespace {
-
-struct Scratches {
-  pid_t owner = ::getpid();
-  std::vector<fs::path> dirs;
-  ~Scratches() {
-    if (::getpid() != owner) return;
-    std::error_code ec;
-    for (const auto& d : dirs) fs::remove_all(d, ec);
-  }
-};
-
-Scratches& scratches() {
-  static Scratches made;
-  return made;
-}
 
 struct Stat {
   char state = 0;
@@ -73,12 +60,7 @@ std::vector<int> all_pids() {
 }  // namespace
 
 fs::path scratch(const std::string& name) {
-  fs::path dir =
-      fs::temp_directory_path() / ("zelto-crawl-chrome-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  scratches().dirs.push_back(dir);
-  return dir;
+  return zelto::testkit::scratch_folder("zelto-crawl-chrome", name);
 }
 
 std::vector<int> group_members(int group) {

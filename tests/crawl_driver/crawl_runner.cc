@@ -1,5 +1,7 @@
 #include "crawl_runner.h"
 
+#include "scratch_folder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,34 +36,8 @@ fs::path demo_site() {
   return fs::path(ZELTO_SOURCE_DIR) / "demo" / "site";
 }
 
-namespace {
-
-// The scratch folders this test process made, removed when it ends (by the
-// process that made them, never by a forked child).
-struct Scratches {
-  pid_t owner = ::getpid();
-  std::vector<fs::path> dirs;
-  ~Scratches() {
-    if (::getpid() != owner) return;
-    std::error_code ec;
-    for (const auto& d : dirs) fs::remove_all(d, ec);
-  }
-};
-
-Scratches& scratches() {
-  static Scratches made;
-  return made;
-}
-
-}  // namespace
-
 fs::path scratch(const std::string& name) {
-  fs::path dir =
-      fs::temp_directory_path() / ("zelto-crawl-driver-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  scratches().dirs.push_back(dir);
-  return dir;
+  return zelto::testkit::scratch_folder("zelto-crawl-driver", name);
 }
 
 void Gate::arm(int free, std::string prefix) {

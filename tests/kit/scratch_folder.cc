@@ -1,0 +1,39 @@
+#include "scratch_folder.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace zelto::testkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scratches {
+  pid_t owner = ::getpid();
+  std::vector<fs::path> dirs;
+  ~Scratches() {
+    if (::getpid() != owner) return;
+    std::error_code ec;
+    for (const auto& d : dirs) fs::remove_all(d, ec);
+  }
+};
+
+Scratches& scratches() {
+  static Scratches made;
+  return made;
+}
+
+}  // namespace
+
+fs::path scratch_folder(const std::string& prefix, const std::string& name) {
+  fs::path dir =
+      fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  scratches().dirs.push_back(dir);
+  return dir;
+}
+
+}  // namespace zelto::testkit
