@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "access_report.h"
-#include "acct.h"
+#include "zelto_acct.h"
 #include "net/agents.h"
 #include "html/charset.h"
 #include "core/clock.h"

@@ -10,10 +10,16 @@
 #include <set>
 #include <string>
 
-#include "acct.h"
+#include "zelto_acct.h"
 #include "store/store.h"
 
 namespace zelto::crawl {
+
+// The URL account is the account module's; its counter serves the growth
+// report too.
+using acct::Acct;
+using acct::classify;
+using Tally = acct::Counter;
 
 // The growth state of one crawl: what was found and fetched per growth key.
 struct Growth {

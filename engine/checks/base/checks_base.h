@@ -14,3 +14,4 @@
 #include "checks/base/outcome.h"
 #include "checks/base/runners.h"
 #include "checks/base/scan.h"
+#include "checks/base/template_of.h"

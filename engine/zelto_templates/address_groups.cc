@@ -1,0 +1,106 @@
+// Address groups: a path pattern per page address, from the addresses
+// alone. Segments shared across many pages of one kind stay (lower-cased),
+// varying ones become "*", a page number after "page" becomes "{n}".
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/text.h"
+#include "core/url_split.h"
+#include "zelto_templates.h"
+
+namespace zelto::templates {
+
+namespace {
+
+bool digits_only(std::string_view s) {
+  if (s.empty()) return false;
+  for (char32_t c : to_u32(s))
+    if (unicode_category(c) != "Nd") return false;
+  return true;
+}
+
+std::vector<std::string> lowered_segments(const std::string& url) {
+  std::string path = url_split(url).path;
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) out.push_back(lower(path.substr(start, end - start)));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += parts[i];
+    out += '\x1f';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> address_groups(
+    const std::vector<std::string>& urls, double share, std::size_t parents) {
+  std::vector<std::string> order;
+  std::unordered_set<std::string> seen;
+  for (const auto& u : urls)
+    if (seen.insert(u).second) order.push_back(u);
+  std::vector<std::vector<std::string>> segs;
+  segs.reserve(order.size());
+  std::size_t depth = 0;
+  for (const auto& u : order) {
+    segs.push_back(lowered_segments(u));
+    depth = std::max(depth, segs.back().size());
+  }
+  std::vector<std::vector<std::string>> tokens(order.size());
+  for (std::size_t i = 0; i < depth; ++i) {
+    // Groups by the pattern so far.
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t a = 0; a < order.size(); ++a)
+      if (segs[a].size() > i) groups[joined(tokens[a], i)].push_back(a);
+    for (const auto& [pattern, members] : groups) {
+      std::unordered_map<std::string, std::size_t> count;
+      std::unordered_map<std::string, std::unordered_set<std::string>> parent_paths;
+      for (std::size_t a : members) {
+        const std::string& v = segs[a][i];
+        count[v] += 1;
+        parent_paths[v].insert(joined(segs[a], i));
+      }
+      std::unordered_set<std::string> kept;
+      for (const auto& [v, c] : count) {
+        if (digits_only(v)) continue;
+        bool common = static_cast<double>(c) >= share * static_cast<double>(members.size()) &&
+                      parent_paths[v].size() >= parents;
+        bool few = count.size() <= 3 && c >= 2;
+        if (common || few) kept.insert(v);
+      }
+      for (std::size_t a : members) {
+        const std::string& s = segs[a][i];
+        if (digits_only(s) && i > 0 && segs[a][i - 1] == "page")
+          tokens[a].push_back("{n}");
+        else if (kept.count(s))
+          tokens[a].push_back(s);
+        else
+          tokens[a].push_back("*");
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(order.size());
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    std::string key = "/";
+    for (std::size_t t = 0; t < tokens[a].size(); ++t) {
+      if (t) key += '/';
+      key += tokens[a][t];
+    }
+    out.emplace_back(order[a], key);
+  }
+  return out;
+}
+
+}  // namespace zelto::templates

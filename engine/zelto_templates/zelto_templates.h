@@ -1,0 +1,45 @@
+// Page grouping keys. Every key here is a pure function of the page and its
+// address, the same in every run: ticket keys hold them from crawl to crawl.
+//
+//   skeleton(body)                  // "header(nav(ul(li()+))),main(h1(),p()+)"
+//   template_of_doc(url, doc)       // {"t-1a2b3c4d", "1a2b3c4d"} or {"category-paged", …}
+//   sample_family_of_doc(url, doc)  // "s-9f8e7d6c", a coarser key for the sampler
+//   ticket_base("AC-001|/blog/{n}") // "AC-001_blog-n-3f2a1b"
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace zelto::templates {
+
+// Elements left out of a skeleton with everything inside them.
+extern const std::set<std::string> INLINE;
+// Body classes that name a template by themselves, the first listed wins.
+extern const std::vector<std::string> TEMPLATE_WORDS;
+constexpr int SAMPLE_DEPTH = 6;
+constexpr int TEMPLATE_DEPTH = 12;
+
+// The skeleton of the children of element down to depth levels.
+std::string skeleton(const _xmlNode* element, int depth = TEMPLATE_DEPTH);
+
+// (template key, skeleton hash) of a parsed page; doc may be null.
+std::pair<std::string, std::string> template_of_doc(std::string_view url, const _xmlDoc* doc);
+// The coarser key the crawl's sampler counts pages by.
+std::string sample_family_of_doc(std::string_view url, const _xmlDoc* doc);
+
+// The stable base of a ticket's file names; never holds "/".
+std::string ticket_base(std::string_view key);
+
+// Address-group keys of page addresses, in the order first given. Throws
+// zelto::Error when an address cannot be split.
+std::vector<std::pair<std::string, std::string>> address_groups(
+    const std::vector<std::string>& urls, double share = 0.05, std::size_t parents = 5);
+
+}  // namespace zelto::templates
