@@ -55,9 +55,9 @@ std::string name_set(std::string_view query) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   std::string joined;
-  for (const auto& n : names) {
-    if (!joined.empty()) joined += '&';
-    joined += n;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) joined += '&';
+    joined += names[i];
   }
   if (code_points(joined) > 80) joined = from_u32(to_u32(joined).substr(0, 80));
   return joined.empty() ? "?" : joined;
