@@ -35,6 +35,11 @@ const Regex ASSET_ROOT(R"(/(-/media|~/media|wp-content|assets|static|_next|uploa
 
 namespace {
 
+// SPACE_END's run of spaces makes every start in a long run of spaces try
+// the whole run (quadratic in the run). One space right before "/" or the
+// end is there exactly when such a run is, so classify searches for that.
+const Regex SPACE_BEFORE_END(R"((?:%20|\s)(?:/|$))");
+
 std::string depth_band(long long d) {
   if (d <= 3) return "0-3";
   if (d < DEEP) return "4-9";
@@ -92,7 +97,7 @@ std::pair<std::string, std::string> classify_parts(std::string_view u, std::stri
                                                    std::string_view query, std::string_view kind,
                                                    long long depth) {
   if (kind != "html") return resource(path);
-  if (SPACE_END.test(path)) return {"broken", "space"};
+  if (SPACE_BEFORE_END.test(path)) return {"broken", "space"};
   if (path.find("//") != std::string_view::npos) return {"broken", "slash"};
   if (DOUBLE_ENC.test(path)) return {"broken", "encoded"};
   if (SESSION.test(u)) return {"trap", "session"};

@@ -104,6 +104,20 @@ TEST(Classify, RepeatSearchesABoundedPrefixAndNeverFails) {
   EXPECT_NO_THROW(classify(hostile, "html", 1));
 }
 
+TEST(Classify, TheSpaceTestAgreesWithTheRunPattern) {
+  // classify looks for one space before "/" or the end; the run pattern
+  // finds a match on exactly the same paths.
+  const char* paths[] = {"/a%20/b", "/a %20 /b", "/a%20%20", "/a%20b",           "/a %20x", "/ ",
+                         "/%2",     "/a\v/",     "/a%20%2/", "/x%20%20%20y%20/", "/",       ""};
+  for (const char* p : paths) {
+    bool run = SPACE_END.test(p);
+    EXPECT_EQ(classify(std::string("https://e.com") + p, "html", 1).first == "broken" &&
+                  classify(std::string("https://e.com") + p, "html", 1).second == "space",
+              run)
+        << p;
+  }
+}
+
 TEST(Folder, Table) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://e.com/", "/"},
