@@ -255,6 +255,8 @@ function onLine(line, given) {
     const rule = TAGS[tag];
     if (rule)
       redraw = rule(r, rest.split('\t'), now, rest);
+    else if (tag === '@ACCT' && window.ZeltoAcct)
+      window.ZeltoAcct.line(r, text);  // the URL Breakdown box draws itself
     else if (HANDED_ON.has(tag))
       redraw = null;
   } else if (text.trim()) {
