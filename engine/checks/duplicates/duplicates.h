@@ -52,7 +52,8 @@ std::string others(const std::vector<std::string>& members, const std::string& s
 Final du001(const FactsTable& F, const std::vector<std::string>& idx);
 Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx);
 Final du003(const FactsTable& F, const std::vector<std::string>& idx);
-Final du009(const FactsTable& F, const std::vector<std::string>& idx);
+// pairs, when given, receives the number of candidate pairs counted.
+Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs = nullptr);
 Final du012(const std::vector<std::string>& idx);
 // DU-004 to DU-007: pages sharing a value.
 Final shared(const FactsTable& F, const std::vector<std::string>& idx,

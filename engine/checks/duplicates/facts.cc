@@ -25,21 +25,26 @@ char fold(char ch) {
   return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
+std::string ascii_folded(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = fold(ch);
+  return out;
+}
+
 // Deletes every occurrence of form, ASCII letters matched without case.
 std::string delete_all(const std::string& raw, const std::string& form) {
   if (form.empty() || raw.size() < form.size()) return raw;
+  const std::string hay = ascii_folded(raw), needle = ascii_folded(form);
+  std::size_t at = hay.find(needle);
+  if (at == std::string::npos) return raw;
   std::string out;
   out.reserve(raw.size());
-  std::size_t i = 0;
-  while (i < raw.size()) {
-    bool hit = i + form.size() <= raw.size();
-    for (std::size_t k = 0; hit && k < form.size(); ++k) hit = fold(raw[i + k]) == fold(form[k]);
-    if (hit) {
-      i += form.size();
-    } else {
-      out += raw[i++];
-    }
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = hay.find(needle, from)) {
+    out.append(raw, from, at - from);
+    from = at + needle.size();
   }
+  out.append(raw, from, std::string::npos);
   return out;
 }
 
@@ -120,9 +125,13 @@ std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::str
   if (w.size() < kLeastWords) return std::nullopt;
   std::vector<std::uint32_t> out;
   out.reserve(w.size());
+  std::string s;
   for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
-    std::string s = w[i];
-    for (std::size_t k = 1; k < kShingleWords; ++k) s += " " + w[i + k];
+    s.assign(w[i]);
+    for (std::size_t k = 1; k < kShingleWords; ++k) {
+      s += ' ';
+      s += w[i + k];
+    }
     out.push_back(static_cast<std::uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
   }

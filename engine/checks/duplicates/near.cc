@@ -32,7 +32,7 @@ double jaccard(const std::vector<std::uint32_t>& a, const std::vector<std::uint3
 
 }  // namespace
 
-Final du009(const FactsTable& F, const std::vector<std::string>& idx) {
+Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out) {
   // Pages with shingles, by position in address order.
   std::vector<const std::string*> page;
   std::vector<const Facts*> fact;
@@ -77,6 +77,7 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx) {
   }
   post.clear();
   pair_at.clear();
+  if (pairs_out) *pairs_out = pairs.size();
   // Verification: each page's best partner.
   std::vector<std::pair<double, std::uint32_t>> best(page.size(), {0.0, 0});
   std::vector<bool> has(page.size(), false);
