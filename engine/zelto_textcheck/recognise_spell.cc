@@ -81,6 +81,8 @@ std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::
     if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_KANA_LIMIT) continue;
     std::string w;
     u.tempSubStringBetween(start, end).toUTF8String(w);
+    // An e-mail address or a web address is one token to ICU, and no word.
+    if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
     if (!dict.spell(w)) out.push_back(w);
   }
   return out;
