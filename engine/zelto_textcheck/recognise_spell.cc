@@ -10,6 +10,7 @@
 #include <memory>
 #include <nuspell/dictionary.hxx>
 
+#include "grammar.h"
 #include "zelto_textcheck.h"
 
 namespace zelto::textcheck {
@@ -98,7 +99,11 @@ std::string primary_of(const std::string& tag) {
 
 Json answer(const Json& items) {
   Json out = Json::object();
-  if (!items.is_array()) return out;
+  bool grammar_read = false;
+  if (!items.is_array()) {
+    out["@grammar"] = false;
+    return out;
+  }
   for (const auto& item : items) {
     if (!item.is_object() || !item.contains("id") || !item["id"].is_string()) continue;
     std::string text = item.value("text", std::string());
@@ -111,12 +116,20 @@ Json answer(const Json& items) {
         a["spell"] = questioned(*dict, text, primary);
         a["grammar"] = Json::array();
         a["grammar_read"] = false;
+        // Grammar is read for French only: no checker of other languages
+        // that a program can call is packaged.
+        if (primary == "fr") {
+          if (auto g = french_grammar(text)) {
+            a["grammar"] = *g;
+            a["grammar_read"] = true;
+            grammar_read = true;
+          }
+        }
       }
     }
     out[item["id"].get<std::string>()] = a;
   }
-  // No grammar checker a program can call is installed on this computer.
-  out["@grammar"] = false;
+  if (!grammar_read) out["@grammar"] = false;
   return out;
 }
 

@@ -54,6 +54,29 @@ TEST(Answer, RecognisesEnglishAndQuestionsMisspellings) {
   EXPECT_EQ(a.at("@grammar"), false);
 }
 
+TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {
+  if (!fs::exists("/usr/bin/grammalecte-cli") || !fs::exists("/usr/share/hunspell/fr_FR.aff"))
+    GTEST_SKIP() << "grammalecte-cli or hunspell-fr is not installed";
+  const std::string french =
+      "Nous emballons chaque colis à la main dans notre boutique du port. Les chat noirs dorment "
+      "sur le canapé pendant que nous pesons le thé vert, le thé noir et les tisanes du jardin. "
+      "Conservez le thé dans une boîte hermétique, à l'abri de la lumière et de l'humidité.";
+  Json a = answer(Json::array({{{"id", "f"}, {"text", french}, {"lang", "fr"}, {"check", true}}}));
+  const Json& item = a.at("f");
+  EXPECT_EQ(item.at("lang"), "fr");
+  EXPECT_EQ(item.at("grammar_read"), true);
+  // The agreement error, with the sentence that holds it (other entries
+  // question the straight apostrophes).
+  std::string sentence;
+  for (const auto& g : item.at("grammar")) {
+    if (g[1].get<std::string>().find("chat") != std::string::npos) sentence = g[0];
+  }
+  EXPECT_EQ(sentence,
+            "Les chat noirs dorment sur le canapé pendant que nous pesons le thé vert, le thé noir "
+            "et les tisanes du jardin.");
+  EXPECT_FALSE(a.contains("@grammar"));
+}
+
 TEST(Answer, RecognitionOnlyReadsNoSpelling) {
   Json a = answer(items(false));
   EXPECT_FALSE(a.at("https://s.test/a").contains("checked"));

@@ -9,8 +9,8 @@
 namespace zelto::checks::language {
 
 const std::string GRAMMAR_OFF =
-    "this computer's grammar checker (grammalecte-cli, for French text), which this copy of "
-    "Zelto does not run: grammar is not judged (spelling is still read)";
+    "this computer's grammar checker (grammalecte-cli), which reads French text only and read "
+    "none here: grammar is not judged (spelling is still read)";
 
 namespace {
 
