@@ -6,8 +6,9 @@
 //     "grammar_read"}, and "@grammar": false when no item's grammar was read.
 //     Language: CLD2's top three with their shares as fractions. Spelling:
 //     nuspell with the Hunspell dictionary of the recognised language (none:
-//     the item is not "checked"); words split with ICU. Grammar: no checker
-//     a program can call is installed here, so grammar is never read.
+//     the item is not "checked"); words split with ICU. Grammar: French
+//     only, through grammalecte-cli when installed ("grammar_read" says
+//     whether an item's grammar was read).
 //
 //   auto [answer, note] = textcheck(items);
 //     runs the tool over a batch in a fresh "zelto-text-" folder, without a
