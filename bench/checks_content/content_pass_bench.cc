@@ -1,8 +1,8 @@
-// run_checks over a stored crawl of 10,000 pages: the structured data and
-// duplicate content groups against the floor (a group that only has each
-// page read, parsed and scanned). Each run happens in a child process, so
-// its peak RSS is its own; the counters give both and their ratios to the
-// floor measured in the same run (the fastest of three runs of each).
+// run_checks over a stored crawl of 10,000 pages, each with an hreflang
+// link: the structured data, duplicate content and language groups against the floor (a group that
+// only has each page read, parsed and scanned). Each run happens in a child process, so its peak
+// RSS is its own; the counters give both and their ratios to the floor measured in the same run
+// (the fastest of three runs of each).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,7 +68,7 @@ std::string page_html(int i) {
 }
 
 struct Site {
-  fs::path root, run, floor, groups, basics, outline;
+  fs::path root, run, floor, groups, basics, outline, language;
   Site() {
     root = fs::temp_directory_path() / ("zelto-content-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -96,7 +96,9 @@ struct Site {
     floor = engine("floor", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"}});
     const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
     groups = engine("groups", {{app / "libchecks.schema_markup.so", "libchecks.schema_markup.so"},
-                               {app / "libchecks.duplicates.so", "libchecks.duplicates.so"}});
+                               {app / "libchecks.duplicates.so", "libchecks.duplicates.so"},
+                               {app / "libchecks.language.so", "libchecks.language.so"}});
+    language = engine("language", {{app / "libchecks.language.so", "libchecks.language.so"}});
     basics = engine("basics", {{app / "libchecks.schema_markup.so", "libchecks.schema_markup.so"}});
     outline = engine("outline", {{app / "libchecks.duplicates.so", "libchecks.duplicates.so"}});
   }
@@ -161,7 +163,7 @@ void BM_ContentGroupsAgainstFloor(benchmark::State& state) {
   site();  // built once, before timing
   // The fastest of the runs of each, so that other work on the machine
   // weighs on neither side of the ratio.
-  Measure floor, groups, basics, outline;
+  Measure floor, groups, basics, outline, lang;
   auto best = [](Measure& keep, const Measure& m) {
     if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
   };
@@ -171,10 +173,12 @@ void BM_ContentGroupsAgainstFloor(benchmark::State& state) {
     best(groups, g);
     best(basics, audit_in_child(site().basics));
     best(outline, audit_in_child(site().outline));
+    best(lang, audit_in_child(site().language));
     state.SetIterationTime(g.seconds);
   }
   state.counters["schema_markup_s"] = basics.seconds;
   state.counters["duplicates_s"] = outline.seconds;
+  state.counters["language_s"] = lang.seconds;
   state.counters["pages"] = kPages;
   state.counters["floor_s"] = floor.seconds;
   state.counters["groups_s"] = groups.seconds;

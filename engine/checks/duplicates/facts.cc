@@ -82,12 +82,6 @@ std::string field(Crawl& c, const std::string& u, const Doc* d,
   return r ? strip(r->*member) : "";
 }
 
-std::vector<std::string> lowered_words(const std::string& t) {
-  auto w = words(t);
-  for (auto& x : w) x = lower(x);
-  return w;
-}
-
 }  // namespace
 
 std::string url_bytes_out(std::string_view raw) {
@@ -156,13 +150,20 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   auto raw = c.raw(u);
   if (raw && !raw->empty()) f.tech = sha1_hex(own_url_out(url_bytes_out(*raw), u));
   const std::string t = body_text(*d);
+  const std::string lt = lower(t);
   auto r = c.rendered_here(u);
-  const std::string rt = r ? body_text(*r) : t;
-  const std::string lrt = lower(rt);
-  f.text = sha1_hex(lrt);
-  f.words = word_count(rt) > 0;
-  f.shtext = r ? sha1_hex(lower(t)) : f.text;
-  f.shingles = shingles_of(lowered_words(t));
+  if (r) {
+    const std::string rt = body_text(*r);
+    f.text = sha1_hex(lower(rt));
+    f.words = word_count(rt) > 0;
+    f.shtext = sha1_hex(lt);
+  } else {
+    f.text = f.shtext = sha1_hex(lt);
+  }
+  // Lower-casing first and then splitting gives the words lower-cased.
+  auto w = words(lt);
+  if (!r) f.words = !w.empty();
+  f.shingles = shingles_of(w);
   return f;
 }
 

@@ -60,6 +60,29 @@ std::string grouped(std::string digits, char sep) {
   return out;
 }
 
+bool digit(char32_t ch) {
+  return ch < 0x80 ? (ch >= '0' && ch <= '9') : unicode_category(ch) == "Nd";
+}
+
+// form occurs in text as a number of its own: no digit, "." or "," before
+// it; no digit, nor a "." or "," followed by a digit, after it.
+bool stands_in(const std::u32string& text, const std::u32string& form) {
+  for (std::size_t at = text.find(form); at != std::u32string::npos; at = text.find(form, at + 1)) {
+    if (at > 0) {
+      char32_t b = text[at - 1];
+      if (digit(b) || b == '.' || b == ',') continue;
+    }
+    std::size_t end = at + form.size();
+    if (end < text.size()) {
+      char32_t a = text[end];
+      if (digit(a)) continue;
+      if ((a == '.' || a == ',') && end + 1 < text.size() && digit(text[end + 1])) continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<const Json*> offers(const Blocks& blocks) {
@@ -120,14 +143,14 @@ Answer price_shown(Crawl& c, const std::string& u, const Doc& d, const Blocks& b
   if (list.empty()) return {};
   auto r = c.rendered_here(u);
   const std::string text = shown(r ? *r : d);
+  const std::u32string wide = to_u32(text);
   for (const Json* x : list) {
     for (const char* k : {"price", "lowPrice"}) {
       std::string v = text_of(member(*x, k));
       auto f = read_price(v);
       if (!f) continue;
       for (const auto& form : forms(*f)) {
-        Regex at(R"((?<![\d.,]))" + regex_escape(form) + R"((?![\d]|[.,]\d))");
-        if (at.search(text)) return {};
+        if (stands_in(wide, to_u32(form))) return {};
       }
       std::string evidence = "structured data price " + v + " " +
                              text_of(member(*x, "priceCurrency")) + " is not in the page's text";
