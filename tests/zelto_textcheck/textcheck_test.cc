@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "zelto_textcheck.h"
@@ -18,6 +20,31 @@ const std::string ENGLISH =
     "We will be glad to recieve your order before noon, and we pack every parcel by hand in our "
     "shop on the waterfront. Loose-leaf tea keeps best in a dark, dry and airtight tin, away "
     "from spices and coffee, and most green teas taste sweetest within six months.";
+
+// Each test gets a temporary area of its own, so folders that other tests
+// running at the same time make and remove are not counted.
+class TextCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+    dir_ = fs::temp_directory_path() / ("zelto-textcheck-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    fs::remove_all(dir_);
+  }
+
+ private:
+  fs::path dir_;
+  std::optional<std::string> saved_;
+};
 
 std::set<std::string> text_folders() {
   std::set<std::string> out;
@@ -82,7 +109,7 @@ TEST(Answer, RecognitionOnlyReadsNoSpelling) {
   EXPECT_FALSE(a.at("https://s.test/a").contains("checked"));
 }
 
-TEST(TextCheck, TheRealToolAnswersThroughTheBridge) {
+TEST_F(TextCheck, TheRealToolAnswersThroughTheBridge) {
   auto before = text_folders();
   RunOptions o;
   o.command = {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "-m", "zelto_textcheck"};
@@ -93,7 +120,7 @@ TEST(TextCheck, TheRealToolAnswersThroughTheBridge) {
   EXPECT_EQ(text_folders(), before);
 }
 
-TEST(TextCheck, FailingToolsGiveTheirReasons) {
+TEST_F(TextCheck, FailingToolsGiveTheirReasons) {
   struct Case {
     const char* why;
     std::string script;
@@ -133,7 +160,7 @@ TEST(TextCheck, FailingToolsGiveTheirReasons) {
   EXPECT_EQ(text_folders(), before);
 }
 
-TEST(TextCheck, TheGrammarOffAnswerComesBackWhole) {
+TEST_F(TextCheck, TheGrammarOffAnswerComesBackWhole) {
   fs::path t = tool("grammar", "echo '{\"@grammar\": false}' > \"$2\"");
   RunOptions o;
   o.command = {t.string()};
