@@ -15,10 +15,10 @@ const std::filesystem::path kApp = std::filesystem::path(ZELTO_ENGINE_DIR) / "ap
 const std::filesystem::path kUi = ZELTO_UI_GENERATED;
 
 int generate(const std::filesystem::path& catalogue, const std::filesystem::path& out) {
-  std::string command = std::string(ZELTO_PYTHON) + " '" +
-                        (kCatalogue / "generate.py").string() + "' --catalogue '" +
-                        catalogue.string() + "' --app '" + (out / "app").string() + "' --ui '" +
-                        (out / "ui").string() + "' 2>'" + (out / "stderr").string() + "'";
+  std::string command = std::string(ZELTO_PYTHON) + " '" + (kCatalogue / "generate.py").string() +
+                        "' --catalogue '" + catalogue.string() + "' --app '" +
+                        (out / "app").string() + "' --ui '" + (out / "ui").string() + "' 2>'" +
+                        (out / "stderr").string() + "'";
   return std::system(command.c_str());
 }
 
@@ -68,13 +68,13 @@ struct GroupCount {
 };
 const GroupCount kGroups[] = {
     {"accessibility", 75, {{"crawl", 75}}},
-    {"amp", 25, {{"crawl", 25}}},
-    {"duplicates", 7, {{"crawl", 7}}},
+    {"amp", 24, {{"crawl", 24}}},
+    {"duplicates", 10, {{"crawl", 10}}},
     {"emerging", 3, {{"crawl", 3}}},
     {"hreflang", 31, {{"crawl", 31}}},
     {"markup_outline", 29, {{"crawl", 29}}},
     {"images", 12, {{"crawl", 11}, {"offhost", 1}}},
-    {"indexation", 110, {{"crawl", 105}, {"stopped", 5}}},
+    {"indexation", 111, {{"crawl", 106}, {"stopped", 5}}},
     {"links", 24, {{"crawl", 21}, {"stopped", 3}}},
     {"page_basics", 39, {{"crawl", 39}}},
     {"performance", 13, {{"crawl", 13}}},
@@ -82,22 +82,22 @@ const GroupCount kGroups[] = {
     {"rendering", 11, {{"render", 9}, {"crawl", 2}}},
     {"security", 25, {{"crawl", 25}}},
     {"sitemaps", 19, {{"stopped", 16}, {"crawl", 2}, {"sitemaps", 1}}},
-    {"schema_markup", 8, {{"crawl", 8}}},
-    {"external", 5, {{"external", 5}}},
-    {"browser", 22, {{"render", 21}, {"crawl", 1}}},
+    {"schema_markup", 7, {{"crawl", 7}}},
+    {"external", 6, {{"external", 6}}},
+    {"browser", 21, {{"render", 21}}},
     {"lighthouse", 34, {{"lighthouse", 34}}},
     {"fetches", 8, {{"crawl", 6}, {"render", 1}, {"indexnow", 1}}},
     {"validators", 0, {}},
-    {"language", 1, {{"crawl", 1}}},
-    {"history", 2, {{"compare", 2}}},
-    {"rollups", 3, {{"crawl", 3}}},
+    {"language", 3, {{"crawl", 3}}},
+    {"history", 1, {{"compare", 1}}},
+    {"rollups", 2, {{"crawl", 2}}},
     {"connected", 30, {{"google", 25}, {"bing", 5}}},
     {"logs", 5, {{"log", 5}}},
     {"services",
      12,
      {{"google", 4}, {"dataforseo", 3}, {"ai", 3}, {"decision", 1}, {"entities", 1}}},
     {"answer_engines", 8, {{"dataforseo", 8}}},
-    {"reading", 75, {{"ai", 39}, {"crawl", 26}, {"decision", 10}}},
+    {"reading", 73, {{"ai", 39}, {"crawl", 26}, {"decision", 8}}},
     {"platforms", 8, {{"crawl", 8}}},
     {"clarity", 11, {{"clarity", 11}}},
     {"hybrid", 5, {{"google", 5}}},
@@ -107,8 +107,8 @@ const std::map<std::string, int> kCategories = {
     {"Indexability", 150}, {"Accessibility", 103},  {"Content", 101},
     {"Links", 44},         {"AI Search", 45},       {"Performance", 45},
     {"International", 38}, {"Search Traffic", 33},  {"Security", 29},
-    {"Redirects", 22},     {"Images", 23},          {"Sitemaps", 20},
-    {"Local SEO", 15},     {"Structured Data", 10}, {"Visitor Behavior", 11},
+    {"Redirects", 22},     {"Images", 22},          {"Sitemaps", 20},
+    {"Local SEO", 14},     {"Structured Data", 12}, {"Visitor Behavior", 11},
     {"Log Files", 5},
 };
 

@@ -1,0 +1,170 @@
+// The facts of one page: its first title, description and H1, its H2
+// texts, the fingerprint of its raw HTML without self-references, the
+// fingerprints of its main text and the shingles of that text.
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "checks/duplicates/duplicates.h"
+#include "core/digest.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include "zelto_crawl/address/url.h"
+
+namespace zelto::checks::duplicates {
+
+namespace {
+
+const Regex URL_BYTES(
+    "(?a)<link\\b[^>]*\\brel\\s*=\\s*[\"']?canonical\\b[^>]*>|"
+    "<meta\\b[^>]*\\bproperty\\s*=\\s*[\"']?og:url\\b[^>]*>|"
+    "\\snonce\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s>]+)",
+    Regex::IGNORECASE);
+
+char fold(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+std::string ascii_folded(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = fold(ch);
+  return out;
+}
+
+// Deletes every occurrence of form, ASCII letters matched without case.
+std::string delete_all(const std::string& raw, const std::string& form) {
+  if (form.empty() || raw.size() < form.size()) return raw;
+  const std::string hay = ascii_folded(raw), needle = ascii_folded(form);
+  std::size_t at = hay.find(needle);
+  if (at == std::string::npos) return raw;
+  std::string out;
+  out.reserve(raw.size());
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = hay.find(needle, from)) {
+    out.append(raw, from, at - from);
+    from = at + needle.size();
+  }
+  out.append(raw, from, std::string::npos);
+  return out;
+}
+
+std::string escape_slashes(const std::string& s) {
+  std::string out;
+  for (char ch : s) out += ch == '/' ? std::string("\\/") : std::string(1, ch);
+  return out;
+}
+
+std::string percent_path(const std::string& path) {
+  static const char* HEX = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : path) {
+    if (std::isalnum(ch) && ch < 0x80) {
+      out += static_cast<char>(ch);
+    } else if (ch == '_' || ch == '.' || ch == '-' || ch == '~' || ch == '/' || ch == '%') {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += HEX[ch >> 4];
+      out += HEX[ch & 15];
+    }
+  }
+  return out;
+}
+
+std::string field(Crawl& c, const std::string& u, const Doc* d,
+                  std::vector<std::string> (*fn)(const crawl::Doc&),
+                  std::string Response::*member) {
+  if (d) {
+    auto v = fn(*d);
+    return v.empty() ? "" : strip(v.front());
+  }
+  const Response* r = c.response(u);
+  return r ? strip(r->*member) : "";
+}
+
+}  // namespace
+
+std::string url_bytes_out(std::string_view raw) {
+  return URL_BYTES.sub("", raw);
+}
+
+std::string own_url_out(std::string raw, std::string_view u) {
+  std::string path, query, fragment;
+  try {
+    auto s = crawl::split_url(u);
+    path = s.path;
+    query = s.query;
+    fragment = s.fragment;
+  } catch (const Error&) {
+  }
+  std::vector<std::string> forms = {std::string(u), escape_slashes(std::string(u))};
+  if (path.size() > 1) {
+    std::string tail = path;
+    if (!query.empty()) tail += "?" + query;
+    if (!fragment.empty()) tail += "#" + fragment;
+    forms.push_back(tail);
+    forms.push_back(path);
+    forms.push_back(escape_slashes(path));
+    forms.push_back(percent_path(path));
+  }
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  std::stable_sort(forms.begin(), forms.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const auto& f : forms) raw = delete_all(raw, f);
+  return raw;
+}
+
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& w) {
+  if (w.size() < kLeastWords) return std::nullopt;
+  std::vector<std::uint32_t> out;
+  out.reserve(w.size());
+  std::string s;
+  for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
+    s.assign(w[i]);
+    for (std::size_t k = 1; k < kShingleWords; ++k) {
+      s += ' ';
+      s += w[i + k];
+    }
+    out.push_back(static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+Facts facts(Crawl& c, const std::string& u, const Doc* d) {
+  Facts f;
+  f.title = field(c, u, d, titles, &Response::title);
+  f.description = field(c, u, d, descs, &Response::description);
+  f.h1 = field(c, u, d, h1s, &Response::h1);
+  if (!d) return f;
+  f.has_doc = true;
+  if (d->root()) {
+    for (const auto& el : d->root().xpath("//h2")) {
+      std::string t = text(el);
+      if (!t.empty()) f.h2.push_back(t);
+    }
+  }
+  auto raw = c.raw(u);
+  if (raw && !raw->empty()) f.tech = sha1_hex(own_url_out(url_bytes_out(*raw), u));
+  const std::string t = body_text(*d);
+  const std::string lt = lower(t);
+  auto r = c.rendered_here(u);
+  if (r) {
+    const std::string rt = body_text(*r);
+    f.text = sha1_hex(lower(rt));
+    f.words = word_count(rt) > 0;
+    f.shtext = sha1_hex(lt);
+  } else {
+    f.text = f.shtext = sha1_hex(lt);
+  }
+  // Lower-casing first and then splitting gives the words lower-cased.
+  auto w = words(lt);
+  if (!r) f.words = !w.empty();
+  f.shingles = shingles_of(w);
+  return f;
+}
+
+}  // namespace zelto::checks::duplicates

@@ -1,0 +1,62 @@
+// Per-page facts: hreflang annotations in the head, the declared language,
+// the main text of sampled pages; other annotated pages are queued for
+// language recognition in batches of 200.
+#include "checks/language/language.h"
+#include "core/text.h"
+
+namespace zelto::checks::language {
+
+namespace {
+
+constexpr std::size_t kAnnotations = 60;
+constexpr std::size_t kSampleText = 20000;
+constexpr std::size_t kRecogniseText = 1500;
+constexpr std::size_t kLeastText = 200;
+constexpr std::size_t kBatch = 200;
+
+std::string cut(const std::string& s, std::size_t n) {
+  std::u32string u = to_u32(s);
+  if (u.size() <= n) return s;
+  return from_u32(std::u32string_view(u).substr(0, n));
+}
+
+}  // namespace
+
+Facts facts(State& s, const std::string& u, const Doc* d) {
+  Facts f;
+  if (auto scan = s.c->scan(u)) {
+    for (const auto& e : scan->events) {
+      if (f.annotations.size() >= kAnnotations) break;
+      if (e.place != "head" || !is_hreflang(e.tag, e.attrs)) continue;
+      f.annotations.emplace_back(lower(strip(e.attr("hreflang").value_or(""))),
+                                 normalize(strip(e.attr("href").value_or("")), u));
+    }
+  }
+  f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
+  if (s.most.count(u)) {
+    f.text = cut(blocks(d), kSampleText);
+    return f;
+  }
+  if (f.annotations.empty()) return f;
+  std::string t = cut(blocks(d), kRecogniseText);
+  if (code_points(t) >= kLeastText)
+    s.buf.push_back({{"id", u}, {"text", t}, {"lang", f.declared}, {"check", false}});
+  if (s.buf.size() >= kBatch) flush(s);
+  return f;
+}
+
+void flush(State& s) {
+  if (s.buf.empty()) return;
+  auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
+  s.buf = Json::array();
+  if (!answer) return;
+  std::map<std::string, Json> got;
+  for (const auto& [k, v] : answer->items()) {
+    if (!v.is_object()) continue;
+    Json hyp = v.contains("hyp") && v["hyp"].is_object() ? v["hyp"] : Json::object();
+    got[k] = {{"lang", v.value("lang", std::string())}, {"hyp", hyp}};
+  }
+  for (auto& [k, v] : got) s.det[k] = std::move(v);
+}
+
+}  // namespace zelto::checks::language

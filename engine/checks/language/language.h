@@ -1,0 +1,55 @@
+// The language group: the main text of a page, per-page facts gathered in
+// the page pass, language names, and the three outcomes worked out once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/base/checks_base.h"
+#include "core/json.h"
+#include "zelto_textcheck.h"
+
+namespace zelto::checks::language {
+
+extern const std::string GRAMMAR_OFF;
+
+// The texts of a page's innermost block elements outside navigation,
+// header, footer and the like, one per line.
+std::string blocks(const Doc* d);
+
+std::string name(const std::string& code);
+std::string primary(const std::string& code);
+std::map<std::string, double> by_primary(const Json& hyp);
+
+// ZELTO_TEXT_SAMPLE read as the sample size: 300 when unset or empty; an
+// error sentence naming the value when it is no whole number or negative.
+std::pair<std::size_t, std::string> sample_size(const char* value);
+
+struct Facts {
+  std::vector<std::pair<std::string, std::string>> annotations;  // (code, target)
+  std::string declared;
+  std::string text;  // sampled pages only
+};
+
+// The run's state shared by the collector and the deferred outcomes.
+struct State {
+  Crawl* c = nullptr;
+  std::vector<std::string> idx;
+  std::set<std::string> most;
+  Json buf = Json::array();
+  std::map<std::string, Json> det;
+  std::shared_ptr<std::map<std::string, Facts>> V;
+  std::map<std::string, Final> memo;
+  textcheck::RunOptions tool;
+};
+
+Facts facts(State& s, const std::string& u, const Doc* d);
+void flush(State& s);
+const std::map<std::string, Final>& results(State& s);
+
+}  // namespace zelto::checks::language

@@ -1,0 +1,46 @@
+// The language tool and the call that runs it.
+//
+//   bridge -m zelto_textcheck IN OUT
+//     reads IN, a JSON array of {"id", "text", "lang", "check"}, and writes
+//     OUT, one object: id -> {"lang", "hyp", "checked", "spell", "grammar",
+//     "grammar_read"}, and "@grammar": false when no item's grammar was read.
+//     Language: CLD2's top three with their shares as fractions. Spelling:
+//     nuspell with the Hunspell dictionary of the recognised language (none:
+//     the item is not "checked"); words split with ICU. Grammar: French
+//     only, through grammalecte-cli when installed ("grammar_read" says
+//     whether an item's grammar was read).
+//
+//   auto [answer, note] = textcheck(items);
+//     runs the tool over a batch in a fresh "zelto-text-" folder, without a
+//     shell, in its own process group, killed at the limit; note is empty
+//     when the answer was read, else the reason there is none.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+
+namespace zelto::textcheck {
+
+extern const std::string NO_TOOL;
+extern const std::string NO_ANSWER;
+
+// The answer of the tool for a batch (what the child writes to OUT).
+Json answer(const Json& items);
+
+struct RunOptions {
+  // The program and its leading arguments; IN and OUT are appended. Empty:
+  // the bridge beside this module with "-m zelto_textcheck".
+  std::vector<std::string> command;
+  std::chrono::milliseconds limit{600000};
+};
+
+std::pair<std::optional<Json>, std::string> textcheck(const Json& items,
+                                                      const RunOptions& options = {});
+
+}  // namespace zelto::textcheck
