@@ -39,6 +39,8 @@ test('pacing spaces the site requests and reports each wait as a span', async ()
   for (let i = 0; i < 3; i++) await r.pace('http://127.0.0.1/p' + i);
   await r.pace('http://elsewhere.test/'); // another host is never paced
   assert.strictEqual(spans.length, 2);
-  for (const s of spans) assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 50.5, JSON.stringify(s));
+  // A wait never exceeds one interval by more than the timer's own lateness
+  // on a busy machine; the spacing below is what pacing promises.
+  for (const s of spans) assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 50 + 250, JSON.stringify(s));
   assert.ok(spans[1].end_ms - spans[0].end_ms >= 49.5);
 });

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "checks/schema_markup/schema_markup.h"
-#include "zelto_crawl/address/page_family.h"
+#include "zelto_templates.h"
 
 namespace zelto::checks::schema_markup {
 
@@ -73,7 +73,7 @@ Results run(Crawl& c) {
                     })));
   auto T = c.collect<TypesOf>(
       [&c](const std::string& u, const Doc* d) -> TypesOf {
-        return {crawl::sample_family_of_doc(u, d->raw()),
+        return {templates::template_of_doc(u, d->raw()).first,
                 types(*d, true, page_blocks(c, u, *d).get())};
       },
       idx);
