@@ -4,7 +4,11 @@
 // change nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +39,8 @@ class Refetch : public ::testing::Test {
     server.answer("/a", testkit::Answer::with_status(500));
     server.answer("/b", testkit::Answer::with_status(500));
     server.answer("/c", testkit::Answer::with_status(404));
+    // A 500 is tried again after a back-off; a hundredth of it here.
+    engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
     Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
     ASSERT_EQ(a.status, 0) << a.err;
     run = result_of(a)["run"].get<std::string>();
@@ -55,7 +61,8 @@ class Refetch : public ::testing::Test {
     return row ? (*row)[0].as_int() : -1;
   }
 
-  // Each stored answer with its time, and the count of ledger events: what
+  // Each stored answer with its time, each URL's state and the count of
+  // ledger events: what
   // a refused re-fetch must leave as it was.
   std::string snapshot() {
     sql::Db db(db_path());
@@ -66,14 +73,39 @@ class Refetch : public ::testing::Test {
                      std::to_string(r[2].as_real()) + "\n";
               return true;
             });
+    db.each("SELECT url, state FROM urls ORDER BY url", {}, [&](const sql::Row& r) {
+      out += r[0].as_text() + " " + r[1].as_text() + "\n";
+      return true;
+    });
     out += std::to_string(db.scalar("SELECT count(*) FROM ledger_events").as_int());
-    out += " " + std::to_string(db.scalar("SELECT count(*) FROM urls").as_int());
     return out;
   }
 
   Json ledger() { return Json::parse(file_text(engine.runs() / run / "ledger.json")); }
 
-  testkit::FixtureServer server;
+  // While `hold` is set, a request for /b waits (and says so in `held`).
+  testkit::ServerOptions holding() {
+    testkit::ServerOptions o;
+    o.before = [this](const testkit::RecordedRequest& r) {
+      if (r.path() != "/b") return;
+      std::unique_lock lock(mu);
+      if (!hold) return;
+      held = true;
+      cv.notify_all();
+      cv.wait(lock, [this] { return !hold; });
+    };
+    return o;
+  }
+  void let_go() {
+    std::lock_guard lock(mu);
+    hold = false;
+    cv.notify_all();
+  }
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool hold = false, held = false;
+  testkit::FixtureServer server{holding()};
   Engine engine;
   std::string run;
 };
@@ -107,6 +139,37 @@ TEST_F(Refetch, ServerErrorsFetchedAgainReplaceTheirAnswersLedgerAndFindings) {
   EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state<>'fetched'").as_int(), 0)
       << "nothing was queued by the re-fetch";
   EXPECT_EQ(db.scalar(SERVER_ERROR_FINDINGS, {a_url}).as_int(), 0);
+
+  Answer again = engine.run({"refetch", run, "--which", "list", "--url", a_url});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM links WHERE src=?", {a_url}).as_int(), 1)
+      << "a page fetched again replaces its links";
+}
+
+TEST_F(Refetch, AKilledRefetchLeavesTheStoreAsItWasAndCanRunAgain) {
+  mend();
+  std::string before = snapshot();
+  {
+    std::lock_guard lock(mu);
+    hold = true;
+  }
+  auto job = engine.start({"refetch", run, "--which", "5xx"});
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 10s, [this] { return held; }));
+  }
+  job->signal(SIGKILL);
+  job->finish();
+  let_go();
+  EXPECT_EQ(snapshot(), before) << "the batch being fetched was never half written";
+  {
+    sql::Db db(db_path());
+    EXPECT_EQ(db.scalar("PRAGMA integrity_check").as_text(), "ok");
+  }
+  Answer again = engine.run({"refetch", run, "--which", "5xx"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(result_of(again)["refetched"], 2);
+  EXPECT_EQ(status_of("/b"), 200);
 }
 
 TEST_F(Refetch, ListedUrlsAloneAreFetchedAgain) {
