@@ -129,9 +129,15 @@ int end_checks(void* ctx) {
   return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
 }
 
+// The step is announced once the crawl module accepted the set of URLs,
+// so a refused re-fetch leaves the run's record of steps as it was.
+void begin_refetch(void* ctx, std::size_t n) {
+  std::string urls = n == 1 ? "1 URL" : std::to_string(n) + " URLs";
+  static_cast<Job*>(ctx)->step(1, kSteps, "Re-fetching " + urls);
+}
+
 // Step 1: the URLs fetched again by the crawl module; its answer.
 Json refetch_step(Job& job, const Request& r) {
-  job.step(1, kSteps, "Re-fetching");
   std::vector<const char*> urls;
   for (const auto& u : r.urls) urls.push_back(u.c_str());
   ZeltoCrawlHooks hooks{};
@@ -139,8 +145,8 @@ Json refetch_step(Job& job, const Request& r) {
   hooks.stop_asked = stop_asked;
   hooks.next_count = next_count;
   hooks.stop_words = stop_words;
-  int status =
-      load_refetch()(job.run_dir().c_str(), r.which.c_str(), urls.data(), urls.size(), &hooks);
+  int status = load_refetch()(job.run_dir().c_str(), r.which.c_str(), urls.data(), urls.size(),
+                              begin_refetch, &hooks);
   if (status == 2) throw UsageError(hooks.answer, USAGE);
   if (status != 0) throw Error(hooks.answer);
   return loads(hooks.answer);

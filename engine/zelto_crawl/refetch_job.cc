@@ -146,7 +146,8 @@ void answer(ZeltoCrawlHooks* hooks, const std::string& text) {
 }  // namespace zelto::crawl
 
 extern "C" int zelto_refetch_job(const char* run_dir, const char* which, const char* const* urls,
-                                 std::size_t n, ZeltoCrawlHooks* hooks) {
+                                 std::size_t n, void (*begin)(void*, std::size_t),
+                                 ZeltoCrawlHooks* hooks) {
   using namespace zelto::crawl;
   install_safe_out();
   try {
@@ -168,6 +169,7 @@ extern "C" int zelto_refetch_job(const char* run_dir, const char* which, const c
     };
     double since = zelto::now();
     long long wanted = static_cast<long long>(p.args.refetch->size());
+    if (begin) begin(hooks->ctx, p.args.refetch->size());
     std::string stopped;
     if (wanted > 0) {
       add_unstored(p.args.out, p.unstored);

@@ -126,7 +126,7 @@ TEST_F(Refetch, ServerErrorsFetchedAgainReplaceTheirAnswersLedgerAndFindings) {
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["refetched"], 2);
   EXPECT_EQ(result["checks"], "done");
-  EXPECT_NE(a.out.find("STEP 1/2"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("STEP 1/2 Re-fetching 2 URLs"), std::string::npos) << a.out;
 
   EXPECT_EQ(status_of("/a"), 200);
   EXPECT_EQ(status_of("/b"), 200);
@@ -216,6 +216,10 @@ TEST_F(Refetch, RefusedRefetchesChangeNothing) {
     EXPECT_EQ(result_of(a)["ok"], false) << c.said;
   }
   EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "phase.json") &&
+               file_text(engine.runs() / run / "phase.json").find("Re-fetching") !=
+                   std::string::npos)
+      << "a refused re-fetch records no step of its own";
 }
 
 TEST_F(Refetch, RefusedWhileAnotherJobWorksInTheRun) {
