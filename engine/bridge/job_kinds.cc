@@ -10,13 +10,14 @@ JobOutcome run_testjob(Job& job);  // job_test.cc
 JobOutcome run_crawl(Job& job);    // run_crawl.cc
 JobOutcome run_resume(Job& job);   // run_crawl.cc
 JobOutcome run_recheck(Job& job);  // run_recheck.cc
+JobOutcome run_refetch(Job& job);  // run_refetch.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
       {"crawl", run_crawl, true},
       {"resume", run_resume, true},
       {"import", nullptr, false, "importing a crawl", "crawl import"},
-      {"refetch", nullptr, false, "re-fetching URLs", "the re-fetch job"},
+      {"refetch", run_refetch, false},
       {"recheck", run_recheck, false},
       {"aireview", nullptr, false, "the AI review", "the AI reader"},
       {"botview", nullptr, false, "the AI bot test", "the AI bot view"},

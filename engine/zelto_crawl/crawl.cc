@@ -24,6 +24,7 @@
 #include "platform_seen.h"
 #include "refusal.h"
 #include "store/finish.h"
+#include "store/refetch_store.h"
 #include "address/groups.h"
 #include "growth.h"
 #include "html/html.h"
@@ -231,6 +232,7 @@ class Crawl {
   bool user_halt_ = false;
   Json blocked_ = Json::object();
   long long done_ = 0;  // pages fetched or failed, over the whole run folder
+  std::size_t refetch_at_ = 0;  // how far the re-fetch list was handed out
   long long cap_ = 0;
   int next_base_ = 0;
   bool discover_ = true;  // false in watch mode: links are recorded, not queued
@@ -255,7 +257,8 @@ CrawlEnd Crawl::run() {
   } else if (!early_sitemaps_) {
     sitemaps_phase();
   }
-  resources_phase();
+  // A re-fetch fetches its list only, whatever else waits in the queue.
+  if (!a_.refetch) resources_phase();
   return end();
 }
 
@@ -274,7 +277,9 @@ void Crawl::open() {
   Store& st = *st_;
   if (a_.resume) {
     restore_options(st.setting("crawl_options"));
-    st.db.execute("UPDATE urls SET state='queued', reason=NULL WHERE state IN ('fetching','held')");
+    if (!a_.refetch)
+      st.db.execute(
+          "UPDATE urls SET state='queued', reason=NULL WHERE state IN ('fetching','held')");
     done_ = st.db
                 .scalar(
                     "SELECT count(*) FROM urls WHERE kind='html' AND state IN "
@@ -311,8 +316,11 @@ void Crawl::open() {
   }
   st.setting("crawl_options", opts_json());
   st.setting("fetch", a_.chrome ? "chrome" : "http");
-  st.setting("stopped", "");
-  discover_ = !a_.watch && !(a_.resume && (mode == "watch" || mode == "list"));
+  if (!a_.refetch) {
+    st.setting("stopped", "");
+    st.setting("rps", float_repr(a_.rps));
+  }
+  discover_ = !a_.watch && !a_.refetch && !(a_.resume && (mode == "watch" || mode == "list"));
   if (a_.max_pages && *a_.max_pages > 0) cap_ = *a_.max_pages;
   if (OPTS.max_folder > 0) {
     st.db.each("SELECT url FROM urls WHERE kind='html'", {}, [&](const sql::Row& r) {
@@ -432,6 +440,7 @@ void Crawl::probe_start() {
 }
 
 void Crawl::seed() {
+  if (a_.refetch) return;
   Store& st = *st_;
   if (a_.watch) {
     if (!a_.resume) {
@@ -631,8 +640,11 @@ CrawlEnd Crawl::end() {
   Store& st = *st_;
   if (watch_) watch_->stop();
   if (chrome_) chrome_->close();
-  if (!g_.found.empty() || !g_.got.empty()) grow_report(g_, acct_, st);
-  external_phase();
+  // A re-fetch changes some answers of a crawl that already ended: the
+  // crawl's own end (its account, off-site links, access verdict, stop and
+  // time) stays.
+  if (!a_.refetch && (!g_.found.empty() || !g_.got.empty())) grow_report(g_, acct_, st);
+  if (!a_.refetch) external_phase();
   std::string stopped;
   if (!blocked_.empty()) {
     stopped = site_stop_sentence(blocked_);
@@ -644,8 +656,8 @@ CrawlEnd Crawl::end() {
                           : watch_->reason();
     stopped = who + " after " + std::to_string(done_) + " fetched; Resume continues it";
   }
-  st.setting("stopped", stopped);
-  Json access = access_report(st, start_, start_rules(), blocked_);
+  if (!a_.refetch) st.setting("stopped", stopped);
+  Json access = a_.refetch ? Json() : access_report(st, start_, start_rules(), blocked_);
   Json ended = blocked_;
   if (ended.empty() && !halt_.load() && !access.is_null() && kept_out()) {
     ended = access;
@@ -653,7 +665,7 @@ CrawlEnd Crawl::end() {
   }
   language_phase();
   if (sampler_) st.setting("sample_result", sampler_->sample_result(end_sample()));
-  st.setting("finished_at", float_repr(now()));
+  if (!a_.refetch) st.setting("finished_at", float_repr(now()));
   st.db.commit();
   finish(st, a_.out, start_);
   if (!ended.empty()) {
@@ -746,6 +758,7 @@ long long Crawl::queued(std::string_view where) {
 }
 
 std::vector<std::string> Crawl::choose(Pick how, long long n) {
+  if (a_.refetch) return next_refetch(*a_.refetch, refetch_at_, n);
   if (how == Pick::Resources) {
     std::vector<std::string> urls;
     st_->db.each(
@@ -802,7 +815,9 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
       st.set_state(url, "skipped", "robots");
       continue;
     }
-    st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
+    // A re-fetched URL keeps its state and earlier answer until the new
+    // one is written, so a stop or a kill leaves it as it was.
+    if (!a_.refetch) st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
     work.push_back(std::move(w));
   }
   st.db.commit();
@@ -862,11 +877,12 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
       halt_.store(true);
     }
     // Not fetched: the URL waits for a resumed crawl.
-    st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
+    if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
     if (sampler_ && w.kind == "html") sampler_->retry(w.url);
     return;
   }
   if (!f.answered()) {
+    if (a_.refetch) forget_fetch(st, w.url);
     st.set_state(w.url, "failed", f.error);
     acct_.fetched(w.url, w.kind, w.depth);
     if (w.kind == "html") ++done_;
@@ -890,11 +906,12 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
       page = extract(w.url, f.body, ctype, content_type, [this] { return halted(); });
     } catch (const PageStopped&) {
       // Stopped while reading a large page: it waits for a resumed crawl.
-      st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
+      if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
       if (sampler_ && w.kind == "html") sampler_->retry(w.url);
       return;
     }
   }
+  if (a_.refetch) forget_fetch(st, w.url);
   std::string hash = f.body.empty() ? "" : sha1_hex(f.body);
   if (!f.body.empty() && kept_type(ctype)) {
     st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{f.body}});

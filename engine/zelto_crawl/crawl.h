@@ -38,6 +38,10 @@ struct CrawlArgs {
   bool chrome = false;
   bool from_sitemaps = false;
   std::optional<std::vector<std::string>> seeds;
+  // A re-fetch (with resume): these stored addresses only, each one's earlier
+  // answer, headers, links and resources replaced; nothing new is queued, no
+  // sitemap or resource phase runs, and the crawl's own end is kept.
+  std::optional<std::vector<std::string>> refetch;
 
   // How the crawl is steered. With own_signals the crawl handles TERM and
   // INT (safe stop) and USR1 (next phase) itself; a host that handles the
