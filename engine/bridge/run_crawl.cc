@@ -21,6 +21,7 @@
 #include "core/sqlite.h"
 #include "engine_folders.h"
 #include "job_frame.h"
+#include "module_entry.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
 #include "zelto_runs/run_files.h"
@@ -166,19 +167,8 @@ std::string new_run_name(const fs::path& runs, const std::string& key) {
 }
 
 ZeltoCrawlJobFn load_crawl() {
-  fs::path file = app_dir() / "libzelto_crawl.so";
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    throw Error("The crawler module cannot be loaded from " + file.string() + " (" +
-                (why ? why : "unknown reason") + "); reinstall Zelto.");
-  }
-  auto fn = reinterpret_cast<ZeltoCrawlJobFn>(::dlsym(handle, "zelto_crawl_job"));
-  if (!fn) {
-    throw Error("The crawler module at " + file.string() +
-                " has no crawl job entry; reinstall Zelto so the engine and its modules match.");
-  }
-  return fn;
+  return module_entry_as<ZeltoCrawlJobFn>("libzelto_crawl.so", "zelto_crawl_job", "crawler module",
+                                          "crawl job entry");
 }
 
 int end_checks(void* ctx) {

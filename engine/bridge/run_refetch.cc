@@ -7,7 +7,6 @@
 // Refused while a job works in that run or a crawl of its site runs; a
 // refused start changes nothing. A stop ends the fetching with what was
 // fetched kept (each batch is written whole), then the checks run.
-#include <dlfcn.h>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -16,6 +15,7 @@
 #include "core/text.h"
 #include "engine_folders.h"
 #include "job_frame.h"
+#include "module_entry.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/refetch_job.h"
 #include "zelto_paths.h"
@@ -99,19 +99,8 @@ bool busy(const fs::path& dir) {
 }
 
 ZeltoRefetchJobFn load_refetch() {
-  fs::path file = app_dir() / "libzelto_crawl.so";
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    throw Error("The crawler module cannot be loaded from " + file.string() + " (" +
-                (why ? why : "unknown reason") + "); reinstall Zelto.");
-  }
-  auto fn = reinterpret_cast<ZeltoRefetchJobFn>(::dlsym(handle, "zelto_refetch_job"));
-  if (!fn) {
-    throw Error("The crawler module at " + file.string() +
-                " has no re-fetch entry; reinstall Zelto so the engine and its modules match.");
-  }
-  return fn;
+  return module_entry_as<ZeltoRefetchJobFn>("libzelto_crawl.so", "zelto_refetch_job",
+                                            "crawler module", "re-fetch entry");
 }
 
 int stop_asked(void* ctx) {

@@ -1,0 +1,27 @@
+#include "module_entry.h"
+
+#include <dlfcn.h>
+
+#include "core/errors.h"
+#include "engine_folders.h"
+
+namespace zelto::bridge {
+
+void* module_entry(const std::string& library, const char* symbol, const std::string& label,
+                   const std::string& what) {
+  std::filesystem::path file = app_dir() / library;
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    throw Error("The " + label + " cannot be loaded from " + file.string() + " (" +
+                (why ? why : "unknown reason") + "); reinstall Zelto.");
+  }
+  void* entry = ::dlsym(handle, symbol);
+  if (!entry) {
+    throw Error("The " + label + " at " + file.string() + " has no " + what +
+                "; reinstall Zelto so the engine and its modules match.");
+  }
+  return entry;
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,21 @@
+// One exported entry of an engine module, loaded by name from the engine
+// folder (for example zelto_crawl_job in libzelto_crawl.so).
+#pragma once
+
+#include <string>
+
+namespace zelto::bridge {
+
+// `label` names the module in messages ("crawler module"), `what` the entry
+// ("crawl job entry"). Throws Error with a sentence when the library cannot
+// be loaded or lacks the entry.
+void* module_entry(const std::string& library, const char* symbol, const std::string& label,
+                   const std::string& what);
+
+template <typename Fn>
+Fn module_entry_as(const std::string& library, const char* symbol, const std::string& label,
+                   const std::string& what) {
+  return reinterpret_cast<Fn>(module_entry(library, symbol, label, what));
+}
+
+}  // namespace zelto::bridge
