@@ -9,6 +9,7 @@
 
 #include "checks/schema_markup/schema_markup.h"
 #include "core/errors.h"
+#include "core/utf8_scan.h"
 
 namespace zelto::checks::schema_markup {
 
@@ -124,23 +125,7 @@ class Reader {
     return v;
   }
 
-  static void put(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  static void put(std::string& out, char32_t cp) { utf8::append(out, cp); }
 
   std::string string() {
     std::string out;
