@@ -54,15 +54,33 @@ std::string reply_text(bool ok, const std::string& value) {
             : "{\"ok\":false,\"error\":" + Json(value).dump() + "}";
 }
 
+struct HeldReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+gboolean release_reply(gpointer data) {
+  std::unique_ptr<HeldReply> held(static_cast<HeldReply*>(data));
+  webkit_script_message_reply_unref(held->reply);
+  g_object_unref(held->context);
+  return G_SOURCE_REMOVE;
+}
+
 // Holds a script message reply until the answer is ready (possibly later,
-// from a worker's result posted back to the main thread).
+// from a worker's result posted back to the main thread). Copies of the
+// answer live in worker threads too, and the last one may go there: WebKit's
+// reply and the script context are then released on the main thread, never
+// under a worker, where they would race the page's own use of them.
 BridgeReply hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   auto held =
       std::shared_ptr<WebKitScriptMessageReply>(reply, [context](WebKitScriptMessageReply* r) {
-        webkit_script_message_reply_unref(r);
-        g_object_unref(context);
+        auto* release = new HeldReply{r, context};
+        if (g_main_context_is_owner(g_main_context_default()))
+          release_reply(release);
+        else
+          g_idle_add_full(G_PRIORITY_DEFAULT, release_reply, release, nullptr);
       });
   return [held, context](bool ok, const std::string& value) {
     JSCValue* text = jsc_value_new_string(context, reply_text(ok, value).c_str());

@@ -11,15 +11,19 @@
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   int status = 0;
+  // Detached threads (engine requests, job readers, the quit flow, the
+  // follow loop) hold the desktop and its shell until the process ends, and
+  // may still be running when the event loop returns: the desktop is never
+  // destroyed under them; the process ends below without destructors.
+  zelto::app::Desktop* desktop = nullptr;
   try {
-    zelto::app::Desktop desktop(argc, argv);
-    status = desktop.run();
+    desktop = new zelto::app::Desktop(argc, argv);
+    status = desktop->run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Zelto could not start: %s\n", e.what());
-    return 1;
+    std::fflush(stderr);
+    _exit(1);
   }
-  // Detached engine threads may still be waiting on their processes: end
-  // here without running destructors under them.
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(status);

@@ -61,7 +61,7 @@
 
   async function quit(start) {
     await until(() => window.App && window.App.loaded, 'the properties');
-    await typeAddress(start, '0.5');
+    await typeAddress(start, '1');
     $('#b-start').click();
     await until(() => window.App.live && window.App.live.run && window.App.live.rows.length > 0, 'the slow crawl');
     await note('slow crawl ' + window.App.live.run);
