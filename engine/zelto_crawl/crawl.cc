@@ -820,7 +820,6 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
     if (!a_.refetch) st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
     work.push_back(std::move(w));
   }
-  st.db.commit();
   if (chrome_) {
     fetch_in_browser(work);
     return;
@@ -1003,17 +1002,8 @@ void Crawl::stage(std::string_view name, std::string_view state, std::string_vie
 }
 
 void Crawl::print_q() {
-  auto r = st_->db.query_one(
-      "SELECT coalesce(sum(state IN ('fetched','failed')),0), coalesce(sum(state='queued'),0), "
-      "count(*), "
-      "coalesce(sum(kind='html' AND state IN ('fetched','failed')),0), "
-      "coalesce(sum(kind='html' AND state='queued'),0), "
-      "coalesce(sum(kind<>'html' AND state IN ('fetched','failed')),0), "
-      "coalesce(sum(kind<>'html' AND state='queued'),0), "
-      "coalesce(sum(discovered_from='sitemap' AND state IN ('fetched','failed')),0), "
-      "coalesce(sum(discovered_from='sitemap' AND state='queued'),0) FROM urls");
   std::string line = "@Q";
-  for (const auto& v : *r) line += "\t" + std::to_string(v.as_int());
+  for (auto v : st_->queue_figures()) line += "\t" + std::to_string(v);
   emit(line);
 }
 
