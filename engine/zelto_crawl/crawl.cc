@@ -109,18 +109,8 @@ std::string origin_of(const std::string& url) {
   return parts.scheme + "://" + parts.authority;
 }
 
-std::string path_of(std::string_view url) {
-  try {
-    std::string p = split_url(url).path;
-    return p.empty() ? "/" : p;
-  } catch (const UrlError&) {
-    return "";
-  }
-}
-
 // The first folder of a path ("/blog/" for /blog/a/b), "/" for a root file.
-std::string first_folder(std::string_view url) {
-  std::string p = path_of(url);
+std::string first_folder(const std::string& p) {
   auto slash = p.find('/', 1);
   return slash == std::string::npos ? "/" : p.substr(0, slash + 1);
 }
@@ -183,7 +173,11 @@ class Crawl {
 
   void add(const std::string& u, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
-  bool page_fits(const std::string& u, long long depth);
+  void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
+           const std::string& skip = "", bool hold = false);
+  void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
+               const std::string& skip, bool hold);
+  bool page_fits(const std::string& path, long long depth);
   Ended drain(Pick how);
   std::vector<std::string> choose(Pick how, long long n);
   void fetch_batch(const std::vector<std::string>& urls);
@@ -324,7 +318,7 @@ void Crawl::open() {
   if (a_.max_pages && *a_.max_pages > 0) cap_ = *a_.max_pages;
   if (OPTS.max_folder > 0) {
     st.db.each("SELECT url FROM urls WHERE kind='html'", {}, [&](const sql::Row& r) {
-      ++per_folder_[first_folder(r[0].as_text())];
+      ++per_folder_[first_folder(path_of(r[0].as_text()))];
       return true;
     });
   }
@@ -696,16 +690,12 @@ long long Crawl::end_sample() {
 
 // --- the queue --------------------------------------------------------------
 
-bool Crawl::page_fits(const std::string& u, long long depth) {
-  if (depth > 0 && !sections_.empty()) {
-    std::string p = path_of(u);
-    if (std::none_of(sections_.begin(), sections_.end(),
-                     [&](const std::string& s) { return p.starts_with(s); }))
-      return false;
-  }
-  if (OPTS.max_folder > 0 && depth > 0 && per_folder_[first_folder(u)] >= OPTS.max_folder)
+bool Crawl::page_fits(const std::string& path, long long depth) {
+  if (depth <= 0) return true;
+  if (!sections_.empty() && std::none_of(sections_.begin(), sections_.end(),
+                                         [&](const std::string& s) { return path.starts_with(s); }))
     return false;
-  return true;
+  return OPTS.max_folder <= 0 || per_folder_[first_folder(path)] < OPTS.max_folder;
 }
 
 void Crawl::add(const std::string& u, const std::string& kind, long long depth,
@@ -713,35 +703,53 @@ void Crawl::add(const std::string& u, const std::string& kind, long long depth,
   if (OPTS.no_discover) return;
   auto w = wanted(u, kind, depth);
   if (!w) return;
-  bool ours = false;
   try {
-    ours = same_site(*w, root_host_);
+    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
   } catch (const UrlError&) {
   }
-  if (!ours) return;
-  if (kind == "html" && !page_fits(*w, depth)) return;
+}
+
+// A link already split: split again only when the scope rewrote it.
+void Crawl::add(const Address& link, const std::string& kind, long long depth,
+                const std::string& src, const std::string& skip, bool hold) {
+  if (OPTS.no_discover) return;
+  auto w = wanted(link.text, kind, depth);
+  if (!w) return;
+  if (*w == link.text) return enqueue(link, kind, depth, src, skip, hold);
+  try {
+    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
+  } catch (const UrlError&) {
+  }
+}
+
+void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
+                    const std::string& src, const std::string& skip, bool hold) {
+  if (!same_site(a.parts, root_host_)) return;
+  const std::string path = path_of(a.parts);
+  if (kind == "html" && !page_fits(path, depth)) return;
+  const std::string& w = a.text;
   std::string why = skip;
   try {
     // Another origin's robots.txt is read when its first page is fetched.
-    const robots::Robots* rules = robots_->known(*w);
-    if (why.empty() && rules && !rules->allowed(*w, agent_.token)) why = "robots";
+    const robots::Robots* rules = robots_->known(w);
+    if (why.empty() && rules && !rules->allowed(w, agent_.token)) why = "robots";
   } catch (const ParseError&) {
     return;
   }
-  if (!st_->add_url(*w, kind, depth, src)) {
-    if (sampler_ && kind == "html") sampler_->ref(*w);
+  if (!st_->add_url(w, kind, depth, src)) {
+    if (sampler_ && kind == "html") sampler_->ref(w);
     return;
   }
   if (!why.empty()) {
-    st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, *w});
+    st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, w});
   } else if (hold && kind == "html") {
     st_->db.execute("UPDATE urls SET state='held', reason='links no longer followed' WHERE url=?",
-                    {*w});
+                    {w});
   }
-  if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(*w)];
-  g_.met(*w, kind, depth);
-  acct_.add(*w, kind, depth, src);
-  if (sampler_ && why.empty() && !hold) sampler_->add(*w, kind);
+  if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(path)];
+  g_.met(a, kind, depth);
+  acct_.add(a.text, kind, depth, src);
+  if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
 }
 
 long long Crawl::hold_pages() {
@@ -931,9 +939,11 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
     for (const auto& link : page.links) {
       st.db.execute("INSERT INTO links(src,dst,anchor,rel,pos) VALUES(?,?,?,?,?)",
                     {w.url, link.target, link.anchor, link.rel, link.pos});
+      Address target;
       bool ours = false;
       try {
-        ours = same_site(link.target, root_host_);
+        target = parse_address(link.target);
+        ours = same_site(target.parts, root_host_);
       } catch (const UrlError&) {
       }
       if (!ours) {
@@ -943,14 +953,16 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
       if (!discover_) continue;
       if (link.rel == "nofollow" && !OPTS.follow_nofollow) continue;
       if (OPTS.skip_positions.count(link.pos)) continue;
-      add(link.target, "html", w.depth + 1, w.url, "", !follow_);
+      add(target, "html", w.depth + 1, w.url, "", !follow_);
     }
     const bool images_kept = OPTS.sample_images <= 0 || sample_keeps(w.url, f.status);
     for (const auto& res : page.resources) {
       st.db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
+      Address target;
       bool ours = false;
       try {
-        ours = same_site(res, root_host_);
+        target = parse_address(res);
+        ours = same_site(target.parts, root_host_);
       } catch (const UrlError&) {
       }
       if (!ours) {
@@ -959,7 +971,7 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
       }
       if (!discover_) continue;
       std::string skip = !images_kept && IMG_RX.search(res) ? "sample" : "";
-      add(res, "resource", w.depth + 1, w.url, skip);
+      add(target, "resource", w.depth + 1, w.url, skip);
     }
   }
   if (!f.redirect_to.empty() && discover_) {

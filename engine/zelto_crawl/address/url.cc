@@ -455,9 +455,29 @@ std::optional<std::string> normalize(std::string_view url, std::optional<std::st
   }
 }
 
+Address parse_address(std::string text) {
+  SplitUrl parts = split_url(text);
+  return Address{std::move(text), std::move(parts)};
+}
+
+std::string path_of(const SplitUrl& parts) {
+  return parts.path.empty() ? "/" : parts.path;
+}
+
+std::string path_of(std::string_view url) {
+  try {
+    return path_of(split_url(url));
+  } catch (const UrlError&) {
+    return "";
+  }
+}
+
 bool same_site(std::string_view url, std::string_view root_host) {
-  SplitUrl s = split_url(url);
-  std::string host = s.host.value_or("");
+  return same_site(split_url(url), root_host);
+}
+
+bool same_site(const SplitUrl& s, std::string_view root_host) {
+  std::string_view host = s.host ? std::string_view(*s.host) : std::string_view();
   if (host == root_host) return true;
   if (host.size() == root_host.size() + 4 && host.starts_with("www.") && host.ends_with(root_host))
     return true;
