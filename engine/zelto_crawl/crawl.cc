@@ -96,6 +96,15 @@ std::string field(std::string_view text) {
   return out;
 }
 
+// The page family of a parsed page, "unparsed" when it has no element tree.
+std::string page_family(const std::string& url, const Doc& doc) {
+  try {
+    return sample_family_of_doc(url, doc.raw());
+  } catch (const std::exception&) {
+    return "unparsed";
+  }
+}
+
 std::string host_of(std::string_view url) {
   try {
     return split_url(url).host.value_or("");
@@ -185,7 +194,8 @@ class Crawl {
   void fetch_in_browser(const std::vector<Work>& work);
   void settle(const Work& w, Fetched f, std::exception_ptr error);
   void keep_response(const Work& w, const Fetched& f);
-  void family_seen(const Work& w, const Fetched& f, const std::string& ctype);
+  void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
+                   const std::string& family);
   void stage(std::string_view name, std::string_view state, std::string_view detail = "",
              std::string_view files = "", std::string_view how = "");
   void print_q();
@@ -907,10 +917,14 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   const std::string ctype = media_type(f.headers);
   const std::string content_type = f.headers.get("Content-Type").value_or("");
   PageRecord page;
+  std::string family = "unparsed";  // the page family in sample mode, from extract's document
   const bool html = is_html_type(ctype);
   if (html) {
     try {
-      page = extract(w.url, f.body, ctype, content_type, [this] { return halted(); });
+      std::optional<Doc> doc;
+      page = extract(
+          w.url, f.body, ctype, content_type, [this] { return halted(); }, doc);
+      if (sampler_ && doc) family = page_family(w.url, *doc);
     } catch (const PageStopped&) {
       // Stopped while reading a large page: it waits for a resumed crawl.
       if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
@@ -983,23 +997,18 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   g_.got.add(grow_key(w.url, w.kind));
   acct_.fetched(w.url, w.kind, w.depth, f.status, ctype);
   if (w.kind == "html") ++done_;
-  if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype);
+  if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype, family);
   emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t\t" +
        field(page.render_need));
 }
 
-void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype) {
+void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype,
+                        const std::string& family) {
   if (f.status != 200 || !is_html_type(ctype)) {
     sampler_->seen(w.url);
     return;
-  }
-  std::string family = "unparsed";
-  try {
-    Doc doc = parse_html(f.body, html_encoding(f.body, f.headers.get("Content-Type").value_or("")));
-    family = sample_family_of_doc(w.url, doc.raw());
-  } catch (const std::exception&) {
   }
   sampler_->seen(w.url, family);
 }
