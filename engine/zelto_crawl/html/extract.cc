@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "address/url.h"
 #include "core/text.h"
@@ -117,8 +118,29 @@ std::string base_address(const std::vector<Node>& bases, const std::string& url)
   }
 }
 
-void add_normalized(std::vector<std::string>& out, std::string_view ref, const std::string& base) {
-  if (std::optional<std::string> address = normalize(ref, base)) out.push_back(std::move(*address));
+// References resolved against the page's base, each distinct one once: a
+// page names the same image, script or link many times.
+class Resolver {
+ public:
+  explicit Resolver(std::string base) : base_(std::move(base)) {}
+  const std::optional<std::string>& operator()(std::string_view ref) {
+    auto found = seen_.find(ref);
+    if (found == seen_.end())
+      found = seen_.emplace(std::string(ref), normalize(ref, std::string_view(base_))).first;
+    return found->second;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::string base_;
+  std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>> seen_;
+};
+
+void add_normalized(std::vector<std::string>& out, std::string_view ref, Resolver& resolve) {
+  if (const std::optional<std::string>& address = resolve(ref)) out.push_back(*address);
 }
 
 // The string value of a selected node (an attribute's value, a text).
@@ -130,11 +152,11 @@ std::string first_value(const std::vector<Node>& nodes) {
   return nodes.empty() ? std::string() : value_of(nodes.front());
 }
 
-void read_head(const PageNodes& nodes, const std::string& base, PageRecord& record) {
+void read_head(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
   record.title = zelto::strip(first_value(nodes.title));
   record.description = zelto::strip(first_value(nodes.description));
   if (!nodes.canonical.empty())
-    record.canonical = normalize(value_of(nodes.canonical.front()), base).value_or("");
+    record.canonical = resolve(value_of(nodes.canonical.front())).value_or("");
   std::string robots;
   for (const Node& n : nodes.robots) {
     std::string directive = zelto::strip(value_of(n));
@@ -172,7 +194,7 @@ bool skipped_link(std::string_view href) {
 // Links between two looks at the stop request.
 constexpr std::size_t kStopEveryLinks = 256;
 
-void read_links(const std::vector<Node>& links, const std::string& base, PageRecord& record,
+void read_links(const std::vector<Node>& links, Resolver& resolve, PageRecord& record,
                 const StopRequest& stop) {
   LinkPositions positions;
   std::size_t seen = 0;
@@ -180,21 +202,21 @@ void read_links(const std::vector<Node>& links, const std::string& base, PageRec
     if (stop && ++seen % kStopEveryLinks == 0 && stop()) throw PageStopped();
     std::string href = zelto::strip(a.get("href"));
     if (skipped_link(href)) continue;
-    std::optional<std::string> target = normalize(href, base);
+    const std::optional<std::string>& target = resolve(href);
     if (!target) continue;
     std::string rel = zelto::lower(a.get("rel"));
-    record.links.push_back({std::move(*target), anchor_text(a),
+    record.links.push_back({*target, anchor_text(a),
                             rel.find("nofollow") != std::string::npos ? "nofollow" : "",
                             std::string(positions.of(a))});
   }
 }
 
-void read_references(const PageNodes& nodes, const std::string& base, PageRecord& record) {
+void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
   for (const Node& n : nodes.alternates) {
     std::string ref = zelto::strip(value_of(n));
-    if (!ref.empty()) add_normalized(record.alternates, ref, base);
+    if (!ref.empty()) add_normalized(record.alternates, ref, resolve);
   }
-  for (const Node& n : nodes.resources) add_normalized(record.resources, value_of(n), base);
+  for (const Node& n : nodes.resources) add_normalized(record.resources, value_of(n), resolve);
   for (const Node& n : nodes.image_candidates) {
     const std::string value = value_of(n);
     // "a.jpg 1x, b.jpg 2x": each candidate's address ends at its first space.
@@ -204,7 +226,7 @@ void read_references(const PageNodes& nodes, const std::string& base, PageRecord
       if (comma == std::string::npos) comma = value.size();
       std::string piece = zelto::strip(std::string_view(value).substr(start, comma - start));
       std::string address = piece.substr(0, piece.find(' '));
-      if (!address.empty()) add_normalized(record.resources, address, base);
+      if (!address.empty()) add_normalized(record.resources, address, resolve);
       start = comma + 1;
     }
   }
@@ -382,13 +404,13 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
   const Node root = doc->root();
   std::vector<Node> breaks;
   const PageNodes nodes = walk_page(*doc, breaks);
-  const std::string base = base_address(nodes.base, std::string(url));
-  read_head(nodes, base, record);
+  Resolver resolve(base_address(nodes.base, std::string(url)));
+  read_head(nodes, resolve, record);
   space_line_breaks(breaks);
   if (!nodes.h1.empty()) record.h1 = zelto::strip(nodes.h1.front().text_content());
   judge_rendering(root, body, record);
-  read_links(nodes.links, base, record, stop);
-  read_references(nodes, base, record);
+  read_links(nodes.links, resolve, record, stop);
+  read_references(nodes, resolve, record);
   return record;
 }
 
