@@ -76,6 +76,11 @@ std::string path_of(std::string_view url);
 std::optional<std::string> normalize(std::string_view url,
                                      std::optional<std::string_view> base = std::nullopt);
 
+// The same against a base already split (base_parts of base): for the many
+// references of one page.
+std::optional<std::string> normalize(std::string_view url, std::string_view base,
+                                     const SplitUrl& base_parts);
+
 // True when the host of url is root_host, or "www." + root_host, or
 // root_host is "www." + that host. Throws UrlError for an address that
 // cannot be split.

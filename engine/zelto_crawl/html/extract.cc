@@ -122,11 +122,17 @@ std::string base_address(const std::vector<Node>& bases, const std::string& url)
 // page names the same image, script or link many times.
 class Resolver {
  public:
-  explicit Resolver(std::string base) : base_(std::move(base)) {}
+  explicit Resolver(std::string base) : base_(std::move(base)) {
+    try {
+      parts_ = split_url(base_);
+    } catch (const UrlError&) {
+    }
+  }
   const std::optional<std::string>& operator()(std::string_view ref) {
     auto found = seen_.find(ref);
-    if (found == seen_.end())
-      found = seen_.emplace(std::string(ref), normalize(ref, std::string_view(base_))).first;
+    if (found == seen_.end()) {
+      found = seen_.emplace(std::string(ref), resolved(ref)).first;
+    }
     return found->second;
   }
 
@@ -135,7 +141,13 @@ class Resolver {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  std::optional<std::string> resolved(std::string_view ref) const {
+    if (!parts_) return normalize(ref, std::string_view(base_));
+    return normalize(ref, base_, *parts_);
+  }
+
   std::string base_;
+  std::optional<SplitUrl> parts_;  // none when the base cannot be split
   std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>> seen_;
 };
 
