@@ -267,3 +267,20 @@ TEST_F(StoreTest, LiveQueueFiguresMatchAFullCount) {
   EXPECT_EQ(again.queue_figures(), counted(again.db)) << "through the store's own calls";
   EXPECT_EQ(again.queue_figures(), (zelto::crawl::QueueFigures{3, 0, 5, 3, 0, 0, 0, 1, 0}));
 }
+
+// The end-of-crawl VACUUM copies the whole file through the temporary
+// store: on disk, and with a bounded page cache, it does not set the
+// crawl's peak memory. The rollback journal and full sync stay.
+TEST_F(StoreTest, MemoryStaysBoundedAndEveryCommitStaysOnDisk) {
+  Store s(db_path());
+  EXPECT_EQ(s.db.scalar("PRAGMA temp_store").as_int(), 1);  // FILE
+  const long long cache = s.db.scalar("PRAGMA cache_size").as_int();
+  EXPECT_LT(cache, 0);
+  EXPECT_LE(-cache, 16384) << "KiB of page cache";
+  EXPECT_EQ(s.db.scalar("PRAGMA journal_mode").as_text(), "delete");
+  EXPECT_GE(s.db.scalar("PRAGMA synchronous").as_int(), 2);  // FULL
+  s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/','html','queued')");
+  s.db.commit();
+  s.db.script("VACUUM");
+  EXPECT_EQ(s.queue_figures()[1], 1) << "the live counts outlive a VACUUM";
+}
