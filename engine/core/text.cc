@@ -186,6 +186,30 @@ std::vector<std::string> split_whitespace(std::string_view text) {
   return words;
 }
 
+std::string collapse_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  std::size_t word_start = std::string_view::npos;
+  auto flush = [&](std::size_t end) {
+    if (!out.empty()) out += ' ';
+    out.append(text.substr(word_start, end - word_start));
+    word_start = std::string_view::npos;
+  };
+  while (i < text.size()) {
+    const utf8::Step step = utf8::decode(text, i);
+    const bool space = step.ok && is_python_space(step.code_point);
+    if (space && word_start != std::string_view::npos) {
+      flush(i);
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = i;
+    }
+    i += step.length;
+  }
+  if (word_start != std::string_view::npos) flush(text.size());
+  return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {

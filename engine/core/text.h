@@ -29,6 +29,8 @@ std::string ascii_lower(std::string_view text);
 
 // Python's str.split() with no argument: runs of Unicode whitespace.
 std::vector<std::string> split_whitespace(std::string_view text);
+// The words of split_whitespace joined by single spaces, in one pass.
+std::string collapse_whitespace(std::string_view text);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);

@@ -96,6 +96,15 @@ std::string field(std::string_view text) {
   return out;
 }
 
+// The page family of a parsed page, "unparsed" when it has no element tree.
+std::string page_family(const std::string& url, const Doc& doc) {
+  try {
+    return sample_family_of_doc(url, doc.raw());
+  } catch (const std::exception&) {
+    return "unparsed";
+  }
+}
+
 std::string host_of(std::string_view url) {
   try {
     return split_url(url).host.value_or("");
@@ -109,18 +118,8 @@ std::string origin_of(const std::string& url) {
   return parts.scheme + "://" + parts.authority;
 }
 
-std::string path_of(std::string_view url) {
-  try {
-    std::string p = split_url(url).path;
-    return p.empty() ? "/" : p;
-  } catch (const UrlError&) {
-    return "";
-  }
-}
-
 // The first folder of a path ("/blog/" for /blog/a/b), "/" for a root file.
-std::string first_folder(std::string_view url) {
-  std::string p = path_of(url);
+std::string first_folder(const std::string& p) {
   auto slash = p.find('/', 1);
   return slash == std::string::npos ? "/" : p.substr(0, slash + 1);
 }
@@ -183,7 +182,11 @@ class Crawl {
 
   void add(const std::string& u, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
-  bool page_fits(const std::string& u, long long depth);
+  void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
+           const std::string& skip = "", bool hold = false);
+  void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
+               const std::string& skip, bool hold);
+  bool page_fits(const std::string& path, long long depth);
   Ended drain(Pick how);
   std::vector<std::string> choose(Pick how, long long n);
   void fetch_batch(const std::vector<std::string>& urls);
@@ -191,7 +194,8 @@ class Crawl {
   void fetch_in_browser(const std::vector<Work>& work);
   void settle(const Work& w, Fetched f, std::exception_ptr error);
   void keep_response(const Work& w, const Fetched& f);
-  void family_seen(const Work& w, const Fetched& f, const std::string& ctype);
+  void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
+                   const std::string& family);
   void stage(std::string_view name, std::string_view state, std::string_view detail = "",
              std::string_view files = "", std::string_view how = "");
   void print_q();
@@ -324,7 +328,7 @@ void Crawl::open() {
   if (a_.max_pages && *a_.max_pages > 0) cap_ = *a_.max_pages;
   if (OPTS.max_folder > 0) {
     st.db.each("SELECT url FROM urls WHERE kind='html'", {}, [&](const sql::Row& r) {
-      ++per_folder_[first_folder(r[0].as_text())];
+      ++per_folder_[first_folder(path_of(r[0].as_text()))];
       return true;
     });
   }
@@ -696,16 +700,12 @@ long long Crawl::end_sample() {
 
 // --- the queue --------------------------------------------------------------
 
-bool Crawl::page_fits(const std::string& u, long long depth) {
-  if (depth > 0 && !sections_.empty()) {
-    std::string p = path_of(u);
-    if (std::none_of(sections_.begin(), sections_.end(),
-                     [&](const std::string& s) { return p.starts_with(s); }))
-      return false;
-  }
-  if (OPTS.max_folder > 0 && depth > 0 && per_folder_[first_folder(u)] >= OPTS.max_folder)
+bool Crawl::page_fits(const std::string& path, long long depth) {
+  if (depth <= 0) return true;
+  if (!sections_.empty() && std::none_of(sections_.begin(), sections_.end(),
+                                         [&](const std::string& s) { return path.starts_with(s); }))
     return false;
-  return true;
+  return OPTS.max_folder <= 0 || per_folder_[first_folder(path)] < OPTS.max_folder;
 }
 
 void Crawl::add(const std::string& u, const std::string& kind, long long depth,
@@ -713,35 +713,53 @@ void Crawl::add(const std::string& u, const std::string& kind, long long depth,
   if (OPTS.no_discover) return;
   auto w = wanted(u, kind, depth);
   if (!w) return;
-  bool ours = false;
   try {
-    ours = same_site(*w, root_host_);
+    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
   } catch (const UrlError&) {
   }
-  if (!ours) return;
-  if (kind == "html" && !page_fits(*w, depth)) return;
+}
+
+// A link already split: split again only when the scope rewrote it.
+void Crawl::add(const Address& link, const std::string& kind, long long depth,
+                const std::string& src, const std::string& skip, bool hold) {
+  if (OPTS.no_discover) return;
+  auto w = wanted(link.text, kind, depth);
+  if (!w) return;
+  if (*w == link.text) return enqueue(link, kind, depth, src, skip, hold);
+  try {
+    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
+  } catch (const UrlError&) {
+  }
+}
+
+void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
+                    const std::string& src, const std::string& skip, bool hold) {
+  if (!same_site(a.parts, root_host_)) return;
+  const std::string path = path_of(a.parts);
+  if (kind == "html" && !page_fits(path, depth)) return;
+  const std::string& w = a.text;
   std::string why = skip;
   try {
     // Another origin's robots.txt is read when its first page is fetched.
-    const robots::Robots* rules = robots_->known(*w);
-    if (why.empty() && rules && !rules->allowed(*w, agent_.token)) why = "robots";
+    const robots::Robots* rules = robots_->known(w);
+    if (why.empty() && rules && !rules->allowed(w, agent_.token)) why = "robots";
   } catch (const ParseError&) {
     return;
   }
-  if (!st_->add_url(*w, kind, depth, src)) {
-    if (sampler_ && kind == "html") sampler_->ref(*w);
+  if (!st_->add_url(w, kind, depth, src)) {
+    if (sampler_ && kind == "html") sampler_->ref(w);
     return;
   }
   if (!why.empty()) {
-    st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, *w});
+    st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, w});
   } else if (hold && kind == "html") {
     st_->db.execute("UPDATE urls SET state='held', reason='links no longer followed' WHERE url=?",
-                    {*w});
+                    {w});
   }
-  if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(*w)];
-  g_.met(*w, kind, depth);
-  acct_.add(*w, kind, depth, src);
-  if (sampler_ && why.empty() && !hold) sampler_->add(*w, kind);
+  if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(path)];
+  g_.met(a, kind, depth);
+  acct_.add(a.text, kind, depth, src);
+  if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
 }
 
 long long Crawl::hold_pages() {
@@ -820,7 +838,6 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
     if (!a_.refetch) st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
     work.push_back(std::move(w));
   }
-  st.db.commit();
   if (chrome_) {
     fetch_in_browser(work);
     return;
@@ -900,10 +917,14 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   const std::string ctype = media_type(f.headers);
   const std::string content_type = f.headers.get("Content-Type").value_or("");
   PageRecord page;
+  std::string family = "unparsed";  // the page family in sample mode, from extract's document
   const bool html = is_html_type(ctype);
   if (html) {
     try {
-      page = extract(w.url, f.body, ctype, content_type, [this] { return halted(); });
+      std::optional<Doc> doc;
+      page = extract(
+          w.url, f.body, ctype, content_type, [this] { return halted(); }, doc);
+      if (sampler_ && doc) family = page_family(w.url, *doc);
     } catch (const PageStopped&) {
       // Stopped while reading a large page: it waits for a resumed crawl.
       if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
@@ -932,9 +953,11 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
     for (const auto& link : page.links) {
       st.db.execute("INSERT INTO links(src,dst,anchor,rel,pos) VALUES(?,?,?,?,?)",
                     {w.url, link.target, link.anchor, link.rel, link.pos});
+      Address target;
       bool ours = false;
       try {
-        ours = same_site(link.target, root_host_);
+        target = parse_address(link.target);
+        ours = same_site(target.parts, root_host_);
       } catch (const UrlError&) {
       }
       if (!ours) {
@@ -944,14 +967,16 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
       if (!discover_) continue;
       if (link.rel == "nofollow" && !OPTS.follow_nofollow) continue;
       if (OPTS.skip_positions.count(link.pos)) continue;
-      add(link.target, "html", w.depth + 1, w.url, "", !follow_);
+      add(target, "html", w.depth + 1, w.url, "", !follow_);
     }
     const bool images_kept = OPTS.sample_images <= 0 || sample_keeps(w.url, f.status);
     for (const auto& res : page.resources) {
       st.db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
+      Address target;
       bool ours = false;
       try {
-        ours = same_site(res, root_host_);
+        target = parse_address(res);
+        ours = same_site(target.parts, root_host_);
       } catch (const UrlError&) {
       }
       if (!ours) {
@@ -960,7 +985,7 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
       }
       if (!discover_) continue;
       std::string skip = !images_kept && IMG_RX.search(res) ? "sample" : "";
-      add(res, "resource", w.depth + 1, w.url, skip);
+      add(target, "resource", w.depth + 1, w.url, skip);
     }
   }
   if (!f.redirect_to.empty() && discover_) {
@@ -972,23 +997,18 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   g_.got.add(grow_key(w.url, w.kind));
   acct_.fetched(w.url, w.kind, w.depth, f.status, ctype);
   if (w.kind == "html") ++done_;
-  if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype);
+  if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype, family);
   emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t\t" +
        field(page.render_need));
 }
 
-void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype) {
+void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype,
+                        const std::string& family) {
   if (f.status != 200 || !is_html_type(ctype)) {
     sampler_->seen(w.url);
     return;
-  }
-  std::string family = "unparsed";
-  try {
-    Doc doc = parse_html(f.body, html_encoding(f.body, f.headers.get("Content-Type").value_or("")));
-    family = sample_family_of_doc(w.url, doc.raw());
-  } catch (const std::exception&) {
   }
   sampler_->seen(w.url, family);
 }
@@ -1003,17 +1023,8 @@ void Crawl::stage(std::string_view name, std::string_view state, std::string_vie
 }
 
 void Crawl::print_q() {
-  auto r = st_->db.query_one(
-      "SELECT coalesce(sum(state IN ('fetched','failed')),0), coalesce(sum(state='queued'),0), "
-      "count(*), "
-      "coalesce(sum(kind='html' AND state IN ('fetched','failed')),0), "
-      "coalesce(sum(kind='html' AND state='queued'),0), "
-      "coalesce(sum(kind<>'html' AND state IN ('fetched','failed')),0), "
-      "coalesce(sum(kind<>'html' AND state='queued'),0), "
-      "coalesce(sum(discovered_from='sitemap' AND state IN ('fetched','failed')),0), "
-      "coalesce(sum(discovered_from='sitemap' AND state='queued'),0) FROM urls");
   std::string line = "@Q";
-  for (const auto& v : *r) line += "\t" + std::to_string(v.as_int());
+  for (auto v : st_->queue_figures()) line += "\t" + std::to_string(v);
   emit(line);
 }
 

@@ -70,13 +70,17 @@ Growth Growth::start() {
 }
 
 void Growth::met(const std::string& u, const std::string& url_kind, long long d) {
-  std::string k = grow_key(u, url_kind);
+  met(Address{u, split_url(u)}, url_kind, d);
+}
+
+void Growth::met(const Address& a, const std::string& url_kind, long long d) {
+  std::string k = grow_key(a, url_kind);
   found.add(k);
   kind[k] = url_kind;
   depth.raise(k, d);
-  auto words = grow_flags(u, d, url_kind == "html");
+  auto words = grow_flags(a, d, url_kind == "html");
   flags[k].insert(words.begin(), words.end());
-  ex.try_emplace(k, u);
+  ex.try_emplace(k, a.text);
 }
 
 Offsite& OFFSITE() {

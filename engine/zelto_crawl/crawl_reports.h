@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "address/url.h"
 #include "zelto_acct.h"
 #include "store/store.h"
 
@@ -34,6 +35,7 @@ struct Growth {
   static Growth start();
   // The crawl's intake of a URL it newly recorded.
   void met(const std::string& u, const std::string& url_kind, long long depth);
+  void met(const Address& a, const std::string& url_kind, long long depth);
 };
 
 // Off-site stylesheets, scripts, fonts and images that pages of the crawl use.

@@ -92,8 +92,12 @@ std::string page_pattern(std::string_view key) {
 }  // namespace
 
 std::string grow_key(std::string_view u, std::string_view kind) {
-  if (kind == "html") return address_group(u);
-  SplitUrl parts = split_url(u);
+  return grow_key(Address{std::string(u), split_url(u)}, kind);
+}
+
+std::string grow_key(const Address& a, std::string_view kind) {
+  const SplitUrl& parts = a.parts;
+  if (kind == "html") return address_group(parts);
   std::vector<std::string_view> segments = path_segments(parts.path);
   std::size_t folders = segments.size() >= 2 ? segments.size() - 1 : 0;
   std::size_t keep = 1;
@@ -110,7 +114,12 @@ std::string grow_key(std::string_view u, std::string_view kind) {
 }
 
 std::set<std::string> grow_flags(std::string_view u, long long depth, bool page) {
-  SplitUrl parts = split_url(u);
+  return grow_flags(Address{std::string(u), split_url(u)}, depth, page);
+}
+
+std::set<std::string> grow_flags(const Address& a, long long depth, bool page) {
+  const std::string& u = a.text;
+  const SplitUrl& parts = a.parts;
   std::set<std::string> flags;
   for (const Trap& t : TRAPS)
     if ((page || t.flag != "calendar") && pattern_found(t.pattern, u)) flags.insert(t.flag);

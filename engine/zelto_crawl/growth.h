@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address/url.h"
 #include "core/regex.h"
 
 namespace zelto::crawl {
@@ -40,10 +41,12 @@ extern const std::vector<Trap> TRAPS;
 // first one or two folders, "*" and the lower-case file extension. Throws
 // UrlError for an address that cannot be split.
 std::string grow_key(std::string_view u, std::string_view kind);
+std::string grow_key(const Address& a, std::string_view kind);
 
 // The trap flags of an address; "calendar", "parameters", "deep" and
 // "long" only for pages. Throws UrlError for an address that cannot be split.
 std::set<std::string> grow_flags(std::string_view u, long long depth, bool page = true);
+std::set<std::string> grow_flags(const Address& a, long long depth, bool page = true);
 
 // A pattern, anchored at the start of the address, that matches the
 // addresses of a growth key; a "repeating" or "session" flag gives that

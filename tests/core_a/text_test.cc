@@ -85,6 +85,19 @@ TEST(Strip, MatchesPython) {
   }
 }
 
+// The one-pass form gives what joining the split words gives, invalid
+// bytes included (they are never space).
+TEST(Strip, CollapsedWhitespaceIsTheSplitWordsJoined) {
+  std::vector<std::string> texts = kSpaceTexts;
+  texts.push_back("a\xff b\xc3 \xa9c  \xe3\x80");
+  for (const std::string& text : texts) {
+    std::string joined;
+    for (const std::string& word : split_whitespace(text))
+      joined += (joined.empty() ? "" : " ") + word;
+    EXPECT_EQ(collapse_whitespace(text), joined) << visible(text);
+  }
+}
+
 // The whole whitespace set, code point by code point.
 TEST(Strip, WhitespaceSetIsPythonsIsspace) {
   SKIP_WITHOUT_PYTHON();

@@ -8,6 +8,7 @@
 #include "html/html.h"
 #include "pages.h"
 #include "html/render_need.h"
+#include "core/regex.h"
 
 namespace zelto::crawl {
 namespace {
@@ -238,6 +239,20 @@ TEST(RenderNeed, ExtractKeepsThePair) {
       extract("http://example.com/", read_page("render_empty_root.html"), "text/html");
   EXPECT_EQ(record.render_need, "javascript");
   EXPECT_EQ(record.render_why, "empty #root app root, 0 words in the HTML");
+}
+
+// Words are counted as the pattern that defines them finds them, in every
+// script and at every edge of a run.
+TEST(RenderNeed, WordCountIsThePatternsMatchCount) {
+  const zelto::Regex pattern(R"([\p{L}\p{Nl}\p{No}]{2,})");
+  const std::vector<std::string> texts = {
+      "",          "a",           "ab",          "a b cd",      "don't stop-here",
+      "x1y 22 ab_cd",  "\u00bd\u00bd half",  "\u2160\u2161 roman", "\u0915\u093f\u0924\u093e\u092c",
+      "\u65e5\u672c\u8a9e \u6587", "caf\u00e9 e\u0301t\u00e9",  "\u02b0\u02b1 modifier", "end ab",
+      "\U0001d400\U0001d401 math", "ab\xff" "cd", "\xe3\x80 ab",
+  };
+  for (const std::string& text : texts)
+    EXPECT_EQ(count_words(text), pattern.findall(text).size()) << text;
 }
 
 }  // namespace

@@ -205,3 +205,82 @@ TEST_F(StoreTest, WritesJoinOneTransactionUntilCommit) {
   Store s(db_path());
   EXPECT_EQ(s.db.scalar("SELECT count(*) FROM urls").as_int(), 0);
 }
+
+namespace {
+
+// The queue figures as a whole-table aggregate computes them.
+zelto::crawl::QueueFigures counted(Db& db) {
+  auto r = db.query_one(
+      "SELECT coalesce(sum(state IN ('fetched','failed')),0), coalesce(sum(state='queued'),0), "
+      "count(*), coalesce(sum(kind='html' AND state IN ('fetched','failed')),0), "
+      "coalesce(sum(kind='html' AND state='queued'),0), "
+      "coalesce(sum(kind<>'html' AND state IN ('fetched','failed')),0), "
+      "coalesce(sum(kind<>'html' AND state='queued'),0), "
+      "coalesce(sum(discovered_from='sitemap' AND state IN ('fetched','failed')),0), "
+      "coalesce(sum(discovered_from='sitemap' AND state='queued'),0) FROM urls");
+  zelto::crawl::QueueFigures q{};
+  for (std::size_t i = 0; i < q.size(); ++i) q[i] = (*r)[i].as_int();
+  return q;
+}
+
+}  // namespace
+
+// Every way the crawl changes the queue keeps the live figures equal to a
+// full count, inside and across transactions, rollbacks and reopenings.
+TEST_F(StoreTest, LiveQueueFiguresMatchAFullCount) {
+  const std::vector<std::pair<const char*, std::string>> steps = {
+      {"pages and files queued",
+       "INSERT INTO urls(url,kind,depth,discovered_from,state) VALUES"
+       "('http://s/','html',0,'',  'queued'),('http://s/a','html',1,'http://s/','queued'),"
+       "('http://s/m','html',1,'sitemap','queued'),('http://s/i.png','resource',1,'http://s/',"
+       "'queued')"},
+      {"a batch marked fetching", "UPDATE urls SET state='fetching' WHERE depth<=1"},
+      {"fetched, failed and skipped",
+       "UPDATE urls SET state=CASE url WHEN 'http://s/a' THEN 'failed' WHEN 'http://s/i.png' "
+       "THEN 'skipped' ELSE 'fetched' END"},
+      {"a resume requeues", "UPDATE urls SET state='queued', reason=NULL WHERE state='failed'"},
+      {"a held page", "UPDATE urls SET state='held' WHERE url='http://s/a'"},
+      {"a row without kind or state",
+       "INSERT INTO urls(url,kind,depth,discovered_from,state) VALUES('http://s/x',NULL,2,NULL,"
+       "NULL)"},
+      {"a kind changed", "UPDATE urls SET kind='html' WHERE url='http://s/x'"},
+      {"an origin changed", "UPDATE urls SET discovered_from='sitemap' WHERE url='http://s/a'"},
+      {"a state unchanged", "UPDATE urls SET state=state, tries=tries+1"},
+      {"rows removed", "DELETE FROM urls WHERE depth=2"},
+  };
+  Store s(db_path());
+  for (const auto& [what, sql] : steps) {
+    s.db.execute(sql);
+    EXPECT_EQ(s.queue_figures(), counted(s.db)) << what;
+  }
+  s.db.commit();
+  s.db.execute("UPDATE urls SET state='queued'");
+  s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/late','html','queued')");
+  s.db.rollback();
+  EXPECT_EQ(s.queue_figures(), counted(s.db)) << "after a rollback";
+  EXPECT_EQ(s.queue_figures()[2], 4) << "after a rollback";
+
+  Store again(db_path());
+  EXPECT_EQ(again.queue_figures(), counted(again.db)) << "seeded when reopened";
+  again.add_url("http://s/b", "html", 2, "http://s/");
+  again.set_state("http://s/b", "fetched", "200");
+  EXPECT_EQ(again.queue_figures(), counted(again.db)) << "through the store's own calls";
+  EXPECT_EQ(again.queue_figures(), (zelto::crawl::QueueFigures{3, 0, 5, 3, 0, 0, 0, 1, 0}));
+}
+
+// The end-of-crawl VACUUM copies the whole file through the temporary
+// store: on disk, and with a bounded page cache, it does not set the
+// crawl's peak memory. The rollback journal and full sync stay.
+TEST_F(StoreTest, MemoryStaysBoundedAndEveryCommitStaysOnDisk) {
+  Store s(db_path());
+  EXPECT_EQ(s.db.scalar("PRAGMA temp_store").as_int(), 1);  // FILE
+  const long long cache = s.db.scalar("PRAGMA cache_size").as_int();
+  EXPECT_LT(cache, 0);
+  EXPECT_LE(-cache, 16384) << "KiB of page cache";
+  EXPECT_EQ(s.db.scalar("PRAGMA journal_mode").as_text(), "delete");
+  EXPECT_GE(s.db.scalar("PRAGMA synchronous").as_int(), 2);  // FULL
+  s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/','html','queued')");
+  s.db.commit();
+  s.db.script("VACUUM");
+  EXPECT_EQ(s.queue_figures()[1], 1) << "the live counts outlive a VACUUM";
+}

@@ -287,6 +287,28 @@ TEST(SameSite, PassesSplittingErrorsOn) {
   EXPECT_THROW(same_site("http://[::1/", "example.com"), UrlError);
 }
 
+// The one path reading every crawl part shares: sections, folder caps, the
+// account's folders and the ledger's section filter.
+TEST(PathOf, GivesThePathOrRootAndNothingForABrokenAddress) {
+  struct {
+    const char* url;
+    const char* path;
+  } cases[] = {
+      {"http://e.com", "/"},
+      {"http://e.com/", "/"},
+      {"http://e.com/a/b?x=/y#/z", "/a/b"},
+      {"http://e.com?q=/a", "/"},
+      {"http://e.com#/frag", "/"},
+      {"http://u:p@e.com:81/%2Fx/", "/%2Fx/"},
+      {"http://[::1/x", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_of(c.url), c.path) << c.url;
+  Address a = parse_address("https://www.e.com/blog/x?y=1");
+  EXPECT_EQ(path_of(a.parts), "/blog/x");
+  EXPECT_TRUE(same_site(a.parts, "e.com"));
+  EXPECT_THROW(parse_address("http://[::1/x"), UrlError);
+}
+
 TEST(SplitUrl, GivesPartsHostAndPort) {
   SplitUrl s = split_url("HTTP://u:p@[::1]:8080/p/q?x=1#f?g");
   EXPECT_EQ(s.scheme, "http");

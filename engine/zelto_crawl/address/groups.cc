@@ -35,7 +35,10 @@ bool all_digits(std::string_view text) {
 }
 
 std::string address_group(std::string_view url) {
-  SplitUrl parts = split_url(url);
+  return address_group(split_url(url));
+}
+
+std::string address_group(const SplitUrl& parts) {
   std::vector<std::string_view> segments = path_segments(parts.path);
   std::string group = "/";
   for (std::size_t i = 0; i < segments.size(); ++i) {

@@ -12,11 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "address/url.h"
+
 namespace zelto::crawl {
 
 // The address group of url; throws UrlError for an address that cannot be
 // split (a broken bracketed host). An empty text gives "/".
 std::string address_group(std::string_view url);
+// The address group of an address already split.
+std::string address_group(const SplitUrl& parts);
 
 // True when text is not empty and every character is a Unicode digit
 // (numeric type Decimal or Digit: other scripts' digits, superscripts).

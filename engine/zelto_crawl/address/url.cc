@@ -275,9 +275,8 @@ std::string merged_path(std::string_view base_path, std::string_view ref_path) {
 
 // Resolves a reference against a base address; throws UrlError when
 // either cannot be split.
-std::string resolve(std::string_view ref, std::string_view base) {
+std::string resolve(std::string_view ref, std::string_view base, const SplitUrl& b) {
   if (ref.empty()) return std::string(base);
-  SplitUrl b = split_url(base);
   SplitUrl r = split_url(ref);
   const std::string& scheme = r.scheme.empty() ? b.scheme : r.scheme;
   if (scheme != b.scheme) return std::string(ref);
@@ -443,21 +442,59 @@ SplitUrl split_url(std::string_view url) {
   return out;
 }
 
+namespace {
+
+// Dropping user information can unbalance a bracket ("http://[:x@y]/"): a
+// normal form that cannot be split again is no address to crawl.
+std::optional<std::string> checked(std::optional<std::string> n) {
+  if (n) split_url(*n);
+  return n;
+}
+
+}  // namespace
+
 std::optional<std::string> normalize(std::string_view url, std::optional<std::string_view> base) {
   try {
-    auto n = base && !base->empty() ? normal_form(resolve(trimmed(url), *base)) : normal_form(url);
-    // Dropping user information can unbalance a bracket ("http://[:x@y]/"):
-    // a form that cannot be split again is no address to crawl.
-    if (n) split_url(*n);
-    return n;
+    if (!base || base->empty()) return checked(normal_form(url));
+    if (trimmed(url).empty()) return checked(normal_form(*base));
+    return normalize(url, *base, split_url(*base));
   } catch (const UrlError&) {
     return std::nullopt;
   }
 }
 
+std::optional<std::string> normalize(std::string_view url, std::string_view base,
+                                     const SplitUrl& base_parts) {
+  try {
+    return checked(normal_form(resolve(trimmed(url), base, base_parts)));
+  } catch (const UrlError&) {
+    return std::nullopt;
+  }
+}
+
+Address parse_address(std::string text) {
+  SplitUrl parts = split_url(text);
+  return Address{std::move(text), std::move(parts)};
+}
+
+std::string path_of(const SplitUrl& parts) {
+  return parts.path.empty() ? "/" : parts.path;
+}
+
+std::string path_of(std::string_view url) {
+  try {
+    return path_of(split_url(url));
+  } catch (const UrlError&) {
+    return "";
+  }
+}
+
 bool same_site(std::string_view url, std::string_view root_host) {
-  SplitUrl s = split_url(url);
-  std::string host = s.host.value_or("");
+  return same_site(split_url(url), root_host);
+}
+
+bool same_site(const SplitUrl& s, std::string_view root_host) {
+  std::string_view host = s.host ? std::string_view(*s.host) : std::string_view();
   if (host == root_host) return true;
   if (host.size() == root_host.size() + 4 && host.starts_with("www.") && host.ends_with(root_host))
     return true;

@@ -55,15 +55,38 @@ struct SplitUrl {
 // Splits an address; throws UrlError for an address that cannot be split.
 SplitUrl split_url(std::string_view url);
 
+// An address and its parts, split once and handed to everyone who reads it
+// (scope, growth, groups, account, store).
+struct Address {
+  std::string text;
+  SplitUrl parts;
+};
+
+// The address split once; throws UrlError for one that cannot be split.
+Address parse_address(std::string text);
+
+// The path of an address, "/" for an empty one.
+std::string path_of(const SplitUrl& parts);
+// The path of an address ("/" for an empty one), or "" when the address
+// cannot be split.
+std::string path_of(std::string_view url);
+
 // The normal form of url (resolved against base when base is given and not
 // empty), or nullopt when the address cannot be crawled. Never throws.
 std::optional<std::string> normalize(std::string_view url,
                                      std::optional<std::string_view> base = std::nullopt);
 
+// The same against a base already split (base_parts of base): for the many
+// references of one page.
+std::optional<std::string> normalize(std::string_view url, std::string_view base,
+                                     const SplitUrl& base_parts);
+
 // True when the host of url is root_host, or "www." + root_host, or
 // root_host is "www." + that host. Throws UrlError for an address that
 // cannot be split.
 bool same_site(std::string_view url, std::string_view root_host);
+// The same test on an address already split.
+bool same_site(const SplitUrl& parts, std::string_view root_host);
 
 // The non-empty segments of a path, in order ("/a//b/" gives "a", "b").
 std::vector<std::string_view> path_segments(std::string_view path);

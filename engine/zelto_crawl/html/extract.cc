@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "address/url.h"
 #include "core/text.h"
@@ -44,10 +45,6 @@ const std::string kImageCandidatesQuery = "//img/@srcset | //source/@srcset | //
 const std::array<std::string_view, 4> kSkippedLinkPrefixes{"mailto:", "tel:", "javascript:", "#"};
 
 constexpr std::size_t kAnchorMax = 200;
-
-std::string first_or_empty(const std::vector<std::string>& values) {
-  return values.empty() ? std::string() : values.front();
-}
 
 // The first max code points of UTF-8 text.
 std::string cut_code_points(const std::string& text, std::size_t max) {
@@ -102,8 +99,7 @@ std::string failure_name(const std::exception& e) {
 }
 
 // The base address against which the page's references resolve.
-std::string base_address(const Node& root, const std::string& url) {
-  std::vector<Node> bases = root.xpath(kBaseQuery);
+std::string base_address(const std::vector<Node>& bases, const std::string& url) {
   if (bases.empty()) return url;
   const std::string href = bases.front().get("href");
   try {
@@ -122,18 +118,60 @@ std::string base_address(const Node& root, const std::string& url) {
   }
 }
 
-void add_normalized(std::vector<std::string>& out, std::string_view ref, const std::string& base) {
-  if (std::optional<std::string> address = normalize(ref, base)) out.push_back(std::move(*address));
+// References resolved against the page's base, each distinct one once: a
+// page names the same image, script or link many times.
+class Resolver {
+ public:
+  explicit Resolver(std::string base) : base_(std::move(base)) {
+    try {
+      parts_ = split_url(base_);
+    } catch (const UrlError&) {
+    }
+  }
+  const std::optional<std::string>& operator()(std::string_view ref) {
+    auto found = seen_.find(ref);
+    if (found == seen_.end()) {
+      found = seen_.emplace(std::string(ref), resolved(ref)).first;
+    }
+    return found->second;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::optional<std::string> resolved(std::string_view ref) const {
+    if (!parts_) return normalize(ref, std::string_view(base_));
+    return normalize(ref, base_, *parts_);
+  }
+
+  std::string base_;
+  std::optional<SplitUrl> parts_;  // none when the base cannot be split
+  std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>> seen_;
+};
+
+void add_normalized(std::vector<std::string>& out, std::string_view ref, Resolver& resolve) {
+  if (const std::optional<std::string>& address = resolve(ref)) out.push_back(*address);
 }
 
-void read_head(const Node& root, const std::string& base, PageRecord& record) {
-  record.title = zelto::strip(first_or_empty(root.xpath_strings(kTitleQuery)));
-  record.description = zelto::strip(first_or_empty(root.xpath_strings(kDescriptionQuery)));
-  std::vector<std::string> canonicals = root.xpath_strings(kCanonicalQuery);
-  if (!canonicals.empty()) record.canonical = normalize(canonicals.front(), base).value_or("");
+// The string value of a selected node (an attribute's value, a text).
+std::string value_of(const Node& n) {
+  return n.text_content();
+}
+
+std::string first_value(const std::vector<Node>& nodes) {
+  return nodes.empty() ? std::string() : value_of(nodes.front());
+}
+
+void read_head(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
+  record.title = zelto::strip(first_value(nodes.title));
+  record.description = zelto::strip(first_value(nodes.description));
+  if (!nodes.canonical.empty())
+    record.canonical = resolve(value_of(nodes.canonical.front())).value_or("");
   std::string robots;
-  for (const std::string& value : root.xpath_strings(kRobotsQuery)) {
-    std::string directive = zelto::strip(value);
+  for (const Node& n : nodes.robots) {
+    std::string directive = zelto::strip(value_of(n));
     if (directive.empty()) continue;
     if (!robots.empty()) robots += ", ";
     robots += directive;
@@ -142,8 +180,8 @@ void read_head(const Node& root, const std::string& base, PageRecord& record) {
 }
 
 // A line break reads as a space in the text around it: "Big<br>Sale".
-void space_line_breaks(const Node& root) {
-  for (Node br : root.iter("br")) br.set_tail(" " + br.tail());
+void space_line_breaks(const std::vector<Node>& breaks) {
+  for (Node br : breaks) br.set_tail(" " + br.tail());
 }
 
 void judge_rendering(const Node& root, std::string_view body, PageRecord& record) {
@@ -168,32 +206,31 @@ bool skipped_link(std::string_view href) {
 // Links between two looks at the stop request.
 constexpr std::size_t kStopEveryLinks = 256;
 
-void read_links(const Node& root, const std::string& base, PageRecord& record,
+void read_links(const std::vector<Node>& links, Resolver& resolve, PageRecord& record,
                 const StopRequest& stop) {
   LinkPositions positions;
   std::size_t seen = 0;
-  for (const Node& a : root.xpath(kLinksQuery)) {
+  for (const Node& a : links) {
     if (stop && ++seen % kStopEveryLinks == 0 && stop()) throw PageStopped();
     std::string href = zelto::strip(a.get("href"));
     if (skipped_link(href)) continue;
-    std::optional<std::string> target = normalize(href, base);
+    const std::optional<std::string>& target = resolve(href);
     if (!target) continue;
     std::string rel = zelto::lower(a.get("rel"));
-    record.links.push_back({std::move(*target), anchor_text(a),
+    record.links.push_back({*target, anchor_text(a),
                             rel.find("nofollow") != std::string::npos ? "nofollow" : "",
                             std::string(positions.of(a))});
   }
 }
 
-void read_references(const Node& root, const std::string& base, PageRecord& record) {
-  for (const std::string& value : root.xpath_strings(kAlternatesQuery)) {
-    std::string ref = zelto::strip(value);
-    if (!ref.empty()) add_normalized(record.alternates, ref, base);
+void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
+  for (const Node& n : nodes.alternates) {
+    std::string ref = zelto::strip(value_of(n));
+    if (!ref.empty()) add_normalized(record.alternates, ref, resolve);
   }
-  for (const std::string& value : root.xpath_strings(kResourcesQuery)) {
-    add_normalized(record.resources, value, base);
-  }
-  for (const std::string& value : root.xpath_strings(kImageCandidatesQuery)) {
+  for (const Node& n : nodes.resources) add_normalized(record.resources, value_of(n), resolve);
+  for (const Node& n : nodes.image_candidates) {
+    const std::string value = value_of(n);
     // "a.jpg 1x, b.jpg 2x": each candidate's address ends at its first space.
     std::size_t start = 0;
     while (start <= value.size()) {
@@ -201,13 +238,138 @@ void read_references(const Node& root, const std::string& base, PageRecord& reco
       if (comma == std::string::npos) comma = value.size();
       std::string piece = zelto::strip(std::string_view(value).substr(start, comma - start));
       std::string address = piece.substr(0, piece.find(' '));
-      if (!address.empty()) add_normalized(record.resources, address, base);
+      if (!address.empty()) add_normalized(record.resources, address, resolve);
       start = comma + 1;
     }
   }
 }
 
+// --- the one walk -----------------------------------------------------------
+
+bool named(const xmlNode* n, const char* name) {
+  return n->ns == nullptr && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(name));
+}
+
+// The attribute without namespace called name, as XPath's @name finds it.
+xmlAttr* attribute(const xmlNode* e, const char* name) {
+  for (xmlAttr* a = e->properties; a != nullptr; a = a->next)
+    if (named(reinterpret_cast<const xmlNode*>(a), name)) return a;
+  return nullptr;
+}
+
+std::string attribute_value(const xmlNode* e, const char* name) {
+  xmlAttr* a = attribute(e, name);
+  return a ? value_of(Node(reinterpret_cast<xmlNode*>(a))) : std::string();
+}
+
+// XPath's translate() with from and to of one length: the letters of from
+// in text become the letters of to at the same place.
+std::string translated(std::string text, std::string_view from, std::string_view to) {
+  for (char& c : text)
+    if (std::size_t at = from.find(c); at != std::string_view::npos) c = to[at];
+  return text;
+}
+
+bool attribute_is(const xmlNode* e, const char* name, std::string_view upper,
+                  std::string_view lower, std::string_view value) {
+  return translated(attribute_value(e, name), upper, lower) == value;
+}
+
+void push_attribute(std::vector<Node>& out, const xmlNode* e, const char* name) {
+  if (xmlAttr* a = attribute(e, name)) out.emplace_back(reinterpret_cast<xmlNode*>(a));
+}
+
+bool alternate_link(const xmlNode* e) {
+  if (attribute(e, "hreflang") == nullptr) return false;
+  std::string rel = " " + translated(attribute_value(e, "rel"), "ALTERNATE", "alternate") + " ";
+  return rel.find(" alternate ") != std::string::npos;
+}
+
+// Sorts one element into the lists of the queries that select it or its
+// attributes.
+void sort_element(const xmlNode* e, PageNodes& nodes, std::vector<Node>& breaks) {
+  if (e->ns != nullptr) return;
+  xmlNode* node = const_cast<xmlNode*>(e);
+  const std::string_view name = reinterpret_cast<const char*>(e->name);
+  if (name == "a") {
+    if (attribute(e, "href")) nodes.links.emplace_back(node);
+  } else if (name == "br") {
+    breaks.emplace_back(node);
+  } else if (name == "h1") {
+    nodes.h1.emplace_back(node);
+  } else if (name == "img" || name == "source") {
+    push_attribute(nodes.resources, e, "src");
+    push_attribute(nodes.image_candidates, e, "srcset");
+  } else if (name == "script" || name == "video" || name == "iframe") {
+    push_attribute(nodes.resources, e, "src");
+  } else if (name == "link") {
+    if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
+      push_attribute(nodes.canonical, e, "href");
+    if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
+      push_attribute(nodes.alternates, e, "href");
+    if (attribute_is(e, "rel", "STYLESHEET", "stylesheet", "stylesheet") ||
+        attribute_is(e, "rel", "PRELOAD", "preload", "preload"))
+      push_attribute(nodes.resources, e, "href");
+    push_attribute(nodes.image_candidates, e, "imagesrcset");
+  } else if (name == "meta") {
+    if (attribute_is(e, "name", "DESCRIPTION", "description", "description"))
+      push_attribute(nodes.description, e, "content");
+    if (attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "robots") ||
+        attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "googlebot"))
+      push_attribute(nodes.robots, e, "content");
+  } else if (name == "base") {
+    if (attribute(e, "href")) nodes.base.emplace_back(node);
+  }
+}
+
+bool foreign(const xmlNode* n) {
+  return n->type == XML_ELEMENT_NODE && (named(n, "svg") || named(n, "math"));
+}
+
+bool title_text(const xmlNode* n) {
+  return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->parent != nullptr &&
+         n->parent->type == XML_ELEMENT_NODE && named(n->parent, "title");
+}
+
+// One walk in document order; breaks gets the <br> elements.
+PageNodes walk_page(const Doc& doc, std::vector<Node>& breaks) {
+  PageNodes nodes;
+  int foreign_open = 0;  // <svg> and <math> elements around the node
+  const xmlNode* top = reinterpret_cast<const xmlNode*>(doc.raw());
+  const xmlNode* n = top->children;
+  while (n != nullptr) {
+    if (n->type == XML_ELEMENT_NODE) {
+      sort_element(n, nodes, breaks);
+    } else if (foreign_open == 0 && title_text(n)) {
+      nodes.title.emplace_back(const_cast<xmlNode*>(n));
+    }
+    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+      if (foreign(n)) ++foreign_open;
+      n = n->children;
+      continue;
+    }
+    while (n != nullptr && n->next == nullptr) {
+      n = n->parent;
+      if (n == top || n == nullptr) return nodes;
+      if (foreign(n)) --foreign_open;
+    }
+    n = n->next;
+  }
+  return nodes;
+}
+
 }  // namespace
+
+const std::vector<Node>& PageNodes::at(std::size_t i) const {
+  const std::vector<Node>* fields[] = {&base, &title, &description, &canonical, &robots,
+                                       &h1,   &links, &alternates,  &resources, &image_candidates};
+  return *fields[i];
+}
+
+PageNodes page_nodes(const Doc& doc) {
+  std::vector<Node> breaks;
+  return walk_page(doc, breaks);
+}
 
 const std::vector<std::pair<std::string_view, std::string_view>>& extract_queries() {
   static const std::vector<std::pair<std::string_view, std::string_view>> queries{
@@ -234,9 +396,16 @@ bool is_html_type(std::string_view ctype) {
 
 PageRecord extract(std::string_view url, std::string_view body, std::string_view ctype,
                    std::string_view content_type, const StopRequest& stop) {
-  PageRecord record;
-  if (!is_html_type(ctype) || body.empty()) return record;
   std::optional<Doc> doc;
+  return extract(url, body, ctype, content_type, stop, doc);
+}
+
+PageRecord extract(std::string_view url, std::string_view body, std::string_view ctype,
+                   std::string_view content_type, const StopRequest& stop,
+                   std::optional<Doc>& doc) {
+  PageRecord record;
+  doc.reset();
+  if (!is_html_type(ctype) || body.empty()) return record;
   try {
     doc.emplace(parse_html(body, html_encoding(body, content_type), stop));
   } catch (const PageStopped&) {
@@ -245,14 +414,15 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
     return record;
   }
   const Node root = doc->root();
-  const std::string base = base_address(root, std::string(url));
-  read_head(root, base, record);
-  space_line_breaks(root);
-  std::vector<Node> headings = root.xpath(kHeadingQuery);
-  if (!headings.empty()) record.h1 = zelto::strip(headings.front().text_content());
+  std::vector<Node> breaks;
+  const PageNodes nodes = walk_page(*doc, breaks);
+  Resolver resolve(base_address(nodes.base, std::string(url)));
+  read_head(nodes, resolve, record);
+  space_line_breaks(breaks);
+  if (!nodes.h1.empty()) record.h1 = zelto::strip(nodes.h1.front().text_content());
   judge_rendering(root, body, record);
-  read_links(root, base, record, stop);
-  read_references(root, base, record);
+  read_links(nodes.links, resolve, record, stop);
+  read_references(nodes, resolve, record);
   return record;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,8 +47,19 @@ struct PageRecord {
   std::string render_why;
 };
 
-// The XPath queries extract runs, by what they find ("title", "links"…).
+// The XPath texts that define what extract reads, by what they find
+// ("title", "links"…), in the order of PageNodes' fields.
 const std::vector<std::pair<std::string_view, std::string_view>>& extract_queries();
+
+// The nodes each of extract_queries() selects, in the same order and
+// document order within each, found by one walk over the whole tree.
+struct PageNodes {
+  std::vector<Node> base, title, description, canonical, robots, h1, links, alternates, resources,
+      image_candidates;
+  // The field of the query at index i of extract_queries().
+  const std::vector<Node>& at(std::size_t i) const;
+};
+PageNodes page_nodes(const Doc& doc);
 
 // url: the address the page was fetched from; body: the raw body; ctype: the
 // media type, lower case without parameters; content_type: the raw
@@ -56,5 +68,10 @@ const std::vector<std::pair<std::string_view, std::string_view>>& extract_querie
 // given up with PageStopped and nothing of it is returned.
 PageRecord extract(std::string_view url, std::string_view body, std::string_view ctype,
                    std::string_view content_type = {}, const StopRequest& stop = {});
+// The same, handing on the parsed document (empty when the body was not
+// parsed) to readers that need more of the page, so it is parsed once.
+// The document's <br> elements carry a space after them.
+PageRecord extract(std::string_view url, std::string_view body, std::string_view ctype,
+                   std::string_view content_type, const StopRequest& stop, std::optional<Doc>& doc);
 
 }  // namespace zelto::crawl

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <optional>
 
+#include <unicode/uchar.h>
+
 #include "html/codecs.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "core/utf8_scan.h"
 
 namespace zelto::crawl {
 namespace {
@@ -40,14 +43,6 @@ constexpr long kThinWordsBelow = 80;
 constexpr double kTextShareBelow = 0.01;
 constexpr long kInlineScriptAbove = 20000;
 
-// A word: two or more letters (any script) or non-decimal numerals. Digits,
-// "_", marks and punctuation end a word. Spelt with properties rather than
-// [^\W\d_] so that a PCRE2 whose \w also takes marks reads it the same.
-const zelto::Regex& _WORDS() {
-  static const zelto::Regex re(R"([\p{L}\p{Nl}\p{No}]{2,})");
-  return re;
-}
-
 // Over raw bytes: the ASCII markers of a hydrating script framework.
 const zelto::Regex& _PAYLOAD() {
   static const zelto::Regex re(
@@ -78,9 +73,43 @@ std::string join_spaced(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::size_t count_words(std::string_view text) {
-  return _WORDS().findall(text).size();
+// A character of a word: a letter (L), a letter numeral (Nl) or another
+// numeral (No). Digits, "_", marks and punctuation end a word.
+bool word_character(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
 }
+
+}  // namespace
+
+std::size_t count_words(std::string_view text) {
+  std::size_t words = 0;
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const utf8::Step step = utf8::decode(text, i);
+    i += step.length;
+    if (step.ok && word_character(step.code_point)) {
+      ++run;
+      continue;
+    }
+    if (run >= 2) ++words;
+    run = 0;
+  }
+  return run >= 2 ? words + 1 : words;
+}
+
+namespace {
 
 bool under_hidden(const Node& el) {
   for (const Node& up : el.ancestors()) {
@@ -143,7 +172,7 @@ struct Measures {
 
 Measures measure(const Node& doc, std::string_view body, const std::string& ascii_body) {
   Measures m;
-  std::string visible = join_spaced(zelto::split_whitespace(visible_text(doc)));
+  std::string visible = zelto::collapse_whitespace(visible_text(doc));
   m.visible_words = count_words(visible);
   std::size_t text_bytes = visible.size();
 

@@ -20,6 +20,9 @@ struct RenderNeed {
 // are not inside script, style, noscript, template or svg, joined with
 // single spaces (not collapsed).
 std::string visible_text(const Node& doc);
+// The words of text: runs of two or more letters (any script) or
+// non-decimal numerals, as the pattern [\p{L}\p{Nl}\p{No}]{2,} finds them.
+std::size_t count_words(std::string_view text);
 // The same for the text below one element (nothing when it lies inside one
 // of those elements).
 std::string visible_text_below(const Node& el);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "address/url.h"
 #include "constants.h"
 #include "core/files.h"
 #include "core/numbers.h"
@@ -13,15 +14,6 @@ namespace zelto::crawl {
 namespace {
 
 constexpr std::size_t kMaxListed = 5000;
-
-// The path of an absolute address: after the authority, before ? or #.
-std::string path_of(const std::string& url) {
-  auto scheme = url.find("://");
-  std::size_t from = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
-  if (from == std::string::npos) return "";
-  auto end = url.find_first_of("?#", from);
-  return url.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
 
 std::vector<std::string> split_commas(const std::string& text) {
   std::vector<std::string> out;

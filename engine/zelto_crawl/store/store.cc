@@ -38,6 +38,42 @@ CREATE INDEX IF NOT EXISTS urls_queue_depth ON urls(depth) WHERE state='queued';
 CREATE INDEX IF NOT EXISTS urls_queue_html ON urls(depth) WHERE state='queued' AND kind='html';
 )";
 
+// Live queue and state counts, kept in the connection's own temporary
+// database (nothing is added to the crawl file): one row per kind (1 page,
+// 0 other, 2 unknown), origin (1 from a sitemap) and state, seeded by one
+// scan when the store opens and kept current by triggers on every insert,
+// change and removal of a queue row, in the same transaction as the row.
+constexpr std::string_view kLiveCounts = R"(
+CREATE TEMP TABLE IF NOT EXISTS url_counts(html INT, sitemap INT, state TEXT, n INT, PRIMARY KEY(html, sitemap, state));
+DELETE FROM temp.url_counts;
+INSERT INTO temp.url_counts SELECT coalesce(kind='html',2), coalesce(discovered_from='sitemap',0), coalesce(state,''), count(*) FROM main.urls GROUP BY 1, 2, 3;
+CREATE TEMP TRIGGER IF NOT EXISTS url_counts_insert AFTER INSERT ON main.urls BEGIN
+  INSERT OR IGNORE INTO url_counts VALUES(coalesce(NEW.kind='html',2), coalesce(NEW.discovered_from='sitemap',0), coalesce(NEW.state,''), 0);
+  UPDATE url_counts SET n=n+1 WHERE html=coalesce(NEW.kind='html',2) AND sitemap=coalesce(NEW.discovered_from='sitemap',0) AND state=coalesce(NEW.state,'');
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS url_counts_delete AFTER DELETE ON main.urls BEGIN
+  UPDATE url_counts SET n=n-1 WHERE html=coalesce(OLD.kind='html',2) AND sitemap=coalesce(OLD.discovered_from='sitemap',0) AND state=coalesce(OLD.state,'');
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS url_counts_update AFTER UPDATE OF kind, discovered_from, state ON main.urls
+WHEN OLD.kind IS NOT NEW.kind OR OLD.discovered_from IS NOT NEW.discovered_from OR OLD.state IS NOT NEW.state BEGIN
+  UPDATE url_counts SET n=n-1 WHERE html=coalesce(OLD.kind='html',2) AND sitemap=coalesce(OLD.discovered_from='sitemap',0) AND state=coalesce(OLD.state,'');
+  INSERT OR IGNORE INTO url_counts VALUES(coalesce(NEW.kind='html',2), coalesce(NEW.discovered_from='sitemap',0), coalesce(NEW.state,''), 0);
+  UPDATE url_counts SET n=n+1 WHERE html=coalesce(NEW.kind='html',2) AND sitemap=coalesce(NEW.discovered_from='sitemap',0) AND state=coalesce(NEW.state,'');
+END;
+)";
+
+// The queue figures from the live counts, in QueueFigures' order.
+constexpr std::string_view kFigures = R"(SELECT
+coalesce(sum(CASE WHEN state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN state='queued' THEN n END),0),
+coalesce(sum(n),0),
+coalesce(sum(CASE WHEN html=1 AND state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN html=1 AND state='queued' THEN n END),0),
+coalesce(sum(CASE WHEN html=0 AND state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN html=0 AND state='queued' THEN n END),0),
+coalesce(sum(CASE WHEN sitemap=1 AND state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN sitemap=1 AND state='queued' THEN n END),0) FROM temp.url_counts)";
+
 void add_missing_columns(sql::Db& db, std::string_view table,
                          std::initializer_list<std::pair<const char*, const char*>> columns) {
   auto have = db.columns(table);
@@ -61,12 +97,26 @@ sql::Db open_db(const std::filesystem::path& path) {
 }  // namespace
 
 Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
-  db.script("PRAGMA cache_size=-65536");
+  // A bounded page cache (8 MiB): the queue's lookups go through small
+  // indexes, and the rest of the file is written once and read back by the
+  // operating system's cache when needed.
+  // Temporary data on disk: the end-of-crawl VACUUM copies the whole file
+  // through the temporary store, which must not be memory. Set before the
+  // live counts below, as changing it drops temporary tables.
+  db.script("PRAGMA cache_size=-8192; PRAGMA temp_store=FILE");
   db.script(SCHEMA);
   add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
   add_missing_columns(db, "links", {{"pos", "TEXT"}});
   add_missing_columns(db, "responses", {{"render_need", "TEXT"}, {"render_why", "TEXT"}});
   db.script(kQueueIndexes);
+  db.script(kLiveCounts);
+}
+
+QueueFigures Store::queue_figures() {
+  auto row = db.query_one(kFigures);
+  QueueFigures q;
+  for (std::size_t i = 0; row && i < q.size(); ++i) q[i] = (*row)[i].as_int();
+  return q;
 }
 
 std::optional<std::string> Store::setting(std::string_view k) {

@@ -2,10 +2,12 @@
 // databases lack, settings rows, the URL queue and its states.
 //
 // The store never commits: its users commit on `db` at points of their own
-// (the crawl after each batch it marks as being fetched), so all writes
+// (the crawl once after each batch it fetched), so all writes
 // between two commits cost one journal sync.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +20,11 @@ namespace zelto::crawl {
 
 // The schema script, run each time a store is made.
 extern const std::string_view SCHEMA;
+
+// The queue's figures, in this order: all URLs done (fetched or failed),
+// queued and in all; pages done and queued; other files done and queued;
+// sitemap-listed URLs done and queued.
+using QueueFigures = std::array<std::int64_t, 9>;
 
 class Store {
  public:
@@ -38,6 +45,10 @@ class Store {
   // Up to n queued URLs: pages first when the crawl's order is "pages",
   // then by depth and discovery order.
   std::vector<std::string> next_batch(std::int64_t n, bool pages_only = false);
+
+  // The queue's figures from counts kept live on this connection: no scan
+  // of the queue however large it grows.
+  QueueFigures queue_figures();
 
   sql::Db db;
 };
