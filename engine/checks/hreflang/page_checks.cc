@@ -47,10 +47,10 @@ bool has_scheme(std::string_view href) {
   return true;
 }
 
-std::string invalid(const std::vector<Entry>& list, const std::string& kind) {
+std::string invalid(View& v, const std::vector<Entry>& list, const std::string& kind) {
   std::vector<std::string> msgs;
   for (const auto& e : list) {
-    auto p = code_problem(e.code);
+    const auto& p = v.problem(e.code);
     if (p && (kind.empty() || p->kind == kind)) msgs.push_back(p->message);
   }
   if (msgs.empty()) return "";
@@ -144,13 +144,13 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   });
 
   R["HR-009"] = v.per_page("HR-009", [&](const std::string& u) -> Ev {
-    std::string msgs = invalid(E(u), "");
+    std::string msgs = invalid(v, E(u), "");
     return msgs.empty() ? Ev() : Ev("invalid codes: " + msgs);
   });
   R["HR-024"] =
-      v.per_page("HR-024", [&](const std::string& u) -> Ev { return invalid(E(u), "country"); });
-  R["HR-025"] =
-      v.per_page("HR-025", [&](const std::string& u) -> Ev { return invalid(E(u), "language"); });
+      v.per_page("HR-024", [&](const std::string& u) -> Ev { return invalid(v, E(u), "country"); });
+  R["HR-025"] = v.per_page(
+      "HR-025", [&](const std::string& u) -> Ev { return invalid(v, E(u), "language"); });
 
   R["HR-011"] = v.per_page("HR-011", [&](const std::string& u) -> Ev {
     std::map<std::string, std::set<std::string>> by;

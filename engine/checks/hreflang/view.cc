@@ -24,15 +24,20 @@ View::View(Crawl& crawl, const FactsMap& facts)
       resp(crawl.resp()),
       allhtml(sorted(crawl.html())),
       idx(sorted(crawl.indexable())) {
+  // Every page's Link header entries, read in one pass.
+  const auto headers = c.link_headers("alternate");
+  ann.reserve(allhtml.size());
   for (const auto& u : allhtml) {
     auto f = F.find(u);
     if (f == F.end() || !f->second.ann) continue;
     const std::vector<Entry>* list = &*f->second.ann;
-    for (const auto& [url, params] : c.link_header(u, "alternate")) {
-      auto h = params.find("hreflang");
-      if (h == params.end()) continue;
-      if (list == &*f->second.ann) list = &own_.emplace_back(*list);
-      own_.back().push_back(Entry{h->second, url, url, "header"});
+    if (auto h = headers.find(u); h != headers.end()) {
+      for (const auto& [url, params] : h->second) {
+        auto code = params.find("hreflang");
+        if (code == params.end()) continue;
+        if (list == &*f->second.ann) list = &own_.emplace_back(*list);
+        own_.back().push_back(Entry{code->second, url, url, "header"});
+      }
     }
     ann.emplace(u, list);
   }
@@ -91,7 +96,9 @@ Info& View::info(const std::string& u) {
   auto a = ann.find(u);
   if (a != ann.end()) i.ann = a->second;
   i.failed = failed(u);
-  return info_.emplace(u, i).first->second;
+  auto made = info_.emplace(u, i).first;
+  made->second.url = &made->first;
+  return made->second;
 }
 
 const std::vector<Info*>& View::infos(const std::string& u) {
@@ -133,12 +140,17 @@ bool View::unknown(const std::string& u) {
   return false;
 }
 
-bool View::lists(const Info& i, const std::string& u) {
+bool View::lists(Info& i, const Info& me) {
   if (!i.ann) return false;
-  for (const auto& e : *i.ann) {
-    if (e.target == u) return true;
-  }
-  return false;
+  // Each URL has one Info, so the same target is the same Info.
+  if (!i.at) i.at = &infos(*i.url);
+  return std::find(i.at->begin(), i.at->end(), &me) != i.at->end();
+}
+
+const std::optional<CodeProblem>& View::problem(const std::string& code) {
+  auto known = problems_.find(code);
+  if (known != problems_.end()) return known->second;
+  return problems_.emplace(code, code_problem(code)).first->second;
 }
 
 bool View::lists(const std::string& t, const std::string& u) const {
