@@ -45,8 +45,10 @@ View::View(Crawl& crawl, const FactsMap& facts)
     if (!list->empty()) have.push_back(u);
   }
   std::sort(have.begin(), have.end());
+  have_lists_.reserve(have.size());
   for (const auto& u : have) {
     auto a = ann.find(u);
+    have_lists_.push_back(a->second);
     for (const auto& e : *a->second) {
       if (!e.target.empty()) incoming[e.target].emplace_back(&a->first, &e.code);
     }
@@ -189,7 +191,9 @@ Final View::per_page(const std::string& id, const Test& fn, const std::vector<st
                      std::string needs) {
   const auto& list = pages ? *pages : have;
   Final f{{}, 0, missing(), std::move(needs)};
-  for (const auto& u : list) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const std::string& u = list[k];
+    if (!pages) look_at(k);
     Ev ev;
     if (!guarded(id, fn, u, ev)) {
       ++f.not_checkable;
@@ -223,7 +227,9 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
 Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
                        const std::function<bool(const std::string&)>& skip) {
   Final f{{}, 0, missing(), needs + std::string(UNFETCHED)};
-  for (const auto& u : have) {
+  for (std::size_t k = 0; k < have.size(); ++k) {
+    const std::string& u = have[k];
+    look_at(k);
     if (skip && skip(u)) {
       ++f.judged;
       continue;

@@ -116,6 +116,13 @@ struct View {
  private:
   // Runs fn for url under the guard; false when it threw.
   bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
+  // Makes the k-th annotated page the last page looked up, sparing its
+  // tests the lookup.
+  void look_at(std::size_t k) const {
+    last_url_ = &have[k];
+    last_entries_ = have_lists_[k];
+  }
+  std::vector<const std::vector<Entry>*> have_lists_;  // parallel to have
   std::unordered_map<std::string, Info> info_;
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   std::unordered_map<std::string, std::vector<std::string>> xd_;
