@@ -238,22 +238,22 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       const std::string& x = end.resp->canonical;
       if (s == 200 && !x.empty() && x != last) return subject + " canonicalizes to " + x;
     }
-    std::vector<const std::string*> peers;
+    std::vector<Info*> peers;
     const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const std::string& t = list[k].target;
       if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && v.lists(*at[k], me))
-        peers.push_back(&t);
+        peers.push_back(at[k]);
     }
     if (peers.empty()) return "";
     std::sort(peers.begin(), peers.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
+              [](const Info* a, const Info* b) { return *a->url < *b->url; });
     const std::vector<std::string>& mine = v.xd(u);
-    for (const std::string* t : peers) {
+    for (Info* t : peers) {
       const std::vector<std::string>& theirs = v.xd(*t);
       if (theirs != mine) {
         return "x-default differs across the set: " + (mine.empty() ? "none" : join(mine, ", ")) +
-               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + *t;
+               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + *t->url;
       }
     }
     return "";

@@ -56,6 +56,8 @@ View::View(Crawl& crawl, const FactsMap& facts)
   for (const auto& [t, pairs] : incoming) targets.push_back(t);
   std::sort(targets.begin(), targets.end());
   for (auto& [u, s] : c.urls_state()) states.emplace(u, std::move(s));
+  have_infos_.reserve(have.size());
+  for (const auto& u : have) have_infos_.push_back(&infos(u));
   if (!c.start().empty()) home = normalize(c.start());
 }
 
@@ -160,6 +162,11 @@ bool View::lists(const std::string& t, const std::string& u) const {
     if (e.target == u) return true;
   }
   return false;
+}
+
+const std::vector<std::string>& View::xd(Info& i) {
+  if (!i.xd) i.xd = &xd(*i.url);
+  return *i.xd;
 }
 
 const std::vector<std::string>& View::xd(const std::string& u) {

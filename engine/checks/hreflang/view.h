@@ -45,8 +45,9 @@ using Ref = std::pair<const std::string*, const std::string*>;  // (annotating p
 struct Info {
   const std::string* url = nullptr;  // the URL itself, held by the view
   const Response* resp = nullptr;
-  const std::vector<Entry>* ann = nullptr;  // its annotations, when collected
-  const std::vector<Info*>* at = nullptr;   // what is known of their targets; null until asked
+  const std::vector<Entry>* ann = nullptr;       // its annotations, when collected
+  const std::vector<Info*>* at = nullptr;        // what is known of their targets; null until asked
+  const std::vector<std::string>* xd = nullptr;  // its x-default targets; null until asked
   bool failed = false;
   signed char blocked = -1;  // internal and disallowed; -1 until asked
   signed char internal = -1;
@@ -94,6 +95,7 @@ struct View {
   bool lists(const std::string& t, const std::string& u) const;
   // The sorted distinct x-default targets of the page.
   const std::vector<std::string>& xd(const std::string& u);
+  const std::vector<std::string>& xd(Info& i);
   // code_problem(code), worked out once per distinct code.
   const std::optional<CodeProblem>& problem(const std::string& code);
   std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - ann.size()); }
@@ -118,11 +120,15 @@ struct View {
   bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
   // Makes the k-th annotated page the last page looked up, sparing its
   // tests the lookup.
-  void look_at(std::size_t k) const {
+  void look_at(std::size_t k) {
     last_url_ = &have[k];
     last_entries_ = have_lists_[k];
+    last_infos_url_ = &have[k];
+    last_infos_ = have_infos_[k];
   }
-  std::vector<const std::vector<Entry>*> have_lists_;  // parallel to have
+  // Parallel to have: each page's annotations and what is known of their targets.
+  std::vector<const std::vector<Entry>*> have_lists_;
+  std::vector<const std::vector<Info*>*> have_infos_;
   std::unordered_map<std::string, Info> info_;
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   std::unordered_map<std::string, std::vector<std::string>> xd_;
