@@ -112,6 +112,13 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
   EXPECT_EQ(alt[0].first, "https://www.shop.test/de");
   EXPECT_EQ(alt[0].second.at("hreflang"), "de");
   EXPECT_EQ(c.link_header("https://www.shop.test/c", "canonical").size(), 1u);
+  // Read for every page in one pass: the same entries, pages without any left out.
+  auto every = c.link_headers("Alternate");
+  ASSERT_EQ(every.size(), 1u);
+  EXPECT_EQ(every.at("https://www.shop.test/c"), alt);
+  EXPECT_EQ(c.link_headers("canonical").at("https://www.shop.test/c"),
+            c.link_header("https://www.shop.test/c", "canonical"));
+  EXPECT_TRUE(c.link_headers("next").empty());
 
   EXPECT_TRUE(c.has_links());
   // Internal sources only; shop.test and www.shop.test are one site.

@@ -184,6 +184,13 @@ TEST(Checks, OwnAnnotationsOfOnePage) {
          {F("/a/", "hreflang on an element other than link rel=alternate"),
           F("/c/", "hreflang link outside <head>")}},
         {"HR-017", {}}}},
+      {"rel read as words: any case and white space, a longer word is not the word",
+       {{page("/en/a/",
+              html("en", {},
+                   "<link rel=\"\tAlternate\n\" hreflang=\"en\" href=\"" + self +
+                       "\"><link rel=\"alternates\" hreflang=\"de\" href=\"" + S + "/de/a/\">"))}},
+       {{"HR-042", {F("/en/a/", "the only hreflang entry is en to the page itself")}},
+        {"HR-019", {}}}},
       {"only the page itself, no self reference, the home without x-default",
        {{page("/", html("en", {{"de", S + "/de/"}})),
          page("/de/", html("de", {{"de", S + "/de/"}, {"DE", S + "/de/"}}))}},

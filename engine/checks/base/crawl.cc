@@ -486,17 +486,51 @@ std::vector<std::string> Crawl::x_robots(const std::string& url) {
   return it == x_robots_->end() ? std::vector<std::string>{} : it->second;
 }
 
+namespace {
+
+// Adds the entries of one Link header value whose rel names want (lower case).
+void add_link_entries(std::string_view value, const std::string& want,
+                      std::vector<LinkEntry>& out) {
+  for (auto& entry : parse_link_header(value)) {
+    auto it = entry.second.find("rel");
+    if (it == entry.second.end()) continue;
+    auto rels = split_whitespace(ascii_lower(it->second));
+    if (std::find(rels.begin(), rels.end(), want) != rels.end()) out.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
 std::vector<LinkEntry> Crawl::link_header(const std::string& url, std::string_view rel) {
   std::vector<LinkEntry> out;
   std::string want = ascii_lower(rel);
-  for (const auto& value : header(url, "link")) {
-    for (auto& entry : parse_link_header(value)) {
-      auto it = entry.second.find("rel");
-      if (it == entry.second.end()) continue;
-      auto rels = split_whitespace(ascii_lower(it->second));
-      if (std::find(rels.begin(), rels.end(), want) != rels.end()) out.push_back(entry);
+  for (const auto& value : header(url, "link")) add_link_entries(value, want, out);
+  return out;
+}
+
+std::unordered_map<std::string, std::vector<LinkEntry>> Crawl::link_headers(std::string_view rel) {
+  std::unordered_map<std::string, std::vector<LinkEntry>> out;
+  if (!has_headers()) return out;
+  std::string want = ascii_lower(rel);
+  db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
+    if (r[1].is_null()) return true;
+    std::vector<LinkEntry> entries;
+    try {
+      Json pairs = loads(r[1].as_text());
+      if (!pairs.is_array()) return true;
+      for (const auto& p : pairs) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+            ascii_lower(p[0].get<std::string>()) == "link") {
+          add_link_entries(p[1].get<std::string>(), want, entries);
+        }
+      }
+    } catch (const Error&) {
+      // A damaged headers record counts as no headers for that page.
+      return true;
     }
-  }
+    if (!entries.empty()) out[r[0].as_text()] = std::move(entries);
+    return true;
+  });
   return out;
 }
 

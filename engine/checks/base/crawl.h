@@ -25,6 +25,8 @@
 //  - internal(u): same site as the start URL (www. counts as the same).
 //  - x_robots(u) is read for every page in one pass over the stored headers
 //    the first time it is asked (indexable() asks it of every page).
+//  - link_headers(rel): every page's link_header(u, rel) entries, read in
+//    one pass over the stored headers (pages without such entries absent).
 //  - noindex(u): noindex in the stored meta robots, or in an X-Robots-Tag
 //    value for all agents or for googlebot ("otherbot: noindex" is not).
 //  - page_cache is emptied by drop() and whenever page data of another
@@ -176,6 +178,7 @@ class Crawl {
   std::vector<std::string> header(const std::string& url, std::string_view name);
   std::vector<std::string> x_robots(const std::string& url);
   std::vector<LinkEntry> link_header(const std::string& url, std::string_view rel);
+  std::unordered_map<std::string, std::vector<LinkEntry>> link_headers(std::string_view rel);
   std::optional<std::string> html_attr(const std::string& url, std::string_view name);
 
   // Links.

@@ -1,6 +1,6 @@
 #include "facts.h"
 
-#include <sstream>
+#include <string_view>
 
 #include "text.h"
 
@@ -19,10 +19,15 @@ std::vector<std::string> landing_places(Crawl& c, const std::string& u) {
   return out;
 }
 
-bool names_alternate(const std::string& rel) {
-  std::istringstream words(lower(rel));
-  for (std::string w; words >> w;) {
-    if (w == "alternate") return true;
+// Does the lower-cased rel hold the word "alternate" (words split on
+// ASCII white space)?
+bool names_alternate(std::string_view rel) {
+  constexpr std::string_view ws = " \t\n\v\f\r";
+  std::size_t at = rel.find_first_not_of(ws);
+  while (at != std::string_view::npos) {
+    std::size_t end = rel.find_first_of(ws, at);
+    if (rel.substr(at, end == std::string_view::npos ? end : end - at) == "alternate") return true;
+    at = end == std::string_view::npos ? end : rel.find_first_not_of(ws, end);
   }
   return false;
 }
@@ -49,8 +54,8 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
       misplaced = true;
       continue;
     }
-    const std::string rel = el.get("rel");
-    if (lower(rel).find("alternate") == std::string::npos) misplaced = true;
+    const std::string rel = lower(el.get("rel"));
+    if (rel.find("alternate") == std::string::npos) misplaced = true;
     if (!names_alternate(rel)) continue;
     if (!based) {
       base = c.base_of(u, *d);

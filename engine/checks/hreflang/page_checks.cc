@@ -16,8 +16,32 @@ std::vector<std::string> sorted(const std::set<std::string>& s) {
   return {s.begin(), s.end()};
 }
 
+// Does some code stand twice in the list (within one method when
+// by_method)? Without such a pair no code can map to two targets.
+bool code_repeats(const std::vector<Entry>& list, bool by_method) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t j = i + 1; j < list.size(); ++j) {
+      if (same_letters(list[i].code, list[j].code) &&
+          (!by_method || list[i].method == list[j].method))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Does some target stand twice in the list?
+bool target_repeats(const std::vector<Entry>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t j = i + 1; j < list.size(); ++j) {
+      if (list[i].target == list[j].target) return true;
+    }
+  }
+  return false;
+}
+
 // The codes mapped to two or more targets within one method.
 std::vector<std::string> twice(const std::vector<Entry>& list) {
+  if (!code_repeats(list, true)) return {};
   std::map<std::pair<std::string, std::string>, std::set<std::string>> by;
   for (const auto& e : list) by[{lower(e.code), e.method}].insert(e.target);
   std::vector<std::string> out;
@@ -47,10 +71,10 @@ bool has_scheme(std::string_view href) {
   return true;
 }
 
-std::string invalid(const std::vector<Entry>& list, const std::string& kind) {
+std::string invalid(View& v, const std::vector<Entry>& list, const std::string& kind) {
   std::vector<std::string> msgs;
   for (const auto& e : list) {
-    auto p = code_problem(e.code);
+    const auto& p = v.problem(e.code);
     if (p && (kind.empty() || p->kind == kind)) msgs.push_back(p->message);
   }
   if (msgs.empty()) return "";
@@ -107,6 +131,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   });
 
   R["HR-006"] = v.per_page("HR-006", [&](const std::string& u) -> Ev {
+    if (!target_repeats(E(u))) return "";
     std::vector<std::string> order;
     std::map<std::string, std::set<std::string>> langs;
     for (const auto& e : E(u)) {
@@ -130,6 +155,10 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   });
 
   R["HR-007"] = v.per_page("HR-007", [&](const std::string& u) -> Ev {
+    const auto& list = E(u);
+    if (std::all_of(list.begin(), list.end(),
+                    [&](const Entry& e) { return e.method == list.front().method; }))
+      return "";
     std::map<std::string, std::set<std::pair<std::string, std::string>>> by;
     for (const auto& e : E(u)) by[e.method].insert({lower(e.code), e.target});
     if (by.size() < 2) return "";
@@ -144,15 +173,16 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   });
 
   R["HR-009"] = v.per_page("HR-009", [&](const std::string& u) -> Ev {
-    std::string msgs = invalid(E(u), "");
+    std::string msgs = invalid(v, E(u), "");
     return msgs.empty() ? Ev() : Ev("invalid codes: " + msgs);
   });
   R["HR-024"] =
-      v.per_page("HR-024", [&](const std::string& u) -> Ev { return invalid(E(u), "country"); });
-  R["HR-025"] =
-      v.per_page("HR-025", [&](const std::string& u) -> Ev { return invalid(E(u), "language"); });
+      v.per_page("HR-024", [&](const std::string& u) -> Ev { return invalid(v, E(u), "country"); });
+  R["HR-025"] = v.per_page(
+      "HR-025", [&](const std::string& u) -> Ev { return invalid(v, E(u), "language"); });
 
   R["HR-011"] = v.per_page("HR-011", [&](const std::string& u) -> Ev {
+    if (!code_repeats(E(u), false)) return "";
     std::map<std::string, std::set<std::string>> by;
     for (const auto& e : E(u)) by[lower(e.code)].insert(e.target);
     std::vector<std::string> codes;
@@ -262,6 +292,9 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   });
 
   R["HR-042"] = v.per_page("HR-042", [&](const std::string& u) -> Ev {
+    for (const auto& e : E(u)) {
+      if (!e.target.empty() && e.target != u) return "";
+    }
     std::size_t pairs = 0;
     std::set<std::string> codes, tgts;
     for (const auto& e : E(u)) {

@@ -75,7 +75,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       [&](const std::string& t) -> Ev {
         std::set<std::string> bad;
         for (const auto& [page, code] : v.incoming[t]) {
-          if (code_problem(*code)) bad.insert(*code);
+          if (v.problem(*code)) bad.insert(*code);
         }
         if (bad.empty()) return "";
         return "referenced with invalid codes: " + join({bad.begin(), bad.end()}, ", ");
@@ -203,9 +203,10 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-038"] = v.per_page_t("HR-038", [&](const std::string& u) -> Ev {
     const auto& list = v.entries(u);
     const auto& at = v.infos(u);
+    const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const std::string& t = list[k].target;
-      if (t.empty() || t == u || !at[k]->ann || !View::lists(*at[k], u) || !at[k]->resp) continue;
+      if (t.empty() || t == u || !at[k]->ann || !v.lists(*at[k], me) || !at[k]->resp) continue;
       const std::string& x = at[k]->resp->canonical;
       if (!x.empty() && x != t) return "return link to " + t + ", which canonicalizes to " + x;
     }
@@ -237,21 +238,22 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       const std::string& x = end.resp->canonical;
       if (s == 200 && !x.empty() && x != last) return subject + " canonicalizes to " + x;
     }
-    std::vector<const std::string*> peers;
+    std::vector<Info*> peers;
+    const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const std::string& t = list[k].target;
-      if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && View::lists(*at[k], u))
-        peers.push_back(&t);
+      if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && v.lists(*at[k], me))
+        peers.push_back(at[k]);
     }
     if (peers.empty()) return "";
     std::sort(peers.begin(), peers.end(),
-              [](const std::string* a, const std::string* b) { return *a < *b; });
+              [](const Info* a, const Info* b) { return *a->url < *b->url; });
     const std::vector<std::string>& mine = v.xd(u);
-    for (const std::string* t : peers) {
+    for (Info* t : peers) {
       const std::vector<std::string>& theirs = v.xd(*t);
       if (theirs != mine) {
         return "x-default differs across the set: " + (mine.empty() ? "none" : join(mine, ", ")) +
-               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + *t;
+               " here, " + (theirs.empty() ? "none" : join(theirs, ", ")) + " on " + *t->url;
       }
     }
     return "";
@@ -266,9 +268,10 @@ void return_checks(View& v, std::map<std::string, Final>& R) {
         std::string first;
         const auto& list = v.entries(u);
         const auto& at = v.infos(u);
+        const Info& me = v.info(u);
         for (std::size_t k = 0; k < list.size(); ++k) {
           const std::string& t = list[k].target;
-          if (t.empty() || t == u || !at[k]->ann || View::lists(*at[k], u)) continue;
+          if (t.empty() || t == u || !at[k]->ann || v.lists(*at[k], me)) continue;
           if (!n++) first = t;
         }
         if (!n) return "";

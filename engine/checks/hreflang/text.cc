@@ -30,8 +30,19 @@ std::string primary(std::string_view code) {
   return lower(code.substr(0, code.find('-')));
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 bool is_xdefault(std::string_view code) {
-  return lower(code) == "x-default";
+  return same_letters(code, "x-default");
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {

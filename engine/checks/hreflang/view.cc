@@ -24,15 +24,20 @@ View::View(Crawl& crawl, const FactsMap& facts)
       resp(crawl.resp()),
       allhtml(sorted(crawl.html())),
       idx(sorted(crawl.indexable())) {
+  // Every page's Link header entries, read in one pass.
+  const auto headers = c.link_headers("alternate");
+  ann.reserve(allhtml.size());
   for (const auto& u : allhtml) {
     auto f = F.find(u);
     if (f == F.end() || !f->second.ann) continue;
     const std::vector<Entry>* list = &*f->second.ann;
-    for (const auto& [url, params] : c.link_header(u, "alternate")) {
-      auto h = params.find("hreflang");
-      if (h == params.end()) continue;
-      if (list == &*f->second.ann) list = &own_.emplace_back(*list);
-      own_.back().push_back(Entry{h->second, url, url, "header"});
+    if (auto h = headers.find(u); h != headers.end()) {
+      for (const auto& [url, params] : h->second) {
+        auto code = params.find("hreflang");
+        if (code == params.end()) continue;
+        if (list == &*f->second.ann) list = &own_.emplace_back(*list);
+        own_.back().push_back(Entry{code->second, url, url, "header"});
+      }
     }
     ann.emplace(u, list);
   }
@@ -40,8 +45,10 @@ View::View(Crawl& crawl, const FactsMap& facts)
     if (!list->empty()) have.push_back(u);
   }
   std::sort(have.begin(), have.end());
+  have_lists_.reserve(have.size());
   for (const auto& u : have) {
     auto a = ann.find(u);
+    have_lists_.push_back(a->second);
     for (const auto& e : *a->second) {
       if (!e.target.empty()) incoming[e.target].emplace_back(&a->first, &e.code);
     }
@@ -49,6 +56,8 @@ View::View(Crawl& crawl, const FactsMap& facts)
   for (const auto& [t, pairs] : incoming) targets.push_back(t);
   std::sort(targets.begin(), targets.end());
   for (auto& [u, s] : c.urls_state()) states.emplace(u, std::move(s));
+  have_infos_.reserve(have.size());
+  for (const auto& u : have) have_infos_.push_back(&infos(u));
   if (!c.start().empty()) home = normalize(c.start());
 }
 
@@ -91,7 +100,9 @@ Info& View::info(const std::string& u) {
   auto a = ann.find(u);
   if (a != ann.end()) i.ann = a->second;
   i.failed = failed(u);
-  return info_.emplace(u, i).first->second;
+  auto made = info_.emplace(u, i).first;
+  made->second.url = &made->first;
+  return made->second;
 }
 
 const std::vector<Info*>& View::infos(const std::string& u) {
@@ -133,12 +144,17 @@ bool View::unknown(const std::string& u) {
   return false;
 }
 
-bool View::lists(const Info& i, const std::string& u) {
+bool View::lists(Info& i, const Info& me) {
   if (!i.ann) return false;
-  for (const auto& e : *i.ann) {
-    if (e.target == u) return true;
-  }
-  return false;
+  // Each URL has one Info, so the same target is the same Info.
+  if (!i.at) i.at = &infos(*i.url);
+  return std::find(i.at->begin(), i.at->end(), &me) != i.at->end();
+}
+
+const std::optional<CodeProblem>& View::problem(const std::string& code) {
+  auto known = problems_.find(code);
+  if (known != problems_.end()) return known->second;
+  return problems_.emplace(code, code_problem(code)).first->second;
 }
 
 bool View::lists(const std::string& t, const std::string& u) const {
@@ -146,6 +162,11 @@ bool View::lists(const std::string& t, const std::string& u) const {
     if (e.target == u) return true;
   }
   return false;
+}
+
+const std::vector<std::string>& View::xd(Info& i) {
+  if (!i.xd) i.xd = &xd(*i.url);
+  return *i.xd;
 }
 
 const std::vector<std::string>& View::xd(const std::string& u) {
@@ -177,7 +198,9 @@ Final View::per_page(const std::string& id, const Test& fn, const std::vector<st
                      std::string needs) {
   const auto& list = pages ? *pages : have;
   Final f{{}, 0, missing(), std::move(needs)};
-  for (const auto& u : list) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const std::string& u = list[k];
+    if (!pages) look_at(k);
     Ev ev;
     if (!guarded(id, fn, u, ev)) {
       ++f.not_checkable;
@@ -211,7 +234,9 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
 Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
                        const std::function<bool(const std::string&)>& skip) {
   Final f{{}, 0, missing(), needs + std::string(UNFETCHED)};
-  for (const auto& u : have) {
+  for (std::size_t k = 0; k < have.size(); ++k) {
+    const std::string& u = have[k];
+    look_at(k);
     if (skip && skip(u)) {
       ++f.judged;
       continue;

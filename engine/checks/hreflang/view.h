@@ -21,6 +21,7 @@
 
 #include "checks/base/checks_base.h"
 #include "facts.h"
+#include "hreflang.h"
 
 namespace zelto::checks::hreflang {
 
@@ -42,8 +43,11 @@ using Ref = std::pair<const std::string*, const std::string*>;  // (annotating p
 
 // What the crawl knows of one URL, looked up once.
 struct Info {
+  const std::string* url = nullptr;  // the URL itself, held by the view
   const Response* resp = nullptr;
-  const std::vector<Entry>* ann = nullptr;  // its annotations, when collected
+  const std::vector<Entry>* ann = nullptr;       // its annotations, when collected
+  const std::vector<Info*>* at = nullptr;        // what is known of their targets; null until asked
+  const std::vector<std::string>* xd = nullptr;  // its x-default targets; null until asked
   bool failed = false;
   signed char blocked = -1;  // internal and disallowed; -1 until asked
   signed char internal = -1;
@@ -82,7 +86,8 @@ struct View {
   bool internal(Info& i, const std::string& t);
   bool noindex(Info& i, const std::string& t);
   bool locale_root(Info& i, const std::string& t);
-  static bool lists(const Info& i, const std::string& u);
+  // Does the page i list the URL of me as the target of one of its annotations?
+  bool lists(Info& i, const Info& me);
   bool canonicalized(const std::string& u) const;
   bool failed(const std::string& u) const;
   bool unknown(const std::string& u);
@@ -90,6 +95,9 @@ struct View {
   bool lists(const std::string& t, const std::string& u) const;
   // The sorted distinct x-default targets of the page.
   const std::vector<std::string>& xd(const std::string& u);
+  const std::vector<std::string>& xd(Info& i);
+  // code_problem(code), worked out once per distinct code.
+  const std::optional<CodeProblem>& problem(const std::string& code);
   std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - ann.size()); }
 
   // The builders; id names the check in the log of a test that throws.
@@ -110,6 +118,17 @@ struct View {
  private:
   // Runs fn for url under the guard; false when it threw.
   bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
+  // Makes the k-th annotated page the last page looked up, sparing its
+  // tests the lookup.
+  void look_at(std::size_t k) {
+    last_url_ = &have[k];
+    last_entries_ = have_lists_[k];
+    last_infos_url_ = &have[k];
+    last_infos_ = have_infos_[k];
+  }
+  // Parallel to have: each page's annotations and what is known of their targets.
+  std::vector<const std::vector<Entry>*> have_lists_;
+  std::vector<const std::vector<Info*>*> have_infos_;
   std::unordered_map<std::string, Info> info_;
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   std::unordered_map<std::string, std::vector<std::string>> xd_;
@@ -119,6 +138,7 @@ struct View {
   const std::string* last_infos_url_ = nullptr;
   const std::vector<Info*>* last_infos_ = nullptr;
   std::unordered_map<std::string, std::vector<Info*>> infos_;
+  std::unordered_map<std::string, std::optional<CodeProblem>> problems_;
 };
 
 // Findings from a list of (level, text) target problems: the roll-up level
