@@ -43,24 +43,28 @@ fs::path bench_dir() {
 
 // Page i is locale i % 10 of cluster i / 10.
 std::string url_of(int i) {
-  return "https://bench.test/" + std::string(kCodes[i % kCluster]) + "/p" + std::to_string(i / kCluster) + "/";
+  return "https://bench.test/" + std::string(kCodes[i % kCluster]) + "/p" +
+         std::to_string(i / kCluster) + "/";
 }
 
 std::string page_html(int i) {
   const int first = i - i % kCluster;
-  std::string head = "<!DOCTYPE html><html lang=" + std::string(kCodes[i % kCluster]) + "><head><title>Tea " +
-                     std::to_string(i) + "</title><link rel=canonical href=\"" + url_of(i) + "\">";
+  std::string head = "<!DOCTYPE html><html lang=" + std::string(kCodes[i % kCluster]) +
+                     "><head><title>Tea " + std::to_string(i) +
+                     "</title><link rel=canonical href=\"" + url_of(i) + "\">";
   for (int k = 0; k < kCluster; ++k) {
     int j = first + k;
     if (i % 97 == 1 && k == 0) continue;  // a missing return link
     std::string code = kCodes[k];
     if (i % 211 == 5 && k == 3) code = "es-UK";
-    std::string target = i % 157 == 2 && k == 9 ? "https://bench.test/gone/" + std::to_string(i) + "/" : url_of(j);
+    std::string target =
+        i % 157 == 2 && k == 9 ? "https://bench.test/gone/" + std::to_string(i) + "/" : url_of(j);
     head += "<link rel=alternate hreflang=\"" + code + "\" href=\"" + target + "\">";
   }
   std::string body = "</head><body><main><h1>Tea " + std::to_string(i) + "</h1>";
   for (int p = 0; p < 8; ++p) {
-    body += "<p>Green tea, oolong and black tea. <a href=\"" + url_of((i + p * 37) % kPages) + "\">next</a></p>";
+    body += "<p>Green tea, oolong and black tea. <a href=\"" + url_of((i + p * 37) % kPages) +
+            "\">next</a></p>";
   }
   return head + body + "</main></body></html>";
 }
@@ -78,7 +82,8 @@ void make_site(const fs::path& run) {
     st.add_url(url, "html", 1, "");
     st.set_state(url, "fetched");
     st.db.execute(
-        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical) VALUES(?,?,?,?,?,?)",
+        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical) "
+        "VALUES(?,?,?,?,?,?)",
         {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, url});
     st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
     Json h = Json::array({Json::array({"Content-Type", "text/html"})});
@@ -143,10 +148,14 @@ void pass_with(benchmark::State& state, const std::string& group_file) {
   report(state, findings);
 }
 
-void BM_HreflangFloor(benchmark::State& state) { pass_with(state, ZELTO_FLOOR_GROUP); }
+void BM_HreflangFloor(benchmark::State& state) {
+  pass_with(state, ZELTO_FLOOR_GROUP);
+}
 BENCHMARK(BM_HreflangFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_HreflangPass(benchmark::State& state) { pass_with(state, ZELTO_HREFLANG_GROUP); }
+void BM_HreflangPass(benchmark::State& state) {
+  pass_with(state, ZELTO_HREFLANG_GROUP);
+}
 BENCHMARK(BM_HreflangPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HreflangAfter(benchmark::State& state) {

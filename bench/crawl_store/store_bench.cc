@@ -8,8 +8,8 @@
 #include <random>
 
 #include "core/digest.h"
-#include "store/finish.h"
 #include "options.h"
+#include "store/finish.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
 #include "address/sampler.h"
 #include "address/scope.h"
 #include "address/url.h"
+#include "options.h"
 
 namespace {
 

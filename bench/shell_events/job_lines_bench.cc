@@ -14,9 +14,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "window/event_pump.h"
 #include "shell/engine.h"
 #include "shell/jobs.h"
+#include "window/event_pump.h"
 
 namespace {
 

@@ -19,13 +19,13 @@ namespace zelto {
 using Json = nlohmann::ordered_json;
 
 struct DumpOptions {
-  int indent = -1;               // -1: one line; 0 or more: Python's indent=N
-  bool ensure_ascii = true;      // escape every non-ASCII character as \uXXXX
-  bool allow_nan = true;         // false: NaN/Infinity throw ParseError
+  int indent = -1;           // -1: one line; 0 or more: Python's indent=N
+  bool ensure_ascii = true;  // escape every non-ASCII character as \uXXXX
+  bool allow_nan = true;     // false: NaN/Infinity throw ParseError
   bool sort_keys = false;
   std::string_view item_separator = ", ";  // with indent, Python uses ","
   std::string_view key_separator = ": ";
-  bool compact = false;          // true: separators "," and ":" (Python's (",", ":"))
+  bool compact = false;  // true: separators "," and ":" (Python's (",", ":"))
 };
 
 // Python's json.dumps. Invalid UTF-8 in strings is repaired to U+FFFD.

@@ -12,8 +12,8 @@
 #include "crawl.h"
 #include "crawl_job.h"
 #include "options.h"
-#include "store/safe_out.h"
 #include "sitemaps/url_list.h"
+#include "store/safe_out.h"
 
 namespace zelto::crawl {
 

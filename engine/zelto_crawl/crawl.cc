@@ -7,45 +7,45 @@
 #include <memory>
 
 #include "access_report.h"
-#include "zelto_acct.h"
-#include "net/agents.h"
-#include "html/charset.h"
+#include "address/groups.h"
+#include "address/images.h"
+#include "address/page_family.h"
+#include "address/sampler.h"
+#include "address/scope.h"
+#include "address/url.h"
 #include "core/clock.h"
 #include "core/digest.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl_reports.h"
 #include "crawl_watch.h"
+#include "growth.h"
+#include "html/charset.h"
 #include "html/extract.h"
+#include "html/html.h"
+#include "live_controls.h"
+#include "net/agents.h"
 #include "net/chrome_fetcher.h"
 #include "net/external_check.h"
 #include "net/fetcher.h"
 #include "net/file_probes.h"
-#include "platform_seen.h"
-#include "refusal.h"
-#include "store/finish.h"
-#include "store/refetch_store.h"
-#include "address/groups.h"
-#include "growth.h"
-#include "html/html.h"
 #include "net/identity.h"
-#include "address/images.h"
-#include "live_controls.h"
 #include "net/online.h"
 #include "net/origin_robots.h"
-#include "options.h"
-#include "address/page_family.h"
-#include "store/safe_out.h"
-#include "address/sampler.h"
-#include "address/scope.h"
 #include "net/site_probes.h"
 #include "net/site_requests.h"
+#include "options.h"
+#include "platform_seen.h"
+#include "refusal.h"
 #include "sitemaps/sitemap_listed.h"
 #include "sitemaps/sitemap_notice.h"
 #include "sitemaps/sitemaps.h"
+#include "store/finish.h"
+#include "store/refetch_store.h"
+#include "store/safe_out.h"
 #include "store/store.h"
-#include "address/url.h"
 #include "zelto_access.h"
+#include "zelto_acct.h"
 #include "zelto_robots.h"
 #include "zelto_runlog.h"
 
@@ -223,7 +223,7 @@ class Crawl {
   std::string start_, root_host_, origin_;
   std::unique_ptr<Store> st_;
   std::unique_ptr<Fetcher> fetcher_;
-  std::unique_ptr<OriginRobots> robots_;  // per origin; the start origin's read first
+  std::unique_ptr<OriginRobots> robots_;   // per origin; the start origin's read first
   std::unique_ptr<ChromeFetcher> chrome_;  // with --chrome: every page through the browser
   Agent agent_;
   Acct acct_;
@@ -235,7 +235,7 @@ class Crawl {
   std::atomic<bool> halt_{false}, diskstop_{false};
   bool user_halt_ = false;
   Json blocked_ = Json::object();
-  long long done_ = 0;  // pages fetched or failed, over the whole run folder
+  long long done_ = 0;          // pages fetched or failed, over the whole run folder
   std::size_t refetch_at_ = 0;  // how far the re-fetch list was handed out
   long long cap_ = 0;
   int next_base_ = 0;
@@ -608,8 +608,8 @@ bool Crawl::kept_out() {
 
 std::string Crawl::site_stop_sentence(const Json& d) const {
   std::string code = d.value("code", std::string());
-  std::string sentence = "by the site after " + std::to_string(done_) +
-                         " fetched: " + d.value("evidence", std::string("the site refused the crawl"));
+  std::string sentence = "by the site after " + std::to_string(done_) + " fetched: " +
+                         d.value("evidence", std::string("the site refused the crawl"));
   if (!access::site_ended(code)) sentence += access::NO_SOLVING;
   return sentence;
 }

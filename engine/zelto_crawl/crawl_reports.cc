@@ -6,16 +6,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "address/scope.h"
+#include "address/url.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "net/fetch_limits.h"
 #include "growth.h"
+#include "net/fetch_limits.h"
 #include "store/safe_out.h"
-#include "address/scope.h"
-#include "address/url.h"
 
 namespace zelto::crawl {
 

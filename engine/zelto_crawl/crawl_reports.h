@@ -11,8 +11,8 @@
 #include <string>
 
 #include "address/url.h"
-#include "zelto_acct.h"
 #include "store/store.h"
+#include "zelto_acct.h"
 
 namespace zelto::crawl {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "core/text.h"
 #include "address/groups.h"
 #include "address/pattern_search.h"
 #include "address/scope.h"
 #include "address/url.h"
+#include "core/text.h"
 
 namespace zelto::crawl {
 

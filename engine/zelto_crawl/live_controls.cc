@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "address/images.h"
+#include "address/scope.h"
+#include "address/url.h"
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "address/images.h"
 #include "options.h"
 #include "store/safe_out.h"
-#include "address/scope.h"
-#include "address/url.h"
 
 namespace zelto::crawl {
 

@@ -220,18 +220,25 @@ TEST(Tracker, AllowListHeaderIsMadeReadAndForgotten) {
   EXPECT_EQ(m["name"], "X-Zelto-Allow");
   std::string value = m["value"];
   // Kept in the secret store, never in the clear in another file.
-  EXPECT_EQ(json::parse(engine.run({"tracker", "status", "allowlist"}, R"({"host": "shop.test"})").out)["value"],
-            value);
+  EXPECT_EQ(
+      json::parse(
+          engine.run({"tracker", "status", "allowlist"}, R"({"host": "shop.test"})").out)["value"],
+      value);
 
-  json bad = json::parse(engine.run({"tracker", "connect", "allowlist"},
-                              R"({"host": "shop.test", "name": "no spaces"})").out);
+  json bad = json::parse(
+      engine
+          .run({"tracker", "connect", "allowlist"}, R"({"host": "shop.test", "name": "no spaces"})")
+          .out);
   EXPECT_EQ(bad["ok"], false);
   EXPECT_EQ(bad["error"], "a header name is letters, digits and dashes");
 
-  json gone = json::parse(engine.run({"tracker", "forget", "allowlist"}, R"({"host": "shop.test"})").out);
+  json gone =
+      json::parse(engine.run({"tracker", "forget", "allowlist"}, R"({"host": "shop.test"})").out);
   EXPECT_EQ(gone["set"], false);
-  EXPECT_EQ(json::parse(engine.run({"tracker", "status", "allowlist"}, R"({"host": "shop.test"})").out)["set"],
-            false);
+  EXPECT_EQ(
+      json::parse(
+          engine.run({"tracker", "status", "allowlist"}, R"({"host": "shop.test"})").out)["set"],
+      false);
 }
 
 TEST(Tracker, OtherServicesAndBadInputAreRefusedWithASentence) {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/json.h"
 #include "address/images.h"
+#include "core/json.h"
 #include "live_controls.h"
 #include "options.h"
 #include "store/store.h"

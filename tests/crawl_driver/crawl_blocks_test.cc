@@ -12,8 +12,8 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "crawl_runner.h"
-#include "zelto_access.h"
 #include "fixture_server.h"
+#include "zelto_access.h"
 
 namespace {
 

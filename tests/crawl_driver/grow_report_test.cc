@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "acct.h"
+#include "address/groups.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "crawl_reports.h"
 #include "crawl_runner.h"
-#include "address/groups.h"
 #include "store/store.h"
 
 namespace {

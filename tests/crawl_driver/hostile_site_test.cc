@@ -92,8 +92,7 @@ TEST_F(HostileSite, EachAddressIsRequestedOnceAsItWasLinked) {
   for (const auto& [target, times] : seen) {
     bool known = targets.count(target) || target == "/" || target == "/target" ||
                  target.starts_with("/r/") || target == "/robots.txt" || target == "/llms.txt" ||
-                 target.starts_with("/.well-known/") ||
-                 target.find("sitemap") != std::string::npos;
+                 target.starts_with("/.well-known/") || target.find("sitemap") != std::string::npos;
     EXPECT_TRUE(known) << "an address nobody linked was requested: " << target;
   }
   // One row per resource, and every linked page answered.

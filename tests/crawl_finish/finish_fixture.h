@@ -61,11 +61,14 @@ class RunFolder : public ::testing::Test {
   // Every index line checked with the zstd command-line tool, an
   // independent reader; returns the number of lines that do not match.
   int mismatches_by_zstd_tool() {
-    std::string dict = fs::exists(out / "dict.zst") ? " -D '" + (out / "dict.zst").string() + "'" : "";
-    std::string script =
-        "cd '" + out.string() + "' && n=0; while IFS=$'\\t' read -r h off len; do "
-        "got=$(tail -c +$((off+1)) bodies.zst | head -c $len | zstd -q -d -c" + dict +
-        " | sha1sum | cut -d' ' -f1); [ \"$got\" = \"$h\" ] || n=$((n+1)); done < bodies.index; echo $n";
+    std::string dict =
+        fs::exists(out / "dict.zst") ? " -D '" + (out / "dict.zst").string() + "'" : "";
+    std::string script = "cd '" + out.string() +
+                         "' && n=0; while IFS=$'\\t' read -r h off len; do "
+                         "got=$(tail -c +$((off+1)) bodies.zst | head -c $len | zstd -q -d -c" +
+                         dict +
+                         " | sha1sum | cut -d' ' -f1); [ \"$got\" = \"$h\" ] || n=$((n+1)); done < "
+                         "bodies.index; echo $n";
     return std::atoi(run("bash -c \"" + escape(script) + "\"").c_str());
   }
 

@@ -1,9 +1,9 @@
 // ledger.json and pages.csv, checked against python3's json and csv modules.
+#include "store/ledger.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "store/finish.h"
 #include "finish_fixture.h"
-#include "store/ledger.h"
+#include "store/finish.h"
 #include "store/pages_csv.h"
 
 using zelto::Json;
@@ -12,7 +12,9 @@ using zelto::crawl::write_ledger;
 
 namespace {
 
-bool have_python() { return std::system("python3 -c 1 >/dev/null 2>&1") == 0; }
+bool have_python() {
+  return std::system("python3 -c 1 >/dev/null 2>&1") == 0;
+}
 
 }  // namespace
 
@@ -103,10 +105,23 @@ TEST_F(LedgerTest, FileMatchesPythonsJsonDump) {
   store->setting("resources_skipped", "4");
   ledger();
   // The keys in the order readers of the file rely on.
-  const std::vector<std::string> keys = {
-      "start", "user_agent", "mode", "states", "html_200", "html_failed", "sitemap_urls",
-      "sitemap_only", "crawl_only", "completeness_score", "bodies", "bodies_raw_bytes",
-      "bodies_zst_bytes", "dictionary", "roundtrip_failures", "resources_skipped", "seconds"};
+  const std::vector<std::string> keys = {"start",
+                                         "user_agent",
+                                         "mode",
+                                         "states",
+                                         "html_200",
+                                         "html_failed",
+                                         "sitemap_urls",
+                                         "sitemap_only",
+                                         "crawl_only",
+                                         "completeness_score",
+                                         "bodies",
+                                         "bodies_raw_bytes",
+                                         "bodies_zst_bytes",
+                                         "dictionary",
+                                         "roundtrip_failures",
+                                         "resources_skipped",
+                                         "seconds"};
   std::string want_keys, listed_keys;
   for (const auto& k : keys) {
     want_keys += (want_keys.empty() ? "" : " ") + k;
@@ -119,10 +134,13 @@ TEST_F(LedgerTest, FileMatchesPythonsJsonDump) {
       file + "'");
   EXPECT_EQ(in_file, want_keys);
   // python3 lays the values out in that order; the file must be that dump.
-  std::string python = run(
-      "python3 -c \"import json,sys; o=json.load(open(sys.argv[1],encoding='utf-8')); "
-      "d={k: o[k] for k in [" + listed_keys + "]}; "
-      "sys.stdout.write(json.dumps(d, indent=1, ensure_ascii=True))\" '" + file + "'");
+  std::string python =
+      run("python3 -c \"import json,sys; o=json.load(open(sys.argv[1],encoding='utf-8')); "
+          "d={k: o[k] for k in [" +
+          listed_keys +
+          "]}; "
+          "sys.stdout.write(json.dumps(d, indent=1, ensure_ascii=True))\" '" +
+          file + "'");
   EXPECT_EQ(zelto::read_file(file), python);
 }
 
@@ -135,12 +153,15 @@ TEST_F(LedgerTest, PagesCsvRoundTripsThroughPythonsCsvModule) {
       "UPDATE responses SET title=?, description=?, h1=?, ms=12 WHERE url='https://site.test/a'",
       {"Teas, \"green\" and black", "line one\nline two", "=HYPERLINK(\"http://evil\")"});
   for (int i = 0; i < 3; ++i)
-    store->db.execute("INSERT INTO links(src,dst) VALUES('https://site.test/b','https://site.test/a')");
-  store->db.execute("INSERT INTO links(src,dst) VALUES('https://site.test/B','https://site.test/a')");
+    store->db.execute(
+        "INSERT INTO links(src,dst) VALUES('https://site.test/b','https://site.test/a')");
+  store->db.execute(
+      "INSERT INTO links(src,dst) VALUES('https://site.test/B','https://site.test/a')");
   zelto::crawl::write_pages_csv(*store, out);
-  std::string rows = run(
-      "python3 -c \"import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-      "newline='', encoding='utf-8')))))\" '" + (out / "pages.csv").string() + "'");
+  std::string rows =
+      run("python3 -c \"import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+          "newline='', encoding='utf-8')))))\" '" +
+          (out / "pages.csv").string() + "'");
   Json parsed = zelto::loads(rows);
   ASSERT_EQ(parsed.size(), 4u);
   EXPECT_EQ(parsed[0][11], "inlinks");

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "core/files.h"
-#include "store/finish.h"
 #include "finish_fixture.h"
+#include "store/finish.h"
 
 using zelto::crawl::finish;
 using zelto::crawl::pack;

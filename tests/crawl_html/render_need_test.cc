@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "core/regex.h"
 #include "html/extract.h"
 #include "html/html.h"
-#include "pages.h"
 #include "html/render_need.h"
-#include "core/regex.h"
+#include "pages.h"
 
 namespace zelto::crawl {
 namespace {
@@ -246,10 +246,23 @@ TEST(RenderNeed, ExtractKeepsThePair) {
 TEST(RenderNeed, WordCountIsThePatternsMatchCount) {
   const zelto::Regex pattern(R"([\p{L}\p{Nl}\p{No}]{2,})");
   const std::vector<std::string> texts = {
-      "",          "a",           "ab",          "a b cd",      "don't stop-here",
-      "x1y 22 ab_cd",  "\u00bd\u00bd half",  "\u2160\u2161 roman", "\u0915\u093f\u0924\u093e\u092c",
-      "\u65e5\u672c\u8a9e \u6587", "caf\u00e9 e\u0301t\u00e9",  "\u02b0\u02b1 modifier", "end ab",
-      "\U0001d400\U0001d401 math", "ab\xff" "cd", "\xe3\x80 ab",
+      "",
+      "a",
+      "ab",
+      "a b cd",
+      "don't stop-here",
+      "x1y 22 ab_cd",
+      "\u00bd\u00bd half",
+      "\u2160\u2161 roman",
+      "\u0915\u093f\u0924\u093e\u092c",
+      "\u65e5\u672c\u8a9e \u6587",
+      "caf\u00e9 e\u0301t\u00e9",
+      "\u02b0\u02b1 modifier",
+      "end ab",
+      "\U0001d400\U0001d401 math",
+      "ab\xff"
+      "cd",
+      "\xe3\x80 ab",
   };
   for (const std::string& text : texts)
     EXPECT_EQ(count_words(text), pattern.findall(text).size()) << text;

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "core/regex.h"
 #include "address/groups.h"
-#include "growth.h"
 #include "address/url.h"
+#include "core/regex.h"
+#include "growth.h"
 
 namespace zelto::crawl {
 namespace {

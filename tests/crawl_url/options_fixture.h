@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
 #include "address/images.h"
+#include "core/options.h"
 #include "options.h"
 
 namespace zelto::crawl {

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "core/sqlite.h"
 #include "address/images.h"
-#include "options_fixture.h"
 #include "address/sampler.h"
+#include "core/sqlite.h"
+#include "options_fixture.h"
 
 namespace zelto::crawl {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "options_fixture.h"
 #include "address/rewrite.h"
 #include "address/scope.h"
+#include "options_fixture.h"
 
 namespace zelto::crawl {
 namespace {

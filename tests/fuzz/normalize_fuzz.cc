@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zelto::crawl;
   for (auto n : {normalize(in), normalize(in, "http://fuzz.test/a/b?c#d")}) {
     if (!n) continue;
-    (void)split_url(*n);  // a normal form always splits
+    (void)split_url(*n);                       // a normal form always splits
     if (normalize(*n) != n) __builtin_trap();  // a normal form is its own normal form
     (void)same_site(*n, "fuzz.test");
   }

@@ -44,7 +44,8 @@ TEST(Head, EachRuleOnItsPages) {
        "head there"},
       {"IN-002", "<head><title>T</title><noscript><img src=x></noscript></head><body></body>", ""},
       {"IN-004",
-       "<head><title>T</title><div>x</div><meta name=robots content=noindex><meta http-equiv=refresh content=5>"
+       "<head><title>T</title><div>x</div><meta name=robots content=noindex><meta "
+       "http-equiv=refresh content=5>"
        "<link rel=canonical href=/c><meta name=description content=d></head><body></body>",
        "head ended early by <div>; then outside <head>: meta name=robots, meta name=, link "
        "rel=canonical"},

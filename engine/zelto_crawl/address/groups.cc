@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/text.h"
 #include "address/url.h"
+#include "core/text.h"
 
 namespace zelto::crawl {
 namespace {

@@ -1,8 +1,8 @@
 // Image sampling; see images.h.
 #include "address/images.h"
 
-#include "core/sqlite.h"
 #include "address/groups.h"
+#include "core/sqlite.h"
 #include "options.h"
 #include "store/store.h"
 

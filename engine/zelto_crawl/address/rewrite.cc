@@ -1,11 +1,11 @@
 // Rewrite rules, case folding and the off-site rewrite `moved`.
 #include "address/rewrite.h"
 
+#include "address/pattern_search.h"
+#include "address/url.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "options.h"
-#include "address/pattern_search.h"
-#include "address/url.h"
 
 namespace zelto::crawl {
 

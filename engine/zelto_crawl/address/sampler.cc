@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/json.h"
 #include "address/groups.h"
 #include "address/url.h"
+#include "core/json.h"
 
 namespace zelto::crawl {
 namespace {

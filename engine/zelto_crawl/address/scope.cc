@@ -1,10 +1,10 @@
 // The scope test `wanted` and the table of skippable file kinds.
 #include "address/scope.h"
 
-#include "core/text.h"
-#include "options.h"
 #include "address/pattern_search.h"
 #include "address/rewrite.h"
+#include "core/text.h"
+#include "options.h"
 
 namespace zelto::crawl {
 

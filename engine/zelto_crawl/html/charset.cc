@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "html/codecs.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "html/codecs.h"
 
 namespace zelto::crawl {
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "html/codecs.h"
+#include "address/url.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "address/url.h"
+#include "html/codecs.h"
 
 namespace zelto::crawl {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "html/codecs.h"
 #include "core/errors.h"
+#include "html/codecs.h"
 #include "html/document.h"
 
 struct _xmlError;

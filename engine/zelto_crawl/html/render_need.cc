@@ -8,10 +8,10 @@
 
 #include <unicode/uchar.h>
 
-#include "html/codecs.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/utf8_scan.h"
+#include "html/codecs.h"
 
 namespace zelto::crawl {
 namespace {

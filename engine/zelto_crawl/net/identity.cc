@@ -1,7 +1,7 @@
 #include "net/identity.h"
 
-#include "constants.h"
 #include "address/url.h"
+#include "constants.h"
 
 namespace zelto::crawl {
 

@@ -14,12 +14,12 @@
 #include <ctime>
 #include <memory>
 
+#include "address/url.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "net/identity.h"
 #include "net/site_requests.h"
-#include "address/url.h"
 
 namespace zelto::crawl {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "net/identity.h"
 #include "address/url.h"
+#include "net/identity.h"
 
 namespace zelto::crawl {
 

@@ -1,7 +1,7 @@
 #include "sitemaps/sitemap_listed.h"
 
-#include "constants.h"
 #include "address/url.h"
+#include "constants.h"
 
 namespace zelto::crawl {
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 
+#include "address/url.h"
 #include "constants.h"
 #include "core/http.h"
 #include "core/numbers.h"
@@ -11,11 +12,10 @@
 #include "net/identity.h"
 #include "net/online.h"
 #include "net/origin_robots.h"
-#include "options.h"
-#include "store/safe_out.h"
 #include "net/site_requests.h"
+#include "options.h"
 #include "sitemaps/sitemap_parse.h"
-#include "address/url.h"
+#include "store/safe_out.h"
 #include "zelto_robots.h"
 
 namespace zelto::crawl {
