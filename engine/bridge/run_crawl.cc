@@ -8,12 +8,12 @@
 // fetched; rendering and tickets print "@SKIPPED" until this engine has them. Options the crawl
 // module does not take are the host's: they are taken here and, where this engine has nothing for
 // them yet, named in a note.
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "checks_step.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/options.h"
@@ -27,8 +27,6 @@
 #include "zelto_runs/run_files.h"
 
 namespace zelto::bridge {
-
-ZeltoChecksJobFn load_checks();
 
 namespace {
 
@@ -171,10 +169,6 @@ ZeltoCrawlJobFn load_crawl() {
                                           "crawl job entry");
 }
 
-int end_checks(void* ctx) {
-  return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
-}
-
 // Step 3 of the chain: the audit of what was fetched. A stop keeps the
 // checks (they run on what the crawl saved); a second stop ends them; a
 // job asked to finish later or quitting skips them.
@@ -184,19 +178,7 @@ Json run_checks_step(Job& job) {
     job.tag("@SKIPPED", {"Checks", "the job was asked to finish later"});
     return "skipped";
   }
-  ZeltoChecksJobFn checks = load_checks();
-  if (!checks) {
-    job.tag("@SKIPPED", {"Checks", "not part of this engine yet"});
-    return "skipped";
-  }
-  job.step(3, kSteps, "Checks");
-  ZeltoChecksHooks hooks{};
-  hooks.ctx = &job;
-  hooks.end_checks = end_checks;
-  int status = checks(job.run_dir().c_str(), &hooks);
-  if (status == 0) return "done";
-  job.tag("@NOTE", {"checks", hooks.answer});
-  return status == 3 ? "stopped" : "failed";
+  return run_checks_as_step(job, 3, kSteps);
 }
 
 int stop_asked(void* ctx) {
@@ -281,14 +263,6 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
 }
 
 }  // namespace
-
-// The audit module, or nullptr when this engine has none.
-ZeltoChecksJobFn load_checks() {
-  fs::path file = app_dir() / "libzelto_checks.so";
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!handle) return nullptr;
-  return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, "zelto_checks_job"));
-}
 
 JobOutcome run_crawl(Job& job) {
   const Words& args = job.args();

@@ -5,6 +5,7 @@
 //
 // Refused while a job works in that run; a stop ends the checks and keeps
 // the findings of the previous run of the checks.
+#include "checks_step.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
@@ -14,8 +15,6 @@
 #include "zelto_runs.h"
 
 namespace zelto::bridge {
-
-ZeltoChecksJobFn load_checks();  // run_crawl.cc
 
 namespace {
 

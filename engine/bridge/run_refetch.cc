@@ -8,6 +8,7 @@
 // refused start changes nothing. A stop ends the fetching with what was
 // fetched kept (each batch is written whole), then the checks run.
 
+#include "checks_step.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
@@ -22,8 +23,6 @@
 #include "zelto_runs.h"
 
 namespace zelto::bridge {
-
-ZeltoChecksJobFn load_checks();  // run_crawl.cc
 
 namespace {
 
@@ -114,9 +113,6 @@ void stop_words(void* ctx, char* buf, std::size_t size) {
   if (words.empty()) words = "by the user";
   std::snprintf(buf, size, "%s", words.c_str());
 }
-int end_checks(void* ctx) {
-  return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
-}
 
 // The step is announced once the crawl module accepted the set of URLs,
 // so a refused re-fetch leaves the run's record of steps as it was.
@@ -143,19 +139,7 @@ Json refetch_step(Job& job, const Request& r) {
 
 // Step 2: the checks again on the changed crawl.
 std::string checks_step(Job& job) {
-  ZeltoChecksJobFn checks = load_checks();
-  if (!checks) {
-    job.tag("@SKIPPED", {"Checks", "not part of this engine yet"});
-    return "skipped";
-  }
-  job.step(2, kSteps, "Checks");
-  ZeltoChecksHooks hooks{};
-  hooks.ctx = &job;
-  hooks.end_checks = end_checks;
-  int status = checks(job.run_dir().c_str(), &hooks);
-  if (status == 0) return "done";
-  job.tag("@NOTE", {"checks", hooks.answer});
-  return status == 3 ? "stopped" : "failed";
+  return run_checks_as_step(job, 2, kSteps);
 }
 
 }  // namespace
