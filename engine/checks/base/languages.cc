@@ -1,8 +1,8 @@
 // The ISO 639-1 language codes: the 184 two-letter codes ISO 639-2
 // assigns, built once from one space-separated text.
-#include <sstream>
 
 #include "checks/base/helpers.h"
+#include "core/text.h"
 
 namespace zelto::checks {
 
@@ -17,15 +17,12 @@ constexpr std::string_view kIso639_1 =
     "ru rw sa sc sd se sg si sk sl sm sn so sq sr ss st su sv sw ta te tg th ti tk tl "
     "tn to tr ts tt tw ty ug uk ur uz ve vi vo wa wo xh yi yo za zh zu";
 
-std::set<std::string> split_codes(std::string_view text) {
-  std::set<std::string> out;
-  std::istringstream in{std::string(text)};
-  for (std::string code; in >> code;) out.insert(code);
-  return out;
+std::set<std::string> as_set(std::vector<std::string> codes) {
+  return {std::make_move_iterator(codes.begin()), std::make_move_iterator(codes.end())};
 }
 
 }  // namespace
 
-const std::set<std::string> ISO639_1 = split_codes(kIso639_1);
+const std::set<std::string> ISO639_1 = as_set(split_whitespace(kIso639_1));
 
 }  // namespace zelto::checks

@@ -2,8 +2,7 @@
 // the country codes and the two patterns.
 #include "tables.h"
 
-#include <sstream>
-
+#include "core/text.h"
 #include "hreflang.h"
 
 namespace zelto::checks::hreflang {
@@ -24,16 +23,13 @@ constexpr std::string_view kIso3166 =
     "TG TH TJ TK TL TM TN TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF "
     "WS YE YT ZA ZM ZW";
 
-std::set<std::string> split_codes(std::string_view text) {
-  std::set<std::string> out;
-  std::istringstream in{std::string(text)};
-  for (std::string code; in >> code;) out.insert(code);
-  return out;
+std::set<std::string> as_set(std::vector<std::string> codes) {
+  return {std::make_move_iterator(codes.begin()), std::make_move_iterator(codes.end())};
 }
 
 }  // namespace
 
-const std::set<std::string> ISO3166 = split_codes(kIso3166);
+const std::set<std::string> ISO3166 = as_set(split_whitespace(kIso3166));
 
 const Table EXPECT = {
     {"HR-001", "Canonicalized URL has incoming"},
