@@ -285,4 +285,28 @@ bool lang_ok(std::string_view value) {
   return kTag.fullmatch(value).has_value();
 }
 
+std::string evidence(const Json& entry) {
+  std::vector<std::string> items;
+  std::int64_t n = 0;
+  if (entry.is_object()) {
+    auto it = entry.find("items");
+    if (it != entry.end() && it->is_array()) {
+      for (const auto& x : *it) {
+        if (x.is_string()) items.push_back(x.get<std::string>());
+      }
+    }
+    auto c = entry.find("n");
+    if (c != entry.end() && c->is_number_integer()) n = c->get<std::int64_t>();
+  }
+  n = std::max<std::int64_t>(n, static_cast<std::int64_t>(items.size()));
+  std::string out = std::to_string(n) + (n == 1 ? " element" : " elements");
+  if (items.empty()) return out;
+  out += ": ";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "; " : "") + items[i];
+  if (static_cast<std::int64_t>(items.size()) < n) {
+    out += " (first " + std::to_string(items.size()) + " of " + std::to_string(n) + " shown)";
+  }
+  return out;
+}
+
 }  // namespace zelto::checks

@@ -23,6 +23,8 @@
 //    whose language is 2 or 3 letters (no language of 4 to 8 letters is
 //    registered, so "english" is refused); private-use tags ("x-klingon")
 //    and the grandfathered "i-" forms pass.
+//  - evidence(entry): the browser audit's axe-core entries read as one
+//    text; shared by the accessibility merge and the browser group.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "checks/base/scan.h"
+#include "core/json.h"
 #include "core/regex.h"
 #include "zelto_crawl/html/document.h"
 #include "zelto_crawl/html/html.h"
@@ -75,6 +78,11 @@ bool is_hreflang(const std::string& tag, const Attrs& a);
 bool SEO_TAG(const std::string& tag, const Attrs& a);
 
 bool lang_ok(std::string_view value);
+
+// The evidence text of one stored axe-core entry of a browser audit
+// ({"n": count, "items": [text, ...]}): "2 elements: a; b", with "(first N
+// of M shown)" when the entry kept fewer texts than it counted.
+std::string evidence(const Json& entry);
 
 // The ISO 639-1 two-letter language codes, lower case (membership only).
 extern const std::set<std::string> ISO639_1;
