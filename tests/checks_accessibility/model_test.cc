@@ -89,9 +89,10 @@ TEST(Patterns, ScreenReaderClassesAndHidingStyles) {
 }
 
 TEST(WhiteSpace, TheTwentyNineCharacters) {
-  const std::u32string all = U"\t\n\v\f\r\x1c\x1d\x1e\x1f \x85\xa0\u1680\u2000\u2001\u2002"
-                             U"\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u2028\u2029"
-                             U"\u202f\u205f\u3000";
+  const std::u32string all =
+      U"\t\n\v\f\r\x1c\x1d\x1e\x1f \x85\xa0\u1680\u2000\u2001\u2002"
+      U"\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u2028\u2029"
+      U"\u202f\u205f\u3000";
   EXPECT_EQ(all.size(), 29u);
   int count = 0;
   for (char32_t cp = 0; cp < 0x110000; ++cp) count += is_ws(cp) ? 1 : 0;
@@ -144,8 +145,8 @@ TEST(Roles, ExplicitImplicitAndCurrent) {
       {R"(<img id=t alt=" ">)", "", "", "", "img"},
       {R"(<img id=t>)", "", "", "", "img"},
       {R"(<table role=GRID><tr><td id=t>x</td></tr></table>)", "", "", "cell", "gridcell"},
-      {R"(<table role=grid><tr><td><table><tr><td id=t>x</td></tr></table></td></tr></table>)",
-       "", "", "cell", "cell"},
+      {R"(<table role=grid><tr><td><table><tr><td id=t>x</td></tr></table></td></tr></table>)", "",
+       "", "cell", "cell"},
       {R"(<div><span id=t>x</span></div>)", "", "", "", "generic"},
       {R"(<table><tr><th id=t scope=row>x</th></tr></table>)", "", "", "columnheader",
        "columnheader"},
@@ -210,20 +211,33 @@ TEST(Values, AttributeValueRules) {
     bool bad;
   };
   const std::vector<Case> cases = {
-      {"aria-checked", " Mixed ", false},   {"aria-checked", "yes", true},
-      {"aria-expanded", "undefined", false}, {"aria-pressed", "true false", true},
-      {"aria-current", "anything", false},   {"aria-busy", "   ", false},
-      {"aria-hidden", "", false},            {"aria-relevant", "additions text", false},
-      {"aria-relevant", "additions foo", true}, {"aria-relevant", "text text", false},
-      {"aria-level", "0", true},             {"aria-level", "-3", true},
-      {"aria-level", " 3 ", false},          {"aria-level", "+2", true},
-      {"aria-level", "2.0", true},           {"aria-level", "000", true},
-      {"aria-level", "\u0663", false},       {"aria-level", "\u0660", true},
+      {"aria-checked", " Mixed ", false},
+      {"aria-checked", "yes", true},
+      {"aria-expanded", "undefined", false},
+      {"aria-pressed", "true false", true},
+      {"aria-current", "anything", false},
+      {"aria-busy", "   ", false},
+      {"aria-hidden", "", false},
+      {"aria-relevant", "additions text", false},
+      {"aria-relevant", "additions foo", true},
+      {"aria-relevant", "text text", false},
+      {"aria-level", "0", true},
+      {"aria-level", "-3", true},
+      {"aria-level", " 3 ", false},
+      {"aria-level", "+2", true},
+      {"aria-level", "2.0", true},
+      {"aria-level", "000", true},
+      {"aria-level", "\u0663", false},
+      {"aria-level", "\u0660", true},
       {"aria-level", "99999999999999999999999", false},
-      {"aria-setsize", "-1", false},         {"aria-valuenow", "-2.5", false},
-      {"aria-valuenow", ".5", true},         {"aria-valuenow", "5.", true},
-      {"aria-valuenow", "1e3", true},        {"aria-label", "whatever", false},
-      {"aria-invalid", "grammar", false},    {"aria-invalid", "yes", true},
+      {"aria-setsize", "-1", false},
+      {"aria-valuenow", "-2.5", false},
+      {"aria-valuenow", ".5", true},
+      {"aria-valuenow", "5.", true},
+      {"aria-valuenow", "1e3", true},
+      {"aria-label", "whatever", false},
+      {"aria-invalid", "grammar", false},
+      {"aria-invalid", "yes", true},
       {"data-x", "zzz", false},
   };
   for (const auto& c : cases) EXPECT_EQ(bad_value(c.k, c.v), c.bad) << c.k << "=" << c.v;
@@ -284,8 +298,7 @@ TEST(Names, AccessibleNameAndVisibleText) {
       {R"(<input id=t type=button>)", ""},
       {R"(<label>Your name <input id=t></label>)", "Your name"},
       {R"(<label>Pick <select id=t><option>One</option></select> now</label>)", "Pick now"},
-      {R"(<label for=t>Email</label><label for=t>address <input id=t></label>)",
-       "Email address"},
+      {R"(<label for=t>Email</label><label for=t>address <input id=t></label>)", "Email address"},
       {R"(<label for=t>Count</label><div id=t></div>)", ""},
       {R"(<label for=t>Hidden</label><input id=t type=HIDDEN>)", ""},
       {R"(<span id=a>A</span><button id=t aria-labelledby="a a">x</button>)", "A A"},
@@ -349,22 +362,23 @@ TEST(Names, DeepNestingUsesNoCallStack) {
 }
 
 TEST(Visibility, SetsAndMaps) {
-  Page p(R"(<div id=h1 aria-hidden=true><p id=h2 aria-hidden=false>x</p></div>)"
-         R"(<div id=h3 aria-hidden=" TRUE "></div><div id=n1 aria-hidden=1></div>)"
-         R"(<div id=n2 aria-hidden=""></div>)"
-         R"(<div id=g1 hidden=until-found><i id=g2></i></div><div id=g3 hidden=false></div>)"
-         R"(<div id=g4 inert></div><dialog id=g5><b id=g6></b></dialog>)"
-         R"(<dialog id=n3 open></dialog><dialog id=h4 open aria-hidden=true></dialog>)"
-         R"(<details id=n4><summary id=n5>s</summary>text<p id=g7><b id=g8></b></p>)"
-         R"(<summary id=g9>2nd</summary></details>)"
-         R"(<details id=n6 open><p id=n7>x</p></details><details><p id=g10>x</p></details>)"
-         R"(<div id=g11 style="display:none"></div><div id=g12 style="color:red; VISIBILITY: hidden"></div>)"
-         R"(<div id=n8 style="x-display:none"></div>)"
-         R"(<template id=d1><label for=f id=inside>x</label></template><noscript id=d2><p id=d3></p></noscript>)"
-         R"(<div hidden><label for=f id=lab1>x</label></div><label for=f id=lab2>y</label>)"
-         R"(<i id=dup></i><b id=dup></b><u id=""></u>)"
-         R"(<ul id=o1 aria-owns="a  b"></ul><ul id=o2 aria-owns=b></ul>)"
-         R"(<input id=n9 type=hidden><script id=n10></script>)");
+  Page p(
+      R"(<div id=h1 aria-hidden=true><p id=h2 aria-hidden=false>x</p></div>)"
+      R"(<div id=h3 aria-hidden=" TRUE "></div><div id=n1 aria-hidden=1></div>)"
+      R"(<div id=n2 aria-hidden=""></div>)"
+      R"(<div id=g1 hidden=until-found><i id=g2></i></div><div id=g3 hidden=false></div>)"
+      R"(<div id=g4 inert></div><dialog id=g5><b id=g6></b></dialog>)"
+      R"(<dialog id=n3 open></dialog><dialog id=h4 open aria-hidden=true></dialog>)"
+      R"(<details id=n4><summary id=n5>s</summary>text<p id=g7><b id=g8></b></p>)"
+      R"(<summary id=g9>2nd</summary></details>)"
+      R"(<details id=n6 open><p id=n7>x</p></details><details><p id=g10>x</p></details>)"
+      R"(<div id=g11 style="display:none"></div><div id=g12 style="color:red; VISIBILITY: hidden"></div>)"
+      R"(<div id=n8 style="x-display:none"></div>)"
+      R"(<template id=d1><label for=f id=inside>x</label></template><noscript id=d2><p id=d3></p></noscript>)"
+      R"(<div hidden><label for=f id=lab1>x</label></div><label for=f id=lab2>y</label>)"
+      R"(<i id=dup></i><b id=dup></b><u id=""></u>)"
+      R"(<ul id=o1 aria-owns="a  b"></ul><ul id=o2 aria-owns=b></ul>)"
+      R"(<input id=n9 type=hidden><script id=n10></script>)");
   Vis V(p.doc);
   auto check = [&](const char* id, bool hid, bool gone, bool dead) {
     Node e = p.at(id);
@@ -442,15 +456,24 @@ TEST(Keyboard, SpacingInEm) {
     std::optional<double> em;
   };
   const std::vector<Case> cases = {
-      {"line-height", " NORMAL ", 1.2}, {"letter-spacing", "normal", 0.0},
-      {"word-spacing", "Normal", 0.0},  {"line-height", "1.5", 1.5},
-      {"letter-spacing", "1.5", std::nullopt}, {"word-spacing", "0", 0.0},
-      {"letter-spacing", "2px", 0.125}, {"line-height", "150%", 1.5},
-      {"word-spacing", ".16em", 0.16},  {"letter-spacing", "0.12 EM", 0.12},
-      {"letter-spacing", "1rem", 1.0},  {"letter-spacing", "-1px", -0.0625},
-      {"letter-spacing", "12pt", std::nullopt}, {"letter-spacing", "inherit", std::nullopt},
-      {"letter-spacing", "calc(1px + 1em)", std::nullopt}, {"letter-spacing", "+1px", std::nullopt},
-      {"letter-spacing", "1e2px", std::nullopt}, {"letter-spacing", "1.em", std::nullopt},
+      {"line-height", " NORMAL ", 1.2},
+      {"letter-spacing", "normal", 0.0},
+      {"word-spacing", "Normal", 0.0},
+      {"line-height", "1.5", 1.5},
+      {"letter-spacing", "1.5", std::nullopt},
+      {"word-spacing", "0", 0.0},
+      {"letter-spacing", "2px", 0.125},
+      {"line-height", "150%", 1.5},
+      {"word-spacing", ".16em", 0.16},
+      {"letter-spacing", "0.12 EM", 0.12},
+      {"letter-spacing", "1rem", 1.0},
+      {"letter-spacing", "-1px", -0.0625},
+      {"letter-spacing", "12pt", std::nullopt},
+      {"letter-spacing", "inherit", std::nullopt},
+      {"letter-spacing", "calc(1px + 1em)", std::nullopt},
+      {"letter-spacing", "+1px", std::nullopt},
+      {"letter-spacing", "1e2px", std::nullopt},
+      {"letter-spacing", "1.em", std::nullopt},
       {"line-height", "\u0661.\u0665", 1.5},
   };
   for (const auto& c : cases) {

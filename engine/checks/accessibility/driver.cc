@@ -72,9 +72,11 @@ const std::string Driver::NEEDS =
 Driver::Driver(Crawl& c) : c_(c), allhtml_(c.html().begin(), c.html().end()) {}
 
 std::shared_ptr<const Doc> Driver::tree(const std::string& u) {
-  if (!c_.rendered().count(u)) return c_.doc(u);
-  auto r = c_.rendered_here(u);
-  return r ? r : c_.doc(u);
+  std::shared_ptr<const Doc> d;
+  if (c_.rendered().count(u)) d = c_.rendered_here(u);
+  if (!d) d = c_.doc(u);
+  if (d) page(u, *d, d);  // the page's cache entry holds the document it judges
+  return d;
 }
 
 Outcome Driver::over_pages(Judge F, const std::string& note) {
@@ -82,7 +84,6 @@ Outcome Driver::over_pages(Judge F, const std::string& note) {
                                                              const Doc*) -> Answer {
     auto d = self->tree(u);
     if (!d) return Answer::cant();
-    self->page(u, *d, d);
     return F(u, *d);
   };
   std::string basis = note.empty() ? NEEDS : NEEDS + " (" + note + ")";

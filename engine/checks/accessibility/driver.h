@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,6 +43,9 @@ struct AxeRecord {
   Json results = Json::object();
   std::set<std::string> ran;
 };
+
+// The checks that take axe-core's stored verdict: check id -> rule id.
+extern const std::map<std::string, std::string> MERGED;
 
 // The needs of an XPath, or nullopt when it cannot be read (every page is
 // then judged).

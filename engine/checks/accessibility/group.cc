@@ -119,13 +119,6 @@ const std::string INPUT_BUTTONS =
     "//input[translate(@type,'BUTON','buton')='button' or "
     "translate(@type,'SUBMIT','submit')='submit' or translate(@type,'REST','rest')='reset']";
 
-// The axe-core rows: id, rule, note.
-struct AxeRow {
-  const char* id;
-  const char* rule;
-  const std::string* note;
-};
-
 // The row registrations of one run, in the fixed order.
 class Rows {
  public:
@@ -139,7 +132,8 @@ class Rows {
                        const std::string& label) {
       put(id, D.over_pages(D.count(std::move(sel), noname, label)));
     };
-    auto axe = [&](const char* id, const char* rule, const std::string& note) {
+    auto axe = [&](const char* id, const std::string& note) {
+      const std::string& rule = MERGED.at(id);
       Judge fallback = [](const std::string&, const Doc&) { return Answer::cant(); };
       auto judge = D.by_axe(rule, std::move(fallback), note);
       put(id, D.over_pages(std::move(judge), AXE_ONLY));
@@ -148,7 +142,7 @@ class Rows {
 
     counted("AC-001", std::string("//a[@href]"), "links without discernible text");
     later("AC-002");
-    axe("AC-005", "aria-hidden-focus", HIDDEN_NOTE);
+    axe("AC-005", HIDDEN_NOTE);
     later("AC-007");
     later("AC-008");
     later("AC-029");
@@ -166,7 +160,7 @@ class Rows {
     later("AC-025");
     counted("AC-026", std::string("//select"), "select elements without an accessible name");
     for (const char* id : {"AC-027", "AC-030", "AC-032", "AC-034"}) later(id);
-    axe("AC-035", "landmark-unique", "");
+    axe("AC-035", "");
     for (const char* id : {"AC-036", "PE-057", "AC-037", "AC-039", "AC-045", "AC-041", "AC-028",
                            "AC-003", "AC-044", "AC-047"}) {
       later(id);
@@ -177,11 +171,11 @@ class Rows {
                            "PE-046", "PE-047", "PE-048", "PE-049", "PE-051", "PE-052"}) {
       later(id);
     }
-    axe("PE-053", "landmark-no-duplicate-banner", COPIES_NOTE);
-    axe("PE-054", "landmark-no-duplicate-contentinfo", COPIES_NOTE);
-    axe("PE-055", "landmark-no-duplicate-main", COPIES_NOTE);
-    axe("PE-056", "landmark-one-main", "");
-    axe("PE-058", "page-has-heading-one", "");
+    axe("PE-053", COPIES_NOTE);
+    axe("PE-054", COPIES_NOTE);
+    axe("PE-055", COPIES_NOTE);
+    axe("PE-056", "");
+    axe("PE-058", "");
     for (const char* id : {"PE-061", "PE-062", "PE-063", "AC-004", "AC-006", "AC-014", "AC-009",
                            "AC-010", "AC-011", "AC-016", "AC-058", "AC-059", "AC-066", "HT-027",
                            "PE-032", "PE-039", "PE-044", "PE-059"}) {
@@ -202,6 +196,16 @@ Results run(Crawl& c) {
 }
 
 }  // namespace
+
+const std::map<std::string, std::string> MERGED = {
+    {"AC-005", "aria-hidden-focus"},
+    {"AC-035", "landmark-unique"},
+    {"PE-053", "landmark-no-duplicate-banner"},
+    {"PE-054", "landmark-no-duplicate-contentinfo"},
+    {"PE-055", "landmark-no-duplicate-main"},
+    {"PE-056", "landmark-one-main"},
+    {"PE-058", "page-has-heading-one"},
+};
 
 const Group kGroup{EXPECT, SEVERITY, run};
 
