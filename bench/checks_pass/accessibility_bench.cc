@@ -1,0 +1,182 @@
+// The accessibility group's cost over 10,000 stored pages of realistic
+// markup (about 1,500 elements each: navigation and a menu with ARIA roles,
+// a labelled form, icon buttons, a data table, disclosure widgets, text
+// with inline links), a nameless link or button here and there.
+//
+//   BM_MakeAccessibilitySite  writes the stored crawl into $ZELTO_BENCH_DIR
+//   BM_AccessibilityFloor     the page pass with a group that only reads and
+//                             parses every page
+//   BM_AccessibilityPass      the same pass with the accessibility group
+//
+// Run each in its own process (bench/checks_pass/accessibility_ratio.sh
+// does), so each peak RSS is its own.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/digest.h"
+#include "core/json.h"
+#include "zelto_checks/zelto_checks.h"
+#include "zelto_crawl/html/html.h"
+#include "zelto_crawl/store/finish.h"
+#include "zelto_crawl/store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelto;
+
+constexpr int kPages = 10000;
+
+fs::path bench_dir() {
+  const char* d = std::getenv("ZELTO_BENCH_DIR");
+  return d && *d ? fs::path(d) : fs::temp_directory_path() / "zelto-accessibility-bench";
+}
+
+std::string url_of(int i) { return "https://bench.test/p" + std::to_string(i) + "/"; }
+
+std::string n(int i) { return std::to_string(i); }
+
+std::string page_html(int i) {
+  std::string h = "<!DOCTYPE html><html lang=en><head><meta charset=utf-8><title>Tea page " +
+                  n(i) + "</title><meta name=viewport content=\"width=device-width\"></head><body>";
+  h += "<a class=skip href=#main>Skip to content</a><header><a href=/ class=logo><img "
+       "src=/logo.svg alt=\"Harbor Tea\"></a><nav aria-label=Main><ul>";
+  for (int k = 0; k < 80; ++k) {
+    h += "<li><a href=\"/section" + n(k) + "/\">Section " + n(k) + "</a></li>";
+  }
+  h += "</ul></nav><ul role=menubar aria-label=Shop>";
+  for (int m = 0; m < 6; ++m) {
+    h += "<li role=none><button aria-haspopup=true aria-expanded=false aria-controls=menu" + n(m) +
+         ">Menu " + n(m) + "</button><ul role=menu id=menu" + n(m) + " hidden>";
+    for (int k = 0; k < 16; ++k) {
+      h += "<li role=none><a role=menuitem href=\"/shop/" + n(m) + "/" + n(k) + "/\">Item " +
+           n(k) + "</a></li>";
+    }
+    h += "</ul></li>";
+  }
+  h += "</ul><button class=icon aria-label=\"Open cart\"><svg aria-hidden=true viewBox=\"0 0 16 "
+       "16\"><path d=\"M0 0h16\"/></svg></button>";
+  // A nameless icon button on every 50th page.
+  if (i % 50 == 7) h += "<button class=icon><svg aria-hidden=true><path d=\"M1 1\"/></svg></button>";
+  h += "</header><main id=main><h1>Tea page " + n(i) + "</h1>";
+  for (int p = 0; p < 60; ++p) {
+    h += "<p>Green tea, oolong and <em>black tea</em> from small gardens. <a href=\"" +
+         url_of((i + p * 37) % kPages) + "\">Read about <span>tea " + n(p) +
+         "</span></a> and <strong>brew</strong> it with <abbr title=Celsius>80 C</abbr> "
+         "water.</p>";
+  }
+  // A nameless image link on every 40th page.
+  if (i % 40 == 3) h += "<a href=\"/banner/\"><img src=/b.png alt=\"\"></a>";
+  h += "<form action=/order method=post aria-labelledby=form-title><h2 id=form-title>Order</h2>";
+  for (int f = 0; f < 24; ++f) {
+    h += "<div class=field><label for=f" + n(f) + ">Field " + n(f) + " <span class=sr-only>"
+         "(required)</span></label><input id=f" + n(f) + " name=f" + n(f) +
+         " type=text autocomplete=name aria-describedby=h" + n(f) + "><small id=h" + n(f) +
+         ">Help text</small></div>";
+  }
+  h += "<label>Country <select name=c><option>One</option><option>Two</option></select></label>"
+       "<input type=submit value=\"Place order\"></form>";
+  h += "<table><caption>Prices</caption><thead><tr>";
+  for (int c = 0; c < 8; ++c) h += "<th scope=col>Col " + n(c) + "</th>";
+  h += "</tr></thead><tbody>";
+  for (int r = 0; r < 40; ++r) {
+    h += "<tr>";
+    for (int c = 0; c < 8; ++c) h += "<td>" + n(r * c) + " g</td>";
+    h += "</tr>";
+  }
+  h += "</tbody></table>";
+  for (int d = 0; d < 10; ++d) {
+    h += "<details><summary>Question " + n(d) + "</summary><p>Answer <span role=tooltip "
+         "id=tip" + n(d) + ">Tip</span></p></details>";
+  }
+  h += "<ul role=tree aria-label=Archive>";
+  for (int t = 0; t < 15; ++t) h += "<li role=treeitem aria-level=1>Year " + n(2000 + t) + "</li>";
+  h += "</ul></main><footer><ul>";
+  for (int k = 0; k < 80; ++k) h += "<li><a href=\"/info" + n(k) + "/\">Info " + n(k) + "</a></li>";
+  h += "</ul><p>Harbor Tea Co. page " + n(i) + "</p></footer></body></html>";
+  return h;
+}
+
+void make_site(const fs::path& run) {
+  fs::create_directories(run);
+  crawl::Store st(run / "crawl.sqlite");
+  st.setting("start", url_of(0));
+  st.setting("robots_txt", "User-agent: *\nAllow: /\n");
+  st.setting("robots_status", "200");
+  st.setting("started_at", "1700000000.0");
+  st.setting("finished_at", "1700000600.0");
+  for (int i = 0; i < kPages; ++i) {
+    std::string url = url_of(i), html = page_html(i), hash = sha1_hex(html);
+    st.add_url(url, "html", 1, "");
+    st.set_state(url, "fetched");
+    st.db.execute(
+        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical) "
+        "VALUES(?,?,?,?,?,?)",
+        {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, url});
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+  }
+  st.db.commit();
+  crawl::finish(st, run, url_of(0));
+  st.db.commit();
+}
+
+fs::path engine_with(const std::string& group_file) {
+  fs::path engine = bench_dir() / ("engine-" + std::to_string(::getpid()));
+  fs::remove_all(engine);
+  fs::create_directories(engine);
+  for (const auto& e : fs::directory_iterator(fs::path(ZELTO_ENGINE_DIR) / "app")) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with("libchecks.") && name != "libchecks.base.so") continue;
+    fs::create_symlink(e.path(), engine / name);
+  }
+  fs::create_symlink(group_file, engine / "libchecks.accessibility.so");
+  return engine;
+}
+
+void report(benchmark::State& state, std::int64_t findings) {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  state.counters["findings"] = static_cast<double>(findings);
+  auto d = crawl::parse_html(page_html(1));
+  state.counters["elements"] = static_cast<double>(d.root().xpath("//*").size());
+}
+
+void BM_MakeAccessibilitySite(benchmark::State& state) {
+  for (auto _ : state) {
+    fs::path run = bench_dir() / "accessibility";
+    if (!fs::exists(run / "crawl.sqlite")) make_site(run);
+  }
+}
+BENCHMARK(BM_MakeAccessibilitySite)->Unit(benchmark::kSecond)->Iterations(1);
+
+void pass_with(benchmark::State& state, const std::string& group_file) {
+  fs::path engine = engine_with(group_file);
+  std::int64_t findings = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "accessibility");
+    checks::RunOptions o;
+    o.folder = engine;
+    auto r = checks::run_checks(c, o);
+    findings = 0;
+    for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
+    benchmark::DoNotOptimize(findings);
+  }
+  fs::remove_all(engine);
+  report(state, findings);
+}
+
+void BM_AccessibilityFloor(benchmark::State& state) { pass_with(state, ZELTO_FLOOR_GROUP); }
+BENCHMARK(BM_AccessibilityFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AccessibilityPass(benchmark::State& state) {
+  pass_with(state, ZELTO_ACCESSIBILITY_GROUP);
+}
+BENCHMARK(BM_AccessibilityPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
