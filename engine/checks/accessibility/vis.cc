@@ -1,5 +1,11 @@
 // The visibility index: what is hidden from assistive technology, not
-// rendered, or never page content, and the id, label and owner maps.
+// rendered, or never page content, and the id, label and owner maps. The
+// three element selections it starts from are gathered in one walk of the
+// tree (the same elements, in document order, as the XPath queries
+// //details[not(@open)], //template | //noscript | //dialog |
+// //*[@hidden or @inert or @style or @aria-hidden] and //*[@id] |
+// //label[@for] | //*[@aria-owns] select), which costs a fraction of three
+// queries.
 #include <libxml/tree.h>
 
 #include "checks/accessibility/model.h"
@@ -38,10 +44,58 @@ bool not_rendered(Node e) {
 
 }  // namespace
 
+namespace {
+
+bool has(const xmlNode* n, const char* name) {
+  return xmlHasProp(const_cast<xmlNode*>(n), BAD_CAST name) != nullptr;
+}
+
+bool named(const xmlNode* n, const char* tag) {
+  return xmlStrEqual(n->name, BAD_CAST tag) != 0;
+}
+
+// The elements of the three selections the index is built from, each in
+// document order, gathered in one walk of the tree: closed details; the
+// markers (template, noscript, dialog and elements with hidden, inert,
+// style or aria-hidden); the references (elements with id, labels with
+// for, elements with aria-owns).
+struct Selections {
+  std::vector<Node> details, markers, refs;
+};
+
+Selections select(const Doc& d) {
+  Selections s;
+  const xmlNode* top = xmlDocGetRootElement(d.raw());
+  const xmlNode* n = top;
+  while (n != nullptr) {
+    if (n->type == XML_ELEMENT_NODE) {
+      Node e(const_cast<xmlNode*>(n));
+      if (named(n, "details") && !has(n, "open")) s.details.push_back(e);
+      if (named(n, "template") || named(n, "noscript") || named(n, "dialog") || has(n, "hidden") ||
+          has(n, "inert") || has(n, "style") || has(n, "aria-hidden")) {
+        s.markers.push_back(e);
+      }
+      if (has(n, "id") || (named(n, "label") && has(n, "for")) || has(n, "aria-owns")) {
+        s.refs.push_back(e);
+      }
+      if (n->children != nullptr) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != top && n->next == nullptr) n = n->parent;
+    if (n == top) break;
+    n = n->next;
+  }
+  return s;
+}
+
+}  // namespace
+
 Vis::Vis(const Doc& d) {
-  Node root = d.root();
-  if (!root) return;
-  for (Node det : root.xpath("//details[not(@open)]")) {
+  if (!d.root()) return;
+  Selections s = select(d);
+  for (Node det : s.details) {
     Node kept;
     for (Node ch : det.children()) {
       if (ch.tag() == "summary") {
@@ -54,8 +108,7 @@ Vis::Vis(const Doc& d) {
       mark(ch, {&hid, &gone});
     }
   }
-  for (Node e : root.xpath("//template | //noscript | //dialog | "
-                           "//*[@hidden or @inert or @style or @aria-hidden]")) {
+  for (Node e : s.markers) {
     if (not_rendered(e)) {
       std::string t = e.tag();
       if (t == "template" || t == "noscript") {
@@ -67,7 +120,7 @@ Vis::Vis(const Doc& d) {
       mark(e, {&hid});
     }
   }
-  for (Node e : root.xpath("//*[@id] | //label[@for] | //*[@aria-owns]")) {
+  for (Node e : s.refs) {
     if (in_dead(e)) continue;
     std::string id = e.get("id");
     if (!id.empty()) ids.emplace(id, e);
