@@ -292,6 +292,10 @@ TEST(Caches, IndexListsAndInventoryPerPage) {
   // An index for a document the runner did not choose is never cached.
   Doc loose = crawl::parse_html(page("<p>x</p>"));
   EXPECT_NE(d->V(loose), d->V(loose));
+  EXPECT_NE(d->els(O + "/b", loose, "role", "//*[@role]"),
+            d->els(O + "/b", loose, "role", "//*[@role]"));
+  // The page's own document still has its entry.
+  EXPECT_EQ(d->V(*other), d->V(*other));
 }
 
 TEST(Prefilter, NeedsOfTheGroupsXPaths) {

@@ -107,8 +107,12 @@ std::shared_ptr<Driver::Page> Driver::page(const std::string& u, const Doc& d,
   auto p = std::make_shared<Page>();
   p->url = u;
   p->doc = &d;
-  p->held = std::move(held);
-  c_.page_cache[kPageKey] = p;
+  // Only an entry that holds its document is kept: an address alone could
+  // be reused by a later document.
+  if (held) {
+    p->held = std::move(held);
+    c_.page_cache[kPageKey] = p;
+  }
   return p;
 }
 

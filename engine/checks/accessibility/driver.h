@@ -9,7 +9,8 @@
 // attribute inventory) and one "a11y-axe" entry (the page's stored
 // axe-core record). An entry made for another page or another document is
 // replaced, never read: nothing is keyed by an address a later document
-// could reuse.
+// could reuse. Documents that tree() did not choose for the page get
+// fresh, uncached entries.
 #pragma once
 
 #include <functional>

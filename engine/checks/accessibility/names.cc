@@ -4,6 +4,8 @@
 // (references are not followed inside a referenced subtree).
 #include <libxml/tree.h>
 
+#include <algorithm>
+
 #include "checks/accessibility/model.h"
 #include "checks/base/helpers.h"
 #include "core/text.h"
