@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "checks/accessibility/driver.h"
+#include "core/files.h"
 #include "rendered_rows.h"
 #include "stored_crawl.h"
+#include "zelto_crawl/html/html.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
 
@@ -17,6 +19,8 @@ using zelto::testing::axe_audit;
 using zelto::testing::RenderedRow;
 using zelto::testing::StoredCrawl;
 using zelto::testing::StoredPage;
+
+namespace fs = std::filesystem;
 
 const std::string O = "https://s.test";
 
@@ -296,6 +300,23 @@ TEST(Caches, IndexListsAndInventoryPerPage) {
             d->els(O + "/b", loose, "role", "//*[@role]"));
   // The page's own document still has its entry.
   EXPECT_EQ(d->V(*other), d->V(*other));
+}
+
+TEST(Caches, FrequentListsEqualTheirXPaths) {
+  StoredCrawl s(O + "/");
+  s.save();
+  Crawl c(s.run);
+  auto d = std::make_shared<Driver>(c);
+  const std::string html = read_file(fs::path(ZELTO_TEST_DATA) / "names.html") +
+                           "<p role=x aria-x=1 xml:lang=en><svg role=img aria-label=s></svg>";
+  Doc doc = crawl::parse_html(html);
+  for (const auto& [key, xp] : std::vector<std::pair<std::string, std::string>>{
+           {"role", "//*[@role]"}, {"aria", ARIA_EL}}) {
+    auto listed = d->els(O + "/", doc, key, xp);
+    auto queried = doc.root().xpath(xp);
+    EXPECT_GT(queried.size(), 10u) << xp;
+    EXPECT_TRUE(*listed == queried) << xp;
+  }
 }
 
 TEST(Prefilter, NeedsOfTheGroupsXPaths) {

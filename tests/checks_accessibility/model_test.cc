@@ -404,6 +404,20 @@ TEST(Visibility, SetsAndMaps) {
   EXPECT_EQ(V.owner.at("a").get("id"), "o1");
   EXPECT_EQ(V.owner.at("b").get("id"), "o1");
 
+  // libxml2 puts markup after a complete page into a second top element
+  // beside the first: it counts like the rest.
+  Doc late = crawl::parse_html(
+      "<!DOCTYPE html>\n<html><body><p>x</p></body></html>\n<div id=late hidden><i "
+      "id=under></i></div>");
+  Vis L(late);
+  ASSERT_TRUE(late.root().xpath("./descendant::*[@id='late']").empty());
+  for (const char* id : {"late", "under"}) {
+    auto found = late.root().xpath("//*[@id=$i]", {{"i", id}});
+    ASSERT_EQ(found.size(), 1u) << id;
+    EXPECT_TRUE(L.in_gone(found.front())) << id;
+    EXPECT_TRUE(L.ids.count(id)) << id;
+  }
+
   Page plain("<p>nothing</p>");
   Vis W(plain.doc);
   EXPECT_TRUE(W.hid.empty() && W.gone.empty() && W.dead.empty());

@@ -6,6 +6,7 @@
 
 #include <unordered_set>
 
+#include "checks/accessibility/walk.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {
@@ -24,29 +25,48 @@ struct Inventory {
 
 Inventory inventory(const Doc& d) {
   Inventory inv;
-  const xmlNode* top = xmlDocGetRootElement(d.raw());
-  const xmlNode* n = top;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      inv.tags.emplace(reinterpret_cast<const char*>(n->name));
-      for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
-        std::string name = reinterpret_cast<const char*>(a->name);
-        if (a->ns != nullptr && a->ns->prefix != nullptr) {
-          name = std::string(reinterpret_cast<const char*>(a->ns->prefix)) + ":" + name;
-        }
-        if (name.rfind("aria-", 0) == 0) inv.any_aria = true;
-        inv.attrs.insert(std::move(name));
+  each_element(d.raw(), [&](const xmlNode* n) {
+    inv.tags.emplace(reinterpret_cast<const char*>(n->name));
+    for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+      std::string name = reinterpret_cast<const char*>(a->name);
+      if (a->ns != nullptr && a->ns->prefix != nullptr) {
+        name = std::string(reinterpret_cast<const char*>(a->ns->prefix)) + ":" + name;
       }
-      if (n->children != nullptr) {
-        n = n->children;
-        continue;
-      }
+      if (name.rfind("aria-", 0) == 0) inv.any_aria = true;
+      inv.attrs.insert(std::move(name));
     }
-    while (n != top && n->next == nullptr) n = n->parent;
-    if (n == top) break;
-    n = n->next;
-  }
+  });
   return inv;
+}
+
+// The elements of a document that pass test, in document order: what
+// "//*[@role]" and the query for aria-* carriers select, in one walk
+// instead of libxml2's evaluation of a wildcard step with a predicate.
+template <typename Test>
+std::vector<Node> walk_select(const Doc& d, Test test) {
+  std::vector<Node> out;
+  each_element(d.raw(), [&](const xmlNode* n) {
+    if (test(n)) out.emplace_back(const_cast<xmlNode*>(n));
+  });
+  return out;
+}
+
+bool has_role(const xmlNode* n) {
+  return xmlHasProp(const_cast<xmlNode*>(n), BAD_CAST "role") != nullptr;
+}
+
+bool has_aria(const xmlNode* n) {
+  for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+    if (a->ns == nullptr && xmlStrncmp(a->name, BAD_CAST "aria-", 5) == 0) return true;
+  }
+  return false;
+}
+
+// The element list of an XPath; the group's two frequent queries by walk.
+std::vector<Node> query(const Doc& d, const std::string& xp) {
+  if (xp == "//*[@role]") return walk_select(d, has_role);
+  if (xp == ARIA_EL) return walk_select(d, has_aria);
+  return d.root().xpath(xp);
 }
 
 struct AxeEntry {
@@ -134,7 +154,7 @@ std::shared_ptr<const std::vector<Node>> Driver::els(const std::string& u, const
                                                      const std::string& xp) {
   auto p = page(u, d);
   auto& slot = p->lists[key];
-  if (!slot) slot = std::make_shared<const std::vector<Node>>(d.root().xpath(xp));
+  if (!slot) slot = std::make_shared<const std::vector<Node>>(query(d, xp));
   return slot;
 }
 

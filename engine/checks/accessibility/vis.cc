@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 
 #include "checks/accessibility/model.h"
+#include "checks/accessibility/walk.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {
@@ -18,20 +19,9 @@ namespace {
 // Puts e and every element below it into each of the sets, walking the
 // tree by its links: no recursion, whatever the depth.
 void mark(Node e, std::initializer_list<Vis::Set*> sets) {
-  const xmlNode* top = e.raw();
-  const xmlNode* n = top;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      for (Vis::Set* s : sets) s->insert(n);
-      if (n->children != nullptr) {
-        n = n->children;
-        continue;
-      }
-    }
-    while (n != top && n->next == nullptr) n = n->parent;
-    if (n == top) break;
-    n = n->next;
-  }
+  each_below(e.raw(), [&](const xmlNode* n) {
+    for (Vis::Set* s : sets) s->insert(n);
+  });
 }
 
 bool not_rendered(Node e) {
@@ -65,28 +55,17 @@ struct Selections {
 
 Selections select(const Doc& d) {
   Selections s;
-  const xmlNode* top = xmlDocGetRootElement(d.raw());
-  const xmlNode* n = top;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      Node e(const_cast<xmlNode*>(n));
-      if (named(n, "details") && !has(n, "open")) s.details.push_back(e);
-      if (named(n, "template") || named(n, "noscript") || named(n, "dialog") || has(n, "hidden") ||
-          has(n, "inert") || has(n, "style") || has(n, "aria-hidden")) {
-        s.markers.push_back(e);
-      }
-      if (has(n, "id") || (named(n, "label") && has(n, "for")) || has(n, "aria-owns")) {
-        s.refs.push_back(e);
-      }
-      if (n->children != nullptr) {
-        n = n->children;
-        continue;
-      }
+  each_element(d.raw(), [&](const xmlNode* n) {
+    Node e(const_cast<xmlNode*>(n));
+    if (named(n, "details") && !has(n, "open")) s.details.push_back(e);
+    if (named(n, "template") || named(n, "noscript") || named(n, "dialog") || has(n, "hidden") ||
+        has(n, "inert") || has(n, "style") || has(n, "aria-hidden")) {
+      s.markers.push_back(e);
     }
-    while (n != top && n->next == nullptr) n = n->parent;
-    if (n == top) break;
-    n = n->next;
-  }
+    if (has(n, "id") || (named(n, "label") && has(n, "for")) || has(n, "aria-owns")) {
+      s.refs.push_back(e);
+    }
+  });
   return s;
 }
 
