@@ -319,6 +319,55 @@ TEST(Caches, FrequentListsEqualTheirXPaths) {
   }
 }
 
+TEST(Counting, SelectorsLabelsAndHiddenElements) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("<dialog role=dialog id=a open></dialog><div role='Alertdialog button' "
+                       "id=b></div><dialog id=c open></dialog><p id=d role=dialog></p>"
+                       "<div aria-hidden=true><a href=/h></a></div>"
+                       "<template><a href=/t></a></template><a href=/v></a>")});
+  s.save();
+  Crawl c(s.run);
+  auto d = std::make_shared<Driver>(c);
+  auto doc = d->tree(O + "/");
+  std::string ids;
+  for (Node e : d->with_role({"dialog", "alertdialog"}, "//dialog")(O + "/", *doc)) {
+    ids += e.get("id");
+  }
+  EXPECT_EQ(ids, "abdc");
+
+  Cond nameless = [d](Node e, const Doc& doc) { return d->noname(e, doc); };
+  auto first = [&](const Judge& j) { return j(O + "/", *doc).evidence; };
+  EXPECT_EQ(first(d->count(std::string("//a[@href]"), nameless, "x")), "1 x, first <a>");
+  EXPECT_EQ(first(d->count(std::string("//a[@href]"), nameless, "x", true)), "2 x, first <a>");
+  LabelFn label = [](const std::vector<Node>& bad) {
+    std::string hrefs;
+    for (Node e : bad) hrefs += e.get("href");
+    return "links " + hrefs;
+  };
+  EXPECT_EQ(first(d->count(std::string("//a[@href]"), nameless, label, true)),
+            "2 links /h/v, first <a>");
+  // A selector is never pre-filtered: it runs even where no XPath could match.
+  int calls = 0;
+  Selector none = [&calls](const std::string&, const Doc&) {
+    ++calls;
+    return std::vector<Node>{};
+  };
+  EXPECT_EQ(first(d->count(none, nameless, "x")), "");
+  EXPECT_EQ(calls, 1);
+  // The pre-filter passes a page without a button before any query.
+  EXPECT_EQ(first(d->count(std::string("//button[@broken"), nameless, "x")), "");
+
+  // noname and aria_named on white space.
+  Doc named =
+      crawl::parse_html(page("<button id=w>\u00a0 </button><span id=t title=' x '></span>"
+                             "<span id=l aria-label='  '></span>"));
+  auto at = [&](const char* id) { return named.root().xpath("//*[@id=$i]", {{"i", id}}).front(); };
+  EXPECT_TRUE(d->noname(at("w"), named));
+  EXPECT_TRUE(d->aria_named(at("t"), named));
+  EXPECT_FALSE(d->aria_named(at("l"), named));
+}
+
 TEST(Prefilter, NeedsOfTheGroupsXPaths) {
   using N = std::vector<Need>;
   const std::vector<std::pair<std::string, std::optional<N>>> cases = {
