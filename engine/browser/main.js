@@ -16,6 +16,7 @@ const path = require('path');
 const readline = require('readline');
 const { chromium } = require('playwright-core');
 const { Rules } = require('./rules');
+const { RenderRules, nowS } = require('./render_rules');
 const { ProcessWatch } = require('./processes');
 
 // Chromium switches that keep the browser from phoning home while the crawl runs.
@@ -170,6 +171,15 @@ const ops = {
     if (args.viewport === null) options.viewport = null;
     const ctx = await state.browser.newContext(options);
     const id = 'c' + state.nextId++;
+    if (args.render) {
+      // A render context: counts, pacing and kept files per page (render_rules.js).
+      const render = new RenderRules(args.render);
+      ctx.__render = render;
+      await ctx.route('**/*', (route) => render.handle(route));
+      ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
+      state.contexts.set(id, ctx);
+      return { context: id };
+    }
     const rules = new Rules(args.rules || {}, (ev) => send(Object.assign({ event: 'pace', context: id }, ev)));
     await ctx.route('**/*', (route) => rules.handle(route));
     ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
@@ -190,6 +200,16 @@ const ops = {
     const page = await ctx.newPage();
     const id = 'p' + state.nextId++;
     state.pages.set(id, page);
+    if (ctx.__render) {
+      // A rendered page reports through render_state, not by events.
+      page.__render = ctx.__render;
+      ctx.__render.watch(page);
+      page.on('close', () => {
+        state.pages.delete(id);
+        ctx.__render.forget(page);
+      });
+      return { page: id };
+    }
     page.on('request', (r) => send({ event: 'request', page: id, url: r.url(), method: r.method(), type: r.resourceType() }));
     page.on('response', async (r) => {
       let headers = [];
@@ -242,10 +262,71 @@ const ops = {
     return null;
   },
 
+  // An expression, or with "call" a function text called with "arg" (plain
+  // data, written into the call as JSON). "timeout_ms" gives up on a frame
+  // that does not answer.
   async evaluate(args) {
     const page = pageOf(args);
-    const expression = need(args, 'expression', 'string');
-    return await frameOf(page, args).evaluate(expression);
+    let expression = need(args, 'expression', 'string');
+    if (args.call) expression = '(' + expression + ')(' + (args.arg === undefined ? '' : JSON.stringify(args.arg)) + ')';
+    const run = frameOf(page, args).evaluate(expression);
+    if (!args.timeout_ms) return await run;
+    let timer;
+    const expire = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new RequestError('timeout', `The frame did not answer within ${args.timeout_ms} ms.`)), args.timeout_ms);
+    });
+    run.catch(() => {});
+    try {
+      return await Promise.race([run, expire]);
+    } finally {
+      clearTimeout(timer);
+    }
+  },
+
+  // Loads a page of a render context and waits for its load event; fails
+  // when neither a request nor an answer was seen for timeout_s seconds
+  // before it (the page's activity, as its route rules see it).
+  async goto_watch(args) {
+    const page = pageOf(args);
+    const url = need(args, 'url', 'string');
+    const timeoutS = need(args, 'timeout_s', 'number');
+    const capMs = (args.cap_s || 300) * 1000;
+    const st = page.__render && page.__render.pages.get(page);
+    if (!st) throw new RequestError('bad_request', 'The page is not a page of a render context.');
+    st.alive = nowS();
+    let done = false;
+    let result, failure;
+    const nav = page.goto(url, { waitUntil: 'load', timeout: capMs }).then(
+      (r) => {
+        done = true;
+        result = r;
+      },
+      (e) => {
+        done = true;
+        failure = e;
+      },
+    );
+    while (!done) {
+      await Promise.race([nav, new Promise((r) => setTimeout(r, 250))]);
+      if (done) break;
+      if (nowS() - st.alive > timeoutS) {
+        const e = new RequestError('timeout', `no response or request for ${timeoutS} s before the load event`);
+        e.name = 'TimeoutError';
+        throw e;
+      }
+    }
+    if (failure) throw failure;
+    return { status: result ? result.status() : 0 };
+  },
+
+  async render_state(args) {
+    const page = pageOf(args);
+    if (!page.__render) throw new RequestError('bad_request', 'The page is not a page of a render context.');
+    return page.__render.report(page, args);
+  },
+
+  async page_url(args) {
+    return pageOf(args).url();
   },
 
   async frames(args) {
@@ -262,7 +343,7 @@ const ops = {
   },
 
   async click(args) {
-    await frameOf(pageOf(args), args).click(need(args, 'selector', 'string'), { timeout: args.timeout_ms });
+    await frameOf(pageOf(args), args).click(need(args, 'selector', 'string'), { timeout: args.timeout_ms, noWaitAfter: !!args.no_wait_after });
     return null;
   },
 
@@ -357,7 +438,8 @@ async function handle(line) {
     send({ id, ok: true, value: value === undefined ? null : value });
   } catch (e) {
     const kind = e.kind || (e.name === 'TimeoutError' ? 'timeout' : /closed|Target page|has been closed/i.test(e.message) ? 'closed' : 'error');
-    send({ id, ok: false, kind, message: String(e.message || e).split('\n')[0] });
+    const name = e.name || 'Error';
+    send({ id, ok: false, kind, name, message: String(e.message || e).split('\n')[0] });
   }
   if (req.op === 'close') process.exit(0);
 }
@@ -368,10 +450,17 @@ function main() {
   });
   state.watch.start();
   const rl = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
-  // Requests are answered one after another, in the order they came.
+  // Requests are answered one after another, in the order they came,
+  // except those marked "parallel" (each page of a render job waits on its
+  // own), which start at once.
   let queue = Promise.resolve();
   rl.on('line', (line) => {
-    if (line.trim() !== '') queue = queue.then(() => handle(line));
+    if (line.trim() === '') return;
+    if (/^\{"id":\d+,"parallel":true/.test(line)) {
+      handle(line);
+      return;
+    }
+    queue = queue.then(() => handle(line));
   });
   rl.on('close', () => queue.then(() => shutdown(true)));
   process.on('SIGTERM', () => shutdown(true));

@@ -168,23 +168,98 @@ std::optional<Json> Child::next_line() {
 bool Child::pump() {
   if (pid_ <= 0) return false;
   bool open = read_some(0);
-  while (auto j = next_line()) {
-    if (j->contains("event") && options_.on_event) options_.on_event(*j);
-  }
+  drain();
   return open;
+}
+
+namespace {
+
+Reply reply_of(const Json& j) {
+  Reply r;
+  r.ok = j.value("ok", false);
+  if (r.ok) {
+    r.value = j.contains("value") ? j["value"] : Json();
+  } else {
+    r.kind = j.value("kind", std::string("error"));
+    r.name = j.value("name", std::string());
+    r.message = j.value("message", std::string("The browser request failed."));
+  }
+  return r;
+}
+
+}  // namespace
+
+// One line from the child: an event, a reply awaited by send(), or the
+// reply call() waits for; anything else (a late reply) is passed over.
+void Child::dispatch(Json j) {
+  if (j.contains("event")) {
+    if (options_.on_event) options_.on_event(j);
+    return;
+  }
+  if (!j.contains("id") || !j["id"].is_number_integer()) return;
+  long long id = j["id"].get<long long>();
+  auto it = waiting_.find(id);
+  if (it != waiting_.end()) {
+    auto done = std::move(it->second);
+    waiting_.erase(it);
+    done(reply_of(j));
+    return;
+  }
+  if (id == sync_id_) sync_reply_ = std::move(j);
+}
+
+void Child::drain() {
+  while (auto j = next_line()) dispatch(std::move(*j));
 }
 
 // The reply to request id when it has come; events on the way are handed
 // over, and late replies to requests that timed out are passed over.
 std::optional<Json> Child::take_reply(long long id) {
-  while (auto j = next_line()) {
-    if (j->contains("event")) {
-      if (options_.on_event) options_.on_event(*j);
-      continue;
-    }
-    if (j->contains("id") && (*j)["id"] == id) return j;
+  sync_id_ = id;
+  drain();
+  if (sync_reply_ && (*sync_reply_)["id"] == id) {
+    auto r = std::move(sync_reply_);
+    sync_reply_.reset();
+    return r;
   }
   return std::nullopt;
+}
+
+long long Child::send(const std::string& op, Json args, std::function<void(Reply)> done) {
+  if (pid_ <= 0 || eof_) throw BrowserError("gone", "The browser program is not running.");
+  long long id = next_id_++;
+  Json req = Json::object();
+  req["id"] = id;
+  req["parallel"] = true;
+  req["op"] = op;
+  req["args"] = std::move(args);
+  waiting_[id] = std::move(done);
+  write_line(dumps(req, {.ensure_ascii = false, .compact = true}) + "\n");
+  return id;
+}
+
+void Child::forget(long long id) {
+  waiting_.erase(id);
+}
+
+void Child::attach(http::AsyncClient& loop) {
+  attached_ = &loop;
+  loop.watch(out_, [this] {
+    bool open = read_some(0);
+    drain();
+    if (!open) {
+      // The child ended: every request still waiting fails.
+      attached_->unwatch(out_);
+      auto waiting = std::move(waiting_);
+      waiting_.clear();
+      for (auto& [id, done] : waiting) {
+        Reply r;
+        r.kind = "gone";
+        r.message = "The browser stopped working: the browser program ended.";
+        done(r);
+      }
+    }
+  });
 }
 
 void Child::wait_on_poll(const std::function<bool()>& got, double deadline) {
@@ -221,7 +296,9 @@ Json Child::call(const std::string& op, Json args, double timeout_s) {
     if (!reply) reply = take_reply(id);
     return reply.has_value();
   };
-  if (options_.loop) {
+  if (attached_) {
+    attached_->run_until([&] { return got() || eof_ || monotonic_s() >= deadline; });
+  } else if (options_.loop) {
     wait_on_loop(got, deadline);
   } else {
     wait_on_poll(got, deadline);
@@ -231,9 +308,9 @@ Json Child::call(const std::string& op, Json args, double timeout_s) {
     throw BrowserError("timeout", "The browser did not answer the request \"" + op + "\" within " +
                                       std::to_string(static_cast<int>(timeout_s)) + " seconds.");
   }
-  if (reply->value("ok", false)) return reply->contains("value") ? (*reply)["value"] : Json();
-  throw BrowserError(reply->value("kind", std::string("error")),
-                     reply->value("message", std::string("The browser request failed.")));
+  Reply r = reply_of(*reply);
+  if (r.ok) return r.value;
+  throw BrowserError(r.kind, r.message, r.name);
 }
 
 Json Child::launch(const LaunchOptions& o) {
@@ -274,6 +351,10 @@ void Child::reap(double wait_s) {
 
 void Child::close() {
   if (pid_ <= 0) return;
+  if (attached_) {
+    attached_->unwatch(out_);
+    attached_ = nullptr;
+  }
   pid_t group = pid_;
   if (!eof_) {
     try {

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,19 @@ class Unavailable : public Error {
 // "no_answer", "error") or "gone" when the child ended.
 class BrowserError : public Error {
  public:
-  BrowserError(std::string kind, const std::string& message)
-      : Error(message), kind(std::move(kind)) {}
+  BrowserError(std::string kind, const std::string& message, std::string name = "")
+      : Error(message), kind(std::move(kind)), name(std::move(name)) {}
   std::string kind;
+  // The failure's own name as the automation library gave it
+  // ("TimeoutError", "Error"), empty when the engine made the failure.
+  std::string name;
+};
+
+// A reply as it came: ok with its value, or the child's failure.
+struct Reply {
+  bool ok = false;
+  Json value;
+  std::string kind, name, message;
 };
 
 struct ChildOptions {
@@ -77,6 +88,16 @@ class Child {
   // value, or BrowserError.
   Json call(const std::string& op, Json args = Json::object(), double timeout_s = 60);
 
+  // Sends one request marked to run at once beside the others (the child
+  // does not queue it) and returns its id; `done` is called with the reply
+  // while the loop given to attach() runs. Late replies of forgotten ids are
+  // passed over.
+  long long send(const std::string& op, Json args, std::function<void(Reply)> done);
+  void forget(long long id);
+  // Reads the child's pipe on `loop` for good: replies of send() and events
+  // arrive while the loop runs, and call() waits on it too.
+  void attach(http::AsyncClient& loop);
+
   // Starts the browser. A channel launch that fails while a browser
   // executable was found is retried by that path (by the child). A browser
   // that does not start: BrowserError kind "launch" with a sentence naming
@@ -100,6 +121,8 @@ class Child {
   bool read_some(int wait_ms);
   std::optional<Json> next_line();
   std::optional<Json> take_reply(long long id);
+  void dispatch(Json line);
+  void drain();
   void wait_on_poll(const std::function<bool()>& got, double deadline);
   void wait_on_loop(const std::function<bool()>& got, double deadline);
   void reap(double wait_s);
@@ -112,6 +135,10 @@ class Child {
   long long next_id_ = 1;
   std::string pending_;
   bool eof_ = false;
+  http::AsyncClient* attached_ = nullptr;
+  std::map<long long, std::function<void(Reply)>> waiting_;
+  long long sync_id_ = 0;
+  std::optional<Json> sync_reply_;
 };
 
 // The bytes of a body the child sent base64-encoded; ParseError when the
