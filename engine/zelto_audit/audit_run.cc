@@ -90,8 +90,8 @@ co::Task<void> rule_engine(AsyncPage& page, const std::string& axe_src, Json& re
 
 // The first element the focus comes back to without leaving the marked
 // elements, and whether Escape frees it.
-co::Task<void> loop_rule(AsyncPage& page, const std::vector<Step>& steps, const Json& names,
-                         int n, Json& rec, std::set<int>& seen) {
+co::Task<void> loop_rule(AsyncPage& page, const std::vector<Step>& steps, const Json& names, int n,
+                         Json& rec, std::set<int>& seen) {
   std::map<int, std::size_t> first;
   for (std::size_t k = 0; k < steps.size(); ++k) {
     int i = steps[k].i;
@@ -159,7 +159,8 @@ co::Task<void> keyboard_walk(AsyncPage& page, Json& rec) {
         sigs[s.i].get<std::string>() == s.sig) {
       _add(rec, "AC-053", s.name + ": no visible change when it has the keyboard focus");
     }
-    if (s.hidden) _add(rec, "AC-063", s.name + ": gets the keyboard focus but is not visible on screen");
+    if (s.hidden)
+      _add(rec, "AC-063", s.name + ": gets the keyboard focus but is not visible on screen");
   }
   for (const char* k : {"AC-053", "AC-063"}) {
     if (rec.contains(k)) rec[k] = _dedupe(rec[k]);
@@ -194,7 +195,9 @@ co::Task<void> one_opener(AsyncPage& page, int k, const std::string& label, Json
   Json after = co_await page.call_fn(fn(scripts::dialog_state));
   if (!after.value("open", false) && after.value("body", false)) {
     _add(rec, "AC-057",
-         dialog + ": when it closes, the focus is lost (sent to the top of the page) instead of back to " +
+         dialog +
+             ": when it closes, the focus is lost (sent to the top of the page) instead of back "
+             "to " +
              label);
   }
 }
@@ -226,8 +229,8 @@ co::Task<void> layouts(AsyncPage& page, std::pair<int, int> size, Json& rec) {
            "at 320 px wide " + culprit +
                " runs past the right edge and is cut off (the page hides its sideways overflow)");
     } else {
-      std::string text = "at 320 px wide the page is " +
-                         std::to_string(w.value("width", 0LL)) + " px wide and scrolls sideways";
+      std::string text = "at 320 px wide the page is " + std::to_string(w.value("width", 0LL)) +
+                         " px wide and scrolls sideways";
       if (!culprit.empty()) text += " (" + culprit + " sticks out)";
       _add(rec, "HT-016", text);
     }

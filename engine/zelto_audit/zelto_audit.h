@@ -44,7 +44,7 @@ inline constexpr std::string_view AXE_RULES[] = {
     "landmark-one-main",
     "page-has-heading-one",
 };
-inline constexpr int CAP = 10;      // evidence texts kept per finding entry
+inline constexpr int CAP = 10;        // evidence texts kept per finding entry
 inline constexpr double FRAME_S = 5;  // seconds to inject axe-core into one child frame
 
 Json axe_rules_json();

@@ -50,7 +50,11 @@ struct CallAwait {
 
 co::Task<Reply> request(Child& child, http::AsyncClient& loop, std::string op, Json args,
                         double timeout_s) {
-  co_return co_await CallAwait{child, loop, std::move(op), std::move(args), timeout_s};
+  // A named awaiter: GCC 12 destroys the members of a braced temporary
+  // inside a co_await expression twice.
+  CallAwait wait{child, loop, std::move(op), std::move(args), timeout_s};
+  Reply r = co_await wait;
+  co_return r;
 }
 
 bool AsyncPage::expired() const {

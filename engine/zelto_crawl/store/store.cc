@@ -18,6 +18,7 @@ CREATE TABLE IF NOT EXISTS links(src TEXT, dst TEXT, anchor TEXT, rel TEXT);
 CREATE TABLE IF NOT EXISTS resources(page TEXT, url TEXT);
 CREATE TABLE IF NOT EXISTS bodies_raw(hash TEXT PRIMARY KEY, body BLOB);
 CREATE TABLE IF NOT EXISTS ledger_events(ts REAL, url TEXT, state TEXT, reason TEXT);
+CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT, ms INT, console_errors INT, same_host_requests INT, third_party_requests INT, blocked_requests INT, body_hash TEXT, body BLOB, rendered_at REAL, final_url TEXT, asks TEXT, cookie_hosts TEXT, audit TEXT, ext_resources TEXT);
 CREATE INDEX IF NOT EXISTS links_dst ON links(dst);
 CREATE TABLE IF NOT EXISTS headers(url TEXT PRIMARY KEY, headers TEXT);
 CREATE TABLE IF NOT EXISTS sitemaps(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, kind TEXT, n_urls INT, error TEXT, source TEXT);
