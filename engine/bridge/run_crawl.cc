@@ -5,7 +5,8 @@
 //
 // Step 1 runs the crawl module (libzelto_crawl.so, loaded by name) on the
 // run folder; step 3 runs the audit module (libzelto_checks.so) on what was
-// fetched; rendering and tickets print "@SKIPPED" until this engine has them. Options the crawl
+// fetched; with "--render" the run's pages are rendered in Chrome between the two
+// (render_step.h); tickets print "@SKIPPED" until this engine has them. Options the crawl
 // module does not take are the host's: they are taken here and, where this engine has nothing for
 // them yet, named in a note.
 
@@ -22,6 +23,7 @@
 #include "engine_folders.h"
 #include "job_frame.h"
 #include "module_entry.h"
+#include "render_step.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
 #include "zelto_runs/run_files.h"
@@ -32,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSteps = 4;
 constexpr const char* CRAWL_USAGE = "crawl START --rps=R --max=N [options]";
 constexpr const char* RESUME_USAGE = "resume RUN [options]";
 
@@ -98,6 +99,7 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
 struct Translated {
   Words crawl;  // the crawl module's words after START and OUT
   std::vector<std::string> ignored;
+  std::string render;  // the value of --render
 };
 
 std::string dest_of(std::string_view name) {
@@ -130,6 +132,10 @@ Translated translate(const Words& words, const char* usage) {
     std::string dest = dest_of(o.name);
     bool given = o.value ? parsed.maybe(dest).has_value() : parsed.flag(dest);
     if (!given) continue;
+    if (o.name == "--render") {
+      t.render = parsed.get(dest);
+      continue;
+    }
     if (o.host) {
       t.ignored.push_back(std::string(o.name));
       continue;
@@ -172,13 +178,13 @@ ZeltoCrawlJobFn load_crawl() {
 // Step 3 of the chain: the audit of what was fetched. A stop keeps the
 // checks (they run on what the crawl saved); a second stop ends them; a
 // job asked to finish later or quitting skips them.
-Json run_checks_step(Job& job) {
+Json run_checks_step(Job& job, int step, int steps) {
   StopKind kind = job.stop_kind();
   if (kind == StopKind::Later || kind == StopKind::Quitting) {
     job.tag("@SKIPPED", {"Checks", "the job was asked to finish later"});
     return "skipped";
   }
-  return run_checks_as_step(job, 3, kSteps);
+  return run_checks_as_step(job, step, steps);
 }
 
 int stop_asked(void* ctx) {
@@ -226,7 +232,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     std::fflush(stdout);
   }
 
-  job.step(1, kSteps, "Crawling");
+  const RenderAsk render = render_ask(t.render);
+  const int steps = render.on ? 4 : 3;
+  job.step(1, steps, "Crawling");
   std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
   words.insert(words.end(), t.crawl.begin(), t.crawl.end());
   if (resume) words.push_back("--resume");
@@ -250,8 +258,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json answer = loads(hooks.answer);
   bool stopped = job.check_stop();
 
-  job.tag("@SKIPPED", {"Rendering", "not part of this engine yet"});
-  Json checks = run_checks_step(job);
+  Json rendered = nullptr;
+  if (render.on) rendered = run_render_as_step(job, 2, steps, render);
+  Json checks = run_checks_step(job, render.on ? 3 : 2, steps);
   job.tag("@SKIPPED", {"Tickets", "not part of this engine yet"});
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
@@ -259,6 +268,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                  {"fetched", answer.value("fetched", 0)},
                  {"stopped", said.empty() ? Json(nullptr) : Json(said)},
                  {"checks", checks}};
+  if (render.on) result["render"] = rendered;
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

@@ -416,16 +416,17 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
                                             {"ZELTO_DATA", (dir / "data").string()}};
   fs::create_directories(dir / "runs");
   fs::create_directories(dir / "data");
-  Ran r = run_bridge({"crawl", server->url("/"), "--rps", "200", "--max", "5", "--render", "auto"},
+  Ran r = run_bridge({"crawl", server->url("/"), "--rps", "200", "--max", "5", "--render", "off"},
                      env);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_FALSE(r.lines.empty());
   ASSERT_EQ(r.lines[0].rfind("@RUN ", 0), 0u);
   std::string run = r.lines[0].substr(5);
-  EXPECT_TRUE(r.has("STEP 1/4 Crawling"));
-  // Rendering and tickets are not in this engine yet; the audit runs.
-  EXPECT_EQ(r.starting("@SKIPPED\t").size(), 2u);
-  EXPECT_TRUE(r.has("STEP 3/4 Checks"));
+  // Without rendering the chain has three steps; tickets are not in this
+  // engine yet; the audit runs.
+  EXPECT_TRUE(r.has("STEP 1/3 Crawling"));
+  EXPECT_EQ(r.starting("@SKIPPED\t").size(), 1u);
+  EXPECT_TRUE(r.has("STEP 2/3 Checks"));
   ASSERT_EQ(r.lines.back().rfind("RESULT ", 0), 0u);
   Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["ok"], true);
