@@ -355,6 +355,9 @@ void Child::close() {
     attached_->unwatch(out_);
     attached_ = nullptr;
   }
+  // Requests still waiting are given up: nothing resumes while the
+  // browser closes.
+  waiting_.clear();
   pid_t group = pid_;
   if (!eof_) {
     try {

@@ -144,6 +144,20 @@ void summary(sql::Db& db) {
       ", 'states': {" + states + "}}");
 }
 
+// The browser's own words from a failed launch, without the client's
+// sentence around them.
+std::string launch_failure(const Error& e) {
+  std::string text = e.what();
+  const std::string head = std::string(paths::CHROME_NAME) + " could not be started on " +
+                           std::string(paths::THIS) + " (";
+  if (text.rfind(head, 0) == 0) {
+    auto end = text.rfind(");");
+    if (end != std::string::npos && end > head.size())
+      return text.substr(head.size(), end - head.size());
+  }
+  return text;
+}
+
 // TERM sets the job's stop through a pipe the loop watches.
 int g_stop_pipe[2] = {-1, -1};
 
@@ -294,8 +308,8 @@ void main(const JobOptions& o) {
   } catch (const Error& e) {
     if (child) child->close();
     skip(db, std::string(paths::CHROME_NAME) + " could not be started on " +
-                 std::string(paths::THIS) +
-                 " (is it installed?), so pages were not rendered: " + first_line(e.what(), 160));
+                 std::string(paths::THIS) + " (is it installed?), so pages were not rendered: " +
+                 first_line(launch_failure(e), 160));
     return;
   }
   Json render = Json::object();
