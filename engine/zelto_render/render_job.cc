@@ -225,6 +225,8 @@ void install_stop(http::AsyncClient& loop, co::Signal& stop) {
   sa.sa_handler = on_term;
   sigemptyset(&sa.sa_mask);
   if (::sigaction(SIGTERM, &sa, nullptr) != 0) return;
+  // USR1 is the engine host's word to its own step: it ends this job itself.
+  ::signal(SIGUSR1, SIG_IGN);
   loop.watch(g_stop_pipe[0], [&stop] {
     char buf[16];
     while (::read(g_stop_pipe[0], buf, sizeof buf) > 0) {
