@@ -1,3 +1,4 @@
+#include <zstd.h>
 // The crawl context over a crawl database filled by hand: every member the
 // groups read, the tables it adds, and page data held one page at a time.
 #include <gtest/gtest.h>
@@ -52,16 +53,19 @@ class CrawlContext : public ::testing::Test {
                   {"https://www.shop.test/404-probe", 404, "soft404"});
     st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)",
                   {"https://www.shop.test/sitemap.xml", "https://www.shop.test/a"});
-    st.db.script(
-        "CREATE TABLE rendered(url TEXT PRIMARY KEY, state TEXT, body_hash TEXT, body BLOB, "
-        "final_url TEXT, audit TEXT)");
-    st.db.execute("INSERT INTO rendered VALUES(?,?,?,?,?,?)",
-                  {"https://www.shop.test/", "rendered", "",
-                   sql::Blob{"<html><body><h1>Rendered</h1></body></html>"},
-                   "https://www.shop.test/", R"({"v": 1, "checks": {}})"});
-    st.db.execute("INSERT INTO rendered VALUES(?,?,?,?,?,?)",
-                  {"https://www.shop.test/a", "rendered", "", sql::Blob{"<p>a</p>"},
-                   "https://www.shop.test/elsewhere", R"({"v": 1, "error": "no answer"})"});
+    // The crawl store's schema holds the rendered table.
+    const char* insert =
+        "INSERT INTO rendered(url, state, body_hash, body, final_url, audit) "
+        "VALUES(?,?,?,?,?,?)";
+    // The render job's body is one zstd frame; a row written by hand holds
+    // the HTML as it is (the next row).
+    std::string html = "<html><body><h1>Rendered</h1></body></html>";
+    std::string frame(ZSTD_compressBound(html.size()), '\0');
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), html.data(), html.size(), 10));
+    st.db.execute(insert, {"https://www.shop.test/", "rendered", "", sql::Blob{frame},
+                           "https://www.shop.test/", R"({"v": 1, "checks": {}})"});
+    st.db.execute(insert, {"https://www.shop.test/a", "rendered", "", sql::Blob{"<p>a</p>"},
+                           "https://www.shop.test/elsewhere", R"({"v": 1, "error": "no answer"})"});
     st.db.execute("INSERT INTO rendered(url, state) VALUES(?,?)",
                   {"https://www.shop.test/c", "failed"});
     st.add_url("https://www.shop.test/private", "html", 1, "https://www.shop.test/");

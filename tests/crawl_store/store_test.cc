@@ -42,7 +42,7 @@ Names tables(Db& db) {
 TEST_F(StoreTest, NewDatabaseHasTheFullSchema) {
   Store s(db_path());
   EXPECT_EQ(tables(s.db), (Names{"bodies_raw", "external", "headers", "ledger_events", "links",
-                                 "probes", "resources", "responses", "settings", "sitemap_entries",
+                                 "probes", "rendered", "resources", "responses", "settings", "sitemap_entries",
                                  "sitemap_lastmod", "sitemaps", "urls"}));
   EXPECT_EQ(s.db.columns("links"), (Names{"src", "dst", "anchor", "rel", "pos"}));
   EXPECT_EQ(s.db.columns("responses").size(), 15u);

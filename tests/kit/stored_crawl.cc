@@ -38,7 +38,6 @@ void StoredCrawl::save() {
   crawl::Store st(run / "crawl.sqlite");
   st.setting("start", start_);
   st.setting("robots_txt", robots_);
-  bool rendered_table = false;
   for (const auto& p : pages_) {
     std::string hash = sha1_hex(p.html);
     st.add_url(p.url, "html", 0, "");
@@ -56,14 +55,10 @@ void StoredCrawl::save() {
       st.db.execute("INSERT INTO headers VALUES(?,?)", {p.url, dumps(h)});
     }
     if (p.rendered) {
-      if (!rendered_table) {
-        st.db.script(
-            "CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, body_hash "
-            "TEXT, body BLOB, final_url TEXT, audit TEXT)");
-        rendered_table = true;
-      }
-      st.db.execute("INSERT INTO rendered VALUES(?,?,?,?,?,?)",
-                    {p.url, "rendered", "", sql::Blob{*p.rendered}, p.url, ""});
+      st.db.execute(
+          "INSERT INTO rendered(url, state, body_hash, body, final_url, audit) "
+          "VALUES(?,?,?,?,?,?)",
+          {p.url, "rendered", "", sql::Blob{*p.rendered}, p.url, ""});
     }
   }
   for (const auto& [url, status, ctype] : others_) {

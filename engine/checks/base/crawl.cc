@@ -1,6 +1,9 @@
 #include "checks/base/crawl.h"
 
+#include <zstd.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "checks/base/helpers.h"
 #include "core/json.h"
@@ -333,13 +336,34 @@ const std::set<std::string>& Crawl::rendered() {
   return *rendered_;
 }
 
+namespace {
+
+// The render job stores the rendered HTML as one zstd frame; rows written
+// by hand (and older tools) hold it as it is.
+constexpr unsigned long long kRenderedCap = 64ull << 20;
+
+std::optional<std::string> rendered_html(std::string stored) {
+  static const unsigned char magic[4] = {0x28, 0xB5, 0x2F, 0xFD};
+  if (stored.size() < 4 || std::memcmp(stored.data(), magic, 4) != 0) return stored;
+  unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
+  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kRenderedCap)
+    return std::nullopt;
+  std::string html(size, '\0');
+  std::size_t n = ZSTD_decompress(html.data(), html.size(), stored.data(), stored.size());
+  if (ZSTD_isError(n)) return std::nullopt;
+  html.resize(n);
+  return html;
+}
+
+}  // namespace
+
 std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
   if (slot(url).rendered) return *slot(url).rendered;
   std::shared_ptr<const Doc> d;
   if (rendered().count(url)) {
     auto row = rendered_row(url, "body, body_hash");
     std::optional<std::string> body;
-    if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
+    if (row && !(*row)[0].is_null()) body = rendered_html((*row)[0].as_text());
     if (!body && row && !(*row)[1].as_text().empty()) {
       try {
         body = body_store().get((*row)[1].as_text());
