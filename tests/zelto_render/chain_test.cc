@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <set>
+
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "fixture_server.h"
@@ -93,6 +95,58 @@ TEST(RenderStep, UsrOneEndsTheStepAndTheChecksRun) {
   EXPECT_EQ(
       db.scalar("SELECT value FROM settings WHERE key='render'").as_text().rfind("stopped: ", 0),
       0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
+  FixtureServer server;
+  server.answer("/robots.txt", Answer::with_status(404));
+  // The crawl gets the page at once; the render waits on it.
+  Answer slow = Answer::html(linked("Home", {}));
+  slow.delay = 5;
+  server.answer_sequence("/", {Answer::html(linked("Home", {})), slow});
+  Chain c("stall");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "1", "--render", "all"};
+  o.env = c.env;
+  o.env["ZELTO_RENDER_STALL_S"] = "0.5";
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.has("@STALL\trendering\t0\trendering 1 HTML pages at 3 URL/s"));
+  EXPECT_TRUE(r.has("STEP 3/4 Checks"));
+  zelto::Json result = zelto::loads(r.lines.back().substr(7));
+  EXPECT_EQ(result["render"], "stalled");
+  EXPECT_EQ(result["checks"], "done");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderStep, GroupModeRendersTheMostLinkedPagesOfEachPageGroup) {
+  FixtureServer server;
+  // Two page templates: the home page, and two article pages of one shape.
+  server.answer("/", Answer::html(linked("Home", {"/a", "/b", "/a#x"}, "<ul><li>x</li></ul>")));
+  server.answer("/a", Answer::html(linked("A", {"/", "/b"})));
+  server.answer("/b", Answer::html(linked("B", {"/", "/a"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  Chain c("group");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "10", "--render", "g1"};
+  o.env = c.env;
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.has("rendering 2 HTML pages at 3 URL/s"));
+  zelto::sql::Db db(c.run_of(r) / "crawl.sqlite");
+  EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='render'").as_text(),
+            "1 of each page group");
+  std::set<std::string> done;
+  for (const auto& row : db.query("SELECT url FROM rendered")) done.insert(row[0].as_text());
+  EXPECT_TRUE(done.count(server.url("/"))) << "the home page is a group of its own";
+  EXPECT_EQ(done.size(), 2u);
 }
 
 }  // namespace
