@@ -246,6 +246,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   hooks.stop_asked = stop_asked;
   hooks.next_count = next_count;
   hooks.stop_words = stop_words;
+  // A crawl through Chrome renders each page in the context that passed the
+  // site, so the rendering step does not meet its challenge again.
+  hooks.render_pages = render.on && render.per_group == 0 ? 1 : 0;
   int status = load_crawl()(static_cast<int>(words.size()), argv.data(), &hooks);
   if (status == 2) {
     // The crawl module refused its words before it crawled: a new crawl

@@ -200,13 +200,21 @@ const ops = {
     const page = await ctx.newPage();
     const id = 'p' + state.nextId++;
     state.pages.set(id, page);
-    if (ctx.__render) {
+    // A page rendered in a crawl's own context (the one that passed the
+    // site's verification) gets the render rules as its own routes, which
+    // come before the context's.
+    if (!ctx.__render && args.render) {
+      if (!ctx.__pageRender) ctx.__pageRender = new RenderRules(args.render);
+      await page.route('**/*', (route) => ctx.__pageRender.handle(route));
+    }
+    const render = ctx.__render || (args.render ? ctx.__pageRender : null);
+    if (render) {
       // A rendered page reports through render_state, not by events.
-      page.__render = ctx.__render;
-      ctx.__render.watch(page);
+      page.__render = render;
+      render.watch(page);
       page.on('close', () => {
         state.pages.delete(id);
-        ctx.__render.forget(page);
+        render.forget(page);
       });
       return { page: id };
     }

@@ -282,6 +282,12 @@ void Child::wait_on_loop(const std::function<bool()>& got, double deadline) {
   loop.run_until([&] { return got() || eof_ || monotonic_s() >= deadline; });
 }
 
+void Child::detach() {
+  if (!attached_) return;
+  attached_->unwatch(out_);
+  attached_ = nullptr;
+}
+
 Json Child::call(const std::string& op, Json args, double timeout_s) {
   if (pid_ <= 0) throw BrowserError("gone", "The browser program is not running.");
   long long id = next_id_++;

@@ -97,6 +97,9 @@ class Child {
   // Reads the child's pipe on `loop` for good: replies of send() and events
   // arrive while the loop runs, and call() waits on it too.
   void attach(http::AsyncClient& loop);
+  // Stops reading on that loop; call() waits as it did before attach().
+  void detach();
+  bool attached() const { return attached_ != nullptr; }
 
   // Starts the browser. A channel launch that fails while a browser
   // executable was found is retried by that path (by the child). A browser

@@ -172,6 +172,7 @@ extern "C" int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks) {
     zelto::Options o = crawl_parser().parse(argc, argv);
     CrawlArgs a = crawl_args(o);
     a.own_signals = false;
+    a.render_pages = hooks->render_pages != 0;
     a.stop_asked = [hooks] { return hooks->stop_asked(hooks->ctx) != 0; };
     a.next_count = [hooks] { return hooks->next_count(hooks->ctx); };
     a.stop_words = [hooks] {

@@ -879,7 +879,11 @@ void Crawl::fetch_in_browser(const std::vector<Work>& work) {
     } catch (const Error&) {
       error = std::current_exception();
     }
+    const bool render =
+        a_.render_pages && !error && w.kind == "html" && f.status == 200 &&
+        f.headers.get("Content-Type").value_or("").find("text/html") != std::string::npos;
     settle(w, std::move(f), error);
+    if (render && chrome_ && !halted()) chrome_->render_here(w.url, st_->db);
   }
 }
 

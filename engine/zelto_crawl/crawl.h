@@ -36,6 +36,8 @@ struct CrawlArgs {
   std::string agent = "zeltobot";
   std::string custom_ua;
   bool chrome = false;
+  // With chrome: each HTML page fetched is also rendered (libzelto_render.so).
+  bool render_pages = false;
   bool from_sitemaps = false;
   std::optional<std::vector<std::string>> seeds;
   // A re-fetch (with resume): these stored addresses only, each one's earlier

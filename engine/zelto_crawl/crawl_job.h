@@ -15,6 +15,9 @@ struct ZeltoCrawlHooks {
   int (*next_count)(void* ctx);
   // Writes the start of the `stopped` sentence ("by the user…") into buf.
   void (*stop_words)(void* ctx, char* buf, std::size_t size);
+  // Non-zero: a crawl through Chrome also renders each HTML page it fetches
+  // (the engine host's --render), in the context that passed the site.
+  int render_pages;
   // Out: on status 0 the JSON {"fetched": n, "stopped": text}; otherwise the
   // sentence that says why the crawl failed.
   char answer[4096];

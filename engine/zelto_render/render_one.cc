@@ -263,6 +263,7 @@ void write_rows(Job& job, const PageRun& r, long long ms, const Counts& c, const
 co::Task<std::string> render_one(Job& job, std::string url) {
   Json open = Json::object();
   open["context"] = job.context;
+  if (job.page_rules) open["render"] = *job.page_rules;
   browser::Reply opened = co_await browser::request(job.child, job.loop, "page_open", open, NEW_S);
   if (!opened.ok) {
     throw browser::BrowserError(

@@ -84,6 +84,9 @@ struct Job {
   sql::Db& db;
   std::optional<std::string> axe;
   bool audit = false;
+  // For a page of a context without the render rules (a crawl's own): the
+  // rules the page gets as its own routes.
+  std::optional<Json> page_rules;
 };
 
 // Renders one page and writes its rows (without committing); the state

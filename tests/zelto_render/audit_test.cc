@@ -187,7 +187,9 @@ TEST(PageAudit, ThrowingProbesAndForgedPageFunctions) {
     } else {
       EXPECT_EQ(error, "") << c.path;
     }
-    if (*c.finding) EXPECT_TRUE(rec.contains(c.finding)) << c.path << ": " << rec.dump();
+    if (*c.finding) {
+      EXPECT_TRUE(rec.contains(c.finding)) << c.path << ": " << rec.dump();
+    }
     Json size = child.call("evaluate", {{"page", id}, {"expression", "[innerWidth, innerHeight]"}});
     EXPECT_EQ(size, Json({1366, 900})) << c.path;
     child.call("page_close", {{"page", id}});

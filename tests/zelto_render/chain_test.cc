@@ -150,3 +150,31 @@ TEST(RenderStep, GroupModeRendersTheMostLinkedPagesOfEachPageGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderStep, AChromeCrawlRendersEachPageInItsOwnContext) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a", "/b"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer("/b", Answer::html(linked("B", {"/"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  Chain c("chrome");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "10", "--chrome", "--render", "all"};
+  o.env = c.env;
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Every page was rendered while the crawl had the browser: the step has
+  // nothing left to render and starts no browser that a challenge could stop.
+  EXPECT_TRUE(r.has("STEP 2/4 Rendering in Chrome"));
+  EXPECT_TRUE(r.has("rendering 0 HTML pages at 3 URL/s"));
+  zelto::sql::Db db(c.run_of(r) / "crawl.sqlite");
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM rendered WHERE state='rendered'").as_int(), 3);
+  EXPECT_EQ(
+      db.scalar("SELECT count(*) FROM rendered WHERE audit LIKE '{\"v\":1,\"axe\":{%'").as_int(),
+      3);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM ledger_events WHERE state='rendered'").as_int(), 3);
+}
+
+}  // namespace

@@ -1,7 +1,10 @@
 #include "net/chrome_fetcher.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "store/safe_out.h"
 #include "zelto_browser.h"
 #include "zelto_paths.h"
+#include "zelto_render/render_in_crawl.h"
 
 namespace zelto::crawl {
 
@@ -160,6 +164,39 @@ void ChromeFetcher::close() {
   if (!child_) return;
   child_->close();
   child_.reset();
+}
+
+namespace {
+
+// The render module beside this one, loaded once by name.
+ZeltoRenderPageFn render_entry() {
+  static ZeltoRenderPageFn fn = []() -> ZeltoRenderPageFn {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&render_entry), &info) || !info.dli_fname) return nullptr;
+    std::string lib =
+        (std::filesystem::path(info.dli_fname).parent_path() / "libzelto_render.so").string();
+    void* h = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    return h ? reinterpret_cast<ZeltoRenderPageFn>(::dlsym(h, "zelto_render_page")) : nullptr;
+  }();
+  return fn;
+}
+
+}  // namespace
+
+void ChromeFetcher::render_here(const std::string& url, sql::Db& db) {
+  ZeltoRenderPageFn fn = render_entry();
+  if (!fn || !child_ || !loop_) return;
+  ZeltoRenderPage p{};
+  p.child = child_.get();
+  p.loop = loop_;
+  p.context = context_.c_str();
+  p.url = url.c_str();
+  p.root_host = root_host_.c_str();
+  p.rps = rps_;
+  p.timeout = 20;
+  p.db = &db;
+  p.audit = 1;
+  fn(&p);
 }
 
 Fetched ChromeFetcher::get(const std::string& url, const std::string& kind) {

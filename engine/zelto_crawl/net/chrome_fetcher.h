@@ -20,6 +20,9 @@
 namespace zelto::browser {
 class Child;
 }
+namespace zelto::sql {
+class Db;
+}
 
 namespace zelto::crawl {
 
@@ -55,6 +58,12 @@ class ChromeFetcher {
   // answer itself, as over HTTP. UserStop when the crawl is stopped during a
   // wait; ChallengeStop when a verification is not passed.
   Fetched get(const std::string& url, const std::string& kind = "html");
+
+  // Renders the page in this browser's context (the one that passed the
+  // site) through libzelto_render.so, writing its rendered and ledger rows
+  // into db without committing. A page that cannot be rendered is left for
+  // the render step; nothing here stops the crawl.
+  void render_here(const std::string& url, sql::Db& db);
 
   double rps() const { return rps_; }
   // The browser's processes as the automation program reported them.
