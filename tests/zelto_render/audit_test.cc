@@ -198,3 +198,88 @@ TEST(PageAudit, ThrowingProbesAndForgedPageFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+// One page per finding of the probe pass and the layouts, each with the
+// evidence text it must give.
+TEST(PageAudit, ProbePassFindings) {
+  const std::string para = "This paragraph holds well over forty characters of text to judge.";
+  struct Case {
+    const char* path;
+    std::string body;
+    std::string head;
+    const char* key;
+    std::string first;  // the first evidence text, or its beginning
+  };
+  const Case cases[] = {
+      {"/justify.html", "<main><h1>J</h1><p style=\"text-align:justify\">" + para + "</p></main>",
+       "", "AC-050", "p \"" + para.substr(0, 60) + "\": justified text"},
+      {"/tight.html",
+       "<main><h1>L</h1><p style=\"font-size:16px;line-height:23.9px\">" + para + "</p></main>", "",
+       "AC-050", "p \"" + para.substr(0, 60) + "\": line height 23.9px for 16px text"},
+      {"/caps.html",
+       "<main><h1>C</h1><p style=\"text-transform:uppercase\">" + para + "</p></main>", "",
+       "AC-054", "p \""},
+      {"/live.html",
+       "<main><h1>A</h1><div id=st aria-live=ASSERTIVE><span>Saved</span></div></main>", "",
+       "AC-052",
+       "div#st \"Saved\": assertive live region without aria-atomic=\"true\" (a status message "
+       "read in part, WCAG 4.1.3; SIA-R54)"},
+      {"/paste.html",
+       "<main><h1>P</h1><label>Code <input id=code onpaste=\"return false\"></label></main>", "",
+       "AC-060", "input#code: pasting is blocked"},
+      {"/reverse.html",
+       "<main><h1>R</h1><div id=row style=\"display:flex;flex-direction:row-reverse\"><span>one"
+       "</span><span>two</span></div></main>",
+       "", "AC-068",
+       "div#row \"one two\": flex-direction row-reverse shows children in another order than "
+       "the HTML"},
+      {"/tabindex.html", "<main><h1>T</h1><span id=s tabindex=3>ahead</span></main>", "", "AC-065",
+       "span#s \"ahead\": tabindex=3 puts it ahead of the page order"},
+      {"/tiny.html",
+       "<main><h1>B</h1><button id=b style=\"width:2px;height:2px;padding:0;border:0\"></button>"
+       "</main>",
+       "", "TE-047", "button#b: not visible (2x2 px, opacity 1)"},
+      {"/cursor.html", "<main><h1>C</h1><button id=c>Send</button></main>", "", "TE-047~",
+       "button#c \"Send\": cursor is default, not pointer"},
+      {"/ghost.html",
+       "<main><h1>G</h1><a id=l href=\"#x\" style=\"display:inline-block;width:100px;height:"
+       "40px\">Go</a><div id=o style=\"position:fixed;left:0;top:0;width:100%;height:100%\">"
+       "</div></main>",
+       "", "TE-049", "a#l \"Go\" is covered by an invisible div#o"},
+      {"/modal.html",
+       "<main><h1>M</h1><button id=first>x</button></main><div id=d role=dialog "
+       "aria-modal=true><p>Hello</p></div><script>document.getElementById('first').focus()"
+       "</script>",
+       "", "AC-057", "div#d \"Hello\": open on load, but the focus is outside it"},
+      {"/small.html", "<main><h1>S</h1><p id=f style=\"font-size:11px\">Fine print here</p></main>",
+       "<meta name=viewport content=\"width=device-width\">", "MO-001",
+       "p#f \"Fine print here\": 11 px text"},
+      {"/clip.html",
+       "<main><h1>K</h1><div id=k style=\"width:100px;white-space:nowrap;overflow:hidden;"
+       "text-overflow:ellipsis\">A title much too long for its narrow box</div></main>",
+       "", "AC-067",
+       "div#k \"A title much too long for its narrow box\": text cut off at 200% zoom ("},
+  };
+  FixtureServer server;
+  std::vector<std::string> urls;
+  for (const auto& c : cases) {
+    server.answer(c.path, Answer::html(doc(c.body, c.head)));
+    urls.push_back(server.url(c.path));
+  }
+  fs::path run = make_run("probes", server.url("/"), urls);
+  auto r = render(run, {"--rps", "100", "--settle", "0.2", "--workers", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto stored = rows(run);
+  for (const auto& c : cases) {
+    const Row& row = stored.at(server.url(c.path));
+    ASSERT_TRUE(row.audit) << c.path;
+    Json a = zelto::loads(*row.audit);
+    ASSERT_TRUE(a.contains(c.key)) << c.path << ": " << *row.audit;
+    std::string got = a[c.key]["items"][0].get<std::string>();
+    EXPECT_EQ(got.substr(0, c.first.size()), c.first) << c.path;
+  }
+}
+
+}  // namespace
