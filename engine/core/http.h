@@ -7,6 +7,7 @@
 // code under test; CurlClient is the real one, on libcurl.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -53,6 +54,18 @@ struct Request {
   // "host:port:address[,address]" entries used instead of asking the
   // resolver for those names (libcurl's resolve list).
   std::vector<std::string> resolve;
+  // Bounds each wait rather than the whole request: connecting, and every
+  // stretch with no data in either direction, may last at most this many
+  // seconds; a longer one fails as ConnectTimeout or ReadTimeout. 0: off
+  // (`timeout` bounds the whole request).
+  double idle_timeout = 0;
+  // When it turns true (a signal handler may set it) the request in flight
+  // ends at once, its connection closed, with the RequestError kind
+  // "Stopped"; a request asked after it turned true is never sent.
+  const std::atomic<bool>* stop = nullptr;
+  // Reach the address directly, whatever proxy the environment names
+  // (http_proxy, ALL_PROXY…): for servers on this computer.
+  bool no_proxy = false;
 };
 
 struct Response {
@@ -68,7 +81,8 @@ struct Response {
 
 // A request that could not be completed. kind() names the family the way
 // callers print it: "ConnectError", "ConnectTimeout", "ReadTimeout",
-// "TLSError", "CertificateError", "ProtocolError", "TooLarge", "InvalidURL".
+// "TLSError", "CertificateError", "ProtocolError", "TooLarge", "InvalidURL",
+// "Stopped" (the request's stop flag turned true).
 class RequestError : public Error {
  public:
   RequestError(std::string kind, const std::string& message)

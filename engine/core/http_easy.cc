@@ -1,6 +1,7 @@
 #include "core/http_easy.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -25,6 +26,7 @@ std::string trim_ascii(std::string_view s) {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
+  t->last_activity = std::chrono::steady_clock::now();
   std::string& body = t->response.body;
   if (body.size() + n > t->max_body) {
     // The cap holds while reading: nothing past it is ever kept.
@@ -42,6 +44,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  t->last_activity = std::chrono::steady_clock::now();
   std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     // A new answer begins (an interim 1xx answer may come before the final one).
@@ -54,6 +57,20 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   return line.size();
 }
+
+// Notes when bytes last moved in either direction (the upload of a
+// request body counts), so a wait is measured from the last data.
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  if (dlnow + ulnow != t->moved) {
+    t->moved = dlnow + ulnow;
+    t->last_activity = std::chrono::steady_clock::now();
+  }
+  return 0;
+}
+
+// How often a watched transfer looks at its stop flag and its wait.
+constexpr int kWatchMillis = 25;
 
 // The kind of a failed transfer, named as callers print it.
 std::string kind_of(CURLcode code, bool connected) {
@@ -84,12 +101,15 @@ std::string kind_of(CURLcode code, bool connected) {
       return "ReadError";
     case CURLE_BAD_CONTENT_ENCODING:
       return "DecodingError";
+    case CURLE_ABORTED_BY_CALLBACK:
+      return "Stopped";
     default:
       return "ProtocolError";
   }
 }
 
 std::string message_of(CURLcode code, const char* detail, const std::string& url) {
+  if (code == CURLE_ABORTED_BY_CALLBACK) return "The request to " + url + " was stopped.";
   std::string text = detail && *detail ? detail : curl_easy_strerror(code);
   if (code == CURLE_COULDNT_RESOLVE_HOST) {
     // The resolver's own words, which readers of stored failures classify.
@@ -165,6 +185,7 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
 
   double timeout =
       std::min(request.timeout, options.timeout > 0 ? options.timeout : request.timeout);
+  if (request.idle_timeout > 0) timeout = 0;  // each wait is bounded instead
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.list);
   for (const auto& entry : request.resolve) t.resolve = curl_slist_append(t.resolve, entry.c_str());
@@ -174,6 +195,13 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000));
+  if (request.idle_timeout > 0) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idle_timeout * 1000));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  }
+  if (request.no_proxy) curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
@@ -245,6 +273,44 @@ std::optional<std::string> next_hop(const Request& request, Request& hop, const 
   answer.body.clear();
   history.push_back(std::move(answer));
   return next;
+}
+
+CURLcode perform_watched(CURL* c, const Request& request, Transfer& t) {
+  if (request.stop && request.stop->load()) return CURLE_ABORTED_BY_CALLBACK;
+  CURLM* m = curl_multi_init();
+  if (!m) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(m, c);
+  t.last_activity = std::chrono::steady_clock::now();
+  const auto idle = std::chrono::duration<double>(request.idle_timeout);
+  CURLcode code = CURLE_OK;
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(m, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(m, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) code = msg->data.result;
+      break;
+    }
+    if (request.stop && request.stop->load()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (request.idle_timeout > 0 && std::chrono::steady_clock::now() - t.last_activity > idle) {
+      std::snprintf(t.error, sizeof t.error, "no data for %g seconds", request.idle_timeout);
+      code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(m, nullptr, 0, kWatchMillis, nullptr);
+  }
+  // Removing a handle mid-transfer ends it; cleaning the multi handle up
+  // closes its connection, so the server sees the close now.
+  curl_multi_remove_handle(m, c);
+  curl_multi_cleanup(m);
+  return code;
 }
 
 void keep_accepted_cookies(CURL* c, const CookiePolicy& policy) {

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,16 @@ struct Transfer {
   char error[CURL_ERROR_SIZE] = {0};
   curl_slist* list = nullptr;
   curl_slist* resolve = nullptr;
+  // Waits (Request::idle_timeout): when data last moved, and how much.
+  std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+  curl_off_t moved = 0;
 };
+
+// Runs the prepared handle to its end on a private multi handle, polling
+// often enough that a stop flag ends it at once and a wait longer than the
+// request's idle_timeout ends it as a time-out. Gives CURLE_ABORTED_BY_CALLBACK
+// for a stop, CURLE_OPERATION_TIMEDOUT for a long wait.
+CURLcode perform_watched(CURL* c, const Request& request, Transfer& t);
 
 // Sets the easy handle up for one hop of request to url with headers.
 void prepare(CURL* c, const ClientOptions& options, const Request& request, const std::string& url,

@@ -1,0 +1,148 @@
+// The AI reader: answers schema-shaped questions about page text and turns
+// texts into vectors, from one of four sources chosen once per reader from
+// the environment (ZELTO_READER):
+//
+//   "recorded:<folder>"  answer files prepared beforehand (test runs)
+//   "key"                Anthropic's Messages API with the user's own key
+//                        (secret item "zelto-reader-key"), else local
+//   anything else        the local Ollama server, when it has a model that
+//                        fits a fifth of this computer's memory
+//   "none" / "off"       no reader ("off": AI review was not run)
+//
+// A Reader never fails: every problem leaves a field that describe(),
+// why_not() and why_no_embed() put into words.
+//
+// Local calls run one at a time, each wait on the server bounded by
+// CALL_LIMIT, all of one reader's calls within BUDGET seconds. STOP is shared
+// with the audit driver: its signal handler only sets STOP.asked, and the
+// call in flight ends at once (the HTTP client polls the flag), after which
+// the reader is stalled "by the user" and sends nothing more. Hosted calls
+// get the same per-wait limit and stop: none is sent after a stop, and one
+// in flight is ended.
+//
+// Addresses are settings: ZELTO_OLLAMA_URL (default http://127.0.0.1:11434,
+// reached without a proxy) and ZELTO_READER_API_URL (default
+// https://api.anthropic.com). The key is read from the secret store only, sent
+// only in the x-api-key header to that address, never across a redirect, and
+// never logged.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/json.h"
+
+namespace zelto::reader {
+
+// The shared stop flags. A signal handler may set `asked` (lock-free).
+struct StopFlags {
+  std::atomic<bool> asked{false};    // a stop was requested; never reset
+  std::atomic<bool> in_call{false};  // a local model call is under way
+};
+extern StopFlags STOP;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The stop error of a call ended by STOP.asked.
+class Stopped : public Error {
+ public:
+  Stopped() : Error("The AI reader was stopped by the user.") {}
+};
+
+inline constexpr int CALL_LIMIT = 120;  // seconds one local call may wait (as the texts say)
+inline constexpr std::string_view KEEP = "5m";
+inline constexpr std::string_view KEY_MODEL = "claude-sonnet-5-5";
+inline constexpr std::string_view KEY_ITEM = "zelto-reader-key";
+inline constexpr std::string_view OLLAMA_DEFAULT = "http://127.0.0.1:11434";
+inline constexpr std::string_view API_DEFAULT = "https://api.anthropic.com";
+// The anthropic-version header, as the official client of this API sends it.
+inline constexpr std::string_view API_VERSION = "2026-10-21";
+inline constexpr std::size_t ANSWER_CAP = 1 << 20;  // bytes of one answer read at most
+extern const std::vector<std::string> LOCAL;        // preferred chat models, best first
+extern const std::vector<std::string> EMBED;        // embedding models, best first
+extern const std::string _THIS;                     // "this computer"
+
+// Module values read once when the module loads. A value that is not a
+// number does not stop the load: the default is used and WARNINGS says so.
+extern double BUDGET;                           // seconds of local model time per reader (1200)
+extern double MAX_BYTES;                        // largest local chat model, bytes
+extern std::map<std::string, long long> SIZES;  // installed model -> bytes
+extern std::vector<std::string> WARNINGS;       // one sentence per unusable setting
+
+// The waits actually used for local and hosted calls (seconds). The texts
+// always name CALL_LIMIT; tests shorten these.
+struct Waits {
+  double call = CALL_LIMIT;  // per wait of one call
+  double floor = 5;          // least a call gets when little budget is left
+  double tags = 3;           // the installed-model query
+};
+extern Waits WAITS;
+
+// The parse of the two number settings, as the module does at load.
+struct Numbers {
+  double budget = 1200;
+  double max_gb = 0;  // 0: a fifth of the memory
+  std::vector<std::string> warnings;
+};
+Numbers read_numbers(const char* budget, const char* max_gb);
+// MAX_BYTES from the gigabyte setting (0: a fifth of ram).
+double max_bytes_of(double max_gb, double ram);
+double _ram();
+std::optional<std::string> _key();
+std::optional<std::vector<std::string>> _ollama_models();
+
+using Bag = std::map<std::string, long long>;
+using Vectors = std::variant<std::vector<std::vector<double>>, std::vector<Bag>>;
+
+class Reader {
+ public:
+  Reader();  // reads the environment; never throws
+
+  std::optional<std::string> mode;
+  std::optional<std::string> model;
+  std::optional<std::string> embed_model;
+  std::optional<std::string> recorded;
+  std::optional<std::string> key;
+  bool wants_key = false;
+  std::optional<std::string> key_problem;
+  std::optional<std::vector<std::string>> have;
+  std::vector<std::string> too_big;
+  bool off = false;
+  std::string stalled;  // empty: open
+  double spent = 0;
+
+  std::optional<std::string> describe() const;
+  std::string why_not() const;
+  std::string why_no_embed() const;
+  bool can_embed() const { return embed_model && !embed_model->empty(); }
+
+  // The answer, or nullopt for no answer. A broken recorded file throws.
+  std::optional<Json> ask(const std::string& key, const std::string& system,
+                          const std::string& prompt, const Json& schema);
+  std::optional<Vectors> embed(const std::vector<std::string>& texts);
+
+  std::optional<Json> _local(const std::string& path, const Json& body);
+  std::optional<Json> _ask_local(const std::string& system, const std::string& prompt,
+                                 const Json& schema);
+  std::optional<Json> _ask_key(const std::string& system, const std::string& prompt,
+                               const Json& schema);
+
+  std::string ollama;  // the local server's address (ZELTO_OLLAMA_URL)
+  std::string api;     // the hosted API's address (ZELTO_READER_API_URL)
+};
+
+std::optional<Json> _follows(const Json& answer, const Json& schema);
+std::string key_of(const std::vector<std::string>& parts);
+std::string recorded_name(const std::string& key);  // the answer file's name
+Bag _bag(std::string_view text);
+double cosine(const Bag& a, const Bag& b);
+double cosine(const std::vector<double>& a, const std::vector<double>& b);
+// Bytes as decimal GB with one decimal ("35.2").
+std::string gb(double bytes);
+
+}  // namespace zelto::reader
