@@ -8,6 +8,7 @@
 
 #include "core/options.h"
 #include "zelto_checks.h"
+#include "zelto_reader.h"
 
 namespace zelto::checks {
 
@@ -15,8 +16,11 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+// Only sets flags (both lock-free): the AI reader's call in flight sees
+// STOP.asked within a few milliseconds and ends itself.
 void on_term(int) {
   g_stop = 1;
+  reader::STOP.asked.store(true);
 }
 
 void listen_for_stop() {

@@ -10,6 +10,7 @@
 #include "zelto_checks.h"
 #include "zelto_library/library.h"
 #include "zelto_library/merge.h"
+#include "zelto_reader.h"
 
 namespace zelto::checks {
 
@@ -321,7 +322,11 @@ void main_run(const MainOptions& o) {
     }
     for (auto& e : summary) merged_summary.push_back(e);
     summary = std::move(merged_summary);
-    Json record{{"at", now()}, {"state", o.stop && o.stop() ? "stopped" : "done"}, {"by", ""}};
+    // A fresh reader only names the model that did the review.
+    reader::Reader rd;
+    const std::string by = rd.model.value_or(rd.embed_model.value_or(""));
+    const bool stopped = reader::STOP.asked || (o.stop && o.stop());
+    Json record{{"at", now()}, {"state", stopped ? "stopped" : "done"}, {"by", by}};
     c.db.execute("INSERT OR REPLACE INTO settings VALUES('ai_review', ?)", {dumps(record)});
   } else {
     if (o.stop && o.stop()) throw Stopped("The checks were stopped by the user.");

@@ -20,9 +20,11 @@
 //    stay), temporary files are removed, and the process then ends by
 //    SIGTERM as the default action would. So a second stop of a crawl job
 //    ends its checks cleanly.
-//  - AI review: the AI reader module does not exist yet; the review runs
-//    the AI groups that are installed and records `by` as empty. A stop
-//    during a review is recorded ("stopped") and the review goes on.
+//  - AI review: the review runs the AI groups that are installed and
+//    records `by` from a fresh reader (its model, else its embedding
+//    model). A stop during a review sets the reader's STOP.asked, which
+//    ends the model call in flight; the review is recorded ("stopped") and
+//    the groups store what was read.
 //  - The site stage resolves each check under its own guard: a check whose
 //    done() or Later throws is not checkable (0 judged, 1 not checkable),
 //    its basis followed by " (this check failed: <message>)", and the

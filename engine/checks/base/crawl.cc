@@ -122,6 +122,11 @@ Crawl::Crawl(const fs::path& run) : db(open_crawl_db(run)), run_(run) {
 
 Crawl::~Crawl() = default;
 
+bool Crawl::sample() const {
+  const std::string n = setting("sample");
+  return !n.empty() && n != "0";
+}
+
 std::string Crawl::setting(std::string_view key, std::string_view fallback) const {
   auto it = settings_.find(std::string(key));
   if (it == settings_.end() || it->second.empty()) return std::string(fallback);

@@ -142,6 +142,9 @@ class Crawl {
   const std::map<std::string, std::string>& settings() const { return settings_; }
   std::string setting(std::string_view key, std::string_view fallback = "") const;
   const std::string& start() const { return start_; }
+  // A sample crawl (the crawl kept N pages per address group): its link
+  // graph is partial.
+  bool sample() const;
   bool has_table(std::string_view name);
   bool has_column(std::string_view table, std::string_view column);
 

@@ -1,0 +1,144 @@
+// The reading group: 53 page checks and 20 site checks that judge what pages
+// say and how they present it. Most page checks put a question about a page
+// to the AI reader (zelto_reader); "rule" checks are decided by code.
+//
+// run() creates the audit's one reader, registers the page collector `facts`
+// and answers every id of EXPECT with a deferred outcome; the first one
+// resolved runs `results` once, asking the reader one question per chosen
+// page (check after check, an "AI review: " line flushed before each), and
+// every other id reads the same memo. A failed computation keeps its error
+// and raises it for every id, without asking the model again.
+//
+// Page pickers of the content, media and markup checks and the site-level
+// checks come later: until then those checks answer not checkable with a
+// basis saying so. The every-page pickers (p_quality, p_audience) are here.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/base/checks_base.h"
+#include "core/json.h"
+#include "core/regex.h"
+
+namespace zelto::reader {
+class Reader;
+}
+
+namespace zelto::checks::reading {
+
+inline constexpr std::size_t CANDIDATES = 25;
+inline constexpr std::size_t FAMILIES = 10;
+inline constexpr std::size_t KEYS = 5;
+inline constexpr std::size_t EXCERPT = 2500;
+
+// (reason, excerpt), or nullopt: the page is not picked.
+using Picked = std::optional<std::pair<std::string, std::string>>;
+using Picker = Picked (*)(Crawl& c, const std::string& u, const Doc& d);
+
+struct Spec {
+  std::string cid;
+  std::string label;
+  std::string kind;    // "ai" or "rule"
+  std::string picker;  // the picker's name; "" for none
+  std::string q;
+  bool sample;
+};
+
+extern const std::vector<Spec> SPECS;
+extern const std::vector<std::pair<std::string, std::string>> SITE_IDS;  // id, phrase
+extern const std::set<std::string> EVERY_PAGE;                           // picker names
+extern const std::map<std::string, std::string> KIND;
+extern const std::map<std::string, std::string> NOT_READ;
+extern const std::set<std::string> FEATURES;
+extern const std::set<std::string> PER_PAGE_TYPES;
+extern const std::string ASK;
+extern const Json SCHEMA;
+extern const Table EXPECT;
+extern const Table SEVERITY;
+extern int LONG;  // the long-page threshold in words, set by each run
+
+// Patterns the page pass uses.
+extern const Regex VISUAL;
+extern const Regex PAYWALL;
+extern const Regex TAG_MANAGER;
+
+// The pickers built so far, by name.
+Picker picker_of(const std::string& name);
+Picked p_quality(Crawl& c, const std::string& u, const Doc& d);
+Picked p_audience(Crawl& c, const std::string& u, const Doc& d);
+
+// Text operations.
+std::string head(const std::string& s, std::size_t n);
+std::string clip(const std::string& s, std::size_t n = EXCERPT);
+bool said(const Json& a, const std::string& k);
+std::string quoted(const Json& a, const std::string& excerpt);
+std::string unread(const std::string& cid);
+int long_words(const Json& decisions);  // "long_words" read as the run does
+
+// Page helpers.
+Node main_el(const Doc& d);
+bool has_main(const Doc& d);
+bool in_chrome(const Node& el);
+std::vector<Json> jsonld(const Doc& d);
+std::set<std::string> types(const Doc& d);
+bool is_article(const Doc& d);
+std::size_t count_words(const std::string& t);
+Json decisions(Crawl& c);
+std::string crawl_date(Crawl& c);
+
+// One candidate of an AI check: (inlinks, URL, picked).
+struct Candidate {
+  std::int64_t inlinks;
+  std::string url;
+  std::pair<std::string, std::string> hit;
+  bool operator>(const Candidate& o) const {
+    return inlinks != o.inlinks ? inlinks > o.inlinks : url > o.url;
+  }
+};
+
+struct WordFacts {
+  std::size_t words = 0;
+  bool has_h2 = false;
+  bool article = false;
+};
+
+// What facts() returns for a page.
+struct PageRecord {
+  std::map<std::string, std::pair<std::string, std::string>> hits;  // rule hits
+  std::string family;
+  std::vector<std::string> features;
+  std::vector<std::string> hreflang;
+};
+
+struct State {
+  Crawl* c = nullptr;
+  std::shared_ptr<reader::Reader> rd;
+  std::string who;
+  std::vector<std::string> pages;
+  std::map<std::string, std::pair<std::int64_t, std::string>> rank;
+  std::set<std::string> keys;
+  std::set<std::string> fam_seen;
+  std::map<std::string, std::string> fam_first;
+  std::map<std::string, std::vector<Candidate>> best;  // min-heaps
+  std::map<std::string, std::size_t> found;
+  std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> samples;
+  std::map<std::string, std::int64_t> body_in;
+  std::map<std::string, WordFacts> wc;
+  std::vector<std::string> versioned;
+  std::shared_ptr<std::map<std::string, PageRecord>> V;
+  std::map<std::string, Final> memo;
+  std::exception_ptr failed;  // the computation's error, kept and raised again
+};
+
+PageRecord facts(State& s, const std::string& u, const Doc& d);
+const std::map<std::string, Final>& results(State& s);
+
+}  // namespace zelto::checks::reading
