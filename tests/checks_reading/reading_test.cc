@@ -32,6 +32,8 @@ std::string words(int n) {
 
 TEST(Tables, ExpectAndKinds) {
   ASSERT_EQ(EXPECT.size(), 73u);
+  EXPECT_EQ(zelto_check_group()->EXPECT, EXPECT);  // the record the driver reads is complete
+  EXPECT_EQ(zelto_check_group()->SEVERITY.size(), 73u);
   EXPECT_EQ(EXPECT.front().first, "AC-043");
   EXPECT_EQ(EXPECT[52].first, "TE-051");
   EXPECT_EQ(EXPECT[53].first, "CO-001");
@@ -152,6 +154,33 @@ TEST_F(ReadingRun, RecordedAnswersBecomeFindingsOnlyWhenTheyApplyAndShowAProblem
   EXPECT_EQ(co26.findings[0].url, "https://site.test/c");
   EXPECT_EQ(co26.findings[0].evidence, "401 words, above the site's median of 302, and no H2");
   EXPECT_EQ(co26.needs, "word counts of the indexable pages (median 302)");
+}
+
+TEST_F(ReadingRun, AFailedSharedComputationIsRaisedOnceAndNeverRedone) {
+  StoredCrawl s("https://site.test/");
+  s.page({.url = "https://site.test/", .html = "<html><body><p>Hi</p></body></html>"});
+  s.save();
+  answer("CO-003", "/", "{broken");  // a broken recorded answer fails the whole computation
+  ::setenv("ZELTO_READER", ("recorded:" + answers.string()).c_str(), 1);
+  Crawl c(s.run);
+  auto out = zelto_check_group()->run(c);
+  int raised = 0;
+  std::vector<Final> finals;
+  for (auto& [id, o] : out) {
+    try {
+      finals.push_back(resolve(o));
+    } catch (const std::exception&) {
+      ++raised;
+      answer("CO-003", "/", R"({"applies": true, "problem": false, "why": "w"})");  // now fine
+    }
+  }
+  EXPECT_EQ(raised, 1);
+  ASSERT_EQ(finals.size(), 72u);
+  for (const auto& f : finals) {
+    EXPECT_EQ(f.not_checkable, 1);
+    EXPECT_EQ(f.needs.rfind("the reading checks' shared work (this check failed: ", 0), 0u)
+        << f.needs;
+  }
 }
 
 TEST_F(ReadingRun, WithTheReaderOffAIChecksSaySo) {

@@ -34,15 +34,22 @@ Results run(Crawl& c) {
   Results out;
   for (const auto& [id, phrase] : EXPECT) {
     const std::string key = id;
-    store(out, id, c.later([s, key]() -> Outcome { return results(*s).at(key); }));
+    store(out, id, c.later([s, key]() -> Outcome { return outcome_of(*s, key); }));
   }
   return out;
 }
 
-const Group kGroup{EXPECT, SEVERITY, run};
-
 }  // namespace
+
+// Made on first use: the tables it copies live in another file, whose
+// initialisation need not come first.
+const Group& group_record() {
+  static const Group g{EXPECT, SEVERITY, run};
+  return g;
+}
 
 }  // namespace zelto::checks::reading
 
-ZELTO_CHECK_GROUP(zelto::checks::reading::kGroup)
+extern "C" const zelto::checks::Group* zelto_check_group() {
+  return &zelto::checks::reading::group_record();
+}

@@ -140,5 +140,8 @@ struct State {
 
 PageRecord facts(State& s, const std::string& u, const Doc& d);
 const std::map<std::string, Final>& results(State& s);
+// The outcome of one id. The first id resolved after the shared work failed
+// raises its error; every later id is not checkable with that error named.
+Outcome outcome_of(State& s, const std::string& id);
 
 }  // namespace zelto::checks::reading

@@ -16,7 +16,9 @@ namespace zelto::checks::reading {
 
 namespace {
 
-const std::string SYSTEM = "You review web pages for a website owner. " + ASK;
+std::string system_text() {
+  return "You review web pages for a website owner. " + ASK;
+}
 // Not checkable until their page rules are built.
 const std::string NO_PICKER = "a page rule of the reading checks (not available yet)";
 const std::string NO_SITE_CHECK = "a site-level reading check (not available yet)";
@@ -233,7 +235,7 @@ void compute(State& s, std::map<std::string, Final>& out) {
     for (const auto& [u, hit, why] : chosen) {
       const std::string& excerpt = hit.second;
       auto answer =
-          s.rd->ask(reader::key_of({spec.cid, path_key(u)}), SYSTEM,
+          s.rd->ask(reader::key_of({spec.cid, path_key(u)}), system_text(),
                     prompt_of(spec, date, hit.first.empty() ? why : hit.first, u, excerpt), SCHEMA);
       if (answer && answer->is_object())
         asked.answered.emplace_back(u, *answer, excerpt, why);
@@ -257,11 +259,27 @@ const std::map<std::string, Final>& results(State& s) {
   try {
     compute(s, out);
   } catch (...) {
-    s.failed = std::current_exception();  // raised again for every id, never recomputed
+    s.failed = std::current_exception();  // kept: the work is never done twice
     throw;
   }
   s.memo = std::move(out);
   return s.memo;
+}
+
+Outcome outcome_of(State& s, const std::string& id) {
+  const bool raised = static_cast<bool>(s.failed);
+  try {
+    return results(s).at(id);
+  } catch (const std::exception& e) {
+    if (!raised) throw;  // the first id reports the failure
+    // Every later id: not checkable, with the same words the driver's
+    // guard gives a failed check, and no second report.
+    return Final{
+        {},
+        0,
+        1,
+        "the reading checks' shared work (this check failed: " + std::string(e.what()) + ")"};
+  }
 }
 
 }  // namespace zelto::checks::reading
