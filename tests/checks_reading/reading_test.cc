@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "checks/reading/reading.h"
+#include "core/text.h"
 #include "stored_crawl.h"
+#include "zelto_library/library.h"
 #include "zelto_reader.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
@@ -47,6 +49,23 @@ TEST(Tables, ExpectAndKinds) {
   EXPECT_EQ(
       dumps(SCHEMA),
       R"({"type": "object", "properties": {"applies": {"type": "boolean"}, "problem": {"type": "boolean"}, "why": {"type": "string"}, "quote": {"type": "string"}}, "required": ["applies", "problem", "why"]})");
+}
+
+TEST(Tables, EveryCheckIsFiledUnderReadingWithItsPhrase) {
+  const auto& lib = library::shared();
+  int guesses = 0;
+  for (const auto& [id, phrase] : EXPECT) {
+    if (lib.aliases().contains(id)) continue;  // CO-003 and TE-029 are other checks' aliases
+    const Json& e = lib.entry(id);
+    ASSERT_TRUE(e.is_object()) << id;
+    EXPECT_EQ(e["group"], "reading") << id;
+    EXPECT_NE(lower(e["title"].get<std::string>()).find(lower(phrase)), std::string::npos)
+        << id << ": " << e["title"];
+    auto k = KIND.find(id);
+    EXPECT_EQ(lib.is_guess(id), k != KIND.end() && k->second == "ai") << id;
+    guesses += lib.is_guess(id);
+  }
+  EXPECT_EQ(guesses, 41);  // the AI checks; CO-003 is CO-035's alias
 }
 
 TEST(TextOperations, CutsAnswersAndNotes) {
