@@ -33,26 +33,65 @@ void offer(std::vector<Candidate>& heap, Candidate entry) {
   }
 }
 
+// The page's main text, made once per page and kept while it is judged.
+const std::string& main_text_of(Crawl& c, const Doc& d) {
+  auto it = c.page_cache.find("reading.main_text");
+  if (it == c.page_cache.end()) it = c.page_cache.emplace("reading.main_text", body_text(d)).first;
+  return std::any_cast<const std::string&>(it->second);
+}
+
+bool would_keep(const std::vector<Candidate>& heap, std::int64_t inlinks, const std::string& u) {
+  if (heap.size() < CANDIDATES) return true;
+  const Candidate& low = heap.front();
+  return inlinks != low.inlinks ? inlinks > low.inlinks : u > low.url;
+}
+
 }  // namespace
+
+const std::pair<std::string, std::string>* PageFacts::hit(const std::string& key) const {
+  for (const auto& [k, v] : hits)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+std::pair<std::int64_t, std::string> rank_of(Crawl& c, const std::string& u) {
+  return {-c.inlinks_of(u), u};
+}
+
+std::size_t State::index_of(const std::string& u) const {
+  auto it = std::lower_bound(order.begin(), order.end(), u,
+                             [](const std::string* a, const std::string& b) { return *a < b; });
+  return it != order.end() && **it == u ? static_cast<std::size_t>(it - order.begin())
+                                        : order.size();
+}
+
+Picked p_quality(Crawl& c, const std::string&, const Doc& d) {
+  return std::make_pair(std::string("one of the most linked pages"), clip(main_text_of(c, d)));
+}
+
+Picked p_audience(Crawl& c, const std::string&, const Doc& d) {
+  return std::make_pair(std::string("one of the most linked pages"), clip(main_text_of(c, d)));
+}
 
 PageRecord facts(State& s, const std::string& u, const Doc& d) {
   Crawl& c = *s.c;
   const bool indexable = c.indexable().count(u) > 0;
-  PageRecord rec;
+  PageFacts rec;
   rec.family = templates::template_of_doc(u, d.raw()).first;
   if (!s.fam_seen.count(rec.family) && s.fam_seen.size() < FAMILIES && indexable) {
     s.fam_seen.insert(rec.family);
     s.fam_first[u] = rec.family;
   }
-  std::optional<std::string> text;  // body_text(d), made once when wanted
-  auto main_text = [&]() -> const std::string& {
-    if (!text) text = body_text(d);
-    return *text;
-  };
+  auto main_text = [&]() -> const std::string& { return main_text_of(c, d); };
+  const std::int64_t inlinks = c.inlinks_of(u);
   for (const auto& spec : SPECS) {
     if (spec.picker.empty()) continue;
     Picked hit;
-    if (indexable || spec.kind == "rule") {
+    if (indexable && EVERY_PAGE.count(spec.picker) && !would_keep(s.best[spec.cid], inlinks, u)) {
+      // An every-page picker picks every page: counted without making an
+      // excerpt the heap would drop at once.
+      ++s.found[spec.cid];
+    } else if (indexable || spec.kind == "rule") {
       if (Picker fn = picker_of(spec.picker)) {
         try {
           hit = fn(c, u, d);
@@ -61,7 +100,8 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
         }
       }
     }
-    if (hit && spec.kind == "rule") rec.hits[spec.cid] = {first(hit->first, kEvidence), ""};
+    if (hit && spec.kind == "rule")
+      rec.hits.push_back({spec.cid, {first(hit->first, kEvidence), ""}});
     if (spec.sample && spec.kind == "ai" && (s.keys.count(u) || s.fam_first.count(u)))
       s.samples[spec.cid][u] = {"", clip(main_text())};
     if (hit && spec.cid == "TE-016B") {
@@ -70,10 +110,11 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
     }
     if (hit && spec.kind == "ai") {
       ++s.found[spec.cid];
-      offer(s.best[spec.cid], Candidate{c.inlinks_of(u), u, *hit});
+      offer(s.best[spec.cid], Candidate{inlinks, u, *hit});
     }
   }
-  for (const auto& t : types(d))
+  const std::set<std::string> kinds = types(d);
+  for (const auto& t : kinds)
     if (FEATURES.count(t)) rec.features.push_back(t);  // a set: sorted already
   std::set<std::string> codes;
   Node root = d.root();
@@ -98,11 +139,11 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
     }
     script = first(script, kScriptChars);
   }
-  if (auto m = VISUAL.search(script)) rec.hits["IN-117"] = {m->group(), ""};
-  if (TAG_MANAGER.test(script)) rec.hits["IN-117 tag manager"] = {"tag manager", ""};
+  if (auto m = VISUAL.search(script)) rec.hits.push_back({"IN-117", {m->group(), ""}});
+  if (TAG_MANAGER.test(script)) rec.hits.push_back({"IN-117 tag manager", {"tag manager", ""}});
   if (PAYWALL.test(body_text(d, false)) ||
       (root && !root.xpath("//*[contains(@class,'paywall')]").empty()))
-    rec.hits["TE-046"] = {"paywall words", ""};
+    rec.hits.push_back({"TE-046", {"paywall words", ""}});
   Node m = main_el(d);
   const bool own_main = has_main(d);
   std::set<std::string> targets;
@@ -115,8 +156,12 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
       if (!t.empty() && t != u) targets.insert(t);
     }
   }
-  for (const auto& t : targets) ++s.body_in[t];
-  if (indexable) {
+  for (const auto& t : targets) {
+    const std::size_t k = s.index_of(t);
+    if (k < s.body_in.size()) ++s.body_in[k];
+  }
+  const std::size_t at = s.index_of(u);
+  if (indexable && at < s.wc.size()) {
     bool h2 = false;
     if (m)
       for (const auto& h : m.xpath(".//h2"))
@@ -124,16 +169,21 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
           h2 = true;
           break;
         }
-    s.wc[u] = WordFacts{count_words(main_text()), h2, is_article(d)};
+    s.wc[at] = WordFacts{static_cast<std::uint32_t>(count_words(main_text())), h2,
+                         is_article(d, kinds), true};
   }
-  for (auto it = rec.hits.begin(); it != rec.hits.end();) {
-    auto k = KIND.find(it->first);
-    if (k != KIND.end() && k->second != "rule")
-      it = rec.hits.erase(it);
-    else
-      ++it;
+  std::erase_if(rec.hits, [](const auto& h) {
+    auto k = KIND.find(h.first);
+    return k != KIND.end() && k->second != "rule";
+  });
+  if (rec.hits.empty() && rec.hreflang.empty()) {
+    std::string key = rec.family;
+    for (const auto& f : rec.features) key += "\x1f" + f;
+    auto& shared = s.plain[key];
+    if (!shared) shared = std::make_shared<const PageFacts>(std::move(rec));
+    return shared;
   }
-  return rec;
+  return std::make_shared<const PageFacts>(std::move(rec));
 }
 
 }  // namespace zelto::checks::reading

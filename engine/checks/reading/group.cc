@@ -10,6 +10,28 @@ namespace zelto::checks::reading {
 
 namespace {
 
+// The page collector as the page pass calls it: one record per page, kept
+// by the page's position (a page whose document is missing, or whose
+// collector fails, gets none and the audit goes on).
+class PageFactsVisitor : public PageVisitor {
+ public:
+  explicit PageFactsVisitor(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  void page(Crawl& c, const std::string& url) override {
+    const std::size_t at = s_->index_of(url);
+    if (at >= s_->V.size()) return;
+    try {
+      auto d = c.doc(url);
+      if (!d) return;
+      s_->V[at] = facts(*s_, url, *d);
+      ++s_->collected;
+    } catch (const std::exception&) {
+    }
+  }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
 Results run(Crawl& c) {
   auto s = std::make_shared<State>();
   s->c = &c;
@@ -17,20 +39,27 @@ Results run(Crawl& c) {
   for (const auto& w : reader::WARNINGS) std::cout << "Warning: " << w << "\n" << std::flush;
   s->who = s->rd->describe().value_or("");
   LONG = long_words(decisions(c));
-  s->pages.assign(c.html().begin(), c.html().end());
-  for (const auto& u : s->pages) s->rank[u] = {-c.inlinks_of(u), u};
-  std::vector<std::string> idx(c.indexable().begin(), c.indexable().end());
-  std::sort(idx.begin(), idx.end(),
-            [&](const std::string& a, const std::string& b) { return s->rank[a] < s->rank[b]; });
-  if (idx.size() > KEYS) idx.resize(KEYS);
-  s->keys.insert(idx.begin(), idx.end());
+  for (const auto& u : c.html()) s->order.push_back(&u);
+  s->wc.resize(s->order.size());
+  s->body_in.resize(s->order.size());
+  std::vector<const std::string*> idx;
+  for (const auto& u : c.indexable()) idx.push_back(&u);
+  auto more_linked = [&](const std::string* a, const std::string* b) {
+    const auto ia = c.inlinks_of(*a), ib = c.inlinks_of(*b);
+    return ia != ib ? ia > ib : *a < *b;
+  };
+  const std::size_t k = std::min(KEYS, idx.size());
+  std::partial_sort(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(k), idx.end(),
+                    more_linked);
+  for (std::size_t i = 0; i < k; ++i) s->keys.insert(*idx[i]);
   for (const auto& spec : SPECS) s->best[spec.cid];
-  s->V = c.collect<PageRecord>(
-      [s](const std::string& u, const Doc* d) {
-        if (!d) throw std::runtime_error("no document");
-        return facts(*s, u, *d);
-      },
-      s->pages);
+  s->V.resize(s->order.size());
+  {
+    auto visitor = std::make_shared<PageFactsVisitor>(s);
+    const std::vector<std::string> pages(c.html().begin(), c.html().end());
+    visitor->set.share(c.page_set(pages));
+    c.defer_or_run(visitor);
+  }
   Results out;
   for (const auto& [id, phrase] : EXPECT) {
     const std::string key = id;

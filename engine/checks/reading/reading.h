@@ -90,6 +90,7 @@ bool in_chrome(const Node& el);
 std::vector<Json> jsonld(const Doc& d);
 std::set<std::string> types(const Doc& d);
 bool is_article(const Doc& d);
+bool is_article(const Doc& d, const std::set<std::string>& kinds);  // kinds: types(d)
 std::size_t count_words(const std::string& t);
 Json decisions(Crawl& c);
 std::string crawl_date(Crawl& c);
@@ -105,37 +106,54 @@ struct Candidate {
 };
 
 struct WordFacts {
-  std::size_t words = 0;
+  std::uint32_t words = 0;
   bool has_h2 = false;
   bool article = false;
+  bool present = false;  // the page is indexable and was parsed
 };
 
-// What facts() returns for a page.
-struct PageRecord {
-  std::map<std::string, std::pair<std::string, std::string>> hits;  // rule hits
+// What facts() keeps of a page: its rule hits (key -> (evidence, "")), its
+// page family, its schema-markup features and its hreflang codes.
+struct PageFacts {
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> hits;
   std::string family;
   std::vector<std::string> features;
   std::vector<std::string> hreflang;
+  const std::pair<std::string, std::string>* hit(const std::string& key) const;
 };
+// Records are shared: most pages have no hit and no hreflang, and pages of
+// one family with the same features share one record.
+using PageRecord = std::shared_ptr<const PageFacts>;
+
+// The order of pages by links: most inbound links first, then URL.
+std::pair<std::int64_t, std::string> rank_of(Crawl& c, const std::string& u);
 
 struct State {
   Crawl* c = nullptr;
   std::shared_ptr<reader::Reader> rd;
   std::string who;
-  std::vector<std::string> pages;
-  std::map<std::string, std::pair<std::int64_t, std::string>> rank;
+  // The HTML pages in URL order (the crawl context's own strings), and per
+  // page its word facts and the pages linking to it from their main text.
+  std::vector<const std::string*> order;
+  std::vector<WordFacts> wc;
+  std::vector<std::int32_t> body_in;
   std::set<std::string> keys;
   std::set<std::string> fam_seen;
   std::map<std::string, std::string> fam_first;
   std::map<std::string, std::vector<Candidate>> best;  // min-heaps
   std::map<std::string, std::size_t> found;
   std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> samples;
-  std::map<std::string, std::int64_t> body_in;
-  std::map<std::string, WordFacts> wc;
   std::vector<std::string> versioned;
-  std::shared_ptr<std::map<std::string, PageRecord>> V;
+  std::map<std::string, PageRecord> plain;  // shared records, by family and features
+  // The page records of the page pass, by position in order; null for a
+  // page the pass did not record (no document, or its collector failed).
+  std::vector<PageRecord> V;
+  std::size_t collected = 0;  // pages with a record
   std::map<std::string, Final> memo;
   std::exception_ptr failed;  // the computation's error, kept and raised again
+
+  // The position of u in order, or order.size() when it is no HTML page.
+  std::size_t index_of(const std::string& u) const;
 };
 
 PageRecord facts(State& s, const std::string& u, const Doc& d);

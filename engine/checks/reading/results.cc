@@ -98,32 +98,33 @@ Final ai_outcome(const State& s, const Spec& spec, const Asked& a) {
 
 Final rule_outcome(const State& s, const Spec& spec) {
   Final f;
-  for (const auto& u : s.pages) {
-    auto it = s.V->find(u);
-    if (it == s.V->end()) continue;
-    auto h = it->second.hits.find(spec.cid);
-    if (h != it->second.hits.end()) f.findings.push_back({u, h->second.first, std::nullopt});
+  for (std::size_t k = 0; k < s.order.size(); ++k) {
+    if (!s.V[k]) continue;
+    if (auto h = s.V[k]->hit(spec.cid)) f.findings.push_back({*s.order[k], h->first, std::nullopt});
   }
-  f.judged = static_cast<std::int64_t>(s.V->size());
-  f.not_checkable = static_cast<std::int64_t>(s.pages.size()) - f.judged;
+  f.judged = static_cast<std::int64_t>(s.collected);
+  f.not_checkable = static_cast<std::int64_t>(s.order.size()) - f.judged;
   f.needs = "a rule on every page (no AI)" + unread(spec.cid);
   return f;
 }
 
 Final long_pages(State& s) {
   std::vector<std::size_t> counts;
-  for (const auto& [u, w] : s.wc) counts.push_back(w.words);
+  for (const auto& w : s.wc)
+    if (w.present) counts.push_back(w.words);
   std::sort(counts.begin(), counts.end());
   const std::size_t median = counts.empty() ? 0 : counts[counts.size() / 2];
   Final f;
-  for (const auto& [u, w] : s.wc)
-    if (w.words > median && !w.has_h2)
-      f.findings.push_back({u,
-                            format_thousands(static_cast<std::int64_t>(w.words)) +
-                                " words, above the site's median of " +
-                                format_thousands(static_cast<std::int64_t>(median)) + ", and no H2",
-                            std::nullopt});
-  f.judged = static_cast<std::int64_t>(s.wc.size());
+  for (std::size_t k = 0; k < s.wc.size(); ++k) {
+    const WordFacts& w = s.wc[k];
+    if (!w.present || w.words <= median || w.has_h2) continue;
+    f.findings.push_back({*s.order[k],
+                          format_thousands(static_cast<std::int64_t>(w.words)) +
+                              " words, above the site's median of " +
+                              format_thousands(static_cast<std::int64_t>(median)) + ", and no H2",
+                          std::nullopt});
+  }
+  f.judged = static_cast<std::int64_t>(counts.size());
   f.not_checkable = static_cast<std::int64_t>(s.c->indexable().size()) - f.judged;
   f.needs = "word counts of the indexable pages (median " +
             format_thousands(static_cast<std::int64_t>(median)) + ")";
@@ -132,18 +133,18 @@ Final long_pages(State& s) {
 
 Final main_text_links(State& s) {
   Crawl& c = *s.c;
-  std::vector<std::string> articles;
-  for (const auto& [u, w] : s.wc)
-    if (w.article) articles.push_back(u);
+  std::vector<std::size_t> articles;
+  for (std::size_t k = 0; k < s.wc.size(); ++k)
+    if (s.wc[k].present && s.wc[k].article) articles.push_back(k);
   if (!c.has_links() || c.sample()) {
     return Final{{}, 0, static_cast<std::int64_t>(c.indexable().size()), "a full crawl"};
   }
   const std::string start = normalize(c.start());
   Final f;
-  for (const auto& u : articles) {
+  for (std::size_t k : articles) {
+    const std::string& u = *s.order[k];
     if (u == start) continue;
-    auto it = s.body_in.find(u);
-    if (it != s.body_in.end() && it->second > 0) continue;
+    if (s.body_in[k] > 0) continue;
     f.findings.push_back({u,
                           std::string("no other page links to it from its main text") +
                               (c.inlinks_of(u) != 0 ? " (only from navigation, header or footer)"
@@ -175,14 +176,14 @@ void compute(State& s, std::map<std::string, Final>& out) {
         if (!c.has_headers()) {
           out[spec.cid] = Final{{},
                                 0,
-                                static_cast<std::int64_t>(s.V->size()),
+                                static_cast<std::int64_t>(s.collected),
                                 "response headers (not kept for this crawl)"};
           continue;
         }
       }
       if (!picker_of(spec.picker)) {
         out[spec.cid] =
-            Final{{}, 0, static_cast<std::int64_t>(s.pages.size()), NO_PICKER + unread(spec.cid)};
+            Final{{}, 0, static_cast<std::int64_t>(s.order.size()), NO_PICKER + unread(spec.cid)};
         continue;
       }
       out[spec.cid] = rule_outcome(s, spec);
@@ -205,7 +206,7 @@ void compute(State& s, std::map<std::string, Final>& out) {
     }
     std::vector<Candidate> cands = s.best[spec.cid];
     std::sort(cands.begin(), cands.end(), [&](const Candidate& a, const Candidate& b) {
-      return s.rank[a.url] < s.rank[b.url];
+      return rank_of(c, a.url) < rank_of(c, b.url);
     });
     const std::string reason =
         EVERY_PAGE.count(spec.picker) ? "one of the most linked pages" : "picked by the rule";
@@ -218,8 +219,9 @@ void compute(State& s, std::map<std::string, Final>& out) {
     if (s.samples.count(spec.cid)) {
       std::vector<std::string> sampled;
       for (const auto& [u, hit] : s.samples[spec.cid]) sampled.push_back(u);
-      std::sort(sampled.begin(), sampled.end(),
-                [&](const std::string& a, const std::string& b) { return s.rank[a] < s.rank[b]; });
+      std::sort(sampled.begin(), sampled.end(), [&](const std::string& a, const std::string& b) {
+        return rank_of(c, a) < rank_of(c, b);
+      });
       for (const auto& u : sampled)
         if (taken.insert(u).second)
           chosen.emplace_back(u, s.samples[spec.cid][u],

@@ -206,9 +206,13 @@ std::set<std::string> types(const Doc& d) {
 }
 
 bool is_article(const Doc& d) {
+  return is_article(d, types(d));
+}
+
+bool is_article(const Doc& d, const std::set<std::string>& kinds) {
   static const std::set<std::string> ARTICLE_TYPES = {
       "Article", "NewsArticle", "BlogPosting", "TechArticle", "Report", "ScholarlyArticle"};
-  for (const auto& t : types(d))
+  for (const auto& t : kinds)
     if (ARTICLE_TYPES.count(t)) return true;
   return d.root() && !d.root().xpath("//article[.//h1]").empty();
 }
@@ -221,14 +225,6 @@ std::size_t count_words(const std::string& t) {
     return static_cast<std::size_t>(round_half_even(letters / 2.0));
   }
   return word_count(t);
-}
-
-Picked p_quality(Crawl&, const std::string&, const Doc& d) {
-  return std::make_pair(std::string("one of the most linked pages"), clip(body_text(d)));
-}
-
-Picked p_audience(Crawl&, const std::string&, const Doc& d) {
-  return std::make_pair(std::string("one of the most linked pages"), clip(body_text(d)));
 }
 
 Picker picker_of(const std::string& name) {
