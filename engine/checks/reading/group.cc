@@ -52,6 +52,10 @@ Results run(Crawl& c) {
   std::partial_sort(idx.begin(), idx.begin() + static_cast<std::ptrdiff_t>(k), idx.end(),
                     more_linked);
   for (std::size_t i = 0; i < k; ++i) s->keys.insert(*idx[i]);
+  // The link counts were read in one pass over the links table; the pages
+  // that pass cached are not read again, so they need not stay in memory
+  // through the page pass.
+  c.db.script("PRAGMA shrink_memory");
   for (const auto& spec : SPECS) s->best[spec.cid];
   s->V.resize(s->order.size());
   {
