@@ -65,10 +65,12 @@ extern const Table EXPECT;
 extern const Table SEVERITY;
 extern int LONG;  // the long-page threshold in words, set by each run
 
-// Patterns the page pass uses.
-extern const Regex VISUAL;
-extern const Regex PAYWALL;
-extern const Regex TAG_MANAGER;
+// Word lists and patterns (compiled once, at load).
+extern const Regex HYPE, ACRONYM, QUESTION, STEPS, LEGAL, AFFILIATE, CLOAK, VISUAL, PAYWALL,
+    TAG_MANAGER, TRACKERS, VISIBLE_DATE, VERSION, AI_MARK, AI_WORDS, DATED;
+extern const std::set<std::string> COMMON, SHOUTED, ARTICLE_TYPES, BING_TOKENS;
+extern const std::string MONTH, DATE, LABEL;
+extern const std::map<std::string, std::string> NOT_AA, BING_ONLY;
 
 // The pickers built so far, by name.
 Picker picker_of(const std::string& name);

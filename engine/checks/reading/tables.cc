@@ -274,11 +274,4 @@ const Table SEVERITY = severity();
 
 int LONG = 1500;
 
-const Regex VISUAL("clarity\\.ms|hotjar|fullstory|mouseflow|smartlook|luckyorange",
-                   Regex::IGNORECASE);
-const Regex PAYWALL(
-    "(subscribe to (read|continue)|subscribers only|paywall|members only|log in to read)",
-    Regex::IGNORECASE);
-const Regex TAG_MANAGER("googletagmanager\\.com/gtm\\.js|GTM-[A-Z0-9]+");
-
 }  // namespace zelto::checks::reading

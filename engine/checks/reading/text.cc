@@ -210,8 +210,6 @@ bool is_article(const Doc& d) {
 }
 
 bool is_article(const Doc& d, const std::set<std::string>& kinds) {
-  static const std::set<std::string> ARTICLE_TYPES = {
-      "Article", "NewsArticle", "BlogPosting", "TechArticle", "Report", "ScholarlyArticle"};
   for (const auto& t : kinds)
     if (ARTICLE_TYPES.count(t)) return true;
   return d.root() && !d.root().xpath("//article[.//h1]").empty();
