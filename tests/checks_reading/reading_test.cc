@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "checks/reading/reading.h"
+#include "core/sqlite.h"
 #include "core/text.h"
 #include "stored_crawl.h"
 #include "zelto_library/library.h"
@@ -200,6 +201,34 @@ TEST_F(ReadingRun, AFailedSharedComputationIsRaisedOnceAndNeverRedone) {
     EXPECT_EQ(f.needs.rfind("the reading checks' shared work (this check failed: ", 0), 0u)
         << f.needs;
   }
+}
+
+TEST_F(ReadingRun, ASampleCrawlCannotTellWhoLinksToAnArticle) {
+  StoredCrawl s("https://site.test/");
+  s.page(
+      {.url = "https://site.test/", .html = "<html><body><main><p>Home</p></main></body></html>"});
+  s.page({.url = "https://site.test/post",
+          .html = "<html><body><article><h1>Post</h1><p>Text</p></article></body></html>"});
+  s.save();
+  {
+    sql::Db db(s.run / "crawl.sqlite");
+    db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+               {"https://site.test/", "https://site.test/post", "Post", ""});
+    db.commit();
+  }
+  ::setenv("ZELTO_READER", "off", 1);
+  const Final full = audit(s.run).at("TE-012B");  // a full crawl: judged
+  ASSERT_EQ(full.findings.size(), 1u);
+  EXPECT_EQ(full.findings[0].evidence,
+            "no other page links to it from its main text (only from navigation, header or "
+            "footer)");
+  {
+    sql::Db db(s.run / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('sample', '5')");
+    db.commit();
+  }
+  const Final te = audit(s.run).at("TE-012B");
+  EXPECT_EQ(te, (Final{{}, 0, 2, "a full crawl"}));
 }
 
 TEST_F(ReadingRun, WithTheReaderOffAIChecksSaySo) {
