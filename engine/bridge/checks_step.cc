@@ -14,11 +14,11 @@ int end_checks(void* ctx) {
 
 }  // namespace
 
-ZeltoChecksJobFn load_checks() {
+ZeltoChecksJobFn load_checks(const char* entry) {
   std::filesystem::path file = app_dir() / "libzelto_checks.so";
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) return nullptr;
-  return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, "zelto_checks_job"));
+  return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, entry));
 }
 
 std::string run_checks_as_step(Job& job, int step, int steps) {

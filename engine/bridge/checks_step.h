@@ -10,8 +10,9 @@
 
 namespace zelto::bridge {
 
-// The audit module's job entry, or nullptr when this engine has none.
-ZeltoChecksJobFn load_checks();
+// The audit module's job entry (or its AI review entry), or nullptr when
+// this engine has none.
+ZeltoChecksJobFn load_checks(const char* entry = "zelto_checks_job");
 
 // Runs the checks on the job's run folder as step `step` of `steps`:
 // "done", "stopped", "failed" (with an @NOTE saying why) or "skipped" when

@@ -6,11 +6,12 @@
 
 namespace zelto::bridge {
 
-JobOutcome run_testjob(Job& job);  // job_test.cc
-JobOutcome run_crawl(Job& job);    // run_crawl.cc
-JobOutcome run_resume(Job& job);   // run_crawl.cc
-JobOutcome run_recheck(Job& job);  // run_recheck.cc
-JobOutcome run_refetch(Job& job);  // run_refetch.cc
+JobOutcome run_testjob(Job& job);   // job_test.cc
+JobOutcome run_crawl(Job& job);     // run_crawl.cc
+JobOutcome run_resume(Job& job);    // run_crawl.cc
+JobOutcome run_recheck(Job& job);   // run_recheck.cc
+JobOutcome run_refetch(Job& job);   // run_refetch.cc
+JobOutcome run_aireview(Job& job);  // run_aireview.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -19,7 +20,7 @@ const std::vector<JobKind>& job_kinds() {
       {"import", nullptr, false, "importing a crawl", "crawl import"},
       {"refetch", run_refetch, false},
       {"recheck", run_recheck, false},
-      {"aireview", nullptr, false, "the AI review", "the AI reader"},
+      {"aireview", run_aireview, false},
       {"botview", nullptr, false, "the AI bot test", "the AI bot view"},
       {"logs", nullptr, false, "reading server logs", "the log reader"},
       {"backlinks", nullptr, false, "reading backlinks", "the backlink sources"},

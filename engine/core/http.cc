@@ -122,7 +122,7 @@ Response CurlClient::send_once(const Request& request, const std::string& url,
   curl_easy_reset(c);
   detail::Transfer t;
   detail::prepare(c, options_, request, url, headers, t);
-  const bool watched = request.stop || request.idle_timeout > 0;
+  const bool watched = request.stop || request.should_stop || request.idle_timeout > 0;
   CURLcode code = watched ? detail::perform_watched(c, request, t) : curl_easy_perform(c);
   detail::keep_accepted_cookies(c, options_.cookies);
   return detail::finish(c, code, t, request, url);

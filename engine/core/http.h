@@ -63,6 +63,9 @@ struct Request {
   // ends at once, its connection closed, with the RequestError kind
   // "Stopped"; a request asked after it turned true is never sent.
   const std::atomic<bool>* stop = nullptr;
+  // The same, asked in ordinary code between waits (never in a signal
+  // handler): for callers whose stop is more than one flag.
+  std::function<bool()> should_stop;
   // Reach the address directly, whatever proxy the environment names
   // (http_proxy, ALL_PROXY…): for servers on this computer.
   bool no_proxy = false;

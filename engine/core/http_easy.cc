@@ -276,7 +276,10 @@ std::optional<std::string> next_hop(const Request& request, Request& hop, const 
 }
 
 CURLcode perform_watched(CURL* c, const Request& request, Transfer& t) {
-  if (request.stop && request.stop->load()) return CURLE_ABORTED_BY_CALLBACK;
+  auto stopped = [&] {
+    return (request.stop && request.stop->load()) || (request.should_stop && request.should_stop());
+  };
+  if (stopped()) return CURLE_ABORTED_BY_CALLBACK;
   CURLM* m = curl_multi_init();
   if (!m) return CURLE_OUT_OF_MEMORY;
   curl_multi_add_handle(m, c);
@@ -295,7 +298,7 @@ CURLcode perform_watched(CURL* c, const Request& request, Transfer& t) {
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) code = msg->data.result;
       break;
     }
-    if (request.stop && request.stop->load()) {
+    if (stopped()) {
       code = CURLE_ABORTED_BY_CALLBACK;
       break;
     }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "zelto_checks.h"
+#include "zelto_reader.h"
 
 namespace {
 
@@ -25,6 +26,21 @@ extern "C" int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks) {
   } catch (const zelto::checks::Stopped&) {
     say(hooks, "The checks were stopped by the user; the findings of the previous audit are kept.");
     return 3;
+  } catch (const std::exception& e) {
+    say(hooks, e.what());
+    return 1;
+  }
+}
+
+extern "C" int zelto_checks_review(const char* run, ZeltoChecksHooks* hooks) {
+  zelto::reader::STOP_SIGNALS = hooks->stops;
+  zelto::checks::MainOptions m;
+  m.run = run;
+  m.list = zelto::checks::LIST();
+  m.only_ai = true;
+  try {
+    zelto::checks::main_run(m);
+    return zelto::reader::stop_asked() ? 3 : 0;
   } catch (const std::exception& e) {
     say(hooks, e.what());
     return 1;

@@ -325,7 +325,7 @@ void main_run(const MainOptions& o) {
     // A fresh reader only names the model that did the review.
     reader::Reader rd;
     const std::string by = rd.model.value_or(rd.embed_model.value_or(""));
-    const bool stopped = reader::STOP.asked || (o.stop && o.stop());
+    const bool stopped = reader::stop_asked() || (o.stop && o.stop());
     Json record{{"at", now()}, {"state", stopped ? "stopped" : "done"}, {"by", by}};
     c.db.execute("INSERT OR REPLACE INTO settings VALUES('ai_review', ?)", {dumps(record)});
   } else {

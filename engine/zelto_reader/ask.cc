@@ -110,7 +110,7 @@ std::optional<Json> Reader::ask(const std::string& key, const std::string& syste
 
 std::optional<Json> Reader::_ask_key(const std::string& system, const std::string& prompt,
                                      const Json& schema) {
-  if (STOP.asked) {
+  if (stop_asked()) {
     stalled = "by the user";
     return std::nullopt;
   }
@@ -132,6 +132,7 @@ std::optional<Json> Reader::_ask_key(const std::string& system, const std::strin
     r.follow_redirects = false;
     r.body = dumps(body);
     r.stop = &STOP.asked;
+    r.should_stop = stop_asked;
     r.idle_timeout = WAITS.call;
     r.max_body = ANSWER_CAP;
     http::CurlClient client;
@@ -151,7 +152,7 @@ std::optional<Json> Reader::_ask_key(const std::string& system, const std::strin
       return std::nullopt;
     return _follows(loads(std::string_view(text).substr(first, last - first + 1)), schema);
   } catch (const http::RequestError& e) {
-    if (e.kind() == "Stopped" || STOP.asked) stalled = "by the user";
+    if (e.kind() == "Stopped" || stop_asked()) stalled = "by the user";
     return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -23,7 +23,7 @@ std::string name_in_use(const Reader& r) {
 }  // namespace
 
 std::optional<Json> Reader::_local(const std::string& path, const Json& body) {
-  if (STOP.asked) {
+  if (stop_asked()) {
     stalled = "by the user";
     return std::nullopt;
   }
@@ -46,6 +46,7 @@ std::optional<Json> Reader::_local(const std::string& path, const Json& body) {
     r.no_proxy = true;
     r.follow_redirects = false;
     r.stop = &STOP.asked;
+    r.should_stop = stop_asked;
     r.idle_timeout = std::min<double>(WAITS.call, std::max(WAITS.floor, BUDGET - S));
     r.max_body = 64u << 20;  // embeddings of 32 texts are large; questions are small
     http::CurlClient client;
@@ -53,7 +54,7 @@ std::optional<Json> Reader::_local(const std::string& path, const Json& body) {
     if (answer.status >= 400) throw http::RequestError("HTTPStatus", "error status");
     out = loads(answer.body);
   } catch (const http::RequestError& e) {
-    if (e.kind() == "Stopped" || STOP.asked) {
+    if (e.kind() == "Stopped" || stop_asked()) {
       stalled = "by the user";
     } else if (e.kind() == "ReadTimeout" || e.kind() == "ConnectTimeout") {
       stalled = "the local model " + name_in_use(*this) + ": no response in " +

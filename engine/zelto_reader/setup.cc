@@ -19,6 +19,11 @@
 namespace zelto::reader {
 
 StopFlags STOP;
+const std::atomic<int>* STOP_SIGNALS = nullptr;
+
+bool stop_asked() {
+  return STOP.asked.load() || (STOP_SIGNALS && STOP_SIGNALS->load() > 0);
+}
 
 const std::vector<std::string> LOCAL = {"qwen3.5:9b",
                                         "qwen3:32b-q8_0",

@@ -48,6 +48,13 @@ struct StopFlags {
 extern StopFlags STOP;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// A host that counts its stop signals itself (the engine host's jobs) points
+// this at its counter: above 0 counts as STOP.asked. Set before the reader
+// is used, never from a signal handler.
+extern const std::atomic<int>* STOP_SIGNALS;
+// STOP.asked, or a stop signal counted by the host.
+bool stop_asked();
+
 // The stop error of a call ended by STOP.asked.
 class Stopped : public Error {
  public:
