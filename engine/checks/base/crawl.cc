@@ -619,9 +619,7 @@ std::vector<std::string> Crawl::link_targets() {
 std::string Crawl::base_of(const std::string& url, const Doc& d) {
   for (const Node& b : d.root().xpath("//base[@href]")) {
     std::string href = strip(b.get("href"));
-    if (href.empty()) continue;
-    auto resolved = normalize(href, url);
-    return resolved.empty() ? url : resolved;
+    if (!href.empty()) return base_from(url, href);
   }
   return url;
 }
