@@ -80,6 +80,13 @@ TEST(Facts, AnnotationsTargetsAndMisplacedMarkup) {
        page(link("de", "/de/"), "<p>x</p>" + link("fr", "/fr/")),
        {{"de", S + "/de/"}},
        OUT},
+      // libxml2 keeps these links in its head; a browser's parser puts them
+      // in the body, as the page scan does.
+      {"a link after an image in a noscript of the head",
+       page("<noscript><img src=a.gif></noscript>" + link("de", "/de/")),
+       {},
+       OUT},
+      {"a link after an end tag of br in the head", page("</br>" + link("de", "/de/")), {}, OUT},
       {"a link after something that ends the head",
        "<html lang=fr><head><title>t</title><span>x</span>" + link("de", "/de/") + "</head>",
        {},
