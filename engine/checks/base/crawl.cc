@@ -286,13 +286,19 @@ std::string Crawl::encoding(const std::string& url, std::string_view body) {
   return crawl::html_encoding(body, ctype);
 }
 
+const std::string& Crawl::raw_encoding(const std::string& url, std::string_view body) {
+  PageSlot& s = slot(url);
+  if (!s.raw_encoding) s.raw_encoding = encoding(url, body);
+  return *s.raw_encoding;
+}
+
 std::shared_ptr<const Doc> Crawl::doc(const std::string& url) {
   if (slot(url).doc) return *slot(url).doc;
   std::shared_ptr<const Doc> d;
   auto body = raw(url);
   if (body && !body->empty()) {
     try {
-      d = std::make_shared<const Doc>(crawl::parse_html(*body, encoding(url, *body)));
+      d = std::make_shared<const Doc>(crawl::parse_html(*body, raw_encoding(url, *body)));
     } catch (const Error&) {
       d = nullptr;
     }
@@ -308,7 +314,7 @@ std::shared_ptr<const Scan> Crawl::scan(const std::string& url) {
   if (body) {
     std::string text;
     try {
-      text = crawl::decode_bytes(*body, encoding(url, *body));
+      text = crawl::decode_bytes(*body, raw_encoding(url, *body));
     } catch (const Error&) {
       text = repair_utf8(*body);
     }
