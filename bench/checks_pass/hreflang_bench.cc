@@ -3,18 +3,23 @@
 // return link, a 404 alternate and an invalid code here and there).
 //
 //   BM_MakeHreflangSite  writes the stored crawl into $ZELTO_BENCH_DIR (once)
-//   BM_HreflangFloor     the page pass with a group that only reads and
-//                        parses every page
-//   BM_HreflangPass      the same pass with the hreflang group
+//   BM_HreflangFloor     the audit with a group that only reads and parses
+//                        every page
+//   BM_HreflangPass      the same audit with the hreflang group
 //   BM_HreflangAfter     the group's site stage alone, over facts collected
 //                        beforehand
 //
-// Run each in its own process (bench/checks_pass/hreflang_ratio.sh does), so
-// each peak RSS is its own.
+// The audits give their whole time and, as the counter page_pass_ms, the
+// time of their page pass alone (up to the driver's report that the site
+// stage begins). Run each in its own process
+// (bench/checks_pass/hreflang_ratio.sh does), so each peak RSS is its own.
+// ZELTO_BENCH_ITERATIONS sets the runs of each (3 when unset; 1 suits
+// callgrind).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +40,11 @@ using namespace zelto;
 constexpr int kPages = 10000;
 constexpr int kCluster = 10;
 const char* kCodes[kCluster] = {"en", "de", "fr", "es", "it", "nl", "pt", "sv", "da", "pl"};
+
+int iterations() {
+  const char* n = std::getenv("ZELTO_BENCH_ITERATIONS");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 3;
+}
 
 fs::path bench_dir() {
   const char* d = std::getenv("ZELTO_BENCH_DIR");
@@ -135,28 +145,37 @@ BENCHMARK(BM_MakeHreflangSite)->Unit(benchmark::kSecond)->Iterations(1);
 void pass_with(benchmark::State& state, const std::string& group_file) {
   fs::path engine = engine_with(group_file);
   std::int64_t findings = 0;
+  double page_pass_ms = 0;
   for (auto _ : state) {
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
     checks::Crawl c(bench_dir() / "hreflang");
     checks::RunOptions o;
     o.folder = engine;
+    o.report = [&](bool, const Json& fields) {
+      if (fields.value("st", "") == "site") {
+        page_pass_ms += std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+      }
+    };
     auto r = checks::run_checks(c, o);
     findings = 0;
     for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
     benchmark::DoNotOptimize(findings);
   }
   fs::remove_all(engine);
+  state.counters["page_pass_ms"] = page_pass_ms / static_cast<double>(state.iterations());
   report(state, findings);
 }
 
 void BM_HreflangFloor(benchmark::State& state) {
   pass_with(state, ZELTO_FLOOR_GROUP);
 }
-BENCHMARK(BM_HreflangFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HreflangFloor)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
 void BM_HreflangPass(benchmark::State& state) {
   pass_with(state, ZELTO_HREFLANG_GROUP);
 }
-BENCHMARK(BM_HreflangPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HreflangPass)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
 void BM_HreflangAfter(benchmark::State& state) {
   checks::Crawl c(bench_dir() / "hreflang");
@@ -174,6 +193,6 @@ void BM_HreflangAfter(benchmark::State& state) {
   }
   report(state, findings);
 }
-BENCHMARK(BM_HreflangAfter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HreflangAfter)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
 }  // namespace

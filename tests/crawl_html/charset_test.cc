@@ -107,6 +107,35 @@ TEST(DecodeBytes, ReplacesWhatCannotBeDecoded) {
   EXPECT_EQ(decode_bytes("\x82\xA0", "cp932"), "\xE3\x81\x82");  // あ
 }
 
+// Strict UTF-8 is taken as it stands; the answer equals ICU's converter
+// (reached under the label "utf8") for valid text, and anything not strict
+// still goes through the converter.
+TEST(DecodeBytes, StrictUtf8GivesWhatTheConverterGives) {
+  std::vector<std::string> texts = {
+      "",
+      "plain ascii <p>x</p>",
+      std::string("nul \0 inside", 12),
+      "\xEF\xBB\xBF"
+      "byte order mark",
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF \xEF\xBF\xBF",
+      "\xC0\xAF overlong",
+      "\xED\xA0\x80 surrogate",
+      "\xF4\x90\x80\x80 above the last code point",
+      "cut off \xE2\x82",
+      "stray \x80 continuation",
+      "\xFF\xFE",
+  };
+  // Every string of up to two bytes from an alphabet of boundary bytes.
+  const unsigned char bytes[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC1, 0xC2, 0xDF,
+                                 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  for (unsigned char a : bytes) {
+    texts.push_back(std::string(1, static_cast<char>(a)));
+    for (unsigned char b : bytes)
+      texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b), 'x'});
+  }
+  for (const auto& t : texts) EXPECT_EQ(decode_bytes(t, "utf-8"), decode_bytes(t, "utf8")) << t;
+}
+
 // Pages in legacy encodings decode to the right title when the header or the
 // meta tag names the encoding; a lying meta tag loses to the header.
 struct DecodeCase {

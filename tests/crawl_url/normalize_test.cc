@@ -262,6 +262,82 @@ TEST(Normalize, AnswersANormalFormWithItself) {
   }
 }
 
+// The quick path answers only where the full rules give the same normal
+// form, with a base or without: over every address of the tables above and
+// a generated corpus crossing schemes, hosts, ports, paths, queries and
+// fragments, among them the forms it must refuse.
+std::vector<std::string> quick_path_corpus() {
+  std::vector<std::string> out;
+  for (const auto& c : kNormalForms) {
+    out.push_back(c.url);
+    if (c.expected) out.push_back(*c.expected);
+  }
+  for (const auto& c : kRfcExamples) out.push_back(c.ref);
+  const char* schemes[] = {"http://", "https://", "HTTP://", "ftp://", "//"};
+  const char* hosts[] = {"a_b-c.example", "A.example", "", "b\u00FCcher.de", "[::1]", "u@a.e"};
+  const char* ports[] = {"", ":80", ":443", ":8080", ":08080", ":65536", ":"};
+  const char* paths[] = {"",       "/",      "/a/b",     "/a//b",    "/./a",       "/a/..",
+                         "/a/../", "/.a/b.", "/..a",     "/%41",     "/%2e/",      "/a%2Fb",
+                         "/a b",   "/a\\b",  "/~u/@x:y", "/$&'()*+", "/caf\u00E9", "/a\tb",
+                         "/a[1]",  "/a\"b",  "/a|b",     "/."};
+  const char* tails[] = {"", "?", "?a=b", "??", "?a=%41&b=/./", "?a b", "#", "#f?g", "?q#f", "?#f"};
+  for (const char* scheme : schemes)
+    for (const char* host : hosts)
+      for (const char* port : ports)
+        for (const char* path : paths)
+          for (const char* tail : tails)
+            out.push_back(std::string(scheme) + host + port + path + tail);
+  for (std::string edge : {" http://a.example/", "http://a.example/ ", "\x01http://a.example/",
+                           "http://a.example/\x7F", "http://a.example/\n"})
+    out.push_back(edge);
+  return out;
+}
+
+TEST(Normalize, QuickPathGivesWhatTheFullRulesGive) {
+  const char* bases[] = {"http://a.example/d/e?x", "http://[::1/"};
+  std::size_t quick = 0;
+  for (const auto& url : quick_path_corpus()) {
+    Maybe fast = quick_normal_form(url);
+    if (fast) {
+      ++quick;
+      EXPECT_EQ(fast, normalize_in_full(url)) << url;
+    }
+    EXPECT_EQ(normalize(url), normalize_in_full(url)) << url;
+    for (const char* base : bases) {
+      EXPECT_EQ(normalize(url, std::string_view(base)), normalize_in_full(url, base))
+          << url << " against " << base;
+      try {
+        SplitUrl parts = split_url(base);
+        EXPECT_EQ(normalize(url, base, parts), normalize_in_full(url, base))
+            << url << " against " << base;
+      } catch (const UrlError&) {
+      }
+    }
+  }
+  // The corpus exercises the quick path as well as the refusals.
+  EXPECT_GT(quick, 400u);
+}
+
+TEST(Normalize, QuickPathAnswersTheCommonFormsAndRefusesTheRest) {
+  const std::pair<const char*, Maybe> cases[] = {
+      {"https://e.com/de/p1/", "https://e.com/de/p1/"},
+      {"https://e.com", "https://e.com/"},
+      {"https://e.com?q", "https://e.com/?q"},
+      {"http://e.com:8080/a?b=c#top", "http://e.com:8080/a?b=c"},
+      {"http://e.com/a?", "http://e.com/a"},
+      {"http://e.com/a??", "http://e.com/a??"},
+      {"http://E.com/", std::nullopt},
+      {"http://e.com:80/", std::nullopt},
+      {"http://e.com:080/", std::nullopt},
+      {"http://e.com/a/../b", std::nullopt},
+      {"http://e.com/%7E", std::nullopt},
+      {"http://e.com/a b", std::nullopt},
+      {"http://u@e.com/", std::nullopt},
+      {"/relative", std::nullopt},
+  };
+  for (const auto& [url, expected] : cases) EXPECT_EQ(quick_normal_form(url), expected) << url;
+}
+
 TEST(SameSite, AcceptsTheHostAndItsWwwForm) {
   struct {
     const char* url;

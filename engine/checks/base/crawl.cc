@@ -291,13 +291,19 @@ std::string Crawl::encoding(const std::string& url, std::string_view body) {
   return crawl::html_encoding(body, ctype);
 }
 
+const std::string& Crawl::raw_encoding(const std::string& url, std::string_view body) {
+  PageSlot& s = slot(url);
+  if (!s.raw_encoding) s.raw_encoding = encoding(url, body);
+  return *s.raw_encoding;
+}
+
 std::shared_ptr<const Doc> Crawl::doc(const std::string& url) {
   if (slot(url).doc) return *slot(url).doc;
   std::shared_ptr<const Doc> d;
   auto body = raw(url);
   if (body && !body->empty()) {
     try {
-      d = std::make_shared<const Doc>(crawl::parse_html(*body, encoding(url, *body)));
+      d = std::make_shared<const Doc>(crawl::parse_html(*body, raw_encoding(url, *body)));
     } catch (const Error&) {
       d = nullptr;
     }
@@ -313,7 +319,7 @@ std::shared_ptr<const Scan> Crawl::scan(const std::string& url) {
   if (body) {
     std::string text;
     try {
-      text = crawl::decode_bytes(*body, encoding(url, *body));
+      text = crawl::decode_bytes(*body, raw_encoding(url, *body));
     } catch (const Error&) {
       text = repair_utf8(*body);
     }
@@ -624,9 +630,7 @@ std::vector<std::string> Crawl::link_targets() {
 std::string Crawl::base_of(const std::string& url, const Doc& d) {
   for (const Node& b : d.root().xpath("//base[@href]")) {
     std::string href = strip(b.get("href"));
-    if (href.empty()) continue;
-    auto resolved = normalize(href, url);
-    return resolved.empty() ? url : resolved;
+    if (!href.empty()) return base_from(url, href);
   }
   return url;
 }

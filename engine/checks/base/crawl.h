@@ -235,6 +235,7 @@ class Crawl {
   struct PageSlot {
     std::string url;
     std::optional<std::optional<std::string>> raw;
+    std::optional<std::string> raw_encoding;  // that of raw, once sniffed
     std::optional<std::shared_ptr<const Doc>> doc;
     std::optional<std::shared_ptr<const Scan>> scan;
     std::optional<std::shared_ptr<const Doc>> rendered;
@@ -242,6 +243,8 @@ class Crawl {
   };
   std::optional<sql::Row> rendered_row(const std::string& url, std::string_view columns);
   PageSlot& slot(const std::string& url);
+  // encoding(url, body) of the stored body, sniffed once per page.
+  const std::string& raw_encoding(const std::string& url, std::string_view body);
   void read_headers(const std::string& url, std::vector<std::pair<std::string, std::string>>& out);
   bodies::RawBodies& body_store();
   void load_resp();

@@ -58,6 +58,24 @@ std::string normalize(std::string_view href, std::string_view base) {
   return crawl::normalize(href, b).value_or("");
 }
 
+Resolver::Resolver(std::string base) : base_(std::move(base)) {
+  if (base_.empty()) return;
+  try {
+    parts_ = crawl::split_url(base_);
+  } catch (const crawl::UrlError&) {
+  }
+}
+
+std::string Resolver::operator()(std::string_view href) const {
+  if (!parts_) return normalize(href, base_);
+  return crawl::normalize(href, base_, *parts_).value_or("");
+}
+
+std::string base_from(const std::string& url, std::string_view href) {
+  auto resolved = normalize(href, url);
+  return resolved.empty() ? url : resolved;
+}
+
 std::string path_of(std::string_view url) {
   try {
     auto p = crawl::split_url(url).path;

@@ -37,6 +37,7 @@
 #include "checks/base/scan.h"
 #include "core/json.h"
 #include "core/regex.h"
+#include "zelto_crawl/address/url.h"
 #include "zelto_crawl/html/document.h"
 #include "zelto_crawl/html/html.h"
 
@@ -46,6 +47,23 @@ namespace zelto::checks {
 using crawl::parse_html;
 
 std::string normalize(std::string_view href, std::string_view base = {});
+
+// normalize(href, base) for the many references of one page, the base
+// split once.
+class Resolver {
+ public:
+  explicit Resolver(std::string base);
+  std::string operator()(std::string_view href) const;
+
+ private:
+  std::string base_;
+  std::optional<crawl::SplitUrl> parts_;  // none when base is empty or cannot be split
+};
+
+// The base of page url whose first <base> element with a non-blank href
+// holds href (Crawl::base_of): href resolved against the page, the page
+// itself when that gives no address.
+std::string base_from(const std::string& url, std::string_view href);
 std::string path_of(std::string_view url);
 bool is_https(std::string_view url);
 extern const Regex PAGINATED;

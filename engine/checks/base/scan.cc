@@ -47,6 +47,7 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 }
 
 std::string decode_refs(std::string_view v) {
+  if (v.find('&') == std::string_view::npos) return std::string(v);
   static const std::array<std::pair<std::string_view, std::uint32_t>, 6> kNamed = {
       {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}}};
   std::string out;
@@ -100,8 +101,9 @@ std::string decode_refs(std::string_view v) {
 
 struct Token {
   enum Kind { text, start, end, comment, doctype, eof, raw } kind = eof;
-  std::string name;  // tag name, doctype text or the text
+  std::string name;  // tag name or doctype text
   Attrs attrs;
+  std::string_view chars;  // the text of a text or raw token, inside the page
 };
 
 // A tokenizer good enough to tell where tags start and end, as browsers do.
@@ -140,13 +142,13 @@ class Tokenizer {
   Token text_run() {
     std::size_t next_lt = s_.find('<', pos_);
     if (next_lt == std::string_view::npos) next_lt = s_.size();
-    Token t{Token::text, std::string(s_.substr(pos_, next_lt - pos_)), {}};
+    Token t{Token::text, {}, {}, s_.substr(pos_, next_lt - pos_)};
     pos_ = next_lt;
     return t;
   }
 
   Token text_run_all(std::size_t n) {
-    Token t{Token::text, std::string(s_.substr(pos_, n)), {}};
+    Token t{Token::text, {}, {}, s_.substr(pos_, n)};
     pos_ += n;
     return t;
   }
@@ -156,7 +158,7 @@ class Tokenizer {
     while (true) {
       std::size_t lt = s_.find("</", i);
       if (lt == std::string_view::npos) {
-        Token t{Token::raw, std::string(s_.substr(pos_)), {}};
+        Token t{Token::raw, {}, {}, s_.substr(pos_)};
         pos_ = s_.size();
         raw_end_.clear();
         return t;
@@ -167,10 +169,10 @@ class Tokenizer {
       std::size_t after = j + k;
       if (k == raw_end_.size() &&
           (after >= s_.size() || is_space(s_[after]) || s_[after] == '/' || s_[after] == '>')) {
-        Token t{Token::raw, std::string(s_.substr(pos_, lt - pos_)), {}};
+        Token t{Token::raw, {}, {}, s_.substr(pos_, lt - pos_)};
         pos_ = lt;
         raw_end_.clear();
-        if (t.name.empty()) return next();
+        if (t.chars.empty()) return next();
         return t;
       }
       i = lt + 2;
@@ -294,7 +296,7 @@ class Scanner {
     if (!scan_.first_thing.empty()) return;
     if (t.kind == Token::doctype) scan_.first_thing = "doctype";
     if (t.kind == Token::start) scan_.first_thing = t.name;
-    if (t.kind == Token::text && !blank(strip_bom(t.name))) scan_.first_thing = "text";
+    if (t.kind == Token::text && !blank(strip_bom(t.chars))) scan_.first_thing = "text";
   }
 
   static std::string_view strip_bom(std::string_view s) {
@@ -302,9 +304,10 @@ class Scanner {
     return s;
   }
 
-  void event(const Token& t, std::string place) {
+  // Records t, whose attributes move into the event.
+  void event(Token& t, std::string place) {
     bool in_noscript = noscript_depth_ > 0 || mode_ == Mode::in_head_noscript;
-    scan_.events.push_back(ScanEvent{t.name, t.attrs, std::move(place), in_noscript});
+    scan_.events.push_back(ScanEvent{t.name, std::move(t.attrs), std::move(place), in_noscript});
     if (t.kind == Token::start && among(kRawText, t.name)) tok_.raw_until(t.name);
     if (t.kind == Token::start && t.name == "plaintext") tok_.raw_until("\x01never");
   }
@@ -325,7 +328,8 @@ class Scanner {
     if (template_depth_ > 0) return in_template(t);
     switch (mode_) {
       case Mode::initial:
-        if (t.kind == Token::comment || (t.kind == Token::text && blank(strip_bom(t.name)))) return;
+        if (t.kind == Token::comment || (t.kind == Token::text && blank(strip_bom(t.chars))))
+          return;
         if (t.kind == Token::doctype) {
           scan_.doctype = t.name;
           mode_ = Mode::before_html;
@@ -335,7 +339,7 @@ class Scanner {
         return handle(t);
       case Mode::before_html:
         if (t.kind == Token::comment || t.kind == Token::doctype) return;
-        if (t.kind == Token::text && blank(t.name)) return;
+        if (t.kind == Token::text && blank(t.chars)) return;
         if (t.kind == Token::start && t.name == "html") {
           scan_.seen_html = true;
           event(t, "head");
@@ -348,7 +352,7 @@ class Scanner {
         return handle(t);
       case Mode::before_head:
         if (t.kind == Token::comment || t.kind == Token::doctype) return;
-        if (t.kind == Token::text && blank(t.name)) return;
+        if (t.kind == Token::text && blank(t.chars)) return;
         if (t.kind == Token::start && t.name == "html") return event(t, "head");
         if (t.kind == Token::start && t.name == "head") {
           ++scan_.head_tags;
@@ -389,7 +393,7 @@ class Scanner {
 
   void in_head(Token& t) {
     if (t.kind == Token::comment || t.kind == Token::doctype) return;
-    if (t.kind == Token::text && blank(t.name)) return;
+    if (t.kind == Token::text && blank(t.chars)) return;
     if (t.kind == Token::start) {
       if (t.name == "html") return event(t, "head");
       if (t.name == "head") {
@@ -416,7 +420,7 @@ class Scanner {
 
   void in_head_noscript(Token& t) {
     if (t.kind == Token::doctype || t.kind == Token::comment) return;
-    if (t.kind == Token::text && blank(t.name)) return;
+    if (t.kind == Token::text && blank(t.chars)) return;
     if (t.kind == Token::end && t.name == "noscript") {
       mode_ = Mode::in_head;
       return;
@@ -441,7 +445,7 @@ class Scanner {
 
   void after_head(Token& t) {
     if (t.kind == Token::comment || t.kind == Token::doctype) return;
-    if (t.kind == Token::text && blank(t.name)) return;
+    if (t.kind == Token::text && blank(t.chars)) return;
     if (t.kind == Token::start) {
       if (t.name == "html") return event(t, "head");
       if (t.name == "body") {

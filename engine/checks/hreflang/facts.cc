@@ -1,7 +1,11 @@
 #include "facts.h"
 
+#include <libxml/tree.h>
+
+#include <cstring>
 #include <string_view>
 
+#include "core/text.h"
 #include "text.h"
 
 namespace zelto::checks::hreflang {
@@ -32,6 +36,50 @@ bool names_alternate(std::string_view rel) {
   return false;
 }
 
+bool same_name(const xmlChar* a, const char* b) {
+  return std::strcmp(reinterpret_cast<const char*>(a), b) == 0;
+}
+
+// An attribute of no namespace, as XPath's @name finds it.
+bool has_plain_attr(const xmlNode* n, const char* name) {
+  for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+    if (a->ns == nullptr && same_name(a->name, name)) return true;
+  }
+  return false;
+}
+
+// What one walk over every element of the document finds: the elements
+// with hreflang in document order, and the href of the first <base> whose
+// href is not blank.
+struct Marked {
+  std::vector<Node> hreflang;
+  std::optional<std::string> base_href;
+};
+
+Marked mark(const Doc& d) {
+  Marked m;
+  // Pre-order over the whole document (a page may leave elements beside
+  // its root element), without recursion.
+  const xmlNode* top = reinterpret_cast<const xmlNode*>(d.raw());
+  xmlNode* n = top != nullptr ? top->children : nullptr;
+  while (n != nullptr) {
+    if (n->type == XML_ELEMENT_NODE) {
+      if (has_plain_attr(n, "hreflang")) m.hreflang.emplace_back(n);
+      if (!m.base_href && same_name(n->name, "base") && has_plain_attr(n, "href")) {
+        std::string href = zelto::strip(Node(n).get("href"));
+        if (!href.empty()) m.base_href = std::move(href);
+      }
+      if (n->children != nullptr) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != nullptr && n->next == nullptr) n = n->parent == top ? nullptr : n->parent;
+    if (n != nullptr) n = n->next;
+  }
+  return m;
+}
+
 }  // namespace
 
 Facts facts(Crawl& c, const std::string& u, const Doc* d) {
@@ -41,13 +89,13 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     if (place == "body") f.mis = OUTSIDE_HEAD;
   }
   if (!d) return f;
+  Marked m = mark(*d);
   std::vector<Entry> a;
-  std::string base;
-  bool based = false;
-  // One walk over the elements with hreflang: the annotations, and those
-  // that stand where hreflang does not count.
+  std::optional<Resolver> resolve;
+  // The annotations, and the elements that stand where hreflang does not
+  // count.
   bool misplaced = false;
-  for (const Node& el : d->root().xpath("//*[@hreflang]")) {
+  for (const Node& el : m.hreflang) {
     const std::string tag = el.tag();
     if (tag == "a") continue;
     if (tag != "link") {
@@ -57,12 +105,9 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     const std::string rel = lower(el.get("rel"));
     if (rel.find("alternate") == std::string::npos) misplaced = true;
     if (!names_alternate(rel)) continue;
-    if (!based) {
-      base = c.base_of(u, *d);
-      based = true;
-    }
+    if (!resolve) resolve.emplace(m.base_href ? base_from(u, *m.base_href) : u);
     Entry e{el.get("hreflang"), strip(el.get("href")), "", "html"};
-    if (!e.href.empty()) e.target = normalize(e.href, base);
+    if (!e.href.empty()) e.target = (*resolve)(e.href);
     a.push_back(std::move(e));
   }
   if (f.mis.empty() && misplaced) f.mis = WRONG_ELEMENT;

@@ -453,18 +453,102 @@ std::optional<std::string> checked(std::optional<std::string> n) {
 
 }  // namespace
 
-std::optional<std::string> normalize(std::string_view url, std::optional<std::string_view> base) {
+namespace {
+
+bool is_quick_host_char(char c) {
+  return (c >= 'a' && c <= 'z') || is_ascii_digit(c) || c == '.' || c == '-' || c == '_';
+}
+
+// ":" and a port the normal form writes as it stands: 1 to 65535 without
+// leading zeros, not the scheme's default.
+bool is_quick_port(std::string_view port, bool https) {
+  if (port.empty() || port.size() > 5 || port[0] == '0') return false;
+  long value = 0;
+  for (char c : port) {
+    if (!is_ascii_digit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 65535 && value != (https ? 443 : 80);
+}
+
+bool is_quick_path_char(char c) {
+  return is_ascii_alnum(c) || (c != '%' && kPathSafe.find(c) != std::string_view::npos);
+}
+
+bool has_dot_segment(std::string_view path) {
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t slash = path.find('/', start);
+    std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    std::string_view segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::optional<std::string> normalize_fully(std::string_view url,
+                                           std::optional<std::string_view> base) {
   try {
     if (!base || base->empty()) return checked(normal_form(url));
     if (trimmed(url).empty()) return checked(normal_form(*base));
-    return normalize(url, *base, split_url(*base));
+    SplitUrl base_parts = split_url(*base);
+    return checked(normal_form(resolve(trimmed(url), *base, base_parts)));
   } catch (const UrlError&) {
     return std::nullopt;
   }
 }
 
+}  // namespace
+
+std::optional<std::string> quick_normal_form(std::string_view url) {
+  for (char c : url)
+    if (c < 0x21 || c > 0x7E) return std::nullopt;
+  const bool https = url.starts_with("https://");
+  if (!https && !url.starts_with("http://")) return std::nullopt;
+  const std::size_t host_at = https ? 8 : 7;
+  std::size_t at = host_at;
+  while (at < url.size() && is_quick_host_char(url[at])) ++at;
+  if (at == host_at) return std::nullopt;
+  if (at < url.size() && url[at] == ':') {
+    std::size_t port_at = ++at;
+    while (at < url.size() && is_ascii_digit(url[at])) ++at;
+    if (!is_quick_port(url.substr(port_at, at - port_at), https)) return std::nullopt;
+  }
+  const std::size_t path_at = at;
+  if (at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#') return std::nullopt;
+  while (at < url.size() && is_quick_path_char(url[at])) ++at;
+  std::string_view path = url.substr(path_at, at - path_at);
+  if (has_dot_segment(path)) return std::nullopt;
+  std::size_t end = url.find('#', at);
+  if (end == std::string_view::npos) end = url.size();
+  if (at < end && url[at] != '?') return std::nullopt;
+  if (at + 1 == end) end = at;  // an empty query
+  std::string out;
+  out.reserve(end + 1);
+  out.append(url.substr(0, path_at));
+  if (path.empty()) out.push_back('/');
+  out.append(url.substr(path_at, end - path_at));
+  return out;
+}
+
+std::optional<std::string> normalize_in_full(std::string_view url,
+                                             std::optional<std::string_view> base) {
+  return normalize_fully(url, base);
+}
+
+std::optional<std::string> normalize(std::string_view url, std::optional<std::string_view> base) {
+  // A base that cannot be split makes every reference fail, so the quick
+  // path only answers without one.
+  if (!base || base->empty()) {
+    if (auto quick = quick_normal_form(url)) return quick;
+  }
+  return normalize_fully(url, base);
+}
+
 std::optional<std::string> normalize(std::string_view url, std::string_view base,
                                      const SplitUrl& base_parts) {
+  if (auto quick = quick_normal_form(url)) return quick;
   try {
     return checked(normal_form(resolve(trimmed(url), base, base_parts)));
   } catch (const UrlError&) {

@@ -81,6 +81,21 @@ std::optional<std::string> normalize(std::string_view url,
 std::optional<std::string> normalize(std::string_view url, std::string_view base,
                                      const SplitUrl& base_parts);
 
+// The quick path normalize takes for the common address: an absolute
+// "http://" or "https://" address of printable ASCII whose host is lower
+// case (letters, digits, ".", "-", "_") with at most a non-default port
+// written without leading zeros, and whose path holds no "%", no character
+// that must be escaped and no "." or ".." segment. Its normal form is the
+// address itself without its fragment and empty query, with "/" for an
+// empty path, whatever the base. Nullopt for any other address, which the
+// full rules handle.
+std::optional<std::string> quick_normal_form(std::string_view url);
+
+// normalize by the full rules alone, never the quick path: the reference
+// the quick path is held to.
+std::optional<std::string> normalize_in_full(std::string_view url,
+                                             std::optional<std::string_view> base = std::nullopt);
+
 // True when the host of url is root_host, or "www." + root_host, or
 // root_host is "www." + that host. Throws UrlError for an address that
 // cannot be split.

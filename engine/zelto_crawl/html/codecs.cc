@@ -135,7 +135,11 @@ std::optional<std::string> codec_lookup(std::string_view label) {
   return result;
 }
 
-bool is_utf8_prefix(std::string_view bytes) {
+namespace {
+
+// Whether bytes are strict UTF-8 throughout; a character cut off by the end
+// counts as strict when cut_off_ok.
+bool is_strict_utf8(std::string_view bytes, bool cut_off_ok) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0, n = bytes.size();
   while (i < n) {
@@ -145,13 +149,21 @@ bool is_utf8_prefix(std::string_view bytes) {
     }
     int length = utf8_char_length(s + i, n - i);
     if (length == 0) return false;
-    if (length < 0) return true;  // cut off by the end
+    if (length < 0) return cut_off_ok;  // cut off by the end
     i += static_cast<std::size_t>(length);
   }
   return true;
 }
 
+}  // namespace
+
+bool is_utf8_prefix(std::string_view bytes) {
+  return is_strict_utf8(bytes, true);
+}
+
 std::string decode_bytes(std::string_view bytes, std::string_view codec) {
+  // Strict UTF-8 decodes to itself: most pages need no converter.
+  if (codec == "utf-8" && is_strict_utf8(bytes, false)) return std::string(bytes);
   Converter conv = open_converter(codec);
   if (!conv) {
     throw UnknownEncodingError("The text encoding \"" + std::string(codec) +
