@@ -229,6 +229,12 @@ std::size_t bytes_of(const checks::indexation::Facts& f) {
   n += f.frags.capacity() * sizeof(checks::indexation::Frag);
   for (const auto& x : f.frags) n += str(x.href) + str(x.fragment) + str(x.target);
   if (f.nx) n += str(f.nx->first);
+  for (const auto& list : f.res) {
+    n += list.capacity() * sizeof(std::string);
+    for (const auto& x : list) n += str(x);
+  }
+  n += f.forms.capacity() * sizeof(f.forms[0]);
+  for (const auto& [action, name] : f.forms) n += str(action) + str(name);
   return n;
 }
 
@@ -236,11 +242,13 @@ void BM_FactsBytes(benchmark::State& state) {
   std::size_t bytes = 0, pages = 0;
   for (auto _ : state) {
     checks::Crawl c(bench_dir() / "pass");
+    checks::indexation::Frame r(c);
     bytes = pages = 0;
     for (const auto& u : c.html()) {
       auto d = c.doc(u);
-      bytes += bytes_of(checks::indexation::facts(c, u, d.get()));
+      bytes += bytes_of(checks::indexation::facts(r, u, d.get()));
       ++pages;
+      c.drop(u);
     }
   }
   state.counters["bytes_per_page"] = pages ? static_cast<double>(bytes) / pages : 0;

@@ -3,12 +3,20 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "core/text.h"
+#include "frame.h"
 #include "urls.h"
 
 namespace zelto::checks::indexation {
+
+const std::array<ResKind, 3> RES = {{
+    {"img", "//img/@src", "Googlebot-Image"},
+    {"js", "//script/@src", "Googlebot"},
+    {"css", "//link[contains(translate(@rel,'STYLESHEET','stylesheet'),'stylesheet')]/@href",
+     "Googlebot"},
+}};
 
 std::uint32_t name_hash(std::string_view name) {
   return static_cast<std::uint32_t>(
@@ -25,18 +33,61 @@ std::vector<std::string> relnp(const Doc& d, std::string_view rel) {
                                 "']/@href");
 }
 
-Facts facts(Crawl& c, const std::string& u, const Doc* d) {
+std::vector<std::pair<std::string, std::string>> get_forms(const Doc& d, const std::string& u,
+                                                           const std::string& base) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Node& form : d.root().xpath("//form")) {
+    std::string method = form.get("method");
+    if (method.empty()) method = "get";
+    if (lower(method) != "get") continue;
+    std::string name;
+    for (const Node& in : form.xpath(".//input[not(@type) or @type='text' or @type='search']")) {
+      name = in.get("name");
+      if (!name.empty()) break;
+    }
+    if (name.empty()) continue;
+    std::string action = form.get("action");
+    std::string target = action.empty() ? u : normalize(action, base);
+    out.emplace_back(target.empty() ? u : target, name);
+  }
+  return out;
+}
+
+namespace {
+
+// The page's internal resources of one kind that robots.txt keeps from the
+// kind's agent, distinct and sorted.
+std::vector<std::string> blocked_resources(Frame& r, const Doc& d, const ResKind& k,
+                                           const std::string& base) {
+  std::vector<std::string> out;
+  for (const auto& v : d.root().xpath_strings(k.xpath)) {
+    if (strip(v).empty()) continue;
+    std::string x = normalize(v, base);
+    if (x.empty() || std::find(out.begin(), out.end(), x) != out.end()) continue;
+    if (r.c.internal(x) && !r.blocked(x, {std::string(k.agent)}).empty()) out.push_back(x);
+  }
+  std::sort(out.begin(), out.end());
+  out.shrink_to_fit();
+  return out;
+}
+
+}  // namespace
+
+Facts facts(Frame& r, const std::string& u, const Doc* d) {
+  Crawl& c = r.c;
   Facts f;
   std::string lang = c.html_attr(u, "lang").value_or("");
   f.lang = lower(lang.substr(0, lang.find('-')));
+  f.tagged = r.tags(u).tagged;
   if (!d) return f;
   f.tree = true;
-  const std::string base = c.base_of(u, *d);
+  const std::string& base = r.base_url(u, *d);
   auto resolve = [&](const std::string& v) -> std::optional<std::string> {
     std::string t = normalize(v, base);
     if (t.empty()) return std::nullopt;
     return t;
   };
+  for (std::size_t i = 0; i < RES.size(); ++i) f.res[i] = blocked_resources(r, *d, RES[i], base);
   for (const auto& h : relnp(*d, "next")) f.next.push_back(resolve(h));
   for (const auto& h : relnp(*d, "prev")) f.prev.push_back(resolve(h));
   for (const auto& v : d->root().xpath_strings("//@id | //a/@name")) f.ids.push_back(name_hash(v));
@@ -44,21 +95,22 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   f.ids.erase(std::unique(f.ids.begin(), f.ids.end()), f.ids.end());
   f.ids.shrink_to_fit();
 
-  std::set<std::string> targets;
-  for (const auto& h : d->root().xpath_strings("//a/@href")) {
-    std::string target = normalize(h, base);
-    if (!target.empty()) targets.insert(target);
-    std::string t = strip(h);
+  const auto& hrefs = r.link_hrefs(u, *d);
+  const auto& targets = r.link_targets(u, *d);
+  for (std::size_t i = 0; i < hrefs.size(); ++i) {
+    std::string t = strip(hrefs[i]);
     auto hash = t.find('#');
     if (hash == std::string::npos || t.starts_with("#!")) continue;
     std::string frag = pct_decode(std::string_view(t).substr(hash + 1));
     frag = frag.substr(0, frag.find(":~:"));
     if (frag.empty() || frag == "top" || frag.starts_with('!') || frag.starts_with('/')) continue;
-    f.frags.push_back({t, frag, target});
+    f.frags.push_back({t, frag, targets[i]});
   }
   if (!f.next.empty() && f.next.front()) {
-    f.nx = std::make_pair(*f.next.front(), targets.count(*f.next.front()) > 0);
+    const std::string& first = *f.next.front();
+    f.nx = std::make_pair(first, std::find(targets.begin(), targets.end(), first) != targets.end());
   }
+  f.forms = get_forms(*d, u, base);
   return f;
 }
 

@@ -18,21 +18,6 @@ std::string lowered_scheme(std::string_view s) {
   return ascii_lower(s);
 }
 
-// A value of the page being judged, made once for every check of the page.
-// It is kept under its name with the page's URL, so a value of another page
-// (when checks run outside the page pass) is made afresh.
-template <typename T, typename Fn>
-const T& per_page(Crawl& c, const char* name, const std::string& u, Fn&& make) {
-  using Kept = std::pair<std::string, T>;
-  auto it = c.page_cache.find(name);
-  if (it == c.page_cache.end()) {
-    it = c.page_cache.emplace(name, Kept(u, make())).first;
-  } else if (std::any_cast<const Kept&>(it->second).first != u) {
-    it->second = Kept(u, make());
-  }
-  return std::any_cast<const Kept&>(it->second).second;
-}
-
 using Strings = std::vector<std::string>;
 
 bool meta_missing_from_import(const Crawl& c) {
@@ -252,6 +237,17 @@ const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Do
                            [&] { return d.root().xpath_strings("//a/@href"); });
 }
 
+const std::vector<std::string>& Frame::link_targets(const std::string& u, const Doc& d) {
+  return per_page<Strings>(c, "indexation link targets", u, [&] {
+    const auto& hs = link_hrefs(u, d);
+    const std::string& base = base_url(u, d);
+    Strings out;
+    out.reserve(hs.size());
+    for (const auto& h : hs) out.push_back(normalize(strip(h), base));
+    return out;
+  });
+}
+
 bool Frame::href_inside(const std::string& u, const Doc& d, std::size_t i) {
   using Known = std::vector<signed char>;  // -1 not yet known
   const auto& hs = link_hrefs(u, d);
@@ -278,7 +274,6 @@ const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& 
 }
 
 void Frame::release() {
-  std::vector<std::string>().swap(idx);
   std::map<std::string, UrlState>().swap(states);
   std::unordered_map<std::string, bool>().swap(noindex_);
 }

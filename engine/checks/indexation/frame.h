@@ -2,6 +2,7 @@
 // wired, shared by every predicate and deferred function of that run.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,30 @@ Origin origin(std::string_view url);
 // True when url holds what no well-formed absolute URL holds, or has a
 // scheme and no host.
 bool malformed(std::string_view h);
+
+// A value of the page being judged, made once for every check of the page.
+// It is kept under its name with the page's URL, so a value of another page
+// (when checks run outside the page pass) is made afresh.
+template <typename T, typename Fn>
+const T& per_page(Crawl& c, const char* name, const std::string& u, Fn&& make) {
+  using Kept = std::pair<std::string, T>;
+  auto it = c.page_cache.find(name);
+  if (it == c.page_cache.end()) {
+    it = c.page_cache.emplace(name, Kept(u, make())).first;
+  } else if (std::any_cast<const Kept&>(it->second).first != u) {
+    it->second = Kept(u, make());
+  }
+  return std::any_cast<const Kept&>(it->second).second;
+}
+
+// What the analytics checks read of a page's raw HTML: the evidence of
+// IN-016B and IN-017B ("" when the page passes) and whether an id stands in
+// it at all.
+struct TagIds {
+  std::string ga, gtm;
+  bool tagged = false;
+};
+TagIds tag_ids(std::string_view body);
 
 struct Frame {
   explicit Frame(Crawl& crawl);
@@ -80,6 +105,9 @@ struct Frame {
   const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
   // The href of every <a href> of the page, as written, in document order.
   const std::vector<std::string>& link_hrefs(const std::string& u, const Doc& d);
+  // The i-th of those hrefs resolved against the page's base URL, in the
+  // crawl's normal form ("" when it leads nowhere).
+  const std::vector<std::string>& link_targets(const std::string& u, const Doc& d);
   // Whether the i-th of those hrefs resolves (against the page URL) to one
   // of the site's own URLs; worked out once, when first asked.
   bool href_inside(const std::string& u, const Doc& d, std::size_t i);
@@ -87,9 +115,11 @@ struct Frame {
   const std::vector<Node>& bases(const std::string& u, const Doc& d);
   const std::string& base_url(const std::string& u, const Doc& d);
   const std::vector<Node>& canon_elements(const std::string& u, const Doc& d);
-  // Drops what only the checks decided during run() read (the indexable
-  // list, the ledger, the noindex answers); what the page pass and the site
-  // stage read (the HTML pages, the page facts) stays.
+  // The analytics ids of the page's raw HTML, worked out once per page.
+  const TagIds& tags(const std::string& u);
+  // Drops what only the checks decided during run() read (the ledger, the
+  // noindex answers); what the page pass and the site stage read (the HTML
+  // and indexable pages, the page facts) stays.
   void release();
   // "meta robots (not in this import)": every page of pages not checkable.
   Final not_imported(std::size_t pages) const;
@@ -128,5 +158,9 @@ void declaration_checks(const Run& r, Results& R);
 void language_checks(const Run& r, Results& R);
 void bookmark_checks(const Run& r, Results& R);
 void canonical_target_checks(const Run& r, Results& R);
+void resource_checks(const Run& r, Results& R);
+void pagination_checks(const Run& r, Results& R);
+void analytics_checks(const Run& r, Results& R);
+void form_checks(const Run& r, Results& R);
 
 }  // namespace zelto::checks::indexation

@@ -54,7 +54,7 @@ Results in_order(Results R) {
 
 Results run(Crawl& c) {
   auto r = std::make_shared<Frame>(c);
-  r->F = c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); },
+  r->F = c.collect<Facts>([r](const std::string& u, const Doc* d) { return facts(*r, u, d); },
                           r->allhtml, true);
   Results R;
   head_checks(r, R);
@@ -65,15 +65,19 @@ Results run(Crawl& c) {
   canonical_target_checks(r, R);
   directive_checks(r, R);
   robots_file_checks(r, R);
+  resource_checks(r, R);
   target_checks(r, R);
   std::map<std::string, UrlState>().swap(r->states);  // the ledger is read no more
   reach_checks(r, R);
+  pagination_checks(r, R);
   url_checks(r, R);
   href_checks(r, R);
   content_checks(r, R);
   size_checks(r, R);
   staging_checks(r, R);
   bookmark_checks(r, R);
+  analytics_checks(r, R);
+  form_checks(r, R);
   late_rewrites(c, *r, R);
   r->release();
   return in_order(std::move(R));

@@ -30,6 +30,9 @@ const Table EXPECT = {
     {"IN-027", "HTML and HTTP header"},
     {"IN-028", "noindex, nofollow"},
     {"IN-029B", "Conflicting language"},
+    {"IN-030", "Disallowed image"},
+    {"IN-031", "JavaScript"},
+    {"IN-032", "Style Sheet"},
     {"IN-036", "noindex and nofollow"},
     {"IN-039", "translated"},
     {"IN-040", "Disallowed URLs"},
@@ -60,17 +63,27 @@ const Table EXPECT = {
     {"IN-096", "NoImageIndex"},
     {"IN-097", "Noindex directive"},
     {"IN-067", "Noindex in HTML"},
+    {"IN-098", "non-200"},
+    {"IN-099", "non-indexable"},
     {"IN-100", "'none'"},
     {"IN-101", "NoSnippet"},
     {"IN-102", "NoTranslate"},
+    {"IN-103", "loops back"},
+    {"IN-104", "crawlable"},
     {"IN-007", "question mark"},
     {"IN-008", "more than three"},
     {"IN-009B", "Paginated parameter"},
     {"IN-010B", "repetitive parameters"},
     {"IN-011B", "search or filter"},
     {"IN-012B", "sort parameters"},
+    {"IN-105", "reciprocate"},
     {"IN-106", "Unavailable_After"},
+    {"IN-107", "no internal"},
     {"IN-015B", "double"},
+    {"IN-072B", "GET search"},
+    {"IN-016B", "Google Analytics"},
+    {"IN-017B", "Tag Manager"},
+    {"IN-018B", "analytics tag"},
     {"IN-020B", "Non-ASCII"},
     {"IN-021B", "repetitive elements"},
     {"IN-022B", "repetitive path"},
@@ -110,27 +123,30 @@ const Table EXPECT = {
 };
 
 const Table SEVERITY = {
-    {"IN-095", "review"}, {"IN-096", "review"},  {"IN-097", "review"},  {"IN-100", "review"},
-    {"IN-101", "review"}, {"IN-102", "review"},  {"TE-036", "review"},  {"IN-119", "review"},
-    {"IN-123", "review"}, {"IN-009B", "review"}, {"IN-011B", "review"}, {"IN-012B", "review"},
-    {"IN-078", "review"}, {"IN-083", "review"},  {"IN-122", "fail"},    {"IN-091", "review"},
-    {"IN-024", "review"},
+    {"IN-122", "fail"},    {"IN-031", "review"}, {"IN-032", "review"},  {"IN-030", "review"},
+    {"IN-095", "review"},  {"IN-096", "review"}, {"IN-097", "review"},  {"IN-100", "review"},
+    {"IN-101", "review"},  {"IN-102", "review"}, {"IN-011B", "review"}, {"IN-012B", "review"},
+    {"IN-072B", "review"}, {"IN-078", "review"}, {"IN-083", "review"},  {"IN-024", "review"},
+    {"IN-091", "review"},  {"TE-036", "review"}, {"IN-009B", "review"}, {"IN-018B", "review"},
+    {"IN-119", "review"},  {"IN-123", "review"},
 };
 
 const std::vector<std::string> ORDER = {
     "IN-001",  "IN-002",  "IN-004",  "IN-005",  "IN-006",  "IN-069",  "IN-090",  "IN-009",
     "IN-010",  "IN-011",  "IN-015",  "IN-016",  "IN-017",  "IN-018",  "IN-019",  "IN-020",
     "IN-021",  "IN-022",  "IN-023",  "IN-024",  "IN-025",  "IN-026B", "IN-026",  "IN-027",
-    "IN-028",  "IN-029B", "IN-036",  "IN-039",  "IN-040",  "IN-043",  "IN-044B", "IN-045B",
-    "IN-073B", "IN-046B", "IN-047",  "IN-048",  "IN-049",  "IN-091",  "IN-092",  "IN-052",
-    "IN-053",  "IN-054",  "IN-093",  "IN-057",  "IN-058",  "IN-059",  "IN-063",  "IN-060",
-    "IN-064",  "IN-061",  "IN-062",  "IN-094",  "IN-065",  "IN-067",  "IN-095",  "IN-096",
-    "IN-097",  "IN-100",  "IN-101",  "IN-102",  "IN-084",  "IN-119",  "IN-118",  "IN-121",
-    "IN-123",  "IN-111",  "IN-106",  "IN-007",  "IN-008",  "IN-009B", "IN-010B", "IN-011B",
-    "IN-012B", "IN-079",  "IN-015B", "IN-021B", "IN-022B", "IN-023B", "IN-024B", "IN-028B",
-    "IN-114",  "IN-115",  "IN-080",  "IN-088",  "IN-020B", "IN-025B", "IN-075B", "IN-027B",
-    "IN-074B", "IN-076",  "IN-082",  "IN-077",  "IN-081",  "IN-078",  "IN-083",  "IN-038",
-    "IN-089",  "IN-109",  "IN-001B", "IN-120",  "IN-122",  "RO-001",  "IN-108",  "TE-036",
+    "IN-028",  "IN-029B", "IN-030",  "IN-031",  "IN-032",  "IN-036",  "IN-039",  "IN-040",
+    "IN-043",  "IN-044B", "IN-045B", "IN-073B", "IN-046B", "IN-047",  "IN-048",  "IN-049",
+    "IN-091",  "IN-092",  "IN-052",  "IN-053",  "IN-054",  "IN-093",  "IN-057",  "IN-058",
+    "IN-059",  "IN-063",  "IN-060",  "IN-064",  "IN-061",  "IN-062",  "IN-094",  "IN-065",
+    "IN-067",  "IN-095",  "IN-096",  "IN-097",  "IN-100",  "IN-101",  "IN-102",  "IN-084",
+    "IN-119",  "IN-118",  "IN-121",  "IN-123",  "IN-111",  "IN-106",  "IN-098",  "IN-099",
+    "IN-103",  "IN-105",  "IN-104",  "IN-107",  "IN-007",  "IN-008",  "IN-009B", "IN-010B",
+    "IN-011B", "IN-012B", "IN-079",  "IN-015B", "IN-021B", "IN-022B", "IN-023B", "IN-024B",
+    "IN-028B", "IN-114",  "IN-115",  "IN-080",  "IN-088",  "IN-020B", "IN-025B", "IN-075B",
+    "IN-027B", "IN-074B", "IN-076",  "IN-082",  "IN-077",  "IN-081",  "IN-078",  "IN-083",
+    "IN-016B", "IN-017B", "IN-018B", "IN-072B", "IN-038",  "IN-089",  "IN-109",  "IN-001B",
+    "IN-120",  "IN-122",  "RO-001",  "IN-108",  "TE-036",
 };
 
 const Regex PAGE_PARAM(R"([?&](page|paged|pg)=\d+)", Regex::IGNORECASE);
@@ -149,6 +165,10 @@ const Regex SESSION(
 const Regex TRACKING(
     R"(^(utm_\w+|gclid|gclsrc|dclid|fbclid|msclkid|mc_cid|mc_eid|_ga|_gl|yclid|_hsenc|_hsmi|igshid|ttclid|twclid|wbraid|gbraid)$)",
     Regex::IGNORECASE);
+
+const Regex GA_ID(R"(\b(G-[A-Z0-9]{6,12}|UA-\d{4,10}-\d{1,4})\b)");
+
+const Regex GTM_ID(R"(\bGTM-[A-Z0-9]{4,9}\b)");
 
 const Regex GA_TRACK(R"(^(utm_\w+|_ga|_gl)$)", Regex::IGNORECASE);
 

@@ -35,6 +35,11 @@ extern const Regex SESSION;
 extern const Regex TRACKING;
 extern const Regex GA_TRACK;
 
+// Analytics ids: a Google Analytics measurement or property id, and a Tag
+// Manager container id (case-sensitive, whole words).
+extern const Regex GA_ID;
+extern const Regex GTM_ID;
+
 // Page text: a "not found" phrase, server debug output and error codes,
 // unfilled template code, client-side framework markers.
 extern const Regex SOFT404;

@@ -1,0 +1,210 @@
+// Paginated series: pagination targets that fail or are disallowed, page 2
+// onwards canonicalised to page 1, rel=next chains that loop, rel=next and
+// rel=prev links their targets do not answer, next pages reachable only
+// through markup, and paginated URLs no internal link points to.
+//
+// Only the first two read a page; the other four are worked out in the
+// site stage from the page facts, so no page is parsed twice.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "frame.h"
+#include "tables.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+const Regex SERIES(R"(/page/\d+/?$)");
+
+std::string without_trailing_slashes(std::string s) {
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool paginated(std::string_view u) {
+  return PAGINATED.test(u) && page_number(u) >= 2;
+}
+
+}  // namespace
+
+// IN-098: the page's pagination targets that answer other than 200, or
+// that robots.txt disallows for Googlebot.
+std::string pag_links(Frame& r, const std::string& u, const Doc& d) {
+  Crawl& c = r.c;
+  const std::string& base = r.base_url(u, d);
+  std::vector<std::string> targets;
+  for (const char* rel : {"next", "prev"}) {
+    for (const auto& h : relnp(d, rel)) targets.push_back(normalize(h, base));
+  }
+  for (const auto& t : r.link_targets(u, d)) {
+    if (t.empty() || (t.find("page") == std::string::npos && t.find("pg=") == std::string::npos)) {
+      continue;
+    }
+    if (c.internal(t) && page_number(t) >= 2) targets.push_back(t);
+  }
+  std::set<std::string> seen;
+  std::vector<std::string> bad;
+  for (const auto& t : targets) {
+    if (t.empty() || !seen.insert(t).second) continue;
+    auto s = r.status(t);
+    if (s && *s != 0 && *s != 200) {
+      bad.push_back(t + " returns " + std::to_string(*s));
+    } else if (c.internal(t) && !r.blocked(t).empty()) {
+      bad.push_back(t + " is disallowed");
+    }
+    if (bad.size() == 3) break;
+  }
+  std::string out;
+  for (const auto& b : bad) out += (out.empty() ? "" : "; ") + b;
+  return out;
+}
+
+// IN-099: a paginated page whose canonical is the first page of its series.
+std::string pag_noindex(const Frame& r, const std::string& u) {
+  std::string cu = r.canon_of(u);
+  if (cu.empty() || cu == u) return "";
+  auto n = page_number(cu);
+  if (n != 0 && n != 1) return "";
+  std::string series = without_trailing_slashes(SERIES.sub("", path_of(u), 1));
+  if (without_trailing_slashes(path_of(cu)) != series) return "";
+  return "page " + std::to_string(page_number(u)) + " canonicalizes to page 1 (" + cu + ")";
+}
+
+Final in103(const Frame& r) {
+  std::vector<std::string> order;
+  std::unordered_map<std::string, std::string> nexts;
+  for (const auto& u : r.allhtml) {
+    const Facts* f = r.facts_of(u);
+    if (!f || !f->tree || f->next.empty() || !f->next.front()) continue;
+    order.push_back(u);
+    nexts.emplace(u, *f->next.front());
+  }
+  Final out{{}, static_cast<std::int64_t>(order.size()), 0, "raw HTML"};
+  for (const auto& s : order) {
+    std::vector<std::string> path{s};
+    std::set<std::string> passed{s};
+    for (auto it = nexts.find(s); it != nexts.end() && path.size() < 200;
+         it = nexts.find(path.back())) {
+      path.push_back(it->second);
+      if (!passed.insert(it->second).second) {
+        out.findings.push_back({s,
+                                "rel=next chain returns to " + it->second + " after " +
+                                    std::to_string(path.size() - 1) + " steps",
+                                {}});
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string recip(const Frame& r, const std::string& u) {
+  const Facts* mine = r.facts_of(u);
+  std::vector<std::string> parts;
+  using List = std::vector<std::optional<std::string>> Facts::*;
+  const std::pair<const char*, List> sides[] = {{"next", &Facts::next}, {"prev", &Facts::prev}};
+  for (int i = 0; i < 2; ++i) {
+    const auto& [rel, list] = sides[i];
+    const auto& [back, back_list] = sides[1 - i];
+    for (const auto& t : mine->*list) {
+      if (!t || !r.c.html().count(*t) || !r.tree(*t)) continue;
+      const auto& theirs = r.facts_of(*t)->*back_list;
+      if (std::find(theirs.begin(), theirs.end(), std::optional<std::string>(u)) != theirs.end()) {
+        continue;
+      }
+      parts.push_back(std::string("rel=") + rel + " " + *t + " has no rel=" + back + " back");
+      if (parts.size() == 2) break;
+    }
+    if (parts.size() == 2) break;
+  }
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
+Final in104(const Frame& r) {
+  Final out;
+  out.needs = "raw HTML (pages with rel=next only; a series without rel=next markup is not judged)";
+  std::int64_t with_tree = 0;
+  for (const auto& u : r.allhtml) {
+    const Facts* f = r.facts_of(u);
+    if (!f || !f->tree) continue;
+    ++with_tree;
+    if (!f->nx) continue;
+    ++out.judged;
+    if (!f->nx->second) {
+      out.findings.push_back({u, "rel=next " + f->nx->first + " with no <a href> to it", {}});
+    }
+  }
+  out.not_checkable = static_cast<std::int64_t>(r.allhtml.size()) - with_tree;
+  return out;
+}
+
+Final in107(Frame& r) {
+  Crawl& c = r.c;
+  std::set<std::string> known;
+  for (const auto& u : r.allhtml) {
+    if (paginated(u)) known.insert(u);
+  }
+  for (const auto& u : r.allhtml) {
+    const Facts* f = r.facts_of(u);
+    if (!f || !f->tree) continue;
+    for (const auto* list : {&f->next, &f->prev}) {
+      for (const auto& t : *list) {
+        if (t && c.internal(*t) && paginated(*t)) known.insert(*t);
+      }
+    }
+  }
+  for (const auto& [u, maps] : c.sitemap_entries()) {
+    if (c.internal(u) && paginated(u)) known.insert(u);
+  }
+  Final out{{}, static_cast<std::int64_t>(known.size()), 0, "links + raw HTML + sitemaps"};
+  for (const auto& u : known) {
+    if (c.inlinks_of(u) != 0) continue;
+    std::string e = "paginated URL with 0 internal <a href> inlinks";
+    if (!r.resp.count(u)) {
+      e += "; known only from rel=next/prev or the sitemap, so the crawl never fetched it";
+    }
+    out.findings.push_back({u, e, {}});
+  }
+  return out;
+}
+
+void pagination_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  std::vector<std::string> pag;
+  for (const auto& u : r->allhtml) {
+    if (page_number(u) >= 2) pag.push_back(u);
+  }
+  store(R, "IN-098",
+        check_pages(
+            c, r->allhtml,
+            [r](const std::string& u, const Doc* d) -> Answer { return pag_links(*r, u, *d); },
+            "raw HTML + responses"));
+  store(R, "IN-099",
+        check_items(
+            pag,
+            [&](const std::string& u) -> std::optional<Finding> {
+              std::string e = pag_noindex(*r, u);
+              if (e.empty()) return std::nullopt;
+              return Finding{u, e, std::nullopt};
+            },
+            "responses"));
+  store(R, "IN-103", c.later([r]() -> Outcome { return in103(*r); }));
+  store(R, "IN-105", c.later([r]() -> Outcome {
+    return r->with_tree([&](const std::string& u) { return recip(*r, u); });
+  }));
+  store(R, "IN-104", c.later([r]() -> Outcome { return in104(*r); }));
+  if (auto graph = partial_graph(c)) {
+    store(R, "IN-107", c.later([r, why = *graph]() -> Outcome {
+      Final f = in107(*r);
+      return Final{{}, 0, f.judged + f.not_checkable, f.needs + " (" + why + ")"};
+    }));
+  } else {
+    store(R, "IN-107", c.later([r]() -> Outcome { return needs_links(r->c, in107(*r)); }));
+  }
+}
+
+}  // namespace zelto::checks::indexation
