@@ -4,6 +4,8 @@
 // canonical, redirect or nofollow link reaches.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "checks/indexation/tables.h"
 #include "core/files.h"
 #include "core/json.h"
@@ -13,6 +15,7 @@
 namespace zelto::checks::indexation {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Page;
 using testing::Site;
 
@@ -23,14 +26,20 @@ std::string evidence_of(const Final& f, const std::string& url) {
   return "";
 }
 
-TEST(Group, EveryIdIsFiledUnderIndexationWithItsPhrase) {
+// The group's primaries are exactly the catalogue's indexation entries,
+// each with its phrase; the ids answered here and shown under another
+// check are aliases of it.
+TEST(Group, ItsPrimariesAreTheCataloguesIndexationSet) {
   namespace fs = std::filesystem;
   const fs::path catalogue = fs::path(ZELTO_SOURCE_DIR) / "engine/zelto_library/catalogue";
   std::map<std::string, Json> entries;
+  std::set<std::string> filed;
   for (const auto& f : fs::directory_iterator(catalogue / "families")) {
     Json family = loads(read_file(f.path()));
     for (const auto& e : family["checks"]) {
-      entries[e["id"].get<std::string>()] = e;
+      std::string id = e["id"].get<std::string>();
+      entries[id] = e;
+      if (e.value("group", "") == "indexation") filed.insert(id);
     }
   }
   Json aliases = loads(read_file(catalogue / "aliases.json"))["aliases"];
@@ -41,23 +50,50 @@ TEST(Group, EveryIdIsFiledUnderIndexationWithItsPhrase) {
     if (e.name == "indexation") g = e.group;
   }
   ASSERT_NE(g, nullptr);
-  ASSERT_FALSE(g->EXPECT.empty());
+  ASSERT_EQ(g->EXPECT.size(), 117u);
+  std::set<std::string> primaries, shown_elsewhere;
   for (const auto& [id, phrase] : g->EXPECT) {
     if (aliases.contains(id)) {
-      // An alias is answered here and shown under its primary.
-      EXPECT_TRUE(entries.count(aliases[id].get<std::string>())) << id;
+      std::string to = aliases[id].get<std::string>();
+      EXPECT_TRUE(entries.count(to)) << id << " is an alias of " << to << ", which has no entry";
+      shown_elsewhere.insert(id);
       continue;
     }
     ASSERT_TRUE(entries.count(id)) << id << " has no catalogue entry";
-    const Json& e = entries[id];
-    EXPECT_EQ(e.value("group", ""), "indexation") << id;
-    EXPECT_EQ(e.value("expect", ""), phrase) << id;
+    EXPECT_EQ(entries[id].value("expect", ""), phrase) << id;
+    primaries.insert(id);
   }
+  EXPECT_EQ(primaries, filed);
+  EXPECT_EQ(shown_elsewhere, (std::set<std::string>{"IN-005", "IN-047", "IN-054", "IN-069",
+                                                    "IN-082", "IN-083", "IN-093"}));
+  EXPECT_EQ(g->SEVERITY.size(), 22u);
   for (const auto& [id, level] : g->SEVERITY) {
     EXPECT_TRUE(std::any_of(g->EXPECT.begin(), g->EXPECT.end(), [&](const auto& p) {
       return p.first == id;
     })) << id;
   }
+}
+
+// A crawl whose only answer is no HTML page still gets every id, in the
+// order the group decides them, none finding anything and none judging a
+// page but those that judge the robots.txt file or every crawled URL.
+TEST(Group, ACrawlWithoutHtmlAnswersEveryIdWithNothing) {
+  Site site;
+  site.pages = {{"https://shop.test/", "\x89PNG", 200, {}, "", "image/png"}};
+  fs::path run = testing::write_site("no-html", site);
+  Crawl c(run);
+  RunOptions o;
+  o.folder = fs::path(ZELTO_ENGINE_DIR) / "app";
+  o.only = {"indexation"};
+  auto results = run_checks(c, o).results;
+  std::vector<std::string> ids;
+  for (const auto& [id, f] : results) {
+    ids.push_back(id);
+    EXPECT_TRUE(f.findings.empty()) << id;
+    bool whole_crawl = id == "IN-040" || id == "RO-001" || id == "IN-108" || id == "TE-036";
+    EXPECT_EQ(f.judged, whole_crawl ? 1 : 0) << id;
+  }
+  EXPECT_EQ(ids, ORDER);
 }
 
 TEST(Directives, EachRuleWhereItIsDeclared) {

@@ -62,6 +62,9 @@ fs::path write_site(const std::string& name, const Site& site) {
   for (const auto& [src, dst, rel] : site.links) {
     st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)", {src, dst, "", rel});
   }
+  for (const auto& [url, map] : site.sitemap) {
+    st.db.execute("INSERT INTO sitemap_entries(sitemap, url) VALUES(?,?)", {map, url});
+  }
   st.db.commit();
   return run;
 }

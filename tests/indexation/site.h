@@ -33,6 +33,7 @@ struct Site {
   std::map<std::string, std::optional<std::string>> settings;
   std::vector<std::tuple<std::string, std::string, std::string>> links;   // src, dst, rel
   std::vector<std::tuple<std::string, std::string, std::string>> ledger;  // url, state, reason
+  std::vector<std::pair<std::string, std::string>> sitemap;               // url, sitemap
 };
 
 // Writes the crawl into a fresh folder and gives the folder.

@@ -74,7 +74,7 @@ const GroupCount kGroups[] = {
     {"hreflang", 31, {{"crawl", 31}}},
     {"markup_outline", 29, {{"crawl", 29}}},
     {"images", 12, {{"crawl", 11}, {"offhost", 1}}},
-    {"indexation", 111, {{"crawl", 106}, {"stopped", 5}}},
+    {"indexation", 110, {{"crawl", 105}, {"stopped", 5}}},
     {"links", 24, {{"crawl", 21}, {"stopped", 3}}},
     {"page_basics", 39, {{"crawl", 39}}},
     {"performance", 13, {{"crawl", 13}}},
