@@ -10,8 +10,8 @@
 //   BM_LinkGraph       the link-graph and broken-URL checks over 100,000
 //                      pages and 3,000,000 links
 //   BM_FactsBytes      the page facts of the 10,000 pages: bytes kept per page
-//   BM_Hrefs           the five link href checks over the 10,000 pages and
-//                      their links, in links per second (parsing included)
+//   BM_Hrefs           the five link href checks over 10,000 pages of 200
+//                      links each, in links per second (parsing included)
 //
 // Run each in its own process (bench/checks_pass/indexation_ratio.sh does),
 // so each peak RSS is its own.
@@ -39,6 +39,7 @@ using namespace zelto;
 constexpr int kPages = 10000;
 constexpr int kGraphPages = 100000;
 constexpr int kLinksPerPage = 30;
+constexpr int kHrefsPerPage = 200;
 
 fs::path bench_dir() {
   const char* d = std::getenv("ZELTO_BENCH_DIR");
@@ -141,6 +142,66 @@ void make_graph_site(const fs::path& run) {
   st.db.commit();
 }
 
+// 200 links a page: most plain internal links, some with tracking or
+// campaign parameters, white space, "#!" or characters outside ASCII, and
+// external ones.
+std::string hrefs_html(int i) {
+  std::string body = "<!DOCTYPE html><html lang=en><head><title>Links " + std::to_string(i) +
+                     "</title></head><body><main><h1>Links</h1><ul>";
+  for (int k = 0; k < kHrefsPerPage; ++k) {
+    int dst = (i * 7 + k * 13) % kPages;
+    std::string href = "/p" + std::to_string(dst) + "/";
+    switch (k % 20) {
+      case 3:
+        href += "?utm_source=news&utm_medium=mail";
+        break;
+      case 5:
+        href += "?gclid=abc123";
+        break;
+      case 7:
+        href = "/p" + std::to_string(dst) + "/ tea";
+        break;
+      case 9:
+        href = "/#!/p" + std::to_string(dst);
+        break;
+      case 11:
+        href = "/thé/p" + std::to_string(dst) + "/";
+        break;
+      case 13:
+        href = "https://other.example/p" + std::to_string(dst) + "/";
+        break;
+      case 15:
+        href += "?page=2&sort=asc";
+        break;
+      default:
+        break;
+    }
+    body += "<li><a href=\"" + href + "\">Tea " + std::to_string(dst) + "</a></li>";
+  }
+  return body + "</ul></main></body></html>";
+}
+
+void make_hrefs_site(const fs::path& run) {
+  fs::create_directories(run);
+  crawl::Store st(run / "crawl.sqlite");
+  st.setting("start", url_of(0));
+  st.setting("robots_txt", "User-agent: *\nAllow: /\n");
+  st.setting("robots_status", "200");
+  for (int i = 0; i < kPages; ++i) {
+    std::string url = url_of(i);
+    std::string html = hrefs_html(i);
+    std::string hash = sha1_hex(html);
+    st.add_url(url, "html", 1, "");
+    st.set_state(url, "fetched");
+    st.db.execute(
+        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical, robots) "
+        "VALUES(?,?,?,?,?,?,?)",
+        {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, url, ""});
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+  }
+  st.db.commit();
+}
+
 fs::path engine_with(const std::string& group_file) {
   fs::path engine = bench_dir() / ("engine-" + std::to_string(::getpid()));
   fs::remove_all(engine);
@@ -167,6 +228,8 @@ void BM_MakeSites(benchmark::State& state) {
     fs::path graph = bench_dir() / "graph";
     if (!fs::exists(pass / "crawl.sqlite")) make_pass_site(pass);
     if (!fs::exists(graph / "crawl.sqlite")) make_graph_site(graph);
+    fs::path hrefs = bench_dir() / "hrefs";
+    if (!fs::exists(hrefs / "crawl.sqlite")) make_hrefs_site(hrefs);
   }
 }
 BENCHMARK(BM_MakeSites)->Unit(benchmark::kSecond)->Iterations(1);
@@ -256,17 +319,32 @@ void BM_FactsBytes(benchmark::State& state) {
 BENCHMARK(BM_FactsBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Hrefs(benchmark::State& state) {
-  std::int64_t links = 0;
+  const double links = static_cast<double>(kPages) * kHrefsPerPage;
+  std::int64_t findings = 0;
   for (auto _ : state) {
-    checks::Crawl c(bench_dir() / "pass");
+    checks::Crawl c(bench_dir() / "hrefs");
     auto r = std::make_shared<checks::indexation::Frame>(c);
     checks::Results R;
+    // One page pass, as the audit driver makes it: every page read and
+    // parsed once for the five checks.
+    c.deferred = true;
     checks::indexation::href_checks(r, R);
-    for (const auto& [id, o] : R) benchmark::DoNotOptimize(checks::resolve(o).findings.size());
-    links = c.db.scalar("SELECT COUNT(*) FROM links").as_int();
+    auto visitors = std::move(c.pending);
+    c.pending = {};
+    c.deferred = false;
+    for (const auto& u : r->allhtml) {
+      c.current = u;
+      for (const auto& v : visitors) v->page(c, u);
+      c.drop(u);
+    }
+    c.current.reset();
+    findings = 0;
+    for (const auto& [id, o] : R) {
+      findings += static_cast<std::int64_t>(checks::resolve(o).findings.size());
+    }
   }
-  state.counters["links_per_second"] =
-      benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsRate);
+  state.counters["links_per_second"] = benchmark::Counter(links, benchmark::Counter::kIsRate);
+  state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_Hrefs)->Unit(benchmark::kMillisecond)->Iterations(1);
 

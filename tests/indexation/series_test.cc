@@ -134,6 +134,38 @@ TEST(Pagination, ReciprocityJudgesEveryLinkAndNamesTwo) {
   EXPECT_EQ(got.at("IN-104").judged, 3);
 }
 
+// A walk closes on the first URL it passes twice and gives up after 199
+// steps: a ring of 199 pages closes on its last step, one of 200 never.
+TEST(Pagination, LoopsAreFoundWithinTheWalksCap) {
+  Site site;
+  site.pages = {{S + "/", page("")},
+                {S + "/c1/", page("<link rel=next href=/c2/>")},
+                {S + "/c2/", page("<link rel=next href=/c3/>")},
+                {S + "/c3/", page("<link rel=next href=/c2/>")}};
+  auto ring = [&](const std::string& name, int n) {
+    for (int i = 0; i < n; ++i) {
+      site.pages.push_back(
+          {S + "/" + name + std::to_string(i),
+           page("<link rel=next href=/" + name + std::to_string((i + 1) % n) + ">")});
+    }
+  };
+  ring("r", 199);
+  ring("z", 200);
+  auto got = testing::audit(testing::write_site("loops", site));
+  const Final& f = got.at("IN-103");
+  EXPECT_EQ(f.judged, 3 + 199 + 200);
+  ASSERT_EQ(f.findings.size(), 3u + 199u);
+  EXPECT_EQ(pairs(f)[0],
+            std::make_pair(S + "/c1/", "rel=next chain returns to " + S + "/c2/ after 3 steps"));
+  EXPECT_EQ(pairs(f)[1],
+            std::make_pair(S + "/c2/", "rel=next chain returns to " + S + "/c2/ after 2 steps"));
+  EXPECT_EQ(pairs(f)[2],
+            std::make_pair(S + "/c3/", "rel=next chain returns to " + S + "/c3/ after 2 steps"));
+  EXPECT_EQ(pairs(f)[3],
+            std::make_pair(S + "/r0", "rel=next chain returns to " + S + "/r0 after 199 steps"));
+  for (const auto& x : f.findings) EXPECT_EQ(x.url.find(S + "/z"), std::string::npos) << x.url;
+}
+
 TEST(BlockedResources, EachKindAskedOfItsOwnAgent) {
   Site site;
   // Googlebot-Image has a group of its own that lets images in.

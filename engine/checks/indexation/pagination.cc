@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "frame.h"
 #include "tables.h"
@@ -72,29 +74,41 @@ std::string pag_noindex(const Frame& r, const std::string& u) {
   return "page " + std::to_string(page_number(u)) + " canonicalizes to page 1 (" + cu + ")";
 }
 
+// The walk follows indices, not texts: each page with a first rel=next
+// link is numbered, its target looked up once, and a walk marks the pages
+// it passes with its own start number.
 Final in103(const Frame& r) {
-  std::vector<std::string> order;
-  std::unordered_map<std::string, std::string> nexts;
+  std::vector<const std::string*> order;
+  std::unordered_map<std::string_view, int> number;
   for (const auto& u : r.allhtml) {
     const Facts* f = r.facts_of(u);
     if (!f || !f->tree || f->next.empty() || !f->next.front()) continue;
-    order.push_back(u);
-    nexts.emplace(u, *f->next.front());
+    number.emplace(u, static_cast<int>(order.size()));
+    order.push_back(&u);
   }
-  Final out{{}, static_cast<std::int64_t>(order.size()), 0, "raw HTML"};
-  for (const auto& s : order) {
-    std::vector<std::string> path{s};
-    std::set<std::string> passed{s};
-    for (auto it = nexts.find(s); it != nexts.end() && path.size() < 200;
-         it = nexts.find(path.back())) {
-      path.push_back(it->second);
-      if (!passed.insert(it->second).second) {
-        out.findings.push_back({s,
-                                "rel=next chain returns to " + it->second + " after " +
-                                    std::to_string(path.size() - 1) + " steps",
+  const int n = static_cast<int>(order.size());
+  std::vector<int> next(n, -1);  // the numbered page a page's first rel=next names
+  for (int i = 0; i < n; ++i) {
+    auto it = number.find(*r.facts_of(*order[i])->next.front());
+    if (it != number.end()) next[i] = it->second;
+  }
+  Final out{{}, n, 0, "raw HTML"};
+  std::vector<int> passed_by(n, -1);
+  for (int s = 0; s < n; ++s) {
+    passed_by[s] = s;
+    std::size_t length = 1;  // URLs on the path
+    for (int at = s; length < 200; ++length) {
+      int to = next[at];
+      if (to < 0) break;  // the path ends on a URL with no first rel=next of its own
+      if (passed_by[to] == s) {
+        out.findings.push_back({*order[s],
+                                "rel=next chain returns to " + *order[to] + " after " +
+                                    std::to_string(length) + " steps",
                                 {}});
         break;
       }
+      passed_by[to] = s;
+      at = to;
     }
   }
   return out;
