@@ -3,8 +3,11 @@
 // search forms, each over a small stored crawl audited by the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "checks/indexation/frame.h"
 #include "checks/indexation/tables.h"
+#include "core/text.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {
@@ -28,6 +31,50 @@ std::vector<std::pair<std::string, std::string>> pairs(const Final& f) {
 }
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The one walk that gathers a page's marks agrees with the XPath queries
+// it stands for, on pages nested deep, with stray elements and odd case.
+TEST(Marks, OneWalkAgreesWithTheQueries) {
+  const std::string deep = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "<div>";
+    return s + "<a href=/deep id=bottom>d</a>";
+  }();
+  const std::vector<std::string> pages = {
+      page("<link rel=NEXT href=/2><link rel='next ' href=/x><link rel=Prev href=/0>"
+           "<link rel=next><base href=' '><base href=' /b/ '><base href=/c/>"
+           "<link rel='alternate STYLESHEET' href=/s.css><link rel=preload href=/p.css>",
+           "<a href=#top name=top>t</a><a>no href</a><p id=p1><img src=/i.png><img>"
+           "<script src=/j.js></script><script>x()</script><form><input name=q></form>"
+           "<svg id=s><a href=/svg>in svg</a></svg>"),
+      "<p id=x>text only<a href='a b' name=n id=y>",
+      "<html><body>" + deep + "</body></html>",
+  };
+  for (const auto& html : pages) {
+    Doc d = crawl::parse_decoded_html(html);
+    Marks m = marks_of(d);
+    auto sorted = [](std::vector<std::string> v) {
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    EXPECT_EQ(m.hrefs, d.root().xpath_strings("//a/@href")) << html;
+    EXPECT_EQ(m.next, relnp(d, "next")) << html;
+    EXPECT_EQ(m.prev, relnp(d, "prev")) << html;
+    EXPECT_EQ(sorted(m.ids), sorted(d.root().xpath_strings("//@id | //a/@name"))) << html;
+    for (std::size_t i = 0; i < RES.size(); ++i) {
+      EXPECT_EQ(m.res[i], d.root().xpath_strings(RES[i].xpath)) << html << " " << RES[i].kind;
+    }
+    EXPECT_EQ(m.forms.size(), d.root().xpath("//form").size()) << html;
+    std::string base;
+    for (const auto& h : d.root().xpath_strings("//base/@href")) {
+      if (!strip(h).empty()) {
+        base = strip(h);
+        break;
+      }
+    }
+    EXPECT_EQ(m.base, base) << html;
+  }
+}
 
 TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
   Site site;

@@ -102,14 +102,11 @@ Final noindex_and_nofollow(const Run& r) {
   return f;
 }
 
-Answer rel_next_prev(const std::string&, const Doc* d) {
+Answer rel_next_prev(Frame& r, const std::string& u, const Doc* d) {
   std::vector<std::string> parts;
-  for (const char* rel : {"next", "prev"}) {
-    auto n =
-        d->root()
-            .xpath_strings("//link[translate(@rel,'NEXTPRV','nextprv')=$rel]/@href", {{"rel", rel}})
-            .size();
-    if (n > 1) parts.push_back(std::to_string(n) + " rel=" + rel);
+  const Marks& m = r.marks(u, *d);
+  for (const auto& [rel, list] : {std::pair{"next", &m.next}, std::pair{"prev", &m.prev}}) {
+    if (list->size() > 1) parts.push_back(std::to_string(list->size()) + " rel=" + rel);
   }
   std::string out;
   for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
@@ -257,7 +254,9 @@ void directive_checks(const Run& r, Results& R) {
   store(R, "IN-061",
         check_pages(c, pages, count_dir(r, "nofollow"), r->hdr(std::string(kHeaders))));
   store(R, "IN-062", check_pages(c, pages, count_dir(r, "noindex"), r->hdr(std::string(kHeaders))));
-  store(R, "IN-094", check_pages(c, pages, rel_next_prev));
+  store(R, "IN-094", check_pages(c, pages, [r](const std::string& u, const Doc* d) {
+          return rel_next_prev(*r, u, d);
+        }));
   store(R, "IN-065", needs_headers(c, pages, both_places(r, "nofollow"), std::string(kHeaders)));
   store(R, "IN-067", needs_headers(c, pages, both_places(r, "noindex"), std::string(kHeaders)));
   for (const auto& row : kDirectives) {

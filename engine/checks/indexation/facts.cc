@@ -33,10 +33,11 @@ std::vector<std::string> relnp(const Doc& d, std::string_view rel) {
                                 "']/@href");
 }
 
-std::vector<std::pair<std::string, std::string>> get_forms(const Doc& d, const std::string& u,
+std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Node>& forms,
+                                                           const std::string& u,
                                                            const std::string& base) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const Node& form : d.root().xpath("//form")) {
+  for (const Node& form : forms) {
     std::string method = form.get("method");
     if (method.empty()) method = "get";
     if (lower(method) != "get") continue;
@@ -57,10 +58,10 @@ namespace {
 
 // The page's internal resources of one kind that robots.txt keeps from the
 // kind's agent, distinct and sorted.
-std::vector<std::string> blocked_resources(Frame& r, const Doc& d, const ResKind& k,
-                                           const std::string& base) {
+std::vector<std::string> blocked_resources(Frame& r, const std::vector<std::string>& values,
+                                           const ResKind& k, const std::string& base) {
   std::vector<std::string> out;
-  for (const auto& v : d.root().xpath_strings(k.xpath)) {
+  for (const auto& v : values) {
     if (strip(v).empty()) continue;
     std::string x = normalize(v, base);
     if (x.empty() || std::find(out.begin(), out.end(), x) != out.end()) continue;
@@ -87,10 +88,14 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
     if (t.empty()) return std::nullopt;
     return t;
   };
-  for (std::size_t i = 0; i < RES.size(); ++i) f.res[i] = blocked_resources(r, *d, RES[i], base);
-  for (const auto& h : relnp(*d, "next")) f.next.push_back(resolve(h));
-  for (const auto& h : relnp(*d, "prev")) f.prev.push_back(resolve(h));
-  for (const auto& v : d->root().xpath_strings("//@id | //a/@name")) f.ids.push_back(name_hash(v));
+  const Marks& m = r.marks(u, *d);
+  for (std::size_t i = 0; i < RES.size(); ++i) {
+    f.res[i] = blocked_resources(r, m.res[i], RES[i], base);
+  }
+  for (const auto& h : m.next) f.next.push_back(resolve(h));
+  for (const auto& h : m.prev) f.prev.push_back(resolve(h));
+  f.ids.reserve(m.ids.size());
+  for (const auto& v : m.ids) f.ids.push_back(name_hash(v));
   std::sort(f.ids.begin(), f.ids.end());
   f.ids.erase(std::unique(f.ids.begin(), f.ids.end()), f.ids.end());
   f.ids.shrink_to_fit();
@@ -110,7 +115,7 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
     const std::string& first = *f.next.front();
     f.nx = std::make_pair(first, std::find(targets.begin(), targets.end(), first) != targets.end());
   }
-  f.forms = get_forms(*d, u, base);
+  f.forms = get_forms(m.forms, u, base);
   return f;
 }
 

@@ -57,7 +57,8 @@ bool has_id(const std::vector<std::uint32_t>& ids, std::uint32_t h);
 std::vector<std::string> relnp(const Doc& d, std::string_view rel);
 // The page's GET forms with a named text field: (the resolved action, the
 // page itself when it names none or none resolves; the first such name).
-std::vector<std::pair<std::string, std::string>> get_forms(const Doc& d, const std::string& u,
+std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Node>& forms,
+                                                           const std::string& u,
                                                            const std::string& base);
 Facts facts(Frame& r, const std::string& u, const Doc* d);
 

@@ -1,5 +1,9 @@
 #include "frame.h"
 
+#include <libxml/tree.h>
+
+#include <cstring>
+
 #include "core/json.h"
 #include "core/text.h"
 #include "tables.h"
@@ -232,9 +236,75 @@ const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const D
   return per_page<Strings>(c, "indexation canonicals", u, [&] { return canon_raw(d); });
 }
 
+namespace {
+
+// The value of the attribute name of element n, when it has one.
+std::optional<std::string> attribute(xmlNode* n, const char* name) {
+  for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+    if (a->type != XML_ATTRIBUTE_NODE || std::strcmp(reinterpret_cast<const char*>(a->name), name))
+      continue;
+    xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNode*>(a));
+    std::string out = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return out;
+  }
+  return std::nullopt;
+}
+
+void mark(Marks& m, xmlNode* n) {
+  const char* tag = reinterpret_cast<const char*>(n->name);
+  if (auto id = attribute(n, "id")) m.ids.push_back(std::move(*id));
+  if (!std::strcmp(tag, "a")) {
+    if (auto h = attribute(n, "href")) m.hrefs.push_back(std::move(*h));
+    if (auto name = attribute(n, "name")) m.ids.push_back(std::move(*name));
+  } else if (!std::strcmp(tag, "link")) {
+    auto h = attribute(n, "href");
+    auto rel = attribute(n, "rel");
+    if (!h || !rel) return;
+    std::string r = ascii_lower(*rel);
+    if (r == "next") m.next.push_back(*h);
+    if (r == "prev") m.prev.push_back(*h);
+    if (r.find("stylesheet") != std::string::npos) m.res[2].push_back(std::move(*h));
+  } else if (!std::strcmp(tag, "img")) {
+    if (auto src = attribute(n, "src")) m.res[0].push_back(std::move(*src));
+  } else if (!std::strcmp(tag, "script")) {
+    if (auto src = attribute(n, "src")) m.res[1].push_back(std::move(*src));
+  } else if (!std::strcmp(tag, "form")) {
+    m.forms.emplace_back(n);
+  } else if (!std::strcmp(tag, "base") && m.base.empty()) {
+    if (auto h = attribute(n, "href")) m.base = strip(*h);
+  }
+}
+
+}  // namespace
+
+Marks marks_of(const Doc& d) {
+  Marks m;
+  xmlNode* top = d.root().raw();
+  if (!top) return m;
+  // Pre-order, without recursion: deep pages must not exhaust the stack.
+  xmlNode* n = top;
+  while (n != nullptr) {
+    if (n->type == XML_ELEMENT_NODE) {
+      mark(m, n);
+      if (n->children != nullptr) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != top && n->next == nullptr) n = n->parent;
+    if (n == top) break;
+    n = n->next;
+  }
+  return m;
+}
+
+const Marks& Frame::marks(const std::string& u, const Doc& d) {
+  return per_page<Marks>(c, "indexation marks", u, [&] { return marks_of(d); });
+}
+
 const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Doc& d) {
-  return per_page<Strings>(c, "indexation hrefs", u,
-                           [&] { return d.root().xpath_strings("//a/@href"); });
+  return marks(u, d).hrefs;
 }
 
 const std::vector<std::string>& Frame::link_targets(const std::string& u, const Doc& d) {
@@ -262,8 +332,14 @@ const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
                                      [&] { return d.root().xpath("//base"); });
 }
 
+// As the crawl context's base_of: the first non-blank <base href>
+// resolved against the page, the page itself when none resolves.
 const std::string& Frame::base_url(const std::string& u, const Doc& d) {
-  return per_page<std::string>(c, "indexation base url", u, [&] { return c.base_of(u, d); });
+  return per_page<std::string>(c, "indexation base url", u, [&] {
+    const std::string& b = marks(u, d).base;
+    std::string resolved = b.empty() ? "" : normalize(b, u);
+    return resolved.empty() ? u : resolved;
+  });
 }
 
 const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& d) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +58,20 @@ struct TagIds {
 };
 TagIds tag_ids(std::string_view body);
 
+// What the group reads of a page's elements, gathered in one walk of its
+// tree instead of one XPath query each: the hrefs of rel=next and rel=prev
+// link elements (rel exactly next or prev in any case), of every <a href>,
+// the values of every id and a@name, the img src, script src and
+// stylesheet link href values (RES order), the forms, and the first
+// non-blank <base href> (trimmed; "" when none). Values as written.
+struct Marks {
+  std::vector<std::string> next, prev, hrefs, ids;
+  std::array<std::vector<std::string>, 3> res;
+  std::vector<Node> forms;
+  std::string base;
+};
+Marks marks_of(const Doc& d);
+
 struct Frame {
   explicit Frame(Crawl& crawl);
 
@@ -103,6 +118,8 @@ struct Frame {
   // once for all the checks of the page.
   const std::vector<std::string>& metas(const std::string& u, const Doc& d);
   const std::vector<std::string>& canon_hrefs(const std::string& u, const Doc& d);
+  // The page's marks, gathered once per page.
+  const Marks& marks(const std::string& u, const Doc& d);
   // The href of every <a href> of the page, as written, in document order.
   const std::vector<std::string>& link_hrefs(const std::string& u, const Doc& d);
   // The i-th of those hrefs resolved against the page's base URL, in the

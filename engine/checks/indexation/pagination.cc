@@ -37,8 +37,9 @@ std::string pag_links(Frame& r, const std::string& u, const Doc& d) {
   Crawl& c = r.c;
   const std::string& base = r.base_url(u, d);
   std::vector<std::string> targets;
-  for (const char* rel : {"next", "prev"}) {
-    for (const auto& h : relnp(d, rel)) targets.push_back(normalize(h, base));
+  const Marks& m = r.marks(u, d);
+  for (const auto* list : {&m.next, &m.prev}) {
+    for (const auto& h : *list) targets.push_back(normalize(h, base));
   }
   for (const auto& t : r.link_targets(u, d)) {
     if (t.empty() || (t.find("page") == std::string::npos && t.find("pg=") == std::string::npos)) {
