@@ -32,6 +32,40 @@ struct Flags {
   }
 };
 
+// The page pass reads in batches of this many pages, each batch inside one
+// short read transaction: the per-page reads (headers, bodies) then take
+// the database lock once a batch instead of once a query, and a crawl that
+// writes meanwhile waits at most one batch, never the whole pass.
+constexpr std::size_t kReadBatch = 256;
+
+// A read transaction the page pass opened, closed however the pass ends. A
+// transaction already open (a check's writes) is left to its owner.
+class ReadBatch {
+ public:
+  explicit ReadBatch(sql::Db& db) : db_(db) {}
+  ~ReadBatch() {
+    try {
+      close();
+    } catch (const std::exception&) {
+      // closing a read transaction loses nothing
+    }
+  }
+  void open() {
+    if (db_.in_transaction()) return;
+    db_.execute("BEGIN");
+    mine_ = true;
+  }
+  void close() {
+    if (!mine_) return;
+    mine_ = false;
+    db_.commit();
+  }
+
+ private:
+  sql::Db& db_;
+  bool mine_ = false;
+};
+
 // The basis a deferred outcome names before it is resolved ("" when it
 // names none).
 std::string basis_of(const Outcome& o) {
@@ -114,8 +148,13 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   };
   report(true, Json{{"st", "pages"}, {"p", pair(0, N)}, {"g", g_field(false)}});
 
+  ReadBatch batch(crawl.db);
   for (std::size_t i = 0; i < N; ++i) {
     check_stop(o);
+    if (i % kReadBatch == 0) {
+      batch.close();
+      batch.open();
+    }
     const std::string& url = pages[i];
     crawl.current = url;
     // Visitors over one page list share its set: look the page up once per set.
@@ -133,6 +172,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
       report(false, Json{{"st", "pages"}, {"p", pair(i + 1, N)}, {"g", g_field(false)}});
     }
   }
+  batch.close();
   report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
   crawl.current.reset();
   crawl.deferred = false;

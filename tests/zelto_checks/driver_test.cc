@@ -75,6 +75,14 @@ TEST_F(Driver, EveryOutcomeFormResolvesToItsFinalOutcome) {
   EXPECT_FALSE(c.flat);
   EXPECT_FALSE(c.deferred);
   EXPECT_FALSE(c.current.has_value());
+  // The page pass read in short read transactions and left none open: a
+  // writer on another connection commits at once.
+  EXPECT_FALSE(c.db.in_transaction());
+  {
+    sql::Db writer(run / "crawl.sqlite", {.busy_timeout = 0});
+    writer.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('note', 'x')");
+    EXPECT_NO_THROW(writer.commit());
+  }
 
   // Reports: prep, prep, pages (start), pages (page 1), site.
   ASSERT_EQ(reports.size(), 5u);
