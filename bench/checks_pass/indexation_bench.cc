@@ -4,9 +4,9 @@
 //
 //   BM_MakeSites       writes the two stored crawls into $ZELTO_BENCH_DIR
 //                      (once; later runs reuse them)
-//   BM_PassFloor       the page pass over 10,000 stored pages with a group
-//                      that only reads and parses every page
-//   BM_PassIndexation  the same pass with the indexation group
+//   BM_PassFloor       the page pass over 1,000 and 10,000 stored pages with
+//                      a group that only reads and parses every page
+//   BM_PassIndexation  the same passes with the indexation group
 //   BM_LinkGraph       the link-graph and broken-URL checks over 100,000
 //                      pages and 3,000,000 links
 //   BM_FactsBytes      the page facts of the 10,000 pages: bytes kept per page
@@ -50,7 +50,7 @@ std::string url_of(int i) {
   return "https://bench.test/p" + std::to_string(i) + "/";
 }
 
-std::string page_html(int i) {
+std::string page_html(int i, int pages) {
   std::string u = url_of(i);
   std::string head =
       "<!DOCTYPE html><html lang=en><head><meta charset=utf-8><meta name=viewport "
@@ -67,16 +67,19 @@ std::string page_html(int i) {
   if (i % 100 == 11) head += "<meta name=robots content=\"max-snippet:50 noimageindex\">";
   if (i % 200 == 17) head += "<meta name=robots content=\"unavailable_after: 2001-01-01\">";
   if (i % 100 == 19) head += "<base href=\"https://bench.test/p" + std::to_string(i) + "/\">";
+  // One long series: each page names its neighbours and links the next.
+  if (i > 0) head += "<link rel=prev href=\"/p" + std::to_string(i - 1) + "/\">";
   head += "<link rel=next href=\"/p" + std::to_string(i + 1) + "/\"></head>";
   std::string body = "<body><main><h1>Tea " + std::to_string(i) + "</h1>";
   for (int p = 0; p < 12; ++p) {
     body += "<p>Green tea, oolong and black tea leaves steeped at " + std::to_string(70 + p) +
-            " degrees. <a href=/p" + std::to_string((i + p * 37) % kPages) + "/>next</a></p>";
+            " degrees. <a href=/p" + std::to_string((i + p * 37) % pages) + "/>next</a></p>";
   }
+  body += "<p><a href=\"/p" + std::to_string(i + 1) + "/\">Older</a></p>";
   return head + body + "</main></body></html>";
 }
 
-void make_pass_site(const fs::path& run) {
+void make_pass_site(const fs::path& run, int pages) {
   fs::create_directories(run);
   crawl::Store st(run / "crawl.sqlite");
   st.setting("start", url_of(0));
@@ -84,9 +87,9 @@ void make_pass_site(const fs::path& run) {
   st.setting("robots_status", "200");
   st.setting("started_at", "1700000000.0");
   st.setting("finished_at", "1700000600.0");
-  for (int i = 0; i < kPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     std::string url = url_of(i);
-    std::string html = page_html(i);
+    std::string html = page_html(i, pages);
     std::string hash = sha1_hex(html);
     st.add_url(url, "html", 1, "");
     st.set_state(url, "fetched");
@@ -103,8 +106,10 @@ void make_pass_site(const fs::path& run) {
     st.db.execute("INSERT INTO headers VALUES(?,?)", {url, dumps(h)});
     for (int p = 0; p < 12; ++p) {
       st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
-                    {url, url_of((i + p * 37) % kPages), "next", p == 3 ? "nofollow" : ""});
+                    {url, url_of((i + p * 37) % pages), "next", p == 3 ? "nofollow" : ""});
     }
+    st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+                  {url, url_of(i + 1), "Older", ""});
   }
   st.db.commit();
   crawl::finish(st, run, url_of(0));
@@ -225,8 +230,10 @@ void report(benchmark::State& state, double items) {
 void BM_MakeSites(benchmark::State& state) {
   for (auto _ : state) {
     fs::path pass = bench_dir() / "pass";
+    fs::path small = bench_dir() / "pass1k";
     fs::path graph = bench_dir() / "graph";
-    if (!fs::exists(pass / "crawl.sqlite")) make_pass_site(pass);
+    if (!fs::exists(pass / "crawl.sqlite")) make_pass_site(pass, kPages);
+    if (!fs::exists(small / "crawl.sqlite")) make_pass_site(small, 1000);
     if (!fs::exists(graph / "crawl.sqlite")) make_graph_site(graph);
     fs::path hrefs = bench_dir() / "hrefs";
     if (!fs::exists(hrefs / "crawl.sqlite")) make_hrefs_site(hrefs);
@@ -234,11 +241,16 @@ void BM_MakeSites(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeSites)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The pass site of state.range(0) pages.
+fs::path pass_site(const benchmark::State& state) {
+  return bench_dir() / (state.range(0) == kPages ? "pass" : "pass1k");
+}
+
 void pass_with(benchmark::State& state, const std::string& group_file) {
   fs::path engine = engine_with(group_file);
   std::int64_t findings = 0;
   for (auto _ : state) {
-    checks::Crawl c(bench_dir() / "pass");
+    checks::Crawl c(pass_site(state));
     checks::RunOptions o;
     o.folder = engine;
     auto r = checks::run_checks(c, o);
@@ -247,19 +259,23 @@ void pass_with(benchmark::State& state, const std::string& group_file) {
     benchmark::DoNotOptimize(findings);
   }
   fs::remove_all(engine);
-  report(state, kPages);
+  report(state, static_cast<double>(state.range(0)));
   state.counters["findings"] = static_cast<double>(findings);
 }
 
 void BM_PassFloor(benchmark::State& state) {
   pass_with(state, ZELTO_FLOOR_GROUP);
 }
-BENCHMARK(BM_PassFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PassFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)->Arg(kPages);
 
 void BM_PassIndexation(benchmark::State& state) {
   pass_with(state, ZELTO_INDEXATION_GROUP);
 }
-BENCHMARK(BM_PassIndexation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PassIndexation)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(1000)
+    ->Arg(kPages);
 
 void BM_LinkGraph(benchmark::State& state) {
   std::int64_t findings = 0;
