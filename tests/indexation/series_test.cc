@@ -362,3 +362,41 @@ TEST(GetForms, CrawlableResultUrlsOnly) {
 
 }  // namespace
 }  // namespace zelto::checks::indexation
+
+namespace zelto::checks::indexation {
+namespace {
+
+// The module's patterns on the examples their table gives.
+TEST(ModuleTables, PatternExamples) {
+  struct Row {
+    const Regex& pattern;
+    const char* text;
+    bool found;
+  } rows[] = {
+      {SOFT404, "This page doesn't exist", true},
+      {SOFT404, "This page doesn’t exist", true},  // any one character for the apostrophe
+      {SOFT404, "Error 404", true},
+      {SOFT404, "404 page", true},
+      {SOFT404, "404 Not Found", true},
+      {SOFT404, "Room 404", false},
+      {SOFT404, "PAGE NOT FOUND", true},
+      {GA_ID, "G-ABC123", true},
+      {GA_ID, "G-ABC12", false},
+      {GA_ID, "g-abc1234", false},
+      {GA_ID, "UA-1234-1", true},
+      {GA_ID, "UA-123-1", false},
+      {GA_ID, "XG-ABCDEF", false},
+      {GTM_ID, "GTM-ABCD", true},
+      {GTM_ID, "GTM-ABC", false},
+      {GTM_ID, "gtm-abcd", false},
+      {WEEKDAY, "  Monday ", true},
+      {WEEKDAY, "tue", true},
+      {WEEKDAY, "THURSDAY", true},
+      {WEEKDAY, "Mon 25", false},
+      {WEEKDAY, "weekday", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(r.pattern.test(r.text), r.found) << r.text;
+}
+
+}  // namespace
+}  // namespace zelto::checks::indexation
