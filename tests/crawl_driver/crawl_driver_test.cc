@@ -127,7 +127,8 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
     EXPECT_NE(req.path().rfind("/private/", 0), 0u) << req.target;
     EXPECT_NE(req.path(), "/cart/");
   }
-  EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE reason='robots'"), 3);
+  // /cart/, the two /private/ pages and the cart script the gift sets page loads.
+  EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE reason='robots'"), 4);
   // The failing page was retried, then kept with its status.
   EXPECT_EQ(server->requests_to("/order-tracking/").size(), 3u);
   EXPECT_EQ(count(db, "SELECT status FROM responses WHERE url='" + site + "order-tracking/'"), 500);
