@@ -41,12 +41,16 @@ TEST(Marks, OneWalkAgreesWithTheQueries) {
     return s + "<a href=/deep id=bottom>d</a>";
   }();
   const std::vector<std::string> pages = {
-      page("<link rel=NEXT href=/2><link rel='next ' href=/x><link rel=Prev href=/0>"
-           "<link rel=next><base href=' '><base href=' /b/ '><base href=/c/>"
-           "<link rel='alternate STYLESHEET' href=/s.css><link rel=preload href=/p.css>",
-           "<a href=#top name=top>t</a><a>no href</a><p id=p1><img src=/i.png><img>"
-           "<script src=/j.js></script><script>x()</script><form><input name=q></form>"
-           "<svg id=s><a href=/svg>in svg</a></svg>"),
+      page(
+          "<link rel=NEXT href=/2><link rel='next ' href=/x><link rel=Prev href=/0>"
+          "<link rel=next><base href=' '><base href=' /b/ '><base href=/c/>"
+          "<link rel='alternate STYLESHEET' href=/s.css><link rel=preload href=/p.css>",
+          "<a href=#top name=top>t</a><a>no href</a><p id=p1><img src=/i.png><img>"
+          "<script src=/j.js></script><script>x()</script><form><input name=q></form>"
+          "<svg id=s><a href=/svg>in svg</a><title>t</title></svg>"
+          "<meta name=Viewport content='width=device-width'><meta name=RATING content=adult>"
+          "<meta name=rating><meta name=fragment content=!>"
+          "<link rel=alternate hreflang=de href=/de/><link hreflang=fr><link href=/x hreflang=''>"),
       "<p id=x>text only<a href='a b' name=n id=y>",
       "<html><body>" + deep + "</body></html>",
   };
@@ -65,6 +69,25 @@ TEST(Marks, OneWalkAgreesWithTheQueries) {
       EXPECT_EQ(m.res[i], d.root().xpath_strings(RES[i].xpath)) << html << " " << RES[i].kind;
     }
     EXPECT_EQ(m.forms.size(), d.root().xpath("//form").size()) << html;
+    EXPECT_EQ(m.titles, d.root().xpath("//title").size()) << html;
+    for (std::string name : {"viewport", "rating", "fragment"}) {
+      std::vector<std::string> contents;
+      for (const auto& [n, c] : m.metas) {
+        if (n == name && c) contents.push_back(*c);
+      }
+      std::string upper = name;
+      for (auto& ch : upper) ch = static_cast<char>(std::toupper(ch));
+      EXPECT_EQ(contents, d.root().xpath_strings("//meta[translate(@name,'" + upper + "','" + name +
+                                                 "')='" + name + "']/@content"))
+          << html << " " << name;
+    }
+    std::vector<std::string> alternates;
+    for (const auto& a : m.hreflangs) alternates.push_back(a.href + " " + a.hreflang + " " + a.rel);
+    std::vector<std::string> want;
+    for (const Node& l : d.root().xpath("//link[@hreflang][@href]")) {
+      want.push_back(l.get("href") + " " + l.get("hreflang") + " " + l.get("rel"));
+    }
+    EXPECT_EQ(alternates, want) << html;
     std::string base;
     for (const auto& h : d.root().xpath_strings("//base/@href")) {
       if (!strip(h).empty()) {

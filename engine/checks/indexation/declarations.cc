@@ -1,5 +1,7 @@
 // What a page declares about itself before anything is read: its
 // character encoding, its language, and the retired AJAX crawling meta.
+#include <algorithm>
+
 #include "core/regex.h"
 #include "core/text.h"
 #include "frame.h"
@@ -41,13 +43,14 @@ void declaration_checks(const Run& r, Results& R) {
           if (strip(*lang).empty()) return "<html lang> is empty";
           return {};
         }));
-  store(
-      R, "IN-074B", check_pages(c, pages, [](const std::string&, const Doc* d) -> Answer {
-        if (d->root().xpath("//meta[translate(@name,'FRAGMENT','fragment')='fragment']").empty()) {
-          return {};
-        }
-        return "meta name=fragment content=! (old AJAX crawling scheme)";
-      }));
+  store(R, "IN-074B", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
+          const auto& metas = r->marks(u, *d).metas;
+          if (std::none_of(metas.begin(), metas.end(),
+                           [](const auto& m) { return m.first == "fragment"; })) {
+            return {};
+          }
+          return "meta name=fragment content=! (old AJAX crawling scheme)";
+        }));
 }
 
 }  // namespace zelto::checks::indexation

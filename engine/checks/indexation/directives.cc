@@ -160,11 +160,12 @@ bool may_hold_age_gate(Crawl& c, const std::string& u) {
   return false;
 }
 
-DocPredicate explicit_label(Crawl& c) {
-  return [&c](const std::string& u, const Doc* d) -> Answer {
+DocPredicate explicit_label(const Run& r) {
+  return [r, &c = r->c](const std::string& u, const Doc* d) -> Answer {
     std::vector<std::string> labels;
-    for (const auto& v :
-         d->root().xpath_strings("//meta[translate(@name,'RATING','rating')='rating']/@content")) {
+    for (const auto& [name, content] : r->marks(u, *d).metas) {
+      if (name != "rating" || !content) continue;
+      const std::string& v = *content;
       if (RATING.test(v)) {
         labels.push_back("<meta name=\"rating\" content=\"" + cut(one_spaced(v), 40) + "\">");
       }
@@ -263,7 +264,7 @@ void directive_checks(const Run& r, Results& R) {
     store(R, row.id,
           check_pages(c, pages, directive(r, row.word, row.label), r->hdr(std::string(kHeaders))));
   }
-  store(R, "IN-123", check_pages(c, pages, explicit_label(c), r->hdr(std::string(kHeaders))));
+  store(R, "IN-123", check_pages(c, pages, explicit_label(r), r->hdr(std::string(kHeaders))));
   Run keep = r;
   store(R, "IN-111",
         after(c, check_pages(c, pages, bad_tokens(r), r->hdr(std::string(kHeaders))),

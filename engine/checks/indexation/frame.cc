@@ -260,11 +260,21 @@ void mark(Marks& m, xmlNode* n) {
   } else if (!std::strcmp(tag, "link")) {
     auto h = attribute(n, "href");
     auto rel = attribute(n, "rel");
+    if (h) {
+      if (auto lang = attribute(n, "hreflang")) {
+        m.hreflangs.push_back({rel.value_or(""), *h, std::move(*lang)});
+      }
+    }
     if (!h || !rel) return;
     std::string r = ascii_lower(*rel);
     if (r == "next") m.next.push_back(*h);
     if (r == "prev") m.prev.push_back(*h);
     if (r.find("stylesheet") != std::string::npos) m.res[2].push_back(std::move(*h));
+  } else if (!std::strcmp(tag, "meta")) {
+    if (auto name = attribute(n, "name"))
+      m.metas.emplace_back(ascii_lower(*name), attribute(n, "content"));
+  } else if (!std::strcmp(tag, "title")) {
+    ++m.titles;
   } else if (!std::strcmp(tag, "img")) {
     if (auto src = attribute(n, "src")) m.res[0].push_back(std::move(*src));
   } else if (!std::strcmp(tag, "script")) {

@@ -63,12 +63,21 @@ TagIds tag_ids(std::string_view body);
 // link elements (rel exactly next or prev in any case), of every <a href>,
 // the values of every id and a@name, the img src, script src and
 // stylesheet link href values (RES order), the forms, and the first
-// non-blank <base href> (trimmed; "" when none). Values as written.
+// non-blank <base href> (trimmed; "" when none), the named metas, the
+// hreflang links and the number of titles. Values as written.
 struct Marks {
   std::vector<std::string> next, prev, hrefs, ids;
   std::array<std::vector<std::string>, 3> res;
   std::vector<Node> forms;
   std::string base;
+  // Every <meta name>: the name in lower case and the content, when any.
+  std::vector<std::pair<std::string, std::optional<std::string>>> metas;
+  // Every <link> with both hreflang and href: rel ("" when none), href, hreflang.
+  struct Alternate {
+    std::string rel, href, hreflang;
+  };
+  std::vector<Alternate> hreflangs;
+  std::size_t titles = 0;  // <title> elements
 };
 Marks marks_of(const Doc& d);
 

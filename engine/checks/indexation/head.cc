@@ -147,8 +147,8 @@ void head_checks(const Run& r, Results& R) {
   store(R, "IN-001", scan(noscript_other));
   store(R, "IN-002", scan(noscript_img));
   store(R, "IN-004", scan(invalid_head));
-  store(R, "IN-005", check_pages(c, pages, [](const std::string&, const Doc* d) -> Answer {
-          auto n = d->root().xpath(TITLE).size();
+  store(R, "IN-005", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
+          auto n = r->marks(u, *d).titles;
           if (n < 2) return {};
           return std::to_string(n) + " title elements";
         }));
@@ -183,10 +183,11 @@ void head_checks(const Run& r, Results& R) {
             },
             "raw HTML"));
   store(R, "IN-058", scan(multi_head));
-  store(R, "IN-093", check_pages(c, r->idx, [](const std::string&, const Doc* d) -> Answer {
-          for (const Node& m :
-               d->root().xpath("//meta[translate(@name,'VIEWPORT','viewport')='viewport']")) {
-            if (m.get("content").find("width=") != std::string::npos) return {};
+  store(R, "IN-093", check_pages(c, r->idx, [r](const std::string& u, const Doc* d) -> Answer {
+          for (const auto& [name, content] : r->marks(u, *d).metas) {
+            if (name == "viewport" && content.value_or("").find("width=") != std::string::npos) {
+              return {};
+            }
           }
           return "no viewport meta with width=";
         }));

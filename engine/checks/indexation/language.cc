@@ -49,19 +49,20 @@ bool differ(std::string_view a, std::string_view b) {
 }
 
 // The IN-029B rule; review holds the pages whose finding is a review one.
-Answer langs(Crawl& c, const std::string& u, const Doc& d, std::set<std::string>& review) {
+Answer langs(Frame& r, const std::string& u, const Doc& d, std::set<std::string>& review) {
+  Crawl& c = r.c;
   std::string lang = strip(c.html_attr(u, "lang").value_or(""));
   std::string xml = strip(c.html_attr(u, "xml:lang").value_or(""));
   if (!lang.empty() && !xml.empty() && lower(lang) != lower(xml)) {
     return "lang=" + lang + ", xml:lang=" + xml;
   }
   if (lang.empty()) return {};
-  const std::string base = c.base_of(u, d);
+  const std::string& base = r.base_url(u, d);
   std::vector<std::string> own;
-  for (const Node& l : d.root().xpath("//link[@hreflang][@href]")) {
-    auto rel = split_whitespace(lower(l.get("rel")));
+  for (const auto& l : r.marks(u, d).hreflangs) {
+    auto rel = split_whitespace(lower(l.rel));
     if (std::find(rel.begin(), rel.end(), "alternate") == rel.end()) continue;
-    if (normalize(l.get("href"), base) == u) own.push_back(strip(l.get("hreflang")));
+    if (normalize(l.href, base) == u) own.push_back(strip(l.hreflang));
   }
   for (const auto& [target, params] : c.link_header(u, "alternate")) {
     auto it = params.find("hreflang");
@@ -90,7 +91,7 @@ void language_checks(const Run& r, Results& R) {
   auto review = std::make_shared<std::set<std::string>>();
   Outcome raw = check_pages(
       c, r->allhtml,
-      [&c, review](const std::string& u, const Doc* d) { return langs(c, u, *d, *review); },
+      [r, review](const std::string& u, const Doc* d) { return langs(*r, u, *d, *review); },
       r->hdr(LANGS_BASIS));
   store(R, "IN-029B", after(c, raw, [review](Final f) {
           for (auto& x : f.findings) {
