@@ -125,8 +125,11 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
       out.group_of[id] = e.name;
     }
     for (const auto& [id, level] : e.group->SEVERITY) out.severities[id] = level;
+    // Visitors over one page list share its set: each set is merged once.
+    std::set<const void*> merged;
     for (std::size_t i = before; i < crawl.pending.size(); ++i) {
-      wants[k].insert(crawl.pending[i]->set.begin(), crawl.pending[i]->set.end());
+      const PageSet& set = crawl.pending[i]->set;
+      if (merged.insert(set.shared().get()).second) wants[k].insert(set.begin(), set.end());
     }
     report(true, Json{{"st", "prep"}, {"prep", pair(k + 1, n)}});
   }
@@ -134,7 +137,10 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   auto visitors = std::move(crawl.pending);
   crawl.pending = {};
   std::set<std::string> all;
-  for (const auto& v : visitors) all.insert(v->set.begin(), v->set.end());
+  std::set<const void*> merged;
+  for (const auto& v : visitors) {
+    if (merged.insert(v->set.shared().get()).second) all.insert(v->set.begin(), v->set.end());
+  }
   std::vector<std::string> pages(all.begin(), all.end());  // code-point order
   const std::size_t N = pages.size();
 

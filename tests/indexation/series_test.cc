@@ -70,6 +70,9 @@ TEST(Marks, OneWalkAgreesWithTheQueries) {
     }
     EXPECT_EQ(m.forms.size(), d.root().xpath("//form").size()) << html;
     EXPECT_EQ(m.titles, d.root().xpath("//title").size()) << html;
+    EXPECT_EQ(m.canonicals, d.root().xpath("//link[contains(concat(' ',translate(@rel,'CANONICAL',"
+                                           "'canonical'),' '),' canonical ')]"))
+        << html;
     for (std::string name : {"viewport", "rating", "fragment"}) {
       std::vector<std::string> contents;
       for (const auto& [n, c] : m.metas) {

@@ -260,6 +260,9 @@ void mark(Marks& m, xmlNode* n) {
   } else if (!std::strcmp(tag, "link")) {
     auto h = attribute(n, "href");
     auto rel = attribute(n, "rel");
+    if (rel && (" " + ascii_lower(*rel) + " ").find(" canonical ") != std::string::npos) {
+      m.canonicals.emplace_back(n);
+    }
     if (h) {
       if (auto lang = attribute(n, "hreflang")) {
         m.hreflangs.push_back({rel.value_or(""), *h, std::move(*lang)});
@@ -353,10 +356,7 @@ const std::string& Frame::base_url(const std::string& u, const Doc& d) {
 }
 
 const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& d) {
-  return per_page<std::vector<Node>>(c, "indexation canonical links", u, [&] {
-    return d.root().xpath(
-        "//link[contains(concat(' ',translate(@rel,'CANONICAL','canonical'),' '),' canonical ')]");
-  });
+  return marks(u, d).canonicals;
 }
 
 void Frame::release() {

@@ -78,6 +78,8 @@ struct Marks {
   };
   std::vector<Alternate> hreflangs;
   std::size_t titles = 0;  // <title> elements
+  // Every <link> whose rel holds the blank-separated token canonical in any case.
+  std::vector<Node> canonicals;
 };
 Marks marks_of(const Doc& d);
 
