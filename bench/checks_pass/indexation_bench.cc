@@ -271,11 +271,7 @@ BENCHMARK(BM_PassFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)
 void BM_PassIndexation(benchmark::State& state) {
   pass_with(state, ZELTO_INDEXATION_GROUP);
 }
-BENCHMARK(BM_PassIndexation)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Arg(1000)
-    ->Arg(kPages);
+BENCHMARK(BM_PassIndexation)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)->Arg(kPages);
 
 void BM_LinkGraph(benchmark::State& state) {
   std::int64_t findings = 0;

@@ -417,8 +417,8 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
                                             {"ZELTO_DATA", (dir / "data").string()}};
   fs::create_directories(dir / "runs");
   fs::create_directories(dir / "data");
-  Ran r = run_bridge({"crawl", server->url("/"), "--rps", "200", "--max", "5", "--render", "off"},
-                     env);
+  Ran r =
+      run_bridge({"crawl", server->url("/"), "--rps", "200", "--max", "5", "--render", "off"}, env);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_FALSE(r.lines.empty());
   ASSERT_EQ(r.lines[0].rfind("@RUN ", 0), 0u);
