@@ -90,7 +90,7 @@ const GroupCount kGroups[] = {
     {"validators", 0, {}},
     {"language", 3, {{"crawl", 3}}},
     {"history", 1, {{"compare", 1}}},
-    {"rollups", 3, {{"crawl", 3}}},
+    {"rollups", 4, {{"crawl", 4}}},
     {"connected", 30, {{"google", 25}, {"bing", 5}}},
     {"logs", 5, {{"log", 5}}},
     {"services",
