@@ -35,12 +35,13 @@ test('the site headers go to the site host names exactly', () => {
 
 test('pacing spaces the site requests and reports each wait as a span', async () => {
   const spans = [];
-  const r = new Rules({ site_hosts: ['127.0.0.1'], rps: 20 }, (s) => spans.push(s));
+  // Half a second between requests: wide enough that a busy machine's
+  // scheduling delays never let a request miss the slot it should wait for.
+  const r = new Rules({ site_hosts: ['127.0.0.1'], rps: 2 }, (s) => spans.push(s));
   for (let i = 0; i < 3; i++) await r.pace('http://127.0.0.1/p' + i);
   await r.pace('http://elsewhere.test/'); // another host is never paced
   assert.strictEqual(spans.length, 2);
-  // A wait never exceeds one interval by more than the timer's own lateness
-  // on a busy machine; the spacing below is what pacing promises.
-  for (const s of spans) assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 50 + 250, JSON.stringify(s));
-  assert.ok(spans[1].end_ms - spans[0].end_ms >= 49.5);
+  // A wait never exceeds one interval; the spacing below is what pacing promises.
+  for (const s of spans) assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 500, JSON.stringify(s));
+  assert.ok(spans[1].end_ms - spans[0].end_ms >= 499.5);
 });
