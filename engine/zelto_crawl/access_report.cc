@@ -14,8 +14,11 @@ namespace zelto::crawl {
 
 namespace {
 
+// Pages robots.txt kept out are stored with the reason "robots"; crawls made
+// before that word was settled stored "robots.txt", and a resumed one has both.
 constexpr std::string_view kCounts =
-    "SELECT count(*), coalesce(sum(state='failed' OR (state='skipped' AND reason='robots')),0) "
+    "SELECT count(*), coalesce(sum(state='failed' OR (state='skipped' AND reason IN "
+    "('robots','robots.txt'))),0) "
     "FROM urls WHERE kind='html' AND state IN ('fetched','failed','skipped') AND "
     "coalesce(reason,'')!='sample'";
 constexpr std::string_view kErrorAnswers =
@@ -33,6 +36,9 @@ struct Answer {
 
 struct UrlRow {
   std::string state, reason;
+  bool robots_skipped() const {
+    return state == "skipped" && (reason == "robots" || reason == "robots.txt");
+  }
 };
 
 std::optional<Answer> answer(Store& st, const std::string& u) {
@@ -107,8 +113,7 @@ Json verdict(Store& st, const std::string& u, const std::optional<UrlRow>& row,
              const std::optional<Answer>& got, const robots::Robots& rp) {
   const std::string& name = REQ().name;
   if (rp.disallow_all) return robots_unreachable_record(st);
-  if (row && row->state == "skipped" && row->reason == "robots")
-    return access::diagnose(0, {}, "", name, true);
+  if (row && row->robots_skipped()) return access::diagnose(0, {}, "", name, true);
   if (got) return access::diagnose(got->status, got->headers, got->body, name);
   (void)u;
   return access::diagnose(0, {}, "", name, false, row ? row->reason : "");
@@ -129,9 +134,8 @@ Json access_report(Store& st, const std::string& start, const robots::Robots& rp
     long long failed = (*counts)[1].as_int() + st.db.scalar(kErrorAnswers).as_int();
     auto row = url_row(st, u);
     auto got = answer(st, u);
-    bool blocked = (row && row->state == "skipped" && row->reason == "robots") ||
-                   (row && row->state == "failed") || (got && got->status >= 400) ||
-                   rp.disallow_all;
+    bool blocked = (row && row->robots_skipped()) || (row && row->state == "failed") ||
+                   (got && got->status >= 400) || rp.disallow_all;
     bool failed_share = pages >= 4 && failed * 2 > pages;
     if (!blocked && !failed_share) return nullptr;
     if (!blocked) {

@@ -88,6 +88,19 @@ TEST_F(AccessReport, AFailedShareCountsOnlyAboveHalfOfFourOrMore) {
   EXPECT_EQ(d["pages_failed"], 4);  // one failed, plus three answers of 400 or more
 }
 
+// Pages robots.txt kept out count as failed pages of the report, under
+// either stored reason.
+TEST_F(AccessReport, RobotsSkippedPagesOfEitherStoredReasonCountAsFailed) {
+  page("https://www.shop.test/", "fetched", 429);
+  page("https://www.shop.test/a", "skipped", std::nullopt, "robots");
+  page("https://www.shop.test/b", "skipped", std::nullopt, "robots.txt");
+  page("https://www.shop.test/c", "fetched", 200);
+  Json d = report();
+  ASSERT_TRUE(d.is_object());
+  EXPECT_EQ(d["pages"], 4);
+  EXPECT_EQ(d["pages_failed"], 3);
+}
+
 TEST_F(AccessReport, ThreeFailedPagesAreTooFewToJudge) {
   page("https://www.shop.test/", "fetched", 200);
   page("https://www.shop.test/1", "failed", std::nullopt);
@@ -144,6 +157,10 @@ TEST_F(AccessReport, TheStartKeptOutByRobotsOrUnanswered) {
   EXPECT_TRUE(d["status"].is_null());
   EXPECT_EQ(d["evidence"], "robots.txt disallows Tester");
   EXPECT_EQ(d["steps"][0]["key"], "robots");
+
+  // A crawl stored before the reason was "robots" reads the same.
+  st->db.execute("UPDATE urls SET reason='robots.txt'");
+  EXPECT_EQ(report()["code"], "robots");
 
   st->db.execute("UPDATE urls SET state='failed', reason='ConnectError: refused'");
   d = report();
