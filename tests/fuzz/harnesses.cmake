@@ -13,3 +13,13 @@ target_link_libraries(fuzz_sitemap PRIVATE zelto_crawl)
 target_link_libraries(fuzz_extract PRIVATE zelto_crawl)
 target_link_libraries(fuzz_normalize PRIVATE zelto_crawl)
 target_link_libraries(fuzz_bodies PRIVATE zelto_bodies)
+
+# Clang 14 cannot emit coverage counters into coroutine frames under UBSan
+# ("Cannot represent a difference across sections"). The browser client and
+# the jobs built on its coroutines are not fuzzed here, so they are compiled
+# without the fuzzer's coverage and keep the sanitizers.
+foreach(coroutine_target zelto_browser zelto_render zelto_audit)
+  if(TARGET ${coroutine_target})
+    target_compile_options(${coroutine_target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endforeach()
