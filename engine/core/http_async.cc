@@ -40,6 +40,10 @@ namespace {
 // loop's timers cut it short.
 constexpr int kLongestWait = 200;  // milliseconds
 
+bool stop_asked(const Request& r) {
+  return (r.stop && r.stop->load()) || (r.should_stop && r.should_stop());
+}
+
 }  // namespace
 
 struct AsyncClient::Impl {
@@ -90,6 +94,14 @@ void AsyncClient::send(Request request, Done done) {
   job->request = std::move(request);
   job->done = std::move(done);
   job->started = monotonic();
+  if (stop_asked(job->request)) {
+    // Never sent: the caller hears of it from the loop, like any answer.
+    AsyncResult r;
+    r.error = std::make_exception_ptr(
+        RequestError("Stopped", "The request to " + job->url + " was stopped."));
+    at(now(), [job, r] { job->done(r); });
+    return;
+  }
   start_hop(job);
 }
 
@@ -151,6 +163,29 @@ void AsyncClient::at(double when, std::function<void()> fn) {
 
 void AsyncClient::after(double seconds, std::function<void()> fn) {
   at(now() + std::max(0.0, seconds), std::move(fn));
+}
+
+// Ends every open transfer whose request's stop turned true, its connection
+// closed, with the RequestError kind "Stopped" (as the blocking client does).
+// Checked on every turn of the loop, which never waits longer than
+// kLongestWait, so a stop ends a slow answer within that time.
+void AsyncClient::stop_asked_transfers() {
+  std::vector<CURL*> stopping;
+  for (const auto& [easy, job] : impl_->open)
+    if (stop_asked(job->request)) stopping.push_back(easy);
+  for (CURL* easy : stopping) {
+    auto it = impl_->open.find(easy);
+    auto job = it->second;
+    impl_->open.erase(it);
+    curl_multi_remove_handle(impl_->multi, easy);
+    curl_easy_cleanup(easy);
+    job->easy = nullptr;
+    job->transfer.reset();
+    AsyncResult result;
+    result.error = std::make_exception_ptr(
+        RequestError("Stopped", "The request to " + job->url + " was stopped."));
+    job->done(std::move(result));
+  }
 }
 
 // Lets curl move every transfer on as far as it can without waiting, then
@@ -233,6 +268,7 @@ bool AsyncClient::step() {
     wait_for_sockets();
     advance();
   }
+  stop_asked_transfers();
   // Fire what is due, one at a time (a callback may add timers).
   while (!impl_->timers.empty() && impl_->timers.begin()->first <= now()) {
     auto fn = std::move(impl_->timers.begin()->second);

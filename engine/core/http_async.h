@@ -75,6 +75,7 @@ class AsyncClient {
   void start_hop(std::shared_ptr<Job> job);
   void finished(void* easy, int code);
   bool advance();
+  void stop_asked_transfers();
   void wait_for_sockets();
   void fire_watches(const std::vector<int>& ready);
   bool step();

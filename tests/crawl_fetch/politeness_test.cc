@@ -1,6 +1,7 @@
 // Pacing, adaptive rate and refusals of the page fetcher against a real
 // loopback server.
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "fetch_fixture.h"
@@ -167,6 +168,37 @@ TEST_F(FetchTest, StopTestEndsFetchesWithUserStop) {
   capture(f);
   EXPECT_THROW(f.get_now(server.url("/")), UserStop);
   EXPECT_TRUE(server.requests().empty());
+}
+
+// A stop asked while an answer is on its way ends that answer at once:
+// neither a server slow to answer nor a body dripping in holds the crawl.
+TEST_F(FetchTest, AStopEndsTheAnswerInFlight) {
+  struct Case {
+    const char* what;
+    Answer answer;
+  };
+  Answer drip = Answer::html(std::string(400, 'x'));
+  drip.drip_bytes = 20;
+  drip.drip_pause = 0.5;  // ten seconds in all
+  Answer late = Answer::html("<p>late</p>");
+  late.delay = 10;
+  const std::vector<Case> cases = {{"a body dripping in", drip},
+                                   {"an answer ten seconds late", late}};
+  for (const Case& c : cases) {
+    FixtureServer server;
+    server.answer("/", c.answer);
+    const auto began = std::chrono::steady_clock::now();
+    auto stop = [&] {
+      return std::chrono::steady_clock::now() - began > std::chrono::milliseconds(300);
+    };
+    Fetcher f(50, 30, {}, stop);
+    capture(f);
+    EXPECT_THROW(f.get_now(server.url("/")), UserStop) << c.what;
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(took, 3.0) << c.what;
+    EXPECT_TRUE(tagged("@WAIT").empty()) << c.what << ": a stop is no failure of the site";
+  }
 }
 
 TEST_F(FetchTest, PoliteSpacesSideRequestsOnTheSiteClock) {

@@ -255,6 +255,9 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
   request.follow_redirects = false;
   request.timeout = timeout_;
   request.max_body = MAX_BODY;
+  // A stop ends the answer in flight too: a slow or large page never holds
+  // a stopped crawl up.
+  request.should_stop = stop_;
   SITE_CLOCK() = client_->now();
   http::ClientOptions& options = client_->options();
   const bool alpn = options.alpn;
@@ -268,6 +271,7 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
         std::rethrow_exception(r.error);
       }
     } catch (const http::RequestError& e) {
+      if (e.kind() == "Stopped") return end(a, std::make_exception_ptr(UserStop()));
       failed(a, e);
     } catch (...) {
       end(a, std::current_exception());
