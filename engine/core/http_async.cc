@@ -249,6 +249,9 @@ void AsyncClient::fire_watches(const std::vector<int>& ready) {
 // socket left to watch, so a poll would sleep its whole length before the
 // answer were seen.
 bool AsyncClient::step() {
+  // Before curl reads on: an answer that came in while a callback was busy
+  // is not delivered once its request has been stopped.
+  stop_asked_transfers();
   if (impl_->open.empty() && impl_->timers.empty() && impl_->watches.empty()) return false;
   if (!impl_->watches.empty()) {
     // Sockets, watched descriptors and timers in one wait.

@@ -2,6 +2,7 @@
 #include "html/link_position.h"
 
 #include <algorithm>
+#include <span>
 
 #include "core/text.h"
 
@@ -19,25 +20,39 @@ bool is_token_char(char c) {
 
 using Tokens = std::set<std::string, std::less<>>;
 
-bool shares(const Tokens& tokens, const Tokens& words) {
-  return std::any_of(tokens.begin(), tokens.end(),
-                     [&](const std::string& t) { return words.contains(t); });
+bool starts_with_any(std::string_view t, std::span<const std::string_view> prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](std::string_view p) { return t.starts_with(p); });
 }
 
-template <std::size_t N>
-bool any_starts_with(const Tokens& tokens, const std::array<std::string_view, N>& prefixes) {
-  return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& t) {
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](std::string_view p) { return t.starts_with(p); });
-  });
+bool ends_with_any(std::string_view t, std::span<const std::string_view> suffixes) {
+  return std::any_of(suffixes.begin(), suffixes.end(),
+                     [&](std::string_view s) { return t.ends_with(s); });
 }
 
-template <std::size_t N>
-bool any_ends_with(const Tokens& tokens, const std::array<std::string_view, N>& suffixes) {
-  return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& t) {
-    return std::any_of(suffixes.begin(), suffixes.end(),
-                       [&](std::string_view s) { return t.ends_with(s); });
-  });
+// Which word families an element's class and id tokens hold, found in one
+// pass over the lower-cased text without keeping the tokens: a class
+// attribute of megabytes costs one scan, not a set of all its words.
+struct TokenKinds {
+  bool filter = false, footer = false, menu = false;
+};
+
+TokenKinds token_kinds(std::string_view text) {
+  TokenKinds k;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_token_char(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < text.size() && is_token_char(text[i])) ++i;
+    std::string_view t = text.substr(start, i - start);
+    k.filter = k.filter || FILTER_TOKENS.contains(t) || starts_with_any(t, kFilterPrefixes);
+    k.footer = k.footer || FOOTER_TOKENS.contains(t);
+    k.menu = k.menu || MENU_TOKENS.contains(t) || ends_with_any(t, kMenuSuffixes);
+  }
+  return k;
 }
 
 std::string role_of(const Node& el) {
@@ -54,17 +69,14 @@ bool is_content(const std::string& tag, const std::string& role) {
 std::string_view LinkPositions::decide(const Node& el) {
   const std::string tag = el.tag();
   const std::string role = role_of(el);
-  const Tokens tokens = element_tokens(el);
+  const TokenKinds tokens = token_kinds(zelto::lower(el.get("class") + " " + el.get("id")));
 
-  if (tag == "form" || shares(tokens, FILTER_TOKENS) || any_starts_with(tokens, kFilterPrefixes)) {
-    return "filters";
-  }
+  if (tag == "form" || tokens.filter) return "filters";
   if (is_content(tag, role)) return "body";
   if (tag == "footer" || role == "contentinfo") return inside_content(el) ? "body" : "footer";
   if (tag == "header" || role == "banner") return inside_content(el) ? "body" : "menu";
-  if (shares(tokens, FOOTER_TOKENS)) return "footer";
-  if (tag == "nav" || role == "navigation" || role == "menubar" || role == "menu" ||
-      shares(tokens, MENU_TOKENS) || any_ends_with(tokens, kMenuSuffixes)) {
+  if (tokens.footer) return "footer";
+  if (tag == "nav" || role == "navigation" || role == "menubar" || role == "menu" || tokens.menu) {
     return "menu";
   }
   return {};

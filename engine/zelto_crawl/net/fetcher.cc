@@ -282,6 +282,8 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
 
 void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, bool alpn_retry) {
   if (ended_) return end(a, ended_);
+  // An answer read after the stop is left for the resumed crawl.
+  if (stopped()) return end(a, std::make_exception_ptr(UserStop()));
   const bool refused_now = refused(r);
   if (refused_now && !alpn_retry && try_without_alpn(a->url)) return send(a, true);
   if (alpn_retry && !refused_now) {
