@@ -131,6 +131,7 @@ struct Measure {
   double peak_mib = 0;
   double findings = 0;
   double tool_seconds = 0;  // processor time of the finished children
+  double cpu_seconds = 0;   // processor time of the audit itself
 };
 
 double seconds_of(const timeval& t) {
@@ -155,6 +156,7 @@ Measure audit_in_child(const fs::path& folder) {
     rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
     m.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    m.cpu_seconds = seconds_of(ru.ru_utime) + seconds_of(ru.ru_stime);
     rusage kids{};
     ::getrusage(RUSAGE_CHILDREN, &kids);
     m.tool_seconds = seconds_of(kids.ru_utime) + seconds_of(kids.ru_stime);
@@ -198,6 +200,9 @@ void BM_ContentGroupsAgainstFloor(benchmark::State& state) {
   // The groups' own work against the floor: the tool's run taken out.
   state.counters["time_ratio_less_tool"] =
       floor.seconds > 0 ? (groups.seconds - groups.tool_seconds) / floor.seconds : 0;
+  // The same on processor time, which other work on the machine sways less.
+  state.counters["cpu_ratio_less_tool"] =
+      floor.cpu_seconds > 0 ? groups.cpu_seconds / floor.cpu_seconds : 0;
   state.counters["floor_rss_MiB"] = floor.peak_mib;
   state.counters["groups_rss_MiB"] = groups.peak_mib;
   state.counters["rss_ratio"] = floor.peak_mib > 0 ? groups.peak_mib / floor.peak_mib : 0;
