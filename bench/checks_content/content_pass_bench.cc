@@ -2,7 +2,10 @@
 // link: the structured data, duplicate content and language groups against the floor (a group that
 // only has each page read, parsed and scanned). Each run happens in a child process, so its peak
 // RSS is its own; the counters give both and their ratios to the floor measured in the same run
-// (the fastest of three runs of each).
+// (the fastest of three runs of each). The language tool runs as a child of that process: its
+// own run (the processor time of the finished children, as the tool works on one thread) is
+// counted apart, and the time ratio is given with and without it. The memory the groups add
+// over the floor is given per page, the facts each page leaves for the site stage.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -127,7 +130,13 @@ struct Measure {
   double seconds = 0;
   double peak_mib = 0;
   double findings = 0;
+  double tool_seconds = 0;  // processor time of the finished children
+  double cpu_seconds = 0;   // processor time of the audit itself
 };
+
+double seconds_of(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // One audit of the stored crawl with the groups of folder, in a child.
 Measure audit_in_child(const fs::path& folder) {
@@ -147,6 +156,10 @@ Measure audit_in_child(const fs::path& folder) {
     rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
     m.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    m.cpu_seconds = seconds_of(ru.ru_utime) + seconds_of(ru.ru_stime);
+    rusage kids{};
+    ::getrusage(RUSAGE_CHILDREN, &kids);
+    m.tool_seconds = seconds_of(kids.ru_utime) + seconds_of(kids.ru_stime);
     if (::write(fd[1], &m, sizeof m) != sizeof m) ::_exit(2);
     ::_exit(0);
   }
@@ -182,10 +195,18 @@ void BM_ContentGroupsAgainstFloor(benchmark::State& state) {
   state.counters["pages"] = kPages;
   state.counters["floor_s"] = floor.seconds;
   state.counters["groups_s"] = groups.seconds;
+  state.counters["tool_s"] = groups.tool_seconds;
   state.counters["time_ratio"] = floor.seconds > 0 ? groups.seconds / floor.seconds : 0;
+  // The groups' own work against the floor: the tool's run taken out.
+  state.counters["time_ratio_less_tool"] =
+      floor.seconds > 0 ? (groups.seconds - groups.tool_seconds) / floor.seconds : 0;
+  // The same on processor time, which other work on the machine sways less.
+  state.counters["cpu_ratio_less_tool"] =
+      floor.cpu_seconds > 0 ? groups.cpu_seconds / floor.cpu_seconds : 0;
   state.counters["floor_rss_MiB"] = floor.peak_mib;
   state.counters["groups_rss_MiB"] = groups.peak_mib;
   state.counters["rss_ratio"] = floor.peak_mib > 0 ? groups.peak_mib / floor.peak_mib : 0;
+  state.counters["facts_KiB_per_page"] = (groups.peak_mib - floor.peak_mib) * 1024.0 / kPages;
   state.counters["findings"] = groups.findings;
 }
 BENCHMARK(BM_ContentGroupsAgainstFloor)
