@@ -85,6 +85,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
   bool aria_named(Node e, const Doc& d);
 
   const std::vector<std::string>& allhtml() const { return allhtml_; }
+  Crawl& crawl() { return c_; }
 
  private:
   struct Page;
