@@ -7,14 +7,23 @@
 //   BM_AccessibilityFloor     the page pass with a group that only reads and
 //                             parses every page
 //   BM_AccessibilityPass      the same pass with the accessibility group
+//   BM_AccessibilityShares    each check's share of the group's time over the
+//                             first 1,000 pages, each page visited by every
+//                             check in turn as the page pass does
+//   BM_AccessibilityDeep      the pass over one page of 100,000 nested
+//                             elements
+//   BM_AccessibilityWide      the pass over one page of 50,000 links
 //
 // Run each in its own process (bench/checks_pass/accessibility_ratio.sh
 // does), so each peak RSS is its own.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <string>
 
@@ -102,6 +111,30 @@ std::string page_html(int i) {
   return h;
 }
 
+// A stored crawl of the pages given (url -> html).
+void store_pages(const fs::path& run, const std::vector<std::pair<std::string, std::string>>& pages) {
+  fs::create_directories(run);
+  crawl::Store st(run / "crawl.sqlite");
+  st.setting("start", pages.front().first);
+  st.setting("robots_txt", "User-agent: *\nAllow: /\n");
+  st.setting("robots_status", "200");
+  st.setting("started_at", "1700000000.0");
+  st.setting("finished_at", "1700000600.0");
+  for (const auto& [url, html] : pages) {
+    std::string hash = sha1_hex(html);
+    st.add_url(url, "html", 1, "");
+    st.set_state(url, "fetched");
+    st.db.execute(
+        "INSERT INTO responses(url, status, content_type, size, body_hash, canonical) "
+        "VALUES(?,?,?,?,?,?)",
+        {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, url});
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+  }
+  st.db.commit();
+  crawl::finish(st, run, pages.front().first);
+  st.db.commit();
+}
+
 void make_site(const fs::path& run) {
   fs::create_directories(run);
   crawl::Store st(run / "crawl.sqlite");
@@ -178,5 +211,88 @@ void BM_AccessibilityPass(benchmark::State& state) {
   pass_with(state, ZELTO_ACCESSIBILITY_GROUP);
 }
 BENCHMARK(BM_AccessibilityPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Each check's share: the group's rows deferred, then every page visited
+// by each check in turn, each visit timed. Reading and parsing a page is
+// timed apart as "parse"; the page's visibility index is built by the
+// first check that asks for it (AC-001) and counts in that check's share.
+void BM_AccessibilityShares(benchmark::State& state) {
+  void* lib = ::dlopen(ZELTO_ACCESSIBILITY_GROUP, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    state.SkipWithError("the accessibility group cannot be loaded");
+    return;
+  }
+  using GroupFn = const checks::Group* (*)();
+  auto group = reinterpret_cast<GroupFn>(::dlsym(lib, "zelto_check_group"))();
+  std::map<std::string, double> ms;
+  double total = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "accessibility");
+    c.deferred = true;
+    checks::Results r = group->run(c);
+    std::vector<std::pair<std::string, checks::PageVisitor*>> rows;
+    for (const auto& [id, o] : r) {
+      if (auto* p = std::get_if<std::shared_ptr<checks::Pending>>(&o)) rows.emplace_back(id, p->get());
+    }
+    std::vector<std::string> urls(c.html().begin(), c.html().end());
+    urls.resize(std::min<std::size_t>(urls.size(), 1000));
+    std::set<checks::PageVisitor*> seen;
+    for (const auto& u : urls) {
+      auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(c.doc(u));
+      ms["parse"] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      seen.clear();
+      for (const auto& [id, v] : rows) {
+        if (!seen.insert(v).second) continue;  // an outcome stored under two ids
+        auto t = std::chrono::steady_clock::now();
+        v->page(c, u);
+        ms[id] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+      }
+      c.drop(u);
+    }
+  }
+  for (const auto& [id, t] : ms) total += t;
+  for (const auto& [id, t] : ms) state.counters["share_" + id] = t / total;
+  state.counters["total_ms"] = total;
+}
+BENCHMARK(BM_AccessibilityShares)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole group over one stored page.
+void one_page(benchmark::State& state, const std::string& name, const std::string& html) {
+  fs::path run = bench_dir() / name;
+  fs::remove_all(run);
+  store_pages(run, {{"https://bench.test/", html}});
+  fs::path engine = engine_with(ZELTO_ACCESSIBILITY_GROUP);
+  std::int64_t findings = 0;
+  for (auto _ : state) {
+    checks::Crawl c(run);
+    checks::RunOptions o;
+    o.folder = engine;
+    auto r = checks::run_checks(c, o);
+    findings = 0;
+    for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
+  }
+  fs::remove_all(engine);
+  fs::remove_all(run);
+  report(state, findings);
+}
+
+void BM_AccessibilityDeep(benchmark::State& state) {
+  std::string h = "<!DOCTYPE html><html lang=en><head><title>Deep</title></head><body>";
+  for (int i = 0; i < 100000; ++i) h += i % 2 ? "<span>" : "<div role=group aria-label=g>";
+  h += "<a href=/x>deep</a>";
+  for (int i = 100000; i-- > 0;) h += i % 2 ? "</span>" : "</div>";
+  one_page(state, "deep", h + "</body></html>");
+}
+BENCHMARK(BM_AccessibilityDeep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AccessibilityWide(benchmark::State& state) {
+  std::string h = "<!DOCTYPE html><html lang=en><head><title>Wide</title></head><body><main>";
+  for (int i = 0; i < 50000; ++i) {
+    h += "<a href=\"/p" + n(i % 977) + "\">Read more</a> ";
+  }
+  one_page(state, "wide", h + "</main></body></html>");
+}
+BENCHMARK(BM_AccessibilityWide)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
