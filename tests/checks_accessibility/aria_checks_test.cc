@@ -147,8 +147,9 @@ TEST(BrailleAndProhibited, NamesBehindNameAttributes) {
       {"AC-047", "<p role=paragraph aria-label=x></p>",
        "1 aria-label on elements whose role forbids a name, with no text to read instead, first "
        "<p>"},
-      {"AC-047", "<div role=none aria-label=x></div><img aria-label=x src=a.png><nav aria-label=n>"
-                 "</nav>",
+      {"AC-047",
+       "<div role=none aria-label=x></div><img aria-label=x src=a.png><nav aria-label=n>"
+       "</nav>",
        ""},
       {"AC-047", "<span id=t>Text</span><span aria-label=x aria-labelledby=t></span>", ""},
       {"AC-047", "<span aria-label=x aria-labelledby=missing></span>",
@@ -194,8 +195,9 @@ TEST(RequiredOwnedContext, Tables) {
        ""},
       {"AC-010", "<div role=row><script>x()</script></div>", kids + "div>"},
       {"AC-011", "<div role=listitem>x</div>", ctx},
-      {"AC-011", "<ul><div><div role=listitem>x</div></div></ul><div role=directory><div "
-                 "role=listitem>y</div></div>",
+      {"AC-011",
+       "<ul><div><div role=listitem>x</div></div></ul><div role=directory><div "
+       "role=listitem>y</div></div>",
        ""},
       {"AC-011", "<div role=tablist aria-owns=t></div><p><div role=tab id=t>a</div></p>", ""},
       {"AC-011", "<div role=tab id=t>a</div>", ctx},
@@ -209,7 +211,8 @@ TEST(GroupedControls, FieldsetsAndRoleGroups) {
   run_cases({
       {"AC-058", "<fieldset><legend>Contact</legend><input><input></fieldset>", ""},
       {"AC-058", "<fieldset><input><input></fieldset>", bad + "fieldset> [review]"},
-      {"AC-058", "<fieldset><legend> </legend><input><input></fieldset>", bad + "fieldset> [review]"},
+      {"AC-058", "<fieldset><legend> </legend><input><input></fieldset>",
+       bad + "fieldset> [review]"},
       {"AC-058", "<fieldset title=Address><legend> </legend><input><input></fieldset>", ""},
       {"AC-058", "<fieldset aria-label='  '><input><input></fieldset>", bad + "fieldset> [review]"},
       {"AC-058", "<fieldset><input><input type=hidden><input type=submit></fieldset>", ""},
@@ -224,8 +227,9 @@ TEST(GroupedControls, FieldsetsAndRoleGroups) {
        bad + "fieldset> [review]"},
       {"AC-058", "<fieldset><legend>x</legend><div role=group><input><input></div></fieldset>",
        bad + "div> [review]"},
-      {"AC-058", "<fieldset><input><input hidden></fieldset><fieldset hidden><input><input>"
-                 "</fieldset><div role=radiogroup><input><input></div>",
+      {"AC-058",
+       "<fieldset><input><input hidden></fieldset><fieldset hidden><input><input>"
+       "</fieldset><div role=radiogroup><input><input></div>",
        ""},
       {"AC-058", "<div role=group><input><input></div><fieldset><input><input></fieldset>",
        "2 groups of form controls without a name, first <fieldset> [review]"},
@@ -235,8 +239,9 @@ TEST(GroupedControls, FieldsetsAndRoleGroups) {
 TEST(AttributeValues, ValuesReferencesAndDuplicateTargets) {
   const std::string bad = "1 ARIA attributes with invalid values or ids that do not exist, first <";
   run_cases({
-      {"AC-016", "<div role=checkbox aria-checked=mixed>x</div><button aria-pressed=' TRUE '>b"
-                 "</button>",
+      {"AC-016",
+       "<div role=checkbox aria-checked=mixed>x</div><button aria-pressed=' TRUE '>b"
+       "</button>",
        ""},
       {"AC-016", "<button aria-expanded=mixed>b</button>", bad + "button>"},
       {"AC-016", "<div role=heading aria-level=0>x</div>", bad + "div>"},

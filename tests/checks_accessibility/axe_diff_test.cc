@@ -35,8 +35,8 @@ std::vector<Fixture> fixtures() {
       ADD_FAILURE() << "unreadable line: " << line;
       continue;
     }
-    out.push_back({line.substr(0, space), line.substr(space + 1, bar - space - 1),
-                   line.substr(bar + 3)});
+    out.push_back(
+        {line.substr(0, space), line.substr(space + 1, bar - space - 1), line.substr(bar + 3)});
   }
   return out;
 }
@@ -58,7 +58,8 @@ void compare(std::size_t part, std::size_t parts) {
   for (std::size_t i = part; i < all.size(); i += parts) mine.push_back(all[i]);
   Json pages = Json::array();
   for (const auto& f : mine) pages.push_back(Json{{"html", page_of(f.body)}, {"rule", f.rule}});
-  auto theirs = testing::node_reference("axe_verdicts.js", "playwright-core", Json{{"pages", pages}});
+  auto theirs =
+      testing::node_reference("axe_verdicts.js", "playwright-core", Json{{"pages", pages}});
   if (!theirs) GTEST_SKIP() << "node, chromium, playwright-core or axe-core is not available";
   ASSERT_EQ(theirs->size(), mine.size());
 

@@ -23,13 +23,13 @@ TEST(LabelInName, VisibleWordsInTheName) {
       {"AC-041", "<div role=tab aria-label=First>Second</div>", bad + "div>"},
       {"AC-041", "<div role=dialog aria-label=First>Second</div>", ""},
       {"AC-041", "<div role='dialog tab' aria-label=First>Second</div>", ""},
-      {"AC-041", "<span id=l>Send now</span><button aria-labelledby=l aria-label=Other>Send"
-                 "</button>",
+      {"AC-041",
+       "<span id=l>Send now</span><button aria-labelledby=l aria-label=Other>Send"
+       "</button>",
        ""},
       {"AC-041", "<button aria-labelledby=missing aria-label=Other>Send</button>", bad + "button>"},
       {"AC-041", "<div hidden><button aria-label=Other>Send</button></div>", ""},
-      {"AC-041",
-       "<button aria-label=A>Send</button><a href=/ aria-label=B>Read</a>",
+      {"AC-041", "<button aria-label=A>Send</button><a href=/ aria-label=B>Read</a>",
        "2 controls whose aria-label leaves out their visible text, first <button>"},
       {"AC-021", "<label for=f>A</label><input id=f>", ""},
       {"AC-021", "<label for=f>A</label><label for=f>B</label><input id=f>",
@@ -83,10 +83,11 @@ TEST(FieldsAndCommands, Names) {
   const std::string fields = "1 form fields without a label, first <input>";
   const std::string title_only = "1 fields named only by title or aria-describedby, first <";
   run_cases({
-      {"AC-002", "<div aria-hidden=true><input></div><div inert><input></div><dialog><input>"
-                 "</dialog><details><summary>s</summary><input></details>"
-                 "<div style='display:none'><input></div><div style='visibility: hidden'>"
-                 "<input></div>",
+      {"AC-002",
+       "<div aria-hidden=true><input></div><div inert><input></div><dialog><input>"
+       "</dialog><details><summary>s</summary><input></details>"
+       "<div style='display:none'><input></div><div style='visibility: hidden'>"
+       "<input></div>",
        ""},
       {"AC-002", "<input type=TEXT>", fields},
       {"AC-002", "<input type=HIDDEN><input type=Submit><input type=image><input type=Reset>", ""},
@@ -120,8 +121,9 @@ TEST(FieldsAndCommands, Names) {
       {"AC-004", "<span role='presentation button'></span>", ""},
       {"AC-014", "<div role=switch aria-checked=false></div>",
        "1 toggle roles without an accessible name, first <div>"},
-      {"AC-014", "<div role=switch aria-checked=false>Dark mode</div><input type=checkbox "
-                 "role=switch>",
+      {"AC-014",
+       "<div role=switch aria-checked=false>Dark mode</div><input type=checkbox "
+       "role=switch>",
        ""},
       {"AC-008", "<label>Upload <progress value=1 max=2></progress></label>", ""},
       {"AC-007", "<div role=meter aria-valuenow=3>3 of 5</div>",
@@ -144,8 +146,9 @@ TEST(ImagesAndSvg, Names) {
       {"AC-025", "<span role='presentation img'></span>", ""},
       {"AC-025", "<span role=img aria-labelledby=nope></span>", img + "span>"},
       {"AC-025", "<p id=e></p><span role=img aria-labelledby=e></span>", img + "span>"},
-      {"AC-025", "<div aria-hidden=true><span role=img></span></div><span role=img "
-                 "aria-hidden=true></span>",
+      {"AC-025",
+       "<div aria-hidden=true><span role=img></span></div><span role=img "
+       "aria-hidden=true></span>",
        ""},
       {"AC-027", "<svg role=img><title>Logo</title></svg>", ""},
       {"AC-027", "<svg role=img><title></title></svg>", svg},
@@ -211,15 +214,18 @@ TEST(InputRoles, NamesAndPopups) {
       {"AC-006", "<div role=combobox><input type=text></div>", ""},
       {"AC-006", "<div role=combobox><input type=hidden></div>", bad + "div>"},
       {"AC-006", "<div role=combobox aria-label=C><div><ul role=listbox></ul></div></div>", ""},
-      {"AC-006", "<div role=combobox aria-label=C><div role=group><ul role=listbox></ul></div></div>",
+      {"AC-006",
+       "<div role=combobox aria-label=C><div role=group><ul role=listbox></ul></div></div>",
        bad + "ul>"},
-      {"AC-006", "<input role=combobox aria-label=C aria-controls=opts><ul role=listbox id=opts>"
-                 "</ul>",
+      {"AC-006",
+       "<input role=combobox aria-label=C aria-controls=opts><ul role=listbox id=opts>"
+       "</ul>",
        ""},
       {"AC-006", "<ul role=listbox></ul>", bad + "ul>"},
       {"AC-006", "<div role=TextBox></div>", bad + "div>"},
-      {"AC-006", "<div role='presentation textbox'></div><div aria-hidden=true><div role=textbox>"
-                 "</div></div>",
+      {"AC-006",
+       "<div role='presentation textbox'></div><div aria-hidden=true><div role=textbox>"
+       "</div></div>",
        ""},
       {"AC-006", "<div role=slider aria-valuenow=1></div>", bad + "div>"},
   });

@@ -9,8 +9,8 @@ namespace zelto::checks::accessibility {
 namespace {
 
 std::string head(const std::string& in_head, const std::string& body = "<p>x</p>") {
-  return "<!DOCTYPE html><html lang=en><head><title>t</title>" + in_head + "</head><body>" +
-         body + "</body></html>";
+  return "<!DOCTYPE html><html lang=en><head><title>t</title>" + in_head + "</head><body>" + body +
+         "</body></html>";
 }
 
 TEST(Focus, HiddenFocusAndNestedControls) {
@@ -50,56 +50,67 @@ TEST(Clicks, ClickableTabindexAndMedia) {
   run_cases({
       {"AC-049", "<div onclick=go()>x</div>",
        "1 clickable elements that cannot take focus, first <div> [review]"},
-      {"AC-049", "<div onclick=go() tabindex=0 role=button>x</div><div onclick=go() tabindex=0 "
-                 "role=img>y</div>",
+      {"AC-049",
+       "<div onclick=go() tabindex=0 role=button>x</div><div onclick=go() tabindex=0 "
+       "role=img>y</div>",
        ""},
       {"AC-049", "<div onclick=go() tabindex=0>x</div><div onclick=go() tabindex=-1>y</div>",
        "2 clickable elements that have no button or link role, first <div> [review]"},
       {"AC-049", "<div onclick=go()>x</div><span onclick=go() tabindex=0>y</span>",
        "2 clickable elements that cannot take focus or have no button or link role, first <div> "
        "[review]"},
-      {"AC-049", "<button><span onclick=go()>x</span></button><a href=/><span onclick=go()>y</span>"
-                 "</a>",
+      {"AC-049",
+       "<button><span onclick=go()>x</span></button><a href=/><span onclick=go()>y</span>"
+       "</a>",
        ""},
       {"AC-049", "<a><span onclick=go()>y</span></a>",
        "1 clickable elements that cannot take focus, first <span> [review]"},
-      {"AC-049", "<ul><li onclick=go()><a href=/x>x</a></li><li onclick=go()><button>b</button>"
-                 "</li></ul>",
+      {"AC-049",
+       "<ul><li onclick=go()><a href=/x>x</a></li><li onclick=go()><button>b</button>"
+       "</li></ul>",
        ""},
-      {"AC-049", "<img onclick=go() hidden src=a><div aria-hidden=true><img onclick=go() src=b>"
-                 "</div><img onclick=go() style='display:none' src=c><p onclick=go()>p</p>"
-                 "<button onclick=go()>b</button>",
+      {"AC-049",
+       "<img onclick=go() hidden src=a><div aria-hidden=true><img onclick=go() src=b>"
+       "</div><img onclick=go() style='display:none' src=c><p onclick=go()>p</p>"
+       "<button onclick=go()>b</button>",
        ""},
       {"PE-062", "<a href=/a tabindex=1>a</a><div tabindex=32767>b</div><i tabindex=' 2 '>c</i>",
        "3 elements with tabindex above 0, first <a>"},
-      {"PE-062", "<div tabindex=0>a</div><div tabindex=-1>b</div><div tabindex=+1>c</div>"
-                 "<div tabindex=1.5>d</div><div tabindex=00>e</div>",
+      {"PE-062",
+       "<div tabindex=0>a</div><div tabindex=-1>b</div><div tabindex=+1>c</div>"
+       "<div tabindex=1.5>d</div><div tabindex=00>e</div>",
        ""},
       {"PE-039", "<video autoplay src=a></video>",
        "1 media playing on load without controls, first <video> [review]"},
-      {"PE-039", "<video autoplay muted src=a></video><video autoplay controls src=b></video>"
-                 "<div aria-hidden=true><audio autoplay src=c></audio></div>",
+      {"PE-039",
+       "<video autoplay muted src=a></video><video autoplay controls src=b></video>"
+       "<div aria-hidden=true><audio autoplay src=c></audio></div>",
        ""},
       {"HT-027", "<div tabindex=0>a</div><div tabindex=' 2 '>b</div>",
        "2 focusable elements with no interactive role, first <div> [review]"},
       {"HT-027", "<div tabindex=-1>a</div><div tabindex=1.5>b</div><div tabindex=+1>c</div>", ""},
-      {"HT-027", "<span tabindex=0 role=button>a</span><span tabindex=0 role=region>b</span>"
-                 "<section tabindex=0>c</section><a tabindex=0>d</a><details><summary "
-                 "tabindex=0>e</summary></details>",
+      {"HT-027",
+       "<span tabindex=0 role=button>a</span><span tabindex=0 role=region>b</span>"
+       "<section tabindex=0>c</section><a tabindex=0>d</a><details><summary "
+       "tabindex=0>e</summary></details>",
        ""},
       {"HT-027", "<span tabindex=0 role=dialog>a</span>",
        "1 focusable elements with no interactive role, first <span> [review]"},
-      {"HT-027", "<div tabindex=0 contenteditable=TRUE>a</div><div tabindex=0 "
-                 "contenteditable=plaintext-only>b</div>",
+      {"HT-027",
+       "<div tabindex=0 contenteditable=TRUE>a</div><div tabindex=0 "
+       "contenteditable=plaintext-only>b</div>",
        ""},
-      {"HT-027", "<div tabindex=0 contenteditable>a</div><div tabindex=0 contenteditable=false>b"
-                 "</div>",
+      {"HT-027",
+       "<div tabindex=0 contenteditable>a</div><div tabindex=0 contenteditable=false>b"
+       "</div>",
        "2 focusable elements with no interactive role, first <div> [review]"},
-      {"HT-027", "<div aria-hidden=true><div tabindex=0>a</div></div><div tabindex=0 "
-                 "style='display:none'>b</div>",
+      {"HT-027",
+       "<div aria-hidden=true><div tabindex=0>a</div></div><div tabindex=0 "
+       "style='display:none'>b</div>",
        ""},
-      {"HT-027", "<ul><li tabindex=0>a</li><li tabindex=0>b</li><li tabindex=0>c</li><li "
-                 "tabindex=0>d</li><li tabindex=0>e</li></ul>",
+      {"HT-027",
+       "<ul><li tabindex=0>a</li><li tabindex=0>b</li><li tabindex=0>c</li><li "
+       "tabindex=0>d</li><li tabindex=0>e</li></ul>",
        "5 focusable elements with no interactive role, first <li> [review]"},
   });
 }
@@ -113,8 +124,9 @@ TEST(Repeats, LinkNamesAccessKeysIdsAndFrameTitles) {
        "links named \"read more\" go to 2 different URLs [review]"},
       {"AC-039", "<a href=/a><img src=i alt=Home></a><a href=/b><img src=i alt=Home></a>",
        "links named \"home\" go to 2 different URLs [review]"},
-      {"AC-039", "<a href=/a></a><a href=/b></a><a>Home</a><a>Home</a><div aria-hidden=true>"
-                 "<a href=/c>Go</a></div><a href=/d>Go</a>",
+      {"AC-039",
+       "<a href=/a></a><a href=/b></a><a>Home</a><a>Home</a><div aria-hidden=true>"
+       "<a href=/c>Go</a></div><a href=/d>Go</a>",
        ""},
       {"AC-039",
        "<a href=/1>Next</a><a href=/2>Next</a><a href=/3>Next</a><a href=/h1>Home</a>"
@@ -129,8 +141,9 @@ TEST(Repeats, LinkNamesAccessKeysIdsAndFrameTitles) {
       {"PE-045", "<template><a accesskey=s>a</a></template><a accesskey=s>b</a>", ""},
       {"PE-045", "<div hidden><a accesskey=s>a</a></div><a accesskey=s>b</a>",
        "accesskey \"s\" used more than once"},
-      {"PE-045", "<a accesskey=' '>a</a><a accesskey=' '>b</a><a accesskey='a b'>c</a>"
-                 "<a accesskey='b a'>d</a>",
+      {"PE-045",
+       "<a accesskey=' '>a</a><a accesskey=' '>b</a><a accesskey='a b'>c</a>"
+       "<a accesskey='b a'>d</a>",
        ""},
       {"PE-045", "<a accesskey=x>1</a><a accesskey=y>2</a><a accesskey=y>3</a><a accesskey=x>4</a>",
        "accesskey \"x\" used more than once"},
@@ -153,9 +166,10 @@ TEST(Repeats, LinkNamesAccessKeysIdsAndFrameTitles) {
       {"PE-047", "<iframe src=a title=Map></iframe><iframe src=b title=map></iframe>", ""},
       {"PE-047", "<iframe src=a title=' Map '></iframe><iframe src=b title=Map></iframe>",
        "2 frames share the title \"Map\" [review]"},
-      {"PE-047", "<iframe src=a title=Map></iframe><iframe src=b title=Map hidden></iframe>"
-                 "<details><summary>s</summary><iframe src=c title=Map></iframe></details>"
-                 "<iframe src=d></iframe><iframe src=e title=' '></iframe>",
+      {"PE-047",
+       "<iframe src=a title=Map></iframe><iframe src=b title=Map hidden></iframe>"
+       "<details><summary>s</summary><iframe src=c title=Map></iframe></details>"
+       "<iframe src=d></iframe><iframe src=e title=' '></iframe>",
        ""},
   });
 }
@@ -192,8 +206,7 @@ TEST(Settings, RefreshLanguageAndTitles) {
       {"PE-042", "<div hidden><span lang=english>a</span></div>",
        "1 invalid lang values, first <span>"},
       {"PE-042",
-       "<!DOCTYPE html><html lang=english><head><title>t</title></head><body>x</body></html>",
-       ""},
+       "<!DOCTYPE html><html lang=english><head><title>t</title></head><body>x</body></html>", ""},
       {"PE-042",
        "<!DOCTYPE html><html><head><title>t</title></head><body lang=english>x</body></html>",
        "1 invalid lang values, first <body>"},
@@ -213,23 +226,28 @@ TEST(Settings, SpacingListsAndAutocomplete) {
   const std::string autoc_bad = "1 invalid autocomplete values, first <input>";
   std::vector<Case> cases = {
       {"PE-044", "<p style='letter-spacing: 1px !important'>x</p>", spacing},
-      {"PE-044", "<p style='letter-spacing: 2px !important'>x</p><p style='letter-spacing: "
-                 "0.05em'>y</p>",
+      {"PE-044",
+       "<p style='letter-spacing: 2px !important'>x</p><p style='letter-spacing: "
+       "0.05em'>y</p>",
        ""},
       {"PE-044", "<p style='line-height: 1.2 !important'>x</p>", spacing},
-      {"PE-044", "<p style='line-height: 150% !important'>a</p><p style='line-height: 24px "
-                 "!important'>b</p><p style='line-height: 1.5 ! important'>c</p>",
+      {"PE-044",
+       "<p style='line-height: 150% !important'>a</p><p style='line-height: 24px "
+       "!important'>b</p><p style='line-height: 1.5 ! important'>c</p>",
        ""},
       {"PE-044", "<p style='line-height: normal !important'>x</p>", spacing},
-      {"PE-044", "<p style='word-spacing: 0 !important'>x</p><p style='word-spacing: normal "
-                 "!important'>y</p>",
+      {"PE-044",
+       "<p style='word-spacing: 0 !important'>x</p><p style='word-spacing: normal "
+       "!important'>y</p>",
        "2 inline spacing locked with !important below the WCAG 1.4.12 values, first <p>"},
       {"PE-044", "<p style='LETTER-SPACING: 0.05EM !IMPORTANT'>x</p>", spacing},
-      {"PE-044", "<p style='letter-spacing: 0.05 !important; line-height: inherit "
-                 "!important'>x</p>",
+      {"PE-044",
+       "<p style='letter-spacing: 0.05 !important; line-height: inherit "
+       "!important'>x</p>",
        ""},
-      {"PE-044", "<p style='color: red; word-spacing: 1em !important; letter-spacing: 0 "
-                 "!important'>x</p>",
+      {"PE-044",
+       "<p style='color: red; word-spacing: 1em !important; letter-spacing: 0 "
+       "!important'>x</p>",
        spacing},
       {"PE-044", "<div hidden><p style='letter-spacing: 0 !important'>x</p></div>", ""},
       {"PE-033", "<dl><dt>a</dt><dd>b</dd><dd>c</dd></dl>", ""},
@@ -237,12 +255,14 @@ TEST(Settings, SpacingListsAndAutocomplete) {
       {"PE-033", "<dl><dt>a</dt><p>b</p></dl>", "<dl> directly holds <p>"},
       {"PE-033", "<dl><div><dt>a</dt><span>b</span></div></dl>", "a <div> in a <dl> holds <span>"},
       {"PE-033", "<dl><div><dd>b</dd><dt>a</dt></div></dl>", "a <dd> comes before its <dt>"},
-      {"PE-033", "<dl><!-- c --><script>x()</script><template><p>t</p></template><dt>a</dt>"
-                 "<dd>b</dd></dl><dl></dl><template><dl><p>x</p></dl></template>",
+      {"PE-033",
+       "<dl><!-- c --><script>x()</script><template><p>t</p></template><dt>a</dt>"
+       "<dd>b</dd></dl><dl></dl><template><dl><p>x</p></dl></template>",
        ""},
       {"PE-034", "<dl><div><dt>a</dt><dd>b</dd></div></dl>", ""},
       {"PE-034", "<ul><dd>x</dd></ul>", "1 dt or dd outside a dl, first <dd>"},
-      {"PE-034", "<dl><div><div><dd>x</dd></div></div></dl>", "1 dt or dd outside a dl, first <dd>"},
+      {"PE-034", "<dl><div><div><dd>x</dd></div></div></dl>",
+       "1 dt or dd outside a dl, first <dd>"},
       {"PE-034", "<div hidden><dt>x</dt></div>", "1 dt or dd outside a dl, first <dt>"},
       {"PE-043", "<input autocomplete=''><input autocomplete='  '>", ""},
       {"PE-043", "<input autocomplete=nope>", autoc_bad},
@@ -255,9 +275,9 @@ TEST(Settings, SpacingListsAndAutocomplete) {
       {"PE-043", "<select autocomplete=nope></select><input autocomplete=nope>",
        "2 invalid autocomplete values, first <select>"},
   };
-  for (const char* ok : {"on", "OFF", "email", "Section-a Shipping Postal-Code", "billing cc-number",
-                         "home tel", "work email", "username webauthn", "webauthn", "false",
-                         "section-a shipping street-address", "work tel"}) {
+  for (const char* ok : {"on", "OFF", "email", "Section-a Shipping Postal-Code",
+                         "billing cc-number", "home tel", "work email", "username webauthn",
+                         "webauthn", "false", "section-a shipping street-address", "work tel"}) {
     cases.push_back({"PE-043", "<input autocomplete='" + std::string(ok) + "'>", ""});
   }
   for (const char* bad : {"section-a", "shipping", "home name", "mobile", "tel home", "on off",
@@ -272,8 +292,9 @@ TEST(Settings, SkipLinks) {
   run_cases({
       {"AC-037", "<a href=#main>Skip</a><main id=main>x</main>", ""},
       {"AC-037", "<a href=#main>Skip</a><main>x</main>", missing},
-      {"AC-037", "<a href=#top>1</a><a href=#nav>2</a><a href=#content>3</a><p id=top "
-                 "></p><p id=content></p>",
+      {"AC-037",
+       "<a href=#top>1</a><a href=#nav>2</a><a href=#content>3</a><p id=top "
+       "></p><p id=content></p>",
        "skip link to #nav, which does not exist"},
       {"AC-037", "<a href=/about>About</a><a href=#main>Back</a>", ""},
       {"AC-037", "<a href=/about>About</a><a href=#main>Skip to content</a>", missing},
@@ -385,8 +406,7 @@ TEST(Hidden, FaultyMarkupInHiddenContainers) {
       "<div role=row aria-level=0 aria-expanded=true><span role=cell>c</span></div>"
       "<p style='letter-spacing:0 !important'>s</p><input autocomplete=nope>";
   const std::string frame = "<h1>Top</h1><p>intro</p><main><h1>M</h1><p>x</p>";
-  const std::vector<std::string> wrappers = {"<div aria-hidden=true>", "<template>",
-                                             "<dialog>"};
+  const std::vector<std::string> wrappers = {"<div aria-hidden=true>", "<template>", "<dialog>"};
   const std::vector<std::string> closers = {"</div>", "</template>", "</dialog>"};
   const std::string O = "https://s.test";
   zelto::testing::StoredCrawl s(O + "/");
@@ -403,9 +423,9 @@ TEST(Hidden, FaultyMarkupInHiddenContainers) {
   for (const auto& [id, f] : judged) {
     if (!finding_of(f, O + "/bare").empty()) flagged.insert(id);
   }
-  for (const char* id : {"AC-013", "AC-002", "AC-049", "PE-062", "HT-027", "PE-037", "AC-025",
-                         "AC-009", "AC-010", "AC-017", "AC-027", "AC-029", "AC-032", "AC-016",
-                         "AC-044", "PE-044", "PE-043", "AC-011"}) {
+  for (const char* id :
+       {"AC-013", "AC-002", "AC-049", "PE-062", "HT-027", "PE-037", "AC-025", "AC-009", "AC-010",
+        "AC-017", "AC-027", "AC-029", "AC-032", "AC-016", "AC-044", "PE-044", "PE-043", "AC-011"}) {
     EXPECT_TRUE(flagged.count(id)) << id;
   }
   for (std::size_t i = 0; i < wrappers.size(); ++i) {
@@ -417,12 +437,22 @@ TEST(Hidden, FaultyMarkupInHiddenContainers) {
 }
 
 TEST(Settings, AutocompleteGrammar) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"", true},           {"   ", true},         {"ON", true},         {"xon", true},
-      {"pronouns", true},   {"email", true},       {"section-1 tel", true},
-      {"shipping", false},  {"section-a", false},  {"fax tel-local", true},
-      {"pager url", false}, {"a b c", false},      {"tel webauthn", true},
-      {"home tel webauthn", true}, {"webauthn webauthn", true}, {"billing", false}};
+  const std::vector<std::pair<std::string, bool>> cases = {{"", true},
+                                                           {"   ", true},
+                                                           {"ON", true},
+                                                           {"xon", true},
+                                                           {"pronouns", true},
+                                                           {"email", true},
+                                                           {"section-1 tel", true},
+                                                           {"shipping", false},
+                                                           {"section-a", false},
+                                                           {"fax tel-local", true},
+                                                           {"pager url", false},
+                                                           {"a b c", false},
+                                                           {"tel webauthn", true},
+                                                           {"home tel webauthn", true},
+                                                           {"webauthn webauthn", true},
+                                                           {"billing", false}};
   for (const auto& [v, ok] : cases) EXPECT_EQ(autoc(v), ok) << v;
 }
 

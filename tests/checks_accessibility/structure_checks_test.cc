@@ -53,9 +53,10 @@ TEST(EmptySections, WhatCountsAsContent) {
       {"AC-059", "<h2>A</h2><h3>B</h3><h2>C</h2>",
        "<h3> \"B\" is followed by <h2> with nothing between"},
       {"AC-059", "<h2>A</h2><p>text</p><h2>B</h2>", ""},
-      {"AC-059", "<h2>A</h2><img src=a><h2>B</h2><table></table><h2>C</h2><iframe></iframe>"
-                 "<h2>D</h2><input><h2>E</h2><canvas></canvas><h2>F</h2><svg></svg><h2>G</h2>"
-                 "<object></object><h2>H</h2><video></video><h2>I</h2><p>x</p>",
+      {"AC-059",
+       "<h2>A</h2><img src=a><h2>B</h2><table></table><h2>C</h2><iframe></iframe>"
+       "<h2>D</h2><input><h2>E</h2><canvas></canvas><h2>F</h2><svg></svg><h2>G</h2>"
+       "<object></object><h2>H</h2><video></video><h2>I</h2><p>x</p>",
        ""},
       {"AC-059", "<h2>A</h2><br><hr><!-- note --><h2>B</h2>", h2h2},
       {"AC-059", "<h2>A</h2>Loose text<h2>B</h2>", ""},
@@ -75,8 +76,7 @@ TEST(EmptySections, WhatCountsAsContent) {
       {"AC-059", "<details><summary><h2>A</h2></summary><h2>B</h2></details><p>x</p>", ""},
       {"AC-059", "<details open><h2>A</h2><h2>B</h2></details>", h2h2},
       {"AC-059", "<p>x</p><h2>Last</h2>", ""},
-      {"AC-059",
-       "<h2>A heading whose text runs past the forty character cut</h2><h2>B</h2>",
+      {"AC-059", "<h2>A heading whose text runs past the forty character cut</h2><h2>B</h2>",
        "<h2> \"A heading whose text runs past the forty\" is followed by <h2> with nothing "
        "between"},
       {"AC-059", "<h3>A</h3><h3>B</h3><h2>C</h2><h2>D</h2>",
@@ -116,19 +116,22 @@ TEST(Landmarks, DuplicatesAndSameNames) {
       {"PE-053", "<header>a</header><header>b</header>", "review: 2 banner landmarks" + note},
       {"PE-053", "<header>a</header><article><header>b</header></article>", ""},
       {"PE-055", "<main><main>x</main></main>", "review: 2 main landmarks" + note},
-      {"PE-053", "<header>a</header><header hidden>b</header><div aria-hidden=true><header>c"
-                 "</header></div><header style='display:none'>d</header>",
+      {"PE-053",
+       "<header>a</header><header hidden>b</header><div aria-hidden=true><header>c"
+       "</header></div><header style='display:none'>d</header>",
        ""},
-      {"PE-053", "<div role=main><header>b</header></div><header role=none>c</header>"
-                 "<div role=banner>d</div>",
+      {"PE-053",
+       "<div role=main><header>b</header></div><header role=none>c</header>"
+       "<div role=banner>d</div>",
        ""},
       {"PE-054", "<footer>a</footer><footer>b</footer><footer>c</footer>",
        "review: 3 contentinfo landmarks" + note},
       {"AC-035", "<nav><a href=/a>A</a></nav><nav><a href=/b>B</a></nav>",
        "2 navigation landmarks with no name to tell them apart [review]"},
       {"AC-035", "<nav aria-label=Main>a</nav><nav>b</nav>", ""},
-      {"AC-035", "<nav aria-label='Site Menu'>a</nav><div role=navigation aria-label='site menu'>"
-                 "b</div>",
+      {"AC-035",
+       "<nav aria-label='Site Menu'>a</nav><div role=navigation aria-label='site menu'>"
+       "b</div>",
        "2 navigation landmarks share the name \"site menu\" [review]"},
       {"AC-035",
        "<nav aria-label='A navigation name that is longer than forty characters'>a</nav>"
@@ -141,8 +144,9 @@ TEST(Landmarks, DuplicatesAndSameNames) {
       {"AC-035", "<div role=form>a</div><div role=form>b</div>",
        "2 form landmarks with no name to tell them apart [review]"},
       {"AC-035", "<header>a</header><header>b</header><main>x</main><main>y</main>", ""},
-      {"AC-035", "<nav>a</nav><nav>b</nav><div role=region>c</div><div role=region>d</div>"
-                 "<div role=region>e</div>",
+      {"AC-035",
+       "<nav>a</nav><nav>b</nav><div role=region>c</div><div role=region>d</div>"
+       "<div role=region>e</div>",
        "2 navigation landmarks with no name to tell them apart [review]"},
   });
 }

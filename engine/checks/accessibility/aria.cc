@@ -19,15 +19,14 @@ const Words PRESENTATIONAL = {"none", "presentation"};
 const Words SCOPES = {"row", "col", "rowgroup", "colgroup"};
 const Words TREE_ATTRS = {"aria-posinset", "aria-setsize", "aria-level", "aria-expanded"};
 const Words NOT_A_FIELD = {"hidden", "submit", "button", "reset", "image"};
-const Words NEVER_REQUIRED = {"input", "select", "textarea", "h1", "h2", "h3",
+const Words NEVER_REQUIRED = {"input", "select", "textarea", "h1",    "h2",       "h3",
                               "h4",    "h5",     "h6",       "meter", "progress", "hr"};
 const Words OWNED_SKIP = {"script", "template", "style"};
 const Words PASSING_ANCESTOR_ROLES = {"generic", "none", "presentation"};
 const std::vector<std::string> ID_REFS = {"aria-controls", "aria-owns", "aria-activedescendant"};
 const std::vector<std::string> REF_ATTRS = {
-    "aria-labelledby",   "aria-describedby", "aria-controls",
-    "aria-owns",         "aria-activedescendant", "aria-errormessage",
-    "aria-details",      "aria-flowto",      "for"};
+    "aria-labelledby",   "aria-describedby", "aria-controls", "aria-owns", "aria-activedescendant",
+    "aria-errormessage", "aria-details",     "aria-flowto",   "for"};
 const char* const REF_XP =
     "//*[@aria-labelledby or @aria-describedby or @aria-controls or @aria-owns or "
     "@aria-activedescendant or @aria-errormessage or @aria-details or @aria-flowto] | "
@@ -65,7 +64,8 @@ bool bad_role_value(Node e) {
 
 bool deprecated_role(Node e) {
   auto rs = roles(e);
-  return std::any_of(rs.begin(), rs.end(), [](const std::string& r) { return DEPRECATED.count(r); });
+  return std::any_of(rs.begin(), rs.end(),
+                     [](const std::string& r) { return DEPRECATED.count(r); });
 }
 
 bool role_not_allowed(Node e) {

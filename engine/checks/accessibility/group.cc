@@ -164,7 +164,8 @@ class Rows {
             "dialog elements without an accessible name");
     counted("AC-031", D.with_role({"treeitem"}), noname,
             "treeitem elements without an accessible name");
-    counted("AC-015", D.with_role({"tooltip"}), noname, "tooltip elements without an accessible name");
+    counted("AC-015", D.with_role({"tooltip"}), noname,
+            "tooltip elements without an accessible name");
     counted("AC-013", roles_list, E(bad_role_value), "invalid role values");
     counted("AC-046", roles_list, E(deprecated_role), "deprecated roles");
     counted("AC-017", ARIA_EL, E(unknown_aria_attr), "elements with unknown aria-* attributes");
@@ -260,8 +261,8 @@ class Rows {
                         {"combobox", "listbox", "searchbox", "slider", "spinbutton", "textbox"}),
             C(unnamed_input_role), "input roles without an accessible name");
     counted("AC-014",
-            named_roles(driver, {"checkbox", "menuitemcheckbox", "menuitemradio", "radio",
-                                 "switch", "option"}),
+            named_roles(driver, {"checkbox", "menuitemcheckbox", "menuitemradio", "radio", "switch",
+                                 "option"}),
             noname, "toggle roles without an accessible name");
     counted("AC-009", roles_list, C(required), "roles missing a required ARIA attribute");
     counted("AC-010", roles_list, C(kids_bad), "roles without their required children");
@@ -270,7 +271,8 @@ class Rows {
             "ARIA attributes with invalid values or ids that do not exist");
     counted("AC-058", S(control_groups), C(group_bad), "groups of form controls without a name");
     page("AC-059", T(empty_sections));
-    counted("AC-066", std::string("//th[@role]"), E(th_other_role), "header cells given another role");
+    counted("AC-066", std::string("//th[@role]"), E(th_other_role),
+            "header cells given another role");
     counted("HT-027", std::string("//*[@tabindex]"), E(focus_role),
             "focusable elements with no interactive role");
     page("PE-032", T(bypass));
@@ -281,7 +283,7 @@ class Rows {
             "inline spacing locked with !important below the WCAG 1.4.12 values");
     counted("PE-059", D.with_role({"none", "presentation"}), E(focusable_presentational),
             "presentational elements that are focusable or carry global ARIA");
-  return std::move(r_);
+    return std::move(r_);
   }
 
  private:

@@ -11,9 +11,9 @@ namespace zelto::checks::accessibility {
 
 namespace {
 
-const Words CONTROL_ROLES = {"button", "link",     "menuitem", "menuitemcheckbox",
-                             "menuitemradio", "tab", "checkbox", "radio",
-                             "switch", "option",   "treeitem"};
+const Words CONTROL_ROLES = {"button",        "link",   "menuitem", "menuitemcheckbox",
+                             "menuitemradio", "tab",    "checkbox", "radio",
+                             "switch",        "option", "treeitem"};
 const Words PRESENTATIONAL = {"none", "presentation"};
 const Words NOT_ROLE_IMAGES = {"img", "area", "input", "object", "svg"};
 const Words SVG_ROLES = {"img", "graphics-document", "graphics-symbol"};

@@ -13,8 +13,8 @@ namespace {
 
 const char* const HEADINGS_XP = "//h1 | //h2 | //h3 | //h4 | //h5 | //h6";
 const Words SECTION_SKIP = {"script", "style", "template", "noscript"};
-const Words CONTENT_TAGS = {"img",   "video", "audio", "iframe", "input",  "select",
-                            "textarea", "table", "svg", "canvas", "object"};
+const Words CONTENT_TAGS = {"img",      "video", "audio", "iframe", "input", "select",
+                            "textarea", "table", "svg",   "canvas", "object"};
 const Words VOID_BREAKS = {"br", "hr", "wbr"};
 const Words SAME_KIND = {"navigation", "complementary", "search", "region", "form"};
 
@@ -55,8 +55,7 @@ std::vector<Node> h_one(Driver& D, const std::string& u, const Doc& d) {
   std::vector<Node> out;
   for (Node e : d.root().xpath(HEADINGS_XP)) {
     if (e.has_attr("role")) continue;
-    bool level_one = e.has_attr("aria-level") ? trim(e.get("aria-level")) == "1"
-                                              : e.tag() == "h1";
+    bool level_one = e.has_attr("aria-level") ? trim(e.get("aria-level")) == "1" : e.tag() == "h1";
     if (level_one) out.push_back(e);
   }
   for (Node e : D.with_role({"heading"})(u, d)) {
