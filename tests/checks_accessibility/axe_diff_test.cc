@@ -43,7 +43,8 @@ std::vector<Fixture> fixtures() {
 
 std::map<std::string, std::string> listed() {
   std::map<std::string, std::string> out;
-  for (const auto& [k, v] : loads(read_file(kHere / "axe_differences.json")).items()) {
+  const Json list = loads(read_file(kHere / "axe_differences.json"));
+  for (const auto& [k, v] : list.items()) {
     out[k] = v.get<std::string>();
     EXPECT_FALSE(out[k].empty()) << k << " is listed without a reason";
   }

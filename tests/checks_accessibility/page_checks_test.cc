@@ -49,22 +49,21 @@ TEST(Focus, HiddenFocusAndNestedControls) {
 TEST(Clicks, ClickableTabindexAndMedia) {
   run_cases({
       {"AC-049", "<div onclick=go()>x</div>",
-       "1 clickable elements that cannot take focus, first <div> [review]"},
+       "1 clickable elements that cannot take focus, first <div>"},
       {"AC-049",
        "<div onclick=go() tabindex=0 role=button>x</div><div onclick=go() tabindex=0 "
        "role=img>y</div>",
        ""},
       {"AC-049", "<div onclick=go() tabindex=0>x</div><div onclick=go() tabindex=-1>y</div>",
-       "2 clickable elements that have no button or link role, first <div> [review]"},
+       "2 clickable elements that have no button or link role, first <div>"},
       {"AC-049", "<div onclick=go()>x</div><span onclick=go() tabindex=0>y</span>",
-       "2 clickable elements that cannot take focus or have no button or link role, first <div> "
-       "[review]"},
+       "2 clickable elements that cannot take focus or have no button or link role, first <div>"},
       {"AC-049",
        "<button><span onclick=go()>x</span></button><a href=/><span onclick=go()>y</span>"
        "</a>",
        ""},
       {"AC-049", "<a><span onclick=go()>y</span></a>",
-       "1 clickable elements that cannot take focus, first <span> [review]"},
+       "1 clickable elements that cannot take focus, first <span>"},
       {"AC-049",
        "<ul><li onclick=go()><a href=/x>x</a></li><li onclick=go()><button>b</button>"
        "</li></ul>",
@@ -81,13 +80,13 @@ TEST(Clicks, ClickableTabindexAndMedia) {
        "<div tabindex=1.5>d</div><div tabindex=00>e</div>",
        ""},
       {"PE-039", "<video autoplay src=a></video>",
-       "1 media playing on load without controls, first <video> [review]"},
+       "1 media playing on load without controls, first <video>"},
       {"PE-039",
        "<video autoplay muted src=a></video><video autoplay controls src=b></video>"
        "<div aria-hidden=true><audio autoplay src=c></audio></div>",
        ""},
       {"HT-027", "<div tabindex=0>a</div><div tabindex=' 2 '>b</div>",
-       "2 focusable elements with no interactive role, first <div> [review]"},
+       "2 focusable elements with no interactive role, first <div>"},
       {"HT-027", "<div tabindex=-1>a</div><div tabindex=1.5>b</div><div tabindex=+1>c</div>", ""},
       {"HT-027",
        "<span tabindex=0 role=button>a</span><span tabindex=0 role=region>b</span>"
@@ -95,7 +94,7 @@ TEST(Clicks, ClickableTabindexAndMedia) {
        "tabindex=0>e</summary></details>",
        ""},
       {"HT-027", "<span tabindex=0 role=dialog>a</span>",
-       "1 focusable elements with no interactive role, first <span> [review]"},
+       "1 focusable elements with no interactive role, first <span>"},
       {"HT-027",
        "<div tabindex=0 contenteditable=TRUE>a</div><div tabindex=0 "
        "contenteditable=plaintext-only>b</div>",
@@ -103,7 +102,7 @@ TEST(Clicks, ClickableTabindexAndMedia) {
       {"HT-027",
        "<div tabindex=0 contenteditable>a</div><div tabindex=0 contenteditable=false>b"
        "</div>",
-       "2 focusable elements with no interactive role, first <div> [review]"},
+       "2 focusable elements with no interactive role, first <div>"},
       {"HT-027",
        "<div aria-hidden=true><div tabindex=0>a</div></div><div tabindex=0 "
        "style='display:none'>b</div>",
@@ -111,19 +110,19 @@ TEST(Clicks, ClickableTabindexAndMedia) {
       {"HT-027",
        "<ul><li tabindex=0>a</li><li tabindex=0>b</li><li tabindex=0>c</li><li "
        "tabindex=0>d</li><li tabindex=0>e</li></ul>",
-       "5 focusable elements with no interactive role, first <li> [review]"},
+       "5 focusable elements with no interactive role, first <li>"},
   });
 }
 
 TEST(Repeats, LinkNamesAccessKeysIdsAndFrameTitles) {
   run_cases({
       {"AC-039", "<a href=/a>Read more</a><a href=/b>Read more</a>",
-       "links named \"read more\" go to 2 different URLs [review]"},
+       "links named \"read more\" go to 2 different URLs"},
       {"AC-039", "<a href=/a#one>Read more</a><a href=/a#two>Read more</a>", ""},
       {"AC-039", "<a href=/a>Read more</a><a href=/a/>Read more</a>",
-       "links named \"read more\" go to 2 different URLs [review]"},
+       "links named \"read more\" go to 2 different URLs"},
       {"AC-039", "<a href=/a><img src=i alt=Home></a><a href=/b><img src=i alt=Home></a>",
-       "links named \"home\" go to 2 different URLs [review]"},
+       "links named \"home\" go to 2 different URLs"},
       {"AC-039",
        "<a href=/a></a><a href=/b></a><a>Home</a><a>Home</a><div aria-hidden=true>"
        "<a href=/c>Go</a></div><a href=/d>Go</a>",
@@ -131,11 +130,11 @@ TEST(Repeats, LinkNamesAccessKeysIdsAndFrameTitles) {
       {"AC-039",
        "<a href=/1>Next</a><a href=/2>Next</a><a href=/3>Next</a><a href=/h1>Home</a>"
        "<a href=/h2>Home</a>",
-       "links named \"next\" go to 3 different URLs [review]"},
+       "links named \"next\" go to 3 different URLs"},
       {"AC-039",
        "<a href=/1>A link name that is much longer than forty characters</a>"
        "<a href=/2>A link name that is much longer than forty characters</a>",
-       "links named \"a link name that is much longer than fort\" go to 2 different URLs [review]"},
+       "links named \"a link name that is much longer than for\" go to 2 different URLs"},
       {"PE-045", "<button accesskey=S>b</button><a href=/ accesskey='s '>a</a>",
        "accesskey \"s\" used more than once"},
       {"PE-045", "<template><a accesskey=s>a</a></template><a accesskey=s>b</a>", ""},
@@ -158,14 +157,14 @@ TEST(Repeats, LinkNamesAccessKeysIdsAndFrameTitles) {
       {"PE-036", head("<meta id=m name=a content=b>", "<p id=m>1</p>"),
        "1 id values used more than once, first \"m\""},
       {"PE-047", "<iframe src=a title=Map></iframe><iframe src=b title=Map></iframe>",
-       "2 frames share the title \"Map\" [review]"},
+       "2 frames share the title \"Map\""},
       {"PE-047",
        "<iframe src=a title=Map></iframe><iframe src=b title=Video></iframe><iframe src=c "
        "title=Video></iframe><iframe src=d title=Map></iframe>",
-       "2 frames share the title \"Map\" [review]"},
+       "2 frames share the title \"Map\""},
       {"PE-047", "<iframe src=a title=Map></iframe><iframe src=b title=map></iframe>", ""},
       {"PE-047", "<iframe src=a title=' Map '></iframe><iframe src=b title=Map></iframe>",
-       "2 frames share the title \"Map\" [review]"},
+       "2 frames share the title \"Map\""},
       {"PE-047",
        "<iframe src=a title=Map></iframe><iframe src=b title=Map hidden></iframe>"
        "<details><summary>s</summary><iframe src=c title=Map></iframe></details>"

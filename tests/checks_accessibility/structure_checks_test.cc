@@ -25,10 +25,10 @@ TEST(Headings, LevelOneFirstEmptyAndSkips) {
        "main content starts with <h2>, not an H1"},
       {"AC-056", "<main><h2>a</h2><h1>b</h1></main>", "main content starts with <h2>, not an H1"},
       {"AC-056", "<main><h2 hidden>a</h2><h1>b</h1></main>", ""},
-      {"PE-048", "<h1>a</h1><h3>b</h3>", "<h1> followed by <h3> [review]"},
+      {"PE-048", "<h1>a</h1><h3>b</h3>", "<h1> followed by <h3>"},
       {"PE-048", "<h3>a</h3><h4>b</h4><h2>c</h2><h3>d</h3>", ""},
-      {"PE-048", "<h1>a</h1><h2>b</h2><h4>c</h4><h6>d</h6>", "<h2> followed by <h4> [review]"},
-      {"PE-048", "<h1>a</h1><h2 hidden>b</h2><h3>c</h3>", "<h1> followed by <h3> [review]"},
+      {"PE-048", "<h1>a</h1><h2>b</h2><h4>c</h4><h6>d</h6>", "<h2> followed by <h4>"},
+      {"PE-048", "<h1>a</h1><h2 hidden>b</h2><h3>c</h3>", "<h1> followed by <h3>"},
       {"PE-046", "<h2><img src=a alt=Logo></h2><h3 aria-label=Named></h3>", ""},
       {"PE-046", "<h1>x</h1><h2>  </h2>", "1 empty headings, first <h2>"},
       {"PE-046", "<h2 role=presentation></h2>", "1 empty headings, first <h2>"},
@@ -127,33 +127,32 @@ TEST(Landmarks, DuplicatesAndSameNames) {
       {"PE-054", "<footer>a</footer><footer>b</footer><footer>c</footer>",
        "review: 3 contentinfo landmarks" + note},
       {"AC-035", "<nav><a href=/a>A</a></nav><nav><a href=/b>B</a></nav>",
-       "2 navigation landmarks with no name to tell them apart [review]"},
+       "2 navigation landmarks with no name to tell them apart"},
       {"AC-035", "<nav aria-label=Main>a</nav><nav>b</nav>", ""},
       {"AC-035",
        "<nav aria-label='Site Menu'>a</nav><div role=navigation aria-label='site menu'>"
        "b</div>",
-       "2 navigation landmarks share the name \"site menu\" [review]"},
+       "2 navigation landmarks share the name \"site menu\""},
       {"AC-035",
        "<nav aria-label='A navigation name that is longer than forty characters'>a</nav>"
        "<nav aria-label='A navigation name that is longer than forty characters'>b</nav>",
-       "2 navigation landmarks share the name \"a navigation name that is longer than fo\" "
-       "[review]"},
+       "2 navigation landmarks share the name \"a navigation name that is longer than fo\""},
       {"AC-035", "<section>a</section><section>b</section><form>c</form><form>d</form>", ""},
       {"AC-035", "<div role=region>a</div><div role=region>b</div>",
-       "2 region landmarks with no name to tell them apart [review]"},
+       "2 region landmarks with no name to tell them apart"},
       {"AC-035", "<div role=form>a</div><div role=form>b</div>",
-       "2 form landmarks with no name to tell them apart [review]"},
+       "2 form landmarks with no name to tell them apart"},
       {"AC-035", "<header>a</header><header>b</header><main>x</main><main>y</main>", ""},
       {"AC-035",
        "<nav>a</nav><nav>b</nav><div role=region>c</div><div role=region>d</div>"
        "<div role=region>e</div>",
-       "2 navigation landmarks with no name to tell them apart [review]"},
+       "2 navigation landmarks with no name to tell them apart"},
   });
 }
 
 TEST(Bypass, SkipLinksHeadingsOrMain) {
   const std::string bad =
-      "no skip link, heading or main landmark to pass the repeated blocks [review]";
+      "no skip link, heading or main landmark to pass the repeated blocks";
   run_cases({
       {"PE-032", "<p>No links</p><template><a href=/t>t</a></template>", ""},
       {"PE-032", "<a href=#content>Skip</a><a href=/a>a</a>", ""},

@@ -244,7 +244,9 @@ std::string titles_count(const std::string&, const Doc& d) {
   auto ts = d.root().xpath(TITLE);
   if (ts.empty()) return "no title element";
   if (ts.size() > 1) return std::to_string(ts.size()) + " title elements";
-  return text(ts.front()).empty() ? "empty title element" : "";
+  // A title of white space only shows nothing in a tab or a results list:
+  // it is as empty as one without text.
+  return trim(text(ts.front())).empty() ? "empty title element" : "";
 }
 
 }  // namespace zelto::checks::accessibility
