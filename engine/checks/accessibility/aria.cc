@@ -36,18 +36,10 @@ Node as_node(const xmlNode* n) {
   return Node(const_cast<xmlNode*>(n));
 }
 
-// Calls fn for every element below e (e itself excluded) until fn answers
-// true; answers whether it did.
+// Whether fn answers true for some element below e (e itself excluded).
 template <typename Fn>
 bool any_below(Node e, Fn&& fn) {
-  bool found = false;
-  const xmlNode* top = e.raw();
-  for (const xmlNode* c = top->children; c != nullptr && !found; c = c->next) {
-    each_below(c, [&](const xmlNode* n) {
-      if (!found && fn(as_node(n))) found = true;
-    });
-  }
-  return found;
+  return find_below(e.raw(), [&](const xmlNode* n) { return fn(as_node(n)); });
 }
 
 std::string norm(std::string_view v) {
@@ -186,24 +178,23 @@ bool kids_bad(Driver& D, Node e, const Doc& d) {
   if (it == CHILDREN.end() || lower(e.get("aria-busy")) == "true") return false;
   auto V = D.V(d);
   const Words& want = it->second;
-  bool any = false, good = false;
-  auto see = [&](Node n) {
-    if (OWNED_SKIP.count(n.tag())) return;
+  bool any = false;
+  // Answers true once an owned element of an allowed role is seen.
+  auto see = [&](const xmlNode* n) {
+    Node k = as_node(n);
+    if (OWNED_SKIP.count(k.tag())) return false;
     any = true;
-    if (!good && want.count(role_of(n))) good = true;
+    return want.count(role_of(k)) > 0;
   };
   // What e owns: its visible descendants, then what aria-owns names.
-  for (const xmlNode* c = e.raw()->children; c != nullptr; c = c->next) {
-    each_below(c, [&](const xmlNode* n) {
-      if (!V->hid.count(n)) see(as_node(n));
-    });
+  if (find_below(e.raw(), [&](const xmlNode* n) { return !V->hid.count(n) && see(n); })) {
+    return false;
   }
   for (const auto& tok : split_ws(e.get("aria-owns"))) {
     Node t = V->id(tok);
-    if (t) each_below(t.raw(), [&](const xmlNode* n) { see(as_node(n)); });
+    if (t && (see(t.raw()) || find_below(t.raw(), see))) return false;
   }
-  if (!any) return !REVIEW_EMPTY.count(r);
-  return !good;
+  return any || !REVIEW_EMPTY.count(r);
 }
 
 bool parent_bad(Driver& D, Node e, const Doc& d) {
@@ -234,24 +225,41 @@ std::vector<Node> control_groups(Driver& D, const std::string& u, const Doc& d) 
   return out;
 }
 
+namespace {
+
+// The number of form controls each group owns: every control of the page
+// counted once, for its nearest enclosing fieldset or role group, so that
+// nested groups cost one walk up from each control instead of one walk
+// down from each group.
+using OwnControls = std::unordered_map<const void*, int>;
+
+OwnControls own_controls(const Vis& V, const Doc& d) {
+  OwnControls out;
+  each_element(d.raw(), [&](const xmlNode* n) {
+    Node x = as_node(n);
+    std::string t = x.tag();
+    if (t != "input" && t != "select" && t != "textarea") return;
+    if (V.in_hid(x)) return;
+    if (t == "input" && NOT_A_FIELD.count(lower(x.get("type")))) return;
+    for (Node a = x.parent(); a; a = a.parent()) {
+      if (a.tag() == "fieldset" || role_attr(a) == "group") {
+        ++out[a.raw()];
+        return;
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
 bool group_bad(Driver& D, Node e, const Doc& d) {
   auto V = D.V(d);
-  auto mine = [&](Node x) {
-    if (V->in_hid(x)) return false;
-    if (x.tag() == "input" && NOT_A_FIELD.count(lower(x.get("type")))) return false;
-    for (Node a = x.parent(); a; a = a.parent()) {
-      if (a == e) return true;
-      if (a.tag() == "fieldset" || role_attr(a) == "group") return false;
-    }
-    return false;
-  };
-  int n = 0;
-  any_below(e, [&](Node x) {
-    std::string t = x.tag();
-    if ((t == "input" || t == "select" || t == "textarea") && mine(x)) ++n;
-    return n >= 2;
-  });
-  if (n < 2) return false;
+  auto slot = D.slot(d, "own-controls");
+  if (!slot->has_value()) *slot = own_controls(*V, d);
+  const auto& own = std::any_cast<const OwnControls&>(*slot);
+  auto n = own.find(e.raw());
+  if (n == own.end() || n->second < 2) return false;
   if (e.tag() == "fieldset") {
     for (Node c : e.children()) {
       if (c.tag() == "legend") {

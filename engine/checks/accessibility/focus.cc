@@ -16,18 +16,10 @@ Node as_node(const xmlNode* n) {
   return Node(const_cast<xmlNode*>(n));
 }
 
-// Whether some element from top down (top included when self) is tabbable.
+// Whether some element below top, or top itself when self, is tabbable.
 bool tabbable_below(Node top, const Vis& V, bool self) {
-  bool found = false;
-  auto see = [&](const xmlNode* n) {
-    if (!found && tabbable(as_node(n), &V)) found = true;
-  };
-  if (self) {
-    each_below(top.raw(), see);
-  } else {
-    for (const xmlNode* c = top.raw()->children; c != nullptr; c = c->next) each_below(c, see);
-  }
-  return found;
+  if (self && tabbable(top, &V)) return true;
+  return find_below(top.raw(), [&](const xmlNode* n) { return tabbable(as_node(n), &V); });
 }
 
 // Counts keys in first-seen order; answers the keys seen more than once.
