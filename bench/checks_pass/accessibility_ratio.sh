@@ -35,11 +35,13 @@ for k, v in shares[:10]:
     print(f"    {k:8s} {v * 100:5.1f}%")
 '
 for big in Deep Wide; do
-  "$BIN" --benchmark_filter="^BM_Accessibility$big/" --benchmark_format=json 2>/dev/null |
-    python3 -c '
+  # The one-page crawls print their own summaries: the figures go to a file.
+  "$BIN" --benchmark_filter="^BM_Accessibility$big/" --benchmark_out="$ZELTO_BENCH_DIR/$big.json" \
+    --benchmark_out_format=json >/dev/null 2>&1
+  python3 -c '
 import json, sys
-b = json.load(sys.stdin)["benchmarks"][0]
+b = json.load(open(sys.argv[1]))["benchmarks"][0]
 name = b["name"].split("/")[0]
 print("  %s: %.0f ms, %.1f MiB, %d findings" % (name, b["real_time"], b["peak_rss_MiB"], b["findings"]))
-'
+' "$ZELTO_BENCH_DIR/$big.json"
 done
