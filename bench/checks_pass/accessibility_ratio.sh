@@ -25,3 +25,23 @@ print(f"page pass, 10,000 pages of {el:.0f} elements: floor {ft:.0f} ms, {fr:.1f
 print(f"  time {at / ft:.2f}x the floor")
 print(f"  peak RSS {ar / fr:.3f}x the floor (limit 1.10x): {'ok' if ar <= fr * 1.10 else 'OVER'}")
 PY
+"$BIN" --benchmark_filter='^BM_AccessibilityShares/' --benchmark_format=json 2>/dev/null |
+  python3 -c '
+import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+shares = sorted(((k[6:], v) for k, v in b.items() if k.startswith("share_")), key=lambda x: -x[1])
+print("  shares of %.0f ms over the first 1,000 pages (the ten largest):" % b["total_ms"])
+for k, v in shares[:10]:
+    print(f"    {k:8s} {v * 100:5.1f}%")
+'
+for big in Deep Wide; do
+  # The one-page crawls print their own summaries: the figures go to a file.
+  "$BIN" --benchmark_filter="^BM_Accessibility$big/" --benchmark_out="$ZELTO_BENCH_DIR/$big.json" \
+    --benchmark_out_format=json >/dev/null 2>&1
+  python3 -c '
+import json, sys
+b = json.load(open(sys.argv[1]))["benchmarks"][0]
+name = b["name"].split("/")[0]
+print("  %s: %.0f ms, %.1f MiB, %d findings" % (name, b["real_time"], b["peak_rss_MiB"], b["findings"]))
+' "$ZELTO_BENCH_DIR/$big.json"
+done

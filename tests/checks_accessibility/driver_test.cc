@@ -172,19 +172,18 @@ TEST(Counting, RenderedDocumentWinsWhereItParses) {
   for (const char* p : {"/no-body", "/failed", "/raw"}) EXPECT_NE(finding(f, O + p), "") << p;
 }
 
-TEST(Rows, UnbuiltTestsAreNotCheckableNeverClean) {
+TEST(Rows, EveryRowJudgesEveryPage) {
   StoredCrawl s(O + "/");
   s.page({.url = O + "/", .html = page("<main><h1>x</h1></main>")});
   s.page({.url = O + "/b", .html = page("<p>y</p>")});
   s.save();
   Crawl c(s.run);
   auto j = judge(c);
-  for (const char* id : {"AC-002", "AC-020", "PE-030", "PE-064", "HT-027", "AC-005", "PE-056"}) {
-    const Final& f = j.at(id);
-    EXPECT_EQ(state_of(f.findings, f.judged, f.not_checkable), "cant") << id;
-    EXPECT_NE(f.needs.find("not checkable yet"), std::string::npos) << id << ": " << f.needs;
+  for (const auto& [id, f] : j) {
+    EXPECT_EQ(f.judged, 2) << id;
+    EXPECT_EQ(f.not_checkable, 0) << id;
+    EXPECT_EQ(f.needs, Driver::NEEDS) << id;
   }
-  EXPECT_EQ(j.at("AC-001").needs, Driver::NEEDS);
 }
 
 // The merge: an audited page takes axe-core's verdict; elsewhere the test
@@ -245,10 +244,12 @@ TEST(Merge, StoredVerdictsAndFallback) {
             "following");
   EXPECT_EQ(finding(j.at("AC-005"), O + "/undecided"),
             "aria-hidden-focus needs review (axe could not decide): 2 elements: #a; #b [review]");
-  // Five audited pages judged by axe-core; the others fall back to the test
-  // of the markup, which is not built yet.
-  EXPECT_EQ(main.judged, 4);
-  EXPECT_EQ(main.not_checkable, 6);
+  // Audited pages are judged by axe-core; the others by the test of the
+  // markup, which finds no main landmark.
+  EXPECT_EQ(main.judged, 10);
+  EXPECT_EQ(main.not_checkable, 0);
+  EXPECT_EQ(finding(main, O + "/raw"), "no main landmark");
+  EXPECT_EQ(finding(main, O + "/not-audited"), "no main landmark");
 }
 
 TEST(Merge, FallbackFailureBecomesReviewNamingTheNote) {

@@ -83,6 +83,7 @@ struct Driver::Page {
   std::shared_ptr<const Vis> vis;
   std::map<std::string, std::shared_ptr<const std::vector<Node>>> lists;
   std::optional<Inventory> inv;
+  std::map<std::string, std::shared_ptr<std::any>> slots;
 };
 
 const std::string Driver::NEEDS =
@@ -147,6 +148,19 @@ std::shared_ptr<const Vis> Driver::V(const Doc& d) {
   }
   // A document the page runner did not choose: built afresh, not cached.
   return std::make_shared<const Vis>(d);
+}
+
+std::shared_ptr<std::any> Driver::slot(const Doc& d, const std::string& key) {
+  auto it = c_.page_cache.find(kPageKey);
+  if (it != c_.page_cache.end()) {
+    auto p = std::any_cast<std::shared_ptr<Page>>(it->second);
+    if (p->doc == &d) {
+      auto& s = p->slots[key];
+      if (!s) s = std::make_shared<std::any>();
+      return s;
+    }
+  }
+  return std::make_shared<std::any>();
 }
 
 std::shared_ptr<const std::vector<Node>> Driver::els(const std::string& u, const Doc& d,

@@ -13,6 +13,7 @@
 // fresh, uncached entries.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,10 @@ class Driver : public std::enable_shared_from_this<Driver> {
   std::shared_ptr<const std::vector<Node>> els(const std::string& u, const Doc& d,
                                                const std::string& key, const std::string& xp);
   bool has(const std::string& u, const Doc& d, const std::vector<Need>& needs);
+  // A check's own precomputation over the page that d is judged for, kept
+  // under key with the page's entry; a document the page runner did not
+  // choose gets a fresh, empty slot at each call.
+  std::shared_ptr<std::any> slot(const Doc& d, const std::string& key);
   const AxeRecord& axe_of(const std::string& u);
 
   Judge by_axe(std::string rule, Judge markup, std::string css = "");
@@ -85,6 +90,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
   bool aria_named(Node e, const Doc& d);
 
   const std::vector<std::string>& allhtml() const { return allhtml_; }
+  Crawl& crawl() { return c_; }
 
  private:
   struct Page;

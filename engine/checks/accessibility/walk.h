@@ -24,6 +24,26 @@ void each_below(const xmlNode* top, Fn&& fn) {
   }
 }
 
+// Calls fn for every element below top (top itself excluded), in document
+// order, until fn answers true; answers whether it did.
+template <typename Fn>
+bool find_below(const xmlNode* top, Fn&& fn) {
+  const xmlNode* n = top->children;
+  while (n != nullptr && n != top) {
+    if (n->type == XML_ELEMENT_NODE) {
+      if (fn(n)) return true;
+      if (n->children != nullptr) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != top && n->next == nullptr) n = n->parent;
+    if (n == top) break;
+    n = n->next;
+  }
+  return false;
+}
+
 // Calls fn for every element of the document in document order, those the
 // parser left beside the top element (after </html>, say) included.
 template <typename Fn>
