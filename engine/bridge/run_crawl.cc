@@ -94,12 +94,17 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
     {"--robots-draft", false, false, true},
     {"--ignore-robots", false, false, true},
     {"--own-site", false, false, true},
+    {"--extra-requests", false, false, true},
+    {"--hosts", true, false, true},
 };
 
 struct Translated {
   Words crawl;  // the crawl module's words after START and OUT
   std::vector<std::string> ignored;
   std::string render;  // the value of --render
+  bool extra = false;  // --extra-requests: the extra fetch step before the checks
+  std::string hosts;   // --hosts: the site's other origins for that step
+  double rps = 3;      // the crawl's --rps, which paces that step too
 };
 
 std::string dest_of(std::string_view name) {
@@ -136,6 +141,15 @@ Translated translate(const Words& words, const char* usage) {
       t.render = parsed.get(dest);
       continue;
     }
+    if (o.name == "--extra-requests") {
+      t.extra = true;
+      continue;
+    }
+    if (o.name == "--hosts") {
+      t.hosts = parsed.get(dest);
+      continue;
+    }
+    if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (o.host) {
       t.ignored.push_back(std::string(o.name));
       continue;
@@ -173,6 +187,30 @@ std::string new_run_name(const fs::path& runs, const std::string& key) {
 ZeltoCrawlJobFn load_crawl() {
   return module_entry_as<ZeltoCrawlJobFn>("libzelto_crawl.so", "zelto_crawl_job", "crawler module",
                                           "crawl job entry");
+}
+
+using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, char*, std::size_t);
+
+// The extra requests after the crawl, in this process, before the checks:
+// a failure is named in a note and the checks still run (the fetch checks
+// then say the extra requests were not made). The IndexNow key comes from
+// the secret store, never from the job's words.
+std::string run_extra_requests_step(Job& job, int step, int steps, const Translated& t) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Extra requests", "the job was asked to finish later"});
+    return "skipped";
+  }
+  job.step(step, steps, "Extra requests");
+  auto entry = module_entry_as<ZeltoFetchStepFn>("libzelto_fetch.so", "zelto_fetch_step",
+                                                 "extra fetch module", "extra requests entry");
+  std::vector<char> answer(4096, '\0');
+  double rps = t.rps > 0 ? t.rps : 3;
+  int status =
+      entry(job.run_dir().c_str(), t.hosts.c_str(), nullptr, rps, answer.data(), answer.size());
+  if (status == 0) return "done";
+  job.tag("@NOTE", {"extra requests", answer.data()});
+  return "failed";
 }
 
 // Step 3 of the chain: the audit of what was fetched. A stop keeps the
@@ -233,7 +271,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   }
 
   const RenderAsk render = render_ask(t.render);
-  const int steps = render.on ? 4 : 3;
+  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
   job.step(1, steps, "Crawling");
   std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
   words.insert(words.end(), t.crawl.begin(), t.crawl.end());
@@ -262,8 +300,11 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   bool stopped = job.check_stop();
 
   Json rendered = nullptr;
-  if (render.on) rendered = run_render_as_step(job, 2, steps, render);
-  Json checks = run_checks_step(job, render.on ? 3 : 2, steps);
+  int step = 2;
+  if (render.on) rendered = run_render_as_step(job, step++, steps, render);
+  Json extra = nullptr;
+  if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
+  Json checks = run_checks_step(job, step, steps);
   job.tag("@SKIPPED", {"Tickets", "not part of this engine yet"});
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
@@ -272,6 +313,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                  {"stopped", said.empty() ? Json(nullptr) : Json(said)},
                  {"checks", checks}};
   if (render.on) result["render"] = rendered;
+  if (t.extra) result["extra_requests"] = extra;
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

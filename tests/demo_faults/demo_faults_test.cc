@@ -8,8 +8,9 @@
 //    "checks": {"IN-018": ["/thank-you/",    a planted fault (demo/FAULTS.md)
 //                          {"path": "/x/", "why": "…"}]}}   a finding the
 //                                            site rightly raises, with why
-// Paths are the finding's URL without the served origin (query kept); a
-// finding elsewhere keeps its whole URL. A check of a listed group that the
+// Paths are the finding's URL without the served origin (query kept); on the
+// second origin (demo/other/, the site's other host) "{{other}}" stands for
+// that origin; a finding elsewhere keeps its whole URL. A check of a listed group that the
 // table does not name must find nothing. Aliased ids are not folded
 // (ZELTO_NO_MERGE), so each finding stays under the id its group answers.
 #include <gtest/gtest.h>
@@ -68,17 +69,27 @@ std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
-// Crawls url with the engine host into runs; gives the run folder.
-fs::path crawl_and_audit(const std::string& url, const fs::path& home) {
+// Crawls url with the engine host into runs, as `make run` does: with the
+// extra requests after the crawl, the second origin as the site's other
+// host, the demo's IndexNow key in the data folder's secret file and the
+// www. form of 127.0.0.1 resolved to the demo server. Gives the run folder.
+fs::path crawl_and_audit(const std::string& url, int port, const std::string& other,
+                         const fs::path& home) {
   fs::path runs = home / "runs";
   fs::path data = home / "data";
   fs::create_directories(runs);
   fs::create_directories(data);
-  std::string cmd = "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_HOME=" +
-                    shell_quote(kEngine.string()) + " ZELTO_DATA=" + shell_quote(data.string()) +
-                    " ZELTO_RUNS=" + shell_quote(runs.string()) + " " +
-                    shell_quote((kEngine / "app" / "bridge").string()) + " crawl " +
-                    shell_quote(url) + " --rps 50 --max 0 2>&1";
+  write_atomic(data / "secrets.json", R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})");
+  fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
+  std::string cmd =
+      "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
+      "ZELTO_FETCH_RESOLVE=" +
+      shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(kEngine.string()) +
+      " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
+      " " + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
+      " --rps 50 --max 0 --extra-requests --hosts=" + shell_quote(other) + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) throw Error("The engine host could not be started.");
   std::string out;
@@ -114,11 +125,12 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
         << "demo/faults.json lists " << id << ", which no listed group answers.";
   }
 
-  testkit::FixtureServer server;
+  testkit::FixtureServer server, other;
   server.serve_folder(kSource / "demo" / "site");
+  other.serve_folder(kSource / "demo" / "other");
   fs::path home = fs::temp_directory_path() / ("zelto-demo-faults-" + std::to_string(::getpid()));
   fs::remove_all(home);
-  fs::path run = crawl_and_audit(server.url("/"), home);
+  fs::path run = crawl_and_audit(server.url("/"), server.port(), other.origin(), home);
 
   Rows found;
   {
@@ -129,6 +141,8 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
       if (!group_of.count(id)) continue;
       std::string url = r[1].as_text();
       if (url.starts_with(origin + "/")) url = url.substr(origin.size());
+      if (url.starts_with(other.origin() + "/"))
+        url = "{{other}}" + url.substr(other.origin().size());
       found[id][url] = r[2].as_text();
     }
   }

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 
 const char* const kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
 const char* const kOriginMark = "{{origin}}";
+// The same origin under the host's "www." name, for a page that names the
+// site's other host form (a resolve table brings it back to this server).
+const char* const kWwwOriginMark = "{{www-origin}}";
 const char* const kDefaultHtml = "text/html; charset=utf-8";
 constexpr size_t kChunkPieces = 3;  // a chunked body without a drip goes in about this many chunks
 const std::pair<int, const char*> kErrorReasons[] = {
@@ -173,7 +176,11 @@ struct FixtureServer::State {
       if (!r.answer.content_type.empty()) r.content_type = r.answer.content_type;
     }
     std::string here = origin();
-    if (is_text_type(r.content_type)) r.body = replace_all(std::move(r.body), kOriginMark, here);
+    if (is_text_type(r.content_type)) {
+      r.body = replace_all(std::move(r.body), kOriginMark, here);
+      r.body = replace_all(std::move(r.body), kWwwOriginMark,
+                           "http://www." + here.substr(std::string_view("http://").size()));
+    }
     r.answer.location = replace_all(std::move(r.answer.location), kOriginMark, here);
     for (auto& header : r.answer.headers)
       header.second = replace_all(std::move(header.second), kOriginMark, here);
@@ -185,6 +192,18 @@ struct FixtureServer::State {
   // redirect for a folder, or 404.
   Answer static_answer(const httplib::Request& req) {
     auto root_dir = served_root();
+    // A folder's index.md answers a request that asks for Markdown
+    // (Accept: text/markdown), as sites that offer agents a Markdown version do.
+    if (root_dir && !req.path.empty() && req.path.back() == '/' &&
+        req.get_header_value("Accept").find("text/markdown") != std::string::npos) {
+      StaticLookup md = find_static_file(*root_dir, req.path + "index.md");
+      if (md.kind == StaticLookup::Found) {
+        Answer a;
+        a.body = std::move(md.body);
+        a.content_type = "text/markdown; charset=utf-8";
+        return a;
+      }
+    }
     StaticLookup file = root_dir ? find_static_file(*root_dir, req.path) : StaticLookup{};
     if (file.kind == StaticLookup::AddSlash) {
       std::string query =

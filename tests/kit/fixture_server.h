@@ -18,7 +18,8 @@
 // server_script.h); that file is never served itself. In text files, in
 // scripted bodies, Location and header values, the literal "{{origin}}"
 // becomes origin() ("http://127.0.0.1:<port>"), so a static sitemap or canonical link
-// can name the server's absolute address.
+// can name the server's absolute address; in text files "{{www-origin}}" becomes the
+// same origin under the "www." form of its host ("http://www.127.0.0.1:<port>").
 //
 // The server never compresses on its own: a client's Accept-Encoding is
 // recorded but only an answer's `gzip` decides the encoding.

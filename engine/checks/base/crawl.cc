@@ -718,11 +718,14 @@ std::vector<Probe> Crawl::probes() {
   std::vector<Probe> out;
   if (!has_table("probes")) return out;
   const bool bodies = has_column("probes", "body");
+  const bool ctypes = has_column("probes", "content_type");
   std::string sql = std::string("SELECT url, status, purpose, redirect_to") +
-                    (bodies ? ", body" : "") + " FROM probes ORDER BY rowid";
+                    (bodies ? ", body" : ", NULL") + (ctypes ? ", content_type" : ", ''") +
+                    " FROM probes ORDER BY rowid";
   db.each(sql, {}, [&](const sql::Row& r) {
     Probe p{r[0].as_text(), r[1].maybe_int(), r[2].as_text(), r[3].as_text(), std::nullopt};
     if (bodies && !r[4].is_null()) p.body = r[4].as_text();
+    p.ctype = r[5].as_text();
     out.push_back(std::move(p));
     return true;
   });

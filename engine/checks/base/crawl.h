@@ -107,6 +107,7 @@ struct Probe {
   std::string purpose;
   std::string redirect_to;
   std::optional<std::string> body;  // the raw answer; none when not stored
+  std::string ctype;                // media type, lower case, no parameters; "" when none
 };
 
 // One <a href> of a page: the element, the href as written, the absolute

@@ -1,0 +1,219 @@
+// run_checks over a stored crawl of 10,000 pages with the probe rows an
+// extra fetch step leaves: the after-crawl fetch group together with the
+// floor (a group that only has each page read, parsed and scanned) against
+// the floor alone. Each run happens in a child process, so
+// its peak RSS is its own; the counters give both and their ratios to the
+// floor measured in the same run (the fastest of three runs of each).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "core/digest.h"
+#include "zelto_checks/zelto_checks.h"
+#include "zelto_crawl/store/finish.h"
+#include "zelto_crawl/store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelto;
+
+constexpr int kPages = 10000;
+
+// A shop page of some 400 words: head tags, a viewport, social tags, a list,
+// a table, images; every 40th page carries a fault or two.
+std::string page_html(int i) {
+  const std::string n = std::to_string(i);
+  std::string h =
+      "<!DOCTYPE html><html lang=en><head><meta charset=utf-8>"
+      "<meta name=viewport content='width=device-width, initial-scale=1'>"
+      "<title>Loose-leaf tea number " +
+      n +
+      " | Harbor Tea Co.</title>"
+      "<meta name=description content='Tea " +
+      n +
+      ": a loose-leaf tea from a small "
+      "garden, picked in spring, rolled by hand and packed fresh in Port Alder.'>"
+      "<link rel=canonical href='https://bench.test/p" +
+      n +
+      "'>"
+      "<meta property=og:title content='Tea " +
+      n +
+      "'><meta property=og:type "
+      "content=product><meta property=og:image content=/i.png>"
+      "<meta property=og:url content='https://bench.test/p" +
+      n + "'>";
+  if (i % 40 == 0) h += "<div>early</div><meta name=robots content=noindex>";
+  h += "</head><body><header><nav><ul><li><a href=/>Home</a></li><li><a href=/shop>Shop</a>"
+       "</li></ul></nav></header><main><h1>Tea number " +
+       n + " from the spring harvest</h1>";
+  for (int p = 0; p < 12; ++p) {
+    h += "<h2>Brewing step " + std::to_string(p) +
+         "</h2><p>Green tea, oolong and black tea "
+         "leaves are steeped in water at " +
+         std::to_string(70 + p) +
+         " degrees for two to "
+         "three minutes, then poured off so the leaves can be brewed again. <a href=/p" +
+         std::to_string((i + p) % kPages) + ">Next tea</a> <img src=/t" + std::to_string(p) +
+         ".png alt='Tea leaves'></p>";
+  }
+  h += "<table><tr><th>Water</th><th>Time</th></tr><tr><td>80</td><td>2 min</td></tr></table>";
+  if (i % 40 == 1) h += "<center>Sale ends March 3, 2024!!!</center><li>stray</li>";
+  return h + "</main><footer><p>Harbor Tea Co.</p></footer></body></html>";
+}
+
+// The rows of an extra fetch step: three host variants whose robots.txt
+// differs, 50 mobile pages (each a whole shop page, so each names its
+// desktop page as canonical), a key file and 200 pages rendered again,
+// every 10th losing its navigation: 23 findings.
+void add_probes(crawl::Store& st) {
+  st.setting("host_variants", "https://www.bench.test,http://bench.test,http://www.bench.test");
+  st.setting("indexnow_key", "abcd1234");
+  const std::string ins = "INSERT INTO probes VALUES(?,?,?,?,?,?)";
+  for (const char* v : {"https://www.bench.test", "http://bench.test", "http://www.bench.test"}) {
+    st.db.execute(ins, {std::string(v) + "/robots.txt", 200, "", "host variant robots.txt",
+                        "text/plain", sql::Blob{"User-agent: *\nDisallow: /x\n"}});
+  }
+  for (int i = 0; i < 50; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string back = i % 2 ? "https://m.bench.test/p" + n : "https://bench.test/p" + n;
+    st.db.execute(
+        ins, {"https://m.bench.test/p" + n, 200, "", "mobile alternate", "text/html",
+              sql::Blob{"{\"desktop\": \"https://bench.test/p" + n +
+                        "\", \"href\": \"https://m.bench.test/p" + n +
+                        "\", \"content_type\": \"text/html\"}\n<link rel=canonical href='" + back +
+                        "'>" + page_html(i)}});
+  }
+  st.db.execute(ins, {"https://bench.test/abcd1234.txt", 200, "", "indexnow key file", "text/plain",
+                      sql::Blob{"abcd1234"}});
+  for (int i = 0; i < 200; ++i) {
+    const std::string url = "https://bench.test/p" + std::to_string(i);
+    st.db.execute("INSERT INTO rendered(url, state) VALUES(?, 'rendered')", {url});
+    st.db.execute(ins, {url, 1, "", "rendered without blocked resources", "application/json",
+                        sql::Blob{std::string("{\"blocked\": [\"https://cdn.test/a.js\"], "
+                                              "\"unreachable\": [], \"allowed\": [400, 14], "
+                                              "\"refused\": [400, ") +
+                                  (i % 10 ? "14" : "2") + "]}"}});
+  }
+}
+
+struct Site {
+  fs::path root, run, floor, groups;
+  Site() {
+    root = fs::temp_directory_path() / ("zelto-fetches-bench-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    run = root / "run";
+    fs::create_directories(run);
+    {
+      crawl::Store st(run / "crawl.sqlite");
+      st.setting("start", "https://bench.test/p0");
+      st.setting("robots_txt", "User-agent: *\nAllow: /\n");
+      st.setting("started_at", "1700000000.0");
+      st.setting("finished_at", "1700000600.0");
+      for (int i = 0; i < kPages; ++i) {
+        std::string url = "https://bench.test/p" + std::to_string(i);
+        std::string html = page_html(i);
+        std::string hash = sha1_hex(html);
+        st.db.execute(
+            "INSERT INTO responses(url, status, content_type, size, body_hash, canonical) "
+            "VALUES(?,?,?,?,?,?)",
+            {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, url});
+        st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+      }
+      add_probes(st);
+      st.db.commit();
+      crawl::finish(st, run, "https://bench.test/p0");
+    }
+    floor = engine("floor", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"}});
+    const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
+    groups = engine("groups", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"},
+                               {app / "libchecks.fetches.so", "libchecks.fetches.so"}});
+  }
+  // An engine folder with the engine's libraries and only the groups given.
+  fs::path engine(const std::string& name,
+                  const std::vector<std::pair<fs::path, std::string>>& group_files) {
+    fs::path dir = root / name;
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(fs::path(ZELTO_ENGINE_DIR) / "app")) {
+      std::string file = e.path().filename().string();
+      if (file.starts_with("libchecks.") && file != "libchecks.base.so") continue;
+      fs::create_symlink(e.path(), dir / file);
+    }
+    for (const auto& [from, as] : group_files) fs::create_symlink(from, dir / as);
+    return dir;
+  }
+  ~Site() { fs::remove_all(root); }
+};
+
+Site& site() {
+  static Site s;
+  return s;
+}
+
+struct Measure {
+  double seconds = 0;
+  double peak_mib = 0;
+  double findings = 0;
+};
+
+// One audit of the stored crawl with the groups of folder, in a child.
+Measure audit_in_child(const fs::path& folder) {
+  int fd[2];
+  if (::pipe(fd) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fd[0]);
+    auto t0 = std::chrono::steady_clock::now();
+    checks::Crawl c(site().run);
+    checks::RunOptions o;
+    o.folder = folder;
+    auto r = checks::run_checks(c, o);
+    Measure m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (const auto& [id, f] : r.results) m.findings += static_cast<double>(f.findings.size());
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    m.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    if (::write(fd[1], &m, sizeof m) != sizeof m) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(fd[1]);
+  Measure m;
+  if (::read(fd[0], &m, sizeof m) != sizeof m) m = {};
+  ::close(fd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return m;
+}
+
+void BM_GroupsAgainstFloor(benchmark::State& state) {
+  site();  // built once, before timing
+  // The fastest of the runs of each, so that other work on the machine
+  // weighs on neither side of the ratio.
+  Measure floor, groups;
+  auto best = [](Measure& keep, const Measure& m) {
+    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
+  };
+  for (auto _ : state) {
+    best(floor, audit_in_child(site().floor));
+    Measure g = audit_in_child(site().groups);
+    best(groups, g);
+    state.SetIterationTime(g.seconds);
+  }
+  state.counters["pages"] = kPages;
+  state.counters["floor_s"] = floor.seconds;
+  state.counters["groups_s"] = groups.seconds;
+  state.counters["time_ratio"] = floor.seconds > 0 ? groups.seconds / floor.seconds : 0;
+  state.counters["floor_rss_MiB"] = floor.peak_mib;
+  state.counters["groups_rss_MiB"] = groups.peak_mib;
+  state.counters["rss_ratio"] = floor.peak_mib > 0 ? groups.peak_mib / floor.peak_mib : 0;
+  state.counters["findings"] = groups.findings;
+}
+BENCHMARK(BM_GroupsAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
