@@ -45,6 +45,7 @@ Results run(Crawl& c) {
   std::map<std::string, UrlState>().swap(r->states);
   ix::reach_checks(r, R);
   r->release();
+  c.db.script("PRAGMA shrink_memory");
   Results out;
   for (auto& [id, o] : R)
     if (kept(id)) out.emplace_back(id, std::move(o));
