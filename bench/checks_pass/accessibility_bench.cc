@@ -37,17 +37,13 @@ fs::path bench_dir() {
   return d && *d ? fs::path(d) : fs::temp_directory_path() / "zelto-accessibility-bench";
 }
 
-std::string url_of(int i) {
-  return "https://bench.test/p" + std::to_string(i) + "/";
-}
+std::string url_of(int i) { return "https://bench.test/p" + std::to_string(i) + "/"; }
 
-std::string n(int i) {
-  return std::to_string(i);
-}
+std::string n(int i) { return std::to_string(i); }
 
 std::string page_html(int i) {
-  std::string h = "<!DOCTYPE html><html lang=en><head><meta charset=utf-8><title>Tea page " + n(i) +
-                  "</title><meta name=viewport content=\"width=device-width\"></head><body>";
+  std::string h = "<!DOCTYPE html><html lang=en><head><meta charset=utf-8><title>Tea page " +
+                  n(i) + "</title><meta name=viewport content=\"width=device-width\"></head><body>";
   h += "<a class=skip href=#main>Skip to content</a><header><a href=/ class=logo><img "
        "src=/logo.svg alt=\"Harbor Tea\"></a><nav aria-label=Main><ul>";
   for (int k = 0; k < 80; ++k) {
@@ -58,16 +54,15 @@ std::string page_html(int i) {
     h += "<li role=none><button aria-haspopup=true aria-expanded=false aria-controls=menu" + n(m) +
          ">Menu " + n(m) + "</button><ul role=menu id=menu" + n(m) + " hidden>";
     for (int k = 0; k < 16; ++k) {
-      h += "<li role=none><a role=menuitem href=\"/shop/" + n(m) + "/" + n(k) + "/\">Item " + n(k) +
-           "</a></li>";
+      h += "<li role=none><a role=menuitem href=\"/shop/" + n(m) + "/" + n(k) + "/\">Item " +
+           n(k) + "</a></li>";
     }
     h += "</ul></li>";
   }
   h += "</ul><button class=icon aria-label=\"Open cart\"><svg aria-hidden=true viewBox=\"0 0 16 "
        "16\"><path d=\"M0 0h16\"/></svg></button>";
   // A nameless icon button on every 50th page.
-  if (i % 50 == 7)
-    h += "<button class=icon><svg aria-hidden=true><path d=\"M1 1\"/></svg></button>";
+  if (i % 50 == 7) h += "<button class=icon><svg aria-hidden=true><path d=\"M1 1\"/></svg></button>";
   h += "</header><main id=main><h1>Tea page " + n(i) + "</h1>";
   for (int p = 0; p < 60; ++p) {
     h += "<p>Green tea, oolong and <em>black tea</em> from small gardens. <a href=\"" +
@@ -79,11 +74,10 @@ std::string page_html(int i) {
   if (i % 40 == 3) h += "<a href=\"/banner/\"><img src=/b.png alt=\"\"></a>";
   h += "<form action=/order method=post aria-labelledby=form-title><h2 id=form-title>Order</h2>";
   for (int f = 0; f < 24; ++f) {
-    h += "<div class=field><label for=f" + n(f) + ">Field " + n(f) +
-         " <span class=sr-only>"
-         "(required)</span></label><input id=f" +
-         n(f) + " name=f" + n(f) + " type=text autocomplete=name aria-describedby=h" + n(f) +
-         "><small id=h" + n(f) + ">Help text</small></div>";
+    h += "<div class=field><label for=f" + n(f) + ">Field " + n(f) + " <span class=sr-only>"
+         "(required)</span></label><input id=f" + n(f) + " name=f" + n(f) +
+         " type=text autocomplete=name aria-describedby=h" + n(f) + "><small id=h" + n(f) +
+         ">Help text</small></div>";
   }
   h += "<label>Country <select name=c><option>One</option><option>Two</option></select></label>"
        "<input type=submit value=\"Place order\"></form>";
@@ -97,10 +91,8 @@ std::string page_html(int i) {
   }
   h += "</tbody></table>";
   for (int d = 0; d < 10; ++d) {
-    h += "<details><summary>Question " + n(d) +
-         "</summary><p>Answer <span role=tooltip "
-         "id=tip" +
-         n(d) + ">Tip</span></p></details>";
+    h += "<details><summary>Question " + n(d) + "</summary><p>Answer <span role=tooltip "
+         "id=tip" + n(d) + ">Tip</span></p></details>";
   }
   h += "<ul role=tree aria-label=Archive>";
   for (int t = 0; t < 15; ++t) h += "<li role=treeitem aria-level=1>Year " + n(2000 + t) + "</li>";
@@ -179,9 +171,7 @@ void pass_with(benchmark::State& state, const std::string& group_file) {
   report(state, findings);
 }
 
-void BM_AccessibilityFloor(benchmark::State& state) {
-  pass_with(state, ZELTO_FLOOR_GROUP);
-}
+void BM_AccessibilityFloor(benchmark::State& state) { pass_with(state, ZELTO_FLOOR_GROUP); }
 BENCHMARK(BM_AccessibilityFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AccessibilityPass(benchmark::State& state) {
