@@ -7,6 +7,9 @@
 //   BM_PassFloor       the page pass over 1,000 and 10,000 stored pages with
 //                      a group that only reads and parses every page
 //   BM_PassIndexation  the same passes with the indexation group
+//   BM_PassIndexationCore  the 10,000-page pass with the group's first 55
+//                      checks alone (robots, canonical, base, targets,
+//                      reachability)
 //   BM_LinkGraph       the link-graph and broken-URL checks over 100,000
 //                      pages and 3,000,000 links
 //   BM_FactsBytes      the page facts of the 10,000 pages: bytes kept per page
@@ -16,9 +19,11 @@
 // Run each in its own process (bench/checks_pass/indexation_ratio.sh does),
 // so each peak RSS is its own.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -246,6 +251,26 @@ fs::path pass_site(const benchmark::State& state) {
   return bench_dir() / (state.range(0) == kPages ? "pass" : "pass1k");
 }
 
+// With ZELTO_BENCH_PHASES set, each phase of the audit (groups prepared,
+// page pass begun, site stage begun, end) prints the peak and current RSS
+// and the heap in use and free, to tell which phase sets the peak.
+void print_phase(bool force, const Json& j) {
+  if (!force) return;
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  long size = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  const auto mi = mallinfo2();
+  std::fprintf(
+      stderr, "phase %s: peak RSS %.1f MiB, RSS %.1f MiB, heap used %.1f MiB, free %.1f MiB\n",
+      j.value("st", std::string("?")).c_str(), static_cast<double>(ru.ru_maxrss) / 1024.0,
+      static_cast<double>(resident) * 4096 / 1048576.0,
+      static_cast<double>(mi.uordblks) / 1048576.0, static_cast<double>(mi.fordblks) / 1048576.0);
+}
+
 void pass_with(benchmark::State& state, const std::string& group_file) {
   fs::path engine = engine_with(group_file);
   std::int64_t findings = 0;
@@ -253,7 +278,9 @@ void pass_with(benchmark::State& state, const std::string& group_file) {
     checks::Crawl c(pass_site(state));
     checks::RunOptions o;
     o.folder = engine;
+    if (std::getenv("ZELTO_BENCH_PHASES")) o.report = print_phase;
     auto r = checks::run_checks(c, o);
+    if (std::getenv("ZELTO_BENCH_PHASES")) print_phase(true, Json{{"st", "end"}});
     findings = 0;
     for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
     benchmark::DoNotOptimize(findings);
@@ -272,6 +299,13 @@ void BM_PassIndexation(benchmark::State& state) {
   pass_with(state, ZELTO_INDEXATION_GROUP);
 }
 BENCHMARK(BM_PassIndexation)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)->Arg(kPages);
+
+// The first 55 checks alone: robots directives, robots.txt, canonical and
+// base links, link targets and reachability.
+void BM_PassIndexationCore(benchmark::State& state) {
+  pass_with(state, ZELTO_INDEXATION_CORE_GROUP);
+}
+BENCHMARK(BM_PassIndexationCore)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(kPages);
 
 void BM_LinkGraph(benchmark::State& state) {
   std::int64_t findings = 0;

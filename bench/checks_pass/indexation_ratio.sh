@@ -7,7 +7,9 @@
 # link-graph checks.
 # Prints the ratios and the limits they are held to: time at most 4 times
 # the floor; facts at most 1 KiB a page; peak RSS growing from 1,000 to
-# 10,000 pages by no more than the floor's growth plus the facts.
+# 10,000 pages by no more than the floor's growth plus the facts; and the
+# group's first 55 checks (robots, canonical, base, targets, reachability)
+# on their own: time at most 3 times and peak RSS within 10% of the floor.
 #   bench/checks_pass/indexation_ratio.sh [build folder] [rounds]
 set -euo pipefail
 BUILD="${1:-build}"
@@ -33,6 +35,7 @@ for r in $(seq "$ROUNDS"); do
     echo "floor $n $(run "BM_PassFloor/$n")" >>"$OUT"
     echo "group $n $(run "BM_PassIndexation/$n")" >>"$OUT"
   done
+  echo "core 10000 $(run "BM_PassIndexationCore/10000")" >>"$OUT"
 done
 echo "facts 0 $(run BM_FactsBytes)" >>"$OUT"
 echo "hrefs 0 $(run BM_Hrefs)" >>"$OUT"
@@ -53,6 +56,12 @@ print(f"page pass, 10,000 pages (median of {len(ratios)} alternated rounds, CPU 
 print(f"  floor {med(f10,0):.0f} ms, {med(f10,2):.1f} MiB; indexation {med(g10,0):.0f} ms, {med(g10,2):.1f} MiB, {med(g10,3):.0f} findings")
 print(f"  time {tr:.2f}x the floor (rounds: {', '.join(f'{x:.2f}' for x in ratios)}; limit 4x): {'ok' if tr <= 4 else 'OVER'}")
 print(f"  peak RSS {med(g10,2) / med(f10,2):.3f}x the floor")
+c10 = runs("core", 10000)
+cr = statistics.median(c[0] / f[0] for f, c in zip(f10, c10))
+rss = med(c10, 2) / med(f10, 2)
+print(f"the first 55 checks alone: {med(c10,0):.0f} ms, {med(c10,2):.1f} MiB, {med(c10,3):.0f} findings")
+print(f"  time {cr:.2f}x the floor (limit 3x): {'ok' if cr <= 3 else 'OVER'}")
+print(f"  peak RSS {rss:.3f}x the floor (limit 1.10x): {'ok' if rss <= 1.10 else 'OVER'}")
 grow_f = med(f10, 2) - med(f1, 2)
 grow_g = med(g10, 2) - med(g1, 2)
 facts_mib = facts * 9000 / 2**20

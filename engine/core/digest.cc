@@ -1,21 +1,25 @@
 #include "core/digest.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <cstdint>
 
-#include "core/errors.h"
+#include <nettle/hmac.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
+
+// Nettle rather than OpenSSL: a digest through OpenSSL's EVP interface
+// loads its default provider and configuration on first use, some
+// megabytes of code and tables touched in every process that hashes once.
 
 namespace zelto {
 
 namespace {
 
-std::string digest_hex(const EVP_MD* md, std::string_view data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1) {
-    throw Error("The digest could not be computed; the OpenSSL library refused the input.");
-  }
-  return hex(std::string_view(reinterpret_cast<const char*>(out), len));
+const std::uint8_t* bytes_of(std::string_view data) {
+  return reinterpret_cast<const std::uint8_t*>(data.data());
+}
+
+std::string hex_of(const std::uint8_t* out, std::size_t n) {
+  return hex(std::string_view(reinterpret_cast<const char*>(out), n));
 }
 
 }  // namespace
@@ -32,21 +36,30 @@ std::string hex(std::string_view bytes) {
 }
 
 std::string sha1_hex(std::string_view data) {
-  return digest_hex(EVP_sha1(), data);
+  sha1_ctx ctx;
+  sha1_init(&ctx);
+  sha1_update(&ctx, data.size(), bytes_of(data));
+  std::uint8_t out[SHA1_DIGEST_SIZE];
+  sha1_digest(&ctx, sizeof out, out);
+  return hex_of(out, sizeof out);
 }
 
 std::string sha256_hex(std::string_view data) {
-  return digest_hex(EVP_sha256(), data);
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, data.size(), bytes_of(data));
+  std::uint8_t out[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, sizeof out, out);
+  return hex_of(out, sizeof out);
 }
 
 std::string hmac_sha256_hex(std::string_view key, std::string_view data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len)) {
-    throw Error("The HMAC could not be computed; the OpenSSL library refused the input.");
-  }
-  return hex(std::string_view(reinterpret_cast<const char*>(out), len));
+  hmac_sha256_ctx ctx;
+  hmac_sha256_set_key(&ctx, key.size(), bytes_of(key));
+  hmac_sha256_update(&ctx, data.size(), bytes_of(data));
+  std::uint8_t out[SHA256_DIGEST_SIZE];
+  hmac_sha256_digest(&ctx, sizeof out, out);
+  return hex_of(out, sizeof out);
 }
 
 }  // namespace zelto

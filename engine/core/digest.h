@@ -1,4 +1,4 @@
-// Digests through OpenSSL, as lowercase hexadecimal text.
+// SHA-1, SHA-256 and HMAC-SHA-256 digests, as lowercase hexadecimal text.
 #pragma once
 
 #include <string>

@@ -161,10 +161,14 @@ std::shared_ptr<const std::set<std::string>> Crawl::page_set(
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     list = &sorted;
   }
+  auto same = [list](const std::set<std::string>& known) {
+    return known.size() == list->size() && std::equal(list->begin(), list->end(), known.begin());
+  };
+  for (const auto& own : {html_, indexable_}) {
+    if (own && same(*own)) return own;
+  }
   for (const auto& known : page_sets_) {
-    if (known->size() == list->size() && std::equal(list->begin(), list->end(), known->begin())) {
-      return known;
-    }
+    if (same(*known)) return known;
   }
   auto made = std::make_shared<const std::set<std::string>>(list->begin(), list->end());
   if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
@@ -224,7 +228,7 @@ const Response* Crawl::response(const std::string& url) {
 
 const std::set<std::string>& Crawl::html() {
   if (!html_) {
-    html_.emplace();
+    html_ = std::make_shared<std::set<std::string>>();
     for (const auto& [u, r] : resp()) {
       if (is_html_type(r.ctype) && !r.body_hash.empty()) html_->insert(u);
     }
@@ -234,7 +238,7 @@ const std::set<std::string>& Crawl::html() {
 
 const std::set<std::string>& Crawl::indexable() {
   if (!indexable_) {
-    indexable_.emplace();
+    indexable_ = std::make_shared<std::set<std::string>>();
     for (const auto& u : html()) {
       const Response& r = resp_->at(u);
       if (r.status != 200 || noindex(u)) continue;

@@ -224,7 +224,8 @@ class Crawl {
   }
 
   // The pages as a set shared with the visitors lately registered over the
-  // same pages, so many checks over one page list hold it once.
+  // same pages, so many checks over one page list hold it once; a list of
+  // the HTML or indexable pages shares the context's own set.
   std::shared_ptr<const std::set<std::string>> page_set(const std::vector<std::string>& pages);
 
   // Runs visitor over its pages at once (used when not deferring).
@@ -257,8 +258,9 @@ class Crawl {
   std::unique_ptr<bodies::RawBodies> bodies_;
   std::optional<std::string> bodies_error_;
   std::optional<std::unordered_map<std::string, Response>> resp_;
-  std::optional<std::set<std::string>> html_;
-  std::optional<std::set<std::string>> indexable_;
+  // Shared with the visitors over the same pages (see page_set).
+  std::shared_ptr<std::set<std::string>> html_;
+  std::shared_ptr<std::set<std::string>> indexable_;
   std::optional<std::set<std::string>> rendered_;
   std::optional<std::set<std::string>> audited_;
   std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;

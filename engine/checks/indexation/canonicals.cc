@@ -256,7 +256,7 @@ void canonical_checks(const Run& r, Results& R) {
             headers));
   store(R, "IN-052",
         needs_headers(
-            c, r->idx,
+            c, std::vector<std::string>(r->idx.begin(), r->idx.end()),
             [r](const std::string& u) -> Answer {
               if (!r->canon_of(u).empty() || !r->header_canon(u).empty()) return {};
               return "no canonical in the HTML or the Link header";

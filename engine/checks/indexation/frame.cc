@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/json.h"
@@ -141,7 +142,7 @@ bool malformed(std::string_view h) {
 Frame::Frame(Crawl& crawl)
     : c(crawl),
       allhtml(crawl.html().begin(), crawl.html().end()),
-      idx(crawl.indexable().begin(), crawl.indexable().end()),
+      idx(crawl.indexable()),
       resp(crawl.resp()),
       meta_not_imported(meta_missing_from_import(crawl)),
       home(origin(crawl.start())) {
@@ -197,6 +198,13 @@ std::vector<LinkEntry> Frame::read_header_canon_raw(const std::string& u) {
 }
 
 bool Frame::noindex(const std::string& u) {
+  auto at = std::lower_bound(allhtml.begin(), allhtml.end(), u);
+  if (at != allhtml.end() && *at == u) {
+    if (noindex_html_.empty()) noindex_html_.assign(allhtml.size(), -1);
+    signed char& known = noindex_html_[static_cast<std::size_t>(at - allhtml.begin())];
+    if (known < 0) known = c.noindex(u) ? 1 : 0;
+    return known == 1;
+  }
   auto it = noindex_.find(u);
   if (it == noindex_.end()) it = noindex_.emplace(u, c.noindex(u)).first;
   return it->second;
@@ -362,6 +370,7 @@ const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& 
 void Frame::release() {
   std::map<std::string, UrlState>().swap(states);
   std::unordered_map<std::string, bool>().swap(noindex_);
+  std::vector<signed char>().swap(noindex_html_);
 }
 
 Final Frame::not_imported(std::size_t pages) const {

@@ -88,7 +88,7 @@ struct Frame {
 
   Crawl& c;
   std::vector<std::string> allhtml;  // HTML pages, sorted
-  std::vector<std::string> idx;      // indexable pages, sorted
+  const std::set<std::string>& idx;  // indexable pages (the crawl context's own set)
   const std::unordered_map<std::string, Response>& resp;
   bool meta_not_imported = false;
   Origin home;
@@ -117,6 +117,9 @@ struct Frame {
 
  private:
   std::vector<LinkEntry> read_header_canon_raw(const std::string& u);
+  // The noindex answers: of the HTML pages by position in allhtml (-1 not
+  // yet asked), of other URLs by URL.
+  std::vector<signed char> noindex_html_;
   std::unordered_map<std::string, bool> noindex_;
 
  public:

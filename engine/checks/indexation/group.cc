@@ -80,6 +80,9 @@ Results run(Crawl& c) {
   form_checks(r, R);
   late_rewrites(c, *r, R);
   r->release();
+  // The ledger, headers and links were read in whole passes the page pass
+  // does not repeat: the database pages they cached need not stay.
+  c.db.script("PRAGMA shrink_memory");
   return in_order(std::move(R));
 }
 

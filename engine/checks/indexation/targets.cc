@@ -113,10 +113,10 @@ void target_checks(const Run& r, Results& R) {
   store(R, "IN-023", elsewhere);
 
   // Broken internal URLs.
-  const auto& inlinks = c.inlinks();
+  // Few URLs fail, so their links are counted one URL at a time through the
+  // links' target index rather than by holding the count of every URL.
   auto links_to = [&](const std::string& u) -> std::int64_t {
-    auto it = inlinks.find(u);
-    return it == inlinks.end() ? 0 : it->second;
+    return static_cast<std::int64_t>(c.inlink_sources(u).size());
   };
   std::vector<std::pair<Finding, std::int64_t>> errors;  // finding, status
   for (const auto& [u, rec] : r->resp) {
