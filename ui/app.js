@@ -27,7 +27,6 @@ const App = {
   busy: false,
   lastJob: null,
   log: [],
-  pageCache: {},
   siteCache: {},
   lives: [],
   browse: false,
@@ -445,6 +444,8 @@ function urlTable() {
     ],
     rows: rows.slice(0, App.limit),
     count: 'URL',
+    attrs: (r) =>
+        ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
   }));
 }
 
@@ -474,6 +475,7 @@ function flagTable() {
     ],
     rows,
     count: 'check',
+    attrs: (r) => ({'data-check': r.check_id}),
   }));
 }
 
@@ -521,6 +523,7 @@ function redraw() { (typeof window.drawAll === 'function' ? window.drawAll : dra
 function drawAll() {
   if (!doc()) return;
   drawGrid();
+  call('drawDetail');
   call('drawStatus');
   call('setButtons');
 }
@@ -702,7 +705,7 @@ async function run(kind, title, start) {
             'Close'));
   }
   if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
-    if (kind === 'refetch') App.pageCache = {};
+    if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
     await loadSites();
     if (App.run === App.busyRun || kind === 'refetch') loadCrawl(App.run);
   }

@@ -10,17 +10,17 @@ const path = require('node:path');
 const {UI} = require('./support/window');
 
 const SCRIPTS = [
-  'kit',         'info',           'prefs',      'platform',    'help',          'videos',
-  'problem',     'themes',         'i18n',       'design',      'vendor/qrcode', 'vendor/lucide',
-  'online-sync', 'pets',           'settings',   'connections', 'engine',        'app',
-  'live',        'controls',       'rendering',  'sites',       'access',        'views',
-  'cols',        'update',         'needs',      'needs-map',   'library-map',   'wizard',
-  'tree',        'rendering-view', 'share',      'files',       'links',         'shell',
-  'intl-local',  'extras',         'sharegate',  'resumeopts',  'follow',        'grow',
-  'acct',        'codes',          'routes',     'switches',    'compare',       'home',
-  'calendar',    'progress',       'sizing',     'quoril',      'property',      'audit',
-  'org',         'history',        'googledata', 'resize',      'mobile',        'dash',
-  'palette',
+  'kit',         'info',       'prefs',          'platform',    'help',          'videos',
+  'problem',     'themes',     'i18n',           'design',      'vendor/qrcode', 'vendor/lucide',
+  'online-sync', 'pets',       'settings',       'connections', 'engine',        'app',
+  'live',        'controls',   'rendering',      'sites',       'access',        'views',
+  'inspector',   'cols',       'update',         'needs',       'needs-map',     'library-map',
+  'wizard',      'tree',       'rendering-view', 'share',       'files',         'links',
+  'shell',       'intl-local', 'extras',         'sharegate',   'resumeopts',    'follow',
+  'grow',        'acct',       'codes',          'routes',      'switches',      'compare',
+  'home',        'calendar',   'progress',       'sizing',      'quoril',        'property',
+  'audit',       'org',        'history',        'googledata',  'resize',        'mobile',
+  'dash',        'palette',
 ].map((s) => `${s}.js`);
 const SHEETS = [
   'fonts/fonts.css',
@@ -82,6 +82,7 @@ test('the window icons are PNGs of 32, 128 and 256 pixels', () => {
   for (const size of [32, 128, 256]) {
     const png = fs.readFileSync(path.join(UI, 'img', `icon-${size}.png`));
     assert.equal(png.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n', `icon-${size}.png`);
-    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `icon-${size}.png`);
+    assert.deepEqual(
+        [png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `icon-${size}.png`);
   }
 });

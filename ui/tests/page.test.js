@@ -157,7 +157,11 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     K.wireUrls(grid);
     const first = data.pages[0];
     const headers = Object.entries(first.headers).map(([name, value]) => ({name, value}));
-    document.getElementById('dview').innerHTML = K.table({
+    // The headers in a region of their own: the URL clicked below redraws
+    // the inspector's pane.
+    const heads = document.body.appendChild(document.createElement('div'));
+    heads.id = 'heads';
+    heads.innerHTML = K.table({
       id: 'headers',
       cols: [{k: 'name', l: 'Header'}, {k: 'value', l: 'Value'}],
       rows: headers,
@@ -220,7 +224,7 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
       injected: [...document.querySelectorAll('img, iframe, script:not([src])')].map(
           (e) => e.outerHTML.slice(0, 120)),
       gridText: document.getElementById('grid').textContent,
-      headerText: document.getElementById('dview').textContent,
+      headerText: document.getElementById('heads').textContent,
       jobText: document.getElementById('job').textContent,
       toast: document.getElementById('toast').textContent,
       dialog: document.querySelector('.kdlg h2').textContent,

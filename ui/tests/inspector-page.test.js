@@ -1,0 +1,235 @@
+// The inspector in Debian's Chromium over the answers recorded from the
+// engine crawling the demo site: a URL row opens its tabs, the stored-page
+// tabs show the engine's links, headers and HTML, and crawled HTML with
+// scripts in it runs none of them in the Source, Images and Structured Data
+// tabs.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+function demo(change) {
+  const fx = loadFixture(DEMO);
+  if (change) change(fx);
+  return fx;
+}
+const runOf = (fx) => fx.answers.sites[0].crawls[0].run;
+const pageOf = (fx) => fx.answers.page_data.$of[runOf(fx)];
+
+// Opens the demo crawl on All URLs and clicks the row of `url`.
+async function openRow(fx, url) {
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, runOf(fx));
+  await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
+  await page.waitForSelector('#detail:not([hidden]) .dtabrow');
+  return opened;
+}
+
+async function showTab(page, key) {
+  await page.click(`#dtabs [data-dtab="${key}"]`);
+  await page.waitForFunction(() => !document.querySelector('#dview .kbusy'));
+}
+
+test('a URL row opens the inspector on the stored page', {skip}, async () => {
+  const fx = demo();
+  const stored = pageOf(fx);
+  const {page, problems} = await openRow(fx, stored.url);
+
+  const head = await page.evaluate(
+      () => ({
+        tabs: [...document.querySelectorAll('#dtabs [data-dtab]')].map((b) => b.dataset.dtab),
+        url: document.querySelector('#dtabs .durl').textContent,
+        marked: !!document.querySelector('#grid tr.sel'),
+        details: document.getElementById('dview').textContent,
+      }));
+  assert.deepEqual(head.tabs, [
+    'details', 'inlinks', 'outlinks', 'findings', 'headers', 'source', 'images', 'schema', 'serp'
+  ]);
+  assert.equal(head.url, '127.0.0.1:8000/');
+  assert.ok(head.marked, 'the row is marked');
+  assert.ok(head.details.includes(stored.title), head.details);
+
+  // Inlinks: the note counts every stored inlink, and each listed row shows.
+  await showTab(page, 'inlinks');
+  const inlinks =
+      await page.evaluate(() => ({
+                            note: document.querySelector('#dview .dbar .dnote').textContent,
+                            csv: !!document.querySelector('#dview [data-kcsv]'),
+                          }));
+  assert.match(inlinks.note, new RegExp(`^${stored.inlinks_total} inlinks from \\d+ URLs`));
+  assert.ok(inlinks.csv);
+
+  // The Internal preset keeps only links of this host.
+  await page.selectOption('#dview .dbar select', 'ext');
+  const external =
+      await page.evaluate(() => document.querySelectorAll('#dview tbody tr[data-i]').length);
+  assert.equal(
+      external, stored.inlinks.filter((l) => !l.url.startsWith('http://127.0.0.1:8000/')).length);
+
+  // Headers: name and value as the engine stored them.
+  await showTab(page, 'headers');
+  const headers = await page.evaluate(
+      () => [...document.querySelectorAll('#dview tbody tr[data-i]')].map(
+          (tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
+  assert.deepEqual(headers, stored.headers);
+
+  // Source: the raw HTML, and find marks its matches.
+  await showTab(page, 'source');
+  assert.equal(await page.textContent('#dview pre.dsrc'), stored.source);
+  await page.fill('#dview input[type="search"]', 'tea');
+  await page.waitForSelector('#dview pre.dsrc mark.on');
+  const marks = stored.source.toLowerCase().split('tea').length - 1;
+  const counter = await page.textContent('#dview .dfindn');
+  assert.equal(counter, `1 / ${marks}`);
+  await page.press('#dview input[type="search"]', 'Shift+Enter');
+  assert.equal(await page.textContent('#dview .dfindn'), `${marks} / ${marks}`);
+
+  // An outlink opens the target in the inspector, and Back returns.
+  await showTab(page, 'outlinks');
+  const target = stored.outlinks.find((l) => l.url !== stored.url).url;
+  await page.evaluate((u) => {
+    const rows = [...document.querySelectorAll('#dview tbody tr[data-i]')];
+    rows.find((tr) => tr.querySelector('td span').title === u).click();
+  }, target);
+  await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, target);
+  await page.click('#dtabs [aria-label="Back to the previous URL"]');
+  assert.equal(await page.evaluate(() => window.App.sel.key), stored.url);
+
+  // The dock moves to the bottom and is kept; Escape closes.
+  await page.click('#dtabs [aria-label="Dock at the bottom"]');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.dock), 'bottom');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-inspector-dock')), 'bottom');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('detail').hidden), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a URL the crawl did not fetch shows Details and Inlinks only', {skip}, async () => {
+  const fx = demo();
+  const {page, problems} = await openRow(fx, pageOf(fx).url);
+  const state = await page.evaluate(() => {
+    window.inspectUrl('https://elsewhere.test/x');
+    return {
+      tabs: [...document.querySelectorAll('#dtabs [data-dtab]')].map((b) => b.dataset.dtab),
+      title: document.querySelector('#dview h3').textContent,
+      back: !!document.querySelector('#dtabs [aria-label="Back to the previous URL"]'),
+    };
+  });
+  assert.deepEqual(state, {tabs: ['details', 'inlinks'], title: 'Not in This Crawl', back: true});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+const HOSTILE = `<!DOCTYPE html><html><head><title>x</title>
+<script>window.__pwned = 'script'; window.__ZELTO__.invoke('pwned', {});</script>
+<script type="application/ld+json"><!-- {"@graph": {"@type": "https://schema.org/LocalBusiness",
+ "name": "<img src=x onerror=window.__pwned='ld'>"}} --></script>
+<script type="application/ld+json">{"@type": "Product",}</script>
+</head><body>
+<img src=x onerror="window.__pwned='img';window.__ZELTO__.invoke('pwned', {})">
+<img src="/a/Gr%C3%BCn.png?v=1" alt="" width="10" height="20" loading="lazy">
+<div itemscope itemtype="https://schema.org/Offer"><span itemprop="x">y</span></div>
+<svg><script>window.__pwned='svg'</script></svg>
+<iframe srcdoc="<script>parent.__pwned='frame'</script>"></iframe>
+</body></html>`;
+
+test('crawled HTML with scripts runs none of them in the inspector', {skip}, async () => {
+  const fx = demo((f) => {
+    pageOf(f).source = HOSTILE;
+  });
+  const opened = await browser.page(fx);
+  const {page, problems} = opened;
+  await page.addInitScript(() => {
+    window.__violations = 0;
+    document.addEventListener('securitypolicyviolation', () => window.__violations++);
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, runOf(fx));
+  const url = pageOf(fx).url;
+  await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
+  await page.waitForSelector('#detail:not([hidden]) .dtabrow');
+
+  await showTab(page, 'images');
+  const images = await page.evaluate(
+      () => [...document.querySelectorAll('#dview tbody tr[data-i]')]
+                .map((tr) => [...tr.querySelectorAll('td')].slice(0, 4).map((td) => td.textContent))
+                .sort());
+  assert.deepEqual(images, [
+    ['Grün.png', 'Empty (Decorative)', '10 × 20', 'lazy'],
+    ['x', 'Missing', 'Not Set', 'Not Set'],
+  ]);
+  await showTab(page, 'schema');
+  const schema =
+      await page.evaluate(() => ({
+                            types: [...document.querySelectorAll('#dview .dtype h4')].map(
+                                (h) => h.firstChild.textContent),
+                            note: document.querySelector('#dview .dnote').textContent,
+                            raw: document.querySelector('#dview details').textContent,
+                          }));
+  assert.deepEqual(schema.types, ['LocalBusiness', 'Offer']);
+  assert.match(schema.note, /^2 types · 2 JSON-LD blocks\./);
+  assert.ok(schema.raw.includes('Not Valid JSON'));
+  assert.ok(schema.raw.includes('<img src=x onerror=window.__pwned=\'ld\'>'), 'shown as text');
+  await showTab(page, 'source');
+  await page.fill('#dview input[type="search"]', 'onerror');
+  await page.waitForSelector('#dview pre.dsrc mark.on');
+  await page.waitForTimeout(300);
+
+  const after = await page.evaluate(
+      () => ({
+        pwned: window.__pwned,
+        violations: window.__violations,
+        spied: window.__ZELTO__.calls.filter((c) => c.command === 'pwned').length,
+        live: document.querySelectorAll('#detail img, #detail iframe, #detail script').length,
+      }));
+  assert.deepEqual(after, {pwned: undefined, violations: 0, spied: 0, live: 0});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a page answer that fails shows its last line and is asked once', {skip}, async () => {
+  const fx = demo((f) => {
+    f.answers.page_data = {$error: 'Traceback\nThe crawl store of this run could not be opened.'};
+  });
+  const {page, problems} = await openRow(fx, pageOf(demo()).url);
+  await showTab(page, 'headers');
+  await showTab(page, 'source');
+  const state = await page.evaluate(
+      () => ({
+        title: document.querySelector('#dview h3').textContent,
+        text: document.querySelector('#dview p').textContent,
+        asked: window.__ZELTO__.calls.filter((c) => c.command === 'page_data').length,
+      }));
+  assert.deepEqual(state, {
+    title: 'Reading This URL Failed',
+    text: 'The crawl store of this run could not be opened.',
+    asked: 1
+  });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
