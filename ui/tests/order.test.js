@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {UI} = require('./support/window');
+const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
   'kit',         'info',       'prefs',          'platform',    'help',          'videos',
@@ -48,7 +49,10 @@ test('scripts load in their fixed order, and each exists', () => {
   const loaded = [...html.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
   assert.ok(loaded.length > 0);
   assert.ok(inOrder(loaded, SCRIPTS), `out of order: ${loaded.join(', ')}`);
-  for (const s of loaded) assert.ok(fs.existsSync(path.join(UI, s)), `${s} is loaded but missing`);
+  for (const s of loaded) {
+    const file = generatedFile(s) || path.join(UI, s);
+    assert.ok(fs.existsSync(file), `${s} is loaded but missing`);
+  }
 });
 
 test('every script of the page is loaded by it', () => {
