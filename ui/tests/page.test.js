@@ -465,11 +465,13 @@ test('kit behaviour in the browser', {skip}, async (t) => {
   });
 
   await t.test('check library links open through the engine and never reach the row', async () => {
+    // An id outside the loaded library has no page, so no link.
+    assert.equal(await page.evaluate(() => K.checkLink('TI-001', {inline: true})), '');
     const opened = await page.evaluate(() => {
       const box = document.getElementById('studio');
       let rowClicks = 0;
       box.innerHTML =
-          `<table><tr id="r"><td>${K.checkLink('TI-001', {inline: true})}</td></tr></table>`;
+          `<table><tr id="r"><td>${K.checkLink('AC-002', {inline: true})}</td></tr></table>`;
       box.querySelector('#r').addEventListener('click', () => rowClicks++);
       box.querySelector('.kcklink').click();
       return {
@@ -477,7 +479,7 @@ test('kit behaviour in the browser', {skip}, async (t) => {
         calls: window.__ZELTO__.calls.filter((c) => c.command === 'openUrl').map((c) => c.args.url)
       };
     });
-    assert.deepEqual(opened, {rowClicks: 0, calls: ['https://zelto.app/checks/id/TI-001']});
+    assert.deepEqual(opened, {rowClicks: 0, calls: ['https://zelto.app/checks/id/AC-002']});
   });
 
   assert.deepEqual(problems, []);
