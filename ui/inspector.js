@@ -973,7 +973,7 @@ function typeBox(t, checked) {
         t.warnings.length ? tag(K.count(t.warnings.length, 'Warning'), 'warn') : ''
       ] :
       checked ? tag('Valid', 'ok') :
-                tag('Not Checked', 'off', 'The Structured Data checks did not run on this crawl');
+                tag('Not Checked', '', 'The Structured Data checks did not run on this crawl');
   const items = [...t.errors, ...t.warnings].map(
       (e) => K.el(
           'li', {},
