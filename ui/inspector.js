@@ -1150,7 +1150,10 @@ function drawDetail() {
     drawUrl(sel, tabsEl, view);
   } else if (sel.kind === 'check') {
     K.fill(tabsEl, drawHeader(sel, []));
-    K.fill(view, checkRows(sel.row));
+    const switches = window.ZeltoSwitches;
+    const sw = switches && !sel.row.guess ? switches.button(sel.row) : '';
+    K.fill(view, sw ? K.el('div', {class: 'dbar'}, K.fromKitMarkup(sw)) : '', checkRows(sel.row));
+    if (sw) switches.wire(sel.row);
   } else {
     K.fill(tabsEl, drawHeader(sel, []));
     K.fill(view, K.notYetState({what: 'This row', capability: 'a later version of Zelto'}));

@@ -269,3 +269,46 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'a check\'s switch turns it off for the property through the crawl settings', {skip},
+    async () => {
+      const fx = demo((f) => {
+        f.answers.store.$of.crawlsettings = {properties: {}};
+      });
+      const {page, problems} = await openRow(fx, pageOf(fx).url);
+      await page.evaluate(() => window.ZeltoShell.go('issues'));
+      await page.waitForSelector('#grid tr[data-check]');
+      const check =
+          await page.evaluate(() => document.querySelector('#grid tr[data-check]').dataset.check);
+      await page.click(`#grid tr[data-check="${check}"] td:nth-child(2)`);
+      await page.waitForSelector('#t-switch');
+      assert.equal(await page.textContent('#t-switch'), 'Turn Off or Change Level…');
+      await page.click('#t-switch');
+      await page.waitForSelector('#swmenu:not([hidden])');
+      const items = await page.evaluate(
+          () => [...document.querySelectorAll('#swmenu button')].map((b) => b.textContent));
+      assert.deepEqual(items, [
+        '✓ Run this check', 'Run as Must Fix', 'Run as Review', 'Turn off', 'Recheck this crawl'
+      ]);
+      await page.click('#swmenu button:nth-child(5)');
+      await page.waitForFunction(
+          () => document.getElementById('toast').textContent.includes('Every crawl'));
+      const after = await page.evaluate(
+          () => ({
+            put: window.__ZELTO__.calls
+                     .filter((c) => c.command === 'store' && c.args.action === 'put')
+                     .map((c) => JSON.parse(c.args.input)),
+            toast: document.getElementById('toast').textContent,
+            menu: document.getElementById('swmenu').hidden,
+          }));
+      assert.deepEqual(
+          after.put, [{property: '127.0.0.1_8000', set: {checks: {off: [check], level: {}}}}]);
+      assert.ok(
+          after.toast.startsWith(
+              `${check} is off for 127.0.0.1_8000. Every crawl of 127.0.0.1_8000 uses it.`),
+          after.toast);
+      assert.equal(after.menu, true);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
