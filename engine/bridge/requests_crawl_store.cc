@@ -74,11 +74,7 @@ void check_pattern(const std::string& pattern) {
   if (pattern.empty()) {
     throw Error("Type a pattern to exclude: an empty pattern would leave nothing out.");
   }
-  try {
-    Regex compiled(pattern);
-  } catch (const PatternError& e) {
-    throw Error("That pattern is not a valid regular expression: " + std::string(e.what()));
-  }
+  Regex compiled(pattern);  // throws PatternError with its sentence
 }
 
 }  // namespace

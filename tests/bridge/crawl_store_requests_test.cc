@@ -56,9 +56,9 @@ TEST(CrawlControl, AnExclusionThatIsNoRegularExpressionIsAnsweredNotWritten) {
     const char* pattern;
     const char* says;
   } cases[] = {
-      {"/tag/(", "not a valid regular expression"},
-      {"[a-", "not a valid regular expression"},
-      {"(?P<x", "not a valid regular expression"},
+      {"/tag/(", "could not be compiled"},
+      {"[a-", "could not be compiled"},
+      {"(?P<x", "could not be compiled"},
       {"   ", "empty pattern"},
   };
   for (const auto& c : cases) {
