@@ -512,6 +512,7 @@ function drawGrid() {
     K.fill(grid, state);
     return;
   }
+  if (typeof window.drawCategory === 'function' && window.drawCategory(grid)) return;
   K.fill(grid, App.section === 'issues' ? flagTable() : urlTable());
   K.wireTable(grid);
 }

@@ -295,6 +295,210 @@ function enrich(row, f) {
   return out;
 }
 
+// ---- The category screen
+// -------------------------------------------------------------------------
+
+// Column labels of the category page lists: [label, numeric, empty text].
+const COLUMNS = {
+  url: ['URL'],
+  cat_flags: ['Flags', true],
+  status: ['Status Code', true],
+  indexability: ['Indexability'],
+  indexability_status: ['Indexability Status'],
+  canonical: ['Canonical'],
+  robots: ['Meta Robots'],
+  redirect_to: ['Redirects To'],
+  depth: ['Crawl Depth', true],
+  inlinks: ['Internal Inlinks', true],
+  unique_inlinks: ['Unique Inlinks', true],
+  inlinks_body: ['Body Inlinks', true],
+  inlinks_nav: ['Menu and Footer Inlinks', true],
+  outlinks: ['Outlinks', true],
+  external_outlinks: ['External Outlinks', true],
+  in_sitemap: ['In Sitemap'],
+  hl_langs: ['Hreflang Languages', false, 'No hreflang on this URL'],
+  hl_targets: ['Hreflang Targets', true, 'No hreflang on this URL'],
+  lb_type: ['LocalBusiness Type'],
+  lb_name: ['Business Name'],
+  lb_phone: ['Phone'],
+  title: ['Title'],
+  title_len: ['Title Length', true],
+  description: ['Meta Description'],
+  description_len: ['Description Length', true],
+  h1: ['H1'],
+  h1_len: ['H1 Length', true],
+  size: ['Size', true],
+  ms: ['Response Time', true],
+  sec_headers: ['Security Headers'],
+  sd_types: ['Schema Types', false, 'No structured data on this URL'],
+  im_pages: ['Inlinks', true, 'Not used by an HTML page of this crawl'],
+  im_alt: ['Alt Text'],
+};
+// Screens whose rows need the page facts, with what the waiting state reads.
+const FACT_SCREENS = {
+  images: 'images and alt text',
+  hreflang: 'hreflang annotations',
+  local: 'LocalBusiness markup',
+  structured: 'schema types',
+};
+const GROUP_ORDER = [
+  ['fix', 'Must Fix'],
+  ['rev', 'Review'],
+  ['ai', 'AI Review, Unverified'],
+  ['none', 'Passed'],
+  ['na', 'Not Applicable'],
+  ['cant', 'Not Run'],
+];
+
+function topicRow(key) { return TOPICS.find((t) => t[0] === key) || null; }
+
+function isHtml200(p) {
+  return Number(p.status) === 200 && /^text\/html/i.test(String(p.content_type || ''));
+}
+
+function categoryFlags(key) {
+  const out = {};
+  for (const f of (App.data && App.data.findings) || []) {
+    if (topicOf({check_id: f.check_id}) !== key) continue;
+    out[f.url] = (out[f.url] || 0) + 1;
+  }
+  return out;
+}
+
+function pageRows(key, f) {
+  const pages = (App.data && App.data.pages) || [];
+  const flags = categoryFlags(key);
+  if (key === 'images') {
+    const images = pages.filter(
+        (p) => /^image\//i.test(String(p.content_type || '')) || (f.images || {})[p.url]);
+    return images.map((p) => enrich(p, f))
+        .sort(
+            (a, b) => (Number(b.im_pages) || 0) - (Number(a.im_pages) || 0) ||
+                String(a.url).localeCompare(String(b.url)));
+  }
+  const base = key === 'redirects' ? pages.filter((p) => /^3/.test(String(p.status))) :
+                                     pages.filter(isHtml200);
+  return base.map((p) => Object.assign(enrich(p, f), {cat_flags: flags[p.url] || 0}))
+      .sort((a, b) => b.cat_flags - a.cat_flags);
+}
+
+function checkLine(c) {
+  const g = hgroup(c);
+  const need = needOf(c);
+  const right = need ? (window.ZeltoNeeds ? window.ZeltoNeeds.short(need.kind) : need.label) :
+      g === 'none'   ? 'Passed' :
+      g === 'na'     ? 'Not Applicable' :
+                       `${K.n(c.count || c.aiCount)} / ${K.n(c.judged || 0)}`;
+  return K.el(
+      'li', {
+        class: ['ccheck', g],
+        'data-check': c.check_id,
+        tabindex: 0,
+        role: 'button',
+        title: c.count ?
+            `${c.title}: ${K.n(c.count)} / ${K.n(c.judged || 0)} URLs flagged / checked` :
+            c.title
+      },
+      K.el('span', {class: 'cname'}, c.title || c.check_id), ' ',
+      K.el('span', {class: 'cfig'}, right));
+}
+
+function checkList(key) {
+  const checks = (App.issues || []).filter((c) => topicOf(c) === key);
+  const s = topicStats()[key];
+  const summary = K.el(
+      'p', {class: 'csum'}, K.el('b', {}, K.n(s.fix)), ' Must Fix · ', K.el('b', {}, K.n(s.rev)),
+      ' Review · ',
+      s.all - s.na > 0 ? `${K.n(s.ran)} / ${K.n(s.all - s.na)} Checks Run` : 'Not Applicable');
+  const groups = GROUP_ORDER.map(([g, label]) => {
+    const rows = checks.filter((c) => (hgroup(c) === 'render' ? 'cant' : hgroup(c)) === g);
+    if (!rows.length) return null;
+    return K.el(
+        'section', {class: 'cgroup', 'data-group': g},
+        K.el('h3', {}, `${label} `, K.el('span', {class: 'knone'}, K.n(rows.length))),
+        K.el('ul', {}, rows.map(checkLine)));
+  });
+  const empty = !checks.length ? K.el('p', {class: 'knone'}, 'No checks in this category.') : null;
+  return K.el('div', {class: 'tlist'}, summary, empty, groups);
+}
+
+function pageTable(key, rows) {
+  const cols =
+      topicRow(key)[3]
+          .filter((k) => COLUMNS[k])
+          .map((k) => ({
+                 k,
+                 l: COLUMNS[k][0],
+                 n: !!COLUMNS[k][1],
+                 h: k === 'url' ?
+                     (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>` :
+                     (r) => (
+                         r[k] === undefined || r[k] === null || r[k] === '' ?
+                             (COLUMNS[k][2] ? `<span class="knone">${K.esc(COLUMNS[k][2])}</span>` :
+                                              '') :
+                                              K.esc(COLUMNS[k][1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k])),
+                 title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
+               }));
+  const unit = key === 'redirects' ? ['redirect', 'redirects'] :
+      key === 'images'             ? ['image', 'images'] :
+                                     ['HTML Page', 'HTML Pages'];
+  return K.fromKitMarkup(K.table({
+    id: `${key}:pages:url`,
+    cols,
+    rows,
+    count: unit,
+    file: `${key}-pages`,
+    attrs: (r) =>
+        ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
+  }));
+}
+
+// Draws the category screen of the open section into the grid; false when
+// the section is not a category.
+function drawCategory(grid) {
+  const row = topicRow(App.section);
+  if (!row || !App.data) return false;
+  const key = row[0];
+  const head = K.fromKitMarkup(K.head(row[1], null));
+  const checksRan = typeof window.checksRan === 'function' ? window.checksRan(App.data) : true;
+  if (!checksRan) {
+    K.fill(
+        grid, head,
+        K.el(
+            'div', {class: 'kstate'}, K.el('h3', {}, 'Not run: this crawl holds no checks'),
+            K.el('p', {}, 'Flags appear here once the checks have run.')));
+    return true;
+  }
+  const f = pageFacts(App.run, () => {
+    if (App.section === key && FACT_SCREENS[key]) window.drawAll();
+  });
+  let pages;
+  if (!f && FACT_SCREENS[key]) {
+    pages = K.fromKitMarkup(K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`));
+  } else {
+    const rows = pageRows(key, f || EMPTY_FACTS());
+    pages = rows.length ? pageTable(key, rows) :
+                          K.el(
+                              'p', {class: 'knone'},
+                              key === 'redirects'  ? 'No redirects in this crawl' :
+                                  key === 'images' ? 'No images in this crawl' :
+                                                     'No HTML Pages in this crawl');
+  }
+  K.fill(
+      grid, head,
+      K.el('div', {class: 'cscreen'}, checkList(key), K.el('div', {class: 'cpages'}, pages)));
+  K.wireTable(grid);
+  grid.querySelectorAll('.ccheck').forEach((li) => li.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter' || ev.key === ' ') {
+      ev.preventDefault();
+      li.click();
+    }
+  }));
+  return true;
+}
+
+window.drawCategory = drawCategory;
+
 const shell = window.ZeltoShell || (window.ZeltoShell = {});
 Object.assign(shell, {
   TOPICS,

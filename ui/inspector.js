@@ -1165,7 +1165,7 @@ function drawDetail() {
 
 function onGridClick(ev) {
   if (ev.target.closest('a,button,input,select,.kgrip')) return;
-  const tr = ev.target.closest('tr[data-url],tr[data-check]');
+  const tr = ev.target.closest('tr[data-url],tr[data-check],li[data-check]');
   if (!tr) return;
   App.dstack = [];
   if (tr.dataset.url)

@@ -312,3 +312,61 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('a category screen lists its checks and its pages with the page facts', {skip}, async () => {
+  const fx = demo();
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const html = data.pages.filter((p) => p.status === 200 && /^text\/html/.test(p.content_type));
+  const first = html[0].url;
+  fx.answers.store.$of.pagefacts = {
+    hreflang: {[first]: [['en', first], ['de', `${first}de/`]]},
+    schema: {[first]: ['Organization']},
+    images: {},
+    local: {},
+  };
+  const {page, problems} = await openRow(fx, first);
+  await page.evaluate(() => window.ZeltoShell.go('hreflang'));
+  await page.waitForSelector('#grid .cpages table');
+  const shown = await page.evaluate((url) => {
+    const tr = document.querySelector(`#grid tr[data-url="${url}"]`);
+    const head = [...document.querySelectorAll('#grid .cpages th')].map((th) => th.dataset.k);
+    const cell = (k) => tr.children[head.indexOf(k)];
+    return {
+      head,
+      langs: cell('hl_langs').textContent,
+      tip: cell('hl_langs').title,
+      targets: cell('hl_targets').textContent,
+      rows: document.querySelectorAll('#grid .cpages tbody tr[data-url]').length,
+      nav: !!document.querySelector('#nav [data-section="hreflang"]'),
+    };
+  }, first);
+  assert.deepEqual(
+      shown.head, ['url', 'cat_flags', 'status', 'hl_langs', 'hl_targets', 'indexability']);
+  assert.deepEqual([shown.langs, shown.targets], ['en, de', '2']);
+  assert.equal(shown.tip, `en: ${first}\nde: ${first}de/`);
+  assert.equal(shown.rows, Math.min(25, html.length));
+  assert.ok(shown.nav);
+  const asked = await page.evaluate(
+      () =>
+          window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'pagefacts')
+              .length);
+  await page.evaluate(() => window.ZeltoShell.go('structured'));
+  await page.waitForSelector('#grid .cpages table');
+  assert.equal(
+      await page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.command === 'store' && c.args.cmd === 'pagefacts')
+                    .length),
+      asked, 'asked once per crawl');
+  // A check of the list opens in the inspector.
+  const check = await page.evaluate(() => {
+    const li = document.querySelector('#grid .ccheck');
+    return li ? li.dataset.check : null;
+  });
+  if (check) {
+    await page.click(`#grid .ccheck[data-check="${check}"]`);
+    await page.waitForFunction((id) => window.App.sel && window.App.sel.key === id, check);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
