@@ -254,6 +254,9 @@ test(
         await showTab(page, tab);
         assert.deepEqual(await serious('#detail'), [], `the ${tab} tab`);
       }
+      await page.evaluate(() => window.ZeltoShell.go('content'));
+      await page.waitForSelector('#grid .cpages table');
+      assert.deepEqual(await serious('#grid'), [], 'a category screen');
       await page.evaluate(() => window.ZeltoShell.go('issues'));
       await page.waitForSelector('#grid table');
       assert.deepEqual(await serious('#grid'), [], 'All Flags');
