@@ -398,6 +398,9 @@ const URL_FILTERS = [
   ['flagged', 'URLs With Flags', (p) => p.flags > 0],
   ['chg', 'Changed URLs', (p) => !!p.chg && p.chg !== 'new'],
   ['new', 'New URLs', (p) => p.chg === 'new'],
+  ['rn:server', 'Server-Rendered', (p) => p.render_need === 'server'],
+  ['rn:javascript', 'Needs JavaScript', (p) => p.render_need === 'javascript'],
+  ['rn:partial', 'Hydrated', (p) => p.render_need === 'partial'],
 ];
 const FLAG_FILTERS = [
   ['all', 'All Flags', () => true],
@@ -513,6 +516,7 @@ function drawGrid() {
     return;
   }
   if (typeof window.drawCategory === 'function' && window.drawCategory(grid)) return;
+  if (window.ZeltoRenderView && window.ZeltoRenderView.draw(grid)) return;
   K.fill(grid, App.section === 'issues' ? flagTable() : urlTable());
   K.wireTable(grid);
 }

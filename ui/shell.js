@@ -69,7 +69,7 @@ const GROUPS = {
 };
 // Sections this window draws; the others show the not-yet state.
 const DRAWN = new Set([
-  'home', 'overview', 'urls', 'issues', 'property',
+  'home', 'overview', 'urls', 'issues', 'property', 'rendering',
   ...SECTIONS.filter((s) => s[2] === 'checks').map((s) => s[0])
 ]);
 const TITLE_ICONS = {

@@ -373,3 +373,35 @@ test('a category screen lists its checks and its pages with the page facts', {sk
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('the Rendering tool shows the demo crawl\'s pages by how they render', {skip}, async () => {
+  const fx = demo();
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const html = data.pages.filter((p) => p.status === 200 && /text\/html/.test(p.content_type));
+  const server = html.filter((p) => p.render_need === 'server').length;
+  const {page, problems} = await openRow(fx, pageOf(fx).url);
+  await page.evaluate(() => window.ZeltoShell.go('rendering'));
+  await page.waitForSelector('#grid .rview');
+  const shown = await page.evaluate(
+      () => ({
+        tiles: [...document.querySelectorAll('#grid .rtile')].map(
+            (t) => [t.dataset.kind, t.querySelector('b').textContent, t.disabled]),
+        lead: document.querySelector('#grid .rlead').textContent,
+        card: document.querySelector('#grid .rcard h3').textContent,
+      }));
+  assert.deepEqual(shown.tiles[0], ['server', String(server), server === 0]);
+  assert.ok(
+      shown.lead.startsWith('Every HTML page carries its content') || shown.lead.includes('need'),
+      shown.lead);
+  assert.equal(shown.card, 'What Only JavaScript Shows');
+  if (server) {
+    await page.click('#grid .rtile[data-kind="server"]');
+    await page.waitForFunction(() => window.App.section === 'urls');
+    const rows = await page.evaluate(() => document.querySelector('#count').textContent);
+    // The URL list's preset keeps every URL rendered on the server, not only HTML pages.
+    const all = data.pages.filter((p) => p.render_need === 'server').length;
+    assert.ok(rows.startsWith(`${all} / `), rows);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
