@@ -385,10 +385,12 @@ function pageRows(key, f) {
 function checkLine(c) {
   const g = hgroup(c);
   const need = needOf(c);
-  const right = need ? (window.ZeltoNeeds ? window.ZeltoNeeds.short(need.kind) : need.label) :
-      g === 'none'   ? 'Passed' :
-      g === 'na'     ? 'Not Applicable' :
-                       `${K.n(c.count || c.aiCount)} / ${K.n(c.judged || 0)}`;
+  const notYet = window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs);
+  const right = notYet ? 'Not available yet' :
+      need             ? (window.ZeltoNeeds ? window.ZeltoNeeds.short(need.kind) : need.label) :
+      g === 'none'     ? 'Passed' :
+      g === 'na'       ? 'Not Applicable' :
+                         `${K.n(c.count || c.aiCount)} / ${K.n(c.judged || 0)}`;
   return K.el(
       'li', {
         class: ['ccheck', g],

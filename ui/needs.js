@@ -131,6 +131,13 @@ function of (text) {
   return row ? {kind: row[0], label: row[2], family: row[3]} : Object.assign({}, OTHER);
 }
 
+// A check that could not run because its own part of Zelto is not built yet
+// says so in its needs text; that is no need the user can meet.
+const NOT_YET = /not available yet/i;
+function notYet(text) {
+  return NOT_YET.test(String(text === undefined || text === null ? '' : text));
+}
+
 function family(kind) {
   if (kind === 'crawl') return 'crawl';
   const row = rowOfKind(kind);
@@ -230,6 +237,7 @@ function outOfBox() {
 
 window.ZeltoNeeds = {
   of,
+  notYet,
   family,
   bucket,
   label,

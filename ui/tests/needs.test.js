@@ -163,3 +163,14 @@ test('every needs text of the catalogue names a kind', () => {
                     .map(([id, e]) => `${id}: ${e[1]}`);
   assert.deepEqual(other, []);
 });
+
+test('a needs text saying its part is not available yet is no need', () => {
+  const {ZeltoNeeds: N} = load();
+  const cases = [
+    ['a site-level reading check (not available yet)', true],
+    ['Not available yet: the link graph comes with the graph view.', true],
+    ['Google Search Console', false],
+    [null, false],
+  ];
+  for (const [text, want] of cases) assert.equal(N.notYet(text), want, String(text));
+});

@@ -50,15 +50,21 @@ async function main() {
   const rec = await record(build);
   const checks = (rec.answers['crawl-data'] || {}).checks || [];
   let notRun = 0;
+  let notYet = 0;
   for (const c of checks) {
     if (c.state !== 'cant') continue;
     notRun++;
     const text = c.why === 'render' ? 'render' : c.needs;
-    if (of(text) === 'other') other.push(`demo crawl ${c.check_id}: "${text}"`);
+    // A check whose own part is not built yet says so: no need to classify.
+    if (win.ZeltoNeeds.notYet(text))
+      notYet++;
+    else if (of(text) === 'other')
+      other.push(`demo crawl ${c.check_id}: "${text}"`);
   }
   if (other.length) fail(`These needs texts name no kind the page knows:\n- ${other.join('\n- ')}`);
   process.stdout.write(`${Object.keys(win.ZELTO_NEEDS).length} catalogue needs and ${
-      notRun} needs of checks the demo crawl could not run name their kinds.\n`);
+      notRun - notYet} needs of checks the demo crawl could not run name their kinds; ${
+      notYet} of those checks are not available yet.\n`);
 }
 
 main().catch((e) => fail(e.stack || String(e)));
