@@ -594,6 +594,8 @@ test('toasts hide after 4 s, or 12 s with an action', {skip}, async () => {
   const {page, problems} = await browser.page(fx);
   await page.clock.install();
   await page.reload();
+  // Paused, time moves only by runFor: a busy machine cannot add to it.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   const hidden = () => page.evaluate(() => document.getElementById('toast').hidden);
   await page.evaluate(() => K.toast('Copied'));
   await page.clock.runFor(3900);
@@ -612,6 +614,9 @@ test('toasts hide after 4 s, or 12 s with an action', {skip}, async () => {
   await page.clock.runFor(3000);
   assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), 'Second');
   assert.equal(await hidden(), false);
+  // The clock belongs to the whole browser context: let time flow again for
+  // the pages of the tests after this one.
+  await page.clock.resume();
   assert.deepEqual(problems, []);
   await page.close();
 });
