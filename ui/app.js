@@ -27,7 +27,6 @@ const App = {
   busy: false,
   lastJob: null,
   log: [],
-  pageCache: {},
   siteCache: {},
   lives: [],
   browse: false,
@@ -399,6 +398,9 @@ const URL_FILTERS = [
   ['flagged', 'URLs With Flags', (p) => p.flags > 0],
   ['chg', 'Changed URLs', (p) => !!p.chg && p.chg !== 'new'],
   ['new', 'New URLs', (p) => p.chg === 'new'],
+  ['rn:server', 'Server-Rendered', (p) => p.render_need === 'server'],
+  ['rn:javascript', 'Needs JavaScript', (p) => p.render_need === 'javascript'],
+  ['rn:partial', 'Hydrated', (p) => p.render_need === 'partial'],
 ];
 const FLAG_FILTERS = [
   ['all', 'All Flags', () => true],
@@ -445,6 +447,8 @@ function urlTable() {
     ],
     rows: rows.slice(0, App.limit),
     count: 'URL',
+    attrs: (r) =>
+        ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
   }));
 }
 
@@ -474,6 +478,7 @@ function flagTable() {
     ],
     rows,
     count: 'check',
+    attrs: (r) => ({'data-check': r.check_id}),
   }));
 }
 
@@ -510,6 +515,8 @@ function drawGrid() {
     K.fill(grid, state);
     return;
   }
+  if (typeof window.drawCategory === 'function' && window.drawCategory(grid)) return;
+  if (window.ZeltoRenderView && window.ZeltoRenderView.draw(grid)) return;
   K.fill(grid, App.section === 'issues' ? flagTable() : urlTable());
   K.wireTable(grid);
 }
@@ -521,6 +528,7 @@ function redraw() { (typeof window.drawAll === 'function' ? window.drawAll : dra
 function drawAll() {
   if (!doc()) return;
   drawGrid();
+  call('drawDetail');
   call('drawStatus');
   call('setButtons');
 }
@@ -702,7 +710,7 @@ async function run(kind, title, start) {
             'Close'));
   }
   if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
-    if (kind === 'refetch') App.pageCache = {};
+    if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
     await loadSites();
     if (App.run === App.busyRun || kind === 'refetch') loadCrawl(App.run);
   }

@@ -1429,6 +1429,11 @@ function valueFn(cols) {
   };
 }
 
+// The one collator of every table sort: locale order with numeric
+// awareness, made once (a collator per comparison makes a 100,000-row sort
+// many times slower).
+K.collator = new Intl.Collator(undefined, {numeric: true, sensitivity: 'base'});
+
 // Empty values go last whatever the direction; numbers by value; anything
 // else by locale order with numeric awareness.
 K.compare = function(a, b, dir) {
@@ -1436,7 +1441,7 @@ K.compare = function(a, b, dir) {
   const eb = isEmpty(b);
   if (ea || eb) return ea === eb ? 0 : ea ? 1 : -1;
   if (typeof a === 'number' && typeof b === 'number') return (a - b) * dir;
-  return String(a).localeCompare(String(b), undefined, {numeric: true, sensitivity: 'base'}) * dir;
+  return K.collator.compare(String(a), String(b)) * dir;
 };
 
 function sortableCol(cols, key) { return cols.find((c) => c.k === key && !c.nosort); }
@@ -1454,8 +1459,9 @@ K.sortOf = function(o) {
 K.orderRows = function(o) {
   const val = valueFn(o.cols);
   const sort = K.sortOf(o);
-  const indexed = (o.rows || []).map((row, i) => ({row, i}));
-  indexed.sort((x, y) => K.compare(val(x.row, sort.k), val(y.row, sort.k), sort.dir) || x.i - y.i);
+  // Each row's sort value is read once, not once per comparison.
+  const indexed = (o.rows || []).map((row, i) => ({row, i, v: val(row, sort.k)}));
+  indexed.sort((x, y) => K.compare(x.v, y.v, sort.dir) || x.i - y.i);
   let rows = indexed.map((x) => x.row);
   const pinned = o.pin ? rows.filter((r) => o.pin(r)) : [];
   if (o.pin) rows = rows.filter((r) => !o.pin(r));

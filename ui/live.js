@@ -194,7 +194,7 @@ const TAGS = {
     return 'status';
   },
 };
-// Tags handed to views not built yet: kept in the log only.
+// Tags handed to the views that read them (kept in the log when none does).
 const HANDED_ON = new Set(['@ACCT', '@STAGE', '@GROW', '@CTL', '@DISK', '@OPTS']);
 
 function stepLine(r, line, now) {
@@ -257,6 +257,8 @@ function onLine(line, given) {
       redraw = rule(r, rest.split('\t'), now, rest);
     else if (tag === '@ACCT' && window.ZeltoAcct)
       window.ZeltoAcct.line(r, text);  // the URL Breakdown box draws itself
+    else if (HANDED_ON.has(tag) && window.ZeltoGrow && window.ZeltoGrow.line(r, text))
+      redraw = 'status';  // stages, disk, growth and controls: the live screen's growth part
     else if (HANDED_ON.has(tag))
       redraw = null;
   } else if (text.trim()) {

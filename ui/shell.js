@@ -41,6 +41,21 @@ const SECTIONS = [
   ['backlinks', 'Backlinks', 'tools', true],
   ['prompts', 'AI Prompts', 'tools', true],
   ['log', 'Server Log', 'tools', true],
+  ['indexability', 'Indexability', 'checks', true],
+  ['redirects', 'Redirects', 'checks', true],
+  ['sitemaps', 'Sitemaps', 'checks', true],
+  ['hreflang', 'International', 'checks', true],
+  ['local', 'Local SEO', 'checks', true],
+  ['links', 'Internal & External Links', 'checks', true],
+  ['content', 'Content', 'checks', true],
+  ['images', 'Images', 'checks', true],
+  ['accessibility', 'Accessibility', 'checks', true],
+  ['performance', 'Performance', 'checks', true],
+  ['security', 'Security', 'checks', true],
+  ['structured', 'Structured Data', 'checks', true],
+  ['ai', 'AI Search', 'checks', true],
+  ['gsc', 'Search Traffic', 'checks', true],
+  ['ux', 'Visitor Behavior', 'checks', true],
   ['audit', 'Full Audit', 'quoril', false],
   ['analysis', 'Analysis', 'quoril', true],
   ['competitors', 'Competitors', 'quoril', true],
@@ -48,11 +63,15 @@ const SECTIONS = [
 ];
 const GROUPS = {
   property: 'This Property',
+  checks: 'Categories',
   tools: 'Tools',
   quoril: 'Zelto Quoril'
 };
 // Sections this window draws; the others show the not-yet state.
-const DRAWN = new Set(['home', 'overview', 'urls', 'issues', 'property']);
+const DRAWN = new Set([
+  'home', 'overview', 'urls', 'issues', 'property', 'rendering',
+  ...SECTIONS.filter((s) => s[2] === 'checks').map((s) => s[0])
+]);
 const TITLE_ICONS = {
   Crawls: 'history',
   'Stored Crawls': 'history',

@@ -749,7 +749,8 @@ function vLive(r) {
         App.section === 'issues' ? 'Flags are available when the crawl ends. Live URLs below.' :
                                    `${label} opens when the crawl ends. Live URLs below.`));
   }
-  parts.push(progressLine(r), feedBox(r));
+  const grow = window.ZeltoGrow ? window.ZeltoGrow.pieces(r) : [];
+  parts.push(progressLine(r), K.el('div', {class: 'vgrow', 'data-live': 'grow'}, grow), feedBox(r));
   return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
 }
 
@@ -802,6 +803,7 @@ function refreshLiveScreen() {
       screen.querySelector('[data-live="notes"]'),
       r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
   screen.querySelector('.vlive').classList.toggle('paused', !!r.paused);
+  if (window.ZeltoGrow) window.ZeltoGrow.refresh(r);
   refreshFeed(false);
 }
 

@@ -1,6 +1,7 @@
 // Store words about a site's crawls that the engine host answers itself:
 //   crawlsettings get|put      the per-site crawl settings (stdin: the change)
-//   crawlctl exclude <run>     stdin: the pattern
+//   crawlctl exclude <run>     stdin: the pattern (refused with an error
+//                              sentence when it is not a regular expression)
 //   crawlctl sample <run>      stdin: "images:<n>" (0: every image)
 //   crawlctl skip <run>        stdin: "images", "css", "js" or "pdf"
 // crawlctl appends one JSON line to the run's control.jsonl, which the
@@ -14,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/regex.h"
 #include "core/text.h"
 #include "engine_folders.h"
 #include "requests.h"
@@ -65,6 +67,16 @@ void append_line(const std::filesystem::path& file, const std::string& text) {
   }
 }
 
+// An exclusion is a regular expression the crawl compiles (PCRE2, every
+// match under a match limit): a pattern that does not compile, or an empty
+// one, is answered here with a sentence and never reaches the crawl.
+void check_pattern(const std::string& pattern) {
+  if (pattern.empty()) {
+    throw Error("Type a pattern to exclude: an empty pattern would leave nothing out.");
+  }
+  Regex compiled(pattern);  // throws PatternError with its sentence
+}
+
 }  // namespace
 
 std::string answer_crawlsettings(const Words& args, const std::string& input) {
@@ -85,7 +97,9 @@ std::string answer_crawlctl(const Words& args, const std::string& input) {
     if (!std::filesystem::is_directory(run)) {
       throw Error("The crawl \"" + args[1] + "\" was not found in the runs folder.");
     }
-    append_line(run / "control.jsonl", dumps(control_line(action, input)) + "\n");
+    Json line = control_line(action, input);
+    if (action == "exclude") check_pattern(line["pattern"].get<std::string>());
+    append_line(run / "control.jsonl", dumps(line) + "\n");
   } catch (const Error& e) {
     answer["error"] = e.what();
   }

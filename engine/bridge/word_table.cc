@@ -140,7 +140,7 @@ const std::vector<RequestKind>& request_kinds() {
        "apikey-create apikey-revoke apikeys auto autodown bring crawls keys link offered send "
        "start status storage sync unlink",
        {"the online account", "online sync"}},
-      {"pagefacts", nullptr, HOST, "get", {"the page facts list", "the page facts view"}},
+      {"pagefacts", answer_pagefacts, HOST, "get"},
       {"plan", nullptr, HOST, "get put", {"the action plan", "the planning view"}},
       {"prefs", answer_prefs, RUNS, "get put restore"},
       {"problem", nullptr, HOST, "list make", {"reporting a problem", "problem reporting"}},

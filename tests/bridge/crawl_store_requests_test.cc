@@ -49,6 +49,46 @@ TEST(CrawlControl, AMissingRunIsAnErrorMemberAndAnUnsafeNameIsRefused) {
   EXPECT_FALSE(fs::exists(engine.runs().parent_path() / "control.jsonl"));
 }
 
+TEST(CrawlControl, AnExclusionThatIsNoRegularExpressionIsAnsweredNotWritten) {
+  Engine engine;
+  fs::create_directories(engine.runs() / "site-1");
+  struct Case {
+    const char* pattern;
+    const char* says;
+  } cases[] = {
+      {"/tag/(", "could not be compiled"},
+      {"[a-", "could not be compiled"},
+      {"(?P<x", "could not be compiled"},
+      {"   ", "empty pattern"},
+  };
+  for (const auto& c : cases) {
+    Answer a = engine.run({"crawlctl", "exclude", "site-1"}, c.pattern);
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_NE(json::parse(a.out).value("error", "").find(c.says), std::string::npos)
+        << c.pattern << ": " << a.out;
+  }
+  EXPECT_FALSE(fs::exists(engine.runs() / "site-1" / "control.jsonl"));
+  // A pattern that backtracks badly still compiles: the crawl matches it
+  // under its match limit.
+  Answer heavy = engine.run({"crawlctl", "exclude", "site-1"}, "(a+)+$");
+  EXPECT_EQ(json::parse(heavy.out), json::object()) << heavy.out;
+}
+
+// The switches of a check, as the page writes them, are kept per property.
+TEST(CrawlSettings, CheckSwitchesAsThePageWritesThem) {
+  Engine engine;
+  Answer put = engine.run(
+      {"crawlsettings", "put"},
+      R"({"property": "shop.test", "set": {"checks": {"off": ["ON-001"], "level": {"ON-002": "Review"}}}})");
+  ASSERT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(json::parse(put.out)["properties"]["shop.test"]["checks"],
+            json::parse(R"({"off": ["ON-001"], "level": {"ON-002": "Review"}})"))
+      << put.out;
+  Answer cleared =
+      engine.run({"crawlsettings", "put"}, R"({"property": "shop.test", "set": {"checks": null}})");
+  ASSERT_EQ(cleared.status, 0) << cleared.err;
+}
+
 TEST(CrawlSettings, PutThenGetThroughTheEngineHost) {
   Engine engine;
   Answer empty = engine.run({"crawlsettings", "get"});

@@ -35,6 +35,22 @@
     $('#rps').value = rps;
   }
 
+  // The start page in the inspector: its Inlinks note and its headers.
+  async function inspect(start) {
+    window.ZeltoShell.go('urls');
+    await until(() => $(`#grid tr[data-url="${start}"]`), 'the start page in All URLs');
+    $(`#grid tr[data-url="${start}"] td:nth-child(2)`).click();
+    await until(() => $('#dtabs [data-dtab="inlinks"]'), 'the inspector');
+    $('#dtabs [data-dtab="inlinks"]').click();
+    await until(() => $('#dview .dbar .dnote'), 'the inlinks');
+    const inlinks = $('#dview .dbar .dnote').textContent;
+    $('#dtabs [data-dtab="headers"]').click();
+    await until(() => $('#dview tbody tr[data-i]'), 'the headers');
+    const headers = [...document.querySelectorAll('#dview tbody tr[data-i]')]
+        .map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent));
+    return { url: start, inlinks, headers };
+  }
+
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
@@ -56,6 +72,8 @@
       section: window.App.section,
     };
     await shot('overview');
+    report.inspector = await inspect(start);
+    await shot('inspector');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 

@@ -24,7 +24,8 @@ using Json = nlohmann::json;
 using sql::Db;
 using sql::OpenOptions;
 
-constexpr const char* kScreens[] = {"home", "new-crawl", "live", "overview", "quit-ask", "saving"};
+constexpr const char* kScreens[] = {"home",      "new-crawl", "live",  "overview",
+                                    "inspector", "quit-ask",  "saving"};
 
 bool have_xvfb() {
   return ::access("/usr/bin/xvfb-run", X_OK) == 0;
@@ -160,6 +161,19 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   EXPECT_EQ(first["findings"].get<std::int64_t>(), findings);
   // Flags show once the checks ran; then they are the stored findings.
   if (!first["flags"].is_null()) EXPECT_EQ(first["flags"].get<std::int64_t>(), findings);
+
+  // The inspector's inlinks of the start page are the stored links to it,
+  // and its headers the stored ones, in their order.
+  const Json& inspector = report["inspector"];
+  std::string start = inspector["url"].get<std::string>();
+  std::int64_t inlinks = db.scalar("SELECT count(*) FROM links WHERE dst = ?", {start}).as_int();
+  std::string note = inspector["inlinks"].get<std::string>();
+  std::string shown = note.substr(0, note.find(' '));
+  std::erase(shown, ',');
+  EXPECT_EQ(shown, std::to_string(inlinks)) << note;
+  auto stored = db.query_one("SELECT headers FROM headers WHERE url = ?", {start});
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(inspector["headers"], Json::parse((*stored)[0].as_text()));
 
   // "Save and quit" with a slow crawl running: the program quits through
   // the saving dialog, the crawl's process has ended, and its run is

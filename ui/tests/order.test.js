@@ -8,19 +8,30 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {UI} = require('./support/window');
+const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
-  'kit',         'info',           'prefs',      'platform',    'help',          'videos',
-  'problem',     'themes',         'i18n',       'design',      'vendor/qrcode', 'vendor/lucide',
-  'online-sync', 'pets',           'settings',   'connections', 'engine',        'app',
-  'live',        'controls',       'rendering',  'sites',       'access',        'views',
-  'cols',        'update',         'needs',      'needs-map',   'library-map',   'wizard',
-  'tree',        'rendering-view', 'share',      'files',       'links',         'shell',
-  'intl-local',  'extras',         'sharegate',  'resumeopts',  'follow',        'grow',
-  'acct',        'codes',          'routes',     'switches',    'compare',       'home',
-  'calendar',    'progress',       'sizing',     'quoril',      'property',      'audit',
-  'org',         'history',        'googledata', 'resize',      'mobile',        'dash',
-  'palette',
+  'kit',         'info',          'prefs',
+  'platform',    'help',          'videos',
+  'problem',     'themes',        'i18n',
+  'design',      'vendor/qrcode', 'vendor/lucide',
+  'online-sync', 'pets',          'settings',
+  'connections', 'engine',        'app',
+  'live',        'controls',      'rendering',
+  'sites',       'access',        'views',
+  'inspector',   'cols',          'update',
+  'needs',       'needs-map',     'library-map',
+  'wizard',      'tree',          'rendering-view',
+  'share',       'files',         'links',
+  'shell',       'categories',    'intl-local',
+  'extras',      'sharegate',     'resumeopts',
+  'follow',      'grow',          'acct',
+  'codes',       'routes',        'switches',
+  'compare',     'home',          'calendar',
+  'progress',    'sizing',        'quoril',
+  'property',    'audit',         'org',
+  'history',     'googledata',    'resize',
+  'mobile',      'dash',          'palette',
 ].map((s) => `${s}.js`);
 const SHEETS = [
   'fonts/fonts.css',
@@ -48,7 +59,10 @@ test('scripts load in their fixed order, and each exists', () => {
   const loaded = [...html.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
   assert.ok(loaded.length > 0);
   assert.ok(inOrder(loaded, SCRIPTS), `out of order: ${loaded.join(', ')}`);
-  for (const s of loaded) assert.ok(fs.existsSync(path.join(UI, s)), `${s} is loaded but missing`);
+  for (const s of loaded) {
+    const file = generatedFile(s) || path.join(UI, s);
+    assert.ok(fs.existsSync(file), `${s} is loaded but missing`);
+  }
 });
 
 test('every script of the page is loaded by it', () => {
@@ -82,6 +96,7 @@ test('the window icons are PNGs of 32, 128 and 256 pixels', () => {
   for (const size of [32, 128, 256]) {
     const png = fs.readFileSync(path.join(UI, 'img', `icon-${size}.png`));
     assert.equal(png.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n', `icon-${size}.png`);
-    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `icon-${size}.png`);
+    assert.deepEqual(
+        [png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `icon-${size}.png`);
   }
 });

@@ -157,7 +157,11 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     K.wireUrls(grid);
     const first = data.pages[0];
     const headers = Object.entries(first.headers).map(([name, value]) => ({name, value}));
-    document.getElementById('dview').innerHTML = K.table({
+    // The headers in a region of their own: the URL clicked below redraws
+    // the inspector's pane.
+    const heads = document.body.appendChild(document.createElement('div'));
+    heads.id = 'heads';
+    heads.innerHTML = K.table({
       id: 'headers',
       cols: [{k: 'name', l: 'Header'}, {k: 'value', l: 'Value'}],
       rows: headers,
@@ -220,7 +224,7 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
       injected: [...document.querySelectorAll('img, iframe, script:not([src])')].map(
           (e) => e.outerHTML.slice(0, 120)),
       gridText: document.getElementById('grid').textContent,
-      headerText: document.getElementById('dview').textContent,
+      headerText: document.getElementById('heads').textContent,
       jobText: document.getElementById('job').textContent,
       toast: document.getElementById('toast').textContent,
       dialog: document.querySelector('.kdlg h2').textContent,
@@ -461,11 +465,13 @@ test('kit behaviour in the browser', {skip}, async (t) => {
   });
 
   await t.test('check library links open through the engine and never reach the row', async () => {
+    // An id outside the loaded library has no page, so no link.
+    assert.equal(await page.evaluate(() => K.checkLink('TI-001', {inline: true})), '');
     const opened = await page.evaluate(() => {
       const box = document.getElementById('studio');
       let rowClicks = 0;
       box.innerHTML =
-          `<table><tr id="r"><td>${K.checkLink('TI-001', {inline: true})}</td></tr></table>`;
+          `<table><tr id="r"><td>${K.checkLink('AC-002', {inline: true})}</td></tr></table>`;
       box.querySelector('#r').addEventListener('click', () => rowClicks++);
       box.querySelector('.kcklink').click();
       return {
@@ -473,7 +479,7 @@ test('kit behaviour in the browser', {skip}, async (t) => {
         calls: window.__ZELTO__.calls.filter((c) => c.command === 'openUrl').map((c) => c.args.url)
       };
     });
-    assert.deepEqual(opened, {rowClicks: 0, calls: ['https://zelto.app/checks/id/TI-001']});
+    assert.deepEqual(opened, {rowClicks: 0, calls: ['https://zelto.app/checks/id/AC-002']});
   });
 
   assert.deepEqual(problems, []);
@@ -588,6 +594,8 @@ test('toasts hide after 4 s, or 12 s with an action', {skip}, async () => {
   const {page, problems} = await browser.page(fx);
   await page.clock.install();
   await page.reload();
+  // Paused, time moves only by runFor: a busy machine cannot add to it.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   const hidden = () => page.evaluate(() => document.getElementById('toast').hidden);
   await page.evaluate(() => K.toast('Copied'));
   await page.clock.runFor(3900);
@@ -606,6 +614,9 @@ test('toasts hide after 4 s, or 12 s with an action', {skip}, async () => {
   await page.clock.runFor(3000);
   assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), 'Second');
   assert.equal(await hidden(), false);
+  // The clock belongs to the whole browser context: let time flow again for
+  // the pages of the tests after this one.
+  await page.clock.resume();
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -342,5 +342,5 @@ async function main() {
 if (require.main === module) {
   main().catch((e) => fail(e.stack || String(e)));
 } else {
-  module.exports = {keyPaths, keyDifference, answersOf, validator};
+  module.exports = {keyPaths, keyDifference, answersOf, validator, record};
 }

@@ -1,11 +1,13 @@
 // A tiny static server for the page's files on 127.0.0.1, answering like
-// the desktop program's asset table: "/" is index.html, and a path that is
-// not a file of the page answers index.html.
+// the desktop program's asset table: "/" is index.html, the scripts the
+// build writes from the check catalogue are served from their generated
+// copies, and a path that is not a file of the page answers index.html.
 'use strict';
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
 const {UI} = require('./window');
+const {generatedFile} = require('./generated');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -40,7 +42,8 @@ function fileFor(urlPath) {
 
 function startServer() {
   const server = http.createServer((req, res) => {
-    const file = fileFor(req.url) || path.join(UI, 'index.html');
+    const file =
+        generatedFile(req.url.split('?')[0]) || fileFor(req.url) || path.join(UI, 'index.html');
     res.writeHead(200, {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',

@@ -1,0 +1,188 @@
+// The page facts of one stored page, read in one parse of its body.
+#include "html/page_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+#include "address/url.h"
+#include "core/json.h"
+#include "core/link_header.h"
+#include "core/text.h"
+#include "html/charset.h"
+#include "html/html.h"
+
+namespace zelto::crawl {
+
+namespace {
+
+// Types read as LocalBusiness entries: the type and its common kinds.
+constexpr std::array<std::string_view, 16> LOCAL_TYPES = {"LocalBusiness",
+                                                          "Store",
+                                                          "Restaurant",
+                                                          "CafeOrCoffeeShop",
+                                                          "FoodEstablishment",
+                                                          "Bakery",
+                                                          "ProfessionalService",
+                                                          "HealthAndBeautyBusiness",
+                                                          "AutomotiveBusiness",
+                                                          "LodgingBusiness",
+                                                          "Hotel",
+                                                          "MedicalBusiness",
+                                                          "LegalService",
+                                                          "HomeAndConstructionBusiness",
+                                                          "GroceryStore",
+                                                          "ClothingStore"};
+
+bool is_local_type(std::string_view name) {
+  return std::find(LOCAL_TYPES.begin(), LOCAL_TYPES.end(), name) != LOCAL_TYPES.end();
+}
+
+void add_type(PageFacts& facts, std::set<std::string>& seen, std::string name) {
+  if (!name.empty() && seen.insert(name).second) facts.schema.push_back(std::move(name));
+}
+
+std::vector<std::string> type_names(const Json& item) {
+  std::vector<std::string> out;
+  auto t = item.find("@type");
+  if (t == item.end()) return out;
+  if (t->is_string()) out.push_back(schema_type_name(t->get<std::string>()));
+  if (t->is_array())
+    for (const Json& one : *t)
+      if (one.is_string()) out.push_back(schema_type_name(one.get<std::string>()));
+  return out;
+}
+
+std::string text_of(const Json& item, const char* key) {
+  auto v = item.find(key);
+  return v != item.end() && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+// Walks a JSON-LD value: objects, lists and the members of "@graph".
+void read_json_ld(const Json& value, PageFacts& facts, std::set<std::string>& seen) {
+  if (value.is_array()) {
+    for (const Json& item : value) read_json_ld(item, facts, seen);
+    return;
+  }
+  if (!value.is_object()) return;
+  for (std::string& name : type_names(value)) {
+    if (is_local_type(name))
+      facts.local.push_back({name, text_of(value, "name"), text_of(value, "telephone")});
+    add_type(facts, seen, std::move(name));
+  }
+  if (auto graph = value.find("@graph"); graph != value.end()) read_json_ld(*graph, facts, seen);
+}
+
+std::string without_comment_markers(std::string text) {
+  text = strip(text);
+  if (text.starts_with("<!--")) text = text.substr(4);
+  if (text.ends_with("-->")) text.resize(text.size() - 3);
+  return strip(text);
+}
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j > i) out.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::string item_text(const Node& scope, std::string_view prop) {
+  for (const Node& n : scope.iter()) {
+    if (n == scope || !n.has_attr("itemprop")) continue;
+    auto props = words(n.get("itemprop"));
+    if (std::find(props.begin(), props.end(), prop) == props.end()) continue;
+    if (n.has_attr("content")) return strip(n.get("content"));
+    return strip(n.text_content());
+  }
+  return {};
+}
+
+void read_microdata_and_rdfa(const Node& root, PageFacts& facts, std::set<std::string>& seen) {
+  for (const Node& n : root.xpath("//*[@itemscope and @itemtype and not(@itemprop)]")) {
+    for (const std::string& t : words(n.get("itemtype"))) {
+      std::string name = schema_type_name(t);
+      if (is_local_type(name))
+        facts.local.push_back({name, item_text(n, "name"), item_text(n, "telephone")});
+      add_type(facts, seen, name);
+    }
+  }
+  for (const Node& n : root.xpath("//*[@typeof and not(ancestor::*[@typeof])]"))
+    for (const std::string& t : words(n.get("typeof"))) add_type(facts, seen, schema_type_name(t));
+}
+
+std::string base_of(const Node& root, std::string_view url) {
+  for (const Node& b : root.xpath("//base[@href]")) {
+    if (auto resolved = normalize(b.get("href"), url)) return *resolved;
+    break;
+  }
+  return std::string(url);
+}
+
+bool has_word(std::string_view list, std::string_view word) {
+  for (const std::string& w : words(ascii_lower(list)))
+    if (w == word) return true;
+  return false;
+}
+
+void read_link_headers(const std::vector<std::string>& values, std::string_view url,
+                       PageFacts& facts) {
+  for (const std::string& value : values) {
+    for (const LinkEntry& entry : parse_link_header(value)) {
+      auto rel = entry.second.find("rel");
+      auto lang = entry.second.find("hreflang");
+      if (rel == entry.second.end() || lang == entry.second.end()) continue;
+      if (!has_word(rel->second, "alternate")) continue;
+      if (auto target = normalize(entry.first, url))
+        facts.hreflang.emplace_back(strip(lang->second), *target);
+    }
+  }
+}
+
+}  // namespace
+
+std::string schema_type_name(std::string_view type) {
+  std::size_t cut = type.find_last_of("/#:");
+  return std::string(cut == std::string_view::npos ? type : type.substr(cut + 1));
+}
+
+PageFacts page_facts(std::string_view url, std::string_view body,
+                     const std::vector<std::string>& link_headers) {
+  PageFacts facts;
+  std::optional<Doc> doc;
+  try {
+    doc.emplace(parse_html(body, html_encoding(body)));
+  } catch (const Error&) {
+    read_link_headers(link_headers, url, facts);
+    return facts;
+  }
+  Node root = doc->root();
+  std::string base = base_of(root, url);
+  for (const Node& link : root.xpath("//link[@hreflang and @href]")) {
+    if (!has_word(link.get("rel"), "alternate")) continue;
+    if (auto target = normalize(strip(link.get("href")), base))
+      facts.hreflang.emplace_back(strip(link.get("hreflang")), *target);
+  }
+  read_link_headers(link_headers, url, facts);
+  std::set<std::string> seen;
+  for (const Node& s : root.xpath("//script[@type]")) {
+    if (ascii_lower(strip(s.get("type"))) != "application/ld+json") continue;
+    Json value = Json::parse(without_comment_markers(s.text_content()), nullptr, false);
+    if (!value.is_discarded()) read_json_ld(value, facts, seen);
+  }
+  read_microdata_and_rdfa(root, facts, seen);
+  for (const Node& img : root.xpath("//img[@src]")) {
+    auto src = normalize(strip(img.get("src")), base);
+    if (src) facts.images.push_back({*src, img.attr("alt")});
+  }
+  return facts;
+}
+
+}  // namespace zelto::crawl

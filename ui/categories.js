@@ -1,0 +1,518 @@
+// categories.js: the fifteen check categories of a crawl (plus Other and
+// Server Log), which category a check belongs to, the counts per category,
+// what a check that could not run needs and the action that would let it
+// run, and the page facts the category screens read from the stored HTML
+// ("pagefacts get <run>", asked once per crawl). Published through
+// `ZeltoShell`.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+// [key, label, check groups, page-list columns]
+const TOPICS = [
+  [
+    'indexability', 'Indexability', ['indexation', 'amp', 'rendering', 'fetches', 'history'],
+    ['url', 'cat_flags', 'status', 'indexability', 'indexability_status', 'canonical', 'robots']
+  ],
+  [
+    'redirects', 'Redirects', ['redirects'],
+    ['url', 'cat_flags', 'status', 'redirect_to', 'depth', 'inlinks']
+  ],
+  [
+    'sitemaps', 'Sitemaps', ['sitemaps'],
+    ['url', 'cat_flags', 'status', 'in_sitemap', 'indexability', 'depth']
+  ],
+  [
+    'hreflang', 'International', ['hreflang'],
+    ['url', 'cat_flags', 'status', 'hl_langs', 'hl_targets', 'indexability']
+  ],
+  [
+    'local', 'Local SEO', ['local'],
+    ['url', 'cat_flags', 'status', 'lb_type', 'lb_name', 'lb_phone', 'indexability']
+  ],
+  [
+    'links', 'Internal & External Links', ['links', 'external'],
+    [
+      'url', 'cat_flags', 'status', 'depth', 'inlinks', 'unique_inlinks', 'inlinks_body',
+      'inlinks_nav', 'outlinks', 'external_outlinks', 'link_score'
+    ]
+  ],
+  [
+    'content', 'Content', ['page_basics', 'reading', 'duplicates', 'language', 'markup_outline'],
+    ['url', 'cat_flags', 'title', 'title_len', 'description', 'description_len', 'h1', 'h1_len']
+  ],
+  ['images', 'Images', ['images'], ['url', 'status', 'size', 'im_pages', 'im_alt']],
+  [
+    'accessibility', 'Accessibility', ['accessibility', 'browser'],
+    ['url', 'cat_flags', 'status', 'title']
+  ],
+  [
+    'performance', 'Performance', ['performance', 'lighthouse'],
+    ['url', 'cat_flags', 'status', 'size', 'ms']
+  ],
+  ['security', 'Security', ['security'], ['url', 'cat_flags', 'status', 'sec_headers']],
+  [
+    'structured', 'Structured Data', ['schema_markup', 'validators'],
+    ['url', 'cat_flags', 'status', 'sd_types', 'title']
+  ],
+  ['ai', 'AI Search', ['answer_engines', 'emerging'], ['url', 'cat_flags', 'status', 'title']],
+  [
+    'gsc', 'Search Traffic', [],
+    [
+      'url', 'cat_flags', 'status', 'clicks', 'impressions', 'ctr', 'g_pos', 'g_query', 'g_queries',
+      'ga_sessions', 'ga_engrate', 'ga_keyev', 'ga_ai', 'g_verdict', 'g_canonical', 'g_lastcrawl',
+      'indexability'
+    ]
+  ],
+  [
+    'ux', 'Visitor Behavior', ['clarity'],
+    [
+      'url', 'cat_flags', 'status', 'cl_sessions', 'cl_friction', 'cl_scroll', 'cl_engage',
+      'cl_cited', 'cl_aibot', 'indexability'
+    ]
+  ],
+];
+const EXTRA = [['other', 'Other'], ['log', 'Server Log']];
+
+// A library category name to its key.
+const BY_CATEGORY = {
+  Indexability: 'indexability',
+  Links: 'links',
+  Content: 'content',
+  Images: 'images',
+  International: 'hreflang',
+  Hreflang: 'hreflang',
+  'Local SEO': 'local',
+  Sitemaps: 'sitemaps',
+  Redirects: 'redirects',
+  'Structured Data': 'structured',
+  Accessibility: 'accessibility',
+  Performance: 'performance',
+  Security: 'security',
+  'AI Search': 'ai',
+  'Search Traffic': 'gsc',
+  'Search Console': 'gsc',
+  'Log Files': 'log',
+  'Visitor Behavior': 'ux',
+  'Visitor Experience': 'ux',
+};
+// A check id's family prefix to its key.
+const BY_PREFIX = {
+  ON: 'content',
+  DU: 'content',
+  RD: 'content',
+  HT: 'content',
+  CO: 'content',
+  IM: 'images',
+  IN: 'indexability',
+  AM: 'indexability',
+  ME: 'indexability',
+  RO: 'indexability',
+  RE: 'redirects',
+  SM: 'sitemaps',
+  XM: 'sitemaps',
+  HL: 'hreflang',
+  HR: 'hreflang',
+  LO: 'local',
+  LI: 'links',
+  EX: 'links',
+  AC: 'accessibility',
+  PE: 'performance',
+  LH: 'performance',
+  SE: 'security',
+  SD: 'structured',
+  RI: 'structured',
+  AI: 'ai',
+  TE: 'ai',
+  OR: 'gsc',
+  LG: 'log',
+  UX: 'ux',
+};
+const ID_FORM = /^([A-Z][A-Z0-9])-\d{3}/;
+
+// [button, explanation]
+const ACT = {
+  connect: ['Connect…', 'The check runs on the next crawl.'],
+  'recheck-google': [
+    'Run These Checks',
+    'Connected now: Zelto reads Google Search Console and Google Analytics 4 for this crawl, then runs the checks again.'
+  ],
+  'recheck-bing': [
+    'Run These Checks',
+    'Connected now: Zelto reads Bing Webmaster Tools for this crawl, then runs the checks again.'
+  ],
+  'recheck-entities': ['Run These Checks', 'Connected now: the checks run again on this crawl.'],
+  'recheck-indexnow': ['Run These Checks', 'Connected now: the checks run again on this crawl.'],
+  'recheck-dataforseo': [
+    'Read DataForSEO…',
+    'Connected now: Zelto reads DataForSEO for this crawl, within the cap you set, then runs the checks again.'
+  ],
+  render: ['Re-Crawl With JavaScript Rendering…', ''],
+  lighthouse: ['Configure…', 'Enable Lighthouse in Settings, Crawl. It runs on the next crawl.'],
+  external:
+      ['Configure…', 'Enable external link checks in Settings, Crawl. They run on the next crawl.'],
+  probes: ['Configure…', 'Enable extra requests in Settings, Crawl. They run on the next crawl.'],
+  offhost: [
+    '',
+    'The crawl fetches only what is on this host, so resources elsewhere have no response to read.'
+  ],
+  full: ['New Crawl…', 'This crawl covered part of the site: a sample, a folder or a list.'],
+  stopped: ['Re-Crawl…', 'This crawl was stopped before it fetched every URL.'],
+  compare: ['Re-Crawl…', 'It compares this crawl with a previous crawl, when both ran to the end.'],
+  log: ['Add a server log…', 'A server log shows verified Googlebot and AI crawler requests.'],
+  ai: [
+    'Run AI review',
+    'A local AI model reads HTML pages for the checks that need judgment. It needs the local model server Ollama ' +
+        '(http://127.0.0.1:11434), runs locally, and its flags stay apart from Must fix and Review.'
+  ],
+  sitemaps: ['', 'No XML Sitemap was found on this site.'],
+  other: ['', ''],
+};
+
+function needsEntry(id) {
+  const map = window.ZELTO_NEEDS;
+  return map && map[id] ? map[id] : null;
+}
+
+// The category key of a check record ({check_id, group?, category?}).
+function topicOf(check) {
+  const id = String((check && check.check_id) || '');
+  const entry = needsEntry(id);
+  const category = (check && check.category) || (entry && entry[2]) || '';
+  const group = (check && check.group) || (entry && entry[0]) || '';
+  if (BY_CATEGORY[category]) return BY_CATEGORY[category];
+  if (group === 'logs') return 'log';
+  const byGroup = TOPICS.find((t) => t[2].includes(group));
+  if (byGroup) return byGroup[0];
+  const m = ID_FORM.exec(id);
+  if (m && BY_PREFIX[m[1]]) return BY_PREFIX[m[1]];
+  return 'other';
+}
+
+// The state group of a check of the crawl's checks list.
+function hgroup(c) {
+  if (c.count > 0) return c.type === 'Fix' ? 'fix' : 'rev';
+  if (c.aiCount > 0) return 'ai';
+  if (c.state === 'cant') return c.why === 'render' ? 'render' : 'cant';
+  if (c.state === 'na' || c.state === 'not_applicable') return 'na';
+  return 'none';
+}
+
+function topicStats(list) {
+  const checks = list || App.issues || [];
+  const stats = {};
+  for (const key of [...TOPICS.map((t) => t[0]), 'other', 'log'])
+    stats[key] = {fix: 0, rev: 0, ran: 0, all: 0, cant: 0, na: 0};
+  for (const c of checks) {
+    const g = hgroup(c);
+    if (g === 'ai') continue;
+    const s = stats[topicOf(c)];
+    s.all++;
+    if (g === 'fix') s.fix++;
+    if (g === 'rev') s.rev++;
+    if (g === 'cant' || g === 'render')
+      s.cant++;
+    else if (g === 'na')
+      s.na++;
+    else
+      s.ran++;
+  }
+  return stats;
+}
+
+// The need of a check that could not run: {kind, label, family}, or null.
+function needOf(c) {
+  const needs = window.ZeltoNeeds;
+  if (!needs || !c) return null;
+  const g = hgroup(c);
+  if (g !== 'cant' && g !== 'render') return null;
+  return needs.of(g === 'render' ? 'render' : c.needs || c.why || '');
+}
+
+function actKey(need) {
+  if (!need) return 'other';
+  if (need.family === 'connect') {
+    const needs = window.ZeltoNeeds;
+    return needs && needs.connected(need.kind) ? `recheck-${need.kind}` : 'connect';
+  }
+  return need.kind;
+}
+
+// The markup of an action button, or '' for a key without one.
+function actButton(key, small) {
+  const act = ACT[key];
+  if (!act || !act[0]) return '';
+  return `<button type="button" class="btn${small ? '' : ' go'}" data-need="${K.esc(key)}">${
+      K.esc(act[0])}</button>`;
+}
+
+// ---- Page facts
+// ----------------------------------------------------------------------------------
+
+const EMPTY_FACTS = () => ({hreflang: {}, schema: {}, images: {}, local: {}});
+const facts = {
+  run: null,
+  value: null,
+  asking: null
+};
+
+// The page facts of the open crawl, or null while they are being read;
+// `onReady` runs when they arrive for the crawl still open.
+function pageFacts(run, onReady) {
+  if (facts.run === run && facts.value) return facts.value;
+  if (facts.run === run && facts.asking) return null;
+  facts.run = run;
+  facts.value = null;
+  facts.asking =
+      window.engine.store('pagefacts', 'get', run)
+          .then((answer) => Object.assign(EMPTY_FACTS(), answer || {}), () => EMPTY_FACTS())
+          .then((value) => {
+            if (facts.run !== run) return;
+            facts.value = value;
+            facts.asking = null;
+            if (typeof onReady === 'function') onReady(value);
+          });
+  return null;
+}
+
+// The page-fact columns of one page row.
+function enrich(row, f) {
+  const out = Object.assign({}, row);
+  const pairs = (f.hreflang || {})[row.url] || [];
+  if (pairs.length) {
+    out.hl_langs = [...new Set(pairs.map((p) => p[0]))].join(', ');
+    out.hl_targets = pairs.length;
+    out.hl_tip = pairs.map((p) => `${p[0]}: ${p[1]}`).join('\n');
+  }
+  const types = (f.schema || {})[row.url] || [];
+  if (types.length) out.sd_types = types.join(', ');
+  const local = ((f.local || {})[row.url] || [])[0];
+  if (local) Object.assign(out, {lb_type: local.type, lb_name: local.name, lb_phone: local.phone});
+  const image = (f.images || {})[row.url];
+  if (image) Object.assign(out, {im_alt: image.alt, im_pages: image.pages});
+  return out;
+}
+
+// ---- The category screen
+// -------------------------------------------------------------------------
+
+// Column labels of the category page lists: [label, numeric, empty text].
+const COLUMNS = {
+  url: ['URL'],
+  cat_flags: ['Flags', true],
+  status: ['Status Code', true],
+  indexability: ['Indexability'],
+  indexability_status: ['Indexability Status'],
+  canonical: ['Canonical'],
+  robots: ['Meta Robots'],
+  redirect_to: ['Redirects To'],
+  depth: ['Crawl Depth', true],
+  inlinks: ['Internal Inlinks', true],
+  unique_inlinks: ['Unique Inlinks', true],
+  inlinks_body: ['Body Inlinks', true],
+  inlinks_nav: ['Menu and Footer Inlinks', true],
+  outlinks: ['Outlinks', true],
+  external_outlinks: ['External Outlinks', true],
+  in_sitemap: ['In Sitemap'],
+  hl_langs: ['Hreflang Languages', false, 'No hreflang on this URL'],
+  hl_targets: ['Hreflang Targets', true, 'No hreflang on this URL'],
+  lb_type: ['LocalBusiness Type'],
+  lb_name: ['Business Name'],
+  lb_phone: ['Phone'],
+  title: ['Title'],
+  title_len: ['Title Length', true],
+  description: ['Meta Description'],
+  description_len: ['Description Length', true],
+  h1: ['H1'],
+  h1_len: ['H1 Length', true],
+  size: ['Size', true],
+  ms: ['Response Time', true],
+  sec_headers: ['Security Headers'],
+  sd_types: ['Schema Types', false, 'No structured data on this URL'],
+  im_pages: ['Inlinks', true, 'Not used by an HTML page of this crawl'],
+  im_alt: ['Alt Text'],
+};
+// Screens whose rows need the page facts, with what the waiting state reads.
+const FACT_SCREENS = {
+  images: 'images and alt text',
+  hreflang: 'hreflang annotations',
+  local: 'LocalBusiness markup',
+  structured: 'schema types',
+};
+const GROUP_ORDER = [
+  ['fix', 'Must Fix'],
+  ['rev', 'Review'],
+  ['ai', 'AI Review, Unverified'],
+  ['none', 'Passed'],
+  ['na', 'Not Applicable'],
+  ['cant', 'Not Run'],
+];
+
+function topicRow(key) { return TOPICS.find((t) => t[0] === key) || null; }
+
+function isHtml200(p) {
+  return Number(p.status) === 200 && /^text\/html/i.test(String(p.content_type || ''));
+}
+
+function categoryFlags(key) {
+  const out = {};
+  for (const f of (App.data && App.data.findings) || []) {
+    if (topicOf({check_id: f.check_id}) !== key) continue;
+    out[f.url] = (out[f.url] || 0) + 1;
+  }
+  return out;
+}
+
+function pageRows(key, f) {
+  const pages = (App.data && App.data.pages) || [];
+  const flags = categoryFlags(key);
+  if (key === 'images') {
+    const images = pages.filter(
+        (p) => /^image\//i.test(String(p.content_type || '')) || (f.images || {})[p.url]);
+    return images.map((p) => enrich(p, f))
+        .sort(
+            (a, b) => (Number(b.im_pages) || 0) - (Number(a.im_pages) || 0) ||
+                String(a.url).localeCompare(String(b.url)));
+  }
+  const base = key === 'redirects' ? pages.filter((p) => /^3/.test(String(p.status))) :
+                                     pages.filter(isHtml200);
+  return base.map((p) => Object.assign(enrich(p, f), {cat_flags: flags[p.url] || 0}))
+      .sort((a, b) => b.cat_flags - a.cat_flags);
+}
+
+function checkLine(c) {
+  const g = hgroup(c);
+  const need = needOf(c);
+  const notYet = window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs);
+  const right = notYet ? 'Not available yet' :
+      need             ? (window.ZeltoNeeds ? window.ZeltoNeeds.short(need.kind) : need.label) :
+      g === 'none'     ? 'Passed' :
+      g === 'na'       ? 'Not Applicable' :
+                         `${K.n(c.count || c.aiCount)} / ${K.n(c.judged || 0)}`;
+  return K.el(
+      'li', {
+        class: ['ccheck', g],
+        'data-check': c.check_id,
+        tabindex: 0,
+        role: 'button',
+        title: c.count ?
+            `${c.title}: ${K.n(c.count)} / ${K.n(c.judged || 0)} URLs flagged / checked` :
+            c.title
+      },
+      K.el('span', {class: 'cname'}, c.title || c.check_id), ' ',
+      K.el('span', {class: 'cfig'}, right));
+}
+
+function checkList(key) {
+  const checks = (App.issues || []).filter((c) => topicOf(c) === key);
+  const s = topicStats()[key];
+  const summary = K.el(
+      'p', {class: 'csum'}, K.el('b', {}, K.n(s.fix)), ' Must Fix · ', K.el('b', {}, K.n(s.rev)),
+      ' Review · ',
+      s.all - s.na > 0 ? `${K.n(s.ran)} / ${K.n(s.all - s.na)} Checks Run` : 'Not Applicable');
+  const groups = GROUP_ORDER.map(([g, label]) => {
+    const rows = checks.filter((c) => (hgroup(c) === 'render' ? 'cant' : hgroup(c)) === g);
+    if (!rows.length) return null;
+    return K.el(
+        'section', {class: 'cgroup', 'data-group': g},
+        K.el('h3', {}, `${label} `, K.el('span', {class: 'knone'}, K.n(rows.length))),
+        K.el('ul', {}, rows.map(checkLine)));
+  });
+  const empty = !checks.length ? K.el('p', {class: 'knone'}, 'No checks in this category.') : null;
+  return K.el('div', {class: 'tlist'}, summary, empty, groups);
+}
+
+function pageTable(key, rows) {
+  const cols =
+      topicRow(key)[3]
+          .filter((k) => COLUMNS[k])
+          .map((k) => ({
+                 k,
+                 l: COLUMNS[k][0],
+                 n: !!COLUMNS[k][1],
+                 h: k === 'url' ?
+                     (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>` :
+                     (r) => (
+                         r[k] === undefined || r[k] === null || r[k] === '' ?
+                             (COLUMNS[k][2] ? `<span class="knone">${K.esc(COLUMNS[k][2])}</span>` :
+                                              '') :
+                                              K.esc(COLUMNS[k][1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k])),
+                 title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
+               }));
+  const unit = key === 'redirects' ? ['redirect', 'redirects'] :
+      key === 'images'             ? ['image', 'images'] :
+                                     ['HTML Page', 'HTML Pages'];
+  return K.fromKitMarkup(K.table({
+    id: `${key}:pages:url`,
+    cols,
+    rows,
+    count: unit,
+    file: `${key}-pages`,
+    attrs: (r) =>
+        ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
+  }));
+}
+
+// Draws the category screen of the open section into the grid; false when
+// the section is not a category.
+function drawCategory(grid) {
+  const row = topicRow(App.section);
+  if (!row || !App.data) return false;
+  const key = row[0];
+  const head = K.fromKitMarkup(K.head(row[1], null));
+  const checksRan = typeof window.checksRan === 'function' ? window.checksRan(App.data) : true;
+  if (!checksRan) {
+    K.fill(
+        grid, head,
+        K.el(
+            'div', {class: 'kstate'}, K.el('h3', {}, 'Not run: this crawl holds no checks'),
+            K.el('p', {}, 'Flags appear here once the checks have run.')));
+    return true;
+  }
+  const f = pageFacts(App.run, () => {
+    if (App.section === key && FACT_SCREENS[key]) window.drawAll();
+  });
+  let pages;
+  if (!f && FACT_SCREENS[key]) {
+    pages = K.fromKitMarkup(K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`));
+  } else {
+    const rows = pageRows(key, f || EMPTY_FACTS());
+    pages = rows.length ? pageTable(key, rows) :
+                          K.el(
+                              'p', {class: 'knone'},
+                              key === 'redirects'  ? 'No redirects in this crawl' :
+                                  key === 'images' ? 'No images in this crawl' :
+                                                     'No HTML Pages in this crawl');
+  }
+  K.fill(
+      grid, head,
+      K.el('div', {class: 'cscreen'}, checkList(key), K.el('div', {class: 'cpages'}, pages)));
+  K.wireTable(grid);
+  grid.querySelectorAll('.ccheck').forEach((li) => li.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter' || ev.key === ' ') {
+      ev.preventDefault();
+      li.click();
+    }
+  }));
+  return true;
+}
+
+window.drawCategory = drawCategory;
+
+const shell = window.ZeltoShell || (window.ZeltoShell = {});
+Object.assign(shell, {
+  TOPICS,
+  TOPIC_EXTRA: EXTRA,
+  topicOf,
+  topicStats,
+  hgroup,
+  needOf,
+  actKey,
+  actButton,
+  ACT,
+  pageFacts,
+  enrich,
+});
+})();

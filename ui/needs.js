@@ -1,0 +1,258 @@
+// needs.js: what a check needs to run. Classifies the needs text of a check
+// that did not run into a kind (a connection, a setting, AI on this
+// computer, a complete crawl, your own files), words the reason, and counts
+// the checks of the needs map (`ZELTO_NEEDS`, written from the catalogue) by
+// need, family and category. Pure: reads globals, keeps nothing, never calls
+// the engine; every count reads the map afresh and is 0 without it.
+(function() {
+'use strict';
+
+// [kind, pattern, label, family], matched in this order: the first wins.
+// A text that is exactly a kind's name is that kind (the catalogue's own
+// needs are kind names).
+const KINDS_TABLE = [
+  ['google', /search console|google analytics|ga4/i, 'Needs Google', 'connect'],
+  ['bing', /bing webmaster/i, 'Needs Bing', 'connect'],
+  ['clarity', /microsoft clarity/i, 'Needs Microsoft Clarity', 'connect'],
+  ['dataforseo', /dataforseo/i, 'Needs DataForSEO', 'connect'],
+  ['entities', /natural language/i, 'Needs a Google Cloud key', 'connect'],
+  ['indexnow', /indexnow key/i, 'Needs your IndexNow key', 'connect'],
+  ['ai', /ollama|ai reader|embeddings/i, 'Needs AI on this computer', 'ai'],
+  ['lighthouse', /lighthouse/i, 'Enable Lighthouse', 'setting'],
+  ['render', /render/i, 'Enable JavaScript rendering', 'setting'],
+  ['external', /other sites|other hosts|--external/i, 'Enable external link checks', 'setting'],
+  ['probes', /probe|extra requests|ai bot view/i, 'Enable extra requests', 'setting'],
+  [
+    'compare',
+    /two crawls|previous crawl|previous complete crawl|previous full crawl|the first one/i,
+    'Needs a previous complete crawl', 'crawl'
+  ],
+  ['offhost', /on another host|on other hosts/i, 'Needs resources on this host', 'crawl'],
+  ['stopped', /stopped by the user|was stopped/i, 'Needs a complete crawl', 'crawl'],
+  [
+    'full', /watch crawl|a sample|sections crawl|full crawl|did not fetch|page limit/i,
+    'Needs a full crawl', 'crawl'
+  ],
+  ['sitemaps', /^\s*sitemaps/i, 'Needs an XML Sitemap', 'crawl'],
+  ['log', /server log/i, 'Needs a server log', 'yours'],
+  ['decision', /written decision|decisions\.json|product feed/i, 'Needs configuration', 'yours'],
+];
+const OTHER = {
+  kind: 'other',
+  label: 'Needs configuration',
+  family: 'setting'
+};
+const KINDS = KINDS_TABLE.map((row) => row[0]);
+
+const FAMILY = {
+  crawl: 'From the crawl',
+  setting: 'With a setting turned on',
+  connect: 'With a connection',
+  ai: 'With AI on this computer',
+  yours: 'With your own files or answers',
+};
+
+const CATEGORIES = [
+  ['Indexability', 'Indexability'],
+  ['Redirects', 'Redirects'],
+  ['Sitemaps', 'Sitemaps'],
+  ['International', 'International'],
+  ['Local SEO', 'Local SEO'],
+  ['Links', 'Internal & External Links'],
+  ['Content', 'Content'],
+  ['Images', 'Images'],
+  ['Accessibility', 'Accessibility'],
+  ['Performance', 'Performance'],
+  ['Security', 'Security'],
+  ['Structured Data', 'Structured Data'],
+  ['AI Search', 'AI Search'],
+  ['Search Traffic', 'Search Traffic'],
+  ['Log Files', 'Server Log'],
+  ['Visitor Behavior', 'Visitor Behavior'],
+];
+
+const SHORT = {
+  google: 'Google',
+  bing: 'Bing',
+  clarity: 'Microsoft Clarity',
+  dataforseo: 'DataForSEO',
+  entities: 'A Google Cloud key',
+  indexnow: 'Your IndexNow key',
+  ai: 'AI Review (Ollama)',
+  lighthouse: 'Lighthouse',
+  render: 'JavaScript Rendering',
+  external: 'External Links',
+  probes: 'Extra requests',
+  full: 'A full crawl',
+  log: 'A server log',
+  decision: 'Configuration',
+  other: 'Data not in this crawl',
+  compare: 'A previous complete crawl',
+  offhost: 'Resources on this host',
+  stopped: 'A complete crawl',
+  sitemaps: 'An XML Sitemap',
+};
+
+const PHRASE = {
+  google: 'Google Search Console or Google Analytics 4',
+  bing: 'Bing Webmaster Tools',
+  clarity: 'Microsoft Clarity',
+  entities: 'a Google Cloud key',
+  indexnow: 'your IndexNow key',
+  ai: 'AI Review (Ollama)',
+  full: 'a full crawl',
+  log: 'a server log',
+  decision: 'your configuration',
+  other: 'data this crawl does not hold',
+  compare: 'a previous complete crawl',
+  offhost: 'resources on this host',
+  stopped: 'a complete crawl',
+  sitemaps: 'an XML Sitemap',
+  render: 'JavaScript Rendering',
+  external: 'external link checks',
+  probes: 'extra requests',
+};
+
+const BOX_FAMILIES = ['crawl', 'setting', 'connect', 'ai', 'yours'];
+
+function entries() {
+  const map = window.ZELTO_NEEDS;
+  return map && typeof map === 'object' ? Object.entries(map) : [];
+}
+const needOf = (e) => e[1][1];
+const categoryOf = (e) => e[1][2];
+
+function rowOfKind(kind) { return KINDS_TABLE.find((row) => row[0] === kind) || null; }
+
+function of (text) {
+  const t = text === undefined || text === null ? '' : String(text);
+  const named = rowOfKind(t.trim().toLowerCase());
+  const row = named || KINDS_TABLE.find(([, pattern]) => pattern.test(t));
+  return row ? {kind: row[0], label: row[2], family: row[3]} : Object.assign({}, OTHER);
+}
+
+// A check that could not run because its own part of Zelto is not built yet
+// says so in its needs text; that is no need the user can meet.
+const NOT_YET = /not available yet/i;
+function notYet(text) {
+  return NOT_YET.test(String(text === undefined || text === null ? '' : text));
+}
+
+function family(kind) {
+  if (kind === 'crawl') return 'crawl';
+  const row = rowOfKind(kind);
+  return row ? row[3] : 'setting';
+}
+
+function bucket(need) {
+  const f = family(need);
+  return f === 'ai' ? 'setting' : f;
+}
+
+function label(kind) {
+  const row = rowOfKind(kind);
+  return row ? row[2] : kind;
+}
+
+function short(kind) { return SHORT[kind] || 'Configuration'; }
+
+function connected(kind) {
+  if (family(kind) !== 'connect') return false;
+  const conns = window.ZeltoConnections;
+  if (!conns || typeof conns.each !== 'function') return false;
+  return (conns.each() || []).some((c) => c && c.key === kind && !!c.on);
+}
+
+function reason(kind) {
+  const phrase = PHRASE[kind] || short(kind);
+  return connected(kind) ? `Not run: ${phrase} was connected after this crawl` :
+                           `Not run: requires ${phrase}`;
+}
+
+function total() { return entries().length; }
+
+function inCategory(category) {
+  return entries().filter((e) => categoryOf(e) === category && needOf(e) !== 'ai');
+}
+
+function met(test, need) {
+  return need === 'crawl' || (typeof test === 'function' && !!test(need));
+}
+
+function tally(off, test) {
+  const offSet = new Set(off || []);
+  const out = {run: 0, off: 0, wait: {}};
+  for (const e of entries()) {
+    if (offSet.has(categoryOf(e)))
+      out.off++;
+    else if (met(test, needOf(e)))
+      out.run++;
+    else
+      out.wait[needOf(e)] = (out.wait[needOf(e)] || 0) + 1;
+  }
+  return out;
+}
+
+function byCategory(off, test) {
+  const offSet = new Set(off || []);
+  const out = {};
+  for (const e of entries()) {
+    if (needOf(e) === 'ai') continue;
+    const c = categoryOf(e);
+    out[c] = out[c] || {all: 0, run: 0};
+    out[c].all++;
+    if (!offSet.has(c) && met(test, needOf(e))) out[c].run++;
+  }
+  return out;
+}
+
+function ofCrawl(data) {
+  const map =
+      window.ZELTO_NEEDS && typeof window.ZELTO_NEEDS === 'object' ? window.ZELTO_NEEDS : {};
+  const runs = (data && data.checks) || [];
+  const summary = (data && data.summary) || {};
+  const isAi = (c) => map[c.check_id] && map[c.check_id][1] === 'ai';
+  const plain = runs.filter((c) => !isAi(c));
+  const aiRuns = runs.filter(isAi);
+  const base = summary.checks !== undefined ? Number(summary.checks) || 0 : plain.length;
+  const cant = summary.not_run !== undefined ? Number(summary.not_run) || 0 :
+                                               plain.filter((c) => c.state === 'cant').length;
+  const aiRan = aiRuns.filter((c) => c.state !== 'cant').length;
+  const aiAll = entries().filter((e) => needOf(e) === 'ai').length;
+  const all = total() || base;
+  return {
+    total: all,
+    ran: base - cant + aiRan,
+    cant,
+    ai: aiAll - aiRan,
+    off: Math.max(0, all - aiAll - base),
+  };
+}
+
+function outOfBox() {
+  const out = Object.fromEntries(BOX_FAMILIES.map((f) => [f, 0]));
+  for (const e of entries()) out[family(needOf(e))]++;
+  return out;
+}
+
+window.ZeltoNeeds = {
+  of,
+  notYet,
+  family,
+  bucket,
+  label,
+  short,
+  connected,
+  reason,
+  total,
+  inCategory,
+  tally,
+  byCategory,
+  ofCrawl,
+  outOfBox,
+  free: () => outOfBox().crawl,
+  CATEGORIES,
+  FAMILY,
+  KINDS,
+};
+})();

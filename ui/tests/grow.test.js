@@ -1,0 +1,118 @@
+// A running crawl's stages, disk, growth and controls: the lines read into
+// the live record, the time left at a pace, sizes, and the stages of the
+// recorded demo crawl.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {loadWindow} = require('./support/window');
+
+const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'demo-crawl-job.txt'), 'utf8')
+                   .split('\n')
+                   .filter(Boolean);
+const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
+
+function load() {
+  const win = loadWindow(['kit.js', 'grow.js'], {URL, App: {}});
+  const toasts = [];
+  win.K.toast = (text) => toasts.push(text);
+  return {G: win.ZeltoGrow, toasts};
+}
+
+test('stage, disk, growth and option lines fill the live record', () => {
+  const {G} = load();
+  const r = {};
+  const cases = [
+    [
+      '@STAGE\tsitemaps\trunning\t65\t5', (x) => x.stages.sitemaps,
+      {state: 'run', detail: '65', files: '5', how: ''}
+    ],
+    [
+      '@STAGE\tsitemaps\tdone\t\t', (x) => x.stages.sitemaps,
+      {state: 'done', detail: '65', files: '5', how: ''}
+    ],
+    ['@STAGE\tresources\tskipped\timages', (x) => x.stages.resources.state, 'skip'],
+    ['@DISK\t100\t200\t300\t0', (x) => x.disk, {used: 100, est: 200, free: 300, stop: 3000000000}],
+    ['@DISK\t1\t2\t3\t4', (x) => x.disk.stop, 4],
+    ['@GROW\t{"new": 5, "got": 3, "groups": []}', (x) => x.growHist, [{new: 5, got: 3}]],
+    ['@GROW\t{not json', (x) => x.growHist.length, 1],
+    ['@OPTS\t{"sample_images": 5, "skip": ["pdf"]}', (x) => [x.sampled, x.skipped], [5, ['pdf']]],
+  ];
+  for (const [line, read, want] of cases) {
+    assert.equal(G.line(r, line), true, line);
+    assert.deepEqual(plain(read(r)), want, line);
+  }
+  assert.equal(G.line(r, '@URL\thttp://x/'), false);
+  for (let i = 0; i < 40; i++) G.line(r, `@GROW\t{"new": ${i}, "got": 0}`);
+  assert.equal(r.growHist.length, 30);
+  assert.equal(r.growHist[29].new, 39);
+});
+
+test('control echoes say what they left out', () => {
+  const {G, toasts} = load();
+  const r = {};
+  const cases = [
+    ['@CTL\texclude\t/tag/\t12', 'Excluded: 12 queued URLs left out'],
+    ['@CTL\texclude\t/tag/(\terror', 'That pattern is not a valid regular expression.'],
+    ['@CTL\tskip\tcss\t1200', 'CSS skipped: 1,200 queued URLs left out'],
+    [
+      '@CTL\tsample\timages:5\t300\t0',
+      'Sampling the images of 5 pages per page group: 300 queued images left out.'
+    ],
+    [
+      '@CTL\tsample\timages:1\t3\t2',
+      'Sampling the images of 1 page per page group: 3 queued images left out, 2 queued again.'
+    ],
+    ['@CTL\tsample\timages:0\t0\t40', 'Crawling every image: 40 queued again.'],
+  ];
+  for (const [line, want] of cases) {
+    G.line(r, line);
+    assert.equal(toasts[toasts.length - 1], want, line);
+  }
+  assert.deepEqual(plain(r.skipped), ['css']);
+  assert.equal(r.sampled, undefined);
+  assert.equal(r.changes.length, 5);
+});
+
+test('time left at a pace, and sizes', () => {
+  const {G} = load();
+  const perMinute = 1 / 60;
+  const cases = [
+    [0, 1, 'None'],
+    [70, perMinute, 'about 70 minutes'],
+    [95, perMinute, 'about 2 hours'],
+    [14, perMinute, 'about 14 minutes'],
+    [17, perMinute, 'about 15 minutes'],
+    [1, 10, 'about 1 minute'],
+    [3 * 86400, 1, 'about 3 days'],
+    [10, null, null],
+  ];
+  for (const [n, pace, want] of cases) assert.equal(G.leftText(n, pace), want, `${n} at ${pace}`);
+  assert.deepEqual([G.size(999), G.size(25e6), G.size(1.25e9)], ['1 MB', '25 MB', '1.3 GB']);
+  assert.deepEqual([G.paceText(2), G.paceText(2.46)], ['2 URL/s', '2.5 URL/s']);
+});
+
+test('the recorded demo crawl reads into its stages', () => {
+  const {G} = load();
+  const r = {phase: 'Crawling', steps: 4, kq: {}};
+  for (const l of STREAM) {
+    if (l.startsWith('@Q\t')) {
+      const f = l.split('\t').slice(1).map(Number);
+      r.kq = {pd: f[3], pq: f[4], rd: f[5], rq: f[6]};
+    }
+    G.line(r, l);
+  }
+  const shown = G.stages(r).map((s) => [s.key, s.state, s.name]);
+  assert.deepEqual(plain(shown), [
+    ['links', 'done', 'Website Crawled'],
+    ['sitemaps', 'done', 'XML Sitemaps Crawled'],
+    ['resources', 'done', 'Resources Crawled'],
+    ['rendering', 'wait', 'Rendering the Pages'],
+    ['checks', 'wait', 'Running the Checks'],
+  ]);
+  assert.ok(r.grow.groups.length > 0);
+  assert.ok(r.disk.used > 0);
+  r.phase = 'Checks';
+  assert.deepEqual(plain(G.stages(r).slice(3).map((s) => s.state)), ['done', 'run']);
+});
