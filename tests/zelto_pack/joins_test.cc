@@ -77,8 +77,8 @@ TEST(JoinSearch, QueriesRankByClicksThenImpressionsThenText) {
     r.source_row("gsc", "query_page", "q" + std::to_string(i) + "|https://shop.test/many",
                  R"({"clicks": 1})");
   }
-  Json pages =
-      pages_of({"https://shop.test/p", "https://shop.test/many", "https://shop.test/none"});
+  Json pages = pages_of({"https://shop.test/p", "https://shop.test/many", "https://shop.test/none",
+                         "https://shop.test/s"});
   Json d = Json::object();
   join_search(r.db, pages, d);
   EXPECT_EQ(dumps(pages[0]["g_q"]), R"([["c", 7, 1, 1.0], ["a", 5, 10, 0.0], ["b", 5, 10, 2.2]])");

@@ -13,7 +13,7 @@ namespace zelto::pack {
 namespace {
 
 std::string python(const std::string& script) {
-  std::string cmd = "python3 -c '" + script + "'";
+  std::string cmd = "/usr/bin/python3 -c '" + script + "'";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
