@@ -190,6 +190,42 @@ TEST_F(HtmlWorkbook, CrawledTextsStayTextAndRowsRunByClicksThenLinks) {
   EXPECT_FALSE(fs::exists(dir / "dl")) << "--out given: the downloads folder is not used";
 }
 
+// LibreOffice opens the workbook without repair and shows every cell as
+// openpyxl reads it: the formula-looking titles literally.
+TEST_F(HtmlWorkbook, LibreOfficeShowsWhatOpenpyxlReads) {
+  Ran ran =
+      xlsx(quote(r.run.string()) + " --html --out " + quote(dir.string()) + " --name lo.xlsx", dir);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  fs::path csv = dir / "csv";
+  fs::create_directories(csv);
+  Ran lo = run_cmd(
+      "HOME=" + quote(dir.string()) + " soffice -env:UserInstallation=file://" + dir.string() +
+          "/lo-profile --headless --convert-to " +
+          quote("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1") +
+          " --outdir " + quote(csv.string()) + " " + quote((dir / "lo.xlsx").string()),
+      dir / "lo-stderr.txt");
+  ASSERT_EQ(lo.status, 0) << lo.out << lo.err;
+  std::string script =
+      "import csv, glob, sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "files = sorted(glob.glob(sys.argv[2] + '/*.csv'))\n"
+      "assert len(files) == len(wb.sheetnames), files\n"
+      "for name in wb.sheetnames:\n"
+      "  f = [x for x in files if x.endswith('-' + name + '.csv')][0]\n"
+      "  got = [row for row in csv.reader(open(f, encoding='utf-8'))]\n"
+      "  want = [['' if c.value is None else str(c.value) for c in row] for row in "
+      "wb[name].iter_rows()]\n"
+      "  got = [r + [''] * (len(want[0]) - len(r)) for r in got]\n"
+      "  assert got == want, (got[:6], want[:6])\n"
+      "print('same')\n";
+  fs::path py = dir / "compare.py";
+  std::ofstream(py) << script;
+  Ran same = run_cmd("/usr/bin/python3 " + quote(py.string()) + " " +
+                         quote((dir / "lo.xlsx").string()) + " " + quote(csv.string()),
+                     dir / "cmp-stderr.txt");
+  EXPECT_EQ(same.out, "same\n") << same.err;
+}
+
 TEST_F(HtmlWorkbook, TheRowCapComesFromTheEnvironmentAndABadOneIsNamed) {
   Ran capped =
       xlsx(quote(r.run.string()) + " --html --out " + quote(dir.string()) + " --name capped.xlsx",
