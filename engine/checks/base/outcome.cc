@@ -1,5 +1,7 @@
 #include "checks/base/outcome.h"
 
+#include <cctype>
+
 namespace zelto::checks {
 
 Outcome Pending::done() {
@@ -55,6 +57,13 @@ std::string state_of(std::int64_t findings, std::int64_t judged, std::int64_t no
 std::string state_of(const std::vector<Finding>& findings, std::int64_t judged,
                      std::int64_t not_checkable) {
   return state_of(static_cast<std::int64_t>(findings.size()), judged, not_checkable);
+}
+
+bool blocked_by_rendering(std::string_view state, std::string_view needs, std::int64_t rendered) {
+  if (state != "cant" || rendered > 0) return false;
+  std::string low;
+  for (char c : needs) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return low.find("render") != std::string::npos;
 }
 
 }  // namespace zelto::checks

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -129,5 +130,11 @@ const Outcome* find(const Results& r, const std::string& id);
 std::string state_of(std::int64_t findings, std::int64_t judged, std::int64_t not_checkable);
 std::string state_of(const std::vector<Finding>& findings, std::int64_t judged,
                      std::int64_t not_checkable);
+
+// True when a check was left unjudged for want of rendered pages: it did not
+// run ("cant"), what it rests on names rendering, and the crawl rendered no
+// page. A check that rendering did reach but still could not judge stays
+// an ordinary "cant".
+bool blocked_by_rendering(std::string_view state, std::string_view needs, std::int64_t rendered);
 
 }  // namespace zelto::checks

@@ -1,0 +1,84 @@
+#include "pack_steps.h"
+
+#include <unordered_map>
+
+#include "zelto_pack.h"
+
+namespace zelto::pack {
+
+bool operational(const sql::DbError& e) {
+  return (e.code() & 0xff) == SQLITE_ERROR;
+}
+
+std::string without_trailing_slashes(std::string_view text) {
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool truthy(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer()) return v.get<std::int64_t>() != 0;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() != 0;
+  if (v.is_number_float()) return v.get<double>() != 0.0;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  return !v.empty();
+}
+
+bool truthy(const Json* v) {
+  return v && truthy(*v);
+}
+
+Json parse_data(const sql::Value& cell, std::string_view what) {
+  if (cell.is_null()) {
+    throw Error("A stored " + std::string(what) +
+                " row has no data; the crawl database is damaged. Run the data source again.");
+  }
+  return loads(cell.as_text());
+}
+
+Json source_rows(sql::Db& db, std::string_view source, std::string_view kind) {
+  Json m = Json::object();
+  std::vector<sql::Row> rows;
+  try {
+    rows = db.query("SELECT key, data FROM source_rows WHERE source=? AND kind=?", {source, kind});
+  } catch (const sql::DbError& e) {
+    if (!operational(e)) throw;
+    return m;
+  }
+  std::string what = std::string(source) + " " + std::string(kind);
+  for (const auto& r : rows) m[r[0].as_text()] = parse_data(r[1], what);
+  return m;
+}
+
+std::function<const Json*(const std::string&)> finder(const Json& m) {
+  auto loose = std::make_shared<std::unordered_map<std::string, const Json*>>();
+  for (const auto& [k, v] : m.items()) (*loose)[without_trailing_slashes(k)] = &v;
+  return [&m, loose](const std::string& u) -> const Json* {
+    auto exact = m.find(u);
+    if (exact != m.end() && truthy(*exact)) return &*exact;
+    auto a = loose->find(without_trailing_slashes(u));
+    if (a != loose->end() && truthy(a->second)) return a->second;
+    std::string_view cut = u;
+    cut = cut.substr(0, cut.find('?'));
+    cut = cut.substr(0, cut.find('#'));
+    auto b = loose->find(without_trailing_slashes(cut));
+    if (b != loose->end() && truthy(b->second)) return b->second;
+    return nullptr;
+  };
+}
+
+bool html_page(const Json& page) {
+  const Json& st = page.contains("status") ? page["status"] : Json();
+  if (!st.is_number_integer() || st.get<std::int64_t>() != 200) return false;
+  const Json& ct = page.contains("content_type") ? page["content_type"] : Json();
+  return ct.is_string() && ct.get_ref<const std::string&>().rfind("text/html", 0) == 0;
+}
+
+std::int64_t count_holding(const Json& pages, std::string_view key) {
+  std::int64_t n = 0;
+  for (const auto& p : pages) n += p.contains(key) ? 1 : 0;
+  return n;
+}
+
+}  // namespace zelto::pack

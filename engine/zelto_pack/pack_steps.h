@@ -1,0 +1,44 @@
+// Helpers shared by the steps of the pack (private to the module).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/sqlite.h"
+
+namespace zelto::pack {
+
+// True for the database errors that mean "not there" (a missing table or
+// column): SQLite's plain SQLITE_ERROR. Those count as no rows.
+bool operational(const sql::DbError& e);
+
+// The text with every trailing "/" removed.
+std::string without_trailing_slashes(std::string_view text);
+
+// Present and not null, false, zero, or an empty text, list or object.
+bool truthy(const Json* v);
+bool truthy(const Json& v);
+
+// A stored data cell parsed as JSON; a NULL cell is not JSON and fails.
+Json parse_data(const sql::Value& cell, std::string_view what);
+
+// Rows of "SELECT key, data FROM source_rows WHERE source=? AND kind=?" as
+// key -> parsed data (a later row replaces the earlier value, keeping the
+// key's first place); empty when the table cannot be read.
+Json source_rows(sql::Db& db, std::string_view source, std::string_view kind);
+
+// The address lookup over a map of address -> record: exact key, then the
+// key without trailing "/", then the address cut at "?" and "#" without
+// trailing "/". Gives nullptr when nothing truthy is found.
+std::function<const Json*(const std::string&)> finder(const Json& m);
+
+// A page entry that the pack counts as an HTML page: status 200 and a
+// content type beginning with "text/html" (case-sensitive).
+bool html_page(const Json& page);
+
+// Counts the page entries holding key.
+std::int64_t count_holding(const Json& pages, std::string_view key);
+
+}  // namespace zelto::pack

@@ -1,0 +1,109 @@
+// The crawl run pack: one run folder read into the record that every output
+// reads (pack), the search and AI-visibility joins onto its pages, several
+// runs of one site bundled (pack_site), and the locked bundle that a share
+// mirror stores without ever seeing its key (lock, unlock, blob_id).
+//
+//   auto p = pack::pack("/runs/shop.test-2025-03-03");  // record, JSON, gzip
+//   auto s = pack::lock(p.gz);                           // fresh key + blob
+//   pack::unlock(s.key, s.blob) == p.json;               // opens again
+//
+// The JSON form is compact (no blanks), keys in the order they were set,
+// every character outside ASCII as a \u escape; the gzip form is one member
+// at level 9. The command line is `bridge -m zelto_pack RUN… [options]`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/sqlite.h"
+
+namespace zelto::pack {
+
+// Tag of the current bundle format: the associated data of every locked
+// bundle and the "format" of every pack and bundle.
+inline constexpr std::string_view FORMAT = "zelto-mirror-1";
+// Tag of bundles of the earlier format; tried second when opening, never written.
+inline constexpr std::string_view LEGACY_FORMAT = "svx-mirror-1";
+// How many of a page's top search queries the search join keeps.
+inline constexpr int TOP_QUERIES = 10;
+
+struct AiAgent {
+  std::string_view label;  // the name in the pack
+  std::string_view token;  // the robots.txt token asked about
+};
+inline constexpr AiAgent AI_AGENTS[] = {{"GPTBot", "GPTBot"},
+                                        {"OAI-SearchBot", "OAI-SearchBot"},
+                                        {"ClaudeBot", "ClaudeBot"},
+                                        {"PerplexityBot", "PerplexityBot"},
+                                        {"Google-Extended", "Google-Extended"}};
+
+// Most bytes unlock inflates: a bundle that would grow past it is refused.
+inline constexpr std::size_t MAX_UNLOCKED = std::size_t(1) << 31;
+
+// A pack or bundle with its two byte forms.
+struct Packed {
+  Json record;
+  std::string json;  // compact ASCII JSON
+  std::string gz;    // json as one gzip member, level 9
+};
+
+// ---- The run pack ------------------------------------------------------
+
+// Reads one run folder. Any failure while reading ends it with that failure.
+Packed pack(const std::filesystem::path& run);
+
+// The packs of runs[i] labelled labels[i], as far as both lists reach, under
+// one header. Throws zelto::Error when no crawl pairs up or the first
+// crawl has no site address with a host.
+Packed pack_site(const std::vector<std::string>& runs, const std::vector<std::string>& labels);
+
+// True when the database's schema holds an object named t (case matters).
+bool has(sql::Db& db, std::string_view t);
+
+// The state word of a check from its counts, as the check base gives it.
+std::string state_of(std::int64_t flags, std::int64_t judged, std::int64_t not_checkable);
+
+// The joins: they change the page entries and the record in place.
+void join_search(sql::Db& db, Json& pages, Json& d);
+void join_ai(sql::Db& db, Json& pages, Json& d);
+
+// A moment as the pack writes it, in America/Chicago:
+// "Monday, March 3, 2025, 9:05 AM CST".
+std::string date_text(double unix_seconds);
+// An export's "%Y-%m-%d %H:%M:%S" taken as Chicago time, with the letters CT:
+// "Thursday, July 4, 2024, 6:30 PM CT"; nullopt for any other text.
+std::optional<std::string> export_date_text(std::string_view text);
+
+// The compact JSON of a record and its gzip at level 9.
+std::string serialise(const Json& record);
+std::string gzip9(std::string_view bytes);
+
+// ---- The locked bundle -------------------------------------------------
+
+struct Sealed {
+  std::string key;   // 32 random bytes, made for this bundle alone
+  std::string blob;  // nonce (12) + ciphertext + tag (16)
+};
+
+// Seals gz with AES-256-GCM under a fresh key and nonce, FORMAT as associated data.
+Sealed lock(std::string_view gz);
+// Opens a blob (FORMAT first, then LEGACY_FORMAT) and inflates it, at most
+// MAX_UNLOCKED bytes. Throws UnlockError when neither tag opens it.
+std::string unlock(std::string_view key, std::string_view blob, std::size_t cap = MAX_UNLOCKED);
+class UnlockError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The first 20 hexadecimal characters of SHA-256(account + ":" + crawl_id).
+std::string blob_id(std::string_view account, std::string_view crawl_id);
+// The key in URL-safe base64 without "=": 43 characters.
+std::string key_text(std::string_view key);
+
+}  // namespace zelto::pack
