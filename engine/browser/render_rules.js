@@ -30,8 +30,10 @@ function nowS() {
   return Number(process.hrtime.bigint()) / 1e9;
 }
 
+// Timers count whole milliseconds from the loop's cached clock, so they may
+// fire a little before the asked time; callers that must not be early loop.
 function sleepS(s) {
-  return new Promise((r) => setTimeout(r, Math.max(0, s) * 1000));
+  return new Promise((r) => setTimeout(r, Math.ceil(Math.max(0, s) * 1000)));
 }
 
 // "loopback", "private", "link-local" or "" for an IP address text.
@@ -86,8 +88,8 @@ class Limiter {
   wait() {
     const t0 = nowS();
     const turn = this.chain.then(async () => {
-      const d = this.last + this.interval - nowS();
-      if (d > 0) await sleepS(d);
+      let d;
+      while ((d = this.last + this.interval - nowS()) > 0) await sleepS(d);
       this.last = nowS();
       return [t0, this.last];
     });
