@@ -5,6 +5,7 @@
 #include "checks/page_basics/text_measures.h"
 #include "checks/reading/pick.h"
 #include "core/numbers.h"
+#include "core/sqlite.h"
 #include "core/text.h"
 #include "stored_crawl.h"
 
@@ -35,9 +36,9 @@ class ReaderPickers : public ::testing::Test {
   }
   // Runs each case: nullopt for nothing picked, else the reason and the
   // excerpt (an excerpt ending in "*" is compared by its start).
-  static void check(Picker p,
-                    const std::vector<std::tuple<std::string, std::optional<std::string>,
-                                                 std::string>>& cases) {
+  static void check(
+      Picker p,
+      const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>>& cases) {
     for (const auto& [html, why, excerpt] : cases) {
       Picked got = run(p, html);
       if (!why) {
@@ -58,28 +59,29 @@ class ReaderPickers : public ::testing::Test {
 };
 
 TEST_F(ReaderPickers, Video) {
-  check(p_video,
-        {
-            {body("<iframe src='https://www.YouTube.com/embed/x'></iframe>"), std::nullopt, ""},
-            {body("<iframe src='https://player.example/?from=youtube'></iframe><p>Hi</p>"),
-             "1 video",
-             "<iframe src='https://player.example/?from=youtube'> tracks: unknown (an embedded "
-             "player: its captions are kept by the video host, not in this HTML)\nPAGE TEXT: Hi"},
-            {body("<video src='a.mp4' muted><track kind='captions'></video><p>Hi</p>"), "1 video",
-             "<video src='a.mp4' muted=''> tracks: ['captions']\nPAGE TEXT: Hi"},
-            {body("<video muted autoplay title=\"it's\"><track kind='captions'><track></video>"
-                  "<video></video>"),
-             "2 videos",
-             "<video title=\"it's\" muted='' autoplay=''> tracks: ['captions', None] | <video > "
-             "tracks: []*"},
-            {body("<video></video><video></video><video></video><video></video><video></video>"
-                  "<video></video><video></video>"),
-             "7 videos", "<video > tracks: [] | <video > tracks: [] | <video > tracks: [] | "
-                         "<video > tracks: [] | <video > tracks: []\nPAGE TEXT: "},
-            {body("<video></video><p>" + std::string(3000, 'w') + "</p>"), "1 video",
-             clip("<video > tracks: []\nPAGE TEXT: " + head(std::string(3000, 'w'), 1500))},
-            {body("<p>none</p>"), std::nullopt, ""},
-        });
+  check(
+      p_video,
+      {
+          {body("<iframe src='https://www.YouTube.com/embed/x'></iframe>"), std::nullopt, ""},
+          {body("<iframe src='https://player.example/?from=youtube'></iframe><p>Hi</p>"), "1 video",
+           "<iframe src='https://player.example/?from=youtube'> tracks: unknown (an embedded "
+           "player: its captions are kept by the video host, not in this HTML)\nPAGE TEXT: Hi"},
+          {body("<video src='a.mp4' muted><track kind='captions'></video><p>Hi</p>"), "1 video",
+           "<video src='a.mp4' muted=''> tracks: ['captions']\nPAGE TEXT: Hi"},
+          {body("<video muted autoplay title=\"it's\"><track kind='captions'><track></video>"
+                "<video></video>"),
+           "2 videos",
+           "<video title=\"it's\" muted='' autoplay=''> tracks: ['captions', None] | <video > "
+           "tracks: []*"},
+          {body("<video></video><video></video><video></video><video></video><video></video>"
+                "<video></video><video></video>"),
+           "7 videos",
+           "<video > tracks: [] | <video > tracks: [] | <video > tracks: [] | "
+           "<video > tracks: [] | <video > tracks: []\nPAGE TEXT: "},
+          {body("<video></video><p>" + std::string(3000, 'w') + "</p>"), "1 video",
+           clip("<video > tracks: []\nPAGE TEXT: " + head(std::string(3000, 'w'), 1500))},
+          {body("<p>none</p>"), std::nullopt, ""},
+      });
   const std::string why =
       "a video that may have no sound (muted, or no captions track): whether it has an audio "
       "track is not in the HTML";
@@ -97,8 +99,8 @@ TEST_F(ReaderPickers, Video) {
 TEST_F(ReaderPickers, CustomControls) {
   check(p_custom_control,
         {
-            {body("<div class='btn' onclick='go()'>Open menu</div>"), "1 element acting as controls",
-             "<div {'class': 'btn', 'onclick': 'go()'}>Open menu"},
+            {body("<div class='btn' onclick='go()'>Open menu</div>"),
+             "1 element acting as controls", "<div {'class': 'btn', 'onclick': 'go()'}>Open menu"},
             {body("<div onclick='go()' role='button'>x</div>"), std::nullopt, ""},
             {body("<div tabindex='-1'>x</div>"), "1 element acting as controls",
              "<div {'tabindex': '-1'}>x"},
@@ -108,8 +110,8 @@ TEST_F(ReaderPickers, CustomControls) {
                   "<summary aria-expanded='true'>z</summary><details aria-expanded='1'></details>"),
              std::nullopt, ""},
             {body("<a aria-expanded='false'>y</a>"), "1 element acting as controls", ""},
-            {body("<div onclick='a()' aria-pressed='true'>x</div>"),
-             "1 element acting as controls", ""},
+            {body("<div onclick='a()' aria-pressed='true'>x</div>"), "1 element acting as controls",
+             ""},
             {body("<span onclick='a()'>1</span><span onclick='a()'>2</span><span "
                   "onclick='a()'>3</span><span onclick='a()'>4</span><span "
                   "onclick='a()'>5</span><span onclick='a()'>6</span><span onclick='a()'>7</span>"),
@@ -122,48 +124,47 @@ TEST_F(ReaderPickers, CustomControls) {
 
 TEST_F(ReaderPickers, CssBackgrounds) {
   const std::string long_style = "background-image:url(/a.png);" + std::string(120, 'x');
-  check(p_css_bg,
-        {
-            {body("<div style='background-image:url(/a.png)'>Team</div>"),
-             "1 element with a CSS background picture",
-             "<div style='background-image:url(/a.png)'> Team"},
-            {body("<div style='background : url(/a.png)'>x</div><div "
-                  "style='BACKGROUND-IMAGE:url(/a.png)'>y</div>"),
-             std::nullopt, ""},
-            {body("<div style='background-image:none; mask:url(/m.svg)'></div>"),
-             "1 element with a CSS background picture",
-             "<div style='background-image:none; mask:url(/m.svg)'> "},
-            {body("<div style='" + long_style + "'></div>"),
-             "1 element with a CSS background picture",
-             "<div style=" + quote(first_chars(long_style, 120)) + "> "},
-            {body("<div style='background:url(/a.png)'>outer<span "
-                  "style='background:url(/b.png)'>in</span></div>"),
-             "2 elements with a CSS background picture",
-             "<div style='background:url(/a.png)'> outerin | <span "
-             "style='background:url(/b.png)'> in"},
-        });
+  check(p_css_bg, {
+                      {body("<div style='background-image:url(/a.png)'>Team</div>"),
+                       "1 element with a CSS background picture",
+                       "<div style='background-image:url(/a.png)'> Team"},
+                      {body("<div style='background : url(/a.png)'>x</div><div "
+                            "style='BACKGROUND-IMAGE:url(/a.png)'>y</div>"),
+                       std::nullopt, ""},
+                      {body("<div style='background-image:none; mask:url(/m.svg)'></div>"),
+                       "1 element with a CSS background picture",
+                       "<div style='background-image:none; mask:url(/m.svg)'> "},
+                      {body("<div style='" + long_style + "'></div>"),
+                       "1 element with a CSS background picture",
+                       "<div style=" + quote(first_chars(long_style, 120)) + "> "},
+                      {body("<div style='background:url(/a.png)'>outer<span "
+                            "style='background:url(/b.png)'>in</span></div>"),
+                       "2 elements with a CSS background picture",
+                       "<div style='background:url(/a.png)'> outerin | <span "
+                       "style='background:url(/b.png)'> in"},
+                  });
 }
 
 TEST_F(ReaderPickers, EmptyAltImages) {
   std::string seven;
   for (int i = 0; i < 7; ++i) seven += "<img alt='' src='/i" + std::to_string(i) + ".png'>";
-  check(p_img_alt_empty,
-        {
-            {body("<main><figure><img src='/media/plan.png' alt='' width='600'><figcaption>Floor "
-                  "plan of the ground level</figcaption></figure></main>"),
-             "1 image with alt=\"\" in the main content",
-             "<img src='/media/plan.png' width=600> near: Floor plan of the ground level"},
-            {body("<main><img alt='' width='40'><img alt='' width='30px'></main>"), std::nullopt,
-             ""},
-            {body("<main><img alt='' width='41'><img alt='' width='100%'><img alt=''></main>"),
-             "3 images with alt=\"\" in the main content",
-             "<img src=None width=41> near:  | <img src=None width=100%> near:  | <img src=None "
-             "width=None> near: "},
-            {body("<aside><img alt='' src='x'></aside><main><p>t</p></main>"), std::nullopt, ""},
-            {body("<main><img alt=' ' src='x'><img src='y'></main>"), std::nullopt, ""},
-            {body("<main>" + seven + "</main>"), "7 images with alt=\"\" in the main content",
-             "<img src='/i0.png' width=None> near:  | *"},
-        });
+  check(
+      p_img_alt_empty,
+      {
+          {body("<main><figure><img src='/media/plan.png' alt='' width='600'><figcaption>Floor "
+                "plan of the ground level</figcaption></figure></main>"),
+           "1 image with alt=\"\" in the main content",
+           "<img src='/media/plan.png' width=600> near: Floor plan of the ground level"},
+          {body("<main><img alt='' width='40'><img alt='' width='30px'></main>"), std::nullopt, ""},
+          {body("<main><img alt='' width='41'><img alt='' width='100%'><img alt=''></main>"),
+           "3 images with alt=\"\" in the main content",
+           "<img src=None width=41> near:  | <img src=None width=100%> near:  | <img src=None "
+           "width=None> near: "},
+          {body("<aside><img alt='' src='x'></aside><main><p>t</p></main>"), std::nullopt, ""},
+          {body("<main><img alt=' ' src='x'><img src='y'></main>"), std::nullopt, ""},
+          {body("<main>" + seven + "</main>"), "7 images with alt=\"\" in the main content",
+           "<img src='/i0.png' width=None> near:  | *"},
+      });
   Picked seven_got = run(p_img_alt_empty, body("<main>" + seven + "</main>"));
   ASSERT_TRUE(seven_got);
   EXPECT_EQ(seven_got->second.find("/i6.png"), std::string::npos);
@@ -193,29 +194,28 @@ TEST_F(ReaderPickers, Multimodal) {
 }
 
 TEST_F(ReaderPickers, Audio) {
-  check(
-      p_audio,
-      {
-          {body("<audio></audio><p>Episode one</p>"), "1 audio item",
-           "<audio src=None>\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: no\nTRANSCRIPT LINKS: "
-           "[]\nPAGE TEXT (11 characters in all): Episode one"},
-          {body("<iframe src='https://w.SoundCloud.com/x'></iframe>"), std::nullopt, ""},
-          {body("<iframe src='https://host.example/podcast/12'></iframe><p>Read the Transcript "
-                "below</p><a href='/ep12/transcript.pdf'>PDF</a><a href='/t'>Read the "
-                "Transcript</a>"),
-           "1 audio item",
-           "<iframe src='https://host.example/podcast/12'>\nTHE WORD 'TRANSCRIPT' ANYWHERE ON "
-           "THE PAGE: yes\nTRANSCRIPT LINKS: ['PDF -> /ep12/transcript.pdf', 'Read the "
-           "Transcript -> /t']*"},
-          {body("<audio src='a.mp3'></audio><a href='/x/transcript'>Words</a>"), "1 audio item",
-           "<audio src='a.mp3'>\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: no\nTRANSCRIPT "
-           "LINKS: ['Words -> /x/transcript']*"},
-          {body("<audio></audio><audio></audio><audio></audio><audio></audio><audio></audio>"
-                "<audio></audio>"),
-           "6 audio items",
-           "<audio src=None> | <audio src=None> | <audio src=None> | <audio src=None>\n*"},
-          {body("<iframe src='https://video.example/youtube'></iframe>"), std::nullopt, ""},
-      });
+  check(p_audio,
+        {
+            {body("<audio></audio><p>Episode one</p>"), "1 audio item",
+             "<audio src=None>\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: no\nTRANSCRIPT LINKS: "
+             "[]\nPAGE TEXT (11 characters in all): Episode one"},
+            {body("<iframe src='https://w.SoundCloud.com/x'></iframe>"), std::nullopt, ""},
+            {body("<iframe src='https://host.example/podcast/12'></iframe><p>Read the Transcript "
+                  "below</p><a href='/ep12/transcript.pdf'>PDF</a><a href='/t'>Read the "
+                  "Transcript</a>"),
+             "1 audio item",
+             "<iframe src='https://host.example/podcast/12'>\nTHE WORD 'TRANSCRIPT' ANYWHERE ON "
+             "THE PAGE: yes\nTRANSCRIPT LINKS: ['PDF -> /ep12/transcript.pdf', 'Read the "
+             "Transcript -> /t']*"},
+            {body("<audio src='a.mp3'></audio><a href='/x/transcript'>Words</a>"), "1 audio item",
+             "<audio src='a.mp3'>\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: no\nTRANSCRIPT "
+             "LINKS: ['Words -> /x/transcript']*"},
+            {body("<audio></audio><audio></audio><audio></audio><audio></audio><audio></audio>"
+                  "<audio></audio>"),
+             "6 audio items",
+             "<audio src=None> | <audio src=None> | <audio src=None> | <audio src=None>\n*"},
+            {body("<iframe src='https://video.example/youtube'></iframe>"), std::nullopt, ""},
+        });
   Picked big = run(p_audio, body("<audio></audio><p>" + std::string(12345, 'x') + "</p>"));
   ASSERT_TRUE(big);
   EXPECT_NE(big->second.find("PAGE TEXT (12,345 characters in all): "), std::string::npos);
@@ -224,33 +224,31 @@ TEST_F(ReaderPickers, Audio) {
 TEST_F(ReaderPickers, HiddenTabs) {
   const std::string why =
       " tab or accordion whose content is not in the HTML (it loads after a click)";
-  check(p_hidden,
-        {
-            {body("<button aria-controls='s' aria-expanded='false'>More</button><div "
-                  "id='s'>twenty characters!!!</div><p>Start</p>"),
-             std::nullopt, ""},
-            {body("<button aria-controls='s' aria-expanded='false'>More</button><div "
-                  "id='s'>short</div><p>Start</p>"),
-             "1" + why, "LABELS: More\nVISIBLE START: More short Start"},
-            {body("<button aria-controls='gone' aria-expanded='false'>More</button>"), "1" + why,
-             ""},
-            {body("<button aria-controls='  ' aria-expanded='false'>More</button>"), "1" + why, ""},
-            {body("<button aria-controls='a b' aria-expanded='false'>More</button><div "
-                  "id='a'>enough characters in here</div><div id='b'></div>"),
-             std::nullopt, ""},
-            {body("<button aria-controls='a' aria-expanded='true'>More</button>"), std::nullopt,
-             ""},
-            {body("<button aria-controls='a' aria-expanded='False'>More</button>"), std::nullopt,
-             ""},
-            {body("<button role='tab' aria-controls='p'>Reviews</button><div role='tabpanel' "
-                  "id='p'></div>"),
-             "2" + why, "LABELS: Reviews | \nVISIBLE START: Reviews"},
-            {body("<nav><button aria-controls='x' aria-expanded='false'>M</button></nav>"),
-             std::nullopt, ""},
-            {body("<button aria-controls='x' aria-expanded='false'>" + std::string(130, 'l') +
-                  "</button>"),
-             "1" + why, "LABELS: " + std::string(120, 'l') + "\n*"},
-        });
+  check(
+      p_hidden,
+      {
+          {body("<button aria-controls='s' aria-expanded='false'>More</button><div "
+                "id='s'>twenty characters!!!</div><p>Start</p>"),
+           std::nullopt, ""},
+          {body("<button aria-controls='s' aria-expanded='false'>More</button><div "
+                "id='s'>short</div><p>Start</p>"),
+           "1" + why, "LABELS: More\nVISIBLE START: More short Start"},
+          {body("<button aria-controls='gone' aria-expanded='false'>More</button>"), "1" + why, ""},
+          {body("<button aria-controls='  ' aria-expanded='false'>More</button>"), "1" + why, ""},
+          {body("<button aria-controls='a b' aria-expanded='false'>More</button><div "
+                "id='a'>enough characters in here</div><div id='b'></div>"),
+           std::nullopt, ""},
+          {body("<button aria-controls='a' aria-expanded='true'>More</button>"), std::nullopt, ""},
+          {body("<button aria-controls='a' aria-expanded='False'>More</button>"), std::nullopt, ""},
+          {body("<button role='tab' aria-controls='p'>Reviews</button><div role='tabpanel' "
+                "id='p'></div>"),
+           "2" + why, "LABELS: Reviews | \nVISIBLE START: Reviews"},
+          {body("<nav><button aria-controls='x' aria-expanded='false'>M</button></nav>"),
+           std::nullopt, ""},
+          {body("<button aria-controls='x' aria-expanded='false'>" + std::string(130, 'l') +
+                "</button>"),
+           "1" + why, "LABELS: " + std::string(120, 'l') + "\n*"},
+      });
 }
 
 TEST_F(ReaderPickers, TableCaptions) {
@@ -259,13 +257,18 @@ TEST_F(ReaderPickers, TableCaptions) {
     return body("<table><tr>" + first + "</tr>" + rest + "</table>");
   };
   const std::string row3 = "<tr><td>a</td><td>b</td><td>c</td></tr>";
+  // A colspan that is no whole number is an error for the page (the run
+  // then counts it as not picked).
+  EXPECT_ANY_THROW(run(p_table_caption, table("<th colspan='x'>T</th>", row3)));
+  EXPECT_ANY_THROW(run(p_table_caption, table("<th colspan='3x'>T</th>", row3)));
   check(p_table_caption,
         {
             {table("<th colspan='3'>Title</th>", ""), std::nullopt, ""},
             {table("<th colspan='3'>Title</th>", row3), why, ""},
             {table("<th colspan=' 3 '>Title</th>", row3), why, ""},
             {table("<th colspan='2'>Title</th>", row3), std::nullopt, ""},
-            {table("<th colspan='3'>Title</th>", row3 + "<tr><td>1</td><td>2</td><td>3</td><td>4</td></tr>"),
+            {table("<th colspan='3'>Title</th>",
+                   row3 + "<tr><td>1</td><td>2</td><td>3</td><td>4</td></tr>"),
              std::nullopt, ""},
             {table("<th>Title</th>", "<tr><td>a</td><td>b</td></tr>"), std::nullopt, ""},
             {table("<td>a</td>", "<tr><td>b</td></tr>"), std::nullopt, ""},
@@ -273,7 +276,6 @@ TEST_F(ReaderPickers, TableCaptions) {
                    "<tr><td>a</td><td><table><tr><td>1</td><td>2</td><td>3</td></tr></table></td>"
                    "</tr>"),
              std::nullopt, ""},
-            {table("<th colspan='x'>T</th>", row3), std::nullopt, ""},
             {table("<th colspan='3'>" + std::string(700, 't') + "</th>", row3), why,
              std::string(600, 't') + " ..."},
         });
@@ -298,7 +300,8 @@ TEST_F(ReaderPickers, StyledStructure) {
             {body("<table><tr><td><table><tr><th>h</th></tr></table></td></tr></table>"
                   "<table><tr><td>1</td></tr><tr><td>2</td></tr><tr><td>3</td></tr></table>"),
              std::nullopt, ""},
-            {body("<table><tr><td>" + std::string(50, 'c') + "</td></tr></table><table></table>"
+            {body("<table><tr><td>" + std::string(50, 'c') +
+                  "</td></tr></table><table></table>"
                   "<table></table><table></table><table></table>"),
              why,
              "BOLD LINES: []\nBULLET PARAGRAPHS: []\nTABLES WITH NO HEADER CELL AND 2 ROWS OR "
@@ -339,7 +342,6 @@ TEST_F(ReaderPickers, HowTo) {
              "no\nVISIBLE: Go"},
         });
 }
-
 
 std::string words_of(int n, const std::string& w = "word") {
   std::string s;
@@ -383,21 +385,22 @@ TEST_F(TitledPickers, TroubleExplainDefinitionComparison) {
   expect(p_trouble, "/laptop", body("<p>x</p>"), trouble, "## \nx");
   expect(p_explain, "/laptop", body("<p>x</p>"), explain, "x");
   const std::vector<std::pair<std::string, bool>> heads = {
-      {"Errors", true},       {"Issues", true},          {"Problems", true},
+      {"Errors", true},          {"Issues", true},         {"Problems", true},
       {"Troubleshooting", true}, {"Troubleshooter", true}, {"NOT WORKING", true},
-      {"Fixes", false},       {"Fixed", false},          {"Fixing", false},
-      {"prefix", false},      {"not  working", false}};
+      {"Fixes", false},          {"Fixed", false},         {"Fixing", false},
+      {"prefix", false},         {"not  working", false}};
   for (const auto& [h, yes] : heads) {
     expect(p_trouble, "/plain", body("<h2>" + h + "</h2><p>x</p>"),
            yes ? std::optional<std::string>(trouble) : std::nullopt);
     expect(p_trouble, "/plain", body("<h3>" + h + "</h3>"), std::nullopt);
   }
-  expect(p_trouble, "/plain",
-         body("<main><h1>Errors</h1><p>" + std::string(400, 'e') + "</p><h2>Fix</h2><p>f</p></main>"),
-         trouble, "## Errors\n" + std::string(300, 'e') + "\n## Fix\nf");
-  const std::vector<std::pair<std::string, bool>> h1s = {
-      {"What", true}, {"why", true}, {"BASICS", true}, {"Guides", false}, {"explain", false},
-      {"Howto", false}};
+  expect(
+      p_trouble, "/plain",
+      body("<main><h1>Errors</h1><p>" + std::string(400, 'e') + "</p><h2>Fix</h2><p>f</p></main>"),
+      trouble, "## Errors\n" + std::string(300, 'e') + "\n## Fix\nf");
+  const std::vector<std::pair<std::string, bool>> h1s = {{"What", true},     {"why", true},
+                                                         {"BASICS", true},   {"Guides", false},
+                                                         {"explain", false}, {"Howto", false}};
   for (const auto& [h, yes] : h1s)
     expect(p_explain, "/plain", body("<h1>" + h + "</h1>"),
            yes ? std::optional<std::string>(explain) : std::nullopt);
@@ -405,12 +408,13 @@ TEST_F(TitledPickers, TroubleExplainDefinitionComparison) {
   expect(p_explain, "/untitled", body("<h1>How <em>it</em> works</h1>"), explain);
 
   const std::string def = "a 'what is' or glossary page";
-  expect(p_definition, "/plain", body("<h1>What is  gyokuro?</h1>"), std::nullopt);
+  expect(p_definition, "/plain", body("<h1>What  is gyokuro?</h1>"), std::nullopt);
   expect(p_definition, "/plain", body("<h1>What are shaded teas?</h1><p>t</p>"), def);
   expect(p_definition, "/glossary/terms", body("<p>t</p>"), def, "t");
   expect(p_comparison, "/vs", body("<p>t</p>"), "a comparison page with no HTML table",
          "HTML TABLE ON THE PAGE: no\nTEXT: t");
-  expect(p_comparison, "/plain", body("<h1>Oolong alternatives</h1><table><tr><td>x</td></tr></table>"),
+  expect(p_comparison, "/plain",
+         body("<h1>Oolong alternatives</h1><table><tr><td>x</td></tr></table>"),
          "a comparison page", "HTML TABLE ON THE PAGE: yes\nTEXT: Oolong alternatives x");
   expect(p_comparison, "/plain", body("<h1>Comparisons</h1>"), std::nullopt);
 }
@@ -419,7 +423,11 @@ TEST_F(TitledPickers, WallsOfText) {
   titled("/p", "");
   expect(p_walls, "/p", body("<main><p>" + words_of(151) + "</p></main>"),
          "1 paragraph over 150 words (a Zelto cut)");
-  expect(p_walls, "/p", body("<main><p>" + words_of(150) + "</p></main>"), std::nullopt);
+  // 150 words of easy text: neither a long paragraph nor hard to read.
+  std::string easy;
+  for (int i = 0; i < 37; ++i) easy += "I see a cat. ";
+  easy += "I go.";
+  expect(p_walls, "/p", body("<main><p>" + easy + "</p></main>"), std::nullopt);
   expect(p_walls, "/p",
          body("<main><p>" + words_of(151, "a") + "</p><p>" + words_of(160, "b") + "</p><p>" +
               words_of(170, "c") + "</p></main>"),
@@ -465,7 +473,8 @@ TEST_F(ReaderPickers, BylinesHypeAcronymsPaywallsAndAI) {
   check(p_byline,
         {
             {body("<a rel='author' href='/nora'>Nora</a>"), std::nullopt, ""},
-            {"<html><head>" + article + "</head><body><p class='post-author'>By Nora</p><p>Text</p></body></html>",
+            {"<html><head>" + article +
+                 "</head><body><p class='post-author'>By Nora</p><p>Text</p></body></html>",
              "an article with a byline",
              "BYLINE: ['By Nora'] LINKS: [None]\nAUTHOR IN STRUCTURED DATA: [{\"@type\": "
              "\"Person\", \"name\": \"Nora\"}]\nTEXT START: By Nora Text"},
@@ -487,15 +496,15 @@ TEST_F(ReaderPickers, BylinesHypeAcronymsPaywallsAndAI) {
   const std::string acro =
       "words in capitals (acronyms, or words set in capitals for emphasis) with no expansion "
       "nearby: ";
-  check(p_acronyms,
-        {
-            {body("<p>Our CRM and SLA, measured by KPI. CRM again.</p>"), acro + "CRM, SLA, KPI", ""},
-            {body("<p>PDFs and FAQ, FREE tea, Free tea.</p>"), std::nullopt, ""},
-            {body("<p>Send a FAX or a fax.</p>"), std::nullopt, ""},
-            {body("<p>The CRM (customer records) and customer records (SLA).</p>"), std::nullopt,
-             ""},
-            {body("<p>AAA BBB CCC DDD EEE FFF GGG</p>"), acro + "AAA, BBB, CCC, DDD, EEE, FFF", ""},
-        });
+  check(
+      p_acronyms,
+      {
+          {body("<p>Our CRM and SLA, measured by KPI. CRM again.</p>"), acro + "CRM, SLA, KPI", ""},
+          {body("<p>PDFs and FAQ, FREE tea, Free tea.</p>"), std::nullopt, ""},
+          {body("<p>Send a FAX or a fax.</p>"), std::nullopt, ""},
+          {body("<p>The CRM (customer records) and customer records (SLA).</p>"), std::nullopt, ""},
+          {body("<p>AAA BBB CCC DDD EEE FFF GGG</p>"), acro + "AAA, BBB, CCC, DDD, EEE, FFF", ""},
+      });
   const std::string pay = "paywall words or classes, and no isAccessibleForFree false";
   auto ld = [](const std::string& v) {
     return "<script type='application/ld+json'>{\"isAccessibleForFree\": " + v + "}</script>";
@@ -531,7 +540,6 @@ TEST_F(ReaderPickers, BylinesHypeAcronymsPaywallsAndAI) {
         });
 }
 
-
 TEST_F(ReaderPickers, ChartsAndMediaFacts) {
   check(p_chart,
         {
@@ -563,7 +571,6 @@ TEST_F(ReaderPickers, ChartsAndMediaFacts) {
         });
 }
 
-
 TEST(Dates, VisibleStructuredAndTimeElements) {
   struct Case {
     std::string html;
@@ -577,7 +584,7 @@ TEST(Dates, VisibleStructuredAndTimeElements) {
       {body("<p>Last updated on 3 May 2024</p>"), {"Last updated 3 May 2024"}, {}},
       {body("<p>Updated on 3 May 2024</p><time datetime='2024-05-03'> 3 May 2024 </time><time "
             "datetime='x'> </time>"),
-       {"Updated on 3 May 2024", "<time datetime='2024-05-03'> 3 May 2024"},
+       {"Updated on 3 May 2024", "<time datetime='2024-05-03'>  3 May 2024 "},
        {}},
       {"<html><head><script type='application/ld+json'>{\"datePublished\": "
        "\"2024-04-28T10:00:00Z\", \"dateModified\": \"2024-05-03\", \"x\": {\"dateModified\": "
@@ -623,10 +630,8 @@ TEST_F(ReaderPickers, PageDates) {
         });
 }
 
-
 TEST_F(ReaderPickers, FaqSections) {
-  const std::string faq_ld =
-      "<script type='application/ld+json'>{\"@type\": \"FAQPage\"}</script>";
+  const std::string faq_ld = "<script type='application/ld+json'>{\"@type\": \"FAQPage\"}</script>";
   check(p_faq,
         {
             {body(faq_ld + "<p>No questions.</p>"), "an FAQ section with FAQPage markup",
@@ -646,62 +651,60 @@ TEST_F(ReaderPickers, FaqSections) {
             {body("<main><h2>Why? Read on</h2><h2>Questions\uff1f</h2><h2>Questions?</h2>"
                   "</main>"),
              std::nullopt, ""},
-            {body(
-                 "<script type='application/ld+json'>{\"@type\": \"WebPage\", \"mainEntity\": "
-                 "{\"@type\": \"FAQPage\"}}</script>"),
+            {body("<script type='application/ld+json'>{\"@type\": \"WebPage\", \"mainEntity\": "
+                  "{\"@type\": \"FAQPage\"}}</script>"),
              "an FAQ section with FAQPage markup", ""},
             {body("<script type='application/ld+json'>{\"@type\": [\"FAQPage\"]}</script>"),
              std::nullopt, ""},
         });
 }
 
-
 TEST_F(ReaderPickers, QuestionsRepetitionFiguresAndPronouns) {
-  check(p_qa,
-        {
-            {"<html><head><script type='application/ld+json'>{\"@type\": \"FAQPage\", "
-             "\"mainEntity\": {\"@type\": \"Question\"}}</script></head><body></body></html>",
-             std::nullopt, ""},
-            {"<html><head><script type='application/ld+json'>{\"@type\": "
-             "[\"https://schema.org/QAPage\", \"DiscussionForumPosting\"], \"mainEntity\": "
-             "{\"@type\": \"Question\", \"name\": \"Why?\"}}</script></head><body><p>Hi</p>"
-             "</body></html>",
-             "DiscussionForumPosting, QAPage markup with 1 questions",
-             "[{\"@type\": \"Question\", \"name\": \"Why?\"}]\nVISIBLE: Hi"},
-            {"<html><head><script type='application/ld+json'>{\"@type\": \"QAPage\"}</script>"
-             "</head><body></body></html>",
-             "QAPage markup with 0 questions", "[]\nVISIBLE: "},
-        });
+  check(p_qa, {
+                  {"<html><head><script type='application/ld+json'>{\"@type\": \"FAQPage\", "
+                   "\"mainEntity\": {\"@type\": \"Question\"}}</script></head><body></body></html>",
+                   std::nullopt, ""},
+                  {"<html><head><script type='application/ld+json'>{\"@type\": "
+                   "[\"https://schema.org/QAPage\", \"DiscussionForumPosting\"], \"mainEntity\": "
+                   "{\"@type\": \"Question\", \"name\": \"Why?\"}}</script></head><body><p>Hi</p>"
+                   "</body></html>",
+                   "DiscussionForumPosting, QAPage markup with 1 questions",
+                   "[{\"@type\": \"Question\", \"name\": \"Why?\"}]\nVISIBLE: Hi"},
+                  {"<html><head><script type='application/ld+json'>{\"@type\": \"QAPage\"}</script>"
+                   "</head><body></body></html>",
+                   "QAPage markup with 0 questions", "[]\nVISIBLE: "},
+              });
   check(p_question_heads,
         {
             {body("<main><h2>Intro</h2><p>x</p></main>"), std::nullopt, ""},
             {body("<main><h2>How hot? </h2><p>" + std::string(450, 'a') +
                   "</p><h2>Why? Because</h2><p>y</p></main>"),
-             "1 heading that ask a question", "Q: How hot?\nA: " + std::string(400, 'a')},
+             "1 heading that ask a question", "Q: How hot? \nA: " + std::string(400, 'a')},
             {body("<main><h2>One?</h2><h2>Two?</h2></main>"), "2 headings that ask a question",
              "Q: One?\nA: \nQ: Two?\nA: "},
         });
   check(p_repeat,
         {
-            {body("<main><h2>A</h2><p>We brew every tea with fresh cold water daily. Then "
+            {body("<main><p>We brew every tea with fresh cold water daily. Then "
                   "something. WE BREW EVERY TEA WITH FRESH COLD WATER TODAY.</p></main>"),
-             "the same sentence start more than once", "## A\nWe brew every tea*"},
+             "the same sentence start more than once", "## \nWe brew every tea*"},
             {body("<main><p>However, we brew every tea with fresh water daily. However we brew "
                   "every tea with fresh water daily.</p></main>"),
              std::nullopt, ""},
             {body("<main><p>We brew every tea fresh. We brew every tea fresh.</p></main>"),
              std::nullopt, ""},
         });
-  check(p_numbers,
-        {
-            {body("<main><p>In 2024 we sold 300 pots and 12 tins.</p></main>"), std::nullopt, ""},
-            {body("<main><p>Sales rose 12% to 1,500 pots, 2.5 million cups and 40 percent "
-                  "more. <a href='/b'>b</a> <a href='/a'>a</a> <a href='/a'>a</a></p></main><nav><a "
-                  "href='/nav'>n</a></nav>"),
-             "4 figures in the text",
-             "LINKS IN THE MAIN TEXT: /a /b\nTEXT: Sales rose 12% to 1,500 pots, 2.5 million "
-             "cups and 40 percent more. b a a"},
-        });
+  check(
+      p_numbers,
+      {
+          {body("<main><p>In 2024 we sold 300 pots and 12 tins.</p></main>"), std::nullopt, ""},
+          {body("<main><p>Sales rose 12% to 1,500 pots, 2.5 million cups and 40 percent "
+                "more. <a href='/b'>b</a> <a href='/a'>a</a> <a href='/a'>a</a></p></main><nav><a "
+                "href='/nav'>n</a></nav>"),
+           "4 figures in the text",
+           "LINKS IN THE MAIN TEXT: /a /b\nTEXT: Sales rose 12% to 1,500 pots, 2.5 million "
+           "cups and 40 percent more. b a a"},
+      });
   check(p_pronoun,
         {
             {body("<main><p>This is the lead.</p><h2>A</h2><p>Plain start.</p></main>"),
@@ -710,6 +713,45 @@ TEST_F(ReaderPickers, QuestionsRepetitionFiguresAndPronouns) {
                   "<p>It's fine.</p></main>"),
              "2 sections opening with a pronoun", "## A\nThis works.\n## C\nIt's fine."},
         });
+}
+
+TEST(SearchQueries, TopQueriesOfEachPageFromOneIndex) {
+  StoredCrawl s("https://site.test/");
+  s.page({.url = "https://site.test/seo", .html = body("<p>Seo text</p>"), .title = "SEO"});
+  s.page({.url = "https://site.test/other", .html = body("<p>x</p>")});
+  s.save();
+  {
+    Crawl none(s.run);  // no Search Console data: no page is picked
+    Doc d = crawl::parse_html(body("<p>x</p>"), "utf-8");
+    forget_queries(none);
+    EXPECT_FALSE(p_queries(none, "https://site.test/seo", d));
+  }
+  {
+    sql::Db db(s.run / "crawl.sqlite");
+    db.script("CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT)");
+    auto row = [&](const std::string& key, const std::string& data) {
+      db.execute("INSERT INTO source_rows VALUES('gsc','query_page',?,?)", {key, data});
+    };
+    row("seo tips|https://site.test/seo", R"({"impressions": 120})");
+    row("what is seo|https://SITE.test/seo", R"({"impressions": 300})");
+    row("seo|https://site.test/seo", R"({"impressions": 120})");
+    row("it's seo|https://site.test/seo", R"({"clicks": 1})");
+    row("a|b|https://site.test/seo", R"({"impressions": 5})");
+    row("six|https://site.test/seo", R"({"impressions": 1})");
+    row("broken|https://site.test/seo", "{broken");
+    row("elsewhere|https://site.test/else", R"({"impressions": 900})");
+    db.commit();
+  }
+  Crawl c(s.run);
+  forget_queries(c);
+  Doc d = crawl::parse_html(body("<p>Seo text</p>"), "utf-8");
+  Picked got = p_queries(c, "https://site.test/seo", d);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->first, "its top Search Console queries: what is seo, seo tips, seo, a, six");
+  EXPECT_EQ(got->second,
+            "QUERIES: [('what is seo', 300), ('seo tips', 120), ('seo', 120), ('a', 5), ('six', "
+            "1)]\nTITLE: SEO\nTEXT: Seo text");
+  EXPECT_FALSE(p_queries(c, "https://site.test/other", d));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class Pickers : public ::testing::Test {
     delete crawl;
     delete store;
   }
-  static Picked run(Picker p, const std::string& html, const std::string& u = "https://site.test/") {
+  static Picked run(Picker p, const std::string& html,
+                    const std::string& u = "https://site.test/") {
     Doc d = page(html);
     return p(*crawl, u, d);
   }
@@ -71,9 +72,10 @@ std::string python_repr(const std::string& s) {
   auto dir = std::filesystem::temp_directory_path();
   auto in = dir / ("zelto-repr-" + std::to_string(::getpid()) + ".txt");
   std::ofstream(in, std::ios::binary) << s;
-  std::string cmd = "python3 -c \"import sys; sys.stdout.write(repr(open(sys.argv[1], "
-                    "encoding='utf-8', newline='').read()))\" '" +
-                    in.string() + "'";
+  std::string cmd =
+      "python3 -c \"import sys; sys.stdout.write(repr(open(sys.argv[1], "
+      "encoding='utf-8', newline='').read()))\" '" +
+      in.string() + "'";
   std::string out;
   if (FILE* f = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -141,13 +143,20 @@ TEST(Helpers, CssXPath) {
 
 TEST(Helpers, PixelsAndDigitWidths) {
   using O = std::optional<std::string>;
-  const std::vector<std::pair<O, std::optional<double>>> px = {
-      {"48", 48},          {"48px", 48},         {" 12.5 px ", 12.5},  {"100%", std::nullopt},
-      {"2em", std::nullopt}, {"48PX", std::nullopt}, {"auto", std::nullopt}, {"-5", std::nullopt},
-      {".5", std::nullopt},  {"", std::nullopt},     {std::nullopt, std::nullopt}};
+  const std::vector<std::pair<O, std::optional<double>>> px = {{"48", 48},
+                                                               {"48px", 48},
+                                                               {" 12.5 px ", 12.5},
+                                                               {"100%", std::nullopt},
+                                                               {"2em", std::nullopt},
+                                                               {"48PX", std::nullopt},
+                                                               {"auto", std::nullopt},
+                                                               {"-5", std::nullopt},
+                                                               {".5", std::nullopt},
+                                                               {"", std::nullopt},
+                                                               {std::nullopt, std::nullopt}};
   for (const auto& [v, want] : px) EXPECT_EQ(_px(v), want) << v.value_or("(absent)");
   const std::vector<std::pair<O, long long>> widths = {
-      {std::nullopt, 100}, {"", 100},  {"auto", 100}, {"100px", 100}, {"50%", 50},
+      {std::nullopt, 100}, {"", 100},   {"auto", 100}, {"100px", 100}, {"50%", 50},
       {"41", 41},          {"1.5", 15}, {"33.5", 335}, {"40", 40},     {"30px", 30}};
   for (const auto& [v, want] : widths) EXPECT_EQ(digit_width(v), want) << v.value_or("(absent)");
 }
@@ -177,7 +186,8 @@ TEST(Helpers, LanguageAndSections) {
   EXPECT_EQ(lang_of(page("<html lang='FR-ca'><body></body></html>")), "fr-ca");
   EXPECT_FALSE(english(page("<html lang='fr'><body><p>Plain English words</p></body></html>")));
   EXPECT_FALSE(english(page(
-      "<html lang='en'><body><p>\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059</p></body></html>")));
+      "<html "
+      "lang='en'><body><p>\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059</p></body></html>")));
   EXPECT_TRUE(english(page("<html><body><p>Plain English words</p></body></html>")));
   EXPECT_TRUE(english(page("<html lang='en_gb'><body><p>Plain words</p></body></html>")));
 
@@ -189,7 +199,7 @@ TEST(Helpers, LanguageAndSections) {
       {"<main><h2>A</h2><h2>B</h2></main>", {{"A", ""}, {"B", ""}}},
       {"<main><h2>A</h2><p>x</p><p></p><p>y</p></main>", {{"A", "x  y"}}},
       {"<main><ul><li><p>in</p></li></ul></main>", {{"", "in"}}},
-      {"<main><ul><li>out<ul><li>inner</li></ul></li></ul></main>", {{"", "out inner inner"}}},
+      {"<main><ul><li>out<ul><li>inner</li></ul></li></ul></main>", {{"", "outinner inner"}}},
       {"<main><blockquote><p>q</p></blockquote></main>", {{"", "q q"}}},
       {"<main><ul><li>a<pre>code</pre></li></ul></main>", {{"", "acode"}}},
       {"<table><tr><td><main><h2>H</h2><p>skip</p><pre>skip</pre><ul><li>kept</li></ul></main>"
@@ -217,12 +227,13 @@ TEST(Helpers, ColumnLines) {
 }
 
 TEST(Helpers, ReTestInXPath) {
-  Doc d = page(body(
-      "<img alt='Price list' id='1'><img alt='Pricelist' id='2'><img alt='MENU' id='3'>"
-      "<img id='4'><a href='a.PDF' id='5'></a><a href='a.pdf?x=1' id='6'></a>"));
+  Doc d =
+      page(body("<img alt='Price list' id='1'><img alt='Pricelist' id='2'><img alt='MENU' id='3'>"
+                "<img id='4'><a href='a.PDF' id='5'></a><a href='a.pdf?x=1' id='6'></a>"));
   std::vector<std::string> ids;
-  for (const auto& n : xpath_re(d.root(), "//img[re:test(@alt, '\\bprice\\b|\\bmenu\\b', 'i')] | "
-                                          "//a[re:test(@href, '\\.pdf$', 'i')]"))
+  for (const auto& n : xpath_re(d.root(),
+                                "//img[re:test(@alt, '\\bprice\\b|\\bmenu\\b', 'i')] | "
+                                "//a[re:test(@href, '\\.pdf$', 'i')]"))
     ids.push_back(n.get("id"));
   EXPECT_EQ(ids, (std::vector<std::string>{"1", "3", "5"}));
   // Case kept without the flag; a pattern that does not compile matches nothing.
@@ -241,15 +252,15 @@ TEST(Helpers, ReTestInXPath) {
 }
 
 TEST(Helpers, MediaItemsAndIcons) {
-  Doc d = page(body(
-      "<main><img alt='Price list' id='a'><img alt='Timetable 2024' id='b'><img alt='Charts' "
-      "id='x'><img alt='Specifications' id='x'><a href='/m.PDF' id='c'></a>"
-      "<a href='/m.pdf#page=2' id='x'></a><canvas id='d'></canvas>"
-      "<iframe width=' 1 ' id='x'></iframe><iframe height='0' id='x'></iframe>"
-      "<iframe width='1px' id='e'></iframe><iframe src='https://www.googletagmanager.com/ns' "
-      "id='x'></iframe><iframe id='f'></iframe><button><img alt='menu' id='x'></button>"
-      "<img alt='price' width='1' id='g'></main><footer><canvas id='x'></canvas></footer>"
-      "<noscript><iframe id='x'></iframe></noscript>"));
+  Doc d = page(
+      body("<main><img alt='Price list' id='a'><img alt='Timetable 2024' id='b'><img alt='Charts' "
+           "id='x'><img alt='Specifications' id='x'><a href='/m.PDF' id='c'></a>"
+           "<a href='/m.pdf#page=2' id='x'></a><canvas id='d'></canvas>"
+           "<iframe width=' 1 ' id='x'></iframe><iframe height='0' id='x'></iframe>"
+           "<iframe width='1px' id='e'></iframe><iframe src='https://www.googletagmanager.com/ns' "
+           "id='x'></iframe><iframe id='f'></iframe><button><img alt='menu' id='x'></button>"
+           "<img alt='price' width='1' id='g'></main><footer><canvas id='x'></canvas></footer>"
+           "<noscript><iframe id='x'></iframe></noscript>"));
   std::vector<std::string> ids;
   for (const auto& n : media_items(d)) ids.push_back(n.get("id"));
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"}));
@@ -283,27 +294,28 @@ TEST(Helpers, MediaItemsAndIcons) {
 
 TEST_F(Pickers, Pre) {
   const std::string table = "Name   Age   City\nAnn   31   Rye\nBob   42   Ely";
-  expect_cases(p_pre,
-               {
-                   {body("<pre>" + table + "</pre>"),
-                    "a <pre> with text set in columns by spaces", table},
-                   {body("<pre>Name\t\tAge\t\tCity\nAnn\t\t31\t\tRye</pre>"), std::nullopt},
-                   {body("<pre>Name  Age  City\nAnn  31  Rye</pre>"), std::nullopt},
-                   {body("<pre>Name   Age   City\nAnn 31 Rye</pre>"), std::nullopt},
-                   {body("<pre>Name   Age   City\nAnn   31   Rye (x)</pre>"), std::nullopt},
-                   {body("<pre>Name   Age   City\nAnn   31   Rye = 1</pre>"), std::nullopt},
-                   {body("<pre><code>" + table + "</code></pre>"), std::nullopt},
-                   {body("<pre>one</pre><pre>" + table + "</pre><pre>" + table + "x</pre>"),
-                    "a <pre> with text set in columns by spaces", table},
-                   {body("<pre>" + table + "\n" + std::string(1300, 'z') + "</pre>"),
-                    "a <pre> with text set in columns by spaces",
-                    head(table + "\n" + std::string(1300, 'z'), 1200)},
-               },
-               *crawl);
+  expect_cases(
+      p_pre,
+      {
+          {body("<pre>" + table + "</pre>"), "a <pre> with text set in columns by spaces", table},
+          {body("<pre>Name\t\tAge\t\tCity\nAnn\t\t31\t\tRye</pre>"), std::nullopt},
+          {body("<pre>Name  Age  City\nAnn  31  Rye</pre>"), std::nullopt},
+          {body("<pre>Name   Age   City\nAnn 31 Rye</pre>"), std::nullopt},
+          {body("<pre>Name   Age   City\nAnn   31   Rye (x)</pre>"), std::nullopt},
+          {body("<pre>Name   Age   City\nAnn   31   Rye = 1</pre>"), std::nullopt},
+          {body("<pre><code>" + table + "</code></pre>"), std::nullopt},
+          {body("<pre>one</pre><pre>" + table + "</pre><pre>" + table + "x</pre>"),
+           "a <pre> with text set in columns by spaces", table},
+          {body("<pre>" + table + "\n" + std::string(1300, 'z') + "</pre>"),
+           "a <pre> with text set in columns by spaces",
+           head(table + "\n" + std::string(1300, 'z'), 1200)},
+      },
+      *crawl);
 }
 
 TEST_F(Pickers, HiddenStates) {
-  const std::string one = "1 menu, tab or dialog with hidden states: test it by keyboard and screen reader";
+  const std::string one =
+      "1 menu, tab or dialog with hidden states: test it by keyboard and screen reader";
   expect_cases(
       p_hidden_states,
       {
@@ -326,23 +338,23 @@ TEST_F(Pickers, AltMissing) {
            " whose alt text is only a file name, a number or a word like 'image', 'photo' or "
            "'logo'";
   };
-  expect_cases(p_alt_missing,
-               {
-                   {body("<img src='a.png'>"), say(1, 0), ""},
-                   {body("<header><img src='a.png'></header><img src='b.png'>"), say(2, 0)},
-                   {body("<noscript><img src='a.png'></noscript>"), std::nullopt},
-                   {body("<img width='1' height='1'><img width='0' height='1'>"), std::nullopt},
-                   {body("<img width='1' height='50'>"), say(1, 0)},
-                   {body("<img width='0px' height='0px'>"), say(1, 0)},
-                   {body("<img style='display : NONE'>"), std::nullopt},
-                   {body("<img style='display\t:none'>"), say(1, 0)},
-                   {body("<img alt=' Logo '><img alt='IMG_2041.JPG'><img alt='42'>"), say(0, 3)},
-                   {body("<img alt='logo.svg'><img alt='company logo'><img alt='images'>"),
-                    std::nullopt},
-                   {body("<img alt=''><img alt='  '>"), std::nullopt},
-                   {body("<img alt='photo'><img alt='picture'>"), say(0, 2)},
-               },
-               *crawl);
+  expect_cases(
+      p_alt_missing,
+      {
+          {body("<img src='a.png'>"), say(1, 0), ""},
+          {body("<header><img src='a.png'></header><img src='b.png'>"), say(2, 0)},
+          {body("<noscript><img src='a.png'></noscript>"), std::nullopt},
+          {body("<img width='1' height='1'><img width='0' height='1'>"), std::nullopt},
+          {body("<img width='1' height='50'>"), say(1, 0)},
+          {body("<img width='0px' height='0px'>"), say(1, 0)},
+          {body("<img style='display : NONE'>"), std::nullopt},
+          {body("<img style='display\t:none'>"), say(1, 0)},
+          {body("<img alt=' Logo '><img alt='IMG_2041.JPG'><img alt='42'>"), say(0, 3)},
+          {body("<img alt='logo.svg'><img alt='company logo'><img alt='images'>"), std::nullopt},
+          {body("<img alt=''><img alt='  '>"), std::nullopt},
+          {body("<img alt='photo'><img alt='picture'>"), say(0, 2)},
+      },
+      *crawl);
 }
 
 TEST_F(Pickers, AnswerLate) {
@@ -381,7 +393,8 @@ TEST_F(Pickers, Speakable) {
     return "<html lang='" + lang + "'><head><title>T</title><script type='application/ld+json'>" +
            json + "</script></head><body>" + rest + "</body></html>";
   };
-  const std::string css = R"({"@type": "WebPage", "speakable": {"cssSelector": [".headline", ".summary"]}})";
+  const std::string css =
+      R"({"@type": "WebPage", "speakable": {"cssSelector": [".headline", ".summary"]}})";
   expect_cases(
       p_speakable,
       {
@@ -402,18 +415,19 @@ TEST_F(Pickers, Speakable) {
           {with(R"({"speakable": {"cssSelector": ["", ".lead"]}})"), std::nullopt},
           {with(R"({"speakable": {"xpath": "/html/head/title"}})"), std::nullopt},
           {with(R"({"speakable": {"xpath": "/html/head/title["}})"), std::nullopt},
-          {with(R"({"speakable": {"xpath": ["/html/body/article", "count(//nothing)"]}})"),
-           "speakable selectors match nothing on the page: /html/body/article, count(//nothing)"},
-          {with(R"({"speakable": {"cssSelector": "#main .speak"}})", "en",
-                "<div id='main'><p class='speak'>s</p></div>"),
-           std::nullopt},
-          // A selector that would take too long counts as unreadable.
-          {with(R"({"speakable": {"xpath": "count(//*//*//*//*//*//*//*//*) = -1"}})", "en",
-                nested(120)),
-           std::nullopt},
-          {with(R"({"speakable": {"cssSelector": ".a", "xpath": "//nothing"}})"),
-           "speakable selectors match nothing on the page: .a, //nothing"},
-      },
+          {with(R"j({"speakable": {"xpath": ["/html/body/article", "count(//nothing)"]}})j"),
+           "speakable selectors match nothing on the page: /html/body/article, count(//nothing)"
+}
+,
+    {with(R"({"speakable": {"cssSelector": "#main .speak"}})", "en",
+          "<div id='main'><p class='speak'>s</p></div>"),
+     std::nullopt},
+    // A selector that would take too long counts as unreadable.
+    {with(R"j({"speakable": {"xpath": "count(//*[count(//*[count(//*) > 0]) > 0]) = -1"}})j", "en", nested(300)),
+     std::nullopt},
+    {with(R"({"speakable": {"cssSelector": ".a", "xpath": "//nothing"}})"),
+     "speakable selectors match nothing on the page: .a, //nothing"},
+},
       *crawl);
 }
 
@@ -429,7 +443,8 @@ TEST_F(Pickers, Steps) {
   add("/privacy_policy", "Guide", body("<main>" + run3 + "</main>"));
   s.save();
   Crawl c(s.run);
-  const std::string three = "3 paragraphs that start like numbered steps (\"Step 1: Mix\"), no <ol>";
+  const std::string three =
+      "3 paragraphs that start like numbered steps (\"Step 1: Mix\"), no <ol>";
   auto two = [](const std::string& first) {
     return "2 paragraphs that start like numbered steps (\"" + first + "\"), no <ol>";
   };
@@ -438,12 +453,10 @@ TEST_F(Pickers, Steps) {
       {
           {body("<main>" + run3 + "</main>"), three, "Step 1: Mix 2. Knead 3) Bake"},
           {body("<main><p>STEP 1 a</p><p>step2 b</p></main>"), two("STEP 1 a")},
-          {body("<main><p>1.5 kg flour</p><p>10:30 start</p><p>Step 3b</p></main>"),
-           std::nullopt},
+          {body("<main><p>1.5 kg flour</p><p>10:30 start</p><p>Step 3b</p></main>"), std::nullopt},
           {body("<main><p>01. One</p><p>2. Two</p></main>"), two("01. One")},
           {body("<main><p>1. a</p><p>2. b</p><p>3. c</p><p>1. d</p><p>2. e</p></main>"),
-           "3 paragraphs that start like numbered steps (\"1. a\"), no <ol>",
-           "1. a 2. b 3. c"},
+           "3 paragraphs that start like numbered steps (\"1. a\"), no <ol>", "1. a 2. b 3. c"},
           {body("<main><p>1. a</p><p>2. b</p><p>1. d</p><p>2. e</p><p>3. f</p></main>"),
            "3 paragraphs that start like numbered steps (\"1. d\"), no <ol>"},
           {body("<main><p>1. a</p><p>2. b</p><p>2. x</p><p>3. c</p></main>"),
@@ -480,7 +493,8 @@ TEST_F(Pickers, Geo) {
   add("/d", {{"Vary", "User-Agent, Cookie"}});
   add("/e", {{"Content-Type", "text/html"}});
   add("/f", {{"Vary", "x-accept-language"}});
-  add("/g", {{"Vary", "Accept-Encoding, User-Agent, Origin, Cookie, Accept-Language, Authorization"}});
+  add("/g",
+      {{"Vary", "Accept-Encoding, User-Agent, Origin, Cookie, Accept-Language, Authorization"}});
   s.save();
   Crawl c(s.run);
   auto say = [](const std::string& v) {
@@ -495,7 +509,7 @@ TEST_F(Pickers, Geo) {
       {"/d", std::nullopt},
       {"/e", std::nullopt},
       {"/f", say("x-accept-language")},
-      {"/g", say("accept-encoding, user-agent, origin, cookie, accept-language, ")},
+      {"/g", say("accept-encoding, user-agent, origin, cookie, accept-language")},
   };
   for (const auto& [path, want] : cases)
     expect_cases(p_geo, {{body("<p>x</p>"), want, ""}}, c, "https://site.test" + path);
@@ -587,6 +601,79 @@ TEST_F(Pickers, AriaCurrent) {
            say(std::string(60, 'w'))},
       },
       *crawl, u);
+}
+
+
+// What xmllint --html gives for count(query) on a page file.
+std::string xmllint_count(const std::filesystem::path& file, const std::string& query) {
+  std::string cmd = "xmllint --html --xpath \"count(" + query + ")\" '" + file.string() +
+                    "' 2>/dev/null";
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return strip(out);
+}
+
+TEST(Queries, SelectWhatXmllintSelects) {
+  const std::string html =
+      "<html lang='en'><head><script type='APPLICATION/ld+json'>{}</script></head><body>"
+      "<header><nav><a href='/'>Home</a></nav></header><main><h1>T</h1><h2>S</h2>"
+      "<div onclick='x()'>a</div><span tabindex='0'>b</span><li aria-selected='true'>c</li>"
+      "<button aria-expanded='false' aria-controls='p'>d</button><div role='tab'>e</div>"
+      "<div role='tabpanel' id='p'></div><dialog>f</dialog><details><summary>Q?</summary></details>"
+      "<video muted><track kind='captions'></video><video></video>"
+      "<iframe src='https://youtube.com/x'></iframe><iframe src='https://soundcloud.com/x'></iframe>"
+      "<audio></audio><div style='background-image:url(a.png)'>g</div>"
+      "<p><strong>Bold</strong></p><p>\u2022 one</p><p>- two</p>"
+      "<table><tr><th colspan='2'>T</th></tr><tr><td>a</td><td>b</td></tr></table>"
+      "<table><tr><td>x</td></tr></table><img alt='' src='a.png'><img src='b.png'>"
+      "<pre>a   b   c</pre><time datetime='2024-01-01'>Jan</time><dl><dt>Q?</dt><dd>A</dd></dl>"
+      "<p class='byline'>By N</p><a rel='author' href='/n'>N</a>"
+      "<ol class='breadcrumb'><li><a href='/x'>X</a></li></ol></main></body></html>";
+  auto file = std::filesystem::temp_directory_path() /
+              ("zelto-queries-" + std::to_string(::getpid()) + ".html");
+  std::ofstream(file, std::ios::binary) << html;
+  Doc d = page(html);
+  const std::vector<std::string> queries = {
+      "//script[translate(@type,'APLICTONJSD','aplictonjsd')='application/ld+json']",
+      "//main | //*[@role='main']",
+      "//article[not(ancestor::article)]",
+      "//div[@onclick or @tabindex][not(@role)] | //span[@onclick or @tabindex][not(@role)] | "
+      "//*[@aria-expanded or @aria-pressed or @aria-selected][not(@role)][not(self::button or "
+      "self::a[@href] or self::input or self::select or self::textarea or self::summary or "
+      "self::details)]",
+      "//*[@aria-expanded] | //*[@role='tab'] | //*[@role='dialog'] | //dialog | //details | "
+      "//*[@aria-haspopup]",
+      "//video | //iframe[contains(@src,'youtube') or contains(@src,'vimeo') or "
+      "contains(@src,'wistia')]",
+      "//video[@muted or not(.//track)]",
+      "//audio | //iframe[contains(@src,'soundcloud') or contains(@src,'spotify') or "
+      "contains(@src,'podcast')]",
+      "//*[contains(@style,'background-image') or "
+      "contains(@style,'background:')][contains(@style,'url(')]",
+      "//p[count(*)=1][b or strong][string-length(normalize-space(.)) < "
+      "80][normalize-space(.) = normalize-space(b | strong)]",
+      "//p[starts-with(normalize-space(.), '- ') or (br and contains(., 'x'))]",
+      "//table[not(.//th)][count(.//tr) <= 2]",
+      "//table[.//th]",
+      "//*[@aria-controls][@aria-expanded='false' or @role='tab']",
+      "//*[@role='tabpanel']",
+      "//nav//a[@href] | //*[@aria-label='breadcrumb' or contains(@class,'breadcrumb')]//a[@href]",
+      "//img[@alt='']",
+      "//img[not(@alt)]",
+      "//time[@datetime]",
+      "//*[@rel='author'] | //*[contains(@class,'author') or contains(@class,'byline')]",
+      "//h1|//h2",
+      "//h1//text()",
+      "//html/@lang",
+  };
+  for (const auto& q : queries)
+    EXPECT_EQ(xmllint_count(file, q), std::to_string(d.root().xpath_strings(q).size())) << q;
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -678,7 +678,8 @@ std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
             std::string key = r[0].as_text();
             auto [it, fresh] = at.try_emplace(key, out.size());
             if (!fresh) {
-              out[it->second].second = std::move(data);  // a later row of the same key replaces the earlier
+              // A later row of the same key replaces the earlier.
+              out[it->second].second = std::move(data);
               return true;
             }
             out.emplace_back(std::move(key), std::move(data));

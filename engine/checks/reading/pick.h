@@ -27,6 +27,12 @@ inline constexpr unsigned long XPATH_OPS = 1'000'000;
 // single quote and no double quote), backslash escapes for what does not
 // print, as Python's repr writes a str.
 std::string quote(std::string_view s);
+inline std::string quote(const std::string& s) {
+  return quote(std::string_view(s));
+}
+inline std::string quote(const char* s) {
+  return quote(std::string_view(s));
+}
 // quote(*s), or the bare word None.
 std::string quote(const std::optional<std::string>& s);
 // "[a, b]" of quoted items (None for an absent one).

@@ -16,7 +16,7 @@ const Regex CSS_PART("([a-zA-Z][\\w-]*|\\*)?((?:[.#][\\w-]+)*)");
 const Regex CSS_NAME("[.#][\\w-]+");
 const Regex PX("\\s*(\\d+(?:\\.\\d+)?)\\s*(px)?\\s*$");
 const Regex COLUMNS("\\S {3,}\\S.* {3,}\\S");
-const std::vector<std::string_view> BLOCKS = {"h1", "h2", "h3", "h4",        "p",
+const std::vector<std::string_view> BLOCKS = {"h1", "h2", "h3",  "h4",        "p",
                                               "li", "td", "pre", "blockquote"};
 
 // Whether Python's str.isprintable holds for one code point.

@@ -107,15 +107,16 @@ using Result = std::unique_ptr<xmlXPathObject, ObjFree>;
 Result evaluate(const Node& from, std::string_view expr, unsigned long ops) {
   if (!from) throw crawl::XPathError("An XPath expression was evaluated on an empty node.");
   if (ops && expr.size() > XPATH_CHARS)
-    throw crawl::XPathError("The XPath expression is longer than " +
-                            std::to_string(XPATH_CHARS) + " characters.");
+    throw crawl::XPathError("The XPath expression is longer than " + std::to_string(XPATH_CHARS) +
+                            " characters.");
   Runtime& rt = runtime();
   const std::string e(expr);
   xmlXPathCompExprPtr comp = rt.compile(e, ops == 0);
-  std::unique_ptr<xmlXPathCompExpr, void (*)(xmlXPathCompExprPtr)> own(
-      ops ? comp : nullptr, [](xmlXPathCompExprPtr p) {
-        if (p) xmlXPathFreeCompExpr(p);
-      });
+  std::unique_ptr<xmlXPathCompExpr, void (*)(xmlXPathCompExprPtr)> own(ops ? comp : nullptr,
+                                                                       [](xmlXPathCompExprPtr p) {
+                                                                         if (p)
+                                                                           xmlXPathFreeCompExpr(p);
+                                                                       });
   rt.ctx->doc = from.raw()->doc;
   rt.ctx->node = from.raw();
   rt.ctx->opLimit = ops;
@@ -187,8 +188,7 @@ bool icon_svg(const Node& e) {
   }
   const std::string label = e.get("aria-label");
   if (ICON_WORDS.test(e.get("class") + " " + label)) return true;
-  if (chars_of(strip(joined_texts(e, ".//*[local-name()='text']//text()", ""))) > 2)
-    return false;
+  if (chars_of(strip(joined_texts(e, ".//*[local-name()='text']//text()", ""))) > 2) return false;
   return !CHART_WORDS.test(joined_texts(e, ".//*[local-name()='title']//text()", " ") + " " +
                            label);
 }

@@ -179,9 +179,9 @@ Picked p_hype(Crawl&, const std::string&, const Doc& d) {
   std::vector<std::string> five(found.begin(),
                                 std::next(found.begin(), std::min<std::size_t>(5, found.size())));
   const auto sents = sentences_with(t, HYPE, SIZE_MAX);
-  return std::make_pair("hype words: " + joined(five, ", "),
-                        clip("SENTENCES WITH HYPE WORDS:\n" + head(joined(sents, "\n"), 1000) +
-                             "\nPAGE TEXT: " + t));
+  return std::make_pair(
+      "hype words: " + joined(five, ", "),
+      clip("SENTENCES WITH HYPE WORDS:\n" + head(joined(sents, "\n"), 1000) + "\nPAGE TEXT: " + t));
 }
 
 Picked p_acronyms(Crawl&, const std::string&, const Doc& d) {
@@ -213,8 +213,8 @@ Picked p_versions(Crawl& c, const std::string& u, const Doc& d) {
   const Response* r = c.response(u);
   if (!r || !version_key(r->title)) return std::nullopt;
   return std::make_pair(std::string("a dated or versioned page"),
-                        clip("TITLE: " + r->title + "\nURL: " + u + "\nCANONICAL: " +
-                             r->canonical + "\nTEXT: " + head(body_text(d), 1200)));
+                        clip("TITLE: " + r->title + "\nURL: " + u + "\nCANONICAL: " + r->canonical +
+                             "\nTEXT: " + head(body_text(d), 1200)));
 }
 
 Picked p_long_tldr(Crawl&, const std::string&, const Doc& d) {
@@ -281,7 +281,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> dates_of(const Doc
     for (const char* key : {"datePublished", "dateModified"})
       if (o.contains(key) && truthy(o[key])) {
         const Json& v = o[key];
-        std::string form = v.is_string() ? v.get<std::string>()
+        std::string form = v.is_string()         ? v.get<std::string>()
                            : v.is_number_float() ? float_repr(v.get<double>())
                                                  : text_form(v);
         structured.push_back(std::string(key) + " " + first_chars(form, 10));
@@ -293,19 +293,18 @@ Picked p_dates(Crawl&, const std::string&, const Doc& d) {
   auto [visible, structured] = dates_of(d);
   if (visible.empty() && structured.empty()) return std::nullopt;
   auto firsts = [](const std::vector<std::string>& v, std::size_t n) {
-    return std::vector<std::optional<std::string>>(v.begin(),
-                                                   v.begin() + std::min(n, v.size()));
+    return std::vector<std::optional<std::string>>(v.begin(), v.begin() + std::min(n, v.size()));
   };
   auto two = [&](const std::vector<std::string>& v) {
     if (v.empty()) return std::string("none");
     std::vector<std::string> t(v.begin(), v.begin() + std::min<std::size_t>(2, v.size()));
     return joined(t, ", ");
   };
-  return std::make_pair("dates on the page: visible " + two(visible) + "; structured " +
-                            two(structured),
-                        clip("VISIBLE DATES (with their label): " + bracket(firsts(visible, 4)) +
-                             "\nSTRUCTURED DATA DATES: " + bracket(firsts(structured, 4)) +
-                             "\nTEXT START: " + head(body_text(d), 800)));
+  return std::make_pair(
+      "dates on the page: visible " + two(visible) + "; structured " + two(structured),
+      clip("VISIBLE DATES (with their label): " + bracket(firsts(visible, 4)) +
+           "\nSTRUCTURED DATA DATES: " + bracket(firsts(structured, 4)) +
+           "\nTEXT START: " + head(body_text(d), 800)));
 }
 
 Picked p_dated_article(Crawl& c, const std::string& u, const Doc& d) {
@@ -356,9 +355,10 @@ Picked p_faq(Crawl&, const std::string&, const Doc& d) {
   if (nodes.empty() && pairs.size() < 3) return std::nullopt;
   Json ten = Json::array();
   for (std::size_t i = 0; i < pairs.size() && i < 10; ++i) ten.push_back(pairs[i]);
-  return std::make_pair(std::string("an FAQ section") + (nodes.empty() ? "" : " with FAQPage markup"),
-                        clip("MARKUP: " + head(json_text(nodes), 1000) +
-                             "\nVISIBLE QUESTIONS AND THE TEXT BELOW THEM: " + json_text(ten)));
+  return std::make_pair(
+      std::string("an FAQ section") + (nodes.empty() ? "" : " with FAQPage markup"),
+      clip("MARKUP: " + head(json_text(nodes), 1000) +
+           "\nVISIBLE QUESTIONS AND THE TEXT BELOW THEM: " + json_text(ten)));
 }
 
 Picked p_qa(Crawl&, const std::string&, const Doc& d) {
@@ -371,10 +371,9 @@ Picked p_qa(Crawl&, const std::string&, const Doc& d) {
   for (const auto& o : jsonld(d))
     if (o.contains("@type") && o["@type"] == "Question") qs.push_back(o);
   for (std::size_t i = 0; i < qs.size() && i < 3; ++i) three.push_back(qs[i]);
-  return std::make_pair(joined(kinds, ", ") + " markup with " + std::to_string(qs.size()) +
-                            " questions",
-                        clip(head(json_text(three), 1200) + "\nVISIBLE: " +
-                             head(body_text(d), 1000)));
+  return std::make_pair(
+      joined(kinds, ", ") + " markup with " + std::to_string(qs.size()) + " questions",
+      clip(head(json_text(three), 1200) + "\nVISIBLE: " + head(body_text(d), 1000)));
 }
 
 Picked p_question_heads(Crawl&, const std::string&, const Doc& d) {
@@ -385,8 +384,7 @@ Picked p_question_heads(Crawl&, const std::string&, const Doc& d) {
     if (++n <= 6) blocks.push_back("Q: " + h + "\nA: " + first_chars(t, 400));
   }
   if (n == 0) return std::nullopt;
-  return std::make_pair(counted(n, "heading") + " that ask a question",
-                        clip(joined(blocks, "\n")));
+  return std::make_pair(counted(n, "heading") + " that ask a question", clip(joined(blocks, "\n")));
 }
 
 Picked p_repeat(Crawl&, const std::string&, const Doc& d) {

@@ -165,9 +165,10 @@ Picked p_audio(Crawl&, const std::string&, const Doc& d) {
   for (std::size_t i = 0; i < set.size() && i < 4; ++i)
     items.push_back("<" + set[i].tag() + " src=" + quote(set[i].attr("src")) + ">");
   const std::string excerpt =
-      joined(items, " | ") + "\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: " +
-      (TRANSCRIPT.test(whole) ? "yes" : "no") + "\nTRANSCRIPT LINKS: " + bracket(some(links)) +
-      "\nPAGE TEXT (" + format_thousands(static_cast<std::int64_t>(chars_of(whole))) +
+      joined(items, " | ") +
+      "\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: " + (TRANSCRIPT.test(whole) ? "yes" : "no") +
+      "\nTRANSCRIPT LINKS: " + bracket(some(links)) + "\nPAGE TEXT (" +
+      format_thousands(static_cast<std::int64_t>(chars_of(whole))) +
       " characters in all): " + head(body_text(d), kPageText);
   return std::make_pair(counted(set.size(), "audio item"), clip(excerpt));
 }
@@ -189,13 +190,12 @@ Picked p_hidden(Crawl&, const std::string&, const Doc& d) {
     if (chars_of(t) <= 19 && !in_chrome(panel)) labels.push_back(first_chars(t, 120));
   }
   if (labels.empty()) return std::nullopt;
-  std::vector<std::string> shown(labels.begin(),
-                                 labels.begin() + std::min(labels.size(), kShown));
-  return std::make_pair(std::to_string(labels.size()) +
-                            " tab or accordion whose content is not in the HTML (it loads after "
-                            "a click)",
-                        clip("LABELS: " + joined(shown, " | ") +
-                             "\nVISIBLE START: " + head(body_text(d), 1000)));
+  std::vector<std::string> shown(labels.begin(), labels.begin() + std::min(labels.size(), kShown));
+  return std::make_pair(
+      std::to_string(labels.size()) +
+          " tab or accordion whose content is not in the HTML (it loads after "
+          "a click)",
+      clip("LABELS: " + joined(shown, " | ") + "\nVISIBLE START: " + head(body_text(d), 1000)));
 }
 
 Picked p_table_caption(Crawl&, const std::string&, const Doc& d) {
@@ -227,9 +227,9 @@ Picked p_table_caption(Crawl&, const std::string&, const Doc& d) {
 Picked p_semantic(Crawl&, const std::string&, const Doc& d) {
   Node root = d.root();
   std::vector<std::string> bold, bullets;
-  for (const Node& p : root.xpath(
-           "//p[count(*)=1][b or strong][string-length(normalize-space(.)) < "
-           "80][normalize-space(.) = normalize-space(b | strong)]"))
+  for (const Node& p :
+       root.xpath("//p[count(*)=1][b or strong][string-length(normalize-space(.)) < "
+                  "80][normalize-space(.) = normalize-space(b | strong)]"))
     bold.push_back(text(p));
   for (const Node& p : root.xpath("//p[starts-with(normalize-space(.), '\u2022') or "
                                   "starts-with(normalize-space(.), '- ') or (br and "
@@ -251,12 +251,11 @@ Picked p_semantic(Crawl&, const std::string&, const Doc& d) {
   auto five = [](const std::vector<std::string>& v) {
     return std::vector<std::string>(v.begin(), v.begin() + std::min<std::size_t>(v.size(), 5));
   };
-  return std::make_pair(
-      std::string("structure written with styling, not HTML"),
-      clip("BOLD LINES: " + bracket(some(five(bold))) +
-           "\nBULLET PARAGRAPHS: " + bracket(some(five(bullets))) +
-           "\nTABLES WITH NO HEADER CELL AND 2 ROWS OR FEWER (" + std::to_string(tables.size()) +
-           "): " + bracket(some(digests))));
+  return std::make_pair(std::string("structure written with styling, not HTML"),
+                        clip("BOLD LINES: " + bracket(some(five(bold))) +
+                             "\nBULLET PARAGRAPHS: " + bracket(some(five(bullets))) +
+                             "\nTABLES WITH NO HEADER CELL AND 2 ROWS OR FEWER (" +
+                             std::to_string(tables.size()) + "): " + bracket(some(digests))));
 }
 
 Picked p_thin(Crawl&, const std::string&, const Doc& d) {
@@ -277,10 +276,10 @@ Picked p_howto(Crawl&, const std::string&, const Doc& d) {
   for (const auto& n : jsonld(d))
     if (n.contains("@type") && n["@type"] == "HowTo") nodes.push_back(n);
   Node m = main_el(d);
-  return std::make_pair(std::string("HowTo markup"),
-                        clip(head(json_text(nodes), 1200) + "\nORDERED LIST (<ol>) ON THE PAGE: " +
-                             (m.xpath(".//ol").empty() ? "no" : "yes") + "\nVISIBLE: " +
-                             head(body_text(d), 1200)));
+  return std::make_pair(
+      std::string("HowTo markup"),
+      clip(head(json_text(nodes), 1200) + "\nORDERED LIST (<ol>) ON THE PAGE: " +
+           (m.xpath(".//ol").empty() ? "no" : "yes") + "\nVISIBLE: " + head(body_text(d), 1200)));
 }
 
 namespace {
@@ -304,11 +303,11 @@ std::string svg_label(const Node& e) {
 
 Picked p_chart(Crawl&, const std::string&, const Doc& d) {
   std::vector<Node> kept;
-  for (const Node& el : xpath_re(
-           d.root(),
-           "//canvas | //svg[@role='img' or .//text][not(ancestor::svg)] | "
-           "//img[re:test(@alt, '\\b(chart|graph|diagram|figure)s?\\b', 'i') or re:test(@src, "
-           "'(^|[/_.-])(chart|graph)s?([/_.-]|$)', 'i')]")) {
+  for (const Node& el :
+       xpath_re(d.root(),
+                "//canvas | //svg[@role='img' or .//text][not(ancestor::svg)] | "
+                "//img[re:test(@alt, '\\b(chart|graph|diagram|figure)s?\\b', 'i') or re:test(@src, "
+                "'(^|[/_.-])(chart|graph)s?([/_.-]|$)', 'i')]")) {
     if (in_chrome(el)) continue;
     if (el.tag() == "svg" && icon_svg(el)) continue;
     kept.push_back(el);
@@ -327,12 +326,11 @@ Picked p_chart(Crawl&, const std::string&, const Doc& d) {
                                             " src=" + quote(el.attr("src")) + ">");
   }
   const std::string s = kept.size() >= 2 ? "s" : "";
-  return std::make_pair(
-      std::to_string(kept.size()) + " chart" + s + " or graph" + s,
-      clip(joined(items, " | ") + "\nDATA TABLES ON THE PAGE: " +
-           std::to_string(d.root().xpath("//table[.//th]").size()) +
-           "\nFIGURE CAPTIONS: " + bracket(captions) + "\nTEXT NEAR: " +
-           head(body_text(d), kPageText)));
+  return std::make_pair(std::to_string(kept.size()) + " chart" + s + " or graph" + s,
+                        clip(joined(items, " | ") + "\nDATA TABLES ON THE PAGE: " +
+                             std::to_string(d.root().xpath("//table[.//th]").size()) +
+                             "\nFIGURE CAPTIONS: " + bracket(captions) +
+                             "\nTEXT NEAR: " + head(body_text(d), kPageText)));
 }
 
 Picked p_info_media(Crawl&, const std::string&, const Doc& d) {

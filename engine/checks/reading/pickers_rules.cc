@@ -16,8 +16,7 @@ constexpr long kLateChars = 5000;
 const Regex PLACEHOLDER("(image|img|photo|picture|logo|\\d+|[\\w-]+\\.(jpg|jpeg|png|gif|webp))",
                         Regex::IGNORECASE);
 const Regex CODE_CHARS("[{};=()]");
-const std::vector<std::string_view> NEVER_TEXT = {"script", "style", "noscript", "template",
-                                                  "svg"};
+const std::vector<std::string_view> NEVER_TEXT = {"script", "style", "noscript", "template", "svg"};
 
 std::optional<int> step_number(const std::string& t) {
   auto m = STEPS.match(t);
@@ -97,8 +96,9 @@ Picked p_pre(Crawl&, const std::string&, const Doc& d) {
 Picked p_hidden_states(Crawl&, const std::string&, const Doc& d) {
   const std::size_t n =
       d.root()
-          .xpath("//*[@aria-expanded] | //*[@role='tab'] | //*[@role='dialog'] | //dialog | "
-                 "//details | //*[@aria-haspopup]")
+          .xpath(
+              "//*[@aria-expanded] | //*[@role='tab'] | //*[@role='dialog'] | //dialog | "
+              "//details | //*[@aria-haspopup]")
           .size();
   if (n == 0) return std::nullopt;
   if (n == 1)
@@ -276,9 +276,9 @@ Picked p_answer_late(Crawl&, const std::string&, const Doc& d) {
   }
   const long at = probe.empty() ? -1 : char_offset(t, probe);
   if (at <= kLateChars) return std::nullopt;
-  return std::make_pair(label + " starts " + format_thousands(at) +
-                            " characters into the body text, in source order",
-                        std::string());
+  return std::make_pair(
+      label + " starts " + format_thousands(at) + " characters into the body text, in source order",
+      std::string());
 }
 
 }  // namespace zelto::checks::reading

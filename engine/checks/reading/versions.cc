@@ -59,8 +59,9 @@ void version_candidates(State& s) {
     noted.emplace_back(u, std::move(newer));
   }
   s.found["TE-016B"] = noted.size();
-  std::sort(noted.begin(), noted.end(),
-            [&](const auto& a, const auto& b) { return rank_of(c, a.first) < rank_of(c, b.first); });
+  std::sort(noted.begin(), noted.end(), [&](const auto& a, const auto& b) {
+    return rank_of(c, a.first) < rank_of(c, b.first);
+  });
   for (const auto& [u, newer] : noted) {
     if (best.size() == CANDIDATES) break;
     auto d = c.doc(u);
@@ -68,10 +69,10 @@ void version_candidates(State& s) {
     Picked p = p_versions(c, u, *d);
     if (!p) continue;
     const std::string& top = newer.back().second;
-    const std::string excerpt =
-        clip("NEWER PAGE: " + top + " (title: " + title_of(c, top) +
-             ")\nTHIS PAGE LINKS TO A NEWER VERSION: " + (links_to_any(*d, u, newer) ? "yes" : "no") +
-             "\n" + p->second);
+    const std::string excerpt = clip(
+        "NEWER PAGE: " + top + " (title: " + title_of(c, top) +
+        ")\nTHIS PAGE LINKS TO A NEWER VERSION: " + (links_to_any(*d, u, newer) ? "yes" : "no") +
+        "\n" + p->second);
     best.push_back(Candidate{c.inlinks_of(u), u, {p->first, excerpt}});
   }
 }
