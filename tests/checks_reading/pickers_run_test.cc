@@ -125,5 +125,43 @@ TEST_F(PickersRun, APickerThatFailsOnOnePageLeavesThatPageOut) {
   ASSERT_EQ(f.at("AC-069").findings.size(), 1u);  // the same page's other rows still run
 }
 
+
+// The demo's recorded answers, read through the run over the demo's own
+// pages: the thin gift-card page for TE-008, the empty-alt banner for ON-015.
+TEST_F(PickersRun, TheDemoAnswersFindTheThinPageAndTheBanner) {
+  const std::filesystem::path site = std::filesystem::path(ZELTO_SOURCE_DIR) / "demo" / "site";
+  auto html_of = [&](const std::string& rel) {
+    std::ifstream in(site / rel / "index.html", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {  // the served origin stands for {{origin}}
+      if (text.compare(i, 10, "{{origin}}") == 0) {
+        out += "https://demo.test";
+        i += 10;
+      } else {
+        out += text[i++];
+      }
+    }
+    return out;
+  };
+  StoredCrawl s("https://demo.test/");
+  s.page({.url = "https://demo.test/", .html = html_of("")});
+  s.page({.url = "https://demo.test/gift-cards/", .html = html_of("gift-cards")});
+  s.save();
+  ::setenv("ZELTO_READER",
+           ("recorded:" + (std::filesystem::path(ZELTO_SOURCE_DIR) / "demo" / "answers").string())
+               .c_str(),
+           1);
+  auto f = audit(s.run);
+  const Final& thin = f.at("TE-008");
+  ASSERT_EQ(thin.findings.size(), 1u) << thin.needs;
+  EXPECT_EQ(thin.findings[0].url, "https://demo.test/gift-cards/");
+  EXPECT_NE(thin.findings[0].evidence.find("Gift cards from $20"), std::string::npos)
+      << thin.findings[0].evidence;
+  const Final& banner = f.at("ON-015");
+  ASSERT_EQ(banner.findings.size(), 1u) << banner.needs;
+  EXPECT_EQ(banner.findings[0].url, "https://demo.test/");
+}
+
 }  // namespace
 }  // namespace zelto::checks::reading
