@@ -125,7 +125,6 @@ TEST_F(PickersRun, APickerThatFailsOnOnePageLeavesThatPageOut) {
   ASSERT_EQ(f.at("AC-069").findings.size(), 1u);  // the same page's other rows still run
 }
 
-
 // The demo's recorded answers, read through the run over the demo's own
 // pages: the thin gift-card page for TE-008, the empty-alt banner for ON-015.
 TEST_F(PickersRun, TheDemoAnswersFindTheThinPageAndTheBanner) {

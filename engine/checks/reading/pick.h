@@ -46,6 +46,21 @@ std::string first_chars(std::string_view s, std::size_t n);
 // Length of s in code points.
 std::size_t chars_of(std::string_view s);
 
+// The page's visible text, body_text of the check base. While a PageTexts
+// lives (the page pass judging one page with every picker), each form is
+// made once for its document and shared; otherwise it is made at each call.
+std::string page_text(const Doc& d, bool main_only = true);
+class PageTexts {
+ public:
+  explicit PageTexts(const Doc& d);
+  ~PageTexts();
+  PageTexts(const PageTexts&) = delete;
+  PageTexts& operator=(const PageTexts&) = delete;
+
+ private:
+  void* prev_;  // the scope this one hides, restored when it ends
+};
+
 // XPath from a node with the prefix re bound to EXSLT's regular expressions
 // (re:test(value, pattern, flags)); the node-set in document order. Throws
 // crawl::XPathError for an expression that does not compile, does not give

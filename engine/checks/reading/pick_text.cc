@@ -62,7 +62,29 @@ bool under_cell(const Node& el) {
   return false;
 }
 
+struct TextScope {
+  const Doc* doc = nullptr;
+  std::optional<std::string> main, whole;
+};
+thread_local TextScope* scope = nullptr;
+
 }  // namespace
+
+PageTexts::PageTexts(const Doc& d) : prev_(scope) {
+  scope = new TextScope{&d, std::nullopt, std::nullopt};
+}
+
+PageTexts::~PageTexts() {
+  delete scope;
+  scope = static_cast<TextScope*>(prev_);
+}
+
+std::string page_text(const Doc& d, bool main_only) {
+  if (!scope || scope->doc != &d) return body_text(d, main_only);
+  auto& slot = main_only ? scope->main : scope->whole;
+  if (!slot) slot = body_text(d, main_only);
+  return *slot;
+}
 
 std::string quote(std::string_view s) {
   const bool dq = s.find('\'') != std::string_view::npos && s.find('"') == std::string_view::npos;
@@ -184,7 +206,7 @@ std::string lang_of(const Doc& d) {
 bool english(const Doc& d) {
   const std::string lang = lang_of(d);
   if (!lang.empty() && lang.rfind("en", 0) != 0) return false;
-  return !page_basics::unspaced(body_text(d, false));
+  return !page_basics::unspaced(page_text(d, false));
 }
 
 std::vector<std::pair<std::string, std::string>> sections(const Doc& d) {

@@ -113,7 +113,7 @@ Picked p_trouble(Crawl& c, const std::string& u, const Doc& d) {
 
 Picked p_explain(Crawl& c, const std::string& u, const Doc& d) {
   if (!EXPLAIN.test(title_of(c, u) + " " + h1_text(d))) return std::nullopt;
-  return std::make_pair(std::string("an explanatory page"), clip(body_text(d)));
+  return std::make_pair(std::string("an explanatory page"), clip(page_text(d)));
 }
 
 Picked p_walls(Crawl&, const std::string&, const Doc& d) {
@@ -125,7 +125,7 @@ Picked p_walls(Crawl&, const std::string&, const Doc& d) {
   if (!kept.empty())
     return std::make_pair(counted(kept.size(), "paragraph") + " over 150 words (a Zelto cut)",
                           clip(kept[0]));
-  const std::string t = body_text(d);
+  const std::string t = page_text(d);
   if (!english(d)) return std::nullopt;
   auto score = page_basics::flesch(t);
   if (!score || *score >= kDifficult) return std::nullopt;
@@ -138,7 +138,7 @@ Picked p_walls(Crawl&, const std::string&, const Doc& d) {
 Picked p_definition(Crawl& c, const std::string& u, const Doc& d) {
   if (!WHAT_IS.test(h1_text(d) + " " + title_of(c, u)) && !GLOSSARY_URL.test(u))
     return std::nullopt;
-  return std::make_pair(std::string("a 'what is' or glossary page"), clip(body_text(d)));
+  return std::make_pair(std::string("a 'what is' or glossary page"), clip(page_text(d)));
 }
 
 Picked p_comparison(Crawl& c, const std::string& u, const Doc& d) {
@@ -146,7 +146,7 @@ Picked p_comparison(Crawl& c, const std::string& u, const Doc& d) {
   const bool table = !d.root().xpath("//table").empty();
   return std::make_pair(std::string("a comparison page") + (table ? "" : " with no HTML table"),
                         clip("HTML TABLE ON THE PAGE: " + std::string(table ? "yes" : "no") +
-                             "\nTEXT: " + body_text(d)));
+                             "\nTEXT: " + page_text(d)));
 }
 
 Picked p_byline(Crawl&, const std::string&, const Doc& d) {
@@ -167,11 +167,11 @@ Picked p_byline(Crawl&, const std::string&, const Doc& d) {
       std::string("an article with ") + (bylines.empty() ? "no byline" : "a byline"),
       clip("BYLINE: " + bracket(texts) + " LINKS: " + bracket(hrefs) +
            "\nAUTHOR IN STRUCTURED DATA: " + first_chars(json_text(authors), 300) +
-           "\nTEXT START: " + head(body_text(d), 800)));
+           "\nTEXT START: " + head(page_text(d), 800)));
 }
 
 Picked p_hype(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d);
+  const std::string t = page_text(d);
   std::set<std::string> found;
   for (const auto& m : HYPE.finditer(t)) found.insert(lower(m.group()));
   if (found.empty()) return std::nullopt;
@@ -185,7 +185,7 @@ Picked p_hype(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_acronyms(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d);
+  const std::string t = page_text(d);
   std::set<std::string> ordinary;
   for (const auto& w : words(t))
     if (!in_capitals(w)) ordinary.insert(lower(w));
@@ -214,11 +214,11 @@ Picked p_versions(Crawl& c, const std::string& u, const Doc& d) {
   if (!r || !version_key(r->title)) return std::nullopt;
   return std::make_pair(std::string("a dated or versioned page"),
                         clip("TITLE: " + r->title + "\nURL: " + u + "\nCANONICAL: " + r->canonical +
-                             "\nTEXT: " + head(body_text(d), 1200)));
+                             "\nTEXT: " + head(page_text(d), 1200)));
 }
 
 Picked p_long_tldr(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d);
+  const std::string t = page_text(d);
   const std::size_t n = count_words(t);
   if (static_cast<long long>(n) < LONG) return std::nullopt;
   const std::string note = page_basics::unspaced(t)
@@ -234,7 +234,7 @@ Picked p_long_tldr(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_paywall(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d, false);
+  const std::string t = page_text(d, false);
   if (!PAYWALL.test(t) && d.root().xpath("//*[contains(@class,'paywall')]").empty())
     return std::nullopt;
   std::vector<std::string> declared;
@@ -251,7 +251,7 @@ Picked p_paywall(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_ai_use(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d, false);
+  const std::string t = page_text(d, false);
   std::vector<std::string> signs;
   for (const Node& img : d.root().xpath("//img")) {
     const std::string alt = img.get("alt"), src = img.get("src");
@@ -267,7 +267,7 @@ Picked p_ai_use(Crawl&, const std::string&, const Doc& d) {
 
 std::pair<std::vector<std::string>, std::vector<std::string>> dates_of(const Doc& d) {
   std::vector<std::string> visible, structured;
-  for (const auto& m : VISIBLE_DATE.finditer(body_text(d, false)))
+  for (const auto& m : VISIBLE_DATE.finditer(page_text(d, false)))
     visible.push_back(m.group(1) + " " + m.group(2));
   std::size_t times = 0;
   for (const Node& t : d.root().xpath("//time[@datetime]")) {
@@ -304,7 +304,7 @@ Picked p_dates(Crawl&, const std::string&, const Doc& d) {
       "dates on the page: visible " + two(visible) + "; structured " + two(structured),
       clip("VISIBLE DATES (with their label): " + bracket(firsts(visible, 4)) +
            "\nSTRUCTURED DATA DATES: " + bracket(firsts(structured, 4)) +
-           "\nTEXT START: " + head(body_text(d), 800)));
+           "\nTEXT START: " + head(page_text(d), 800)));
 }
 
 Picked p_dated_article(Crawl& c, const std::string& u, const Doc& d) {
@@ -316,7 +316,7 @@ Picked p_dated_article(Crawl& c, const std::string& u, const Doc& d) {
                   "Japanese, and <time> elements) and no structured data date"),
       clip("VISIBLE DATES FOUND BY THE RULE: none (it may have missed a date in another wording: "
            "look at TEXT START)\nSTRUCTURED DATA DATES: []\nTEXT START: " +
-           head(body_text(d), 800)));
+           head(page_text(d), 800)));
 }
 
 Picked p_faq(Crawl&, const std::string&, const Doc& d) {
@@ -373,7 +373,7 @@ Picked p_qa(Crawl&, const std::string&, const Doc& d) {
   for (std::size_t i = 0; i < qs.size() && i < 3; ++i) three.push_back(qs[i]);
   return std::make_pair(
       joined(kinds, ", ") + " markup with " + std::to_string(qs.size()) + " questions",
-      clip(head(json_text(three), 1200) + "\nVISIBLE: " + head(body_text(d), 1000)));
+      clip(head(json_text(three), 1200) + "\nVISIBLE: " + head(page_text(d), 1000)));
 }
 
 Picked p_question_heads(Crawl&, const std::string&, const Doc& d) {
@@ -390,7 +390,7 @@ Picked p_question_heads(Crawl&, const std::string&, const Doc& d) {
 Picked p_repeat(Crawl&, const std::string&, const Doc& d) {
   std::map<std::string, int> starts;
   bool twice = false;
-  for (const auto& sentence : SENTENCE_END.split(body_text(d))) {
+  for (const auto& sentence : SENTENCE_END.split(page_text(d))) {
     const auto w = split_whitespace(lower(strip(sentence)));
     if (w.size() <= 7) continue;
     const std::vector<std::string> eight(w.begin(), w.begin() + 8);
@@ -404,7 +404,7 @@ Picked p_repeat(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_numbers(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d);
+  const std::string t = page_text(d);
   const std::size_t n = FIGURE.finditer(t).size();
   if (n < 3) return std::nullopt;
   std::set<std::string> hrefs;

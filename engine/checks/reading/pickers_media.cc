@@ -37,7 +37,7 @@ std::string brace(const Node& el) {
 }
 
 std::string with_page_text(const std::vector<std::string>& items, const Doc& d) {
-  return clip(joined(items, " | ") + "\nPAGE TEXT: " + head(body_text(d), kPageText));
+  return clip(joined(items, " | ") + "\nPAGE TEXT: " + head(page_text(d), kPageText));
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ Picked p_css_bg(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_semantic_key(Crawl&, const std::string&, const Doc& d) {
-  return std::make_pair(std::string("a key page"), clip(body_text(d)));
+  return std::make_pair(std::string("a key page"), clip(page_text(d)));
 }
 
 Picked p_img_alt_empty(Crawl&, const std::string&, const Doc& d) {
@@ -146,7 +146,7 @@ Picked p_multimodal(Crawl&, const std::string&, const Doc& d) {
   }
   return std::make_pair(
       std::to_string(items.size()) + " image, video, PDF or frame (some with no alt attribute)",
-      clip(joined(shown, " | ") + "\nTEXT: " + head(body_text(d), kPageText)));
+      clip(joined(shown, " | ") + "\nTEXT: " + head(page_text(d), kPageText)));
 }
 
 Picked p_audio(Crawl&, const std::string&, const Doc& d) {
@@ -154,7 +154,7 @@ Picked p_audio(Crawl&, const std::string&, const Doc& d) {
       "//audio | //iframe[contains(@src,'soundcloud') or contains(@src,'spotify') or "
       "contains(@src,'podcast')]");
   if (set.empty()) return std::nullopt;
-  const std::string whole = body_text(d, false);
+  const std::string whole = page_text(d, false);
   std::vector<std::string> links;
   for (const Node& a : d.root().xpath("//a[@href]")) {
     const std::string t = text(a), href = a.get("href");
@@ -169,7 +169,7 @@ Picked p_audio(Crawl&, const std::string&, const Doc& d) {
       "\nTHE WORD 'TRANSCRIPT' ANYWHERE ON THE PAGE: " + (TRANSCRIPT.test(whole) ? "yes" : "no") +
       "\nTRANSCRIPT LINKS: " + bracket(some(links)) + "\nPAGE TEXT (" +
       format_thousands(static_cast<std::int64_t>(chars_of(whole))) +
-      " characters in all): " + head(body_text(d), kPageText);
+      " characters in all): " + head(page_text(d), kPageText);
   return std::make_pair(counted(set.size(), "audio item"), clip(excerpt));
 }
 
@@ -195,7 +195,7 @@ Picked p_hidden(Crawl&, const std::string&, const Doc& d) {
       std::to_string(labels.size()) +
           " tab or accordion whose content is not in the HTML (it loads after "
           "a click)",
-      clip("LABELS: " + joined(shown, " | ") + "\nVISIBLE START: " + head(body_text(d), 1000)));
+      clip("LABELS: " + joined(shown, " | ") + "\nVISIBLE START: " + head(page_text(d), 1000)));
 }
 
 Picked p_table_caption(Crawl&, const std::string&, const Doc& d) {
@@ -259,7 +259,7 @@ Picked p_semantic(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_thin(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d);
+  const std::string t = page_text(d);
   const std::size_t n = count_words(t);
   if (n >= 200) return std::nullopt;
   const std::string note = page_basics::unspaced(t)
@@ -279,7 +279,7 @@ Picked p_howto(Crawl&, const std::string&, const Doc& d) {
   return std::make_pair(
       std::string("HowTo markup"),
       clip(head(json_text(nodes), 1200) + "\nORDERED LIST (<ol>) ON THE PAGE: " +
-           (m.xpath(".//ol").empty() ? "no" : "yes") + "\nVISIBLE: " + head(body_text(d), 1200)));
+           (m.xpath(".//ol").empty() ? "no" : "yes") + "\nVISIBLE: " + head(page_text(d), 1200)));
 }
 
 namespace {
@@ -330,7 +330,7 @@ Picked p_chart(Crawl&, const std::string&, const Doc& d) {
                         clip(joined(items, " | ") + "\nDATA TABLES ON THE PAGE: " +
                              std::to_string(d.root().xpath("//table[.//th]").size()) +
                              "\nFIGURE CAPTIONS: " + bracket(captions) +
-                             "\nTEXT NEAR: " + head(body_text(d), kPageText)));
+                             "\nTEXT NEAR: " + head(page_text(d), kPageText)));
 }
 
 Picked p_info_media(Crawl&, const std::string&, const Doc& d) {
@@ -347,7 +347,7 @@ Picked p_info_media(Crawl&, const std::string&, const Doc& d) {
   }
   return std::make_pair(
       std::to_string(items.size()) + " image, PDF, canvas or frame that may hold key facts",
-      clip(joined(shown, " | ") + "\nTEXT: " + head(body_text(d), kPageText)));
+      clip(joined(shown, " | ") + "\nTEXT: " + head(page_text(d), kPageText)));
 }
 
 }  // namespace zelto::checks::reading

@@ -262,7 +262,7 @@ Picked p_alt_missing(Crawl&, const std::string&, const Doc& d) {
 }
 
 Picked p_answer_late(Crawl&, const std::string&, const Doc& d) {
-  const std::string t = body_text(d, false);
+  const std::string t = page_text(d, false);
   std::string probe, label;
   if (has_main(d)) {
     probe = first_chars(element_text(main_el(d)), 60);

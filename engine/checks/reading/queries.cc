@@ -79,7 +79,7 @@ Picked p_queries(Crawl& c, const std::string& u, const Doc& d) {
   }
   const Response* r = c.response(u);
   return std::make_pair(why, clip("QUERIES: " + list + "]\nTITLE: " + (r ? r->title : "None") +
-                                  "\nTEXT: " + head(body_text(d), 1500)));
+                                  "\nTEXT: " + head(page_text(d), 1500)));
 }
 
 }  // namespace zelto::checks::reading
