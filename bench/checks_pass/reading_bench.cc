@@ -202,6 +202,9 @@ void pass_over(benchmark::State& state, const std::string& group_file, const std
     benchmark::DoNotOptimize(findings);
   }
   fs::remove_all(engine);
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
   state.counters["findings"] = static_cast<double>(findings);
 }
 
@@ -228,6 +231,7 @@ void BM_PickerShares(benchmark::State& state) {
       auto d = c.doc(u);
       parse_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       if (!d) continue;
+      const checks::reading::PageTexts texts(*d);  // as the page pass does
       for (const auto& spec : checks::reading::SPECS) {
         auto p = checks::reading::picker_of(spec.picker);
         if (!p) continue;

@@ -61,6 +61,9 @@ class PageTexts {
   void* prev_;  // the scope this one hides, restored when it ends
 };
 
+// main_el of the document, made once while a PageTexts lives.
+Node page_main(const Doc& d);
+
 // XPath from a node with the prefix re bound to EXSLT's regular expressions
 // (re:test(value, pattern, flags)); the node-set in document order. Throws
 // crawl::XPathError for an expression that does not compile, does not give

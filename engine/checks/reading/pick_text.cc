@@ -65,13 +65,15 @@ bool under_cell(const Node& el) {
 struct TextScope {
   const Doc* doc = nullptr;
   std::optional<std::string> main, whole;
+  std::optional<Node> main_el;
+  std::optional<std::vector<std::pair<std::string, std::string>>> sections;
 };
 thread_local TextScope* scope = nullptr;
 
 }  // namespace
 
 PageTexts::PageTexts(const Doc& d) : prev_(scope) {
-  scope = new TextScope{&d, std::nullopt, std::nullopt};
+  scope = new TextScope{&d, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
 PageTexts::~PageTexts() {
@@ -84,6 +86,12 @@ std::string page_text(const Doc& d, bool main_only) {
   auto& slot = main_only ? scope->main : scope->whole;
   if (!slot) slot = body_text(d, main_only);
   return *slot;
+}
+
+Node page_main(const Doc& d) {
+  if (!scope || scope->doc != &d) return main_el(d);
+  if (!scope->main_el) scope->main_el = main_el(d);
+  return *scope->main_el;
 }
 
 std::string quote(std::string_view s) {
@@ -210,6 +218,15 @@ bool english(const Doc& d) {
 }
 
 std::vector<std::pair<std::string, std::string>> sections(const Doc& d) {
+  if (scope && scope->doc == &d) {
+    if (!scope->sections) {
+      TextScope* keep = scope;
+      scope = nullptr;  // made once, outside the memo
+      keep->sections = sections(d);
+      scope = keep;
+    }
+    return *scope->sections;
+  }
   std::vector<std::pair<std::string, std::string>> out;
   Node m = main_el(d);
   if (!m) return out;

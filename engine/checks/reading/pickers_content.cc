@@ -118,7 +118,7 @@ Picked p_explain(Crawl& c, const std::string& u, const Doc& d) {
 
 Picked p_walls(Crawl&, const std::string&, const Doc& d) {
   std::vector<std::string> kept;
-  for (const Node& p : main_el(d).xpath(".//p")) {
+  for (const Node& p : page_main(d).xpath(".//p")) {
     std::string t = text(p);
     if (split_whitespace(t).size() > kLongParagraph) kept.push_back(std::move(t));
   }
@@ -408,7 +408,7 @@ Picked p_numbers(Crawl&, const std::string&, const Doc& d) {
   const std::size_t n = FIGURE.finditer(t).size();
   if (n < 3) return std::nullopt;
   std::set<std::string> hrefs;
-  for (const Node& a : main_el(d).xpath(".//a[@href]"))
+  for (const Node& a : page_main(d).xpath(".//a[@href]"))
     if (!in_chrome(a)) hrefs.insert(a.get("href"));
   std::vector<std::string> twenty;
   for (const auto& h : hrefs) {

@@ -114,7 +114,7 @@ Picked p_semantic_key(Crawl&, const std::string&, const Doc& d) {
 
 Picked p_img_alt_empty(Crawl&, const std::string&, const Doc& d) {
   std::vector<Node> kept;
-  for (const Node& img : main_el(d).xpath(".//img[@alt='']"))
+  for (const Node& img : page_main(d).xpath(".//img[@alt='']"))
     if (digit_width(img.attr("width")) > 40) kept.push_back(img);
   if (kept.empty()) return std::nullopt;
   std::vector<std::string> items;
@@ -131,7 +131,7 @@ Picked p_img_alt_empty(Crawl&, const std::string&, const Doc& d) {
 
 Picked p_multimodal(Crawl&, const std::string&, const Doc& d) {
   std::vector<Node> items = media_items(d);
-  for (const Node& img : main_el(d).xpath(".//img[not(@alt)]"))
+  for (const Node& img : page_main(d).xpath(".//img[not(@alt)]"))
     if (!in_chrome(img) && digit_width(img.attr("width")) > 40) items.push_back(img);
   for (const Node& v : d.root().xpath("//video"))
     if (!in_chrome(v)) items.push_back(v);
@@ -275,7 +275,7 @@ Picked p_howto(Crawl&, const std::string&, const Doc& d) {
   Json nodes = Json::array();
   for (const auto& n : jsonld(d))
     if (n.contains("@type") && n["@type"] == "HowTo") nodes.push_back(n);
-  Node m = main_el(d);
+  Node m = page_main(d);
   return std::make_pair(
       std::string("HowTo markup"),
       clip(head(json_text(nodes), 1200) + "\nORDERED LIST (<ol>) ON THE PAGE: " +

@@ -59,7 +59,7 @@ Picked p_steps(Crawl& c, const std::string& u, const Doc& d) {
   for (char& ch : path)
     if (ch == '-') ch = ' ';
   if (LEGAL.test(r->title + " " + path)) return std::nullopt;
-  Node m = main_el(d);
+  Node m = page_main(d);
   std::vector<std::string> run, best;
   for (const Node& p : m.xpath(".//p")) {
     if (in_chrome(p)) continue;
@@ -264,8 +264,9 @@ Picked p_alt_missing(Crawl&, const std::string&, const Doc& d) {
 Picked p_answer_late(Crawl&, const std::string&, const Doc& d) {
   const std::string t = page_text(d, false);
   std::string probe, label;
-  if (has_main(d)) {
-    probe = first_chars(element_text(main_el(d)), 60);
+  const Node m = page_main(d);
+  if (m && m.tag() != "body" && m.tag() != "html") {  // has_main
+    probe = first_chars(element_text(m), 60);
     label = "the main content";
   } else {
     auto h1 = d.root().xpath("//h1");
