@@ -112,7 +112,9 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
     }
     if (hit && spec.kind == "ai") {
       ++s.found[spec.cid];
-      offer(s.best[spec.cid], Candidate{inlinks, u, *hit});
+      // With no reader to ask, no excerpt is ever read: only the reason is kept.
+      offer(s.best[spec.cid],
+            Candidate{inlinks, u, s.who.empty() ? std::make_pair(hit->first, std::string()) : *hit});
     }
   }
   const std::set<std::string> kinds = types(d);
