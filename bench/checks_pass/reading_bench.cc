@@ -171,8 +171,14 @@ void BM_MakeReadingGsc(benchmark::State& state) {
     if (fs::exists(run / "crawl.sqlite")) continue;
     if (!fs::exists(bench_dir() / "reading" / "crawl.sqlite")) make_site(bench_dir() / "reading");
     fs::create_directories(run);
-    fs::copy_file(bench_dir() / "reading" / "crawl.sqlite", run / "crawl.sqlite",
-                  fs::copy_options::overwrite_existing);
+    for (const auto& e : fs::directory_iterator(bench_dir() / "reading"))  // the stored bodies
+      if (e.path().filename() != "crawl.sqlite" && e.is_regular_file())
+        fs::copy_file(e.path(), run / e.path().filename(), fs::copy_options::overwrite_existing);
+    {
+      // A whole copy, written-ahead pages included.
+      sql::Db src(bench_dir() / "reading" / "crawl.sqlite");
+      src.execute("VACUUM INTO ?", {(run / "crawl.sqlite").string()});
+    }
     sql::Db db(run / "crawl.sqlite");
     db.script(
         "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT)");
