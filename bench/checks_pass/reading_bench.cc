@@ -7,6 +7,11 @@
 //   BM_MakeReadingSite  writes the stored crawl into $ZELTO_BENCH_DIR (once)
 //   BM_ReadingFloor     the page pass with the floor group
 //   BM_ReadingPass      the same pass with the reading group
+//   BM_MakeReadingGsc   the same crawl with 100,000 Search Console query rows
+//   BM_ReadingPassGsc   the reading pass over that crawl
+//   BM_PickerShares     each page read and parsed once, then every picker of
+//                       the check table timed on it: each picker's time as a
+//                       counter (ms over all pages), beside the parse time
 //
 // Run each in its own process (bench/checks_pass/reading_ratio.sh does), so
 // each peak RSS is its own.
@@ -18,6 +23,11 @@
 #include <filesystem>
 #include <string>
 
+#include <chrono>
+#include <map>
+
+#include "checks/reading/pick.h"
+#include "checks/reading/reading.h"
 #include "core/digest.h"
 #include "zelto_checks/zelto_checks.h"
 #include "zelto_crawl/store/finish.h"
@@ -150,5 +160,100 @@ void BM_ReadingPass(benchmark::State& state) {
   pass_with(state, ZELTO_READING_GROUP);
 }
 BENCHMARK(BM_ReadingPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kQueryRows = 100000;
+
+// The reading crawl with Search Console query rows: ten queries for each
+// page, impressions falling with the query's number.
+void BM_MakeReadingGsc(benchmark::State& state) {
+  for (auto _ : state) {
+    const fs::path run = bench_dir() / "reading-gsc";
+    if (fs::exists(run / "crawl.sqlite")) continue;
+    if (!fs::exists(bench_dir() / "reading" / "crawl.sqlite")) make_site(bench_dir() / "reading");
+    fs::create_directories(run);
+    for (const auto& e : fs::directory_iterator(bench_dir() / "reading"))  // the stored bodies
+      if (e.path().filename() != "crawl.sqlite" && e.is_regular_file())
+        fs::copy_file(e.path(), run / e.path().filename(), fs::copy_options::overwrite_existing);
+    {
+      // A whole copy, written-ahead pages included.
+      sql::Db src(bench_dir() / "reading" / "crawl.sqlite");
+      src.execute("VACUUM INTO ?", {(run / "crawl.sqlite").string()});
+    }
+    sql::Db db(run / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT)");
+    for (int q = 0; q < kQueryRows; ++q) {
+      const int page = q % kPages;
+      db.execute("INSERT INTO source_rows VALUES('gsc','query_page',?,?)",
+                 {"green tea " + std::to_string(q) + "|" + url_of(page),
+                  "{\"impressions\": " + std::to_string(kQueryRows - q) + "}"});
+    }
+    db.commit();
+  }
+}
+BENCHMARK(BM_MakeReadingGsc)->Unit(benchmark::kSecond)->Iterations(1);
+
+void pass_over(benchmark::State& state, const std::string& group_file, const std::string& site) {
+  ::setenv("ZELTO_READER", "off", 1);
+  fs::path engine = engine_with(group_file);
+  std::int64_t findings = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / site);
+    checks::RunOptions o;
+    o.folder = engine;
+    o.only = {"reading"};
+    auto r = checks::run_checks(c, o);
+    findings = 0;
+    for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
+    benchmark::DoNotOptimize(findings);
+  }
+  fs::remove_all(engine);
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  state.counters["findings"] = static_cast<double>(findings);
+}
+
+void BM_ReadingPassGsc(benchmark::State& state) {
+  pass_over(state, ZELTO_READING_GROUP, "reading-gsc");
+}
+BENCHMARK(BM_ReadingPassGsc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadingPassNoGsc(benchmark::State& state) {
+  pass_over(state, ZELTO_READING_GROUP, "reading");
+}
+BENCHMARK(BM_ReadingPassNoGsc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PickerShares(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::map<std::string, double> ms;
+  double parse_ms = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "reading");
+    ms.clear();
+    parse_ms = 0;
+    for (const auto& u : c.html()) {
+      auto t0 = Clock::now();
+      auto d = c.doc(u);
+      parse_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      if (!d) continue;
+      const checks::reading::PageTexts texts(*d);  // as the page pass does
+      for (const auto& spec : checks::reading::SPECS) {
+        auto p = checks::reading::picker_of(spec.picker);
+        if (!p) continue;
+        auto t1 = Clock::now();
+        try {
+          benchmark::DoNotOptimize(p(c, u, *d));
+        } catch (const std::exception&) {
+        }
+        ms[spec.picker] += std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+      }
+      c.drop(u);
+    }
+  }
+  state.counters["parse_ms"] = parse_ms;
+  for (const auto& [name, t] : ms) state.counters[name] = t;
+}
+BENCHMARK(BM_PickerShares)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -10,7 +10,7 @@ if [ -z "${ZELTO_BENCH_DIR:-}" ]; then
   export ZELTO_BENCH_DIR="$(mktemp -d)"
   trap 'rm -rf "$ZELTO_BENCH_DIR"' EXIT
 fi
-"$BIN" --benchmark_filter=BM_MakeReadingSite >/dev/null
+"$BIN" --benchmark_filter='BM_MakeReading(Site|Gsc)' >/dev/null
 run() {
   "$BIN" --benchmark_filter="^$1/" --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"], b["peak_rss_MiB"], b.get("findings", 0))'
@@ -24,3 +24,30 @@ print(f"page pass, 10,000 pages: floor {ft:.0f} ms, {fr:.1f} MiB; reading (reade
 print(f"  time {rt / ft:.2f}x the floor")
 print(f"  peak RSS {rr / fr:.3f}x the floor (limit 1.10x): {'ok' if rr <= 1.10 * fr else 'OVER'}")
 PY
+
+# 100,000 Search Console rows: the pass with them against the pass without
+# (alternated, medians), held under 1.10x.
+read -r nt _ _ < <(run BM_ReadingPassNoGsc)
+read -r gt _ _ < <(run BM_ReadingPassGsc)
+read -r nt2 _ _ < <(run BM_ReadingPassNoGsc)
+read -r gt2 _ _ < <(run BM_ReadingPassGsc)
+python3 - "$nt" "$gt" "$nt2" "$gt2" <<'PY'
+import sys
+nt, gt, nt2, gt2 = map(float, sys.argv[1:])
+n, g = (nt + nt2) / 2, (gt + gt2) / 2
+print(f"with 100,000 Search Console rows: {g:.0f} ms against {n:.0f} ms without, {g / n:.3f}x (limit 1.10x): {'ok' if g <= 1.10 * n else 'OVER'}")
+PY
+# Each picker's share of the pass: its time over all pages against reading
+# and parsing them.
+"$BIN" --benchmark_filter='^BM_PickerShares/' --benchmark_format=json 2>/dev/null |
+  python3 -c '
+import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+parse = b.pop("parse_ms")
+skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index"}
+shares = sorted(((k, v) for k, v in b.items() if k not in skip), key=lambda kv: -kv[1])
+total = sum(v for _, v in shares)
+print(f"pickers over 10,000 pages: {total:.0f} ms in all, against {parse:.0f} ms to read and parse the pages")
+for k, v in shares:
+    print(f"  {k:18s} {v:8.0f} ms  {v / parse:6.2f}x the parse  {100 * v / total:5.1f}% of the pickers")
+'

@@ -166,6 +166,8 @@ TEST_F(CrawlContext, OutsideSources) {
     db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q1','{\"n\": 1}')");
     db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q0','{\"n\": 2}')");
     db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_overview','q2','{}')");
+    // A later row of a key already read replaces its data and keeps its place.
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q1','{\"n\": 3}')");
     db.execute("INSERT INTO settings VALUES('source_gsc', 'not connected: sign in')");
     db.commit();
   }
@@ -178,6 +180,7 @@ TEST_F(CrawlContext, OutsideSources) {
   auto rows = c.source("dataforseo", "ai_answer");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].first, "q1");  // stored order
+  EXPECT_EQ(rows[0].second["n"], 3);
   EXPECT_EQ(rows[1].second["n"], 2);
   EXPECT_TRUE(c.source("bing", "page").empty());
 }

@@ -39,7 +39,8 @@ TEST(Questions, TheLocalModelGetsTheSystemTextPromptAndForm) {
   ::unsetenv("ZELTO_OLLAMA_URL");
 
   auto chats = server.calls_to("/api/chat");
-  ASSERT_EQ(chats.size(), 4u);  // CO-003, CO-013, CO-016, CO-035 on the one page
+  // CO-003, CO-013, CO-016, CO-035 on the one page, and TE-008: a thin page.
+  ASSERT_EQ(chats.size(), 5u);
   Json body = loads(chats[0].body);
   EXPECT_EQ(body["messages"][0]["content"], "You review web pages for a website owner. " + ASK);
   const std::string prompt =

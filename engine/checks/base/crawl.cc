@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "checks/base/helpers.h"
 #include "core/json.h"
@@ -624,6 +625,7 @@ std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
                                                         const std::string& row_kind) {
   std::vector<std::pair<std::string, Json>> out;
   if (!has_table("source_rows")) return out;
+  std::unordered_map<std::string, std::size_t> at;  // key -> its place in out
   db.each("SELECT key, data FROM source_rows WHERE source=? AND kind=? ORDER BY rowid",
           {kind, row_kind}, [&](const sql::Row& r) {
             Json data;
@@ -633,13 +635,13 @@ std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
               return true;  // a damaged row is left out
             }
             std::string key = r[0].as_text();
-            for (auto& [k, v] : out) {
-              if (k == key) {
-                v = std::move(data);  // a later row of the same key replaces the earlier
-                return true;
-              }
+            auto [it, fresh] = at.try_emplace(key, out.size());
+            if (!fresh) {
+              // A later row of the same key replaces the earlier.
+              out[it->second].second = std::move(data);
+              return true;
             }
-            out.emplace_back(key, std::move(data));
+            out.emplace_back(std::move(key), std::move(data));
             return true;
           });
   return out;

@@ -2,6 +2,7 @@
 // each page, gathered without keeping any document.
 #include <algorithm>
 
+#include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
 #include "core/text.h"
 #include "zelto_templates.h"
@@ -75,6 +76,7 @@ Picked p_audience(Crawl& c, const std::string&, const Doc& d) {
 
 PageRecord facts(State& s, const std::string& u, const Doc& d) {
   Crawl& c = *s.c;
+  const PageTexts texts(d);  // the page's texts made once for all its pickers
   const bool indexable = c.indexable().count(u) > 0;
   PageFacts rec;
   rec.family = templates::template_of_doc(u, d.raw()).first;
@@ -110,7 +112,9 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
     }
     if (hit && spec.kind == "ai") {
       ++s.found[spec.cid];
-      offer(s.best[spec.cid], Candidate{inlinks, u, *hit});
+      // With no reader to ask, no excerpt is ever read: only the reason is kept.
+      offer(s.best[spec.cid],
+            Candidate{inlinks, u, s.who.empty() ? std::make_pair(hit->first, std::string()) : *hit});
     }
   }
   const std::set<std::string> kinds = types(d);

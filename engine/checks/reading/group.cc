@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
 #include "zelto_reader.h"
 
@@ -39,6 +40,7 @@ Results run(Crawl& c) {
   for (const auto& w : reader::WARNINGS) std::cout << "Warning: " << w << "\n" << std::flush;
   s->who = s->rd->describe().value_or("");
   LONG = long_words(decisions(c));
+  forget_queries(c);
   for (const auto& u : c.html()) s->order.push_back(&u);
   s->wc.resize(s->order.size());
   s->body_in.resize(s->order.size());

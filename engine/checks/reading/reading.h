@@ -9,9 +9,10 @@
 // every other id reads the same memo. A failed computation keeps its error
 // and raises it for every id, without asking the model again.
 //
-// Page pickers of the content, media and markup checks and the site-level
-// checks come later: until then those checks answer not checkable with a
-// basis saying so. The every-page pickers (p_quality, p_audience) are here.
+// The page pickers of the content, media and markup checks are in pick.h;
+// the every-page pickers (p_quality, p_audience) are here. The site-level
+// checks come later: until then they answer not checkable with a basis
+// saying so.
 #pragma once
 
 #include <exception>

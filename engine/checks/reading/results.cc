@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "checks/hreflang/hreflang.h"
+#include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
 #include "core/numbers.h"
 #include "core/url_split.h"
@@ -165,6 +166,7 @@ std::int64_t indexable_or_one(Crawl& c) {
 void compute(State& s, std::map<std::string, Final>& out) {
   Crawl& c = *s.c;
   const std::string date = crawl_date(c);
+  version_candidates(s);
   for (const auto& spec : SPECS) {
     if (spec.picker.empty()) continue;
     if (spec.kind == "rule") {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "checks/page_basics/text_measures.h"
+#include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
 #include "core/clock.h"
 #include "core/numbers.h"
@@ -164,12 +165,20 @@ bool in_chrome(const Node& el) {
 }
 
 namespace {
-void walk(const Json& v, std::vector<Json>& out) {
-  if (v.is_object()) {
-    out.push_back(v);
-    for (const auto& [k, x] : v.items()) walk(x, out);
-  } else if (v.is_array()) {
-    for (const auto& x : v) walk(x, out);
+// Objects of one parsed block, flattened with a last-in-first-out stack: an
+// object before the objects inside it, siblings from the last to the first.
+void walk(const Json& top, std::vector<Json>& out) {
+  std::vector<const Json*> stack{&top};
+  while (!stack.empty()) {
+    const Json* v = stack.back();
+    stack.pop_back();
+    if (v->is_array()) {
+      for (const auto& x : *v) stack.push_back(&x);
+    } else if (v->is_object()) {
+      out.push_back(*v);
+      for (const auto& [k, x] : v->items())
+        if (x.is_structured()) stack.push_back(&x);
+    }
   }
 }
 }  // namespace
@@ -228,7 +237,7 @@ std::size_t count_words(const std::string& t) {
 Picker picker_of(const std::string& name) {
   if (name == "p_quality") return p_quality;
   if (name == "p_audience") return p_audience;
-  return nullptr;
+  return built_picker(name);
 }
 
 }  // namespace zelto::checks::reading
