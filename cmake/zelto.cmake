@@ -64,6 +64,8 @@ function(zelto_benchmark name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   target_compile_definitions(${name} PRIVATE ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # bench/common/ holds what several benchmarks share.
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/bench")
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,

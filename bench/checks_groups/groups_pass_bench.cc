@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/audit_child.h"
 #include "core/digest.h"
 #include "zelto_checks/zelto_checks.h"
 #include "zelto_crawl/store/finish.h"
@@ -104,15 +105,7 @@ struct Site {
   // An engine folder with the engine's libraries and only the groups given.
   fs::path engine(const std::string& name,
                   const std::vector<std::pair<fs::path, std::string>>& group_files) {
-    fs::path dir = root / name;
-    fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(fs::path(ZELTO_ENGINE_DIR) / "app")) {
-      std::string file = e.path().filename().string();
-      if (file.starts_with("libchecks.") && file != "libchecks.base.so") continue;
-      fs::create_symlink(e.path(), dir / file);
-    }
-    for (const auto& [from, as] : group_files) fs::create_symlink(from, dir / as);
-    return dir;
+    return bench::engine_folder(root, name, fs::path(ZELTO_ENGINE_DIR) / "app", group_files);
   }
   ~Site() { fs::remove_all(root); }
 };
@@ -122,40 +115,10 @@ Site& site() {
   return s;
 }
 
-struct Measure {
-  double seconds = 0;
-  double peak_mib = 0;
-  double findings = 0;
-};
+using bench::Measure;
 
-// One audit of the stored crawl with the groups of folder, in a child.
 Measure audit_in_child(const fs::path& folder) {
-  int fd[2];
-  if (::pipe(fd) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fd[0]);
-    auto t0 = std::chrono::steady_clock::now();
-    checks::Crawl c(site().run);
-    checks::RunOptions o;
-    o.folder = folder;
-    auto r = checks::run_checks(c, o);
-    Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (const auto& [id, f] : r.results) m.findings += static_cast<double>(f.findings.size());
-    rusage ru{};
-    ::getrusage(RUSAGE_SELF, &ru);
-    m.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
-    if (::write(fd[1], &m, sizeof m) != sizeof m) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(fd[1]);
-  Measure m;
-  if (::read(fd[0], &m, sizeof m) != sizeof m) m = {};
-  ::close(fd[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return m;
+  return bench::audit_in_child(site().run, folder);
 }
 
 void BM_GroupsAgainstFloor(benchmark::State& state) {
