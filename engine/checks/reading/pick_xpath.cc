@@ -21,7 +21,7 @@ const Regex ICON_WORDS("icon|logo|star|rating|social|arrow|chevron|close|menu|bu
                        Regex::IGNORECASE);
 const Regex CHART_WORDS("chart|graph|diagram|figure|plot", Regex::IGNORECASE);
 const char* const MEDIA =
-    "//img[re:test(@alt, '\\b(table|price|prices|pricing|spec|specs|specification|chart|"
+    "//img[re:test(@alt, '\\b(table|price|prices|pricing|spec(?:s|ification)?|chart|"
     "schedule|timetable|menu)\\b', 'i')] | //a[re:test(@href, '\\.pdf$', 'i')] | //canvas | "
     "//iframe";
 
