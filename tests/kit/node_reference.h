@@ -1,6 +1,6 @@
 // Runs one of the node reference scripts in the including test's node/
-// folder (ZELTO_TEST_DATA) with a JSON value on stdin and reads its JSON answer; nullopt when node or the script's
-// packages are not installed.
+// folder (ZELTO_TEST_DATA) with a JSON value on stdin and reads its JSON
+// answer; nullopt when node or the script's packages are not installed.
 #pragma once
 
 #include <unistd.h>
