@@ -26,6 +26,7 @@
 
 #include "checks/hreflang/facts.h"
 #include "checks/hreflang/view.h"
+#include "common/audit_child.h"
 #include "core/digest.h"
 #include "core/json.h"
 #include "zelto_checks/zelto_checks.h"
@@ -116,16 +117,10 @@ void make_site(const fs::path& run) {
 }
 
 fs::path engine_with(const std::string& group_file) {
-  fs::path engine = bench_dir() / ("engine-" + std::to_string(::getpid()));
-  fs::remove_all(engine);
-  fs::create_directories(engine);
-  for (const auto& e : fs::directory_iterator(fs::path(ZELTO_ENGINE_DIR) / "app")) {
-    std::string name = e.path().filename().string();
-    if (name.starts_with("libchecks.") && name != "libchecks.base.so") continue;
-    fs::create_symlink(e.path(), engine / name);
-  }
-  fs::create_symlink(group_file, engine / "libchecks.hreflang.so");
-  return engine;
+  const std::string name = "engine-" + std::to_string(::getpid());
+  fs::remove_all(bench_dir() / name);
+  return bench::engine_folder(bench_dir(), name, fs::path(ZELTO_ENGINE_DIR) / "app",
+                              {{group_file, "libchecks.hreflang.so"}});
 }
 
 void report(benchmark::State& state, std::int64_t findings) {

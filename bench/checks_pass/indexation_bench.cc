@@ -30,6 +30,7 @@
 
 #include "checks/indexation/facts.h"
 #include "checks/indexation/frame.h"
+#include "common/audit_child.h"
 #include "core/digest.h"
 #include "core/json.h"
 #include "zelto_checks/zelto_checks.h"
@@ -213,16 +214,10 @@ void make_hrefs_site(const fs::path& run) {
 }
 
 fs::path engine_with(const std::string& group_file) {
-  fs::path engine = bench_dir() / ("engine-" + std::to_string(::getpid()));
-  fs::remove_all(engine);
-  fs::create_directories(engine);
-  for (const auto& e : fs::directory_iterator(fs::path(ZELTO_ENGINE_DIR) / "app")) {
-    std::string name = e.path().filename().string();
-    if (name.starts_with("libchecks.") && name != "libchecks.base.so") continue;
-    fs::create_symlink(e.path(), engine / name);
-  }
-  fs::create_symlink(group_file, engine / "libchecks.indexation.so");
-  return engine;
+  const std::string name = "engine-" + std::to_string(::getpid());
+  fs::remove_all(bench_dir() / name);
+  return bench::engine_folder(bench_dir(), name, fs::path(ZELTO_ENGINE_DIR) / "app",
+                              {{group_file, "libchecks.indexation.so"}});
 }
 
 void report(benchmark::State& state, double items) {
