@@ -5,12 +5,14 @@
 //   runners.h  check_pages, check_scan, needs_headers, check_items,
 //              needs_links, partial_graph, robots_not_checkable
 //   helpers.h  normalize, words, body_text, element tests ...
+//   history.h  the earlier crawl of the same site
 //   group.h    the group module contract with the audit driver
 #pragma once
 
 #include "checks/base/crawl.h"
 #include "checks/base/group.h"
 #include "checks/base/helpers.h"
+#include "checks/base/history.h"
 #include "checks/base/outcome.h"
 #include "checks/base/runners.h"
 #include "checks/base/scan.h"
