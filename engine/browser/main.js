@@ -188,6 +188,15 @@ const ops = {
     return { context: id };
   },
 
+  // Closes a context and every page in it.
+  async context_close(args) {
+    const ctx = contextOf(args);
+    state.contexts.delete(args.context);
+    for (const [id, page] of state.pages) if (page.context() === ctx) state.pages.delete(id);
+    await ctx.close();
+    return null;
+  },
+
   async init_script(args) {
     const script = need(args, 'script', 'string');
     if (args.page) await pageOf(args).addInitScript(script);

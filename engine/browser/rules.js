@@ -1,6 +1,9 @@
 // Route rules given as data with a browser context and applied inside this
 // program, so no request waits on a round trip to the engine:
 //   abort_hosts   host suffixes whose requests are aborted
+//   abort_host_ends  texts a request's host name may end with, as plain text
+//                 (no dot boundary), to be aborted
+//   abort_urls    whole request URLs, compared as exact text, to be aborted
 //   abort_types   resource types aborted ("image", "media", "font"…)
 //   site_hosts    the crawled site's host names (exact)
 //   headers       extra request headers, sent to the site's hosts only
@@ -37,6 +40,8 @@ function lowerList(v) {
 class Rules {
   constructor(spec, report) {
     this.abortHosts = lowerList(spec.abort_hosts);
+    this.abortHostEnds = lowerList(spec.abort_host_ends);
+    this.abortUrls = new Set(Array.isArray(spec.abort_urls) ? spec.abort_urls.filter((x) => typeof x === 'string') : []);
     this.abortTypes = new Set(lowerList(spec.abort_types));
     this.siteHosts = lowerList(spec.site_hosts);
     this.headers = spec.headers && typeof spec.headers === 'object' ? spec.headers : {};
@@ -83,12 +88,18 @@ class Rules {
     await route.fulfill({ response, body });
   }
 
+  aborted(url, host, type) {
+    if (this.abortTypes.has(type) || this.abortUrls.has(url)) return true;
+    if (host && matchesSuffix(host, this.abortHosts)) return true;
+    return this.abortHostEnds.some((end) => host.endsWith(end));
+  }
+
   async handle(route) {
     const request = route.request();
     const url = request.url();
     const host = hostOf(url);
     try {
-      if (this.abortTypes.has(request.resourceType()) || (host && matchesSuffix(host, this.abortHosts))) {
+      if (this.aborted(url, host, request.resourceType())) {
         await route.abort('blockedbyclient');
         return;
       }

@@ -1,15 +1,16 @@
 // Resource hosts' robots.txt and the pages whose resources it blocks. Every
 // host a rendered page loaded scripts, styles, data or fonts from is asked
 // for its robots.txt (through the address guard: a page can name any host);
-// a page whose resources Googlebot may not fetch gets a row naming them.
-// This engine does not render such pages again yet: their rows carry the
-// reason in "error", which the checks read as not checkable.
+// a page whose resources Googlebot may not fetch gets a row naming them,
+// and the first ten such pages are rendered again with and without those
+// resources (render_again.h), so the checks can compare the two renders.
 #include <algorithm>
 #include <set>
 
 #include "core/json.h"
 #include "core/url_split.h"
 #include "families.h"
+#include "render_again.h"
 #include "zelto_crawl/constants.h"
 
 namespace zelto::fetch {
@@ -18,9 +19,6 @@ namespace {
 
 constexpr std::size_t kRenderedAgain = 10;
 constexpr const char* kBeyondTen = "only the first 10 such pages are rendered again";
-constexpr const char* kNotYet =
-    "rendering pages again without their blocked resources is not "
-    "part of this engine yet";
 
 std::string host_name(const std::string& url) {
   try {
@@ -91,6 +89,8 @@ void blocked_resources(Step& s, checks::Crawl& c) {
     }
     if (!b.empty()) blocked.emplace_back(page, std::move(b));
   }
+  // Pages beyond the tenth get their rows before any browser work.
+  std::vector<RenderAgain> again;
   for (std::size_t i = 0; i < blocked.size(); ++i) {
     const auto& [page, b] = blocked[i];
     Json row = Json::object();
@@ -100,9 +100,16 @@ void blocked_resources(Step& s, checks::Crawl& c) {
     for (const std::string& u : b)
       if (unreachable.count(origin_of(u))) down.insert(origin_of(u));
     row["unreachable"] = Json(std::vector<std::string>(down.begin(), down.end()));
-    row["error"] = i < kRenderedAgain ? kNotYet : kBeyondTen;
+    if (i < kRenderedAgain) {
+      again.push_back({page, b, std::move(row)});
+      continue;
+    }
+    row["error"] = kBeyondTen;
     store(s.db, page, 1, "", RENDERED_AGAIN, "application/json", dumps(row));
   }
+  render_again(again);
+  for (const RenderAgain& p : again)
+    store(s.db, p.url, 1, "", RENDERED_AGAIN, "application/json", dumps(p.row));
 }
 
 }  // namespace zelto::fetch

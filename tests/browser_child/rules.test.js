@@ -18,6 +18,20 @@ test('a host suffix covers the host and its subdomains, never a lookalike', () =
   for (const [host, suffixes, want] of cases) assert.strictEqual(matchesSuffix(host, suffixes), want, host);
 });
 
+test('refused URLs match as exact text; host ends match as plain text', () => {
+  const r = new Rules({ abort_urls: ['https://cdn.test/app.js?v=1'], abort_host_ends: ['hotjar.com'] }, () => {});
+  const cases = [
+    ['https://cdn.test/app.js?v=1', 'cdn.test', true],
+    ['https://cdn.test/app.js?v=2', 'cdn.test', false],
+    ['https://cdn.test/app.js', 'cdn.test', false],
+    ['https://static.hotjar.com/c.js', 'static.hotjar.com', true],
+    ['https://nothotjar.com/c.js', 'nothotjar.com', true],
+    ['https://hotjar.com.evil.test/c.js', 'hotjar.com.evil.test', false],
+    ['https://shop.test/', 'shop.test', false],
+  ];
+  for (const [url, host, want] of cases) assert.strictEqual(r.aborted(url, host, 'script'), want, url);
+});
+
 test('the site headers go to the site host names exactly', () => {
   const r = new Rules({ site_hosts: ['shop.test', 'www.shop.test'], headers: { 'X-Allow': 's3cret' } }, () => {});
   const cases = [

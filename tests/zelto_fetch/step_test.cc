@@ -258,7 +258,82 @@ TEST(Step, ResourceHostsRobotsTxtAndPagesWithBlockedResources) {
   Json body = loads(*pages[0].body);
   EXPECT_EQ(body["blocked"], Json::array({c + "/js/app.js"}));
   EXPECT_EQ(body["unreachable"], Json::array());
-  EXPECT_TRUE(body.contains("error"));
+  // Rendered again (the page is the site's 404 page, which renders too).
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : body.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"blocked", "unreachable", "allowed", "refused"}))
+      << body.dump();
+}
+
+// A page whose script from another host adds words to its main text and
+// links to a nav: rendered in Chromium with the script and without it.
+struct BlockedScriptSite {
+  FixtureServer site, cdn;
+  StoredCrawl stored{site.url("/")};
+  std::string script;
+  BlockedScriptSite() {
+    script = "http://localhost:" + std::to_string(cdn.port()) + "/js/more.js";
+    cdn.answer("/robots.txt", Answer::with_status(200, "User-agent: Googlebot\nDisallow: /js/\n"));
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += " leaf";
+    cdn.answer(
+        "/js/more.js",
+        Answer::with_status(200, "var p = document.createElement('p'); p.textContent = '" + words +
+                                     "';\n"
+                                     "document.querySelector('main').appendChild(p);\n"
+                                     "var n = document.createElement('nav');\n"
+                                     "n.innerHTML = '<a href=/a>A</a><a href=/b>B</a><a>C</a>';\n"
+                                     "document.body.appendChild(n);\n")
+            .header("Content-Type", "application/javascript"));
+    const std::string html =
+        "<!doctype html><html><body><header><a href=\"/\">Home</a></header><main><p>Green tea "
+        "from the first flush.</p></main><script src=\"" +
+        script + "\"></script></body></html>";
+    site.answer("/p", Answer::html(html));
+    stored.page({.url = site.url("/p"), .html = html, .rendered = html});
+    stored.save();
+    sql::Db db(stored.run / "crawl.sqlite");
+    db.execute("UPDATE rendered SET ext_resources=? WHERE url=?",
+               {dumps(Json::array({Json::array({script, "script"})})), site.url("/p")});
+    db.commit();
+  }
+  Json row() {
+    auto got = rows(stored, RENDERED_AGAIN);
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? Json() : loads(*got[0].body);
+  }
+};
+
+TEST(Step, PagesRenderedAgainWithoutTheirBlockedResources) {
+  BlockedScriptSite w;
+  main(options(w.stored, w.site));
+  Json body = w.row();
+  EXPECT_EQ(body["blocked"], Json::array({w.script}));
+  EXPECT_FALSE(body.contains("error")) << body.dump();
+  // Six words of its own and thirty from the script; the header's link, and
+  // the two links with an href the script adds in a nav.
+  EXPECT_EQ(body["allowed"], Json::array({36, 3})) << body.dump();
+  EXPECT_EQ(body["refused"], Json::array({6, 1})) << body.dump();
+  // The refused render never asked for the script; the allowed one did.
+  EXPECT_EQ(w.cdn.requests_to("/js/more.js").size(), 1u);
+}
+
+TEST(Step, WithoutBrowserAutomationTheRowsSayWhy) {
+  BlockedScriptSite w;
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent-folder", 1);
+  try {
+    main(options(w.stored, w.site));
+  } catch (...) {
+    ::setenv("PATH", saved.c_str(), 1);
+    throw;
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  Json body = w.row();
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : body.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"blocked", "unreachable", "error"}));
+  EXPECT_EQ(body["error"], "browser automation is unavailable");
 }
 
 TEST(Step, ASecondRunReplacesOnlyItsOwnRows) {
