@@ -10,7 +10,9 @@
 //                                            site rightly raises, with why
 // Paths are the finding's URL without the served origin (query kept); on the
 // second origin (demo/other/, the site's other host) "{{other}}" stands for
-// that origin; a finding elsewhere keeps its whole URL. A check of a listed group that the
+// that origin, and "{{external}}" for the same server named
+// http://localhost:<its port>, the other site the demo links to; a finding
+// elsewhere keeps its whole URL. A check of a listed group that the
 // table does not name must find nothing. Aliased ids are not folded
 // (ZELTO_NO_MERGE), so each finding stays under the id its group answers.
 #include <gtest/gtest.h>
@@ -70,9 +72,9 @@ std::string shell_quote(const std::string& s) {
 }
 
 // Crawls url with the engine host into runs, as `make run` does: with the
-// extra requests after the crawl, the second origin as the site's other
-// host, the demo's IndexNow key in the data folder's secret file and the
-// www. form of 127.0.0.1 resolved to the demo server. Gives the run folder.
+// extra requests after the crawl and the check of links to other sites,
+// the second origin as the site's other host, the demo's IndexNow key in the data folder's secret
+// file and the www. form of 127.0.0.1 resolved to the demo server. Gives the run folder.
 fs::path crawl_and_audit(const std::string& url, int port, const std::string& other,
                          const fs::path& home) {
   fs::path runs = home / "runs";
@@ -89,7 +91,7 @@ fs::path crawl_and_audit(const std::string& url, int port, const std::string& ot
       shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(kEngine.string()) +
       " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
       " " + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
-      " --rps 50 --max 0 --extra-requests --hosts=" + shell_quote(other) + " 2>&1";
+      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) throw Error("The engine host could not be started.");
   std::string out;
@@ -126,6 +128,7 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   }
 
   testkit::FixtureServer server, other;
+  server.mark("{{other-port}}", std::to_string(other.port()));
   server.serve_folder(kSource / "demo" / "site");
   other.serve_folder(kSource / "demo" / "other");
   fs::path home = fs::temp_directory_path() / ("zelto-demo-faults-" + std::to_string(::getpid()));
@@ -136,6 +139,7 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   {
     sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
     const std::string origin = server.origin();
+    const std::string external = "http://localhost:" + std::to_string(other.port());
     for (const auto& r : db.query("SELECT check_id, url, evidence FROM findings")) {
       std::string id = r[0].as_text();
       if (!group_of.count(id)) continue;
@@ -143,6 +147,7 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
       if (url.starts_with(origin + "/")) url = url.substr(origin.size());
       if (url.starts_with(other.origin() + "/"))
         url = "{{other}}" + url.substr(other.origin().size());
+      if (url.starts_with(external + "/")) url = "{{external}}" + url.substr(external.size());
       found[id][url] = r[2].as_text();
     }
   }

@@ -104,6 +104,7 @@ struct FixtureServer::State {
   std::optional<fs::path> root;
   std::map<std::pair<std::string, std::string>, Script> scripts;  // (method or "", path)
   std::vector<RecordedRequest> log;
+  std::vector<std::pair<std::string, std::string>> marks;  // more text marks, as set by mark()
 
   std::mutex stop_mutex;
   std::condition_variable stop_signal;
@@ -158,6 +159,11 @@ struct FixtureServer::State {
     return root;
   }
 
+  std::vector<std::pair<std::string, std::string>> text_marks() const {
+    std::lock_guard lock(mutex);
+    return marks;
+  }
+
   Reply prepare(Answer answer, const std::string& path) {
     Reply r{std::move(answer), {}, {}};
     if (r.answer.body) {
@@ -180,6 +186,10 @@ struct FixtureServer::State {
       r.body = replace_all(std::move(r.body), kOriginMark, here);
       r.body = replace_all(std::move(r.body), kWwwOriginMark,
                            "http://www." + here.substr(std::string_view("http://").size()));
+    }
+    for (const auto& [mark, text] : text_marks()) {
+      if (is_text_type(r.content_type)) r.body = replace_all(std::move(r.body), mark, text);
+      r.answer.location = replace_all(std::move(r.answer.location), mark, text);
     }
     r.answer.location = replace_all(std::move(r.answer.location), kOriginMark, here);
     for (auto& header : r.answer.headers)
@@ -350,6 +360,12 @@ FixtureServer::~FixtureServer() {
   s.stop_signal.notify_all();
   s.server.stop();
   if (s.thread.joinable()) s.thread.join();
+}
+
+void FixtureServer::mark(const std::string& text, const std::string& replacement) {
+  if (text.empty()) throw Error("A text mark cannot be empty; give the literal text to replace.");
+  std::lock_guard lock(state_->mutex);
+  state_->marks.emplace_back(text, replacement);
 }
 
 void FixtureServer::serve_folder(const fs::path& root) {

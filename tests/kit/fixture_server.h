@@ -79,6 +79,10 @@ class FixtureServer {
   // Serves the files under root; loads root/_server.json when present
   // (throws zelto::ParseError with a sentence when it is not valid).
   void serve_folder(const std::filesystem::path& root);
+  // From now on the literal text becomes replacement in served text files and
+  // Location values, as "{{origin}}" does (the demo names its second origin
+  // so). Throws zelto::Error for an empty text.
+  void mark(const std::string& text, const std::string& replacement);
 
   // Scripts the answer for path. A path with a query matches only that exact
   // target; a path without one matches any query. An empty method matches

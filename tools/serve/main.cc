@@ -2,6 +2,7 @@
 // special answers of its "_server.json", until SIGTERM or SIGINT.
 //
 //   zelto-serve --root DIR [--port N] [--port-file FILE] [--host 127.0.0.1] [--log]
+//               [--other-port N]
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ struct Args {
   std::optional<fs::path> port_file;
   std::string host = "127.0.0.1";
   bool log = false;
+  std::string other_port;  // what "{{other-port}}" becomes; "" leaves it
 };
 
 zelto::OptionParser make_parser() {
@@ -46,6 +48,10 @@ zelto::OptionParser make_parser() {
   parser.option("--host", "the address to listen on (default: 127.0.0.1)",
                 {.default_value = "127.0.0.1", .metavar = "HOST"});
   parser.flag("--log", "print one line per request on stderr");
+  parser.option("--other-port",
+                "the port of a second server, which \"{{other-port}}\" in served text files "
+                "stands for",
+                {.type = zelto::OptionType::Int, .metavar = "N"});
   return parser;
 }
 
@@ -62,6 +68,13 @@ Args parse_args(int argc, char** argv) {
   if (auto file = o.maybe("port_file")) a.port_file = fs::path(*file);
   a.host = o.get("host");
   a.log = o.flag("log");
+  if (auto other = o.maybe("other_port")) {
+    long long n = o.get_int("other_port");
+    if (n < 1 || n > 65535)
+      throw zelto::UsageError("the other port \"" + *other + "\" is not a number from 1 to 65535",
+                              parser.usage());
+    a.other_port = std::to_string(n);
+  }
   std::error_code ec;
   if (!fs::is_directory(a.root, ec))
     throw zelto::UsageError(
@@ -99,6 +112,7 @@ int serve(const Args& args) {
   options.threads = 32;
   if (args.log) options.log = log_request;
   FixtureServer server(options);
+  if (!args.other_port.empty()) server.mark("{{other-port}}", args.other_port);
   server.serve_folder(args.root);
   std::printf("Serving %s on %s/\n", args.root.string().c_str(), server.origin().c_str());
   std::fflush(stdout);
