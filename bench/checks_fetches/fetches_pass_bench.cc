@@ -1,7 +1,8 @@
 // run_checks over a stored crawl of 10,000 pages with the probe rows an
-// extra fetch step leaves: the after-crawl fetch group together with the
-// floor (a group that only has each page read, parsed and scanned) against
-// the floor alone. Each run happens in a child process, so
+// extra fetch step leaves and the answers of a check of links to other
+// sites: the after-crawl fetch group and the external links group together
+// with the floor (a group that only has each page read, parsed and scanned)
+// against the floor alone. Each run happens in a child process, so
 // its peak RSS is its own; the counters give both and their ratios to the
 // floor measured in the same run (the fastest of three runs of each).
 #include <benchmark/benchmark.h>
@@ -103,6 +104,65 @@ void add_probes(crawl::Store& st) {
   }
 }
 
+// The answers of a check of links to other sites: every page links to two
+// of 2,000 targets on 400 hosts; most answer 200, some 404, 403 or 503,
+// some redirect (ending well, on a 404 or past ten hops), a few hosts do
+// not resolve.
+void add_external(crawl::Store& st) {
+  constexpr int kTargets = 2000;
+  st.setting("external", "yes");
+  for (int t = 0; t < kTargets; ++t) {
+    const std::string url =
+        "https://site" + std::to_string(t % 400) + ".test/page" + std::to_string(t);
+    sql::Value status = 200, final_status = 200, hops = 0, error = "";
+    std::string final_url = url;
+    switch (t % 20) {
+      case 1:
+        status = final_status = 404;
+        break;
+      case 2:
+        status = final_status = 403;
+        break;
+      case 3:
+        status = final_status = 503;
+        break;
+      case 4:
+        status = 301;
+        hops = 1;
+        final_url = url + "/new";
+        break;
+      case 5:
+        status = 301;
+        final_status = 404;
+        hops = 2;
+        final_url = url + "/gone";
+        break;
+      case 6:
+        status = 301;
+        final_status = 302;
+        hops = 10;
+        final_url = url + "/10";
+        break;
+      case 7:
+        status = final_status = sql::Value();
+        error = "ConnectError: Name or service not known: site" + std::to_string(t % 400) + ".test";
+        break;
+      default:
+        break;
+    }
+    st.db.execute("INSERT INTO external VALUES(?,?,?,?,?,?,?,?)",
+                  {url, status, final_url, final_status, hops, error, "text/html", 40});
+  }
+  for (int i = 0; i < kPages; ++i) {
+    const std::string src = "https://bench.test/p" + std::to_string(i);
+    for (int k : {i % kTargets, (i * 7 + 3) % kTargets}) {
+      st.db.execute(
+          "INSERT INTO links(src, dst) VALUES(?,?)",
+          {src, "https://site" + std::to_string(k % 400) + ".test/page" + std::to_string(k)});
+    }
+  }
+}
+
 struct Site {
   fs::path root, run, floor, groups;
   Site() {
@@ -127,13 +187,15 @@ struct Site {
         st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
       }
       add_probes(st);
+      add_external(st);
       st.db.commit();
       crawl::finish(st, run, "https://bench.test/p0");
     }
     floor = engine("floor", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"}});
     const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
     groups = engine("groups", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"},
-                               {app / "libchecks.fetches.so", "libchecks.fetches.so"}});
+                               {app / "libchecks.fetches.so", "libchecks.fetches.so"},
+                               {app / "libchecks.external.so", "libchecks.external.so"}});
   }
   // An engine folder with the engine's libraries and only the groups given.
   fs::path engine(const std::string& name,
