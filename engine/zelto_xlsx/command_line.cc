@@ -24,12 +24,7 @@ int run(int argc, char** argv) {
   (void)cap();
   Json result;
   if (o.flag("drive")) {
-    try {
-      result = send_drive(o.get("run"));
-    } catch (const NotYetError& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      return NotYetError::kExitStatus;
-    }
+    result = send_drive(o.get("run"));
   } else if (o.flag("html")) {
     result = build_html(o.get("run"), o.get("out", ""), o.get("name", "")).to_json();
   } else {

@@ -102,8 +102,9 @@ std::optional<std::string> google_token(const std::string& account) {
 }
 
 Json send_drive(const fs::path& run, const std::string& email, const Call& call) {
-  Json accounts = google_store()["accounts"];
-  std::string dflt = google_store()["default"];
+  Json store = google_store();
+  const Json& accounts = store["accounts"];
+  std::string dflt = store["default"];
   if (!email.empty() && !accounts.contains(email)) {
     throw Error(email +
                 " is not signed in to Zelto. In Settings, Connections, Sign in with Google with "

@@ -54,6 +54,8 @@ for ws in wb.worksheets:
     t['rules'] = rules
     t['tab'] = ws.sheet_properties.tabColor.rgb if ws.sheet_properties.tabColor else None
     t['height1'] = ws.row_dimensions[1].height
+    t['merged'] = sorted(str(m) for m in ws.merged_cells.ranges)
+    t['choices'] = [[str(v.sqref), v.type, v.formula1] for v in ws.data_validations.dataValidation]
     t['print_titles'] = ws.print_title_rows
     out['tabs'][ws.title] = t
 z = zipfile.ZipFile(sys.argv[1])
@@ -64,13 +66,15 @@ print(json.dumps(out))
 
 constexpr const char* COMPARE = R"(import csv, glob, math, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-# LibreOffice writes a share in its standard percent form.
+# LibreOffice writes a share as its hundredfold and "%"; both sides are
+# brought to that form with the same precision.
+def hundredfold(x):
+    return '%.12g%%' % (x * 100)
 def shown(c):
     if c.value is None:
         return ''
     if '%' in c.number_format and isinstance(c.value, (int, float)):
-        n = math.floor(abs(c.value) * 100 + 0.5)
-        return ('-' if c.value < 0 and n else '') + str(n) + '%'
+        return hundredfold(c.value)
     return str(c.value)
 files = sorted(glob.glob(sys.argv[2] + '/*.csv'))
 assert len(files) == len(wb.sheetnames), files
@@ -80,6 +84,10 @@ for name in wb.sheetnames:
     want = [[shown(c) for c in row] for row in wb[name].iter_rows()]
     width = max([len(r) for r in want] + [0])
     got = [r + [''] * (width - len(r)) for r in got]
+    for row, cells in zip(got, wb[name].iter_rows()):
+        for i, c in enumerate(cells):
+            if '%' in c.number_format and isinstance(c.value, (int, float)) and row[i].endswith('%'):
+                row[i] = hundredfold(float(row[i][:-1]) / 100)
     want = [r + [''] * (width - len(r)) for r in want]
     while got and not any(got[-1]): got.pop()
     while want and not any(want[-1]): want.pop()
