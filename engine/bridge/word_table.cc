@@ -167,7 +167,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"tracked", nullptr, HOST, "get pull put", {"the tracked search list", "rank tracking"}},
       {"urllist", nullptr, HOST, "put", {"crawling a URL list", "URL list crawls"}},
       {"videos", nullptr, HOST, "get", {"the video report", "video checks"}},
-      {"xlsx", nullptr, HOST, "drive make", {"the workbook", "the workbook export"}},
+      {"xlsx", answer_xlsx, "zelto_xlsx", "drive make"},
 
       // The other action commands.
       {"connections",

@@ -1,7 +1,7 @@
 // The workbook command line: `bridge -m zelto_xlsx RUN [--out O] [--html]
-// [--name N] [--drive]`. With --html it writes the HTML Pages workbook and
-// prints {"file", "html_pages", "site"} on one line; the All flags
-// workbook and the Drive send are not built yet and say so.
+// [--name N] [--drive]`. By default it writes the All flags workbook and
+// prints its record without "links"; with --html the HTML Pages workbook
+// ({"file", "html_pages", "site"}); each on one line.
 #include <cstdio>
 
 #include "core/options.h"
@@ -11,8 +11,6 @@ namespace zelto::xlsx {
 
 namespace {
 
-constexpr int NOT_YET = 3;
-
 int run(int argc, char** argv) {
   OptionParser p("zelto_xlsx", "Write the workbooks of a crawl run.");
   p.positional("run", "the run folder");
@@ -21,16 +19,19 @@ int run(int argc, char** argv) {
   p.flag("--html", "the HTML Pages sheet alone");
   p.option("--name", "file name of the workbook");
   Options o = p.parse(argc, argv);
-  if (o.flag("drive") || !o.flag("html")) {
-    std::fprintf(
-        stderr, "Not available yet: %s comes with the all-flags workbook.\n",
-        o.flag("drive") ? "sending the workbook to Google Drive" : "the All flags workbook");
-    return NOT_YET;
-  }
   // The caps are read first, so a bad value stops before any work.
   (void)html_cap();
-  HtmlResult r = build_html(o.get("run"), o.get("out", ""), o.get("name", ""));
-  std::string line = dumps(r.to_json()) + "\n";
+  (void)cap();
+  Json result;
+  if (o.flag("drive")) {
+    result = send_drive(o.get("run"));
+  } else if (o.flag("html")) {
+    result = build_html(o.get("run"), o.get("out", ""), o.get("name", "")).to_json();
+  } else {
+    result = build(o.get("run"), {.out = o.get("out", ""), .name = o.get("name", "")});
+    result.erase("links");
+  }
+  std::string line = dumps(result) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   return 0;
 }

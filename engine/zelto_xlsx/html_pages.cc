@@ -5,9 +5,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "all_flags.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "sheet.h"
 #include "zelto_pack/zelto_pack.h"
 #include "zelto_paths/zelto_paths.h"
 #include "zelto_xlsx.h"
@@ -27,19 +27,6 @@ struct Column {
   std::string_view title;
   double width;
 };
-
-const Json& member(const Json& m, std::string_view k) {
-  static const Json none;
-  auto it = m.find(k);
-  return it == m.end() ? none : *it;
-}
-
-// A member as text: the empty text when absent, null or empty.
-std::string text_of(const Json& v) {
-  if (v.is_null()) return "";
-  if (v.is_string()) return v.get<std::string>();
-  return dumps(v);
-}
 
 std::string without_trailing_slashes(std::string text) {
   while (!text.empty() && text.back() == '/') text.pop_back();
@@ -124,6 +111,7 @@ std::string indexable(const Json& p) {
 }
 
 std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
+  const Looks looks(book);
   std::vector<const Json*> pages;
   for (const auto& p : member(d, "pages")) {
     if (html_200(p)) pages.push_back(&p);
@@ -175,7 +163,7 @@ std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
     if (c.title == "Indexable") indexable_col = static_cast<int>(titles.size());
     if (c.title == "Must Fix Flags") must_fix_col = static_cast<int>(titles.size());
   }
-  ws.header(titles, widths);
+  header(book, ws, titles, widths);
 
   std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, const Json*>> keyed;
   for (const Json* p : pages) {
@@ -204,18 +192,29 @@ std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
       row.push_back(it == counts.end() ? 0 : it->second.first);
       row.push_back(it == counts.end() ? 0 : it->second.second);
     }
-    std::int64_t r = ws.append(row);
-    ws.link(r, 1, url);
+    std::vector<Value> cells;
+    cells.reserve(row.size());
+    for (const auto& v : row) cells.push_back(cell_of(v));
+    std::int64_t r = ws.append(cells);
+    ws.link(r, 1, url, looks.link);
   }
   std::int64_t last = ws.last_row();
   if (last > 1) {
-    ws.autofilter(last, static_cast<int>(titles.size()));
-    std::string letter = column_letters(indexable_col);
-    ws.fill_when_formula(indexable_col, last, "LEFT($" + letter + "2,2)=\"No\"", REVIEW_FILL);
-    if (flags) ws.fill_when_above(must_fix_col, last, 0, FAIL_FILL);
+    ws.autofilter({1, 1, last, static_cast<std::int64_t>(titles.size())});
+    std::string letter = workbook::column_letters(indexable_col);
+    workbook::Rule no{.kind = workbook::Rule::Kind::formula,
+                      .value = "LEFT($" + letter + "2,2)=\"No\""};
+    no.style.fill = REVIEW_FILL;
+    ws.rule({2, indexable_col, last, indexable_col}, no);
+    if (flags) {
+      workbook::Rule must{
+          .kind = workbook::Rule::Kind::cell, .op = workbook::Rule::Op::greater, .value = "0"};
+      must.style.fill = FAIL_FILL;
+      ws.rule({2, must_fix_col, last, must_fix_col}, must);
+    }
   }
   auto total = static_cast<std::int64_t>(pages.size());
-  ws.note(last + 2, note_of(std::min(cap_rows, total), total, ws.links_cut()));
+  note(book, ws, last + 2, note_of(std::min(cap_rows, total), total, ws.links_cut()));
   return total;
 }
 
@@ -257,9 +256,9 @@ HtmlResult build_html(const fs::path& run, const std::string& out, const std::st
   fs::path folder = out.empty() ? fs::path(paths::downloads_dir()) : fs::path(out);
   fs::create_directories(folder);
   r.file = folder / (name.empty() ? "HTML Pages - " + fname(r.site) + ".xlsx" : name);
-  Book book(r.file);
+  Book book;
   r.html_pages = html_sheet(book, d, member(d, "findings"));
-  book.save();
+  book.save(r.file);
   return r;
 }
 

@@ -1,8 +1,8 @@
-// The workbooks of a crawl run, written with libxlsxwriter. Built so far:
-// the HTML Pages workbook (build_html: one tab, every HTML page that
-// answered 200, most clicked then most linked first) with its file-name
-// rule; the All flags workbook and the Drive send answer that they are
-// not available yet.
+// The workbooks of a crawl run, on the shared workbook model: the All
+// flags workbook (build: Summary, Tickets, By Page Group, HTML Pages,
+// Rendering and AI Visibility, All flags and one sheet per flagged check;
+// brief keeps the five overview tabs), the HTML Pages workbook
+// (build_html), their file-name rule, and the Drive send.
 //
 // Every crawled text is written as a string cell, never a formula, even
 // when it begins with "=", "+", "-" or "@". Excel's limits are kept: a
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,16 +39,22 @@ inline constexpr std::uint32_t HEAD_FILL = 0x2B2350;
 inline constexpr std::uint32_t HEAD_FONT = 0xFFFFFF;
 inline constexpr std::uint32_t LINK_FONT = 0x1A56DB;
 
+inline constexpr std::string_view AIVIS = "Rendering and AI Visibility";
+
+// The topic of a check entry: by its group, else by its id's prefix, else
+// "Other". Throws when neither decides and the entry has no check id.
+std::string category(const Json& check);
+
+// The tab name of a check: id and title without [ ] : * ? / \, at most 31
+// characters, not yet in used (lower case); its lower case joins used.
+std::string sheet_name(std::string_view check_id, std::string_view title,
+                       std::set<std::string>& used);
+
 // The row caps from ZELTO_XLSX_CAP (1000) and ZELTO_XLSX_HTML_CAP
 // (200000). Throws zelto::Error naming the variable when it is set to
 // anything but a whole number.
 std::int64_t cap();
 std::int64_t html_cap();
-
-// Excel's own limits.
-inline constexpr std::size_t MAX_CELL_CHARS = 32767;
-inline constexpr std::size_t MAX_URL_CHARS = 2079;
-inline constexpr std::size_t MAX_LINKS = 65530;
 
 // _int: an integer unchanged; a real cut toward zero, a boolean 0 or 1, a
 // text holding a signed decimal integer (blanks around allowed) that
@@ -72,5 +79,20 @@ struct HtmlResult {
 // folder) under name (else "HTML Pages - " + fname(site) + ".xlsx").
 HtmlResult build_html(const std::filesystem::path& run, const std::string& out = "",
                       const std::string& name = "");
+
+// The All flags workbook of run. out: the folder (else the downloads
+// folder); pack: a folder of ticket copies beside the workbook; name: the
+// file name (else "All flags - " + fname(site) + " - " + today + ".xlsx");
+// brief: the five overview tabs only. Gives the result record: "file",
+// "flags", "rows", "html_pages", "compared_with", "site", "links".
+struct BuildOptions {
+  std::string out, pack, name;
+  bool brief = false;
+};
+Json build(const std::filesystem::path& run, const BuildOptions& options = {});
+
+// Sends the All flags workbook of run to the Google Drive of email (else
+// the stored default account) as a Google Sheet in "Zelto exports".
+Json send_drive(const std::filesystem::path& run, const std::string& email = "");
 
 }  // namespace zelto::xlsx

@@ -27,6 +27,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "demo_crawl.h"
 #include "fixture_server.h"
 #include "zelto_checks/zelto_checks.h"
 
@@ -65,48 +66,6 @@ Table read_table() {
   return t;
 }
 
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return out + "'";
-}
-
-// Crawls url with the engine host into runs, as `make run` does: with the
-// extra requests after the crawl and the check of links to other sites,
-// the second origin as the site's other host, the demo's IndexNow key in the data folder's secret
-// file and the www. form of 127.0.0.1 resolved to the demo server. Gives the run folder.
-fs::path crawl_and_audit(const std::string& url, int port, const std::string& other,
-                         const fs::path& home) {
-  fs::path runs = home / "runs";
-  fs::path data = home / "data";
-  fs::create_directories(runs);
-  fs::create_directories(data);
-  write_atomic(data / "secrets.json", R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})");
-  fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
-                  fs::perm_options::replace);
-  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
-  std::string cmd =
-      "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
-      "ZELTO_FETCH_RESOLVE=" +
-      shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(kEngine.string()) +
-      " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
-      " " + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
-      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) throw Error("The engine host could not be started.");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  EXPECT_EQ(status, 0) << out;
-  auto at = out.find("@RUN ");
-  if (at == std::string::npos) throw Error("The crawl named no run folder:\n" + out);
-  std::string name = out.substr(at + 5, out.find('\n', at) - at - 5);
-  EXPECT_NE(out.find("\"checks\": \"done\""), std::string::npos) << out;
-  return runs / name;
-}
-
 TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   Table table = read_table();
   std::map<std::string, std::string> group_of;  // check id -> listed group
@@ -133,7 +92,11 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   other.serve_folder(kSource / "demo" / "other");
   fs::path home = fs::temp_directory_path() / ("zelto-demo-faults-" + std::to_string(::getpid()));
   fs::remove_all(home);
-  fs::path run = crawl_and_audit(server.url("/"), server.port(), other.origin(), home);
+  testkit::DemoCrawl crawled =
+      testkit::crawl_demo(kEngine, server.url("/"), server.port(), other.origin(), home);
+  EXPECT_EQ(crawled.status, 0) << crawled.output;
+  EXPECT_NE(crawled.output.find("\"checks\": \"done\""), std::string::npos) << crawled.output;
+  fs::path run = crawled.run;
 
   Rows found;
   {

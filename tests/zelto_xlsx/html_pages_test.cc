@@ -2,14 +2,11 @@
 // from hand-made runs by the command line, read back with openpyxl
 // (Debian's python3-openpyxl) and unzipped to look at the sheet's XML.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
 
 #include "core/files.h"
 #include "run_folder.h"
+#include "workbook_io.h"
 #include "zelto_xlsx/zelto_xlsx.h"
 
 namespace zelto::xlsx {
@@ -18,65 +15,27 @@ namespace {
 namespace fs = std::filesystem;
 using pack::testing::RunFolder;
 
-const fs::path kEngine = ZELTO_ENGINE_DIR;
+using testing::quote;
+using testing::Ran;
+using testing::run_cmd;
+using testing::xlsx;
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return out + "'";
-}
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-Ran run_cmd(const std::string& cmd, const fs::path& err_file) {
-  Ran r;
-  FILE* p = popen((cmd + " 2>" + quote(err_file.string())).c_str(), "r");
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  try_read_file(err_file, r.err);
-  return r;
-}
-
-Ran xlsx(const std::string& args, const fs::path& dir, const std::string& env = "") {
-  return run_cmd("env -u ZELTO_XLSX_HTML_CAP -u ZELTO_XLSX_CAP " + env + " ZELTO_HOME=" +
-                     quote(kEngine.string()) + " ZELTO_DOWNLOADS=" + quote((dir / "dl").string()) +
-                     " " + quote((kEngine / "app" / "bridge").string()) + " -m zelto_xlsx " + args,
-                 dir / "stderr.txt");
-}
-
-// openpyxl's view of a workbook as JSON: per sheet its rows (values), the
-// hyperlinks, the freeze pane, the conditional formats and the cell types.
+// The one sheet of an HTML Pages workbook, with the file's formula count.
 Json read_back(const fs::path& file) {
-  std::string script =
-      "import json, sys, zipfile, openpyxl\n"
-      "wb = openpyxl.load_workbook(sys.argv[1])\n"
-      "out = {'sheets': wb.sheetnames}\n"
-      "ws = wb[wb.sheetnames[0]]\n"
-      "out['rows'] = [[c.value for c in row] for row in ws.iter_rows()]\n"
-      "out['types'] = [[c.data_type for c in row] for row in ws.iter_rows()]\n"
-      "out['links'] = {c.coordinate: c.hyperlink.target for row in ws.iter_rows() for c in row "
-      "if c.hyperlink}\n"
-      "out['freeze'] = ws.freeze_panes\n"
-      "out['filter'] = ws.auto_filter.ref\n"
-      "out['rules'] = sorted(str(r.sqref) + ' ' + str(x.type) + ' ' + str(x.formula) "
-      "for r in ws.conditional_formatting for x in r.rules)\n"
-      "out['tab'] = ws.sheet_properties.tabColor.rgb if ws.sheet_properties.tabColor else None\n"
-      "z = zipfile.ZipFile(sys.argv[1])\n"
-      "out['formulas'] = sum(z.read(n).count(b'<f>') for n in z.namelist() if "
-      "n.startswith('xl/worksheets/'))\n"
-      "print(json.dumps(out))\n";
-  fs::path py = file.parent_path() / "read_back.py";
-  std::ofstream(py) << script;
-  Ran r = run_cmd("/usr/bin/python3 " + quote(py.string()) + " " + quote(file.string()),
-                  file.parent_path() / "py-stderr.txt");
-  EXPECT_EQ(r.status, 0) << r.err;
-  return Json::parse(r.out);
+  Json all = testing::read_back(file);
+  Json tab = all["tabs"][all["sheets"][0].get<std::string>()];
+  tab["sheets"] = all["sheets"];
+  tab["formulas"] = all["formulas"];
+  Json rules = Json::array();
+  for (const auto& r : tab["rules"]) {
+    std::string f;
+    for (const auto& x : r["formula"]) f += (f.empty() ? "'" : ", '") + x.get<std::string>() + "'";
+    rules.push_back(r["range"].get<std::string>() + " " + r["type"].get<std::string>() + " [" + f +
+                    "]");
+  }
+  std::sort(rules.begin(), rules.end());
+  tab["rules"] = rules;
+  return tab;
 }
 
 TEST(XlsxRules, WholeNumbersAsTheSheetReadsThem) {
@@ -196,34 +155,8 @@ TEST_F(HtmlWorkbook, LibreOfficeShowsWhatOpenpyxlReads) {
   Ran ran =
       xlsx(quote(r.run.string()) + " --html --out " + quote(dir.string()) + " --name lo.xlsx", dir);
   ASSERT_EQ(ran.status, 0) << ran.err;
-  fs::path csv = dir / "csv";
-  fs::create_directories(csv);
-  Ran lo = run_cmd(
-      "HOME=" + quote(dir.string()) + " soffice -env:UserInstallation=file://" + dir.string() +
-          "/lo-profile --headless --convert-to " +
-          quote("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1") +
-          " --outdir " + quote(csv.string()) + " " + quote((dir / "lo.xlsx").string()),
-      dir / "lo-stderr.txt");
-  ASSERT_EQ(lo.status, 0) << lo.out << lo.err;
-  std::string script =
-      "import csv, glob, sys, openpyxl\n"
-      "wb = openpyxl.load_workbook(sys.argv[1])\n"
-      "files = sorted(glob.glob(sys.argv[2] + '/*.csv'))\n"
-      "assert len(files) == len(wb.sheetnames), files\n"
-      "for name in wb.sheetnames:\n"
-      "  f = [x for x in files if x.endswith('-' + name + '.csv')][0]\n"
-      "  got = [row for row in csv.reader(open(f, encoding='utf-8'))]\n"
-      "  want = [['' if c.value is None else str(c.value) for c in row] for row in "
-      "wb[name].iter_rows()]\n"
-      "  got = [r + [''] * (len(want[0]) - len(r)) for r in got]\n"
-      "  assert got == want, (got[:6], want[:6])\n"
-      "print('same')\n";
-  fs::path py = dir / "compare.py";
-  std::ofstream(py) << script;
-  Ran same = run_cmd("/usr/bin/python3 " + quote(py.string()) + " " +
-                         quote((dir / "lo.xlsx").string()) + " " + quote(csv.string()),
-                     dir / "cmp-stderr.txt");
-  EXPECT_EQ(same.out, "same\n") << same.err;
+  std::string why;
+  EXPECT_TRUE(testing::libreoffice_agrees(dir / "lo.xlsx", dir, why)) << why;
 }
 
 TEST_F(HtmlWorkbook, TheRowCapComesFromTheEnvironmentAndABadOneIsNamed) {
@@ -264,13 +197,9 @@ TEST_F(HtmlWorkbook, ExcelLimitsCutLongTextsAndKeepLongUrlsAsText) {
   }
 }
 
-TEST_F(HtmlWorkbook, TheOtherModesAnswerNotAvailableYet) {
-  Ran all = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()), dir);
-  EXPECT_EQ(all.status, 3);
-  EXPECT_NE(all.err.find("Not available yet"), std::string::npos) << all.err;
-  Ran drive = xlsx(quote(r.run.string()) + " --drive --html", dir);
-  EXPECT_EQ(drive.status, 3);
+TEST_F(HtmlWorkbook, UsageErrorsEndWithStatusTwo) {
   EXPECT_EQ(xlsx("", dir).status, 2) << "no run";
+  EXPECT_EQ(xlsx(quote(r.run.string()) + " --colour", dir).status, 2) << "an unknown option";
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+// Saving: every sheet laid out through libxlsxwriter into a temporary file
+// beside the target, then renamed into place.
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <bit>
+#include <cstring>
+
+#include "core/errors.h"
+#include "workbook.h"
+
+namespace zelto::workbook {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void check(lxw_error e, const std::string& what) {
+  if (e != LXW_NO_ERROR) {
+    throw Error("The workbook could not " + what + " (" + lxw_strerror(e) + ").");
+  }
+}
+
+// One lxw_format per style id, made when first used; cell formats and the
+// formats of conditional rules are kept apart.
+class Formats {
+ public:
+  Formats(lxw_workbook* wb, const std::vector<Style>& styles)
+      : wb_(wb), styles_(styles), cells_(styles.size()) {}
+
+  lxw_format* cell(StyleId id) {
+    if (id == 0) return nullptr;
+    if (!cells_[id]) cells_[id] = make(styles_[id]);
+    return cells_[id];
+  }
+  lxw_format* rule(const Style& s) { return make(s); }
+
+ private:
+  lxw_format* make(const Style& s) {
+    lxw_format* f = workbook_add_format(wb_);
+    if (s.bold) format_set_bold(f);
+    if (s.italic) format_set_italic(f);
+    if (s.underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    if (s.size > 0) format_set_font_size(f, s.size);
+    if (s.color) format_set_font_color(f, *s.color);
+    if (s.fill) {
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      format_set_bg_color(f, *s.fill);
+    }
+    if (s.halign == HAlign::center) format_set_align(f, LXW_ALIGN_CENTER);
+    if (s.valign == VAlign::center) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (s.wrap == Wrap::on) format_set_text_wrap(f);
+    if (!s.num_format.empty()) format_set_num_format(f, s.num_format.c_str());
+    return f;
+  }
+
+  lxw_workbook* wb_;
+  const std::vector<Style>& styles_;
+  std::vector<lxw_format*> cells_;
+};
+
+lxw_row_t r0(std::int64_t row) {
+  return static_cast<lxw_row_t>(row - 1);
+}
+lxw_col_t c0(std::int64_t col) {
+  return static_cast<lxw_col_t>(col - 1);
+}
+
+// libxlsxwriter spells links within the workbook "internal:Sheet!A1".
+std::string lxw_target(const std::string& target) {
+  if (!target.empty() && target[0] == '#') return "internal:" + target.substr(1);
+  return target;
+}
+
+void add_rule(lxw_worksheet* ws, const Range& at, const Rule& rule, Formats& formats) {
+  lxw_conditional_format cf{};
+  std::string v1 = rule.value, v2 = rule.value2;
+  switch (rule.kind) {
+    case Rule::Kind::cell:
+      cf.type = LXW_CONDITIONAL_TYPE_CELL;
+      cf.format = formats.rule(rule.style);
+      switch (rule.op) {
+        case Rule::Op::between:
+          cf.criteria = LXW_CONDITIONAL_CRITERIA_BETWEEN;
+          cf.min_value_string = v1.data();
+          cf.max_value_string = v2.data();
+          break;
+        case Rule::Op::greater:
+          cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN;
+          cf.value_string = v1.data();
+          break;
+        case Rule::Op::greater_equal:
+          cf.criteria = LXW_CONDITIONAL_CRITERIA_GREATER_THAN_OR_EQUAL_TO;
+          cf.value_string = v1.data();
+          break;
+        case Rule::Op::less:
+          cf.criteria = LXW_CONDITIONAL_CRITERIA_LESS_THAN;
+          cf.value_string = v1.data();
+          break;
+      }
+      break;
+    case Rule::Kind::formula:
+      cf.type = LXW_CONDITIONAL_TYPE_FORMULA;
+      cf.value_string = v1.data();
+      cf.format = formats.rule(rule.style);
+      break;
+    case Rule::Kind::data_bar:
+      cf.type = LXW_CONDITIONAL_DATA_BAR;
+      cf.bar_color = rule.bar_color;
+      cf.bar_only = LXW_FALSE;
+      if (rule.bar_min) {
+        cf.min_rule_type = LXW_CONDITIONAL_RULE_TYPE_NUMBER;
+        cf.min_value = *rule.bar_min;
+      } else {
+        cf.min_rule_type = LXW_CONDITIONAL_RULE_TYPE_MINIMUM;
+      }
+      if (rule.bar_max) {
+        cf.max_rule_type = LXW_CONDITIONAL_RULE_TYPE_NUMBER;
+        cf.max_value = *rule.bar_max;
+      } else {
+        cf.max_rule_type = LXW_CONDITIONAL_RULE_TYPE_MAXIMUM;
+      }
+      break;
+  }
+  check(worksheet_conditional_format_range(ws, r0(at.first_row), c0(at.first_col), r0(at.last_row),
+                                           c0(at.last_col), &cf),
+        "take a highlight rule on " + at.a1());
+}
+
+}  // namespace
+
+void Book::save(const fs::path& path) const {
+  fs::path temp =
+      path.parent_path() / (".~" + path.filename().string() + "." + std::to_string(::getpid()));
+  lxw_workbook_options o{};
+  o.constant_memory = LXW_FALSE;
+  lxw_workbook* wb = workbook_new_opt(temp.c_str(), &o);
+  if (!wb) {
+    throw Error("A workbook could not be started in " + path.parent_path().string() +
+                ": check that the folder exists and is writable.");
+  }
+  auto drop = [&] {
+    std::error_code ec;
+    fs::remove(temp, ec);
+  };
+  try {
+    Formats formats(wb, styles_);
+    for (const auto& s : sheets_) {
+      lxw_worksheet* ws = workbook_add_worksheet(wb, s->name_.c_str());
+      if (!ws) throw Error("The workbook could not take a tab named \"" + s->name_ + "\".");
+      if (s->tab_color_) worksheet_set_tab_color(ws, *s->tab_color_);
+      for (const auto& [col, width] : s->widths_) {
+        worksheet_set_column(ws, c0(col), c0(col), width, nullptr);
+      }
+      for (std::size_t r = 0; r < s->rows_.size(); ++r) {
+        const auto& row = s->rows_[r];
+        if (row.height > 0) worksheet_set_row(ws, static_cast<lxw_row_t>(r), row.height, nullptr);
+        for (const auto& c : row.cells) {
+          lxw_format* f = formats.cell(c.style);
+          auto rr = static_cast<lxw_row_t>(r);
+          lxw_col_t cc = c0(c.col);
+          switch (c.kind) {
+            case Value::Kind::text: {
+              std::string t = s->arena_.substr(c.payload >> 32, c.payload & 0xFFFFFFFFu);
+              check(worksheet_write_string(ws, rr, cc, t.c_str(), f), "take a text cell");
+              break;
+            }
+            case Value::Kind::number:
+              check(worksheet_write_number(ws, rr, cc, std::bit_cast<double>(c.payload), f),
+                    "take a number");
+              break;
+            case Value::Kind::flag:
+              check(worksheet_write_boolean(ws, rr, cc, std::bit_cast<double>(c.payload) != 0, f),
+                    "take a flag");
+              break;
+            case Value::Kind::blank:
+              if (f) worksheet_write_blank(ws, rr, cc, f);
+              break;
+          }
+        }
+      }
+      for (const auto& [key, target] : s->links_) {
+        std::int64_t row = static_cast<std::int64_t>(key >> 16);
+        int col = static_cast<int>(key & 0xFFFF);
+        Value v = s->value_at(row, col);
+        std::string text = v.kind() == Value::Kind::text ? std::string(v.text()) : target;
+        std::string url = lxw_target(target);
+        lxw_format* f = formats.cell(s->style_at(row, col));
+        lxw_error e =
+            worksheet_write_url_opt(ws, r0(row), c0(col), url.c_str(), f, text.c_str(), nullptr);
+        // A target Excel will not take as a link leaves the cell as written.
+        if (e != LXW_NO_ERROR && v.kind() == Value::Kind::text) {
+          check(worksheet_write_string(ws, r0(row), c0(col), text.c_str(), f), "take a text cell");
+        } else if (e == LXW_NO_ERROR && v.kind() == Value::Kind::number) {
+          worksheet_write_number(ws, r0(row), c0(col), v.number(), f);
+        }
+      }
+      for (const auto& [range, style] : s->merges_) {
+        Value v = s->value_at(range.first_row, static_cast<int>(range.first_col));
+        std::string t(v.kind() == Value::Kind::text ? v.text() : "");
+        check(
+            worksheet_merge_range(ws, r0(range.first_row), c0(range.first_col), r0(range.last_row),
+                                  c0(range.last_col), t.c_str(), formats.cell(style)),
+            "merge " + range.a1());
+        if (v.kind() == Value::Kind::number) {
+          worksheet_write_number(ws, r0(range.first_row), c0(range.first_col), v.number(),
+                                 formats.cell(style));
+        }
+      }
+      for (const auto& [range, items] : s->choices_) {
+        std::vector<std::string> kept(items);
+        std::vector<char*> list;
+        for (auto& i : kept) list.push_back(i.data());
+        list.push_back(nullptr);
+        lxw_data_validation dv{};
+        dv.validate = LXW_VALIDATION_TYPE_LIST;
+        dv.value_list = list.data();
+        check(worksheet_data_validation_range(ws, r0(range.first_row), c0(range.first_col),
+                                              r0(range.last_row), c0(range.last_col), &dv),
+              "take a list of choices on " + range.a1());
+      }
+      for (const auto& [range, rule] : s->rules_) add_rule(ws, range, rule, formats);
+      if (s->filter_) {
+        const Range& a = *s->filter_;
+        check(worksheet_autofilter(ws, r0(a.first_row), c0(a.first_col), r0(a.last_row),
+                                   c0(a.last_col)),
+              "set its filter");
+      }
+      if (s->print_fit_) {
+        worksheet_set_landscape(ws);
+        worksheet_fit_to_pages(ws, 1, 0);
+      }
+      if (s->repeat_) worksheet_repeat_rows(ws, r0(s->repeat_->first), r0(s->repeat_->second));
+      if (s->freeze_) {
+        worksheet_freeze_panes(ws, static_cast<lxw_row_t>(s->freeze_->first),
+                               static_cast<lxw_col_t>(s->freeze_->second));
+      }
+    }
+  } catch (...) {
+    workbook_close(wb);
+    drop();
+    throw;
+  }
+  lxw_error e = workbook_close(wb);
+  if (e != LXW_NO_ERROR) {
+    drop();
+    throw Error("The workbook " + path.string() + " could not be written (" + lxw_strerror(e) +
+                "): check that the folder is writable and has space.");
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) {
+    drop();
+    throw Error("The workbook could not be moved into place as " + path.string() + " (" +
+                ec.message() + "): close it if another program has it open, then try again.");
+  }
+}
+
+}  // namespace zelto::workbook

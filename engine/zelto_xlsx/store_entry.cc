@@ -1,0 +1,49 @@
+#include "store_entry.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "zelto_xlsx.h"
+
+namespace zelto::xlsx {
+
+namespace {
+
+char* copy_out(const std::string& text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+Json store(const std::string& action, const std::string& run, const std::string& out,
+           const std::string& email) {
+  if (action == "make") {
+    Json r = build(run, {.out = out});
+    r.erase("links");
+    return r;
+  }
+  return send_drive(run, email);
+}
+
+}  // namespace
+
+}  // namespace zelto::xlsx
+
+extern "C" char* zelto_xlsx_store(const char* action, const char* run, const char* out,
+                                  const char* email, int* status) {
+  try {
+    zelto::Json r = zelto::xlsx::store(action ? action : "", run ? run : "", out ? out : "",
+                                       email ? email : "");
+    *status = 0;
+    return zelto::xlsx::copy_out(zelto::dumps(r));
+  } catch (const zelto::NotYetError& e) {
+    *status = zelto::NotYetError::kExitStatus;
+    return zelto::xlsx::copy_out(e.what());
+  } catch (const std::exception& e) {
+    *status = 1;
+    return zelto::xlsx::copy_out(e.what());
+  } catch (...) {
+    *status = 1;
+    return zelto::xlsx::copy_out("The workbook could not be made for an unknown reason.");
+  }
+}

@@ -1,0 +1,120 @@
+// The Summary: one row per flagged check with its coverage, the compared
+// run's figures, type and rule; each title links to the check's sheet.
+#include <optional>
+
+#include "all_flags.h"
+#include "core/text.h"
+
+namespace zelto::xlsx {
+
+namespace {
+
+using workbook::Rule;
+using workbook::Style;
+
+constexpr std::uint32_t TAB_COLOR = 0x2B2350;
+constexpr std::pair<std::string_view, double> COLUMNS[] = {
+    {"Category", 22}, {"Flag", 58},          {"Coverage", 12},
+    {"URLs", 9},      {"Previous URLs", 10}, {"Previous coverage", 11},
+    {"Change", 10},   {"Type", 14},          {"Pages checked", 10},
+    {"Rule", 60},     {"Learn more", 40},    {"Check", 9}};
+const char* const RESERVED[] = {"summary",       "all flags", "about",
+                                "by page group", "tickets",   "html pages"};
+constexpr std::string_view DOT = " \xc2\xb7 ";
+
+std::int64_t count_or_zero(const Json& v) {
+  Json n = to_int(v);
+  return n.is_number_integer() ? n.get<std::int64_t>() : 0;
+}
+
+std::string clean_site(const Json& site) {
+  return site_text(site);
+}
+
+Value share(std::int64_t part, std::int64_t whole) {
+  if (whole == 0) return {};
+  return static_cast<double>(part) / static_cast<double>(whole);
+}
+
+}  // namespace
+
+void summary_sheet(Book& book, FlagRun& fr) {
+  const Looks looks(book);
+  Sheet& ws = book.add_sheet("Summary");
+  ws.tab_color(TAB_COLOR);
+  fr.site = clean_site(member(fr.d, "site"));
+  std::vector<std::string> titles;
+  std::vector<double> widths;
+  for (const auto& [t, w] : COLUMNS) {
+    titles.emplace_back(t);
+    widths.push_back(w);
+  }
+  header(book, ws, titles, widths);
+
+  std::set<std::string> used(std::begin(RESERVED), std::end(RESERVED));
+  used.insert(lower(AIVIS));
+  bool compared = !fr.compared_with.empty();
+  Style pct;
+  pct.num_format = "0.0%";
+  Style change;
+  change.num_format = "+0.0%;-0.0%;0.0%";
+  Style no_wrap;
+  no_wrap.wrap = workbook::Wrap::off;
+  const StyleId pct_id = book.style(pct), change_id = book.style(change),
+                rule_id = book.style(no_wrap);
+
+  for (const auto& fl : fr.flagged) {
+    const Json& c = *fl.check;
+    std::string id = c.at("check_id").get<std::string>();
+    std::string title = text_of(c.at("title"));
+    std::string tab = sheet_name(id, title, used);
+    fr.sheet_names[id] = tab;
+    std::int64_t n = count_or_zero(member(c, "pages_judged"));
+    auto u = static_cast<std::int64_t>(fl.urls.size());
+    Value coverage = share(u, n), prev_urls, prev_coverage, delta;
+    if (compared) {
+      auto pu = fr.prev_urls.find(id);
+      std::int64_t p = pu == fr.prev_urls.end() ? 0 : static_cast<std::int64_t>(pu->second.size());
+      auto pq = fr.prev_judged.find(id);
+      std::int64_t q = pq == fr.prev_judged.end() ? 0 : pq->second;
+      prev_urls = p;
+      prev_coverage = share(p, q);
+      if (coverage.kind() == Value::Kind::number && prev_coverage.kind() == Value::Kind::number)
+        delta = coverage.number() - prev_coverage.number();
+    }
+    std::string rule = text_of(member(c, "acceptance"));
+    std::string source = text_of(member(c, "source"));
+    std::int64_t r = ws.append({Value(category(c)), Value(title), coverage, Value(u), prev_urls,
+                                prev_coverage, delta, Value(fl.type->label), n ? Value(n) : Value(),
+                                Value(rule), Value(source), Value(id)});
+    ws.link(r, 2, "#'" + tab + "'!A1", looks.link);
+    fr.links["summary"].push_back(Json::array({r, tab, title}));
+    ws.style(r, 3, pct_id);
+    ws.style(r, 6, pct_id);
+    ws.style(r, 7, change_id);
+    ws.style(r, 8, type_look(book, fl.type->fill, fl.type->font));
+    if (source.starts_with("http")) ws.link(r, 11, source, looks.link);
+    ws.style(r, 10, rule_id);
+  }
+  std::int64_t last = ws.last_row();
+  if (last > 1) {
+    ws.autofilter({1, 1, last, 12});
+    Rule bar{.kind = Rule::Kind::data_bar, .bar_min = 0.0, .bar_max = 1.0, .bar_color = 0x7C6CF2};
+    ws.rule({2, 3, last, 3}, bar);
+    Rule up{.kind = Rule::Kind::cell, .op = Rule::Op::greater, .value = "0.005"};
+    up.style.bold = true;
+    up.style.color = 0xB42318;
+    ws.rule({2, 7, last, 7}, up);
+    Rule down{.kind = Rule::Kind::cell, .op = Rule::Op::less, .value = "-0.005"};
+    down.style.bold = true;
+    down.style.color = 0x1E7B45;
+    ws.rule({2, 7, last, 7}, down);
+  }
+  ws.append({});
+  std::string footer = "Zelto SEO Platform" + std::string(DOT) + fr.site + std::string(DOT) +
+                       text_of(member(fr.d, "fetched_on"));
+  if (compared) footer += std::string(DOT) + "compared with " + fr.compared_with;
+  note(book, ws, ws.last_row() + 1, footer);
+}
+
+}  // namespace zelto::xlsx

@@ -1,0 +1,56 @@
+#include "demo_crawl.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace zelto::testkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+}  // namespace
+
+DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int port,
+                     const std::string& other, const fs::path& home) {
+  fs::path runs = home / "runs";
+  fs::path data = home / "data";
+  fs::create_directories(runs);
+  fs::create_directories(data);
+  std::ofstream(data / "secrets.json")
+      << R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})";
+  fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
+  std::string cmd =
+      "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
+      "ZELTO_FETCH_RESOLVE=" +
+      shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(engine_dir.string()) +
+      " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
+      " " + shell_quote((engine_dir / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
+      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("The engine host could not be started.");
+  DemoCrawl c;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.output.append(buf, n);
+  int status = pclose(p);
+  c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto at = c.output.find("@RUN ");
+  if (at == std::string::npos)
+    throw std::runtime_error("The crawl named no run folder:\n" + c.output);
+  c.run = runs / c.output.substr(at + 5, c.output.find('\n', at) - at - 5);
+  return c;
+}
+
+}  // namespace zelto::testkit

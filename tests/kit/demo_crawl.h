@@ -1,0 +1,24 @@
+// The demo site crawled and audited by the engine host as `make run` does:
+// with the extra requests after the crawl, the second origin as the site's
+// other host, the demo's IndexNow key in the data folder's secret file and
+// the www. form of 127.0.0.1 resolved to the demo server.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zelto::testkit {
+
+struct DemoCrawl {
+  std::filesystem::path run;  // the run folder, under home/runs
+  std::string output;         // the engine host's lines
+  int status = -1;
+};
+
+// Crawls url (served on port; other is the second origin) with the engine
+// host of engine_dir into home/runs and home/data. Throws zelto-free
+// std::runtime_error when the crawl names no run folder.
+DemoCrawl crawl_demo(const std::filesystem::path& engine_dir, const std::string& url, int port,
+                     const std::string& other, const std::filesystem::path& home);
+
+}  // namespace zelto::testkit

@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""A loopback stand-in for Google's OAuth token endpoint, Drive v3 and
+Sheets v4, over TLS with a test CA, for the Drive send's tests.
+
+    google_standin.py DIR [--faults FAULTS.json] [--refresh-token T]
+
+Writes DIR/ca.pem (the test CA to trust), prints the port on its first line
+and serves on 127.0.0.1 until killed. Every request is appended to
+DIR/requests.jsonl: method, path, query, content type, authorization, the
+JSON body or the upload's metadata, tab titles and size.
+
+Speaks what the send uses:
+  POST /token                                  refresh grant -> access_token
+  GET  /drive/v3/files?q=...                   folders by name, not trashed
+  POST /drive/v3/files?fields=id               a folder
+  POST /upload/drive/v3/files?uploadType=multipart
+                                               the workbook, converted: its tab
+                                               titles read from the xlsx file
+  GET  /v4/spreadsheets/ID?fields=...          the tabs' ids and titles
+  POST /v4/spreadsheets/ID/values:batchUpdate  cells written (kept in the log)
+
+FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
+"nth" (which matching request, from 1), "status", "body"}.
+"""
+
+import datetime
+import http.server
+import json
+import os
+import re
+import ssl
+import sys
+import threading
+import urllib.parse
+import uuid
+import zipfile
+import io
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+
+
+def make_certs(folder):
+    now = datetime.datetime.now(datetime.timezone.utc)
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Zelto test CA")])
+    ca = (x509.CertificateBuilder().subject_name(ca_name).issuer_name(ca_name)
+          .public_key(ca_key.public_key()).serial_number(x509.random_serial_number())
+          .not_valid_before(now - datetime.timedelta(days=1))
+          .not_valid_after(now + datetime.timedelta(days=2))
+          .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+          .sign(ca_key, hashes.SHA256()))
+    key = ec.generate_private_key(ec.SECP256R1())
+    import ipaddress
+    cert = (x509.CertificateBuilder()
+            .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]))
+            .issuer_name(ca_name).public_key(key.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(days=1))
+            .not_valid_after(now + datetime.timedelta(days=2))
+            .add_extension(x509.SubjectAlternativeName(
+                [x509.IPAddress(ipaddress.ip_address("127.0.0.1")), x509.DNSName("localhost")]),
+                critical=False)
+            .sign(ca_key, hashes.SHA256()))
+    with open(os.path.join(folder, "ca.pem"), "wb") as f:
+        f.write(ca.public_bytes(serialization.Encoding.PEM))
+    pem = os.path.join(folder, "server.pem")
+    with open(pem, "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+        f.write(key.private_bytes(serialization.Encoding.PEM,
+                                  serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+    return pem
+
+
+def tab_titles(xlsx):
+    z = zipfile.ZipFile(io.BytesIO(xlsx))
+    book = z.read("xl/workbook.xml").decode("utf-8")
+    import html
+    return [html.unescape(t) for t in re.findall(r'<sheet name="([^"]*)"', book)]
+
+
+class State:
+    def __init__(self, folder, faults, refresh):
+        self.folder = folder
+        self.faults = faults
+        self.refresh = refresh
+        self.lock = threading.Lock()
+        self.seen = {}
+        self.folders = []  # {"id", "name", "trashed"}
+        self.sheets = {}   # id -> [(sheetId, title)]
+        self.tokens = set()
+
+    def log(self, entry):
+        with open(os.path.join(self.folder, "requests.jsonl"), "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+    def fault(self, method, path):
+        for i, fl in enumerate(self.faults):
+            if fl["method"] != method or not path.startswith(fl["path"]):
+                continue
+            self.seen[i] = self.seen.get(i, 0) + 1
+            if self.seen[i] == fl.get("nth", 1):
+                return fl
+        return None
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body):
+        data = body if isinstance(body, bytes) else json.dumps(body).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json; charset=UTF-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        self.handle_any("GET")
+
+    def do_POST(self):
+        self.handle_any("POST")
+
+    def handle_any(self, method):
+        st = self.server.state
+        url = urllib.parse.urlsplit(self.path)
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        entry = {"method": method, "path": url.path, "query": url.query,
+                 "content_type": self.headers.get("Content-Type"),
+                 "authorization": self.headers.get("Authorization"), "size": len(body)}
+        with st.lock:
+            try:
+                status, out = self.route(st, method, url, body, entry)
+            except Exception as e:  # a malformed request the send should not make
+                status, out = 400, {"error": {"code": 400, "message": "stand-in: %s" % e}}
+            fl = st.fault(method, url.path)
+            if fl:
+                status, out = fl["status"], fl.get("body", {"error": {"code": fl["status"]}})
+                if isinstance(out, str):
+                    out = out.encode()
+            entry["status"] = status
+            if isinstance(out, dict):
+                entry["answer"] = out
+            st.log(entry)
+        self.answer(status, out)
+
+    def route(self, st, method, url, body, entry):
+        q = urllib.parse.parse_qs(url.query)
+        if url.path == "/token" and method == "POST":
+            form = urllib.parse.parse_qs(body.decode())
+            entry["form"] = {k: v[0] for k, v in form.items() if k != "client_secret"}
+            if form.get("grant_type") != ["refresh_token"] or \
+                    form.get("refresh_token") != [st.refresh]:
+                return 400, {"error": "invalid_grant"}
+            tok = "tok-" + uuid.uuid4().hex[:8]
+            st.tokens.add(tok)
+            return 200, {"access_token": tok, "expires_in": 3599, "token_type": "Bearer"}
+        auth = self.headers.get("Authorization") or ""
+        if not auth.startswith("Bearer ") or (st.tokens and auth[7:] not in st.tokens
+                                               and auth[7:] != "x"):
+            return 401, {"error": {"code": 401, "message": "Request had invalid credentials.",
+                                   "status": "UNAUTHENTICATED"}}
+        if url.path == "/drive/v3/files" and method == "GET":
+            query = q["q"][0]
+            entry["q"] = query
+            m = re.match(r"name='([^']*)' and mimeType='([^']*)' and trashed=false$", query)
+            files = [{"id": f["id"]} for f in st.folders
+                     if m and f["name"] == m.group(1) and not f["trashed"]]
+            return 200, {"files": files}
+        if url.path == "/drive/v3/files" and method == "POST":
+            meta = json.loads(body)
+            entry["json"] = meta
+            f = {"id": "folder-" + uuid.uuid4().hex[:6], "name": meta["name"], "trashed": False}
+            st.folders.append(f)
+            return 200, {"id": f["id"]}
+        if url.path == "/upload/drive/v3/files" and method == "POST":
+            ctype = self.headers.get("Content-Type")
+            boundary = ctype.split("boundary=", 1)[1]
+            parts = body.split(b"--" + boundary.encode())
+            assert parts[0] == b"" and parts[-1] == b"--", "framing"
+            head, meta = parts[1].split(b"\r\n\r\n", 1)
+            assert head == b"\r\nContent-Type: application/json; charset=UTF-8"
+            meta = json.loads(meta[:-2])
+            head, xlsx = parts[2].split(b"\r\n\r\n", 1)
+            xlsx = xlsx[:-2]
+            entry["json"] = meta
+            entry["titles"] = tab_titles(xlsx)
+            entry["boundary"] = boundary
+            sid = "sheet-" + uuid.uuid4().hex[:6]
+            st.sheets[sid] = [(0 if i == 0 else 1000 + i, t)
+                              for i, t in enumerate(entry["titles"])]
+            return 200, {"id": sid, "webViewLink": "https://docs.stand-in/%s" % sid}
+        m = re.match(r"/v4/spreadsheets/([^/]+)(/values:batchUpdate)?$", url.path)
+        if m and m.group(1) in st.sheets:
+            if method == "GET" and not m.group(2):
+                return 200, {"sheets": [{"properties": {"sheetId": i, "title": t}}
+                                        for i, t in st.sheets[m.group(1)]]}
+            if method == "POST" and m.group(2):
+                data = json.loads(body)
+                entry["json"] = data
+                return 200, {"totalUpdatedCells": len(data["data"])}
+        return 404, {"error": {"code": 404, "message": "Requested entity was not found."}}
+
+
+def main():
+    folder = sys.argv[1]
+    faults, refresh = [], "refresh-1"
+    args = sys.argv[2:]
+    while args:
+        if args[0] == "--faults":
+            faults = json.load(open(args[1]))
+        elif args[0] == "--refresh-token":
+            refresh = args[1]
+        args = args[2:]
+    pem = make_certs(folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.state = State(folder, faults, refresh)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(pem)
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
