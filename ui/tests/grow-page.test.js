@@ -100,3 +100,78 @@ function demo(change) {
   if (change) change(fx);
   return fx;
 }
+
+// The images card over the recorded stream with a URL account whose images
+// wait: the engine's sample counts fill its table, a chosen size goes to
+// the crawl as an image sample, and skipping goes as a skip.
+test('the images card counts each sample size and sends the chosen one', {skip}, async () => {
+  const RUN = '127.0.0.1_8000-20261217-234931';
+  const fx = demo((f) => {
+    f.answers.store.$of.imgsample = {
+      rows: [1, 3, 5, 10, 25, 50, 100].map((n) => ({n, keep: n * 40, left: n * 30})),
+      groups: 12,
+      pages: 95,
+    };
+    f.answers.store.$of.crawlctl = {ok: true};
+  });
+  const {page, problems} = await liveScreen(fx);
+  await page.evaluate((run) => {
+    const r = window.App.live;
+    r.run = run;
+    r.phase = 'Crawling';
+    r.stages = Object.assign({}, r.stages, {links: {state: 'done'}});
+    window.ZeltoAcct.line(r, '@ACCT\t' + JSON.stringify({
+      total: 3100,
+      rows: [{b: 'pages', n: 95, got: 95, q: 0}, {b: 'images', n: 3000, got: 400, q: 2600}],
+    }));
+    window.refreshLiveScreen();
+  }, RUN);
+  await page.waitForSelector('#vl-img .imgsample table');
+  const shown = await page.evaluate(
+      () => ({
+        title: document.querySelector('#vl-img h3').textContent,
+        lead: document.querySelectorAll('#vl-img > p')[0].textContent,
+        rows: [...document.querySelectorAll('#vl-img .imgsample tbody tr')].map(
+            (tr) => [...tr.children].slice(0, 3).map((td) => td.textContent)),
+        chosen: document.querySelector('#vl-img tr[aria-selected="true"]').dataset.per,
+        stays: document.querySelector('#vl-img .imgchoice li').textContent,
+      }));
+  assert.match(shown.title, /^2,600 Images Still to Fetch/);
+  assert.equal(shown.lead, '400 / 3,000 images fetched (13%). Which fits this audit?');
+  assert.deepEqual(shown.rows[2], ['5', '200', '150']);
+  assert.deepEqual(shown.rows[7], ['Every image', '3,000', '2,600']);
+  assert.equal(shown.chosen, '5');
+  assert.equal(
+      shown.stays,
+      'The images of the first 5 pages of each of the 12 page groups: 200 images so far, 150 still to fetch.');
+
+  // Choosing 3 pages per group and sending it.
+  await page.click('#vl-img tr[data-per="3"]');
+  await page.waitForFunction(
+      () => document.querySelector('#vl-img .imgchoice .btn.go').textContent ===
+          'Sample 3 Pages per Group');
+  await page.click('#vl-img .imgchoice .btn.go');
+  await page.click('#vl-img .imgchoice:nth-child(2) button');
+  await page.waitForFunction(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'crawlctl')
+                .length === 2);
+  const sent = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'crawlctl')
+                .map((c) => [c.args.action, c.args.arg, c.args.input]));
+  assert.deepEqual(sent, [['sample', RUN, 'images:3'], ['skip', RUN, 'images']]);
+  const asked = await page.evaluate(
+      () =>
+          window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'imgsample')
+              .map((c) => [c.args.action, c.args.arg]));
+  assert.deepEqual(asked[0], ['get', RUN]);
+  assert.equal(asked.length, 1, 'counted once while fresh');
+
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include('#vl-img').analyze();
+  assert.deepEqual(
+      result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
+      []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
