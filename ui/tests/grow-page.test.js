@@ -175,3 +175,48 @@ test('the images card counts each sample size and sends the chosen one', {skip},
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// Links & News over the engine's news answer: this crawl's links, the live
+// update first with its "Now" tag, links opened with the system, and the
+// fold kept.
+test('Links & News lists the live update first and folds', {skip}, async () => {
+  const day = (ago) => new Date(Date.now() - ago * 86400000).toISOString().slice(0, 10);
+  const fx = demo((f) => {
+    f.answers.store.$of.news = {
+      updates: [{title: 'Core update', url: 'https://status.test/a', begin: day(3), end: ''}],
+      blog: [
+        {title: 'A <b>bold</b> post', url: 'https://blog.test/p', date: day(10)},
+        {title: 'Too old', url: 'https://blog.test/o', date: day(60)},
+      ],
+      docs: [],
+    };
+  });
+  const {page, problems} = await liveScreen(fx);
+  await page.waitForSelector('#vl-news .newsitems li');
+  const shown = await page.evaluate(
+      () => ({
+        items: [...document.querySelectorAll('#vl-news .newsitems li')].map((li) => li.textContent),
+        live: !!document.querySelector('#vl-news .newsitems li:first-child .ktag'),
+        bold: document.querySelectorAll('#vl-news b').length,
+        asked: window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'news')
+                   .map((c) => [c.args.action, c.args.arg]),
+      }));
+  assert.equal(shown.items.length, 2);
+  assert.match(shown.items[0], /^Core update Rolling out since .+ · Ranking update Now$/);
+  assert.match(shown.items[1], /^A <b>bold<\/b> post .+ · Search Central blog$/);
+  assert.equal(shown.live, true);
+  assert.equal(shown.bold, 0, 'a feed title is text, never markup');
+  assert.deepEqual(shown.asked, [['get', '']]);
+
+  await page.click('#vl-news .newsitems a');
+  const opened = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => /open/i.test(c.command))
+                .map((c) => JSON.stringify(c.args)));
+  assert.ok(opened.some((a) => a.includes('https://status.test/a')), JSON.stringify(opened));
+
+  await page.click('#vl-news .rbh');
+  await page.waitForFunction(() => !document.querySelector('#vl-news .newsitems'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-news-open')), '0');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

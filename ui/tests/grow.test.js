@@ -170,3 +170,35 @@ test('a sample control marks the image estimate stale', () => {
   assert.equal(r.imgEst.stale, true);
   assert.equal(r.sampled, 3);
 });
+
+test('news items: live updates first, then the last 45 days newest first, at most 6', () => {
+  const {G} = load();
+  const now = new Date(2026, 2, 20, 12).getTime();
+  const answer = {
+    updates: [
+      {title: 'Core update', url: 'u1', begin: '2026-03-13', end: ''},
+      {title: 'Old update', url: 'u2', begin: '2025-11-01', end: '2025-11-20'},
+    ],
+    blog: [
+      {title: 'Post A', url: 'b1', date: '2026-03-01'},
+      {title: 'Post old', url: 'b2', date: '2026-01-01'},
+      {title: 'Post B', url: 'b3', date: '2026-03-18'},
+    ],
+    docs: [1, 2, 3, 4].map((i) => ({title: `Doc ${i}`, url: `d${i}`, date: `2026-02-2${i}`})),
+  };
+  const {shown, quietSince} = G.newsItems(answer, now);
+  assert.deepEqual(
+      plain(shown.map((x) => x.title)),
+      ['Core update', 'Post B', 'Post A', 'Doc 4', 'Doc 3', 'Doc 2']);
+  assert.equal(shown[0].live, true);
+  assert.equal(quietSince, null, 'an update is live');
+  // No live update, the last one ended over 14 days ago.
+  const quiet = G.newsItems({updates: [answer.updates[1]]}, now);
+  assert.deepEqual(plain(quiet.shown), []);
+  assert.equal(quiet.quietSince.getDate(), 20);
+  // One that ended 10 days ago is news, and no quiet line.
+  const recent =
+      G.newsItems({updates: [{title: 'Spam', begin: '2026-03-01', end: '2026-03-10'}]}, now);
+  assert.deepEqual(plain(recent.shown.map((x) => x.source)), ['Ranking update']);
+  assert.equal(recent.quietSince, null);
+});
