@@ -595,10 +595,127 @@ async function openKit(host, back) {
   drawSheet();
 }
 
+// ---- The start row
+// ---------------------------------------------------------------------------
+
+let chromeKnown = null;  // true, false, or null while unknown
+let keptRps = null;
+
+function byId(id) { return window.document.getElementById(id); }
+
+function agentLine() {
+  const key = agent();
+  if (key === 'googlebot' || key === 'googlebot-desktop' || key === 'bingbot' ||
+      key === 'bingbot-mobile')
+    return [IMPOSTOR];
+  if (chromeKnown === false)
+    return [
+      K.el('b', {}, 'Chrome is not installed on this computer.'),
+      ' Install Google Chrome to fetch with Chrome.'
+    ];
+  if (chromeOn())
+    return [
+      'Each URL is requested and rendered through Chrome on this computer, at 1 URL/s by default. A browser check is passed to Chrome once; a CAPTCHA stops the crawl.'
+    ];
+  return [];
+}
+
+function lowerSpeed(on) {
+  const rps = byId('rps');
+  if (!rps) return;
+  if (on && Number(rps.value) > 1) {
+    keptRps = rps.value;
+    rps.value = '1';
+  } else if (!on && keptRps !== null) {
+    rps.value = keptRps;
+    keptRps = null;
+  }
+}
+
+function drawStartRow() {
+  const sw = byId('c-switch');
+  if (!sw) return;
+  const on = chromeOn();
+  sw.setAttribute('aria-checked', on ? 'true' : 'false');
+  sw.disabled = chromeKnown === false && !on;
+  K.fill(byId('c-state'), on ? 'On' : 'Off');
+  byId('a-ua').hidden = agent() !== 'custom';
+  const line = byId('a-line');
+  const said = agentLine();
+  line.hidden = !said.length;
+  K.fill(line, said);
+}
+
+// Adds the user-agent choice and the Chrome switch to New Crawl's start row.
+function addStartRow() {
+  const row = byId('startrow');
+  if (!row || byId('a-agent')) return;
+  const groups = [];
+  for (const [key, label] of AGENTS) {
+    if (key === '#')
+      groups.push(K.el('optgroup', {label}));
+    else
+      groups[groups.length - 1].appendChild(
+          K.el('option', {value: key, selected: key === agent()}, label));
+  }
+  const select = K.el('select', {id: 'a-agent'}, groups);
+  const ua = K.el('input', {
+    id: 'a-ua',
+    type: 'text',
+    placeholder: 'Custom user agent',
+    'aria-label': 'Custom user agent',
+    value: custom(),
+    hidden: true
+  });
+  const sw = K.el('button', {
+    type: 'button',
+    id: 'c-switch',
+    class: 'tg',
+    role: 'switch',
+    'aria-checked': 'false',
+    'aria-labelledby': 'c-label'
+  });
+  K.append(row, [
+    K.el('label', {class: 'aagent'}, 'User Agent ', select), ua,
+    K.el(
+        'span', {class: 'achrome'}, K.el('span', {id: 'c-label'}, 'Fetch With Chrome'), ' ', sw,
+        ' ', K.el('span', {id: 'c-state'})),
+    K.el('p', {id: 'a-line', class: 'knone', hidden: true})
+  ]);
+  select.addEventListener('change', () => {
+    setAgent(select.value);
+    drawStartRow();
+  });
+  ua.addEventListener('change', () => K.set(CUSTOM_KEY, ua.value.trim()));
+  sw.addEventListener('click', () => {
+    const on = !chromeOn();
+    setChrome(on);
+    lowerSpeed(on);
+    drawStartRow();
+  });
+  if (chromeOn()) lowerSpeed(true);
+  drawStartRow();
+  if (window.engine && typeof window.engine.chrome === 'function') {
+    Promise.resolve()
+        .then(() => window.engine.chrome())
+        .then(
+            (answer) => {
+              const installed =
+                  answer && (answer.installed !== undefined ? answer.installed : answer.chrome);
+              chromeKnown = installed === undefined ? null : !!installed;
+            },
+            () => {
+              chromeKnown = null;  // a failed question leaves Chrome unknown
+            })
+        .then(drawStartRow);
+  }
+}
+
 // ---- Start
 // ---------------------------------------------------------------------------------------
 
 function start() {
+  addStartRow();
   check();
   setInterval(check, CHECK_MS);
 }

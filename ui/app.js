@@ -1065,6 +1065,7 @@ function startRow() {
     kind,
     sample: kind === 'sample' ? Number(scope) || 5 : 0,
     sections: kind === 'sections' ? folders(byId('sections').value) : [],
+    ...(window.ZeltoAccess ? window.ZeltoAccess.crawlArgs() : {}),
   };
 }
 

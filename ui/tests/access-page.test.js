@@ -190,3 +190,57 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'New Crawl names the chosen user agent and fetches with Chrome at 1 URL/s', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(
+          () => window.App && window.App.loaded && document.getElementById('a-agent'));
+      await page.evaluate(() => window.newCrawl('demo.test'));
+      await page.selectOption('#a-agent', 'googlebot');
+      assert.match(
+          await page.textContent('#a-line'), /^Many sites verify search engine and AI bots/);
+      await page.selectOption('#a-agent', 'gptbot');
+      assert.equal(await page.evaluate(() => document.getElementById('a-line').hidden), true);
+      await page.fill('#rps', '3');
+      await page.click('#c-switch');
+      assert.deepEqual(
+          await page.evaluate(
+              () =>
+                  [document.getElementById('rps').value,
+                   document.getElementById('c-state').textContent,
+                   localStorage.getItem('zelto-chrome')]),
+          ['1', 'On', 'on']);
+      const args = await page.evaluate(() => window.startRow());
+      assert.deepEqual(
+          [args.agent, args.ua, args.chrome, String(args.rps)], ['gptbot', '', true, '1']);
+      // Turning Chrome off gives the speed back.
+      await page.click('#c-switch');
+      assert.equal(await page.inputValue('#rps'), '3');
+      // A custom agent without its text crawls as ZeltoBot.
+      await page.selectOption('#a-agent', 'custom');
+      assert.equal(await page.evaluate(() => document.getElementById('a-ua').hidden), false);
+      assert.equal(await page.evaluate(() => window.startRow().agent), 'zeltobot');
+      await page.fill('#a-ua', 'MyBot/1.0');
+      await page.dispatchEvent('#a-ua', 'change');
+      assert.deepEqual(
+          await page.evaluate(() => {
+            const a = window.startRow();
+            return [a.agent, a.ua];
+          }),
+          ['custom', 'MyBot/1.0']);
+      // The engine gets the agent's flags.
+      const sent = await page.evaluate(async () => {
+        await window.engine.crawl(
+            Object.assign(
+                {url: 'https://demo.test/', rps: 1, render: 'off'}, window.ZeltoAccess.crawlArgs()),
+            () => {});
+        return window.__ZELTO__.calls.filter((c) => c.command === 'run_job').pop().args.args;
+      });
+      assert.ok(
+          sent.includes('--agent=custom') && sent.includes('--ua=MyBot/1.0'), JSON.stringify(sent));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
