@@ -574,7 +574,8 @@ function filterPop(id, button) {
                   }
                 }
               },
-              'Close')));
+              'Close')),
+      reg && reg.kind === 'url' && id.startsWith('urls:') ? viewsPart(id) : null);
   el.hidden = false;
   popFor = {id, kind: 'filter', button: button || (popFor && popFor.button)};
   if (popFor.button && popFor.button.isConnected) place(popFor.button);
@@ -717,6 +718,74 @@ function columnsPop(id, button, scroll, q) {
   }
 }
 
+// The Saved Views part of a URL list's filter popover.
+function viewsPart(id) {
+  const name = K.el('input', {type: 'text', placeholder: 'View name', 'aria-label': 'View name'});
+  const keep = () => {
+    const app = window.App || {};
+    const sort = K.getJson('zelto-sort:' + id, null);
+    const kept = state(id);
+    const done = saveView(name.value, {
+      urlset: id.split(':')[1] || 'internal',
+      filter: app.filter || 'all',
+      q: app.q || '',
+      conds: {any: !!kept.any, list: (kept.list || []).filter(active)},
+      sort: sort && sort.k ? {k: sort.k, d: sort.dir} : null,
+    });
+    if (!done) {
+      name.focus();
+      return;
+    }
+    K.toast(`View saved: ${name.value.trim()}`);
+    filterPop(id);
+  };
+  const lines = views().map(
+      (v) => K.el(
+          'li', {class: 'gsaved'},
+          K.el('button', {type: 'button', class: 'klink', on: {click: () => applyView(v)}}, v.name),
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'gx',
+                'aria-label': `Delete ${v.name}`,
+                on: {
+                  click: () => {
+                    K.set(VIEWS_KEY, views().filter((x) => x.name !== v.name));
+                    filterPop(id);
+                  }
+                }
+              },
+              '×')));
+  return K.el(
+      'div', {class: 'gviews'}, K.el('h4', {}, 'Saved Views'),
+      K.el(
+          'div', {class: 'gcond'}, name,
+          K.el('button', {type: 'button', class: 'btn', on: {click: keep}}, 'Save View')),
+      lines.length ? K.el('ul', {class: 'gsavedlist'}, lines) : null,
+      K.el(
+          'p', {class: 'knone'},
+          'A view keeps the View menu, this filter, the search and the sort, for every property on this computer.'));
+}
+
+// Applies a saved view: its list, conditions and sort, then its filter and
+// search on All URLs.
+function applyView(v) {
+  const set = v.urlset || 'internal';
+  const id = `urls:${set}:url`;
+  K.set(URLSET_KEY, set);
+  const s = state(id);
+  s.list = (v.conds && Array.isArray(v.conds.list)) ? v.conds.list.slice() : [];
+  s.any = !!(v.conds && v.conds.any);
+  save();
+  K.set(
+      'zelto-sort:' + id, v.sort && v.sort.k ? {k: v.sort.k, dir: v.sort.d === -1 ? -1 : 1} : null);
+  closePop();
+  const shell = window.ZeltoShell;
+  if (shell && typeof shell.go === 'function')
+    shell.go('urls', {filter: v.filter || 'all', q: v.q || ''});
+  K.toast(`View: ${v.name}`);
+}
+
 // ---- Document handlers ------------------------------------------------------------------
 
 let searchTimer = null;
@@ -835,6 +904,7 @@ window.ZeltoGrid = {
   fileName,
   views,
   saveView,
+  applyView,
   urlset: () => K.get(URLSET_KEY, 'internal') || 'internal',
   columns: (id) => (columnsOf[id] || []).slice(),
   registered: (id) => registered[id] || null,

@@ -149,3 +149,42 @@ test('the filter popover passes axe without critical or serious violations', {sk
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a saved view brings back its conditions and search', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await openUrls(fx, page);
+  const all = await countText(page);
+  await page.evaluate(() => {
+    const s = window.ZeltoGrid.state('urls:internal:url');
+    s.list = [{k: 'status', op: '>=', v: '300'}];
+    window.ZeltoGrid.save();
+    window.App.q = '127.0.0.1';
+    window.drawAll();
+  });
+  const narrowed = await countText(page);
+  assert.notEqual(narrowed, all);
+  await page.click(`${GRID} [data-gfilter]`);
+  await page.click('#gpop .gviews button:text("Save View")');
+  assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'View name');
+  await page.fill('#gpop .gviews input', 'Not 2xx');
+  await page.click('#gpop .gviews button:text("Save View")');
+  await page.waitForSelector('#gpop .gsaved');
+  await page.click('#gpop .gfoot button:text("Clear Filter")');
+  await page.waitForFunction(
+      (n) => document.querySelector('[data-ktable="urls:internal:url"] .ktcount').textContent === n,
+      all);
+  await page.click(`${GRID} [data-gfilter]`);
+  await page.click('#gpop .gsaved .klink');
+  await page.waitForFunction(
+      (n) => document.querySelector('[data-ktable="urls:internal:url"] .ktcount').textContent === n,
+      narrowed);
+  assert.equal(await page.evaluate(() => window.App.q), '127.0.0.1');
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-views')));
+  assert.deepEqual(
+      kept.map((v) => [v.name, v.urlset, v.q, v.conds.list.length]),
+      [['Not 2xx', 'internal', '127.0.0.1', 1]]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
