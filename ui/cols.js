@@ -851,12 +851,75 @@ function onChange(ev) {
   }
 }
 
+// ---- The row menu
+
+function rowText(t, row) {
+  return t.o.cols
+      .map((c) => {
+        const v = t.val(row, c.k);
+        return v === undefined || v === null || typeof v === 'object' ? '' : String(v);
+      })
+      .join('\t');
+}
+
+function openDetail(url, tab) {
+  const app = window.App || {};
+  app.dtab = tab;
+  if (typeof window.inspectUrl === 'function') window.inspectUrl(url);
+}
+
+// A right click on a grid row with a web address: copy, open, its links.
+function onContextMenu(ev) {
+  const tr = ev.target && ev.target.closest && ev.target.closest('[data-ktable] tr[data-url]');
+  if (!tr) return;
+  const url = tr.getAttribute('data-url');
+  if (!/^https?:/i.test(url)) return;
+  const id = tr.closest('[data-ktable]').getAttribute('data-ktable');
+  const t = K.TABLES[id];
+  ev.preventDefault();
+  const app = window.App || {};
+  const isPage = !!(app.byUrl && app.byUrl[url]);
+  const row = t ? t.rows.find((r) => r.url === url) : null;
+  K.menu(
+      tr, null,
+      [
+        {
+          l: 'Copy URL',
+          fn: async () => {
+            await K.copy(url);
+            K.toast(`Copied: ${url}`);
+          }
+        },
+        {l: 'Open in Browser', fn: () => window.engine && window.engine.openUrl(url)},
+        {
+          l: 'View Inlinks',
+          off: isPage ? '' : 'Not a page of this crawl',
+          fn: () => openDetail(url, 'inlinks')
+        },
+        {
+          l: 'View Outlinks',
+          off: isPage ? '' : 'Not a page of this crawl',
+          fn: () => openDetail(url, 'outlinks')
+        },
+        row ? {
+          l: 'Copy Row',
+          fn: async () => {
+            await K.copy(rowText(t, row));
+            K.toast('Copied the row');
+          }
+        } :
+              null,
+      ],
+      ev);
+}
+
 function onDocument() {
   const doc = window.document;
   if (!doc || !doc.addEventListener) return;
   doc.addEventListener('click', onClick);
   doc.addEventListener('input', onInput);
   doc.addEventListener('change', onChange);
+  doc.addEventListener('contextmenu', onContextMenu);
   doc.addEventListener('mousedown', (ev) => {
     if (!pop || pop.hidden) return;
     if (ev.target.closest && ev.target.closest('[data-gfilter],[data-gcols]')) return;

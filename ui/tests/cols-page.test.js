@@ -188,3 +188,32 @@ test('a saved view brings back its conditions and search', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a right click on a URL row copies it, its row, or opens its inlinks', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await openUrls(fx, page);
+  const url = await page.evaluate(() => document.querySelector('#grid tr[data-url]').dataset.url);
+  await page.evaluate(() => {
+    window.__copied = [];
+    window.K.copy = async (text) => window.__copied.push(text);
+  });
+  await page.click(`#grid tr[data-url="${url}"] td:nth-child(3)`, {button: 'right'});
+  await page.waitForSelector('#kmenu:not([hidden])');
+  const items = await page.evaluate(
+      () => [...document.querySelectorAll('#kmenu button span')].map((s) => s.textContent));
+  assert.deepEqual(
+      items, ['Copy URL', 'Open in Browser', 'View Inlinks', 'View Outlinks', 'Copy Row']);
+  await page.click('#kmenu button:has-text("Copy Row")');
+  const copied = await page.evaluate(() => window.__copied);
+  const headers = await page.evaluate(
+      () => [...document.querySelectorAll('[data-ktable="urls:internal:url"] th')].length);
+  assert.equal(copied[0].split('\t').length, headers);
+  assert.equal(copied[0].split('\t')[0], url);
+  await page.click(`#grid tr[data-url="${url}"] td:nth-child(3)`, {button: 'right'});
+  await page.click('#kmenu button:has-text("View Inlinks")');
+  await page.waitForSelector('#detail:not([hidden]) .dtabrow');
+  assert.equal(await page.evaluate(() => window.App.dtab), 'inlinks');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
