@@ -913,6 +913,94 @@ function onContextMenu(ev) {
       ev);
 }
 
+// ---- Selection and keys
+
+function busyKeys() {
+  const doc = window.document;
+  const el = doc.activeElement;
+  if (el && el.closest && el.closest('input, select, textarea, [contenteditable="true"]'))
+    return true;
+  return !!doc.querySelector('.kdlg, dialog[open], #nm.on, #gpop:not([hidden])');
+}
+
+function urlRows(table) { return [...table.querySelectorAll('tbody tr[data-url]')]; }
+
+function clearMarks() {
+  window.document.querySelectorAll('#grid tr.msel').forEach((tr) => tr.classList.remove('msel'));
+}
+
+// A click with Command (Control) toggles a row's mark; with Shift it marks
+// the rows from the selected one to this one. Neither opens the row.
+function onMarkClick(ev) {
+  const tr =
+      ev.target && ev.target.closest && ev.target.closest('#grid [data-ktable] tr[data-url]');
+  if (!tr) return;
+  if (!(ev.metaKey || ev.ctrlKey || ev.shiftKey)) {
+    clearMarks();
+    return;
+  }
+  ev.preventDefault();
+  ev.stopPropagation();
+  if (ev.metaKey || ev.ctrlKey) {
+    tr.classList.toggle('msel');
+    return;
+  }
+  const rows = urlRows(tr.closest('table'));
+  const from = rows.findIndex((r) => r.classList.contains('sel'));
+  clearMarks();
+  const to = rows.indexOf(tr);
+  const [a, b] = from < 0 ? [to, to] : [Math.min(from, to), Math.max(from, to)];
+  rows.slice(a, b + 1).forEach((r) => r.classList.add('msel'));
+}
+
+function currentTable() {
+  const doc = window.document;
+  const sel = doc.querySelector('#grid [data-ktable] tr.sel');
+  if (sel) return sel.closest('table');
+  const urls = doc.querySelector('#grid [data-ktable^="urls:"] table');
+  return urls || doc.querySelector('#grid [data-ktable] table');
+}
+
+function moveRow(ev, step) {
+  const table = currentTable();
+  if (!table) return;
+  const rows = urlRows(table);
+  if (!rows.length) return;
+  const at = rows.findIndex((r) => r.classList.contains('sel'));
+  const next = rows[at < 0 ? 0 : Math.max(0, Math.min(rows.length - 1, at + step))];
+  ev.preventDefault();
+  if (ev.shiftKey) {
+    if (at >= 0) rows[at].classList.add('msel');
+    next.classList.add('msel');
+  } else {
+    clearMarks();
+  }
+  if (typeof window.inspectUrl === 'function')
+    window.inspectUrl(next.getAttribute('data-url'), false);
+  if (next.scrollIntoView) next.scrollIntoView({block: 'nearest'});
+}
+
+async function copyMarked(ev) {
+  const sel = window.getSelection ? String(window.getSelection()) : '';
+  if (sel) return;
+  const urls =
+      [...window.document.querySelectorAll('#grid tr.msel[data-url], #grid tr.sel[data-url]')].map(
+          (tr) => tr.getAttribute('data-url'));
+  if (!urls.length) return;
+  ev.preventDefault();
+  const unique = [...new Set(urls)];
+  await K.copy(unique.join('\n'));
+  K.toast(unique.length === 1 ? `Copied: ${unique[0]}` : `Copied ${K.count(unique.length, 'URL')}`);
+}
+
+function onKeys(ev) {
+  if (busyKeys()) return;
+  if (ev.key === 'ArrowDown') return moveRow(ev, 1);
+  if (ev.key === 'ArrowUp') return moveRow(ev, -1);
+  if ((ev.metaKey || ev.ctrlKey) && (ev.key === 'c' || ev.key === 'C')) return copyMarked(ev);
+  return undefined;
+}
+
 function onDocument() {
   const doc = window.document;
   if (!doc || !doc.addEventListener) return;
@@ -920,6 +1008,8 @@ function onDocument() {
   doc.addEventListener('input', onInput);
   doc.addEventListener('change', onChange);
   doc.addEventListener('contextmenu', onContextMenu);
+  doc.addEventListener('click', onMarkClick, true);
+  doc.addEventListener('keydown', onKeys);
   doc.addEventListener('mousedown', (ev) => {
     if (!pop || pop.hidden) return;
     if (ev.target.closest && ev.target.closest('[data-gfilter],[data-gcols]')) return;
