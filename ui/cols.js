@@ -190,32 +190,50 @@ const TEXT_TESTS = {
   ew: (a, b) => a.endsWith(b),
 };
 
-// Whether one row passes one condition; `rx` is the condition's compiled
-// expression (null when it is not valid, which fails every row).
-function passes(cond, row, numeric, rx) {
-  const raw = valueOf(row, cond.k);
-  const empty = isEmpty(raw, cond.k);
-  if (cond.op === 'empty') return empty;
-  if (cond.op === 'full') return !empty;
-  if (numeric && NUM_TESTS[cond.op]) {
-    if (empty) return false;
-    const a = Number(raw);
-    const b = Number(cond.v);
-    return !Number.isNaN(a) && !Number.isNaN(b) && NUM_TESTS[cond.op](a, b);
-  }
-  const text = empty ? '' : typeof raw === 'object' ? JSON.stringify(raw) : String(raw);
-  if (cond.op === 'rx') return !!rx && rx.test(text);
-  const test = TEXT_TESTS[cond.op] || TEXT_TESTS.has;
-  return test(text.toLowerCase(), String(cond.v).toLowerCase());
-}
-
-function compile(cond) {
-  if (cond.op !== 'rx') return null;
+function regexOf(cond) {
   try {
     return new RegExp(String(cond.v), 'i');
   } catch (e) {
-    return null;
+    return null;  // an invalid expression fails every row
   }
+}
+
+function cellText(raw, empty) {
+  return empty ? '' : typeof raw === 'object' ? JSON.stringify(raw) : String(raw);
+}
+
+// One condition made once into a test of a row: the value, its number and
+// its expression are read before the rows, not for each of them.
+function testOf(cond, numeric) {
+  const k = cond.k;
+  const empty = (raw) => isEmpty(raw, k);
+  if (cond.op === 'empty') return (row) => empty(valueOf(row, k));
+  if (cond.op === 'full') return (row) => !empty(valueOf(row, k));
+  if (numeric && NUM_TESTS[cond.op]) {
+    const b = Number(cond.v);
+    const cmp = NUM_TESTS[cond.op];
+    if (Number.isNaN(b)) return () => false;
+    return (row) => {
+      const raw = valueOf(row, k);
+      if (empty(raw)) return false;
+      const a = Number(raw);
+      return !Number.isNaN(a) && cmp(a, b);
+    };
+  }
+  if (cond.op === 'rx') {
+    const rx = regexOf(cond);
+    if (!rx) return () => false;
+    return (row) => {
+      const raw = valueOf(row, k);
+      return rx.test(cellText(raw, empty(raw)));
+    };
+  }
+  const cmp = TEXT_TESTS[cond.op] || TEXT_TESTS.has;
+  const v = String(cond.v).toLowerCase();
+  return (row) => {
+    const raw = valueOf(row, k);
+    return cmp(cellText(raw, empty(raw)).toLowerCase(), v);
+  };
 }
 
 // The rows that pass the grid's active conditions (all of them, or any
@@ -224,9 +242,10 @@ function apply(id, rows) {
   const s = all()[id];
   const conds = s && Array.isArray(s.list) ? s.list.filter(active) : [];
   if (!conds.length) return rows || [];
-  const tests = conds.map((c) => ({c, n: numericKey(id, c.k), rx: compile(c)}));
-  const one = (row) => (t) => passes(t.c, row, t.n, t.rx);
-  return (rows || []).filter((row) => (s.any ? tests.some(one(row)) : tests.every(one(row))));
+  const tests = conds.map((c) => testOf(c, numericKey(id, c.k)));
+  if (tests.length === 1) return (rows || []).filter(tests[0]);
+  return (rows || [])
+      .filter((row) => (s.any ? tests.some((t) => t(row)) : tests.every((t) => t(row))));
 }
 
 function hasConds(id) {
