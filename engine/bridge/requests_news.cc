@@ -92,23 +92,28 @@ std::string fetch(const std::string& url) {
   return answer.body;
 }
 
-// The dashboard's ranking incidents, newest first.
+// A text field of an object, or "" when it is missing or not a text.
+std::string text_value(const Json& item, const char* key) {
+  auto at = item.find(key);
+  return at != item.end() && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+// The dashboard's ranking incidents, in the dashboard's order.
 Json read_updates(const std::string& body, const std::string& address) {
   Json list = Json::parse(body, nullptr, false);
   if (!list.is_array()) throw Error("its incident list is not JSON");
   Json out = Json::array();
   for (const Json& item : list) {
     if (!item.is_object()) continue;
-    if (item.value("service_name", std::string()) != kRankingService) continue;
-    std::string uri = item.value("uri", std::string());
+    if (text_value(item, "service_name") != kRankingService) continue;
+    std::string uri = text_value(item, "uri");
     std::string url = uri.starts_with("http") ? uri
                                               : address.substr(0, address.find('/', 8)) +
                                                     (uri.starts_with("/") ? "" : "/") + uri;
-    out.push_back({{"title", item.value("external_desc", std::string())},
+    out.push_back({{"title", text_value(item, "external_desc")},
                    {"url", uri.empty() ? std::string() : url},
-                   {"begin", day_of(item.value("begin", std::string()))},
-                   {"end", item["end"].is_string() ? day_of(item["end"].get<std::string>())
-                                                   : std::string()}});
+                   {"begin", day_of(text_value(item, "begin"))},
+                   {"end", day_of(text_value(item, "end"))}});
     if (out.size() >= kMostItems) break;
   }
   return out;
@@ -169,7 +174,8 @@ Json read_feed(const std::string& body) {
   return out;
 }
 
-Json read_all(const Json& before) {
+Json read_all(const Json& kept) {
+  const Json before = kept.is_object() ? kept : Json::object();
   Json answer = {{"updates", before.value("updates", Json::array())},
                  {"blog", before.value("blog", Json::array())},
                  {"docs", before.value("docs", Json::array())}};
@@ -203,7 +209,7 @@ std::string answer_news(const Words& args, const std::string&) {
     Json read = Json::parse(text, nullptr, false);
     if (read.is_object()) kept = read;
   }
-  double at = kept.value("at", 0.0);
+  double at = kept.contains("at") && kept["at"].is_number() ? kept["at"].get<double>() : 0.0;
   if (action == "get" && kept.contains("answer") && now() - at < kKeepSeconds) {
     return dumps(kept["answer"]);
   }
