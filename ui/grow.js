@@ -115,6 +115,7 @@ function ctlLine(r, f) {
     const k = num(String(value).replace(/^images:/, ''));
     r.sampled = k || undefined;
     if (r.imgEst) r.imgEst.stale = true;
+    r.imgChanged = true;
     const back = num(again);
     K.toast(
         k ? `Sampling the images of ${plural(k, 'page')} per page group: ${K.n(num(n))} ` +
@@ -123,7 +124,10 @@ function ctlLine(r, f) {
         SAMPLE_TOAST_MS);
     return;
   }
-  if (what === 'skip') r.skipped = [...new Set([...(r.skipped || []), value])];
+  if (what === 'skip') {
+    r.skipped = [...new Set([...(r.skipped || []), value])];
+    r.imgChanged = true;
+  }
   const label = what === 'skip' ? SKIP_LABELS[value] || `${value} skipped` : 'Excluded';
   K.toast(`${label}: ${K.n(num(n))} queued URLs left out`, TOAST_MS);
 }
@@ -622,6 +626,7 @@ function askEstimate(r) {
           (e) => ({error: K.lastLine(e)}))
       .then((got) => {
         r.imgEst = Object.assign({at: Date.now()}, got);
+        r.imgChanged = true;
         refresh(r);
       });
 }
@@ -629,6 +634,7 @@ function askEstimate(r) {
 function sampleRow(r, cells, n, chosen) {
   const on = () => {
     r.imgPer = n;
+    r.imgChanged = true;
     refresh(r);
     const row = window.document.querySelector(`#vl-img tr[data-per="${n}"]`);
     if (row) row.focus();
@@ -780,6 +786,7 @@ function imgDecide(r) {
           'Skip the Rest', false, skipped && !sampling,
           (ev) => control(r, ev.currentTarget, 'skip', 'images', () => {
             r.skipped = [...new Set([...(r.skipped || []), 'images'])];
+            r.imgChanged = true;
             K.toast('Skipping the rest of the images: the crawl continues without them.', TOAST_MS);
             if (window.ZeltoAcct && typeof window.ZeltoAcct.refresh === 'function')
               window.ZeltoAcct.refresh(r);
@@ -795,6 +802,7 @@ function imgDecide(r) {
       imgButton(keepTitle, false, false, (ev) => {
         if (sampling) return control(r, ev.currentTarget, 'sample', 'images:0');
         r.keptChoices = [...new Set([...(r.keptChoices || []), 'images:all'])];
+        r.imgChanged = true;
         K.toast('Keeping the images: every one is requested.', KEEP_TOAST_MS);
         refresh(r);
       }));
@@ -1015,11 +1023,25 @@ function pieces(r) {
       Boolean);
 }
 
+// A piece drawn before stays when it is drawn the same again, and the
+// images card also while the pointer or the focus is on it, so a press on
+// one of its buttons is never lost to a redraw.
+// A choice made on the card itself (`r.imgChanged`) always redraws it.
+function kept(old, fresh, r) {
+  if (!old || !fresh) return fresh;
+  if (old.outerHTML === fresh.outerHTML) return old;
+  const busy = old.matches(':hover') || old.contains(window.document.activeElement);
+  return old.id === 'vl-img' && busy && !r.imgChanged ? old : fresh;
+}
+
 function refresh(r) {
   const doc = window.document;
   const slot = doc && doc.querySelector('#studio .livescreen [data-live="grow"]');
   if (!slot || !r || App.live !== r) return;
-  K.fill(slot, pieces(r));
+  const next =
+      pieces(r).map((node) => (node.id ? kept(slot.querySelector(`#${node.id}`), node, r) : node));
+  r.imgChanged = false;
+  K.fill(slot, next);
 }
 
 // The stages of an ended crawl (its record), for the views after the crawl.
