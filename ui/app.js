@@ -427,26 +427,52 @@ function filterBar(filters, shown, total, noun) {
       shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`);
 }
 
+// The internal URL list's own columns; others come from the grid catalogue.
+const URL_TABLE_COLS = [
+  {k: 'url', l: 'URL', w: 360},
+  {k: 'status', l: 'Status Code', n: true},
+  {k: 'indexability', l: 'Indexability'},
+  {k: 'indexability_status', l: 'Indexability Status'},
+  {k: 'content_type', l: 'Content Type'},
+  {k: 'title', l: 'Title', w: 260},
+  {k: 'depth', l: 'Crawl Depth', n: true},
+  {k: 'flags', l: 'Flags', n: true},
+];
+const URL_GRID = 'urls:internal:url';
+
 function urlTable() {
   const pages = App.data.pages || [];
+  const grid = window.ZeltoGrid;
   const test = (URL_FILTERS.find(([key]) => key === App.filter) || URL_FILTERS[0])[2];
   const q = String(App.q || '').toLowerCase();
-  const rows = pages.filter((p) => test(p) && (matches(p.url, q) || matches(p.title, q)));
+  let rows = pages.filter((p) => test(p) && (matches(p.url, q) || matches(p.title, q)));
+  if (grid) rows = grid.apply(URL_GRID, rows);
   filterBar(URL_FILTERS, rows.length, pages.length, 'URL');
+  const defaults = URL_TABLE_COLS.map((c) => c.k);
+  const keys = grid ? grid.keys(URL_GRID, defaults, rows, 'url') : defaults;
+  const cols = keys.map(
+      (k) => URL_TABLE_COLS.find((c) => c.k === k) ||
+          {k, l: grid.COL[k] ? grid.COL[k].l : k, n: !!(grid.COL[k] && grid.COL[k].n)});
+  const bar = grid ? grid.bar({
+    id: URL_GRID,
+    kind: 'url',
+    preset: App.filter,
+    presets: URL_FILTERS.map(([key, label]) => [key, label]),
+    setPreset: (key) => {
+      App.filter = key;
+      App.sel = null;
+    },
+    file: 'all-urls',
+    redraw,
+  }) :
+                     '';
   return K.fromKitMarkup(K.table({
-    id: 'urls',
-    cols: [
-      {k: 'url', l: 'URL', w: 360},
-      {k: 'status', l: 'Status Code', n: true},
-      {k: 'indexability', l: 'Indexability'},
-      {k: 'indexability_status', l: 'Indexability Status'},
-      {k: 'content_type', l: 'Content Type'},
-      {k: 'title', l: 'Title', w: 260},
-      {k: 'depth', l: 'Crawl Depth', n: true},
-      {k: 'flags', l: 'Flags', n: true},
-    ],
+    id: URL_GRID,
+    cols,
     rows: rows.slice(0, App.limit),
     count: 'URL',
+    bar,
+    file: grid ? grid.fileName(URL_GRID, 'all-urls') : undefined,
     attrs: (r) =>
         ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
   }));
@@ -1039,6 +1065,7 @@ function startRow() {
     kind,
     sample: kind === 'sample' ? Number(scope) || 5 : 0,
     sections: kind === 'sections' ? folders(byId('sections').value) : [],
+    ...(window.ZeltoAccess ? window.ZeltoAccess.crawlArgs() : {}),
   };
 }
 

@@ -392,9 +392,10 @@ function checkLine(c) {
       g === 'na'       ? 'Not Applicable' :
                          `${K.n(c.count || c.aiCount)} / ${K.n(c.judged || 0)}`;
   return K.el(
-      'li', {
-        class: ['ccheck', g],
+      'div', {
+        class: ['ccheck', g, App.issue === c.check_id ? 'open' : ''],
         'data-check': c.check_id,
+        'aria-current': App.issue === c.check_id ? 'true' : undefined,
         tabindex: 0,
         role: 'button',
         title: c.count ?
@@ -418,41 +419,367 @@ function checkList(key) {
     return K.el(
         'section', {class: 'cgroup', 'data-group': g},
         K.el('h3', {}, `${label} `, K.el('span', {class: 'knone'}, K.n(rows.length))),
-        K.el('ul', {}, rows.map(checkLine)));
+        K.el('div', {class: 'clist'}, rows.map(checkLine)));
   });
   const empty = !checks.length ? K.el('p', {class: 'knone'}, 'No checks in this category.') : null;
-  return K.el('div', {class: 'tlist'}, summary, empty, groups);
+  return K.el('div', {class: 'tlist'}, summary, notRunBox(checks), empty, groups);
 }
 
-function pageTable(key, rows) {
-  const cols =
-      topicRow(key)[3]
-          .filter((k) => COLUMNS[k])
-          .map((k) => ({
-                 k,
-                 l: COLUMNS[k][0],
-                 n: !!COLUMNS[k][1],
-                 h: k === 'url' ?
-                     (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>` :
-                     (r) => (
-                         r[k] === undefined || r[k] === null || r[k] === '' ?
-                             (COLUMNS[k][2] ? `<span class="knone">${K.esc(COLUMNS[k][2])}</span>` :
-                                              '') :
-                                              K.esc(COLUMNS[k][1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k])),
-                 title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
-               }));
+// A page table of a category screen: the category's pages, or an open
+// check's flagged URLs (`o`: id, keys, labels, all, file).
+function pageTable(key, rows, o) {
+  const opts = o || {};
+  const id = opts.id || `${key}:pages:url`;
+  const grid = window.ZeltoGrid;
+  const labels = opts.labels || {};
+  const own = {};
+  const numeric = [];
+  for (const [k, c] of Object.entries(COLUMNS)) {
+    own[k] = c[0];
+    if (c[1]) numeric.push(k);
+  }
+  Object.assign(own, labels);
+  const defaults = (opts.keys || topicRow(key)[3]).filter((k) => own[k]);
+  const keys = grid ? grid.keys(id, defaults, rows, 'url', own, numeric) : defaults;
+  const cols = keys.filter((k) => own[k]).map((k) => {
+    const spec = COLUMNS[k] || [own[k]];
+    return {
+      k,
+      l: own[k],
+      n: !!spec[1],
+      h: k === 'url' ? (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>` :
+                       (r) =>
+                           (r[k] === undefined || r[k] === null || r[k] === '' ?
+                                (spec[2] ? `<span class="knone">${K.esc(spec[2])}</span>` : '') :
+                                           K.esc(spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k])),
+      title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
+    };
+  });
   const unit = key === 'redirects' ? ['redirect', 'redirects'] :
       key === 'images'             ? ['image', 'images'] :
+      opts.id                      ? ['URL', 'URLs'] :
                                      ['HTML Page', 'HTML Pages'];
+  const all = opts.all === undefined ? rows.length : opts.all;
+  const count = rows.length === all ? K.count(all, unit[0], unit[1]) :
+                                      `${K.n(rows.length)} / ${K.count(all, unit[0], unit[1])}`;
+  const bar = grid ? grid.bar({
+    id,
+    kind: 'url',
+    q: App.q || '',
+    setQ: (q) => {
+      App.q = q;
+    },
+    count,
+    file: opts.file,
+  }) :
+                     '';
   return K.fromKitMarkup(K.table({
-    id: `${key}:pages:url`,
+    id,
     cols,
     rows,
-    count: unit,
-    file: `${key}-pages`,
+    bar,
+    none: opts.none || 'No URLs match',
+    file: opts.file || (grid ? grid.fileName(id, `${key}-pages`) : `${key}-pages`),
     attrs: (r) =>
         ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
   }));
+}
+
+// ---- A check's own page
+// ---------------------------------------------------------------------------
+
+// [severity label, tag tone] of a check's state group.
+const SEVERITY = {
+  fix: ['Must Fix', 'bad'],
+  rev: ['Review', 'warn'],
+  ai: ['AI Review', 'off'],
+  none: ['Passed', 'ok'],
+  na: ['Not Applicable', 'off'],
+  cant: ['Not Run', 'off'],
+  render: ['Not Run', 'off'],
+};
+const CAP_DEFAULT = 5;
+const CAP_MIN = 0.5;
+const CAP_MAX = 50;
+
+function capital(text) {
+  const t = String(text || '').trim();
+  return t ? t[0].toUpperCase() + t.slice(1) : '';
+}
+
+// The rule of a check: its acceptance text without parenthetical remarks
+// and a leading "Fail" or "Flag on" or "Flagged when".
+function ruleOf(c) {
+  const text = String((c && c.acceptance) || '')
+                   .replace(/\s*\([^()]*\)/g, '')
+                   .replace(/^\s*(fail|flag on)\b[:,]?\s*/i, '')
+                   .replace(/^\s*flagged when\s+/i, '')
+                   .trim();
+  return capital(text);
+}
+
+// A finding's evidence on one line.
+function evidenceText(text) { return String(text || '').replace(/\s+/g, ' ').trim(); }
+
+// The distinct URLs a check flags, each merged with its page row; the
+// evidence is the first finding's, with how many more the URL has.
+function flaggedRows(id, f) {
+  const byUrl = new Map();
+  for (const finding of (App.data && App.data.findings) || []) {
+    if (finding.check_id !== id) continue;
+    if (!byUrl.has(finding.url)) byUrl.set(finding.url, []);
+    byUrl.get(finding.url).push(finding);
+  }
+  const pages = App.byUrl || {};
+  return [...byUrl].map(([url, list]) => {
+    const more = list.length > 1 ? ` (+${K.n(list.length - 1)} more)` : '';
+    return Object.assign(
+        enrich(pages[url] || {url}, f), {url, evidence: evidenceText(list[0].evidence) + more});
+  });
+}
+
+function searchRows(rows, q, keys) {
+  const text = String(q || '').trim().toLowerCase();
+  if (!text) return rows;
+  return rows.filter((r) => keys.some((k) => String(r[k] || '').toLowerCase().includes(text)));
+}
+
+// The "Not Run on This Crawl" box: one line per need kind, most checks first.
+function notRunBox(checks) {
+  const byKind = new Map();
+  for (const c of checks) {
+    const need = needOf(c);
+    if (!need || (window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs))) continue;
+    if (!byKind.has(need.kind)) byKind.set(need.kind, {need, n: 0});
+    byKind.get(need.kind).n++;
+  }
+  if (!byKind.size) return null;
+  const total = [...byKind.values()].reduce((n, x) => n + x.n, 0);
+  const lines = [...byKind.values()].sort((a, b) => b.n - a.n).map(({need, n}) => {
+    const reason = window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind) : need.label;
+    return K.el(
+        'li', {class: 'cneed'}, K.el('span', {}, capital(reason.replace(/^Not run: /, ''))), ' ',
+        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ',
+        K.fromKitMarkup(actButton(actKey(need), true)));
+  });
+  return K.el(
+      'section', {class: 'cnotrun', 'aria-label': 'Not Run on This Crawl'},
+      K.el(
+          'h3', {}, 'Not Run on This Crawl ',
+          K.el('span', {class: 'knone'}, K.count(total, 'check'))),
+      K.el('ul', {}, lines));
+}
+
+// The empty state of an open check without flagged URLs.
+function checkEmpty(c) {
+  const g = hgroup(c);
+  if (g === 'cant' || g === 'render') {
+    const need = needOf(c);
+    const key = actKey(need);
+    const stated = String(c.needs || c.why || '').trim();
+    const notYet = window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs);
+    const title = notYet ? 'Not Available Yet' :
+        !need || need.kind === 'other' ?
+                           'Not Run' :
+                           (window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind) : need.label);
+    const text =
+        notYet || !need || need.kind === 'other' ? capital(stated) : (ACT[key] || ['', ''])[1];
+    return K.el(
+        'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, title),
+        text ? K.el('p', {}, text) : null, notYet ? null : K.fromKitMarkup(actButton(key)));
+  }
+  if (g === 'na') {
+    const why = capital(c.why && c.why !== 'na' ? c.why : c.needs) ||
+        'No URLs in this crawl match this check';
+    return K.el(
+        'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, 'Not Applicable'),
+        K.el('p', {}, /[.!?]$/.test(why) ? why : `${why}.`));
+  }
+  const judged = Number(c.judged) || 0;
+  const notCheckable = Number(c.not_checkable) || 0;
+  const source = String(c.source || '').replace(/\s*\(.*$/, '').trim();
+  const text = `Passed on all ${K.count(judged, 'URL')} checked.` +
+      (notCheckable > 0 ? ` Not run on ${K.count(notCheckable, 'URL')}.` : '') +
+      (source ? ` Read from: ${source}.` : '');
+  return K.el(
+      'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, 'No Flags'),
+      K.el('p', {}, text));
+}
+
+function checkColumns(key, f) {
+  if (key === 'images') return ['status', 'title'];
+  const facts = new Set(Object.keys(FACT_KEYS));
+  return topicRow(key)[3].filter((k) => k !== 'url' && k !== 'cat_flags' && (f || !facts.has(k)));
+}
+// Page-fact columns: shown only once the page facts are read.
+const FACT_KEYS = {
+  hl_langs: 1,
+  hl_targets: 1,
+  sd_types: 1,
+  lb_type: 1,
+  lb_name: 1,
+  lb_phone: 1
+};
+
+function checkHead(c) {
+  const g = hgroup(c);
+  const [label, tone] = SEVERITY[g] || SEVERITY.none;
+  const flagged = Number(c.count || c.aiCount) || 0;
+  const judged = Number(c.judged) || ((App.data && App.data.pages) || []).filter(isHtml200).length;
+  const switches = window.ZeltoSwitches;
+  const sw = switches && !c.guess ? switches.button(c) : '';
+  return K.el(
+      'div', {class: 'chead'},
+      K.el(
+          'div', {class: 'chead-t'},
+          K.el('h3', {title: c.title || c.check_id}, c.title || c.check_id),
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'btn cclose',
+                title: 'Close this check',
+                'aria-label': 'Close this check',
+                'data-close-check': ''
+              },
+              '×')),
+      K.el(
+          'p', {class: 'chead-f'}, K.fromKitMarkup(K.tag(label, tone)), ' ',
+          K.el(
+              'span',
+              {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},
+              K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
+          ' ', K.fromKitMarkup(K.checkLink(c.check_id, {text: true})), ' ',
+          sw ? K.fromKitMarkup(sw) : null));
+}
+
+function ruleBox(c) {
+  const rule = ruleOf(c);
+  const source = String(c.source || '').trim();
+  return K.el(
+      'dl', {class: 'crule'},
+      c.guess ?
+          K.el(
+              'p', {},
+              K.el('b', {}, 'A local model\'s reading, not verified: not counted in flags.')) :
+          null,
+      rule ? [K.el('dt', {}, 'Flagged When'), K.el('dd', {}, rule)] : null,
+      K.el('dt', {}, 'What You Could Do'), K.el('dd', {}, K.REVIEW || ''),
+      K.el('dt', {}, 'Check ID'),
+      K.el(
+          'dd', {}, c.check_id,
+          source && /^https?:\/\//i.test(source) ?
+              [' · ', K.el('a', {href: source, target: '_blank', rel: 'noopener'}, 'Source ↗')] :
+              null));
+}
+
+// The page side of a category screen with a check open.
+function checkPage(key, c, f) {
+  const id = `${key}:check:url`;
+  const rows = flaggedRows(c.check_id, f || EMPTY_FACTS());
+  let body;
+  if (!rows.length) {
+    body = checkEmpty(c);
+  } else {
+    const grid = window.ZeltoGrid;
+    const keys = ['url', 'evidence', ...checkColumns(key, f)];
+    const shown = searchRows(rows, App.q, ['url', 'title', 'evidence']);
+    const filtered = grid ? grid.apply(id, shown) : shown;
+    body = pageTable(key, filtered, {
+      id,
+      keys,
+      all: rows.length,
+      file: (window.ZeltoGrid ? window.ZeltoGrid.fileName(id, c.title || c.check_id) : c.check_id),
+      labels: {evidence: 'Evidence'},
+    });
+  }
+  const sw = window.ZeltoSwitches;
+  const page =
+      K.el('div', {class: 'cpage', 'data-open-check': c.check_id}, checkHead(c), ruleBox(c), body);
+  if (sw && !c.guess) setTimeout(() => sw.wire(c), 0);
+  return page;
+}
+
+// ---- Need actions
+// -------------------------------------------------------------------------------
+
+function anyRunning() { return !!(App.busy || (App.lives || []).length); }
+
+// The DataForSEO cap: the field's value clamped to 0.5-50 US dollars, 5
+// when empty or not a number.
+function capOf(value) {
+  const text = String(value === undefined || value === null ? '' : value).trim();
+  const n = Number(text);
+  if (!text || Number.isNaN(n)) return CAP_DEFAULT;
+  return Math.min(CAP_MAX, Math.max(CAP_MIN, n));
+}
+
+function crawlHost() {
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
+  const site = meta.host || (App.data && App.data.site) || '';
+  return String(site).replace(/^[a-z]+:\/\//i, '').split(/[/?#]/)[0];
+}
+
+function startAddress() {
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
+  return meta.start || (crawlHost() ? `https://${crawlHost()}/` : '');
+}
+
+function recheck(extra) {
+  return window.run(
+      'recheck', 'Reading the connected services and running the checks again',
+      (onLine) => window.engine.recheck(App.run, onLine, ['--sources', ...(extra || [])]));
+}
+
+function askCap() {
+  const dlg = K.dialog({
+    title: 'Read DataForSEO for This Crawl',
+    body:
+        '<p>DataForSEO charges your own account for each request. Zelto stops at the cap below, then runs the checks again on this crawl.</p>' +
+        '<label class="kfield">Cap in US dollars <input id="dfs-cap" type="number" min="0.5" max="50" step="0.5" value="5"></label>',
+    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
+        '<button type="button" class="btn go" id="dfs-run">Read and Run</button>',
+  });
+  dlg.el.querySelector('#dfs-run').addEventListener('click', () => {
+    const cap = capOf(dlg.el.querySelector('#dfs-cap').value);
+    dlg.close();
+    recheck(['--dataforseo', String(cap)]);
+  });
+  return dlg;
+}
+
+function notYet(what, capability) {
+  if (typeof window.notYetPanel === 'function') window.notYetPanel(what, capability);
+}
+
+// Performs the action that lets a check run.
+function needGo(key) {
+  if (key === 'ai') {
+    if (anyRunning()) return K.toast('A crawl is running: run AI review when it ends');
+    return window.run(
+        'aireview', `AI review of ${crawlHost()}`,
+        (onLine) => window.engine.aiReview(App.run, onLine));
+  }
+  if (String(key).startsWith('recheck-')) {
+    if (anyRunning()) return K.toast('A crawl is running: run the checks when it ends');
+    return key === 'recheck-dataforseo' ? askCap() : recheck();
+  }
+  if (key === 'connect') {
+    const conns = window.ZeltoConnections;
+    if (conns && typeof conns.open === 'function') return conns.open();
+    return notYet('The connections panel', 'connections to outside services');
+  }
+  if (key === 'render') {
+    K.set('zelto-render', 'all');
+    K.set('zelto-render-on', 'all');
+    return window.newCrawl(startAddress());
+  }
+  if (key === 'full') return window.newCrawl();
+  if (key === 'stopped' || key === 'compare') return window.newCrawl(startAddress());
+  if (key === 'log') return window.ZeltoShell.go('log');
+  const settings = window.ZeltoSettings;
+  if (settings && typeof settings.open === 'function')
+    return settings.open('Crawl', crawlHost().replace(/^www\./, ''));
+  return notYet('Settings, Crawl', 'the settings panel');
 }
 
 // Draws the category screen of the open section into the grid; false when
@@ -474,29 +801,62 @@ function drawCategory(grid) {
   const f = pageFacts(App.run, () => {
     if (App.section === key && FACT_SCREENS[key]) window.drawAll();
   });
+  const open = App.issue ? (App.issues || []).find((c) => c.check_id === App.issue) : null;
   let pages;
-  if (!f && FACT_SCREENS[key]) {
+  if (open && topicOf(open) === key) {
+    pages = checkPage(key, open, f);
+  } else if (!f && FACT_SCREENS[key]) {
     pages = K.fromKitMarkup(K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`));
   } else {
     const rows = pageRows(key, f || EMPTY_FACTS());
-    pages = rows.length ? pageTable(key, rows) :
-                          K.el(
-                              'p', {class: 'knone'},
-                              key === 'redirects'  ? 'No redirects in this crawl' :
-                                  key === 'images' ? 'No images in this crawl' :
-                                                     'No HTML Pages in this crawl');
+    const searched = searchRows(
+        rows, App.q, key === 'images' ? ['url', 'im_alt'] : ['url', 'title', 'description', 'h1']);
+    const grid = window.ZeltoGrid;
+    const shown = grid ? grid.apply(`${key}:pages:url`, searched) : searched;
+    pages = rows.length ?
+        pageTable(
+            key, shown,
+            {all: rows.length, none: key === 'images' ? 'No images match' : 'No URLs match'}) :
+        K.el(
+            'p', {class: 'knone'},
+            key === 'redirects'  ? 'No redirects in this crawl' :
+                key === 'images' ? 'No images in this crawl' :
+                                   'No HTML Pages in this crawl');
   }
   K.fill(
       grid, head,
       K.el('div', {class: 'cscreen'}, checkList(key), K.el('div', {class: 'cpages'}, pages)));
   K.wireTable(grid);
-  grid.querySelectorAll('.ccheck').forEach((li) => li.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Enter' || ev.key === ' ') {
-      ev.preventDefault();
-      li.click();
-    }
-  }));
+  wireScreen(grid, key);
   return true;
+}
+
+// Check rows open and close the check's page; need buttons act.
+function wireScreen(grid, key) {
+  const go = (issue) => window.ZeltoShell.go(key, {issue});
+  grid.querySelectorAll('.ccheck').forEach((li) => {
+    li.addEventListener('click', (ev) => {
+      if (ev.target.closest('a,button,.kcklink')) return;
+      ev.stopPropagation();
+      go(App.issue === li.dataset.check ? null : li.dataset.check);
+    });
+    li.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' || ev.key === ' ') {
+        ev.preventDefault();
+        li.click();
+      }
+    });
+  });
+  const openRow = grid.querySelector('.ccheck.open');
+  if (openRow && openRow.scrollIntoView) openRow.scrollIntoView({block: 'nearest'});
+  grid.querySelectorAll('[data-close-check]').forEach((b) => b.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    go(null);
+  }));
+  grid.querySelectorAll('[data-need]').forEach((b) => b.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    needGo(b.getAttribute('data-need'));
+  }));
 }
 
 window.drawCategory = drawCategory;
@@ -514,5 +874,9 @@ Object.assign(shell, {
   ACT,
   pageFacts,
   enrich,
+  needGo,
+  capOf,
+  ruleOf,
+  flaggedRows,
 });
 })();

@@ -287,6 +287,8 @@ function launchCrawl(options) {
     render: o.render || 'off',
     scope: o.scope || {},
   };
+  // The user agent and Chrome choice; the default agent is never sent.
+  if (o.agent) Object.assign(request, {agent: o.agent, ua: o.ua || '', chrome: !!o.chrome});
   K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
     max: request.max,
     sample: request.sample || 0,
@@ -301,11 +303,19 @@ function launchCrawl(options) {
     sample: request.sample || 0,
     sections: request.sections,
     list: !!o.onlyList,
-    render: request.render !== 'off'
+    render: request.render !== 'off',
+    agent: agentLabel(o.agent),
   });
   return startLive(
       record, options && options.focus !== false,
       (onLine, onId) => window.engine.crawl(request, onLine, onId));
+}
+
+// The name a crawl's record shows for its user agent.
+function agentLabel(key) {
+  const access = window.ZeltoAccess;
+  const row = access && key ? access.AGENTS.find(([k]) => k === key) : null;
+  return row && key !== 'custom' ? row[1] : key === 'custom' ? 'Custom User Agent' : 'ZeltoBot';
 }
 
 function startCrawl(options) {

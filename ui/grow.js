@@ -114,6 +114,8 @@ function ctlLine(r, f) {
   if (what === 'sample') {
     const k = num(String(value).replace(/^images:/, ''));
     r.sampled = k || undefined;
+    if (r.imgEst) r.imgEst.stale = true;
+    r.imgChanged = true;
     const back = num(again);
     K.toast(
         k ? `Sampling the images of ${plural(k, 'page')} per page group: ${K.n(num(n))} ` +
@@ -122,7 +124,10 @@ function ctlLine(r, f) {
         SAMPLE_TOAST_MS);
     return;
   }
-  if (what === 'skip') r.skipped = [...new Set([...(r.skipped || []), value])];
+  if (what === 'skip') {
+    r.skipped = [...new Set([...(r.skipped || []), value])];
+    r.imgChanged = true;
+  }
   const label = what === 'skip' ? SKIP_LABELS[value] || `${value} skipped` : 'Excluded';
   K.toast(`${label}: ${K.n(num(n))} queued URLs left out`, TOAST_MS);
 }
@@ -558,20 +563,485 @@ function growHtml(r) {
       K.el('h3', {}, 'Discovery'), head, table);
 }
 
+// ---- The images decision
+// ---------------------------------------------------------------------------
+
+const IMG_SHOW_Q = 2000;
+const IMG_LINKS_Q = 20000;
+const IMG_REST_SKIPPED = 2000;
+const IMG_THICK = 1000;
+const IMG_PER_DEFAULT = 5;
+const IMG_EST_MS = 300000;
+const IMG_EST_ERROR_MS = 60000;
+const KEEP_TOAST_MS = 4000;
+const TILE_KEEP =
+    'Every page is still crawled and checked. Alt text, width and height still come from each page\'s HTML.';
+
+// The images row of the URL account: fetched, queued, found and not crawled.
+function imgCounts(r) {
+  const row = ((r && r.acct && r.acct.rows) || []).find((x) => x && x.b === 'images');
+  if (!row) return null;
+  const n = num(row.n);
+  const got = Math.min(num(row.got), n);
+  const q = num(row.q);
+  return {n, got, q, rest: Math.max(0, n - got - q)};
+}
+
+// What the images card shows now, or null when it does not show.
+function imgState(r) {
+  if (!r || r.list || (r.keptChoices || []).includes('images:all')) return null;
+  if (!ACTIVE_PHASES.has(r.phase || 'Crawling')) return null;
+  const c = imgCounts(r);
+  if (!c) return null;
+  const skipped = (r.skipped || []).includes('images') ||
+      (c.rest >= IMG_REST_SKIPPED && c.q < IMG_REST_SKIPPED);
+  const sampling = num(r.sampled) > 0;
+  if (!c.q && !skipped) return null;
+  if (!sampling && !skipped) {
+    if (c.q < IMG_SHOW_Q) return null;
+    if (stageOf(r, 'links').state === 'run' && c.q < IMG_LINKS_Q) return null;
+  }
+  return {c, skipped, sampling, k: num(r.imgPer) || IMG_PER_DEFAULT};
+}
+
+function fetchedShare(c) {
+  if (!c.n) return '0';
+  const p = (c.got / c.n) * 100;
+  return p > 0 && p < 1 ? '<1' : String(Math.round(p));
+}
+
+// Asks the engine how many images each sample size keeps, when the count
+// is missing, stale or old; the card redraws when it arrives.
+function askEstimate(r) {
+  const est = r.imgEst;
+  const now = Date.now();
+  if (est && est.asking) return;
+  const age = est ? now - est.at : Infinity;
+  if (est && !est.stale && age < (est.error ? IMG_EST_ERROR_MS : IMG_EST_MS)) return;
+  r.imgEst = Object.assign({}, est || {}, {asking: true});
+  Promise.resolve()
+      .then(() => window.engine.store('imgsample', 'get', r.run))
+      .then(
+          (answer) => (answer && answer.error ? {error: answer.error} : {answer: answer || {}}),
+          (e) => ({error: K.lastLine(e)}))
+      .then((got) => {
+        r.imgEst = Object.assign({at: Date.now()}, got);
+        r.imgChanged = true;
+        refresh(r);
+      });
+}
+
+function sampleRow(r, cells, n, chosen) {
+  const on = () => {
+    r.imgPer = n;
+    r.imgChanged = true;
+    refresh(r);
+    const row = window.document.querySelector(`#vl-img tr[data-per="${n}"]`);
+    if (row) row.focus();
+  };
+  return K.el(
+      'tr', {
+        'data-per': n,
+        tabindex: 0,
+        class: chosen ? 'on' : '',
+        'aria-selected': chosen ? 'true' : 'false',
+        on: {
+          click: on,
+          keydown: (ev) => {
+            if (ev.key === 'Enter' || ev.key === ' ') {
+              ev.preventDefault();
+              on();
+            }
+          },
+        },
+      },
+      cells.map((t, i) => K.el('td', {class: i ? 'n' : ''}, t)));
+}
+
+function sampleTable(r, st) {
+  const est = r.imgEst || {};
+  if (!est.answer && !est.error)
+    return K.el('p', {class: 'knone'}, 'Counting the images of each sample size…');
+  if (est.error && !est.answer)
+    return K.el(
+        'p', {class: 'kerr'}, `The images of each sample size cannot be counted now: ${est.error}`);
+  const p = pace(r, Date.now());
+  const rows = (est.answer.rows || [])
+                   .map(
+                       (x) => sampleRow(
+                           r,
+                           [
+                             K.n(num(x.n)), K.n(num(x.keep)), K.n(num(x.left)),
+                             ...(p ? [leftText(num(x.left), p)] : [])
+                           ],
+                           num(x.n), num(x.n) === st.k));
+  const all = st.c.q + st.c.rest;
+  rows.push(sampleRow(
+      r, ['Every image', K.n(st.c.n), K.n(all), ...(p ? [leftText(all, p)] : [])], 0, false));
+  const heads = ['Pages per Group', 'Images', 'To Fetch', ...(p ? ['Time'] : [])];
+  const pages = num(est.answer.pages);
+  return K.el(
+      'div', {class: 'imgsample'},
+      K.el(
+          'table', {class: 'gtable', 'aria-label': 'Images per sample size'},
+          K.el('thead', {}, K.el('tr', {}, heads.map((h) => K.el('th', {scope: 'col'}, h)))),
+          K.el('tbody', {}, rows)),
+      K.el(
+          'p', {class: 'knone'},
+          (p ? `Time at the current pace (${paceText(p)}). ` :
+               'Time shows once the pace is measured. ') +
+              `Counted on the ${
+                  plural(
+                      pages,
+                      'page')} fetched so far: pages fetched from now on add their images until their group has its sample.`));
+}
+
+function choice(title, tag, say, stays, leaves, button, extra) {
+  return K.el(
+      'div', {class: 'imgchoice'},
+      K.el(
+          'h4', {}, title,
+          tag ? [' ', K.fromKitMarkup(K.tag(tag, tag === 'Now' ? 'ok' : 'warn'))] : ''),
+      K.el('p', {}, say), K.el('p', {class: 'imgstays'}, K.el('b', {}, 'Stays in the audit')),
+      K.el('ul', {}, stays.filter(Boolean).map((t) => K.el('li', {}, t))),
+      K.el('p', {class: 'imgleaves'}, K.el('b', {}, 'Leaves the audit')),
+      K.el('ul', {}, leaves.map((t) => K.el('li', {}, t))), extra || null, button);
+}
+
+async function control(r, button, action, value, done) {
+  button.disabled = true;
+  let answer;
+  try {
+    answer = await window.engine.store('crawlctl', action, r.run, value);
+  } catch (e) {
+    answer = {error: K.lastLine(e)};
+  }
+  if (answer && answer.error) {
+    K.toast(answer.error, TOAST_MS);
+    button.disabled = false;
+    return;
+  }
+  if (done) done();
+}
+
+function imgButton(label, primary, disabled, click) {
+  return K.el(
+      'button', {
+        type: 'button',
+        class: ['btn', primary ? 'go' : ''],
+        disabled,
+        on: disabled ? undefined : {click}
+      },
+      label);
+}
+
+// The images card of the live screen: sample, skip or keep the images.
+function imgDecide(r) {
+  const st = imgState(r);
+  if (!st) return null;
+  askEstimate(r);
+  const {c, skipped, sampling, k} = st;
+  const p = pace(r, Date.now());
+  const est = r.imgEst && r.imgEst.answer;
+  const row = est ? (est.rows || []).find((x) => num(x.n) === k) : null;
+  const groups = est ? num(est.groups) : 0;
+  const at = (n) => {
+    const t = p ? leftText(n, p) : null;
+    return t ? `: ${t}` : '';
+  };
+  const sampleStays = row ?
+      `The images of the first ${plural(k, 'page')} of each of the ${
+          plural(groups, 'page group')}: ${K.n(num(row.keep))} images so far, ${
+          K.n(num(row.left))} still to fetch${at(num(row.left))}.` :
+      `The images of the first ${plural(k, 'page')} of each page group.`;
+  const sample = choice(
+      'Sample the Images', sampling && num(r.sampled) === k ? 'Now' : 'Suggested',
+      'For a view of every page group: the images of a few pages of each.',
+      [
+        sampleStays, `The ${K.n(c.got)} images already fetched keep their checks.`,
+        `Pages fetched from now on join their group's sample until it has ${plural(k, 'page')}.`,
+        TILE_KEEP
+      ],
+      [row ?
+           'For the other images not fetched yet: whether each loads, its redirects and its file size.' :
+           'For the images of the other pages: whether each loads, its redirects and its file size.'],
+      num(r.sampled) === k ? imgButton(`Sampling ${k} Pages per Group`, false, true) :
+                             imgButton(
+                                 `Sample ${k} Pages per Group`, true, false,
+                                 (ev) => control(r, ev.currentTarget, 'sample', `images:${k}`)),
+      sampleTable(r, st));
+  const skip = choice(
+      'Skip the Rest of the Images', skipped && !sampling ? 'Now' : '',
+      'For a view from the images already fetched.',
+      [
+        c.got >= IMG_THICK ?
+            `The ${
+                K.n(c.got)} images already fetched keep their checks (whether each loads, its redirects, its file size).` :
+            `The ${K.n(c.got)} images already fetched keep their checks: still a thin view.`,
+        TILE_KEEP, 'The crawl moves to its next steps without them.'
+      ],
+      [`For the ${
+          K.n(c.q)} images not fetched: whether each loads, its redirects and its file size.`],
+      imgButton(
+          'Skip the Rest', false, skipped && !sampling,
+          (ev) => control(r, ev.currentTarget, 'skip', 'images', () => {
+            r.skipped = [...new Set([...(r.skipped || []), 'images'])];
+            r.imgChanged = true;
+            K.toast('Skipping the rest of the images: the crawl continues without them.', TOAST_MS);
+            if (window.ZeltoAcct && typeof window.ZeltoAcct.refresh === 'function')
+              window.ZeltoAcct.refresh(r);
+            refresh(r);
+          })));
+  const keepTitle = sampling ? 'Crawl Every Image' : 'Keep Crawling the Images';
+  const keep = choice(
+      keepTitle, '', 'For an audit that checks every image file.',
+      [`Every image is requested: whether each of the ${
+          K.n(c.n)} loads, its redirects and its file size.`],
+      [`Nothing in the audit. ${plural(c.q + c.rest, 'more request')}${
+          at(c.q + c.rest)}. The checks run after the last one.`],
+      imgButton(keepTitle, false, false, (ev) => {
+        if (sampling) return control(r, ev.currentTarget, 'sample', 'images:0');
+        r.keptChoices = [...new Set([...(r.keptChoices || []), 'images:all'])];
+        r.imgChanged = true;
+        K.toast('Keeping the images: every one is requested.', KEEP_TOAST_MS);
+        refresh(r);
+      }));
+  const title = skipped && !sampling ? `${K.n(c.rest)} Images Not Crawled` :
+                                       `${K.n(c.q)} Images Still to Fetch`;
+  const now = sampling ?
+      `Now: the images of the first ${plural(num(r.sampled), 'page')} of each page group.` :
+      skipped ?
+      `Now: the rest of the images are skipped (${
+          K.n(c.rest)} not crawled). A sample of each page group, or every image, brings back the ones it needs.` :
+      '';
+  return K.el(
+      'section', {class: 'imgdecide', id: 'vl-img', 'aria-label': title},
+      K.el('h3', {}, title, ' ', K.fromKitMarkup(K.info('imgchoice'))),
+      now ? K.el('p', {}, now) : null,
+      K.el(
+          'p', {},
+          `${K.n(c.got)} / ${K.n(c.n)} images fetched (${
+              fetchedShare(c)}%). Which fits this audit?`),
+      K.el('div', {class: 'imgchoices'}, sample, skip, keep));
+}
+
+// ---- Links & News
+// -------------------------------------------------------------------------------------
+
+const NEWS_EVERY_MS = 30 * 60 * 1000;
+const NEWS_DAYS = 45;
+const NEWS_QUIET_DAYS = 14;
+const NEWS_MOST = 6;
+const NEWS_OPEN_KEY = 'zelto-news-open';
+const DAY_MS = 86400000;
+const BIG_CRAWL = 10000;
+// The search engine's documentation pages and lists the box links.
+const GOOGLE_DOCS = {
+  faceted: [
+    'Managing crawling of faceted navigation URLs',
+    'https://developers.google.com/search/docs/crawling-indexing/crawling-managing-faceted-navigation'
+  ],
+  budget: [
+    'Crawl budget management for large sites',
+    'https://developers.google.com/search/docs/crawling-indexing/large-site-managing-crawl-budget'
+  ],
+  sitemap: [
+    'Build and submit a sitemap',
+    'https://developers.google.com/search/docs/crawling-indexing/sitemaps/build-sitemap'
+  ],
+  js: [
+    'Understand JavaScript SEO basics',
+    'https://developers.google.com/search/docs/crawling-indexing/javascript/javascript-seo-basics'
+  ],
+};
+const GOOGLE_LISTS = [
+  ['All ranking updates', 'https://status.search.google.com/summary'],
+  ['All documentation updates', 'https://developers.google.com/search/updates'],
+  ['Search Central blog', 'https://developers.google.com/search/blog'],
+];
+
+const newsState = {
+  at: 0,
+  answer: null,
+  asking: false
+};
+
+// Asks for the news at most every 30 minutes; redraws the box when it comes.
+function askNews(r) {
+  if (newsState.asking || Date.now() - newsState.at < NEWS_EVERY_MS) return;
+  newsState.asking = true;
+  Promise.resolve()
+      .then(() => window.engine.store('news', 'get', ''))
+      .then((answer) => answer || {}, (e) => ({error: K.lastLine(e)}))
+      .then((answer) => {
+        Object.assign(newsState, {at: Date.now(), answer, asking: false});
+        refresh(r);
+      });
+}
+
+// A "YYYY-MM-DD" day at noon, or null.
+function noon(day) {
+  const m = /^(\d{4})-(\d\d)-(\d\d)$/.exec(String(day || ''));
+  return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12) : null;
+}
+
+// The news items: live ranking updates and items of the last 45 days, live
+// first, newest first, at most 6; and the day the last update ended when
+// none is live and it ended more than 14 days ago.
+function newsItems(answer, now) {
+  const a = answer || {};
+  const items = [];
+  for (const u of a.updates || []) {
+    const live = !u.end;
+    items.push({
+      title: u.title,
+      url: u.url,
+      live,
+      date: noon(live ? u.begin : u.end || u.begin),
+      source: 'Ranking update'
+    });
+  }
+  for (const [key, source] of [['blog', 'Search Central blog'], ['docs', 'Documentation update']])
+    for (const x of a[key] || [])
+      items.push({title: x.title, url: x.url, live: false, date: noon(x.date), source});
+  const since = now - NEWS_DAYS * DAY_MS;
+  const shown = items.filter((x) => x.live || (x.date && x.date.getTime() >= since))
+                    .sort(
+                        (x, y) => (y.live - x.live) ||
+                            ((y.date ? y.date.getTime() : 0) - (x.date ? x.date.getTime() : 0)))
+                    .slice(0, NEWS_MOST);
+  const updates = items.filter((x) => x.source === 'Ranking update');
+  let quietSince = null;
+  if (updates.length && !updates.some((x) => x.live)) {
+    const last = updates.map((x) => x.date).filter(Boolean).sort((x, y) => y - x)[0];
+    if (last && now - last.getTime() > NEWS_QUIET_DAYS * DAY_MS) quietSince = last;
+  }
+  return {shown, quietSince, updates: updates.length};
+}
+
+function outLink(label, url) {
+  return K.el(
+      'a', {
+        href: url,
+        class: 'klink',
+        on: {
+          click: (ev) => {
+            ev.preventDefault();
+            if (window.engine && typeof window.engine.openUrl === 'function')
+              window.engine.openUrl(url);
+          }
+        }
+      },
+      label);
+}
+
+// The documentation pages that apply to this crawl.
+function crawlDocs(r) {
+  const k = r.kq || {};
+  const trap =
+      ((r.grow && r.grow.groups) || []).some((g) => (g.flags || []).some((f) => TRAP_FLAGS.has(f)));
+  const sm = stageOf(r, 'sitemaps').state;
+  return [
+    trap ? 'faceted' : null,
+    num(k.pd) + num(k.pq) > BIG_CRAWL ? 'budget' : null,
+    sm === 'wait' || sm === 'run' ? 'sitemap' : null,
+    num(r.steps) === 4 ? 'js' : null,
+  ].filter(Boolean)
+      .map((key) => GOOGLE_DOCS[key]);
+}
+
+function newsBody(r) {
+  const docs = crawlDocs(r);
+  const parts = [];
+  if (docs.length)
+    parts.push(
+        K.el('h4', {}, 'For This Crawl'),
+        K.el('ul', {class: 'newslinks'}, docs.map(([label,
+                                                    url]) => K.el('li', {}, outLink(label, url)))));
+  parts.push(K.el('h4', {}, 'Google Search News'));
+  const answer = newsState.answer;
+  if (!answer) {
+    parts.push(K.el('p', {class: 'knone'}, 'Reading Google Search news'));
+  } else if (answer.error && !(answer.updates || []).length) {
+    parts.push(K.el(
+        'p', {class: 'knone'}, 'Google Search news could not be read. Zelto tries again later.'));
+  } else {
+    const {shown, quietSince} = newsItems(answer, Date.now());
+    if (quietSince)
+      parts.push(K.el('p', {}, `No Google ranking update since ${K.dayY(quietSince)}`));
+    parts.push(
+        shown.length ?
+            K.el(
+                'ul', {class: 'newsitems'},
+                shown.map(
+                    (x) => K.el(
+                        'li', {}, outLink(x.title || x.source, x.url),
+                        K.el(
+                            'span', {class: 'knone'}, ' ',
+                            x.live ? `Rolling out since ${K.dayY(x.date)}` : K.dayY(x.date), ' · ',
+                            x.source),
+                        x.live ? [' ', K.fromKitMarkup(K.tag('Now', 'warn'))] : null))) :
+                                     K.el('p', {class: 'knone'}, 'Nothing new from Google in the last 45 days.'));
+  }
+  parts.push(K.el(
+      'p', {class: 'newsall'},
+      GOOGLE_LISTS.map(([label, url], i) => [i ? ' · ' : '', outLink(label, url)])));
+  return parts;
+}
+
+// The Links & News box of the live screen.
+function newsHtml(r) {
+  if (!r) return null;
+  askNews(r);
+  const open = K.get(NEWS_OPEN_KEY, '1') !== '0';
+  const head = K.el(
+      'button', {
+        type: 'button',
+        class: 'rbh',
+        'aria-expanded': open ? 'true' : 'false',
+        on: {
+          click: () => {
+            K.set(NEWS_OPEN_KEY, open ? '0' : '1');
+            refresh(r);
+          }
+        }
+      },
+      K.el('h3', {}, 'Links & News'));
+  return K.el(
+      'section',
+      {class: ['box', 'vnews', open ? '' : 'folded'], id: 'vl-news', 'aria-label': 'Links & News'},
+      head, open ? newsBody(r) : null);
+}
+
 // ---- Refreshing
 // --------------------------------------------------------------------------------------
 
 // The pieces of the live screen this script draws, in their order.
 function pieces(r) {
   notePace(r, Date.now());
-  return [nowLine(r), diskHtml(r), stagesHtml(r), growHtml(r)].filter(Boolean);
+  return [nowLine(r), diskHtml(r), stagesHtml(r), imgDecide(r), growHtml(r), newsHtml(r)].filter(
+      Boolean);
+}
+
+// A piece drawn before stays when it is drawn the same again, and the
+// images card also while the pointer or the focus is on it, so a press on
+// one of its buttons is never lost to a redraw.
+// A choice made on the card itself (`r.imgChanged`) always redraws it.
+function kept(old, fresh, r) {
+  if (!old || !fresh) return fresh;
+  if (old.outerHTML === fresh.outerHTML) return old;
+  const busy = old.matches(':hover') || old.contains(window.document.activeElement);
+  return old.id === 'vl-img' && busy && !r.imgChanged ? old : fresh;
 }
 
 function refresh(r) {
   const doc = window.document;
   const slot = doc && doc.querySelector('#studio .livescreen [data-live="grow"]');
   if (!slot || !r || App.live !== r) return;
-  K.fill(slot, pieces(r));
+  const next =
+      pieces(r).map((node) => (node.id ? kept(slot.querySelector(`#${node.id}`), node, r) : node));
+  r.imgChanged = false;
+  K.fill(slot, next);
 }
 
 // The stages of an ended crawl (its record), for the views after the crawl.
@@ -588,6 +1058,10 @@ window.ZeltoGrow = {
   nowText,
   diskHtml,
   exclude,
+  imgDecide,
+  imgState,
+  newsHtml,
+  newsItems,
   refresh,
   pieces,
   pace,

@@ -1627,7 +1627,8 @@ K.table = function(o) {
                 '</tr>');
           })
           .join('') :
-      `<tr class="kempty"><td colspan="${o.cols.length}">No ${esc(plural)} match</td></tr>`;
+      `<tr class="kempty"><td colspan="${o.cols.length}">${
+          o.none ? esc(o.none) : `No ${esc(plural)} match`}</td></tr>`;
   const hasBar = o.count || o.file || o.bar;
   const bar = hasBar ? `<div class="ktbar">${
                            o.count ? `<span class="ktcount">${esc(unitPhrase(o, counted))}</span>` :

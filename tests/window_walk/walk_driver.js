@@ -1,8 +1,9 @@
 // The walk of the real window: injected into the main page by zelto-app in
 // self-test mode. It uses the page as a user would, one screenshot per
 // screen. Two runs of the program, as ZELTO_SELFTEST says:
-//   "walk <start address>"  Home, New Crawl, the live screen, the Overview;
-//                           the report ends the run
+//   "walk <start address>"  Home, New Crawl, the live screen, the Overview,
+//                           the inspector, a check's page; the report ends
+//                           the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
 (function () {
@@ -51,6 +52,20 @@
     return { url: start, inlinks, headers };
   }
 
+  // The Indexability screen: its first flagged check opens its own page;
+  // the engine's image counts of the crawl.
+  async function checkPage() {
+    window.ZeltoShell.go('indexability');
+    await until(() => $('#grid .ccheck.fix, #grid .ccheck.rev'), 'a flagged check');
+    const row = $('#grid .ccheck.fix') || $('#grid .ccheck.rev');
+    const id = row.dataset.check;
+    row.click();
+    await until(() => $(`#grid .cpage[data-open-check="${id}"]`), 'the check page');
+    const table = window.K.TABLES['indexability:check:url'];
+    return { id, urls: table ? table.rows.map((r) => r.url) : [],
+      figures: $('#grid .chead-f b').textContent };
+  }
+
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
@@ -74,6 +89,9 @@
     await shot('overview');
     report.inspector = await inspect(start);
     await shot('inspector');
+    report.check = await checkPage();
+    await shot('check');
+    report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 

@@ -1,8 +1,8 @@
 // The walk of the real zelto-app over the real engine under xvfb-run: the
 // driver (walk_driver.js) crawls the demo site, served on 127.0.0.1, from
-// the New Crawl sheet to the Overview, then quits with "Save and quit"
-// while a slow crawl runs. Here the report is checked against the run
-// folders the engine wrote.
+// the New Crawl sheet to the Overview, the inspector and a check's own
+// page, then quits with "Save and quit" while a slow crawl runs. Here the
+// report is checked against the run folders the engine wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/sqlite.h"
 #include "shell/process.h"
@@ -24,8 +27,8 @@ using Json = nlohmann::json;
 using sql::Db;
 using sql::OpenOptions;
 
-constexpr const char* kScreens[] = {"home",      "new-crawl", "live",  "overview",
-                                    "inspector", "quit-ask",  "saving"};
+constexpr const char* kScreens[] = {"home",      "new-crawl", "live",     "overview",
+                                    "inspector", "check",     "quit-ask", "saving"};
 
 bool have_xvfb() {
   return ::access("/usr/bin/xvfb-run", X_OK) == 0;
@@ -174,6 +177,31 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   auto stored = db.query_one("SELECT headers FROM headers WHERE url = ?", {start});
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(inspector["headers"], Json::parse((*stored)[0].as_text()));
+
+  // A flagged check's own page lists the URLs its stored findings flag,
+  // each once, and counts them.
+  const Json& check = report["check"];
+  std::set<std::string> flagged;
+  db.each("SELECT DISTINCT url FROM findings WHERE check_id = ?", {check["id"].get<std::string>()},
+          [&](const sql::Row& row) {
+            flagged.insert(row[0].as_text());
+            return true;
+          });
+  std::vector<std::string> listed = check["urls"].get<std::vector<std::string>>();
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), flagged) << check.dump();
+  EXPECT_EQ(listed.size(), flagged.size()) << check.dump();
+  EXPECT_EQ(
+      check["figures"].get<std::string>().substr(0, check["figures"].get<std::string>().find(' ')),
+      std::to_string(flagged.size()));
+
+  // The image counts the window asks for count the crawl's HTML pages.
+  const Json& images = report["imgsample"];
+  EXPECT_EQ(images["pages"].get<std::int64_t>(),
+            count(db,
+                  "SELECT count(*) FROM responses r JOIN urls u ON u.url = r.url "
+                  "WHERE u.kind = 'html' AND r.status = 200"))
+      << images.dump();
+  EXPECT_EQ(images["rows"].size(), 7u) << images.dump();
 
   // "Save and quit" with a slow crawl running: the program quits through
   // the saving dialog, the crawl's process has ended, and its run is

@@ -117,3 +117,50 @@ test('page facts are asked once per crawl, and a failure gives empty facts', asy
   const failed = await new Promise((resolve) => S.pageFacts('bad', resolve));
   assert.deepEqual(plain(failed), {hreflang: {}, schema: {}, images: {}, local: {}});
 });
+
+test('the DataForSEO cap: 5 when empty or not a number, else clamped to 0.5-50', () => {
+  const {ZeltoShell: S} = load();
+  const cases =
+      [['', 5], [undefined, 5], ['abc', 5], ['80', 50], ['0.1', 0.5], ['12.5', 12.5], [' 7 ', 7]];
+  for (const [value, want] of cases) assert.equal(S.capOf(value), want, String(value));
+});
+
+test('a check\'s rule drops remarks and a leading Fail, Flag on or Flagged when', () => {
+  const {ZeltoShell: S} = load();
+  const cases = [
+    ['Fail when the title is missing (from the HTML head)', 'When the title is missing'],
+    ['flag on: pages over 2 MB', 'Pages over 2 MB'],
+    ['Flagged when a canonical (any) points elsewhere', 'A canonical points elsewhere'],
+    ['', ''],
+  ];
+  for (const [acceptance, want] of cases) assert.equal(S.ruleOf({acceptance}), want, acceptance);
+});
+
+test('AI review and rechecks wait for a running crawl or job, and start nothing', () => {
+  const toasts = [];
+  const started = [];
+  const run = (kind) => started.push(kind);
+  for (const busy of [{busy: true, lives: []}, {busy: false, lives: [{}]}]) {
+    const {ZeltoShell: S, K} = load({App: Object.assign({issues: []}, busy), run});
+    K.toast = (text) => toasts.push(text);
+    S.needGo('ai');
+    S.needGo('recheck-google');
+  }
+  assert.deepEqual(started, []);
+  assert.deepEqual(toasts, [
+    'A crawl is running: run AI review when it ends',
+    'A crawl is running: run the checks when it ends',
+    'A crawl is running: run AI review when it ends',
+    'A crawl is running: run the checks when it ends',
+  ]);
+  // With nothing running the recheck reads the connected services.
+  const calls = [];
+  const engine = {recheck: (run, onLine, extra) => calls.push([run, extra])};
+  const {ZeltoShell: S} = load({
+    App: {issues: [], busy: false, lives: [], run: 'r1'},
+    engine,
+    run: (kind, title, start) => start(() => {}),
+  });
+  S.needGo('recheck-bing');
+  assert.deepEqual(plain(calls), [['r1', ['--sources']]]);
+});

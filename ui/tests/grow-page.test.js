@@ -100,3 +100,123 @@ function demo(change) {
   if (change) change(fx);
   return fx;
 }
+
+// The images card over the recorded stream with a URL account whose images
+// wait: the engine's sample counts fill its table, a chosen size goes to
+// the crawl as an image sample, and skipping goes as a skip.
+test('the images card counts each sample size and sends the chosen one', {skip}, async () => {
+  const RUN = '127.0.0.1_8000-20261217-234931';
+  const fx = demo((f) => {
+    f.answers.store.$of.imgsample = {
+      rows: [1, 3, 5, 10, 25, 50, 100].map((n) => ({n, keep: n * 40, left: n * 30})),
+      groups: 12,
+      pages: 95,
+    };
+    f.answers.store.$of.crawlctl = {ok: true};
+  });
+  const {page, problems} = await liveScreen(fx);
+  await page.evaluate((run) => {
+    const r = window.App.live;
+    r.run = run;
+    r.phase = 'Crawling';
+    r.stages = Object.assign({}, r.stages, {links: {state: 'done'}});
+    window.ZeltoAcct.line(r, '@ACCT\t' + JSON.stringify({
+      total: 3100,
+      rows: [{b: 'pages', n: 95, got: 95, q: 0}, {b: 'images', n: 3000, got: 400, q: 2600}],
+    }));
+    window.refreshLiveScreen();
+  }, RUN);
+  await page.waitForSelector('#vl-img .imgsample table');
+  const shown = await page.evaluate(
+      () => ({
+        title: document.querySelector('#vl-img h3').textContent,
+        lead: document.querySelectorAll('#vl-img > p')[0].textContent,
+        rows: [...document.querySelectorAll('#vl-img .imgsample tbody tr')].map(
+            (tr) => [...tr.children].slice(0, 3).map((td) => td.textContent)),
+        chosen: document.querySelector('#vl-img tr[aria-selected="true"]').dataset.per,
+        stays: document.querySelector('#vl-img .imgchoice li').textContent,
+      }));
+  assert.match(shown.title, /^2,600 Images Still to Fetch/);
+  assert.equal(shown.lead, '400 / 3,000 images fetched (13%). Which fits this audit?');
+  assert.deepEqual(shown.rows[2], ['5', '200', '150']);
+  assert.deepEqual(shown.rows[7], ['Every image', '3,000', '2,600']);
+  assert.equal(shown.chosen, '5');
+  assert.equal(
+      shown.stays,
+      'The images of the first 5 pages of each of the 12 page groups: 200 images so far, 150 still to fetch.');
+
+  // Choosing 3 pages per group and sending it.
+  await page.click('#vl-img tr[data-per="3"]');
+  await page.waitForFunction(
+      () => document.querySelector('#vl-img .imgchoice .btn.go').textContent ===
+          'Sample 3 Pages per Group');
+  await page.click('#vl-img .imgchoice .btn.go');
+  await page.click('#vl-img .imgchoice:nth-child(2) button');
+  await page.waitForFunction(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'crawlctl')
+                .length === 2);
+  const sent = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'crawlctl')
+                .map((c) => [c.args.action, c.args.arg, c.args.input]));
+  assert.deepEqual(sent, [['sample', RUN, 'images:3'], ['skip', RUN, 'images']]);
+  const asked = await page.evaluate(
+      () =>
+          window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'imgsample')
+              .map((c) => [c.args.action, c.args.arg]));
+  assert.deepEqual(asked[0], ['get', RUN]);
+  assert.equal(asked.length, 1, 'counted once while fresh');
+
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include('#vl-img').analyze();
+  assert.deepEqual(
+      result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
+      []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Links & News over the engine's news answer: this crawl's links, the live
+// update first with its "Now" tag, links opened with the system, and the
+// fold kept.
+test('Links & News lists the live update first and folds', {skip}, async () => {
+  const day = (ago) => new Date(Date.now() - ago * 86400000).toISOString().slice(0, 10);
+  const fx = demo((f) => {
+    f.answers.store.$of.news = {
+      updates: [{title: 'Core update', url: 'https://status.test/a', begin: day(3), end: ''}],
+      blog: [
+        {title: 'A <b>bold</b> post', url: 'https://blog.test/p', date: day(10)},
+        {title: 'Too old', url: 'https://blog.test/o', date: day(60)},
+      ],
+      docs: [],
+    };
+  });
+  const {page, problems} = await liveScreen(fx);
+  await page.waitForSelector('#vl-news .newsitems li');
+  const shown = await page.evaluate(
+      () => ({
+        items: [...document.querySelectorAll('#vl-news .newsitems li')].map((li) => li.textContent),
+        live: !!document.querySelector('#vl-news .newsitems li:first-child .ktag'),
+        bold: document.querySelectorAll('#vl-news b').length,
+        asked: window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'news')
+                   .map((c) => [c.args.action, c.args.arg]),
+      }));
+  assert.equal(shown.items.length, 2);
+  assert.match(shown.items[0], /^Core update Rolling out since .+ · Ranking update Now$/);
+  assert.match(shown.items[1], /^A <b>bold<\/b> post .+ · Search Central blog$/);
+  assert.equal(shown.live, true);
+  assert.equal(shown.bold, 0, 'a feed title is text, never markup');
+  assert.deepEqual(shown.asked, [['get', '']]);
+
+  await page.click('#vl-news .newsitems a');
+  const opened = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => /open/i.test(c.command))
+                .map((c) => JSON.stringify(c.args)));
+  assert.ok(opened.some((a) => a.includes('https://status.test/a')), JSON.stringify(opened));
+
+  await page.click('#vl-news .rbh');
+  await page.waitForFunction(() => !document.querySelector('#vl-news .newsitems'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-news-open')), '0');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

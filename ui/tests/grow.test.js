@@ -116,3 +116,89 @@ test('the recorded demo crawl reads into its stages', () => {
   r.phase = 'Checks';
   assert.deepEqual(plain(G.stages(r).slice(3).map((s) => s.state)), ['done', 'run']);
 });
+
+test(
+    'the images card shows when enough images wait, and not for list crawls or kept images', () => {
+      const {G} = load();
+      const acct = (got, q, n) => ({rows: [{b: 'images', n, got, q}]});
+      const record = (o) => Object.assign({phase: 'Crawling', stages: {links: {state: 'done'}}}, o);
+      const cases = [
+        ['1,999 queued', record({acct: acct(0, 1999, 1999)}), null],
+        [
+          '2,000 queued, links done', record({acct: acct(0, 2000, 2000)}),
+          {skipped: false, sampling: false}
+        ],
+        [
+          '2,000 queued while links run',
+          record({acct: acct(0, 2000, 2000), stages: {links: {state: 'run'}}}), null
+        ],
+        [
+          '20,000 queued while links run',
+          record({acct: acct(0, 20000, 20000), stages: {links: {state: 'run'}}}),
+          {skipped: false, sampling: false}
+        ],
+        [
+          'sampling', record({acct: acct(10, 5, 100), sampled: 3}), {skipped: false, sampling: true}
+        ],
+        [
+          'images skipped', record({acct: acct(10, 0, 100), skipped: ['images']}),
+          {skipped: true, sampling: false}
+        ],
+        [
+          '2,000 not crawled, few queued', record({acct: acct(10, 5, 2015)}),
+          {skipped: true, sampling: false}
+        ],
+        ['a URL-list crawl', record({acct: acct(0, 5000, 5000), list: true}), null],
+        ['images kept', record({acct: acct(0, 5000, 5000), keptChoices: ['images:all']}), null],
+        ['checks phase', record({acct: acct(0, 5000, 5000), phase: 'Checks'}), null],
+        ['no account', record({}), null],
+        ['nothing queued, not skipped', record({acct: acct(100, 0, 100)}), null],
+      ];
+      for (const [name, r, want] of cases) {
+        const got = G.imgState(r);
+        assert.deepEqual(got && {skipped: got.skipped, sampling: got.sampling}, want, name);
+      }
+      // Fetched counts never pass the found count.
+      const st = G.imgState(record({acct: acct(9000, 2000, 3000)}));
+      assert.deepEqual(plain(st.c), {n: 3000, got: 3000, q: 2000, rest: 0});
+    });
+
+test('a sample control marks the image estimate stale', () => {
+  const {G} = load();
+  const r = {imgEst: {at: Date.now(), answer: {rows: []}}};
+  G.line(r, '@CTL\tsample\timages:3\t40\t2');
+  assert.equal(r.imgEst.stale, true);
+  assert.equal(r.sampled, 3);
+});
+
+test('news items: live updates first, then the last 45 days newest first, at most 6', () => {
+  const {G} = load();
+  const now = new Date(2026, 2, 20, 12).getTime();
+  const answer = {
+    updates: [
+      {title: 'Core update', url: 'u1', begin: '2026-03-13', end: ''},
+      {title: 'Old update', url: 'u2', begin: '2025-11-01', end: '2025-11-20'},
+    ],
+    blog: [
+      {title: 'Post A', url: 'b1', date: '2026-03-01'},
+      {title: 'Post old', url: 'b2', date: '2026-01-01'},
+      {title: 'Post B', url: 'b3', date: '2026-03-18'},
+    ],
+    docs: [1, 2, 3, 4].map((i) => ({title: `Doc ${i}`, url: `d${i}`, date: `2026-02-2${i}`})),
+  };
+  const {shown, quietSince} = G.newsItems(answer, now);
+  assert.deepEqual(
+      plain(shown.map((x) => x.title)),
+      ['Core update', 'Post B', 'Post A', 'Doc 4', 'Doc 3', 'Doc 2']);
+  assert.equal(shown[0].live, true);
+  assert.equal(quietSince, null, 'an update is live');
+  // No live update, the last one ended over 14 days ago.
+  const quiet = G.newsItems({updates: [answer.updates[1]]}, now);
+  assert.deepEqual(plain(quiet.shown), []);
+  assert.equal(quiet.quietSince.getDate(), 20);
+  // One that ended 10 days ago is news, and no quiet line.
+  const recent =
+      G.newsItems({updates: [{title: 'Spam', begin: '2026-03-01', end: '2026-03-10'}]}, now);
+  assert.deepEqual(plain(recent.shown.map((x) => x.source)), ['Ranking update']);
+  assert.equal(recent.quietSince, null);
+});

@@ -361,14 +361,14 @@ test('a category screen lists its checks and its pages with the page facts', {sk
                     .filter((c) => c.command === 'store' && c.args.cmd === 'pagefacts')
                     .length),
       asked, 'asked once per crawl');
-  // A check of the list opens in the inspector.
+  // A check of the list opens its own page beside the list.
   const check = await page.evaluate(() => {
     const li = document.querySelector('#grid .ccheck');
     return li ? li.dataset.check : null;
   });
   if (check) {
     await page.click(`#grid .ccheck[data-check="${check}"]`);
-    await page.waitForFunction((id) => window.App.sel && window.App.sel.key === id, check);
+    await page.waitForSelector(`#grid .cpage[data-open-check="${check}"]`);
   }
   assert.deepEqual(problems, []);
   await page.close();

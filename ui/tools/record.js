@@ -139,6 +139,7 @@ async function record(build) {
       issuediff: ['issuediff', 'get', `${run}\t${run}`],
       leftovers: ['leftovers', 'stop'],
       prefs: ['prefs', 'get'],
+      imgsample: ['imgsample', 'get', run],
     };
     for (const [name, words] of Object.entries(asks)) {
       try {
@@ -234,7 +235,7 @@ function fixtureOf(rec) {
   const byArg = (arg, key, value) =>
       (value === undefined ? undefined : {$by: arg, $of: {[key]: value}});
   const store = {crawldelete: {ok: true}};
-  for (const name of ['issuediff', 'leftovers', 'prefs'])
+  for (const name of ['issuediff', 'leftovers', 'prefs', 'imgsample'])
     if (a[name] !== undefined) store[name] = a[name];
   const answers = {
     sites: a.sites,
@@ -273,6 +274,7 @@ function answersOf(fx) {
     issuediff: store.issuediff,
     leftovers: store.leftovers,
     prefs: store.prefs,
+    imgsample: store.imgsample,
   };
   for (const [k, v] of Object.entries(out))
     if (v === undefined) delete out[k];
