@@ -1,10 +1,12 @@
 // run_checks over a stored crawl of 10,000 pages with the probe rows an
-// extra fetch step leaves and the answers of a check of links to other
-// sites: the after-crawl fetch group and the external links group together
-// with the floor (a group that only has each page read, parsed and scanned)
-// against the floor alone. Each run happens in a child process, so
-// its peak RSS is its own; the counters give both and their ratios to the
-// floor measured in the same run (the fastest of three runs of each).
+// extra fetch step leaves, the answers of a check of links to other sites,
+// the sitemaps the crawl read (two sitemaps listing every page, one listing
+// 500 URLs the crawl did not fetch) and AMP pairs (every 100th page an AMP
+// page named by the next): the after-crawl fetch, external links, sitemap and
+// AMP groups together with the floor (a group that only has each page read,
+// parsed and scanned) against the floor alone. Each run happens in a child
+// process, so its peak RSS is its own; the counters give both and their ratios
+// to the floor measured in the same run (the fastest of three runs of each).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/audit_child.h"
 #include "core/digest.h"
@@ -31,25 +34,27 @@ constexpr int kPages = 10000;
 // a table, images; every 40th page carries a fault or two.
 std::string page_html(int i) {
   const std::string n = std::to_string(i);
-  std::string h =
-      "<!DOCTYPE html><html lang=en><head><meta charset=utf-8>"
-      "<meta name=viewport content='width=device-width, initial-scale=1'>"
-      "<title>Loose-leaf tea number " +
-      n +
-      " | Harbor Tea Co.</title>"
-      "<meta name=description content='Tea " +
-      n +
-      ": a loose-leaf tea from a small "
-      "garden, picked in spring, rolled by hand and packed fresh in Port Alder.'>"
-      "<link rel=canonical href='https://bench.test/p" +
-      n +
-      "'>"
-      "<meta property=og:title content='Tea " +
-      n +
-      "'><meta property=og:type "
-      "content=product><meta property=og:image content=/i.png>"
-      "<meta property=og:url content='https://bench.test/p" +
-      n + "'>";
+  const bool amp = i % 100 == 2;
+  std::string h = std::string("<!DOCTYPE html><html lang=en") + (amp ? " amp" : "") +
+                  "><head><meta charset=utf-8>"
+                  "<meta name=viewport content='width=device-width, initial-scale=1'>"
+                  "<title>Loose-leaf tea number " +
+                  n +
+                  " | Harbor Tea Co.</title>"
+                  "<meta name=description content='Tea " +
+                  n +
+                  ": a loose-leaf tea from a small "
+                  "garden, picked in spring, rolled by hand and packed fresh in Port Alder.'>"
+                  "<link rel=canonical href='https://bench.test/p" +
+                  n +
+                  "'>"
+                  "<meta property=og:title content='Tea " +
+                  n +
+                  "'><meta property=og:type "
+                  "content=product><meta property=og:image content=/i.png>"
+                  "<meta property=og:url content='https://bench.test/p" +
+                  n + "'>";
+  if (i % 100 == 3) h += "<link rel=amphtml href='/p" + std::to_string(i - 1) + "'>";
   if (i % 40 == 0) h += "<div>early</div><meta name=robots content=noindex>";
   h += "</head><body><header><nav><ul><li><a href=/>Home</a></li><li><a href=/shop>Shop</a>"
        "</li></ul></nav></header><main><h1>Tea number " +
@@ -163,6 +168,30 @@ void add_external(crawl::Store& st) {
   }
 }
 
+// The crawl's sitemap phase: an index naming two sitemaps that list every
+// page (the second a page in twenty again), and a third listing 500 URLs the
+// page limit left unfetched.
+void add_sitemaps(crawl::Store& st) {
+  const std::string file =
+      "INSERT INTO sitemaps(url,status,content_type,size,kind,n_urls,error,source) "
+      "VALUES(?,200,'application/xml',?,?,?,'',?)";
+  const std::string index = "https://bench.test/sitemap_index.xml";
+  st.db.execute(file, {index, 300, "index", 3, "robots.txt"});
+  const std::vector<std::string> maps = {"https://bench.test/sitemap-1.xml",
+                                         "https://bench.test/sitemap-2.xml",
+                                         "https://bench.test/sitemap-3.xml"};
+  for (const auto& m : maps) st.db.execute(file, {m, 500000, "urlset", 5000, index});
+  for (int i = 0; i < kPages; ++i) {
+    const std::string url = "https://bench.test/p" + std::to_string(i);
+    st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)", {maps[i % 2], url});
+    if (i % 20 == 0) st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)", {maps[1], url});
+  }
+  for (int i = 0; i < 500; ++i) {
+    st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)",
+                  {maps[2], "https://bench.test/later/" + std::to_string(i)});
+  }
+}
+
 struct Site {
   fs::path root, run, floor, groups;
   Site() {
@@ -188,6 +217,7 @@ struct Site {
       }
       add_probes(st);
       add_external(st);
+      add_sitemaps(st);
       st.db.commit();
       crawl::finish(st, run, "https://bench.test/p0");
     }
@@ -195,7 +225,9 @@ struct Site {
     const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
     groups = engine("groups", {{ZELTO_FLOOR_GROUP, "libchecks.indexation.so"},
                                {app / "libchecks.fetches.so", "libchecks.fetches.so"},
-                               {app / "libchecks.external.so", "libchecks.external.so"}});
+                               {app / "libchecks.external.so", "libchecks.external.so"},
+                               {app / "libchecks.sitemaps.so", "libchecks.sitemaps.so"},
+                               {app / "libchecks.amp.so", "libchecks.amp.so"}});
   }
   // An engine folder with the engine's libraries and only the groups given.
   fs::path engine(const std::string& name,

@@ -137,8 +137,11 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
   EXPECT_EQ(c.urls_state().at("https://www.shop.test/private").reason, "robots");
   EXPECT_TRUE(c.urls_state().at("https://www.shop.test/private").robots_skipped());
   EXPECT_EQ(c.probes().at(0).status, 404);
-  EXPECT_EQ(c.sitemap_entries().at("https://www.shop.test/a"),
-            (std::vector<std::string>{"https://www.shop.test/sitemap.xml"}));
+  const SitemapEntries listed = c.sitemap_entries();
+  ASSERT_NE(listed.find("https://www.shop.test/a"), nullptr);
+  EXPECT_EQ(listed.first(*listed.find("https://www.shop.test/a")),
+            "https://www.shop.test/sitemap.xml");
+  EXPECT_EQ(listed.find("https://www.shop.test/zzz"), nullptr);
   EXPECT_TRUE(c.internal("https://shop.test/x"));
   EXPECT_FALSE(c.internal("https://elsewhere.test/"));
 }

@@ -68,17 +68,17 @@ struct GroupCount {
 };
 const GroupCount kGroups[] = {
     {"accessibility", 75, {{"crawl", 75}}},
-    {"amp", 28, {{"crawl", 28}}},
+    {"amp", 23, {{"crawl", 23}}},
     {"duplicates", 10, {{"crawl", 10}}},
     {"emerging", 5, {{"crawl", 5}}},
-    {"hreflang", 31, {{"crawl", 31}}},
+    {"hreflang", 32, {{"crawl", 32}}},
     {"markup_outline", 29, {{"crawl", 29}}},
     {"images", 12, {{"crawl", 11}, {"offhost", 1}}},
     {"indexation", 110, {{"crawl", 105}, {"stopped", 5}}},
     {"links", 24, {{"crawl", 21}, {"stopped", 3}}},
     {"page_basics", 39, {{"crawl", 39}}},
     {"performance", 13, {{"crawl", 13}}},
-    {"redirects", 18, {{"crawl", 17}, {"external", 1}}},
+    {"redirects", 21, {{"crawl", 20}, {"external", 1}}},
     {"rendering", 11, {{"render", 9}, {"crawl", 2}}},
     {"security", 25, {{"crawl", 25}}},
     {"sitemaps", 19, {{"stopped", 16}, {"crawl", 2}, {"sitemaps", 1}}},
@@ -88,7 +88,7 @@ const GroupCount kGroups[] = {
     {"lighthouse", 34, {{"lighthouse", 34}}},
     {"fetches", 5, {{"crawl", 3}, {"render", 1}, {"indexnow", 1}}},
     {"validators", 0, {}},
-    {"language", 3, {{"crawl", 3}}},
+    {"language", 4, {{"crawl", 4}}},
     {"history", 1, {{"compare", 1}}},
     {"rollups", 4, {{"crawl", 4}}},
     {"connected", 30, {{"google", 25}, {"bing", 5}}},
@@ -104,10 +104,10 @@ const GroupCount kGroups[] = {
     {"local", 14, {{"crawl", 12}, {"full", 1}, {"dataforseo", 1}}},
 };
 const std::map<std::string, int> kCategories = {
-    {"Indexability", 150}, {"Accessibility", 103},  {"Content", 101},
+    {"Indexability", 156}, {"Accessibility", 103},  {"Content", 101},
     {"Links", 44},         {"AI Search", 45},       {"Performance", 45},
     {"International", 38}, {"Search Traffic", 33},  {"Security", 29},
-    {"Redirects", 22},     {"Images", 22},          {"Sitemaps", 20},
+    {"Redirects", 16},     {"Images", 22},          {"Sitemaps", 20},
     {"Local SEO", 14},     {"Structured Data", 12}, {"Visitor Behavior", 11},
     {"Log Files", 5},
 };
@@ -189,6 +189,7 @@ TEST(Catalogue, IdsAliasesAndTellingRows) {
       {"TE-011C", R"(["services", "entities", "AI Search"])"},
       {"IN-110", R"(["history", "compare", "Indexability"])"},
       {"RE-025", R"(["redirects", "external", "Indexability"])"},
+      {"RE-017", R"(["amp", "crawl", "Indexability"])"},
   };
   for (const auto& [id, row] : telling) EXPECT_EQ(dumps(needs[id]), row) << id;
   EXPECT_EQ(needs["PE-036"][0], "accessibility");

@@ -693,13 +693,82 @@ std::vector<Probe> Crawl::probes() {
   return out;
 }
 
-std::map<std::string, std::vector<std::string>> Crawl::sitemap_entries() {
-  std::map<std::string, std::vector<std::string>> out;
+const SitemapEntries::Entry* SitemapEntries::find(std::string_view url) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), url,
+                             [](const Entry& e, std::string_view u) { return e.url < u; });
+  return it != entries.end() && it->url == url ? &*it : nullptr;
+}
+
+SitemapEntries Crawl::sitemap_entries() {
+  SitemapEntries out;
   if (!has_table("sitemap_entries")) return out;
-  db.each("SELECT url, sitemap FROM sitemap_entries", {}, [&](const sql::Row& r) {
-    out[r[0].as_text()].push_back(r[1].as_text());
+  std::unordered_map<std::string, std::uint32_t> index;
+  // Byte order of the URL texts is their character code order in UTF-8.
+  db.each("SELECT url, sitemap FROM sitemap_entries ORDER BY url, rowid", {},
+          [&](const sql::Row& r) {
+            std::string url = r[0].as_text();
+            std::string sitemap = r[1].as_text();
+            auto [it, fresh] =
+                index.try_emplace(sitemap, static_cast<std::uint32_t>(out.sitemaps.size()));
+            if (fresh) out.sitemaps.push_back(std::move(sitemap));
+            if (out.entries.empty() || out.entries.back().url != url) {
+              out.entries.push_back({std::move(url), {}});
+            }
+            out.entries.back().in.push_back(it->second);
+            return true;
+          });
+  for (auto& e : out.entries) e.in.shrink_to_fit();
+  return out;
+}
+
+std::vector<SitemapFileRecord> Crawl::sitemap_files() {
+  std::vector<SitemapFileRecord> out;
+  if (!has_table("sitemaps")) return out;
+  db.each("SELECT url, kind, status, size, n_urls, error, source FROM sitemaps ORDER BY rowid", {},
+          [&](const sql::Row& r) {
+            out.push_back({r[0].as_text(), r[1].as_text(), r[2].maybe_int().value_or(0),
+                           r[3].maybe_int().value_or(0), r[4].maybe_int().value_or(0),
+                           r[5].as_text(), r[6].as_text()});
+            return true;
+          });
+  return out;
+}
+
+std::pair<std::vector<std::string>, std::string> Crawl::search_bots() const {
+  return {{"Googlebot", "Bingbot"}, ""};
+}
+
+std::unordered_set<std::string> Crawl::reached() {
+  std::unordered_set<std::string> out;
+  if (start_.empty() || !has_links()) return out;
+  const std::string start = normalize(start_);
+  if (start.empty()) return out;
+  // Followed links by source page.
+  std::unordered_map<std::string, std::vector<std::string>> from;
+  db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
+    std::string rel = " " + ascii_lower(r[2].as_text()) + " ";
+    for (char& ch : rel)
+      if (ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f') ch = ' ';
+    if (rel.find(" nofollow ") != std::string::npos) return true;
+    std::string dst = r[1].as_text();
+    if (!dst.empty()) from[r[0].as_text()].push_back(std::move(dst));
     return true;
   });
+  std::vector<std::string> todo{start};
+  out.insert(start);
+  const auto& responses = resp();
+  while (!todo.empty()) {
+    std::string at = std::move(todo.back());
+    todo.pop_back();
+    auto visit = [&](const std::string& u) {
+      if (internal(u) && out.insert(u).second) todo.push_back(u);
+    };
+    auto r = responses.find(at);
+    if (r != responses.end() && !r->second.redirect_to.empty()) visit(r->second.redirect_to);
+    auto it = from.find(at);
+    if (it == from.end()) continue;
+    for (const std::string& dst : it->second) visit(dst);
+  }
   return out;
 }
 

@@ -13,7 +13,15 @@
 //  - disallowed(u, agent = "Googlebot"); groups that mean the crawl's own
 //    agent pass it.
 //  - base_of(u, doc): URL first.
-//  - sitemap_entries() is a call: URL -> the sitemaps that list it.
+//  - sitemap_entries() is a call: URL -> the sitemaps that list it, as
+//    SitemapEntries (URLs in ascending byte order, each sitemap named once
+//    by index, in the order the crawl stored its rows).
+//  - sitemap_files(): the `sitemaps` rows in stored order; none when the
+//    crawl kept no such table.
+//  - search_bots(): the search bots whose robots.txt verdicts count for
+//    listed URLs, Googlebot and Bingbot, and a note (empty) for the basis.
+//  - reached(): the start page and every page that followed links (rel
+//    without nofollow) reach from it, a redirect leading on to its target.
 //  - collect(fn, pages, always = false): without always, pages with no
 //    parsed document are left out of the collection.
 //  - The constructor creates `findings` and `checks_run` when missing and
@@ -51,6 +59,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -99,6 +108,32 @@ struct UrlState {
   bool robots_skipped() const {
     return state == "skipped" && (reason == "robots" || reason == "robots.txt");
   }
+};
+
+// One row of `sitemaps`: what was asked of one sitemap address.
+struct SitemapFileRecord {
+  std::string url;
+  std::string kind;
+  std::int64_t status = 0;
+  std::int64_t size = 0;    // 0 when the file was not read
+  std::int64_t n_urls = 0;  // 0 when the file was not read
+  std::string error;
+  std::string source;
+};
+
+// The listed URLs, each with the sitemaps that list it (indexes into
+// `sitemaps`; never empty, the first the one evidence names).
+struct SitemapEntries {
+  struct Entry {
+    std::string url;
+    std::vector<std::uint32_t> in;
+  };
+  std::vector<std::string> sitemaps;
+  std::vector<Entry> entries;  // ascending url
+  // The entry of url, nullptr when no sitemap lists it.
+  const Entry* find(std::string_view url) const;
+  const std::string& first(const Entry& e) const { return sitemaps[e.in.front()]; }
+  std::size_t size() const { return entries.size(); }
 };
 
 struct Probe {
@@ -208,7 +243,10 @@ class Crawl {
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
   std::map<std::string, UrlState> urls_state();
   std::vector<Probe> probes();
-  std::map<std::string, std::vector<std::string>> sitemap_entries();
+  SitemapEntries sitemap_entries();
+  std::vector<SitemapFileRecord> sitemap_files();
+  std::pair<std::vector<std::string>, std::string> search_bots() const;
+  std::unordered_set<std::string> reached();
   bool internal(const std::string& url);
   bool noindex(const std::string& url);
 

@@ -172,8 +172,8 @@ Final in107(Frame& r) {
       }
     }
   }
-  for (const auto& [u, maps] : c.sitemap_entries()) {
-    if (c.internal(u) && paginated(u)) known.insert(u);
+  for (const auto& e : c.sitemap_entries().entries) {
+    if (c.internal(e.url) && paginated(e.url)) known.insert(e.url);
   }
   Final out{{}, static_cast<std::int64_t>(known.size()), 0, "links + raw HTML + sitemaps"};
   for (const auto& u : known) {
