@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "checks/base/helpers.h"
 #include "core/json.h"
@@ -385,6 +386,28 @@ Json Crawl::audit(const std::string& url) {
   }
 }
 
+const std::map<std::string, RenderInfo>& Crawl::render_info() {
+  if (!render_info_) {
+    render_info_.emplace();
+    if (has_table("rendered")) {
+      const bool errors = has_column("rendered", "console_errors");
+      db.each(errors ? "SELECT url, state, console_errors FROM rendered"
+                     : "SELECT url, state FROM rendered",
+              {}, [&](const sql::Row& r) {
+                RenderInfo info{r[1].is_null() ? "" : r[1].as_text(), 0};
+                if (errors && !r[2].is_null()) info.console_errors = r[2].as_int();
+                (*render_info_)[r[0].as_text()] = std::move(info);
+                return true;
+              });
+    }
+  }
+  return *render_info_;
+}
+
+bool Crawl::rendering_ran() {
+  return !render_info().empty() && setting("render").rfind("skipped", 0) != 0;
+}
+
 bool Crawl::sent_elsewhere(const std::string& url) {
   if (!has_column("rendered", "final_url")) return false;
   auto row = rendered_row(url, "final_url");
@@ -584,6 +607,56 @@ std::vector<std::string> Crawl::link_targets() {
     out.push_back(r[0].as_text());
     return true;
   });
+  return out;
+}
+
+std::unordered_set<std::string> Crawl::reached() {
+  // URLs as numbers, followed links as (source, target) pairs sorted by
+  // source: the walk then reads each page's targets as one run.
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<const std::string*> names;
+  auto id_of = [&](std::string u) {
+    auto [it, fresh] = ids.emplace(std::move(u), static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.push_back(&it->first);
+    return it->second;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  if (has_links()) {
+    db.each("SELECT src, dst FROM links WHERE rel=''", {}, [&](const sql::Row& r) {
+      const std::uint32_t a = id_of(r[0].as_text());
+      edges.emplace_back(a, id_of(r[1].as_text()));
+      return true;
+    });
+  }
+  for (const auto& [u, rec] : resp())
+    if (!rec.redirect_to.empty()) {
+      const std::uint32_t a = id_of(u);
+      edges.emplace_back(a, id_of(rec.redirect_to));
+    }
+  std::sort(edges.begin(), edges.end());
+  std::vector<std::size_t> first(names.size() + 1, 0);
+  for (const auto& e : edges) ++first[e.first + 1];
+  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  std::string from = normalize(start_);
+  if (from.empty()) from = start_;
+  const std::uint32_t root = id_of(from);
+  first.resize(std::max(first.size(), names.size() + 1), edges.size());
+  std::vector<bool> seen(names.size(), false);
+  std::vector<std::uint32_t> queue{root};
+  seen[root] = true;
+  for (std::size_t at = 0; at < queue.size(); ++at) {
+    const std::uint32_t u = queue[at];
+    for (std::size_t k = first[u]; k < first[u + 1]; ++k) {
+      const std::uint32_t v = edges[k].second;
+      if (!seen[v]) {
+        seen[v] = true;
+        queue.push_back(v);
+      }
+    }
+  }
+  std::unordered_set<std::string> out;
+  out.reserve(queue.size());
+  for (std::uint32_t u : queue) out.insert(*names[u]);
   return out;
 }
 

@@ -51,6 +51,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,13 @@ struct UrlState {
   bool robots_skipped() const {
     return state == "skipped" && (reason == "robots" || reason == "robots.txt");
   }
+};
+
+// What the render job recorded of one page: its state ("rendered" for a
+// page the browser rendered) and the JavaScript errors its console logged.
+struct RenderInfo {
+  std::string state;
+  std::int64_t console_errors = 0;
 };
 
 struct Probe {
@@ -174,6 +182,11 @@ class Crawl {
   const std::set<std::string>& audited();
   Json audit(const std::string& url);
   bool sent_elsewhere(const std::string& url);
+  // URL -> render record, one per row the render job stored.
+  const std::map<std::string, RenderInfo>& render_info();
+  // True when rendering ran for this crawl: some page has a render record
+  // and the crawl's render setting does not say it was skipped.
+  bool rendering_ran();
   std::vector<std::string> chain(const std::string& url);
 
   // Headers.
@@ -191,6 +204,10 @@ class Crawl {
   std::int64_t inlinks_of(const std::string& url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
   std::vector<std::string> link_targets();
+  // The URLs reached from the start page by followed links (rel empty) or
+  // recorded redirects, the start page included: one breadth-first walk
+  // over the stored links.
+  std::unordered_set<std::string> reached();
   std::vector<Anchor> anchors(const std::string& url, const Doc& d);
   std::string base_of(const std::string& url, const Doc& d);
 
@@ -263,6 +280,7 @@ class Crawl {
   std::shared_ptr<std::set<std::string>> indexable_;
   std::optional<std::set<std::string>> rendered_;
   std::optional<std::set<std::string>> audited_;
+  std::optional<std::map<std::string, RenderInfo>> render_info_;
   std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;

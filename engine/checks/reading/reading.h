@@ -10,9 +10,8 @@
 // and raises it for every id, without asking the model again.
 //
 // The page pickers of the content, media and markup checks are in pick.h;
-// the every-page pickers (p_quality, p_audience) are here. The site-level
-// checks come later: until then they answer not checkable with a basis
-// saying so.
+// the every-page pickers (p_quality, p_audience) are here; the site-level
+// checks are in site.h.
 #pragma once
 
 #include <exception>

@@ -123,8 +123,9 @@ Json decisions(Crawl& c) {
 std::string crawl_date(Crawl& c) {
   try {
     std::string v = strip(c.setting("started_at"));
-    double t = v.empty() ? 0 : std::stod(v);
-    if (t == 0) t = now();
+    std::size_t used = 0;
+    double t = v.empty() ? now() : std::stod(v, &used);
+    if (!v.empty() && used != v.size()) t = now();  // "12abc" is no time
     return format_local(t, "%Y-%m-%d");
   } catch (const std::exception&) {
     return format_local(now(), "%Y-%m-%d");
