@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "stored_crawl.h"
+#include "zelto_audit/zelto_audit.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
 
@@ -645,6 +646,138 @@ TEST_F(Site, RenderingLossOnPagesWithConsoleErrors) {
   sql("INSERT OR REPLACE INTO settings VALUES('render', 'skipped: Chromium is not installed')");
   EXPECT_EQ(audit().at("IN-086").needs,
             "raw + rendered HTML and the console (Chromium is not installed)");
+}
+
+}  // namespace
+}  // namespace zelto::checks::reading
+
+namespace zelto::checks::reading {
+namespace {
+
+const std::set<std::string> A_AA = {"wcag2a",   "wcag2aa", "wcag21a",
+                                    "wcag21aa", "wcag22a", "wcag22aa"};
+
+// The pinned axe-core's tags of the audit's rules, from node; nullopt when
+// node or the package is missing.
+std::optional<Json> axe_tags() {
+  const fs::path src = ZELTO_SOURCE_DIR;
+  std::string cmd = "NODE_PATH='" +
+                    (src / "tests/checks_accessibility/node/node_modules").string() + "' node '" +
+                    (src / "tests/checks_reading/axe_tags.js").string() + "'";
+  for (const auto& r : audit::axe_rules_json()) cmd += " " + r.get<std::string>();
+  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (pclose(p) != 0) return std::nullopt;
+  return loads(out);
+}
+
+TEST(AccessibilityRules, TheRuleListIsWhatThePinnedAxeCoreTagsAOrAA) {
+  auto tags = axe_tags();
+  if (!tags) GTEST_SKIP() << "node or the npm package axe-core is not installed";
+  std::vector<std::string> want;
+  std::map<std::string, std::string> left_out;
+  for (const auto& r : audit::axe_rules_json()) {
+    const std::string id = r.get<std::string>();
+    const Json& t = tags->at(id);
+    ASSERT_TRUE(t.is_array()) << id << " is not a rule of the pinned axe-core";
+    bool aa = false, practice = false, aaa = false;
+    for (const auto& x : t) {
+      aa = aa || A_AA.count(x.get<std::string>());
+      practice = practice || x == "best-practice";
+      aaa = aaa || x == "wcag2aaa";
+    }
+    if (aa)
+      want.push_back(id);
+    else
+      left_out[id] = practice ? "a best-practice rule, not WCAG" : aaa ? "Level AAA" : "?";
+  }
+  EXPECT_EQ(wcag_rules(), want);
+  const std::map<std::string, std::string> ours(AXE_NOT_AA.begin(), AXE_NOT_AA.end());
+  EXPECT_EQ(ours, left_out);
+}
+
+TEST_F(Site, AccessibilityAuditsOfTheMostLinkedPages) {
+  make({page("/")});
+  EXPECT_EQ(audit().at("CO-031"),
+            (Final{{}, 0, 1, "browser audits of the key pages (rendering with audits)"}));
+  std::vector<StoredPage> pages = {page("/")};
+  for (int i = 1; i <= 7; ++i) {
+    StoredPage p = page("/p" + std::to_string(i));
+    p.rendered = p.html;
+    pages.push_back(p);
+  }
+  make(pages);
+  // /p1 .. /p7 linked 7 .. 1 times; /p6 and /p7 are not judged.
+  for (int i = 1; i <= 7; ++i)
+    for (int k = 0; k < 8 - i; ++k) link("/p" + std::to_string(k + 10), "/p" + std::to_string(i));
+  link("/", "/p5");  // /p4 and /p5 tie at 4; /p4 sorts first
+  sql("UPDATE links SET src = ? WHERE src LIKE ?", {S + "/", S + "/p1%"});
+  const std::string many =
+      R"({"axe": {"target-size": {}, "region": {}, "color-contrast": {}, "aria-hidden-focus": {},
+                  "link-in-text-block": {}, "p-as-heading": {}, "css-orientation-lock": {}}})";
+  const std::map<std::string, std::string> audits = {
+      {"/p1", many},
+      {"/p2", R"({"axe": {"region": {}, "color-contrast-enhanced": {}, "landmark-one-main": {}}})"},
+      {"/p3", R"({"keyboard": 1})"},
+      {"/p4", R"({"axe": {}})"},
+      {"/p5", R"({"axe": {"color-contrast": {"n": 2}}})"},
+      {"/p6", R"({"axe": {"color-contrast": {}}})"},
+      {"/p7", R"({"axe": {"color-contrast": {}}})"}};
+  for (const auto& [path, a] : audits)
+    sql("UPDATE rendered SET audit = ? WHERE url = ?", {a, S + path});
+  const Final f = audit().at("CO-031");
+  EXPECT_EQ(f.findings,
+            (std::vector<Finding>{
+                {S + "/p1",
+                 "key page with automated WCAG A or AA findings: aria-hidden-focus, "
+                 "color-contrast, css-orientation-lock, link-in-text-block, p-as-heading; a "
+                 "manual keyboard check is still needed",
+                 std::nullopt},
+                {S + "/p5",
+                 "key page with automated WCAG A or AA findings: color-contrast; a manual "
+                 "keyboard check is still needed",
+                 std::nullopt}}));
+  EXPECT_EQ(f.judged, 5);
+  EXPECT_EQ(f.needs,
+            "browser audits of the 5 most linked audited pages: 8 axe-core WCAG A and AA rules "
+            "(color-contrast, frame-focusable-content, css-orientation-lock, link-in-text-block, "
+            "p-as-heading, scrollable-region-focusable, target-size, aria-hidden-focus); the "
+            "other A and AA rules are not run, so nothing found is not a pass");
+}
+
+TEST_F(Site, WrittenDecisionsOfAShopAndItsGatedPages) {
+  auto product =
+      page("/shop/a/", R"(<script type="application/ld+json">{"@type": "Product"}</script>)");
+  make({page("/"), product, page("/premium/2024/story", "<p>Subscribe to read the rest.</p>"),
+        page("/news/", "<div class=\"paywall\">x</div>")});
+  decide(R"({"agent_checkout": {"UCP": "decided 2025-03-01"}, "gated_templates": ["/premium/"],
+             "gpt_starters": []})");
+  auto f = audit();
+  EXPECT_EQ(f.at("TE-044").findings,
+            (std::vector<Finding>{
+                {S + "/", "no dated decision for ACP: nothing recorded", std::nullopt}}));
+  EXPECT_EQ(f.at("TE-046").judged, 2);
+  EXPECT_EQ(f.at("TE-046").findings,
+            (std::vector<Finding>{{S + "/news/",
+                                   "gated content in /news/, and no decision recorded for that "
+                                   "template (decisions.json)",
+                                   std::nullopt}}));
+  EXPECT_EQ(
+      f.at("CO-025"),
+      (Final{{}, 0, 0, "not applicable: the brand publishes no GPT of its own (decisions.json)"}));
+  decide(R"({"agent_checkout": false, "gpt_starters": ["How to brew green tea"]})");
+  f = audit();
+  EXPECT_EQ(f.at("TE-044").findings[0].evidence,
+            "no dated decision for UCP: nothing recorded; ACP: nothing recorded");
+  EXPECT_EQ(
+      f.at("CO-025"),
+      (Final{{},
+             0,
+             1,
+             "Search Console question queries (not connected), to compare the starters with"}));
 }
 
 }  // namespace
