@@ -83,12 +83,14 @@ fs::path crawl_and_audit(const std::string& url, int port, const std::string& ot
   fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
   const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
-  std::string cmd =
+  const std::string env =
       "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
       "ZELTO_FETCH_RESOLVE=" +
       shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(kEngine.string()) +
       " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
-      " " + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
+      " ";
+  std::string cmd =
+      env + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
       " --rps 50 --max 0 --extra-requests --hosts=" + shell_quote(other) + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) throw Error("The engine host could not be started.");
@@ -101,6 +103,22 @@ fs::path crawl_and_audit(const std::string& url, int port, const std::string& ot
   auto at = out.find("@RUN ");
   if (at == std::string::npos) throw Error("The crawl named no run folder:\n" + out);
   std::string name = out.substr(at + 5, out.find('\n', at) - at - 5);
+  EXPECT_NE(out.find("\"checks\": \"done\""), std::string::npos) << out;
+  // The demo's written decisions beside the crawl, then the checks again,
+  // as make run does.
+  std::string decisions = read_file(kSource / "demo" / "decisions.json");
+  const std::string origin = url.substr(0, url.size() - 1);
+  for (auto k = decisions.find("{{origin}}"); k != std::string::npos;
+       k = decisions.find("{{origin}}", k + origin.size()))
+    decisions.replace(k, 10, origin);
+  write_atomic(runs / name / "decisions.json", decisions);
+  cmd = env + shell_quote((kEngine / "app" / "bridge").string()) + " recheck " +
+        shell_quote(name) + " 2>&1";
+  p = popen(cmd.c_str(), "r");
+  if (!p) throw Error("The engine host could not be started.");
+  out.clear();
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
   EXPECT_NE(out.find("\"checks\": \"done\""), std::string::npos) << out;
   return runs / name;
 }
