@@ -440,12 +440,13 @@ TEST_F(Site, ApplebotRulesChosenAsAppleDocuments) {
     const Final f = audit().at("TE-030");
     EXPECT_EQ(f.judged, 2);
     ASSERT_EQ(f.findings.size(), k.flagged ? 1u : 0u) << k.robots;
-    if (k.flagged)
+    if (k.flagged) {
       EXPECT_EQ(f.findings[0],
                 (Finding{S + "/k/",
                          "Applebot is disallowed on a key page (Siri and Spotlight cannot use it)" +
                              k.suffix,
                          std::nullopt}));
+    }
     EXPECT_EQ(f.needs, "robots.txt for Applebot (" + k.source +
                            ") on the 5 most linked indexable pages (local listings: TE-001); not "
                            "read: whether nosnippet is used only where intended (the pages' "

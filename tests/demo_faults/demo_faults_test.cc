@@ -89,9 +89,9 @@ fs::path crawl_and_audit(const std::string& url, int port, const std::string& ot
       shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(kEngine.string()) +
       " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
       " ";
-  std::string cmd =
-      env + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
-      " --rps 50 --max 0 --extra-requests --hosts=" + shell_quote(other) + " 2>&1";
+  std::string cmd = env + shell_quote((kEngine / "app" / "bridge").string()) + " crawl " +
+                    shell_quote(url) +
+                    " --rps 50 --max 0 --extra-requests --hosts=" + shell_quote(other) + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) throw Error("The engine host could not be started.");
   std::string out;
@@ -112,8 +112,8 @@ fs::path crawl_and_audit(const std::string& url, int port, const std::string& ot
        k = decisions.find("{{origin}}", k + origin.size()))
     decisions.replace(k, 10, origin);
   write_atomic(runs / name / "decisions.json", decisions);
-  cmd = env + shell_quote((kEngine / "app" / "bridge").string()) + " recheck " +
-        shell_quote(name) + " 2>&1";
+  cmd = env + shell_quote((kEngine / "app" / "bridge").string()) + " recheck " + shell_quote(name) +
+        " 2>&1";
   p = popen(cmd.c_str(), "r");
   if (!p) throw Error("The engine host could not be started.");
   out.clear();
@@ -153,6 +153,18 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   Rows found;
   {
     sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+    // What the demo crawl lacks (rendering, the AI bot view) leaves these
+    // site checks not checkable, each saying why.
+    const std::map<std::string, std::string> unrun = {
+        {"IN-086", "raw + rendered HTML and the console (rendering was off for this crawl)"},
+        {"TE-002", "the AI bot view (AI bots tab), not run for this crawl"},
+        {"CO-031", "browser audits of the key pages (rendering with audits)"}};
+    for (const auto& [id, needs] : unrun) {
+      auto row = db.query_one("SELECT state, needs FROM checks_run WHERE check_id=?", {id});
+      ASSERT_TRUE(row) << id;
+      EXPECT_EQ((*row)[0].as_text(), "cant") << id;
+      EXPECT_EQ((*row)[1].as_text(), needs) << id;
+    }
     const std::string origin = server.origin();
     for (const auto& r : db.query("SELECT check_id, url, evidence FROM findings")) {
       std::string id = r[0].as_text();
