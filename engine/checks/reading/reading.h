@@ -94,7 +94,6 @@ std::set<std::string> types(const Doc& d);
 bool is_article(const Doc& d);
 bool is_article(const Doc& d, const std::set<std::string>& kinds);  // kinds: types(d)
 std::size_t count_words(const std::string& t);
-Json decisions(Crawl& c);
 std::string crawl_date(Crawl& c);
 
 // One candidate of an AI check: (inlinks, URL, picked).
