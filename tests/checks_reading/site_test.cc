@@ -477,7 +477,11 @@ TEST_F(Site, AIPoliciesAgainstRobotsAndBingDirectives) {
 
 TEST_F(Site, ReachAndFolderHubs) {
   make({page("/"), page("/blog/"), page("/blog/a/"), page("/blog/b/"), page("/blog/c/"),
-        page("/blog/d/"), page("/blog/page/2/"), page("/lone/x/"), page("/orphan/")});
+        page("/blog/d/"), page("/blog/page/2/"), page("/lone/x/"), page("/orphan/"),
+        page("/moved/")});
+  sql("INSERT INTO responses(url, status, redirect_to) VALUES(?, 301, ?)",
+      {S + "/old/", S + "/moved/"});
+  link("/lone/x/", "/old/");  // reached through the redirect
   link("/", "/blog/");
   link("/blog/", "/blog/a/");
   link("/blog/", "/blog/page/2/");
@@ -495,7 +499,7 @@ TEST_F(Site, ReachAndFolderHubs) {
                 "/orphan/ indexable, and no followed link from the pages the start page "
                 "leads to reaches it (directly or through a redirect)",
                 "/blog/ a hub of 4 HTML pages that links to 2 of them, not " + S + "/blog/c/"}));
-  EXPECT_EQ(f.judged, 9);
+  EXPECT_EQ(f.judged, 10);
 }
 
 TEST_F(Site, PriorityAndAboutPages) {
