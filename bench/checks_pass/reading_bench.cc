@@ -9,6 +9,13 @@
 //   BM_ReadingPass      the same pass with the reading group
 //   BM_MakeReadingGsc   the same crawl with 100,000 Search Console query rows
 //   BM_ReadingPassGsc   the reading pass over that crawl
+//   BM_MakeReadingLinks the same crawl with 5,000,000 stored links and a
+//                       decisions file beside it
+//   BM_ReadingLinksFloor, BM_ReadingLinksPass
+//                       the floor and the reading pass (site stage included)
+//                       over that crawl
+//   BM_Reached          the walk from the start page over its links alone
+//   BM_UniqueInlinks    the unique inlinks count alone
 //   BM_PickerShares     each page read and parsed once, then every picker of
 //                       the check table timed on it: each picker's time as a
 //                       counter (ms over all pages), beside the parse time
@@ -21,6 +28,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <chrono>
@@ -28,6 +36,7 @@
 
 #include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
+#include "checks/reading/site.h"
 #include "core/digest.h"
 #include "zelto_checks/zelto_checks.h"
 #include "zelto_crawl/store/finish.h"
@@ -223,6 +232,84 @@ void BM_ReadingPassNoGsc(benchmark::State& state) {
   pass_over(state, ZELTO_READING_GROUP, "reading");
 }
 BENCHMARK(BM_ReadingPassNoGsc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr std::int64_t kLinks = 5'000'000;
+
+// The reading crawl with links enough for 5,000,000 in all (500 per page)
+// and the decisions every site check reads.
+void BM_MakeReadingLinks(benchmark::State& state) {
+  for (auto _ : state) {
+    const fs::path run = bench_dir() / "reading-links";
+    if (fs::exists(run / "crawl.sqlite")) continue;
+    if (!fs::exists(bench_dir() / "reading" / "crawl.sqlite")) make_site(bench_dir() / "reading");
+    fs::create_directories(run);
+    for (const auto& e : fs::directory_iterator(bench_dir() / "reading"))  // the stored bodies
+      if (e.path().filename() != "crawl.sqlite" && e.is_regular_file())
+        fs::copy_file(e.path(), run / e.path().filename(), fs::copy_options::overwrite_existing);
+    {
+      sql::Db src(bench_dir() / "reading" / "crawl.sqlite");
+      src.execute("VACUUM INTO ?", {(run / "crawl.sqlite").string()});
+    }
+    sql::Db db(run / "crawl.sqlite");
+    std::int64_t have = db.scalar("SELECT count(*) FROM links").as_int();
+    for (std::int64_t k = 0; have < kLinks; ++k, ++have) {
+      const int i = static_cast<int>(k % kPages);
+      db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+                 {url_of(i), url_of(static_cast<int>((i * 13 + k / kPages * 7 + 1) % kPages)),
+                  "more", k % 50 == 0 ? "nofollow" : ""});
+    }
+    db.commit();
+    std::ofstream(run / "decisions.json") << R"({"review_cycle_days": 365,
+      "faq_review": "checked 2023-06-01", "ai_review": "2024-01-02",
+      "robots_txt": "User-agent: *\nDisallow: /private/\n",
+      "markets": ["en", "de", "fr"], "priority_pages": [")" +
+                                                 url_of(5) + R"(", "https://bench.test/nowhere/"],
+      "files_noindex": "pdf", "ai_crawlers": {"GPTBot": "block", "OAI-SearchBot": "allow"},
+      "ai_training": {"Google-Extended": "block", "bingbot": "allow"},
+      "visual_analytics": "no", "gated_templates": ["/blog/"], "gpt_starters": []})";
+  }
+}
+BENCHMARK(BM_MakeReadingLinks)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ReadingLinksFloor(benchmark::State& state) {
+  pass_over(state, ZELTO_FLOOR_GROUP, "reading-links");
+}
+BENCHMARK(BM_ReadingLinksFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadingLinksPass(benchmark::State& state) {
+  pass_over(state, ZELTO_READING_GROUP, "reading-links");
+}
+BENCHMARK(BM_ReadingLinksPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void peak(benchmark::State& state) {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_Reached(benchmark::State& state) {
+  std::size_t n = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "reading-links");
+    n = c.reached().size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["reached"] = static_cast<double>(n);
+  peak(state);
+}
+BENCHMARK(BM_Reached)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UniqueInlinks(benchmark::State& state) {
+  std::size_t n = 0;
+  for (auto _ : state) {
+    checks::Crawl c(bench_dir() / "reading-links");
+    n = checks::reading::unique_inlinks(c).size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["pages"] = static_cast<double>(n);
+  peak(state);
+}
+BENCHMARK(BM_UniqueInlinks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PickerShares(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;

@@ -10,7 +10,7 @@ if [ -z "${ZELTO_BENCH_DIR:-}" ]; then
   export ZELTO_BENCH_DIR="$(mktemp -d)"
   trap 'rm -rf "$ZELTO_BENCH_DIR"' EXIT
 fi
-"$BIN" --benchmark_filter='BM_MakeReading(Site|Gsc)' >/dev/null
+"$BIN" --benchmark_filter='BM_MakeReading(Site|Gsc|Links)' >/dev/null
 run() {
   "$BIN" --benchmark_filter="^$1/" --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"], b["peak_rss_MiB"], b.get("findings", 0))'
@@ -36,6 +36,20 @@ import sys
 nt, gt, nt2, gt2 = map(float, sys.argv[1:])
 n, g = (nt + nt2) / 2, (gt + gt2) / 2
 print(f"with 100,000 Search Console rows: {g:.0f} ms against {n:.0f} ms without, {g / n:.3f}x (limit 1.10x): {'ok' if g <= 1.10 * n else 'OVER'}")
+PY
+# The site stage over 5,000,000 stored links and a decisions file: the
+# reading pass against the floor over the same crawl, and the link walk and
+# the unique inlinks count timed apart.
+read -r lft lfr _ < <(run BM_ReadingLinksFloor)
+read -r lrt lrr _ < <(run BM_ReadingLinksPass)
+read -r wt wr _ < <(run BM_Reached)
+read -r ut ur _ < <(run BM_UniqueInlinks)
+python3 - "$lft" "$lfr" "$lrt" "$lrr" "$wt" "$wr" "$ut" "$ur" <<'PY'
+import sys
+lft, lfr, lrt, lrr, wt, wr, ut, ur = map(float, sys.argv[1:])
+print(f"with 5,000,000 links and decisions.json: floor {lft:.0f} ms, {lfr:.1f} MiB; reading with its site stage {lrt:.0f} ms, {lrr:.1f} MiB")
+print(f"  time {lrt / lft:.2f}x the floor, peak RSS {lrr / lfr:.3f}x the floor")
+print(f"  reached(): {wt:.0f} ms ({wt / lft:.2f}x the floor), {wr:.1f} MiB peak; unique_inlinks: {ut:.0f} ms ({ut / lft:.2f}x the floor), {ur:.1f} MiB peak")
 PY
 # Each picker's share of the pass: its time over all pages against reading
 # and parsing them.

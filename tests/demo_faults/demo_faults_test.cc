@@ -96,11 +96,32 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
       testkit::crawl_demo(kEngine, server.url("/"), server.port(), other.origin(), home);
   EXPECT_EQ(crawled.status, 0) << crawled.output;
   EXPECT_NE(crawled.output.find("\"checks\": \"done\""), std::string::npos) << crawled.output;
+  // The demo's written decisions beside the crawl, then the checks again,
+  // as make run does.
+  const std::string url = server.url("/");
+  testkit::DemoCrawl rechecked = testkit::recheck_with_decisions(
+      kEngine, crawled, kSource / "demo" / "decisions.json", url.substr(0, url.size() - 1),
+      server.port(), home);
+  EXPECT_EQ(rechecked.status, 0) << rechecked.output;
+  EXPECT_NE(rechecked.output.find("\"checks\": \"done\""), std::string::npos)
+      << rechecked.output;
   fs::path run = crawled.run;
 
   Rows found;
   {
     sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+    // What the demo crawl lacks (rendering, the AI bot view) leaves these
+    // site checks not checkable, each saying why.
+    const std::map<std::string, std::string> unrun = {
+        {"IN-086", "raw + rendered HTML and the console (rendering was off for this crawl)"},
+        {"TE-002", "the AI bot view (AI bots tab), not run for this crawl"},
+        {"CO-031", "browser audits of the key pages (rendering with audits)"}};
+    for (const auto& [id, needs] : unrun) {
+      auto row = db.query_one("SELECT state, needs FROM checks_run WHERE check_id=?", {id});
+      ASSERT_TRUE(row) << id;
+      EXPECT_EQ((*row)[0].as_text(), "cant") << id;
+      EXPECT_EQ((*row)[1].as_text(), needs) << id;
+    }
     const std::string origin = server.origin();
     const std::string external = "http://localhost:" + std::to_string(other.port());
     for (const auto& r : db.query("SELECT check_id, url, evidence FROM findings")) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace zelto::testkit {
@@ -18,6 +19,39 @@ std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
+// The environment the engine host runs in: the demo's data and runs folders
+// under home and the www. form of 127.0.0.1 resolved to the demo server.
+std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
+  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
+  return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
+         "ZELTO_FETCH_RESOLVE=" +
+         shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(engine_dir.string()) +
+         " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+         " ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " +
+         shell_quote((engine_dir / "app" / "bridge").string());
+}
+
+// Runs cmd through the shell; gives its output and exit status.
+DemoCrawl run_command(const std::string& cmd) {
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("The engine host could not be started.");
+  DemoCrawl c;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.output.append(buf, n);
+  int status = pclose(p);
+  c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return c;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("The file " + p.string() + " could not be read.");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 }  // namespace
 
 DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int port,
@@ -30,26 +64,29 @@ DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int por
       << R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})";
   fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
-  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
-  std::string cmd =
-      "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
-      "ZELTO_FETCH_RESOLVE=" +
-      shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(engine_dir.string()) +
-      " ZELTO_DATA=" + shell_quote(data.string()) + " ZELTO_RUNS=" + shell_quote(runs.string()) +
-      " " + shell_quote((engine_dir / "app" / "bridge").string()) + " crawl " + shell_quote(url) +
-      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) throw std::runtime_error("The engine host could not be started.");
-  DemoCrawl c;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.output.append(buf, n);
-  int status = pclose(p);
-  c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  DemoCrawl c = run_command(engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
+                            " --rps 50 --max 0 --extra-requests --external --hosts=" +
+                            shell_quote(other) + " 2>&1");
   auto at = c.output.find("@RUN ");
   if (at == std::string::npos)
     throw std::runtime_error("The crawl named no run folder:\n" + c.output);
   c.run = runs / c.output.substr(at + 5, c.output.find('\n', at) - at - 5);
+  return c;
+}
+
+DemoCrawl recheck_with_decisions(const fs::path& engine_dir, const DemoCrawl& crawled,
+                                 const fs::path& decisions, const std::string& origin, int port,
+                                 const fs::path& home) {
+  std::string text = read_text(decisions);
+  for (auto k = text.find("{{origin}}"); k != std::string::npos;
+       k = text.find("{{origin}}", k + origin.size()))
+    text.replace(k, 10, origin);
+  const fs::path tmp = crawled.run / "decisions.json.tmp";
+  std::ofstream(tmp, std::ios::binary) << text;
+  fs::rename(tmp, crawled.run / "decisions.json");
+  DemoCrawl c = run_command(engine_env(engine_dir, port, home) + " recheck " +
+                            shell_quote(crawled.run.filename().string()) + " 2>&1");
+  c.run = crawled.run;
   return c;
 }
 

@@ -21,4 +21,11 @@ struct DemoCrawl {
 DemoCrawl crawl_demo(const std::filesystem::path& engine_dir, const std::string& url, int port,
                      const std::string& other, const std::filesystem::path& home);
 
+// As `make run` does after the crawl: writes the written decisions file
+// (every "{{origin}}" replaced by origin, the served origin without its last
+// slash) into the crawl's run folder and runs the checks again.
+DemoCrawl recheck_with_decisions(const std::filesystem::path& engine_dir, const DemoCrawl& crawled,
+                                 const std::filesystem::path& decisions, const std::string& origin,
+                                 int port, const std::filesystem::path& home);
+
 }  // namespace zelto::testkit

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "checks/base/helpers.h"
 #include "core/json.h"
@@ -385,6 +386,28 @@ Json Crawl::audit(const std::string& url) {
   }
 }
 
+const std::map<std::string, RenderInfo>& Crawl::render_info() {
+  if (!render_info_) {
+    render_info_.emplace();
+    if (has_table("rendered")) {
+      const bool errors = has_column("rendered", "console_errors");
+      db.each(errors ? "SELECT url, state, console_errors FROM rendered"
+                     : "SELECT url, state FROM rendered",
+              {}, [&](const sql::Row& r) {
+                RenderInfo info{r[1].is_null() ? "" : r[1].as_text(), 0};
+                if (errors && !r[2].is_null()) info.console_errors = r[2].as_int();
+                (*render_info_)[r[0].as_text()] = std::move(info);
+                return true;
+              });
+    }
+  }
+  return *render_info_;
+}
+
+bool Crawl::rendering_ran() {
+  return !render_info().empty() && setting("render").rfind("skipped", 0) != 0;
+}
+
 bool Crawl::sent_elsewhere(const std::string& url) {
   if (!has_column("rendered", "final_url")) return false;
   auto row = rendered_row(url, "final_url");
@@ -587,6 +610,68 @@ std::vector<std::string> Crawl::link_targets() {
   return out;
 }
 
+namespace {
+
+// Whether a link's rel words (any case, white-space separated) hold nofollow.
+bool nofollow(std::string_view rel) {
+  std::string words = " " + ascii_lower(rel) + " ";
+  for (char& ch : words)
+    if (ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f') ch = ' ';
+  return words.find(" nofollow ") != std::string::npos;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> Crawl::reached() {
+  // URLs as numbers, followed links as (source, target) pairs sorted by
+  // source: the walk then reads each page's targets as one run.
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<const std::string*> names;
+  auto id_of = [&](std::string u) {
+    auto [it, fresh] = ids.emplace(std::move(u), static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.push_back(&it->first);
+    return it->second;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  if (start_.empty() || !has_links()) return {};
+  db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
+    if (nofollow(r[2].as_text()) || r[1].as_text().empty()) return true;
+    const std::uint32_t a = id_of(r[0].as_text());
+    edges.emplace_back(a, id_of(r[1].as_text()));
+    return true;
+  });
+  for (const auto& [u, rec] : resp())
+    if (!rec.redirect_to.empty()) {
+      const std::uint32_t a = id_of(u);
+      edges.emplace_back(a, id_of(rec.redirect_to));
+    }
+  std::sort(edges.begin(), edges.end());
+  std::vector<std::size_t> first(names.size() + 1, 0);
+  for (const auto& e : edges) ++first[e.first + 1];
+  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  std::string from = normalize(start_);
+  if (from.empty()) from = start_;
+  const std::uint32_t root = id_of(from);
+  first.resize(std::max(first.size(), names.size() + 1), edges.size());
+  std::vector<bool> seen(names.size(), false);
+  std::vector<std::uint32_t> queue{root};
+  seen[root] = true;
+  for (std::size_t at = 0; at < queue.size(); ++at) {
+    const std::uint32_t u = queue[at];
+    for (std::size_t k = first[u]; k < first[u + 1]; ++k) {
+      const std::uint32_t v = edges[k].second;
+      if (!seen[v] && internal(*names[v])) {
+        seen[v] = true;
+        queue.push_back(v);
+      }
+    }
+  }
+  std::unordered_set<std::string> out;
+  out.reserve(queue.size());
+  for (std::uint32_t u : queue) out.insert(*names[u]);
+  return out;
+}
+
 std::string Crawl::base_of(const std::string& url, const Doc& d) {
   for (const Node& b : d.root().xpath("//base[@href]")) {
     std::string href = strip(b.get("href"));
@@ -736,40 +821,6 @@ std::vector<SitemapFileRecord> Crawl::sitemap_files() {
 
 std::pair<std::vector<std::string>, std::string> Crawl::search_bots() const {
   return {{"Googlebot", "Bingbot"}, ""};
-}
-
-std::unordered_set<std::string> Crawl::reached() {
-  std::unordered_set<std::string> out;
-  if (start_.empty() || !has_links()) return out;
-  const std::string start = normalize(start_);
-  if (start.empty()) return out;
-  // Followed links by source page.
-  std::unordered_map<std::string, std::vector<std::string>> from;
-  db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
-    std::string rel = " " + ascii_lower(r[2].as_text()) + " ";
-    for (char& ch : rel)
-      if (ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f') ch = ' ';
-    if (rel.find(" nofollow ") != std::string::npos) return true;
-    std::string dst = r[1].as_text();
-    if (!dst.empty()) from[r[0].as_text()].push_back(std::move(dst));
-    return true;
-  });
-  std::vector<std::string> todo{start};
-  out.insert(start);
-  const auto& responses = resp();
-  while (!todo.empty()) {
-    std::string at = std::move(todo.back());
-    todo.pop_back();
-    auto visit = [&](const std::string& u) {
-      if (internal(u) && out.insert(u).second) todo.push_back(u);
-    };
-    auto r = responses.find(at);
-    if (r != responses.end() && !r->second.redirect_to.empty()) visit(r->second.redirect_to);
-    auto it = from.find(at);
-    if (it == from.end()) continue;
-    for (const std::string& dst : it->second) visit(dst);
-  }
-  return out;
 }
 
 bool Crawl::internal(const std::string& url) {

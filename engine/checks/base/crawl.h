@@ -136,6 +136,13 @@ struct SitemapEntries {
   std::size_t size() const { return entries.size(); }
 };
 
+// What the render job recorded of one page: its state ("rendered" for a
+// page the browser rendered) and the JavaScript errors its console logged.
+struct RenderInfo {
+  std::string state;
+  std::int64_t console_errors = 0;
+};
+
 struct Probe {
   std::string url;
   std::optional<std::int64_t> status;
@@ -209,6 +216,11 @@ class Crawl {
   const std::set<std::string>& audited();
   Json audit(const std::string& url);
   bool sent_elsewhere(const std::string& url);
+  // URL -> render record, one per row the render job stored.
+  const std::map<std::string, RenderInfo>& render_info();
+  // True when rendering ran for this crawl: some page has a render record
+  // and the crawl's render setting does not say it was skipped.
+  bool rendering_ran();
   std::vector<std::string> chain(const std::string& url);
 
   // Headers.
@@ -226,6 +238,10 @@ class Crawl {
   std::int64_t inlinks_of(const std::string& url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
   std::vector<std::string> link_targets();
+  // The URLs on the site reached from the start page by followed links
+  // (rel without nofollow) or recorded redirects, the start page included:
+  // one breadth-first walk over the stored links.
+  std::unordered_set<std::string> reached();
   std::vector<Anchor> anchors(const std::string& url, const Doc& d);
   std::string base_of(const std::string& url, const Doc& d);
 
@@ -246,7 +262,6 @@ class Crawl {
   SitemapEntries sitemap_entries();
   std::vector<SitemapFileRecord> sitemap_files();
   std::pair<std::vector<std::string>, std::string> search_bots() const;
-  std::unordered_set<std::string> reached();
   bool internal(const std::string& url);
   bool noindex(const std::string& url);
 
@@ -301,6 +316,7 @@ class Crawl {
   std::shared_ptr<std::set<std::string>> indexable_;
   std::optional<std::set<std::string>> rendered_;
   std::optional<std::set<std::string>> audited_;
+  std::optional<std::map<std::string, RenderInfo>> render_info_;
   std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;

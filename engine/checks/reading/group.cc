@@ -5,6 +5,7 @@
 
 #include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
+#include "checks/reading/site.h"
 #include "zelto_reader.h"
 
 namespace zelto::checks::reading {
@@ -39,7 +40,7 @@ Results run(Crawl& c) {
   s->rd = std::make_shared<reader::Reader>();
   for (const auto& w : reader::WARNINGS) std::cout << "Warning: " << w << "\n" << std::flush;
   s->who = s->rd->describe().value_or("");
-  LONG = long_words(decisions(c));
+  LONG = long_words(read_decisions(c).map);  // an unreadable file: the default
   forget_queries(c);
   for (const auto& u : c.html()) s->order.push_back(&u);
   s->wc.resize(s->order.size());

@@ -10,9 +10,8 @@
 // and raises it for every id, without asking the model again.
 //
 // The page pickers of the content, media and markup checks are in pick.h;
-// the every-page pickers (p_quality, p_audience) are here. The site-level
-// checks come later: until then they answer not checkable with a basis
-// saying so.
+// the every-page pickers (p_quality, p_audience) are here; the site-level
+// checks are in site.h.
 #pragma once
 
 #include <exception>
@@ -95,7 +94,6 @@ std::set<std::string> types(const Doc& d);
 bool is_article(const Doc& d);
 bool is_article(const Doc& d, const std::set<std::string>& kinds);  // kinds: types(d)
 std::size_t count_words(const std::string& t);
-Json decisions(Crawl& c);
 std::string crawl_date(Crawl& c);
 
 // One candidate of an AI check: (inlinks, URL, picked).

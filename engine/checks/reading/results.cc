@@ -8,6 +8,7 @@
 #include "checks/hreflang/hreflang.h"
 #include "checks/reading/pick.h"
 #include "checks/reading/reading.h"
+#include "checks/reading/site.h"
 #include "core/numbers.h"
 #include "core/url_split.h"
 #include "evidence.h"
@@ -22,7 +23,6 @@ std::string system_text() {
 }
 // Not checkable until their page rules are built.
 const std::string NO_PICKER = "a page rule of the reading checks (not available yet)";
-const std::string NO_SITE_CHECK = "a site-level reading check (not available yet)";
 
 std::string plural(std::size_t n, const std::string& word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -250,8 +250,8 @@ void compute(State& s, std::map<std::string, Final>& out) {
   }
   out["CO-026"] = long_pages(s);
   out["TE-012B"] = main_text_links(s);
-  for (const auto& [id, phrase] : SITE_IDS)
-    out[id] = Final{{}, 0, indexable_or_one(c), NO_SITE_CHECK};
+  const FactsView V{s.order, s.V};
+  for (auto& [id, o] : site(c, s.rd.get(), s.who, s.keys, V)) out[id] = std::move(o);
 }
 
 }  // namespace

@@ -105,26 +105,12 @@ int long_words(const Json& d) {
   return 1500;
 }
 
-Json decisions(Crawl& c) {
-  const auto p = c.run() / "decisions.json";
-  std::error_code ec;
-  if (!std::filesystem::exists(p, ec)) return Json::object();
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw FileError("The decisions file " + p.string() + " could not be opened.");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return loads(ss.str());
-  } catch (const ParseError&) {
-    return Json::object();
-  }
-}
-
 std::string crawl_date(Crawl& c) {
   try {
     std::string v = strip(c.setting("started_at"));
-    double t = v.empty() ? 0 : std::stod(v);
-    if (t == 0) t = now();
+    std::size_t used = 0;
+    double t = v.empty() ? now() : std::stod(v, &used);
+    if (!v.empty() && used != v.size()) t = now();  // "12abc" is no time
     return format_local(t, "%Y-%m-%d");
   } catch (const std::exception&) {
     return format_local(now(), "%Y-%m-%d");
