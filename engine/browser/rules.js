@@ -1,5 +1,7 @@
 // Route rules given as data with a browser context and applied inside this
 // program, so no request waits on a round trip to the engine:
+//   abort_all     every request is aborted (a page whose content is set
+//                 directly and may fetch nothing)
 //   abort_hosts   host suffixes whose requests are aborted
 //   abort_types   resource types aborted ("image", "media", "font"…)
 //   site_hosts    the crawled site's host names (exact)
@@ -36,6 +38,7 @@ function lowerList(v) {
 
 class Rules {
   constructor(spec, report) {
+    this.abortAll = spec.abort_all === true;
     this.abortHosts = lowerList(spec.abort_hosts);
     this.abortTypes = new Set(lowerList(spec.abort_types));
     this.siteHosts = lowerList(spec.site_hosts);
@@ -88,7 +91,7 @@ class Rules {
     const url = request.url();
     const host = hostOf(url);
     try {
-      if (this.abortTypes.has(request.resourceType()) || (host && matchesSuffix(host, this.abortHosts))) {
+      if (this.abortAll || this.abortTypes.has(request.resourceType()) || (host && matchesSuffix(host, this.abortHosts))) {
         await route.abort('blockedbyclient');
         return;
       }
