@@ -161,7 +161,8 @@ TEST_F(HostileRun, PdfOnLetterAndA4WithFooterPageNumbersAndCoverColour) {
       << info.out;
   EXPECT_NE(info.out.find("612 x 792 pts (letter)"), std::string::npos) << info.out;
 
-  Ran text = tool("pdftotext -f 1 -l 1 " + quote(pdf) + " -", dir);
+  // Raw order keeps the page number's narrow blanks ("1 / 5").
+  Ran text = tool("pdftotext -raw -f 1 -l 1 " + quote(pdf) + " -", dir);
   EXPECT_NE(text.out.find("A&B \u00b7 SEO audit of shop.test \u00b7 Automated analysis by"),
             std::string::npos)
       << text.out;
@@ -174,8 +175,8 @@ TEST_F(HostileRun, PdfOnLetterAndA4WithFooterPageNumbersAndCoverColour) {
 
   Ran a4 = report("--out " + quote(out.string()) + " --spec " + quote(R"({"paper":"A4"})"));
   ASSERT_EQ(a4.status, 0) << a4.err;
-  EXPECT_NE(tool("pdfinfo " + quote(pdf), dir).out.find("595.276 x 841.89 pts (A4)"),
-            std::string::npos);
+  Ran a4_info = tool("pdfinfo " + quote(pdf), dir);
+  EXPECT_NE(a4_info.out.find(" pts (A4)"), std::string::npos) << a4_info.out;
   for (const char* paper : {R"({"paper":"a4"})", R"({"paper":4})"}) {
     ASSERT_EQ(report("--out " + quote(out.string()) + " --spec " + quote(paper)).status, 0);
     EXPECT_NE(tool("pdfinfo " + quote(pdf), dir).out.find("(letter)"), std::string::npos) << paper;
