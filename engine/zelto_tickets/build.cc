@@ -346,7 +346,7 @@ Build build_tickets(const fs::path& run) {
   }
   std::optional<std::string> site = host_of((*start)[0].as_text());
   values.site = site.value_or("");
-  values.code = property_code(site, paths::default_folders().data);
+  values.code = property_code(site, paths::data_dir());
   PageTemplates pages = page_templates(crawl, stage.dir);
   if (!crawl.db.has_table("checks_run") || !crawl.db.has_table("findings")) {
     throw Error("The checks have not run on the crawl in " + run.string() +
