@@ -295,7 +295,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   }
 
   const RenderAsk render = render_ask(t.render);
-  const int steps = 4 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
+  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
   job.step(1, steps, "Crawling");
   std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
   words.insert(words.end(), t.crawl.begin(), t.crawl.end());

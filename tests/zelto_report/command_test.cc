@@ -339,7 +339,7 @@ TEST_F(DemoReport, HtmlAndPdfOfTheDemoCrawl) {
 }
 
 TEST_F(DemoReport, TheCrawlJobEndsWithItsTickets) {
-  EXPECT_NE(crawl_out_->find("STEP 4/4 Tickets\n"), std::string::npos) << *crawl_out_;
+  EXPECT_NE(crawl_out_->find("STEP 3/3 Tickets\n"), std::string::npos) << *crawl_out_;
   EXPECT_EQ(crawl_out_->find("@NOTE\ttickets"), std::string::npos) << *crawl_out_;
   Json list = Json::parse(read_file(*run_ / "tickets" / "tickets.json"));
   Json t8 = Json::parse(read_file(*run_ / "tickets" / "t8.json"));
