@@ -1,6 +1,7 @@
 // One ticket record: kind and priority from the severity, the raise from
 // the visitors, the summary and the description.
 #include <algorithm>
+#include <optional>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -35,18 +36,21 @@ double number_of(const Json& v) {
   return v.is_number() ? v.get<double>() : 0;
 }
 
-std::string text_of_member(const Json& entry, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end() || !it->is_string()) {
-    throw Error(std::string("The check library's entry has no \"") + key +
-                "\" text, so its tickets cannot be written; rebuild the check library.");
+// The library's two texts of a check, when its entry holds both; an entry
+// without one of them reads as no entry, so the ticket is still written.
+std::optional<std::pair<std::string, std::string>> library_texts(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  auto means = entry.find("means"), fix = entry.find("fix");
+  if (means == entry.end() || fix == entry.end() || !means->is_string() || !fix->is_string()) {
+    return std::nullopt;
   }
-  return it->get<std::string>();
+  return std::make_pair(means->get<std::string>(), fix->get<std::string>());
 }
 
 std::string description(const Ticket& t, const std::vector<Pair>& sorted, const Definition& def,
                         const Json& entry, const RunValues& run, const Evidence& e) {
-  bool has_entry = entry.is_object() && !entry.empty();
+  auto texts = library_texts(entry);
+  bool has_entry = texts.has_value();
   std::size_t n = sorted.size(), shown = std::min(n, SAMPLES);
   std::string samples;
   for (std::size_t i = 0; i < shown; ++i) {
@@ -59,8 +63,8 @@ std::string description(const Ticket& t, const std::vector<Pair>& sorted, const 
                     " template are affected.";
   std::string d = "*The rule:* " + def.title + "\n" + def.accept + "\n\n";
   if (has_entry) {
-    d += "*What this usually means:* " + text_of_member(entry, "means") +
-         "\n\n*What you could do:* " + text_of_member(entry, "fix") + "\n\n";
+    d += "*What this usually means:* " + texts->first + "\n\n*What you could do:* " +
+         texts->second + "\n\n";
   }
   d += "*Evidence (" + std::to_string(shown) + " of " + std::to_string(n) + "):*\n" + samples +
        "\n\n*Affected URLs:* " + std::to_string(n) + ", full list attached (" + t.base +

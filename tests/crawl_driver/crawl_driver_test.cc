@@ -433,7 +433,8 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
   Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["checks"], "done");
-  EXPECT_EQ(result["tickets"], "done");
+  EXPECT_EQ(result["tickets"], "done")
+      << (r.starting("@NOTE\ttickets").empty() ? "" : r.starting("@NOTE\ttickets")[0]);
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "checks_summary.json"));
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "tickets" / "t8.json"));
   EXPECT_EQ(result["run"], run);

@@ -74,9 +74,11 @@ TEST(Ticket, SummaryAndDescriptionOfOneAndOfFiveFindings) {
   EXPECT_EQ(five.url_list.front(), "https://shop.test/p1") << "sorted by URL";
   EXPECT_EQ(five.urls, 5);
 
-  EXPECT_THROW(
-      make_ticket("X|t", group("fail", 1), {"T", "", ""}, Json{{"means", "M"}}, kRun, none), Error)
-      << "a library entry without its fix text";
+  Ticket half =
+      make_ticket("X|t", group("fail", 1), {"T", "Accept", ""}, Json{{"means", "M"}}, kRun, none);
+  EXPECT_EQ(half.description.find("*What this usually means:*"), std::string::npos)
+      << "an entry without its fix text reads as no entry";
+  EXPECT_NE(half.description.find("*Done when:* Accept"), std::string::npos);
   Ticket bare =
       make_ticket("ZZ-1|t", group("fail", 1, "ZZ-1"), {"ZZ-1", "", ""}, Json::object(), kRun, none);
   EXPECT_NE(bare.description.find("*The rule:* ZZ-1\n\n\n*Evidence"), std::string::npos);
