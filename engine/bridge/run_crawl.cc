@@ -225,6 +225,30 @@ Json run_checks_step(Job& job, int step, int steps) {
   return run_checks_as_step(job, step, steps);
 }
 
+using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
+
+// The last step of the chain: the tickets of the audit's findings. A job
+// asked to finish later or quitting skips them; a build that fails is named
+// in a note and the crawl still counts as done.
+std::string run_tickets_step(Job& job, int step, int steps) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Tickets", "the job was asked to finish later"});
+    return "skipped";
+  }
+  job.step(step, steps, "Tickets");
+  std::vector<char> answer(4096, '\0');
+  try {
+    auto entry = module_entry_as<ZeltoTicketsStepFn>("libzelto_tickets.so", "zelto_tickets_step",
+                                                     "ticket module", "ticket step entry");
+    if (entry(job.run_dir().c_str(), answer.data(), answer.size()) == 0) return "done";
+  } catch (const Error& e) {
+    std::snprintf(answer.data(), answer.size(), "%s", e.what());
+  }
+  job.tag("@NOTE", {"tickets", answer.data()});
+  return "failed";
+}
+
 int stop_asked(void* ctx) {
   return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
 }
@@ -304,14 +328,15 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) rendered = run_render_as_step(job, step++, steps, render);
   Json extra = nullptr;
   if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
-  Json checks = run_checks_step(job, step, steps);
-  job.tag("@SKIPPED", {"Tickets", "not part of this engine yet"});
+  Json checks = run_checks_step(job, step++, steps);
+  Json tickets = run_tickets_step(job, step, steps);
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},
                  {"stopped", said.empty() ? Json(nullptr) : Json(said)},
-                 {"checks", checks}};
+                 {"checks", checks},
+                 {"tickets", tickets}};
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
   return {result, stopped ? EXIT_STOPPED : 0};

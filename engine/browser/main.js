@@ -391,8 +391,25 @@ const ops = {
     return null;
   },
 
+  // Sets the page's document from HTML text and waits for its load event.
+  async set_content(args) {
+    const html = need(args, 'html', 'string');
+    await pageOf(args).setContent(html, { waitUntil: args.wait_until || 'load', timeout: args.timeout_ms });
+    return null;
+  },
+
+  // The page printed to PDF, base64-encoded. "margin" ({top, right, bottom,
+  // left}), "header_template" and "footer_template" (shown when either is
+  // given) follow the browser's print settings.
   async pdf(args) {
-    const buf = await pageOf(args).pdf({ format: args.format || 'A4', printBackground: args.print_background !== false });
+    const options = { format: args.format || 'A4', printBackground: args.print_background !== false };
+    if (args.margin && typeof args.margin === 'object') options.margin = args.margin;
+    if (typeof args.header_template === 'string' || typeof args.footer_template === 'string') {
+      options.displayHeaderFooter = true;
+      options.headerTemplate = args.header_template || '<span></span>';
+      options.footerTemplate = args.footer_template || '<span></span>';
+    }
+    const buf = await pageOf(args).pdf(options);
     return buf.toString('base64');
   },
 

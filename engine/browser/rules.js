@@ -1,5 +1,7 @@
 // Route rules given as data with a browser context and applied inside this
 // program, so no request waits on a round trip to the engine:
+//   abort_all     every request is aborted (a page whose content is set
+//                 directly and may fetch nothing)
 //   abort_hosts   host suffixes whose requests are aborted
 //   abort_host_ends  texts a request's host name may end with, as plain text
 //                 (no dot boundary), to be aborted
@@ -39,6 +41,7 @@ function lowerList(v) {
 
 class Rules {
   constructor(spec, report) {
+    this.abortAll = spec.abort_all === true;
     this.abortHosts = lowerList(spec.abort_hosts);
     this.abortHostEnds = lowerList(spec.abort_host_ends);
     this.abortUrls = new Set(Array.isArray(spec.abort_urls) ? spec.abort_urls.filter((x) => typeof x === 'string') : []);
@@ -89,7 +92,7 @@ class Rules {
   }
 
   aborted(url, host, type) {
-    if (this.abortTypes.has(type) || this.abortUrls.has(url)) return true;
+    if (this.abortAll || this.abortTypes.has(type) || this.abortUrls.has(url)) return true;
     if (host && matchesSuffix(host, this.abortHosts)) return true;
     return this.abortHostEnds.some((end) => host.endsWith(end));
   }

@@ -423,16 +423,20 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
   ASSERT_FALSE(r.lines.empty());
   ASSERT_EQ(r.lines[0].rfind("@RUN ", 0), 0u);
   std::string run = r.lines[0].substr(5);
-  // Without rendering the chain has three steps; tickets are not in this
-  // engine yet; the audit runs.
+  // Without rendering the chain has three steps: the crawl, the audit and
+  // the tickets of its findings.
   EXPECT_TRUE(r.has("STEP 1/3 Crawling"));
-  EXPECT_EQ(r.starting("@SKIPPED\t").size(), 1u);
+  EXPECT_TRUE(r.starting("@SKIPPED\t").empty());
   EXPECT_TRUE(r.has("STEP 2/3 Checks"));
+  EXPECT_TRUE(r.has("STEP 3/3 Tickets"));
   ASSERT_EQ(r.lines.back().rfind("RESULT ", 0), 0u);
   Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["checks"], "done");
+  EXPECT_EQ(result["tickets"], "done")
+      << (r.starting("@NOTE\ttickets").empty() ? "" : r.starting("@NOTE\ttickets")[0]);
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "checks_summary.json"));
+  EXPECT_TRUE(fs::exists(dir / "runs" / run / "tickets" / "t8.json"));
   EXPECT_EQ(result["run"], run);
   EXPECT_EQ(result["fetched"], 5);
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "ledger.json"));

@@ -1,0 +1,197 @@
+// The report document: its head with the whole stylesheet, the cover and
+// the Summary section, then the later sections in their order.
+#include "document.h"
+
+#include "html.h"
+
+namespace zelto::report {
+
+namespace {
+
+constexpr std::string_view BR = "\n    ";
+
+// The stylesheet after its first line (which carries the accent colour),
+// one text per line.
+constexpr std::string_view STYLE_LINES[] = {
+    "* { box-sizing: border-box } body { margin: 0; font: 10.5pt/1.45 -apple-system, \"Helvetica "
+    "Neue\", Helvetica, Arial, sans-serif; color: var(--ink) }",
+    "h1, h2, h3 { margin: 0; line-height: 1.2 } h2 { font-size: 17pt; margin: 0 0 4mm; "
+    "padding-bottom: 2mm; border-bottom: 2px solid var(--c) }",
+    "h3 { font-size: 11.5pt; margin: 5mm 0 2mm } p { margin: 0 0 3mm } .mute { color: "
+    "var(--mute) } section { page-break-before: always }",
+    ".cover { height: 245mm; display: flex; flex-direction: column; justify-content: "
+    "space-between; padding: 10mm 0 0 }",
+    ".cover .brand { display: flex; align-items: center; gap: 5mm; font-size: 13pt; font-weight: "
+    "600 } .cover .brand img { max-height: 18mm; max-width: 60mm }",
+    ".cover .mid h1 { font-size: 32pt; letter-spacing: -.5px } .cover .mid .host { font-size: "
+    "18pt; color: var(--c); margin-top: 3mm; word-break: break-all }",
+    ".cover .meta { border-top: 1px solid var(--line); padding-top: 5mm; display: grid; "
+    "grid-template-columns: repeat(3, 1fr); gap: 4mm }",
+    ".cover .meta b { display: block; font-size: 8pt; text-transform: uppercase; letter-spacing: "
+    ".6px; color: var(--mute); font-weight: 600 }",
+    ".stripe { height: 3mm; background: var(--c); margin: 0 0 8mm }",
+    ".cards { display: grid; grid-template-columns: repeat(4, 1fr); gap: 3mm; margin: 0 0 5mm }",
+    ".card { border: 1px solid var(--line); border-radius: 2mm; padding: 3mm 3.5mm; background: "
+    "var(--soft) }",
+    ".card b { display: block; font-size: 18pt; line-height: 1.1 } .card span { font-size: 8.5pt; "
+    "color: var(--mute) }",
+    ".card.bad b { color: var(--bad) } .card.warn b { color: var(--warn) }",
+    "table { width: 100%; border-collapse: collapse; margin: 0 0 4mm; font-size: 9.5pt } th { "
+    "text-align: left; font-size: 8pt; text-transform: uppercase; letter-spacing: .5px; color: "
+    "var(--mute); font-weight: 600; border-bottom: 1px solid var(--ink); padding: 1.5mm 2mm }",
+    "td { border-bottom: 1px solid var(--line); padding: 1.6mm 2mm; vertical-align: top } td.n, "
+    "th.n { text-align: right; white-space: nowrap } tr { page-break-inside: avoid }",
+    ".bar { display: inline-block; width: 28mm; height: 2.2mm; background: var(--line); "
+    "border-radius: 1mm; vertical-align: middle; overflow: hidden } .bar i { display: block; "
+    "height: 100%; background: var(--c) }",
+    ".bar.bad i { background: var(--bad) } .bar.warn i { background: var(--warn) }",
+    ".tag { display: inline-block; font-size: 7.5pt; font-weight: 700; padding: .3mm 1.6mm; "
+    "border-radius: 1mm; letter-spacing: .3px } .tag.fix { background: #FBE7EA; color: var(--bad) "
+    "} .tag.rev { background: #FFF3DC; color: var(--warn) }",
+    ".flag { border: 1px solid var(--line); border-left: 3px solid var(--bad); border-radius: "
+    "1.5mm; padding: 3mm 4mm; margin: 0 0 3.5mm; page-break-inside: avoid } .flag.rev { "
+    "border-left-color: var(--warn) }",
+    ".flag .t { display: flex; justify-content: space-between; gap: 4mm; font-weight: 600 } .flag "
+    ".rule { font-size: 9pt; color: var(--mute); margin: 1.5mm 0 }",
+    ".flag ul { margin: 1mm 0 0; padding-left: 4.5mm; font-size: 8.8pt } .flag li { word-break: "
+    "break-all } .mono { font-family: \"SF Mono\", Menlo, monospace; font-size: 8.5pt }",
+    ".note { background: var(--soft); border-radius: 2mm; padding: 3.5mm 4mm; white-space: "
+    "pre-wrap }"};
+
+const Json* find(const Json& d, const char* key) {
+  auto it = d.find(key);
+  return it == d.end() ? nullptr : &*it;
+}
+
+std::string spec_text(const Json& spec, const char* key) {
+  const Json* v = find(spec, key);
+  return is_set(v) ? text_form(*v) : "";
+}
+
+Markup count(const std::string& s) {
+  return Markup{s};
+}
+
+void card(Html& h, const std::string& number, std::string_view label, std::string_view cls) {
+  h << "<div class=\"card "_h << Markup{cls} << "\"><b>"_h << count(number) << "</b><span>"_h
+    << label << "</span></div>"_h;
+}
+
+}  // namespace
+
+std::string head(const Facts& f) {
+  Html h;
+  h << "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>SEO audit of "_h
+    << f.host << "</title><style>"_h;
+  h << Markup{BR} << ":root { --c: "_h << Markup{f.color}
+    << "; --ink: #1B1D24; --mute: #5E6270; --line: #E3E5EA; --soft: #F5F6F8; --bad: #C4314B; "
+       "--warn: #B76E00; --ok: #2E7D4F; }"_h;
+  for (auto line : STYLE_LINES) h << Markup{BR} << Markup{line};
+  h << Markup{BR} << "</style></head><body>"_h;
+  return h.take();
+}
+
+std::string cover(const Json& d, const Json& spec, const Facts& f, const std::string& today) {
+  std::string agency = spec_text(spec, "agency"), client = spec_text(spec, "client"),
+              author = spec_text(spec, "by");
+  const Json* logo_path = find(spec, "logo");
+  std::string logo = logo_uri(is_set(logo_path) ? *logo_path : Json(""));
+  Html h;
+  h << "<div class=\"cover\"><div class=\"brand\">"_h;
+  if (!logo.empty()) h << "<img src=\""_h << Markup{logo} << "\" alt=\"\">"_h;
+  h << agency << "</div>"_h << Markup{BR}
+    << "<div class=\"mid\"><div class=\"stripe\" style=\"width:22mm\"></div><h1>Technical SEO "
+       "Audit</h1><div class=\"host\">"_h
+    << f.host << "</div>"_h << Markup{BR}
+    << "<p class=\"mute\" style=\"margin-top:4mm\">Crawled "_h;
+  const Json* fetched = find(d, "fetched_on");
+  h << (fetched ? *fetched : Json("")) << "</p>"_h;
+  if (is_set(find(d, "stopped"))) {
+    const Json* pages = find(d, "pages");
+    std::int64_t n = is_set(pages) ? static_cast<std::int64_t>(pages->size()) : 0;
+    h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "
+         "before the end: its numbers cover the "_h
+      << count(fmt(n)) << " URLs fetched, not the full site.</p>"_h;
+  }
+  h << Markup{BR}
+    << "<p class=\"note\" style=\"margin-top:5mm\"><b>About this report.</b> Automated analysis "
+       "by Zelto SEO Platform of the crawl above: what the crawler fetched, and what Zelto's "
+       "checks flag in it. Suggestions to review before applying: Zelto sees the pages, not the "
+       "business behind them. It is not a prediction of rankings or traffic.</p></div>"_h
+    << Markup{BR} << "<div class=\"meta\"><div><b>Prepared for</b>"_h
+    << (client.empty() ? f.host : client) << "</div>"_h;
+  if (!author.empty() || !agency.empty()) {
+    h << "<div><b>Prepared by</b>"_h << (author.empty() ? agency : author) << "</div>"_h;
+  }
+  h << "<div><b>Date</b>"_h << today << "</div></div></div>"_h;
+  return h.take();
+}
+
+std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
+  const Json& pages = d.at("pages");
+  auto n_pages = static_cast<std::int64_t>(pages.size());
+  Html h;
+  h << "<section><h2>Summary</h2>"_h;
+  const Json* ledger = find(d, "ledger");
+  const Json* start = ledger && ledger->is_object() ? find(*ledger, "start") : nullptr;
+  const Json* site = find(d, "site");
+  h << "<p>The crawl started at <span class=\"mono\">"_h
+    << (is_set(start) ? *start : (site ? *site : Json(nullptr))) << "</span> and reached "_h
+    << count(fmt(n_pages)) << " URLs, "_h
+    << count(fmt(static_cast<std::int64_t>(f.html_pages.size()))) << " of them HTML pages. "_h
+    << count(fmt(f.ran)) << " checks ran; "_h
+    << count(fmt(static_cast<std::int64_t>(f.fixes.size()))) << " flag URLs to fix and "_h
+    << count(fmt(static_cast<std::int64_t>(f.reviews.size()))) << " flag URLs to review."_h;
+  if (f.folded != 0) {
+    bool one = f.folded == 1;
+    h << " "_h << count(fmt(static_cast<std::int64_t>(f.folded))) << " more check"_h
+      << Markup{one ? "" : "s"} << " flag"_h << Markup{one ? "s" : ""}
+      << " the same problem on URLs one of these already flags: listed with it, counted once."_h;
+  }
+  h << "</p>"_h;
+
+  h << "<div class=\"cards\">"_h;
+  card(h, fmt(n_pages), "URLs crawled", "");
+  card(h, fmt(static_cast<std::int64_t>(f.html_pages.size())), "HTML pages", "");
+  card(h, fmt(static_cast<std::int64_t>(f.fixes.size())), "Must Fix checks",
+       f.fixes.empty() ? "" : "bad");
+  card(h, fmt(static_cast<std::int64_t>(f.reviews.size())), "Review checks",
+       f.reviews.empty() ? "" : "warn");
+  h << "</div>"_h;
+
+  std::int64_t s5 = f.status.at("5") + f.other;
+  h << "<div class=\"cards\">"_h;
+  card(h, fmt(f.status.at("2")), "Success (2xx)", "");
+  card(h, fmt(f.status.at("3")), "Redirection (3xx)", f.status.at("3") ? "warn" : "");
+  card(h, fmt(f.status.at("4")), "Client error (4xx)", f.status.at("4") ? "bad" : "");
+  card(h, fmt(s5), "Server error (5xx) or no response", s5 ? "bad" : "");
+  h << "</div>"_h;
+
+  h << "<p>"_h << count(fmt(f.flagged)) << " of "_h << count(fmt(n_pages)) << " URLs ("_h
+    << count(pct(double(f.flagged), double(n_pages))) << ") carry at least one flag."_h;
+  if (f.flagged_out != 0) {
+    bool one = f.flagged_out == 1;
+    h << " "_h << count(fmt(f.flagged_out)) << " more flagged URL"_h << Markup{one ? "" : "s"}
+      << ", link or canonical targets, "_h << Markup{one ? "was" : "were"}
+      << " not fetched by the crawl."_h;
+  }
+  h << "</p>"_h;
+
+  h << "<h3>Flags by category</h3><table><tr><th>Category</th><th class=\"n\">Checks</th><th "
+       "class=\"n\">To fix</th><th class=\"n\">To review</th><th class=\"n\">URLs "
+       "flagged</th><th></th></tr>"_h;
+  for (const auto& row : f.cats) {
+    std::string_view cls = row.fix ? "bad" : row.review ? "warn" : "";
+    h << "<tr><td>"_h << row.name << "</td><td class=\"n\">"_h << count(fmt(row.checks))
+      << "</td><td class=\"n\">"_h << count(fmt(row.fix)) << "</td><td class=\"n\">"_h
+      << count(fmt(row.review)) << "</td><td class=\"n\">"_h << count(fmt(row.urls))
+      << "</td><td>"_h << count(bar(double(row.urls), double(n_pages), cls)) << "</td></tr>"_h;
+  }
+  h << "</table>"_h;
+  const Json* notes = find(spec, "notes");
+  if (is_set(notes)) h << "<h3>Notes</h3><div class=\"note\">"_h << *notes << "</div>"_h;
+  h << "</section>"_h;
+  return h.take();
+}
+
+}  // namespace zelto::report

@@ -1,0 +1,264 @@
+// The report issues of a run pack and the counts the report prints.
+#include "facts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include "zelto_report.h"
+
+namespace zelto::report {
+
+namespace {
+
+const Json& member(const Json& d, const char* key) {
+  static const Json empty_list = Json::array();
+  auto it = d.find(key);
+  return it == d.end() || !is_set(&*it) ? empty_list : *it;
+}
+
+std::string text_of(const Json& v, const char* key) {
+  auto it = v.find(key);
+  return it == v.end() || !is_set(&*it) ? "" : text_form(*it);
+}
+
+std::string required_text(const Json& v, const char* key, const char* what) {
+  auto it = v.find(key);
+  if (it == v.end() || !it->is_string()) {
+    throw Error(std::string("The run pack has ") + what + " without its \"" + key +
+                "\" text, so no report can be made; pack the run again.");
+  }
+  return it->get<std::string>();
+}
+
+std::string accent(const Json& spec) {
+  static const Regex HEX(R"(^#[0-9a-fA-F]{6}$)");
+  auto it = spec.find("color");
+  if (it == spec.end() || !is_set(&*it) || !it->is_string()) return std::string(DEFAULT_COLOR);
+  // Python's "$" also matches before one final line break.
+  return HEX.test(it->get<std::string>()) ? it->get<std::string>() : std::string(DEFAULT_COLOR);
+}
+
+std::string host_of(const std::string& site) {
+  static const Regex SCHEME(R"(^https?://(www\.)?)");
+  std::string h = strip_chars(SCHEME.sub("", site, 1), "/");
+  return h.empty() ? site : h;
+}
+
+int family_of(const std::string& id) {
+  int found = -1;
+  for (std::size_t f = 0; f < SAME.size(); ++f) {
+    for (auto member_id : SAME[f]) {
+      if (member_id == id) found = static_cast<int>(f);
+    }
+  }
+  return found;
+}
+
+bool subset(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::set<std::string> in_b(b.begin(), b.end());
+  return std::all_of(a.begin(), a.end(), [&](const std::string& u) { return in_b.count(u); });
+}
+
+std::vector<Issue> make_issues(const Json& d) {
+  std::map<std::string, std::vector<const Json*>> by_check;
+  for (const auto& f : member(d, "findings")) {
+    by_check[required_text(f, "check_id", "a finding")].push_back(&f);
+  }
+  std::vector<Issue> issues;
+  for (const auto& c : member(d, "checks")) {
+    std::string id = required_text(c, "check_id", "a check");
+    auto it = by_check.find(id);
+    if (it == by_check.end() || it->second.empty()) continue;
+    Issue x;
+    x.id = id;
+    x.title = without_note(required_text(c, "title", "a check"));
+    std::set<std::string> seen;
+    for (const Json* f : it->second) {
+      if (required_text(*f, "severity", "a finding") == "fail") x.fix = true;
+      std::string url = required_text(*f, "url", "a finding");
+      if (seen.insert(url).second) x.urls.push_back(url);
+    }
+    auto judged = c.find("pages_judged");
+    x.judged = judged != c.end() && is_set(&*judged) ? *judged : Json(0);
+    x.cat = category(c);
+    x.rule = text_of(c, "acceptance");
+    issues.push_back(std::move(x));
+  }
+  return issues;
+}
+
+void add_clicks(const Json& pages, Facts& f) {
+  for (const auto& p : pages) {
+    auto it = p.find("clicks");
+    if (it == p.end()) continue;
+    f.clicks[required_text(p, "url", "a page")] =
+        is_set(&*it) && it->is_number() ? it->get<std::int64_t>() : 0;
+  }
+  for (auto& x : f.issues) {
+    if (f.clicks.empty()) continue;
+    std::int64_t sum = 0;
+    for (const auto& u : x.urls) {
+      auto c = f.clicks.find(u);
+      sum += c == f.clicks.end() ? 0 : c->second;
+    }
+    x.clicks = sum;
+  }
+}
+
+void sort_issues(std::vector<Issue>& issues) {
+  std::stable_sort(issues.begin(), issues.end(), [](const Issue& a, const Issue& b) {
+    if (a.fix != b.fix) return a.fix;
+    std::int64_t ca = a.clicks.value_or(0), cb = b.clicks.value_or(0);
+    if (ca != cb) return ca > cb;
+    return a.urls.size() > b.urls.size();
+  });
+}
+
+void fold(Facts& f) {
+  std::vector<std::size_t> reps;
+  for (std::size_t i = 0; i < f.issues.size(); ++i) {
+    Issue& x = f.issues[i];
+    int fam = family_of(x.id);
+    if (fam >= 0) {
+      for (std::size_t r : reps) {
+        const Issue& y = f.issues[r];
+        if (family_of(y.id) == fam && y.fix == x.fix && subset(x.urls, y.urls)) {
+          x.dup = r;
+          break;
+        }
+      }
+    }
+    if (x.dup) {
+      f.issues[*x.dup].also.push_back(i);
+    } else {
+      reps.push_back(i);
+    }
+  }
+  for (std::size_t i = 0; i < f.issues.size(); ++i) {
+    if (f.issues[i].dup) continue;
+    f.main.push_back(i);
+    (f.issues[i].fix ? f.fixes : f.reviews).push_back(i);
+  }
+  f.folded = f.issues.size() - f.main.size();
+}
+
+void count_urls(const Json& pages, Facts& f) {
+  std::set<std::string> crawled, flagged;
+  for (const auto& p : pages) crawled.insert(required_text(p, "url", "a page"));
+  for (const auto& x : f.issues) flagged.insert(x.urls.begin(), x.urls.end());
+  for (const auto& u : flagged) (crawled.count(u) ? f.flagged : f.flagged_out) += 1;
+  for (const char* k : {"2", "3", "4", "5"}) f.status[k] = 0;
+  std::int64_t counted = 0;
+  for (const auto& p : pages) {
+    std::string s = text_of(p, "status");
+    auto it = s.empty() ? f.status.end() : f.status.find(s.substr(0, 1));
+    if (it != f.status.end()) {
+      ++it->second;
+      ++counted;
+    }
+  }
+  f.other = static_cast<std::int64_t>(pages.size()) - counted;
+}
+
+bool outside_group(const Json& c) {
+  std::string g = text_of(c, "grp");
+  return std::find(std::begin(OUTSIDE_GROUPS), std::end(OUTSIDE_GROUPS), g) !=
+         std::end(OUTSIDE_GROUPS);
+}
+
+void category_rows(const Json& checks, Facts& f) {
+  std::vector<std::string> names;
+  for (const auto& n : library().order) names.push_back(shown(n));
+  names.push_back("Other");
+  for (const auto& name : names) {
+    CategoryRow row{name};
+    for (const auto& c : checks) {
+      if (!outside_group(c) && category(c) == name) ++row.checks;
+    }
+    std::set<std::string> urls;
+    bool any = false;
+    for (std::size_t i : f.main) {
+      const Issue& x = f.issues[i];
+      if (x.cat != name) continue;
+      any = true;
+      ++(x.fix ? row.fix : row.review);
+      urls.insert(x.urls.begin(), x.urls.end());
+    }
+    if (row.checks == 0 && !any) continue;
+    row.urls = static_cast<std::int64_t>(urls.size());
+    f.cats.push_back(row);
+  }
+}
+
+int limit(const Json& spec, const char* key, int fallback, int low, int high) {
+  auto it = spec.find(key);
+  if (it == spec.end() || !is_set(&*it)) return fallback;
+  auto n = whole_number(*it);
+  if (!n) {
+    throw Error("The report setting \"" + std::string(key) + "\" is " + dumps(*it) +
+                ", which is not a whole number; give a whole number such as " +
+                std::to_string(fallback) + ".");
+  }
+  return static_cast<int>(std::clamp<std::int64_t>(*n, low, high));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> whole_number(const Json& v) {
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) return static_cast<std::int64_t>(v.get<std::uint64_t>());
+  if (v.is_number_float()) {
+    double x = v.get<double>();
+    if (!std::isfinite(x)) return std::nullopt;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(x, -1e15, 1e15)));
+  }
+  if (!v.is_string()) return std::nullopt;
+  static const Regex INT(R"(^\s*[+-]?[0-9]{1,15}\s*$)");
+  std::string s = v.get<std::string>();
+  if (!INT.test(s)) return std::nullopt;
+  return std::stoll(strip(s));
+}
+
+std::string without_note(const std::string& title) {
+  static const Regex NOTE(R"(\s*\([^()]*\)\s*$)");
+  return NOTE.sub("", title, 1);
+}
+
+Facts derive(const Json& d, const Json& spec) {
+  Facts f;
+  f.color = accent(spec);
+  auto site = d.find("site");
+  if (site == d.end() || !site->is_string()) {
+    throw Error(
+        "The run has no start address recorded, so its report has no site to name; the crawl "
+        "settings of the run are incomplete.");
+  }
+  f.host = host_of(site->get<std::string>());
+  auto pages_it = d.find("pages");
+  if (pages_it == d.end() || !pages_it->is_array()) {
+    throw Error("The run pack has no page list, so no report can be made; pack the run again.");
+  }
+  const Json& pages = *pages_it;
+  for (const auto& p : pages) {
+    if (text_of(p, "content_type").rfind("text/html", 0) == 0) f.html_pages.push_back(&p);
+  }
+  f.issues = make_issues(d);
+  add_clicks(pages, f);
+  sort_issues(f.issues);
+  fold(f);
+  count_urls(pages, f);
+  for (const auto& c : member(d, "checks")) {
+    std::string s = text_of(c, "state");
+    if (s != "cant" && s != "na") ++f.ran;
+  }
+  category_rows(member(d, "checks"), f);
+  f.top = limit(spec, "top", 15, 1, 50);
+  f.ex = limit(spec, "examples", 3, 0, 10);
+  return f;
+}
+
+}  // namespace zelto::report

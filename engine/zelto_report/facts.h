@@ -1,0 +1,59 @@
+// What the report derives from a run pack before it writes a line: the
+// report issues (one per check that flagged a URL, sorted, same-problem
+// checks folded) and the counts every section prints.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace zelto::report {
+
+struct Issue {
+  std::string id, title;
+  bool fix = false;
+  std::vector<std::string> urls;
+  Json judged = 0;
+  std::string cat, rule;
+  std::optional<std::int64_t> clicks;
+  std::vector<std::size_t> also;   // positions in Facts::issues
+  std::optional<std::size_t> dup;  // the issue this one is folded into
+};
+
+struct CategoryRow {
+  std::string name;
+  std::int64_t checks = 0, fix = 0, review = 0, urls = 0;
+};
+
+struct Facts {
+  std::string color, host;
+  std::vector<const Json*> html_pages;
+  std::vector<Issue> issues;  // sorted, folded ones included
+  std::map<std::string, std::int64_t> clicks;
+  std::vector<std::size_t> main, fixes, reviews;  // positions in issues
+  std::size_t folded = 0;
+  std::int64_t flagged = 0, flagged_out = 0;
+  std::map<std::string, std::int64_t> status;  // "2".."5"
+  std::int64_t other = 0, ran = 0;
+  std::vector<CategoryRow> cats;
+  int top = 15, ex = 3;
+};
+
+// Derives the facts of a run pack under a report spec. Throws Error with a
+// sentence for a spec "top" or "examples" that is not a whole number, or a
+// run pack without its site or pages.
+Facts derive(const Json& d, const Json& spec);
+
+// The number a spec limit asks for: a number (cut toward zero) or a text
+// holding a signed decimal integer; nullopt for anything else.
+std::optional<std::int64_t> whole_number(const Json& v);
+
+// A title without one trailing parenthesised note.
+std::string without_note(const std::string& title);
+
+}  // namespace zelto::report

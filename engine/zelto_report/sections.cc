@@ -1,0 +1,216 @@
+// The flag, change and crawl-method sections that end the report.
+#include <algorithm>
+
+#include "core/text.h"
+#include "document.h"
+#include "html.h"
+
+namespace zelto::report {
+
+namespace {
+
+// Change kind -> label, in this order.
+constexpr NamePair WORD[] = {{"status", "Status code"},
+                             {"redirect_target", "Redirect target"},
+                             {"title", "Title"},
+                             {"canonical", "Canonical"},
+                             {"canonical_away", "Canonical points away"},
+                             {"noindex_gained", "Became noindex"},
+                             {"noindex_lost", "No longer noindex"},
+                             {"h1", "H1"},
+                             {"size", "Size"}};
+constexpr NamePair MODE_LABEL[] = {{"full", "Spider (follow links)"}, {"list", "List mode"}};
+constexpr std::size_t RULE_CHARS = 400;
+
+std::string_view label_of(const NamePair* b, const NamePair* e, std::string_view key) {
+  for (; b != e; ++b) {
+    if (b->key == key) return b->value;
+  }
+  return {};
+}
+
+Markup kind_word(const Issue& x) {
+  return Markup{x.fix ? "fix" : "rev"};
+}
+Markup tag_of(const Issue& x) {
+  return Markup{x.fix ? "MUST FIX" : "REVIEW"};
+}
+
+std::string first_chars(const std::string& s, std::size_t n) {
+  std::u32string u = to_u32(s);
+  return u.size() <= n ? s : from_u32(u.substr(0, n));
+}
+
+std::string share(const Issue& x) {
+  double judged = x.judged.is_number() ? x.judged.get<double>() : 0;
+  return pct(double(x.urls.size()), judged);
+}
+
+void flag_card(Html& h, const Facts& f, const Issue& x) {
+  auto n = static_cast<std::int64_t>(x.urls.size());
+  h << "<div class=\"flag "_h << kind_word(x) << "\"><div class=\"t\"><span>"_h << x.title
+    << "</span><span class=\"tag "_h << kind_word(x) << "\">"_h << tag_of(x)
+    << "</span></div><div class=\"rule\">"_h << x.id << " \u00b7 "_h << x.cat << " \u00b7 "_h
+    << Markup{fmt(n)} << " of "_h << Markup{fmt(x.judged)} << " URLs checked ("_h
+    << Markup{share(x)} << ")"_h;
+  if (x.clicks) {
+    h << " \u00b7 "_h << Markup{fmt(*x.clicks)} << " Google Search Console clicks on these pages"_h;
+  }
+  h << "</div>"_h;
+  if (!x.rule.empty())
+    h << "<div class=\"rule\">"_h << first_chars(x.rule, RULE_CHARS) << "</div>"_h;
+  if (!x.also.empty()) {
+    h << "<div class=\"rule\">Also flagged: "_h;
+    for (std::size_t k = 0; k < x.also.size(); ++k) {
+      const Issue& y = f.issues[x.also[k]];
+      if (k) h << "; "_h;
+      h << y.id << " "_h << y.title << " ("_h;
+      if (y.urls.size() == x.urls.size()) {
+        h << "the same URLs"_h;
+      } else {
+        h << Markup{fmt(static_cast<std::int64_t>(y.urls.size()))} << " of these URLs"_h;
+      }
+      h << ")"_h;
+    }
+    h << "</div>"_h;
+  }
+  if (f.ex != 0) {
+    h << "<ul>"_h;
+    for (const auto& u : examples(x.urls, static_cast<std::size_t>(f.ex))) {
+      h << "<li><span class=mono>"_h << short_path(path_of(u)) << "</span></li>"_h;
+    }
+    h << "</ul>"_h;
+  }
+  h << "</div>"_h;
+}
+
+const Json* find(const Json& d, const char* key) {
+  if (!d.is_object()) return nullptr;
+  auto it = d.find(key);
+  return it == d.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::string flags_section(const Facts& f) {
+  std::size_t cards = std::min(f.main.size(), static_cast<std::size_t>(f.top));
+  Html h;
+  h << "<section><h2>Flags to fix first</h2><p class=\"mute\">The "_h
+    << Markup{std::to_string(cards)} << " checks "_h
+    << Markup{f.clicks.empty() ? "that flag the most URLs"
+                               : "whose flagged pages get the most Search Console clicks"}
+    << ", Must Fix before Review. Each names its rule and up to "_h << Markup{std::to_string(f.ex)}
+    << " example URLs.</p>"_h;
+  for (std::size_t k = 0; k < cards; ++k) flag_card(h, f, f.issues[f.main[k]]);
+  if (f.issues.empty()) h << "<p>No check flagged a URL in this crawl.</p>"_h;
+  h << "</section>"_h;
+  return h.take();
+}
+
+std::string all_flags_section(const Facts& f) {
+  if (f.issues.size() <= static_cast<std::size_t>(f.top)) return "";
+  Html h;
+  h << "<section><h2>All flags</h2><table><tr><th>ID</th><th>Check</th><th>Category</th><th></"
+       "th><th class=\"n\">URLs</th><th class=\"n\">Share</th></tr>"_h;
+  for (const Issue& x : f.issues) {
+    h << "<tr><td class=\"mono\">"_h << x.id << "</td><td>"_h << x.title;
+    if (x.dup) h << " <span class=\"mute\">(listed with "_h << f.issues[*x.dup].id << ")</span>"_h;
+    h << "</td><td>"_h << x.cat << "</td><td><span class=\"tag "_h << kind_word(x) << "\">"_h
+      << tag_of(x) << "</span></td><td class=\"n\">"_h
+      << Markup{fmt(static_cast<std::int64_t>(x.urls.size()))} << "</td><td class=\"n\">"_h
+      << Markup{share(x)} << "</td></tr>"_h;
+  }
+  h << "</table></section>"_h;
+  return h.take();
+}
+
+std::string changes_section(const Json& d) {
+  const Json* changes = find(d, "changes");
+  if (!is_set(changes) || !changes->is_object()) return "";
+  const Json* changed = find(*changes, "changed");
+  const Json* fresh = find(*changes, "new");
+  if (!is_set(changed) && !is_set(fresh)) return "";
+  std::vector<std::pair<std::string, std::int64_t>> kinds;
+  if (is_set(changed) && changed->is_object()) {
+    for (const auto& [url, list] : changed->items()) {
+      if (!list.is_array()) continue;
+      for (const auto& k : list) {
+        std::string kind = text_form(k);
+        auto it = std::find_if(kinds.begin(), kinds.end(),
+                               [&](const auto& p) { return p.first == kind; });
+        if (it == kinds.end()) {
+          kinds.emplace_back(kind, 1);
+        } else {
+          ++it->second;
+        }
+      }
+    }
+  }
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  const Json* with = find(*changes, "compared_with");
+  auto size_of = [](const Json* v) { return static_cast<std::int64_t>(is_set(v) ? v->size() : 0); };
+  Html h;
+  h << "<section><h2>Changes since the crawl before</h2><p>Compared with the crawl of "_h
+    << (is_set(with) ? *with : Json("")) << ": "_h << Markup{fmt(size_of(changed))}
+    << " URLs changed and "_h << Markup{fmt(size_of(fresh))}
+    << " are new.</p><table><tr><th>Change</th><th class=\"n\">URLs</th></tr>"_h;
+  for (const auto& [kind, n] : kinds) {
+    std::string_view label = label_of(std::begin(WORD), std::end(WORD), kind);
+    h << "<tr><td>"_h << (label.empty() ? std::string_view(kind) : label)
+      << "</td><td class=\"n\">"_h << Markup{fmt(n)} << "</td></tr>"_h;
+  }
+  h << "</table></section>"_h;
+  return h.take();
+}
+
+std::string method_section(const Json& d, const Facts& f, const std::string& today) {
+  const Json& ledger = d.at("ledger");
+  const Json* rendering = find(d, "rendering");
+  static const Json empty = Json::object();
+  const Json& r = is_set(rendering) ? *rendering : empty;
+  auto ledger_text = [&](const char* k) -> std::string {
+    const Json* v = find(ledger, k);
+    return is_set(v) ? text_form(*v) : "";
+  };
+  std::string start = ledger_text("start");
+  if (start.empty()) {
+    const Json* site = find(d, "site");
+    start = site && !site->is_null() ? text_form(*site) : "";
+  }
+  std::string mode_key = ledger_text("mode");
+  if (mode_key.empty()) {
+    const Json* m = find(d, "mode");
+    mode_key = m && !m->is_null() ? text_form(*m) : "";
+  }
+  std::string_view mode_label = label_of(std::begin(MODE_LABEL), std::end(MODE_LABEL), mode_key);
+  std::string mode = mode_label.empty() ? ledger_text("mode") : std::string(mode_label);
+  const Json* fetched = find(d, "fetched_on");
+  std::string rendered = "Off: the raw HTML was checked";
+  const Json* on = find(r, "on");
+  if (on && on->is_boolean() && on->get<bool>()) {
+    const Json* n = find(r, "pages");
+    rendered = fmt(is_set(n) ? *n : Json(0)) + " pages rendered with Chrome";
+  }
+  const std::pair<std::string_view, std::string> rows[] = {
+      {"Start URL", start},
+      {"User agent", ledger_text("user_agent")},
+      {"Crawl mode", mode},
+      {"Crawled", fetched && !fetched->is_null() ? text_form(*fetched) : ""},
+      {"URLs with a response", fmt(static_cast<std::int64_t>(d.at("pages").size()))},
+      {"JavaScript rendering", rendered},
+      {"Checks run", fmt(f.ran)},
+      {"Report made", today + " with Zelto SEO Platform"}};
+  Html h;
+  h << "<section><h2>How this crawl was made</h2><table>"_h;
+  for (const auto& [label, value] : rows) {
+    h << "<tr><td style=\"width:45mm\" class=\"mute\">"_h << label << "</td><td>"_h << value
+      << "</td></tr>"_h;
+  }
+  h << "</table><p class=\"mute\">Every number in this report was measured by the crawl. Each "
+       "check follows a published rule: its source is listed with the check in Zelto SEO "
+       "Platform.</p></section>"_h;
+  return h.take();
+}
+
+}  // namespace zelto::report

@@ -1,0 +1,75 @@
+// Organic search visits of a ticket's pages, from the run's Google
+// Analytics 4 landing rows.
+#include <set>
+
+#include "core/errors.h"
+#include "zelto_tickets.h"
+
+namespace zelto::tickets {
+
+namespace {
+
+constexpr std::string_view GA4_SQL =
+    "SELECT key, data FROM source_rows WHERE source='ga4' AND kind='landing_organic'";
+
+// A stored figure as a number: missing, null, zero or empty count as 0, a
+// number written as text is read from its text; anything else throws.
+double figure(const Json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || it->is_null()) return 0;
+  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+  if (it->is_number()) return it->get<double>();
+  if (it->is_string()) {
+    const std::string& s = it->get_ref<const std::string&>();
+    if (s.empty()) return 0;
+    std::size_t used = 0;
+    double v = std::stod(s, &used);
+    while (used < s.size() && std::isspace(static_cast<unsigned char>(s[used]))) ++used;
+    if (used != s.size()) throw Error("not a number");
+    return v;
+  }
+  if (it->empty()) return 0;
+  throw Error("not a number");
+}
+
+}  // namespace
+
+std::string Visitors::ga4_key(const std::string& url) {
+  std::string k = url.substr(0, url.find('?'));
+  k = k.substr(0, k.find('#'));
+  while (!k.empty() && k.back() == '/') k.pop_back();
+  return k;
+}
+
+void Visitors::load(sql::Db& db) {
+  ga4_.clear();
+  try {
+    for (const auto& row : db.query(std::string(GA4_SQL))) {
+      Json data = loads(row[1].as_text());
+      if (!data.is_object()) throw Error("not an object");
+      auto& totals = ga4_[ga4_key(row[0].as_text())];
+      totals.first += figure(data, "sessions");
+      totals.second += figure(data, "keyEvents");
+    }
+  } catch (const std::exception&) {
+    // No table, a damaged row: the tickets are built without this evidence.
+    ga4_.clear();
+  }
+}
+
+Evidence Visitors::of(const std::vector<Pair>& sorted_urls) const {
+  Evidence e;
+  if (ga4_.empty()) return e;
+  std::set<std::string> keys;
+  for (const auto& p : sorted_urls) keys.insert(ga4_key(p.first));
+  for (const auto& k : keys) {
+    auto it = ga4_.find(k);
+    if (it == ga4_.end()) continue;
+    e.org_s += it->second.first;
+    e.org_k += it->second.second;
+  }
+  e.by_ga4 = e.org_s >= GA4_MIN_SESSIONS || e.org_k >= 1;
+  return e;
+}
+
+}  // namespace zelto::tickets
