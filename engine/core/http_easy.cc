@@ -1,6 +1,7 @@
 #include "core/http_easy.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -23,11 +24,28 @@ std::string trim_ascii(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// Makes room for the whole body the answer announces (up to the cap) before
+// its first bytes are kept: growing by doubling would hold up to twice the
+// body, and a copy of it at each step. A body sent with a content coding is
+// decoded to a length of its own, so only a plain one is sized ahead.
+void reserve_announced(Transfer& t) {
+  const Headers& h = t.response.headers;
+  if (h.has("Content-Encoding")) return;
+  auto length = h.get("Content-Length");
+  if (!length) return;
+  std::uint64_t n = 0;
+  const std::string& text = *length;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n == 0) return;
+  t.response.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, t.max_body)));
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
   t->last_activity = std::chrono::steady_clock::now();
   std::string& body = t->response.body;
+  if (body.empty()) reserve_announced(*t);
   if (body.size() + n > t->max_body) {
     // The cap holds while reading: nothing past it is ever kept.
     if (t->truncate) {

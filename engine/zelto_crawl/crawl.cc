@@ -939,7 +939,7 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   if (a_.refetch) forget_fetch(st, w.url);
   std::string hash = f.body.empty() ? "" : sha1_hex(f.body);
   if (!f.body.empty() && kept_type(ctype)) {
-    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{f.body}});
+    st.keep_raw_body(hash, f.body);
   }
   st.db.execute(
       "INSERT OR REPLACE INTO responses(url,status,content_type,size,ms,redirect_to,body_hash,"

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "finish_fixture.h"
+#include "hostile_saves.h"
 #include "store/finish.h"
 
 using zelto::Json;
@@ -62,15 +63,7 @@ class StoreResume : public RunFolder {
 };
 
 TEST_F(StoreResume, RawBytesCountEveryBodyPackedByAKilledSave) {
-  const struct {
-    std::size_t kept;  // frames of the killed save left in the index
-    const char* what;
-  } kCases[] = {
-      {0, "killed before its first index line"},
-      {5, "killed half way"},
-      {12, "killed after packing, before the ledger"},
-  };
-  for (const auto& c : kCases) {
+  for (const auto& c : zelto::testkit::killed_saves()) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
@@ -98,18 +91,7 @@ TEST_F(StoreResume, AResumedCrawlCountsNoBodyTwice) {
 }
 
 TEST_F(StoreResume, DictionarySamplesAreCutAndCapped) {
-  const struct {
-    int bodies;
-    std::size_t size;
-    std::size_t each_at_most;
-    std::size_t total_at_most;
-    const char* what;
-  } kCases[] = {
-      {12, 5000, 5100, 12 * 5100, "small bodies are taken whole"},
-      {12, 400 << 10, 128 << 10, 12 * (128 << 10), "a large body gives only its head"},
-      {100, 130 << 10, 128 << 10, 12 << 20, "many large bodies stop at the total"},
-  };
-  for (const auto& c : kCases) {
+  for (const auto& c : zelto::testkit::dictionary_bodies()) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fixture_server.h"
+#include "hostile_sitemaps.h"
 #include "zelto_crawl.h"
 
 namespace zelto::crawl::test {
@@ -108,15 +109,25 @@ class HostileSitemaps : public ::testing::Test {
   std::vector<std::string> said;
 };
 
-TEST_F(HostileSitemaps, AFileCutAtTheCapQueuesNoPartialAddress) {
-  std::string body = urlset({server.url("/delete-account-confirmed"), server.url("/kept")});
-  // The cap falls inside the second address, right after its host.
-  tuning.max_bytes = body.find("/kept");
-  st->setting("robots_txt", "Sitemap: " + server.url("/cut.xml") + "\n");
-  server.answer("/cut.xml", xml(body));
-  read();
-  EXPECT_EQ(entries(), std::vector<std::string>{server.url("/delete-account-confirmed")});
-  EXPECT_EQ(error_of(server.url("/cut.xml")), "") << "a cut file is no error";
+// Each cut file of the test kit served whole, read with the cap at its mark.
+TEST_F(HostileSitemaps, EveryCutFileKeepsOnlyItsWholeEntries) {
+  int n = 0;
+  for (const auto& c : testkit::cut_sitemaps()) {
+    const auto served = testkit::served_cut(c, server.origin());
+    ASSERT_NE(served.cap, std::string::npos) << c.what << ": no cut marked";
+    const std::string path = "/cut-" + std::to_string(n++);
+    Answer a = Answer::with_status(200, served.body);
+    a.content_type = c.content_type;
+    server.answer(path, a);
+    st->db.execute("DELETE FROM sitemap_entries");
+    st->setting("robots_txt", "Sitemap: " + server.url(path) + "\n");
+    tuning.max_bytes = served.cap;
+    read();
+    std::vector<std::string> want;
+    for (const auto& p : c.kept) want.push_back(server.url(p));
+    EXPECT_EQ(entries(), want) << c.what;
+    EXPECT_EQ(error_of(server.url(path)), "") << c.what << ": a cut file is no error";
+  }
 }
 
 TEST_F(HostileSitemaps, IndexChildrenOffTheSiteAreRecordedNotFetched) {

@@ -42,8 +42,8 @@ Names tables(Db& db) {
 TEST_F(StoreTest, NewDatabaseHasTheFullSchema) {
   Store s(db_path());
   EXPECT_EQ(tables(s.db), (Names{"bodies_raw", "external", "headers", "ledger_events", "links",
-                                 "probes", "rendered", "resources", "responses", "settings", "sitemap_entries",
-                                 "sitemap_lastmod", "sitemaps", "urls"}));
+                                 "probes", "rendered", "resources", "responses", "settings",
+                                 "sitemap_entries", "sitemap_lastmod", "sitemaps", "urls"}));
   EXPECT_EQ(s.db.columns("links"), (Names{"src", "dst", "anchor", "rel", "pos"}));
   EXPECT_EQ(s.db.columns("responses").size(), 15u);
   EXPECT_EQ(s.db.columns("responses").back(), "render_why");
@@ -283,4 +283,35 @@ TEST_F(StoreTest, MemoryStaysBoundedAndEveryCommitStaysOnDisk) {
   s.db.commit();
   s.db.script("VACUUM");
   EXPECT_EQ(s.queue_figures()[1], 1) << "the live counts outlive a VACUUM";
+}
+
+// Bodies are written into their row piece by piece: the stored bytes must be
+// the body's, whatever its size or content, and a body already kept under
+// its hash is left as it was.
+TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
+  struct Case {
+    std::string body;
+    const char* what;
+  };
+  std::string big((1 << 20) * 2 + 3, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  const Case cases[] = {
+      {"x", "one byte"},
+      {std::string("a\0b\xff\xfe", 5), "NUL and bytes that are not UTF-8"},
+      {std::string(1 << 20, 'q'), "exactly one piece"},
+      {big, "more than two pieces, the last one short"},
+  };
+  Store s(db_path());
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string hash = "h" + std::to_string(n++);
+    s.keep_raw_body(hash, c.body);
+    auto row = s.db.query_one("SELECT body, typeof(body) FROM bodies_raw WHERE hash=?", {hash});
+    ASSERT_TRUE(row) << c.what;
+    EXPECT_EQ((*row)[1].as_text(), "blob") << c.what;
+    EXPECT_TRUE((*row)[0].as_text() == c.body) << c.what;
+  }
+  s.keep_raw_body("h0", "another body under a kept hash");
+  EXPECT_EQ(s.db.scalar("SELECT body FROM bodies_raw WHERE hash='h0'").as_text(), "x");
+  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 4);
 }

@@ -1,13 +1,18 @@
 // The demo site served on loopback, crawled and audited by the engine host
 // as `make run` does, and every built group listed in demo/faults.json
 // compared with its rows: each listed (check, page) is found, and the group
-// raises no other finding.
+// raises no other finding. Then an AI review with the recorded answers of
+// demo/answers/ (as `ZELTO_READER=recorded:demo/answers bridge -m
+// zelto_checks RUN --only-ai` runs it) must give the "ai" rows for its
+// checks and leave every other row as it was.
 //
 // demo/faults.json:
 //   {"groups": ["indexation", ...],          the groups whose rows are complete
 //    "checks": {"IN-018": ["/thank-you/",    a planted fault (demo/FAULTS.md)
-//                          {"path": "/x/", "why": "…"}]}}   a finding the
+//                          {"path": "/x/", "why": "…"}]},   a finding the
 //                                            site rightly raises, with why
+//    "ai": {"TE-008": ["/gift-cards/"]}}     the AI checks' rows once an AI
+//                                            review has read demo/answers/
 // Paths are the finding's URL without the served origin (query kept); on the
 // second origin (demo/other/, the site's other host) "{{other}}" stands for
 // that origin, and "{{external}}" for the same server named
@@ -45,14 +50,13 @@ using Rows = std::map<std::string, std::map<std::string, std::string>>;
 struct Table {
   std::vector<std::string> groups;
   Rows rows;
+  Rows ai;  // the AI checks' rows after a review with the recorded answers
 };
 
-Table read_table() {
-  Json j = loads(read_file(kSource / "demo" / "faults.json"));
-  Table t;
-  for (const auto& g : j.at("groups")) t.groups.push_back(g.get<std::string>());
-  for (const auto& [id, list] : j.at("checks").items()) {
-    auto& row = t.rows[id];
+Rows read_rows(const Json& checks) {
+  Rows rows;
+  for (const auto& [id, list] : checks.items()) {
+    auto& row = rows[id];
     for (const auto& item : list) {
       if (item.is_string()) {
         row[item.get<std::string>()] = "";
@@ -63,7 +67,25 @@ Table read_table() {
       }
     }
   }
+  return rows;
+}
+
+Table read_table() {
+  Json j = loads(read_file(kSource / "demo" / "faults.json"));
+  Table t;
+  for (const auto& g : j.at("groups")) t.groups.push_back(g.get<std::string>());
+  t.rows = read_rows(j.at("checks"));
+  t.ai = read_rows(j.at("ai"));
   return t;
+}
+
+// The environment every engine host call of the test shares: aliased ids
+// kept apart, the engine folder, and the data and run folders under home.
+std::string host_env(const fs::path& home) {
+  return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
+         "ZELTO_HOME=" +
+         testkit::shell_quote(kEngine.string()) + " ZELTO_DATA=" + testkit::shell_quote((home / "data").string()) +
+         " ZELTO_RUNS=" + testkit::shell_quote((home / "runs").string()) + " ";
 }
 
 TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
@@ -107,8 +129,9 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
       << rechecked.output;
   fs::path run = crawled.run;
 
-  Rows found;
-  {
+  // The findings of the listed groups, by check id and path.
+  auto findings = [&] {
+    Rows found;
     sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
     // What the demo crawl lacks (rendering, the AI bot view) leaves these
     // site checks not checkable, each saying why.
@@ -134,19 +157,39 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
       if (url.starts_with(external + "/")) url = "{{external}}" + url.substr(external.size());
       found[id][url] = r[2].as_text();
     }
-  }
+    return found;
+  };
+  auto compare = [&](const Rows& rows, const Rows& found, const std::string& when) {
+    for (const auto& [id, group] : group_of) {
+      const auto want = rows.count(id) ? rows.at(id) : std::map<std::string, std::string>();
+      const auto got = found.count(id) ? found.at(id) : std::map<std::string, std::string>();
+      for (const auto& [path, why] : want) {
+        EXPECT_TRUE(got.count(path)) << id << " (" << group << ") does not flag " << path << when;
+      }
+      for (const auto& [path, evidence] : got) {
+        EXPECT_TRUE(want.count(path)) << id << " (" << group << ") flags " << path << when
+                                      << ", which demo/faults.json does not list: " << evidence;
+      }
+    }
+  };
+  compare(table.rows, findings(), "");
 
-  for (const auto& [id, group] : group_of) {
-    const auto& want = table.rows[id];
-    const auto& got = found[id];
-    for (const auto& [path, why] : want) {
-      EXPECT_TRUE(got.count(path)) << id << " (" << group << ") does not flag " << path;
-    }
-    for (const auto& [path, evidence] : got) {
-      EXPECT_TRUE(want.count(path)) << id << " (" << group << ") flags " << path
-                                    << ", which demo/faults.json does not list: " << evidence;
-    }
+  // The AI review reads the pages each AI check picks on this real crawl;
+  // the recorded answers must be the ones for those pages.
+  for (const auto& [id, row] : table.ai) {
+    EXPECT_TRUE(group_of.count(id))
+        << "demo/faults.json lists " << id << " under ai, which no listed group answers.";
   }
+  const std::string review =
+      host_env(home) +
+      "ZELTO_READER=" + testkit::shell_quote("recorded:" + (kSource / "demo" / "answers").string()) + " " +
+      testkit::shell_quote((kEngine / "app" / "bridge").string()) + " -m zelto_checks " +
+      testkit::shell_quote(run.string()) + " --only-ai 2>&1";
+  testkit::DemoCrawl reviewed = testkit::run_command(review);
+  ASSERT_EQ(reviewed.status, 0) << reviewed.output;
+  Rows after_review = table.rows;
+  for (const auto& [id, row] : table.ai) after_review[id] = row;
+  compare(after_review, findings(), " after the AI review with the recorded answers");
   fs::remove_all(home);
 }
 

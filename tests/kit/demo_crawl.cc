@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return out + "'";
-}
-
 // The environment the engine host runs in: the demo's data and runs folders
 // under home and the www. form of 127.0.0.1 resolved to the demo server.
 std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
@@ -31,7 +25,22 @@ std::string engine_env(const fs::path& engine_dir, int port, const fs::path& hom
          shell_quote((engine_dir / "app" / "bridge").string());
 }
 
-// Runs cmd through the shell; gives its output and exit status.
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("The file " + p.string() + " could not be read.");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
 DemoCrawl run_command(const std::string& cmd) {
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) throw std::runtime_error("The engine host could not be started.");
@@ -43,16 +52,6 @@ DemoCrawl run_command(const std::string& cmd) {
   c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return c;
 }
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("The file " + p.string() + " could not be read.");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int port,
                      const std::string& other, const fs::path& home) {

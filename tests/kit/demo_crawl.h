@@ -15,6 +15,12 @@ struct DemoCrawl {
   int status = -1;
 };
 
+// A text quoted for the shell.
+std::string shell_quote(const std::string& s);
+
+// Runs cmd through the shell; gives its output and exit status (run empty).
+DemoCrawl run_command(const std::string& cmd);
+
 // Crawls url (served on port; other is the second origin) with the engine
 // host of engine_dir into home/runs and home/data. Throws zelto-free
 // std::runtime_error when the crawl names no run folder.

@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/clock.h"
 #include "options.h"
@@ -158,6 +159,35 @@ std::vector<std::string> Store::next_batch(std::int64_t n, bool pages_only) {
     return true;
   });
   return urls;
+}
+
+void Store::keep_raw_body(const std::string& hash, std::string_view body) {
+  // A zero-filled row of the body's length, then the bytes piece by piece:
+  // binding the body itself would copy it, and SQLite would copy it again
+  // into the record it builds.
+  if (db.execute("INSERT OR IGNORE INTO bodies_raw(hash, body) VALUES(?, zeroblob(?))",
+                 {hash, static_cast<long long>(body.size())}) == 0 ||
+      body.empty()) {
+    return;
+  }
+  sqlite3_blob* blob = nullptr;
+  const int opened = sqlite3_blob_open(db.handle(), "main", "bodies_raw", "body",
+                                       db.last_insert_rowid(), 1, &blob);
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> held(blob, sqlite3_blob_close);
+  if (opened != SQLITE_OK)
+    throw sql::DbError("A page body could not be stored in the crawl database: " +
+                           std::string(sqlite3_errmsg(db.handle())) + ".",
+                       opened);
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; at < body.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, body.size() - at);
+    const int rc =
+        sqlite3_blob_write(blob, body.data() + at, static_cast<int>(n), static_cast<int>(at));
+    if (rc != SQLITE_OK)
+      throw sql::DbError("A page body could not be stored in the crawl database: " +
+                             std::string(sqlite3_errmsg(db.handle())) + ".",
+                         rc);
+  }
 }
 
 }  // namespace zelto::crawl

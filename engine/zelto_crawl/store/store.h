@@ -46,6 +46,11 @@ class Store {
   // then by depth and discovery order.
   std::vector<std::string> next_batch(std::int64_t n, bool pages_only = false);
 
+  // Keeps a body under its hash in bodies_raw once (a body already kept is
+  // left alone). The bytes are written into the row in pieces, so storing
+  // a large body holds no second copy of it in memory.
+  void keep_raw_body(const std::string& hash, std::string_view body);
+
   // The queue's figures from counts kept live on this connection: no scan
   // of the queue however large it grows.
   QueueFigures queue_figures();
