@@ -141,7 +141,10 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
         {"CO-031", "browser audits of the key pages (rendering with audits)"}};
     for (const auto& [id, needs] : unrun) {
       auto row = db.query_one("SELECT state, needs FROM checks_run WHERE check_id=?", {id});
-      ASSERT_TRUE(row) << id;
+      if (!row) {
+        ADD_FAILURE() << id << " has no row in checks_run.";
+        continue;
+      }
       EXPECT_EQ((*row)[0].as_text(), "cant") << id;
       EXPECT_EQ((*row)[1].as_text(), needs) << id;
     }
