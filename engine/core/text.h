@@ -46,6 +46,10 @@ std::size_t code_points(std::string_view text);
 // unicodedata.category gives it ("Lu", "Nd", "Zs"…).
 std::string unicode_category(char32_t code_point);
 
+// Text made safe inside HTML text and quoted attribute values: & < > " '
+// written as character references.
+std::string html_escape(std::string_view text);
+
 // UTF-8 text to code points and back.
 std::u32string to_u32(std::string_view text);
 std::string from_u32(std::u32string_view text);

@@ -82,32 +82,7 @@ std::string text_form(const Json& v) {
   return dumps(v);
 }
 
-std::string E(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#x27;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string E(std::string_view s) { return html_escape(s); }
 
 std::string E(const Json& v) {
   return v.is_null() ? std::string() : E(std::string_view(text_form(v)));

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "png.h"
 
 namespace zelto::gensite {
@@ -42,31 +43,8 @@ const unsigned char kPhotoColours[][3] = {
     {0x6c, 0x5b, 0x9e}, {0x1f, 0x8a, 0x8a}, {0x9e, 0x7b, 0x4f}, {0x55, 0x55, 0x55},
 };
 
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string link(const Page& p) {
-  return "<a href=\"" + p.path + "\">" + escape(p.title) + "</a>";
+  return "<a href=\"" + p.path + "\">" + html_escape(p.title) + "</a>";
 }
 
 std::string photo_path(int image) {
@@ -108,8 +86,8 @@ class Writer {
   std::string page(const Page& p) const {
     std::string html = "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    html += "<title>" + escape(p.title) + " | Generated Site</title>\n";
-    html += "<meta name=\"description\" content=\"" + escape(description(p)) + "\">\n";
+    html += "<title>" + html_escape(p.title) + " | Generated Site</title>\n";
+    html += "<meta name=\"description\" content=\"" + html_escape(description(p)) + "\">\n";
     html += "<link rel=\"canonical\" href=\"" + o_.base_url + p.path + "\">\n";
     if (p.number > 1)
       html += "<link rel=\"prev\" href=\"" + listing_path(first_of(p), p.number - 1) + "\">\n";
@@ -117,7 +95,7 @@ class Writer {
       html += "<link rel=\"next\" href=\"" + listing_path(first_of(p), p.number + 1) + "\">\n";
     html += "<link rel=\"stylesheet\" href=\"/assets/site.css\">\n";
     html += "<link rel=\"icon\" href=\"/assets/logo.svg\" type=\"image/svg+xml\">\n";
-    html += "<meta property=\"og:title\" content=\"" + escape(p.title) + "\">\n</head>\n<body>\n";
+    html += "<meta property=\"og:title\" content=\"" + html_escape(p.title) + "\">\n</head>\n<body>\n";
     html += header() + "<main>\n" + main_part(p) + "</main>\n" + footer() + "</body>\n</html>\n";
     return html;
   }
@@ -151,12 +129,12 @@ class Writer {
   std::string main_part(const Page& p) const {
     std::string html;
     if (p.kind == PageKind::Article) html += breadcrumbs(p);
-    html += "<h1>" + escape(p.title) + "</h1>\n";
+    html += "<h1>" + html_escape(p.title) + "</h1>\n";
     if (p.kind == PageKind::Article) html += article(p);
     if (p.kind == PageKind::BlogIndex || p.kind == PageKind::Category) html += listing(p);
     if (p.kind == PageKind::Home) html += home();
     if (p.kind == PageKind::Static || p.kind == PageKind::Help)
-      for (const auto& para : p.paragraphs) html += "<p>" + escape(para) + "</p>\n";
+      for (const auto& para : p.paragraphs) html += "<p>" + html_escape(para) + "</p>\n";
     return html;
   }
 
@@ -164,15 +142,15 @@ class Writer {
     const Category& c = plan_.categories[p.category];
     return "<p class=\"breadcrumbs\"><a href=\"/\">Home</a> › <a href=\"/blog/\">Blog</a> › "
            "<a href=\"/blog/category/" +
-           c.slug + "/\">" + escape(c.name) + "</a></p>\n";
+           c.slug + "/\">" + html_escape(c.name) + "</a></p>\n";
   }
 
   std::string article(const Page& p) const {
     std::string html = "<p><time datetime=\"" + p.date + "\">" + p.date + "</time></p>\n";
     html += "<figure><img src=\"" + photo_path(p.image) + "\" width=\"16\" height=\"10\" alt=\"" +
-            escape(p.title) + "\"></figure>\n";
+            html_escape(p.title) + "\"></figure>\n";
     for (size_t i = 0; i < p.paragraphs.size(); ++i) {
-      html += "<p>" + escape(p.paragraphs[i]);
+      html += "<p>" + html_escape(p.paragraphs[i]);
       if (i == 0 && !p.items.empty())
         html += " Read also " + link(plan_.pages[p.items.front()]) + ".";
       html += "</p>\n";
@@ -190,7 +168,7 @@ class Writer {
     if (p.items.empty()) html += "<p>No articles yet.</p>\n";
     for (int i : p.items) {
       const Page& a = plan_.pages[i];
-      html += "<article><h2>" + link(a) + "</h2><p>" + escape(a.paragraphs.front().substr(0, 120)) +
+      html += "<article><h2>" + link(a) + "</h2><p>" + html_escape(a.paragraphs.front().substr(0, 120)) +
               "…</p></article>\n";
     }
     if (p.last > 1) {
