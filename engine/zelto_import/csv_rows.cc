@@ -103,11 +103,28 @@ bool blank(const Row& row) {
   return std::all_of(row.begin(), row.end(), [](const std::string& f) { return trim(f).empty(); });
 }
 
+// The first lines of a text, looking only at as much of it as they need.
+std::vector<std::string> first_lines(std::string_view text, std::size_t count) {
+  for (std::size_t window = 1 << 16;; window *= 2) {
+    if (window >= text.size()) {
+      std::vector<std::string> lines = splitlines(text);
+      if (lines.size() > count) lines.resize(count);
+      return lines;
+    }
+    std::size_t cut = window;
+    while (cut > 0 && !starts_character(text[cut])) --cut;  // whole characters only
+    std::vector<std::string> lines = splitlines(text.substr(0, cut));
+    if (lines.size() > count) {  // the lines wanted are whole: another one follows
+      lines.resize(count);
+      return lines;
+    }
+  }
+}
+
 }  // namespace
 
 char choose_delimiter(std::string_view text) {
-  std::vector<std::string> lines = splitlines(text);
-  if (lines.size() > kDelimiterLines) lines.resize(kDelimiterLines);
+  std::vector<std::string> lines = first_lines(text, kDelimiterLines);
   char best = DELIMITERS[0];
   std::size_t best_count = 0;
   for (char d : DELIMITERS) {
@@ -138,12 +155,11 @@ Rows raw_rows(const std::string& path) {
                   [&](std::string_view e) { return lower.ends_with(e); })) {
     throw NotYetError("Reading an Excel workbook (.xlsx) export", "the workbook reader");
   }
-  std::string text = table_text(path, unpacked.content);
+  std::string text = table_text(path, std::move(unpacked.content));
   if (text.empty()) return {};
-  Rows rows;
-  for (Row& row : csv_records(text, choose_delimiter(text))) {
-    if (!row.empty() && !blank(row)) rows.push_back(std::move(row));
-  }
+  Rows rows = csv_records(text, choose_delimiter(text));
+  text = std::string();
+  std::erase_if(rows, [](const Row& row) { return row.empty() || blank(row); });
   return rows;
 }
 

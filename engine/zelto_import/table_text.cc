@@ -69,12 +69,13 @@ std::optional<std::string> cp1252(std::string_view bytes) {
 
 }  // namespace
 
-std::string table_text(const std::string& path, const std::optional<std::string>& raw) {
-  std::string bytes = raw ? *raw : read_file(path);
+std::string table_text(const std::string& path, std::optional<std::string> raw) {
+  std::string bytes = raw ? std::move(*raw) : read_file(path);
   if (bytes.starts_with("\xFF\xFE")) return utf16(bytes, true);
   if (bytes.starts_with("\xFE\xFF")) return utf16(bytes, false);
   if (is_valid_utf8(bytes)) {
-    return bytes.starts_with(kUtf8Mark) ? bytes.substr(kUtf8Mark.size()) : bytes;
+    if (bytes.starts_with(kUtf8Mark)) bytes.erase(0, kUtf8Mark.size());
+    return bytes;
   }
   if (auto text = cp1252(bytes)) return *text;
   return repair_utf8(bytes);

@@ -54,7 +54,7 @@ Unpacked unpack(const std::string& path, const UnpackLimits& limits = {});
 
 // The text of a table file: UTF-16 by byte-order mark, strict UTF-8 (its mark
 // removed), strict Windows-1252, else UTF-8 with U+FFFD for invalid bytes.
-std::string table_text(const std::string& path, const std::optional<std::string>& raw = {});
+std::string table_text(const std::string& path, std::optional<std::string> raw = {});
 
 // The delimiter of a table text, chosen from its first two lines.
 char choose_delimiter(std::string_view text);
