@@ -1,0 +1,166 @@
+// The delimiter choice and the CSV dialect of spreadsheets, read leniently:
+// a quote only opens a field at its first character, text after a closing
+// quote joins the field, and a quote left open runs to the end of the text.
+#include <algorithm>
+
+#include "core/text.h"
+#include "zelto_import.h"
+
+namespace zelto::import {
+
+namespace {
+
+constexpr std::size_t kDelimiterLines = 2;
+
+class FieldTooLong : public ParseError {
+ public:
+  FieldTooLong()
+      : ParseError(
+            "A field of the table is longer than 1,073,741,824 characters, which is more "
+            "than Zelto reads; check that the file is a CSV export.") {}
+};
+
+// Characters in UTF-8 text: bytes that do not continue a character.
+bool starts_character(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
+
+  Rows read() {
+    while (at_ < text_.size()) read_record();
+    return std::move(rows_);
+  }
+
+ private:
+  void add(char c) {
+    field_.push_back(c);
+    if (starts_character(c) && ++field_chars_ > kMaxFieldChars) throw FieldTooLong();
+  }
+  void end_field() {
+    record_.push_back(std::move(field_));
+    field_.clear();
+    field_chars_ = 0;
+  }
+  // Past a record's line end: LF, CR or CR LF.
+  void skip_line_end() {
+    if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ++at_;
+    ++at_;
+  }
+
+  void read_record() {
+    record_.clear();
+    if (text_[at_] == '\n' || text_[at_] == '\r') {  // an empty line: no fields
+      skip_line_end();
+      rows_.push_back({});
+      return;
+    }
+    while (true) {
+      if (at_ < text_.size() && text_[at_] == '"') read_quoted();
+      while (at_ < text_.size() && text_[at_] != delimiter_ && text_[at_] != '\n' &&
+             text_[at_] != '\r') {
+        add(text_[at_++]);
+      }
+      end_field();
+      if (at_ >= text_.size()) break;
+      if (text_[at_] == delimiter_) {
+        ++at_;
+        continue;
+      }
+      skip_line_end();
+      break;
+    }
+    rows_.push_back(std::move(record_));
+  }
+
+  void read_quoted() {
+    ++at_;
+    while (at_ < text_.size()) {
+      char c = text_[at_++];
+      if (c != '"') {
+        add(c);
+      } else if (at_ < text_.size() && text_[at_] == '"') {
+        add('"');
+        ++at_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view text_;
+  char delimiter_;
+  std::size_t at_ = 0;
+  std::string field_;
+  std::size_t field_chars_ = 0;
+  Row record_;
+  Rows rows_;
+};
+
+bool blank(const Row& row) {
+  return std::all_of(row.begin(), row.end(), [](const std::string& f) { return trim(f).empty(); });
+}
+
+// The first lines of a text, looking only at as much of it as they need.
+std::vector<std::string> first_lines(std::string_view text, std::size_t count) {
+  for (std::size_t window = 1 << 16;; window *= 2) {
+    if (window >= text.size()) {
+      std::vector<std::string> lines = splitlines(text);
+      if (lines.size() > count) lines.resize(count);
+      return lines;
+    }
+    std::size_t cut = window;
+    while (cut > 0 && !starts_character(text[cut])) --cut;  // whole characters only
+    std::vector<std::string> lines = splitlines(text.substr(0, cut));
+    if (lines.size() > count) {  // the lines wanted are whole: another one follows
+      lines.resize(count);
+      return lines;
+    }
+  }
+}
+
+}  // namespace
+
+char choose_delimiter(std::string_view text) {
+  std::vector<std::string> lines = first_lines(text, kDelimiterLines);
+  char best = DELIMITERS[0];
+  std::size_t best_count = 0;
+  for (char d : DELIMITERS) {
+    std::size_t count = 0;
+    for (const std::string& line : lines) count += std::count(line.begin(), line.end(), d);
+    if (count > best_count) {
+      best = d;
+      best_count = count;
+    }
+  }
+  return best;
+}
+
+Rows csv_records(std::string_view text, char delimiter) {
+  return Reader(text, delimiter).read();
+}
+
+Rows raw_rows(const std::string& path) {
+  Unpacked unpacked = unpack(path);
+  std::string lower = ascii_lower(unpacked.name);
+  std::string shown = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (lower.ends_with(".xls")) {
+    throw ExportError(shown +
+                      " is an Excel 97 workbook (.xls), which Zelto does not read: open it in "
+                      "Excel, Numbers or LibreOffice and save it as .xlsx or CSV");
+  }
+  if (std::any_of(std::begin(XLSX), std::end(XLSX),
+                  [&](std::string_view e) { return lower.ends_with(e); })) {
+    throw NotYetError("Reading an Excel workbook (.xlsx) export", "the workbook reader");
+  }
+  std::string text = table_text(path, std::move(unpacked.content));
+  if (text.empty()) return {};
+  Rows rows = csv_records(text, choose_delimiter(text));
+  text = std::string();
+  std::erase_if(rows, [](const Row& row) { return row.empty() || blank(row); });
+  return rows;
+}
+
+}  // namespace zelto::import

@@ -1,0 +1,154 @@
+// Unpacking one level of archive: a gzip file (every member) or the largest
+// table member of a zip archive. Both are inflated as streams and stopped as
+// soon as they pass the size or ratio limit, so a small archive that claims
+// gigabytes costs no more memory than the limit.
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "core/files.h"
+#include "core/text.h"
+#include "zelto_import.h"
+
+namespace zelto::import {
+
+namespace {
+
+constexpr std::string_view kTableEndings[] = {".csv", ".tsv", ".txt", ".xlsx", ".xlsm"};
+constexpr std::string_view kSkippedFolder = "__MACOSX";
+constexpr std::size_t kChunk = 1 << 16;
+
+std::string file_name(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string size_words(std::uint64_t bytes) {
+  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Counts inflated bytes against the limits.
+class Budget {
+ public:
+  Budget(const std::string& path, const UnpackLimits& limits) : path_(path), limits_(limits) {}
+
+  // `packed`: the packed bytes that gave the `inflated` bytes so far.
+  void check(std::uint64_t inflated, std::uint64_t packed) const {
+    bool too_big = inflated > limits_.max_bytes;
+    bool too_dense = inflated > limits_.ratio_floor &&
+                     inflated / std::max<std::uint64_t>(packed, 1) > limits_.max_ratio;
+    if (!too_big && !too_dense) return;
+    throw ExportError(file_name(path_) + " unpacks to more than " + size_words(limits_.max_bytes) +
+                      ", or to more than " + std::to_string(limits_.max_ratio) +
+                      " times its packed size past " + size_words(limits_.ratio_floor) +
+                      ", which is over Zelto's limit for an export: export a smaller table "
+                      "(fewer columns or pages) or unpack it yourself and check what it holds.");
+  }
+
+ private:
+  std::string path_;
+  UnpackLimits limits_;
+};
+
+std::string gunzip(const std::string& path, const UnpackLimits& limits) {
+  std::string packed = read_file(path);
+  Budget budget(path, limits);
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) throw Error("The gzip decompressor could not start.");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+  z.next_in = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string out;
+  std::array<char, kChunk> chunk{};
+  while (true) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    z.avail_out = chunk.size();
+    int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      throw Error(file_name(path) + " is not a whole gzip file (" + (z.msg ? z.msg : "damaged") +
+                  "); download the export again.");
+    }
+    std::size_t got = chunk.size() - z.avail_out;
+    budget.check(out.size() + got, packed.size() - z.avail_in);
+    out.append(chunk.data(), got);
+    if (rc == Z_STREAM_END) {
+      if (z.avail_in == 0) break;
+      inflateReset(&z);  // the next member of a multi-member stream
+    } else if (z.avail_in == 0 && got == 0) {
+      throw Error(file_name(path) +
+                  " ends in the middle of its gzip stream; download the export "
+                  "again.");
+    }
+  }
+  return out;
+}
+
+bool is_table_member(const std::string& name) {
+  if (name.starts_with(kSkippedFolder) || name.ends_with('/')) return false;
+  std::string lower = ascii_lower(name);
+  return std::any_of(std::begin(kTableEndings), std::end(kTableEndings),
+                     [&](std::string_view e) { return lower.ends_with(e); });
+}
+
+Unpacked unzip(const std::string& path, const UnpackLimits& limits) {
+  int err = 0;
+  std::unique_ptr<zip_t, int (*)(zip_t*)> archive(zip_open(path.c_str(), ZIP_RDONLY, &err),
+                                                  zip_close);
+  if (!archive) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, err);
+    std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw Error(file_name(path) + " cannot be read as a zip archive (" + why +
+                "); download the export again.");
+  }
+  std::optional<zip_stat_t> best;
+  zip_int64_t best_index = -1;
+  for (zip_int64_t i = 0, n = zip_get_num_entries(archive.get(), 0); i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(archive.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+    if (!is_table_member(st.name)) continue;
+    if (!best || st.size > best->size) {
+      best = st;
+      best_index = i;
+    }
+  }
+  if (!best) throw ExportError(file_name(path) + " holds no CSV, TSV or Excel file");
+  Budget budget(path, limits);
+  budget.check(best->size, best->comp_size);  // the sizes the archive declares
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> member(
+      zip_fopen_index(archive.get(), best_index, 0), zip_fclose);
+  if (!member) {
+    throw Error(file_name(path) + ": " + best->name + " cannot be opened (" +
+                zip_strerror(archive.get()) + ").");
+  }
+  std::string out;
+  std::array<char, kChunk> chunk{};
+  zip_int64_t got;
+  while ((got = zip_fread(member.get(), chunk.data(), chunk.size())) > 0) {
+    budget.check(out.size() + static_cast<std::uint64_t>(got), best->comp_size);
+    out.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  if (got < 0) {
+    throw Error(file_name(path) + ": " + best->name + " cannot be read (" +
+                zip_file_strerror(member.get()) + "); download the export again.");
+  }
+  return {best->name, std::move(out)};
+}
+
+}  // namespace
+
+Unpacked unpack(const std::string& path, const UnpackLimits& limits) {
+  std::string lower = ascii_lower(path);
+  if (lower.ends_with(".gz")) return {path.substr(0, path.size() - 3), gunzip(path, limits)};
+  if (lower.ends_with(".zip")) return unzip(path, limits);
+  return {path, std::nullopt};
+}
+
+}  // namespace zelto::import
