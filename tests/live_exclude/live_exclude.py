@@ -48,9 +48,14 @@ def reader(stream, lines):
 
 
 def queued_blog(db_path):
-    with sqlite3.connect(f"file:{db_path}?mode=ro", uri=True, timeout=5) as db:
-        return db.execute("SELECT count(*) FROM urls WHERE state = 'queued' AND url LIKE ?",
-                          (f"%{PATTERN}%",)).fetchone()[0]
+    # The store may exist a moment before the crawl has made its tables, or be
+    # busy with a write: both read as nothing queued yet.
+    try:
+        with sqlite3.connect(f"file:{db_path}?mode=ro", uri=True, timeout=5) as db:
+            return db.execute("SELECT count(*) FROM urls WHERE state = 'queued' AND url LIKE ?",
+                              (f"%{PATTERN}%",)).fetchone()[0]
+    except sqlite3.OperationalError:
+        return 0
 
 
 def left_out(db_path):
