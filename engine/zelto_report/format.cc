@@ -82,7 +82,9 @@ std::string text_form(const Json& v) {
   return dumps(v);
 }
 
-std::string E(std::string_view s) { return html_escape(s); }
+std::string E(std::string_view s) {
+  return html_escape(s);
+}
 
 std::string E(const Json& v) {
   return v.is_null() ? std::string() : E(std::string_view(text_form(v)));

@@ -239,6 +239,28 @@ TEST_F(ExternalCheck, InwardTargetsOfAnOutwardSiteAreNotAsked) {
     EXPECT_FALSE(inward_address(out)) << out;
 }
 
+// The resolve table tests and the demo use, so no name they link to is
+// put to a resolver: a listed name answers from the table (any case), "none"
+// fails as an unknown name does, and an unlisted name goes to the system.
+TEST(ExternalResolveTable, ListedNamesNeverReachTheResolver) {
+  ASSERT_EQ(
+      setenv("ZELTO_EXTERNAL_RESOLVE", " Gone.Example:none\ttwo.example:10.0.0.1,fd00::1 bad ", 1),
+      0);
+  try {
+    table_resolve("gone.example");
+    ADD_FAILURE() << "a name listed as none resolved";
+  } catch (const http::RequestError& e) {
+    EXPECT_EQ(std::string(e.kind()), "ConnectError");
+    EXPECT_NE(std::string(e.what()).find("Name or service not known: gone.example"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(table_resolve("TWO.example"), (std::vector<std::string>{"10.0.0.1", "fd00::1"}));
+  const std::vector<std::string> local = table_resolve("localhost");  // from /etc/hosts
+  ASSERT_FALSE(local.empty());
+  EXPECT_TRUE(inward_address(local.front())) << local.front();
+}
+
 TEST_F(ExternalCheck, AStopLeavesTheRestForResume) {
   FixtureServer a(ServerOptions{.host = "127.0.0.2"});
   const std::string base = "http://a.test:" + std::to_string(a.port());

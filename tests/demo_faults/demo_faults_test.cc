@@ -84,7 +84,8 @@ Table read_table() {
 std::string host_env(const fs::path& home) {
   return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
          "ZELTO_HOME=" +
-         testkit::shell_quote(kEngine.string()) + " ZELTO_DATA=" + testkit::shell_quote((home / "data").string()) +
+         testkit::shell_quote(kEngine.string()) +
+         " ZELTO_DATA=" + testkit::shell_quote((home / "data").string()) +
          " ZELTO_RUNS=" + testkit::shell_quote((home / "runs").string()) + " ";
 }
 
@@ -121,12 +122,11 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   // The demo's written decisions beside the crawl, then the checks again,
   // as make run does.
   const std::string url = server.url("/");
-  testkit::DemoCrawl rechecked = testkit::recheck_with_decisions(
-      kEngine, crawled, kSource / "demo" / "decisions.json", url.substr(0, url.size() - 1),
-      server.port(), home);
+  testkit::DemoCrawl rechecked =
+      testkit::recheck_with_decisions(kEngine, crawled, kSource / "demo" / "decisions.json",
+                                      url.substr(0, url.size() - 1), server.port(), home);
   EXPECT_EQ(rechecked.status, 0) << rechecked.output;
-  EXPECT_NE(rechecked.output.find("\"checks\": \"done\""), std::string::npos)
-      << rechecked.output;
+  EXPECT_NE(rechecked.output.find("\"checks\": \"done\""), std::string::npos) << rechecked.output;
   fs::path run = crawled.run;
 
   // The findings of the listed groups, by check id and path.
@@ -184,8 +184,8 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
         << "demo/faults.json lists " << id << " under ai, which no listed group answers.";
   }
   const std::string review =
-      host_env(home) +
-      "ZELTO_READER=" + testkit::shell_quote("recorded:" + (kSource / "demo" / "answers").string()) + " " +
+      host_env(home) + "ZELTO_READER=" +
+      testkit::shell_quote("recorded:" + (kSource / "demo" / "answers").string()) + " " +
       testkit::shell_quote((kEngine / "app" / "bridge").string()) + " -m zelto_checks " +
       testkit::shell_quote(run.string()) + " --only-ai 2>&1";
   testkit::DemoCrawl reviewed = testkit::run_command(review);

@@ -13,13 +13,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The other sites the demo links to that must not resolve; answered from
+// the crawl's resolve table, so the demo's check of links to other sites
+// asks no resolver.
+constexpr const char* kUnresolvedHosts = "kettles.example:none staging.harbortea.example:none";
+
 // The environment the engine host runs in: the demo's data and runs folders
 // under home and the www. form of 127.0.0.1 resolved to the demo server.
 std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
   const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
   return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
-         "ZELTO_FETCH_RESOLVE=" +
-         shell_quote(resolve) + " ZELTO_HOME=" + shell_quote(engine_dir.string()) +
+         "ZELTO_EXTERNAL_RESOLVE=" +
+         shell_quote(kUnresolvedHosts) + " ZELTO_FETCH_RESOLVE=" + shell_quote(resolve) +
+         " ZELTO_HOME=" + shell_quote(engine_dir.string()) +
          " ZELTO_DATA=" + shell_quote((home / "data").string()) +
          " ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " +
          shell_quote((engine_dir / "app" / "bridge").string());
@@ -63,9 +69,9 @@ DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int por
       << R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})";
   fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
-  DemoCrawl c = run_command(engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
-                            " --rps 50 --max 0 --extra-requests --external --hosts=" +
-                            shell_quote(other) + " 2>&1");
+  DemoCrawl c = run_command(
+      engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
+      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1");
   auto at = c.output.find("@RUN ");
   if (at == std::string::npos)
     throw std::runtime_error("The crawl named no run folder:\n" + c.output);

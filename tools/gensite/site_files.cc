@@ -95,7 +95,8 @@ class Writer {
       html += "<link rel=\"next\" href=\"" + listing_path(first_of(p), p.number + 1) + "\">\n";
     html += "<link rel=\"stylesheet\" href=\"/assets/site.css\">\n";
     html += "<link rel=\"icon\" href=\"/assets/logo.svg\" type=\"image/svg+xml\">\n";
-    html += "<meta property=\"og:title\" content=\"" + html_escape(p.title) + "\">\n</head>\n<body>\n";
+    html +=
+        "<meta property=\"og:title\" content=\"" + html_escape(p.title) + "\">\n</head>\n<body>\n";
     html += header() + "<main>\n" + main_part(p) + "</main>\n" + footer() + "</body>\n</html>\n";
     return html;
   }
@@ -168,8 +169,8 @@ class Writer {
     if (p.items.empty()) html += "<p>No articles yet.</p>\n";
     for (int i : p.items) {
       const Page& a = plan_.pages[i];
-      html += "<article><h2>" + link(a) + "</h2><p>" + html_escape(a.paragraphs.front().substr(0, 120)) +
-              "…</p></article>\n";
+      html += "<article><h2>" + link(a) + "</h2><p>" +
+              html_escape(a.paragraphs.front().substr(0, 120)) + "…</p></article>\n";
     }
     if (p.last > 1) {
       html += "<nav class=\"pagination\">\n";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -271,6 +272,31 @@ std::vector<std::string> system_resolve(const std::string& host) {
   }
   freeaddrinfo(found);
   return out;
+}
+
+std::vector<std::string> table_resolve(const std::string& host) {
+  static const std::map<std::string, std::vector<std::string>> table = [] {
+    std::map<std::string, std::vector<std::string>> t;
+    const char* text = std::getenv("ZELTO_EXTERNAL_RESOLVE");
+    for (const std::string& entry : split_whitespace(text ? text : "")) {
+      const auto colon = entry.find(':');
+      if (colon == std::string::npos || colon == 0) continue;
+      std::vector<std::string>& addrs = t[ascii_lower(entry.substr(0, colon))];
+      std::string rest = entry.substr(colon + 1);
+      for (std::size_t at = 0; at <= rest.size();) {
+        const auto comma = std::min(rest.find(',', at), rest.size());
+        const std::string a = rest.substr(at, comma - at);
+        if (!a.empty() && a != "none") addrs.push_back(a);
+        at = comma + 1;
+      }
+    }
+    return t;
+  }();
+  const auto it = table.find(ascii_lower(host));
+  if (it == table.end()) return system_resolve(host);
+  if (it->second.empty())
+    throw http::RequestError("ConnectError", "Name or service not known: " + host);
+  return it->second;
 }
 
 bool inward_address(const std::string& address) {

@@ -21,6 +21,12 @@ namespace zelto::crawl {
 using Resolver = std::function<std::vector<std::string>(const std::string& host)>;
 std::vector<std::string> system_resolve(const std::string& host);
 
+// The system resolver behind the table in ZELTO_EXTERNAL_RESOLVE, for tests
+// and the demo: "host:address[,address…]" entries separated by white space,
+// the address "none" for a name that does not resolve. A listed host is
+// answered from the table without asking any resolver.
+std::vector<std::string> table_resolve(const std::string& host);
+
 // True for loopback, private, link-local and unique-local addresses.
 bool inward_address(const std::string& address);
 
@@ -30,7 +36,7 @@ struct ExternalOptions {
   int hops = 10;          // redirects followed per address
   double timeout = 15;
   http::Timing timing = http::real_timing();
-  Resolver resolve = system_resolve;
+  Resolver resolve = table_resolve;
 };
 
 // Asks the external addresses of the crawl that have no row yet, keeps the
