@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/audit_child.h"
+#include "common/stored_pages.h"
 #include "core/digest.h"
 #include "zelto_checks/zelto_checks.h"
 #include "zelto_crawl/store/finish.h"
@@ -201,20 +202,7 @@ struct Site {
     fs::create_directories(run);
     {
       crawl::Store st(run / "crawl.sqlite");
-      st.setting("start", "https://bench.test/p0");
-      st.setting("robots_txt", "User-agent: *\nAllow: /\n");
-      st.setting("started_at", "1700000000.0");
-      st.setting("finished_at", "1700000600.0");
-      for (int i = 0; i < kPages; ++i) {
-        std::string url = "https://bench.test/p" + std::to_string(i);
-        std::string html = page_html(i);
-        std::string hash = sha1_hex(html);
-        st.db.execute(
-            "INSERT INTO responses(url, status, content_type, size, body_hash, canonical) "
-            "VALUES(?,?,?,?,?,?)",
-            {url, 200, "text/html", static_cast<std::int64_t>(html.size()), hash, url});
-        st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
-      }
+      bench::store_pages(st, kPages, page_html);
       add_probes(st);
       add_external(st);
       add_sitemaps(st);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/audited_run.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "zelto_crawl/store/store.h"
@@ -23,12 +24,6 @@ constexpr int PAGES = 200'000;
 constexpr int FINDINGS = 1'000'000;
 constexpr int CHECKS = 100;
 
-long peak_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 const fs::path& run() {
   static fs::path dir = [] {
     char tmpl[] = "/tmp/zelto-pack-bench-XXXXXX";
@@ -38,11 +33,7 @@ const fs::path& run() {
       crawl::Store st(d / "crawl.sqlite");
       st.setting("start", "https://site.test/");
       st.setting("robots_txt", "User-agent: GPTBot\nDisallow: /p/1\n");
-      st.db.script(
-          "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
-          "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, "
-          "needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, "
-          "grp TEXT, state TEXT);");
+      st.db.script(bench::AUDIT_TABLES);
       for (int i = 0; i < PAGES; ++i) {
         std::string url = "https://site.test/p/" + std::to_string(i);
         st.db.execute(
@@ -83,7 +74,7 @@ void BM_Pack(benchmark::State& state) {
     benchmark::DoNotOptimize(p.gz.data());
   }
   state.counters["json_MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 // The peer: the same rows, one query each, into the same model, compact JSON, gzip 9.
@@ -119,7 +110,7 @@ void BM_BarePeer(benchmark::State& state) {
     std::string json = pack::serialise(d);
     benchmark::DoNotOptimize(pack::gzip9(json).data());
   }
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 void BM_LockAndUnlock(benchmark::State& state) {

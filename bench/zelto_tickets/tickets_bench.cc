@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 
+#include "common/audited_run.h"
 #include "core/digest.h"
 #include "core/sqlite.h"
 #include "zelto_crawl/store/store.h"
@@ -27,12 +28,6 @@ constexpr int PAGES = 50'000;
 constexpr int FINDINGS = 1'000'000;
 constexpr int CHECKS = 100;
 constexpr int LAYOUTS = 20;
-
-long peak_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 std::string body(int i) {
   std::string html =
@@ -50,11 +45,7 @@ const fs::path& run() {
     crawl::Store st(d / "crawl.sqlite");
     st.setting("start", "https://site.test/");
     st.setting("started_at", "1741014300");
-    st.db.script(
-        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
-        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, "
-        "needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, "
-        "grp TEXT, state TEXT);");
+    st.db.script(bench::AUDIT_TABLES);
     for (int i = 0; i < PAGES; ++i) {
       std::string url = "https://site.test/p/" + std::to_string(i), html = body(i);
       std::string hash = sha1_hex(html);
@@ -89,7 +80,7 @@ void BM_TicketBuild(benchmark::State& state) {
   Json checks;
   for (auto _ : state) checks = tickets::build_tickets(r).checks;
   state.counters["tickets"] = checks["tickets"].get<double>();
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 // The peer: findings grouped by check and stored template, URL lists written.
@@ -116,7 +107,7 @@ void BM_BarePeer(benchmark::State& state) {
       for (const auto& p : pairs) f << p.first << "\n";
     }
   }
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "common/audited_run.h"
 #include "core/json.h"
 #include "zelto_crawl/store/store.h"
 #include "zelto_xlsx/all_flags.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr int PAGES = 200'000;
 constexpr int FINDINGS = 1'000'000;
 constexpr int CHECKS = 100;
-
-long peak_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 const fs::path& scratch() {
   static fs::path dir = [] {
@@ -69,7 +64,7 @@ void BM_HtmlSheetThroughModel(benchmark::State& state) {
     benchmark::DoNotOptimize(xlsx::html_sheet(book, d, Json()));
     book.save(scratch() / "model.xlsx");
   }
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 // The peer: the same cells, links, filter and rule written by libxlsxwriter
@@ -133,7 +128,7 @@ void BM_HtmlSheetBareWriter(benchmark::State& state) {
     worksheet_autofilter(ws, 0, 0, r - 1, 12);
     workbook_close(wb);
   }
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 // A run folder of 200,000 pages and 1,000,000 findings over 100 checks.
@@ -143,11 +138,7 @@ const fs::path& big_run() {
     fs::create_directories(run);
     crawl::Store st(run / "crawl.sqlite");
     st.setting("start", "https://site.test/");
-    st.db.script(
-        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
-        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, "
-        "needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, "
-        "grp TEXT, state TEXT);");
+    st.db.script(bench::AUDIT_TABLES);
     for (int i = 0; i < PAGES; ++i) {
       std::string url = "https://site.test/p/" + std::to_string(i);
       st.db.execute(
@@ -182,7 +173,7 @@ void BM_AllFlagsWorkbook(benchmark::State& state) {
     Json r = xlsx::build(run, {.out = scratch().string(), .name = "all.xlsx"});
     benchmark::DoNotOptimize(r);
   }
-  state.counters["peak_RSS_kB"] = static_cast<double>(peak_kb());
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 }  // namespace
