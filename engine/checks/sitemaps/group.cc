@@ -82,6 +82,8 @@ Results run(Crawl& c) {
   for (const auto& e : f.entries.entries)
     if (f.resp->count(e.url)) f.fetched.push_back(&e);
   f.nc = f.listed() - static_cast<std::int64_t>(f.fetched.size());
+  for (const auto& e : f.entries.entries)
+    if (c.internal(e.url)) f.internal.push_back(&e);
 
   R.emplace_back("XM-001", canonicalised(f));
   R.emplace_back("XM-002", disallowed(c, f));

@@ -42,14 +42,13 @@ Final disallowed(Crawl& c, const Frame& f) {
   const auto [bots, bots_note] = c.search_bots();
   if (!f.kept) return f.no_table();
   Final out{{}, f.listed(), 0, "sitemaps + robots.txt" + bots_note};
-  for (const auto& e : f.entries.entries) {
-    if (!c.internal(e.url)) continue;
+  for (const auto* e : f.internal) {
     std::vector<std::string> blocked;
     for (const std::string& b : bots)
-      if (c.disallowed(e.url, b)) blocked.push_back(b);
+      if (c.disallowed(e->url, b)) blocked.push_back(b);
     if (blocked.empty()) continue;
     out.findings.push_back(
-        {e.url, "in " + f.first(e) + ", disallowed for " + joined(blocked, ", ")});
+        {e->url, "in " + f.first(*e) + ", disallowed for " + joined(blocked, ", ")});
   }
   return out;
 }
@@ -99,9 +98,7 @@ Final not_listed(Crawl& c, const Frame& f) {
 }
 
 Final orphans(Crawl& c, const Frame& f) {
-  std::vector<const SitemapEntries::Entry*> mine;
-  for (const auto& e : f.entries.entries)
-    if (c.internal(e.url)) mine.push_back(&e);
+  const std::vector<const SitemapEntries::Entry*>& mine = f.internal;
   const std::optional<std::string> why = partial_graph(c);
   const auto n_mine = static_cast<std::int64_t>(mine.size());
   if (!f.kept) return f.no_table();

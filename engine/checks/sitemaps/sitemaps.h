@@ -35,8 +35,9 @@ struct Frame {
   std::vector<SitemapFileRecord> files;
   std::string unread;  // sitemaps_not_read, "" when read to the end
   bool kept = false;
-  std::vector<const SitemapEntries::Entry*> fetched;  // listed URLs with a response
-  std::int64_t nc = 0;                                // listed URLs without one
+  std::vector<const SitemapEntries::Entry*> fetched;   // listed URLs with a response
+  std::int64_t nc = 0;                                 // listed URLs without one
+  std::vector<const SitemapEntries::Entry*> internal;  // listed URLs on the crawled site
 
   std::int64_t listed() const { return static_cast<std::int64_t>(entries.size()); }
   std::int64_t status(const std::string& url) const;
