@@ -83,6 +83,11 @@ Final not_written(const std::string& what);
 // Not checkable: the decision under key is not of the form expected (or the
 // file cannot be read), said in a full sentence.
 Final bad_decision(const Frame& f, const std::string& key, const std::string& expected);
+// The outcome of a check whose decision under key cannot be read: the
+// file's problem, or not written (missing says what to write); nothing when
+// the decision is there to judge.
+std::optional<Final> unread_decision(const Frame& f, const std::string& key,
+                                     const std::string& missing);
 // The text form of a decision value as the messages write it.
 std::string plain(const Json& v);
 bool empty_value(const Json& v);

@@ -48,12 +48,8 @@ std::string folder_of(const std::string& url) {
 
 void dated_decisions(Frame& f) {
   for (const auto& row : DATED_DECISIONS) {
-    if (!f.d.problem.empty()) {
-      f.out[row.id] = bad_decision(f, row.key, "");
-      continue;
-    }
-    if (!f.d.has(row.key)) {
-      f.out[row.id] = not_written(row.missing);
+    if (auto o = unread_decision(f, row.key, row.missing)) {
+      f.out[row.id] = std::move(*o);
       continue;
     }
     Final o{{}, 1, 0, WRITTEN};
@@ -68,11 +64,10 @@ void dated_decisions(Frame& f) {
 
 void co_025(Frame& f) {
   const std::string key = "gpt_starters";
-  if (!f.d.problem.empty()) return void(f.out["CO-025"] = bad_decision(f, key, ""));
-  if (!f.d.has(key))
-    return void(f.out["CO-025"] =
-                    not_written("the conversation starters of the brand's own GPT, or that "
-                                "there is none"));
+  if (auto o = unread_decision(f, key,
+                               "the conversation starters of the brand's own GPT, or that "
+                               "there is none"))
+    return void(f.out["CO-025"] = std::move(*o));
   const Json& starters = f.d.at(key);
   if (empty_value(starters))
     return void(
@@ -133,10 +128,10 @@ void te_044(Frame& f) {
                                         "not applicable: no page carries Product markup, so the "
                                         "site does not look like a shop (the line is for "
                                         "ecommerce)"});
-  if (!f.d.problem.empty()) return void(f.out["TE-044"] = bad_decision(f, key, ""));
-  if (!f.d.has(key))
-    return void(f.out["TE-044"] = not_written("a dated decision on Google UCP and OpenAI ACP for "
-                                              "the shop"));
+  if (auto o = unread_decision(f, key,
+                               "a dated decision on Google UCP and OpenAI ACP for "
+                               "the shop"))
+    return void(f.out["TE-044"] = std::move(*o));
   const Json& v = f.d.at(key);
   if (!empty_value(v) && !v.is_object())
     return void(f.out["TE-044"] =
@@ -159,10 +154,8 @@ void te_046(Frame& f) {
   f.V.each([&](const std::string& u, const PageFacts& p) {
     if (p.hit("TE-046")) gated.push_back(u);
   });
-  if (!f.d.problem.empty()) return void(f.out["TE-046"] = bad_decision(f, key, ""));
-  if (!f.d.has(key))
-    return void(f.out["TE-046"] =
-                    not_written("which templates are gated and how crawlers see them"));
+  if (auto o = unread_decision(f, key, "which templates are gated and how crawlers see them"))
+    return void(f.out["TE-046"] = std::move(*o));
   const Json& v = f.d.at(key);
   if (!(v.is_array() && texts_only(v)) && !v.is_object() && !v.is_null())
     return void(f.out["TE-046"] =
@@ -195,10 +188,9 @@ void in_117(Frame& f) {
     if (auto h = p.hit("IN-117")) tagged.emplace_back(u, h->first);
     manager = manager || p.hit("IN-117 tag manager");
   });
-  if (!f.d.problem.empty()) return void(f.out["IN-117"] = bad_decision(f, key, ""));
-  if (!f.d.has(key))
-    return void(f.out["IN-117"] =
-                    not_written("whether the team uses visual analytics (heatmaps, recordings)"));
+  if (auto o =
+          unread_decision(f, key, "whether the team uses visual analytics (heatmaps, recordings)"))
+    return void(f.out["IN-117"] = std::move(*o));
   const std::string said = lower(plain(f.d.at(key)));
   const bool uses = std::find(VISUAL_NAMES.begin(), VISUAL_NAMES.end(), said) != VISUAL_NAMES.end();
   if (uses && tagged.empty() && manager)

@@ -156,6 +156,13 @@ Final not_written(const std::string& what) {
                    "write it yet)"};
 }
 
+std::optional<Final> unread_decision(const Frame& f, const std::string& key,
+                                     const std::string& missing) {
+  if (!f.d.problem.empty()) return bad_decision(f, key, "");
+  if (!f.d.has(key)) return not_written(missing);
+  return std::nullopt;
+}
+
 Final bad_decision(const Frame& f, const std::string& key, const std::string& expected) {
   if (!f.d.problem.empty()) return Final{{}, 0, 1, f.d.problem};
   return Final{{},

@@ -70,10 +70,8 @@ void li_018_co_040(Frame& f) {
   const std::size_t n = html.size();
   // LI-018
   const std::string key = "priority_pages";
-  if (!f.d.problem.empty()) {
-    f.out["LI-018"] = bad_decision(f, key, "");
-  } else if (!f.d.has(key)) {
-    f.out["LI-018"] = not_written("the priority pages");
+  if (auto o = unread_decision(f, key, "the priority pages")) {
+    f.out["LI-018"] = std::move(*o);
   } else if (const Json& list = f.d.at(key);
              !list.is_array() ||
              std::any_of(list.begin(), list.end(), [](const Json& x) { return !x.is_string(); })) {

@@ -170,11 +170,11 @@ void te_003(Frame& f) {
 
 void te_018(Frame& f) {
   const std::string key = "markets";
-  if (!f.d.problem.empty()) return void(f.out["TE-018"] = bad_decision(f, key, ""));
-  if (!f.d.has(key))
-    return void(f.out["TE-018"] = not_written(
-                    "the target markets, as hreflang codes (return links and targets: HR-032, "
-                    "HR-037)"));
+  if (auto o = unread_decision(
+          f, key,
+          "the target markets, as hreflang codes (return links and targets: HR-032, "
+          "HR-037)"))
+    return void(f.out["TE-018"] = std::move(*o));
   const Json& v = f.d.at(key);
   if (!v.is_null() && !(v.is_array() && std::all_of(v.begin(), v.end(),
                                                     [](const Json& x) { return x.is_string(); })))

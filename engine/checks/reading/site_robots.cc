@@ -80,8 +80,8 @@ std::map<std::string, std::vector<std::string>> robots_groups(const std::string&
 
 void te_048(Frame& f) {
   const std::string key = "robots_txt";
-  if (!f.d.problem.empty()) return void(f.out["TE-048"] = bad_decision(f, key, ""));
-  if (!f.d.has(key)) return void(f.out["TE-048"] = not_written("the intended robots.txt"));
+  if (auto o = unread_decision(f, key, "the intended robots.txt"))
+    return void(f.out["TE-048"] = std::move(*o));
   const Json& want_text = f.d.at(key);
   if (!want_text.is_string() && !want_text.is_null())
     return void(f.out["TE-048"] =
@@ -132,12 +132,8 @@ void te_048(Frame& f) {
 
 void ai_policies(Frame& f) {
   for (const auto& row : POLICIES) {
-    if (!f.d.problem.empty()) {
-      f.out[row.id] = bad_decision(f, row.key, "");
-      continue;
-    }
-    if (!f.d.has(row.key)) {
-      f.out[row.id] = not_written(row.missing);
+    if (auto o = unread_decision(f, row.key, row.missing)) {
+      f.out[row.id] = std::move(*o);
       continue;
     }
     const Json& policy = f.d.at(row.key);
