@@ -203,6 +203,9 @@ TEST(DemoCrawl, KilledAtSeveralPointsThenResumedEndsLikeAnUninterruptedCrawl) {
   // Kill points: early in the links, later in the links, as the files
   // begin, and during the final save (which may already be over). Until
   // each kill the gate holds the requests past the point, so it lands there.
+  // The files kill holds only images: a document a page links to (a PDF, say)
+  // may sit in the same folder and is fetched with the links, where a request
+  // held past the fetch time limit would end as a timeout, not a kill.
   struct Kill {
     std::string line;
     int nth;
@@ -211,7 +214,7 @@ TEST(DemoCrawl, KilledAtSeveralPointsThenResumedEndsLikeAnUninterruptedCrawl) {
   };
   const Kill kills[] = {{"@URL\t", 3, 8, ""},
                         {"@URL\t", 30, 34, ""},
-                        {"@FILES\t", 1, 0, "/assets/"},
+                        {"@FILES\t", 1, 0, "/assets/img/"},
                         {"@SAVE\thtml", 1, 1 << 20, ""}};
   fs::path out = dir / "killed";
   for (std::size_t i = 0; i < std::size(kills); ++i) {
