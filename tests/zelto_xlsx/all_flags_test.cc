@@ -364,6 +364,40 @@ TEST(AllFlagsEmpty, ARunWithoutFlagsStillGivesEveryTab) {
   EXPECT_TRUE(all["filter"].is_null());
 }
 
+// A large site: 70,000 pages, each flagged by one check, fills the HTML
+// Pages tab past Excel's 65,530 links a sheet and the check's tab up to the
+// row cap. LibreOffice opens it without repair, every page a row and the
+// note closing the tab.
+TEST(AllFlagsLarge, SeventyThousandPagesOpenInLibreOffice) {
+  constexpr int PAGES = 70000;
+  RunFolder r;
+  r.setting("start", "https://big.test/");
+  r.sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+      "INSERT INTO responses(url, status, content_type, title) "
+      "SELECT 'https://big.test/p' || i, 200, 'text/html', 'Page ' || i FROM n",
+      {PAGES});
+  r.check("AB-001", PAGES, PAGES, 0);
+  r.sql("INSERT INTO findings SELECT 'AB-001', url, 'evidence', 'review' FROM responses");
+  fs::path dir = r.run.parent_path() / "out";
+  fs::create_directories(dir);
+  Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()) + " --name big.xlsx", dir);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  std::string why;
+  ASSERT_TRUE(testing::libreoffice_csv(dir / "big.xlsx", dir, why)) << why;
+  auto lines_of = [&](const std::string& sheet) {
+    std::ifstream in(dir / "csv" / ("big-" + sheet + ".csv"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  std::vector<std::string> pages = lines_of("HTML Pages");
+  ASSERT_EQ(pages.size(), PAGES + 3u) << "head row, every page, a blank row and the note";
+  EXPECT_TRUE(pages[1].starts_with("https://big.test/p1,Page 1,")) << pages[1];
+  EXPECT_TRUE(pages.back().starts_with("\"70,000 of 70,000 HTML pages")) << pages.back();
+  EXPECT_EQ(lines_of("All flags").size(), 1001u) << "the head row and the capped rows";
+}
+
 TEST(AllFlagsEmpty, AMissingRunFailsWithoutAFile) {
   fs::path dir = fs::temp_directory_path() / ("zelto-xlsx-missing-" + std::to_string(::getpid()));
   fs::create_directories(dir);

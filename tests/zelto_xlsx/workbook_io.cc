@@ -132,7 +132,7 @@ Json read_back(const fs::path& file) {
   return Json::parse(r.out);
 }
 
-bool libreoffice_agrees(const fs::path& file, const fs::path& dir, std::string& why) {
+bool libreoffice_csv(const fs::path& file, const fs::path& dir, std::string& why) {
   fs::path csv = dir / "csv";
   fs::remove_all(csv);
   fs::create_directories(csv);
@@ -142,10 +142,16 @@ bool libreoffice_agrees(const fs::path& file, const fs::path& dir, std::string& 
           quote("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1") +
           " --outdir " + quote(csv.string()) + " " + quote(file.string()),
       dir / "lo-stderr.txt");
-  if (lo.status != 0) {
+  if (lo.status != 0 || lo.err.find("Error") != std::string::npos) {
     why = "LibreOffice failed: " + lo.out + lo.err;
     return false;
   }
+  return true;
+}
+
+bool libreoffice_agrees(const fs::path& file, const fs::path& dir, std::string& why) {
+  if (!libreoffice_csv(file, dir, why)) return false;
+  fs::path csv = dir / "csv";
   fs::path py = dir / "compare.py";
   std::ofstream(py) << COMPARE;
   Ran same = run_cmd("/usr/bin/python3 " + quote(py.string()) + " " + quote(file.string()) + " " +

@@ -30,6 +30,11 @@ Ran xlsx(const std::string& args, const std::filesystem::path& dir, const std::s
 // "formulas": the number of <f> elements in the sheet parts}.
 Json read_back(const std::filesystem::path& file);
 
+// LibreOffice writes one CSV per sheet into dir/csv, as "<file stem>-<sheet>.csv";
+// false, with its words in why, when it cannot load the workbook.
+bool libreoffice_csv(const std::filesystem::path& file, const std::filesystem::path& dir,
+                     std::string& why);
+
 // LibreOffice writes one CSV per sheet; true when each equals openpyxl's
 // values, else the difference in why.
 bool libreoffice_agrees(const std::filesystem::path& file, const std::filesystem::path& dir,
