@@ -75,6 +75,15 @@ def make_certs(folder):
     return pem
 
 
+def part_type(head):
+    """The content type of a multipart part, from its header lines."""
+    for line in head.split(b"\r\n"):
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-type":
+            return value.strip().lower()
+    return b""
+
+
 def tab_titles(xlsx):
     z = zipfile.ZipFile(io.BytesIO(xlsx))
     book = z.read("xl/workbook.xml").decode("utf-8")
@@ -128,11 +137,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         self.handle_any("POST")
 
+    def read_body(self):
+        """The request body, sent whole or in chunks (Google's Node clients
+        stream uploads chunked)."""
+        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+            body = b""
+            while True:
+                size = int(self.rfile.readline().split(b";", 1)[0], 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    return body
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
     def handle_any(self, method):
         st = self.server.state
         url = urllib.parse.urlsplit(self.path)
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
+        body = self.read_body()
         entry = {"method": method, "path": url.path, "query": url.query,
                  "content_type": self.headers.get("Content-Type"),
                  "authorization": self.headers.get("Authorization"), "size": len(body)}
@@ -187,7 +211,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parts = body.split(b"--" + boundary.encode())
             assert parts[0] == b"" and parts[-1] == b"--", "framing"
             head, meta = parts[1].split(b"\r\n\r\n", 1)
-            assert head == b"\r\nContent-Type: application/json; charset=UTF-8"
+            entry["meta_type"] = part_type(head).decode()
+            assert entry["meta_type"].startswith("application/json"), "metadata part first"
             meta = json.loads(meta[:-2])
             head, xlsx = parts[2].split(b"\r\n\r\n", 1)
             xlsx = xlsx[:-2]

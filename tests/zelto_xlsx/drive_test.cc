@@ -62,6 +62,8 @@ class StandIn {
            " ZELTO_ENDPOINT_GOOGLE_OAUTH=" + base_ +
            " ZELTO_CA_FILE=" + quote((dir_ / "ca.pem").string());
   }
+  const std::string& base() const { return base_; }
+  const fs::path& dir() const { return dir_; }
   Json requests() const {
     Json out = Json::array();
     std::string text;
@@ -257,6 +259,49 @@ TEST_F(DriveSend, UploadsIntoItsFolderAndRepointsTheLinks) {
   EXPECT_EQ(std::count(again.begin(), again.end(), "POST /drive/v3/files"), 1)
       << "the second send finds the folder";
   EXPECT_EQ(g.requests()[8]["json"]["parents"], log[3]["json"]["parents"]);
+}
+
+// Google's official Node clients (tests/zelto_xlsx/node) make the same
+// requests of the stand-in in the same order, and the send then finds the
+// folder they made: the stand-in, and so the send, speak what Google's own
+// clients speak.
+TEST_F(DriveSend, GooglesOwnClientsMakeTheSameRequests) {
+  const fs::path clients = kSource / "tests/zelto_xlsx/node";
+  ASSERT_TRUE(fs::exists(clients / "node_modules/@googleapis/drive"))
+      << "Google's Node clients are missing; run scripts/setup.";
+  StandIn g(dir / "google");
+  sign_in(one_account());
+  Json made = build(r.run, {.out = (dir / "book").string(), .name = "book.xlsx"});
+  Ran node = run_cmd("cd " + quote(clients.string()) + " && NODE_EXTRA_CA_CERTS=" +
+                         quote((g.dir() / "ca.pem").string()) + " node drive_clients.mjs " +
+                         quote(g.base()) + " " + quote(made["file"].get<std::string>()),
+                     dir / "node-stderr.txt");
+  ASSERT_EQ(node.status, 0) << node.err;
+  Json said = Json::parse(node.out);
+  std::vector<std::string> theirs = g.paths();
+  ASSERT_EQ(theirs.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(theirs.begin(), theirs.begin() + 4),
+            (std::vector<std::string>{"POST /token", "GET /drive/v3/files", "POST /drive/v3/files",
+                                      "POST /upload/drive/v3/files"}));
+  EXPECT_EQ(theirs[4], "GET /v4/spreadsheets/" + said["id"].get<std::string>());
+  EXPECT_EQ(theirs[5],
+            "POST /v4/spreadsheets/" + said["id"].get<std::string>() + "/values:batchUpdate");
+  EXPECT_EQ(said["tabs"], g.requests()[3]["titles"]);
+  EXPECT_EQ(said["updated"], 200);
+
+  Json ours = send_drive(r.run, "");
+  Json log = g.requests();
+  ASSERT_EQ(log.size(), 11u) << "the send finds the folder the official client made";
+  for (int i = 0; i < 5; ++i) {
+    const Json &a = log[i < 2 ? i : i + 1], &b = log[6 + i];
+    EXPECT_EQ(a["method"], b["method"]) << i;
+    EXPECT_EQ(a["status"], b["status"]) << i << ": " << b.dump();
+  }
+  EXPECT_EQ(log[1]["q"], log[7]["q"]);
+  EXPECT_EQ(log[3]["json"]["parents"], log[8]["json"]["parents"]);
+  EXPECT_EQ(log[3]["meta_type"], "application/json");
+  EXPECT_EQ(log[8]["meta_type"], "application/json; charset=utf-8");
+  EXPECT_EQ(ours["links_fixed"], true);
 }
 
 TEST_F(DriveSend, RefusedRepairKeepsTheSheetAndARefusedUploadSaysWhy) {
