@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#define ZDICT_STATIC_LINKING_ONLY
 #include <zdict.h>
 #include <zstd.h>
 
@@ -37,6 +38,19 @@ constexpr int kMinDictSamples = 10;
 // the bodies.
 constexpr std::size_t kDictSampleMax = 128u << 10;
 constexpr std::size_t kDictSamplesMax = 12u << 20;
+// zstd's default trainer, but with 2^18 rather than 2^20 counters of
+// sample fragments: the tables shrink from about 6 MiB to 1.5 MiB, which
+// the save step's peak memory feels, while the dictionary packs the bodies
+// as well (measured on generated sites of 10,000 pages).
+const ZDICT_fastCover_params_t kTrainer = [] {
+  ZDICT_fastCover_params_t p{};
+  p.d = 8;
+  p.f = 18;
+  p.steps = 4;
+  p.accel = 1;
+  p.zParams.compressionLevel = ZSTD_CLEVEL_DEFAULT;
+  return p;
+}();
 
 // Progress lines: forced ones always, the others at most once a second.
 class SaveProgress {
@@ -185,8 +199,10 @@ std::string train_dictionary(Store& st) {
   const std::vector<std::size_t>& sizes = drawn.sizes;
   if (static_cast<int>(sizes.size()) < kMinDictSamples) return "";
   std::string dict(kDictSize, '\0');
-  std::size_t n = ZDICT_trainFromBuffer(dict.data(), dict.size(), samples.data(), sizes.data(),
-                                        static_cast<unsigned>(sizes.size()));
+  ZDICT_fastCover_params_t params = kTrainer;  // the trainer writes back what it chose
+  std::size_t n = ZDICT_optimizeTrainFromBuffer_fastCover(
+      dict.data(), dict.size(), samples.data(), sizes.data(), static_cast<unsigned>(sizes.size()),
+      &params);
   // Too few or too alike samples: pack without a dictionary rather than fail.
   if (ZDICT_isError(n)) return "";
   dict.resize(n);

@@ -99,13 +99,13 @@ sql::Db open_db(const std::filesystem::path& path) {
 }  // namespace
 
 Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
-  // A bounded page cache (8 MiB): the queue's lookups go through small
+  // A bounded page cache (4 MiB): the queue's lookups go through small
   // indexes, and the rest of the file is written once and read back by the
   // operating system's cache when needed.
   // Temporary data on disk: the end-of-crawl VACUUM copies the whole file
   // through the temporary store, which must not be memory. Set before the
   // live counts below, as changing it drops temporary tables.
-  db.script("PRAGMA cache_size=-8192; PRAGMA temp_store=FILE");
+  db.script("PRAGMA cache_size=-4096; PRAGMA temp_store=FILE");
   db.script(SCHEMA);
   add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
   add_missing_columns(db, "links", {{"pos", "TEXT"}});
