@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "checks/accessibility/checks.h"
@@ -27,10 +28,9 @@ const std::vector<std::string> ID_REFS = {"aria-controls", "aria-owns", "aria-ac
 const std::vector<std::string> REF_ATTRS = {
     "aria-labelledby",   "aria-describedby", "aria-controls", "aria-owns", "aria-activedescendant",
     "aria-errormessage", "aria-details",     "aria-flowto",   "for"};
-const char* const REF_XP =
-    "//*[@aria-labelledby or @aria-describedby or @aria-controls or @aria-owns or "
-    "@aria-activedescendant or @aria-errormessage or @aria-details or @aria-flowto] | "
-    "//label[@for]";
+// The attributes naming other elements by id; "for" only on a label.
+const std::unordered_set<std::string_view> REF_NAMES(REF_ATTRS.begin(), REF_ATTRS.end());
+const std::unordered_set<std::string_view> ARIA_REF_NAMES(REF_ATTRS.begin(), REF_ATTRS.end() - 1);
 
 Node as_node(const xmlNode* n) {
   return Node(const_cast<xmlNode*>(n));
@@ -306,18 +306,23 @@ bool bad_aria_values(Driver& D, Node e, const Doc& d) {
 
 std::string refdup(Driver& D, const std::string&, const Doc& d) {
   auto V = D.V(d);
+  // One walk gathers the ids in use and the ids that are referenced.
   std::unordered_map<std::string, int> counts;
-  for (Node e : d.root().xpath("//*[@id]")) {
-    if (!V->in_dead(e)) ++counts[e.get("id")];
-  }
   std::set<std::string> refs;
-  for (Node e : d.root().xpath(REF_XP)) {
-    if (V->in_dead(e)) continue;
-    for (const auto& a : REF_ATTRS) {
-      if (a == "for" && e.tag() != "label") continue;
-      for (auto& t : split_ws(e.get(a))) refs.insert(std::move(t));
+  each_element(d.raw(), [&](const xmlNode* n) {
+    if (n->properties == nullptr) return;
+    Node e = as_node(n);
+    if (V->in_dead(e)) return;
+    const bool label = xmlStrEqual(n->name, BAD_CAST "label");
+    for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+      const auto* name = reinterpret_cast<const char*>(a->name);
+      if (std::strcmp(name, "id") == 0) {
+        ++counts[e.get("id")];
+      } else if (label ? REF_NAMES.count(name) > 0 : ARIA_REF_NAMES.count(name) > 0) {
+        for (auto& t : split_ws(e.get(name))) refs.insert(std::move(t));
+      }
     }
-  }
+  });
   std::vector<std::string> dups;
   for (const auto& r : refs) {
     auto it = counts.find(r);
