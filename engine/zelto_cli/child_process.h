@@ -15,9 +15,9 @@ struct Child {
 };
 
 // The engine host with `words`, in the engine folder, with this command's
-// environment and standard input. A job gets a new session and one pipe for
-// both outputs; a request two pipes. SIGPIPE, SIGINT and SIGTERM start with
-// their default actions and no signal is blocked in the child.
+// environment; a job gets its standard input, a request none (/dev/null). A job gets a new session
+// and one pipe for both outputs; a request two pipes. SIGPIPE, SIGINT and SIGTERM start with their
+// default actions and no signal is blocked in the child.
 Child spawn_engine(const std::vector<std::string>& words, bool job);
 
 // The exit status; -N for a child ended by signal N.

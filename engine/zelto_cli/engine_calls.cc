@@ -61,6 +61,9 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, job ? out[1] : err[1], STDERR_FILENO);
+  // A request's input is empty: the engine host reads its standard input to
+  // the end for every request, which on a terminal would never come.
+  if (!job) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, HOME().c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

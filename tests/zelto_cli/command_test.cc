@@ -162,6 +162,26 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
     EXPECT_EQ(r.status, c.status) << c.line << "\n" << r.err;
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.line << "\n" << r.err;
   }
+  // Until the MCP server module is in the engine folder, `mcp` says so.
+  if (!fs::exists(fs::path(ZELTO_ENGINE_DIR) / "app" / "libzelto_mcp.so")) {
+    Ran mcp = sh("zelto mcp");
+    EXPECT_EQ(mcp.status, 1);
+    EXPECT_EQ(mcp.err.rfind("zelto: the MCP server is not part of this engine yet", 0), 0u)
+        << mcp.err;
+  }
+  // Jobs the engine does not have yet end with its sentence, not a success.
+  // (a missing export file fails the same way once the import job exists).
+  Ran import = sh("zelto import sitebulb nothing.csv");
+  EXPECT_EQ(import.status, 1);
+  EXPECT_TRUE(import.err.find("zelto: Not available yet: ") != std::string::npos ||
+              import.err.find("zelto: the import stopped (exit code ") != std::string::npos)
+      << import.err;
+  EXPECT_EQ(import.out, "");
+  Ran publish = sh("zelto publish shop.test");
+  if (publish.err.find("Not available yet") != std::string::npos) {
+    EXPECT_EQ(publish.status, 1);
+    EXPECT_EQ(publish.out, "");
+  }
   Ran help = sh("zelto --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("    mcp"), std::string::npos);
