@@ -188,6 +188,21 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
   EXPECT_EQ(help.err, "");
 }
 
+TEST_F(Zelto, AFailedJobShowsItsLastLinesAndItsExitCode) {
+  // Nothing listens on port 9 of the loopback: the crawl is refused.
+  fs::create_directories(*root_ / "other-runs");
+  Ran r = sh("ZELTO_RUNS=" + quote((*root_ / "other-runs").string()) +
+             " zelto crawl http://127.0.0.1:9/ --rps 20");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.ends_with("\nzelto: the crawl stopped (exit code 1)\n")) << r.err;
+  // The job's last lines come raw, its result line last.
+  std::size_t message = r.err.rfind("zelto: ");
+  std::size_t result = r.err.rfind("RESULT {\"ok\": false", message);
+  ASSERT_NE(result, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n', result) + 1, message) << r.err;
+}
+
 TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
   // python3 reads both forms and compares them field by field, as text.
   std::string compare =
