@@ -9,7 +9,9 @@
 #include "cli.h"
 #include "core/errors.h"
 #include "core/regex.h"
+#include "core/sqlite.h"
 #include "core/text.h"
+#include "zelto_runs.h"
 
 namespace zelto::cli {
 
@@ -80,6 +82,61 @@ Json crawl_data(const std::string& run, const std::vector<std::string>& wanted) 
   } catch (const std::exception&) {
     die("the engine's data of " + run + " is not JSON; run the command again");
   }
+}
+
+// Column names of the engine's finding and check rows, in the order of its
+// queries (crawl_data_queries: pages, findings, checks).
+const std::vector<std::string> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
+const std::vector<std::string> CHECK_KEYS = {
+    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
+    "findings", "needs", "state",      "group",  "ran_at"};
+
+Json value_of(const sql::Value& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_int()) return v.as_int();
+  if (v.is_real()) return v.as_real();
+  return v.as_text();
+}
+
+Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string>& keys,
+             const sql::Params& params = {}) {
+  Json rows = Json::array();
+  db.each(query, params, [&](const sql::Row& row) {
+    Json r = Json::object();
+    for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i) r[keys[i]] = value_of(row[i]);
+    rows.push_back(std::move(r));
+    return true;
+  });
+  return rows;
+}
+
+// The findings and checks of a crawl, read by the engine's own queries from
+// its database (opened read-only): the same rows as its crawl data without
+// building and parsing every page of a large crawl. With `check` (and no
+// listing of the checks) only that check's findings are read.
+Json stored_findings(const std::string& run, const std::string& check) {
+  std::filesystem::path db_path = runs_dir() / run / "crawl.sqlite";
+  Json data = {{"findings", Json::array()}, {"checks", Json::array()}};
+  try {
+    sql::Db db(db_path, {.read_only = true, .create = false});
+    std::vector<std::string> queries = runs::crawl_data_queries();
+    if (db.has_table("findings")) {
+      std::string query = queries.at(1);
+      sql::Params params;
+      std::size_t order = query.find(" ORDER BY ");
+      if (!check.empty() && order != std::string::npos) {
+        query.insert(order, " WHERE check_id = ?");
+        params.push_back(check);
+        // The summary line still counts every finding of the crawl.
+        data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
+      }
+      data["findings"] = rows_of(db, query, FINDING_KEYS, params);
+    }
+    if (db.has_table("checks_run")) data["checks"] = rows_of(db, queries.at(2), CHECK_KEYS);
+  } catch (const Error& e) {
+    die("the findings of " + run + " cannot be read (" + e.what() + ")");
+  }
+  return data;
 }
 
 }  // namespace
@@ -199,7 +256,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
       row["type"] = sev_word(f.value("severity", Json(nullptr)));
       s.rows.push_back(std::move(row));
     }
-    s.total = static_cast<long long>(s.rows.size());
+    s.total = data.value("findings_total", static_cast<long long>(s.rows.size()));
     s.label = "findings";
     if (!check.empty()) {
       s.rows = kept(s.rows,
@@ -244,7 +301,10 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
 
 Selection select(const std::string& what, const Args& a) {
   Json crawl = resolve(a["crawl"].get<std::string>());
-  Json data = crawl_data(crawl.value("run", std::string()), members_for(what, a));
+  const std::string run = crawl.value("run", std::string());
+  const std::string one = flag(a, "checks") ? std::string() : opt(a, "check");
+  Json data =
+      what == "findings" ? stored_findings(run, one) : crawl_data(run, members_for(what, a));
   return select_rows(what, a, crawl, data);
 }
 

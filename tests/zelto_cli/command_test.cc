@@ -85,6 +85,7 @@ class Zelto : public ::testing::Test {
     db.execute("INSERT INTO findings VALUES(?,?,?,?)",
                {"ON-037", start + "p1", "=cmd, 3 words", "fail"});
     db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"ON-037", start + "p2", "few", "fail"});
+    db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"IN-001", start + "p3", "old", "review"});
     db.commit();
   }
 
@@ -244,8 +245,11 @@ TEST_F(Zelto, TablesAndSummaryLine) {
       << r.out;
   EXPECT_NE(r.out.find("; add --limit 0 for all, or --format csv\n"), std::string::npos);
   Ran f = sh("zelto findings shop.test-1 --type review");
-  EXPECT_NE(f.out.find("\n\n0 shown of 0 matching, out of 2 findings in "), std::string::npos)
+  EXPECT_NE(f.out.find("\n\n1 shown of 1 matching, out of 3 findings in "), std::string::npos)
       << f.out;
+  Ran one = sh("zelto findings shop.test-1 --check ON-037 --type review");
+  EXPECT_NE(one.out.find("\n\n0 shown of 0 matching, out of 3 findings in "), std::string::npos)
+      << one.out;
   Ran c = sh("zelto pages shop.test-1 --check ON-037 --format json");
   Json rows = loads(c.out);
   ASSERT_EQ(rows.size(), 2u);
@@ -286,7 +290,7 @@ TEST_F(Zelto, ExportAndSites) {
   std::ofstream(file) << "old text that must go";
   Ran wrote = sh("zelto export shop.test-1 findings --out " + quote(file.string()));
   EXPECT_EQ(wrote.status, 0) << wrote.err;
-  EXPECT_EQ(wrote.err.rfind("Wrote 2 findings of Crawl of shop.test, ", 0), 0u) << wrote.err;
+  EXPECT_EQ(wrote.err.rfind("Wrote 3 findings of Crawl of shop.test, ", 0), 0u) << wrote.err;
   EXPECT_TRUE(wrote.err.ends_with(" to " + file.string() + "\n")) << wrote.err;
   const std::string head = "check_id,type,url,evidence,severity\r\n";
   EXPECT_EQ(read_text(file).substr(0, head.size()), head);
