@@ -181,6 +181,18 @@ def main():
                 if key not in record:
                     fail("the result record lacks %s: %s" % (key, record))
 
+            # With a baseline: the summary on the terminal, the gate's JSON
+            # alone on standard output (a crawl against its twin passes).
+            t = Terminal([zelto, "crawl", url, "--rps", "20", "--json", "--baseline",
+                          record["run"]], e)
+            if t.finish(120) != 0:
+                fail("zelto crawl --baseline ended with %s:\n%s" % (t.status, t.text()))
+            gate = json.loads(t.out.decode())
+            if gate.get("baseline") != record["run"] or gate.get("passed") is not True:
+                fail("the gate's report is not the JSON alone: %r" % t.out)
+            if "Done in " not in t.text():
+                fail("the summary is not on the terminal:\n" + t.text())
+
             # 2. One Ctrl+C: a clean stop, the checks still run.
             e, runs = fresh("stop")
             t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
