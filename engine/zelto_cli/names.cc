@@ -2,6 +2,8 @@
 // a crawl's own name first, else the site's host (scheme, path, letter case
 // and one "www." set aside), picking the site's first crawl made by this
 // system in the engine host's order.
+#include <algorithm>
+
 #include "cli.h"
 #include "core/text.h"
 
@@ -29,9 +31,14 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
     }
   }
   const std::string key = site_key(ref);
+  // The engine keys a site with a port as host_port ("127.0.0.1_8080"), so a
+  // port typed with its colon finds it too.
+  std::string engine_key = key;
+  std::replace(engine_key.begin(), engine_key.end(), ':', '_');
   Json first = nullptr;
   for (const Json& c : crawls) {
-    if (c.value("host", std::string()) != key) continue;
+    const std::string host = c.value("host", std::string());
+    if (host != key && host != engine_key) continue;
     if (c.value("kind", std::string()) == "crawl") return c;
     if (first.is_null()) first = c;
   }

@@ -226,6 +226,7 @@ TEST(Names, PickPrefersNamesThenTheSitesFirstCrawl) {
       {{"run", "b3"}, {"host", "b.test"}, {"kind", "crawl"}},
       {{"run", "only-import"}, {"host", "c.test"}, {"kind", "import"}},
       {{"run", "port"}, {"host", "d.test:8080"}, {"kind", "crawl"}},
+      {{"run", "local"}, {"host", "127.0.0.1_8080"}, {"kind", "crawl"}},
   });
   bool exact = false;
   EXPECT_EQ(pick_crawl(crawls, "b.test", &exact)["run"], "b.test");  // a name wins
@@ -235,6 +236,9 @@ TEST(Names, PickPrefersNamesThenTheSitesFirstCrawl) {
   EXPECT_EQ(pick_crawl(crawls, "c.test")["run"], "only-import");
   EXPECT_EQ(pick_crawl(crawls, "d.test:8080")["run"], "port");
   EXPECT_TRUE(pick_crawl(crawls, "d.test").is_null());
+  // The engine's own key of a site with a port.
+  EXPECT_EQ(pick_crawl(crawls, "http://127.0.0.1:8080/")["run"], "local");
+  EXPECT_TRUE(pick_crawl(crawls, "http://127.0.0.1:9090/").is_null());
   EXPECT_TRUE(pick_crawl(Json::array(), "a.test").is_null());
 }
 
