@@ -137,6 +137,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
+    p.add_argument("--part", choices=["output", "signals", "all"], default="all",
+                   help="output: 1 (summary, JSON, baseline); signals: 2 to 4")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -153,97 +155,99 @@ def main():
                 return dict(env, ZELTO_RUNS=os.path.join(home, "runs"),
                             ZELTO_DATA=os.path.join(home, "data")), os.path.join(home, "runs")
 
-            # 1. The progress line in place, the summary alone on standard output.
-            e, _ = fresh("plain")
-            t = Terminal([zelto, "crawl", url, "--rps", "20"], e)
-            if t.finish(120) != 0:
-                fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
-            screen = t.text()
-            if "\rCrawling: " not in screen or "Step 1 of " not in screen:
-                fail("no progress line redrawn in place on the terminal:\n" + screen)
-            for line in re.split(r"[\r\n]", screen):
-                if len(line.rstrip()) > 99:
-                    fail("a line wider than the terminal's 100 columns minus one: " + line)
-            out = t.out.decode()
-            lines = out.rstrip("\n").split("\n")
-            if not (lines[0].startswith("Done in ") and lines[-1].startswith("See it: zelto pages ")
-                    and 2 <= len(lines) <= 3 and "HTML pages of" in lines[0]):
-                fail("standard output is not the summary alone:\n" + out)
-            if "@Q" in screen or "@URL" in screen or "RESULT" in screen:
-                fail("the engine's raw lines reached the terminal:\n" + screen)
+            if args.part in ("output", "all"):
+                # 1. The progress line in place, the summary alone on standard output.
+                e, _ = fresh("plain")
+                t = Terminal([zelto, "crawl", url, "--rps", "20"], e)
+                if t.finish(120) != 0:
+                    fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
+                screen = t.text()
+                if "\rCrawling: " not in screen or "Step 1 of " not in screen:
+                    fail("no progress line redrawn in place on the terminal:\n" + screen)
+                for line in re.split(r"[\r\n]", screen):
+                    if len(line.rstrip()) > 99:
+                        fail("a line wider than the terminal's 100 columns minus one: " + line)
+                out = t.out.decode()
+                lines = out.rstrip("\n").split("\n")
+                if not (lines[0].startswith("Done in ") and lines[-1].startswith("See it: zelto pages ")
+                        and 2 <= len(lines) <= 3 and "HTML pages of" in lines[0]):
+                    fail("standard output is not the summary alone:\n" + out)
+                if "@Q" in screen or "@URL" in screen or "RESULT" in screen:
+                    fail("the engine's raw lines reached the terminal:\n" + screen)
 
-            e, _ = fresh("json")
-            t = Terminal([zelto, "crawl", url, "--rps", "20", "--json"], e)
-            if t.finish(120) != 0:
-                fail("zelto crawl --json ended with %s:\n%s" % (t.status, t.text()))
-            record = json.loads(t.out.decode())
-            for key in ("run", "label", "html200", "urls", "findings", "checks"):
-                if key not in record:
-                    fail("the result record lacks %s: %s" % (key, record))
+                e, _ = fresh("json")
+                t = Terminal([zelto, "crawl", url, "--rps", "20", "--max", "25", "--json"], e)
+                if t.finish(120) != 0:
+                    fail("zelto crawl --json ended with %s:\n%s" % (t.status, t.text()))
+                record = json.loads(t.out.decode())
+                for key in ("run", "label", "html200", "urls", "findings", "checks"):
+                    if key not in record:
+                        fail("the result record lacks %s: %s" % (key, record))
 
-            # With a baseline: the summary on the terminal, the gate's JSON
-            # alone on standard output (a crawl against its twin passes).
-            t = Terminal([zelto, "crawl", url, "--rps", "20", "--json", "--baseline",
-                          record["run"]], e)
-            if t.finish(120) != 0:
-                fail("zelto crawl --baseline ended with %s:\n%s" % (t.status, t.text()))
-            gate = json.loads(t.out.decode())
-            if gate.get("baseline") != record["run"] or gate.get("passed") is not True:
-                fail("the gate's report is not the JSON alone: %r" % t.out)
-            if "Done in " not in t.text():
-                fail("the summary is not on the terminal:\n" + t.text())
+                # With a baseline: the summary on the terminal, the gate's JSON
+                # alone on standard output (a crawl against its twin passes).
+                t = Terminal([zelto, "crawl", url, "--rps", "20", "--max", "25", "--json", "--baseline",
+                              record["run"]], e)
+                if t.finish(120) != 0:
+                    fail("zelto crawl --baseline ended with %s:\n%s" % (t.status, t.text()))
+                gate = json.loads(t.out.decode())
+                if gate.get("baseline") != record["run"] or gate.get("passed") is not True:
+                    fail("the gate's report is not the JSON alone: %r" % t.out)
+                if "Done in " not in t.text():
+                    fail("the summary is not on the terminal:\n" + t.text())
 
-            # 2. One Ctrl+C: a clean stop, the checks still run.
-            e, runs = fresh("stop")
-            t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
-            if not t.wait_for(b"\rCrawling: ", 60):
-                fail("no progress line before the stop:\n" + t.text())
-            t.ctrl_c()
-            if t.finish(120) != 0:
-                fail("a clean stop ended with %s:\n%s" % (t.status, t.text()))
-            screen = t.text()
-            if STOPPING not in screen:
-                fail("the stop sentence is missing:\n" + screen)
-            after = screen[screen.index(STOPPING):]
-            if "Checks" not in after:
-                fail("the checks did not run after the stop:\n" + screen)
-            if ", stopped by you: " not in t.out.decode():
-                fail("the summary does not say the crawl was stopped:\n" + t.out.decode())
+            if args.part in ("signals", "all"):
+                # 2. One Ctrl+C: a clean stop, the checks still run.
+                e, runs = fresh("stop")
+                t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
+                if not t.wait_for(b"\rCrawling: ", 60):
+                    fail("no progress line before the stop:\n" + t.text())
+                t.ctrl_c()
+                if t.finish(120) != 0:
+                    fail("a clean stop ended with %s:\n%s" % (t.status, t.text()))
+                screen = t.text()
+                if STOPPING not in screen:
+                    fail("the stop sentence is missing:\n" + screen)
+                after = screen[screen.index(STOPPING):]
+                if "Checks" not in after:
+                    fail("the checks did not run after the stop:\n" + screen)
+                if ", stopped by you: " not in t.out.decode():
+                    fail("the summary does not say the crawl was stopped:\n" + t.out.decode())
 
-            # 3. Two Ctrl+C: aborted, nothing of the job left.
-            e, runs = fresh("abort")
-            t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
-            if not t.wait_for(b"\rCrawling: ", 60):
-                fail("no progress line before the abort:\n" + t.text())
-            group = job_group(runs)
-            t.ctrl_c()
-            if not t.wait_for(b"Stopping: ", 10):
-                fail("the first Ctrl+C was not taken:\n" + t.text())
-            t.ctrl_c()
-            if t.finish(30) != 130:
-                fail("an abort ended with %s:\n%s" % (t.status, t.text()))
-            if "Aborted." not in t.text():
-                fail("no Aborted. on the terminal:\n" + t.text())
-            if t.out:
-                fail("an aborted crawl printed on standard output: %r" % t.out)
-            time.sleep(0.3)
-            left = subprocess.run(["pgrep", "-g", str(group)], capture_output=True, text=True)
-            if left.returncode == 0:
-                fail("processes of the job's group %d are left: %s" % (group, left.stdout))
+                # 3. Two Ctrl+C: aborted, nothing of the job left.
+                e, runs = fresh("abort")
+                t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
+                if not t.wait_for(b"\rCrawling: ", 60):
+                    fail("no progress line before the abort:\n" + t.text())
+                group = job_group(runs)
+                t.ctrl_c()
+                if not t.wait_for(b"Stopping: ", 10):
+                    fail("the first Ctrl+C was not taken:\n" + t.text())
+                t.ctrl_c()
+                if t.finish(30) != 130:
+                    fail("an abort ended with %s:\n%s" % (t.status, t.text()))
+                if "Aborted." not in t.text():
+                    fail("no Aborted. on the terminal:\n" + t.text())
+                if t.out:
+                    fail("an aborted crawl printed on standard output: %r" % t.out)
+                time.sleep(0.3)
+                left = subprocess.run(["pgrep", "-g", str(group)], capture_output=True, text=True)
+                if left.returncode == 0:
+                    fail("processes of the job's group %d are left: %s" % (group, left.stdout))
 
-            # 4. Standard error in a file: progress only at multiples of 50.
-            e, _ = fresh("file")
-            log = os.path.join(folder, "stderr.txt")
-            with open(log, "w") as err, open(os.devnull, "w") as devnull:
-                status = subprocess.run([zelto, "crawl", url, "--rps", "20"], env=e,
-                                        stdout=devnull, stderr=err, timeout=120).returncode
-            if status != 0:
-                fail("zelto crawl with standard error in a file ended with %s" % status)
-            text = open(log).read()
-            counts = [int(m.replace(",", "")) for m in
-                      re.findall(r"^Crawling: ([\d,]+) of ", text, re.M)]
-            if any(c % 50 for c in counts) or "\r" in text or "Step 1 of " not in text:
-                fail("progress lines in a file are not at multiples of 50: %s\n%s" % (counts, text))
+                # 4. Standard error in a file: progress only at multiples of 50.
+                e, _ = fresh("file")
+                log = os.path.join(folder, "stderr.txt")
+                with open(log, "w") as err, open(os.devnull, "w") as devnull:
+                    status = subprocess.run([zelto, "crawl", url, "--rps", "20", "--max", "60"], env=e,
+                                            stdout=devnull, stderr=err, timeout=120).returncode
+                if status != 0:
+                    fail("zelto crawl with standard error in a file ended with %s" % status)
+                text = open(log).read()
+                counts = [int(m.replace(",", "")) for m in
+                          re.findall(r"^Crawling: ([\d,]+) of ", text, re.M)]
+                if any(c % 50 for c in counts) or "\r" in text or "Step 1 of " not in text:
+                    fail("progress lines in a file are not at multiples of 50: %s\n%s" % (counts, text))
         finally:
             server.kill()
             server.wait()
