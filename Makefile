@@ -1,4 +1,5 @@
-# The two commands of the README:
+# The commands of the README:
+#   make                       set up and build (the default)
 #   make run [URL=https://…]   build and audit a site (default: the bundled demo site)
 #   make test                  build and run every test
 BUILD ?= build
@@ -7,6 +8,7 @@ JOBS ?= $(shell nproc)
 URL ?=
 
 .PHONY: run test build setup configure clean
+.DEFAULT_GOAL := build
 
 setup:
 	@scripts/setup

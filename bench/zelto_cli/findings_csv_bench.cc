@@ -1,0 +1,130 @@
+// `zelto findings X --check ON-037 --format csv` on a stored crawl of
+// 500,000 pages (50,000 findings of that check among 100,000), against the
+// sqlite3 shell writing the same findings as CSV ("sqlite3 -csv") in the
+// same run. Reported: the time ratio and both peak RSS figures (the
+// command's includes the engine host that reads the crawl for it).
+//
+// The crawl is made once and kept in the temporary folder
+// (zelto-cli-bench-*), so later runs measure only the reading.
+//
+//   build/bench/zelto_cli_bench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/stored_pages.h"
+#include "core/sqlite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int PAGES = 500000;
+constexpr int FINDINGS = 100000;  // every fifth page; half of them ON-037
+
+struct Ran {
+  double seconds = 0;
+  long peak_kb = 0;
+  int status = -1;
+};
+
+// The program to its end with stdout to the null device: time, peak RSS.
+Ran run(std::vector<std::string> words, const std::vector<std::string>& env = {}) {
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Ran r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.peak_kb = usage.ru_maxrss;
+  return r;
+}
+
+fs::path bench_root() {
+  return fs::temp_directory_path() / ("zelto-cli-bench-" + std::to_string(PAGES));
+}
+
+// The runs folder holding the crawl "site", stored on first use.
+fs::path stored_runs() {
+  fs::path root = bench_root(), runs = root / "runs", db = runs / "site" / "crawl.sqlite";
+  if (fs::exists(runs / "site" / "done")) return runs;
+  fs::remove_all(root);
+  fs::create_directories(runs / "site");
+  fs::create_directories(root / "data");
+  {
+    zelto::crawl::Store st(db);
+    zelto::bench::store_pages(st, PAGES,
+                              [](int i) { return "<title>p" + std::to_string(i) + "</title>"; });
+    st.db.execute(
+        "INSERT INTO urls(url, kind, depth, state) SELECT url, 'html', 1, 'fetched' FROM "
+        "responses");
+    st.db.script(
+        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
+        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
+        "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
+        "state TEXT);");
+    for (int i = 0; i < FINDINGS; ++i) {
+      const std::string url = "https://bench.test/p" + std::to_string(i * (PAGES / FINDINGS));
+      st.db.execute("INSERT INTO findings VALUES(?,?,?,?)",
+                    {i % 2 ? "ON-037" : "IN-001", url, "120 words, fewer than 300", "fail"});
+    }
+    st.db.execute("INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
+                  {"ON-037", "Thin pages", PAGES, FINDINGS / 2});
+    st.db.execute("INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
+                  {"IN-001", "Old pages", PAGES, FINDINGS / 2});
+    st.db.commit();
+  }
+  std::ofstream(runs / "site" / "done") << "stored";
+  return runs;
+}
+
+void BM_FindingsCsvAgainstSqlite3(benchmark::State& state) {
+  fs::path runs = stored_runs();
+  const std::string zelto = (fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto").string();
+  const std::vector<std::string> env = {"ZELTO_RUNS=" + runs.string(),
+                                        "ZELTO_DATA=" + (bench_root() / "data").string()};
+  const std::string db = (runs / "site" / "crawl.sqlite").string();
+  double ours = 0, peer = 0;
+  long ours_kb = 0, peer_kb = 0;
+  for (auto _ : state) {
+    Ran a = run({zelto, "findings", "site", "--check", "ON-037", "--format", "csv"}, env);
+    Ran b = run({"sqlite3", "-csv", "-header", db,
+                 "SELECT check_id, url, evidence, severity FROM findings WHERE check_id='ON-037'"});
+    if (a.status != 0 || b.status != 0) {
+      state.SkipWithError("zelto or sqlite3 failed");
+      return;
+    }
+    ours += a.seconds;
+    peer += b.seconds;
+    ours_kb = std::max(ours_kb, a.peak_kb);
+    peer_kb = std::max(peer_kb, b.peak_kb);
+  }
+  state.counters["zelto_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["sqlite3_s"] = peer / static_cast<double>(state.iterations());
+  state.counters["ratio"] = ours / peer;
+  state.counters["zelto_peak_MB"] = static_cast<double>(ours_kb) / 1024;
+  state.counters["sqlite3_peak_MB"] = static_cast<double>(peer_kb) / 1024;
+}
+BENCHMARK(BM_FindingsCsvAgainstSqlite3)->Unit(benchmark::kSecond)->Iterations(2);
+
+}  // namespace

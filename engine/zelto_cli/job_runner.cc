@@ -1,0 +1,332 @@
+// Engine jobs (a crawl with its checks and tickets, an import, a publish)
+// run from the terminal: the engine host in a session of its own, its two
+// outputs merged into one pipe and read line by line as they come. Step
+// headings, the live progress line and, with --verbose, every URL go to
+// standard error; the job's result comes back to the subcommand.
+//
+// Ctrl+C reaches the loop through a signalfd polled beside the pipe, so
+// nothing is printed or ended inside a signal handler: during the crawl
+// step the first one asks the crawl to stop safely (SIGTERM to the job's
+// group; the crawl is saved and the checks still run), any other one kills
+// the group (SIGKILL) and ends the command with status 130.
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "child_process.h"
+#include "cli.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace zelto::cli {
+
+namespace {
+
+constexpr std::size_t TAIL_LINES = 30;
+constexpr std::size_t SHOWN_ON_FAILURE = 12;
+constexpr long long PROGRESS_EVERY = 50;
+// The engine host's exit status for a job that ended early on a stop it
+// was asked for; with a result it is a finished job.
+constexpr int ENGINE_STOPPED = 3;
+constexpr const char* STOPPING =
+    "Stopping: the current batch finishes and the crawl is saved, then the checks run. Ctrl+C "
+    "again to abort.";
+constexpr const char* ABORTED = "Aborted.";
+constexpr const char* NOT_YET = "Not available yet:";
+
+double wall_now() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = line.find('\t', start);
+    fields.push_back(
+        line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+long long whole_number(const std::string& text, const std::string& line) {
+  std::size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size()) {
+    die("the crawl's progress line \"" + line + "\" does not carry whole numbers; update Zelto");
+  }
+  return value;
+}
+
+std::string rjust(const std::string& text, std::size_t width) {
+  std::size_t length = code_points(text);
+  return length >= width ? text : std::string(width - length, ' ') + text;
+}
+
+bool empty_result(const Json& v) {
+  if (v.is_null()) return true;
+  if (v.is_boolean()) return !v.get<bool>();
+  if (v.is_number()) return v.get<double>() == 0;
+  if (v.is_string() || v.is_array() || v.is_object()) return v.empty();
+  return false;
+}
+
+// "STEP 2/4 Checks" -> ("2", "4", "Checks").
+bool step_line(const std::string& line, std::string& i, std::string& count, std::string& text) {
+  if (!line.starts_with("STEP ")) return false;
+  std::size_t p = 5, q = p;
+  while (q < line.size() && std::isdigit(static_cast<unsigned char>(line[q]))) ++q;
+  if (q == p || q >= line.size() || line[q] != '/') return false;
+  std::size_t r = q + 1, s = r;
+  while (s < line.size() && std::isdigit(static_cast<unsigned char>(line[s]))) ++s;
+  if (s == r || s >= line.size() || line[s] != ' ') return false;
+  i = line.substr(p, q - p);
+  count = line.substr(r, s - r);
+  text = line.substr(s + 1);
+  return true;
+}
+
+std::string clock_text(double dt) {
+  long long secs = static_cast<long long>(dt < 0 ? 0 : dt) % 86400;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", secs / 3600, secs / 60 % 60, secs % 60);
+  return buf;
+}
+
+void progress(JobState& st, JobScreen& screen, const Args& a, double now) {
+  std::string text = progress_text(st, a, now);
+  if (screen.tty) {
+    std::u32string points = to_u32(text);
+    std::size_t room = screen.width > 1 ? static_cast<std::size_t>(screen.width - 1) : 0;
+    if (points.size() > room) points.resize(room);
+    std::size_t drawn = points.size();
+    // Blanks over what a longer earlier line left behind.
+    if (st.progress && st.drawn > drawn) points.append(st.drawn - drawn, U' ');
+    screen.write("\r" + from_u32(points));
+    st.drawn = drawn;
+    st.progress = true;
+  } else if (st.fetched % PROGRESS_EVERY == 0) {
+    screen.write(text + "\n");
+  }
+}
+
+}  // namespace
+
+void JobScreen::write(const std::string& s) {
+  if (!to_stderr) {
+    text += s;
+    return;
+  }
+  const char* p = s.data();
+  std::size_t left = s.size();
+  while (left) {
+    ssize_t wrote = ::write(STDERR_FILENO, p, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    p += wrote;
+    left -= static_cast<std::size_t>(wrote);
+  }
+}
+
+std::string progress_text(const JobState& st, const Args& a, double now) {
+  double dt = now - st.t0;
+  long long total = st.fetched + st.queued;
+  if (a.contains("max") && a["max"].is_number() && a["max"].get<double>() != 0) {
+    total = std::min(total, a["max"].get<long long>());
+  }
+  double rate = dt > 0 ? static_cast<double>(st.fetched) / dt : 0.0;
+  return "Crawling: " + n(st.fetched) + " of " + n(total) + " URLs fetched (" +
+         share(st.fetched, total) + "), " + n(st.found) + " found, " + n(st.queued) +
+         " in queue, " + fixed(rate, 1) + " per second, " + clock_text(dt);
+}
+
+void say(JobState& st, JobScreen& screen, const std::string& msg) {
+  if (st.progress && screen.tty) {
+    screen.write("\n");
+    st.progress = false;
+    st.drawn = 0;
+  }
+  screen.write(msg + "\n");
+}
+
+std::vector<std::string> split_chunk(std::string& pending, std::string_view chunk, bool last) {
+  std::vector<std::string> lines;
+  pending.append(chunk);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    char c = pending[i];
+    if (c != '\n' && c != '\r') continue;
+    if (c == '\r' && i + 1 == pending.size() && !last) break;  // may be the start of CR LF
+    lines.push_back(pending.substr(start, i - start));
+    if (c == '\r' && i + 1 < pending.size() && pending[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  pending.erase(0, start);
+  if (last && !pending.empty()) {
+    if (pending.back() == '\r') pending.pop_back();
+    lines.push_back(pending);
+    pending.clear();
+  }
+  for (std::string& line : lines) line = repair_utf8(line);
+  return lines;
+}
+
+void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line, double now) {
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  st.tail.push_back(line);
+  if (st.tail.size() > TAIL_LINES) st.tail.erase(st.tail.begin());
+  const bool verbose = a.value("verbose", false);
+  std::string i, count, text;
+  if (line.starts_with("RESULT ")) {
+    try {
+      st.result = loads(std::string_view(line).substr(7));
+    } catch (const Error&) {
+      die("the job's result line is not JSON; run it again with --verbose to see what the engine "
+          "said");
+    }
+  } else if (line.starts_with("@Q\t")) {
+    std::vector<std::string> f = split_tabs(line);
+    if (f.size() < 4) die("the crawl's progress line \"" + line + "\" has too few fields");
+    st.fetched = whole_number(f[1], line);
+    st.queued = whole_number(f[2], line);
+    st.found = whole_number(f[3], line);
+    progress(st, screen, a, now);
+  } else if (line.starts_with("@URL\t")) {
+    if (!verbose) return;
+    std::vector<std::string> f = split_tabs(line);
+    if (f.size() < 7) die("the crawl's URL line \"" + line + "\" has too few fields");
+    say(st, screen, rjust(f[1], 5) + "  " + rjust(f[3], 6) + " ms  " + f[6]);
+  } else if (line.starts_with("@RUN ")) {
+    // The run's name reaches the subcommand through the result.
+  } else if (step_line(line, i, count, text)) {
+    st.crawling = st.crawling_first && i == "1";
+    say(st, screen, "Step " + i + " of " + count + ": " + text);
+  } else if (verbose) {
+    say(st, screen, line);
+  }
+}
+
+namespace {
+
+// SIGINT blocked and read from a signalfd for the life of one job; the
+// default action and an unblocked mask come back when it ends.
+class InterruptReader {
+ public:
+  InterruptReader() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+    fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd_ < 0) {
+      restore();
+      throw Error("Ctrl+C cannot be watched for this job (no signalfd); the job was not started.");
+    }
+  }
+  ~InterruptReader() { restore(); }
+  int fd() const { return fd_; }
+  // True when a Ctrl+C was read.
+  bool take() {
+    signalfd_siginfo info{};
+    return ::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+  }
+  void restore() {
+    if (fd_ >= 0) {
+      while (take()) {
+      }
+      ::close(fd_);
+      fd_ = -1;
+    }
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
+
+ private:
+  int fd_ = -1;
+  sigset_t old_{};
+};
+
+}  // namespace
+
+JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool crawling_first) {
+  JobState st;
+  st.crawling_first = crawling_first;
+  st.crawling = crawling_first;
+  JobScreen screen;
+  screen.to_stderr = true;
+  screen.tty = TTY();
+  InterruptReader interrupts;
+  Child child = spawn_engine(args, true);
+  st.t0 = wall_now();
+  std::string pending;
+  pollfd fds[2] = {{child.out, POLLIN, 0}, {interrupts.fd(), POLLIN, 0}};
+  char buf[1 << 16];
+  bool open = true;
+  while (open) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) {
+      while (interrupts.take()) {
+        if (st.crawling && !st.stopping) {
+          st.stopping = true;
+          ::kill(-child.pid, SIGTERM);
+          say(st, screen, STOPPING);
+          continue;
+        }
+        ::kill(-child.pid, SIGKILL);
+        say(st, screen, ABORTED);
+        ::close(child.out);
+        wait_status(child.pid);
+        throw Exit{EXIT_ABORTED, ""};
+      }
+    }
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    ssize_t got = ::read(child.out, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    bool last = got <= 0;
+    screen.width = terminal_width();
+    for (std::string& line : split_chunk(
+             pending, std::string_view(buf, last ? 0 : static_cast<std::size_t>(got)), last)) {
+      take_line(st, screen, a, std::move(line), wall_now());
+    }
+    open = !last;
+  }
+  ::close(child.out);
+  int status = wait_status(child.pid);
+  interrupts.restore();
+  if (st.progress && screen.tty) screen.write("\n");
+  const std::string kind = args.empty() ? "job" : args.front();
+  bool has_result = st.result && !empty_result(*st.result);
+  bool stopped_well = status == ENGINE_STOPPED && st.stopping && has_result;
+  if ((status != 0 && !stopped_well) || !has_result) {
+    std::size_t from = st.tail.size() > SHOWN_ON_FAILURE ? st.tail.size() - SHOWN_ON_FAILURE : 0;
+    std::string shown;
+    for (std::size_t k = from; k < st.tail.size(); ++k)
+      shown += (k > from ? "\n" : "") + st.tail[k];
+    screen.write(shown + "\n");
+    for (const std::string& line : st.tail) {
+      if (line.starts_with(NOT_YET)) die(line);
+    }
+    die("the " + kind + " stopped (exit code " + std::to_string(status) + ")");
+  }
+  return {*st.result, wall_now() - st.t0, st.stopping};
+}
+
+}  // namespace zelto::cli

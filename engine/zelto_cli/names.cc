@@ -1,0 +1,61 @@
+// A crawl or site word from the command line turned into one stored crawl:
+// a crawl's own name first, else the site's host (scheme, path, letter case
+// and one "www." set aside), picking the site's first crawl made by this
+// system in the engine host's order.
+#include <algorithm>
+
+#include "cli.h"
+#include "core/text.h"
+
+namespace zelto::cli {
+
+std::string site_key(const std::string& ref) {
+  std::string key = ref;
+  if (key.starts_with("http://")) {
+    key.erase(0, 7);
+  } else if (key.starts_with("https://")) {
+    key.erase(0, 8);
+  }
+  key = key.substr(0, key.find('/'));
+  key = lower(key);
+  if (key.starts_with("www.")) key.erase(0, 4);
+  return key;
+}
+
+Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
+  if (exact) *exact = false;
+  for (const Json& c : crawls) {
+    if (c.value("run", std::string()) == ref) {
+      if (exact) *exact = true;
+      return c;
+    }
+  }
+  const std::string key = site_key(ref);
+  // The engine keys a site with a port as host_port ("127.0.0.1_8080"), so a
+  // port typed with its colon finds it too.
+  std::string engine_key = key;
+  std::replace(engine_key.begin(), engine_key.end(), ':', '_');
+  Json first = nullptr;
+  for (const Json& c : crawls) {
+    const std::string host = c.value("host", std::string());
+    if (host != key && host != engine_key) continue;
+    if (c.value("kind", std::string()) == "crawl") return c;
+    if (first.is_null()) first = c;
+  }
+  return first;
+}
+
+Json resolve(const std::string& ref) {
+  bool exact = false;
+  Json picked = pick_crawl(all_crawls(), ref, &exact);
+  if (picked.is_null()) {
+    die("no crawl or site named " + ref + " on this machine; `zelto sites` lists them");
+  }
+  if (!exact && TTY()) {
+    err_line("(reading " + terminal_safe(n(picked.value("label", Json(nullptr)))) + ", " +
+             terminal_safe(n(picked.value("run", Json(nullptr)))) + ")");
+  }
+  return picked;
+}
+
+}  // namespace zelto::cli

@@ -1,0 +1,244 @@
+// Rows on the terminal and in files: the column lists of the row kinds, the
+// terminal table fitted to the width of the terminal, and JSON and CSV.
+//
+// Two guards that the plain rules lack: text from crawled pages written
+// into a table loses its control characters (a title holding "\x1b[31m"
+// cannot colour or move the terminal), and a CSV cell that a spreadsheet
+// would read as a formula gets the apostrophe the page's CSV export puts
+// before it.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <streambuf>
+
+#include "cli.h"
+#include "core/csv.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace zelto::cli {
+
+const std::vector<std::pair<std::string, Cols>> COLS = {
+    {"pages",
+     {{"url", "Address", 0},
+      {"status", "Status", 1},
+      {"content_type", "Content type", 0},
+      {"size", "Bytes", 1},
+      {"inlinks", "Inlinks", 1},
+      {"title", "Title", 0}}},
+    {"findings",
+     {{"check_id", "Check", 0},
+      {"type", "Type", 0},
+      {"url", "Address", 0},
+      {"evidence", "Evidence", 0}}},
+    {"tickets",
+     {{"state", "State", 0},
+      {"severity", "Severity", 0},
+      {"check_id", "Check", 0},
+      {"template", "Template", 0},
+      {"urls", "URLs", 1},
+      {"summary", "Summary", 0}}},
+    {"alerts",
+     {{"severity", "Severity", 0},
+      {"rule", "Rule", 0},
+      {"url", "Address", 0},
+      {"before", "Before", 0},
+      {"after", "After", 0}}},
+};
+
+namespace {
+
+constexpr int FALLBACK_COLUMNS = 160;
+constexpr std::size_t NARROWEST = 12;
+constexpr const char* GAP = "  ";
+constexpr const char* CUT_MARK = "\u2026";
+
+// Standard output through one 64 KiB buffer; a reader that went away ends
+// the command quietly (BrokenPipe), any other failure with its reason.
+class FdBuf : public std::streambuf {
+ public:
+  explicit FdBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    drain();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    drain();
+    return 0;
+  }
+
+ private:
+  void drain() {
+    const char* p = pbase();
+    while (p < pptr()) {
+      ssize_t wrote = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) {
+        setp(buf_, buf_ + sizeof buf_);
+        if (errno == EPIPE) throw BrokenPipe{};
+        throw Error(std::string("Writing the output failed: ") + std::strerror(errno) + ".");
+      }
+      p += wrote;
+    }
+    setp(buf_, buf_ + sizeof buf_);
+  }
+  int fd_;
+  char buf_[1 << 16];
+};
+
+std::string fit(const std::u32string& text, std::size_t width) {
+  if (text.size() <= width) return from_u32(text);
+  return from_u32(text.substr(0, width ? width - 1 : 0)) + CUT_MARK;
+}
+
+std::string pad(const std::string& text, std::size_t width, bool right) {
+  std::size_t length = code_points(text);
+  if (length >= width) return text;
+  std::string blanks(width - length, ' ');
+  return right ? blanks + text : text + blanks;
+}
+
+}  // namespace
+
+const Cols& cols_of(std::string_view kind) {
+  for (const auto& [name, cols] : COLS) {
+    if (name == kind) return cols;
+  }
+  return COLS.back().second;
+}
+
+std::ostream& out() {
+  static FdBuf buf(STDOUT_FILENO);
+  static std::ostream stream(&buf);
+  static bool ready = [] {
+    stream.exceptions(std::ios::badbit);
+    return true;
+  }();
+  (void)ready;
+  return stream;
+}
+
+void err_line(const std::string& line) {
+  std::string text = line + "\n";
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left) {
+    ssize_t wrote = ::write(STDERR_FILENO, p, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;  // nowhere left to say it
+    p += wrote;
+    left -= static_cast<std::size_t>(wrote);
+  }
+}
+
+int terminal_width() {
+  if (const char* columns = std::getenv("COLUMNS")) {
+    char* end = nullptr;
+    long value = std::strtol(columns, &end, 10);
+    if (*columns && end && *end == '\0' && value > 0) return static_cast<int>(value);
+  }
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return FALLBACK_COLUMNS;
+}
+
+std::string terminal_safe(std::string_view text) {
+  std::u32string points = to_u32(text);
+  std::u32string kept;
+  kept.reserve(points.size());
+  for (char32_t c : points) {
+    bool control = c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f);
+    if (!control) kept.push_back(c);
+  }
+  return from_u32(kept);
+}
+
+void table_at(const Cols& cols, const Json& rows, std::ostream& out, int terminal) {
+  std::vector<std::vector<std::u32string>> cells;
+  std::vector<std::size_t> width;
+  for (const Column& c : cols) width.push_back(code_points(c.title));
+  for (const Json& row : rows) {
+    std::vector<std::u32string>& line = cells.emplace_back();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      auto it = row.find(cols[i].key);
+      line.push_back(to_u32(terminal_safe(n(it == row.end() ? Json(nullptr) : *it))));
+      width[i] = std::max(width[i], line.back().size());
+    }
+  }
+  long room = terminal - 2 * (static_cast<long>(cols.size()) - 1);
+  auto sum = [&] {
+    long total = 0;
+    for (std::size_t w : width) total += static_cast<long>(w);
+    return total;
+  };
+  while (!width.empty() && sum() > room) {
+    std::size_t widest = 0;
+    for (std::size_t i = 1; i < width.size(); ++i) {
+      if (width[i] > width[widest]) widest = i;
+    }
+    if (width[widest] <= NARROWEST) break;
+    --width[widest];
+  }
+  auto line = [&](const std::vector<std::u32string>& vals) {
+    std::string text;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (i) text += GAP;
+      text += pad(fit(vals[i], width[i]), width[i], cols[i].right != 0);
+    }
+    return rstrip(text);
+  };
+  std::vector<std::u32string> titles;
+  for (const Column& c : cols) titles.push_back(to_u32(c.title));
+  out << line(titles) << '\n';
+  std::string rule;
+  for (std::size_t i = 0; i < cols.size(); ++i) rule += (i ? GAP : "") + std::string(width[i], '-');
+  out << rule << '\n';
+  for (const auto& vals : cells) out << line(vals) << '\n';
+}
+
+void table(const Cols& cols, const Json& rows, std::ostream& out) {
+  table_at(cols, rows, out, terminal_width());
+}
+
+std::string csv_text(const Json& v) {
+  if (v.is_null()) return "";
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
+  if (v.is_number_float()) return float_repr(v.get<double>());
+  return dumps(v, {.ensure_ascii = false});
+}
+
+void emit(const Json& rows, const Cols& cols, std::string_view fmt, std::ostream& out) {
+  if (fmt == "json") {
+    out << dumps(rows, {.indent = 1, .ensure_ascii = false}) << '\n';
+    return;
+  }
+  if (fmt != "csv") return table(cols, rows, out);
+  std::vector<std::string> names;
+  for (const Column& c : cols) names.push_back(c.key);
+  if (!rows.empty() && rows[0].is_object()) {
+    for (const auto& [key, value] : rows[0].items()) {
+      if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
+    }
+  }
+  out << csv_row(names, false);
+  std::vector<std::string> cells(names.size());
+  for (const Json& row : rows) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto it = row.find(names[i]);
+      cells[i] = it == row.end() ? std::string() : csv_text(*it);
+    }
+    out << csv_row(cells, true);
+  }
+}
+
+}  // namespace zelto::cli

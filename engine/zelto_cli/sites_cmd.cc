@@ -1,0 +1,79 @@
+// `zelto sites`: every site with crawls on this computer, a heading and a
+// table of its crawls each (kind, date, pages of URLs, flags, tickets,
+// grade), or the engine host's list as JSON.
+#include "cli.h"
+#include "core/errors.h"
+
+namespace zelto::cli {
+
+namespace {
+
+const Cols SITE_COLS = {{"run", "Crawl", 0},          {"kind", "Kind", 0},
+                        {"fetched_on", "Fetched", 0}, {"pages", "HTML pages (200) of URLs", 1},
+                        {"findings", "Flags", 1},     {"tix", "Open tickets of all", 1},
+                        {"verdict", "Grade", 0}};
+
+constexpr const char* EMPTY = "No crawls on this machine yet: zelto crawl https://example.com/";
+
+const Json& need(const Json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end()) {
+    die(std::string("a crawl in the engine's list of sites has no \"") + key + "\"; update Zelto");
+  }
+  return *it;
+}
+
+std::string verdict(const Json& c) {
+  const Json& grade = need(c, "grade");
+  if (!grade.is_null() && !grade.empty()) {
+    std::string joined;
+    for (const Json& g : grade) joined += (joined.empty() ? "" : "; ") + n(g);
+    return joined;
+  }
+  if (need(c, "kind") == "import") return "not graded";
+  const Json& completeness = need(c, "completeness");
+  if (completeness.is_null()) return "ledger, completeness n/a";
+  return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";
+}
+
+}  // namespace
+
+void cmd_sites(const Args& a) {
+  Json sites;
+  try {
+    sites = loads(bridge({"sites"}));
+  } catch (const Error&) {
+    die("the engine's list of sites is not JSON; run the command again");
+  }
+  if (a.value("json", false)) {
+    out() << dumps(sites, {.indent = 1}) << '\n';
+    return;
+  }
+  if (sites.is_null() || sites.empty()) {
+    out() << EMPTY << '\n';
+    return;
+  }
+  if (!sites.is_array()) die("the engine's list of sites is not a list");
+  for (const Json& site : sites) {
+    if (!site.is_object() || !site.contains("host") || !site.contains("crawls") ||
+        !site["crawls"].is_array()) {
+      die("a site in the engine's list has no host or no crawls; update Zelto");
+    }
+    const Json& crawls = site["crawls"];
+    out() << "\n"
+          << terminal_safe(n(site["host"])) << ", " << crawls.size() << " crawl"
+          << (crawls.size() == 1 ? "" : "s") << '\n';
+    Json rows = Json::array();
+    for (const Json& c : crawls) {
+      Json row = c;
+      row["pages"] = n(need(c, "html200")) + " of " + n(need(c, "urls"));
+      const Json& tickets = need(c, "tickets");
+      row["tix"] = tickets.is_null() ? std::string() : n(need(c, "open")) + " of " + n(tickets);
+      row["verdict"] = verdict(c);
+      rows.push_back(std::move(row));
+    }
+    table(SITE_COLS, rows, out());
+  }
+}
+
+}  // namespace zelto::cli

@@ -1,0 +1,315 @@
+// The real `zelto` (the launcher in the build tree, the engine host, this
+// module) on crawls stored by hand in a scratch runs folder: exit statuses,
+// messages, the read subcommands' CSV and JSON read back by python3, the
+// SEO gate on check summaries, export and the sites list.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/json.h"
+#include "core/sqlite.h"
+#include "scratch_folder.h"
+#include "stored_crawl.h"
+
+namespace zelto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Zelto : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new fs::path(testkit::scratch_folder("zelto-cli", "command"));
+    fs::create_directories(*root_ / "runs");
+    fs::create_directories(*root_ / "data");
+    store("shop.test-1", "http://shop.test/", 1700000000, 3000, true);
+    store("shop.test-2", "http://shop.test/", 1700100000, 20, false);
+    summaries();
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+  }
+
+  static fs::path runs() { return *root_ / "runs"; }
+
+  // A crawl of `pages` pages (the first titled with a terminal escape), its
+  // checks and findings; `big` gives every page a long title.
+  static void store(const std::string& run, const std::string& start, double at, int pages,
+                    bool big) {
+    testing::StoredCrawl s(start);
+    for (int i = 0; i < pages; ++i) {
+      std::string url = start + "p" + std::to_string(i);
+      std::string title = i == 0 ? "Red \x1b[31malert\x1b[0m" : "Page, number " + std::to_string(i);
+      if (big) title += std::string(80, 'x');
+      s.page({.url = url,
+              .html = "<title>t</title>",
+              .status = i % 10 == 9 ? 404 : 200,
+              .title = title});
+    }
+    s.save();
+    fs::create_directories(runs() / run);
+    fs::copy_file(s.run / "crawl.sqlite", runs() / run / "crawl.sqlite");
+    sql::Db db(runs() / run / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('started_at', ?)", {std::to_string(at)});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('finished_at', ?)",
+               {std::to_string(at + 60)});
+    db.script(
+        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
+        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
+        "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
+        "state TEXT);");
+    db.execute("INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
+               {"ON-037", "Thin pages", pages, 2});
+    db.execute("INSERT INTO findings VALUES(?,?,?,?)",
+               {"ON-037", start + "p1", "=cmd, 3 words", "fail"});
+    db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"ON-037", start + "p2", "few", "fail"});
+    db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"IN-001", start + "p3", "old", "review"});
+    db.commit();
+  }
+
+  static void summary_file(const std::string& run, const Json& records) {
+    std::ofstream(runs() / run / "checks_summary.json") << dumps(records);
+  }
+
+  static void summaries() {
+    summary_file("shop.test-2", Json::array({
+                                    {{"check", "ON-037"},
+                                     {"title", "Thin pages"},
+                                     {"severity", "fail"},
+                                     {"findings", 5},
+                                     {"pages_judged", 120}},
+                                    {{"check", "GR-1"},
+                                     {"title", "Grows"},
+                                     {"severity", "fail"},
+                                     {"findings", 111},
+                                     {"pages_judged", 120}},
+                                }));
+    summary_file("shop.test-1", Json::array({
+                                    {{"check", "ON-037"},
+                                     {"title", "Thin pages"},
+                                     {"severity", "fail"},
+                                     {"findings", 0},
+                                     {"pages_judged", 120}},
+                                    {{"check", "GR-1"},
+                                     {"title", "Grows"},
+                                     {"severity", "fail"},
+                                     {"findings", 100},
+                                     {"pages_judged", 120}},
+                                }));
+  }
+
+  // Runs a shell line with `zelto` standing for the command, in the
+  // scratch folders' environment.
+  static Ran sh(const std::string& line) {
+    fs::path out = *root_ / "out.txt", err = *root_ / "err.txt";
+    std::string zelto = std::string(ZELTO_ENGINE_DIR) + "/../bin/zelto";
+    std::string script = "zelto() { " + quote(zelto) + " \"$@\"; }; set -o pipefail; " + line;
+    std::string cmd = "env -u COLUMNS ZELTO_RUNS=" + quote(runs().string()) +
+                      " ZELTO_DATA=" + quote((*root_ / "data").string()) + " bash -c " +
+                      quote(script) + " >" + quote(out.string()) + " 2>" + quote(err.string()) +
+                      " </dev/null";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+  }
+
+  static fs::path* root_;
+};
+
+fs::path* Zelto::root_ = nullptr;
+
+TEST_F(Zelto, ExitStatusesAndMessages) {
+  struct Case {
+    std::string line;
+    int status;
+    std::string err_has;  // a part of standard error
+  } cases[] = {
+      {"zelto", 2, "the following arguments are required: <command>"},
+      {"zelto mcp extra", 2, "unrecognized arguments: extra"},
+      {"zelto pages nosuch.test", 1,
+       "zelto: no crawl or site named nosuch.test on this machine; `zelto sites` lists them\n"},
+      {"zelto crawl HTTPS://shop.test/", 2,
+       "zelto: the start URL must begin with http:// or https://\n"},
+      {"zelto crawl 'https:// shop.test'", 2, "must begin with"},
+      {"zelto crawl https://shop.test/ --baseline nosuch", 1, "no crawl or site named nosuch"},
+      {"zelto pages shop.test --check NO-1", 1,
+       "zelto: no check NO-1 on this crawl; `zelto findings shop.test-2 --checks` lists them\n"},
+      {"zelto pages shop.test --status '['", 1, "zelto: the status pattern"},
+      {"zelto check shop.test-2 --baseline shop.test-1 --json --fail-on any", 3, ""},
+  };
+  for (const Case& c : cases) {
+    Ran r = sh(c.line);
+    EXPECT_EQ(r.status, c.status) << c.line << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.line << "\n" << r.err;
+  }
+  // Until the MCP server module is in the engine folder, `mcp` says so.
+  if (!fs::exists(fs::path(ZELTO_ENGINE_DIR) / "app" / "libzelto_mcp.so")) {
+    Ran mcp = sh("zelto mcp");
+    EXPECT_EQ(mcp.status, 1);
+    EXPECT_EQ(mcp.err.rfind("zelto: the MCP server is not part of this engine yet", 0), 0u)
+        << mcp.err;
+  }
+  // Jobs the engine does not have yet end with its sentence, not a success.
+  // (a missing export file fails the same way once the import job exists).
+  Ran import = sh("zelto import sitebulb nothing.csv");
+  EXPECT_EQ(import.status, 1);
+  EXPECT_TRUE(import.err.find("zelto: Not available yet: ") != std::string::npos ||
+              import.err.find("zelto: the import stopped (exit code ") != std::string::npos)
+      << import.err;
+  EXPECT_EQ(import.out, "");
+  Ran publish = sh("zelto publish shop.test");
+  if (publish.err.find("Not available yet") != std::string::npos) {
+    EXPECT_EQ(publish.status, 1);
+    EXPECT_EQ(publish.out, "");
+  }
+  Ran help = sh("zelto --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("    mcp"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+}
+
+TEST_F(Zelto, AFailedJobShowsItsLastLinesAndItsExitCode) {
+  // Nothing listens on port 9 of the loopback: the crawl is refused.
+  fs::create_directories(*root_ / "other-runs");
+  Ran r = sh("ZELTO_RUNS=" + quote((*root_ / "other-runs").string()) +
+             " zelto crawl http://127.0.0.1:9/ --rps 20");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.ends_with("\nzelto: the crawl stopped (exit code 1)\n")) << r.err;
+  // The job's last lines come raw, its result line last.
+  std::size_t message = r.err.rfind("zelto: ");
+  std::size_t result = r.err.rfind("RESULT {\"ok\": false", message);
+  ASSERT_NE(result, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n', result) + 1, message) << r.err;
+}
+
+TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
+  // python3 reads both forms and compares them field by field, as text.
+  std::string compare =
+      "import csv, json, sys\n"
+      "rows = list(csv.DictReader(open(sys.argv[1], newline='')))\n"
+      "data = json.load(open(sys.argv[2]))\n"
+      "def text(v):\n"
+      "    return '' if v is None else str(v)\n"
+      "assert len(rows) == len(data) == 3000, (len(rows), len(data))\n"
+      "for r, d in zip(rows, data):\n"
+      "    assert list(r) == ['url','status','content_type','size','inlinks','title'] + "
+      "[k for k in d if k not in ('url','status','content_type','size','inlinks','title')], "
+      "list(r)\n"
+      "    for k, v in d.items():\n"
+      "        assert r[k] == text(v), (k, r[k], v)\n";
+  std::ofstream(*root_ / "compare.py") << compare;
+  Ran r = sh("zelto pages shop.test-1 --format csv > " + quote((*root_ / "p.csv").string()) +
+             " && zelto pages shop.test-1 --format json > " + quote((*root_ / "p.json").string()) +
+             " && /usr/bin/python3 " + quote((*root_ / "compare.py").string()) + " " +
+             quote((*root_ / "p.csv").string()) + " " + quote((*root_ / "p.json").string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  Ran head = sh("zelto pages shop.test-1 --format csv | head -1");
+  EXPECT_EQ(head.status, 0);
+  EXPECT_EQ(head.out,
+            "url,status,content_type,size,inlinks,title,ms,depth,kind,unique_inlinks,"
+            "inlinks_body,inlinks_nav,outlinks,external_outlinks,description,h1,"
+            "canonical,robots,redirect_to,render_need\r\n")
+      << head.out;
+  EXPECT_EQ(head.err, "");
+}
+
+TEST_F(Zelto, TablesAndSummaryLine) {
+  Ran r = sh("zelto pages shop.test-1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(r.out.find("Red [31malert[0m"), std::string::npos);
+  EXPECT_NE(r.out.find("\n\n50 shown of 3,000 URLs with a response in Crawl of shop.test, "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("; add --limit 0 for all, or --format csv\n"), std::string::npos);
+  Ran f = sh("zelto findings shop.test-1 --type review");
+  EXPECT_NE(f.out.find("\n\n1 shown of 1 matching, out of 3 findings in "), std::string::npos)
+      << f.out;
+  Ran one = sh("zelto findings shop.test-1 --check ON-037 --type review");
+  EXPECT_NE(one.out.find("\n\n0 shown of 0 matching, out of 3 findings in "), std::string::npos)
+      << one.out;
+  Ran c = sh("zelto pages shop.test-1 --check ON-037 --format json");
+  Json rows = loads(c.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["evidence"], "=cmd, 3 words");
+  Ran guarded = sh("zelto findings shop.test-1 --format csv");
+  EXPECT_NE(guarded.out.find(",\"'=cmd, 3 words\","), std::string::npos) << guarded.out;
+}
+
+TEST_F(Zelto, SeoGate) {
+  Ran failed = sh("zelto check shop.test-2 --baseline shop.test-1");
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(failed.out,
+            "SEO gate: shop.test-2 against shop.test-1: FAILED\n"
+            "  new    ON-037        5 URLs  Thin pages\n");
+  Ran grew = sh("zelto check shop.test-2 --baseline shop.test-1 --max-growth 10 --json");
+  EXPECT_EQ(grew.status, 3);
+  Json r = loads(grew.out);
+  EXPECT_EQ(r["grew"],
+            Json::array({{{"check", "GR-1"}, {"title", "Grows"}, {"urls", 111}, {"was", 100}}}));
+  EXPECT_EQ(r["passed"], false);
+  Ran fixed = sh("zelto check shop.test-1 --baseline shop.test-2");
+  EXPECT_EQ(fixed.status, 0);
+  EXPECT_EQ(fixed.out,
+            "SEO gate: shop.test-1 against shop.test-2: passed\n"
+            "  fixed  ON-037   Thin pages\n");
+  Ran same = sh("zelto check shop.test-1 --baseline shop.test-1 --max-growth 5");
+  EXPECT_EQ(same.status, 0);
+  fs::rename(runs() / "shop.test-1" / "checks_summary.json", runs() / "kept.json");
+  Ran none = sh("zelto check shop.test-1 --baseline shop.test-1");
+  fs::rename(runs() / "kept.json", runs() / "shop.test-1" / "checks_summary.json");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "zelto: shop.test-1 has no checks yet\n");
+  EXPECT_EQ(none.out, "");
+}
+
+TEST_F(Zelto, ExportAndSites) {
+  fs::path file = *root_ / "findings.csv";
+  std::ofstream(file) << "old text that must go";
+  Ran wrote = sh("zelto export shop.test-1 findings --out " + quote(file.string()));
+  EXPECT_EQ(wrote.status, 0) << wrote.err;
+  EXPECT_EQ(wrote.err.rfind("Wrote 3 findings of Crawl of shop.test, ", 0), 0u) << wrote.err;
+  EXPECT_TRUE(wrote.err.ends_with(" to " + file.string() + "\n")) << wrote.err;
+  const std::string head = "check_id,type,url,evidence,severity\r\n";
+  EXPECT_EQ(read_text(file).substr(0, head.size()), head);
+  Ran missing = sh("zelto export nosuch findings --out " + quote(file.string()));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(read_text(file).substr(0, head.size()), head);
+  Ran bad = sh("zelto export shop.test-1 pages --out /nonexistent/folder/x.csv");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("zelto: the file /nonexistent/folder/x.csv cannot be written", 0), 0u)
+      << bad.err;
+
+  Ran sites = sh("zelto sites");
+  EXPECT_EQ(sites.status, 0) << sites.err;
+  EXPECT_EQ(sites.out.rfind("\nshop.test, 2 crawls\nCrawl ", 0), 0u) << sites.out;
+  EXPECT_NE(sites.out.find("2,700 of 3,000"), std::string::npos) << sites.out;
+  EXPECT_NE(sites.out.find("ledger, completeness n/a"), std::string::npos);
+  Ran json = sh("zelto sites --json");
+  EXPECT_EQ(loads(json.out)[0]["crawls"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace zelto::cli

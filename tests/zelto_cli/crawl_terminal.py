@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""`zelto crawl` on the demo site, in a pseudo-terminal as a user runs it.
+
+Serves demo/site on 127.0.0.1 and runs the real `zelto` (build/bin/zelto)
+with standard error on a pseudo-terminal and standard output on a pipe:
+  1. the progress line is redrawn in place ("\\rCrawling: ") on standard
+     error, standard output holds only the summary; with --json only the
+     result record;
+  2. one Ctrl+C during the crawl prints the "Stopping: " sentence, the
+     checks still run, the summary says "stopped by you", status 0;
+  3. two Ctrl+C print "Aborted.", status 130, and no process of the job's
+     group is left;
+  4. with standard error in a file, progress lines come only for counts
+     that are multiples of 50.
+Exit 0 when all hold.
+"""
+import argparse
+import json
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+STOPPING = ("Stopping: the current batch finishes and the crawl is saved, then the checks run. "
+            "Ctrl+C again to abort.")
+
+
+def fail(text):
+    print(text, file=sys.stderr)
+    sys.exit(1)
+
+
+def serve(build, site, folder):
+    port_file = os.path.join(folder, "port")
+    child = subprocess.Popen(
+        [os.path.join(build, "tools", "zelto-serve"), "--root", site, "--host", "127.0.0.1",
+         "--port-file", port_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(400):
+        if os.path.exists(port_file) and open(port_file).read().strip():
+            return child, open(port_file).read().strip()
+        time.sleep(0.025)
+    child.kill()
+    fail("zelto-serve did not say which port it serves the demo site on.")
+
+
+class Terminal:
+    """zelto with standard error (and input) on a pseudo-terminal, standard output on a pipe."""
+
+    def __init__(self, argv, env):
+        out_r, out_w = os.pipe()
+        pid, master = pty.fork()
+        if pid == 0:
+            os.dup2(out_w, 1)
+            os.close(out_r)
+            os.execve(argv[0], argv, env)
+        os.close(out_w)
+        self.pid, self.master, self.out_fd = pid, master, out_r
+        self.screen, self.out = b"", b""
+        self.status = None
+
+    def pump(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end and self.status is None:
+            ready, _, _ = select.select([self.master, self.out_fd], [], [], 0.1)
+            for fd in ready:
+                try:
+                    data = os.read(fd, 65536)
+                except OSError:
+                    data = b""
+                if fd == self.master:
+                    self.screen += data
+                elif data:
+                    self.out += data
+            done, status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.status = os.waitstatus_to_exitcode(status)
+                self.drain()
+
+    def drain(self):
+        for fd in (self.master, self.out_fd):
+            while True:
+                ready, _, _ = select.select([fd], [], [], 0.2)
+                if not ready:
+                    break
+                try:
+                    data = os.read(fd, 65536)
+                except OSError:
+                    break
+                if not data:
+                    break
+                if fd == self.master:
+                    self.screen += data
+                else:
+                    self.out += data
+
+    def wait_for(self, needle, seconds):
+        end = time.time() + seconds
+        while needle not in self.screen and time.time() < end and self.status is None:
+            self.pump(0.2)
+        return needle in self.screen
+
+    def ctrl_c(self):
+        os.write(self.master, b"\x03")
+
+    def finish(self, seconds):
+        self.pump(seconds)
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            fail("zelto did not end in time; its terminal showed:\n" + self.text())
+        return self.status
+
+    def text(self):
+        return self.screen.decode("utf-8", "replace")
+
+
+def job_group(runs):
+    """The process group of the running job, from its run folder's job record."""
+    for _ in range(200):
+        for name in os.listdir(runs):
+            record = os.path.join(runs, name, "job.json")
+            if os.path.exists(record):
+                try:
+                    job = json.load(open(record))
+                    return int(job.get("pgid") or job["pid"])
+                except (ValueError, KeyError):
+                    pass
+        time.sleep(0.05)
+    fail("the crawl job wrote no job record.")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--site", required=True)
+    p.add_argument("--part", choices=["output", "signals", "all"], default="all",
+                   help="output: 1 (summary, JSON, baseline); signals: 2 to 4")
+    args = p.parse_args()
+    zelto = os.path.join(args.build, "bin", "zelto")
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = serve(args.build, args.site, folder)
+        try:
+            url = f"http://127.0.0.1:{port}/"
+            env = dict(os.environ, COLUMNS="100")
+            env.pop("ZELTO_HOME", None)
+
+            def fresh(name):
+                home = os.path.join(folder, name)
+                os.makedirs(os.path.join(home, "runs"))
+                os.makedirs(os.path.join(home, "data"))
+                return dict(env, ZELTO_RUNS=os.path.join(home, "runs"),
+                            ZELTO_DATA=os.path.join(home, "data")), os.path.join(home, "runs")
+
+            if args.part in ("output", "all"):
+                # 1. The progress line in place, the summary alone on standard output.
+                e, _ = fresh("plain")
+                t = Terminal([zelto, "crawl", url, "--rps", "20"], e)
+                if t.finish(120) != 0:
+                    fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
+                screen = t.text()
+                if "\rCrawling: " not in screen or "Step 1 of " not in screen:
+                    fail("no progress line redrawn in place on the terminal:\n" + screen)
+                for line in re.split(r"[\r\n]", screen):
+                    if len(line.rstrip()) > 99:
+                        fail("a line wider than the terminal's 100 columns minus one: " + line)
+                out = t.out.decode()
+                lines = out.rstrip("\n").split("\n")
+                if not (lines[0].startswith("Done in ") and lines[-1].startswith("See it: zelto pages ")
+                        and 2 <= len(lines) <= 3 and "HTML pages of" in lines[0]):
+                    fail("standard output is not the summary alone:\n" + out)
+                if "@Q" in screen or "@URL" in screen or "RESULT" in screen:
+                    fail("the engine's raw lines reached the terminal:\n" + screen)
+
+                e, _ = fresh("json")
+                t = Terminal([zelto, "crawl", url, "--rps", "20", "--max", "25", "--json"], e)
+                if t.finish(120) != 0:
+                    fail("zelto crawl --json ended with %s:\n%s" % (t.status, t.text()))
+                record = json.loads(t.out.decode())
+                for key in ("run", "label", "html200", "urls", "findings", "checks"):
+                    if key not in record:
+                        fail("the result record lacks %s: %s" % (key, record))
+
+                # With a baseline: the summary on the terminal, the gate's JSON
+                # alone on standard output (a crawl against its twin passes).
+                t = Terminal([zelto, "crawl", url, "--rps", "20", "--max", "25", "--json", "--baseline",
+                              record["run"]], e)
+                if t.finish(120) != 0:
+                    fail("zelto crawl --baseline ended with %s:\n%s" % (t.status, t.text()))
+                gate = json.loads(t.out.decode())
+                if gate.get("baseline") != record["run"] or gate.get("passed") is not True:
+                    fail("the gate's report is not the JSON alone: %r" % t.out)
+                if "Done in " not in t.text():
+                    fail("the summary is not on the terminal:\n" + t.text())
+
+            if args.part in ("signals", "all"):
+                # 2. One Ctrl+C: a clean stop, the checks still run.
+                e, runs = fresh("stop")
+                t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
+                if not t.wait_for(b"\rCrawling: ", 60):
+                    fail("no progress line before the stop:\n" + t.text())
+                t.ctrl_c()
+                if t.finish(120) != 0:
+                    fail("a clean stop ended with %s:\n%s" % (t.status, t.text()))
+                screen = t.text()
+                if STOPPING not in screen:
+                    fail("the stop sentence is missing:\n" + screen)
+                after = screen[screen.index(STOPPING):]
+                if "Checks" not in after:
+                    fail("the checks did not run after the stop:\n" + screen)
+                if ", stopped by you: " not in t.out.decode():
+                    fail("the summary does not say the crawl was stopped:\n" + t.out.decode())
+
+                # 3. Two Ctrl+C: aborted, nothing of the job left.
+                e, runs = fresh("abort")
+                t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
+                if not t.wait_for(b"\rCrawling: ", 60):
+                    fail("no progress line before the abort:\n" + t.text())
+                group = job_group(runs)
+                t.ctrl_c()
+                if not t.wait_for(b"Stopping: ", 10):
+                    fail("the first Ctrl+C was not taken:\n" + t.text())
+                t.ctrl_c()
+                if t.finish(30) != 130:
+                    fail("an abort ended with %s:\n%s" % (t.status, t.text()))
+                if "Aborted." not in t.text():
+                    fail("no Aborted. on the terminal:\n" + t.text())
+                if t.out:
+                    fail("an aborted crawl printed on standard output: %r" % t.out)
+                time.sleep(0.3)
+                left = subprocess.run(["pgrep", "-g", str(group)], capture_output=True, text=True)
+                if left.returncode == 0:
+                    fail("processes of the job's group %d are left: %s" % (group, left.stdout))
+
+                # 4. Standard error in a file: progress only at multiples of 50.
+                e, _ = fresh("file")
+                log = os.path.join(folder, "stderr.txt")
+                with open(log, "w") as err, open(os.devnull, "w") as devnull:
+                    status = subprocess.run([zelto, "crawl", url, "--rps", "20", "--max", "60"], env=e,
+                                            stdout=devnull, stderr=err, timeout=120).returncode
+                if status != 0:
+                    fail("zelto crawl with standard error in a file ended with %s" % status)
+                text = open(log).read()
+                counts = [int(m.replace(",", "")) for m in
+                          re.findall(r"^Crawling: ([\d,]+) of ", text, re.M)]
+                if any(c % 50 for c in counts) or "\r" in text or "Step 1 of " not in text:
+                    fail("progress lines in a file are not at multiples of 50: %s\n%s" % (counts, text))
+        finally:
+            server.kill()
+            server.wait()
+    print("zelto crawl in a terminal: progress, summary, stop and abort hold")
+
+
+if __name__ == "__main__":
+    main()
