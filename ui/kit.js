@@ -1323,8 +1323,10 @@ K.menu = function(anchor, heading, items, event) {
           .join('');
   menuEl.hidden = false;
   const z = zoom();
-  const w = menuEl.offsetWidth;
-  const h = menuEl.offsetHeight;
+  // Whole pixels up, so that a fractional width never crosses the margin.
+  const box = menuEl.getBoundingClientRect();
+  const w = Math.ceil(box.width / z);
+  const h = Math.ceil(box.height / z);
   let right;
   let top;
   if (event && event.clientX !== undefined) {
