@@ -52,8 +52,9 @@ const VALUES = [
   {frame: '#F3F3F3', frameFg: '#1A1A1A', frameMuted: '#5D5D5D', frameLine: '#E5E5E5', go: '#005FB8', goFg: '#FFFFFF', url: '#FFFFFF', urlLine: '#E5E5E5', bg: '#F9F9F9', panel: '#FFFFFF', panel2: '#F6F6F6', fg: '#1A1A1A', muted: '#5D5D5D', line: '#E5E5E5', lineSoft: '#EDEDED', track: '#E5E5E5', hover: '#F5F5F5', chart: '#0067C0'},
   // windows dark
   {frame: '#202020', frameFg: '#FFFFFF', frameMuted: '#C5C5C5', frameLine: '#3A3A3A', go: '#60CDFF', goFg: '#000000', url: '#2D2D2D', urlLine: '#3A3A3A', bg: '#272727', panel: '#2D2D2D', panel2: '#323232', fg: '#FFFFFF', muted: '#C5C5C5', line: '#3B3B3B', lineSoft: '#333333', track: '#3B3B3B', hover: '#323232', chart: '#60CDFF'},
-  // gnome light
-  {frame: '#EBEBED', frameFg: '#333338', frameMuted: '#6E6E73', frameLine: '#DEDDE2', go: '#3584E4', goFg: '#FFFFFF', url: '#FFFFFF', urlLine: '#DEDDE2', bg: '#FAFAFB', panel: '#FFFFFF', panel2: '#F2F2F4', fg: '#333338', muted: '#6E6E73', line: '#DEDDE2', lineSoft: '#EBEBED', track: '#E6E6EA', hover: '#F0F0F3', chart: '#3584E4'},
+  // gnome light (muted text darkened from #6E6E73, which reads below 4.5:1
+  // on the frame)
+  {frame: '#EBEBED', frameFg: '#333338', frameMuted: '#5E5E63', frameLine: '#DEDDE2', go: '#3584E4', goFg: '#FFFFFF', url: '#FFFFFF', urlLine: '#DEDDE2', bg: '#FAFAFB', panel: '#FFFFFF', panel2: '#F2F2F4', fg: '#333338', muted: '#5E5E63', line: '#DEDDE2', lineSoft: '#EBEBED', track: '#E6E6EA', hover: '#F0F0F3', chart: '#3584E4'},
   // gnome dark
   {frame: '#2E2E32', frameFg: '#FFFFFF', frameMuted: '#A9A9AE', frameLine: '#3D3D42', go: '#3584E4', goFg: '#FFFFFF', url: '#38383D', urlLine: '#45454A', bg: '#222226', panel: '#2E2E32', panel2: '#38383D', fg: '#FFFFFF', muted: '#A9A9AE', line: '#3D3D42', lineSoft: '#333338', track: '#3D3D42', hover: '#333338', chart: '#78AEED'},
   // terminal light
