@@ -298,12 +298,10 @@ function generalRows() {
     line: 'Interface language; also sets number and date formats.',
     controls: choice('s-lang', 'Language', langs, current),
     note: {
-      box: `<div class="snotebox"><h4>Translated With AI</h4><p>${
-          esc(`Zelto is available in ${
-              langs.length} languages. Translations were made with AI and may contain errors.`)} ${
-          esc('Send corrections to')} <a href="#" data-doc="${esc(mail)}">${
-          esc(VENDOR.mail)}</a>. ${
-          esc('We add them in the next release and send a discount code to thank you.')}</p></div>`,
+      box: '<div class="snotebox"><h4>Translated With AI</h4><p>' +
+          `<span>${esc(`Zelto is available in ${langs.length} languages. Translations were made with AI and may contain errors.`)}</span> ` +
+          `<span>${esc('Send corrections to')}</span> <a href="#" data-doc="${esc(mail)}">${esc(VENDOR.mail)}</a>. ` +
+          `<span>${esc('We add them in the next release and send a discount code to thank you.')}</span></p></div>`,
     },
   })];
   out.push(row({
