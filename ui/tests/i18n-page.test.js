@@ -164,6 +164,8 @@ const DATA = [
   /^[\d\s.,:%+\-–—/·×()#…]+$/, /^https?:\/\//, /^\/\S*$/, /^(?:[a-z0-9-]+\.)+[a-z]{2,}(:\d+)?$/i,
   /^\d+(\.\d+)?\s?(ms|s|KB|MB|GB|px|min)$/, /^[A-Z]{1,3}-\d{3}$/, /^v\d/, /\d{4}/, /^[⌘⇧⌥↗›‹×☰✓!?i+−]$/,
   /^\d{3}$/, /127\.0\.0\.1/, /^[^\s@]+@[^\s@]+$/,
+  /^macOS$/,  // a system's own name
+  /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
 ];
 
 async function untranslated(page) {
@@ -189,19 +191,39 @@ test('walked in the pseudo-language, the screens show no English left but data',
   const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
   await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
   const screens = {
-    overview: () => window.ZeltoShell.go('overview'),
+    home: 'home',
+    overview: 'overview',
+    issues: 'issues',
+    urls: 'urls',
+    indexability: 'indexability',
+    redirects: 'redirects',
+    content: 'content',
+    images: 'images',
+    security: 'security',
+    property: 'property',
+    rendering: 'rendering',
+    progress: 'progress',
     settings: () => window.ZeltoSettings.open({section: 'General'}),
     appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
     notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
     data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
+    crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
+    go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
+    appearanceSheet: () => window.ZeltoDesign.open(),
   };
   const left = {};
-  for (const [name, go] of Object.entries(screens)) {
-    await page.evaluate(go);
-    await page.waitForTimeout(200);
+  for (const [name, show] of Object.entries(screens)) {
+    if (typeof show === 'string')
+      await page.evaluate((key) => window.ZeltoShell.go(key), show);
+    else
+      await page.evaluate(show);
+    await page.waitForTimeout(300);
     const rest = await untranslated(page);
     if (rest.length) left[name] = rest;
-    await page.evaluate(() => window.ZeltoSettings.close());
+    await page.evaluate(() => {
+      window.ZeltoSettings.close();
+      window.ZeltoDesign.close();
+    });
   }
   assert.deepEqual(left, {});
   assert.deepEqual(problems, []);

@@ -173,6 +173,15 @@ function runs(lit) {
   return out;
 }
 
+// The kit's counted nouns, K.count(n, 'URL', 'URLs'): each form is its own
+// source, the number first.
+const COUNT = /K\.count\([^,()]*(?:\([^()]*\))?[^,()]*,\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)/g;
+function counted(src) {
+  const out = [];
+  for (const m of src.matchAll(COUNT)) out.push(`{1} ${m[1]}`, `{1} ${m[2] || m[1] + 's'}`);
+  return out;
+}
+
 function fromHtml(html) {
   const out = [];
   const body = html.replace(/<script[\s\S]*?<\/script>|<style[\s\S]*?<\/style>|<!--[\s\S]*?-->/g, '');
@@ -196,7 +205,9 @@ function interfaceTexts() {
   }
   const scripts = fs.readdirSync(UI).filter((f) => f.endsWith('.js') && !SKIP_SCRIPTS.test(f));
   for (const file of scripts.sort()) {
-    for (const lit of literals(fs.readFileSync(path.join(UI, file), 'utf8'))) runs(lit).forEach(add);
+    const src = fs.readFileSync(path.join(UI, file), 'utf8');
+    for (const lit of literals(src)) runs(lit).forEach(add);
+    counted(src).forEach(add);
   }
   return [...set].sort();
 }
