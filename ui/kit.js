@@ -145,7 +145,9 @@ K.info = function(key, asSpan) {
   const tips = window.ZeltoInfo;
   const tip = tips && key && (tips[key] || (tips.get && tips.get(key)));
   if (!tip) return '';
-  const title = typeof tip === 'string' ? tip : tip.title || tip.t || '';
+  const title = Array.isArray(tip) ? tip[0] || '' :
+      typeof tip === 'string'     ? tip :
+                                    tip.title || tip.t || '';
   const label = `About${title ? ' ' + title : ''}`;
   if (asSpan)
     return `<span class="kinfo" role="button" tabindex="0" data-info="${esc(key)}" aria-label="${
