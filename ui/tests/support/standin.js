@@ -77,6 +77,10 @@ function installStandIn(fx) {
         return null;
       },
     },
+    // The program's version; a fixture without one has none.
+    app: {
+      async getVersion() { return fx.version || ''; },
+    },
     opener: {
       async openUrl(url) { calls.push({command: 'openUrl', args: {url}}); },
       async openPath(path) { calls.push({command: 'openPath', args: {path}}); },
