@@ -26,7 +26,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"siteinfo", nullptr, HOST, "", {"facts about a site before its crawl", "the site probe"}},
       {"subdomains", nullptr, HOST, "", {"the list of subdomains", "the subdomain finder"}},
       {"chrome", nullptr, HOST, "", {"the browser check", "the rendering browser"}},
-      {"update-check", nullptr, HOST, "", {"the update check", "the update service"}},
+      {"update-check", answer_update_check, HOST},
       {"source-search", nullptr, HOST, "", {"searching the stored HTML", "the source search"}},
       {"import-preview", nullptr, "zelto_import", "", {"the import preview", "crawl import"}},
       {"export", nullptr, "zelto_export", "", {"exporting a crawl", "the export module"}},
@@ -167,7 +167,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"slots", answer_slots, HOST, "get"},
       {"tracked", nullptr, HOST, "get pull put", {"the tracked search list", "rank tracking"}},
       {"urllist", nullptr, HOST, "put", {"crawling a URL list", "URL list crawls"}},
-      {"videos", nullptr, HOST, "get", {"the video report", "video checks"}},
+      {"videos", answer_videos, HOST, "get"},
       {"xlsx", answer_xlsx, "zelto_xlsx", "drive make"},
 
       // The other action commands.
