@@ -174,3 +174,36 @@ test('the Help menu: its version line, links, shortcuts and the bug mail', {skip
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('videos: Watch links on the screens a video explains, the dialog, and an empty list', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  fx.answers.update_check = LATEST;
+  fx.answers.store.$of.videos = {
+    videos: [{n: 1, title: 'Read the results', seconds: 125, slug: 'zelto-read-the-results', screens: [],
+              src: 'https://zelto.example/3.mp4', what: 'The Overview, flags and URLs.'}],
+    coming: [{n: 2, title: 'Later'}],
+  };
+  fx.answers.store.$of.problem = {$error: 'Not available yet: reporting a problem comes with problem reporting.'};
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoVideos);
+  const slots = await page.evaluate(async () => {
+    document.body.insertAdjacentHTML('beforeend',
+        `<div id="t-slots">${K.watchSlot('All URLs')}${K.watchSlot('Home')}</div>`);
+    await window.ZeltoVideos.fill(document.getElementById('t-slots'));
+    return [...document.querySelectorAll('#t-slots .kwatch')].map((s) => [s.hidden, s.textContent, (s.querySelector('button') || {}).title]);
+  });
+  assert.deepEqual(slots, [[false, '▶ Read the results 2:05', 'Watch the video: Read the results'], [true, '', undefined]]);
+  await page.evaluate(() => window.ZeltoVideos.open(1));
+  await page.waitForSelector('.kdlg video');
+  assert.match(await page.textContent('.kdlg'), /Later Coming Soon/);
+  await page.click('#v-links');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-video-links')), '0');
+  assert.equal(await page.evaluate(() => document.querySelector('#t-slots .kwatch').hidden), true);
+  await page.keyboard.press('Escape');
+  // The problem report says the engine's not-yet line in a toast.
+  await page.evaluate(() => window.ZeltoHelp.act('problem'));
+  await page.waitForFunction(() => !document.getElementById('toast').hidden);
+  assert.match(await page.textContent('#toast'), /Not available yet: reporting a problem comes with problem reporting\./);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
