@@ -223,7 +223,7 @@ function start() {
   window.addEventListener('keydown', onKey, true);
   window.addEventListener('scroll', () => {
     if (shown()) hide();
-  }, true);
+  }, {capture: true, passive: true});
 }
 
 window.ZeltoInfo = table;
