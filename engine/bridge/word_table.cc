@@ -143,7 +143,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"pagefacts", answer_pagefacts, HOST, "get"},
       {"plan", nullptr, HOST, "get put", {"the action plan", "the planning view"}},
       {"prefs", answer_prefs, RUNS, "get put restore"},
-      {"problem", nullptr, HOST, "list make", {"reporting a problem", "problem reporting"}},
+      {"problem", answer_problem, HOST, "list make"},
       {"report", answer_report, "zelto_report", "get make"},
       {"report", nullptr, HOST, "pack", {"the client pack", "the client pack builder"}},
       {"robots",
