@@ -207,3 +207,43 @@ test('videos: Watch links on the screens a video explains, the dialog, and an em
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('the problem report shows what goes in, saves the file and says where it is', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  fx.answers.update_check = LATEST;
+  fx.answers.store.$of.problem = {
+    $by: 'action',
+    $of: {
+      list: {crawls: [{run: 'r1', host: 'example.com', started_at: 1797000000, state: 'stopped',
+                       files: ['crawl.log', 'job.json'], log: true},
+                      {run: 'r0', host: 'old.example', state: 'done', files: ['job.json'], log: false}]},
+      make: {name: 'zelto-problem-20261218-094500.zip', bytes: 300, path: '/home/ann/Downloads/zelto-problem-20261218-094500.zip'},
+    },
+  };
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoProblem);
+  await page.evaluate(() => window.ZeltoProblem.open('r1'));
+  await page.waitForSelector('.kdlg #p-crawl');
+  let text = await page.textContent('.kdlg');
+  assert.match(text, /crawl\/crawl\.log The crawl's log/);
+  assert.match(text, /crawl\/result\.txt How the crawl ended/);
+  assert.match(text, /Never inside: the crawl's pages/);
+  const options = await page.$$eval('#p-crawl option', (os) => os.map((o) => o.textContent));
+  assert.match(options[0], /^example\.com · .* · Stopped$/);
+  assert.equal(options[1], 'old.example');
+  await page.selectOption('#p-crawl', 'r0');
+  assert.match(await page.textContent('.kdlg'), /This crawl has no crawl\.log/);
+  await page.selectOption('#p-crawl', 'r1');
+  await page.click('#p-make');
+  await page.waitForSelector('#p-reveal');
+  text = await page.textContent('#p-done');
+  assert.match(text, /Saved zelto-problem-20261218-094500\.zip 1 KB/);
+  const made = await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'store' && c.args.action === 'make').args);
+  assert.equal(made.arg, 'r1');
+  assert.deepEqual(JSON.parse(made.input), {app: '', lang: 'en', online: false});
+  await page.click('#p-reveal');
+  const revealed = await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.command === 'reveal').map((c) => c.args.path));
+  assert.deepEqual(revealed, ['/home/ann/Downloads/zelto-problem-20261218-094500.zip']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
