@@ -1,8 +1,7 @@
 // The looks in Debian's Chromium over the recorded demo answers: the tokens
 // an appearance state writes, the one-time move of "Zelto" to "Zelto
-// Marble", the accent list, text size, the Appearance sheet with Undo, and
-// axe's colour-contrast rule on the Overview in every look and accent,
-// light and dark.
+// Marble", the accent list, text size and the Appearance sheet with Undo
+// (looks-contrast-page.test.js holds the colour contrast).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,8 +13,6 @@ const {loadFixture} = require('./support/fixtures');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const skip =
     fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
-const LOOKS = ['zelto', 'marble', 'macos', 'glass', 'windows', 'gnome', 'terminal', 'contrast'];
-const ACCENTS = ['violet', 'plum', 'blue', 'teal', 'green', 'graphite'];
 
 let browser;
 test.before(async () => {
@@ -147,28 +144,6 @@ test('the Appearance sheet changes the look at once and Undo brings it back', {s
   assert.equal(await page.$('#d-undo'), null);
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.getElementById('dm').classList.contains('on')), false);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
-test('text keeps its contrast in every look and accent, light and dark', {skip}, async () => {
-  const {default: AxeBuilder} = require('@axe-core/playwright');
-  const {page, problems} = await ready();
-  await page.evaluate(() => window.ZeltoShell.go('overview'));
-  await page.waitForTimeout(300);
-  const states = [];
-  for (const mode of ['light', 'dark']) {
-    for (const theme of LOOKS) states.push({theme, mode, accent: 'theme'});
-    for (const accent of ACCENTS) states.push({theme: 'zelto', mode, accent});
-  }
-  const failed = [];
-  for (const state of states) {
-    await page.evaluate((s) => window.ZeltoDesign.set(s), state);
-    const result = await new AxeBuilder({page}).withRules(['color-contrast']).analyze();
-    for (const v of result.violations)
-      for (const n of v.nodes) failed.push(`${JSON.stringify(state)} ${n.target.join(' ')}: ${n.failureSummary}`);
-  }
-  assert.deepEqual([...new Set(failed.map((f) => f.split(" ")[0]))], [], failed.slice(0, 4).join("\n"));
   assert.deepEqual(problems, []);
   await page.close();
 });
