@@ -739,11 +739,15 @@ function toolRows() {
   const out = [];
   if (S.toolError) out.push(`<p class="swarn" role="alert">${esc(S.toolError)}</p>`);
   const cli = s.cli || {};
+  // Without the terminal command on this computer its rows say so.
+  const missing = cli.available === false;
   out.push(row({
     name: 'Zelto CLI',
-    line: cli.installed ? '' : 'Crawl, import and export from Terminal or scripts.',
-    controls: cli.installed ? K.tag('Installed', 'ok') + toolBtn('Remove', 'cli-remove') :
-                              toolBtn('Install…', 'cli-install'),
+    line: missing ? 'The zelto terminal command comes with the terminal command.' :
+        cli.installed ? '' : 'Crawl, import and export from Terminal or scripts.',
+    controls: missing         ? K.tag('Not Available Yet', 'off') :
+        cli.installed ? K.tag('Installed', 'ok') + toolBtn('Remove', 'cli-remove') :
+                        toolBtn('Install…', 'cli-install'),
     below: cli.installed ?
         copyable('zelto crawl example.com') + copyable('zelto sites') + copyable('zelto --help') :
         '',
@@ -784,6 +788,8 @@ function toolBtn(label, action) {
 }
 
 function assistantParts(key, s) {
+  if (key !== 'chatgpt' && s.cli && s.cli.available === false)
+    return ['Zelto\'s MCP server comes with the terminal command.', K.tag('Not Available Yet', 'off')];
   if (key === 'claude-desktop') {
     const added = s.claude && s.claude.added;
     return [

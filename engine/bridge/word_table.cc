@@ -182,7 +182,7 @@ const std::vector<RequestKind>& request_kinds() {
        "zelto_access",
        "status connect forget",
        {"the issue tracker connection", "the issue tracker sync"}},
-      {"tools", nullptr, HOST, "", {"the command-line tools", "the tools installer"}},
+      {"tools", answer_tools, HOST, "status cli-install cli-remove claude-add claude-remove"},
       {"ranges",
        nullptr,
        "zelto_ranges",

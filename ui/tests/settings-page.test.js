@@ -21,7 +21,7 @@ const NOT_YET = {
 };
 
 const STATUS = {
-  cli: {installed: true},
+  cli: {installed: true, available: true},
   claude: {added: false},
   claude_code: 'claude mcp add zelto -- /opt/zelto/zelto mcp',
   codex: 'codex mcp add zelto -- /opt/zelto/zelto mcp',
@@ -227,6 +227,23 @@ test('the tools status draws its rows, and an action asks first and keeps its er
   assert.deepEqual(calls.map((c) => c.command === 'tools' ? c.args.action : 'ask'),
                    ['status', 'ask', 'claude-add']);
   assert.match(calls[1].args.text, /keeps the file as it was beside it/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('without the terminal command its rows and the assistants say it comes later', {skip}, async () => {
+  const fx = demo((f) => {
+    f.answers.tools = {cli: {installed: false, available: false}, claude: {added: false, available: false},
+                       ollama: {running: false, wants: 'qwen3.5:9b', wants_embed: 'nomic-embed-text:v1.5'}, node: false};
+  });
+  const {page, problems} = await ready(fx);
+  await page.evaluate(() => window.ZeltoSettings.open({section: 'CLI and AI Assistants'}));
+  await page.waitForSelector('#s-panes .sasst');
+  const text = await page.textContent('#s-panes');
+  assert.match(text, /The zelto terminal command comes with the terminal command\./);
+  assert.match(text, /Zelto's MCP server comes with the terminal command\./);
+  assert.equal(await page.$('#s-panes [data-tool]'), null, 'no action to press');
+  assert.match(text, /ollama pull qwen3\.5:9b/);
   assert.deepEqual(problems, []);
   await page.close();
 });
