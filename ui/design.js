@@ -243,10 +243,10 @@ function zoomIndex() {
   return i < 0 ? ZOOMS.indexOf(1) : i;
 }
 
-function setZoom(i) {
+function setZoom(i, keep) {
   const doc = window.document;
   const at = Math.max(0, Math.min(ZOOMS.length - 1, i));
-  put(ZOOM_KEY, String(ZOOMS[at]));
+  if (!keep) put(ZOOM_KEY, String(ZOOMS[at]));
   doc.body.style.zoom = String(ZOOMS[at]);
   const val = doc.getElementById('ts-val');
   if (val) val.textContent = `Text ${Math.round(ZOOMS[at] * 100)}%`;
@@ -286,7 +286,7 @@ async function showVersion() {
 function start() {
   const doc = window.document;
   apply();
-  setZoom(zoomIndex());
+  setZoom(zoomIndex(), true);
   const minus = doc.getElementById('ts-minus');
   const plus = doc.getElementById('ts-plus');
   if (minus) minus.addEventListener('click', () => setZoom(zoomIndex() - 1));
