@@ -62,9 +62,10 @@ function call(name, ...args) {
   const fn = window[name];
   return typeof fn === 'function' ? fn(...args) : undefined;
 }
+// The translation, or the English text when there is none.
 function tr(text) {
   const lang = window.ZeltoLang;
-  return lang && typeof lang.tr === 'function' ? lang.tr(text) : text;
+  return (lang && typeof lang.tr === 'function' && lang.tr(text)) || text;
 }
 function lastLine(error) { return K.lastLine(error); }
 function count(n, singular, plural) { return K.count(n, singular, plural); }

@@ -29,7 +29,8 @@ function call(name, ...args) {
 function lastLine(e) { return K.lastLine(e); }
 function tr(text) {
   const lang = window.ZeltoLang;
-  if (lang && typeof lang.tr === 'function') return lang.tr(text);
+  const t = lang && typeof lang.tr === 'function' ? lang.tr(text) : null;
+  if (t) return t;
   const platform = window.ZeltoPlatform;
   return platform && typeof platform.fix === 'function' ? platform.fix(text) : text;
 }

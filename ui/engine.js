@@ -275,7 +275,8 @@ function signal(action, id) {
 // translator when there is one, else the platform's wording.
 function tr(text) {
   const lang = window.ZeltoLang;
-  if (lang && typeof lang.tr === 'function') return lang.tr(text);
+  const t = lang && typeof lang.tr === 'function' ? lang.tr(text) : null;
+  if (t) return t;
   const platform = window.ZeltoPlatform;
   return platform && typeof platform.fix === 'function' ? platform.fix(text) : text;
 }

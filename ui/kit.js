@@ -145,7 +145,9 @@ K.info = function(key, asSpan) {
   const tips = window.ZeltoInfo;
   const tip = tips && key && (tips[key] || (tips.get && tips.get(key)));
   if (!tip) return '';
-  const title = typeof tip === 'string' ? tip : tip.title || tip.t || '';
+  const title = Array.isArray(tip) ? tip[0] || '' :
+      typeof tip === 'string'     ? tip :
+                                    tip.title || tip.t || '';
   const label = `About${title ? ' ' + title : ''}`;
   if (asSpan)
     return `<span class="kinfo" role="button" tabindex="0" data-info="${esc(key)}" aria-label="${
@@ -1323,8 +1325,10 @@ K.menu = function(anchor, heading, items, event) {
           .join('');
   menuEl.hidden = false;
   const z = zoom();
-  const w = menuEl.offsetWidth;
-  const h = menuEl.offsetHeight;
+  // Whole pixels up, so that a fractional width never crosses the margin.
+  const box = menuEl.getBoundingClientRect();
+  const w = Math.ceil(box.width / z);
+  const h = Math.ceil(box.height / z);
   let right;
   let top;
   if (event && event.clientX !== undefined) {

@@ -300,7 +300,8 @@ test(
       const after = await page.evaluate(
           () => ({
             put: window.__ZELTO__.calls
-                     .filter((c) => c.command === 'store' && c.args.action === 'put')
+                     .filter((c) => c.command === 'store' && c.args.cmd !== 'prefs' &&
+                                 c.args.action === 'put')
                      .map((c) => JSON.parse(c.args.input)),
             toast: document.getElementById('toast').textContent,
             menu: document.getElementById('swmenu').hidden,

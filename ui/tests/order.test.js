@@ -65,8 +65,11 @@ test('scripts load in their fixed order, and each exists', () => {
   }
 });
 
+// Scripts another script adds when it needs them.
+const ON_DEMAND = ['pets-art.js'];
+
 test('every script of the page is loaded by it', () => {
-  const files = fs.readdirSync(UI).filter((f) => f.endsWith('.js'));
+  const files = fs.readdirSync(UI).filter((f) => f.endsWith('.js') && !ON_DEMAND.includes(f));
   for (const f of files) assert.ok(html.includes(`<script src="${f}">`), `${f} is never loaded`);
 });
 

@@ -666,8 +666,10 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
 test('a table cut at its right edge fades until scrolled to the end', {skip}, async () => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
   await showWorkArea(page);
-  const frame = () =>
-      page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20))));
+  // Two frames: a scroll event comes with the next frame, and the edge is
+  // measured in the frame after it.
+  const frame = () => page.evaluate(
+      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 20)))));
   await page.evaluate(() => {
     const cols = Array.from({length: 30}, (_, i) => ({k: `c${i}`, l: `Column ${i}`}));
     const row = Object.fromEntries(cols.map((c) => [c.k, 'a rather long cell value']));
@@ -681,7 +683,10 @@ test('a table cut at its right edge fades until scrolled to the end', {skip}, as
     const box = document.querySelector('#grid .ktscroll');
     box.scrollLeft = box.scrollWidth;
   });
-  await frame();
+  // Under load a frame may come late: wait up to a second for the redraw.
+  await page.waitForFunction(
+      () => !document.querySelector('#grid .ktscroll').classList.contains('kcut-r'), null,
+      {timeout: 1000}).catch(() => {});
   assert.equal(await cut(), false);
   assert.deepEqual(problems, []);
   await page.close();

@@ -43,6 +43,10 @@ async function openBrowser() {
       });
       await page.addInitScript(installStandIn, fixture);
       await page.goto(server.url);
+      // The page's fonts swap in when loaded and change text widths: tests
+      // measure after they are in.
+      await page.evaluate(
+          () => new Promise((r) => requestAnimationFrame(() => document.fonts.ready.then(r))));
       return {page, problems};
     },
     async close() {

@@ -8,6 +8,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {UI} = require('./window');
 const {generatedFile} = require('./generated');
+const {sources} = require('../../tools/fonts');
+
+// The font files, served from their packages as the asset table packs them.
+const FONTS = new Map(sources().map((s) => [s.asset, s.source]));
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -42,8 +46,9 @@ function fileFor(urlPath) {
 
 function startServer() {
   const server = http.createServer((req, res) => {
-    const file =
-        generatedFile(req.url.split('?')[0]) || fileFor(req.url) || path.join(UI, 'index.html');
+    const urlPath = req.url.split('?')[0];
+    const file = generatedFile(urlPath) || FONTS.get(urlPath) || fileFor(req.url) ||
+        path.join(UI, 'index.html');
     res.writeHead(200, {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',

@@ -16,12 +16,13 @@ function installStandIn(fx) {
     for (const h of listeners[event] || []) h(payload);
   }
 
+  // An answer by argument may itself be by another argument.
   function answerOf(command, args) {
-    const a = fx.answers[command];
-    if (a && typeof a === 'object' && a.$by) {
+    let a = fx.answers[command];
+    while (a && typeof a === 'object' && a.$by) {
       const key = args[a.$by];
       if (!(key in a.$of)) throw new Error(`no fixture for ${command} ${a.$by}=${key}`);
-      return a.$of[key];
+      a = a.$of[key];
     }
     return a;
   }
@@ -76,6 +77,10 @@ function installStandIn(fx) {
         calls.push({command: 'dialog.save', args: opts});
         return null;
       },
+    },
+    // The program's version; a fixture without one has none.
+    app: {
+      async getVersion() { return fx.version || ''; },
     },
     opener: {
       async openUrl(url) { calls.push({command: 'openUrl', args: {url}}); },

@@ -1,0 +1,439 @@
+// i18n.js: translates the page at display time. Every text is written in
+// English; once a language other than English is chosen, the translator
+// walks the page as it is drawn and replaces texts (and the placeholder,
+// title and aria-label attributes) by their translation, from the tables
+// lang/<code>.json and lang/checks-<code>.json beside this script. Texts
+// with numbers, hosts, dates or names match templates whose placeholders
+// ({1}, {host}, {date} …) carry the values over, numbers and dates written
+// the language's way. Publishes `ZeltoLang`.
+(function() {
+'use strict';
+
+// Code, name in the language menu, locale for numbers and dates.
+const ALL = [
+  ['en', 'English', 'en-US'],
+  ['fr', 'Français', 'fr'],
+  ['de', 'Deutsch', 'de'],
+  ['es', 'Español', 'es'],
+  ['pt', 'Português (Brasil)', 'pt-BR'],
+  ['it', 'Italiano', 'it'],
+  ['nl', 'Nederlands', 'nl'],
+  ['pl', 'Polski', 'pl'],
+  ['tr', 'Türkçe', 'tr'],
+  ['ru', 'Русский', 'ru'],
+  ['ja', '日本語', 'ja'],
+  ['ko', '한국어', 'ko'],
+  ['zh', '中文（简体）', 'zh-CN'],
+  ['id', 'Bahasa Indonesia', 'id'],
+  ['vi', 'Tiếng Việt', 'vi'],
+];
+// The languages whose two tables ship in lang/ (see docs/translations.md):
+// only these are offered in the language menu.
+const SHIPPED = ['en'];
+// The pseudo-language of the tests: accented, bracketed and longer texts.
+// Chosen by the developer key, never listed.
+const PSEUDO = ['xx', 'Pseudo', 'en-US'];
+const DEV_KEY = 'zelto-dev-lang';
+const KEY = 'zelto-lang';
+
+const LOCALES = Object.fromEntries([...ALL, PSEUDO].map(([c, , l]) => [c, l]));
+const LANGS = Object.fromEntries(ALL.filter(([c]) => SHIPPED.includes(c)).map(([c, n]) => [c, n]));
+
+// What each kind of placeholder matches in a drawn English text.
+const KINDS = {
+  name: '(.+?)',
+  path: '(/[^\\s,]*)',
+  host: '((?:[a-z0-9-]+\\.)+[a-z0-9-]+)',
+  url: '(https?://\\S+)',
+  date: '([^·()]*?\\d[^·()]*?)',
+  time: '(\\d{1,2}:\\d{2}:\\d{2})',
+};
+const NUMBER = '(\\d[\\d,]*(?:\\.\\d+)?%?)';
+const PLACEHOLDER = /\{(\d{1,2}|[a-z]+)\}/g;
+const ONLY_NUMBER = /^\d[\d,]*(\.\d+)?%?$/;
+const SKIP_TAGS = new Set(['SCRIPT', 'STYLE', 'IFRAME', 'NOSCRIPT']);
+const ATTRS = ['placeholder', 'title', 'aria-label'];
+const ACTION_ROLES = new Set(['button', 'menuitem']);
+
+const MONTHS = ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'];
+const DATE = new RegExp(
+    '(?:(Mon|Tue|Wed|Thu|Fri|Sat|Sun)[a-z]*,? )?' +
+        '(Jan(?:uary)?|Feb(?:ruary)?|Mar(?:ch)?|Apr(?:il)?|May|June?|July?|Aug(?:ust)?|Sept?(?:ember)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?)\\.? ' +
+        '(\\d{1,2})(?:,? (\\d{4}))?' +
+        '(?:,? (?:at )?(\\d{1,2}):(\\d{2}) ?(AM|PM))?' +
+        '(?: ([A-Z]{1,3}T))?',
+    'g');
+
+const S = {
+  code: 'en',
+  exact: new Map(),
+  patterns: [],
+  active: false,
+  observer: null,
+};
+const DONE = new WeakMap();    // text node -> {en, out}
+const WROTE = new WeakMap();   // element -> {attr: value written}
+
+function storage() {
+  try {
+    return window.localStorage;
+  } catch (e) {
+    return null;
+  }
+}
+function read(key) {
+  try {
+    return storage().getItem(key);
+  } catch (e) {
+    return null;
+  }
+}
+function write(key, value) {
+  try {
+    storage().setItem(key, value);
+  } catch (e) {
+    // The choice lasts until the page reloads.
+  }
+}
+
+function known(code) { return code in LOCALES; }
+function locale() { return LOCALES[S.code] || 'en-US'; }
+
+// ---- Tables ---------------------------------------------------------------
+
+function escapeRe(text) { return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); }
+
+function pattern(source) {
+  const names = [];
+  let re = '';
+  let at = 0;
+  for (const m of source.matchAll(PLACEHOLDER)) {
+    re += escapeRe(source.slice(at, m.index));
+    re += KINDS[m[1]] || NUMBER;
+    names.push(m[1]);
+    at = m.index + m[0].length;
+  }
+  re += escapeRe(source.slice(at));
+  return {text: re, re: new RegExp(`^${re}$`), names};
+}
+
+// Builds the exact table and the pattern list from one merged table.
+function build(table) {
+  S.exact = new Map();
+  S.patterns = [];
+  for (const [source, target] of Object.entries(table)) {
+    if (typeof target !== 'string' || !target || target === source) continue;
+    PLACEHOLDER.lastIndex = 0;
+    if (!/\{(\d{1,2}|[a-z]+)\}/.test(source)) {
+      S.exact.set(source, target);
+      continue;
+    }
+    const p = pattern(source);
+    p.target = target;
+    S.patterns.push(p);
+  }
+  S.patterns.sort((a, b) => b.text.length - a.text.length);
+}
+
+function here() {
+  const script = window.document.querySelector('script[src$="i18n.js"]');
+  const src = script ? script.getAttribute('src') : 'i18n.js';
+  return src.slice(0, src.length - 'i18n.js'.length);
+}
+
+async function fetchJson(url) {
+  const res = await window.fetch(url, {cache: 'no-store'});
+  if (!res.ok) throw new Error(`${url} answered ${res.status}.`);
+  return res.json();
+}
+
+async function loadTables(code) {
+  const dir = `${here()}lang/`;
+  const table = await fetchJson(`${dir}${code}.json`);
+  if (!table || typeof table !== 'object' || Array.isArray(table))
+    throw new Error(`lang/${code}.json is not a translation table.`);
+  try {
+    Object.assign(table, await fetchJson(`${dir}checks-${code}.json`));
+  } catch (e) {
+    // Without the check texts, checks stay in English.
+  }
+  build(table);
+}
+
+// ---- Numbers and dates ------------------------------------------------------
+
+function localNumber(text) {
+  const t = String(text);
+  if (/^0\d/.test(t)) return t;
+  const pct = t.endsWith('%');
+  const n = Number(t.replace(/,/g, '').replace(/%$/, ''));
+  if (!Number.isFinite(n)) return t;
+  try {
+    return new Intl.NumberFormat(locale(), {maximumFractionDigits: 3}).format(n) + (pct ? '%' : '');
+  } catch (e) {
+    return t;
+  }
+}
+
+function localDate(text) {
+  return String(text).replace(DATE, (whole, wd, mon, day, year, h, min, ampm, zone) => {
+    const month = MONTHS.indexOf(mon.slice(0, 3).toLowerCase());
+    let hour = h === undefined ? 0 : Number(h) % 12 + (ampm === 'PM' ? 12 : 0);
+    const y = year ? Number(year) : new Date().getFullYear();
+    const d = new Date(y, month, Number(day), hour, min === undefined ? 0 : Number(min));
+    if (isNaN(d.getTime())) return whole;
+    const opts = {month: 'long', day: 'numeric'};
+    if (year) opts.year = 'numeric';
+    if (wd) opts.weekday = 'long';
+    if (h !== undefined) {
+      opts.hour = 'numeric';
+      opts.minute = '2-digit';
+    }
+    try {
+      const K = window.K;
+      const out = K && typeof K.fmtDate === 'function' ?
+          K.fmtDate(d, {long: true, year: !!year, weekday: !!wd, time: h !== undefined}) :
+          new Intl.DateTimeFormat(locale(), opts).format(d);
+      return zone ? `${out} ${zone}` : out;
+    } catch (e) {
+      return whole;
+    }
+  });
+}
+
+// ---- Translating one text --------------------------------------------------
+
+function fill(p, m) {
+  const seen = {};
+  const taken = {};
+  p.names.forEach((name, i) => {
+    (taken[name] = taken[name] || []).push(m[i + 1]);
+  });
+  return p.target.replace(PLACEHOLDER, (whole, name) => {
+    const list = taken[name];
+    if (!list) return whole;
+    const k = seen[name] || 0;
+    seen[name] = k + 1;
+    const value = list[Math.min(k, list.length - 1)];
+    if (/^\d/.test(name)) return localNumber(value);
+    if (name === 'date') return localDate(value);
+    return value;
+  });
+}
+
+function translate(raw) {
+  const text = String(raw === undefined || raw === null ? '' : raw).replace(/\s+/g, ' ').trim();
+  if (!text) return null;
+  if (S.active) {
+    const hit = S.exact.get(text);
+    if (hit !== undefined) return hit;
+  }
+  if (ONLY_NUMBER.test(text)) {
+    const n = localNumber(text);
+    return n === text ? null : n;
+  }
+  if (!S.active) return null;
+  for (const p of S.patterns) {
+    const m = p.re.exec(text);
+    if (m) return fill(p, m);
+  }
+  return null;
+}
+
+function platformFix(text, translated) {
+  const p = window.ZeltoPlatform;
+  if (!p) return text;
+  const fix = translated ? p.fixT || p.fix : p.fix;
+  return typeof fix === 'function' ? fix(text) : text;
+}
+
+function tr(text) {
+  const t = translate(text);
+  return t === null ? null : platformFix(t, S.code !== 'en');
+}
+
+// ---- Walking the page ---------------------------------------------------------
+
+function contextOf(node) {
+  const el = node.parentElement;
+  const marked = el && el.closest('[data-i18n]');
+  return marked ? marked.getAttribute('data-i18n') : '';
+}
+
+function isAction(node) {
+  for (let el = node.parentElement; el; el = el.parentElement) {
+    if (el.tagName === 'BUTTON' || ACTION_ROLES.has(el.getAttribute('role'))) return true;
+  }
+  return false;
+}
+
+function textFor(node, trimmed) {
+  const ctx = contextOf(node);
+  if (ctx && S.exact.has(`${trimmed}@${ctx}`)) return S.exact.get(`${trimmed}@${ctx}`);
+  if (isAction(node) && S.exact.has(`${trimmed}@action`)) return S.exact.get(`${trimmed}@action`);
+  return translate(trimmed);
+}
+
+function walkText(node) {
+  const value = node.nodeValue;
+  if (node.parentElement && node.parentElement.closest('[translate="no"]')) return;
+  const done = DONE.get(node);
+  if (done && (value === done.en || value === done.out)) return;
+  const trimmed = value.replace(/\s+/g, ' ').trim();
+  if (!trimmed) return;
+  const found = textFor(node, trimmed);
+  let out = value;
+  if (found !== null) {
+    const lead = value.match(/^\s*/)[0];
+    const tail = value.match(/\s*$/)[0];
+    out = lead + platformFix(found, true) + tail;
+  } else {
+    out = platformFix(value, false);
+  }
+  if (out !== value) {
+    DONE.set(node, {en: value, out});
+    node.nodeValue = out;
+  }
+}
+
+function walkAttrs(el) {
+  const wrote = WROTE.get(el) || {};
+  for (const attr of ATTRS) {
+    const v = el.getAttribute(attr);
+    if (v === null || (wrote[attr] && v === wrote[attr].out)) continue;
+    const t = translate(v);
+    const out = t === null ? platformFix(v, false) : platformFix(t, true);
+    if (out !== v) {
+      wrote[attr] = {en: v, out};
+      el.setAttribute(attr, out);
+    }
+  }
+  WROTE.set(el, wrote);
+  if (el.tagName === 'OPTION' && el.label) {
+    const t = translate(el.label);
+    if (t !== null && t !== el.label) el.label = t;
+  }
+}
+
+function walk(node) {
+  if (!node) return;
+  if (node.nodeType === 3) {
+    walkText(node);
+    return;
+  }
+  if (node.nodeType !== 1 && node.nodeType !== 9 && node.nodeType !== 11) return;
+  if (node.nodeType === 1) {
+    if (SKIP_TAGS.has(node.tagName) || node.getAttribute('translate') === 'no') return;
+    walkAttrs(node);
+  }
+  for (const child of Array.from(node.childNodes)) walk(child);
+}
+
+function observe() {
+  if (S.observer || typeof window.MutationObserver !== 'function') return;
+  S.observer = new window.MutationObserver((records) => {
+    if (!S.active) return;
+    for (const r of records) {
+      if (r.type === 'childList')
+        r.addedNodes.forEach(walk);
+      else if (r.type === 'characterData')
+        walkText(r.target);
+      else if (r.type === 'attributes')
+        walk(r.target);
+    }
+  });
+  S.observer.observe(window.document.documentElement, {
+    childList: true,
+    subtree: true,
+    characterData: true,
+    attributes: true,
+    attributeFilter: ATTRS,
+  });
+}
+
+// ---- Choosing the language ----------------------------------------------------
+
+// Puts back the English text recorded on every node, so the next language
+// starts from English, not from the one before.
+function unwalk(node) {
+  if (node.nodeType === 3) {
+    const done = DONE.get(node);
+    if (done && node.nodeValue === done.out) node.nodeValue = done.en;
+    DONE.delete(node);
+    return;
+  }
+  if (node.nodeType !== 1 && node.nodeType !== 9) return;
+  if (node.nodeType === 1) {
+    if (SKIP_TAGS.has(node.tagName)) return;
+    const wrote = WROTE.get(node);
+    for (const [attr, w] of Object.entries(wrote || {}))
+      if (node.getAttribute(attr) === w.out) node.setAttribute(attr, w.en);
+    WROTE.delete(node);
+  }
+  for (const child of Array.from(node.childNodes)) unwalk(child);
+}
+
+async function set(code) {
+  const doc = window.document;
+  if (!known(code)) throw new Error(`There is no language "${code}": choose one of the list.`);
+  write(KEY, code);
+  doc.documentElement.setAttribute('lang', code);
+  if (code === 'en') {
+    S.active = false;
+    S.code = 'en';
+    if (S.observer) S.observer.disconnect();
+    S.observer = null;
+    if (doc.body && doc.body.hasAttribute('data-translated')) window.location.reload();
+    return;
+  }
+  await loadTables(code);
+  const wasActive = S.active;
+  S.active = false;
+  if (wasActive && doc.body) unwalk(doc.body);
+  S.code = code;
+  if (doc.body) doc.body.setAttribute('data-translated', '1');
+  S.active = true;
+  walk(doc.body);
+  if (doc.title) {
+    const t = translate(doc.title);
+    if (t) doc.title = t;
+  }
+  observe();
+}
+
+function firstChoice() {
+  const dev = read(DEV_KEY);
+  if (dev === PSEUDO[0]) return dev;
+  const stored = read(KEY);
+  if (stored && ALL.some(([c]) => c === stored)) return stored;
+  const sys = String((window.navigator && window.navigator.language) || '').slice(0, 2).toLowerCase();
+  return SHIPPED.includes(sys) ? sys : 'en';
+}
+
+const ZeltoLang = {
+  LANGS,
+  ALL: Object.fromEntries(ALL.map(([c, n]) => [c, n])),
+  get: () => S.code,
+  get lang() {
+    return S.code;
+  },
+  set,
+  tr,
+  locale,
+  // For the tests and the extractor's checks.
+  pattern,
+  localNumber: (t) => localNumber(t),
+};
+window.ZeltoLang = ZeltoLang;
+
+function start() {
+  const code = firstChoice();
+  if (code === 'en') return;
+  set(code).catch((e) => console.log(`The ${code} tables could not be loaded: ${e.message}`));
+}
+
+if (window.document.readyState === 'loading')
+  window.document.addEventListener('DOMContentLoaded', start);
+else
+  start();
+})();

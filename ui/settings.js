@@ -1,0 +1,1574 @@
+// settings.js: the Settings sheet (modal `sm`, sheet `ssheet`): its
+// sections, the Simple and Expert modes, the rows with their notes, and the
+// crawl defaults other scripts read (`ZeltoRender`, `ZeltoRenderMenu`,
+// `ZeltoExternal`, `ZeltoLighthouse`, `ZeltoStay`). Publishes
+// `ZeltoSettings`. Every change is saved when it is made; closing saves
+// nothing. Services of other scripts (language, design, updates, pets,
+// connections, extras, the engine facade) are reached when called and
+// tolerated when missing.
+(function() {
+'use strict';
+
+const K = window.K;
+const esc = K.esc;
+
+// ---- Tables --------------------------------------------------------------
+
+const SECTIONS = [
+  ['General', ''],
+  ['Appearance', ''],
+  ['Notifications', ''],
+  [
+    'Zelto Go',
+    'Zelto keeps checking your properties when its window is closed, raises alerts, and shows them on your phone.'
+  ],
+  ['Crawl', 'The configuration that New Crawl, Re-Crawl and scheduled crawls start from.'],
+  [
+    'Scheduled Crawls',
+    'Crawls, Core Web Vitals snapshots and Google Search Console archives that run on their own.'
+  ],
+  ['Branded Report', 'The name, logo and color on the Branded Report (PDF).'],
+  ['Connections', ''],
+  [
+    'Zelto Online',
+    'This Mac and Zelto Online, one account: your portfolios, settings and crawls in both.'
+  ],
+  ['CLI and AI Assistants', 'Use Zelto from Terminal, scripts and AI assistants.'],
+  ['Data and Backups', ''],
+];
+const ONLINE_PURPOSE = 'Your Zelto Online account and its API keys, for the REST API.';
+
+const MODES = {
+  simple: {
+    label: 'Simple',
+    title: 'The settings most people change.',
+    purpose:
+        'The settings most people change. Expert adds the rarer crawl settings. The i next to a name opens a note on how it works.',
+  },
+  expert: {
+    label: 'Expert',
+    title: 'Adds the rarer settings, each with a note on how it works.',
+    purpose:
+        'The settings most people change, plus the rarer ones. The i next to a name opens a note on how it works.',
+  },
+};
+
+const RENDER_MENU = [
+  ['off', 'Off'],
+  ['g3', '3 HTML Pages per Page Group'],
+  ['g5', '5 HTML Pages per Page Group'],
+  ['g10', '10 HTML Pages per Page Group'],
+  ['all', 'All HTML Pages'],
+];
+const RENDER_DEFAULT = 'g5';
+
+const SOUNDS = [['', 'No Sound'], ...['Glass', 'Hero', 'Ping', 'Purr', 'Submarine'].map((s) => [s, s])];
+
+const ACCENT_NAMES = {
+  theme: 'Theme default',
+  violet: 'Violet',
+  plum: 'Plum',
+  blue: 'Blue',
+  teal: 'Teal',
+  green: 'Green',
+  graphite: 'Graphite',
+};
+// Accents closer than this to the look's own colour are left out.
+const ACCENT_NEAR = 80;
+
+const ALERT_TAGS = {poor: ['Poor', 'bad'], warn: ['Alert', 'warn'], good: ['Good News', 'live']};
+const ALERTS_SHOWN = 12;
+
+const ASSISTANTS = [
+  ['claude-desktop', 'Claude Desktop'],
+  ['claude-code', 'Claude Code'],
+  ['codex', 'Codex (OpenAI)'],
+  ['cursor', 'Cursor'],
+  ['vscode', 'VS Code (Copilot)'],
+  ['gemini', 'Gemini CLI'],
+  ['lmstudio', 'LM Studio'],
+  ['windsurf', 'Windsurf'],
+  ['chatgpt', 'ChatGPT'],
+];
+const TERMINAL = 'Run this command once in Terminal.';
+// Instruction and what the copy button copies (a status field, or a
+// function of the status), per assistant.
+const ASSISTANT_HOW = {
+  'claude-code': [TERMINAL, 'Copy Command', (s) => s.claude_code],
+  codex: [TERMINAL, 'Copy Command', (s) => s.codex],
+  cursor: ['Paste into ~/.cursor/mcp.json.', 'Copy JSON', (s) => s.snippet],
+  vscode: ['Paste into .vscode/mcp.json in your project.', 'Copy JSON', vscodeJson],
+  gemini: ['Paste into ~/.gemini/settings.json.', 'Copy JSON', (s) => s.snippet],
+  lmstudio: ['In LM Studio: Program, Edit mcp.json, then paste.', 'Copy JSON', (s) => s.snippet],
+  windsurf: ['Paste into ~/.codeium/windsurf/mcp_config.json.', 'Copy JSON', (s) => s.snippet],
+};
+const TOOL_ASKS = {
+  'claude-add': [
+    'Zelto adds one entry to Claude Desktop\'s settings file, keeps the file as it was beside it, and changes nothing else. Then quit and reopen Claude Desktop. Add Zelto?',
+    'Add'
+  ],
+  'cli-remove': ['Remove the Zelto CLI from this computer?', 'Remove'],
+  'claude-remove': ['Remove Zelto from Claude Desktop?', 'Remove'],
+};
+const TOOL_DONE = {
+  'cli-install': 'The Zelto CLI is installed. Run zelto --help in Terminal.',
+  'cli-remove': 'The Zelto CLI is removed.',
+  'claude-add': 'Zelto is added to Claude Desktop. Quit and reopen Claude.',
+  'claude-remove': 'Zelto is removed from Claude Desktop.',
+};
+const AI_CHECKS_FALLBACK = 45;
+const LARGE_MODEL = /32b|27b|70b/i;
+
+// Where a hosted section's pane comes from, and what it says while its
+// script is not part of this window yet.
+const HOSTED = {
+  'Scheduled Crawls': ['the crawl schedule', 'the crawl scheduler'],
+  'Branded Report': ['the branded report settings', 'the branded report'],
+  Connections: ['the connections panel', 'the connections module'],
+  'Zelto Online': ['the online account', 'online sync'],
+};
+
+const VENDOR = {mail: 'support@zelto.app'};
+
+// ---- Storage and start-up ------------------------------------------------
+
+function session(key, value) {
+  try {
+    if (value === undefined) return window.sessionStorage.getItem(key);
+    if (value === null)
+      window.sessionStorage.removeItem(key);
+    else
+      window.sessionStorage.setItem(key, value);
+  } catch (e) {
+    return null;
+  }
+  return null;
+}
+
+function migrateLighthouse() {
+  if (K.get('zelto-lighthouse-d370', null) === '1') return;
+  let keys = [];
+  try {
+    const s = window.localStorage;
+    for (let i = 0; i < s.length; i++) keys.push(s.key(i));
+  } catch (e) {
+    keys = [];
+  }
+  for (const key of keys) {
+    if (!/^zelto-(setup|crawlopts):/.test(String(key))) continue;
+    const rec = K.getJson(key, null);
+    if (rec && typeof rec === 'object' && rec.lighthouse === false) {
+      rec.lighthouse = true;
+      K.set(key, rec);
+    }
+  }
+  K.set('zelto-lighthouse-d370', '1');
+}
+
+K.set('zelto-services', null);
+migrateLighthouse();
+
+// ---- State ---------------------------------------------------------------
+
+const S = {
+  section: validSection(K.get('zelto-settings-sec', 'General')),
+  mode: K.get('zelto-settings-mode', 'simple') === 'expert' ? 'expert' : 'simple',
+  host: null,
+  back: null,
+  focus: null,
+  open: new Set(),  // open notes: "<section>|<row name>"
+  last: '',
+  rare: [],
+  tools: null,
+  toolError: '',
+  toolBusy: '',
+  location: null,
+  backups: [],
+  plan: null,
+  moving: false,
+  checking: false,
+  go: null,  // {companion, alerts, notYet}
+  goBusy: '',
+  alertBusy: '',
+};
+
+function validSection(name) {
+  return SECTIONS.some(([n]) => n === name) ? name : 'General';
+}
+
+function purposeOf(name) {
+  if (name === 'Zelto Online' && window.ZELTO_ONLINE) return ONLINE_PURPOSE;
+  if (name === 'Connections') {
+    const c = window.ZeltoConnections;
+    return c && typeof c.summary === 'function' ? String(c.summary() || '') : '';
+  }
+  return (SECTIONS.find(([n]) => n === name) || ['', ''])[1];
+}
+
+function engine() { return window.engine || null; }
+
+function lastLine(e) {
+  const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
+  const lines = String(text === undefined || text === null ? '' : text)
+                    .split('\n')
+                    .map((l) => l.trim())
+                    .filter(Boolean);
+  return lines.length ? lines[lines.length - 1] : 'Unknown error.';
+}
+
+function notYetOf(e) {
+  const en = engine();
+  return en && typeof en.notYet === 'function' ? en.notYet(e) : null;
+}
+
+function nodeHtml(node) { return node && node.outerHTML ? node.outerHTML : ''; }
+
+function notYetHtml(ny) { return nodeHtml(K.notYetState(ny)); }
+
+// ---- Row builder ---------------------------------------------------------
+
+// A row: name, line under it, controls at the right, and a note. The note's
+// warnings stay under the line, its caution and boxes stay visible, and its
+// plain hints go into a hidden "How It Works" block opened by the "i".
+function row(o) {
+  const key = `${S.section}|${o.name}`;
+  const note = o.note || {};
+  const hints = [].concat(note.how || []);
+  const open = S.open.has(key);
+  const infoBtn = hints.length ?
+      `<button type="button" class="sinfo" data-snote="${esc(key)}" aria-expanded="${open}" aria-label="About ${
+          esc(o.name)}">i</button>` :
+      '';
+  return (
+      `<div class="srow${o.full ? ' full' : ''}"${o.id ? ` id="${esc(o.id)}"` : ''}>` +
+      '<div class="stext">' +
+      `<div class="sname">${esc(o.name)}${o.soon ? ' ' + K.soon() : ''} ${infoBtn}</div>` +
+      (o.line ? `<div class="sline">${esc(o.line)}</div>` : '') +
+      [].concat(note.warn || []).map((w) => `<p class="swarn">${esc(w)}</p>`).join('') +
+      (note.caution ? `<p class="scaution"><b>Caution</b> ${esc(note.caution)}</p>` : '') +
+      (note.box || '') +
+      (hints.length ?
+           `<div class="show"${open ? '' : ' hidden'}><h4>How It Works</h4>${
+               hints.map((h) => `<p>${esc(h)}</p>`).join('')}</div>` :
+           '') +
+      (o.below || '') + '</div>' +
+      `<div class="sctl">${o.controls || ''}</div></div>`);
+}
+
+// A rarer setting: drawn in Expert, counted in Simple.
+function rare(name, changed, markup) {
+  if (S.mode === 'expert') return markup;
+  S.rare.push({name, changed: !!changed});
+  return '';
+}
+
+const sub = (title) => `<h3 class="ssub">${esc(title)}</h3>`;
+const toggle = (id, on, label) => `<button type="button" class="tg" role="switch" id="${
+    esc(id)}" aria-checked="${!!on}" aria-label="${esc(label)}"></button>`;
+const choice = (id, label, options, current) => `<select id="${esc(id)}" aria-label="${
+    esc(label)}">${
+    options
+        .map(([v, t]) => `<option value="${esc(v)}"${v === current ? ' selected' : ''}>${
+                 esc(t)}</option>`)
+        .join('')}</select>`;
+const seg = (attr, options, current) => `<div class="seg" role="group">${
+    options
+        .map(([v, t]) => `<button type="button" ${attr}="${esc(v)}" aria-pressed="${
+                 v === current}"${v === current ? ' class="on"' : ''}>${esc(t)}</button>`)
+        .join('')}</div>`;
+const btn = (label, attrs, primary) => `<button type="button" class="btn${
+    primary ? ' go' : ''}" ${attrs || ''}>${esc(label)}</button>`;
+const copyable = (text) =>
+    `<div class="scopy"><code>${esc(text)}</code>${btn('Copy', `data-copy="${esc(text)}"`)}</div>`;
+
+// ---- Section General ------------------------------------------------------
+
+function langName(lang, code) {
+  const langs = (lang && lang.LANGS) || {en: 'English'};
+  return langs[code] || code;
+}
+
+function generalRows() {
+  const lang = window.ZeltoLang;
+  const langs = Object.entries((lang && lang.LANGS) || {en: 'English'});
+  const current = lang && typeof lang.get === 'function' ? lang.get() : 'en';
+  const mail = `mailto:${VENDOR.mail}?subject=Translation`;
+  const out = [row({
+    name: 'Language',
+    line: 'Interface language; also sets number and date formats.',
+    controls: choice('s-lang', 'Language', langs, current),
+    note: {
+      box: '<div class="snotebox"><h4>Translated With AI</h4><p>' +
+          `<span>${esc(`Zelto is available in ${langs.length} languages. Translations were made with AI and may contain errors.`)}</span> ` +
+          `<span>${esc('Send corrections to')}</span> <a href="#" data-doc="${esc(mail)}">${esc(VENDOR.mail)}</a>. ` +
+          `<span>${esc('We add them in the next release and send a discount code to thank you.')}</span></p></div>`,
+    },
+  })];
+  out.push(row({
+    name: 'Date Format',
+    line: 'For every date in the window. Automatic writes them the way the language does.',
+    controls:
+        choice('s-datefmt', 'Date Format', K.DATEFMTS || [], K.get('zelto-datefmt', 'auto')),
+  }));
+  out.push(row({
+    name: 'Clock',
+    line: 'Automatic follows the date format.',
+    controls: choice('s-clock', 'Clock', K.CLOCKS || [], K.get('zelto-clock', 'auto')),
+  }));
+  out.push(updateRow());
+  out.push(row({
+    name: 'Share Anonymous Glossary Usage',
+    line: 'Sends a random ID, the check viewed and the language.',
+    controls: toggle(
+        's-glossary', K.get('zelto-glossary-optin', 'off') === 'on',
+        'Share Anonymous Glossary Usage'),
+    note: {
+      how:
+          'Opening the glossary page of a check can tell Zelto\'s website which check and in which language, with a random ID that is not tied to you, so that the most looked-up explanations get written first. Disabled by default.',
+    },
+  }));
+  if (window.ZELTO_ONLINE) {
+    out.push(row({
+      name: 'Team Accounts',
+      line: 'Today one person per account: each person signs in with their own email and password.',
+      soon: true,
+    }));
+  }
+  return out.join('');
+}
+
+function updateState(last) {
+  if (!last) return '';
+  if (last.available) return `Version ${last.version} is available. `;
+  if (last.said) return `Update check failed: ${last.said}. `;
+  return last.current ? `You have the latest version, ${last.current}. ` : '';
+}
+
+function updateRow() {
+  const up = window.ZeltoUpdate;
+  const last = up && typeof up.last === 'function' ? up.last() : null;
+  const on = up && typeof up.on === 'function' ? up.on() : K.get('zelto-updates', 'on') !== 'off';
+  return row({
+    name: 'Check for Updates',
+    line: updateState(last) +
+        'Only the version number of this copy is sent to Zelto\'s update address.',
+    controls: (last && last.available ? btn('Download', 'id="s-download"', true) : '') +
+        `<button type="button" class="btn" id="s-checknow"${S.checking ? ' disabled' : ''}>${
+                  S.checking ? 'Checking…' : 'Check Now'}</button>` +
+        toggle('s-autoupd', on, 'Check for Updates Automatically'),
+    note: {
+      how:
+          'Every 30 minutes and each time you come back to the window, Zelto asks its update address for the latest version number and tells you when a newer one exists: at the top left, in the Help menu and here. Nothing else is sent: no name, no properties, no crawls. With the switch off, Check Now still works. Without an update address set, no check leaves this computer.',
+    },
+  });
+}
+
+// ---- Section Appearance ---------------------------------------------------
+
+function rgb(hex) {
+  const m = /^#?([0-9a-f]{6})$/i.exec(String(hex || '').trim());
+  if (!m) return null;
+  const n = parseInt(m[1], 16);
+  return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
+}
+
+function colourDistance(a, b) {
+  const x = rgb(a);
+  const y = rgb(b);
+  if (!x || !y) return Infinity;
+  return Math.hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+}
+
+// The accents shown: the look's own first, then those far enough from it,
+// and always the current one.
+function shownAccents(pairs, current) {
+  const theme = pairs.find(([k]) => k === 'theme');
+  const own = theme ? theme[1] : null;
+  return pairs.filter(
+      ([k, c]) => k === 'theme' || k === current || colourDistance(c, own) >= ACCENT_NEAR);
+}
+
+const accentName = (key) => ACCENT_NAMES[key] || key;
+
+function textSize() {
+  const el = window.document.getElementById('ts-val');
+  const t = el ? el.textContent.replace(/^Text\s*/, '').trim() : '';
+  return t || '100%';
+}
+
+function appearanceRows() {
+  const d = window.ZeltoDesign;
+  const out = [];
+  if (d && typeof d.get === 'function') {
+    const st = d.get() || {};
+    const accents = shownAccents(typeof d.accents === 'function' ? d.accents() : [], st.accent);
+    const current = st.accent || 'theme';
+    out.push(row({
+      name: 'Mode',
+      controls: seg(
+          'data-smode-look', [['light', 'Light'], ['dark', 'Dark'], ['system', 'System']],
+          st.mode || 'system'),
+    }));
+    out.push(row({
+      name: 'Accent Color',
+      line: `Buttons, the selected row in the sidebar, links. Current: ${accentName(current)}.`,
+      controls: '<div class="sswatches">' +
+          accents
+              .map(([k, c]) => `<button type="button" class="sswatch${
+                       k === current ? ' on' : ''}" data-accent="${esc(k)}" aria-pressed="${
+                       k === current}" title="${esc(accentName(k))}" aria-label="${
+                       esc(accentName(k))}" style="background:${esc(c)}"></button>`)
+              .join('') +
+          '</div>',
+    }));
+    out.push(row({
+      name: 'Theme',
+      controls:
+          choice('s-look', 'Theme', typeof d.looks === 'function' ? d.looks() : [], st.theme),
+      note: {
+        how:
+            'A theme changes the colors, the font, the corners and the glass effect; the data and the layout stay the same. Liquid Glass follows macOS 26, the others follow the system they are named after.',
+      },
+    }));
+    out.push(row({
+      name: 'Density',
+      controls: seg(
+          'data-density-k', [['comfortable', 'Comfortable'], ['compact', 'Compact']],
+          typeof d.density === 'function' ? d.density() : 'comfortable'),
+    }));
+  }
+  out.push(row({
+    name: 'Home in the Sidebar',
+    line: 'The Zelto name at the top left opens Home too.',
+    controls: toggle('s-navhome', K.get('zelto-nav-home', 'on') !== 'off', 'Home in the Sidebar'),
+  }));
+  out.push(row({
+    name: 'URLs',
+    line:
+        'As a path (/blog/post/) or in full, with the protocol and host. The same switch sits above every URL table.',
+    controls: K.urlSeg(),
+  }));
+  out.push(row({
+    name: 'Text Size',
+    line: 'Scales all text. ⌘+ and ⌘− also work.',
+    controls: '<div class="sstep">' +
+        '<button type="button" class="btn" id="s-tsminus" title="Smaller text" aria-label="Smaller text">−</button>' +
+        `<span id="s-tsval">${esc(textSize())}</span>` +
+        '<button type="button" class="btn" id="s-tsplus" title="Larger text" aria-label="Larger text">+</button>' +
+        '</div>',
+  }));
+  out.push(petRows());
+  return out.join('');
+}
+
+function petRows() {
+  const pets = window.ZeltoPets;
+  if (!pets || typeof pets.gridHtml !== 'function') return '';
+  return sub('Pets') + (typeof pets.settingsHtml === 'function' ? pets.settingsHtml(row) : '');
+}
+
+// ---- Section Notifications ------------------------------------------------
+
+function notificationRows() {
+  const conn = window.ZeltoConnections;
+  const chat = (key, name, line) => {
+    const connected = conn && typeof conn.connected === 'function' ? !!conn.connected(key) : null;
+    const label = !conn ? 'Open Connections' : connected ? 'Manage…' : 'Connect…';
+    return row({
+      name,
+      line,
+      controls: (conn ? K.tag(connected ? 'Connected' : 'Not Connected', connected ? 'ok' : '') :
+                        '') +
+          btn(label, `data-sconn="${esc(key)}"`),
+    });
+  };
+  return [
+    row({
+      name: 'Notify When a Crawl Ends',
+      line:
+          'A system notification when Zelto is not the active app. Scheduled crawls have their own setting.',
+      controls: btn('Send Test', 'id="s-notifytest"') +
+          toggle('s-notify', K.get('zelto-notify', 'on') !== 'off', 'Notify When a Crawl Ends'),
+      note: {
+        how:
+            'The system shows the notification. If Send Test shows nothing, allow Zelto in your system\'s notification settings and check Focus or Do Not Disturb. A crawl that ends while Zelto is in front shows its result in the window instead.',
+      },
+    }),
+    row({
+      name: 'Sound When a Crawl Ends',
+      line: 'Plays even when Zelto is the active app.',
+      controls: choice('s-sound', 'Sound When a Crawl Ends', SOUNDS, K.get('zelto-sound', '')),
+    }),
+    sub('Alerts and Messages'),
+    chat(
+        'slack', 'Slack',
+        'Alerts about your properties and how each crawl ends, posted to a Slack channel.'),
+    chat(
+        'teams', 'Microsoft Teams',
+        'Alerts about your properties and how each crawl ends, posted to a Teams channel.'),
+    row({
+      name: 'Email Alerts',
+      line:
+          'Today alerts come by system notification, Zelto Go on your phone, Slack and Microsoft Teams.',
+      soon: true,
+    }),
+  ].join('');
+}
+
+// ---- Section Crawl (the defaults this script keeps) ------------------------
+
+function crawlRows() {
+  const crawl = window.ZeltoCrawlSettings;
+  if (crawl && typeof crawl.rows === 'function') return crawl.rows(row, rare, S);
+  return [
+    row({
+      name: 'JavaScript Rendering',
+      line: 'How many HTML pages of each page group new crawls open in Chrome.',
+      controls: choice('s-render', 'JavaScript Rendering', RENDER_MENU, ZeltoRender()),
+    }),
+    row({
+      name: 'Check External Links',
+      line: 'New crawls ask each link to another site whether it answers.',
+      controls: toggle('s-external', ZeltoExternal(), 'Check External Links'),
+    }),
+    row({
+      name: 'Lighthouse',
+      line: 'New crawls measure the start page with Lighthouse.',
+      controls: toggle('s-lighthouse', ZeltoLighthouse(), 'Lighthouse'),
+    }),
+  ].join('');
+}
+
+// ---- Hosted sections -----------------------------------------------------
+
+function hostedRows(name) {
+  const extras = window.ZeltoExtras;
+  if (name === 'Scheduled Crawls' && extras && typeof extras.schedulePane === 'function')
+    return extras.schedulePane(row);
+  if (name === 'Branded Report' && extras && typeof extras.brandPane === 'function')
+    return extras.brandPane(row);
+  if (name === 'Connections' && window.ZeltoConnections) return '<div id="s-conn"></div>';
+  const online = window.ZeltoOnlineSync;
+  if (name === 'Zelto Online' && online && typeof online.pane === 'function') {
+    return online.pane({
+      row,
+      btn,
+      sub,
+      toggle,
+      expert: S.mode === 'expert',
+      team: row({
+        name: 'Team Accounts',
+        line:
+            'Today one person per account: each person signs in with their own email and password.',
+        soon: true,
+      }),
+    });
+  }
+  const [what, comes] = HOSTED[name];
+  return notYetHtml({what: what[0].toUpperCase() + what.slice(1), capability: comes});
+}
+
+// ---- Section Zelto Go -----------------------------------------------------
+
+async function loadGo() {
+  const en = engine();
+  S.go = {loading: true};
+  if (!en || typeof en.store !== 'function') {
+    S.go = {notYet: null, error: 'Not available in this window.'};
+    paint();
+    return;
+  }
+  const take = (p) => p.then((v) => ({v}), (e) => ({e}));
+  const follow = window.ZeltoFollow;
+  const [c, a] = await Promise.all([
+    take(en.store('companion', 'get')),
+    take(en.store('alerts', 'get')),
+    follow && typeof follow.get === 'function' ? take(Promise.resolve(follow.get())) :
+                                                 Promise.resolve({}),
+  ]);
+  const ny = (c.e && notYetOf(c.e)) || (a.e && notYetOf(a.e));
+  S.go = {
+    companion: c.e ? {on: false, error: lastLine(c.e)} : c.v || {},
+    alerts: a.e ? {alerts: []} : a.v || {alerts: []},
+    notYet: ny,
+  };
+  if (!a.e && a.v && Number(a.v.unread) > 0) en.store('alerts', 'read').catch(() => {});
+  paint();
+}
+
+function goRows() {
+  const keep = 'Keep Zelto Running When Its Window Closes';
+  const keepLine =
+      'Closing the window keeps Zelto open, with its menu bar icon. Quit with ⌘Q or from the menu bar.';
+  if (!S.go || S.go.loading) {
+    if (!S.go) setTimeout(loadGo, 0);
+    return row({name: keep, line: 'Reading Zelto Go\'s state on this computer.'});
+  }
+  if (S.go.notYet) return notYetHtml(S.go.notYet);
+  if (S.go.error && !S.go.companion) return nodeHtml(errorNode('Reading Zelto Go Failed', S.go.error));
+  const al = S.go.alerts || {};
+  const co = S.go.companion || {};
+  const out = [
+    '<p class="spara">The spider in your Mac’s menu bar is Zelto Go on this computer: the crawl’s progress beside it, the latest alerts, Check Now and Show Zelto.</p>',
+    sub('On This Computer'),
+    row({
+      name: keep,
+      line: keepLine,
+      controls: toggle('s-menubar', !!al.menubar, keep),
+      note: {
+        how:
+            'The menu bar icon shows the latest alerts, Check Now and Show Zelto. Scheduled crawls and checks run on their own either way, every 10 minutes, even when Zelto is quit.',
+      },
+    }),
+  ];
+  if (al.menubar) {
+    out.push(row({
+      name: 'Keep the Dock Icon',
+      line: al.dock !== false ? 'Zelto stays in the Dock with its window closed, as most Mac apps do.' :
+                                'Menu bar only: no Dock icon while the window is closed.',
+      controls: toggle('s-dock', al.dock !== false, 'Keep the Dock Icon'),
+    }));
+  }
+  out.push(row({
+    name: 'Open at Login',
+    line: 'Zelto starts when you log in, with its window closed.',
+    controls: toggle('s-login', !!al.login, 'Open at Login'),
+    note: {
+      how:
+          'A login item in your user\'s LaunchAgents folder (app.zelto.companion). Turning this off removes it.',
+    },
+  }));
+  out.push(alertRows(al));
+  out.push(phoneRows(co));
+  return out.join('');
+}
+
+function alertRows(al) {
+  const list = Array.isArray(al.alerts) ? al.alerts : [];
+  const checked = al.checked ? ` Last checked ${K.dt(al.checked)}.` : '';
+  const items = list.slice(0, ALERTS_SHOWN).map((a) => {
+    const [text, tone] = ALERT_TAGS[a.level] || ALERT_TAGS.warn;
+    return `<li>${K.tag(text, tone)} <b>${esc(a.host || '')}</b> ${esc(a.text || '')} <span class="sdate">${
+        esc(a.ts ? K.dt(a.ts) : '')}</span></li>`;
+  });
+  const older = list.length > ALERTS_SHOWN ?
+      `<p>${esc(K.count(list.length - ALERTS_SHOWN, 'older alert', 'older alerts'))} kept.</p>` :
+      '';
+  return row({
+           name: 'Alerts',
+           line: 'After each scheduled run and each Check now: what changed from the previous look.' +
+               checked,
+           controls: (S.alertBusy ? K.tag(S.alertBusy, 'off') : '') +
+               btn('Check Now', 'id="s-alertcheck"') +
+               toggle('s-alertnotify', al.notify !== false, 'Notify on alerts'),
+           note: {
+             how:
+                 'Core Web Vitals on phones (your site as a whole) getting a worse grade, or coming back to Good, with Google\'s limits: LCP 2.5 s and 4 s, INP 200 and 500 ms, CLS 0.1 and 0.25. Google Search Console clicks of the last 7 days 20% or more below the 7 days before (when there were at least 50). A tracked search leaving or entering the top 10, or losing 3 positions or more. A new crawl with checks that have new flags. Check now reads Core Web Vitals for the properties already followed (at most once in 20 hours, with your own key) and the tracked searches, then looks for changes. Nothing else is fetched.',
+           },
+         }) +
+      (list.length ?
+           `<ul class="salerts">${items.join('')}</ul>${older}${btn('Clear Alerts', 'id="s-alertclear"')}` :
+           '<p class="knone">No alerts yet. The first look records how each property is; an alert comes when something changes.</p>');
+}
+
+function phoneRows(co) {
+  let line = 'Off. Turn it on, then scan the code with the phone\'s camera.';
+  if (co.on) {
+    const sent = K.toDate(co.sent);
+    line = sent ? `Last sent ${K.dt(sent)} (${K.ago(sent.getTime() / 1000)})` : 'Nothing sent yet';
+    if (sent && Number(co.bytes) > 0)
+      line += `, ${Math.max(1, Math.round(Number(co.bytes) / 1024))} KB locked`;
+    line += '.';
+  }
+  const out = [
+    sub('On Your Phone'),
+    row({
+      name: 'Zelto Go on Your Phone',
+      line,
+      controls: (S.goBusy ? K.tag(S.goBusy, 'off') : '') +
+          toggle('s-phone', !!co.on, 'Zelto Go on Your Phone'),
+      note: {
+        warn: co.error ? [`Not sent: ${co.error}.`] : [],
+        how:
+            'This computer sends one small summary of every property: its name and color, the latest crawl (date, URLs, flags, new and resolved), Core Web Vitals, Google Search Console clicks and impressions, the tracked searches and the next scheduled run. No page content and no URL lists. It is locked on this Mac before it leaves (AES-256-GCM). The mirror stores a copy it cannot read; the key is only in the QR code and on your phone. It is sent when you turn it on, after each crawl and after each scheduled run. Turning it off makes the old code open nothing.',
+      },
+    }),
+  ];
+  if (co.on && co.link) {
+    out.push(`<div class="sqr">${K.qr(co.link, 'QR code of the Zelto Go link')}<p>${
+        esc('Scan with the phone\'s camera. On the phone: Share, then Add to Home Screen.')}</p></div>`);
+    out.push(row({
+      name: 'Send Now',
+      line: 'The phone shows the new summary when it is next opened.',
+      controls: btn('Copy Link', `data-copy="${esc(co.link)}"`) + btn('Send Now', 'id="s-phonesend"'),
+      note: {
+        how:
+            'The link holds the key after the #: keep it to yourself. Anyone with the link can read the summary.',
+      },
+    }));
+  }
+  return out.join('');
+}
+
+// ---- Section CLI and AI Assistants ---------------------------------------
+
+function vscodeJson(s) {
+  const entry = Object.assign({type: 'stdio'}, s.entry || {});
+  return JSON.stringify({servers: {zelto: entry}}, null, 2);
+}
+
+async function loadTools() {
+  const en = engine();
+  if (!en || typeof en.tools !== 'function') {
+    S.tools = {error: 'Not available in this window.'};
+  } else {
+    try {
+      S.tools = await en.tools('status');
+    } catch (e) {
+      S.tools = {error: lastLine(e), notYet: notYetOf(e)};
+    }
+  }
+  if (S.section === 'CLI and AI Assistants' || S.section === 'Crawl') paint();
+}
+
+function toolRows() {
+  const s = S.tools;
+  if (!s) return '<p class="knone">Reading what is installed on this computer…</p>';
+  if (s.notYet) return notYetHtml(s.notYet);
+  if (s.error) return nodeHtml(errorNode('Reading the Tools Failed', s.error));
+  const out = [];
+  if (S.toolError) out.push(`<p class="swarn" role="alert">${esc(S.toolError)}</p>`);
+  const cli = s.cli || {};
+  // Without the terminal command on this computer its rows say so.
+  const missing = cli.available === false;
+  out.push(row({
+    name: 'Zelto CLI',
+    line: missing ? 'The zelto terminal command comes with the terminal command.' :
+        cli.installed ? '' : 'Crawl, import and export from Terminal or scripts.',
+    controls: missing         ? K.tag('Not Available Yet', 'off') :
+        cli.installed ? K.tag('Installed', 'ok') + toolBtn('Remove', 'cli-remove') :
+                        toolBtn('Install…', 'cli-install'),
+    below: cli.installed ?
+        copyable('zelto crawl example.com') + copyable('zelto sites') + copyable('zelto --help') :
+        '',
+    note: {
+      how:
+          'A command named zelto, on your PATH, that drives the same engine and the same crawls as the app. Useful in scripts and from a server over SSH.',
+    },
+  }));
+  const asst = K.get('zelto-assistant', 'claude-desktop');
+  const key = ASSISTANTS.some(([k]) => k === asst) ? asst : 'claude-desktop';
+  const [instruction, control] = assistantParts(key, s);
+  out.push(row({
+    name: 'AI Assistants (MCP)',
+    line: 'Read-only access to your crawls, flags and tickets. Data stays on this computer.',
+    controls: choice('s-asst', 'AI Assistant', ASSISTANTS, key),
+    below: `<p class="sinstr">${esc(instruction)}</p><div class="sasst">${control}</div>`,
+  }));
+  out.push(ollamaRow(s.ollama || {}));
+  out.push(row({
+    name: 'REST API',
+    line:
+        'Scripts and other tools read your Zelto Online account and start crawls there, at the online service\'s address under /api/v1, each with an API key of its own.',
+    controls: btn('API Keys…', 'data-sgo="Zelto Online"'),
+  }));
+  return out.join('');
+}
+
+function errorNode(title, text) {
+  const div = window.document.createElement('div');
+  div.innerHTML = K.error(title, text);
+  return div.firstChild;
+}
+
+function toolBtn(label, action) {
+  const busy = S.toolBusy === action;
+  return `<button type="button" class="btn" data-tool="${esc(action)}"${
+      S.toolBusy ? ' disabled' : ''}>${esc(busy ? 'Working…' : label)}</button>`;
+}
+
+function assistantParts(key, s) {
+  if (key !== 'chatgpt' && s.cli && s.cli.available === false)
+    return ['Zelto\'s MCP server comes with the terminal command.', K.tag('Not Available Yet', 'off')];
+  if (key === 'claude-desktop') {
+    const added = s.claude && s.claude.added;
+    return [
+      added ? 'Added. Quit and reopen Claude Desktop to see it.' :
+              'Zelto adds itself to Claude Desktop\'s settings.',
+      added ? K.tag('Added', 'ok') + toolBtn('Remove', 'claude-remove') :
+              toolBtn('Add…', 'claude-add'),
+    ];
+  }
+  if (key === 'chatgpt') {
+    return [
+      'Not available: ChatGPT accepts only internet-hosted MCP servers; Zelto\'s runs on this computer.',
+      K.tag('Not available', 'off'),
+    ];
+  }
+  const [instruction, label, text] = ASSISTANT_HOW[key];
+  const value = text(s);
+  return [instruction, value ? btn(label, `data-copy="${esc(value)}"`) : ''];
+}
+
+function ollamaRow(o) {
+  if (window.ZELTO_ONLINE) {
+    return row({
+      name: 'AI Review (Ollama)',
+      line: 'Ollama runs on your own computer, in the desktop app: Zelto Online does not run it.',
+      controls: K.tag('Desktop App Only', 'off'),
+    });
+  }
+  const needs = window.ZELTO_NEEDS;
+  const n = needs && typeof needs === 'object' ?
+      Object.values(needs).filter((v) => String(v && (v.need || v.kind || v)) === 'ai').length ||
+          AI_CHECKS_FALLBACK :
+      AI_CHECKS_FALLBACK;
+  const base = `${K.count(n, 'check', 'checks')} use it for content analysis. Data stays on this computer.`;
+  const pull = (m) => (m ? copyable(`ollama pull ${m}`) : '');
+  if (!o.running) {
+    return row({
+      name: 'AI on This Computer (Ollama)',
+      line: base,
+      controls: K.tag('Not Running', 'off') + btn('Get Ollama', 'data-doc="https://ollama.com/download"'),
+      below: `<p>Install it, then run in Terminal:</p>${pull(o.wants)}${pull(o.wants_embed)}`,
+    });
+  }
+  let below = '';
+  if (!o.reader) {
+    below = `<p class="swarn">Ollama is running, but has none of the models Zelto uses:</p>${
+        pull(o.wants)}`;
+  } else {
+    if (LARGE_MODEL.test(o.reader) && o.reader !== o.wants) {
+      below += `<p class="swarn">Large model: slow on most computers. Recommended model:</p>${
+          pull(o.wants)}`;
+    }
+    if (!o.embed) below += `<p>For the duplicate checks:</p>${pull(o.wants_embed)}`;
+  }
+  const model = o.reader ? `Model: ${String(o.reader).replace(/-q[\w.]*$/i, '')}. ` : '';
+  return row({
+    name: 'AI on This Computer (Ollama)',
+    line: model + base,
+    controls: K.tag('Running', 'ok'),
+    below,
+  });
+}
+
+async function toolAction(action) {
+  const en = engine();
+  if (!en || typeof en.tools !== 'function' || S.toolBusy) return;
+  const ask = TOOL_ASKS[action];
+  if (ask && !(await en.confirm(ask[0], ask[1]))) return;
+  S.toolBusy = action;
+  paint();
+  try {
+    S.tools = await en.tools(action);
+    S.toolError = '';
+    K.toast(TOOL_DONE[action]);
+  } catch (e) {
+    const ny = notYetOf(e);
+    S.toolError = ny ? ny.text : lastLine(e);
+  }
+  S.toolBusy = '';
+  paint();
+}
+
+// ---- Section Data and Backups ---------------------------------------------
+
+async function loadData() {
+  const prefs = window.ZeltoPrefs;
+  if (!prefs) return;
+  const [loc, backups] = await Promise.all([
+    prefs.location('get').catch(() => null),
+    prefs.backups().catch(() => []),
+  ]);
+  S.location = loc;
+  S.backups = Array.isArray(backups) ? backups : [];
+  if (S.section === 'Data and Backups') paint();
+}
+
+function home(path) { return String(path || '').replace(/^\/(Users|home)\/[^/]+/, '~'); }
+
+function crawlCount() {
+  const sites = (window.App && window.App.sites) || [];
+  return sites.reduce((n, s) => n + (Number(s.crawls) || (Array.isArray(s.runs) ? s.runs.length : 0)), 0);
+}
+
+function dataRows() {
+  const loc = S.location;
+  const out = [];
+  const where = loc && loc.runs ?
+      `${home(loc.runs)} · ${K.count(crawlCount(), 'crawl', 'crawls')}` :
+      'Reading the location…';
+  out.push(row({
+    name: 'Crawl Data Location',
+    line: where,
+    controls: btn('Show in Finder', 'id="s-reveal"') + btn('Change…', 'id="s-move"'),
+    note: {
+      warn: loc && loc.say ? [loc.say] : [],
+      caution:
+          'Keep crawls on a local disk. A folder synced by iCloud, Dropbox or Google Drive, or a network share, can corrupt a database while a crawl writes to it.',
+      how:
+          'Every crawl is a folder with a SQLite database and the HTML it kept. Change… copies every crawl to the new place and verifies it before switching.',
+    },
+    below: planHtml(),
+  }));
+  out.push(row({
+    name: 'Keys and Sign-Ins',
+    line: 'Stored in the system keychain. Not written to files or sent to Zelto.',
+    note: {
+      how:
+          'API keys, tokens and site passwords are stored in the login keychain under the account name zelto, one item per key. The system\'s keychain tool lists them and can delete them. They never go into a settings file or a backup, and Zelto\'s website never receives them.',
+    },
+  }));
+  const b = S.backups;
+  const latest = b.length ? b[0] : null;
+  out.push(row({
+    name: 'Settings Backup',
+    line: latest ? `${K.count(b.length, 'backup', 'backups')} · Latest ${K.dt(latest.saved)}` :
+                   'One backup per version, saved automatically.',
+    controls: b.length ?
+        choice(
+            's-bk', 'Settings Backup',
+            b.map((x) => [x.name, x.version ? `Version ${x.version} · ${K.dt(x.saved)}` : K.dt(x.saved)]),
+            latest.name) +
+            btn('Restore…', 'id="s-restore"') :
+        '',
+    note: {
+      how:
+          'The first time a new version of Zelto starts, it saves a copy of the settings as they were: properties, crawl settings, branding, schedules, appearance. Restore brings a copy back and reloads the window. Keys are not in it; they stay in the keychain.',
+    },
+  }));
+  return out.join('');
+}
+
+function planHtml() {
+  const p = S.plan;
+  if (!p) return '';
+  if (!p.writable) {
+    return `<div class="splan"><p><code>${esc(p.path)}</code></p><p class="swarn">Zelto cannot write in that folder.</p>${
+        btn('Close', 'id="s-plancancel"')}</div>`;
+  }
+  const risky = p.kind === 'network' || p.kind === 'cloud';
+  return `<div class="splan"><p><code>${esc(p.path)}</code></p>` +
+      (p.say ? `<p class="swarn">${esc(p.say)}</p>` : '<p>Local disk: recommended.</p>') +
+      '<p>All crawls are copied and verified before the switch. The current folder is kept.</p>' +
+      btn('Cancel', 'id="s-plancancel"') +
+      `<button type="button" class="btn go" id="s-planmove"${S.moving ? ' disabled' : ''}>${
+             esc(S.moving ? 'Copying and verifying crawls…' : risky ? 'Use Anyway' : 'Move Crawl Data')}</button></div>`;
+}
+
+async function pickLocation() {
+  const en = engine();
+  const prefs = window.ZeltoPrefs;
+  if (!en || !prefs) return;
+  const folder = await en.pickFolder('Where Zelto saves its crawls');
+  if (!folder) return;
+  try {
+    S.plan = await prefs.location('check', folder);
+  } catch (e) {
+    K.toast(lastLine(e), 6000);
+    S.plan = null;
+  }
+  paint();
+}
+
+async function moveLocation() {
+  const prefs = window.ZeltoPrefs;
+  if (!S.plan || S.moving || !prefs) return;
+  S.moving = true;
+  paint();
+  try {
+    const answer = await prefs.location('set', S.plan.path);
+    const moved = Number(answer && answer.moved) || 0;
+    K.toast(moved ? `${K.count(moved, 'crawl', 'crawls')} copied. Zelto now saves crawls there.` :
+                    'Zelto now saves crawls there.');
+    setTimeout(() => window.location.reload(), 1200);
+  } catch (e) {
+    K.toast(lastLine(e), 6000);
+    S.plan = null;
+  }
+  S.moving = false;
+  paint();
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+const DRAW = {
+  General: generalRows,
+  Appearance: appearanceRows,
+  Notifications: notificationRows,
+  'Zelto Go': goRows,
+  Crawl: crawlRows,
+  'CLI and AI Assistants': toolRows,
+  'Data and Backups': dataRows,
+};
+
+function rareFoot() {
+  if (S.mode !== 'simple') return '';
+  if (S.section === 'Connections' && window.ZeltoConnections) {
+    return sub('More in Expert') + row({
+             name: 'Service Descriptions',
+             line: 'What each service gives, under its name, and a note on how it works.',
+             controls: btn('Show in Expert', 'data-sexpert'),
+           });
+  }
+  if (!S.rare.length) return '';
+  const changed = S.rare.filter((r) => r.changed).map((r) => r.name);
+  return sub('More in Expert') + row({
+           name: 'Rarer Settings',
+           line: `${K.count(S.rare.length, 'setting', 'settings')} that most crawls leave at their default, each with a note on how it works.`,
+           controls: btn('Show in Expert', 'data-sexpert'),
+           below: changed.length ? `<p>Changed from the default: ${esc(changed.join(', '))}</p>` : '',
+         });
+}
+
+function paneHtml() {
+  S.rare = [];
+  const name = S.section;
+  const body = (DRAW[name] || (() => hostedRows(name)))();
+  const purpose = purposeOf(name);
+  return `<section class="spane" aria-label="${esc(name)}"><h2>${esc(name)}</h2>${
+      purpose ? `<p class="spurpose">${esc(purpose)}</p>` : ''}${body}${rareFoot()}</section>`;
+}
+
+function build() {
+  const doc = window.document;
+  const sheet = doc.getElementById('ssheet');
+  if (!sheet) return null;
+  const mode = MODES[S.mode];
+  const back = S.back && S.back.label ? S.back.label : '';
+  sheet.setAttribute('role', 'dialog');
+  sheet.setAttribute('aria-label', 'Settings');
+  sheet.innerHTML = K.sheetHead(back, 'Settings', mode.purpose, 's-close') +
+      `<button type="button" class="sx" id="s-x" title="Close Settings" aria-label="Close Settings">×</button>` +
+      '<div class="sbody"><nav class="snav" aria-label="Settings Sections">' +
+      SECTIONS
+          .map(([n]) => `<button type="button" data-ssec="${esc(n)}"${
+                   n === S.section ? ' class="on" aria-current="page"' : ''}>${esc(n)}</button>`)
+          .join('') +
+      '</nav><div id="s-panes"></div></div>';
+  const close = sheet.querySelector('#s-close');
+  const modeSeg = doc.createElement('div');
+  modeSeg.className = 'seg smodes';
+  modeSeg.setAttribute('role', 'group');
+  modeSeg.setAttribute('aria-label', 'Settings Detail');
+  modeSeg.innerHTML = Object.entries(MODES)
+                          .map(([k, m]) => `<button type="button" data-smode="${k}" title="${
+                                   esc(m.title)}" aria-pressed="${k === S.mode}"${
+                                   k === S.mode ? ' class="on"' : ''}>${esc(m.label)}</button>`)
+                          .join('');
+  close.parentNode.insertBefore(modeSeg, close);
+  S.last = '';
+  wireFrame(sheet);
+  if (typeof K.sheetGrip === 'function') K.sheetGrip(sheet, 'zelto-settings-size');
+  return sheet;
+}
+
+function isOpen() {
+  const sm = window.document.getElementById('sm');
+  return !!sm && sm.classList.contains('on');
+}
+
+// Redraws the shown section; the same markup draws nothing, so a field
+// being typed in keeps its value and caret.
+function paint() {
+  const doc = window.document;
+  const panes = doc.getElementById('s-panes');
+  if (!panes) return;
+  const html = paneHtml();
+  if (html === S.last) return;
+  S.last = html;
+  const active = doc.activeElement;
+  const focusId = active && panes.contains(active) ? active.id : '';
+  const value = focusId && 'value' in active ? active.value : null;
+  const sel = focusId && typeof active.selectionStart === 'number' ?
+      [active.selectionStart, active.selectionEnd] :
+      null;
+  const top = panes.scrollTop;
+  panes.innerHTML = html;
+  panes.scrollTop = top;
+  wirePane(panes);
+  if (focusId) {
+    const el = doc.getElementById(focusId);
+    if (el) {
+      el.focus();
+      if (value !== null && el.tagName === 'INPUT') {
+        el.value = value;
+        if (sel) el.setSelectionRange(sel[0], sel[1]);
+      }
+    }
+  }
+  const conn = window.ZeltoConnections;
+  if (S.section === 'Connections' && conn && typeof conn.mount === 'function') {
+    conn.mount(doc.getElementById('s-conn'), {back: 'Settings', focus: S.focus});
+    S.focus = null;
+  }
+  const extras = window.ZeltoExtras;
+  if (extras && typeof extras.wire === 'function') extras.wire(panes);
+}
+
+function draw() {
+  if (!window.document.querySelector('#ssheet .snav')) build();
+  paint();
+}
+
+function choose(name) {
+  S.section = validSection(name);
+  K.set('zelto-settings-sec', S.section);
+  const doc = window.document;
+  doc.querySelectorAll('#ssheet [data-ssec]').forEach((b) => {
+    const on = b.getAttribute('data-ssec') === S.section;
+    b.classList.toggle('on', on);
+    if (on)
+      b.setAttribute('aria-current', 'page');
+    else
+      b.removeAttribute('aria-current');
+  });
+  paint();
+  const panes = doc.getElementById('s-panes');
+  if (panes) panes.scrollTop = 0;
+}
+
+function open(options) {
+  let o = options;
+  if (typeof o === 'string') o = {section: o};
+  if (!o || typeof o !== 'object' || typeof o.preventDefault === 'function') o = {};
+  const extras = window.ZeltoExtras;
+  if (extras && typeof extras.refresh === 'function') extras.refresh();
+  S.host = o.host || null;
+  S.back = o.back && o.back.label ? o.back : null;
+  S.focus = o.section === 'Connections' ? o.focus || null : null;
+  if (o.section && SECTIONS.some(([n]) => n === o.section)) {
+    S.section = o.section;
+    K.set('zelto-settings-sec', S.section);
+  }
+  S.go = S.section === 'Zelto Go' ? null : S.go;
+  build();
+  const sm = window.document.getElementById('sm');
+  if (sm) sm.classList.add('on');
+  paint();
+  const panes = window.document.getElementById('s-panes');
+  if (panes) panes.scrollTop = 0;
+  loadTools();
+  loadData();
+}
+
+function close() {
+  const sm = window.document.getElementById('sm');
+  if (sm) sm.classList.remove('on');
+}
+
+function setMode(mode) {
+  if (!MODES[mode] || mode === S.mode) return;
+  S.mode = mode;
+  K.set('zelto-settings-mode', mode);
+  build();
+  paint();
+}
+
+// ---- Wiring ---------------------------------------------------------------
+
+function wireFrame(sheet) {
+  sheet.querySelector('#s-close').addEventListener('click', close);
+  sheet.querySelector('#s-x').addEventListener('click', close);
+  const back = sheet.querySelector('[data-back]');
+  if (back) {
+    back.addEventListener('click', () => {
+      const go = S.back && S.back.go;
+      close();
+      if (typeof go === 'function') go();
+    });
+  }
+  sheet.querySelectorAll('[data-ssec]')
+      .forEach((b) => b.addEventListener('click', () => choose(b.getAttribute('data-ssec'))));
+  sheet.querySelectorAll('[data-smode]')
+      .forEach((b) => b.addEventListener('click', () => setMode(b.getAttribute('data-smode'))));
+}
+
+function on(panes, sel, type, fn) {
+  panes.querySelectorAll(sel).forEach((el) => el.addEventListener(type, (ev) => fn(el, ev)));
+}
+
+function flip(key, el, onValue, offValue) {
+  const now = el.getAttribute('aria-checked') === 'true';
+  K.set(key, now ? offValue : onValue);
+  return !now;
+}
+
+function redrawWindow() {
+  if (typeof window.drawAll === 'function') window.drawAll();
+}
+
+function wirePane(panes) {
+  const en = engine();
+  on(panes, '[data-snote]', 'click', (el) => {
+    const key = el.getAttribute('data-snote');
+    if (S.open.has(key))
+      S.open.delete(key);
+    else
+      S.open.add(key);
+    paint();
+  });
+  on(panes, '[data-sexpert]', 'click', () => setMode('expert'));
+  on(panes, '[data-sgo]', 'click', (el) => choose(el.getAttribute('data-sgo')));
+  on(panes, '[data-doc]', 'click', (el, ev) => {
+    ev.preventDefault();
+    if (en && typeof en.openUrl === 'function')
+      en.openUrl(el.getAttribute('data-doc')).catch(() => {});
+  });
+  on(panes, '[data-copy]', 'click', async (el) => {
+    const text = el.getAttribute('data-copy');
+    if (await K.copy(text))
+      K.toast('Copied');
+    else
+      K.toast(text, 8000);
+  });
+  wireGeneral(panes);
+  wireAppearance(panes);
+  wireNotifications(panes);
+  wireCrawl(panes);
+  wireGo(panes);
+  on(panes, '[data-tool]', 'click', (el) => toolAction(el.getAttribute('data-tool')));
+  on(panes, '#s-asst', 'change', (el) => {
+    K.set('zelto-assistant', el.value);
+    paint();
+  });
+  wireData(panes);
+  const pets = window.ZeltoPets;
+  if (S.section === 'Appearance' && pets && typeof pets.wire === 'function')
+    pets.wire(panes, paint);
+}
+
+function wireGeneral(panes) {
+  on(panes, '#s-lang', 'change', async (el) => {
+    const lang = window.ZeltoLang;
+    if (!lang || typeof lang.set !== 'function') return;
+    if (el.value === 'en') session('zelto-settings-reopen', 'General');
+    try {
+      await lang.set(el.value);
+      K.toast(`Language: ${langName(lang, el.value)}`);
+    } catch (e) {
+      K.toast(`The language could not be loaded: ${lastLine(e)}`, 6000);
+    }
+    S.last = '';
+    draw();
+  });
+  const dateChange = (key, say) => (el) => {
+    K.set(key, el.value);
+    K.toast(say());
+    build();
+    paint();
+    if (window.App && window.App.run) redrawWindow();
+  };
+  on(panes, '#s-datefmt', 'change',
+     dateChange('zelto-datefmt', () => `Date format saved. Example: ${K.day(Date.now() / 1000)}`));
+  on(panes, '#s-clock', 'change',
+     dateChange('zelto-clock', () => `Clock saved. Example: ${K.time(Date.now() / 1000)}`));
+  on(panes, '#s-glossary', 'click', (el) => {
+    flip('zelto-glossary-optin', el, 'on', 'off');
+    paint();
+  });
+  on(panes, '#s-checknow', 'click', async () => {
+    const up = window.ZeltoUpdate;
+    if (!up || S.checking) return;
+    S.checking = true;
+    paint();
+    try {
+      await up.check(true);
+    } finally {
+      S.checking = false;
+      paint();
+    }
+  });
+  on(panes, '#s-download', 'click', () => {
+    const up = window.ZeltoUpdate;
+    if (up) up.download();
+  });
+  on(panes, '#s-autoupd', 'click', (el) => {
+    const up = window.ZeltoUpdate;
+    const next = el.getAttribute('aria-checked') !== 'true';
+    if (up && typeof up.set === 'function')
+      up.set(next);
+    else
+      K.set('zelto-updates', next ? 'on' : 'off');
+    paint();
+  });
+}
+
+function wireAppearance(panes) {
+  const d = window.ZeltoDesign;
+  const setDesign = (fields) => {
+    if (d && typeof d.set === 'function') d.set(fields);
+    paint();
+  };
+  on(panes, '[data-smode-look]', 'click', (el) => setDesign({mode: el.getAttribute('data-smode-look')}));
+  on(panes, '[data-accent]', 'click', (el) => setDesign({accent: el.getAttribute('data-accent')}));
+  on(panes, '#s-look', 'change', (el) => setDesign({theme: el.value}));
+  on(panes, '[data-density-k]', 'click', (el) => setDesign({density: el.getAttribute('data-density-k')}));
+  on(panes, '#s-navhome', 'click', (el) => {
+    flip('zelto-nav-home', el, 'on', 'off');
+    paint();
+    redrawWindow();
+  });
+  const press = (id) => () => {
+    const b = window.document.getElementById(id);
+    if (b && !b.disabled) b.click();
+    paint();
+  };
+  on(panes, '#s-tsminus', 'click', press('ts-minus'));
+  on(panes, '#s-tsplus', 'click', press('ts-plus'));
+}
+
+function wireNotifications(panes) {
+  on(panes, '#s-notify', 'click', (el) => {
+    flip('zelto-notify', el, 'on', 'off');
+    paint();
+  });
+  on(panes, '#s-sound', 'change', (el) => {
+    K.set('zelto-sound', el.value || null);
+    const n = window.ZeltoNotify;
+    if (el.value && n && typeof n.play === 'function') n.play(el.value);
+  });
+  on(panes, '#s-notifytest', 'click', async () => {
+    const n = window.ZeltoNotify;
+    if (!n || typeof n.send !== 'function') {
+      K.toast('Notifications are not available in this window yet.', 6000);
+      return;
+    }
+    try {
+      await n.send('Zelto SEO Platform', 'Notifications are working', K.get('zelto-sound', ''));
+      K.toast('Test notification sent');
+    } catch (e) {
+      K.toast(lastLine(e), 6000);
+    }
+  });
+  on(panes, '[data-sconn]', 'click', (el) => open({section: 'Connections', focus: el.getAttribute('data-sconn')}));
+}
+
+function wireCrawl(panes) {
+  on(panes, '#s-render', 'change', (el) => K.set('zelto-render', el.value));
+  on(panes, '#s-external', 'click', (el) => {
+    flip('zelto-external', el, 'on', 'off');
+    paint();
+  });
+  on(panes, '#s-lighthouse', 'click', (el) => {
+    flip('zelto-lighthouse', el, 'on', 'off');
+    paint();
+  });
+}
+
+async function goAction(cmd, action, arg, busyKey, busyText) {
+  const en = engine();
+  S[busyKey] = busyText || '';
+  paint();
+  try {
+    return await en.store(cmd, action, arg || '', '');
+  } finally {
+    S[busyKey] = '';
+  }
+}
+
+function wireGo(panes) {
+  if (S.section !== 'Zelto Go' || !S.go || !S.go.alerts) return;
+  const en = engine();
+  const al = S.go.alerts;
+  const fail = (prefix) => (e) => K.toast(`${prefix}${lastLine(e)}`, 6000);
+  const alertSwitch = (action, now, say) => async () => {
+    try {
+      S.go.alerts = await en.store('alerts', action, now ? 'off' : 'on', '');
+      say(!now);
+    } catch (e) {
+      fail(action === 'login' ? 'Open at login: ' : '')(e);
+    }
+    paint();
+  };
+  on(panes, '#s-menubar', 'click', alertSwitch('menubar', !!al.menubar, (v) => {
+       if (typeof window.ZeltoStay === 'function') window.ZeltoStay(v);
+       K.toast(v ? 'Zelto keeps running when its window closes' : 'Closing the window quits Zelto again');
+     }));
+  on(panes, '#s-dock', 'click', alertSwitch('dock', al.dock !== false, (v) => {
+       invokeQuiet('keep_dock', {on: v});
+       K.toast(v ? 'The Dock icon stays' : 'Menu bar only when the window is closed');
+     }));
+  on(panes, '#s-login', 'click', alertSwitch('login', !!al.login, (v) => {
+       K.toast(v ? 'Zelto opens at login, its window closed' : 'Zelto no longer opens at login');
+     }));
+  on(panes, '#s-alertnotify', 'click', async () => {
+    try {
+      await en.store('companion', al.notify === false ? 'notify-on' : 'notify-off', '', '');
+      S.go.alerts = await en.store('alerts', 'get', '', '');
+    } catch (e) {
+      fail('')(e);
+    }
+    paint();
+  });
+  on(panes, '#s-alertcheck', 'click', async () => {
+    try {
+      const a = await goAction('alerts', 'check', '', 'alertBusy', 'Checking');
+      S.go.alerts = a || S.go.alerts;
+      const n = Number(a && a.unread) || 0;
+      K.toast(n ? K.count(n, 'new alert', 'new alerts') : 'Checked: nothing changed');
+      en.store('alerts', 'read', '', '').catch(() => {});
+    } catch (e) {
+      fail('Check failed: ')(e);
+    }
+    paint();
+  });
+  on(panes, '#s-alertclear', 'click', async () => {
+    if (!(await en.confirm('Clear the alerts kept on this computer? New ones still come.', 'Clear')))
+      return;
+    try {
+      S.go.alerts = await en.store('alerts', 'clear', '', '');
+    } catch (e) {
+      fail('')(e);
+    }
+    paint();
+  });
+  on(panes, '#s-phone', 'click', () => phoneSwitch());
+  on(panes, '#s-phonesend', 'click', async () => {
+    try {
+      const c = await goAction('companion', 'send', '', 'goBusy', 'Sending');
+      S.go.companion = c || S.go.companion;
+      K.toast(c && c.error ? `Not sent: ${c.error}` : 'Sent to your phone');
+    } catch (e) {
+      fail('Not sent: ')(e);
+    }
+    paint();
+  });
+}
+
+async function phoneSwitch() {
+  const en = engine();
+  if (S.goBusy) return;
+  const turningOn = !(S.go.companion && S.go.companion.on);
+  if (!turningOn &&
+      !(await en.confirm(
+          'Turn Zelto Go off? The phone\'s copy is replaced by a note that it was turned off, and the old code opens nothing.',
+          'Turn off')))
+    return;
+  const gate = window.ZeltoShareGate;
+  if (turningOn && gate && typeof gate.ensure === 'function' &&
+      !(await gate.ensure('Zelto Go on your phone')))
+    return;
+  try {
+    const c = await goAction(
+        'companion', turningOn ? 'on' : 'off', '', 'goBusy',
+        turningOn ? 'Locking and sending' : 'Turning off');
+    S.go.companion = c || S.go.companion;
+    if (!turningOn)
+      K.toast('Zelto Go off');
+    else
+      K.toast(c && c.error ? `Zelto Go on, not sent: ${c.error}` : 'Zelto Go on: scan the code with your phone');
+  } catch (e) {
+    K.toast(`Zelto Go: ${lastLine(e)}`, 6000);
+  }
+  paint();
+}
+
+function wireData(panes) {
+  const en = engine();
+  on(panes, '#s-reveal', 'click', () => {
+    if (en && S.location && S.location.runs) en.reveal(S.location.runs).catch(() => {});
+  });
+  on(panes, '#s-move', 'click', () => pickLocation());
+  on(panes, '#s-plancancel', 'click', () => {
+    S.plan = null;
+    paint();
+  });
+  on(panes, '#s-planmove', 'click', () => moveLocation());
+  on(panes, '#s-restore', 'click', async () => {
+    const pick = panes.querySelector('#s-bk');
+    const prefs = window.ZeltoPrefs;
+    if (!pick || !prefs || !en) return;
+    if (!(await en.confirm('Restore the settings of this backup? The window reloads with them.', 'Restore')))
+      return;
+    try {
+      await prefs.restore(pick.value);
+    } catch (e) {
+      K.toast(lastLine(e), 6000);
+    }
+  });
+}
+
+function invokeQuiet(command, args) {
+  const bridge = window.__ZELTO__;
+  if (!bridge || typeof bridge.invoke !== 'function') return;
+  Promise.resolve()
+      .then(() => bridge.invoke(command, args))
+      .catch(() => {});
+}
+
+// ---- Crawl defaults read by other scripts ------------------------------
+
+function ZeltoRender() {
+  const v = K.get('zelto-render', null);
+  if (v === '100') return RENDER_DEFAULT;
+  return RENDER_MENU.some(([k]) => k === v) ? v : RENDER_DEFAULT;
+}
+function ZeltoExternal() { return K.get('zelto-external', 'on') !== 'off'; }
+function ZeltoLighthouse() { return K.get('zelto-lighthouse', 'on') !== 'off'; }
+function ZeltoStay(value) { invokeQuiet('stay_in_menubar', {on: !!value}); }
+
+window.ZeltoRenderMenu = RENDER_MENU;
+window.ZeltoRender = ZeltoRender;
+window.ZeltoExternal = ZeltoExternal;
+window.ZeltoLighthouse = ZeltoLighthouse;
+window.ZeltoStay = ZeltoStay;
+
+window.ZeltoSettings = {
+  open,
+  close,
+  jiraAuto: () => K.get('zelto-jira-autosync', 'off') === 'on',
+  paint: () => {
+    if (isOpen()) paint();
+  },
+  draw,
+  mode: () => S.mode,
+  setMode,
+  row,
+  rare,
+  SECTIONS: SECTIONS.map(([n]) => n),
+  // Pure helpers, for the tests.
+  shownAccents,
+  updateState,
+};
+
+// ---- Page wiring ----------------------------------------------------------
+
+function start() {
+  const doc = window.document;
+  const settingsBtn = doc.getElementById('b-settings');
+  if (settingsBtn) settingsBtn.addEventListener('click', () => open());
+  const goBtn = doc.getElementById('b-companion');
+  if (goBtn) goBtn.addEventListener('click', () => open({section: 'Zelto Go'}));
+  const sm = doc.getElementById('sm');
+  if (sm && typeof K.backdropClose === 'function') K.backdropClose(sm, close);
+  doc.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape' && isOpen() && !doc.querySelector('.kdlg')) {
+      close();
+      return;
+    }
+    if (ev.key === ',' && (ev.metaKey || ev.ctrlKey) && !ev.altKey && !ev.shiftKey) {
+      ev.preventDefault();
+      open();
+    }
+  });
+  const reopen = session('zelto-settings-reopen');
+  if (reopen) {
+    session('zelto-settings-reopen', null);
+    setTimeout(() => open({section: reopen}), 300);
+  }
+  const ts = doc.getElementById('ts-val');
+  if (ts && typeof MutationObserver === 'function') {
+    new MutationObserver(() => {
+      const v = doc.getElementById('s-tsval');
+      if (v) v.textContent = textSize();
+    }).observe(ts, {childList: true, characterData: true, subtree: true});
+  }
+}
+
+if (window.document.readyState === 'loading')
+  window.document.addEventListener('DOMContentLoaded', start);
+else
+  start();
+})();

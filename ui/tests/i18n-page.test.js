@@ -1,0 +1,231 @@
+// The translator in Debian's Chromium over the recorded demo answers: a
+// German and a Japanese fixture table (served as lang/de.json and
+// lang/ja.json), contexts, placeholders with numbers and dates, attributes,
+// switching between languages and back to English, a missing table, and
+// every screen walked in the pseudo-language "xx".
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const TABLES = path.join(__dirname, 'fixtures', 'lang');
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+async function ready(storage) {
+  const opened = await browser.page(loadFixture(DEMO));
+  const {page} = opened;
+  // The fixture tables stand in for the shipped ones; a language without a
+  // fixture has no table.
+  await page.route(/\/lang\/(checks-)?[a-z]{2}\.json$/, (route) => {
+    const name = path.basename(new URL(route.request().url()).pathname);
+    const file = path.join(TABLES, name);
+    if (fs.existsSync(file))
+      route.fulfill({contentType: 'application/json', body: fs.readFileSync(file)});
+    else if (/xx\.json$/.test(name))
+      route.continue();
+    else
+      route.fulfill({status: 404, body: 'not found'});
+  });
+  await page.evaluate((s) => {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(s || {})) localStorage.setItem(k, v);
+  }, storage);
+  await page.reload();
+  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoLang);
+  return opened;
+}
+
+// Draws a small fixture into the grid and gives back what shows.
+async function drawn(page) {
+  await page.evaluate(() => {
+    const grid = document.getElementById('grid');
+    grid.innerHTML = '<table><tr><td id="t-cell">Open</td><td id="t-num">1,234</td>' +
+        '<td id="t-zip">01234</td><td id="t-pct">12.5%</td></tr></table>' +
+        '<button type="button" id="t-btn">Open</button>' +
+        '<p id="t-fetched">12 of 1,500 URLs fetched.</p>' +
+        '<p id="t-space">  Settings  </p>' +
+        '<span id="t-host">Crawl of example.com</span>' +
+        '<span id="t-dates">Compared with Mar 3, 2026 to Nov 22, 2026</span>' +
+        '<input id="t-attr" placeholder="Language" title="Settings">';
+  });
+  await page.waitForTimeout(50);
+  return page.evaluate(() => {
+    const t = (id) => document.getElementById(id).textContent;
+    const a = document.getElementById('t-attr');
+    return {
+      cell: t('t-cell'), btn: t('t-btn'), num: t('t-num'), zip: t('t-zip'), pct: t('t-pct'),
+      fetched: t('t-fetched'), space: t('t-space'), host: t('t-host'), dates: t('t-dates'),
+      placeholder: a.placeholder, title: a.title,
+    };
+  });
+}
+
+test('German: contexts, placeholders, numbers, dates and attributes', {skip}, async () => {
+  const {page, problems} = await ready();
+  await page.evaluate(() => window.ZeltoLang.set('de'));
+  const got = await drawn(page);
+  assert.deepEqual(got, {
+    cell: 'Offen',
+    btn: 'Öffnen',
+    num: '1.234',
+    zip: '01234',
+    pct: '12,5%',
+    fetched: '12 von 1.500 URLs abgerufen.',
+    space: '  Einstellungen  ',
+    host: 'Crawl von example.com',
+    dates: 'Verglichen: 3. März 2026 bis 22. November 2026',
+    placeholder: 'Sprache',
+    title: 'Einstellungen',
+  });
+  // A script writing an attribute in English again gets it translated again.
+  await page.evaluate(() => document.getElementById('t-attr').setAttribute('title', 'Settings'));
+  await page.waitForTimeout(50);
+  assert.equal(await page.getAttribute('#t-attr', 'title'), 'Einstellungen');
+  assert.deepEqual(
+      await page.evaluate(() => [localStorage.getItem('zelto-lang'), document.documentElement.lang]),
+      ['de', 'de']);
+  assert.equal(await page.evaluate(() => window.ZeltoLang.tr('Open')), 'Offen');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('Japanese puts the total first; switching from German leaves no German text', {skip}, async () => {
+  const {page, problems} = await ready();
+  await page.evaluate(() => window.ZeltoLang.set('de'));
+  await drawn(page);
+  await page.evaluate(() => window.ZeltoLang.set('ja'));
+  await page.waitForTimeout(50);
+  const got = await page.evaluate(() => ({
+    fetched: document.getElementById('t-fetched').textContent,
+    cell: document.getElementById('t-cell').textContent,
+    btn: document.getElementById('t-btn').textContent,
+    space: document.getElementById('t-space').textContent,
+    host: document.getElementById('t-host').textContent,
+    title: document.getElementById('t-attr').title,
+  }));
+  assert.deepEqual(got, {
+    fetched: '1,500 件中 12 件の URL を取得しました。',
+    cell: '開く',
+    btn: '開く',
+    space: '  設定  ',
+    // No Japanese entry: back to English, not left in German.
+    host: 'Crawl of example.com',
+    title: '設定',
+  });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('English reloads a translated page only; English alone localises numbers only', {skip}, async () => {
+  const {page, problems} = await ready();
+  assert.deepEqual(
+      await page.evaluate(() => [window.ZeltoLang.tr('1234'), window.ZeltoLang.tr('Open'), window.ZeltoLang.tr('  ')]),
+      ['1,234', null, null]);
+  await page.evaluate(() => { window.__kept = 1; });
+  await page.evaluate(() => window.ZeltoLang.set('en'));
+  assert.equal(await page.evaluate(() => window.__kept), 1, 'an untranslated page does not reload');
+  await page.evaluate(() => window.ZeltoLang.set('de'));
+  await Promise.all([page.waitForNavigation(), page.evaluate(() => window.ZeltoLang.set('en'))]);
+  await page.waitForFunction(() => window.ZeltoLang);
+  assert.deepEqual(
+      await page.evaluate(() => [window.__kept, window.ZeltoLang.get(), localStorage.getItem('zelto-lang')]),
+      [undefined, 'en', 'en']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a language whose table is missing leaves the page in English and tries again next start', {skip}, async () => {
+  const {page, problems} = await ready();
+  const err = await page.evaluate(() => window.ZeltoLang.set('fr').then(() => '', (e) => e.message));
+  assert.match(err, /lang\/fr\.json answered 404/);
+  assert.equal((await drawn(page)).cell, 'Open');
+  assert.deepEqual(
+      await page.evaluate(() => [localStorage.getItem('zelto-lang'), document.documentElement.lang, window.ZeltoLang.get()]),
+      ['fr', 'fr', 'en']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Data the walk leaves as it is: numbers, hosts, URLs, paths, dates, codes.
+const DATA = [
+  /^[\d\s.,:%+\-–—/·×()#…]+$/, /^https?:\/\//, /^\/\S*$/, /^(?:[a-z0-9-]+\.)+[a-z]{2,}(:\d+)?$/i,
+  /^\d+(\.\d+)?\s?(ms|s|KB|MB|GB|px|min)$/, /^[A-Z]{1,3}-\d{3}$/, /^v\d/, /\d{4}/, /^[⌘⇧⌥↗›‹×☰✓!?i+−]$/,
+  /^\d{3}$/, /127\.0\.0\.1/, /^[^\s@]+@[^\s@]+$/,
+  /^macOS$/,  // a system's own name
+  /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
+];
+
+async function untranslated(page) {
+  return page.evaluate((data) => {
+    const res = data.map((d) => new RegExp(d.source, d.flags));
+    const out = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const t = n.nodeValue.replace(/\s+/g, ' ').trim();
+      const el = n.parentElement;
+      if (!t || !el || el.closest('script,style,[hidden],svg,code,kbd,[translate="no"]')) continue;
+      const box = el.getBoundingClientRect();
+      if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
+      if (/^\[.*\]$/s.test(t) || t.includes('[')) continue;  // translated
+      if (res.some((r) => r.test(t))) continue;
+      out.push(t);
+    }
+    return [...new Set(out)];
+  }, DATA.map((r) => ({source: r.source, flags: r.flags})));
+}
+
+test('walked in the pseudo-language, the screens show no English left but data', {skip}, async () => {
+  const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
+  await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
+  const screens = {
+    home: 'home',
+    overview: 'overview',
+    issues: 'issues',
+    urls: 'urls',
+    indexability: 'indexability',
+    redirects: 'redirects',
+    content: 'content',
+    images: 'images',
+    security: 'security',
+    property: 'property',
+    rendering: 'rendering',
+    progress: 'progress',
+    settings: () => window.ZeltoSettings.open({section: 'General'}),
+    appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
+    notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
+    data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
+    crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
+    go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
+    appearanceSheet: () => window.ZeltoDesign.open(),
+  };
+  const left = {};
+  for (const [name, show] of Object.entries(screens)) {
+    if (typeof show === 'string')
+      await page.evaluate((key) => window.ZeltoShell.go(key), show);
+    else
+      await page.evaluate(show);
+    await page.waitForTimeout(300);
+    const rest = await untranslated(page);
+    if (rest.length) left[name] = rest;
+    await page.evaluate(() => {
+      window.ZeltoSettings.close();
+      window.ZeltoDesign.close();
+    });
+  }
+  assert.deepEqual(left, {});
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -1,0 +1,60 @@
+// axe's colour-contrast rule on the Overview in Debian's Chromium, over the
+// recorded demo answers, in every look and every accent, light and dark.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+const LOOKS = ['zelto', 'marble', 'macos', 'glass', 'windows', 'gnome', 'terminal', 'contrast'];
+const ACCENTS = ['violet', 'plum', 'blue', 'teal', 'green', 'graphite'];
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+async function ready() {
+  const opened = await browser.page(loadFixture(DEMO));
+  await opened.page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoDesign);
+  return opened;
+}
+
+// One screen per look and per accent, light and dark, under axe's
+// colour-contrast rule; one page serves them all.
+test.describe('text keeps its contrast', {skip}, () => {
+  let opened;
+  test.before(async () => {
+    opened = await ready();
+    await opened.page.evaluate(() => window.ZeltoShell.go('overview'));
+    await opened.page.waitForTimeout(300);
+  });
+  test.after(async () => {
+    assert.deepEqual(opened.problems, []);
+    await opened.page.close();
+  });
+  async function contrast(state) {
+    const {default: AxeBuilder} = require('@axe-core/playwright');
+    const failed = [];
+    for (const mode of ['light', 'dark']) {
+      const s = Object.assign({mode}, state);
+      await opened.page.evaluate((x) => window.ZeltoDesign.set(x), s);
+      const result = await new AxeBuilder({page: opened.page}).withRules(['color-contrast']).analyze();
+      for (const v of result.violations)
+        for (const n of v.nodes) failed.push(`${mode} ${n.target.join(' ')}: ${n.failureSummary}`);
+    }
+    assert.deepEqual(failed, []);
+  }
+  for (const theme of LOOKS)
+    test(`in the look ${theme}`, () => contrast({theme, accent: 'theme'}));
+  for (const accent of ACCENTS)
+    test(`with the accent ${accent}`, () => contrast({theme: 'zelto', accent}));
+});
