@@ -1278,6 +1278,7 @@ Object.assign(window, {
   recheckCrawl,
   panel,
   newCrawl,
+  openSheet,
   heartbeat,
   failedResult,
   notYetPanel,
