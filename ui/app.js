@@ -1279,6 +1279,7 @@ Object.assign(window, {
   recheckCrawl,
   panel,
   newCrawl,
+  openSheet,
   heartbeat,
   failedResult,
   notYetPanel,

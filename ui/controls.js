@@ -205,6 +205,13 @@ async function endLive(record, ended) {
     run,
     host
   };
+  // A start the engine refused because the site is crawling elsewhere
+  // waits in the queue with that reason; it did not fail.
+  const queue = window.ZeltoQueue;
+  if (!end.ok && queue && queue.refused(record, end.error)) {
+    call('drawAll');
+    return;
+  }
   if (!end.ok) {
     call('drawAll');
     const mode = byId('st-mode');
@@ -253,6 +260,7 @@ async function endLive(record, ended) {
   if (go && !App.live && !browsing && run) go('overview');
   call('drawAll');
   call('heartbeat');
+  if (queue) queue.fill(false);
 }
 
 // ---- Launch and resume ---------------------------------------------------------------
@@ -290,6 +298,14 @@ function launchCrawl(options) {
   };
   // The user agent and Chrome choice; the default agent is never sent.
   if (o.agent) Object.assign(request, {agent: o.agent, ua: o.ua || '', chrome: !!o.chrome});
+  // The wizard's options record: carried by a queued entry, else read once
+  // from the wizard and cleared.
+  const wizard = window.ZeltoWizard;
+  const chosen = o.wizard || (wizard && wizard.opts);
+  if (chosen) {
+    Object.assign(request, chosen, {scope: Object.assign({}, request.scope, chosen.scope)});
+    if (wizard) wizard.opts = null;
+  }
   K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
     max: request.max,
     sample: request.sample || 0,
@@ -307,6 +323,7 @@ function launchCrawl(options) {
     render: request.render !== 'off',
     agent: agentLabel(o.agent),
   });
+  if (o.queueEntry) record.queueEntry = o.queueEntry;
   return startLive(
       record, options && options.focus !== false,
       (onLine, onId) => window.engine.crawl(request, onLine, onId));

@@ -24,6 +24,7 @@
 #include "job_frame.h"
 #include "module_entry.h"
 #include "render_step.h"
+#include "resume_changes.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
 #include "zelto_runs/run_files.h"
@@ -369,7 +370,7 @@ JobOutcome run_resume(Job& job) {
                 "; choose a run folder that holds a stopped crawl.");
   }
   std::string start = stored_start(db_path);
-  return run_chain(job, start, run, Words(args.begin() + 1, args.end()), true);
+  return run_chain(job, start, run, expand_changes(Words(args.begin() + 1, args.end())), true);
 }
 
 }  // namespace zelto::bridge

@@ -90,3 +90,41 @@ std::optional<std::pair<std::string, std::string>> allowlist_header(std::string_
 std::string allowlist_item(std::string_view host);
 
 }  // namespace zelto::access
+
+// ---- Site access: headers, cookies and a login for one site ------------
+//
+// Kept in the secret store as one item per site, "site_access:<host>" (host
+// in lower case without "www."), holding {"headers": {name: value},
+// "cookies": {name: value}, "user": text, "password": text}. The crawl and
+// the render send them to that site only.
+
+namespace zelto::access {
+
+// What the window sees in place of a saved header value. A header line that
+// still carries it when saved again keeps the stored value.
+inline constexpr std::string_view SAVED_MARK = "(saved)";
+
+// The secret store item of a site.
+std::string site_access_item(std::string_view host);
+
+// The window's view of a site's stored access, without any saved value:
+// {host, headers: [names], header_lines: "Name: (saved)\n…", cookies: bool,
+//  user: text, password: bool, mark: SAVED_MARK}.
+Json site_access_view(std::string_view host);
+
+// Replaces the site's access from the window's form {headers: lines of
+// "Name: value", cookies: "a=1; b=2" (absent: keep the stored cookies),
+// user, password (empty with the same user: keep the stored one)} and
+// answers the new view. Throws zelto::Error with a sentence for a header
+// line, cookie or host that cannot be sent, and when the store refuses.
+Json site_access_put(std::string_view host, const Json& form);
+
+// Removes the site's access; answers the (empty) view.
+Json site_access_delete(std::string_view host);
+
+// The request headers of the stored access: each header, then "Cookie" and
+// "Authorization" (Basic) when cookies or a user are stored. Empty when
+// nothing is stored or the item cannot be read.
+std::vector<std::pair<std::string, std::string>> site_access_headers(std::string_view host);
+
+}  // namespace zelto::access

@@ -374,6 +374,14 @@ void Crawl::identify() {
     runlog::mask_header_name(allow->first);
     req.secret.push_back(*allow);
   }
+  // The site access the user saved for this site, read from the secret
+  // store here (never from arguments or the environment); like the
+  // allow-list header it goes to the crawled site only and is masked in
+  // the run log.
+  for (auto& header : access::site_access_headers(site_key(start_))) {
+    runlog::mask_header_name(header.first);
+    req.secret.push_back(std::move(header));
+  }
   st_->setting("user_agent", agent_.ua);
   st_->setting("agent", agent_.key);
   fetcher_ =

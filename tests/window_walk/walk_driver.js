@@ -27,13 +27,47 @@
     return el ? Number(el.textContent.replace(/,/g, '')) : null;
   }
 
+  // The start row sheet, for the slow crawl of the quit walk.
   async function typeAddress(address, rps) {
-    window.newCrawl();
+    window.openSheet();
     await until(() => $('#nm').classList.contains('on'), 'the New Crawl sheet');
     const url = $('#url');
     url.value = address;
     url.dispatchEvent(new Event('input', { bubbles: true }));
     $('#rps').value = rps;
+  }
+
+  function choose(sel, value) {
+    const el = $(sel);
+    el.value = value;
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+
+  // New Crawl is the crawl wizard: the start address, its pre-crawl
+  // analysis, then each step to Review and the start. The walk's crawl
+  // renders nothing and checks no links to other sites, as before.
+  async function wizardCrawl(address, report) {
+    window.newCrawl();
+    await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
+    $('#wz-main').click();
+    const host = $('#wz-host');
+    host.value = address;
+    host.dispatchEvent(new Event('input', { bubbles: true }));
+    await until(() => $('.wzfacts[aria-label="Pre-Crawl Analysis"]'), 'the pre-crawl analysis');
+    await shot('new-crawl');
+    const info = window.ZeltoWizard.state().info;
+    const shown = /listing ([\d,]+)\+? URLs?/.exec($('#wz-stage').textContent);
+    report.wizard = { sitemap_urls: info.sitemap_urls, shown: shown ? shown[1] : null };
+    $('#wz-main').click();
+    $('#wz-main').click();
+    choose('#wz-rh', 'off');
+    $('#wz-main').click();
+    if ($('#wz-external').checked) $('#wz-external').click();
+    if ($('#wz-lighthouse').checked) $('#wz-lighthouse').click();
+    $('#wz-main').click();
+    await until(() => $('#wz-main').textContent === 'Start Crawl', 'the Review step');
+    await shot('new-crawl-review');
+    $('#wz-main').click();
   }
 
   // The start page in the inspector: its Inlinks note and its headers.
@@ -71,9 +105,7 @@
     report.homeProperties = window.App.sites.length;
     await shot('home');
 
-    await typeAddress(start, '3');
-    await shot('new-crawl');
-    $('#b-start').click();
+    await wizardCrawl(start, report);
     await until(() => window.App.live && window.App.live.rows.length > 0, 'the first live row');
     await shot('live');
     await until(() => window.App.lastJob && !window.App.lives.length && window.App.data &&

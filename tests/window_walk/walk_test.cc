@@ -143,6 +143,16 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   ASSERT_TRUE(first["ok"].get<bool>());
   EXPECT_EQ(first["section"], "overview");
 
+  // The wizard showed the sitemap URL count that the crawl's ledger reports.
+  const Json& wizard = report["wizard"];
+  Json ledger =
+      Json::parse(read_text(walk.data / "runs" / first["run"].get<std::string>() / "ledger.json"));
+  EXPECT_EQ(wizard["sitemap_urls"], ledger["sitemap_urls"]) << wizard.dump();
+  EXPECT_GT(wizard["sitemap_urls"].get<std::int64_t>(), 0);
+  std::string shown_count = wizard["shown"].is_string() ? wizard["shown"].get<std::string>() : "";
+  std::erase(shown_count, ',');
+  EXPECT_EQ(shown_count, std::to_string(ledger["sitemap_urls"].get<std::int64_t>()));
+
   // Live rows are the @URL lines the job printed, and the stored responses.
   fs::path runs = walk.data / "runs";
   OpenOptions read_only{.read_only = true, .create = false};

@@ -198,7 +198,7 @@ test(
       const {page, problems} = await browser.page(fx);
       await page.waitForFunction(
           () => window.App && window.App.loaded && document.getElementById('a-agent'));
-      await page.evaluate(() => window.newCrawl('demo.test'));
+      await page.evaluate(() => window.openSheet('demo.test'));
       await page.selectOption('#a-agent', 'googlebot');
       assert.match(
           await page.textContent('#a-line'), /^Many sites verify search engine and AI bots/);

@@ -50,23 +50,20 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
   const data = Object.values(fx.answers.crawl_data.$of)[0];
   const {page, problems} = await open(fx);
 
-  // Home lists the property; New Crawl opens the sheet with the address
-  // cleared and focused.
+  // Home lists the property; New Crawl opens the crawl wizard. The demo
+  // answers hold no site facts, so the analysis fails and is skipped.
   assert.equal(await page.locator('#studio table.props tbody tr').count(), fx.answers.sites.length);
   await page.click('#studio .khead-a button');
-  assert.equal(
-      await page.evaluate(() => document.getElementById('nm').classList.contains('on')), true);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'url');
-  await page.fill('#url', 'http://127.0.0.1:8000/');
-  const absorbed = await page.evaluate(() => ({
-                                         scheme: document.getElementById('u-scheme').value,
-                                         sub: document.getElementById('u-sub').value,
-                                         rest: document.getElementById('url').value
-                                       }));
-  assert.deepEqual(absorbed, {scheme: 'http://', sub: '', rest: '127.0.0.1:8000'});
-  await page.press('#url', 'Enter');
+  assert.equal(await page.isVisible('#wz'), true);
+  await page.click('#wz-main');
+  await page.fill('#wz-host', 'http://127.0.0.1:8000/');
+  await page.click('text=Skip Analysis');
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.click('#wz-main');
 
-  // The crawl job starts with the row's request, and the live screen shows.
+  // The crawl job starts with the wizard's request, and the live screen shows.
   await page.waitForFunction(
       () => window.App.lastJob && window.App.section === 'overview' &&
           document.querySelector('#studio .ov'));
@@ -79,7 +76,7 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
     return {
       args: run.args,
       lastJob: window.App.lastJob,
-      sheetOpen: document.getElementById('nm').classList.contains('on'),
+      sheetOpen: !document.getElementById('wz').hidden,
       html200: fig('html200'),
       flags: fig('flags'),
       errors: fig('errors'),
@@ -88,8 +85,9 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
           (e) => [e.dataset.family, e.querySelector('b').textContent])
     };
   });
-  assert.deepEqual(
-      got.args, {kind: 'crawl', args: ['http://127.0.0.1:8000/', '--rps=3', '--max=0']});
+  assert.equal(got.args.kind, 'crawl');
+  assert.deepEqual(got.args.args.slice(0, 3), ['http://127.0.0.1:8000/', '--rps=3', '--max=0']);
+  assert.ok(got.args.args.includes('--from-sitemaps'), got.args.args.join(' '));
   assert.equal(got.sheetOpen, false);
   assert.equal(got.lastJob.ok, true);
   assert.equal(got.lastJob.live_rows, urlLines.length);

@@ -573,6 +573,19 @@ std::string path_of(std::string_view url) {
   }
 }
 
+std::string site_key(std::string_view url) {
+  try {
+    std::string a = ascii_lowered(split_url(url).authority);
+    if (auto at = a.rfind('@'); at != std::string::npos) a = a.substr(at + 1);
+    for (std::string_view port : {":80", ":443"}) {
+      if (a.ends_with(port)) a.resize(a.size() - port.size());
+    }
+    return a.starts_with("www.") ? a.substr(4) : a;
+  } catch (const UrlError&) {
+    return "";
+  }
+}
+
 bool same_site(std::string_view url, std::string_view root_host) {
   return same_site(split_url(url), root_host);
 }

@@ -100,6 +100,11 @@ std::optional<std::string> normalize_in_full(std::string_view url,
 // root_host is "www." + that host. Throws UrlError for an address that
 // cannot be split.
 bool same_site(std::string_view url, std::string_view root_host);
+
+// The site as the window names it: host and port (but not 80 or 443) in
+// lower case, without "www."; empty for an address that cannot be split.
+// A site's saved access is kept under this key.
+std::string site_key(std::string_view url);
 // The same test on an address already split.
 bool same_site(const SplitUrl& parts, std::string_view root_host);
 

@@ -1,0 +1,257 @@
+// The New Crawl wizard in Debian's Chromium: from the start address through
+// the pre-crawl analysis to Review and the crawl job's arguments, with every
+// step free of serious accessibility faults, and the authentication box
+// sending what is typed to the engine's keyring and keeping none of it in
+// the page's storage.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+const SITE = 'http://127.0.0.1:8000/';
+
+// The engine's siteinfo answer for the demo site, in its shape.
+const SITEINFO = {
+  pick: SITE,
+  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
+  answers_200: [SITE],
+  error: null,
+  home: {url: SITE, status: 200, error: ''},
+  platform: '',
+  platforms: [],
+  javascript: 'no',
+  words: 412,
+  protection: null,
+  languages: ['de', 'en'],
+  links_elsewhere: null,
+  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
+  sitemaps: [`${SITE}sitemap.xml`],
+  sitemap_urls: 86,
+  sitemap_capped: false,
+  sitemap_files: 1,
+  sitemaps_declared: 1,
+  sitemap_more: 0,
+};
+const VIEW = {
+  host: '127.0.0.1:8000',
+  headers: [],
+  header_lines: '',
+  cookies: false,
+  user: '',
+  password: false,
+  mark: '(saved)'
+};
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+function fixture() {
+  const fx = loadFixture(DEMO);
+  fx.answers.siteinfo = SITEINFO;
+  fx.answers.subdomains = {
+    $error: 'Not available yet: the list of subdomains comes with the subdomain finder.'
+  };
+  fx.answers.store.$of.siteaccess = VIEW;
+  fx.answers.store.$of.urllist = {path: '/data/lists/list-1.txt', urls: 2};
+  fx.answers.store.$of.estimate =
+      {pages: 86, urls: 215, disk_bytes: 12000000, basis: {sitemap_urls: 86, earlier_run: null}};
+  return fx;
+}
+
+async function serious(page) {
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include('#wz').analyze();
+  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+async function openWizard(fx) {
+  const opened = await browser.page(fx);
+  await opened.page.waitForFunction(() => window.App && window.App.loaded);
+  await opened.page.evaluate(() => window.ZeltoWizard.open());
+  return opened;
+}
+
+test('a spider crawl from the start address to the job, each step accessible', {skip}, async () => {
+  const {page, problems} = await openWizard(fixture());
+  const faults = {};
+  faults.kind = await serious(page);
+  await page.click('#wz-main');
+  await page.fill('#wz-host', '127.0.0.1:8000');
+  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+  const facts = await page.textContent('#wz');
+  assert.match(facts, /1 file listing 86 URLs/);
+  assert.match(facts, /de, en \(hreflang\)/);
+  faults.site = await serious(page);
+  await page.click('#wz-main');
+  faults.scope = await serious(page);
+  await page.fill('#wz-max', '40');
+  await page.click('#wz-allset');
+  await page.fill('#wz-exclude', '/tag/');
+  await page.fill('#wz-test', 'http://127.0.0.1:8000/tag/x');
+  assert.equal(await page.textContent('#wz-tested'), 'Excluded by /tag/');
+  faults.allSettings = await serious(page);
+  await page.click('#wz-main');
+  // Above 3 URL/s the confirmation blocks Continue.
+  await page.fill('#wz-speed', '5');
+  assert.equal(
+      await page.getAttribute('#wz-main', 'title'),
+      'Confirm the site is yours to crawl above 3 URL/s, or lower the speed');
+  await page.check('#wz-own');
+  faults.fetch = await serious(page);
+  await page.click('#wz-main');
+  faults.checks = await serious(page);
+  await page.click('#wz-main');
+  faults.summary = await serious(page);
+  assert.equal(await page.textContent('#wz-main'), 'Start Crawl');
+  const review = await page.textContent('#wz-stage');
+  assert.match(review, /Speed5 URL\/s \(your site\)/);
+  assert.match(review, /Exclude\/tag\//);
+  assert.match(review, /Size EstimateAbout 215 URLs \(86 HTML pages\), about 12 MB on disk/);
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+  const job =
+      await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
+  assert.equal(job.kind, 'crawl');
+  const args = job.args;
+  assert.equal(args[0], SITE);
+  for (const a of ['--rps=5', '--max=40', '--from-sitemaps', '--exclude=/tag/', '--own-site']) {
+    assert.ok(args.includes(a), `${a} in ${args.join(' ')}`);
+  }
+  assert.equal(
+      await page.evaluate(() => window.ZeltoWizard.opts), null, 'the options are read once');
+  assert.equal(await page.isHidden('#wz'), true);
+  // The site's setup is remembered for the next time.
+  const setup =
+      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:127.0.0.1:8000')));
+  assert.equal(setup.max, 40);
+  assert.deepEqual(
+      faults, {kind: [], site: [], scope: [], allSettings: [], fetch: [], checks: [], summary: []});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the authentication box sends typed secrets to the keyring only', {skip}, async () => {
+  const {page, problems} = await openWizard(fixture());
+  await page.click('#wz-main');
+  await page.fill('#wz-host', '127.0.0.1:8000');
+  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.click('#wz-acc');
+  await page.fill('#wa-h', 'X-Stage-Key: typed-header-1');
+  await page.fill('#wa-c', 'sid=typed-cookie-2');
+  await page.fill('#wa-u', 'ann');
+  await page.fill('#wa-p', 'typed-password-3');
+  assert.deepEqual(await serious(page), []);
+  await page.click('#wa-save');
+  const isPut = (c) => c.args && c.args.cmd === 'siteaccess' && c.args.action === 'put';
+  await page.waitForFunction(`window.__ZELTO__.calls.some(${isPut})`);
+  const put = await page.evaluate(`window.__ZELTO__.calls.find(${isPut}).args`);
+  assert.equal(put.cmd, 'siteaccess');
+  assert.equal(put.arg, '127.0.0.1:8000');
+  assert.deepEqual(JSON.parse(put.input), {
+    headers: 'X-Stage-Key: typed-header-1',
+    cookies: 'sid=typed-cookie-2',
+    user: 'ann',
+    password: 'typed-password-3'
+  });
+  // Through Review and the start, nothing typed reaches local storage.
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+  const stored = await page.evaluate(() => JSON.stringify(Object.assign({}, localStorage)));
+  for (const secret of ['typed-header-1', 'typed-cookie-2', 'typed-password-3']) {
+    assert.ok(!stored.includes(secret), `${secret} is in local storage`);
+  }
+  // Nothing else the page sent carries them: not the job's arguments, not
+  // the preference mirror.
+  await page.waitForTimeout(1000);
+  const others =
+      await page.evaluate(`JSON.stringify(window.__ZELTO__.calls.filter((c) => !(${isPut})(c)))`);
+  assert.match(others, /run_job/);
+  for (const secret of ['typed-header-1', 'typed-cookie-2', 'typed-password-3']) {
+    assert.ok(!others.includes(secret), `${secret} went to the engine outside the keyring`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a pasted list is kept as a list file and crawled as a list', {skip}, async () => {
+  const {page, problems} = await openWizard(fixture());
+  await page.click('[data-kind="list"]');
+  await page.click('#wz-main');
+  assert.equal(
+      await page.getAttribute('#wz-main', 'title'), 'Choose a file of URLs, or paste URLs');
+  await page.fill(
+      '#wz-paste', 'http://127.0.0.1:8000/a\nhttp://127.0.0.1:8000/a\nhttp://127.0.0.1:8000/b');
+  assert.equal(await page.textContent('#wz-count'), '2 URLs on 1 host, 1 duplicate.');
+  assert.equal(await page.inputValue('#wz-lhost'), '127.0.0.1:8000');
+  assert.deepEqual(await serious(page), []);
+  for (let i = 0; i < 3; i++) await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+  const calls = await page.evaluate(() => window.__ZELTO__.calls);
+  const put = calls.find((c) => c.args && c.args.cmd === 'urllist');
+  assert.equal(put.args.input, 'http://127.0.0.1:8000/a\nhttp://127.0.0.1:8000/b');
+  const args = calls.find((c) => c.command === 'run_job').args.args;
+  assert.ok(args.includes('--only-list=/data/lists/list-1.txt'), args.join(' '));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'a site with a remembered setup opens on Review, and Reset to Defaults drops it', {skip},
+    async () => {
+      const fx = fixture();
+      const opened = await browser.page(fx);
+      const {page, problems} = opened;
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate(() => {
+        localStorage.setItem(
+            'zelto-setup:127.0.0.1:8000',
+            JSON.stringify({speed: 2, max: 25, scope: 'sample', sample: 4}));
+        window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'});
+      });
+      assert.equal(await page.textContent('#wz-main'), 'Start Crawl');
+      const review = await page.textContent('#wz-stage');
+      assert.match(review, /Settings from the latest crawl\./);
+      assert.match(review, /Sample per Page Group: 4 URLs each/);
+      assert.match(review, /Speed2 URL\/s/);
+      await page.click('#wz-reset');
+      assert.match(await page.textContent('#wz-stage'), /Speed3 URL\/s/);
+      assert.equal(
+          await page.evaluate(() => localStorage.getItem('zelto-setup:127.0.0.1:8000')), null);
+      // Without a remembered setup, the options of the site's last crawl from
+      // this window, at Crawl Only.
+      await page.evaluate(() => {
+        window.ZeltoWizard.close();
+        localStorage.setItem(
+            'zelto-crawlopts:127.0.0.1:8000',
+            JSON.stringify({max: 9, sample: 0, sections: ['/blog/'], rps: 1}));
+        window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'});
+      });
+      const fromLast = await page.textContent('#wz-stage');
+      assert.match(fromLast, /LevelCrawl Only/);
+      assert.match(fromLast, /Specific Folders: \/blog\//);
+      assert.match(fromLast, /URL Limit9/);
+      // Escape with nothing changed closes at once.
+      await page.evaluate(() => window.ZeltoWizard.close());
+      await page.evaluate(() => window.ZeltoWizard.open());
+      await page.keyboard.press('Escape');
+      assert.equal(await page.isHidden('#wz'), true);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -1,0 +1,197 @@
+// The New Crawl wizard's rules: reading a typed start address, pasted
+// lists, the URL test, what blocks each step, the options a finished setup
+// hands to the crawl, and the remembered setup.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {loadWindow} = require('./support/window');
+
+const win = loadWindow(['wizard-rules.js'], {URL});
+const R = win.ZeltoWizardRules;
+
+function state(changes) { return Object.assign(R.freshState(), changes || {}); }
+
+test('a typed start address reads as the crawl needs it, or is refused', () => {
+  const cases = [
+    ['example.com', {href: 'https://example.com/', exact: false, local: false, key: 'example.com'}],
+    [
+      'www.Example.com/blog/post',
+      {href: 'https://www.example.com/blog/post', exact: true, folder: '/blog/', key: 'example.com'}
+    ],
+    ['example.com:8080', {exact: true, port: '8080', key: 'example.com:8080'}],
+    ['localhost:3000', {href: 'http://localhost:3000/', local: true, exact: true}],
+    ['127.0.0.1:8001/shop/', {href: 'http://127.0.0.1:8001/shop/', local: true, folder: '/shop/'}],
+    ['http://shop.localhost/', {local: true}],
+    ['ftp://example.com/', null],
+    ['example.c', null],
+    ['not a host', null],
+    ['   ', null],
+  ];
+  for (const [typed, want] of cases) {
+    const got = R.parseStart(typed);
+    if (want === null) {
+      assert.equal(got, null, typed);
+      continue;
+    }
+    assert.ok(got, typed);
+    for (const [k, v] of Object.entries(want)) assert.equal(got[k], v, `${typed}: ${k}`);
+  }
+});
+
+test('a pasted list counts each line\'s first address once, by host', () => {
+  assert.equal(
+      R.pastedLine('https://a.example/1\nhttps://a.example/1\nhttps://a.example/2'),
+      '2 URLs on 1 host, 1 duplicate.');
+  assert.equal(
+      R.pastedLine('see https://a.example/1 here\nhttps://b.example/\nhttps://a.example/2\nno url'),
+      '3 URLs on 2 hosts. 1 URL outside a.example left out.');
+  assert.equal(R.pastedLine('https://www.a.example/x', 'a.example'), '1 URL on 1 host.');
+});
+
+test('Test a URL: the first matching exclusion wins, then the inclusions', () => {
+  const cases = [
+    ['https://a.example/tag/x', '', '/tag/\n/cart', 'Excluded by /tag/'],
+    ['https://a.example/blog/x', '/shop/', '', 'Matches no Include pattern'],
+    ['https://a.example/shop/x', '/shop/', '/tag/', 'Crawled'],
+    // A pattern that is not a regular expression matches nothing.
+    ['https://a.example/x', '', '([', 'Crawled'],
+    ['https://a.example/x', '([', '', 'Matches no Include pattern'],
+  ];
+  for (const [url, inc, exc, said] of cases) assert.equal(R.testUrl(url, inc, exc).text, said, url);
+});
+
+test('each step blocks Continue with its reason, and validation names the field', () => {
+  const cases = [
+    [{start: ''}, 'site', 'Type a Start URL to continue', 'wz-host'],
+    [
+      {start: 'example.com', info: {loading: true, t0: 0}}, 'site',
+      'Reading example.com: Continue is available after its first response', null
+    ],
+    [
+      {start: 'example.com', info: {loading: true, pick: 'https://example.com/'}}, 'site', '',
+      undefined
+    ],
+    [
+      {start: 'example.com', info: {pick: 'https://example.com/'}, client: '+'}, 'site',
+      'Name the new portfolio, or choose one', 'wz-newclient'
+    ],
+    [{kind: 'list'}, 'list', 'Choose a file of URLs, or paste URLs', 'wz-paste'],
+    [
+      {kind: 'list', list: '/x.txt', listTitle: null}, 'list',
+      'Choose whether the first line is a header', null
+    ],
+    [
+      {kind: 'list', paste: 'https://a.example/', host: ''}, 'list',
+      'Type the property, for example www.example.com', 'wz-lhost'
+    ],
+    [
+      {scope: 'sections', sections: ' '}, 'scope', 'List at least one folder, for example /blog/',
+      'wz-sections'
+    ],
+    [
+      {speed: 3.5}, 'fetch', 'Confirm the site is yours to crawl above 3 URL/s, or lower the speed',
+      'wz-own'
+    ],
+    [{speed: 3.5, ownSite: true}, 'fetch', '', undefined],
+    [{speed: 51, ownSite: true}, 'fetch', 'The highest speed is 50 URL/s', 'wz-speed'],
+  ];
+  for (const [changes, step, reason, field] of cases) {
+    const s = state(changes);
+    assert.equal(R.blocking(s, step), reason, `${step} ${JSON.stringify(changes)}`);
+    const err = R.validate(s, step);
+    if (field === undefined)
+      assert.equal(err, null, step);
+    else
+      assert.equal(err.field, field, `${step}: ${reason}`);
+  }
+});
+
+test('scope rules with bad patterns or sitemap lines are refused at their field', () => {
+  const bad = [
+    [{include: '/ok/\n(['}, 'wz-include', 'Invalid regex: (['],
+    [{exclude: '*x'}, 'wz-exclude', 'Invalid regex: *x'],
+    [{rewrite: '([ => /x'}, 'wz-rewrite', 'Invalid regex: ([ => /x'],
+    [
+      {sitemapsAdd: 'example.com/sitemap.xml'}, 'wz-smadd',
+      'Type each sitemap as a full URL, for example https://www.example.com/sitemap.xml'
+    ],
+  ];
+  for (const [c, field, text] of bad) {
+    const s = state();
+    Object.assign(s.c, c);
+    assert.deepEqual(JSON.parse(JSON.stringify(R.validate(s, 'scope'))), {field, text});
+  }
+});
+
+test('a finished setup hands the crawl its options', () => {
+  const s = state({
+    start: 'https://example.com/blog/',
+    speed: 5,
+    ownSite: true,
+    scope: 'sample',
+    sample: 7,
+    sitemaps: true,
+    reader: 'render',
+    renderHow: '100',
+    max: 500
+  });
+  Object.assign(s.c, {
+    exclude: '/tag/\n',
+    skip: ['pdf'],
+    robots: 'ignore',
+    params: 'drop',
+    rewrite: 'a => b\nno arrow'
+  });
+  const r = R.requestOf(s);
+  assert.equal(r.url, 'https://example.com/blog/');
+  assert.equal(r.sample, 7, 'the sample reaches the crawl as typed');
+  assert.equal(r.rps, 5);
+  assert.equal(r.max, 500);
+  assert.equal(r.fromSitemaps, true);
+  assert.equal(r.render, 'g5', 'a stored "100" renders five pages per group');
+  assert.deepEqual(
+      [...r.scope.include], ['^https?://[^/]+\\/blog\\/'],
+      'a start folder keeps the crawl under it');
+  assert.deepEqual([...r.scope.exclude], ['/tag/']);
+  assert.deepEqual([...r.scope.rewrite], ['a => b']);
+  assert.equal(r.scope.ignoreRobots, true);
+  assert.equal(r.scope.dropParams, true);
+  assert.equal(r.scope.ownSite, true);
+
+  s.c.outside = true;
+  assert.deepEqual([...R.requestOf(s).scope.include], [], 'outside the start folder: no pattern');
+  // Not exact: the analysis's pick is the start.
+  const bare = state({start: 'example.com', info: {pick: 'https://www.example.com/'}});
+  assert.equal(R.requestOf(bare).url, 'https://www.example.com/');
+  // Chrome and Full Audit render every page; Full Audit also checks links and runs Lighthouse.
+  assert.equal(R.optsOf(state({start: 'a.example', chrome: true})).render, 'all');
+  const full =
+      R.optsOf(state({start: 'a.example', level: 'full', external: false, lighthouse: false}));
+  assert.deepEqual([full.render, full.external, full.lighthouse], ['all', true, true]);
+});
+
+test('the remembered setup keeps settings only and reads back over a fresh state', () => {
+  const s = state({
+    start: 'example.com',
+    speed: 2,
+    scope: 'sections',
+    sections: '/blog/',
+    acc: {headers: ['X-Key']},
+    acc2: {password: 'typed-secret', cookies: 'sid=typed'}
+  });
+  s.c.robots = 'draft';
+  s.off.add('images');
+  const kept = JSON.parse(JSON.stringify(R.setupOf(s)));
+  const text = JSON.stringify(kept);
+  for (const secret of ['typed-secret', 'sid=typed', 'X-Key', 'acc'])
+    assert.ok(!text.includes(secret), secret);
+  const back = R.applySetup(state(), kept);
+  assert.equal(back.speed, 2);
+  assert.equal(back.sections, '/blog/');
+  assert.equal(back.c.robots, 'draft');
+  assert.deepEqual([...back.off], ['images']);
+  // An older stored "live" reads as "respect"; a mistyped field is left alone.
+  const old = R.applySetup(state(), {c: {robots: 'live'}, speed: 'fast'});
+  assert.equal(old.c.robots, 'respect');
+  assert.equal(old.speed, 3);
+});
