@@ -11,7 +11,9 @@
 // them yet, named in a note.
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "checks_step.h"
@@ -277,6 +279,52 @@ std::string stored_start(const fs::path& db_path) {
   return start;
 }
 
+// The latest earlier crawl of the same site that finished (it has a crawl
+// database and a ledger), newest ledger first; none when there is none.
+std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string& key,
+                                         const std::string& run) {
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(runs, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name == run || name.starts_with(".") || !entry.is_directory(ec)) continue;
+    fs::path ledger = entry.path() / "ledger.json";
+    if (!fs::is_regular_file(ledger, ec) || !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
+      continue;
+    }
+    auto when = fs::last_write_time(ledger, ec);
+    if (!ec) found.emplace_back(when, name);
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  for (const auto& [when, name] : found) {
+    try {
+      sql::Db db(runs / name / "crawl.sqlite", {.read_only = true, .create = false});
+      auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
+      if (row && runs::host_key((*row)[0].as_text()) == key) return name;
+    } catch (const std::exception&) {
+      // A crawl that cannot be read is no crawl to compare with.
+    }
+  }
+  return std::nullopt;
+}
+
+// The comparison word of the crawl module and the host's @CMP line: the
+// crawl the user named, else the latest earlier crawl of the site.
+void choose_comparison(Job& job, Translated& t, const std::string& key, const std::string& run) {
+  for (const auto& w : t.crawl) {
+    if (w.starts_with("--compare=")) {
+      std::printf("@CMP %s\n", fs::path(w.substr(10)).filename().string().c_str());
+      std::fflush(stdout);
+      return;
+    }
+  }
+  auto earlier = earlier_crawl(job.runs(), key, run);
+  if (!earlier) return;
+  t.crawl.push_back("--compare=" + (job.runs() / *earlier).string());
+  std::printf("@CMP %s\n", earlier->c_str());
+  std::fflush(stdout);
+}
+
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
@@ -294,6 +342,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     std::fflush(stdout);
   }
 
+  choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
   job.step(1, steps, "Crawling");
