@@ -10,8 +10,8 @@
 // module does not take are the host's: they are taken here and, where this engine has nothing for
 // them yet, named in a note.
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -19,6 +19,7 @@
 #include "checks_step.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/http.h"
 #include "core/options.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
@@ -26,6 +27,7 @@
 #include "job_frame.h"
 #include "module_entry.h"
 #include "render_step.h"
+#include "zelto_chat.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
 #include "zelto_runs/run_files.h"
@@ -251,6 +253,49 @@ std::string run_tickets_step(Job& job, int step, int steps) {
   return "failed";
 }
 
+// The count a query gives on the run's crawl database; null when it cannot
+// be read (a table the run does not have).
+Json count_or_null(sql::Db& db, const std::string& query) {
+  try {
+    return db.scalar(query).as_int();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// After the last step: the crawl end message to the chat channels routed
+// for the site and switched on for crawls. A post that fails is a note; the
+// job's outcome stays as it was.
+void post_crawl_end(Job& job, const std::string& start, bool stopped) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    Json summary = {{"state", stopped ? "stopped" : "done"},
+                    {"host", http::host_of(start)},
+                    {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
+                    {"html200", count_or_null(db,
+                                              "SELECT count(*) FROM responses WHERE status=200 AND "
+                                              "content_type LIKE 'text/html%'")},
+                    {"findings", count_or_null(db, "SELECT count(*) FROM findings")},
+                    {"open", count_or_null(db, "SELECT count(*) FROM tickets WHERE state='open'")},
+                    {"left", count_or_null(db, "SELECT count(*) FROM urls WHERE state='queued'")}};
+    db.close();
+    auto [title, lines] = chat::crawl_lines(summary);
+    EngineFolders f = engine_folders();
+    Json sent = chat::send(f.data, "crawls", title, lines, http::host_of(start), f.runs);
+    for (const auto& [id, got] : sent.items()) {
+      if (id == "error") {
+        job.tag("@NOTE", {"chat", "The crawl end message could not be sent (" +
+                                      got.get<std::string>() + ")."});
+      } else if (!got.value("ok", false)) {
+        job.tag("@NOTE", {"chat", "The crawl end message did not reach the chat channel " + id +
+                                      ": " + got.value("error", std::string()) + "."});
+      }
+    }
+  } catch (const std::exception& e) {
+    job.tag("@NOTE", {"chat", std::string("The crawl end message could not be sent: ") + e.what()});
+  }
+}
+
 int stop_asked(void* ctx) {
   return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
 }
@@ -289,7 +334,8 @@ std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string
     std::string name = entry.path().filename().string();
     if (name == run || name.starts_with(".") || !entry.is_directory(ec)) continue;
     fs::path ledger = entry.path() / "ledger.json";
-    if (!fs::is_regular_file(ledger, ec) || !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
+    if (!fs::is_regular_file(ledger, ec) ||
+        !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
       continue;
     }
     auto when = fs::last_write_time(ledger, ec);
@@ -379,6 +425,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
   Json checks = run_checks_step(job, step++, steps);
   Json tickets = run_tickets_step(job, step, steps);
+  post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
                  {"run", run},

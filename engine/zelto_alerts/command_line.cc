@@ -43,8 +43,9 @@ std::optional<std::string> webhook_from(const std::optional<std::string>& source
     std::getline(std::cin, line);
     line = strip(line);
     if (line.empty()) {
-      throw Error("No webhook address came on standard input; send it as one line, or leave out "
-                  "--webhook.");
+      throw Error(
+          "No webhook address came on standard input; send it as one line, or leave out "
+          "--webhook.");
     }
     return line;
   }

@@ -26,7 +26,8 @@ constexpr std::string_view kTables =
 
 constexpr std::string_view kCleared[] = {".json", ".txt", ".md"};
 
-const std::string kChecksSource = "the check's source in the checks list (see the finding's check ID)";
+const std::string kChecksSource =
+    "the check's source in the checks list (see the finding's check ID)";
 const std::string kRulesSource = "ARCHITECTURE.md, module 8 (alert rules with thresholds)";
 
 void write_whole(const fs::path& file, const std::string& text) {
@@ -67,8 +68,8 @@ std::string heading(const std::optional<std::string>& site, const Counts& k) {
 }
 
 std::string full_heading(const std::optional<std::string>& site, const Counts& k) {
-  return heading(site, k) + " (" + std::to_string(k.fails) + " fail, " +
-         std::to_string(k.reviews) + " review)";
+  return heading(site, k) + " (" + std::to_string(k.fails) + " fail, " + std::to_string(k.reviews) +
+         " review)";
 }
 
 void write_payloads(const fs::path& out, const std::vector<Json>& events,
@@ -82,7 +83,8 @@ void write_payloads(const fs::path& out, const std::vector<Json>& events,
   }
   write_whole(out / "email.txt", mail + "\n");
   Json blocks = Json::array();
-  blocks.push_back({{"type", "header"}, {"text", {{"type", "plain_text"}, {"text", full_heading(site, k)}}}});
+  blocks.push_back(
+      {{"type", "header"}, {"text", {{"type", "plain_text"}, {"text", full_heading(site, k)}}}});
   for (std::size_t i = 0; i < forms.size() && blocks.size() < SLACK_BLOCKS; ++i) {
     blocks.push_back(forms[i]["slack"]);
   }
@@ -96,10 +98,10 @@ void write_payloads(const fs::path& out, const std::vector<Json>& events,
     ntfy.push_back(f["ntfy"]);
   }
   Json card = {{"type", "AdaptiveCard"}, {"version", "1.4"}, {"body", body}};
-  Json teams = {{"type", "message"},
-                {"attachments",
-                 Json::array({{{"contentType", "application/vnd.microsoft.card.adaptive"},
-                               {"content", card}}})}};
+  Json teams = {
+      {"type", "message"},
+      {"attachments", Json::array({{{"contentType", "application/vnd.microsoft.card.adaptive"},
+                                    {"content", card}}})}};
   write_whole(out / "teams.json", file_json(teams));
   write_whole(out / "ntfy.json", file_json(ntfy));
 }
@@ -237,9 +239,7 @@ Json deliver(checks::Crawl& C, const std::vector<Json>& events, const fs::path& 
   Json posts = post_all(events, webhook);
   write_whole(out / "webhook.json", file_json(posts));
   std::size_t tickets = store_tickets(C, events, out, site);
-  return {{"files", files_in(out)},
-          {"tickets", tickets},
-          {"webhook_posts", posts.size()}};
+  return {{"files", files_in(out)}, {"tickets", tickets}, {"webhook_posts", posts.size()}};
 }
 
 }  // namespace zelto::alerts

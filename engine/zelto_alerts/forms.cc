@@ -67,8 +67,9 @@ Json render(const Json& e) {
   // crawled text goes in escaped and cut to what a section may hold.
   std::string slack = "*" + sev + "* `" + rule + "` " + url + "\n" + evidence + "\nbefore: `" +
                       before + "`, after: `" + after + "`";
-  f["slack"] = Json{{"type", "section"},
-                    {"text", {{"type", "mrkdwn"}, {"text", slack_cut(slack_escape(slack), SLACK_TEXT)}}}};
+  f["slack"] =
+      Json{{"type", "section"},
+           {"text", {{"type", "mrkdwn"}, {"text", slack_cut(slack_escape(slack), SLACK_TEXT)}}}};
   f["teams"] = Json{{"type", "TextBlock"},
                     {"wrap", true},
                     {"text", "**" + sev + "** " + rule + " " + url + ": " + evidence +

@@ -65,8 +65,8 @@ bool noindex(const PageRecord& r) {
 
 PageRecord record_of(const sql::Row& row, std::size_t first) {
   PageRecord r;
-  Json* fields[] = {&r.status, &r.redirect_to, &r.ctype, &r.title,
-                    &r.canonical, &r.robots, &r.h1, &r.size};
+  Json* fields[] = {&r.status,    &r.redirect_to, &r.ctype, &r.title,
+                    &r.canonical, &r.robots,      &r.h1,    &r.size};
   for (std::size_t i = 0; i < 8; ++i) *fields[i] = value_of(row.at(first + i));
   return r;
 }

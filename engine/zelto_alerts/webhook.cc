@@ -25,8 +25,7 @@ std::string transport_failure(const std::string& kind) {
            "); check the address's certificate.";
   }
   if (kind == "InvalidURL") return "The webhook address is not a valid address; set it again.";
-  return "The webhook could not be reached (" + kind +
-         "); check the address and the network.";
+  return "The webhook could not be reached (" + kind + "); check the address and the network.";
 }
 
 }  // namespace

@@ -1013,15 +1013,15 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype, family);
   std::string change;
   if (cmp_) {
-    alerts::PageRecord now_seen{f.status,       f.redirect_to, ctype,
-                                page.title,     page.canonical, page.robots,
-                                page.h1,        static_cast<long long>(f.body.size())};
+    alerts::PageRecord now_seen{
+        f.status,       f.redirect_to, ctype,   page.title,
+        page.canonical, page.robots,   page.h1, static_cast<long long>(f.body.size())};
     change = cmp_->seen(w.url, now_seen, [](const std::string& line) { emit(line); });
   }
   emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
-       std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change +
-       "\t" + field(page.render_need));
+       std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
+       field(page.render_need));
 }
 
 void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype,

@@ -83,8 +83,8 @@ std::unique_ptr<EarlierCrawl> EarlierCrawl::open(const fs::path& earlier, const 
     db.each("SELECT url, " + std::string(alerts::RECORD_COLUMNS) + " FROM responses", {},
             [&](const sql::Row& r) {
               alerts::PageRecord p;
-              Json* f[] = {&p.status, &p.redirect_to, &p.ctype, &p.title,
-                           &p.canonical, &p.robots, &p.h1, &p.size};
+              Json* f[] = {&p.status,    &p.redirect_to, &p.ctype, &p.title,
+                           &p.canonical, &p.robots,      &p.h1,    &p.size};
               for (std::size_t i = 0; i < 8; ++i) *f[i] = value_of(r[i + 1]);
               c->before_.emplace(r[0].as_text(), std::move(p));
               return true;

@@ -66,8 +66,8 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   server.serve_folder(kDemo);
   // The first crawl, as an earlier crawl of the site.
   fs::path first = home / "runs" / "127.0.0.1-first";
-  auto one = run_lines(env, "-m zelto_crawl " + quote(server.url("/")) + " " +
-                                quote(first.string()) + " --rps 200");
+  auto one = run_lines(
+      env, "-m zelto_crawl " + quote(server.url("/")) + " " + quote(first.string()) + " --rps 200");
   ASSERT_TRUE(fs::exists(first / "ledger.json"));
   // Between the crawls: a title, a canonical, a status and a size change.
   std::string about = read_file(kDemo / "about" / "index.html");
@@ -77,9 +77,9 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
                                                 "href=\"{{origin}}/blog/archive/\"")));
   server.answer("/contact/", Answer::with_status(404));
   std::string delivery = read_file(kDemo / "delivery" / "index.html");
-  server.answer("/delivery/",
-                Answer::html(replaced(delivery, "</body>",
-                                      "<!-- " + std::string(delivery.size(), 'x') + " --></body>")));
+  server.answer("/delivery/", Answer::html(replaced(
+                                  delivery, "</body>",
+                                  "<!-- " + std::string(delivery.size(), 'x') + " --></body>")));
   auto two = run_lines(env, "crawl " + quote(server.url("/")) + " --rps 200");
   ASSERT_FALSE(two.empty());
   ASSERT_TRUE(two[0].starts_with("@RUN ")) << two[0];
@@ -94,10 +94,11 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
       if (l == line || l.starts_with(line)) return true;
     return false;
   };
-  EXPECT_TRUE(has_diff("@DIFF\t" + o + "/about/\ttitle\tAbout Us | Harbor Tea Co., Port Alder, "
+  EXPECT_TRUE(has_diff("@DIFF\t" + o +
+                       "/about/\ttitle\tAbout Us | Harbor Tea Co., Port Alder, "
                        "Maine\tWho We Are | Harbor Tea Co., Port Alder, Maine"));
-  EXPECT_TRUE(has_diff("@DIFF\t" + o + "/blog/\tcanonical_away\t" + o + "/blog/\t" + o +
-                       "/blog/archive/"));
+  EXPECT_TRUE(
+      has_diff("@DIFF\t" + o + "/blog/\tcanonical_away\t" + o + "/blog/\t" + o + "/blog/archive/"));
   EXPECT_TRUE(has_diff("@DIFF\t" + o + "/contact/\tstatus\t200\t404"));
   EXPECT_TRUE(has_diff("@DIFF\t" + o + "/delivery/\tsize\t"));
   auto chg = starting(two, "@CHG\t");
@@ -105,7 +106,8 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   EXPECT_TRUE(chg.back().starts_with("@CHG\t4\t")) << chg.back();
   // The @URL line of a changed page names its rules in the change field.
   bool marked = false;
-  for (const auto& l : starting(two, "@URL\t404\t")) marked |= l.find("\tstatus\t") != std::string::npos;
+  for (const auto& l : starting(two, "@URL\t404\t"))
+    marked |= l.find("\tstatus\t") != std::string::npos;
   EXPECT_TRUE(marked);
   Json changes = loads(read_file(second / "changes.json"));
   EXPECT_EQ(changes["compared_with"], "127.0.0.1-first");

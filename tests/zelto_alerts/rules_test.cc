@@ -47,8 +47,8 @@ TEST(PageChanges, EachRuleFiresOnItsOwnChangeOnly) {
        with(moved, &PageRecord::redirect_to, ""), ""},
       {"pdf now", base,
        with(with(base, &PageRecord::ctype, "application/pdf"), &PageRecord::title, "X"), ""},
-      {"no content type", base, with(with(base, &PageRecord::ctype, nullptr), &PageRecord::title, "X"),
-       ""},
+      {"no content type", base,
+       with(with(base, &PageRecord::ctype, nullptr), &PageRecord::title, "X"), ""},
       {"upper-case type", base,
        with(with(base, &PageRecord::ctype, "TEXT/HTML"), &PageRecord::title, "X"), ""},
       {"title case", base, with(base, &PageRecord::title, "t"), "title"},
@@ -99,8 +99,8 @@ TEST(PageChanges, ValuesAreCarriedAsStored) {
 
 TEST(TextForms, ValuesReadAsPeopleExpect) {
   const std::pair<Json, const char*> cases[] = {
-      {"a `b`", "a `b`"}, {3, "3"},          {-7, "-7"},       {3.0, "3.0"},
-      {0.1, "0.1"},       {nullptr, "None"}, {true, "True"},   {false, "False"},
+      {"a `b`", "a `b`"}, {3, "3"},          {-7, "-7"},     {3.0, "3.0"},
+      {0.1, "0.1"},       {nullptr, "None"}, {true, "True"}, {false, "False"},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(text_form(v), want) << v.dump();
   EXPECT_EQ(signed_percent(0.2), "+20%");

@@ -30,9 +30,9 @@ std::string page_html(const std::string& title) {
 }
 
 void ledger(const fs::path& run, double score, int sitemap_urls) {
-  write_atomic(run / "ledger.json", dumps(Json{{"mode", "full"},
-                                               {"completeness_score", score},
-                                               {"sitemap_urls", sitemap_urls}}));
+  write_atomic(
+      run / "ledger.json",
+      dumps(Json{{"mode", "full"}, {"completeness_score", score}, {"sitemap_urls", sitemap_urls}}));
 }
 
 void checks_ran(const fs::path& run) {
@@ -61,7 +61,7 @@ struct Recorder {
     });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
-    server.wait_until_ready();
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~Recorder() {
     server.stop();
@@ -107,17 +107,29 @@ class TwoCrawls : public ::testing::Test {
     ::setenv("ZELTO_DATA", (prev.run / "data").c_str(), 1);
     for (int i = 0; i < 4; ++i) {
       std::string u = "https://shop.test/p" + std::to_string(i);
-      prev.page({.url = u, .html = page_html("P" + std::to_string(i)), .title = "P" + std::to_string(i), .h1 = "H"});
+      prev.page({.url = u,
+                 .html = page_html("P" + std::to_string(i)),
+                 .title = "P" + std::to_string(i),
+                 .h1 = "H"});
     }
     prev.page({.url = "https://shop.test/gone", .html = page_html("G"), .title = "G"});
     prev.save();
     // The current crawl: p1's title became Slack markup, p2 answers 404,
     // "gone" failed, p3 grew past the size threshold.
     cur.page({.url = "https://shop.test/p0", .html = page_html("P0"), .title = "P0", .h1 = "H"});
-    cur.page({.url = "https://shop.test/p1", .html = page_html("<!channel>"), .title = "<!channel>", .h1 = "H"});
-    cur.page({.url = "https://shop.test/p2", .html = page_html("P2"), .status = 404, .title = "P2", .h1 = "H"});
-    cur.page({.url = "https://shop.test/p3", .html = page_html("P3") + std::string(300, 'y'),
-              .title = "P3", .h1 = "H"});
+    cur.page({.url = "https://shop.test/p1",
+              .html = page_html("<!channel>"),
+              .title = "<!channel>",
+              .h1 = "H"});
+    cur.page({.url = "https://shop.test/p2",
+              .html = page_html("P2"),
+              .status = 404,
+              .title = "P2",
+              .h1 = "H"});
+    cur.page({.url = "https://shop.test/p3",
+              .html = page_html("P3") + std::string(300, 'y'),
+              .title = "P3",
+              .h1 = "H"});
     cur.save();
     {
       sql::Db db(cur.run / "crawl.sqlite");
@@ -151,7 +163,8 @@ TEST_F(TwoCrawls, CommandLinePostsEveryEventAndWritesTheFiles) {
   ASSERT_EQ(summary["events"], 6) << r.out;
   EXPECT_EQ(summary["by_severity"], (Json{{"fail", 3}, {"review", 3}}));
   EXPECT_EQ(summary["not_comparable_reasons"],
-            (Json{{"not fetched in the previous crawl", 1}}));
+            (Json{{"not fetched in the previous crawl", 1},
+                  {"checks ran on 0 and 0 crawls of the 2", 1}}));
   EXPECT_EQ(events[0]["rule"], "completeness");
   EXPECT_EQ(events[0]["crawl_id"], cur.run.filename().string());
   for (const auto& e : events) {
@@ -174,7 +187,24 @@ TEST_F(TwoCrawls, CommandLinePostsEveryEventAndWritesTheFiles) {
   EXPECT_LE(sj["blocks"].size(), SLACK_BLOCKS);
   EXPECT_NE(slack.find("&lt;!channel&gt;"), std::string::npos);
   EXPECT_EQ(slack.find("<!channel>"), std::string::npos);
-  EXPECT_EQ(sj["blocks"][0]["text"]["text"], "Zelto alerts for shop.test: 6 events (3 fail, 3 review)");
+  EXPECT_EQ(sj["blocks"][0]["text"]["text"],
+            "Zelto alerts for shop.test: 6 events (3 fail, 3 review)");
+  // The Teams message parses as an Adaptive Card without complaint.
+  fs::path node = fs::path(ZELTO_TEST_DATA) / "node";
+  if (fs::exists(node / "node_modules")) {
+    FILE* p = popen(("cd " + quote(node.string()) + " && node clients.mjs card " +
+                     quote((alerts / "teams.json").string()) + " 2>&1")
+                        .c_str(),
+                    "r");
+    std::string said;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << said;
+    Json card = loads(said);
+    EXPECT_EQ(card["errors"], Json::array()) << said;
+    EXPECT_EQ(card["blocks"], events.size() + 1);
+  }
   EXPECT_EQ(summary["files"], (Json{"email.txt", "events.json", "ntfy.json", "slack.json",
                                     "teams.json", "webhook.json"}));
   Json cov = loads(read_file(alerts / "coverage.json"));
@@ -182,7 +212,8 @@ TEST_F(TwoCrawls, CommandLinePostsEveryEventAndWritesTheFiles) {
   EXPECT_EQ(cov["https://shop.test/p3"]["rules"], Json::array({"size"}));
   EXPECT_TRUE(cov.contains("site:findings"));
   std::string mail = read_file(alerts / "email.txt");
-  EXPECT_TRUE(mail.starts_with("Subject: Zelto alerts for shop.test: 6 events (3 fail, 3 review), "));
+  EXPECT_TRUE(
+      mail.starts_with("Subject: Zelto alerts for shop.test: 6 events (3 fail, 3 review), "));
   // The address itself is in no file the run wrote.
   for (const auto& entry : fs::recursive_directory_iterator(alerts)) {
     if (entry.is_regular_file()) {
@@ -249,7 +280,8 @@ TEST(LongWatchList, ComparesAndDeliversUnderALowParameterLimit) {
   checks_ran(cur.run);
   {
     sql::Db db(cur.run / "crawl.sqlite");
-    for (const auto& u : watch) db.execute("INSERT INTO findings VALUES('XX-001', ?, 'e', 'fail')", {u});
+    for (const auto& u : watch)
+      db.execute("INSERT INTO findings VALUES('XX-001', ?, 'e', 'fail')", {u});
     db.commit();
   }
   checks::Crawl P(prev.run), C(cur.run);
@@ -277,7 +309,8 @@ TEST(LongWatchList, ComparesAndDeliversUnderALowParameterLimit) {
   EXPECT_EQ(state("XX-001|page"), "open");
   EXPECT_FALSE(fs::exists(cur.run / "alerts" / "tickets" / "ALERT-title_page.md"));
   std::string ticket = read_file(cur.run / "alerts" / "tickets" / "ALERT-findings_site.md");
-  EXPECT_TRUE(ticket.starts_with("# [ALERT findings] XX-001: 500 new findings on the watched pages on site (1 URLs)\n"));
+  EXPECT_TRUE(ticket.starts_with(
+      "# [ALERT findings] XX-001: 500 new findings on the watched pages on site (1 URLs)\n"));
   EXPECT_EQ(C.db.scalar("SELECT count(*) FROM alerts WHERE crawl_id='big-2'").as_int(), 1);
 }
 
