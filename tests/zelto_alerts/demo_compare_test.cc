@@ -118,5 +118,25 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   fs::remove_all(home);
 }
 
+TEST(DemoComparison, AnUnreadableEarlierCrawlIsNamedAndTheCrawlGoesOn) {
+  fs::path home = fs::temp_directory_path() / ("zelto-nocmp-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / "earlier");
+  write_atomic(home / "earlier" / "crawl.sqlite", "this is no database");
+  FixtureServer server;
+  server.answer("/robots.txt", Answer::with_status(404));
+  server.answer("/", Answer::html("<title>Home</title><h1>Home</h1>"));
+  auto lines = run_lines("ZELTO_DATA=" + quote((home / "data").string()),
+                         "-m zelto_crawl " + quote(server.url("/")) + " " +
+                             quote((home / "now").string()) + " --rps 200 --compare=" +
+                             quote((home / "earlier").string()));
+  EXPECT_EQ(starting(lines, "@NOCMP"), std::vector<std::string>{"@NOCMP\tunreadable"});
+  EXPECT_TRUE(starting(lines, "@DIFF").empty());
+  ASSERT_FALSE(starting(lines, "@URL\t200").empty());
+  EXPECT_TRUE(fs::exists(home / "now" / "ledger.json"));
+  EXPECT_FALSE(fs::exists(home / "now" / "changes.json"));
+  fs::remove_all(home);
+}
+
 }  // namespace
 }  // namespace zelto::alerts

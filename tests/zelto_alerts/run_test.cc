@@ -291,6 +291,18 @@ TEST(LongWatchList, ComparesAndDeliversUnderALowParameterLimit) {
   EXPECT_EQ(cmp.events.front()["rule"], "findings");
   Json got = deliver(C, cmp.events, cur.run / "alerts", "big.test", std::nullopt);
   EXPECT_EQ(got["tickets"], 2);
+  // Slack takes at most 50 blocks: the header and the first 49 events;
+  // Teams, ntfy and the e-mail carry every event.
+  Json slack = loads(read_file(cur.run / "alerts" / "slack.json"));
+  ASSERT_EQ(slack["blocks"].size(), SLACK_BLOCKS);
+  for (const auto& b : slack["blocks"]) {
+    if (b["type"] == "section") EXPECT_LE(b["text"]["text"].get<std::string>().size(), SLACK_TEXT);
+  }
+  EXPECT_EQ(slack["blocks"][0]["text"]["text"],
+            "Zelto alerts for big.test: 501 events (0 fail, 501 review)");
+  Json teams = loads(read_file(cur.run / "alerts" / "teams.json"));
+  EXPECT_EQ(teams["attachments"][0]["content"]["body"].size(), 502u);
+  EXPECT_EQ(loads(read_file(cur.run / "alerts" / "ntfy.json")).size(), 501u);
   auto state = [&](const std::string& key) {
     return C.db.scalar("SELECT state FROM tickets WHERE key=?", {key}).as_text();
   };
