@@ -40,8 +40,14 @@ std::string answer_chat(const Words& args, const std::string& input) {
   if (action == "get") return dumps(chat::prefs(f.data));
   if (action == "put") return dumps(chat::prefs_put(f.data, in));
   if (action == "add") {
-    return dumps(chat::add_channel(f.data, text_member(in, "service"), text_member(in, "name"),
-                                   text_member(in, "url")));
+    std::string service = text_member(in, "service");
+    if (service.empty()) {
+      throw Error(
+          "The new channel needs its service: send {\"service\": \"slack\" or "
+          "\"teams\", \"name\", \"url\"}.");
+    }
+    return dumps(
+        chat::add_channel(f.data, service, text_member(in, "name"), text_member(in, "url")));
   }
   if (action == "remove") {
     std::string cid = args.size() > 1 ? args[1] : text_member(in, "id");
