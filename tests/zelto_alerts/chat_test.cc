@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/files.h"
+#include "fixture_server.h"
 #include "zelto_chat/zelto_chat.h"
 
 namespace zelto::chat {
@@ -347,6 +348,34 @@ TEST_F(ChatFolder, ServiceRefusalsReadAsTheirSentences) {
   Json refused = post("slack", "t", {}, "http://127.0.0.1:1/hook");
   EXPECT_EQ(refused["error"].get<std::string>().find("127.0.0.1"), std::string::npos);
   EXPECT_TRUE(refused["error"].get<std::string>().starts_with("Slack could not be reached ("));
+}
+
+// The crawl job ends by posting its crawl end message to the channels
+// routed for the site; a channel that refuses it is a note, not a failure.
+TEST_F(ChatFolder, CrawlJobsPostTheirEndMessage) {
+  StandIn hooks;
+  testkit::FixtureServer site;
+  site.answer("/robots.txt", testkit::Answer::with_status(404));
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href=/a>a</a>"));
+  site.answer("/a", testkit::Answer::html("<title>A</title>"));
+  write_atomic(data / "secrets.json",
+               dumps(Json{{"zelto-slack-webhook", hooks.url("/hook")},
+                          {"zelto-teams-webhook", hooks.url("/teams")}}),
+               0600);
+  hooks.teams_status = 404;
+  Out r = shell("ZELTO_RUNS=" + quote((data / "runs").string()) + " " +
+                quote((kEngine / "app" / "bridge").string()) + " crawl " + quote(site.url("/")) +
+                " --rps 200 </dev/null 2>&1");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(hooks.bodies.size(), 2u) << r.text;
+  Json slack = loads(hooks.bodies[0]);
+  EXPECT_EQ(slack["text"],
+            "127.0.0.1: crawl finished: 2 URLs fetched, 2 HTML pages with status 200.");
+  EXPECT_NE(r.text.find("@NOTE\tchat\tThe crawl end message did not reach the chat channel teams: "
+                        "Microsoft Teams answered 404: The webhook no longer exists"),
+            std::string::npos)
+      << r.text;
+  EXPECT_EQ(r.text.find(hooks.url("/")), std::string::npos);
 }
 
 TEST_F(ChatFolder, TheOfficialSlackClientIsAcceptedAlike) {
