@@ -10,13 +10,16 @@
 // module does not take are the host's: they are taken here and, where this engine has nothing for
 // them yet, named in a note.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "checks_step.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/http.h"
 #include "core/options.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
@@ -25,6 +28,7 @@
 #include "module_entry.h"
 #include "render_step.h"
 #include "resume_changes.h"
+#include "zelto_chat.h"
 #include "zelto_checks/checks_job.h"
 #include "zelto_crawl/crawl_job.h"
 #include "zelto_runs/run_files.h"
@@ -250,6 +254,49 @@ std::string run_tickets_step(Job& job, int step, int steps) {
   return "failed";
 }
 
+// The count a query gives on the run's crawl database; null when it cannot
+// be read (a table the run does not have).
+Json count_or_null(sql::Db& db, const std::string& query) {
+  try {
+    return db.scalar(query).as_int();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// After the last step: the crawl end message to the chat channels routed
+// for the site and switched on for crawls. A post that fails is a note; the
+// job's outcome stays as it was.
+void post_crawl_end(Job& job, const std::string& start, bool stopped) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    Json summary = {{"state", stopped ? "stopped" : "done"},
+                    {"host", http::host_of(start)},
+                    {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
+                    {"html200", count_or_null(db,
+                                              "SELECT count(*) FROM responses WHERE status=200 AND "
+                                              "content_type LIKE 'text/html%'")},
+                    {"findings", count_or_null(db, "SELECT count(*) FROM findings")},
+                    {"open", count_or_null(db, "SELECT count(*) FROM tickets WHERE state='open'")},
+                    {"left", count_or_null(db, "SELECT count(*) FROM urls WHERE state='queued'")}};
+    db.close();
+    auto [title, lines] = chat::crawl_lines(summary);
+    EngineFolders f = engine_folders();
+    Json sent = chat::send(f.data, "crawls", title, lines, http::host_of(start), f.runs);
+    for (const auto& [id, got] : sent.items()) {
+      if (id == "error") {
+        job.tag("@NOTE", {"chat", "The crawl end message could not be sent (" +
+                                      got.get<std::string>() + ")."});
+      } else if (!got.value("ok", false)) {
+        job.tag("@NOTE", {"chat", "The crawl end message did not reach the chat channel " + id +
+                                      ": " + got.value("error", std::string()) + "."});
+      }
+    }
+  } catch (const std::exception& e) {
+    job.tag("@NOTE", {"chat", std::string("The crawl end message could not be sent: ") + e.what()});
+  }
+}
+
 int stop_asked(void* ctx) {
   return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
 }
@@ -278,6 +325,53 @@ std::string stored_start(const fs::path& db_path) {
   return start;
 }
 
+// The latest earlier crawl of the same site that finished (it has a crawl
+// database and a ledger), newest ledger first; none when there is none.
+std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string& key,
+                                         const std::string& run) {
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(runs, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name == run || name.starts_with(".") || !entry.is_directory(ec)) continue;
+    fs::path ledger = entry.path() / "ledger.json";
+    if (!fs::is_regular_file(ledger, ec) ||
+        !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
+      continue;
+    }
+    auto when = fs::last_write_time(ledger, ec);
+    if (!ec) found.emplace_back(when, name);
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  for (const auto& [when, name] : found) {
+    try {
+      sql::Db db(runs / name / "crawl.sqlite", {.read_only = true, .create = false});
+      auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
+      if (row && runs::host_key((*row)[0].as_text()) == key) return name;
+    } catch (const std::exception&) {
+      // A crawl that cannot be read is no crawl to compare with.
+    }
+  }
+  return std::nullopt;
+}
+
+// The comparison word of the crawl module and the host's @CMP line: the
+// crawl the user named, else the latest earlier crawl of the site.
+void choose_comparison(Job& job, Translated& t, const std::string& key, const std::string& run) {
+  for (const auto& w : t.crawl) {
+    if (w.starts_with("--compare=")) {
+      std::printf("@CMP %s\n", fs::path(w.substr(10)).filename().string().c_str());
+      std::fflush(stdout);
+      return;
+    }
+  }
+  auto earlier = earlier_crawl(job.runs(), key, run);
+  if (!earlier) return;
+  t.crawl.push_back("--compare=" + (job.runs() / *earlier).string());
+  std::printf("@CMP %s\n", earlier->c_str());
+  std::fflush(stdout);
+}
+
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
@@ -295,6 +389,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     std::fflush(stdout);
   }
 
+  choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
   job.step(1, steps, "Crawling");
@@ -331,6 +426,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
   Json checks = run_checks_step(job, step++, steps);
   Json tickets = run_tickets_step(job, step, steps);
+  post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
                  {"run", run},

@@ -22,6 +22,13 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"GOOGLE_SHEETS", "https://sheets.googleapis.com"},  // Sheets API
     {"GOOGLE_DOCS", "https://docs.google.com"},          // a spreadsheet's web address
     {"GOOGLE_OAUTH", "https://oauth2.googleapis.com"},   // the token endpoint's host
+    // Chat webhooks: Slack's incoming-webhook host and the four Microsoft
+    // workflow domains a Teams webhook address may end in.
+    {"SLACK_HOOKS", "https://hooks.slack.com"},
+    {"TEAMS_LOGIC_APPS", "https://logic.azure.com"},            // Azure Logic Apps
+    {"TEAMS_CONNECTORS", "https://webhook.office.com"},         // Office 365 connectors
+    {"TEAMS_POWER_PLATFORM", "https://api.powerplatform.com"},  // Power Platform
+    {"TEAMS_POWER_AUTOMATE", "https://flow.microsoft.com"},     // Power Automate
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

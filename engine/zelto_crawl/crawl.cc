@@ -17,6 +17,7 @@
 #include "core/digest.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "crawl_compare.h"
 #include "crawl_reports.h"
 #include "crawl_watch.h"
 #include "growth.h"
@@ -232,6 +233,7 @@ class Crawl {
   std::unique_ptr<LiveControls> ctl_;
   std::unique_ptr<Sampler> sampler_;
   std::unique_ptr<CrawlWatch> watch_;
+  std::unique_ptr<EarlierCrawl> cmp_;  // with --compare: the earlier crawl
   std::atomic<bool> halt_{false}, diskstop_{false};
   bool user_halt_ = false;
   Json blocked_ = Json::object();
@@ -356,7 +358,13 @@ void Crawl::open() {
                });
   }
   if (a_.compare) {
-    emit("@NOCMP\tthe comparison with an earlier crawl is not part of this engine yet");
+    std::string why;
+    cmp_ = EarlierCrawl::open(*a_.compare, a_.out, a_.resume, why);
+    if (cmp_) {
+      emit("@CHG\t" + std::to_string(cmp_->changed()) + "\t" + std::to_string(cmp_->added()));
+    } else {
+      emit("@NOCMP\t" + why);
+    }
   }
   watch_ = std::make_unique<CrawlWatch>();
 }
@@ -679,6 +687,7 @@ CrawlEnd Crawl::end() {
   if (sampler_) st.setting("sample_result", sampler_->sample_result(end_sample()));
   if (!a_.refetch) st.setting("finished_at", float_repr(now()));
   st.db.commit();
+  if (cmp_) cmp_->write(a_.out);
   finish(st, a_.out, start_);
   if (!ended.empty()) {
     std::string code = ended.value("code", std::string());
@@ -1010,9 +1019,16 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   acct_.fetched(w.url, w.kind, w.depth, f.status, ctype);
   if (w.kind == "html") ++done_;
   if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype, family);
+  std::string change;
+  if (cmp_) {
+    alerts::PageRecord now_seen{
+        f.status,       f.redirect_to, ctype,   page.title,
+        page.canonical, page.robots,   page.h1, static_cast<long long>(f.body.size())};
+    change = cmp_->seen(w.url, now_seen, [](const std::string& line) { emit(line); });
+  }
   emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
-       std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t\t" +
+       std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
        field(page.render_need));
 }
 

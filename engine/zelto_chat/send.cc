@@ -1,0 +1,128 @@
+// One message to every channel routed for a site and switched on for the
+// message's kind, and the crawl end message.
+#include <cmath>
+
+#include "core/http.h"
+#include "core/numbers.h"
+#include "core/sqlite.h"
+#include "zelto_chat.h"
+
+namespace zelto::chat {
+
+namespace {
+
+constexpr std::size_t kAccessChars = 300;
+
+struct Title {
+  std::string_view state, text;
+};
+constexpr Title kTitles[] = {{"done", ": crawl finished"},
+                             {"stopped", ": crawl stopped"},
+                             {"blocked", ": crawl blocked"},
+                             {"limit", ": crawl reached its URL limit"},
+                             {"empty", ": crawl ended with nothing fetched"}};
+
+// A short name for the kind of a failure.
+std::string failure_kind(const std::exception& e) {
+  if (auto* r = dynamic_cast<const http::RequestError*>(&e)) return r->kind();
+  if (dynamic_cast<const sql::DbError*>(&e)) return "DatabaseError";
+  if (dynamic_cast<const FileError*>(&e)) return "FileError";
+  return "Error";
+}
+
+std::int64_t count_of(const Json& c, const char* key) {
+  if (!c.contains(key) || !is_set(c[key])) return 0;
+  const Json& v = c[key];
+  if (v.is_number()) return static_cast<std::int64_t>(std::trunc(v.get<double>()));
+  if (v.is_string()) {
+    std::string s = v;
+    std::size_t used = 0;
+    long long n = 0;
+    try {
+      n = std::stoll(s, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used && used == s.size()) return n;
+  }
+  throw Error("The crawl summary's \"" + std::string(key) + "\" is not a count.");
+}
+
+std::string text_of(const Json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+std::string cut(const std::string& text, std::size_t n) {
+  std::size_t count = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == n) break;
+      ++count;
+    }
+  }
+  return text.substr(0, i);
+}
+
+}  // namespace
+
+Json send(const fs::path& data, const std::string& kind, const std::string& title,
+          const std::vector<std::string>& lines, const std::string& host,
+          const std::optional<fs::path>& runs) {
+  Json out = Json::object();
+  try {
+    for (const auto& c : targets(data, host, runs)) {
+      if (!c.contains(kind) || !is_set(c[kind])) continue;
+      std::string id = c.at("id");
+      std::string address = url_of(id);
+      if (address.empty()) continue;
+      out[id] = post(c.at("service").get<std::string>(), title, lines, address);
+    }
+  } catch (const std::exception& e) {
+    out["error"] = failure_kind(e);
+  }
+  return out;
+}
+
+std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
+  std::string state =
+      c.contains("state") && c["state"].is_string() ? c["state"].get<std::string>() : "";
+  std::string host = c.contains("host") && is_set(c["host"]) ? text_of(c["host"]) : "";
+  std::string title = host + ": crawl ended";
+  for (const auto& t : kTitles)
+    if (t.state == state) title = host + std::string(t.text);
+  std::vector<std::string> lines;
+  lines.push_back(format_thousands(count_of(c, "urls")) + " URLs fetched, " +
+                  format_thousands(count_of(c, "html200")) + " HTML pages with status 200.");
+  if (c.contains("findings") && !c["findings"].is_null()) {
+    std::string flags = format_thousands(count_of(c, "findings")) + " flags";
+    if (c.contains("open") && is_set(c["open"])) {
+      flags += ", " + format_thousands(count_of(c, "open")) + " open tickets.";
+    } else {
+      flags += ".";
+    }
+    lines.push_back(flags);
+  }
+  if (state == "stopped" && c.contains("left") && is_set(c["left"])) {
+    lines.push_back(format_thousands(count_of(c, "left")) +
+                    " URLs left: Resume in Zelto continues it.");
+  }
+  if (state == "blocked" && c.contains("access") && is_set(c["access"])) {
+    const Json& a = c["access"];
+    std::string evidence =
+        a.is_object()
+            ? (a.contains("evidence") && !a["evidence"].is_null() ? text_of(a["evidence"]) : "")
+            : text_of(a);
+    lines.push_back(cut(evidence, kAccessChars));
+  }
+  std::string label = c.contains("label") && is_set(c["label"]) ? text_of(c["label"]) : "";
+  if (auto at = label.find("Zelto crawl"); at != std::string::npos) {
+    label.replace(at, 11, "Crawl");
+  }
+  lines.push_back(label);
+  std::vector<std::string> kept;
+  for (auto& l : lines)
+    if (!l.empty()) kept.push_back(std::move(l));
+  return {title, kept};
+}
+
+}  // namespace zelto::chat
