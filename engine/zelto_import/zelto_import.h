@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "readers.h"
 #include "workbook_reader.h"
 
 namespace zelto::import {
 
-using Row = std::vector<std::string>;
-using Rows = std::vector<Row>;
 
 // An export that Zelto refuses, with a sentence for the user naming the file.
 class ExportError : public Error {
