@@ -25,7 +25,9 @@ long long digits_value(std::string_view text) {
   return std::stoll(std::string(text));
 }
 
-std::string media_type(const std::string& cell) { return lower(trim(cell.substr(0, cell.find(';')))); }
+std::string media_type(const std::string& cell) {
+  return lower(trim(cell.substr(0, cell.find(';'))));
+}
 
 std::string first_chars(const std::string& text, std::size_t count) {
   std::u32string cps = to_u32(text);
@@ -53,7 +55,9 @@ std::string lookup(const std::unordered_map<std::string, std::string>& cells,
 std::vector<Link> inlinks_of(const std::string& path) {
   Table table = open_table(path, true);
   std::vector<std::string> headers = table.headers();
-  auto has = [&](const char* name) { return std::find(headers.begin(), headers.end(), name) != headers.end(); };
+  auto has = [&](const char* name) {
+    return std::find(headers.begin(), headers.end(), name) != headers.end();
+  };
   std::vector<Link> links;
   for (std::size_t r = 0; r < table.size(); ++r) {
     if (table.cell(r, "Type") != "Hyperlink") continue;
@@ -133,8 +137,8 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
   result.meta.export_name = inlinks_path.empty() ? "Internal:All" : "Internal:All + All Inlinks";
   Table table = open_table(path, true);
   std::vector<std::string> headers = table.headers();
-  if (table.size() > 0 &&
-      std::none_of(headers.begin(), headers.end(), [](const std::string& h) { return key(h) == "address"; })) {
+  if (table.size() > 0 && std::none_of(headers.begin(), headers.end(),
+                                       [](const std::string& h) { return key(h) == "address"; })) {
     throw ExportError(base_name(path) +
                       " has no Address column: export the Internal tab, filter All "
                       "(internal_all.csv)");
@@ -160,8 +164,8 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
   }
   result.meta.export_date = earliest ? Json(*earliest) : Json(nullptr);
   if (!inlinks_path.empty()) result.links = inlinks_of(inlinks_path);
-  result.meta.fields = {"status",    "content type", "title",       "meta description",
-                        "H1",        "meta robots",  "canonical",   "size",
+  result.meta.fields = {"status",      "content type",  "title",          "meta description",
+                        "H1",          "meta robots",   "canonical",      "size",
                         "crawl depth", "inlinks count", "redirect target"};
   if (!result.links.empty()) result.meta.fields.emplace_back("links");
   return result;
@@ -179,8 +183,8 @@ ImportResult read_sitebulb(const std::string& path) {
   result.meta.tool = "Sitebulb";
   result.meta.export_name = "URL export (urlresource.csv)";
   result.meta.export_date = nullptr;
-  result.meta.fields = {"status", "content type", "title",           "canonical",
-                        "size",   "depth",        "found in sitemap", "found in crawl"};
+  result.meta.fields = {"status", "content type",     "title",         "canonical", "size",
+                        "depth",  "found in sitemap", "found in crawl"};
   if (records.empty()) return result;
   std::unordered_map<std::string, std::size_t> at;
   for (std::size_t i = 0; i < records[0].size(); ++i) at[records[0][i]] = i;
@@ -238,7 +242,8 @@ ImportResult read_siteone(const std::string& path) {
   ImportResult result;
   const Json& results = member(doc, "results");
   if (!results.is_null() && !results.is_array() && !missing(results)) {
-    throw ParseError(base_name(path) + ": \"results\" of the SiteOne Crawler output is not a list.");
+    throw ParseError(base_name(path) +
+                     ": \"results\" of the SiteOne Crawler output is not a list.");
   }
   for (const Json& entry : results.is_array() ? results : Json::array()) {
     const Json& url = member(entry, "url");
@@ -285,10 +290,12 @@ ImportResult read_siteone(const std::string& path) {
   meta.tool = "SiteOne Crawler";
   meta.export_name = "JSON output";
   const Json& crawler = member(doc, "crawler");
-  if (!crawler.is_null() && !crawler.is_object() && !missing(crawler)) throw not_object("\"crawler\"");
+  if (!crawler.is_null() && !crawler.is_object() && !missing(crawler))
+    throw not_object("\"crawler\"");
   meta.export_date = member(crawler, "executedAt");
   meta.fields = {"status", "type", "size"};
-  if (!seo.empty()) meta.fields.insert(meta.fields.end(), {"title", "meta description", "H1", "meta robots"});
+  if (!seo.empty())
+    meta.fields.insert(meta.fields.end(), {"title", "meta description", "H1", "meta robots"});
   if (!redirects.empty()) meta.fields.emplace_back("redirect target");
   const Json& options = member(doc, "options");
   if (options.is_object()) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kListedColumns = 40;
 constexpr std::string_view kYes[] = {"true", "yes", "1", "y", "x", "noindex", "\u2713"};
-constexpr std::string_view kPageKinds[] = {"html", "page", "text", "html page",
+constexpr std::string_view kPageKinds[] = {"html",    "page",     "text",    "html page",
                                            "webpage", "web page", "document"};
 // The label of each field the export supplies, in the order labels are listed.
 constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
@@ -44,12 +44,14 @@ std::string column_list(const std::vector<std::string>& headers) {
   return out;
 }
 
-bool is_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool is_digit(char32_t c) {
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 bool is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
 }
 
 std::string page_kind(const std::string& cell, const std::string& title, const std::string& h1) {
@@ -154,8 +156,8 @@ ImportResult read_csv(const std::string& path, const Json& override_map, const s
   }
   ImportMeta& meta = result.meta;
   meta.tool = !tool.empty() ? tool : p && !p->name.empty() ? std::string(p->name) : "CSV file";
-  meta.export_name = (p && !p->export_name.empty() ? std::string(p->export_name) + ", " : "") +
-                     base_name(path);
+  meta.export_name =
+      (p && !p->export_name.empty() ? std::string(p->export_name) + ", " : "") + base_name(path);
   meta.export_date = nullptr;
   for (const auto& [field, label] : kLabels) {
     if (m[field]) meta.fields.emplace_back(label);

@@ -11,7 +11,9 @@ namespace {
 constexpr std::u32string_view kCrawlPrefix = U"crawl.";
 constexpr std::size_t kPrefixDigits = 8;
 
-bool is_decimal(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool is_decimal(char32_t c) {
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 bool is_word(char32_t c) {
   if (c == U'_') return false;

@@ -36,7 +36,9 @@ bool is_status_code(std::string_view cell) {
          u_charType(static_cast<UChar32>(cps[2])) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-bool empty_entry(const std::optional<std::string>& v) { return !v || v->empty(); }
+bool empty_entry(const std::optional<std::string>& v) {
+  return !v || v->empty();
+}
 
 }  // namespace
 

@@ -16,7 +16,6 @@
 
 namespace zelto::import {
 
-
 // An export that Zelto refuses, with a sentence for the user naming the file.
 class ExportError : public Error {
  public:
