@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "readers.h"
+#include "store_import.h"
 #include "workbook_reader.h"
 
 namespace zelto::import {
