@@ -182,5 +182,38 @@ TEST(CommandLine, ImportsPreviewsAndRefuses) {
   EXPECT_FALSE(fs::exists(dir / "r2"));
 }
 
+TEST(EngineHost, ImportJobAndPreviewRequest) {
+  ScratchDir dir;
+  std::string host = "ZELTO_RUNS='" + (dir / "runs").string() + "' ZELTO_DATA='" +
+                     (dir / "data").string() + "' '" + std::string(ZELTO_ENGINE_DIR) +
+                     "/app/bridge'";
+  write_atomic(dir / "internal_all.csv",
+               "Address,Status Code,Indexability,Title 1\nhttps://shop.example/,200,Indexable,"
+               "Home\nhttps://shop.example/a,404,Non-Indexable,\n");
+  std::string file = (dir / "internal_all.csv").string();
+  Ran job = run(host + " import screamingfrog '" + file + "' --no-grade --sync-jira");
+  ASSERT_EQ(job.status, 0) << job.out;
+  EXPECT_TRUE(job.out.starts_with("@RUN shop.example-")) << job.out;
+  Json result = loads(job.out.substr(job.out.rfind("RESULT ") + 7));
+  EXPECT_EQ(result["ok"], true);
+  fs::path run_dir = dir / "runs" / result["run"].get<std::string>();
+  EXPECT_EQ(setting(run_dir / "crawl.sqlite", "mode"), "import");
+  EXPECT_EQ(loads(read_file(run_dir / "ledger.json"))["urls"], 2);
+
+  // Without --no-grade the import is stored and grading says it is not built.
+  job = run(host + " import screamingfrog '" + file + "'");
+  EXPECT_EQ(job.status, 0);
+  EXPECT_NE(job.out.find("@NOTE\thost\tNot available yet: Grading"), std::string::npos);
+
+  Ran preview = run(host + " import-preview '" + file + "' --map '{}'");
+  ASSERT_EQ(preview.status, 0);
+  EXPECT_EQ(loads(preview.out)["reader"], "screamingfrog");
+  preview = run(host + " import-preview '" + file + "' --mapping '{\"_preset\": \"xenu\"}'");
+  EXPECT_EQ(loads(preview.out)["preset"], "xenu");
+  Ran missing = run(host + " import-preview '" + (dir / "gone.csv").string() + "' 2>&1");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("gone.csv"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zelto::import
