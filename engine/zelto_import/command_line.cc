@@ -84,10 +84,12 @@ int import_with(const Options& a, const OutFolder& out_for) {
   if (!given_date.empty()) {
     result.meta.export_date = given_date + " (given by the user; the export carries no date)";
   }
-  Json led = store(result, out_for(site), site, path);
+  std::filesystem::path out = out_for(site);
+  Json led = store(result, out, site, path);
   print_line(indented(led, {"sitemap_only", "crawl_only"}));
   if (a.flag("grade")) {
-    throw NotYetError("Grading an import against the live site", "the import grader");
+    Json g = grade(out, site, a.get_float("rps", 2.0));
+    print_line(indented(g, {"evidence"}));
   }
   char seconds[64];
   std::snprintf(seconds, sizeof seconds, "seconds %.1f", now() - t0);

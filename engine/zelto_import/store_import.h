@@ -15,6 +15,9 @@ namespace zelto::import {
 // 9:05 AM CST".
 std::string when(double unix_seconds);
 
+// ledger.json written under a temporary name and renamed into place.
+void write_ledger(const std::filesystem::path& out, const Json& led);
+
 // The import ledger (ledger.json), sixteen members in a fixed order.
 // `site`: the normalised start address, or nothing when none could be had.
 Json store(const ImportResult& result, const std::filesystem::path& out,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "grade.h"
 #include "readers.h"
 #include "store_import.h"
 #include "workbook_reader.h"

@@ -200,11 +200,6 @@ TEST(EngineHost, ImportJobAndPreviewRequest) {
   EXPECT_EQ(setting(run_dir / "crawl.sqlite", "mode"), "import");
   EXPECT_EQ(loads(read_file(run_dir / "ledger.json"))["urls"], 2);
 
-  // Without --no-grade the import is stored and grading says it is not built.
-  job = run(host + " import screamingfrog '" + file + "'");
-  EXPECT_EQ(job.status, 0);
-  EXPECT_NE(job.out.find("@NOTE\thost\tNot available yet: Grading"), std::string::npos);
-
   Ran preview = run(host + " import-preview '" + file + "' --map '{}'");
   ASSERT_EQ(preview.status, 0);
   EXPECT_EQ(loads(preview.out)["reader"], "screamingfrog");
