@@ -139,7 +139,10 @@ ImportResult read_csv(const std::string& path, const Json& override_map, const s
   ImportResult result;
   for (std::size_t r = 0; r < table.size(); ++r) {
     std::string address = absolute(get(r, "url"), table, r, dom);
-    if (!is_web_address(address)) continue;
+    if (!is_web_address(address)) {
+      table.release(r);
+      continue;
+    }
     ImportRow row;
     row.url = address;
     row.status = status_of(get(r, "status"));
@@ -153,6 +156,7 @@ ImportResult read_csv(const std::string& path, const Json& override_map, const s
     row.robots = with_noindex(get(r, "robots"), get(r, "noindex"));
     row.depth = num(get(r, "depth"));
     result.rows.push_back(std::move(row));
+    table.release(r);
   }
   ImportMeta& meta = result.meta;
   meta.tool = !tool.empty() ? tool : p && !p->name.empty() ? std::string(p->name) : "CSV file";

@@ -73,7 +73,7 @@ std::vector<std::string> Table::headers() const {
 
 const std::string& Table::cell(std::size_t row, const std::string& column) const {
   auto it = index_.find(column);
-  if (it == index_.end() || row >= rows_.size()) return kEmpty;
+  if (it == index_.end() || row >= rows_.size() || it->second >= rows_[row].size()) return kEmpty;
   return rows_[row][it->second];
 }
 

@@ -27,6 +27,9 @@ class Table {
   std::size_t size() const { return rows_.size(); }
   // The cell of a row under a column name; "" when there is no such column.
   const std::string& cell(std::size_t row, const std::string& column) const;
+  // Frees a row's cells once its reader is done with it (the row stays,
+  // empty), so a large table and what is read from it are not held at once.
+  void release(std::size_t row) { Row().swap(rows_.at(row)); }
 
  private:
   std::vector<std::string> columns_;

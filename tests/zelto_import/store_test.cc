@@ -164,6 +164,12 @@ TEST(CommandLine, ImportsPreviewsAndRefuses) {
   EXPECT_EQ(led["start"], "https://e.com:8080/");
   EXPECT_EQ(led["export_date"], "March 1, 2025 (given by the user; the export carries no date)");
   EXPECT_TRUE(loads(read_file(dir / "run" / "ledger.json")).contains("sitemap_only"));
+  // The audit driver reads the imported crawl like one it crawled.
+  Ran audit = run("'" + std::string(ZELTO_ENGINE_DIR) + "/app/bridge' -m zelto_checks '" +
+                  (dir / "run").string() + "' 2>&1");
+  EXPECT_EQ(audit.status, 0) << audit.out;
+  sql::Db audited(dir / "run" / "crawl.sqlite", {.read_only = true});
+  EXPECT_TRUE(audited.has_table("findings") || audited.has_table("check_runs")) << audit.out;
 
   struct Refusal {
     std::string args;
