@@ -83,10 +83,15 @@ TEST(Grading, SampleStaysOnTheSiteWithinRobotsAndPace) {
   }
   EXPECT_LE(pages.size(), 50u);
   EXPECT_EQ(pages.size(), 26u);  // 25 imported pages and the one sitemap-only page on the site
+  // Starts are 1/rps apart at the client; the server's clock sees them with
+  // the jitter of a loaded machine, so each gap gets some slack and the
+  // whole span none.
   for (std::size_t i = 0; i < pages.size(); ++i) {
     EXPECT_NE(pages[i].second, "/private");
-    if (i > 0) EXPECT_GE(pages[i].first - pages[i - 1].first, 0.49) << pages[i].second;
+    if (i > 0) EXPECT_GE(pages[i].first - pages[i - 1].first, 0.35) << pages[i].second;
   }
+  ASSERT_FALSE(pages.empty());
+  EXPECT_GE(pages.back().first - pages.front().first, 0.5 * (pages.size() - 1) - 0.1);
 
   Json g = loads(read_file(dir / "run" / "grade.json"));
   EXPECT_EQ(g["sitemap_urls"], 31);

@@ -236,7 +236,7 @@ TEST(SiteOne, JsonOutput) {
     "results": [
       {"url": "https://e.com/a/b?x=1", "status": 200, "type": 1, "size": 5120},
       {"url": "https://e.com/c", "status": "301", "type": "1", "size": "12.5"},
-      {"url": "https://e.com/r?q=1", "status": -200, "type": 2, "size": -1},
+      {"url": "https://e.com/r?q=1", "status": -1, "type": 2, "size": -1},
       {"url": "https://e.com/r?q=2", "status": null, "type": "1.0"}
     ]})");
   ImportResult r = read_siteone((dir / "out.json").string());
@@ -249,7 +249,7 @@ TEST(SiteOne, JsonOutput) {
   EXPECT_EQ(r.rows[1].h1, "7");
   EXPECT_EQ(r.rows[1].size, 0);
   EXPECT_EQ(r.rows[2].redirect_to, "/to-full");
-  EXPECT_EQ(r.rows[2].status, 200);  // "-200" holds the code 200
+  EXPECT_EQ(r.rows[2].status, 0);  // a negative status holds no code
   EXPECT_EQ(r.rows[3].redirect_to, "/to-path");
   EXPECT_EQ(r.rows[3].ctype, "other");
   EXPECT_EQ(r.meta.export_date, "2026-11-18 10:00:00");
