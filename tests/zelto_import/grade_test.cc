@@ -88,7 +88,9 @@ TEST(Grading, SampleStaysOnTheSiteWithinRobotsAndPace) {
   // whole span none.
   for (std::size_t i = 0; i < pages.size(); ++i) {
     EXPECT_NE(pages[i].second, "/private");
-    if (i > 0) EXPECT_GE(pages[i].first - pages[i - 1].first, 0.35) << pages[i].second;
+    if (i > 0) {
+      EXPECT_GE(pages[i].first - pages[i - 1].first, 0.35) << pages[i].second;
+    }
   }
   ASSERT_FALSE(pages.empty());
   EXPECT_GE(pages.back().first - pages.front().first, 0.5 * (pages.size() - 1) - 0.1);
