@@ -1,4 +1,4 @@
-// Reading a 1,000,000-row export into rows, against a bare pass that only
+// Reading (and reading and storing) a 1,000,000-row export, against a bare pass that only
 // reads, checks the encoding of and splits the same bytes into lines. Peak
 // RSS is reported per run; run each benchmark alone (--benchmark_filter) for
 // its own figure.
@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/files.h"
+#include "core/json.h"
 #include "core/text.h"
 #include "zelto_import.h"
 
@@ -41,6 +42,22 @@ void BM_RawRowsMillion(benchmark::State& state) {
   report_rss(state);
 }
 BENCHMARK(BM_RawRowsMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole import without grading: the generic reader, then storing the
+// rows as a crawl folder (database, ledger.json, pages.csv).
+void BM_ReadAndStoreMillion(benchmark::State& state) {
+  std::filesystem::path out = std::filesystem::temp_directory_path() / "zelto-bench-import";
+  for (auto _ : state) {
+    std::filesystem::remove_all(out);
+    zelto::import::ImportResult result =
+        zelto::import::read_csv(export_file(), zelto::Json{{"_header", true}});
+    benchmark::DoNotOptimize(
+        zelto::import::store(result, out, "https://example.com/", export_file()));
+  }
+  std::filesystem::remove_all(out);
+  report_rss(state);
+}
+BENCHMARK(BM_ReadAndStoreMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareDecodeAndSplitLines(benchmark::State& state) {
   for (auto _ : state) {

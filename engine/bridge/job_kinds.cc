@@ -12,12 +12,13 @@ JobOutcome run_resume(Job& job);    // run_crawl.cc
 JobOutcome run_recheck(Job& job);   // run_recheck.cc
 JobOutcome run_refetch(Job& job);   // run_refetch.cc
 JobOutcome run_aireview(Job& job);  // run_aireview.cc
+JobOutcome run_import(Job& job);    // run_import.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
       {"crawl", run_crawl, true},
       {"resume", run_resume, true},
-      {"import", nullptr, false, "importing a crawl", "crawl import"},
+      {"import", run_import, false},
       {"refetch", run_refetch, false},
       {"recheck", run_recheck, false},
       {"aireview", run_aireview, false},

@@ -28,7 +28,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"chrome", nullptr, HOST, "", {"the browser check", "the rendering browser"}},
       {"update-check", answer_update_check, HOST},
       {"source-search", nullptr, HOST, "", {"searching the stored HTML", "the source search"}},
-      {"import-preview", nullptr, "zelto_import", "", {"the import preview", "crawl import"}},
+      {"import-preview", answer_import_preview, "zelto_import"},
       {"export", nullptr, "zelto_export", "", {"exporting a crawl", "the export module"}},
       {"ask", nullptr, "zelto_ask", "", {"the question box", "the question-box module"}},
 

@@ -153,7 +153,7 @@ Rows raw_rows(const std::string& path) {
   }
   if (std::any_of(std::begin(XLSX), std::end(XLSX),
                   [&](std::string_view e) { return lower.ends_with(e); })) {
-    throw NotYetError("Reading an Excel workbook (.xlsx) export", "the workbook reader");
+    return workbook_rows(path, std::move(unpacked.content), shown);
   }
   std::string text = table_text(path, std::move(unpacked.content));
   if (text.empty()) return {};

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "grade.h"
+#include "readers.h"
+#include "store_import.h"
+#include "workbook_reader.h"
 
 namespace zelto::import {
-
-using Row = std::vector<std::string>;
-using Rows = std::vector<Row>;
 
 // An export that Zelto refuses, with a sentence for the user naming the file.
 class ExportError : public Error {
@@ -66,11 +67,21 @@ Rows csv_records(std::string_view text, char delimiter);
 // Excel 97 workbook or a zip archive without a table member.
 Rows raw_rows(const std::string& path);
 
+// The rows of a workbook (its content, or the file at `path`): the worksheet
+// with the most non-empty rows, the first of equals. `shown` names the file
+// in messages.
+Rows workbook_rows(const std::string& path, std::optional<std::string> content,
+                   const std::string& shown);
+
 // Python's str.strip() set of white space, at both ends.
 std::string trim(std::string_view text);
 
 // The HTTP status in a cell text ("301 Moved Permanently" -> 301,
 // "200.0" -> 200); 0 when it holds none.
 int status_of(std::string_view cell);
+
+// A workbook cell as text: an integral number without its decimal point,
+// other numbers as their shortest form, everything else trimmed.
+std::string cell_text(const sheets::Cell& cell);
 
 }  // namespace zelto::import

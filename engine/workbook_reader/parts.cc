@@ -1,0 +1,199 @@
+#include "parts.h"
+
+#include <array>
+#include <filesystem>
+
+#include "core/files.h"
+
+namespace zelto::sheets {
+
+namespace {
+
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOCDATA;
+
+std::string size_words(std::uint64_t bytes) {
+  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string owned(xmlChar* text) {
+  std::string out = text ? reinterpret_cast<const char*>(text) : "";
+  xmlFree(text);
+  return out;
+}
+
+}  // namespace
+
+bool Budget::allows(std::uint64_t more) const {
+  std::uint64_t total = used_ + more;
+  if (total > limits_.max_bytes) return false;
+  return total <= limits_.ratio_floor ||
+         total / std::max<std::uint64_t>(packed_, 1) <= limits_.max_ratio;
+}
+
+void Budget::refuse() const {
+  throw WorkbookError(shown_ + " unpacks to more than " + size_words(limits_.max_bytes) +
+                      ", or to more than " + std::to_string(limits_.max_ratio) +
+                      " times its packed size past " + size_words(limits_.ratio_floor) +
+                      ", which is over Zelto's limit for a workbook: export a smaller table "
+                      "(fewer columns or pages) or save it as CSV.");
+}
+
+Archive::Archive(const std::string& path, std::optional<std::string> bytes,
+                 const std::string& shown, const ReadLimits& limits)
+    : shown_(shown), budget_(shown, 0, limits) {
+  int err = 0;
+  if (bytes) {
+    bytes_ = std::move(*bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+    if (source) {
+      zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+      if (!zip_) zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    budget_ = Budget(shown, bytes_.size(), limits);
+  } else {
+    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    budget_ = Budget(shown, ec ? 0 : size, limits);
+  }
+  if (!zip_) {
+    throw WorkbookError(shown +
+                        " cannot be opened as an Excel workbook (.xlsx): it is not a "
+                        "zip archive or it is damaged; save it again from the "
+                        "spreadsheet program, or export it as CSV.");
+  }
+}
+
+Archive::~Archive() {
+  if (zip_) zip_discard(zip_);
+}
+
+bool Archive::has(const std::string& name) const {
+  return zip_name_locate(zip_, name.c_str(), 0) >= 0;
+}
+
+zip_file_t* Archive::open(const std::string& name) {
+  zip_file_t* file = zip_fopen(zip_, name.c_str(), 0);
+  if (!file) {
+    throw WorkbookError(shown_ + " lacks the part " + name +
+                        " or it cannot be read; the workbook is damaged: save it again "
+                        "from the spreadsheet program.");
+  }
+  return file;
+}
+
+std::string Archive::read(const std::string& name) {
+  zip_file_t* file = open(name);
+  std::string out;
+  std::array<char, 1 << 16> chunk{};
+  zip_int64_t got;
+  while ((got = zip_fread(file, chunk.data(), chunk.size())) > 0) {
+    if (!budget_.allows(static_cast<std::uint64_t>(got))) {
+      zip_fclose(file);
+      budget_.refuse();
+    }
+    budget_.spend(static_cast<std::uint64_t>(got));
+    out.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  zip_fclose(file);
+  if (got < 0) {
+    throw WorkbookError(shown_ + ": the part " + name +
+                        " is damaged; save the workbook again from the spreadsheet program.");
+  }
+  return out;
+}
+
+Part::Part(Archive& archive, const std::string& name) : archive_(archive), name_(name) {
+  file_ = archive.open(name);
+  reader_ = xmlReaderForIO(&Part::pull, nullptr, this, nullptr, nullptr, kParseOptions);
+  if (!reader_) {
+    zip_fclose(file_);
+    throw Error("The XML parser could not start.");
+  }
+}
+
+Part::~Part() {
+  if (reader_) xmlFreeTextReader(reader_);
+  if (file_) zip_fclose(file_);
+}
+
+int Part::pull(void* self, char* buffer, int length) {
+  auto* part = static_cast<Part*>(self);
+  zip_int64_t got = zip_fread(part->file_, buffer, static_cast<zip_uint64_t>(length));
+  if (got < 0) return -1;
+  if (!part->archive_.budget().allows(static_cast<std::uint64_t>(got))) {
+    part->over_budget_ = true;
+    return -1;
+  }
+  part->archive_.budget().spend(static_cast<std::uint64_t>(got));
+  return static_cast<int>(got);
+}
+
+bool Part::next() {
+  int rc = xmlTextReaderRead(reader_);
+  if (over_budget_) archive_.budget().refuse();
+  if (rc < 0) {
+    throw WorkbookError(archive_.shown() + ": the part " + name_ +
+                        " is not well-formed XML; save the workbook again from the "
+                        "spreadsheet program.");
+  }
+  if (rc == 1 && type() == XML_READER_TYPE_DOCUMENT_TYPE) {
+    throw WorkbookError(archive_.shown() + ": the part " + name_ +
+                        " declares a document type, which workbooks never do; Zelto does "
+                        "not read it. Save the workbook again from the spreadsheet program.");
+  }
+  return rc == 1;
+}
+
+bool Part::is_start(const char* local) const {
+  return type() == XML_READER_TYPE_ELEMENT && local_name() == local;
+}
+
+bool Part::is_end(const char* local) const {
+  return type() == XML_READER_TYPE_END_ELEMENT && local_name() == local;
+}
+
+std::string Part::local_name() const {
+  const xmlChar* name = xmlTextReaderConstLocalName(reader_);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+std::optional<std::string> Part::attribute(const char* name) const {
+  xmlChar* value = xmlTextReaderGetAttribute(reader_, BAD_CAST name);
+  if (!value) return std::nullopt;
+  return owned(value);
+}
+
+std::optional<std::string> Part::attribute_ns(const char* local, const char* ns) const {
+  xmlChar* value = xmlTextReaderGetAttributeNs(reader_, BAD_CAST local, BAD_CAST ns);
+  if (!value) return std::nullopt;
+  return owned(value);
+}
+
+std::string Part::value() const {
+  const xmlChar* text = xmlTextReaderConstValue(reader_);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::string Part::text_inside() {
+  std::string out;
+  if (empty_element()) return out;
+  int start = depth();
+  while (next()) {
+    int t = type();
+    if (t == XML_READER_TYPE_END_ELEMENT && depth() == start) break;
+    if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+        t == XML_READER_TYPE_WHITESPACE || t == XML_READER_TYPE_CDATA) {
+      out += value();
+    }
+  }
+  return out;
+}
+
+}  // namespace zelto::sheets
