@@ -319,6 +319,7 @@ async function loadCrawl(run) {
   const meta = crawlMeta(run) || {run};
   Object.assign(App, derive(data, meta));
   App.data = data;
+  if (window.ZeltoVerify) window.ZeltoVerify.loaded(run);
   const url = byId('url');
   if (url && !url.value && data.site) url.value = siteKey(data.site);
   redraw();

@@ -24,7 +24,7 @@ const SCRIPTS = [
   'wizard',      'tree',          'rendering-view',
   'share',       'files',         'links',
   'shell',       'categories',    'intl-local',
-  'extras',      'sharegate',     'resumeopts',
+  'extras',      'verify',        'sharegate',     'resumeopts',
   'follow',      'grow',          'acct',
   'codes',       'routes',        'switches',
   'compare',     'home',          'calendar',
