@@ -1067,6 +1067,7 @@ function startRow() {
     sample: kind === 'sample' ? Number(scope) || 5 : 0,
     sections: kind === 'sections' ? folders(byId('sections').value) : [],
     ...(window.ZeltoAccess ? window.ZeltoAccess.crawlArgs() : {}),
+    ...(window.ZeltoRendering ? {render: window.ZeltoRendering.current()} : {}),
   };
 }
 

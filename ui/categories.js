@@ -772,6 +772,7 @@ function needGo(key) {
   if (key === 'render') {
     K.set('zelto-render', 'all');
     K.set('zelto-render-on', 'all');
+    if (window.ZeltoRendering) window.ZeltoRendering.draw();
     return window.newCrawl(startAddress());
   }
   if (key === 'full') return window.newCrawl();
