@@ -25,7 +25,7 @@ const SCRIPTS = [
   'share',       'files',         'links',
   'shell',       'categories',    'intl-local',
   'extras',      'verify',        'sharegate',     'resumeopts',
-  'follow',      'grow',          'acct',
+  'follow',      'grow',          'grow-audit',    'acct',
   'codes',       'routes',        'switches',
   'compare',     'home',          'calendar',
   'progress',    'sizing',        'quoril',
