@@ -493,6 +493,7 @@ function flagTable() {
             'p', {},
             'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
   }
+  if (window.ZeltoFlagTable) return window.ZeltoFlagTable.table(rows);
   return K.fromKitMarkup(K.table({
     id: 'flags',
     cols: [

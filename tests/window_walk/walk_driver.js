@@ -34,6 +34,8 @@
     url.value = address;
     url.dispatchEvent(new Event('input', { bubbles: true }));
     $('#rps').value = rps;
+    // The walk crawls the raw HTML: rendering in Chrome is a step of its own.
+    if (window.ZeltoRendering) window.ZeltoRendering.set('off');
   }
 
   // The start page in the inspector: its Inlinks note and its headers.

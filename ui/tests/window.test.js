@@ -89,7 +89,9 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
     };
   });
   assert.deepEqual(
-      got.args, {kind: 'crawl', args: ['http://127.0.0.1:8000/', '--rps=3', '--max=0']});
+      got.args,
+      // Rendering starts on, at 5 pages per page group.
+      {kind: 'crawl', args: ['http://127.0.0.1:8000/', '--rps=3', '--max=0', '--render=g5']});
   assert.equal(got.sheetOpen, false);
   assert.equal(got.lastJob.ok, true);
   assert.equal(got.lastJob.live_rows, urlLines.length);
