@@ -43,12 +43,16 @@ async function openCheck(page, id) {
   await page.waitForSelector(`#grid .cpage[data-open-check="${id}"]`);
 }
 
-// The check of the demo crawl that flags the most URLs, with the stored
-// findings it flags.
+// The indexation check of the demo crawl that flags the most URLs, with the
+// stored findings it flags.
 function busiestCheck(fx) {
   const data = dataOf(fx);
   const byCheck = {};
-  for (const f of data.findings) (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
+  const indexation =
+      new Set(data.checks.filter((c) => c.group === 'indexation').map((c) => c.check_id));
+  for (const f of data.findings) {
+    if (indexation.has(f.check_id)) (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
+  }
   const [id, findings] = Object.entries(byCheck).sort((a, b) => b[1].length - a[1].length)[0];
   return {id, findings, check: data.checks.find((c) => c.check_id === id)};
 }
@@ -141,6 +145,10 @@ test('a check that could not run says why and offers what lets it run', {skip}, 
   const fx = loadFixture(DEMO);
   const data = dataOf(fx);
   const flagged = new Set(data.findings.map((f) => f.check_id));
+  // Only the two checks below could not run.
+  for (const c of data.checks) {
+    if (c.state === 'cant') Object.assign(c, {state: 'clean', why: ''});
+  }
   const [a, b] = data.checks.filter((c) => !flagged.has(c.check_id) && c.group === 'indexation');
   Object.assign(a, {state: 'cant', why: 'render', needs: 'JavaScript rendering'});
   Object.assign(b, {state: 'cant', needs: 'a server log'});

@@ -45,10 +45,8 @@ test(
       const flagged = await page.evaluate(
           () => window.App.issues.filter((c) => c.count > 0).map((c) => [c.check_id, c.count]));
       assert.ok(flagged.length > 2);
-      const shownIds = () => page.evaluate(
-          (sel) => [...document.querySelectorAll(`${sel} tbody tr[data-check]`)].map(
-              (tr) => tr.dataset.check),
-          GRID);
+      const shownIds = () =>
+          page.evaluate(() => window.K.TABLES['issues:checks'].rows.map((r) => r.check_id));
       assert.deepEqual((await shownIds()).sort(), flagged.map((c) => c[0]).sort());
 
       // URLs >= 2 keeps the checks flagging two URLs or more.
@@ -60,8 +58,7 @@ test(
       await page.press('#gpop .gcond input[aria-label="Value"]', 'Enter');
       const want = flagged.filter((c) => c[1] >= 2).map((c) => c[0]).sort();
       await page.waitForFunction(
-          ([sel, n]) => document.querySelectorAll(`${sel} tbody tr[data-check]`).length === n,
-          [GRID, want.length]);
+          (n) => window.K.TABLES['issues:checks'].rows.length === n, want.length);
       assert.deepEqual((await shownIds()).sort(), want);
       assert.equal(await page.textContent(`${GRID} [data-gfilter] b`), '1');
       assert.equal(
