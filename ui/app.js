@@ -320,6 +320,7 @@ async function loadCrawl(run) {
   const meta = crawlMeta(run) || {run};
   Object.assign(App, derive(data, meta));
   App.data = data;
+  if (window.ZeltoVerify) window.ZeltoVerify.loaded(run);
   const url = byId('url');
   if (url && !url.value && data.site) url.value = siteKey(data.site);
   redraw();
@@ -493,6 +494,7 @@ function flagTable() {
             'p', {},
             'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
   }
+  if (window.ZeltoFlagTable) return window.ZeltoFlagTable.table(rows);
   return K.fromKitMarkup(K.table({
     id: 'flags',
     cols: [
@@ -1067,6 +1069,7 @@ function startRow() {
     sample: kind === 'sample' ? Number(scope) || 5 : 0,
     sections: kind === 'sections' ? folders(byId('sections').value) : [],
     ...(window.ZeltoAccess ? window.ZeltoAccess.crawlArgs() : {}),
+    ...(window.ZeltoRendering ? {render: window.ZeltoRendering.current()} : {}),
   };
 }
 

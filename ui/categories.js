@@ -628,6 +628,7 @@ function checkHead(c) {
   const judged = Number(c.judged) || ((App.data && App.data.pages) || []).filter(isHtml200).length;
   const switches = window.ZeltoSwitches;
   const sw = switches && !c.guess ? switches.button(c) : '';
+  const verify = window.ZeltoVerify && !c.guess ? window.ZeltoVerify.button(c) : '';
   return K.el(
       'div', {class: 'chead'},
       K.el(
@@ -649,7 +650,7 @@ function checkHead(c) {
               {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},
               K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
           ' ', K.fromKitMarkup(K.checkLink(c.check_id, {text: true})), ' ',
-          sw ? K.fromKitMarkup(sw) : null));
+          verify ? K.fromKitMarkup(verify) : null, ' ', sw ? K.fromKitMarkup(sw) : null));
 }
 
 function ruleBox(c) {
@@ -771,6 +772,7 @@ function needGo(key) {
   if (key === 'render') {
     K.set('zelto-render', 'all');
     K.set('zelto-render-on', 'all');
+    if (window.ZeltoRendering) window.ZeltoRendering.draw();
     return window.newCrawl(startAddress());
   }
   if (key === 'full') return window.newCrawl();

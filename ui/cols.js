@@ -899,6 +899,8 @@ function onContextMenu(ev) {
   const app = window.App || {};
   const isPage = !!(app.byUrl && app.byUrl[url]);
   const row = t ? t.rows.find((r) => r.url === url) : null;
+  const marked = markedUrls();
+  const several = marked.length > 1 && marked.includes(url);
   K.menu(
       tr, null,
       [
@@ -909,6 +911,14 @@ function onContextMenu(ev) {
             K.toast(`Copied: ${url}`);
           }
         },
+        several ? {
+          l: `Copy ${K.n(marked.length)} URLs`,
+          fn: async () => {
+            await K.copy(marked.join('\n'));
+            K.toast(`Copied ${K.count(marked.length, 'URL')}`);
+          }
+        } :
+                  null,
         {l: 'Open in Browser', fn: () => window.engine && window.engine.openUrl(url)},
         {
           l: 'View Inlinks',
@@ -999,15 +1009,18 @@ function moveRow(ev, step) {
   if (next.scrollIntoView) next.scrollIntoView({block: 'nearest'});
 }
 
+// The distinct addresses of the marked rows and the open row, in page order.
+function markedUrls() {
+  const rows = window.document.querySelectorAll('#grid tr.msel[data-url], #grid tr.sel[data-url]');
+  return [...new Set([...rows].map((tr) => tr.getAttribute('data-url')))];
+}
+
 async function copyMarked(ev) {
   const sel = window.getSelection ? String(window.getSelection()) : '';
   if (sel) return;
-  const urls =
-      [...window.document.querySelectorAll('#grid tr.msel[data-url], #grid tr.sel[data-url]')].map(
-          (tr) => tr.getAttribute('data-url'));
-  if (!urls.length) return;
+  const unique = markedUrls();
+  if (!unique.length) return;
   ev.preventDefault();
-  const unique = [...new Set(urls)];
   await K.copy(unique.join('\n'));
   K.toast(unique.length === 1 ? `Copied: ${unique[0]}` : `Copied ${K.count(unique.length, 'URL')}`);
 }

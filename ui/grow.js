@@ -1019,8 +1019,11 @@ function newsHtml(r) {
 // The pieces of the live screen this script draws, in their order.
 function pieces(r) {
   notePace(r, Date.now());
-  return [nowLine(r), diskHtml(r), stagesHtml(r), imgDecide(r), growHtml(r), newsHtml(r)].filter(
-      Boolean);
+  const grow = window.ZeltoGrow;
+  const audit = grow && grow.auditHtml ? grow.auditHtml(r) : null;
+  return [
+    nowLine(r), diskHtml(r), stagesHtml(r), imgDecide(r), audit, growHtml(r), newsHtml(r)
+  ].filter(Boolean);
 }
 
 // A piece drawn before stays when it is drawn the same again, and the

@@ -1152,7 +1152,14 @@ function drawDetail() {
     K.fill(tabsEl, drawHeader(sel, []));
     const switches = window.ZeltoSwitches;
     const sw = switches && !sel.row.guess ? switches.button(sel.row) : '';
-    K.fill(view, sw ? K.el('div', {class: 'dbar'}, K.fromKitMarkup(sw)) : '', checkRows(sel.row));
+    const verify = window.ZeltoVerify && !sel.row.guess ? window.ZeltoVerify.button(sel.row) : '';
+    K.fill(
+        view,
+        sw || verify ? K.el(
+                           'div', {class: 'dbar'}, verify ? K.fromKitMarkup(verify) : '', ' ',
+                           sw ? K.fromKitMarkup(sw) : '') :
+                       '',
+        checkRows(sel.row));
     if (sw) switches.wire(sel.row);
   } else {
     K.fill(tabsEl, drawHeader(sel, []));

@@ -122,14 +122,22 @@ TEST_F(CrawlModes, ASampleFetchesSomePagesOfEachGroup) {
   auto pages = fetched_pages();
   EXPECT_TRUE(pages.count("/"));
   EXPECT_EQ(result["per_group"], 1);
-  // One page a group: each page's family then has its one page.
+  // One page a group; each page that answered 200 with HTML counts in its
+  // family, a page that answered otherwise (the demo's listed 403) in none.
   EXPECT_EQ(result["address_groups"], pages.size());
   long long counted = 0;
   for (const auto& [family, n] : result["families"].items()) counted += n.get<long long>();
-  EXPECT_EQ(counted, static_cast<long long>(pages.size()));
+  Db db(dir_ / "run" / "crawl.sqlite");
+  const auto answered =
+      db.scalar(
+            "SELECT count(*) FROM urls JOIN responses USING(url) WHERE urls.kind='html' AND "
+            "urls.state='fetched' AND responses.status=200 AND "
+            "responses.content_type LIKE 'text/html%'")
+          .as_int();
+  EXPECT_GT(answered, 0);
+  EXPECT_EQ(counted, answered);
   // The sample ends its queue: what is left is skipped with the reason
   // "sample" and counted.
-  Db db(dir_ / "run" / "crawl.sqlite");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int(), 0);
   const auto left =
       db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='sample'");

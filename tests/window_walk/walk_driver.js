@@ -35,6 +35,8 @@
     url.value = address;
     url.dispatchEvent(new Event('input', { bubbles: true }));
     $('#rps').value = rps;
+    // The walk crawls the raw HTML: rendering in Chrome is a step of its own.
+    if (window.ZeltoRendering) window.ZeltoRendering.set('off');
   }
 
   function choose(sel, value) {

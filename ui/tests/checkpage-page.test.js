@@ -43,12 +43,16 @@ async function openCheck(page, id) {
   await page.waitForSelector(`#grid .cpage[data-open-check="${id}"]`);
 }
 
-// The check of the demo crawl that flags the most URLs, with the stored
-// findings it flags.
+// The indexation check of the demo crawl that flags the most URLs, with the
+// stored findings it flags.
 function busiestCheck(fx) {
   const data = dataOf(fx);
   const byCheck = {};
-  for (const f of data.findings) (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
+  const indexation =
+      new Set(data.checks.filter((c) => c.group === 'indexation').map((c) => c.check_id));
+  for (const f of data.findings) {
+    if (indexation.has(f.check_id)) (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
+  }
   const [id, findings] = Object.entries(byCheck).sort((a, b) => b[1].length - a[1].length)[0];
   return {id, findings, check: data.checks.find((c) => c.check_id === id)};
 }
@@ -141,6 +145,10 @@ test('a check that could not run says why and offers what lets it run', {skip}, 
   const fx = loadFixture(DEMO);
   const data = dataOf(fx);
   const flagged = new Set(data.findings.map((f) => f.check_id));
+  // Only the two checks below could not run.
+  for (const c of data.checks) {
+    if (c.state === 'cant') Object.assign(c, {state: 'clean', why: ''});
+  }
   const [a, b] = data.checks.filter((c) => !flagged.has(c.check_id) && c.group === 'indexation');
   Object.assign(a, {state: 'cant', why: 'render', needs: 'JavaScript rendering'});
   Object.assign(b, {state: 'cant', needs: 'a server log'});
@@ -198,3 +206,38 @@ test('a check\'s page passes axe without critical or serious violations', {skip}
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'Verify Fix re-fetches the flagged URLs and says how many the check still flags', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      const {id, findings} = busiestCheck(fx);
+      const urls = [...new Set(findings.map((f) => f.url))];
+      // The job's record as the engine host ends it; the crawl read back
+      // is the same recorded crawl, so every URL is still flagged.
+      fx.jobs.refetch = {
+        lines: ['STEP 1/2 Re-fetching', 'STEP 2/2 Checks'],
+        early: 0,
+        ok: true,
+        result: {ok: true, which: 'list', urls: urls.length, refetched: urls.length},
+      };
+      const {page, problems} = await openCategory(fx, 'indexability');
+      await openCheck(page, id);
+      await page.click('#grid .cpage #t-verify');
+      await page.waitForFunction((c) => window.App.verifyRes && window.App.verifyRes[c], id);
+      // The crawl read back opens without a check: the result stays with
+      // the check for the page's life.
+      if (!(await page.$(`#grid .cpage[data-open-check="${id}"]`))) await openCheck(page, id);
+      const sent = await page.evaluate(
+          () => window.__ZELTO__.calls.filter((c) => c.command === 'run_job').map((c) => c.args));
+      assert.equal(sent.length, 1);
+      assert.equal(sent[0].kind, 'refetch');
+      const args = sent[0].args;
+      assert.deepEqual(args.slice(1, 3), ['--which', 'list']);
+      assert.deepEqual(args.filter((a, i) => args[i - 1] === '--url').sort(), urls.slice().sort());
+      assert.equal(
+          await page.textContent('#grid .cpage .vres'),
+          `Fixed on 0 / ${urls.length} URLs; ${urls.length} still flagged`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -218,38 +218,53 @@ test('a right click on a URL row copies it, its row, or opens its inlinks', {ski
   await page.close();
 });
 
-test('arrow keys move the open row; marked rows copy as a list of URLs', {skip}, async () => {
-  const fx = loadFixture(DEMO);
-  const {page, problems} = await browser.page(fx);
-  await openUrls(fx, page);
-  await page.evaluate(() => {
-    window.__copied = [];
-    window.K.copy = async (text) => window.__copied.push(text);
-  });
-  const urls = await page.evaluate(
-      () => [...document.querySelectorAll(
-                 '#grid [data-ktable="urls:internal:url"] tbody tr[data-url]')]
-                .map((tr) => tr.dataset.url));
-  // From no selection, Arrow Down opens the first row.
-  await page.evaluate(() => document.activeElement && document.activeElement.blur());
-  await page.keyboard.press('ArrowDown');
-  await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, urls[0]);
-  await page.keyboard.press('ArrowDown');
-  await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, urls[1]);
-  await page.keyboard.press('ArrowUp');
-  await page.keyboard.press('ArrowUp');
-  await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, urls[0]);
-  // Shift-click marks the rows from the open one to the clicked one, and
-  // does not open it.
-  await page.click(`#grid tr[data-url="${urls[2]}"] td:nth-child(3)`, {modifiers: ['Shift']});
-  assert.equal(await page.evaluate(() => window.App.sel.key), urls[0]);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('#grid tr.msel').length), 3);
-  await page.keyboard.press('Control+c');
-  await page.waitForFunction(() => window.__copied.length === 1);
-  assert.deepEqual((await page.evaluate(() => window.__copied[0])).split('\n'), urls.slice(0, 3));
-  // A plain click clears the marks.
-  await page.click(`#grid tr[data-url="${urls[4]}"] td:nth-child(3)`);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('#grid tr.msel').length), 0);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'arrow keys move the open row; marked rows copy as a list of URLs, also from the row menu',
+    {skip}, async () => {
+      const fx = loadFixture(DEMO);
+      const {page, problems} = await browser.page(fx);
+      await openUrls(fx, page);
+      await page.evaluate(() => {
+        window.__copied = [];
+        window.K.copy = async (text) => window.__copied.push(text);
+      });
+      const urls = await page.evaluate(
+          () => [...document.querySelectorAll(
+                     '#grid [data-ktable="urls:internal:url"] tbody tr[data-url]')]
+                    .map((tr) => tr.dataset.url));
+      // From no selection, Arrow Down opens the first row.
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, urls[0]);
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, urls[1]);
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowUp');
+      await page.waitForFunction((u) => window.App.sel && window.App.sel.key === u, urls[0]);
+      // Shift-click marks the rows from the open one to the clicked one, and
+      // does not open it.
+      await page.click(`#grid tr[data-url="${urls[2]}"] td:nth-child(3)`, {modifiers: ['Shift']});
+      assert.equal(await page.evaluate(() => window.App.sel.key), urls[0]);
+      assert.equal(await page.evaluate(() => document.querySelectorAll('#grid tr.msel').length), 3);
+      await page.keyboard.press('Control+c');
+      await page.waitForFunction(() => window.__copied.length === 1);
+      assert.deepEqual(
+          (await page.evaluate(() => window.__copied[0])).split('\n'), urls.slice(0, 3));
+      // The row menu of a marked row offers the marked rows together; an
+      // unmarked row's menu does not.
+      await page.click(`#grid tr[data-url="${urls[1]}"] td:nth-child(3)`, {button: 'right'});
+      await page.waitForSelector('#kmenu:not([hidden])');
+      await page.click('#kmenu button:has-text("Copy 3 URLs")');
+      await page.waitForFunction(() => window.__copied.length === 2);
+      assert.deepEqual(
+          (await page.evaluate(() => window.__copied[1])).split('\n'), urls.slice(0, 3));
+      await page.click(`#grid tr[data-url="${urls[5]}"] td:nth-child(3)`, {button: 'right'});
+      await page.waitForSelector('#kmenu:not([hidden])');
+      assert.equal(await page.locator('#kmenu button:has-text("URLs")').count(), 0);
+      await page.keyboard.press('Escape');
+      // A plain click clears the marks.
+      await page.click(`#grid tr[data-url="${urls[4]}"] td:nth-child(3)`);
+      assert.equal(await page.evaluate(() => document.querySelectorAll('#grid tr.msel').length), 0);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -544,7 +544,8 @@ test('the frame holds its layout', {skip}, async (t) => {
   });
 
   await t.test(
-      'a column dragged below 48 px stops at 48; a double-click forgets the widths', async () => {
+      'a column dragged below 48 px stops at 48; a double-click fits it to its content',
+      async () => {
         await page.evaluate(() => {
           const grid = document.getElementById('grid');
           const draw = () => {
@@ -576,13 +577,18 @@ test('the frame holds its layout', {skip}, async (t) => {
         assert.equal(
             await page.evaluate(() => K.TABLES.resize && localStorage.getItem('zelto-sort:resize')),
             null, 'a grip never sorts');
+        // A double click fits the column to its content again and keeps
+        // that width.
         await page.locator('#grid th[data-k="url"] .kgrip').dblclick();
-        const after =
-            await page.evaluate(() => ({
-                                  stored: localStorage.getItem('zelto-kcol:resize'),
-                                  layout: document.querySelector('#grid table').style.tableLayout,
-                                }));
-        assert.deepEqual(after, {stored: null, layout: ''});
+        const after = await page.evaluate(
+            () => ({
+              stored: JSON.parse(localStorage.getItem('zelto-kcol:resize')),
+              layout: document.querySelector('#grid table').style.tableLayout,
+              width: document.querySelector('#grid th[data-k="url"]').getBoundingClientRect().width,
+            }));
+        assert.equal(after.layout, 'fixed');
+        assert.ok(after.stored.url > 100, `fitted to the URL: ${after.stored.url}`);
+        assert.equal(Math.round(after.width), after.stored.url);
       });
 
   assert.deepEqual(problems, []);

@@ -1,0 +1,89 @@
+// Fitted column widths in Debian's Chromium over the recorded demo crawl:
+// All URLs fills its box with fitted columns within their caps, a very long
+// title is cut to the title's cap, a double click on its grip fits it past
+// the cap and keeps that width, and "Fit Columns" returns it to the
+// automatic width.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+const GRID = '#grid [data-ktable="urls:internal:url"]';
+const LONG = 'Harbor Tea '.repeat(40).trim();
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+async function openUrls(fx) {
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  await page.waitForSelector(`${GRID} table[data-fitted]`);
+  return opened;
+}
+
+const widths = (page) => page.evaluate((sel) => {
+  const table = document.querySelector(`${sel} table`);
+  const box = table.closest('.ktscroll');
+  return {
+    cols: Object.fromEntries(
+        [...table.querySelectorAll('thead th')].map((th) => [th.dataset.k, th.offsetWidth])),
+    table: table.offsetWidth,
+    box: box.clientWidth,
+    layout: table.style.tableLayout,
+  };
+}, GRID);
+
+test(
+    'All URLs fits its columns, and a grip fits one past its cap until Fit Columns', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      const data = Object.values(fx.answers.crawl_data.$of)[0];
+      const page0 = data.pages.find((p) => p.title);
+      page0.title = LONG;
+      const {page, problems} = await openUrls(fx);
+      const before = await widths(page);
+      assert.equal(before.layout, 'fixed');
+      assert.ok(before.table >= before.box - 1, JSON.stringify(before));
+      assert.ok(before.cols.title <= 340 + 1, `title ${before.cols.title}`);
+      assert.ok(before.cols.title >= 56);
+
+      // A double click on the title's grip fits it over every row, past
+      // the cap, and keeps the width for this grid.
+      await page.dblclick(`${GRID} th[data-k="title"] .kgrip`);
+      const fitted = await widths(page);
+      assert.ok(fitted.cols.title > 340, `fitted title ${fitted.cols.title}`);
+      const stored = await page.evaluate(
+          () => JSON.parse(localStorage.getItem('zelto-kcol:urls:internal:url')));
+      assert.equal(stored.title, fitted.cols.title);
+
+      // Drawn again, the stored width stands.
+      await page.evaluate(() => window.drawAll());
+      await page.waitForSelector(`${GRID} table[data-fitted]`);
+      assert.equal((await widths(page)).cols.title, fitted.cols.title);
+
+      // Fit Columns forgets it.
+      await page.click(`${GRID} [data-gcols]`);
+      await page.click('#gpop button:text("Fit Columns")');
+      await page.waitForFunction(
+          () => localStorage.getItem('zelto-kcol:urls:internal:url') === null);
+      await page.waitForSelector(`${GRID} table[data-fitted]`);
+      assert.ok((await widths(page)).cols.title <= 340 + 1);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
