@@ -39,16 +39,12 @@
     if (window.ZeltoRendering) window.ZeltoRendering.set('off');
   }
 
-  function choose(sel, value) {
-    const el = $(sel);
-    el.value = value;
-    el.dispatchEvent(new Event('change', { bubbles: true }));
-  }
-
   // New Crawl is the crawl wizard: the start address, its pre-crawl
   // analysis, then each step to Review and the start. The walk's crawl
   // renders nothing and checks no links to other sites, as before.
   async function wizardCrawl(address, report) {
+    // The crawl default the wizard starts from: no rendering.
+    if (window.ZeltoRendering) window.ZeltoRendering.set('off');
     window.newCrawl();
     await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
     $('#wz-main').click();
@@ -62,7 +58,6 @@
     report.wizard = { sitemap_urls: info.sitemap_urls, shown: shown ? shown[1] : null };
     $('#wz-main').click();
     $('#wz-main').click();
-    choose('#wz-rh', 'off');
     $('#wz-main').click();
     if ($('#wz-external').checked) $('#wz-external').click();
     if ($('#wz-lighthouse').checked) $('#wz-lighthouse').click();
@@ -159,7 +154,7 @@
       if (run === 'quit') await quit(start);
       else await walk(start, report);
     } catch (e) {
-      report.failure = String(e && e.stack ? e.stack : e);
+      report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);
       await note('failure: ' + report.failure);
       // A crawl still running is stopped through the quit flow, never left behind.
       if (window.App && window.App.lives && window.App.lives.length) {
