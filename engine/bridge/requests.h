@@ -70,6 +70,7 @@ std::string answer_csvfile(const Words& args, const std::string& input);
 std::string answer_tracker(const Words& args, const std::string& input);
 std::string answer_xlsx(const Words& args, const std::string& input);
 std::string answer_report(const Words& args, const std::string& input);
+std::string answer_exportall(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.
