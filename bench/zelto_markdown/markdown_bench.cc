@@ -28,7 +28,8 @@ std::string page(int i) {
       std::to_string(i) +
       "</title><script>var x = 1;</script></head><body><header><nav class='main-nav'><ul>";
   for (int k = 0; k < 40; ++k) {
-    html += "<li><a href='/c/" + std::to_string(k) + "'>Category " + std::to_string(k) + "</a></li>";
+    html +=
+        "<li><a href='/c/" + std::to_string(k) + "'>Category " + std::to_string(k) + "</a></li>";
   }
   html += "</ul></nav></header><main><h1>Garden tools " + std::to_string(i) + "</h1>";
   for (int s = 0; s < 12; ++s) {
@@ -36,17 +37,22 @@ std::string page(int i) {
     for (int p = 0; p < 4; ++p) {
       html +=
           "<p>Sturdy tools make the work <em>lighter</em>: a spade with an ash handle, a "
-          "<a href='/p/" + std::to_string(p) + "'>fork for heavy soil</a>, and shears that "
+          "<a href='/p/" +
+          std::to_string(p) +
+          "'>fork for heavy soil</a>, and shears that "
           "stay <strong>sharp</strong> through the season_2 [new]. <img src='/img/p.jpg' "
           "alt='tools'><br>Order before noon for delivery the next day.</p>\n";
     }
-    html += "<ul><li>Ash handle</li><li>Steel blade <b>forged</b></li><li>Ten-year "
-            "guarantee</li></ul>";
-    html += "<table><tr><th>Size</th><th>Price</th></tr><tr><td>Small</td><td>$12</td></tr>"
-            "<tr><td>Large</td><td>$18 | boxed</td></tr></table>";
+    html +=
+        "<ul><li>Ash handle</li><li>Steel blade <b>forged</b></li><li>Ten-year "
+        "guarantee</li></ul>";
+    html +=
+        "<table><tr><th>Size</th><th>Price</th></tr><tr><td>Small</td><td>$12</td></tr>"
+        "<tr><td>Large</td><td>$18 | boxed</td></tr></table>";
   }
-  html += "<div class='product-filters'><form><input name='q'></form></div></main>"
-          "<footer class='site-footer'><p>Open every day</p></footer></body></html>";
+  html +=
+      "<div class='product-filters'><form><input name='q'></form></div></main>"
+      "<footer class='site-footer'><p>Open every day</p></footer></body></html>";
   return html;
 }
 

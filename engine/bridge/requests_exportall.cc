@@ -86,8 +86,8 @@ Json export_markdown(const fs::path& run, const std::string& to) {
   auto entry = module_entry_as<MarkdownRequestFn>("libzelto_markdown.so", "zelto_markdown_request",
                                                   "Markdown module", "Markdown export entry");
   int failed = 0;
-  std::unique_ptr<char, decltype(&std::free)> text(
-      entry(run.c_str(), folder.c_str(), &failed), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> text(entry(run.c_str(), folder.c_str(), &failed),
+                                                   &std::free);
   if (!text) throw Error("The Markdown module gave no answer; try again.");
   if (failed) throw Error(text.get());
   Json answer = loads(text.get());

@@ -14,7 +14,7 @@ namespace zelto::markdown {
 namespace {
 
 constexpr std::array<std::string_view, 15> BLOCKS = {
-    "p",   "div",     "section", "article", "main", "header", "footer", "figure",
+    "p",          "div",     "section", "article", "main", "header", "footer", "figure",
     "figcaption", "address", "details", "summary", "dl",   "dt",     "dd"};
 
 constexpr std::string_view HARD_BREAK = "  \n";
@@ -33,8 +33,8 @@ int heading_level(std::string_view t) {
 
 // h1 to h6, p, ul, ol, table, pre, blockquote.
 bool is_block_tag(std::string_view t) {
-  return heading_level(t) > 0 || t == "p" || t == "ul" || t == "ol" || t == "table" ||
-         t == "pre" || t == "blockquote";
+  return heading_level(t) > 0 || t == "p" || t == "ul" || t == "ol" || t == "table" || t == "pre" ||
+         t == "blockquote";
 }
 
 bool is_container(const xmlNode* ch, std::string_view t) {

@@ -15,8 +15,8 @@ namespace zelto::markdown {
 namespace {
 
 constexpr std::array<std::string_view, 17> DROP = {
-    "script", "style",  "noscript", "template", "svg",   "iframe", "object", "embed",  "canvas",
-    "form",   "button", "select",   "input",    "textarea", "nav", "aside",  "dialog"};
+    "script", "style",  "noscript", "template", "svg",      "iframe", "object", "embed", "canvas",
+    "form",   "button", "select",   "input",    "textarea", "nav",    "aside",  "dialog"};
 
 constexpr std::array<std::string_view, 7> CHROME_ROLES = {
     "navigation", "banner", "contentinfo", "search", "menubar", "menu", "dialog"};

@@ -42,8 +42,8 @@ extern "C" int zelto_main(int argc, char** argv) {
 // sentence. The caller frees the text.
 extern "C" char* zelto_markdown_request(const char* run, const char* folder, int* failed) {
   try {
-    std::string answer = zelto::markdown::to_json(
-        zelto::markdown::export_run(run ? run : "", folder ? folder : ""));
+    std::string answer =
+        zelto::markdown::to_json(zelto::markdown::export_run(run ? run : "", folder ? folder : ""));
     *failed = 0;
     return zelto::markdown::copy_out(answer);
   } catch (const std::exception& e) {

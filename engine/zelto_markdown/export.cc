@@ -148,7 +148,13 @@ ExportResult export_run(const std::string& run, const std::string& folder) {
     settings[row[0].as_text()] = row[1].is_null() ? "" : row[1].as_text();
   }
   fs::path out = folder;
-  fs::create_directories(out);
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  if (ec || !fs::is_directory(out)) {
+    throw FileError("The output folder " + folder + " could not be made (" +
+                    (ec ? ec.message() : "something else stands there") +
+                    "); choose a folder you can write to.");
+  }
 
   NameSet used = new_name_set();
   std::vector<IndexEntry> entries;

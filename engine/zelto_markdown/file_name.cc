@@ -101,9 +101,9 @@ std::vector<std::string> segments_of(const std::string& path) {
   std::size_t start = 0;
   while (true) {
     std::size_t slash = path.find('/', start);
-    std::u32string seg =
-        slug(to_u32(path.substr(start, slash == std::string::npos ? slash : slash - start)),
-             [](char32_t c) { return is_word(c) || c == U'.' || c == U'-'; }, kSegmentChars);
+    std::u32string seg = slug(
+        to_u32(path.substr(start, slash == std::string::npos ? slash : slash - start)),
+        [](char32_t c) { return is_word(c) || c == U'.' || c == U'-'; }, kSegmentChars);
     std::string s = from_u32(seg);
     out.push_back(s.empty() || s == "." || s == ".." ? "page" : s);
     if (slash == std::string::npos) break;

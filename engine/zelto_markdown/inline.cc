@@ -125,8 +125,8 @@ std::string MD::inline_(const Node& el) {
     } else if (t == "a") {
       std::string text = collapse(inline_(ch));
       std::string target = url(ch.attr("href"));
-      out += !text.empty() && !target.empty() ? "[" + text + "](" + destination(target) + ")"
-                                              : text;
+      out +=
+          !text.empty() && !target.empty() ? "[" + text + "](" + destination(target) + ")" : text;
     } else if (t == "strong" || t == "b" || t == "em" || t == "i") {
       std::string x = collapse(inline_(ch));
       std::string_view mark = t == "strong" || t == "b" ? "**" : "*";

@@ -1,6 +1,7 @@
 // Lists and tables: a "ul" or "ol" as list lines, nested lists indented by
 // two blanks a level; a "table" as a GFM pipe table whose first row with
-// text is the header row.
+// text is the header row. A bar inside inline code of a cell is escaped
+// too ("`r\\|s`"): GFM splits cells at every bare bar, code or not.
 #include <memory>
 
 #include "internal.h"
@@ -26,6 +27,21 @@ Detached detach(xmlNode* list) {
   }
   xmlUnlinkNode(list);
   return Detached(list);
+}
+
+// A bar that the inline conversion left bare (inside inline code) would
+// end the cell in a GFM table: every bar not already escaped gets a
+// backslash, which GFM takes away again inside code.
+std::string cell_text(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t slashes = 0;
+  for (char c : text) {
+    if (c == '|' && slashes % 2 == 0) out.push_back('\\');
+    slashes = c == '\\' ? slashes + 1 : 0;
+    out.push_back(c);
+  }
+  return out;
 }
 
 std::string row_line(const std::vector<std::string>& cells) {
@@ -74,7 +90,7 @@ std::string MD::table(const Node& el) {
     std::vector<std::string> cells;
     bool any = false;
     for (const Node& cell : tr.xpath("./th|./td")) {
-      cells.push_back(collapse(inline_(cell)));
+      cells.push_back(cell_text(collapse(inline_(cell))));
       any = any || !cells.back().empty();
     }
     if (!any) continue;

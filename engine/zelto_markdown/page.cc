@@ -35,8 +35,7 @@ void append_u_escape(std::string& out, char32_t cp) {
 // line break: they are written as escapes even where the rest of the text
 // stands as it is.
 bool yaml_unsafe(char32_t cp) {
-  return (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0xFFFE ||
-         cp == 0xFFFF;
+  return (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0xFFFE || cp == 0xFFFF;
 }
 
 // A text as a JSON string: ASCII only, or with the characters from U+00A0
@@ -45,14 +44,29 @@ std::string json_string(std::string_view text, bool ascii) {
   std::string out = "\"";
   for (char32_t cp : to_u32(repair_utf8(text))) {
     switch (cp) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      default:
+        break;
     }
     if (cp < 0x20 || (ascii && cp >= 0x7F) || yaml_unsafe(cp)) {
       append_u_escape(out, cp);

@@ -12,6 +12,8 @@
 //  - a link or image target holding a blank, "<", ">" or a parenthesis is
 //    written in angle brackets ("[a](<https://e.com/a b>)");
 //  - inline code holding a backtick gets a longer fence ("`` a`b ``");
+//  - a bar inside inline code of a table cell is escaped like any other,
+//    since a GFM table splits its cells at every bare bar;
 //  - only http(s), mailto and tel targets (and relative ones when no base
 //    is known) stay; "ftp:", "file:", "vbscript:" and the like give the
 //    text alone;

@@ -57,7 +57,8 @@ TEST(Chrome, LeavesOutMenusFootersFiltersHiddenPartsAndEmbeds) {
        "<main><p>before <span hidden>secret</span>after</p></main>", "before after"},
       {"the body's own header and footer go when the body is the content",
        "<body><header>top</header><p>text</p><footer>Open Tuesday</footer></body>", "text"},
-      {"a header inside a section is content", "<body><section><header>kept</header></section>"
+      {"a header inside a section is content",
+       "<body><section><header>kept</header></section>"
        "<footer>gone</footer></body>",
        "kept"},
   });
@@ -65,8 +66,8 @@ TEST(Chrome, LeavesOutMenusFootersFiltersHiddenPartsAndEmbeds) {
 
 TEST(Inline, FormatsLinksImagesEmphasisAndCode) {
   expect_all({
-      {"markup characters escaped, others not",
-       "<main><p>a*b_c[d]e|f`g\\h # > 1. ok</p></main>", "a\\*b\\_c\\[d\\]e\\|f\\`g\\\\h # > 1. ok"},
+      {"markup characters escaped, others not", "<main><p>a*b_c[d]e|f`g\\h # > 1. ok</p></main>",
+       "a\\*b\\_c\\[d\\]e\\|f\\`g\\\\h # > 1. ok"},
       {"links resolve against the page; a fragment keeps the page address",
        "<main><p><a href='q'>rel</a> <a href=' /r '>root</a> <a href='#top'>frag</a></p></main>",
        "[rel](https://e.com/d/q) [root](https://e.com/r) [frag](https://e.com/d/p#top)"},
@@ -117,8 +118,7 @@ TEST(Blocks, TurnsEachChildIntoItsBlock) {
       {"a rule and a standing image", "<main><hr><img src='/a.png' alt='x'>tail</main>",
        "---\n\n![x](https://e.com/a.png)\n\ntail"},
       {"a container's text, its inline children one by one, and tails",
-       "<main><div>Read <a href='/t'>this</a> now</div></main>",
-       "Read\n\nthis\n\nnow"},
+       "<main><div>Read <a href='/t'>this</a> now</div></main>", "Read\n\nthis\n\nnow"},
       {"a span holding a p is a container", "<main><span>lead<p>para</p></span></main>",
        "lead\n\npara"},
       {"a comment in a container drops the text after it",
@@ -145,8 +145,7 @@ TEST(Lists, NumberIndentAndDropChromeItems) {
        "</main>",
        "- \n  - x\n- de"},
       {"no items, or chrome items only, give nothing",
-       "<main><ul>text<ul><li>x</li></ul></ul><ul><li hidden>h</li></ul><p>end</p></main>",
-       "end"},
+       "<main><ul>text<ul><li>x</li></ul></ul><ul><li hidden>h</li></ul><p>end</p></main>", "end"},
   });
 }
 
@@ -156,10 +155,10 @@ TEST(Tables, BecomePipeTables) {
        "<main><table><tr><th>Name</th><th>Price</th></tr><tr><td>Tea</td><td>3</td></tr></table>"
        "</main>",
        "| Name | Price |\n| --- | --- |\n| Tea | 3 |"},
-      {"short rows are filled; empty rows dropped; a br is a blank; a bar escaped",
+      {"short rows are filled; empty rows dropped; a br is a blank; every bar escaped, in code too",
        "<main><table><caption>cap</caption><tr><td>a</td></tr><tr><td> </td></tr>"
        "<tr><td>x<br>y</td><td>p|q</td><td><code>r|s</code></td></tr></table></main>",
-       "| a |  |  |\n| --- | --- | --- |\n| x y | p\\|q | `r|s` |"},
+       "| a |  |  |\n| --- | --- | --- |\n| x y | p\\|q | `r\\|s` |"},
       {"a table without text gives nothing", "<main><table><tr><td> </td></tr></table>end</main>",
        "end"},
       {"a nested table's rows follow the row holding them",
@@ -183,7 +182,9 @@ TEST(Page, FrontMatterTitleHeadingAndContentRoot) {
             std::string::npos)
       << "a page with its own # heading gets no title heading";
   EXPECT_EQ(page_markdown("https://e.com/", "<p>x</p>"), "---\nurl: \"https://e.com/\"\n---\nx\n");
-  PageMeta odd{.title = std::string("a\xC2\x85" "b\xE2\x80\xA8" "c\x7F")};
+  PageMeta odd{.title = std::string("a\xC2\x85"
+                                    "b\xE2\x80\xA8"
+                                    "c\x7F")};
   EXPECT_NE(page_markdown("https://e.com/", "<p>x</p>", "", odd)
                 .find("\ntitle: \"a\\u0085b\\u2028c\\u007f\"\n---\n# a"),
             std::string::npos)

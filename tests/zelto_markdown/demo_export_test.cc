@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "core/json.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
@@ -59,7 +61,7 @@ TEST(DemoExport, ReadsBackAsMarkdownWithoutTheChrome) {
       shell_quote(out.string()) + " " + shell_quote(origin) + " 2>&1");
   EXPECT_EQ(checked.output, "ok\n");
   EXPECT_EQ(checked.status, 0);
-  fs::remove_all(home);
+  if (!HasFailure() && !std::getenv("ZELTO_KEEP_DEMO_EXPORT")) fs::remove_all(home);
 }
 
 }  // namespace

@@ -49,16 +49,24 @@ std::string deep_page(int levels) {
 
 // The shop: pages the export writes, and rows it must pass over.
 void fill(StoredCrawl& s) {
-  s.page({.url = "https://e.com/", .html = "<main><h1>Home</h1><p>Welcome.</p></main>",
-          .title = "Home *1*", .description = "The shop", .canonical = "https://e.com/"});
-  s.page({.url = "https://e.com/b", .html = "<main><p>Bee</p></main>",
+  s.page({.url = "https://e.com/",
+          .html = "<main><h1>Home</h1><p>Welcome.</p></main>",
+          .title = "Home *1*",
+          .description = "The shop",
+          .canonical = "https://e.com/"});
+  s.page({.url = "https://e.com/b",
+          .html = "<main><p>Bee</p></main>",
           .canonical = "https://e.com/other"});
   s.page({.url = "https://e.com/caps", .html = "<p>caps</p>"});
   s.page({.url = "https://e.com/xhtml", .html = "<p>x</p>"});
   s.page({.url = "https://e.com/moved", .html = "<p>m</p>", .status = 301});
   s.page({.url = "https://e.com/nobody", .html = "<p>n</p>"});
-  s.page({.url = "https://e.com/\xC3\xBC" "ber", .html = "<main><h2>\xC3\x9C" "ber</h2></main>",
-          .title = "[\xC3\x9C" "ber]"});
+  s.page({.url = "https://e.com/\xC3\xBC"
+                 "ber",
+          .html = "<main><h2>\xC3\x9C"
+                  "ber</h2></main>",
+          .title = "[\xC3\x9C"
+                   "ber]"});
   s.page({.url = "https://e.com/deep", .html = deep_page(10'000)});
   s.save();
   crawl::Store st(s.run / "crawl.sqlite");
@@ -86,8 +94,8 @@ TEST(Export, WritesEveryStoredPageAndTheIndex) {
   write_atomic(folder / "b.md", "old");
 
   ExportResult r = export_run(s.run.string(), folder.string());
-  EXPECT_EQ(to_json(r), "{\"folder\": \"" + folder.string() +
-                            "\", \"files\": 6, \"pages\": 5, \"skipped\": 2}")
+  EXPECT_EQ(to_json(r),
+            "{\"folder\": \"" + folder.string() + "\", \"files\": 6, \"pages\": 5, \"skipped\": 2}")
       << "nobody has no hash and gone no stored body; xhtml and moved are no pages";
   EXPECT_EQ(read_file(folder / "keep.txt"), "mine");
   EXPECT_EQ(read_file(folder / "index.md"),
@@ -109,8 +117,11 @@ TEST(Export, WritesEveryStoredPageAndTheIndex) {
             "- [https://e.com/b](b.md) \xE2\x80\x94 https://e.com/b\n"
             "- [https://e.com/caps](caps.md) \xE2\x80\x94 https://e.com/caps\n"
             "- [https://e.com/deep](deep.md) \xE2\x80\x94 https://e.com/deep\n"
-            "- [\\[\xC3\x9C" "ber\\]](%C3%BCber.md) \xE2\x80\x94 https://e.com/\xC3\xBC" "ber\n");
-  EXPECT_TRUE(fs::exists(folder / "\xC3\xBC" "ber.md"));
+            "- [\\[\xC3\x9C"
+            "ber\\]](%C3%BCber.md) \xE2\x80\x94 https://e.com/\xC3\xBC"
+            "ber\n");
+  EXPECT_TRUE(fs::exists(folder / "\xC3\xBC"
+                                  "ber.md"));
 }
 
 TEST(Export, ARunWithoutBodiesOrPagesWritesAnEmptyIndex) {
@@ -132,6 +143,16 @@ TEST(Export, FailuresEndTheExportWithoutWritingOutsideTheFolder) {
   fs::path folder = out.dir / "never";
   EXPECT_THROW(export_run((out.dir / "no-run").string(), folder.string()), Error);
   EXPECT_FALSE(fs::exists(folder)) << "a missing database fails before the folder is made";
+
+  StoredCrawl empty("https://e.com/");
+  empty.save();
+  write_atomic(out.dir / "file", "x");
+  try {
+    export_run(empty.run.string(), (out.dir / "file" / "md").string());
+    FAIL() << "an output folder under a file cannot be made";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("could not be made"), std::string::npos) << e.what();
+  }
 
   StoredCrawl s("https://e.com/");
   s.page({.url = "https://e.com/docs/x", .html = "<p>x</p>"});
@@ -166,8 +187,8 @@ TEST(Export, CommandLineAndTheHostsExportWord) {
   auto ran = testkit::run_command(bridge + " -m zelto_markdown " + shell_quote(s.run.string()) +
                                   " " + shell_quote(out.string()));
   EXPECT_EQ(ran.status, 0);
-  EXPECT_EQ(ran.output, "{\"folder\": \"" + out.string() +
-                            "\", \"files\": 6, \"pages\": 5, \"skipped\": 2}\n");
+  EXPECT_EQ(ran.output,
+            "{\"folder\": \"" + out.string() + "\", \"files\": 6, \"pages\": 5, \"skipped\": 2}\n");
 
   auto usage = testkit::run_command(bridge + " -m zelto_markdown " + shell_quote(s.run.string()) +
                                     " 2>/dev/null");

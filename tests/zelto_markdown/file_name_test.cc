@@ -23,7 +23,8 @@ std::vector<std::string> names_of(const std::vector<std::string>& urls) {
 TEST(FileName, FollowsThePathAndNumbersRepeats) {
   const std::string h = "https://e.com";
   const std::vector<Sequence> table = {
-      {"root pages of two hosts and index.html", {h, h + "/", "https://f.com/", h + "/index.html"},
+      {"root pages of two hosts and index.html",
+       {h, h + "/", "https://f.com/", h + "/index.html"},
        {"index.md", "index-2.md", "index-3.md", "index-4.md"}},
       {"/blog/ then /blog", {h + "/blog/", h + "/blog"}, {"blog.md", "blog-2.md"}},
       {"letter case is kept but compared without it",
@@ -53,7 +54,8 @@ TEST(FileName, FollowsThePathAndNumbersRepeats) {
 
 TEST(FileName, CutsLongSegmentsAndQueries) {
   std::string letters(100, 'a');
-  EXPECT_EQ(names_of({"https://e.com/" + letters}), std::vector<std::string>{std::string(80, 'a') + ".md"});
+  EXPECT_EQ(names_of({"https://e.com/" + letters}),
+            std::vector<std::string>{std::string(80, 'a') + ".md"});
   std::string q(100, 'q');
   EXPECT_EQ(names_of({"https://e.com/p?" + q}),
             std::vector<std::string>{"p-" + std::string(40, 'q') + ".md"});
