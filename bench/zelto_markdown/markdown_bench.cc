@@ -1,11 +1,15 @@
 // The Markdown export of a stored crawl beside libxml2 parsing the same
-// bodies alone, in the same run: "ratio" is the export's time over the bare
-// parse (reading the store, converting and writing every file included),
-// the figure to keep under 3. "convert_ratio" leaves the store and the
-// files out: page_markdown alone over the bare parse.
+// bodies alone, in the same run: "ratio" is the export's processor time
+// over the bare parse's (reading the store, converting and writing every
+// file included), the figure to keep under 3; "wall_ratio" is the same in
+// elapsed time, which on a busy machine mostly measures the disk.
+// "convert_ratio" leaves the store and the files out: page_markdown alone
+// over the bare parse, in processor time.
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Processor time of this thread, in seconds.
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // A shop page of some 40 KB: a menu, a main region with headings, text with
 // links and emphasis, a list and a table, a filter panel and a footer.
@@ -81,36 +92,41 @@ Fixture& fixture() {
 }
 
 double bare_parse(const std::vector<std::string>& bodies) {
-  auto t0 = Clock::now();
+  double t0 = cpu_now();
   for (const std::string& b : bodies) {
     htmlDocPtr doc = htmlReadMemory(b.data(), static_cast<int>(b.size()), nullptr, "utf-8",
                                     HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_COMPACT |
                                         HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
     xmlFreeDoc(doc);
   }
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return cpu_now() - t0;
 }
 
 void BM_ExportOverBareParse(benchmark::State& state) {
   Fixture& f = fixture();
   fs::path out = f.run / "out";
-  double parse = 0, exported = 0, converted = 0;
+  double parse = 0, exported = 0, exported_wall = 0, parse_wall = 0, converted = 0;
   for (auto _ : state) {
+    auto w0 = Clock::now();
     parse += bare_parse(f.bodies);
-    auto t0 = Clock::now();
+    parse_wall += std::chrono::duration<double>(Clock::now() - w0).count();
+    w0 = Clock::now();
+    double t0 = cpu_now();
     auto r = zelto::markdown::export_run(f.run.string(), out.string());
-    double e = std::chrono::duration<double>(Clock::now() - t0).count();
-    exported += e;
-    t0 = Clock::now();
+    exported += cpu_now() - t0;
+    double e = std::chrono::duration<double>(Clock::now() - w0).count();
+    exported_wall += e;
+    t0 = cpu_now();
     for (std::size_t i = 0; i < f.bodies.size(); ++i) {
       benchmark::DoNotOptimize(
           zelto::markdown::page_markdown("https://bench.test/p" + std::to_string(i), f.bodies[i]));
     }
-    converted += std::chrono::duration<double>(Clock::now() - t0).count();
+    converted += cpu_now() - t0;
     state.SetIterationTime(e);
     benchmark::DoNotOptimize(r.pages);
   }
   state.counters["ratio"] = exported / parse;
+  state.counters["wall_ratio"] = exported_wall / parse_wall;
   state.counters["convert_ratio"] = converted / parse;
   state.counters["pages"] = static_cast<double>(f.bodies.size());
   state.counters["MB"] = 0;

@@ -33,6 +33,72 @@ bool member(const std::array<std::string_view, N>& table, std::string_view v) {
   return false;
 }
 
+// The value of one attribute of el without a copy when it is one plain
+// text (the common case); attrs read the rest.
+struct Attributes {
+  std::optional<std::string> role, aria_hidden, klass, id;
+  bool hidden = false;
+};
+
+std::optional<std::string> value_of(xmlAttr* a) {
+  xmlNode* v = a->children;
+  if (v == nullptr) return std::string();
+  if (v->next == nullptr && v->type == XML_TEXT_NODE && v->content != nullptr) {
+    return std::string(reinterpret_cast<const char*>(v->content));
+  }
+  xmlChar* text = xmlNodeListGetString(a->doc, v, 1);
+  std::string out = text ? reinterpret_cast<const char*>(text) : "";
+  xmlFree(text);
+  return out;
+}
+
+Attributes attributes_of(const xmlNode* el) {
+  Attributes at;
+  for (xmlAttr* a = el->properties; a != nullptr; a = a->next) {
+    if (a->type != XML_ATTRIBUTE_NODE || a->name == nullptr) continue;
+    std::string_view name(reinterpret_cast<const char*>(a->name));
+    if (name == "role") {
+      if (!at.role) at.role = value_of(a);
+    } else if (name == "hidden") {
+      at.hidden = true;
+    } else if (name == "aria-hidden") {
+      if (!at.aria_hidden) at.aria_hidden = value_of(a);
+    } else if (name == "class") {
+      if (!at.klass) at.klass = value_of(a);
+    } else if (name == "id") {
+      if (!at.id) at.id = value_of(a);
+    }
+  }
+  return at;
+}
+
+bool chrome_token(std::string_view tok) {
+  std::string key(tok);
+  return crawl::MENU_TOKENS.count(key) || crawl::FOOTER_TOKENS.count(key) ||
+         crawl::FILTER_TOKENS.count(key) || member(HIDDEN_TOKENS, tok);
+}
+
+// True when a word of "class id", lower-cased, marks chrome. ASCII text is
+// lowered in place; other text goes through the full Unicode lower case
+// first (the Kelvin sign lowers to an ASCII "k").
+bool chrome_words(const std::string& class_and_id) {
+  bool ascii = true;
+  for (unsigned char c : class_and_id) ascii = ascii && c < 0x80;
+  std::string low = ascii ? ascii_lower(class_and_id) : lower(class_and_id);
+  std::size_t i = 0;
+  while (i < low.size()) {
+    auto word = [&](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    if (!word(low[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < low.size() && word(low[i])) ++i;
+    if (chrome_token(std::string_view(low).substr(start, i - start))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool in_drop(std::string_view tag) {
@@ -40,19 +106,16 @@ bool in_drop(std::string_view tag) {
 }
 
 bool chrome(const Node& el) {
-  if (!is_element(el.raw())) return false;
-  if (in_drop(tag_of(el.raw()))) return true;
-  std::optional<std::string> role = el.attr("role");
-  if (role && member(CHROME_ROLES, lower(*role))) return true;
-  if (el.has_attr("hidden")) return true;
-  if (el.attr("aria-hidden") == "true") return true;
-  for (const std::string& tok : crawl::element_tokens(el)) {
-    if (crawl::MENU_TOKENS.count(tok) || crawl::FOOTER_TOKENS.count(tok) ||
-        crawl::FILTER_TOKENS.count(tok) || member(HIDDEN_TOKENS, tok)) {
-      return true;
-    }
-  }
-  return false;
+  const xmlNode* raw = el.raw();
+  if (!is_element(raw)) return false;
+  if (in_drop(tag_of(raw))) return true;
+  if (raw->properties == nullptr) return false;
+  Attributes at = attributes_of(raw);
+  if (at.role && member(CHROME_ROLES, lower(*at.role))) return true;
+  if (at.hidden) return true;
+  if (at.aria_hidden == "true") return true;
+  if (!at.klass && !at.id) return false;
+  return chrome_words(at.klass.value_or("") + " " + at.id.value_or(""));
 }
 
 }  // namespace zelto::markdown

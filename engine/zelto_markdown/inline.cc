@@ -64,9 +64,14 @@ Deeper::Deeper(MD& md) : md_(md) {
 std::string esc(std::string_view t) {
   std::string out;
   out.reserve(t.size() + 8);
-  for (char c : t) {
-    if (ESCAPED.find(c) != std::string_view::npos) out.push_back('\\');
-    out.push_back(c);
+  std::size_t at = 0;
+  while (true) {
+    std::size_t hit = t.find_first_of(ESCAPED, at);
+    out.append(t.substr(at, hit == std::string_view::npos ? hit : hit - at));
+    if (hit == std::string_view::npos) break;
+    out.push_back('\\');
+    out.push_back(t[hit]);
+    at = hit + 1;
   }
   return out;
 }

@@ -94,10 +94,16 @@ std::string joined_text(const std::vector<std::string>& blocks) {
   }
   std::string out;
   out.reserve(joined.size());
-  std::size_t feeds = 0;
-  for (char c : joined) {
-    feeds = c == '\n' ? feeds + 1 : 0;
-    if (feeds <= 2) out.push_back(c);
+  std::size_t at = 0;
+  while (at < joined.size()) {
+    std::size_t gap = joined.find("\n\n\n", at);
+    if (gap == std::string::npos) {
+      out.append(joined, at, std::string::npos);
+      break;
+    }
+    out.append(joined, at, gap - at + 2);
+    at = joined.find_first_not_of('\n', gap);
+    if (at == std::string::npos) break;
   }
   return std::string(trim(out));
 }

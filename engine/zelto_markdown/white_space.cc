@@ -33,16 +33,25 @@ std::string collapse(std::string_view s, bool trim) {
   std::string out;
   out.reserve(s.size());
   bool in_run = false;
-  for (std::size_t i = 0; i < s.size();) {
+  std::size_t i = 0;
+  while (i < s.size()) {
     std::size_t n = ws_at(s, i);
     if (n > 0) {
       in_run = true;
       i += n;
       continue;
     }
+    // A span of characters up to the next possible white space.
+    std::size_t j = i + 1;
+    while (j < s.size()) {
+      unsigned char c = static_cast<unsigned char>(s[j]);
+      if (c <= 0x20 || (c >= 0xC2 && ws_at(s, j) > 0)) break;
+      ++j;
+    }
     if (in_run && (!trim || !out.empty())) out.push_back(' ');
     in_run = false;
-    out.push_back(s[i++]);
+    out.append(s.substr(i, j - i));
+    i = j;
   }
   if (in_run && !trim) out.push_back(' ');
   return out;
