@@ -82,7 +82,7 @@ const std::vector<RequestKind>& request_kinds() {
        {"importing outside data", "the data import module"}},
       {"drives", nullptr, HOST, "get put", {"the export drive list", "cloud exports"}},
       {"estimate", answer_estimate, HOST, "get"},
-      {"exportall", nullptr, HOST, "get make", {"exporting everything", "the export module"}},
+      {"exportall", answer_exportall, HOST, "get make"},
       {"exportroute", nullptr, HOST, "get put", {"the export route", "the export module"}},
       {"external",
        nullptr,
