@@ -2,6 +2,7 @@
 // with "--runs DIR". tools and call print exactly one JSON line.
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +56,7 @@ int serve_mode(Context& ctx) {
   // Standard output carries protocol messages only: the protocol gets its own
   // copy of the descriptor and anything else printed goes to standard error.
   std::fflush(stdout);
+  ::signal(SIGPIPE, SIG_IGN);  // a client that went away ends the server, not a signal
   int protocol = ::dup(1);
   ::dup2(2, 1);
   int status = serve(ctx, 0, protocol);

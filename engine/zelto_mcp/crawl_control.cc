@@ -226,6 +226,7 @@ Json second_call(Context& ctx, const Json& token) {
   bool ended = false;
   while (now() - started < RUN_WAIT_SECONDS && id.empty()) {
     std::this_thread::sleep_for(POLL);
+    ctx.report(now() - started, RUN_WAIT_SECONDS, "waiting for the crawl job to name its run");
     id = run_of(log);
     int status = 0;
     if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;

@@ -103,14 +103,14 @@ Json watch(Context& ctx, const Json& a) {
   if (!fs::is_regular_file(list_path, ec)) throw ToolError(LIST_MESSAGE);
   fs::path previous = crawl_dir(ctx, a["previous_crawl_id"]);
   double rps = held_rate(ctx, host, a["rps"].get<double>());
-  check_module(ctx, "zelto_crawl");
-  check_module(ctx, "zelto_checks");
   WatchList list = read_list(list_path, host);
   if (list.kept.empty()) {
     throw ToolError("the watch list names no page of " + host + " (" +
                     std::to_string(list.dropped) +
                     " addresses of other sites were left out): list pages of the site");
   }
+  check_module(ctx, "zelto_crawl");
+  check_module(ctx, "zelto_checks");
   std::string stem = prefix_of(a["previous_crawl_id"].get<std::string>()) + "-" +
                      format_chicago(now(), "%Y%m%d-%H%M") + "-watch";
   fs::path run = make_folder_exclusive(fs::absolute(ctx.runs), stem);
