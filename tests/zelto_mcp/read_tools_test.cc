@@ -3,6 +3,7 @@
 // page texts.
 #include <gtest/gtest.h>
 
+#include "core/files.h"
 #include "core/json.h"
 #include "runs_fixture.h"
 #include "zelto_mcp.h"
@@ -359,6 +360,26 @@ TEST_F(ReadTools, TemplatesAndTheCheckCatalogueOfTheLatestAuditedCrawl) {
   EXPECT_EQ(all["checks"][0].size(), 4u) << "the short form";
   EXPECT_EQ(call("checks_catalogue", {{"check_id", "QU-000"}})["checks"][0]["findings"], 0);
   EXPECT_EQ(refusal("checks_catalogue", {{"check_id", "te-010"}}), "no check te-010 on this crawl");
+}
+
+TEST_F(ReadTools, ReadingChangesNothingInTheRunFolder) {
+  std::filesystem::path dir = runs_->runs() / "shop.test-new";
+  std::string before = read_file(dir / "crawl.sqlite");
+  std::size_t files = std::distance(std::filesystem::recursive_directory_iterator(dir),
+                                    std::filesystem::recursive_directory_iterator());
+  const Json crawl = {{"crawl_id", "shop.test-new"}};
+  for (const char* tool :
+       {"crawl_summary", "pages", "findings", "tickets", "alerts", "templates"}) {
+    call(tool, crawl);
+  }
+  call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/a"}});
+  call("checks_catalogue", Json::object());
+  call("list_crawls", Json::object());
+  EXPECT_EQ(read_file(dir / "crawl.sqlite"), before);
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir),
+                          std::filesystem::recursive_directory_iterator()),
+            static_cast<std::ptrdiff_t>(files))
+      << "no journal or other file was left beside the database";
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ std::optional<Json> ServerProcess::next(double seconds) {
 std::optional<Json> ServerProcess::next_reply(double seconds) {
   for (;;) {
     auto m = next(seconds);
-    if (!m || m->contains("id")) return m;
+    if (!m || m->is_array() || m->contains("id")) return m;
   }
 }
 

@@ -77,9 +77,13 @@ TEST_F(Stdio, NegotiatesTheVersionAndTakesBatchesOnlyUnderTheirOwn) {
 
   ServerProcess old(args(), env());
   old.initialize("2025-03-26");
-  old.send_line(R"([{"jsonrpc": "2.0", "id": 2, "method": "ping"},
-                    {"jsonrpc": "2.0", "method": "notifications/initialized"},
-                    {"jsonrpc": "2.0", "id": 3, "method": "tools/call", "params": {"name": "list_crawls"}}])");
+  // One message per line: the batch is one line.
+  old.send(Json::array({{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "ping"}},
+                        {{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}},
+                        {{"jsonrpc", "2.0"},
+                         {"id", 3},
+                         {"method", "tools/call"},
+                         {"params", {{"name", "list_crawls"}}}}}));
   auto replies = old.next_reply();
   ASSERT_TRUE(replies && replies->is_array());
   ASSERT_EQ(replies->size(), 2u);
