@@ -132,18 +132,27 @@ struct Bare {
 
 using Clock = std::chrono::steady_clock;
 
+// Both once untimed (so neither pays for a cold page cache), then in turns,
+// the one that goes first alternating.
 template <typename Tool, typename Plain>
 void compare(benchmark::State& state, Tool tool, Plain plain) {
+  tool();
+  plain();
   double tool_s = 0, bare_s = 0;
+  bool tool_first = true;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    tool();
-    auto t1 = Clock::now();
-    plain();
-    auto t2 = Clock::now();
-    tool_s += std::chrono::duration<double>(t1 - t0).count();
-    bare_s += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    double t = 0, b = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      bool run_tool = (turn == 0) == tool_first;
+      auto t0 = Clock::now();
+      run_tool ? tool() : plain();
+      double took = std::chrono::duration<double>(Clock::now() - t0).count();
+      (run_tool ? t : b) = took;
+    }
+    tool_first = !tool_first;
+    tool_s += t;
+    bare_s += b;
+    state.SetIterationTime(t);
   }
   state.counters["bare_ms"] = 1000 * bare_s / static_cast<double>(state.iterations());
   state.counters["ratio"] = tool_s / bare_s;
@@ -220,8 +229,8 @@ void BM_page(benchmark::State& state) {
       });
 }
 
-BENCHMARK(BM_findings)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_pages)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_page)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_findings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_pages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
