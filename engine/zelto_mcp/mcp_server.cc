@@ -172,6 +172,13 @@ class Session {
     Json target = params.contains("requestId") ? params["requestId"] : Json();
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_ && target == running_id_) cancelled_ = true;
+    // A call still waiting its turn is dropped unanswered.
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      if (it->is_object() && (*it)["id"] == target) {
+        queue_.erase(it);
+        break;
+      }
+    }
   }
 
   bool initialized() {

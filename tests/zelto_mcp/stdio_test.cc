@@ -161,16 +161,23 @@ TEST_F(Stdio, ACancelledWatchStopsAndGetsNoAnswer) {
               {"previous_crawl_id", "127.0.0.1-1"}}}}}});
   for (int i = 0; i < 200 && site.requests_to("/slow").empty(); ++i) ::usleep(50000);
   ASSERT_FALSE(site.requests_to("/slow").empty());
-  s.send(
-      {{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 1}}}});
-  // The next call is served at once: the watch gave way.
+  // A call queued behind the watch, cancelled before its turn, is dropped too.
   s.send({{"jsonrpc", "2.0"},
           {"id", 2},
           {"method", "tools/call"},
           {"params", {{"name", "list_crawls"}}}});
+  s.send(
+      {{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 2}}}});
+  s.send(
+      {{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 1}}}});
+  // The next call is served at once: the watch gave way.
+  s.send({{"jsonrpc", "2.0"},
+          {"id", 3},
+          {"method", "tools/call"},
+          {"params", {{"name", "list_crawls"}}}});
   auto next = s.next_reply(15);
   ASSERT_TRUE(next);
-  EXPECT_EQ((*next)["id"], 2) << "no answer for the cancelled request";
+  EXPECT_EQ((*next)["id"], 3) << "no answer for the cancelled requests";
 }
 
 }  // namespace
