@@ -53,7 +53,7 @@ TEST(Confinement, EveryToolWorksWithOnlyTheRunsAndDataFoldersWritable) {
   testkit::FixtureServer site, other;
   site.answer("/", testkit::Answer::html("<title>Home</title><a href=\"/a\">a</a>"));
   testkit::Answer slow = testkit::Answer::html("<title>A</title><p>a page</p>");
-  slow.delay = 2;  // long enough to stop the crawl while it runs
+  slow.delay = 5;  // long enough to stop the crawl while it runs
   site.answer("/a", slow);
   other.answer("/secret", testkit::Answer::html("<p>not for the crawler</p>"));
   std::filesystem::path list = r.root / "watch.txt";

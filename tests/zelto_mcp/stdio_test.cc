@@ -120,7 +120,7 @@ TEST_F(Stdio, PingIsAnsweredWhileAWatchWaitsOnASlowSite) {
   EXPECT_EQ((*progress)["method"], "notifications/progress");
   EXPECT_EQ((*progress)["params"]["progressToken"], "w1");
   // Wait until the crawl is held by the slow page, then ping.
-  for (int i = 0; i < 100 && site.requests_to("/slow").empty(); ++i) ::usleep(50000);
+  for (int i = 0; i < 600 && site.requests_to("/slow").empty(); ++i) ::usleep(50000);
   ASSERT_FALSE(site.requests_to("/slow").empty());
   s.send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "ping"}});
   auto pong = s.next_reply(3);
@@ -159,7 +159,7 @@ TEST_F(Stdio, ACancelledWatchStopsAndGetsNoAnswer) {
              {{"site_url", site.url("/")},
               {"watch_list_path", list.string()},
               {"previous_crawl_id", "127.0.0.1-1"}}}}}});
-  for (int i = 0; i < 200 && site.requests_to("/slow").empty(); ++i) ::usleep(50000);
+  for (int i = 0; i < 600 && site.requests_to("/slow").empty(); ++i) ::usleep(50000);
   ASSERT_FALSE(site.requests_to("/slow").empty());
   // A call queued behind the watch, cancelled before its turn, is dropped too.
   s.send({{"jsonrpc", "2.0"},

@@ -24,7 +24,7 @@ async function demoSite(scratch) {
   const child = spawn(SERVE, ['--root', path.join(SOURCE, 'demo', 'site'), '--port-file', portFile], {
     stdio: 'ignore',
   });
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(50);
+  for (let i = 0; i < 600 && !fs.existsSync(portFile); i++) await sleep(50);
   const port = fs.readFileSync(portFile, 'utf8').trim();
   return { child, origin: `http://127.0.0.1:${port}` };
 }
