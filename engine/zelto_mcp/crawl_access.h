@@ -1,0 +1,51 @@
+// How every tool reaches one stored crawl: the id checked and turned into a
+// run folder, the database opened read-only (escaped file: URI, defensive
+// mode, untrusted schema) with retired checks hidden, the answer header, the
+// ledger, and the 500-character cap on page texts.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/sqlite.h"
+#include "zelto_mcp.h"
+
+namespace zelto::mcp {
+
+inline constexpr std::size_t CAP = 500;
+
+// Page text for an answer: null as "", other values as text, cut to CAP
+// code points followed by "…".
+std::string cap(const Json& s);
+std::string cap(const sql::Value& v);
+
+// The run folder of crawl_id; ToolError for a bad id or a folder without
+// crawl.sqlite.
+fs::path crawl_dir(const Context& ctx, const Json& crawl_id);
+// True when crawl_id breaks the name rule (empty, "/", leading ".").
+bool bad_crawl_id(const Json& crawl_id);
+
+// The crawl database, read-only, with retired checks hidden.
+std::unique_ptr<sql::Db> db_of(const Context& ctx, const Json& crawl_id);
+std::unique_ptr<sql::Db> open_crawl_db(const fs::path& file);
+
+Json settings_map(sql::Db& db);
+std::string fetched_on(const Json& st);
+bool has(sql::Db& db, const std::string& table);
+Json ledger(const Context& ctx, const Json& crawl_id);
+Json head(const std::string& crawl_id, sql::Db& db);
+Json head_from(const std::string& crawl_id, const Json& st);
+Json completeness_note(const std::string& mode, const Json& led);
+
+// A column value as JSON: null, integer, real or text.
+Json value_json(const sql::Value& v);
+
+// Reads a UTF-8 JSON file whole.
+Json read_json(const fs::path& file);
+
+// Clamps the paging arguments: limit into 1..cap_limit, offset at least 0.
+std::int64_t clamp_limit(const Json& limit, std::int64_t cap_limit);
+std::int64_t clamp_offset(const Json& offset);
+
+}  // namespace zelto::mcp

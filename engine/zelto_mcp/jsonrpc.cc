@@ -1,0 +1,115 @@
+#include "jsonrpc.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace zelto::mcp::rpc {
+
+Json error(const Json& id, int code, const std::string& message) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+Json result(const Json& id, const Json& value) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"result", value}};
+}
+
+Json notification(const std::string& method, const Json& params) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+}
+
+bool is_id(const Json& id) {
+  return id.is_string() || id.is_number_integer();
+}
+
+bool Writer::send(const Json& message) {
+  DumpOptions compact;
+  compact.ensure_ascii = false;
+  compact.compact = true;
+  compact.allow_nan = false;
+  std::string line;
+  try {
+    line = dumps(message, compact) + "\n";
+  } catch (const Error&) {
+    // NaN or infinity cannot travel as JSON: say so instead of sending junk.
+    Json id = message.contains("id") ? message["id"] : Json();
+    line =
+        dumps(error(id, INTERNAL_ERROR, "The answer held a number JSON cannot carry."), compact) +
+        "\n";
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (broken_) return false;
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      broken_ = true;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Reader::Reader(int fd, std::function<void(std::optional<Json>)> on_value,
+               std::function<void()> on_end)
+    : fd_(fd), on_value_(std::move(on_value)), on_end_(std::move(on_end)) {}
+
+Reader::~Reader() {
+  join();
+}
+
+void Reader::start() {
+  thread_ = std::thread([this] { run(); });
+}
+
+void Reader::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void Reader::run() {
+  std::string pending;
+  bool skipping = false;  // inside a line that grew past MAX_LINE
+  char buf[65536];
+  auto take = [&](std::string line) {
+    std::string text = strip(line);
+    if (text.empty()) return;
+    try {
+      on_value_(loads(text));
+    } catch (const ParseError&) {
+      on_value_(std::nullopt);
+    }
+  };
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      if (buf[i] != '\n') continue;
+      if (!skipping) {
+        pending.append(buf + start, i - start);
+        take(std::move(pending));
+      }
+      pending.clear();
+      skipping = false;
+      start = i + 1;
+    }
+    if (!skipping) pending.append(buf + start, static_cast<std::size_t>(n) - start);
+    if (!skipping && pending.size() > MAX_LINE) {
+      on_value_(std::nullopt);
+      pending.clear();
+      skipping = true;
+    }
+  }
+  if (!skipping) take(std::move(pending));
+  on_end_();
+}
+
+}  // namespace zelto::mcp::rpc

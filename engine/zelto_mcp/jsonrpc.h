@@ -1,0 +1,64 @@
+// JSON-RPC 2.0 over a pair of descriptors, one message per line (the MCP
+// stdio transport). The reader runs on its own thread so that a client's
+// ping and cancellation reach the server while a long request runs on
+// another; the writer lets any thread send a whole line at a time.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/json.h"
+
+namespace zelto::mcp::rpc {
+
+inline constexpr int PARSE_ERROR = -32700;
+inline constexpr int INVALID_REQUEST = -32600;
+inline constexpr int METHOD_NOT_FOUND = -32601;
+inline constexpr int INVALID_PARAMS = -32602;
+inline constexpr int INTERNAL_ERROR = -32603;
+
+// The longest line the reader accepts; longer ones are answered as a parse
+// error and skipped, so a runaway client cannot fill the memory.
+inline constexpr std::size_t MAX_LINE = 16u << 20;
+
+Json error(const Json& id, int code, const std::string& message);
+Json result(const Json& id, const Json& value);
+Json notification(const std::string& method, const Json& params);
+
+// A valid request id: a string or an integer.
+bool is_id(const Json& id);
+
+class Writer {
+ public:
+  explicit Writer(int fd) : fd_(fd) {}
+  // Writes the message and a line end; false once the other side is gone.
+  bool send(const Json& message);
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+  bool broken_ = false;
+};
+
+// Reads lines from fd on its own thread. Each non-blank line is parsed and
+// handed to on_value; a line that is no JSON gives on_value(nullopt). At the
+// end of input (or a read error) on_end runs once.
+class Reader {
+ public:
+  Reader(int fd, std::function<void(std::optional<Json>)> on_value, std::function<void()> on_end);
+  ~Reader();
+  void start();
+  void join();
+
+ private:
+  void run();
+  int fd_;
+  std::function<void(std::optional<Json>)> on_value_;
+  std::function<void()> on_end_;
+  std::thread thread_;
+};
+
+}  // namespace zelto::mcp::rpc

@@ -1,0 +1,215 @@
+// The read tools over whole crawls: the crawl list, one crawl's summary, its
+// page templates and the catalogue of the checks that ran on it.
+#include <algorithm>
+
+#include "core/sqlite.h"
+#include "crawl_access.h"
+#include "jobs.h"
+#include "tools.h"
+
+namespace zelto::mcp {
+
+namespace {
+
+bool folder_has(const fs::path& dir, const char* rel) {
+  std::error_code ec;
+  return fs::exists(dir / rel, ec);
+}
+
+std::int64_t count_rows(sql::Db& db, const std::string& table) {
+  return db.scalar("SELECT count(*) FROM " + table).as_int();
+}
+
+std::string id_text(const Json& v) {
+  return v.is_string() ? v.get<std::string>() : dumps(v);
+}
+
+double sort_time(const Json& st) {
+  auto it = st.find("started_at");
+  if (it == st.end() || it->is_null()) return 0;
+  if (it->is_number()) return it->get<double>();
+  std::string s = it->is_string() ? it->get<std::string>() : "";
+  if (s.empty()) return 0;
+  return std::stod(s);
+}
+
+Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name, sql::Db& db,
+               const Json& st, const Json& led) {
+  Json ran = Json::array();
+  if (has(db, "checks_run") && count_rows(db, "checks_run") > 0) ran.push_back("checks");
+  if (has(db, "tickets") && count_rows(db, "tickets") > 0) ran.push_back("tickets");
+  if (folder_has(dir, "alerts/events.json")) ran.push_back("alerts");
+  if (has(db, "rendered") && count_rows(db, "rendered") > 0) ran.push_back("render");
+  Json row = head_from(name, st);
+  row["urls"] = count_rows(db, "urls");
+  row["html_200"] = led.contains("html_200") ? led["html_200"] : Json();
+  row["completeness"] = led.contains("completeness_score") ? led["completeness_score"] : Json();
+  Json note = completeness_note(row["mode"].is_string() ? row["mode"].get<std::string>() : "", led);
+  if (!note.is_null()) row["completeness_note"] = note;
+  row["ran"] = ran;
+  row["running"] = !job_of(ctx, name).is_null();
+  row["_t"] = sort_time(st);
+  return row;
+}
+
+}  // namespace
+
+Json list_crawls(Context& ctx, const Json&) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  if (fs::is_directory(ctx.runs, ec)) {
+    for (const auto& entry : fs::directory_iterator(ctx.runs)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<Json> rows;
+  for (const std::string& name : names) {
+    if (name.starts_with("_") || name.starts_with(".")) continue;
+    fs::path dir = ctx.runs / name;
+    if (!fs::is_regular_file(dir / "crawl.sqlite", ec)) continue;
+    try {
+      auto db = open_crawl_db(dir / "crawl.sqlite");
+      Json st = settings_map(*db);
+      Json led = ledger(ctx, name);
+      rows.push_back(crawl_row(ctx, dir, name, *db, st, led));
+    } catch (const std::exception& e) {
+      rows.push_back({{"crawl_id", name},
+                      {"error", std::string("this crawl's database can't be read (") + e.what() +
+                                    "); the other crawls are listed"},
+                      {"_t", 0.0}});
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+    double ta = a["_t"].get<double>(), tb = b["_t"].get<double>();
+    if (ta != tb) return ta < tb;
+    return a["crawl_id"].get<std::string>() < b["crawl_id"].get<std::string>();
+  });
+  Json out = Json::array();
+  for (Json& r : rows) {
+    r.erase("_t");
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+Json crawl_summary(Context& ctx, const Json& a) {
+  auto db = db_of(ctx, a["crawl_id"]);
+  const std::string id = a["crawl_id"].get<std::string>();
+  Json led = ledger(ctx, a["crawl_id"]);
+  Json st = settings_map(*db);
+  Json answer = head_from(id, st);
+  Json copy = Json::object();
+  for (auto it = led.begin(); it != led.end(); ++it) {
+    if (it.key() != "sitemap_only" && it.key() != "crawl_only") copy[it.key()] = it.value();
+  }
+  answer["ledger"] = copy;
+  std::string mode =
+      st.contains("mode") && st["mode"].is_string() ? st["mode"].get<std::string>() : "full";
+  Json note = completeness_note(mode, led);
+  if (!note.is_null()) answer["completeness_note"] = note;
+  auto list_size = [&](const char* key) -> std::size_t {
+    return led.contains(key) && led[key].is_array() ? led[key].size() : 0;
+  };
+  answer["sitemap_only_count"] = list_size("sitemap_only");
+  answer["crawl_only_count"] = list_size("crawl_only");
+  if (has(*db, "findings"))
+    answer["findings"] = db->scalar("SELECT count(*) FROM findings").as_int();
+  if (has(*db, "tickets")) {
+    answer["tickets_open"] = db->scalar("SELECT count(*) FROM tickets WHERE state='open'").as_int();
+  }
+  fs::path events = crawl_dir(ctx, a["crawl_id"]) / "alerts" / "events.json";
+  std::error_code ec;
+  if (fs::exists(events, ec)) {
+    Json list = read_json(events);
+    answer["alert_events"] = list.is_array() ? list.size() : 0;
+  }
+  return answer;
+}
+
+Json templates(Context& ctx, const Json& a) {
+  auto db = db_of(ctx, a["crawl_id"]);
+  Json answer = head(a["crawl_id"].get<std::string>(), *db);
+  if (!has(*db, "templates")) {
+    throw ToolError("no templates on this crawl yet: run the tickets module on it");
+  }
+  Json list = Json::array();
+  for (const sql::Row& r :
+       db->query("SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC")) {
+    list.push_back({{"name", value_json(r[0])},
+                    {"skeleton_hash", value_json(r[1])},
+                    {"pages", value_json(r[2])},
+                    {"example", value_json(r[3])}});
+  }
+  answer["templates"] = list;
+  return answer;
+}
+
+Json checks_catalogue(Context& ctx, const Json& a) {
+  Json crawl_id = a["crawl_id"];
+  if (!given(crawl_id)) {
+    Json latest;
+    for (const Json& row : list_crawls(ctx, Json::object())) {
+      if (!row.contains("ran")) continue;
+      const Json& ran = row["ran"];
+      if (std::find(ran.begin(), ran.end(), Json("checks")) != ran.end()) latest = row["crawl_id"];
+    }
+    if (latest.is_null()) throw ToolError("no crawl has checks yet");
+    crawl_id = latest;
+  }
+  auto db = db_of(ctx, crawl_id);
+  Json answer = head(crawl_id.get<std::string>(), *db);
+  std::vector<Json> records;
+  for (const sql::Row& r :
+       db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "
+                 "pages_not_checkable, findings FROM checks_run ORDER BY check_id")) {
+    records.push_back({{"check_id", value_json(r[0])},
+                       {"title", value_json(r[1])},
+                       {"acceptance", cap(r[2])},
+                       {"source", value_json(r[3])},
+                       {"needs", value_json(r[4])},
+                       {"pages_judged", value_json(r[5])},
+                       {"pages_not_checkable", value_json(r[6])},
+                       {"findings", value_json(r[7])}});
+  }
+  db.reset();
+  answer["implemented"] = records.size();
+  Json checks = Json::array();
+  if (given(a["check_id"])) {
+    for (const Json& r : records) {
+      if (r["check_id"] == a["check_id"]) checks.push_back(r);
+    }
+    if (checks.empty()) {
+      throw ToolError("no check " + a["check_id"].get<std::string>() + " on this crawl");
+    }
+    answer["checks"] = checks;
+    return answer;
+  }
+  if (a["flagged_only"].get<bool>()) {
+    std::vector<Json> flagged;
+    for (const Json& r : records) {
+      const Json& n = r["findings"];
+      if (!n.is_null() && !(n.is_number() && n.get<double>() == 0)) flagged.push_back(r);
+    }
+    std::stable_sort(flagged.begin(), flagged.end(), [](const Json& x, const Json& y) {
+      double nx = x["findings"].is_number() ? x["findings"].get<double>() : 0;
+      double ny = y["findings"].is_number() ? y["findings"].get<double>() : 0;
+      if (nx != ny) return nx > ny;
+      return id_text(x["check_id"]) < id_text(y["check_id"]);
+    });
+    for (Json& r : flagged) checks.push_back(std::move(r));
+    answer["checks"] = checks;
+    answer["flagged"] = checks.size();
+    return answer;
+  }
+  for (const Json& r : records) {
+    checks.push_back({{"check_id", r["check_id"]},
+                      {"title", r["title"]},
+                      {"source", r["source"]},
+                      {"findings", r["findings"]}});
+  }
+  answer["checks"] = checks;
+  return answer;
+}
+
+}  // namespace zelto::mcp

@@ -1,0 +1,175 @@
+// The read tools over a crawl's pages: a filtered, paged list of responses,
+// and everything stored about one URL.
+#include "core/sqlite.h"
+#include "core/text.h"
+#include "crawl_access.h"
+#include "tools.h"
+
+namespace zelto::mcp {
+
+namespace {
+
+const char* const INDEXABLE =
+    "r.status=200 AND r.content_type LIKE 'text/html%' AND (r.robots IS NULL OR lower(r.robots) "
+    "NOT LIKE '%noindex%') AND (r.canonical IS NULL OR r.canonical='' OR r.canonical=r.url)";
+
+std::string joined(const std::vector<std::string>& conditions) {
+  std::string out;
+  for (const std::string& c : conditions) out += (out.empty() ? "WHERE " : " AND ") + c;
+  return out;
+}
+
+}  // namespace
+
+Json pages(Context& ctx, const Json& a) {
+  std::int64_t limit = clamp_limit(a["limit"], 500);
+  std::int64_t offset = clamp_offset(a["offset"]);
+  auto db = db_of(ctx, a["crawl_id"]);
+  Json st = settings_map(*db);
+  std::vector<std::string> conditions;
+  sql::Params values;
+  if (!a["status"].is_null()) {
+    conditions.push_back("r.status=?");
+    values.push_back(a["status"].get<std::int64_t>());
+  }
+  if (a["html_only"].get<bool>()) conditions.push_back("r.content_type LIKE 'text/html%'");
+  if (a["indexable"].is_boolean()) {
+    conditions.push_back(a["indexable"].get<bool>() ? std::string(INDEXABLE)
+                                                    : "NOT (" + std::string(INDEXABLE) + ")");
+  }
+  if (given(a["path_prefix"])) {
+    // An exact, case-sensitive prefix: "%" and "_" in the prefix are plain
+    // characters, as a person writing /100%_off/ means.
+    std::string start =
+        st.contains("start") && st["start"].is_string() ? st["start"].get<std::string>() : "";
+    while (!start.empty() && start.back() == '/') start.pop_back();
+    std::string prefix = start + a["path_prefix"].get<std::string>();
+    conditions.push_back("substr(r.url,1,length(?))=?");
+    values.push_back(prefix);
+    values.push_back(prefix);
+  }
+  std::string join;
+  if (given(a["template"])) {
+    if (!has(*db, "url_templates")) {
+      throw ToolError("this crawl has no templates yet: run the tickets module on it");
+    }
+    join = "JOIN url_templates t ON t.url=r.url";
+    conditions.push_back("t.template=?");
+    values.push_back(a["template"].get<std::string>());
+  }
+  std::string where = joined(conditions);
+  std::int64_t total =
+      db->scalar("SELECT count(*) FROM responses r " + join + " " + where, values).as_int();
+  sql::Params paged = values;
+  paged.push_back(limit);
+  paged.push_back(offset);
+  Json list = Json::array();
+  for (const sql::Row& r :
+       db->query("SELECT r.url, r.status, r.title, r.canonical, r.robots, r.h1, r.size, (SELECT "
+                 "count(*) FROM links l WHERE l.dst=r.url AND l.rel='') FROM responses r " +
+                     join + " " + where + " ORDER BY r.url LIMIT ? OFFSET ?",
+                 paged)) {
+    list.push_back({{"url", value_json(r[0])},
+                    {"status", value_json(r[1])},
+                    {"title", cap(r[2])},
+                    {"canonical", cap(r[3])},
+                    {"robots", cap(r[4])},
+                    {"h1", cap(r[5])},
+                    {"size", value_json(r[6])},
+                    {"inlinks", r[7].as_int()}});
+  }
+  Json answer = head_from(a["crawl_id"].get<std::string>(), st);
+  std::int64_t returned = static_cast<std::int64_t>(list.size());
+  answer["total"] = total;
+  answer["returned"] = returned;
+  answer["offset"] = offset;
+  answer["more"] = std::max<std::int64_t>(0, total - offset - returned);
+  answer["note"] = DATA_NOTE;
+  answer["pages"] = list;
+  return answer;
+}
+
+Json page(Context& ctx, const Json& a) {
+  auto db = db_of(ctx, a["crawl_id"]);
+  const std::string url = a["url"].get<std::string>();
+  sql::Params p{url};
+  auto response = db->query_one(
+      "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1 "
+      "FROM responses WHERE url=?",
+      p);
+  auto state = db->query_one("SELECT kind, depth, state, reason FROM urls WHERE url=?", p);
+  Json answer = head(a["crawl_id"].get<std::string>(), *db);
+  answer["url"] = url;
+  answer["found"] = response.has_value() || state.has_value();
+  if (state) {
+    const sql::Row& r = *state;
+    answer["ledger"] = {{"kind", value_json(r[0])},
+                        {"depth", value_json(r[1])},
+                        {"state", value_json(r[2])},
+                        {"reason", value_json(r[3])}};
+  }
+  if (response) {
+    const sql::Row& r = *response;
+    answer["response"] = {{"status", value_json(r[1])},
+                          {"content_type", value_json(r[2])},
+                          {"size", value_json(r[3])},
+                          {"ms", value_json(r[4])},
+                          {"redirect_to", value_json(r[5])},
+                          {"title", cap(r[6])},
+                          {"description", cap(r[7])},
+                          {"canonical", cap(r[8])},
+                          {"robots", cap(r[9])},
+                          {"h1", cap(r[10])}};
+    answer["inlinks"] = db->scalar("SELECT count(*) FROM links WHERE dst=? AND rel=''", p).as_int();
+    Json sources = Json::array();
+    for (const sql::Row& l :
+         db->query("SELECT src, anchor FROM links WHERE dst=? AND rel='' LIMIT 10", p)) {
+      sources.push_back({{"from", value_json(l[0])}, {"anchor", cap(l[1])}});
+    }
+    answer["inlink_sources"] = sources;
+    answer["outlinks"] = db->scalar("SELECT count(*) FROM links WHERE src=?", p).as_int();
+  }
+  if (has(*db, "url_templates")) {
+    auto t = db->query_one("SELECT template FROM url_templates WHERE url=?", p);
+    answer["template"] = t ? value_json((*t)[0]) : Json();
+  }
+  if (has(*db, "findings")) {
+    Json list = Json::array();
+    for (const sql::Row& r :
+         db->query("SELECT check_id, evidence, severity FROM findings WHERE url=?", p)) {
+      list.push_back(
+          {{"check", value_json(r[0])}, {"severity", value_json(r[2])}, {"evidence", cap(r[1])}});
+    }
+    answer["findings"] = list;
+  }
+  if (has(*db, "rendered")) {
+    auto r = db->query_one(
+        "SELECT state, wait_mode, ms, console_errors, same_host_requests, "
+        "third_party_requests, blocked_requests FROM rendered WHERE url=?",
+        p);
+    if (r) {
+      static const char* const NAMES[] = {
+          "state",           "wait_mode",          "ms",
+          "console_errors",  "same_host_requests", "third_party_requests",
+          "blocked_requests"};
+      Json render = Json::object();
+      for (std::size_t i = 0; i < 7; ++i) render[NAMES[i]] = value_json((*r)[i]);
+      answer["render"] = render;
+    }
+  }
+  if (has(*db, "alerts")) {
+    Json list = Json::array();
+    for (const sql::Row& r :
+         db->query("SELECT rule, before, after, severity FROM alerts WHERE url=?", p)) {
+      list.push_back({{"rule", value_json(r[0])},
+                      {"before", cap(r[1])},
+                      {"after", cap(r[2])},
+                      {"severity", value_json(r[3])}});
+    }
+    answer["alerts"] = list;
+  }
+  answer["note"] = DATA_NOTE;
+  return answer;
+}
+
+}  // namespace zelto::mcp

@@ -1,0 +1,167 @@
+// The MCP server through the official MCP client library over stdio, as an
+// assistant application runs it: a runs folder laid out by hand, the demo
+// site on loopback for the tools that fetch, and every tool called once.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const SOURCE = process.env.ZELTO_SOURCE_DIR;
+const ENGINE = process.env.ZELTO_ENGINE_DIR;
+const SERVE = process.env.ZELTO_SERVE;
+const BRIDGE = path.join(ENGINE, 'app', 'bridge');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function demoSite(scratch) {
+  const portFile = path.join(scratch, 'port');
+  const child = spawn(SERVE, ['--root', path.join(SOURCE, 'demo', 'site'), '--port-file', portFile], {
+    stdio: 'ignore',
+  });
+  for (let i = 0; i < 600 && !fs.existsSync(portFile); i++) await sleep(50);
+  const port = fs.readFileSync(portFile, 'utf8').trim();
+  return { child, origin: `http://127.0.0.1:${port}` };
+}
+
+function text(result) {
+  return result.content[0].text;
+}
+
+test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-mcp-client-'));
+  const runs = path.join(scratch, 'runs');
+  const data = path.join(scratch, 'data');
+  const trash = path.join(scratch, 'trash');
+  execFileSync('/usr/bin/python3', [path.join(HERE, 'make_runs.py'), runs]);
+  fs.mkdirSync(data);
+  const site = await demoSite(scratch);
+  const transport = new StdioClientTransport({
+    command: BRIDGE,
+    args: ['-m', 'zelto_mcp'],
+    env: { PATH: process.env.PATH, HOME: scratch, ZELTO_RUNS: runs, ZELTO_DATA: data, ZELTO_TRASH: trash },
+    stderr: 'ignore',
+  });
+  const client = new Client({ name: 'zelto-test', version: '1.0.0' });
+  t.after(async () => {
+    await client.close();
+    site.child.kill();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  });
+  await client.connect(transport);
+
+  const server = client.getServerVersion();
+  assert.equal(server.name, 'zelto');
+  assert.equal(server.title, 'Zelto');
+  assert.equal(server.version, '0.1');
+  assert.match(client.getInstructions(), /^Zelto's stored crawls, findings, tickets and alerts/);
+
+  // The tools the client lists are the table the command line prints.
+  const { tools } = await client.listTools();
+  const printed = JSON.parse(execFileSync(BRIDGE, ['-m', 'zelto_mcp', 'tools'], { encoding: 'utf8' }));
+  assert.equal(tools.length, 16);
+  assert.deepEqual(
+    tools.map((x) => x.name),
+    printed.map((x) => x.name),
+  );
+  for (let i = 0; i < tools.length; i++) {
+    assert.deepEqual(tools[i].inputSchema, printed[i].inputSchema, tools[i].name);
+    assert.equal(tools[i].description, printed[i].description);
+    assert.deepEqual(tools[i].annotations, printed[i].annotations);
+  }
+
+  for (const ask of [() => client.listResources(), () => client.listPrompts()]) {
+    await assert.rejects(ask, (e) => e.code === -32601);
+  }
+
+  const call = async (name, args = {}, options = {}) =>
+    client.callTool({ name, arguments: args }, undefined, { timeout: 100_000, ...options });
+  const ok = async (name, args) => {
+    const r = await call(name, args);
+    assert.notEqual(r.isError, true, `${name}: ${text(r)}`);
+    return r.structuredContent ?? JSON.parse(text(r));
+  };
+
+  // The read tools over the fixture.
+  const crawls = await ok('list_crawls');
+  assert.deepEqual(
+    crawls.map((c) => c.crawl_id),
+    ['shop.test-1', 'shop.test-2'],
+  );
+  assert.deepEqual(crawls[0].ran, ['checks', 'tickets', 'alerts']);
+  assert.equal((await ok('crawl_summary', { crawl_id: 'shop.test-1' })).findings, 2);
+  assert.equal((await ok('pages', { crawl_id: 'shop.test-1', path_prefix: '/tea/' })).total, 1);
+  assert.equal((await ok('page', { crawl_id: 'shop.test-1', url: 'https://shop.test/tea/' })).inlinks, 1);
+  const findings = await ok('findings', { crawl_id: 'shop.test-1', limit: '1' });
+  assert.equal(findings.total, 2);
+  assert.equal(findings.returned, 1);
+  assert.equal(findings.by_check[0].title, 'Meta description present');
+  const outside = await call('findings', { crawl_id: '../x' });
+  assert.equal(outside.isError, true);
+  assert.equal(text(outside), 'crawl_id must be one of list_crawls');
+  const tickets = await ok('tickets', { crawl_id: 'shop.test-1', key: 'T-1' });
+  assert.equal(tickets.tickets[0].description, 'Add a description.');
+  assert.equal((await ok('alerts', { crawl_id: 'shop.test-1' })).count, 1);
+  assert.equal((await ok('templates', { crawl_id: 'shop.test-1' })).templates[0].name, 'product');
+  assert.equal((await ok('checks_catalogue')).crawl_id, 'shop.test-1');
+
+  // Settings.
+  const settings = await ok('get_settings', { property: 'shop.test' });
+  assert.equal(settings.property, 'shop.test');
+  assert.deepEqual((await ok('set_settings', { changes: { max_urls: 40 } })).defaults, { max_urls: 40 });
+  const loosen = await ok('set_settings', { changes: { robots: 'ignore' } });
+  assert.equal(loosen.changed, false);
+  assert.match(loosen.confirm_token, /^[0-9a-f]{8}$/);
+
+  // A crawl of the demo site, started with the person's yes, then stopped.
+  const plan = await ok('start_crawl', { url: site.origin + '/' });
+  assert.equal(plan.started, false);
+  const progress = [];
+  const started = await ok('start_crawl', { url: site.origin + '/', confirm_token: plan.confirm_token });
+  assert.equal(started.started, true);
+  assert.ok(fs.existsSync(path.join(runs, started.crawl_id)), started.crawl_id);
+  assert.ok(started.log.startsWith(path.join(data, 'mcp', 'crawl-')));
+  const again = await call('start_crawl', { url: site.origin + '/', confirm_token: plan.confirm_token });
+  assert.match(text(again), /^this token is not valid/);
+  for (let i = 0; i < 100; i++) {
+    const row = (await ok('list_crawls')).find((c) => c.crawl_id === started.crawl_id);
+    if (row && row.running) break;
+    await sleep(100);
+  }
+  assert.equal((await ok('stop_crawl', { crawl_id: started.crawl_id })).stopping, true);
+  for (let i = 0; i < 300 && fs.existsSync(path.join(runs, started.crawl_id, 'job.json')); i++) {
+    if (i === 100) await call('stop_crawl', { crawl_id: started.crawl_id });
+    await sleep(100);
+  }
+  const diagnosis = await ok('diagnose_crawl', { crawl_id: started.crawl_id });
+  assert.equal(diagnosis.crawl_id, started.crawl_id);
+  assert.equal(diagnosis.running, false);
+
+  // A watch of two demo pages against that crawl, with progress.
+  const list = path.join(scratch, 'watch.txt');
+  fs.writeFileSync(list, `${site.origin}/\n${site.origin}/about/\nhttp://127.0.0.2:9/elsewhere\n`);
+  const watched = await call(
+    'watch',
+    { site_url: site.origin + '/', watch_list_path: list, previous_crawl_id: started.crawl_id, rps: 50 },
+    { onprogress: (p) => progress.push(p) },
+  );
+  assert.ok(progress.length >= 2, JSON.stringify(progress));
+  if (watched.isError) {
+    assert.match(text(watched), /^Not available yet: /);
+  } else {
+    assert.equal(watched.structuredContent.dropped_other_sites, 1);
+    assert.equal(watched.structuredContent.rps, 3);
+  }
+
+  // Deleting takes the token; the folder goes to the trash folder.
+  const ask = await ok('delete_crawl', { crawl_id: 'shop.test-2' });
+  assert.equal(ask.deleted, false);
+  const gone = await ok('delete_crawl', { crawl_id: 'shop.test-2', confirm_token: ask.confirm_token });
+  assert.ok(gone.moved_to.startsWith(path.join(trash, 'shop.test-2-')));
+  assert.ok(!fs.existsSync(path.join(runs, 'shop.test-2')));
+});
