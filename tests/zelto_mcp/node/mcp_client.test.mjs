@@ -16,6 +16,9 @@ const SOURCE = process.env.ZELTO_SOURCE_DIR;
 const ENGINE = process.env.ZELTO_ENGINE_DIR;
 const SERVE = process.env.ZELTO_SERVE;
 const BRIDGE = path.join(ENGINE, 'app', 'bridge');
+// ZELTO_MCP_VIA names the terminal command: the client then starts the
+// server as `zelto mcp`, which replaces itself with it.
+const VIA = process.env.ZELTO_MCP_VIA;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -42,8 +45,8 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
   fs.mkdirSync(data);
   const site = await demoSite(scratch);
   const transport = new StdioClientTransport({
-    command: BRIDGE,
-    args: ['-m', 'zelto_mcp'],
+    command: VIA || BRIDGE,
+    args: VIA ? ['mcp'] : ['-m', 'zelto_mcp'],
     env: { PATH: process.env.PATH, HOME: scratch, ZELTO_RUNS: runs, ZELTO_DATA: data, ZELTO_TRASH: trash },
     stderr: 'ignore',
   });
