@@ -113,9 +113,10 @@ function recrawl() {
   const running = app.busy || (app.lives || []).length > 0;
   if (!app.run || running || chromeKnown === false || K.liveCrawl(meta)) return false;
   const site = meta.start || (app.data && app.data.site) || meta.host;
-  if (!site || typeof window.newCrawl !== 'function') return false;
+  // The start row sheet starts the crawl at once; the wizard would ask again.
+  if (!site || typeof window.openSheet !== 'function') return false;
   set(lastOn() || 'all');
-  window.newCrawl(site);
+  window.openSheet(site);
   const all = doc().querySelector('#scope-kind [data-k="all"]');
   if (all) all.click();
   const go = byId('b-start');

@@ -31,7 +31,7 @@ test('the switch sets the rendering of the crawl New Crawl starts', {skip}, asyn
   const {page, problems} = await browser.page(fx);
   await page.waitForFunction(
       () => window.App && window.App.loaded && document.getElementById('r-switch'));
-  await page.evaluate(() => window.newCrawl('demo.test'));
+  await page.evaluate(() => window.openSheet('demo.test'));
   // Nothing stored: 5 pages per page group.
   assert.deepEqual(
       await page.evaluate(
