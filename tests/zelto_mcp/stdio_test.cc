@@ -100,6 +100,8 @@ TEST_F(Stdio, PingIsAnsweredWhileAWatchWaitsOnASlowSite) {
   slow.delay = 4;
   site.answer("/slow", slow);
   runs_->crawl("127.0.0.1-1", site.url("/"), "full", "1");
+  // A finished crawl has its ledger, which the comparison reads.
+  runs_->write("127.0.0.1-1", "ledger.json", R"({"mode": "full", "completeness_score": 1})");
   std::filesystem::path list = runs_->root / "watch.txt";
   std::ofstream(list) << site.url("/slow") << "\n";
 
