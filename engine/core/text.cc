@@ -240,6 +240,17 @@ std::string repair_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string first_code_points(std::string_view text, std::size_t n) {
+  std::size_t count = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == n) break;
+      ++count;
+    }
+  }
+  return std::string(text.substr(0, i));
+}
+
 std::size_t code_points(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) i += utf8::decode(text, i).length;

@@ -42,6 +42,9 @@ std::string repair_utf8(std::string_view bytes);
 // Number of code points (Python's len(str)) of UTF-8 text.
 std::size_t code_points(std::string_view text);
 
+// The first n code points of UTF-8 text (all of it when it is shorter).
+std::string first_code_points(std::string_view text, std::size_t n);
+
 // Unicode general category of a code point as Python's
 // unicodedata.category gives it ("Lu", "Nd", "Zs"…).
 std::string unicode_category(char32_t code_point);

@@ -3,6 +3,7 @@
 // for the feed and the webhook.
 #include "core/text.h"
 #include "zelto_alerts.h"
+#include "zelto_chat.h"
 
 namespace zelto::alerts {
 
@@ -12,43 +13,10 @@ const std::string& field(const Json& e, const char* name) {
   return e.at(name).get_ref<const std::string&>();
 }
 
-// The first n code points of a UTF-8 text.
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == n) break;
-      ++count;
-    }
-  }
-  return text.substr(0, i);
-}
-
-// An escaped Slack text cut to n code points, never inside an entity.
-std::string slack_cut(const std::string& escaped, std::size_t n) {
-  std::string out = first_chars(escaped, n);
-  auto amp = out.rfind('&');
-  if (amp != std::string::npos && out.find(';', amp) == std::string::npos) out.resize(amp);
-  return out;
-}
-
 }  // namespace
 
 std::string slack_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return chat::slack_esc(text);
 }
 
 Json render(const Json& e) {
@@ -67,16 +35,16 @@ Json render(const Json& e) {
   // crawled text goes in escaped and cut to what a section may hold.
   std::string slack = "*" + sev + "* `" + rule + "` " + url + "\n" + evidence + "\nbefore: `" +
                       before + "`, after: `" + after + "`";
-  f["slack"] =
-      Json{{"type", "section"},
-           {"text", {{"type", "mrkdwn"}, {"text", slack_cut(slack_escape(slack), SLACK_TEXT)}}}};
+  f["slack"] = Json{
+      {"type", "section"},
+      {"text", {{"type", "mrkdwn"}, {"text", chat::slack_cut(slack_escape(slack), SLACK_TEXT)}}}};
   f["teams"] = Json{{"type", "TextBlock"},
                     {"wrap", true},
                     {"text", "**" + sev + "** " + rule + " " + url + ": " + evidence +
                                  " (before: " + before + ", after: " + after + ")"}};
   bool fail = severity == "fail";
   f["ntfy"] = Json{{"topic", "zelto-alerts"},
-                   {"title", first_chars(headline, NTFY_TITLE)},
+                   {"title", first_code_points(headline, NTFY_TITLE)},
                    {"message", evidence + ". Before: " + before + ". After: " + after + "."},
                    {"priority", fail ? 4 : 2},
                    {"tags", Json::array({fail ? "rotating_light" : "mag"})}};

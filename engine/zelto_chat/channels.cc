@@ -23,17 +23,6 @@ std::string new_id(const std::string& service) {
   return service + "-" + hex;
 }
 
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == n) break;
-      ++count;
-    }
-  }
-  return text.substr(0, i);
-}
-
 }  // namespace
 
 Json add_channel(const fs::path& data, const std::string& service, const std::string& name,
@@ -59,7 +48,7 @@ Json add_channel(const fs::path& data, const std::string& service, const std::st
   }
   rec["channels"].push_back({{"id", id},
                              {"service", service},
-                             {"name", first_chars(strip(shown), 80)},
+                             {"name", first_code_points(strip(shown), 80)},
                              {"alerts", true},
                              {"crawls", true},
                              {"default", false}});

@@ -25,25 +25,6 @@ constexpr std::string_view kTurnedOff =
     "your organization's Power Automate policy blocks it: ask your Microsoft 365 admin, or use "
     "Send webhook alerts to a chat.";
 
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == n) break;
-      ++count;
-    }
-  }
-  return text.substr(0, i);
-}
-
-// An escaped Slack text cut to n characters, never inside an entity.
-std::string slack_cut(const std::string& escaped, std::size_t n) {
-  std::string out = first_chars(escaped, n);
-  auto amp = out.rfind('&');
-  if (amp != std::string::npos && out.find(';', amp) == std::string::npos) out.resize(amp);
-  return out;
-}
-
 std::string status_text(int status) {
   switch (status) {
     case 404:
@@ -92,7 +73,7 @@ std::string answer_error(std::string_view service, int status, const std::string
     if (hint.empty()) hint = why.empty() ? "code " + code + "." : why;
     why = hint;
   }
-  std::string detail = code.empty() ? first_chars(said, kShown) : "";
+  std::string detail = code.empty() ? first_code_points(said, kShown) : "";
   std::string text = display_name(service) + " answered " + std::to_string(status);
   if (!why.empty()) return text + ": " + why;
   if (!detail.empty()) return text + " (" + detail + ")";
@@ -105,6 +86,14 @@ bool web_address(const std::string& address) {
 }
 
 }  // namespace
+
+// An escaped Slack text cut to n code points, never inside an entity.
+std::string slack_cut(const std::string& escaped, std::size_t n) {
+  std::string out = first_code_points(escaped, n);
+  auto amp = out.rfind('&');
+  if (amp != std::string::npos && out.find(';', amp) == std::string::npos) out.resize(amp);
+  return out;
+}
 
 std::string slack_esc(std::string_view s) {
   std::string out;

@@ -12,18 +12,6 @@ namespace {
 constexpr std::size_t kIdChars = 40, kNameChars = 80, kKeyChars = 300;
 constexpr std::string_view kSwitches[] = {"alerts", "crawls", "default"};
 
-// The first n code points of a UTF-8 text.
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == n) break;
-      ++count;
-    }
-  }
-  return text.substr(0, i);
-}
-
 std::string as_text(const Json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
@@ -72,8 +60,8 @@ bool known_service(const Json& v) {
 
 Json normal_entry(const Json& e) {
   std::string service = e["service"];
-  Json out = {{"id", first_chars(as_text(e["id"]), kIdChars)}, {"service", service}};
-  out["name"] = first_chars(
+  Json out = {{"id", first_code_points(as_text(e["id"]), kIdChars)}, {"service", service}};
+  out["name"] = first_code_points(
       e.contains("name") && is_set(e["name"]) ? as_text(e["name"]) : display_name(service),
       kNameChars);
   for (auto sw : kSwitches) out[std::string(sw)] = !e.contains(sw) || is_set(e[std::string(sw)]);
@@ -143,7 +131,7 @@ Json prefs(const fs::path& data) {
     if (!raw.is_object()) type_failure("a route table");
     for (const auto& [key, value] : raw.items()) {
       if (!value.is_array() || !route_key(key)) continue;
-      routes[first_chars(key, kKeyChars)] = known_ids(value, channels);
+      routes[first_code_points(key, kKeyChars)] = known_ids(value, channels);
     }
   }
   return {{"channels", channels}, {"routes", routes}};
@@ -173,7 +161,7 @@ Json prefs_put(const fs::path& data, const Json& p) {
       }
       if (ch.contains("name") && ch["name"].is_string()) {
         std::string name = strip(ch["name"].get<std::string>());
-        if (!name.empty()) c["name"] = first_chars(name, kNameChars);
+        if (!name.empty()) c["name"] = first_code_points(name, kNameChars);
       }
     }
   }

@@ -70,6 +70,8 @@ std::string url_of(std::string_view cid);
 
 // ---- messages ----
 std::string slack_esc(std::string_view s);
+// An escaped Slack text cut to n code points, never inside an entity.
+std::string slack_cut(const std::string& escaped, std::size_t n);
 Json payload(std::string_view service, const std::string& title,
              const std::vector<std::string>& lines);
 // {"ok", "status"?, "error"?}. Throws Error for an address that is not http(s).

@@ -1,6 +1,7 @@
 #include "reference.h"
 
 #include "core/text.h"
+#include "zelto_crawl/address/url.h"
 
 namespace zelto::markdown {
 
@@ -14,41 +15,6 @@ bool is_scheme(std::string_view s) {
     if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
-}
-
-// RFC 3986 section 5.2.4.
-std::string remove_dot_segments(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  auto drop_last = [&out] {
-    std::size_t slash = out.rfind('/');
-    out.resize(slash == std::string::npos ? 0 : slash);
-  };
-  while (!in.empty()) {
-    if (in.starts_with("../")) {
-      in.remove_prefix(3);
-    } else if (in.starts_with("./")) {
-      in.remove_prefix(2);
-    } else if (in.starts_with("/./")) {
-      in.remove_prefix(2);
-    } else if (in == "/.") {
-      in = "/";
-    } else if (in.starts_with("/../")) {
-      in.remove_prefix(3);
-      drop_last();
-    } else if (in == "/..") {
-      in = "/";
-      drop_last();
-    } else if (in == "." || in == "..") {
-      in = {};
-    } else {
-      std::size_t end = in.find('/', in[0] == '/' ? 1 : 0);
-      if (end == std::string_view::npos) end = in.size();
-      out.append(in.substr(0, end));
-      in.remove_prefix(end);
-    }
-  }
-  return out;
 }
 
 // RFC 3986 section 5.2.3.
@@ -109,7 +75,7 @@ std::string resolve_reference(std::string_view ref, std::string_view base) {
   t.fragment = r.fragment;
   if (r.authority) {
     t.authority = r.authority;
-    t.path = remove_dot_segments(r.path);
+    t.path = crawl::remove_dot_segments(r.path);
     t.query = r.query;
     return recompose(t);
   }
@@ -118,7 +84,7 @@ std::string resolve_reference(std::string_view ref, std::string_view base) {
     t.path = b.path;
     t.query = r.query ? r.query : b.query;
   } else {
-    t.path = remove_dot_segments(r.path.starts_with("/") ? r.path : merge(b, r.path));
+    t.path = crawl::remove_dot_segments(r.path.starts_with("/") ? r.path : merge(b, r.path));
     t.query = r.query;
   }
   return recompose(t);
