@@ -1346,6 +1346,11 @@ function wireNotifications(panes) {
 }
 
 function wireCrawl(panes) {
+  const crawl = window.ZeltoCrawlSettings;
+  if (crawl && typeof crawl.wire === 'function') {
+    crawl.wire(panes, S);
+    return;
+  }
   on(panes, '#s-render', 'change', (el) => K.set('zelto-render', el.value));
   on(panes, '#s-external', 'click', (el) => {
     flip('zelto-external', el, 'on', 'off');

@@ -15,7 +15,7 @@ const SCRIPTS = [
   'platform',    'help',          'videos',
   'problem',     'themes',        'i18n',
   'design',      'vendor/qrcode', 'vendor/lucide',
-  'online-sync', 'pets',          'settings',
+  'online-sync', 'pets',          'settings',      'settings-crawl',
   'connections', 'engine',        'app',
   'live',        'controls',      'rendering',
   'sites',       'access',        'views',
