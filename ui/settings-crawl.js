@@ -472,11 +472,20 @@ function regexArea(id, value, placeholder, name) {
              bad ? esc(`Invalid regex: ${bad}`) : ''}</p>`;
 }
 
+// A pattern of the crawl's syntax in the browser's: a leading inline flag
+// group goes, and named groups take the browser's spelling. The engine
+// checks every pattern again before it keeps it.
+function browserForm(line) {
+  return line.replace(/^\(\?[aiLmsux]+\)/, '')
+      .replace(/\(\?P<([A-Za-z_]\w*)>/g, '(?<$1>')
+      .replace(/\(\?P=([A-Za-z_]\w*)\)/g, '\\k<$1>');
+}
+
 // The first line that is not a valid regular expression, or ''.
 function badLine(text) {
   for (const line of textLines(text)) {
     try {
-      new RegExp(line);
+      new RegExp(browserForm(line));
     } catch (e) {
       return line;
     }
