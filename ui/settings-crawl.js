@@ -798,17 +798,19 @@ function checkTitle(id) {
 
 function switchRows(row, rare, host) {
   const changed = changedChecks(host);
+  const checksSaid = K.count(changed.length, 'check');
+  const bigSaid = K.count(changed.length, 'Check');
   const line = changed.length ?
-      `<p class="sline">${esc(`${K.count(changed.length, 'check')} changed for ${host}: `)}${
+      `<p class="sline">${esc(`${checksSaid} changed for ${host}: `)}${
           changed
               .map((c) => `${esc(`${checkTitle(c.id)} (${c.state})`)}${K.checkLink(c.id, {
                      inline: true
                    })}`)
               .join(' · ')}</p>` :
       `<p class="sline">${esc(NO_CHECKS_CHANGED)}</p>`;
-  const controls = changed.length ? K.tag(`${K.count(changed.length, 'Check')} Changed`, 'warn') +
-          ' ' + btn(`Reset ${K.count(changed.length, 'Check')}`, 'data-cact="checks"') :
-                                    K.tag('None Changed');
+  const controls = changed.length ?
+      K.tag(`${bigSaid} Changed`, 'warn') + ' ' + btn(`Reset ${bigSaid}`, 'data-cact="checks"') :
+      K.tag('None Changed');
   return rare(
       'Check Switches', changed.length > 0,
       sub('Checks') + row({name: 'Check Switches', below: line, controls}));
@@ -853,13 +855,13 @@ function ruleRows(row, rare, host, setup) {
     },
   }));
   const every = (C.doc && C.doc.exclude) || [];
+  const patternsSaid = K.count(every.length, 'pattern');
   if (host) {
     out.push(row({
       name: label('exclude')[0],
-      line: every.length ?
-          `For this property, on top of the ${
-              K.count(every.length, 'pattern')} every crawl leaves out (All properties).` :
-          label('exclude')[1],
+      line: every.length ? `For this property, on top of the ${
+                               patternsSaid} every crawl leaves out (All properties).` :
+                           label('exclude')[1],
       full: true,
       below: regexArea('c-exc', c.exclude, '/tag/', label('exclude')[0]),
       note: {
@@ -875,7 +877,7 @@ function ruleRows(row, rare, host, setup) {
           'Every crawl leaves these URLs out, whoever starts it: New crawl, a schedule, or an assistant through MCP. One regex per line.',
       full: true,
       below: regexArea('c-xall', every.join('\n'), '/tag/', label('exclude')[0]) +
-          (C.doc && C.doc.error ? `<p class="swarn">${esc(C.doc.error)}</p>` : ''),
+          (C.doc && C.doc.error ? `<p class="swarn" translate="no">${esc(C.doc.error)}</p>` : ''),
       note: {
         how: [
           'Kept in crawl-settings.json in Zelto\'s folder, with the check switches of each property. A URL that matches is not requested, and its outlinks are not seen. Exclude wins over Include.'
@@ -1050,10 +1052,10 @@ function renderRows(row, rare, host, setup) {
   const menu = window.ZeltoRenderMenu || [['off', 'Off'], ['all', 'All HTML Pages']];
   const out = [sub('Rendering')];
   const chromeLine = wz('CHROME_RENDERS', '');
+  const renderSaid = K.count(needCount('render'), 'check');
   out.push(row({
     name: label('render')[0],
-    line: setup.chrome ? chromeLine :
-                         `${K.count(needCount('render'), 'check')} need it. ${label('render')[1]}`,
+    line: setup.chrome ? chromeLine : `${renderSaid} need it. ${label('render')[1]}`,
     controls: ownTag(setup, 'render') +
         select('c-render', label('render')[0], menu, renderValue(setup),
                setup.chrome ? ` disabled title="${esc(chromeLine)}"` : ''),
@@ -1085,33 +1087,43 @@ function aiUsable() {
   return !!(o.running && o.reader);
 }
 
+// A row's line of a check count and the label's help, each its own text
+// for the translator.
+function countLine(said, help) {
+  return `<div class="sline"><span>${esc(said)}</span>. <span>${esc(help)}</span></div>`;
+}
+
 function dataRows(row, rare, host, setup) {
   const out = [sub('Additional Data')];
+  const lighthouseSaid = K.count(needCount('lighthouse'), 'check');
+  const externalSaid = K.count(needCount('external'), 'check');
   out.push(row({
     name: label('lighthouse')[0],
-    line: `${K.count(needCount('lighthouse'), 'check')}. ${label('lighthouse')[1]}`,
     controls: ownTag(setup, 'lighthouse') +
         toggle('c-lighthouse', !!setup.lighthouse, label('lighthouse')[0]),
-    note: {how: ['Runs in Chrome on this computer after the crawl, like rendering.']},
+    note: {
+      box: countLine(lighthouseSaid, label('lighthouse')[1]),
+      how: ['Runs in Chrome on this computer after the crawl, like rendering.'],
+    },
   }));
   out.push(row({
     name: label('external')[0],
-    line: `${K.count(needCount('external'), 'check')}. ${label('external')[1]}`,
     controls:
         ownTag(setup, 'external') + toggle('c-external', !!setup.external, label('external')[0]),
     note: {
+      box: countLine(externalSaid, label('external')[1]),
       how: [
         'HEAD first, GET when HEAD returns an error, 1 URL/s per host at most, up to 10 redirects. Disabled, external links are listed but not requested.'
       ]
     },
   }));
-  const aiChecks = K.count(needCount('ai'), 'check');
+  const aiSaid = K.count(needCount('ai'), 'check');
   if (window.ZELTO_ONLINE) {
     out.push(rare(
         label('aiReview')[0], false, row({
           name: label('aiReview')[0],
           line: `${
-              aiChecks}. They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
+              aiSaid}. They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
           controls: K.tag('Desktop App Only'),
         })));
     return out.join('');
@@ -1121,11 +1133,11 @@ function dataRows(row, rare, host, setup) {
   out.push(rare(
       label('aiReview')[0], on, row({
         name: label('aiReview')[0],
-        line: `${aiChecks}. ${label('aiReview')[1]}`,
         controls: (usable === false ? K.tag('Not Running', 'warn') + ' ' : '') +
             toggle('c-ai', on, label('aiReview')[0],
                    usable ? '' : ' disabled title="Ollama is not running on this computer"'),
         note: {
+          box: countLine(aiSaid, label('aiReview')[1]),
           how: [
             'A model on this computer (Ollama) reads each HTML page for what rules cannot judge, such as thin or off-topic text. Its flags are shown apart and never counted in Must Fix or Review. No page text leaves this computer.'
           ]

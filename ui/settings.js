@@ -1014,9 +1014,10 @@ function rareFoot() {
   }
   if (!S.rare.length) return '';
   const changed = S.rare.filter((r) => r.changed).map((r) => r.name);
+  const settingsSaid = K.count(S.rare.length, 'setting', 'settings');
   return sub('More in Expert') + row({
            name: 'Rarer Settings',
-           line: `${K.count(S.rare.length, 'setting', 'settings')} that most crawls leave at their default, each with a note on how it works.`,
+           line: `${settingsSaid} that most crawls leave at their default, each with a note on how it works.`,
            controls: btn('Show in Expert', 'data-sexpert'),
            below: changed.length ? `<p>Changed from the default: ${esc(changed.join(', '))}</p>` : '',
          });
