@@ -23,8 +23,8 @@ const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = '127.0.0.1_8000';
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-    !fs.existsSync(BRIDGE)            ? `${BRIDGE} is missing: build the tree first` :
-                                        false;
+    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
+                             false;
 
 // A data folder and a runs folder for the engine host, fresh per test.
 function engineFolders() {
@@ -75,7 +75,9 @@ function fixture() {
   const of = fx.answers.store.$of;
   of.location = {runs: '/home/ann/.local/share/zelto/runs', say: ''};
   of.slots = SLOTS;
-  fx.answers.tools = {$error: 'Not available yet: the command-line tools comes with the tools installer.'};
+  fx.answers.tools = {
+    $error: 'Not available yet: the command-line tools comes with the tools installer.'
+  };
   fx.answers.sites = fx.answers.sites.concat([{host: 'www.example.com', crawls: []}]);
   return fx;
 }
@@ -154,61 +156,71 @@ function startSite() {
 
 function storedOptions(env, run) {
   const db = path.join(env.ZELTO_RUNS, run, 'crawl.sqlite');
-  const read = spawnSync('/usr/bin/python3', [
-    '-c',
-    'import sqlite3,sys;print(sqlite3.connect(sys.argv[1]).execute("SELECT value FROM settings WHERE key=\'crawl_options\'").fetchone()[0])',
-    db,
-  ], {encoding: 'utf8'});
+  const read = spawnSync(
+      '/usr/bin/python3',
+      [
+        '-c',
+        'import sqlite3,sys;print(sqlite3.connect(sys.argv[1]).execute("SELECT value FROM settings WHERE key=\'crawl_options\'").fetchone()[0])',
+        db,
+      ],
+      {encoding: 'utf8'});
   assert.equal(read.status, 0, read.stderr);
   return JSON.parse(read.stdout);
 }
 
-test('the every-crawl exclusions come back after a reload and reach a new crawl', {skip}, async () => {
-  const folders = engineFolders();
-  const {env} = folders;
-  // An older version kept exclusions in the defaults record: they move
-  // into the engine's file at the first draw, after what it holds.
-  assert.equal(askNow(env, ['crawlsettings', 'put'], '{"exclude": ["/cart/"]}').status, 0);
-  const {page, problems} = await ready(env, {
-    'zelto-setup-defaults': JSON.stringify({speed: 2, c: {exclude: '/old/\n/cart/\n'}}),
-  });
-  await openCrawl(page);
-  await page.waitForFunction(() => document.getElementById('c-xall').value === '/cart/\n/old/');
-  assert.deepEqual(settingsFile(env).exclude, ['/cart/', '/old/']);
-  assert.equal(
-      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup-defaults')).c.exclude), '');
+test(
+    'the every-crawl exclusions come back after a reload and reach a new crawl', {skip},
+    async () => {
+      const folders = engineFolders();
+      const {env} = folders;
+      // An older version kept exclusions in the defaults record: they move
+      // into the engine's file at the first draw, after what it holds.
+      assert.equal(askNow(env, ['crawlsettings', 'put'], '{"exclude": ["/cart/"]}').status, 0);
+      const {page, problems} = await ready(env, {
+        'zelto-setup-defaults': JSON.stringify({speed: 2, c: {exclude: '/old/\n/cart/\n'}}),
+      });
+      await openCrawl(page);
+      await page.waitForFunction(() => document.getElementById('c-xall').value === '/cart/\n/old/');
+      assert.deepEqual(settingsFile(env).exclude, ['/cart/', '/old/']);
+      assert.equal(
+          await page.evaluate(
+              () => JSON.parse(localStorage.getItem('zelto-setup-defaults')).c.exclude),
+          '');
 
-  await change(page, '#c-xall', '/cart/\n\n  /b$  \n');
-  await toastSays(page, 'Saved. Every crawl leaves these URLs out.');
-  assert.deepEqual(settingsFile(env).exclude, ['/cart/', '/b$']);
+      await change(page, '#c-xall', '/cart/\n\n  /b$  \n');
+      await toastSays(page, 'Saved. Every crawl leaves these URLs out.');
+      assert.deepEqual(settingsFile(env).exclude, ['/cart/', '/b$']);
 
-  await page.reload();
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  await openCrawl(page, SITE);
-  const line = await page.evaluate(() => [...document.querySelectorAll('#s-panes .srow')]
-                                              .find((r) => r.querySelector('#c-exc'))
-                                              .querySelector('.sline')
-                                              .textContent);
-  assert.equal(line, 'For this property, on top of the 2 patterns every crawl leaves out (All properties).');
-  await page.click('#s-panes [data-cact="defaults"]');
-  await page.waitForSelector('#c-xall');
-  assert.equal(await page.inputValue('#c-xall'), '/cart/\n/b$');
+      await page.reload();
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await openCrawl(page, SITE);
+      const line = await page.evaluate(
+          () => [...document.querySelectorAll('#s-panes .srow')]
+                    .find((r) => r.querySelector('#c-exc'))
+                    .querySelector('.sline')
+                    .textContent);
+      assert.equal(
+          line,
+          'For this property, on top of the 2 patterns every crawl leaves out (All properties).');
+      await page.click('#s-panes [data-cact="defaults"]');
+      await page.waitForSelector('#c-xall');
+      assert.equal(await page.inputValue('#c-xall'), '/cart/\n/b$');
 
-  const site = await startSite();
-  try {
-    const url = `http://127.0.0.1:${site.address().port}/`;
-    const crawl = await ask(env, ['crawl', url, '--rps=100']);
-    assert.equal(crawl.status, 0, crawl.err);
-    const result = JSON.parse(crawl.out.slice(crawl.out.lastIndexOf('RESULT ') + 7));
-    assert.equal(result.fetched, 2, 'the start page and /a; /b is left out');
-    assert.deepEqual(storedOptions(env, result.run).exclude, ['/cart/', '/b$']);
-  } finally {
-    site.close();
-  }
-  assert.deepEqual(problems, []);
-  await page.close();
-  folders.done();
-});
+      const site = await startSite();
+      try {
+        const url = `http://127.0.0.1:${site.address().port}/`;
+        const crawl = await ask(env, ['crawl', url, '--rps=100']);
+        assert.equal(crawl.status, 0, crawl.err);
+        const result = JSON.parse(crawl.out.slice(crawl.out.lastIndexOf('RESULT ') + 7));
+        assert.equal(result.fetched, 2, 'the start page and /a; /b is left out');
+        assert.deepEqual(storedOptions(env, result.run).exclude, ['/cart/', '/b$']);
+      } finally {
+        site.close();
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+      folders.done();
+    });
 
 test('a bad pattern is refused in a sentence and nothing is saved', {skip}, async () => {
   const folders = engineFolders();
@@ -235,9 +247,11 @@ test('a bad pattern is refused in a sentence and nothing is saved', {skip}, asyn
 
   // A pattern the browser takes and the engine refuses: its sentence.
   await change(page, '#c-xall', '(?<=a+)b');
-  await page.waitForFunction(() => /not saved/.test((document.querySelector('#toast .ktoast-t') || {}).textContent));
-  assert.match(await toast(page),
-               /^The crawl settings were not saved, because they would have these problems: exclude: '\(\?<=a\+\)b' is not a valid regex \(.+\)\.$/);
+  await page.waitForFunction(
+      () => /not saved/.test((document.querySelector('#toast .ktoast-t') || {}).textContent));
+  assert.match(
+      await toast(page),
+      /^The crawl settings were not saved, because they would have these problems: exclude: '\(\?<=a\+\)b' is not a valid regex \(.+\)\.$/);
   assert.deepEqual(settingsFile(env).exclude, ['/keep/']);
 
   // A property's Exclude keeps a bad line out of its setup too.
@@ -254,8 +268,12 @@ test('a bad pattern is refused in a sentence and nothing is saved', {skip}, asyn
 test('a property\'s check switches and platform settings are reset through the engine', {skip}, async () => {
   const folders = engineFolders();
   const {env} = folders;
-  const switches = {off: ['zz-unknown-check'], level: {'aa-other-check': 'Review', 'mm-check': 'Must Fix'}};
-  for (const input of [{property: SITE, set: {checks: switches}}, {property: SITE, profile: 'wordpress'}]) {
+  const switches = {
+    off: ['zz-unknown-check'],
+    level: {'aa-other-check': 'Review', 'mm-check': 'Must Fix'}
+  };
+  for (const input
+           of [{property: SITE, set: {checks: switches}}, {property: SITE, profile: 'wordpress'}]) {
     const r = askNow(env, ['crawlsettings', 'put'], JSON.stringify(input));
     assert.equal(r.status, 0, r.stderr);
   }
@@ -275,11 +293,14 @@ test('a property\'s check switches and platform settings are reset through the e
     };
   });
   assert.equal(view.heading, `Crawl Settings of ${SITE}`);
-  assert.match(view.platform,
-               /^WordPress settings applied [A-Z][a-z]+ \d{1,2}, \d{4}\. Remove takes away exactly the URL patterns, XML Sitemaps and speed they added\.$/);
+  assert.match(
+      view.platform,
+      /^WordPress settings applied [A-Z][a-z]+ \d{1,2}, \d{4}\. Remove takes away exactly the URL patterns, XML Sitemaps and speed they added\.$/);
   assert.equal(view.remove, 'Remove WordPress Settings');
-  assert.equal(view.switches,
-               `3 checks changed for ${SITE}: aa-other-check (Run as Review) · mm-check (Run as Must Fix) · zz-unknown-check (Turned Off)`);
+  assert.equal(
+      view.switches,
+      `3 checks changed for ${
+          SITE}: aa-other-check (Run as Review) · mm-check (Run as Must Fix) · zz-unknown-check (Turned Off)`);
   assert.deepEqual(view.tags, ['3 Checks Changed']);
   assert.equal(view.reset, 'Reset 3 Checks');
 
@@ -291,8 +312,9 @@ test('a property\'s check switches and platform settings are reset through the e
   await page.click('[data-cact="checks"]');
   await toastSays(page, `Every check runs with its own level for ${SITE}.`);
   assert.equal((settingsFile(env).properties[SITE] || {}).checks, undefined);
-  assert.match(await page.evaluate(() => document.getElementById('s-panes').textContent),
-               /Every check runs with its own level\. Open a check and choose Turn Off/);
+  assert.match(
+      await page.evaluate(() => document.getElementById('s-panes').textContent),
+      /Every check runs with its own level\. Open a check and choose Turn Off/);
   assert.deepEqual(problems, []);
   await page.close();
   folders.done();
@@ -301,8 +323,9 @@ test('a property\'s check switches and platform settings are reset through the e
 test('a reset the engine refuses keeps the switches and says why', {skip}, async () => {
   const folders = engineFolders();
   const {env} = folders;
-  const r = askNow(env, ['crawlsettings', 'put'],
-                   JSON.stringify({property: SITE, set: {checks: {off: ['some-check']}}}));
+  const r = askNow(
+      env, ['crawlsettings', 'put'],
+      JSON.stringify({property: SITE, set: {checks: {off: ['some-check']}}}));
   assert.equal(r.status, 0, r.stderr);
   const {page, problems} = await ready(env);
   await openCrawl(page, SITE, 'expert');
@@ -310,7 +333,9 @@ test('a reset the engine refuses keeps the switches and says why', {skip}, async
   // The file turns unreadable behind the window's back.
   fs.writeFileSync(path.join(env.ZELTO_DATA, 'crawl-settings.json'), '{not json');
   await page.click('[data-cact="checks"]');
-  await page.waitForFunction(() => /is not valid JSON/.test((document.querySelector('#toast .ktoast-t') || {}).textContent));
+  await page.waitForFunction(
+      () =>
+          /is not valid JSON/.test((document.querySelector('#toast .ktoast-t') || {}).textContent));
   assert.match(await toast(page), /^The crawl settings file .* is not valid JSON: /);
   assert.equal(await page.isVisible('[data-cact="checks"]'), true);
   assert.deepEqual(problems, []);
@@ -323,17 +348,20 @@ test('speeds keep their limits and only a differing value is an Own Setting', {s
   const {page, problems} = await ready(folders.env);
   await openCrawl(page);
   const sites = await page.$$eval('#s-cscope option', (os) => os.map((o) => o.value));
-  assert.deepEqual(sites, ['', SITE, 'example.com'], 'a site with "www." is listed once, without it');
+  assert.deepEqual(
+      sites, ['', SITE, 'example.com'], 'a site with "www." is listed once, without it');
 
   await change(page, '#c-speed', '10');
   await toastSays(page, 'Saved as the defaults');
-  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup-defaults')).speed), 3);
+  assert.equal(
+      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup-defaults')).speed), 3);
   assert.equal(await page.inputValue('#c-speed'), '3');
 
   await openCrawl(page, 'example.com');
-  const tags = () => page.evaluate(() => [...document.querySelectorAll('#s-panes .srow')]
-                                             .filter((r) => r.querySelector('.ktag.warn'))
-                                             .map((r) => r.querySelector('.sname').firstChild.textContent.trim()));
+  const tags = () => page.evaluate(
+      () => [...document.querySelectorAll('#s-panes .srow')]
+                .filter((r) => r.querySelector('.ktag.warn'))
+                .map((r) => r.querySelector('.sname').firstChild.textContent.trim()));
   await change(page, '#c-speed', '3');
   await toastSays(page, 'Saved for example.com');
   assert.deepEqual(await tags(), [], 'a speed saved equal to the default is no own setting');
@@ -346,7 +374,8 @@ test('speeds keep their limits and only a differing value is an Own Setting', {s
   for (const [typed, kept] of [['-5', 0], ['abc', 0], ['12', 12]]) {
     await change(page, '#c-max', typed);
     assert.equal(
-        await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:example.com')).max), kept, typed);
+        await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:example.com')).max),
+        kept, typed);
   }
   assert.deepEqual(
       await page.evaluate(() => {
@@ -374,8 +403,12 @@ test('Crawls at Once weighs each choice against the memory free now', {skip}, as
   await page.selectOption('#s-atonce', '2');
   await toastSays(page, 'Up to 2 crawls at once, never two of one site.');
   assert.equal(await page.evaluate(() => localStorage.getItem('zelto-crawls-at-once')), '2');
-  const table = await page.$$eval('table.smem tbody tr', (rows) => rows.map(
-      (r) => [...r.children].map((c) => c.textContent.trim()).concat(r.classList.contains('on') ? ['shown'] : [])));
+  const table = await page.$$eval(
+      'table.smem tbody tr',
+      (rows) => rows.map(
+          (r) => [...r.children]
+                     .map((c) => c.textContent.trim())
+                     .concat(r.classList.contains('on') ? ['shown'] : [])));
   // 1,400 free + 300 held by a running crawl − 200 kept = 1,500 MB.
   assert.deepEqual(table, [
     ['1 Crawl', '900 MB', '1,600 MB', 'Fits Now Without rendering'],
@@ -384,8 +417,12 @@ test('Crawls at Once weighs each choice against the memory free now', {skip}, as
     ['4 Crawls', '3,600 MB', '6,400 MB', 'Too Much Now'],
   ]);
   const text = await page.evaluate(() => document.getElementById('s-panes').textContent);
-  assert.match(text, /With 2 crawls at once they would take about 1,800 MB, more than the memory free now\./);
-  assert.match(text, /Free memory now: 1,400 MB of 16,000 MB\. Zelto keeps 200 MB free for this computer\. A crawl takes about 900 MB, 1,600 MB with rendering on: Zelto's measure/);
+  assert.match(
+      text,
+      /With 2 crawls at once they would take about 1,800 MB, more than the memory free now\./);
+  assert.match(
+      text,
+      /Free memory now: 1,400 MB of 16,000 MB\. Zelto keeps 200 MB free for this computer\. A crawl takes about 900 MB, 1,600 MB with rendering on: Zelto's measure/);
   await page.selectOption('#s-atonce', '1');
   await toastSays(page, 'One crawl at a time: the queue runs one site after another.');
   assert.equal(await page.evaluate(() => window.ZeltoQueue.atOnce()), 1);
@@ -398,12 +435,15 @@ test('the section has no critical or serious accessibility fault', {skip}, async
   const folders = engineFolders();
   const {env} = folders;
   askNow(env, ['crawlsettings', 'put'], JSON.stringify({property: SITE, profile: 'shopify'}));
-  askNow(env, ['crawlsettings', 'put'], JSON.stringify({property: SITE, set: {checks: {off: ['a-check']}}}));
+  askNow(
+      env, ['crawlsettings', 'put'],
+      JSON.stringify({property: SITE, set: {checks: {off: ['a-check']}}}));
   const {page, problems} = await ready(env);
   const {default: AxeBuilder} = require('@axe-core/playwright');
   for (const [host, mode] of [['', 'expert'], [SITE, 'expert'], ['', 'simple']]) {
     await openCrawl(page, host, mode);
-    await page.waitForFunction(() => document.getElementById('c-xall') || document.getElementById('c-exc'));
+    await page.waitForFunction(
+        () => document.getElementById('c-xall') || document.getElementById('c-exc'));
     const result = await new AxeBuilder({page}).include('#s-panes').analyze();
     assert.deepEqual(
         result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
@@ -414,3 +454,56 @@ test('the section has no critical or serious accessibility fault', {skip}, async
   await page.close();
   folders.done();
 });
+
+test(
+    'the defaults land in the keys New Crawl reads, and a property refuses a partial sitemap address',
+    {skip}, async () => {
+      const folders = engineFolders();
+      const {page, problems} = await ready(folders.env);
+      await openCrawl(page, '', 'expert');
+      const stored = (key) => page.evaluate((k) => localStorage.getItem(k), key);
+      for (const mode of ['off', 'g10']) {
+        await page.selectOption('#c-render', mode);
+        await toastSays(page, 'Saved as the defaults');
+        assert.equal(await stored('zelto-render'), mode);
+      }
+      await page.click('#c-external');
+      await page.waitForFunction(
+          () => document.getElementById('c-external').getAttribute('aria-checked') === 'false');
+      assert.equal(await stored('zelto-external'), 'off');
+      await page.click('#c-sitemaps');
+      await page.waitForFunction(
+          () => document.getElementById('c-sitemaps').getAttribute('aria-checked') === 'false');
+      await page.click('#c-sitemaps');
+      await page.waitForFunction(
+          () => document.getElementById('c-sitemaps').getAttribute('aria-checked') === 'true');
+      assert.equal(JSON.parse(await stored('zelto-setup-defaults')).sitemaps, true);
+
+      await page.selectOption('#c-agent', 'googlebot');
+      await page.waitForFunction(
+          () => /reverse DNS or IP range: a crawl from this computer is not the real bot/.test(
+              document.getElementById('s-panes').textContent));
+      assert.equal(await page.evaluate(() => window.ZeltoAccess.agent()), 'googlebot');
+      await page.selectOption('#c-agent', 'custom');
+      await page.waitForSelector('#c-ua');
+      await change(page, '#c-ua', '  MyAgent/1.0  ');
+      assert.equal(await stored('zelto-agent-custom'), 'MyAgent/1.0');
+
+      await page.click('#c-chrome');
+      await page.waitForSelector('#c-render[disabled]');
+      assert.equal(await page.inputValue('#c-render'), 'all');
+      assert.equal(await page.evaluate(() => window.ZeltoAccess.chromeOn()), true);
+
+      await openCrawl(page, SITE, 'expert');
+      await change(page, '#c-smadd', `https://${SITE}/sitemap.xml\n/other.xml`);
+      await toastSays(page, 'Not a full URL: /other.xml');
+      assert.equal(await stored(`zelto-setup:${SITE}`), null);
+      await change(page, '#c-smadd', `https://${SITE}/sitemap.xml`);
+      await toastSays(page, `Saved. Every crawl of ${SITE} reads these sitemaps too.`);
+      assert.equal(
+          JSON.parse(await stored(`zelto-setup:${SITE}`)).c.sitemapsAdd,
+          `https://${SITE}/sitemap.xml`);
+      assert.deepEqual(problems, []);
+      await page.close();
+      folders.done();
+    });

@@ -36,17 +36,29 @@ test('added sitemaps are full addresses, one a line', () => {
 
 test('agents that pose as a bot', () => {
   const cases = [
-    ['zeltobot', false], ['googlebot', true], ['baiduspider', true], ['chatgpt-user', true],
-    ['claude-user', true], ['perplexity-user', true], ['meta-externalagent', true],
-    ['chrome', false], ['custom', false], ['', false],
+    ['zeltobot', false],
+    ['googlebot', true],
+    ['baiduspider', true],
+    ['chatgpt-user', true],
+    ['claude-user', true],
+    ['perplexity-user', true],
+    ['meta-externalagent', true],
+    ['chrome', false],
+    ['custom', false],
+    ['', false],
   ];
   for (const [key, bot] of cases) assert.equal(C.isBotAgent(key), bot, key);
 });
 
 test('empty values, and lists in another order, count as the same', () => {
   const same = [
-    [undefined, ''], [null, 0], [false, []], ['', undefined], [['css', 'js'], ['js', 'css']],
-    [3, 3], ['pages', 'pages'],
+    [undefined, ''],
+    [null, 0],
+    [false, []],
+    ['', undefined],
+    [['css', 'js'], ['js', 'css']],
+    [3, 3],
+    ['pages', 'pages'],
   ];
   const differ = [[3, 10], [['css'], []], [true, false], ['depth', 'pages'], [['css'], ['js']]];
   for (const [a, b] of same) assert.equal(C.sameValue(a, b), true, JSON.stringify([a, b]));
@@ -60,8 +72,9 @@ test('the memory crawls may take: free, plus what running crawls hold, less the 
 });
 
 test('speeds and whole numbers read from typed text', () => {
-  for (const [typed, max, kept] of [['60', 50, 50], ['10', 3, 3], ['', 3, 0.1], ['abc', 50, 0.1],
-                                    ['0', 50, 0.1], ['2.5', 3, 2.5]]) {
+  for (const [typed, max, kept] of [
+           ['60', 50, 50], ['10', 3, 3], ['', 3, 0.1], ['abc', 50, 0.1], ['0', 50, 0.1],
+           ['2.5', 3, 2.5]]) {
     assert.equal(C.clampSpeed(typed, max), kept, `${typed} up to ${max}`);
   }
   for (const [typed, kept] of [['-5', 0], ['abc', 0], ['', 0], ['12', 12], ['7.9', 7]]) {
