@@ -72,7 +72,7 @@ const RARE_LIMITS = [
   ['maxQuery', 'c-mq'],
 ];
 const PARAMS = [['keep', 'Crawl'], ['drop', 'Ignore']];
-const SHOP_EXAMPLE = '^https://shop\\.example\\.com/';
+const SHOP_EXAMPLE = '^https://www\\.example\\.com/shop/';
 const OWN_SITE_TEXT =
     'This is my site, or I have permission: crawl above 3 URL/s. Too many requests can slow or block a site.';
 const NO_CHECKS_CHANGED =
