@@ -780,5 +780,6 @@ window.ZeltoProgress = {
   },
   waitsForPerson,
   fresh,
+  readSchedules: askSchedules,
 };
 })();
