@@ -475,7 +475,7 @@ function runningCard(list) {
           'A crawl, an audit, the checks or a scheduled crawl shows here while it runs, with ' +
               'its progress and the button that opens it.',
           K().btn('New Crawl…', {'data-pact': 'new'})));
-  const card = kit(K().card('progress-running', 'Running Now', null, false, 'pgRunning'));
+  const card = kit(K().card(null, 'Running Now', null, false, 'pgRunning'));
   card.querySelector('.pcard-b').appendChild(body);
   return card;
 }
@@ -488,7 +488,7 @@ function queueCard() {
   const start = Q.idle() && !app().queueStarted ?
       K().btn('Start the Queue', {'data-pact': 'qstart'}, true) :
       '';
-  const card = kit(K().card('progress-queue', title, null, false, 'hmQueue', null, Q.why(), '',
+  const card = kit(K().card(null, title, null, false, 'hmQueue', null, Q.why(), '',
                             start));
   card.querySelector('.pcard-b').appendChild(Q.rows());
   return card;
@@ -534,7 +534,7 @@ function comingCard() {
       }
     }
   }
-  const card = kit(K().card('progress-next', 'Coming Up', null, false, 'pgNext'));
+  const card = kit(K().card(null, 'Coming Up', null, false, 'pgNext'));
   card.querySelector('.pcard-b').appendChild(body);
   return card;
 }

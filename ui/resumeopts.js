@@ -129,8 +129,12 @@ function crawlOf(run) {
   return {run};
 }
 
+// What the start row kept for the site ("zelto-crawlopts:<site key>"); a
+// run folder's host names its port after an underscore.
 function storedOpts(host) {
-  return (K().getJson && K().getJson(`zelto-crawlopts:${call('siteKey', host) || host}`, {})) || {};
+  const Q = window.ZeltoQueue;
+  const k = Q ? Q.key(host) : call('siteKey', host) || host;
+  return (K().getJson && K().getJson(`zelto-crawlopts:${k}`, {})) || {};
 }
 
 function facts(run, options) {
