@@ -225,7 +225,9 @@ function body(f, limitMode, offer) {
   const skip = new Set(o.skip || []);
   const maxStart = limitMode ? offer.start : Number(o.max) || '';
   const parts = [];
-  parts.push(`<p class="rohost"><b>${esc(f.c.host || 'this crawl')}</b></p>`);
+  const Q = window.ZeltoQueue;
+  const host = f.c.host ? (Q ? Q.key(f.c.host) : f.c.host) : 'this crawl';
+  parts.push(`<p class="rohost"><b>${esc(host)}</b></p>`);
   if (limitMode) parts.push(limitBox(f, offer));
   parts.push(`<p>${
       esc(f.live ? 'Zelto stops this crawl safely, keeping everything fetched, then goes on with ' +
