@@ -466,11 +466,10 @@ test('resuming a crawl stopped at its URL limit asks for a new limit first', {sk
   const shown = await page.evaluate(
       () => ({
         jobs: window.__ZELTO__.calls.filter((c) => c.command === 'run_job').length,
-        panel: document.querySelector('#panel .knotyet p').textContent
+        dialog: document.querySelector('.kdlg h2').textContent
       }));
   assert.equal(started, false);
-  assert.deepEqual(
-      shown, {jobs: 0, panel: 'Continuing past the URL limit comes with the resume options.'});
+  assert.deepEqual(shown, {jobs: 0, dialog: 'Continue Past the Limit'});
   assert.deepEqual(problems, []);
   await page.close();
 });
