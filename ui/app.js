@@ -55,6 +55,7 @@ const ROW_LIMIT = 1000;
 const ISSUEDIFF_FACTOR = 2;
 const VARIANTS_WAIT_MS = 700;
 const OFFER_SAVED_MS = 1500;
+const QUEUE_AFTER_CHECKS_MS = 1500;
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
@@ -705,6 +706,7 @@ async function run(kind, title, start) {
   App.lastJob =
       {kind, ok: !!end.ok, result: end.result, error: end.error, seconds, lines: App.log.slice()};
   releaseBusy();
+  afterChecks(kind);
   if (parts) {
     parts.time.textContent = '';
     parts.last.textContent = '';
@@ -745,6 +747,20 @@ async function run(kind, title, start) {
   }
   redraw();
   return end;
+}
+
+// The queue asked to start when the checks end: a forced pass soon after.
+function afterChecks(kind) {
+  const queue = window.ZeltoQueue;
+  if (kind !== 'recheck' || !App.queueAfterChecks || !queue) return;
+  App.queueAfterChecks = false;
+  setTimeout(() => queue.fill(true), QUEUE_AFTER_CHECKS_MS);
+}
+
+// The start row's Start: through the crawl queue when it is there.
+function startFromRow() {
+  const queue = window.ZeltoQueue;
+  return queue && typeof queue.startForm === 'function' ? queue.startForm() : call('startCrawl');
 }
 
 // A job that ends well but whose result says it failed counts as failed.
@@ -1115,7 +1131,7 @@ function wireStartRow() {
   byId('url').addEventListener('input', () => onAddressInput(false));
   byId('url').addEventListener('change', () => onAddressInput(true));
   byId('url').addEventListener('keydown', (ev) => {
-    if (ev.key === 'Enter' && !byId('b-start').disabled) call('startCrawl');
+    if (ev.key === 'Enter' && !byId('b-start').disabled) startFromRow();
   });
   byId('u-sub').addEventListener('change', () => {
     byId('u-subname').hidden = byId('u-sub').value !== 'other';
@@ -1125,7 +1141,7 @@ function wireStartRow() {
   doc().querySelectorAll('#scope-kind [data-k]').forEach((b) => {
     b.addEventListener('click', () => setScopeKind(b.dataset.k));
   });
-  byId('b-start').addEventListener('click', () => call('startCrawl'));
+  byId('b-start').addEventListener('click', startFromRow);
   const nm = byId('nm');
   byId('nc-x').addEventListener('click', closeSheet);
   K.backdropClose(nm, closeSheet);

@@ -465,6 +465,37 @@ if (doc() && typeof setInterval === 'function') {
 
 // ---- From the start row and the crawl list --------------------------------------
 
+// The start row's address, checked as launching checks it; false after
+// saying what to type.
+function rowValid(row) {
+  const controls = window.ZeltoControls;
+  const address = controls && controls.ADDRESS;
+  if (!address || address.test(String(row.url || ''))) return true;
+  const field = byId('url');
+  if (field) field.focus();
+  toast('Type the site\'s name, for example example.com', 6000);
+  return false;
+}
+
+// Start now or queue what the start row holds, with the wizard's options.
+function startForm() {
+  const row = call('startRow') || {};
+  if (!rowValid(row)) return Promise.resolve(null);
+  const entry = Q.fromForm(row);
+  if ((app().lives || []).length) call('closeSheet');
+  return Q.begin(entry, {focus: true});
+}
+
+// Queue what the start row holds without starting it.
+function addForm() {
+  const row = call('startRow') || {};
+  if (!rowValid(row)) return null;
+  const entry = Q.fromForm(row);
+  call('closeSheet');
+  if (Q.add(entry)) toast(Q.said(entry), 6000);
+  return entry;
+}
+
 function addResume(run, host) {
   const entry = {id: Q.newId(), host: key(host), at: Date.now(), resume: run};
   if (Q.add(entry)) toast(Q.said(entry), 6000);
@@ -483,6 +514,8 @@ Object.assign(Q, {
   resumeInstead,
   clearAsk,
   addResume,
+  startForm,
+  addForm,
   why,
   memLowSay,
   memoryBanner,

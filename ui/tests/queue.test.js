@@ -181,3 +181,23 @@ test('a run folder\'s host with its port reads as the address with the port', as
   assert.equal(Q.siteBusy('http://127.0.0.1:8123/'), true);
   assert.equal(Q.siteBusy('http://127.0.0.1:8124/'), false);
 });
+
+test('the start row starts through the queue, and a bad address queues nothing', async () => {
+  const {Q, win, started, toasts} = queueWindow({running: []});
+  win.ZeltoControls = {ADDRESS: /^https?:\/\/[a-z0-9.-]+\.[a-z]{2,}(:\d+)?\//i};
+  let row = {url: 'https://nodot/', kind: 'all'};
+  win.startRow = () => row;
+  assert.equal(await Q.startForm(), null);
+  assert.equal(String(toasts.pop()), 'Type the site\'s name, for example example.com');
+  assert.equal(Q.list().length, 0);
+  row = {url: 'https://a.example/', kind: 'all'};
+  await Q.startForm();
+  assert.deepEqual(started, ['https://a.example/']);
+  // Added, not started, while nothing else asks the queue to run.
+  row = {url: 'https://b.example/', kind: 'all'};
+  win.App.lives = [];
+  Q.addForm();
+  assert.deepEqual([...win.App.queue.map((e) => e.host)], ['b.example']);
+  assert.deepEqual(started, ['https://a.example/']);
+  assert.equal(String(toasts.pop()), 'Added to the queue (1st): b.example. Start the queue when you are ready.');
+});
