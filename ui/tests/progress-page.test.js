@@ -56,6 +56,11 @@ async function progressPage(fx, queue) {
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate((hosts) => {
+    // The browser profile is shared by the tests: each starts with no queue
+    // and no remembered start row.
+    for (const k of Object.keys(localStorage))
+      if (k === 'zelto-queue' || k.startsWith('zelto-crawlopts:')) localStorage.removeItem(k);
+    window.App.queue = [];
     for (const url of hosts) window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all'}));
     window.ZeltoShell.go('progress');
   }, queue || []);
@@ -180,3 +185,44 @@ test('continuing past the limit offers its limits and sends only the change', {s
   assert.deepEqual(problems.filter((p) => !/unknown job/.test(p)), []);
   await page.close();
 });
+
+test('resuming a running crawl with changes stops it safely first; nothing changed sends none',
+     {skip}, async () => {
+       const fx = demo();
+       const {page, problems} = await progressPage(fx);
+       const run = fx.answers.sites[0].crawls[0].run;
+       await page.evaluate((r) => {
+         localStorage.setItem('zelto-crawlopts:127.0.0.1:8000', JSON.stringify({rps: 1.5}));
+         const record =
+             window.ZeltoControls.newRecord({url: 'http://127.0.0.1:8000/', run: r, job: 7});
+         window.App.lives.push(record);
+         window.drawAll();
+       }, run);
+       // From the crawl's menu in In Progress.
+       await page.click('#studio [data-pitem="0"] [data-kmenu]');
+       await page.click('#kmenu button:has-text("Resume With Changes…")');
+       await page.waitForSelector('.kdlg #ro-go');
+       assert.equal(await page.textContent('.kdlg h2'), 'Resume With Changes');
+       assert.equal(await page.textContent('#ro-go'), 'Stop and Resume');
+       assert.deepEqual(await axeCritical(page, '.kdlg'), []);
+       await page.click('#ro-go');
+       assert.equal(await page.textContent('#ro-go'), 'Stopping safely…');
+       await page.waitForFunction(
+           () => window.__ZELTO__.calls.some(
+               (c) => c.command === 'signal_job' && c.args.action === 'stop'));
+       // The crawl ends; the resume follows, without a changes record.
+       await page.evaluate(() => {
+         const record = window.App.lives[0];
+         record.ended = true;
+         window.App.lives = [];
+       });
+       await page.waitForFunction(
+           () => window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'resume'),
+           null, {timeout: 10000});
+       const args = await page.evaluate(
+           () => window.__ZELTO__.calls.find((c) => c.command === 'run_job' && c.args.kind === 'resume')
+                     .args.args);
+       assert.deepEqual(args, [run, '--rps', '1.5', '--agent', 'zeltobot']);
+       assert.deepEqual(problems.filter((p) => !/unknown job/.test(p)), []);
+       await page.close();
+     });
