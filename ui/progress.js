@@ -485,9 +485,9 @@ function queueCard() {
   const n = (app().queue || []).length;
   if (!Q || !n) return '';
   const title = `Queue: ${n} ${n === 1 ? 'Crawl' : 'Crawls'} Waiting`;
-  const start = Q.idle() && !app().queueStarted ?
-      K().btn('Start the Queue', {'data-pact': 'qstart'}, true) :
-      '';
+  const start = K().btn('Clear Queue', {'data-pact': 'qclear'}) +
+      (Q.idle() && !app().queueStarted ? K().btn('Start the Queue', {'data-pact': 'qstart'}, true) :
+                                         '');
   const card = kit(K().card(null, title, null, false, 'hmQueue', null, Q.why(), '',
                             start));
   card.querySelector('.pcard-b').appendChild(Q.rows());
@@ -552,7 +552,7 @@ function draw(region) {
   if (Q && Date.now() - (a.slotsAt || 0) > SLOTS_EVERY_MS && !window.ZELTO_ONLINE) {
     Q.refreshSlots().then(() => {
       resync();
-      if (shown() && signature() !== drawn.sig) draw();
+      if (shown() && signature() !== drawn.sig) call('drawAll');
     });
   }
   const list = items();
@@ -616,6 +616,7 @@ const ACTIONS = {
   calendar: () => go('calendar'),
   new: () => call('newCrawl'),
   qstart: () => queue() && queue().startQueue(),
+  qclear: () => queue() && queue().clearAsk(),
   run: (run) => openRun(run),
   prop: (host) => {
     const sites = window.ZeltoSites;

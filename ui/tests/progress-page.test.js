@@ -125,6 +125,13 @@ test('the queue rows act through their buttons and menus', {skip}, async () => {
   assert.deepEqual(kept, [['c.example', false], ['a.example', false], ['127.0.0.1:8000', true]]);
   assert.deepEqual(await axeCritical(page, '#studio'), []);
   assert.deepEqual(await axeCritical(page, '#nav .nqueue'), []);
+  // Clear Queue, once confirmed, empties it and the navigation block.
+  await page.click('#studio [data-pact="qclear"]');
+  await page.waitForFunction(() => !document.querySelector('#nav .nqueue'));
+  const asked = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message').pop().args.text);
+  assert.equal(asked, 'Remove the 3 crawls waiting in the queue? Nothing that was crawled is deleted.');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-queue')), '[]');
   assert.deepEqual(problems, []);
   await page.close();
 });
