@@ -36,7 +36,11 @@ function go(section) {
 
 // ---- The schedules cache -------------------------------------------------------
 
-const schedules = {answer: null, at: 0, asking: null};
+const schedules = {
+  answer: null,
+  at: 0,
+  asking: null
+};
 
 function stale() { return !schedules.answer || Date.now() - schedules.at >= SCHEDULES_EVERY_MS; }
 function fresh() { return !!schedules.answer && Date.now() - schedules.at < SCHEDULES_FRESH_MS; }
@@ -105,7 +109,9 @@ function liveItem(r, i, several) {
     what = 'Paused: Resume goes on';
   const crawling = (r.phase || 'Crawling') === 'Crawling' && !r.stopping;
   return {
-    kind: r.kind === 'resume' ? 'Resumed Crawl' : r.sample > 0 ? 'Sample Crawl' : 'Crawl',
+    kind: r.kind === 'resume' ? 'Resumed Crawl' :
+        r.sample > 0          ? 'Sample Crawl' :
+                                'Crawl',
     mark: r.sample > 0 ? 'sample' : 'full',
     tag: human ? 'Waiting' : state,
     tone: human || state !== 'In Progress' ? 'warn' : 'live',
@@ -122,10 +128,11 @@ function liveItem(r, i, several) {
     waiting: human,
     menu: [
       {l: 'Open the Crawl', act: `live:${i}`},
-      onlyIf(crawling, r.paused ? {l: 'Resume', act: `pause:${i}`} :
-                                     {l: 'Pause', act: `pause:${i}`}),
-      onlyIf(crawling && r.run && window.ZeltoResumeOpts,
-                {l: 'Resume With Changes…', act: `ropts:${i}`}),
+      onlyIf(
+          crawling, r.paused ? {l: 'Resume', act: `pause:${i}`} : {l: 'Pause', act: `pause:${i}`}),
+      onlyIf(
+          crawling && r.run && window.ZeltoResumeOpts,
+          {l: 'Resume With Changes…', act: `ropts:${i}`}),
       {l: 'Stop…', act: `stop:${i}`},
       propertyItem(host),
       r.run ? {l: 'Share Progress…', act: `share:${i}`} : null,
@@ -210,15 +217,16 @@ function backgroundItems(taken) {
     const background = !!by && by !== 'scheduler';
     const host = bare(f.host);
     const item = {
-      kind: f.saving ? 'Saving' : background ? 'Background Crawl' : 'Scheduled Crawl',
+      kind: f.saving ? 'Saving' :
+          background ? 'Background Crawl' :
+                       'Scheduled Crawl',
       mark: background || f.saving ? 'full' : 'watch',
       tag: f.saving ? 'Saving' : 'In Progress',
       tone: f.saving ? 'warn' : 'live',
       host,
       what: f.saving ? 'Writing what it fetched; it shows as Saving until it is done' :
-          background ?
-                       'Started outside this window (by an AI assistant or from the command ' +
-                  'line); it runs on with the window closed' :
+          background ? 'Started outside this window (by an AI assistant or from the command ' +
+              'line); it runs on with the window closed' :
                        'Runs in the background, also with the window closed',
       more: f.crawl ? K().crawlName(f.crawl) : schedulePeriod(host),
       act: `run:${f.run}`,
@@ -373,9 +381,8 @@ function stepBar(step) {
 function itemRow(it, i) {
   const r = it.live;
   const crawling = r && (r.phase || 'Crawling') === 'Crawling' && !r.stopping;
-  const favicon = window.ZeltoSites && window.ZeltoSites.favicon ?
-      window.ZeltoSites.favicon(it.host) :
-      '';
+  const favicon =
+      window.ZeltoSites && window.ZeltoSites.favicon ? window.ZeltoSites.favicon(it.host) : '';
   return el(
       'div', {class: 'prow', 'data-pitem': String(i), role: 'listitem'},
       el('div', {class: 'ptag'}, kit(K().tag(it.tag, it.tone)),
@@ -432,11 +439,8 @@ function stripNode(list) {
       info: 'pgMemory'
     });
   }
-  items.push({
-    v: queued,
-    l: queued === 1 ? 'Crawl in the Queue' : 'Crawls in the Queue',
-    info: 'hmQueue'
-  });
+  items.push(
+      {v: queued, l: queued === 1 ? 'Crawl in the Queue' : 'Crawls in the Queue', info: 'hmQueue'});
   items.push({
     v: next ? K().dt(next.next) : 'None Scheduled',
     l: 'Next Scheduled Run',
@@ -488,8 +492,7 @@ function queueCard() {
   const start = K().btn('Clear Queue', {'data-pact': 'qclear'}) +
       (Q.idle() && !app().queueStarted ? K().btn('Start the Queue', {'data-pact': 'qstart'}, true) :
                                          '');
-  const card = kit(K().card(null, title, null, false, 'hmQueue', null, Q.why(), '',
-                            start));
+  const card = kit(K().card(null, title, null, false, 'hmQueue', null, Q.why(), '', start));
   card.querySelector('.pcard-b').appendChild(Q.rows());
   return card;
 }
@@ -507,10 +510,9 @@ function upcomingRow(s) {
          last ? el('p', {class: failed ? 'knone bad' : 'knone', title: failed ? last.error : null},
                    failed ? `Latest run failed, ${K().dt(last.at)}` :
                             `Latest run ${K().dt(last.at)}`) :
-                ''),
+                            ''),
       el('div', {class: 'pacts'},
-         el('button', {type: 'button', class: 'btn', 'data-pact': `postpone:${s.id}`},
-            'Postpone…'),
+         el('button', {type: 'button', class: 'btn', 'data-pact': `postpone:${s.id}`}, 'Postpone…'),
          kit(K().moreBtn(`s:${s.id}`, bare(s.host)))));
 }
 
@@ -522,15 +524,17 @@ function comingCard() {
     const next = upcoming();
     if (!next.length) {
       body = kit(K().empty(
-          '', 'No schedule is enabled. A schedule crawls a property on its own, at the time you set.',
+          '',
+          'No schedule is enabled. A schedule crawls a property on its own, at the time you set.',
           K().btn('Schedule', {'data-pact': 'calendar'})));
     } else {
-      body = el('div', {class: 'prows', role: 'list'}, next.slice(0, UPCOMING_SHOWN).map(upcomingRow));
+      body =
+          el('div', {class: 'prows', role: 'list'}, next.slice(0, UPCOMING_SHOWN).map(upcomingRow));
       if (next.length > UPCOMING_SHOWN) {
         const more = next.length - UPCOMING_SHOWN;
-        body.appendChild(el(
-            'button', {type: 'button', class: 'klink', 'data-pact': 'calendar'},
-            `${K().count(more, 'more scheduled run')} in Schedule`));
+        body.appendChild(
+            el('button', {type: 'button', class: 'klink', 'data-pact': 'calendar'},
+               `${K().count(more, 'more scheduled run')} in Schedule`));
       }
     }
   }
@@ -664,7 +668,10 @@ function scheduleMenu(id, anchor) {
     },
     {l: 'Postpone…', fn: () => act(`postpone:${id}`)},
     {l: 'Skip This Run', fn: () => act(`skip:${id}`)},
-    {l: 'Edit Schedule…', fn: () => window.ZeltoSchedule ? window.ZeltoSchedule.open(id) : go('calendar')},
+    {
+      l: 'Edit Schedule…',
+      fn: () => window.ZeltoSchedule ? window.ZeltoSchedule.open(id) : go('calendar')
+    },
     knownSite(s.host) ? {l: 'Open Property', fn: () => act(`prop:${s.host}`)} : null,
   ]);
 }
@@ -734,8 +741,8 @@ function refreshInPlace() {
     const numsEl = row.querySelector('[data-pl="nums"]');
     if (nums && numsEl) {
       const m = /^([\d,]+) \/ ([\d,]+)(.*)$/.exec(nums.line);
-      K().fill(numsEl, m ? [el('b', {class: 'pbig'}, m[1]), ' / ', el('b', {}, m[2]), m[3]] :
-                           nums.line);
+      K().fill(
+          numsEl, m ? [el('b', {class: 'pbig'}, m[1]), ' / ', el('b', {}, m[2]), m[3]] : nums.line);
     }
     const bar = row.querySelector('[data-pl="bar"]');
     if (nums && bar) bar.style.width = `${Math.round(nums.width)}%`;

@@ -31,7 +31,10 @@ function goProgress() {
   const shell = window.ZeltoShell;
   if (shell && shell.go) shell.go('progress');
 }
-const IN_PROGRESS = {label: 'In Progress', fn: goProgress};
+const IN_PROGRESS = {
+  label: 'In Progress',
+  fn: goProgress
+};
 
 // ---- Facts about an entry ------------------------------------------------------
 
@@ -369,10 +372,10 @@ function wireRows(container) {
 
 function sidebarRow(entry, at) {
   const tip = `${at + 1}. ${entry.host}: ${Q.kindOf(entry)}, added ${addedSay(entry)}`;
-  const node = el(
-      'div', {class: 'nqrow', 'data-qrow': entry.id, title: tip},
-      el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, entry.host),
-      kit(K().moreBtn(`q:${entry.id}`, entry.host)));
+  const node =
+      el('div', {class: 'nqrow', 'data-qrow': entry.id, title: tip},
+         el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, entry.host),
+         kit(K().moreBtn(`q:${entry.id}`, entry.host)));
   return node;
 }
 
@@ -382,12 +385,12 @@ function sidebar(nav) {
   if (old) old.remove();
   const all = list();
   if (!all.length) return;
-  const block = el(
-      'div', {class: 'nqueue', role: 'group', 'aria-label': 'Queue'},
-      el('div', {class: 'ngroup nqhead'}, el('span', {class: 'nl'}, 'Queue'),
-         el('span', {class: 'nc', title: plural(all.length, 'crawl', 'crawls') + ' waiting'},
-            String(all.length))),
-      all.map((e, i) => sidebarRow(e, i)));
+  const block =
+      el('div', {class: 'nqueue', role: 'group', 'aria-label': 'Queue'},
+         el('div', {class: 'ngroup nqhead'}, el('span', {class: 'nl'}, 'Queue'),
+            el('span', {class: 'nc', title: plural(all.length, 'crawl', 'crawls') + ' waiting'},
+               String(all.length))),
+         all.map((e, i) => sidebarRow(e, i)));
   if (idleNotStarted()) {
     block.appendChild(
         app().queueAfterChecks ?
@@ -420,8 +423,9 @@ function memoryBanner() {
   let btn = byId('st-mem');
   const low = app().memLow;
   if (!btn) {
-    btn = el('button', {type: 'button', id: 'st-mem', class: 'stmem', on: {click: goProgress}},
-             'Memory Low');
+    btn =
+        el('button', {type: 'button', id: 'st-mem', class: 'stmem', on: {click: goProgress}},
+           'Memory Low');
     mode.parentNode.insertBefore(btn, mode);
   }
   btn.hidden = !low;
@@ -432,8 +436,10 @@ function crawlsAround() {
   const a = app();
   if ((a.lives || []).length || Q.others().length) return true;
   const mine = new Set((a.lives || []).map((r) => r.run));
-  return (a.sites || []).some((s) => (s.crawls || []).some(
-                                  (c) => (c.state === 'running' || c.saving) && !mine.has(c.run)));
+  return (a.sites || [])
+      .some(
+          (s) => (s.crawls ||
+                  []).some((c) => (c.state === 'running' || c.saving) && !mine.has(c.run)));
 }
 
 async function watchMemory() {

@@ -50,9 +50,7 @@ function fetchMode(c, options) {
   return c.fetch === 'chrome' || c.chrome || rateLimited(c) ? 'chrome' : 'http';
 }
 
-function lines(text) {
-  return String(text || '').split('\n').map((l) => l.trim()).filter(Boolean);
-}
+function lines(text) { return String(text || '').split('\n').map((l) => l.trim()).filter(Boolean); }
 
 function validPattern(p) {
   try {
@@ -105,7 +103,8 @@ function engineChanges(changes) {
     return {
       changes: null,
       notYet: `Not available yet: changing ${
-          held.map((k) => NOT_YET_KEYS[k]).join(', ')} on a resume comes with a later version ` +
+                  held.map((k) => NOT_YET_KEYS[k])
+                      .join(', ')} on a resume comes with a later version ` +
           'of Zelto. Re-Crawl… starts a new crawl with them.'
     };
   }
@@ -177,8 +176,9 @@ function switchInput(id, on) {
 
 function agentOptions(chosen) {
   const access = window.ZeltoAccess;
-  const list = (access && access.AGENTS ? access.AGENTS : [['zeltobot', 'ZeltoBot']])
-                   .filter(([k]) => k !== 'custom');
+  const list = (access && access.AGENTS ? access.AGENTS : [
+                 ['zeltobot', 'ZeltoBot']
+               ]).filter(([k]) => k !== 'custom');
   let html = '';
   let open = false;
   for (const [k, label] of list) {
@@ -203,7 +203,8 @@ function limitBox(f, offer) {
   buttons.push('<button type="button" class="btn" data-rolimit="">No Limit</button>');
   return `<div class="rolimit"><p><b>${esc(`Stopped at its URL limit of ${K().n(u)}.`)}</b> ${
              esc(`${K().n(f.fetched)} URLs fetched, ${
-                 K().n(f.left)} found and not fetched yet. Raise the limit and the crawl goes ` +
+                     K().n(
+                         f.left)} found and not fetched yet. Raise the limit and the crawl goes ` +
                  'on from there: everything fetched is kept, nothing is crawled twice.')}</p>` +
       `<div class="rolimit-b">${buttons.join('')}</div>` +
       `<p class="knone">${
@@ -284,18 +285,19 @@ function body(f, limitMode, offer) {
       `<textarea id="ro-exc" rows="3" placeholder="/tag/" spellcheck="false">${
           esc((o.exclude || []).join('\n'))}</textarea>`,
       'One pattern a line.', 'ro-exc'));
-  parts.push(`<fieldset class="kf rofield"><legend>Resources ${
-      K().info('csResources', true)}</legend>${
-      RESOURCES
-          .map(([k, label]) => `<label><input type="checkbox" data-ro-res="${k}"${
-                   skip.has(k) ? '' : ' checked'}> ${esc(label)}</label>`)
-          .join(' ')}</fieldset>`);
-  parts.push(`<fieldset class="kf rofield"><legend>URL Parameters ${
-      K().info('csParams', true)}</legend>` +
-             `<label><input type="radio" name="ro-params" value="crawl"${
-                 o.drop_params ? '' : ' checked'}> Crawl</label> ` +
-             `<label><input type="radio" name="ro-params" value="ignore"${
-                 o.drop_params ? ' checked' : ''}> Ignore</label></fieldset>`);
+  parts.push(
+      `<fieldset class="kf rofield"><legend>Resources ${K().info('csResources', true)}</legend>${
+          RESOURCES
+              .map(
+                  ([k, label]) => `<label><input type="checkbox" data-ro-res="${k}"${
+                      skip.has(k) ? '' : ' checked'}> ${esc(label)}</label>`)
+              .join(' ')}</fieldset>`);
+  parts.push(
+      `<fieldset class="kf rofield"><legend>URL Parameters ${K().info('csParams', true)}</legend>` +
+      `<label><input type="radio" name="ro-params" value="crawl"${
+          o.drop_params ? '' : ' checked'}> Crawl</label> ` +
+      `<label><input type="radio" name="ro-params" value="ignore"${
+          o.drop_params ? ' checked' : ''}> Ignore</label></fieldset>`);
   parts.push('</div>');
   parts.push(`<p class="knone">${
       esc('URLs already in the queue that the new settings leave out are set aside, with why. ' +
@@ -404,5 +406,12 @@ function open(run, options) {
   return box;
 }
 
-window.ZeltoResumeOpts = {open, limitOffer, problemOf, changesOf, engineChanges, fetchMode};
+window.ZeltoResumeOpts = {
+  open,
+  limitOffer,
+  problemOf,
+  changesOf,
+  engineChanges,
+  fetchMode
+};
 })();

@@ -7,10 +7,10 @@ const assert = require('node:assert/strict');
 const {loadWindow} = require('./support/window');
 
 const siteKey = (u) => String(u || '')
-                          .toLowerCase()
-                          .replace(/^[a-z]+:\/\//, '')
-                          .replace(/[/?#].*$/, '')
-                          .replace(/^www\./, '');
+                           .toLowerCase()
+                           .replace(/^[a-z]+:\/\//, '')
+                           .replace(/[/?#].*$/, '')
+                           .replace(/^www\./, '');
 
 function progressWindow(app, engine) {
   return loadWindow(['kit.js', 'home.js', 'queue-rows.js', 'progress.js', 'resumeopts.js'], {
@@ -46,13 +46,14 @@ test('the live crawl rows say what each crawl does', () => {
   ];
   win.App.live = win.App.lives[0];
   const items = win.ZeltoProgress.items();
-  assert.deepEqual(
-      items.map((it) => [it.host, it.kind, it.tag, it.what.split(':')[0]]),
-      [
-        ['a.example', 'Crawl', 'Paused', 'Paused'],
-        ['b.example', 'Resumed Crawl', 'Stopping', 'Stopping and saving what it fetched'],
-        ['c.example', 'Sample Crawl', 'Waiting', 'c.example shows a human verification. Solve it in the Chrome window, then the crawl continues.'],
-      ]);
+  assert.deepEqual(items.map((it) => [it.host, it.kind, it.tag, it.what.split(':')[0]]), [
+    ['a.example', 'Crawl', 'Paused', 'Paused'],
+    ['b.example', 'Resumed Crawl', 'Stopping', 'Stopping and saving what it fetched'],
+    [
+      'c.example', 'Sample Crawl', 'Waiting',
+      'c.example shows a human verification. Solve it in the Chrome window, then the crawl continues.'
+    ],
+  ]);
   // The crawl on screen while several run is not the primary one.
   assert.equal(items[0].more, 'On screen now');
   assert.equal(items[0].go, false);
@@ -65,7 +66,13 @@ test('the live crawl rows say what each crawl does', () => {
 test('a due scheduled crawl shows as held back only with a fresh waiting record', async () => {
   const now = Date.now() / 1000;
   const schedule = (host, waitedAgo, next) => ({
-    id: host, host, kind: 'crawl', on: true, next: now + next, every: 'daily', time: '03:00',
+    id: host,
+    host,
+    kind: 'crawl',
+    on: true,
+    next: now + next,
+    every: 'daily',
+    time: '03:00',
     waiting: {why: 'slots', at: now - waitedAgo, running: 2, at_once: 2},
   });
   const answer = {
@@ -86,16 +93,19 @@ test('a due scheduled crawl shows as held back only with a fresh waiting record'
 });
 
 test('a failed schedules answer reads as no schedules', async () => {
-  const win = progressWindow({}, {store: async () => {
-    throw 'Not available yet: the crawl schedule comes with the crawl scheduler.';
-  }});
+  const win = progressWindow({}, {
+    store: async () => {
+      throw 'Not available yet: the crawl schedule comes with the crawl scheduler.';
+    }
+  });
   await win.ZeltoProgress.readSchedules();
   assert.deepEqual(win.ZeltoProgress.items(), []);
 });
 
 test('continuing past the URL limit offers all found and twice, rounded up', () => {
   const R = progressWindow().ZeltoResumeOpts;
-  assert.deepEqual({...R.limitOffer(5000, 2345, 5000)}, {allFound: 8000, twice: 10000, start: 8000});
+  assert.deepEqual(
+      {...R.limitOffer(5000, 2345, 5000)}, {allFound: 8000, twice: 10000, start: 8000});
   // A limit far above what was found starts the field 1,000 above the limit.
   assert.deepEqual({...R.limitOffer(900, 50, 20000)}, {allFound: 1000, twice: 40000, start: 21000});
   const ctx = {top: 3, limit: true, fetched: 5000};
@@ -103,8 +113,14 @@ test('continuing past the URL limit offers all found and twice, rounded up', () 
   const cases = [
     [{}, ''],
     [{max: null}, ''],
-    [{max: 4000}, 'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.'],
-    [{max: 5000}, 'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.'],
+    [
+      {max: 4000},
+      'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.'
+    ],
+    [
+      {max: 5000},
+      'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.'
+    ],
     [{rps: 3.25}, 'Speed: between 0.25 and 3 URL/s.'],
     [{rps: 0}, 'Speed: between 0.25 and 3 URL/s.'],
     [{include: ['/blog/', '(']}, 'Include: this pattern is not a valid regular expression: ('],
@@ -117,8 +133,14 @@ test('the changes record holds only what differs, in the engine\'s words', () =>
   const R = progressWindow().ZeltoResumeOpts;
   const opts = {max: 5000, include: ['/a/'], exclude: [], skip: ['pdf', 'css']};
   const same = {
-    max: 5000, max_depth: null, include: ['/a/'], exclude: [], skip: ['css', 'pdf'],
-    drop_params: false, follow_nofollow: false, fetch: 'http',
+    max: 5000,
+    max_depth: null,
+    include: ['/a/'],
+    exclude: [],
+    skip: ['css', 'pdf'],
+    drop_params: false,
+    follow_nofollow: false,
+    fetch: 'http',
   };
   assert.equal(R.changesOf(same, opts, 'http'), null);
   assert.equal(R.engineChanges(null).changes, null);

@@ -23,8 +23,8 @@ const {EngineShell, connect} = require('./support/engine-shell');
 const BUILD = process.env.ZELTO_BUILD || path.resolve(__dirname, '..', '..', 'build');
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-    !fs.existsSync(BRIDGE)           ? `${BRIDGE} is missing: build the engine first` :
-                                       false;
+    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
+                             false;
 
 const PAGES = 8;
 const PAGE_DELAY_MS = 250;
@@ -79,8 +79,10 @@ test.before(async () => {
   context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: CHROMIUM,
     headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'
+    ],
     viewport: {width: 1440, height: 920},
   });
 });
@@ -103,10 +105,13 @@ function watchSlots(shell) {
       await sleep(100);
     }
   })();
-  return {seen, stop: async () => {
-    on = false;
-    await done;
-  }};
+  return {
+    seen,
+    stop: async () => {
+      on = false;
+      await done;
+    }
+  };
 }
 
 // The site of a run folder's name, as the engine writes it ("127.0.0.1_8000-…").
@@ -171,10 +176,10 @@ test(
       const third = three[2].host;
       await page.waitForFunction(
           (host) => [...document.querySelectorAll('#studio [data-qrow]')].some(
-              (r) => r.textContent.includes(host) && r.textContent.includes('Waiting for a free slot')),
+              (r) => r.textContent.includes(host) &&
+                  r.textContent.includes('Waiting for a free slot')),
           third, {timeout: WAIT_MS});
-      assert.match(
-          await page.textContent('#studio .kstrip'), /2 \/ 2\s*Crawl Slots in Use/);
+      assert.match(await page.textContent('#studio .kstrip'), /2 \/ 2\s*Crawl Slots in Use/);
       assert.deepEqual(await axeCritical(page, '#studio'), []);
       await allEnded(page);
       await slots.stop();
@@ -185,11 +190,12 @@ test(
       assert.ok(slots.seen.every((runs) => runs.length <= 2), JSON.stringify(slots.seen));
       const runsOf = (host) => new Set(slots.seen.flat().filter((r) => siteOfRun(r) === host));
       assert.equal(runsOf(third).size, 1, 'the third site crawled once');
-      const firstWithThird = slots.seen.findIndex(
-          (runs) => runs.some((r) => siteOfRun(r) === third));
+      const firstWithThird =
+          slots.seen.findIndex((runs) => runs.some((r) => siteOfRun(r) === third));
       const before = slots.seen[firstWithThird - 1] || [];
-      assert.ok(before.length < 2 || before.some((r) => siteOfRun(r) === third),
-                `a slot was free before ${third} started: ${JSON.stringify(before)}`);
+      assert.ok(
+          before.length < 2 || before.some((r) => siteOfRun(r) === third),
+          `a slot was free before ${third} started: ${JSON.stringify(before)}`);
       assert.deepEqual(problems, []);
       await page.close();
     });
@@ -202,7 +208,8 @@ test(
       sites.push(busy, other);
       const {shell, page, problems} = await openPage();
       // The crawl from the terminal, as a person would type it.
-      const terminal = spawn(BRIDGE, ['crawl', busy.url, `--rps=${CRAWL_RPS}`], {env, stdio: 'ignore'});
+      const terminal =
+          spawn(BRIDGE, ['crawl', busy.url, `--rps=${CRAWL_RPS}`], {env, stdio: 'ignore'});
       const terminalEnded = new Promise((r) => terminal.on('exit', (code) => r(code)));
       for (let i = 0; i < 100; i++) {
         const r = await shell.request(['slots', 'get', '2']);
@@ -239,8 +246,10 @@ test(
       const ran = new Set(slots.seen.flat().filter((r) => siteOfRun(r) === busy.host));
       assert.equal(ran.size, 2, 'the terminal\'s crawl and then the queued one');
       const site = await page.evaluate(
-          (host) => window.App.sites.find((s) => window.ZeltoQueue.key(s.host) === host), busy.host);
-      assert.ok(site && site.crawls.length === 2 && site.crawls.every((c) => c.state !== 'running'));
+          (host) => window.App.sites.find((s) => window.ZeltoQueue.key(s.host) === host),
+          busy.host);
+      assert.ok(
+          site && site.crawls.length === 2 && site.crawls.every((c) => c.state !== 'running'));
       assert.deepEqual(problems, []);
       await page.close();
     });

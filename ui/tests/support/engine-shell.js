@@ -10,7 +10,12 @@ const {spawn} = require('node:child_process');
 const readline = require('node:readline');
 
 // The shell's signal words.
-const SIGNALS = {pause: 'SIGSTOP', resume: 'SIGCONT', stop: 'SIGTERM', next: 'SIGUSR1'};
+const SIGNALS = {
+  pause: 'SIGSTOP',
+  resume: 'SIGCONT',
+  stop: 'SIGTERM',
+  next: 'SIGUSR1'
+};
 const ERROR_TAIL = 20;
 
 // The engine words of a page command, or null for a command the test shell
@@ -18,24 +23,33 @@ const ERROR_TAIL = 20;
 function wordsOf(command, a) {
   const text = (k) => (a[k] === undefined || a[k] === null ? '' : String(a[k]));
   switch (command) {
-    case 'sites': return {words: ['sites']};
-    case 'site_data': return {words: ['site', text('host')]};
-    case 'crawl_data': return {words: ['crawl-data', text('run')]};
-    case 'page_data': return {words: ['page', text('run'), text('url')]};
-    case 'icon': return {words: ['icon', text('host')]};
-    case 'variants': return {words: ['variants', text('target')]};
+    case 'sites':
+      return {words: ['sites']};
+    case 'site_data':
+      return {words: ['site', text('host')]};
+    case 'crawl_data':
+      return {words: ['crawl-data', text('run')]};
+    case 'page_data':
+      return {words: ['page', text('run'), text('url')]};
+    case 'icon':
+      return {words: ['icon', text('host')]};
+    case 'variants':
+      return {words: ['variants', text('target')]};
     case 'store':
     case 'connections': {
-      const head = command === 'store' ? [text('cmd'), text('action')] :
-                                         ['connections', text('action')];
+      const head =
+          command === 'store' ? [text('cmd'), text('action')] : ['connections', text('action')];
       if (text('arg')) head.push(text('arg'));
       if (command === 'connections' && text('host')) head.push('--host', text('host'));
       return {words: head, input: text('input')};
     }
     case 'projects':
-    case 'dashboards': return {words: [command, text('action')], input: text('input')};
-    case 'tools': return {words: ['tools', text('action')]};
-    default: return null;
+    case 'dashboards':
+      return {words: [command, text('action')], input: text('input')};
+    case 'tools':
+      return {words: ['tools', text('action')]};
+    default:
+      return null;
   }
 }
 
@@ -181,4 +195,8 @@ async function connect(page, shell) {
   await page.addInitScript(installEngineBridge);
 }
 
-module.exports = {EngineShell, connect, wordsOf};
+module.exports = {
+  EngineShell,
+  connect,
+  wordsOf
+};
