@@ -167,8 +167,7 @@ function waitSay(wait) {
   if (!wait) return '';
   if (wait.why === 'memory') {
     return `Waiting for memory: ${Math.round(wait.free)} MB free, this crawl needs about ${
-               Math.round(wait.need)} MB. ` +
-        `Zelto keeps ${
+               Math.round(wait.need)} MB. Zelto keeps ${
                Math.round(
                    wait.reserve)} MB free for this computer and the crawls running now. It starts when there is enough.`;
   }

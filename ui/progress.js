@@ -116,9 +116,9 @@ function liveItem(r, i, several) {
     tag: human ? 'Waiting' : state,
     tone: human || state !== 'In Progress' ? 'warn' : 'live',
     host,
-    what: human ? `${host} shows a human verification. Solve it in the Chrome window, then the ` +
-            'crawl continues.' :
-                  what,
+    what: human ?
+        `${host} shows a human verification. Solve it in the Chrome window, then the crawl continues.` :
+        what,
     more: onScreen ? 'On screen now' : '',
     live: r,
     index: i,
@@ -224,10 +224,11 @@ function backgroundItems(taken) {
       tag: f.saving ? 'Saving' : 'In Progress',
       tone: f.saving ? 'warn' : 'live',
       host,
-      what: f.saving ? 'Writing what it fetched; it shows as Saving until it is done' :
-          background ? 'Started outside this window (by an AI assistant or from the command ' +
-              'line); it runs on with the window closed' :
-                       'Runs in the background, also with the window closed',
+      what: f.saving ?
+          'Writing what it fetched; it shows as Saving until it is done' :
+          background ?
+          'Started outside this window (by an AI assistant or from the command line); it runs on with the window closed' :
+          'Runs in the background, also with the window closed',
       more: f.crawl ? K().crawlName(f.crawl) : schedulePeriod(host),
       act: `run:${f.run}`,
       label: 'Open the Crawl',
@@ -458,8 +459,8 @@ function headNode() {
   if (saved && saved.pausable && saved.pausable().length) {
     actions.push(K().btn('Pause and Save All', {
       'data-pact': 'saveall',
-      title: 'Saves what each crawl fetched and leaves its checks for later. You can then quit ' +
-          'Zelto or install an update.'
+      title:
+          'Saves what each crawl fetched and leaves its checks for later. You can then quit Zelto or install an update.'
     }));
   }
   const mine = new Set((a.lives || []).map((r) => r.run));
@@ -476,8 +477,7 @@ function runningCard(list) {
       el('div', {class: 'prows', role: 'list'}, rows.map((it) => itemRow(it, list.indexOf(it)))) :
       kit(K().empty(
           'Nothing Running Now',
-          'A crawl, an audit, the checks or a scheduled crawl shows here while it runs, with ' +
-              'its progress and the button that opens it.',
+          'A crawl, an audit, the checks or a scheduled crawl shows here while it runs, with its progress and the button that opens it.',
           K().btn('New Crawl…', {'data-pact': 'new'})));
   const card = kit(K().card(null, 'Running Now', null, false, 'pgRunning'));
   card.querySelector('.pcard-b').appendChild(body);

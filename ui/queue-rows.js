@@ -135,8 +135,8 @@ async function clearAsk() {
   const n = list().length;
   if (!n) return;
   const ok = await window.engine.confirm(
-      `Remove the ${plural(n, 'crawl', 'crawls')} waiting in the queue? Nothing that was ` +
-          'crawled is deleted.',
+      `Remove the ${
+          plural(n, 'crawl', 'crawls')} waiting in the queue? Nothing that was crawled is deleted.`,
       'Clear Queue');
   if (ok) Q.clear();
 }
@@ -153,8 +153,8 @@ async function letGoAndStart(entry) {
   const said = since ? `Zelto still counts a job as running: ${title}, started at ${since}.` :
                        `Zelto still counts a job as running (${title}).`;
   const ok = await window.engine.confirm(
-      `${said}\n\nIf In Progress shows nothing running, that job ended without Zelto hearing ` +
-          `it. Let it go and start ${entry.host} now; a job that really runs keeps going.`,
+      `${said}\n\nIf In Progress shows nothing running, that job ended without Zelto hearing it. Let it go and start ${
+          entry.host} now; a job that really runs keeps going.`,
       'Let It Go and Start');
   if (!ok) return;
   call('releaseBusy');
@@ -172,15 +172,16 @@ async function startNow(id) {
   await Q.refreshSlots();
   if (!Q.slotFree()) {
     toast(
-        `${entry.host}: All ${Q.atOnce()} crawl slots are in use (Crawls at Once, Settings › ` +
-            'Crawl). It starts when one ends.',
+        `${entry.host}: All ${
+            Q.atOnce()} crawl slots are in use (Crawls at Once, Settings › Crawl). It starts when one ends.`,
         PLACE_TOAST_MS);
     return;
   }
   if (Q.siteBusy(entry.host)) {
     toast(
-        `${entry.host}: A crawl of ${entry.host} is running now: never two crawls of one site ` +
-            'at once. It starts when that one ends.',
+        `${entry.host}: A crawl of ${
+            entry
+                .host} is running now: never two crawls of one site at once. It starts when that one ends.`,
         PLACE_TOAST_MS);
     return;
   }
@@ -212,15 +213,13 @@ async function startQueue() {
   const box = K().dialog({
     title: 'Start the Queue Now?',
     body: '<p class="qdlg-t"></p><p class="knone qdlg-m"></p>',
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        '<button type="button" class="btn" data-q="later">When the Checks End</button>' +
-        '<button type="button" class="btn go" data-q="now">Start Now</button>',
+    actions:
+        '<button type="button" class="btn" data-kclose>Cancel</button><button type="button" class="btn" data-q="later">When the Checks End</button><button type="button" class="btn go" data-q="now">Start Now</button>',
   });
   box.el.querySelector('.qdlg-t').textContent =
       `The checks of ${host} are running. ${first.host} is first in the queue: ${Q.kindOf(first)}`;
   box.el.querySelector('.qdlg-m').textContent =
-      'Started now, it crawls beside the checks and both go slower. Or the queue starts on its ' +
-      'own when the checks end, then one crawl after the other.';
+      'Started now, it crawls beside the checks and both go slower. Or the queue starts on its own when the checks end, then one crawl after the other.';
   return new Promise((resolve) => {
     box.el.querySelector('[data-q="now"]').addEventListener('click', () => {
       box.close();
@@ -244,21 +243,20 @@ function why() {
   const n = Q.atOnce();
   if (n === 1) {
     return Q.idle() ?
-        'Queued crawls start one after the other, each when the one before ends. Nothing is ' +
-            'running now, so the queue waits for you.' :
+        'Queued crawls start one after the other, each when the one before ends. Nothing is running now, so the queue waits for you.' :
         'The first one starts when the crawl running now ends, then the others one after the other.';
   }
   return idleNotStarted() ?
-      `Up to ${n} crawls run at once (Crawls at Once, Settings › Crawl), never two of one ` +
-          'site. Nothing is running now, so the queue waits for you.' :
-      `Up to ${n} crawls run at once (Crawls at Once, Settings › Crawl): the next one starts ` +
-          'as soon as a slot is free, never two of one site.';
+      `Up to ${
+          n} crawls run at once (Crawls at Once, Settings › Crawl), never two of one site. Nothing is running now, so the queue waits for you.` :
+      `Up to ${
+          n} crawls run at once (Crawls at Once, Settings › Crawl): the next one starts as soon as a slot is free, never two of one site.`;
 }
 
 function memLowSay(slots) {
   const free = Math.round(Number((slots || {}).free_mb) || 0);
-  return `Memory is low: ${free} MB free. The crawls keep running; no other crawl starts ` +
-      'until memory frees up. Pausing a crawl or closing other apps frees some.';
+  return `Memory is low: ${
+      free} MB free. The crawls keep running; no other crawl starts until memory frees up. Pausing a crawl or closing other apps frees some.`;
 }
 
 // ---- The menu -------------------------------------------------------------------
@@ -319,8 +317,9 @@ function row(entry, at) {
          el('div', {class: 'qsmall'}, `${Q.kindOf(entry)} · added ${addedSay(entry)}`),
          stale ? el('p', {class: 'qwarn'},
                     `${entry.host} has a crawl not finished (${
-                        K().count(stale.left, 'URL')} left). This one would crawl the site ` +
-                        'again from zero.') :
+                        K().count(
+                            stale.left,
+                            'URL')} left). This one would crawl the site again from zero.`) :
                  '',
          say ? el('p', {class: 'qwait'}, say, ' ', kit(K().info('qWait'))) : ''),
       el('div', {class: 'qacts'},

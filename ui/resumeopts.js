@@ -103,9 +103,9 @@ function engineChanges(changes) {
     return {
       changes: null,
       notYet: `Not available yet: changing ${
-                  held.map((k) => NOT_YET_KEYS[k])
-                      .join(', ')} on a resume comes with a later version ` +
-          'of Zelto. Re-Crawl… starts a new crawl with them.'
+          held.map((k) => NOT_YET_KEYS[k])
+              .join(
+                  ', ')} on a resume comes with a later version of Zelto. Re-Crawl… starts a new crawl with them.`
     };
   }
   const out = Object.assign({}, changes);
@@ -202,13 +202,11 @@ function limitBox(f, offer) {
   }
   buttons.push('<button type="button" class="btn" data-rolimit="">No Limit</button>');
   return `<div class="rolimit"><p><b>${esc(`Stopped at its URL limit of ${K().n(u)}.`)}</b> ${
-             esc(`${K().n(f.fetched)} URLs fetched, ${
-                     K().n(
-                         f.left)} found and not fetched yet. Raise the limit and the crawl goes ` +
-                 'on from there: everything fetched is kept, nothing is crawled twice.')}</p>` +
-      `<div class="rolimit-b">${buttons.join('')}</div>` +
-      `<p class="knone">${
-             esc('The pages it fetches can lead to more URLs: the count found grows as it goes.')}</p></div>`;
+      esc(`${K().n(f.fetched)} URLs fetched, ${
+          K().n(
+              f.left)} found and not fetched yet. Raise the limit and the crawl goes on from there: everything fetched is kept, nothing is crawled twice.`)}</p><div class="rolimit-b">${
+      buttons.join('')}</div><p class="knone">${
+      esc('The pages it fetches can lead to more URLs: the count found grows as it goes.')}</p></div>`;
 }
 
 function speedOptions(f) {
@@ -231,19 +229,15 @@ function body(f, limitMode, offer) {
   parts.push(`<p class="rohost"><b>${esc(host)}</b></p>`);
   if (limitMode) parts.push(limitBox(f, offer));
   parts.push(`<p>${
-      esc(f.live ? 'Zelto stops this crawl safely, keeping everything fetched, then goes on with ' +
-                  'these settings from the next URL.' :
-                   'The crawl goes on from where it stopped, with these settings from the next ' +
-                  'URL. Everything fetched so far is kept.')}</p>`);
+      esc(f.live ?
+              'Zelto stops this crawl safely, keeping everything fetched, then goes on with these settings from the next URL.' :
+              'The crawl goes on from where it stopped, with these settings from the next URL. Everything fetched so far is kept.')}</p>`);
   parts.push(`<p class="knone">${
-      esc('For this crawl only: the property\'s own crawl settings stay as they are (Property ' +
-          'Settings, Crawl Settings…).')}</p>`);
+      esc('For this crawl only: the property\'s own crawl settings stay as they are (Property Settings, Crawl Settings…).')}</p>`);
   if (f.limited) {
     parts.push(K().banner(
         'warn', 'This site refused Zelto\'s requests (429, too many requests).',
-        'Many sites limit crawlers, not visitors: Fetch With Chrome goes through as a browser, ' +
-            'at 0.5 a second. A crawl calling itself Googlebot from this computer is refused ' +
-            'sooner, not later.'));
+        'Many sites limit crawlers, not visitors: Fetch With Chrome goes through as a browser, at 0.5 a second. A crawl calling itself Googlebot from this computer is refused sooner, not later.'));
   }
   parts.push('<div class="rogrid">');
   parts.push('<h3>Speed and User Agent</h3>');
@@ -292,17 +286,16 @@ function body(f, limitMode, offer) {
                   ([k, label]) => `<label><input type="checkbox" data-ro-res="${k}"${
                       skip.has(k) ? '' : ' checked'}> ${esc(label)}</label>`)
               .join(' ')}</fieldset>`);
-  parts.push(
-      `<fieldset class="kf rofield"><legend>URL Parameters ${K().info('csParams', true)}</legend>` +
-      `<label><input type="radio" name="ro-params" value="crawl"${
-          o.drop_params ? '' : ' checked'}> Crawl</label> ` +
-      `<label><input type="radio" name="ro-params" value="ignore"${
-          o.drop_params ? ' checked' : ''}> Ignore</label></fieldset>`);
+  parts.push(`<fieldset class="kf rofield"><legend>URL Parameters ${
+      K().info(
+          'csParams', true)}</legend><label><input type="radio" name="ro-params" value="crawl"${
+      o.drop_params ?
+          '' :
+          ' checked'}> Crawl</label> <label><input type="radio" name="ro-params" value="ignore"${
+      o.drop_params ? ' checked' : ''}> Ignore</label></fieldset>`);
   parts.push('</div>');
   parts.push(`<p class="knone">${
-      esc('URLs already in the queue that the new settings leave out are set aside, with why. ' +
-          'The start URL and the checks stay as they are: to change them, Re-Crawl starts a ' +
-          'new crawl.')}</p>`);
+      esc('URLs already in the queue that the new settings leave out are set aside, with why. The start URL and the checks stay as they are: to change them, Re-Crawl starts a new crawl.')}</p>`);
   parts.push('<p id="ro-err" class="roerr" role="alert" hidden></p>');
   return parts.join('');
 }
@@ -369,8 +362,9 @@ function open(run, options) {
     title: limitMode ? 'Continue Past the Limit' : 'Resume With Changes',
     wide: true,
     body: body(f, limitMode, offer),
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        `<button type="button" class="btn go" id="ro-go">${esc(go)}</button>`,
+    actions:
+        `<button type="button" class="btn" data-kclose>Cancel</button><button type="button" class="btn go" id="ro-go">${
+            esc(go)}</button>`,
   });
   const root = box.el;
   root.querySelectorAll('.roswitch input').forEach((input) => {
