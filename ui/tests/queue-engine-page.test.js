@@ -6,7 +6,7 @@
 // Progress have no critical or serious accessibility violation.
 //
 // The engine host is `<build>/engine/app/bridge`, the build being
-// $ZELTO_BUILD or the repository's build/; the test is skipped without it.
+// $ZELTO_BUILD; the test is skipped without it.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,9 +20,12 @@ const {CHROMIUM} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
-const BUILD = process.env.ZELTO_BUILD || path.resolve(__dirname, '..', '..', 'build');
+// CTest runs this file (ui_queue_engine_page, which names the build); the
+// page suite skips it, so its crawls run once per test run.
+const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+const skip = !BUILD ? 'run by CTest as ui_queue_engine_page, which sets ZELTO_BUILD' :
+    !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
                              false;
 
