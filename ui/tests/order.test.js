@@ -18,7 +18,7 @@ const SCRIPTS = [
   'online-sync', 'pets',          'settings',
   'connections', 'engine',        'app',
   'live',        'controls',      'rendering',
-  'sites',       'access',        'views',
+  'sites',       'projects',      'access',        'views',
   'inspector',   'cols',          'colfit',        'update',
   'needs',       'needs-map',     'library-map',
   'wizard-rules', 'wizard',       'tree',
@@ -45,6 +45,7 @@ const SHEETS = [
   'kit-tools.css',
   'kit-settings.css',
   'kit-home.css',
+  'kit-tree.css',
   'kit-property.css',
   'mobile.css',
 ];
