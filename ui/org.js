@@ -66,8 +66,9 @@ function field(id, label, attrs) {
   return K.field(
       label,
       `<input type="text" id="${esc(id)}" maxlength="${NAME_MAX}"${
-          attrs && attrs.placeholder ? ` placeholder="${esc(attrs.placeholder)}"` : ''}${
-          attrs && attrs.value ? ` value="${esc(attrs.value)}"` : ''}>`,
+          attrs && attrs.placeholder ?
+              ` placeholder="${esc(attrs.placeholder)}"` :
+              ''}${attrs && attrs.value ? ` value="${esc(attrs.value)}"` : ''}>`,
       '', id);
 }
 
@@ -147,9 +148,11 @@ function deleteText(f) {
   const own = (App.sites || []).filter((s) => (f.sites || []).includes(bare(s.host))).length;
   const kids = S().kidsOf(f.id);
   const lines = [
-    own === 1 ? 'Its property and its crawls stay on this computer, under No portfolio.' :
-        own ? `Its ${K.n(own)} properties and their crawls stay on this computer, under No portfolio.` :
-              'It holds no property.'
+    own === 1 ?
+        'Its property and its crawls stay on this computer, under No portfolio.' :
+        own ?
+        `Its ${K.n(own)} properties and their crawls stay on this computer, under No portfolio.` :
+        'It holds no property.'
   ];
   if (kids.length === 1) lines.push(`${kids[0].name} stays, as a portfolio of its own.`);
   if (kids.length > 1)
@@ -170,7 +173,8 @@ function deleteOrgAsk(id, after) {
   d.el.querySelector('[data-ok]').addEventListener('click', async () => {
     d.close();
     await S().deleteOrg(id);
-    const said = own >= 2 ? `The portfolio ${path} is deleted. Its properties are under No portfolio.` :
+    const said = own >= 2 ?
+        `The portfolio ${path} is deleted. Its properties are under No portfolio.` :
         own === 1 ? `The portfolio ${path} is deleted. Its property is under No portfolio.` :
                     `The portfolio ${path} is deleted.`;
     K.toast(said, 5000);
@@ -186,16 +190,19 @@ function deleteOrgAsk(id, after) {
 function assignDialog(host, after) {
   const h = bare(host);
   const now = S().orgOf(h);
-  const options = [['', 'No Portfolio'], ...S().orgList().map((f) => [f.id, S().orgPath(f)]),
-                   ['+', 'New Portfolio…']];
+  const options = [
+    ['', 'No Portfolio'], ...S().orgList().map((f) => [f.id, S().orgPath(f)]),
+    ['+', 'New Portfolio…']
+  ];
   const d = K.dialog({
     title: `Portfolio of ${h}`,
     body: K.field(
               'Portfolio',
               '<select id="o-pick">' +
                   options
-                      .map(([v, l]) => `<option value="${esc(v)}"${
-                               (now ? now.id : '') === v ? ' selected' : ''}>${esc(l)}</option>`)
+                      .map(
+                          ([v, l]) => `<option value="${esc(v)}"${
+                              (now ? now.id : '') === v ? ' selected' : ''}>${esc(l)}</option>`)
                       .join('') +
                   '</select>',
               '', 'o-pick') +
@@ -356,7 +363,11 @@ function editOrg(id, after) {
 
 // ---- Schedules ----------------------------------------------------------------------
 
-const schedules = {answer: null, at: 0, asking: false};
+const schedules = {
+  answer: null,
+  at: 0,
+  asking: false
+};
 
 function forget() {
   schedules.answer = null;
@@ -385,9 +396,10 @@ function nextCrawl(sites) {
   if (!schedules.answer) return undefined;
   const hosts = new Set(sites.map((s) => bare(s.host)));
   const now = Date.now() / 1000;
-  const list = (schedules.answer.schedules || []).filter(
-      (s) => (!s.kind || s.kind === 'crawl') && s.on !== false && Number(s.next) > now &&
-          hosts.has(bare(s.host)));
+  const list = (schedules.answer.schedules || [])
+                   .filter(
+                       (s) => (!s.kind || s.kind === 'crawl') && s.on !== false &&
+                           Number(s.next) > now && hosts.has(bare(s.host)));
   list.sort((a, b) => a.next - b.next);
   return list[0] || null;
 }
@@ -435,8 +447,9 @@ function outcomeSort(sites) {
 function outcomeCell(sites) {
   const by = outcomes(sites);
   const tags = OUTCOMES.filter(([k]) => by[k])
-                   .map(([k, label, tone]) => `<span title="${esc(by[k].join(', '))}">${
-                            K.tag(`${K.n(by[k].length)} ${label}`, tone)}</span>`);
+                   .map(
+                       ([k, label, tone]) => `<span title="${esc(by[k].join(', '))}">${
+                           K.tag(`${K.n(by[k].length)} ${label}`, tone)}</span>`);
   return tags.length ? tags.join(' ') : K.none('No Crawl Yet');
 }
 
@@ -444,8 +457,9 @@ function chipsCell(sites) {
   const shown = sites.slice(0, CHIPS);
   const rest = sites.slice(CHIPS);
   const chips = shown.map(
-      (s) => `<button type="button" class="ochip" data-host="${esc(bare(s.host))}" title="Open the property ${
-          esc(bare(s.host))}">${esc(bare(s.host))}</button>`);
+      (s) => `<button type="button" class="ochip" data-host="${
+          esc(bare(s.host))}" title="Open the property ${esc(bare(s.host))}">${
+          esc(bare(s.host))}</button>`);
   const more = rest.length ?
       `<span class="kmuted" title="${esc(rest.map((s) => bare(s.host)).join(', '))}">+${
           K.n(rest.length)} more</span>` :
@@ -479,7 +493,7 @@ const ORG_COLS = [
     v: (r) => (r.f ? S().orgPath(r.f).toLowerCase() : ''),
     h: (r) => (r.f && r.f.parent ? '<span class="kmuted">↳ </span>' : '') + markHtml(r.f) + ' ' +
         `<button type="button" class="klink" data-org="${esc(r.id)}">${
-               esc(r.f ? r.f.name : 'No Portfolio')}</button>`
+                  esc(r.f ? r.f.name : 'No Portfolio')}</button>`
   },
   {
     k: 'props',
@@ -489,8 +503,13 @@ const ORG_COLS = [
     v: (r) => r.sites.length,
     h: (r) => chipsCell(r.sites)
   },
-  {k: 'out', l: 'Latest Crawls', info: 'colOrgStatus', v: (r) => outcomeSort(r.sites),
-   h: (r) => outcomeCell(r.sites)},
+  {
+    k: 'out',
+    l: 'Latest Crawls',
+    info: 'colOrgStatus',
+    v: (r) => outcomeSort(r.sites),
+    h: (r) => outcomeCell(r.sites)
+  },
   {
     k: 'crawls',
     l: 'Crawls',
@@ -525,7 +544,10 @@ const ORG_COLS = [
 
 // ---- Screens ------------------------------------------------------------------------
 
-const view = {notFinished: false, shownOrg: null};
+const view = {
+  notFinished: false,
+  shownOrg: null
+};
 
 function headActions(buttonsHtml) { return buttonsHtml.join(''); }
 
@@ -547,16 +569,25 @@ function allPortfolios() {
   out.push(K.strip([
     {l: 'Portfolios', v: list.length, info: 'orgCount'},
     {l: 'Properties', v: sites.length, info: 'stProperties'},
-    {l: 'In a Portfolio', v: placed, info: 'orgPlaced', sub: loose ? `${K.n(loose)} with No Portfolio` : ''},
+    {
+      l: 'In a Portfolio',
+      v: placed,
+      info: 'orgPlaced',
+      sub: loose ? `${K.n(loose)} with No Portfolio` : ''
+    },
     {l: 'Crawls', v: sites.reduce((n, s) => n + (s.crawls || []).length, 0), info: 'stCrawls'},
   ]));
   if (nf.length) {
     out.push(`<button type="button" class="btn onf" data-act="nf">${
-        esc(nf.length === 1 ? '1 Crawl Not Finished' : `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
+        esc(nf.length === 1 ? '1 Crawl Not Finished' :
+                              `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
   }
   if (view.notFinished && nf.length) {
     out.push(
-        `<p>${K.tag('Crawls Not Finished', 'warn')} The properties whose latest crawl did not finish, ` +
+        `<p>${
+            K.tag(
+                'Crawls Not Finished',
+                'warn')} The properties whose latest crawl did not finish, ` +
         `from every portfolio ${K.btn('Show All', {'data-act': 'all'})}</p>`);
     out.push(propertyTable('orgnf', nf, true, 'zelto-crawls-not-finished'));
     return out.join('');
@@ -574,14 +605,14 @@ function allPortfolios() {
 
 function fileName(f) {
   if (!f) return 'zelto-no-portfolio-properties';
-  return `zelto-${f.name.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '')}-properties`;
+  return `zelto-${
+      f.name.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '')}-properties`;
 }
 
 // The property table of the sites list when it is there; else a plain one.
 function propertyTable(id, sites, withOrg, file) {
   if (has('propertyTable')) {
-    return S().propertyTable(
-        {id, rows: sites, schedules: schedules.answer, org: withOrg, file});
+    return S().propertyTable({id, rows: sites, schedules: schedules.answer, org: withOrg, file});
   }
   const cols = [
     {
@@ -597,17 +628,36 @@ function propertyTable(id, sites, withOrg, file) {
       v: (s) => (S().orgOf(s.host) ? S().orgPath(S().orgOf(s.host)) : 'No Portfolio')
     } :
               null,
-    {k: 'recent', l: 'Latest Crawl', v: (s) => Number((latest(s) || {}).started_at) || '',
-     h: (s) => (latest(s) ? esc(K.day(latest(s).started_at)) : K.none('No Crawl Yet'))},
-    {k: 'status', l: 'Status', v: (s) => (latest(s) ? K.crawlState(latest(s)) : ''),
-     h: (s) => (latest(s) ? K.tag(K.crawlState(latest(s)), K.crawlTone(latest(s))) : '')},
+    {
+      k: 'recent',
+      l: 'Latest Crawl',
+      v: (s) => Number((latest(s) || {}).started_at) || '',
+      h: (s) => (latest(s) ? esc(K.day(latest(s).started_at)) : K.none('No Crawl Yet'))
+    },
+    {
+      k: 'status',
+      l: 'Status',
+      v: (s) => (latest(s) ? K.crawlState(latest(s)) : ''),
+      h: (s) => (latest(s) ? K.tag(K.crawlState(latest(s)), K.crawlTone(latest(s))) : '')
+    },
     {k: 'urls', l: 'URLs', n: true, v: (s) => Number((latest(s) || {}).urls) || 0},
     {k: 'crawls', l: 'Crawls', n: true, v: (s) => (s.crawls || []).length},
-    {k: 'act', l: '', nosort: true,
-     h: (s) => `<button type="button" class="btn" data-assign="${esc(bare(s.host))}">Portfolio…</button>`},
+    {
+      k: 'act',
+      l: '',
+      nosort: true,
+      h: (s) =>
+          `<button type="button" class="btn" data-assign="${esc(bare(s.host))}">Portfolio…</button>`
+    },
   ].filter(Boolean);
-  return K.table({id, cols, rows: sites, file, count: ['property', 'properties'],
-                  sort: {k: 'recent', dir: -1}});
+  return K.table({
+    id,
+    cols,
+    rows: sites,
+    file,
+    count: ['property', 'properties'],
+    sort: {k: 'recent', dir: -1}
+  });
 }
 
 function onePortfolio(id) {
@@ -615,26 +665,33 @@ function onePortfolio(id) {
   const sites = propertiesOf(id);
   const kids = f ? S().kidsOf(f.id) : [];
   const out = [];
-  const purpose = !f ? 'Properties that belong to no portfolio yet.' :
-      kids.length ? 'The properties of this portfolio and of its sub-portfolios, their latest crawls ' +
+  const purpose = !f ?
+      'Properties that belong to no portfolio yet.' :
+      kids.length ?
+      'The properties of this portfolio and of its sub-portfolios, their latest crawls ' +
           'and schedules, and where their messages and exports go.' :
-                    'The properties of this portfolio, their latest crawls and schedules, and where ' +
+      'The properties of this portfolio, their latest crawls and schedules, and where ' +
           'their messages and exports go.';
   const parent = f ? S().parentOrg(f) : null;
-  const acts = [parent ? K.btn(`‹ ${parent.name}`, {id: 'org-up'}) : K.btn('All Portfolios', {id: 'org-all'})];
+  const acts =
+      [parent ? K.btn(`‹ ${parent.name}`, {id: 'org-up'}) :
+                K.btn('All Portfolios', {id: 'org-all'})];
   if (f) {
     acts.push(
         K.btn('Edit…', {id: 'org-rename', title: 'Name, color and logo'}),
         K.btn('Add a Property…', {id: 'org-add'}), K.btn('New Crawl…', {id: 'org-crawl'}, true),
         K.moreBtn('org:' + f.id, S().orgPath(f)));
   }
-  out.push(K.head(f ? S().orgPath(f) : 'No Portfolio', purpose, headActions(acts),
-                  f ? markHtml(f) + ' ' : markHtml(null) + ' '));
+  out.push(K.head(
+      f ? S().orgPath(f) : 'No Portfolio', purpose, headActions(acts),
+      f ? markHtml(f) + ' ' : markHtml(null) + ' '));
   if (f && !f.parent) {
     out.push(
         `<div class="osubs"><b>${kids.length ? 'Sub-Portfolios' : 'No Sub-Portfolio Yet'}</b> ` +
-        kids.map((k) => `<button type="button" class="btn" data-org="${esc(k.id)}">${markHtml(k)} ${
-                            esc(k.name)} <span class="kmuted">${K.n(propertiesOf(k.id).length)}</span></button>`)
+        kids.map(
+                (k) => `<button type="button" class="btn" data-org="${esc(k.id)}">${markHtml(k)} ${
+                    esc(k.name)} <span class="kmuted">${
+                    K.n(propertiesOf(k.id).length)}</span></button>`)
             .join(' ') +
         ' ' + K.btn('New Sub-Portfolio…', {'data-act': 'sub'}) + '</div>');
   }
@@ -655,7 +712,8 @@ function onePortfolio(id) {
       l: 'Next Crawl',
       info: 'stNext',
       html: next === undefined ? esc('Reading Schedules') :
-          next ? esc(K.dt(next.next)) : esc('Not Scheduled'),
+          next                 ? esc(K.dt(next.next)) :
+                                 esc('Not Scheduled'),
       sub: next ? bare(next.host) : '',
       go: next ? 'calendar' : null
     },
@@ -663,13 +721,15 @@ function onePortfolio(id) {
   const nf = sites.filter(notFinished);
   if (nf.length && !view.notFinished) {
     out.push(`<button type="button" class="btn onf" data-act="nf">${
-        esc(nf.length === 1 ? '1 Crawl Not Finished' : `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
+        esc(nf.length === 1 ? '1 Crawl Not Finished' :
+                              `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
   }
   if (view.notFinished && nf.length) {
-    out.push(`<p>${K.tag('Crawls Not Finished', 'warn')} ${K.btn('Show All', {'data-act': 'all'})}</p>`);
+    out.push(
+        `<p>${K.tag('Crawls Not Finished', 'warn')} ${K.btn('Show All', {'data-act': 'all'})}</p>`);
   }
-  out.push(propertyTable('org', view.notFinished && nf.length ? nf : sites, kids.length > 0,
-                         fileName(f)));
+  out.push(propertyTable(
+      'org', view.notFinished && nf.length ? nf : sites, kids.length > 0, fileName(f)));
   return out.join('');
 }
 
@@ -716,14 +776,21 @@ function notYetShare() {
 function orgMenu(anchor, id, ev) {
   const f = byOrgId(id);
   if (!f) return;
-  K.menu(anchor, S().orgPath(f), [
-    {l: 'Open Portfolio', fn: () => go('org', {org: id})},
-    {l: 'Edit…', fn: () => editOrg(id)},
-    {l: 'Share a Link…', d: 'Its properties, read-only, for your people', fn: notYetShare},
-    {l: 'Share as a Zelto File…', d: 'Its properties and their crawls, in one file', fn: notYetShare},
-    f.parent ? null : {l: 'New Sub-Portfolio…', fn: () => subOrgDialog(id)},
-    {l: 'Delete Portfolio…', danger: true, fn: () => deleteOrgAsk(id)},
-  ], ev);
+  K.menu(
+      anchor, S().orgPath(f),
+      [
+        {l: 'Open Portfolio', fn: () => go('org', {org: id})},
+        {l: 'Edit…', fn: () => editOrg(id)},
+        {l: 'Share a Link…', d: 'Its properties, read-only, for your people', fn: notYetShare},
+        {
+          l: 'Share as a Zelto File…',
+          d: 'Its properties and their crawls, in one file',
+          fn: notYetShare
+        },
+        f.parent ? null : {l: 'New Sub-Portfolio…', fn: () => subOrgDialog(id)},
+        {l: 'Delete Portfolio…', danger: true, fn: () => deleteOrgAsk(id)},
+      ],
+      ev);
 }
 
 // ---- Drawing and wiring -------------------------------------------------------------
@@ -782,7 +849,8 @@ function openHost(host) {
     return;
   }
   const site = siteOf(host);
-  const c = site && ((site.crawls || []).find((x) => x.state !== 'running') || (site.crawls || [])[0]);
+  const c =
+      site && ((site.crawls || []).find((x) => x.state !== 'running') || (site.crawls || [])[0]);
   if (!c) return;
   call('loadCrawl', c.run);
   go('overview');
@@ -856,5 +924,9 @@ Object.assign(window.ZeltoSites || (window.ZeltoSites = {}), {
   assignDialog,
   newOrgDialog,
 });
-window.ZeltoOrg = {draw, title, forget};
+window.ZeltoOrg = {
+  draw,
+  title,
+  forget
+};
 })();

@@ -158,7 +158,8 @@ function ownerOf(host, among) {
 function orgMark(f) {
   if (f && /^data:image\/png;base64,/.test(String(f.logo || '')))
     return K.el('img', {class: 'orgmark logo', src: f.logo, alt: ''});
-  return K.el('span', {class: 'orgmark', style: `background:${orgColor(f)}`, 'aria-hidden': 'true'});
+  return K.el(
+      'span', {class: 'orgmark', style: `background:${orgColor(f)}`, 'aria-hidden': 'true'});
 }
 
 function openOrg(id) {
@@ -176,8 +177,9 @@ function orgCell(f) {
   return K.el(
       'span', {class: 'orgcell'}, p ? [link(p, 'kmuted', p.name), ' › '] : '',
       link(f, '', orgMark(f), ' ', f.name),
-      kids.length ? K.el('span', {class: 'kmuted', title: kids.map((k) => k.name).join(', ')},
-                         ` +${kids.length}`) :
+      kids.length ? K.el(
+                        'span', {class: 'kmuted', title: kids.map((k) => k.name).join(', ')},
+                        ` +${kids.length}`) :
                     '');
 }
 
@@ -370,8 +372,7 @@ async function start() {
   }
   const grouping = window.ZeltoRivals;
   const owners = Object.keys(record.competitors).filter((h) => record.competitors[h].length);
-  if (grouping && typeof grouping.group === 'function' && owners.length)
-    grouping.group(owners);
+  if (grouping && typeof grouping.group === 'function' && owners.length) grouping.group(owners);
   const redraw = () => {
     if (window.ZeltoTree) window.ZeltoTree.draw();
     call('drawAll');
@@ -424,7 +425,12 @@ const members = {
   NAME_MAX,
 };
 // What the sites module gives stays; these fill in where it has none yet.
-const fallbacks = {COLORS: PALETTE, stateLike, bare, isPinned};
+const fallbacks = {
+  COLORS: PALETTE,
+  stateLike,
+  bare,
+  isPinned
+};
 
 const target = window.ZeltoSites || (window.ZeltoSites = {});
 Object.assign(target, members);
@@ -432,7 +438,11 @@ for (const [k, v] of Object.entries(fallbacks)) {
   if (!(k in target)) target[k] = v;
 }
 // For the logic tests: replace the record without the engine.
-window.ZeltoProjects = {normal, stateLike, use: (r) => (record = normal(r))};
+window.ZeltoProjects = {
+  normal,
+  stateLike,
+  use: (r) => (record = normal(r))
+};
 
 const doc = window.document;
 if (doc && window.engine) {

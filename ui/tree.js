@@ -16,7 +16,11 @@ const NO_ORG = 'c:';
 const NAME_MAX = 80;
 const STAR = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
 
-const state = {q: '', menu: null, adding: false};
+const state = {
+  q: '',
+  menu: null,
+  adding: false
+};
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
@@ -64,7 +68,8 @@ function isProperty(host) { return !!siteOf(host); }
 
 function currentHost() {
   if (App.live && App.live.url)
-    return bare(String(App.live.url).replace(/^[a-z][a-z0-9+.-]*:\/\//i, '').replace(/[/?#:].*$/, ''));
+    return bare(
+        String(App.live.url).replace(/^[a-z][a-z0-9+.-]*:\/\//i, '').replace(/[/?#:].*$/, ''));
   const site = (App.sites || []).find((s) => (s.crawls || []).some((c) => c.run === App.run));
   return site ? bare(site.host) : '';
 }
@@ -174,8 +179,8 @@ function propertyRow(host, opts) {
       }),
       has('favicon') ? S().favicon(host) : '',
       K.el(
-          'button',
-          {type: 'button', class: 'tname', title, on: {click: () => openProperty(host)}}, host),
+          'button', {type: 'button', class: 'tname', title, on: {click: () => openProperty(host)}},
+          host),
       o.code ? K.el('span', {class: 'tcode'}, o.code) : '',
       newest ? K.el('span', {class: 'tday'}, K.day(newest.started_at || newest.start)) : '',
       moreButton('site', host, host));
@@ -247,8 +252,9 @@ function looseRow(count) {
 function head(text, icon, extra) {
   return K.el(
       'div', {class: 'thead'},
-      icon ? K.fromKitMarkup(`<svg width="12" height="12" viewBox="0 0 16 16" aria-hidden="true">` +
-                             `<path d="${icon}" fill="currentColor"/></svg>`) :
+      icon ? K.fromKitMarkup(
+                 `<svg width="12" height="12" viewBox="0 0 16 16" aria-hidden="true">` +
+                 `<path d="${icon}" fill="currentColor"/></svg>`) :
              '',
       K.el('span', {}, text), extra || '');
 }
@@ -529,10 +535,12 @@ function siteMenu(host) {
   return [
     K.el('div', {class: 'kmenu-h'}, host),
     menuButton('Open Property', () => openProperty(host)),
-    menuButton(`Re-Crawl ${host}…`, () => {
-      closeSwitcher();
-      call('newCrawl', host);
-    }),
+    menuButton(
+        `Re-Crawl ${host}…`,
+        () => {
+          closeSwitcher();
+          call('newCrawl', host);
+        }),
     menuButton(on ? 'Unpin' : 'Pin', () => pin(host, !on)),
     K.el('div', {class: 'tlabel'}, 'Portfolio'),
     ...targets.map(
@@ -565,14 +573,15 @@ function orgMenu(id) {
     menuButton('Open Portfolio', () => openOrg(id)),
     menuButton('Edit…', () => has('editOrg') && S().editOrg(id)),
   ];
-  if (!f.parent) items.push(menuButton('New Sub-Portfolio…', () => has('subOrgDialog') && S().subOrgDialog(id)));
+  if (!f.parent)
+    items.push(menuButton('New Sub-Portfolio…', () => has('subOrgDialog') && S().subOrgDialog(id)));
   items.push(K.el('hr'), menuButton('Delete Portfolio…', () => {
-    if (!has('deleteOrgAsk')) return;
-    S().deleteOrgAsk(id, () => {
-      if (wasShowing && window.ZeltoShell) window.ZeltoShell.go('org', {org: '*'});
-      draw();
-    });
-  }, {danger: true}));
+               if (!has('deleteOrgAsk')) return;
+               S().deleteOrgAsk(id, () => {
+                 if (wasShowing && window.ZeltoShell) window.ZeltoShell.go('org', {org: '*'});
+                 draw();
+               });
+             }, {danger: true}));
   return items;
 }
 
@@ -598,11 +607,17 @@ function colorMenu(id) {
             }
           }
         }))),
-    K.el('p', {class: 'tnote'}, 'No red, orange or green: they mark states (Must Fix, Review, Done).'),
+    K.el(
+        'p', {class: 'tnote'},
+        'No red, orange or green: they mark states (Must Fix, Review, Done).'),
   ];
 }
 
-const MENUS = {site: siteMenu, org: orgMenu, color: colorMenu};
+const MENUS = {
+  site: siteMenu,
+  org: orgMenu,
+  color: colorMenu
+};
 
 function openMenu(ev, kind, id, anchor) {
   const t = ev.target;
@@ -754,7 +769,11 @@ function wire() {
   setInterval(watch, WATCH_MS);
 }
 
-window.ZeltoTree = {draw, present, presenting};
+window.ZeltoTree = {
+  draw,
+  present,
+  presenting
+};
 
 if (doc()) {
   if (doc().readyState === 'loading')

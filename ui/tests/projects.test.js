@@ -18,7 +18,8 @@ function load(record, answer) {
       return answer ? answer(plain(input)) : plain(input);
     },
   };
-  const win = loadWindow(['kit.js', 'sites.js', 'projects.js'], {engine, App: {sites: []}});
+  const win =
+      loadWindow(['kit.js', 'sites.js', 'projects.js', 'rivals.js'], {engine, App: {sites: []}});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   win.ZeltoProjects.use(record || {});
@@ -27,36 +28,43 @@ function load(record, answer) {
 
 const FOLDERS = [
   {id: 'acme', name: 'Acme', color: '#9C90FF', sites: ['acme.test']},
-  {id: 'rivals', name: 'Acme | Competitors', color: '#2BB5B5', parent: 'acme',
-   sites: ['rival.test', 'other.test']},
+  {
+    id: 'rivals',
+    name: 'Acme | Competitors',
+    color: '#2BB5B5',
+    parent: 'acme',
+    sites: ['rival.test', 'other.test']
+  },
   {id: 'shops', name: 'Shops', color: '#4C8DFF', sites: ['shop.test']},
 ];
 
-test('deleting a top-level portfolio leaves its sub-portfolios top-level with their properties',
-     async () => {
-       const {S, puts} = load({folders: FOLDERS});
-       await S.deleteOrg('acme');
-       const r = S.projects();
-       assert.deepEqual(r.folders.map((f) => f.id), ['rivals', 'shops']);
-       assert.equal(r.folders[0].parent, undefined);
-       assert.deepEqual(r.folders[0].sites, ['rival.test', 'other.test']);
-       assert.equal(S.orgOf('acme.test'), null);
-       assert.equal(puts.length, 1);
-       assert.deepEqual(puts[0].folders.map((f) => f.id), ['rivals', 'shops']);
-     });
+test(
+    'deleting a top-level portfolio leaves its sub-portfolios top-level with their properties',
+    async () => {
+      const {S, puts} = load({folders: FOLDERS});
+      await S.deleteOrg('acme');
+      const r = S.projects();
+      assert.deepEqual(r.folders.map((f) => f.id), ['rivals', 'shops']);
+      assert.equal(r.folders[0].parent, undefined);
+      assert.deepEqual(r.folders[0].sites, ['rival.test', 'other.test']);
+      assert.equal(S.orgOf('acme.test'), null);
+      assert.equal(puts.length, 1);
+      assert.deepEqual(puts[0].folders.map((f) => f.id), ['rivals', 'shops']);
+    });
 
-test('a property is in one portfolio at most: assigning moves it, an empty id frees it',
-     async () => {
-       const {S} = load({folders: FOLDERS});
-       await S.assign('WWW.Shop.test', 'acme');
-       assert.deepEqual(S.projects().folders.map((f) => f.sites), [
-         ['acme.test', 'shop.test'], ['rival.test', 'other.test'], []
-       ]);
-       assert.equal(S.orgOf('shop.test').id, 'acme');
-       await S.assign('shop.test', '');
-       assert.equal(S.orgOf('shop.test'), null);
-       assert.ok(S.projects().folders.every((f) => !f.sites.includes('shop.test')));
-     });
+test(
+    'a property is in one portfolio at most: assigning moves it, an empty id frees it',
+    async () => {
+      const {S} = load({folders: FOLDERS});
+      await S.assign('WWW.Shop.test', 'acme');
+      assert.deepEqual(
+          S.projects().folders.map((f) => f.sites),
+          [['acme.test', 'shop.test'], ['rival.test', 'other.test'], []]);
+      assert.equal(S.orgOf('shop.test').id, 'acme');
+      await S.assign('shop.test', '');
+      assert.equal(S.orgOf('shop.test'), null);
+      assert.ok(S.projects().folders.every((f) => !f.sites.includes('shop.test')));
+    });
 
 test('paths, lists and membership follow the one level of sub-portfolios', () => {
   const {S} = load({folders: FOLDERS});
@@ -81,43 +89,45 @@ test('a new sub-portfolio hangs under the top-level portfolio, never deeper', as
   assert.equal(S.projects().folders.find((x) => x.id === long).name.length, 80);
 });
 
-test('colours: a new portfolio takes the first unused one; a state-like one is never shown',
-     async () => {
-       const {S} = load({folders: FOLDERS});
-       assert.equal(S.nextColor(), '#C38BF0');
-       const cases = [
-         ['#9C90FF', '#9C90FF'],  // its own
-         ['#E02020', null],       // red: the palette colour of its place
-         ['#22AA44', null],       // green
-         ['', null],              // missing
-       ];
-       for (const [stored, shown] of cases) {
-         const f = {id: 'x', name: 'X', color: stored, sites: []};
-         S.projects().folders.splice(1, 0, f);
-         assert.equal(S.orgColor(f), shown || S.COLORS[1], stored);
-         S.projects().folders.splice(1, 1);
-       }
-       await S.setOrg('shops', {color: '#ff0000', name: '   '});
-       const shops = S.projects().folders.find((f) => f.id === 'shops');
-       assert.equal(shops.name, 'Shops', 'a blank name is ignored');
-     });
+test(
+    'colours: a new portfolio takes the first unused one; a state-like one is never shown',
+    async () => {
+      const {S} = load({folders: FOLDERS});
+      assert.equal(S.nextColor(), '#C38BF0');
+      const cases = [
+        ['#9C90FF', '#9C90FF'],  // its own
+        ['#E02020', null],       // red: the palette colour of its place
+        ['#22AA44', null],       // green
+        ['', null],              // missing
+      ];
+      for (const [stored, shown] of cases) {
+        const f = {id: 'x', name: 'X', color: stored, sites: []};
+        S.projects().folders.splice(1, 0, f);
+        assert.equal(S.orgColor(f), shown || S.COLORS[1], stored);
+        S.projects().folders.splice(1, 1);
+      }
+      await S.setOrg('shops', {color: '#ff0000', name: '   '});
+      const shops = S.projects().folders.find((f) => f.id === 'shops');
+      assert.equal(shops.name, 'Shops', 'a blank name is ignored');
+    });
 
-test('a competitor in an ordinary portfolio has no owner; in a competitor portfolio it has one',
-     async () => {
-       const {S} = load({
-         folders: [
-           {id: 'a', name: 'Acme', sites: ['acme.test']},
-           {id: 'c', name: 'Acme | Competitors', parent: 'a', sites: ['rival.test']},
-           {id: 'b', name: 'Brands', sites: ['placed.test']},
-         ],
-         competitors: {'acme.test': ['rival.test', 'placed.test', 'loose.test']},
-       });
-       assert.equal(S.ownerOf('rival.test'), 'acme.test');
-       assert.equal(S.ownerOf('placed.test'), '', 'in an ordinary portfolio');
-       assert.equal(S.ownerOf('loose.test'), 'acme.test');
-       assert.equal(S.ownerOf('loose.test', new Set(['x.test'])), '', 'owner not in the set');
-       assert.equal(S.rivalOf('loose.test'), 'acme.test');
-     });
+test(
+    'a competitor in an ordinary portfolio has no owner; in a competitor portfolio it has one',
+    async () => {
+      const {S} = load({
+        folders: [
+          {id: 'a', name: 'Acme', sites: ['acme.test']},
+          {id: 'c', name: 'Acme | Competitors', parent: 'a', sites: ['rival.test']},
+          {id: 'b', name: 'Brands', sites: ['placed.test']},
+        ],
+        competitors: {'acme.test': ['rival.test', 'placed.test', 'loose.test']},
+      });
+      assert.equal(S.ownerOf('rival.test'), 'acme.test');
+      assert.equal(S.ownerOf('placed.test'), '', 'in an ordinary portfolio');
+      assert.equal(S.ownerOf('loose.test'), 'acme.test');
+      assert.equal(S.ownerOf('loose.test', new Set(['x.test'])), '', 'owner not in the set');
+      assert.equal(S.rivalOf('loose.test'), 'acme.test');
+    });
 
 test('owners are followed to the top and a loop of owners ends', () => {
   const {S} = load({competitors: {'a.test': ['b.test'], 'b.test': ['c.test', 'a.test']}});
@@ -159,26 +169,25 @@ test('pins go to the front; a forgotten property leaves every list', async () =>
   assert.equal('shop.test' in r.competitors, false);
 });
 
-test('writes go one after another; a change made while one is on its way is not lost',
-     async () => {
-       let release;
-       const gate = new Promise((r) => (release = r));
-       let first = true;
-       const {S, puts} = load({folders: []}, async (r) => {
-         if (first) {
-           first = false;
-           await gate;
-         }
-         return r;
-       });
-       const a = S.createOrg('One');
-       await new Promise((r) => setTimeout(r, 10));
-       const b = S.createOrg('Two');
-       release();
-       await Promise.all([a, b]);
-       assert.deepEqual(S.projects().folders.map((f) => f.name), ['One', 'Two']);
-       assert.deepEqual(puts[puts.length - 1].folders.map((f) => f.name), ['One', 'Two']);
-     });
+test('writes go one after another; a change made while one is on its way is not lost', async () => {
+  let release;
+  const gate = new Promise((r) => (release = r));
+  let first = true;
+  const {S, puts} = load({folders: []}, async (r) => {
+    if (first) {
+      first = false;
+      await gate;
+    }
+    return r;
+  });
+  const a = S.createOrg('One');
+  await new Promise((r) => setTimeout(r, 10));
+  const b = S.createOrg('Two');
+  release();
+  await Promise.all([a, b]);
+  assert.deepEqual(S.projects().folders.map((f) => f.name), ['One', 'Two']);
+  assert.deepEqual(puts[puts.length - 1].folders.map((f) => f.name), ['One', 'Two']);
+});
 
 test('a failed write keeps the change in memory and says why', async () => {
   const {S, toasts} = load({folders: []}, () => {
@@ -187,4 +196,36 @@ test('a failed write keeps the change in memory and says why', async () => {
   await S.createOrg('Kept');
   assert.deepEqual(S.projects().folders.map((f) => f.name), ['Kept']);
   assert.deepEqual(toasts, ['The projects record could not be written.']);
+});
+
+test(
+    'loose competitors join the competitor portfolio of their owner, claimed by its name',
+    async () => {
+      const cases = [
+        // [portfolio of the competitors, what it is after]
+        [{id: 'g', name: 'Acme | Competitors', sites: ['old.test']}, 'claimed by its name'],
+        [{id: 'g', name: 'Watched', rivals: 'acme.test', sites: []}, 'named by rivals'],
+      ];
+      for (const [group, why] of cases) {
+        const {S, toasts, puts, win} = load({
+          folders: [{id: 'a', name: 'Acme', sites: ['acme.test']}, group],
+          competitors: {'acme.test': ['old.test', 'new.test', 'acme.test']},
+        });
+        win.ZeltoRivals.group(['acme.test']);
+        await new Promise((r) => setTimeout(r, 0));
+        const g = S.projects().folders.find((f) => f.id === 'g');
+        assert.equal(g.rivals, 'acme.test', why);
+        assert.ok(g.sites.includes('new.test'), why);
+        assert.equal(puts.length, 1, why);
+        assert.match(toasts[0], /^new\.test added to /, why);
+      }
+    });
+
+test('an owner the user declined is never proposed again', async () => {
+  const {win, toasts, puts} = load({competitors: {'acme.test': ['x.test']}});
+  win.K.set('zelto-rivals-declined', ['acme.test']);
+  let proposed = 0;
+  win.setTimeout = () => proposed++;
+  win.ZeltoRivals.group(['acme.test']);
+  assert.deepEqual([proposed, toasts.length, puts.length], [0, 0, 0]);
 });
