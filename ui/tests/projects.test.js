@@ -217,7 +217,7 @@ test(
         assert.equal(g.rivals, 'acme.test', why);
         assert.ok(g.sites.includes('new.test'), why);
         assert.equal(puts.length, 1, why);
-        assert.match(toasts[0], /^new\.test added to /, why);
+        assert.match(toasts[0], /new\.test added to (Acme \| Competitors|Watched)$/, why);
       }
     });
 

@@ -99,6 +99,12 @@ async function open(engine) {
   });
   await opened.page.waitForFunction(
       () => window.App && window.App.loaded && window.ZeltoSites.projects().folders.length > 0);
+  // The browser's profile is shared by the tests: each starts with every
+  // node open and without presenting.
+  await opened.page.evaluate(() => {
+    localStorage.removeItem('zelto-tree-closed');
+    window.ZeltoTree.present(false);
+  });
   return opened;
 }
 
@@ -256,9 +262,12 @@ test('presenting dims every other portfolio and says which one is shown', {skip}
         switchOn: document.getElementById('t-present').getAttribute('aria-checked'),
         stored: localStorage.getItem('zelto-presenting'),
       }));
+  // The platform's wording: ⇧⌘P on the Mac, Ctrl+Shift+P elsewhere.
+  const keys = state.banner.split(' · ')[1].replace(/ to stop$/, '');
+  assert.ok(['⇧⌘P', 'Ctrl+Shift+P'].includes(keys), keys);
   assert.deepEqual(state, {
     body: true,
-    banner: 'Presenting: only Shops is shown · ⇧⌘P to stop',
+    banner: `Presenting: only Shops is shown · ${keys} to stop`,
     shown: true,
     other: ['Acme', 'acme.test', 'rival.test', 'No Portfolio', 'loose.test'],
     switchOn: 'true',
@@ -300,7 +309,7 @@ test(
       await page.waitForSelector('[data-ktable="orgs"]');
       const names = () => page.$$eval(
           '[data-ktable="orgs"] tbody tr',
-          (rows) => rows.map((r) => r.cells[0].textContent.trim()));
+          (rows) => rows.map((r) => r.cells[0].textContent.replace(/\s+/g, ' ').trim()));
       assert.deepEqual(await names(), ['Acme', '↳ Acme | Competitors', 'Shops', 'No Portfolio']);
       await page.click('[data-ktable="orgs"] [data-ksort="name"]');
       assert.deepEqual(await names(), ['Shops', '↳ Acme | Competitors', 'Acme', 'No Portfolio']);
