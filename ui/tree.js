@@ -99,6 +99,13 @@ function openProperty(host) {
   if (!site) return;
   const crawls = site.crawls || [];
   if (has('opened')) S().opened(site.host);
+  // A screen that needed a property asked for the switcher: it opens now.
+  const wanted = App.wantSec;
+  App.wantSec = null;
+  if (wanted) {
+    openNewest(crawls, wanted);
+    return;
+  }
   if (!App.data || PROPERTY_SECTIONS.has(App.section || 'home')) {
     if (has('openProperty')) {
       S().openProperty(site.host);
@@ -107,9 +114,13 @@ function openProperty(host) {
   } else if (crawls.some((c) => c.run === App.run)) {
     return;
   }
+  openNewest(crawls, App.data && !PROPERTY_SECTIONS.has(App.section) ? App.section : 'overview');
+}
+
+// The newest crawl that is not running (else the newest), in that section.
+function openNewest(crawls, section) {
   const pick = crawls.find((c) => c.state !== 'running') || crawls[0];
   if (!pick) return;
-  const section = App.data && !PROPERTY_SECTIONS.has(App.section) ? App.section : 'overview';
   call('browseAway');
   call('loadCrawl', pick.run);
   if (window.ZeltoShell) window.ZeltoShell.go(section);
