@@ -76,7 +76,7 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
-async function open(engine) {
+async function open(engine, noFolders) {
   const fx = loadFixture(path.join(__dirname, 'fixtures', 'bridge.json'));
   fx.answers.sites = SITES;
   const opened = await browser.page(fx, async (page) => {
@@ -98,7 +98,9 @@ async function open(engine) {
     });
   });
   await opened.page.waitForFunction(
-      () => window.App && window.App.loaded && window.ZeltoSites.projects().folders.length > 0);
+      (empty) => window.App && window.App.loaded &&
+          (empty || window.ZeltoSites.projects().folders.length > 0),
+      noFolders);
   // The browser's profile is shared by the tests: each starts with every
   // node open and without presenting.
   await opened.page.evaluate(() => {
@@ -360,3 +362,62 @@ test(
       await page.click('#org-rename');
       assert.deepEqual(serious(await new AxeBuilder({page}).include('.kdlg').analyze()), []);
     });
+
+test(
+    'loose competitors are proposed once as a sub-portfolio of their owner\'s portfolio', {skip},
+    async () => {
+      const engine = engineFolder();
+      const record = {
+        folders: [{id: 'acme', name: 'Acme', color: '#9C90FF', sites: ['acme.test']}],
+        competitors: {'acme.test': ['rival.test']},
+      };
+      engine.run('put', JSON.stringify(record));
+      const {page, problems} = await open(engine);
+      await page.waitForSelector('.kdlg [data-owner="acme.test"]', {timeout: 5000});
+      const dialog =
+          await page.evaluate(() => ({
+                                title: document.querySelector('.kdlg h2').textContent,
+                                where: document.querySelector('.kdlg .rwhere').textContent.trim(),
+                                name: document.querySelector('.kdlg input[type="text"]').value,
+                                ok: document.querySelector('.kdlg [data-ok]').textContent,
+                              }));
+      assert.deepEqual(dialog, {
+        title: 'Group the Competitors of acme.test?',
+        where: 'Sub-portfolio of Acme',
+        name: 'acme.test | Competitors',
+        ok: 'Create the Sub-Portfolio',
+      });
+      await page.click('.kdlg [data-ok]');
+      await page.waitForFunction(() => window.ZeltoSites.projects().folders.length === 2);
+      await page.waitForTimeout(200);
+      const made = engine.record().folders[1];
+      assert.deepEqual(
+          [made.name, made.parent, made.rivals, made.sites],
+          ['acme.test | Competitors', 'acme', 'acme.test', ['rival.test']]);
+      assert.match(made.id, /^f[0-9a-z]+$/);
+      await openSwitcher(page);
+      const lines = await treeLines(page);
+      assert.deepEqual(
+          lines.slice(lines.indexOf('org Acme 2'), lines.indexOf('org Acme 2') + 3),
+          ['org Acme 2', 'prop acme.test', 'comp rival.test']);
+      assert.deepEqual(problems, []);
+    });
+
+test('an owner left unticked is never proposed again', {skip}, async () => {
+  const engine = engineFolder();
+  engine.run('put', JSON.stringify({competitors: {'shop.test': ['loose.test']}}));
+  const {page} = await open(engine, true);
+  await page.waitForSelector('.kdlg [data-owner="shop.test"]', {timeout: 5000});
+  assert.equal(await page.textContent('.kdlg [data-ok]'), 'Create the Portfolio');
+  await page.uncheck('.kdlg [data-tick]');
+  await page.click('.kdlg [data-ok]');
+  assert.deepEqual(
+      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-rivals-declined'))),
+      ['shop.test']);
+  await page.reload();
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.waitForTimeout(1800);
+  assert.equal(await page.$('.kdlg'), null);
+  assert.deepEqual(engine.record().folders, []);
+  await page.evaluate(() => localStorage.removeItem('zelto-rivals-declined'));
+});
