@@ -30,7 +30,7 @@ const SCRIPTS = [
   'codes',       'routes',        'switches',
   'compare',     'home',          'calendar',
   'progress',    'sizing',        'quoril',
-  'property',    'audit',         'org',           'rivals',
+  'property',    'audit',         'org',           'org-dialogs',   'rivals',
   'history',     'googledata',    'resize',
   'mobile',      'dash',          'palette',
 ].map((s) => `${s}.js`);

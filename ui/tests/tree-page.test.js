@@ -1,9 +1,11 @@
 // The property tree and the Portfolios section in Debian's Chromium, with
-// the projects record kept by the real engine host (build/engine/app/bridge
-// on a folder of the test's own): the tree's blocks and counts, the search,
+// the projects record (and the property deletes and settings the demo's
+// removal sends) kept by the real engine host (build/engine/app/bridge on a
+// folder of the test's own): the tree's blocks and counts, the search,
 // collapsed nodes across a reload, moving a property, presenting, the
 // portfolio table's "No Portfolio" row staying last, deleting a portfolio
-// with a sub-portfolio, and axe over the switcher and the portfolio view.
+// with a sub-portfolio, the competitor proposal, the edit dialog's logo,
+// removing the demo, and axe over the switcher and the portfolio view.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -35,6 +37,9 @@ const SITES = ['acme.test', 'rival.test', 'shop.test', 'loose.test'].map(
       }]
     }));
 
+// Store commands the real engine answers in these tests.
+const ENGINE_STORE = ['crawldelete', 'crawlsettings', 'plan'];
+
 const RECORD = {
   folders: [
     {id: 'acme', name: 'Acme', color: '#9C90FF', sites: ['acme.test']},
@@ -60,12 +65,13 @@ function engineFolder() {
     ZELTO_RUNS: path.join(root, 'runs'),
     XDG_DATA_HOME: path.join(root, 'share'),
   });
-  const run = (action, input) => {
-    const r = spawnSync(BRIDGE, ['projects', action], {input: input || '', env, encoding: 'utf8'});
+  const engineRun = (words, input) => {
+    const r = spawnSync(BRIDGE, words, {input: input || '', env, encoding: 'utf8'});
     if (r.status !== 0) throw new Error(String(r.stderr).trim());
     return r.stdout;
   };
-  return {root, run, record: () => JSON.parse(run('get'))};
+  const run = (action, input) => engineRun(['projects', action], input);
+  return {root, run, engineRun, record: () => JSON.parse(run('get'))};
 }
 
 let browser;
@@ -80,22 +86,26 @@ async function open(engine, noFolders) {
   const fx = loadFixture(path.join(__dirname, 'fixtures', 'bridge.json'));
   fx.answers.sites = SITES;
   const opened = await browser.page(fx, async (page) => {
-    await page.exposeFunction('__zeltoProjects', (action, input) => {
+    await page.exposeFunction('__zeltoEngine', (words, input) => {
       try {
-        return {ok: engine.run(action, input)};
+        return {ok: engine.engineRun(words, input)};
       } catch (e) {
         return {error: e.message};
       }
     });
-    await page.addInitScript(() => {
+    await page.addInitScript((cmds) => {
       const invoke = window.__ZELTO__.invoke;
+      const words = (command, a) => command === 'projects' ? ['projects', a.action] :
+          command === 'store' && cmds.includes(a.cmd) ? [a.cmd, a.action, a.arg].filter(Boolean) :
+                                                        null;
       window.__ZELTO__.invoke = async (command, args) => {
-        if (command !== 'projects') return invoke(command, args);
-        const r = await window.__zeltoProjects(args.action, args.input);
+        const w = words(command, args);
+        if (!w) return invoke(command, args);
+        const r = await window.__zeltoEngine(w, args.input || '');
         if (r.error) throw r.error;
         return r.ok;
       };
-    });
+    }, ENGINE_STORE);
   });
   await opened.page.waitForFunction(
       (empty) => window.App && window.App.loaded &&
@@ -420,4 +430,121 @@ test('an owner left unticked is never proposed again', {skip}, async () => {
   assert.equal(await page.$('.kdlg'), null);
   assert.deepEqual(engine.record().folders, []);
   await page.evaluate(() => localStorage.removeItem('zelto-rivals-declined'));
+});
+
+// A PNG's width and height, read from its header.
+function pngSize(dataUrl) {
+  const png = Buffer.from(dataUrl.replace(/^data:image\/png;base64,/, ''), 'base64');
+  assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+  return [png.readUInt32BE(16), png.readUInt32BE(20)];
+}
+
+test(
+    'the edit dialog keeps a name, a colour and a logo scaled down to 128 pixels as PNG', {skip},
+    async () => {
+      const engine = engineFolder();
+      engine.run('put', JSON.stringify(RECORD));
+      const {page, problems} = await open(engine);
+      await page.evaluate(() => window.ZeltoShell.go('org', {org: 'shops'}));
+      await page.click('#org-rename');
+      const err = () => page.textContent('.kdlg #o-err');
+
+      // A colour that marks states is refused.
+      await page.$eval('#o-other', (el) => {
+        el.value = '#dd2222';
+        el.dispatchEvent(new Event('change'));
+      });
+      assert.match(await err(), /^Red, orange and green mark states in Zelto/);
+
+      const files = [
+        [
+          {name: 'big.png', mimeType: 'image/png', buffer: Buffer.alloc(5000001)},
+          'This image is over 5 MB: choose a smaller one'
+        ],
+        [
+          {name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not an image')},
+          'This file is not an image Zelto can read'
+        ],
+      ];
+      for (const [file, said] of files) {
+        await page.setInputFiles('#o-file', file);
+        await page.waitForFunction(
+            (text) => document.querySelector('.kdlg #o-err').textContent === text, said);
+      }
+      const wide = await page.evaluate(() => {
+        const c = document.createElement('canvas');
+        c.width = 300;
+        c.height = 150;
+        c.getContext('2d').fillRect(0, 0, 300, 150);
+        return c.toDataURL('image/jpeg').split(',')[1];
+      });
+      await page.setInputFiles(
+          '#o-file',
+          {name: 'logo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(wide, 'base64')});
+      await page.waitForSelector('.kdlg #o-preview img');
+      await page.click('.kdlg .oswatch[data-color="#E08AD0"]');
+      await page.fill('.kdlg #o-name', '  Shops and More  ');
+      await page.click('.kdlg [data-ok]');
+      await page.waitForFunction(
+          () => window.ZeltoSites.projects().folders.some((f) => f.name === 'Shops and More'));
+      await page.waitForTimeout(200);
+      const shops = engine.record().folders.find((f) => f.id === 'shops');
+      assert.deepEqual([shops.name, shops.color], ['Shops and More', '#E08AD0']);
+      assert.deepEqual(pngSize(shops.logo), [128, 64]);
+      assert.equal(await page.textContent('#vt'), 'Shops and More');
+      assert.deepEqual(problems, []);
+    });
+
+test('a property added to a portfolio leaves its earlier one', {skip}, async () => {
+  const engine = engineFolder();
+  engine.run('put', JSON.stringify(RECORD));
+  const {page, problems} = await open(engine);
+  await page.evaluate(() => window.ZeltoShell.go('org', {org: 'shops'}));
+  await page.click('#org-add');
+  const options = await page.$$eval('.kdlg #o-prop option', (o) => o.map((x) => x.textContent));
+  assert.deepEqual(
+      options,
+      ['acme.test (now in Acme)', 'rival.test (now in Acme › Acme | Competitors)', 'loose.test']);
+  await page.selectOption('.kdlg #o-prop', 'acme.test');
+  await page.click('.kdlg [data-ok]');
+  await page.waitForFunction(() => window.ZeltoSites.orgOf('acme.test').id === 'shops');
+  await page.waitForTimeout(200);
+  assert.deepEqual(
+      engine.record().folders.map((f) => [f.id, f.sites]),
+      [['acme', []], ['acmec', ['rival.test']], ['shops', ['shop.test', 'acme.test']]]);
+  assert.deepEqual(problems, []);
+});
+
+test('removing the demo takes its portfolios, properties, pins and settings', {skip}, async () => {
+  const engine = engineFolder();
+  engine.run('put', JSON.stringify({
+    folders: [
+      {id: 'acme', name: 'Acme', sites: ['acme.test']},
+      {id: 'demo', name: 'Demo', sites: ['loose.test']},
+      {id: 'democ', name: 'Demo | Competitors', parent: 'demo', sites: ['shop.test']},
+    ],
+    pinned: ['shop.test', 'acme.test'],
+    competitors: {'loose.test': ['shop.test']},
+  }));
+  engine.engineRun(
+      ['crawlsettings', 'put'],
+      JSON.stringify({property: 'loose.test', set: {color: '#2BB5B5', code: 'LT'}}));
+  assert.equal(
+      JSON.parse(engine.engineRun(['crawlsettings', 'get'])).properties['loose.test'].code, 'LT');
+  const {page, problems} = await open(engine);
+  await page.evaluate(() => window.ZeltoShell.go('org', {org: 'demo'}));
+  await page.click('#studio .khead .kmore');
+  await page.click('#kmenu [role="menuitem"]:has-text("Remove the Demo…")');
+  assert.equal(await page.textContent('.kdlg h2'), 'Remove the Demo?');
+  await page.click('.kdlg [data-ok]');
+  await page.waitForFunction(() => !document.querySelector('.kdlg'));
+  const stored = engine.record();
+  assert.deepEqual(stored.folders.map((f) => f.id), ['acme']);
+  assert.deepEqual(stored.pinned, ['acme.test']);
+  assert.deepEqual(stored.competitors, {});
+  const settings = JSON.parse(engine.engineRun(['crawlsettings', 'get']));
+  assert.deepEqual((settings.properties || {})['loose.test'] || {}, {});
+  assert.equal(await page.textContent('#toast'), 'The Demo is removed.');
+  assert.equal(await page.evaluate(() => window.App.section), 'home');
+  assert.deepEqual(problems, []);
 });
