@@ -245,6 +245,81 @@ function readFile(file) {
   });
 }
 
+const FAVICON_WAITS = 40;
+const FAVICON_WAIT_MS = 150;
+
+// The portfolio's own properties, whose favicon may be its logo.
+function ownProperties(f) {
+  const props = new Set((App.sites || []).map((s) => bare(s.host)));
+  return (f.sites || []).filter((h) => props.has(h));
+}
+
+function faviconMarkup(f) {
+  const hosts = ownProperties(f);
+  if (!hosts.length) return '';
+  return '<button type="button" class="btn" id="o-favbtn">Use a Favicon…</button>' +
+      `<select id="o-fav" aria-label="Use a Favicon" hidden><option value="">Choose a property</option>${
+             hosts.map((h) => `<option value="${esc(h)}">${esc(h)}</option>`).join('')}</select>`;
+}
+
+// The site's icon address, asked for once and waited for a while.
+async function faviconOf(host) {
+  const raster =
+      S().RASTER_ICON || /^data:image\/(png|gif|jpeg|webp|x-icon|vnd\.microsoft\.icon);base64,/;
+  const asked = window.engine.icon(host).then((a) => (a && a.icon) || '').catch(() => '');
+  for (let i = 0; i < FAVICON_WAITS; i++) {
+    const got =
+        await Promise.race([asked, new Promise((r) => setTimeout(() => r(null), FAVICON_WAIT_MS))]);
+    if (got !== null) return raster.test(String(got)) ? got : '';
+  }
+  return '';
+}
+
+function wireLogo(d, f, state, show) {
+  const err = d.el.querySelector('#o-err');
+  const take = async (src, unreadable) => {
+    try {
+      state.logo = await logoFrom(src);
+      err.textContent = '';
+      show();
+    } catch (e) {
+      err.textContent = unreadable || e.message;
+    }
+  };
+  d.el.querySelector('#o-file').addEventListener('change', async (ev) => {
+    const file = ev.target.files && ev.target.files[0];
+    if (!file) return;
+    if (file.size > LOGO_BYTES) {
+      err.textContent = 'This image is over 5 MB: choose a smaller one';
+      return;
+    }
+    await take(await readFile(file).catch(() => ''));
+  });
+  d.el.querySelector('#o-nologo').addEventListener('click', () => {
+    state.logo = '';
+    show();
+  });
+  const favBtn = d.el.querySelector('#o-favbtn');
+  const fav = d.el.querySelector('#o-fav');
+  if (!favBtn) return;
+  favBtn.addEventListener('click', () => {
+    fav.hidden = false;
+    fav.focus();
+  });
+  fav.addEventListener('change', async () => {
+    const host = fav.value;
+    if (!host) return;
+    err.textContent = `Reading the favicon of ${host}…`;
+    const src = await faviconOf(host);
+    const none = `${host} has no favicon Zelto could read. Upload an image instead.`;
+    if (!src) {
+      err.textContent = none;
+      return;
+    }
+    await take(src, none);
+  });
+}
+
 function editOrg(id, after) {
   const f = byOrgId(id);
   if (!f) return null;
@@ -261,7 +336,7 @@ function editOrg(id, after) {
         '<div class="kf kfield"><span class="olabel">Logo</span><div class="ologo">' +
         '<span id="o-preview" class="opreview"></span>' +
         '<label class="btn">Upload an Image…<input type="file" id="o-file" hidden accept="' +
-        LOGO_TYPES + '"></label>' +
+        LOGO_TYPES + '"></label>' + faviconMarkup(f) +
         '<button type="button" class="btn" id="o-nologo">No Logo</button></div>' +
         '<p class="khelp">PNG, JPEG, WebP, SVG or ICO. Kept on this computer at 128 pixels. ' +
         'Without a logo, the color marks the portfolio.</p></div>' +
@@ -296,25 +371,7 @@ function editOrg(id, after) {
     state.color = ev.target.value;
     show();
   });
-  d.el.querySelector('#o-file').addEventListener('change', async (ev) => {
-    const file = ev.target.files && ev.target.files[0];
-    if (!file) return;
-    if (file.size > LOGO_BYTES) {
-      err.textContent = 'This image is over 5 MB: choose a smaller one';
-      return;
-    }
-    try {
-      state.logo = await logoFrom(await readFile(file));
-      err.textContent = '';
-      show();
-    } catch (e) {
-      err.textContent = e.message;
-    }
-  });
-  d.el.querySelector('#o-nologo').addEventListener('click', () => {
-    state.logo = '';
-    show();
-  });
+  wireLogo(d, f, state, show);
   const save = async () => {
     const name = d.el.querySelector('#o-name').value.trim();
     if (!name) {

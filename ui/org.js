@@ -536,18 +536,39 @@ function wire(root, id) {
   K.wire(root);
   K.wireTable(root, () => call('drawAll'));
   if (has('wireProperties')) S().wireProperties(root);
+  if (root.__orgWired) return;
+  // Once for the studio: the handlers read the portfolio shown now.
+  root.__orgWired = true;
   root.addEventListener('click', (ev) => {
-    const t = ev.target.closest('button, tr');
-    if (!t) return;
-    if (t.matches('[data-act]')) return act(t.getAttribute('data-act'), id);
-    if (t.matches('.ochip')) return openHost(t.getAttribute('data-host'));
-    if (t.matches('[data-popen]')) return openHost(t.getAttribute('data-popen'));
-    if (t.matches('[data-assign]')) return S().assignDialog(t.getAttribute('data-assign'));
-    if (t.matches('[data-kmenu^="org:"]')) return orgMenu(t, t.getAttribute('data-kmenu').slice(4));
-    if (t.matches('[data-org]')) return go('org', {org: t.getAttribute('data-org')});
-    const row = ev.target.closest('tr[data-orgrow]');
-    if (row && !ev.target.closest('button')) go('org', {org: row.getAttribute('data-orgrow')});
+    if (App.section === 'org') onClick(ev, view.shownOrg);
   });
+  root.addEventListener('contextmenu', (ev) => {
+    const row = App.section === 'org' && ev.target.closest('tr[data-orgrow]');
+    if (!row || row.getAttribute('data-orgrow') === '-') return;
+    ev.preventDefault();
+    orgMenu(row, row.getAttribute('data-orgrow'), ev);
+  });
+  root.addEventListener('keydown', (ev) => {
+    const row = App.section === 'org' && ev.target.closest('tr[data-orgrow]');
+    if (!row || ev.key !== 'Backspace' || !(ev.metaKey || ev.ctrlKey)) return;
+    const rowId = row.getAttribute('data-orgrow');
+    if (rowId === '-') return;
+    ev.preventDefault();
+    S().deleteOrgAsk(rowId);
+  });
+}
+
+function onClick(ev, id) {
+  const t = ev.target.closest('button, tr');
+  if (!t) return;
+  if (t.matches('[data-act]')) return act(t.getAttribute('data-act'), id);
+  if (t.matches('.ochip')) return openHost(t.getAttribute('data-host'));
+  if (t.matches('[data-popen]')) return openHost(t.getAttribute('data-popen'));
+  if (t.matches('[data-assign]')) return S().assignDialog(t.getAttribute('data-assign'));
+  if (t.matches('[data-kmenu^="org:"]')) return orgMenu(t, t.getAttribute('data-kmenu').slice(4));
+  if (t.matches('[data-org]')) return go('org', {org: t.getAttribute('data-org')});
+  const row = ev.target.closest('tr[data-orgrow]');
+  if (row && !ev.target.closest('button')) go('org', {org: row.getAttribute('data-orgrow')});
 }
 
 // The Portfolios section draws in the studio; other sections go on to the

@@ -95,9 +95,10 @@ async function open(engine, noFolders) {
     });
     await page.addInitScript((cmds) => {
       const invoke = window.__ZELTO__.invoke;
-      const words = (command, a) => command === 'projects' ? ['projects', a.action] :
-          command === 'store' && cmds.includes(a.cmd) ? [a.cmd, a.action, a.arg].filter(Boolean) :
-                                                        null;
+      const words = (command, a) => command === 'icon' ? ['icon', a.host] :
+          command === 'projects'                       ? ['projects', a.action] :
+          command === 'store' && cmds.includes(a.cmd)  ? [a.cmd, a.action, a.arg].filter(Boolean) :
+                                                         null;
       window.__ZELTO__.invoke = async (command, args) => {
         const w = words(command, args);
         if (!w) return invoke(command, args);
@@ -478,6 +479,13 @@ test(
         c.getContext('2d').fillRect(0, 0, 300, 150);
         return c.toDataURL('image/jpeg').split(',')[1];
       });
+      // A property without a favicon says so.
+      await page.click('.kdlg #o-favbtn');
+      await page.selectOption('.kdlg #o-fav', 'shop.test');
+      await page.waitForFunction(
+          () => /has no favicon/.test(document.querySelector('.kdlg #o-err').textContent));
+      assert.equal(
+          await err(), 'shop.test has no favicon Zelto could read. Upload an image instead.');
       await page.setInputFiles(
           '#o-file',
           {name: 'logo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(wide, 'base64')});
@@ -500,6 +508,11 @@ test('a property added to a portfolio leaves its earlier one', {skip}, async () 
   engine.run('put', JSON.stringify(RECORD));
   const {page, problems} = await open(engine);
   await page.evaluate(() => window.ZeltoShell.go('org', {org: 'shops'}));
+  // However often the screen was drawn, one click opens one dialog.
+  await page.evaluate(() => [1, 2, 3].forEach(() => window.drawAll()));
+  await page.click('#studio [data-assign="shop.test"]');
+  assert.equal(await page.$$eval('.kdlg', (d) => d.length), 1);
+  await page.click('.kdlg [data-kclose]');
   await page.click('#org-add');
   const options = await page.$$eval('.kdlg #o-prop option', (o) => o.map((x) => x.textContent));
   assert.deepEqual(
