@@ -561,3 +561,36 @@ test('removing the demo takes its portfolios, properties, pins and settings', {s
   assert.equal(await page.evaluate(() => window.App.section), 'home');
   assert.deepEqual(problems, []);
 });
+
+test(
+    'a running crawl shows above the portfolios with its counts, and opens its Overview', {skip},
+    async () => {
+      const engine = engineFolder();
+      engine.run('put', JSON.stringify(RECORD));
+      const {page} = await open(engine);
+      await page.evaluate(() => {
+        const record = window.ZeltoControls.newRecord({url: 'https://www.acme.test/', job: 7});
+        Object.assign(record, {fetched: 1200, queued: 34});
+        window.App.lives.push(record);
+        window.App.live = record;
+      });
+      await openSwitcher(page);
+      const live = await page.evaluate(() => {
+        const row = document.querySelector('#tree .tlive');
+        return {
+          head: row.previousElementSibling.textContent,
+          host: row.querySelector('.tname').textContent,
+          counts: row.querySelector('.tday').textContent,
+          bold: row.querySelector('.tday b').textContent,
+          current: document.querySelector('#tree .tprop.current .tname').textContent,
+        };
+      });
+      assert.deepEqual(live, {
+        head: 'In Progress',
+        host: 'acme.test',
+        counts: '1,200 / 1,234',
+        bold: '1,200',
+        current: 'acme.test',
+      });
+      assert.equal((await treeLines(page)).includes('# Pinned'), true);
+    });
