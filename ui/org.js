@@ -370,7 +370,7 @@ function onePortfolio(id) {
     acts.push(
         K.btn('Edit…', {id: 'org-rename', title: 'Name, color and logo'}),
         K.btn('Add a Property…', {id: 'org-add'}), K.btn('New Crawl…', {id: 'org-crawl'}, true),
-        K.moreBtn('org:' + f.id, S().orgPath(f)));
+        K.moreBtn('orghead:' + f.id, S().orgPath(f)));
   }
   out.push(K.head(
       f ? S().orgPath(f) : 'No Portfolio', purpose, headActions(acts),
@@ -448,6 +448,25 @@ function orgMenu(anchor, id, ev) {
         {l: 'Delete Portfolio…', danger: true, fn: () => S().deleteOrgAsk(id)},
       ],
       ev);
+}
+
+// The more button of one portfolio's head: its actions and the way back.
+function headMenu(anchor, id) {
+  const f = byOrgId(id);
+  if (!f) return;
+  K.menu(anchor, S().orgPath(f), [
+    {l: 'Edit…', fn: () => S().editOrg(id)},
+    {l: 'Add a Property…', fn: () => S().addProperty(f)},
+    {l: 'New Crawl…', fn: () => IDS['org-crawl'](f)},
+    f.parent ? null : {l: 'New Sub-Portfolio…', fn: () => S().subOrgDialog(id)},
+    {l: 'All Portfolios', fn: () => go('org', {org: '*'})},
+    S().isDemo(f) ? {l: 'Remove the Demo…', danger: true, fn: () => S().removeDemo()} : null,
+    {
+      l: 'Delete Portfolio…',
+      danger: true,
+      fn: () => S().deleteOrgAsk(id, () => go('org', {org: '*'}))
+    },
+  ]);
 }
 
 // ---- Drawing and wiring -------------------------------------------------------------
@@ -566,6 +585,8 @@ function onClick(ev, id) {
   if (t.matches('[data-popen]')) return openHost(t.getAttribute('data-popen'));
   if (t.matches('[data-assign]')) return S().assignDialog(t.getAttribute('data-assign'));
   if (t.matches('[data-kmenu^="org:"]')) return orgMenu(t, t.getAttribute('data-kmenu').slice(4));
+  if (t.matches('[data-kmenu^="orghead:"]'))
+    return headMenu(t, t.getAttribute('data-kmenu').slice(8));
   if (t.matches('[data-org]')) return go('org', {org: t.getAttribute('data-org')});
   const row = ev.target.closest('tr[data-orgrow]');
   if (row && !ev.target.closest('button')) go('org', {org: row.getAttribute('data-orgrow')});
