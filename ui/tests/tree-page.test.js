@@ -181,10 +181,12 @@ test(
       const engine = engineFolder();
       const record = JSON.parse(JSON.stringify(RECORD));
       record.competitors = {'shop.test': ['rival.test']};
+      record.pinned = ['gone.test'];
       engine.run('put', JSON.stringify(record));
       const {page} = await open(engine);
       await openSwitcher(page);
       const lines = await treeLines(page);
+      assert.equal(lines[0], '# Portfolios', 'no pinned property, no Pinned head');
       assert.deepEqual(
           lines.slice(lines.indexOf('org Acme 2'), lines.indexOf('org Shops 1')),
           ['org Acme 2', 'prop acme.test', 'sub Acme | Competitors 1', 'prop rival.test']);
