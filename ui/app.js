@@ -1201,7 +1201,6 @@ const LATER_PANELS = {
   'b-export': ['Exporting a crawl', 'the export module'],
   'b-publish': ['A shared link', 'encrypted share links'],
   'b-install': ['Installing a Zelto file', 'share files'],
-  'sw-orgs': ['Portfolios', 'the projects record'],
   'b-share': ['Sharing the progress', 'follow mode'],
 };
 
@@ -1241,7 +1240,12 @@ function wireSwitcher() {
   const pop = byId('swpop');
   byId('sw').addEventListener('click', (ev) => {
     ev.stopPropagation();
-    if (pop.hidden) drawSwitcher();
+    if (pop.hidden) {
+      if (window.ZeltoTree)
+        window.ZeltoTree.draw();
+      else
+        drawSwitcher();
+    }
     pop.hidden = !pop.hidden;
   });
   doc().addEventListener('click', (ev) => {

@@ -311,9 +311,9 @@ test('the property switcher opens a property\'s latest crawl on its Overview', {
   const fx = demo();
   const {page, problems} = await open(fx);
   await page.click('#sw');
-  const rows = await page.locator('#tree .swrow').count();
+  const rows = await page.locator('#tree .tprop').count();
   assert.equal(rows, fx.answers.sites.length);
-  await page.click('#tree .swrow');
+  await page.click('#tree .tprop .tname');
   await page.waitForFunction(() => document.querySelector('#studio .ov'));
   const shown = await page.evaluate(() => ({
                                       run: window.App.run,
@@ -479,7 +479,7 @@ test('a screen that needs a property opens the switcher, then that screen', {ski
   const {page, problems} = await open(fx);
   await page.click('#nav [data-section="urls"]');
   assert.equal(await page.evaluate(() => document.getElementById('swpop').hidden), false);
-  await page.click('#tree .swrow');
+  await page.click('#tree .tprop .tname');
   await page.waitForFunction(() => document.querySelector('#grid table'));
   assert.equal(await page.evaluate(() => window.App.section), 'urls');
   assert.deepEqual(problems, []);
