@@ -336,6 +336,7 @@ function drawNav() {
       rows.push(navRow(key, label, needs));
   }
   K.fill(nav, rows);
+  if (window.ZeltoQueue && window.ZeltoQueue.sidebar) window.ZeltoQueue.sidebar(nav);
   nav.scrollTop = scroll;
   drawSwitch();
 }
@@ -376,6 +377,13 @@ function dispatch() {
   if (section === 'home' && !App.live) {
     place(true);
     K.fill(studio, window.ZeltoSites ? window.ZeltoSites.homeTable() : '');
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  if (section === 'progress' && window.ZeltoProgress) {
+    place(true);
+    window.ZeltoProgress.draw(studio);
     call('drawStatus');
     call('setButtons');
     return;

@@ -18,7 +18,7 @@ const SCRIPTS = [
   'online-sync', 'pets',          'settings',      'settings-crawl',
   'connections', 'engine',        'app',
   'live',        'controls',      'rendering',
-  'sites',       'access',        'views',
+  'sites',       'projects',      'access',        'views',
   'inspector',   'cols',          'colfit',        'update',
   'needs',       'needs-map',     'library-map',
   'wizard-rules', 'wizard',       'tree',
@@ -28,9 +28,9 @@ const SCRIPTS = [
   'extras',      'verify',        'flagtable',     'sharegate',     'resumeopts',
   'follow',      'grow',          'grow-audit',    'acct',
   'codes',       'routes',        'switches',
-  'compare',     'home',          'calendar',
+  'compare',     'home',          'queue-rows',    'calendar',
   'progress',    'sizing',        'quoril',
-  'property',    'audit',         'org',
+  'property',    'audit',         'org',           'org-dialogs',   'rivals',
   'history',     'googledata',    'resize',
   'mobile',      'dash',          'palette',
 ].map((s) => `${s}.js`);
@@ -45,6 +45,7 @@ const SHEETS = [
   'kit-tools.css',
   'kit-settings.css',
   'kit-home.css',
+  'kit-tree.css',
   'kit-property.css',
   'mobile.css',
 ];
