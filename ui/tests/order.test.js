@@ -11,7 +11,9 @@ const {UI} = require('./support/window');
 const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
-  'kit',         'info',          'prefs',
+  'kit',         'info',
+  'info-tips-crawl', 'info-tips-home', 'info-tips-grid',
+  'prefs',
   'platform',    'help',          'videos',
   'problem',     'themes',        'i18n',
   'design',      'vendor/qrcode', 'vendor/lucide',

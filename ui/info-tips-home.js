@@ -1,0 +1,71 @@
+// info-tips-home.js: the tips of Home, portfolios, the schedule calendar
+// and what checks need. Adds to `ZeltoInfo`.
+(function() {
+'use strict';
+
+const TIPS = {
+  // Home: columns and counts.
+  colProperty: ['Property', 'A site this computer crawls, named by its host without "www.". Open it for its crawls, settings and schedules.'],
+  colPortfolio: ['Portfolio', 'The portfolio the property is placed in, or none.'],
+  colLatest: ['Latest Crawl', 'When the property\'s latest crawl started.'],
+  colStatus: ['Status', 'How the latest crawl ended, or whether it is still running.'],
+  colType: ['Type', 'The latest crawl\'s level: Crawl Only, Site Audit or Full Audit.'],
+  colUrls: ['URLs', 'How many URLs the latest crawl fetched.'],
+  colFlags: ['Flags', 'How many flags the checks raised on the latest crawl.'],
+  colFlagsPerUrl: ['Flags per URL', 'The latest crawl\'s flags divided by its URLs: a size-free way to compare properties.'],
+  colCrawls: ['Crawls', 'How many crawls of the property this computer keeps.'],
+  colNext: ['Next Crawl', 'When a schedule starts the property\'s next crawl, or Not Scheduled.'],
+  stProperties: ['Properties', 'The sites this computer has crawled or is set to crawl.'],
+  stCompetitors: ['Competitors', 'Sites crawled to compare with a property of yours.'],
+  stPortfolios: ['Portfolios', 'The groups the properties are placed in.'],
+  stCrawls: ['Crawls', 'Every crawl kept on this computer, of every property.'],
+  stSchedules: ['Schedules', 'Crawls set to start on their own, at the times their schedules name.'],
+  stNext: ['Next Crawl', 'When the next scheduled crawl of these properties starts.'],
+  stNotFinished: ['Not Finished', 'Latest crawls that stopped before their end: Resume goes on from where each stopped, keeping everything fetched.'],
+  hmComps: ['Competitors', 'The competitors crawled for this property.'],
+  hmLive: ['Running Now', 'Crawls running on this computer now. Open one to watch it.'],
+  hmSchRun: ['Scheduled, Running', 'Scheduled crawls running now.'],
+  hmSchSoon: ['Scheduled Soon', 'Scheduled crawls due to start soon.'],
+  hmChkSetting: ['Needs a Setting', 'Checks that do not run until a setting is turned on.'],
+  hmChkConn: ['Needs a Connection', 'Checks that do not run until a service is connected.'],
+
+  // Portfolios.
+  orgCount: ['Portfolios', 'The portfolios on this computer, sub-portfolios included. A portfolio groups properties, for example those of one client.'],
+  orgPlaced: ['In a Portfolio', 'Properties placed in a portfolio. The others are listed under No Portfolio.'],
+  colOrgName: ['Portfolio', 'The portfolio\'s name; a sub-portfolio is shown under the portfolio it belongs to.'],
+  colOrgProps: ['Properties', 'The properties placed in this portfolio.'],
+  colOrgStatus: ['Latest Crawls', 'How the latest crawl of each of the portfolio\'s properties ended.'],
+  colOrgCrawls: ['Crawls', 'Every crawl of the portfolio\'s properties kept on this computer.'],
+  colOrgLatest: ['Latest Crawl', 'The day the newest crawl of the portfolio\'s properties started.'],
+  colOrgNext: ['Next Crawl', 'The next crawl a schedule starts among the portfolio\'s properties.'],
+  pfProps: ['Properties', 'The properties placed in this portfolio.'],
+  pfLoose: ['Properties', 'Properties placed in no portfolio yet.'],
+  pfSubs: ['Sub-Portfolios', 'Portfolios placed inside this one.'],
+  pfCrawls: ['Crawls', 'Every crawl of these properties kept on this computer.'],
+
+  // Schedule calendar.
+  calSchedules: ['Schedules', 'Crawls set to start on their own.'],
+  calCrawls: ['Crawls', 'Crawls run on the days shown.'],
+  calRunsLeft: ['Runs Left', 'How many more times the schedules start a crawl before they end.'],
+  calNext: ['Next Run', 'When the next scheduled crawl starts.'],
+  calColRuns: ['Runs', 'How many crawls the schedule has started.'],
+  calColLast: ['Last Run', 'When the schedule last started a crawl.'],
+  calColState: ['State', 'Whether the schedule is still set to start crawls.'],
+  calColRunState: ['Run State', 'How the scheduled crawl ended, or whether it is still running.'],
+  calColAt: ['Due At', 'When the run was due.'],
+  calColStarted: ['Started', 'When the run started: later than due when no slot of Crawls at Once was free.'],
+  calColType: ['Type', 'The crawl level the schedule runs: Crawl Only, Site Audit or Full Audit.'],
+  calColStatus: ['Status', 'How the crawl ended.'],
+  calColUrls: ['URLs', 'How many URLs the crawl fetched.'],
+  calColFlags: ['Flags', 'How many flags its checks raised.'],
+
+  // What checks need.
+  chkFree: ['Run With Every Crawl', 'Checks that need nothing beyond the crawl itself.'],
+  cnSetting: ['Needs a Setting', 'Checks that run once a setting is on, such as JavaScript Rendering, Lighthouse or Check External Links.'],
+  cnConnect: ['Needs a Connection', 'Checks that read a service\'s data, such as Google Search Console, and run once it is connected.'],
+  cnYours: ['Needs Your Data', 'Checks that read something only you have, such as the server\'s log files.'],
+  gateChecks: ['Checks Not Run', 'Checks this crawl could not run, each with what it needs. Turn that on or connect it, and the next crawl runs them.'],
+};
+
+Object.assign(window.ZeltoInfo, TIPS);
+})();
