@@ -45,6 +45,30 @@ const TIPS = {
   hmQueue: ['Crawls in the Queue', 'Crawls waiting for a free slot of Crawls at Once or for memory. Each starts on its own, oldest first.'],
   lvSwitch: ['Running Crawls', 'Switch between the crawls running now: each keeps running while another one is shown.'],
 
+  // New Crawl: the size of the crawl ahead.
+  wzPages: ['HTML Pages', 'The HTML pages a full crawl is likely to meet: the larger of the URLs the XML Sitemaps list and the HTML pages of the site\'s latest crawl on this computer.'],
+  wzUrls: ['URLs', 'The HTML pages plus the resources they use: as many per page as on the site\'s latest crawl, or 1.5 per page without one.'],
+  wzDisk: ['Disk', 'The room the crawl takes on disk: the URLs times the bytes one URL took on the site\'s latest crawl, or 50,000 bytes a URL without one. A crawl stops safely when 3 GB are left on the disk, keeping everything it fetched.'],
+  wzMemory: ['Memory', 'A crawl takes about 700 MB of memory, about 1,500 MB while Chrome renders pages. A tenth of the computer\'s memory, at least 1 GB, is kept free, and a crawl that does not fit waits in the queue.'],
+
+  // Live crawl: the URL Breakdown's parts.
+  part_pages: ['Clean Page URLs', 'HTML page URLs with nothing odd about them: what a crawl is for.'],
+  part_images: ['Images', 'Image files the pages use.'],
+  part_files: ['CSS, JavaScript and Fonts', 'Style sheets, scripts and fonts the pages load.'],
+  part_docs: ['Documents', 'PDFs and other documents the pages link to.'],
+  part_media: ['Video and Audio', 'Video and audio files the pages use.'],
+  part_other: ['Other Resources', 'Files of other kinds the pages link to: worth a look.'],
+  part_res: ['Resources', 'Every file the pages use, besides HTML pages: images, CSS, JavaScript, fonts, documents and media.'],
+  part_plinks: ['Pages From Links', 'HTML pages the crawler reached by following links from the start URL.'],
+  part_psm: ['Pages From XML Sitemaps', 'HTML pages only the XML Sitemaps list: no link the crawler followed reached them.'],
+
+  // Live crawl: the images card.
+  imgPer: ['Pages per Group', 'A sample fetches the images of this many pages of each page group: 5 unless changed.'],
+  imgImages: ['Images', 'The images the sample keeps, counted on the pages fetched so far.'],
+  imgToFetch: ['To Fetch', 'The images of the sample not fetched yet.'],
+  imgTime: ['Time', 'How long the images left take at the crawl\'s current pace. It shows once the pace is measured.'],
+  jobLeft: ['Time Left', 'An estimate from the URLs left and the crawl\'s recent pace. It changes as new URLs turn up and as the server speeds up or slows down.'],
+
   // Live crawl.
   lvAcct: ['URL Breakdown', 'Every URL the crawl finds, in one bucket each, so the count always adds up: clean page URLs, parameter variants, malformed URLs, crawl traps, images, CSS, JavaScript and fonts, documents, video and audio, and other resources. The first count comes within a minute.'],
   lvChg: ['Change Settings', 'Stops the crawl safely, keeping everything fetched, and goes on from the next URL with the new speed, user agent, limits and URL rules.'],

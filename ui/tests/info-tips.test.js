@@ -165,17 +165,27 @@ test('speed limits in the tips are the ones New Crawl applies', () => {
 
 const skipBridge = !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` : false;
 
+// Runs `fn` with the environment of an engine host whose data and runs
+// folders are fresh and empty.
+function withEngine(fn) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-tips-'));
+  try {
+    const env = Object.assign({}, process.env, {
+      ZELTO_DATA: path.join(dir, 'data'),
+      ZELTO_RUNS: path.join(dir, 'runs'),
+      HOME: dir,
+    });
+    fs.mkdirSync(env.ZELTO_DATA);
+    fs.mkdirSync(env.ZELTO_RUNS);
+    fn(env);
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
 test('Crawls at Once and memory tips state what the engine host answers', {skip: skipBridge},
      () => {
-       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-tips-'));
-       try {
-         const env = Object.assign({}, process.env, {
-           ZELTO_DATA: path.join(dir, 'data'),
-           ZELTO_RUNS: path.join(dir, 'runs'),
-           HOME: dir,
-         });
-         fs.mkdirSync(env.ZELTO_DATA);
-         fs.mkdirSync(env.ZELTO_RUNS);
+       withEngine((env) => {
          const out = spawnSync(BRIDGE, ['slots', 'get'], {env, encoding: 'utf8', timeout: 60000});
          assert.equal(out.status, 0, out.stderr);
          const slots = JSON.parse(out.stdout);
@@ -190,7 +200,19 @@ test('Crawls at Once and memory tips state what the engine host answers', {skip:
          assert.notEqual(tooMuch.status, 0);
          const [low, high] = (tooMuch.stderr.match(/from (\d+) to (\d+)/) || []).slice(1).map(Number);
          assert.deepEqual(said('setAtOnce').slice(0, 2), [low, high], 'setAtOnce range');
-       } finally {
-         fs.rmSync(dir, {recursive: true, force: true});
-       }
+       });
+     });
+
+test('New Crawl\'s size tips state the rule the engine host estimates by', {skip: skipBridge},
+     () => {
+       withEngine((env) => {
+         const out = spawnSync(BRIDGE, ['estimate', 'get', 'www.example.com'],
+                               {env, input: '{"sitemap_urls": 40}', encoding: 'utf8'});
+         assert.equal(out.status, 0, out.stderr);
+         const {pages, basis} = JSON.parse(out.stdout);
+         assert.equal(pages, 40, 'without an earlier crawl the sitemaps\' count is the pages');
+         const tips = table(TIP_FILES);
+         assert.ok(numbersIn(tips.wzUrls[1]).includes(basis.resources_per_page), 'wzUrls');
+         assert.ok(numbersIn(tips.wzDisk[1]).includes(basis.bytes_per_url), 'wzDisk');
+       });
      });
