@@ -137,14 +137,17 @@ test('length and time tones in the tips are the ones the grid draws', () => {
   const C = w.ZeltoCodes;
   const tips = table(TIP_FILES);
   const warned = (kind) => (n) => /warn/.test(C.len(kind, n));
-  const lengths = [['col_title_len', 'title'], ['col_description_len', 'description']];
+  const lengths = [
+    ['col_title_len', 'title'], ['dbTitleLen', 'title'], ['col_description_len', 'description'],
+    ['dbDescLen', 'description'], ['col_h1_len', 'h1'], ['dbH1', 'h1']
+  ];
   for (const [key, kind] of lengths) {
-    const low = firstOver((n) => !warned(kind)(n), 1, 1000);
+    const low = firstOver((n) => !warned(kind)(n), 0, 1000);
     const high = firstOver((n) => warned(kind)(n), low, 1000) - 1;
-    assert.deepEqual(numbersIn(tips[key][1]).slice(0, 2), [low, high], key);
+    const said = numbersIn(tips[key][1]);
+    if (low > 1) assert.ok(said.includes(low), `${key} does not state ${low}`);
+    assert.ok(said.includes(high), `${key} does not state ${high}`);
   }
-  const h1High = firstOver((n) => warned('h1')(n), 1, 1000) - 1;
-  assert.ok(warned('h1')(0) && numbersIn(tips.col_h1_len[1]).includes(h1High), 'col_h1_len');
   const warnFrom = firstOver((n) => C.msTone(n) !== 'ok', 0, 10000) - 1;
   const badFrom = firstOver((n) => C.msTone(n) === 'bad', 0, 10000) - 1;
   for (const key of ['col_ms', 'lvSpeed']) {

@@ -13,7 +13,7 @@ const {generatedFile} = require('./support/generated');
 const SCRIPTS = [
   'kit',         'info',
   'info-tips-crawl', 'info-tips-home', 'info-tips-grid', 'info-tips-property',
-  'info-tips-data', 'info-tips-history',
+  'info-tips-data', 'info-tips-history', 'info-tips-dash',
   'prefs',
   'platform',    'help',          'videos',
   'problem',     'themes',        'i18n',
