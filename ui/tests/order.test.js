@@ -14,7 +14,7 @@ const SCRIPTS = [
   'kit',         'info',
   'info-tips-crawl', 'info-tips-home', 'info-tips-grid', 'info-tips-property',
   'info-tips-data', 'info-tips-history', 'info-tips-dash',
-  'info-tips-tools',
+  'info-tips-tools', 'info-tips-market',
   'prefs',
   'platform',    'help',          'videos',
   'problem',     'themes',        'i18n',
