@@ -31,14 +31,13 @@ const TIPS = {
   csChromeApp: ['Google Chrome', 'JavaScript Rendering, Lighthouse and Fetch With Chrome need Google Chrome on this computer. Without it, those steps do not run and the checks that need them say so.'],
   csNode: ['Node.js', 'Lighthouse runs in Node.js. Without it, Lighthouse does not run and its checks say so.'],
   csPerCrawl: ['Chosen for Each Crawl', 'The crawl level, scope, seed URLs, authentication and custom headers are not saved as settings: New Crawl asks for them each time.'],
-  csOwnSite: ['My Site', 'Confirms the site is yours, or that you have permission, to crawl faster than 3 URLs a second. Too many requests can slow or block a site.'],
 
   // Crawls at Once and memory.
   setAtOnce: ['Crawls at Once', 'How many crawls may run at the same time on this computer, from 1 to 4: 2 unless changed. A crawl that finds no free slot waits in the queue and starts on its own when one frees.'],
   setMemOff: ['Memory, Rendering Off', 'The memory these crawls take together when they fetch pages without rendering: about 700 MB each.'],
   setMemOn: ['Memory, Rendering On', 'The memory these crawls take together while Chrome renders pages: about 1,500 MB each.'],
   setMemNow: ['With the Memory Free Now', 'Whether that many crawls fit in the memory free now. A tenth of the computer\'s memory, at least 1 GB, is kept free for everything else.'],
-  pgRunning: ['Tasks Running Now', 'Crawls, renderings and other jobs running on this computer now.'],
+  pgRunning: ['Tasks Running Now', 'Crawls, audits, check runs and other jobs working on this computer now; those waiting in the queue or for a person are not counted.'],
   pgSlots: ['Crawl Slots in Use', 'Crawls running against the Crawls at Once setting. When every slot is in use, a new crawl waits in the queue and starts on its own when one frees.'],
   pgMemory: ['Free Memory', 'The memory this computer has free now. A crawl takes about 700 MB, 1,500 MB while Chrome renders. Below 512 MB free no new crawl starts, and a tenth of the memory, at least 1 GB, is always kept free.'],
   pgNext: ['Next Scheduled Run', 'The next crawl a schedule starts, with its property. Open the calendar for every schedule.'],

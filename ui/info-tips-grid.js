@@ -27,7 +27,7 @@ const TIPS = {
   col_im_file: ['File', 'The image file\'s address.'],
   col_link_score: ['Link Score', 'How much internal link weight the URL receives, compared with the site\'s other pages: links from well-linked pages count for more.'],
   col_lk_scope: ['Scope', 'Whether the link points to this site (internal) or another one (external).'],
-  col_lk_kind: ['Link Kind', 'What the link is: a hyperlink, an image, a canonical, an hreflang or a redirect.'],
+  col_lk_kind: ['Link Kind', 'The kind of link the page holds, such as a text link or an image link.'],
   col_lk_follow: ['Follow', 'Whether search engines may follow the link: nofollow, sponsored or ugc tell them not to.'],
   col_lk_anchor: ['Anchor Text', 'The link\'s visible text, or an image\'s alt text when the link is an image.'],
   col_lk_pos: ['Link Position', 'Where on the page the link sits: the body, the menu, the footer or filters.'],

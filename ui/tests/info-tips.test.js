@@ -163,7 +163,6 @@ test('speed limits in the tips are the ones New Crawl applies', () => {
   const speed = numbersIn(tips.csSpeed[1]);
   assert.equal(speed[0], R.freshState().speed, 'the default speed comes first');
   assert.ok(speed.includes(R.SAFE_MAX) && speed.includes(R.OWN_MAX), 'csSpeed');
-  assert.ok(numbersIn(tips.csOwnSite[1]).includes(R.SAFE_MAX), 'csOwnSite');
 });
 
 const skipBridge = !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` : false;
