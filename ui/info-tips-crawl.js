@@ -41,7 +41,7 @@ const TIPS = {
   pgSlots: ['Crawl Slots in Use', 'Crawls running against the Crawls at Once setting. When every slot is in use, a new crawl waits in the queue and starts on its own when one frees.'],
   pgMemory: ['Free Memory', 'The memory this computer has free now. A crawl takes about 700 MB, 1,500 MB while Chrome renders. Below 512 MB free no new crawl starts, and a tenth of the memory, at least 1 GB, is always kept free.'],
   pgNext: ['Next Scheduled Run', 'The next crawl a schedule starts, with its property. Open the calendar for every schedule.'],
-  hmQueue: ['Crawls in the Queue', 'Crawls waiting for a free slot of Crawls at Once or for memory. Each starts on its own, oldest first.'],
+  hmQueue: ['Crawls in the Queue', 'Crawls waiting for a free slot of Crawls at Once or for memory. Each starts on its own when its turn comes.'],
   lvSwitch: ['Running Crawls', 'Switch between the crawls running now: each keeps running while another one is shown.'],
 
   // New Crawl: the size of the crawl ahead.

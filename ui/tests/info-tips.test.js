@@ -165,6 +165,17 @@ test('speed limits in the tips are the ones New Crawl applies', () => {
   assert.ok(speed.includes(R.SAFE_MAX) && speed.includes(R.OWN_MAX), 'csSpeed');
 });
 
+test('the URL Breakdown\'s tips name the buckets the box draws', () => {
+  const {NAME} = loadWindow(['acct.js'], {document: DOC}).ZeltoAcct;
+  const tips = table(TIP_FILES);
+  const text = tips.lvAcct[1].toLowerCase();
+  for (const [bucket, name] of Object.entries(NAME)) {
+    assert.ok(text.includes(name.toLowerCase()), `lvAcct does not name ${name}`);
+    const part = tips[`part_${bucket}`];
+    if (part) assert.equal(part[0], name, `part_${bucket}`);
+  }
+});
+
 const skipBridge = !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` : false;
 
 // Runs `fn` with the environment of an engine host whose data and runs
