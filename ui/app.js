@@ -1301,7 +1301,8 @@ window.ZeltoApp = {
   folders,
   comparable,
   isGuess,
-  checksProgress
+  checksProgress,
+  actionItems
 };
 
 if (doc()) {
