@@ -14,13 +14,33 @@ const OPEN_CLASS = 'side-open';
 // Targets in the sidebar that navigate, and those that only unfold or open
 // a menu there.
 const NAVIGATES = [
-  '[data-section]', '[data-host]', '[data-run]', '[data-live]', '.swrow', '.nrow', '.crow',
-  '.tname', '#sw-new', '#b-import', '#b-publish', '#b-install', '#sw-orgs', '#b-settings',
-  '#b-companion', '.brand',
+  '[data-section]',
+  '[data-host]',
+  '[data-run]',
+  '[data-live]',
+  '.swrow',
+  '.nrow',
+  '.crow',
+  '.tname',
+  '#sw-new',
+  '#b-import',
+  '#b-publish',
+  '#b-install',
+  '#sw-orgs',
+  '#b-settings',
+  '#b-companion',
+  '.brand',
 ].join(',');
 const STAYS = [
-  '.ngroup', '[aria-expanded]', '.kfold', '.tfold', '[aria-haspopup]', '#b-help', '#helpmenu',
-  '#sw', '.rsz',
+  '.ngroup',
+  '[aria-expanded]',
+  '.kfold',
+  '.tfold',
+  '[aria-haspopup]',
+  '#b-help',
+  '#helpmenu',
+  '#sw',
+  '.rsz',
 ].join(',');
 
 function doc() { return window.document; }

@@ -68,8 +68,9 @@ function viewItems() {
   const s = shell();
   if (!s || !Array.isArray(s.SECTIONS)) return [];
   return s.SECTIONS
-      .filter(([key, , , needs]) => (!needs || propertyOpen()) &&
-                  (key !== 'dashboard' || typeof window.drawDash === 'function'))
+      .filter(
+          ([key, , , needs]) => (!needs || propertyOpen()) &&
+              (key !== 'dashboard' || typeof window.drawDash === 'function'))
       .map(([key, label]) => item(`view:${key}`, 'View', label, '', () => goSection(key)));
 }
 
@@ -90,12 +91,13 @@ function pressLayout(value) {
 
 function layoutItems() {
   if (!propertyOpen()) return [];
-  return LAYOUTS.map(([value, word]) => item(`layout:${value}`, 'Layout', `Technical, ${word} layout`, '', () => {
-    K.set(LAYOUT_KEY, value);
-    const section = app().section;
-    if (section !== 'issues' && section !== 'urls') goSection('issues');
-    pressLayout(value);
-  }));
+  return LAYOUTS.map(
+      ([value, word]) => item(`layout:${value}`, 'Layout', `Technical, ${word} layout`, '', () => {
+        K.set(LAYOUT_KEY, value);
+        const section = app().section;
+        if (section !== 'issues' && section !== 'urls') goSection('issues');
+        pressLayout(value);
+      }));
 }
 
 function settings(section) {
@@ -121,22 +123,22 @@ function actionMenuItems() {
   const z = window.ZeltoApp;
   if (!z || typeof z.actionItems !== 'function') return [];
   return z.actionItems()
-      .filter(([label, , action, disabled]) => label !== 'note' && typeof action === 'function' &&
-                  !disabled)
-      .map(([label, line, action]) => item(`crawl:${label.replace(/ \(.*$/, '')}`, 'Crawl', label, line, action));
+      .filter(([label, , action,
+                disabled]) => label !== 'note' && typeof action === 'function' && !disabled)
+      .map(
+          ([label, line, action]) =>
+              item(`crawl:${label.replace(/ \(.*$/, '')}`, 'Crawl', label, line, action));
 }
 
 // The Help menu's entries that show.
 function helpItems() {
   const h = window.ZeltoHelp;
   if (!h || typeof h.act !== 'function') return [];
-  return [...doc().querySelectorAll('#helpmenu [data-help]')]
-      .filter((b) => !b.hidden)
-      .map((b) => {
-        const key = b.getAttribute('data-help');
-        const text = b.textContent.replace(/↗/g, '').trim();
-        return item(`help:${key}`, 'Help', text, '', () => h.act(key));
-      });
+  return [...doc().querySelectorAll('#helpmenu [data-help]')].filter((b) => !b.hidden).map((b) => {
+    const key = b.getAttribute('data-help');
+    const text = b.textContent.replace(/↗/g, '').trim();
+    return item(`help:${key}`, 'Help', text, '', () => h.act(key));
+  });
 }
 
 function newestLabel(site, crawl) {
@@ -168,9 +170,11 @@ function openCheck(id) {
 
 function checkItems() {
   if (!crawlOpen()) return [];
-  return (app().issues || []).map(
-      (c) => item(`check:${c.check_id}`, 'Check', c.title || c.check_id, c.check_id,
-                  () => openCheck(c.check_id)));
+  return (app().issues || [])
+      .map(
+          (c) => item(
+              `check:${c.check_id}`, 'Check', c.title || c.check_id, c.check_id,
+              () => openCheck(c.check_id)));
 }
 
 function pathOf(url) {
@@ -188,8 +192,9 @@ function openPage(url) {
 }
 
 function pageItem(page) {
-  return item(`page:${page.url}`, 'Page', pathOf(page.url), page.status == null ? '' : String(page.status),
-              () => openPage(page.url));
+  return item(
+      `page:${page.url}`, 'Page', pathOf(page.url), page.status == null ? '' : String(page.status),
+      () => openPage(page.url));
 }
 
 function pageItems(query) {
@@ -204,7 +209,14 @@ function pageItems(query) {
 
 // Every source, in the order the list shows them.
 const SOURCES = [
-  viewItems, techItems, layoutItems, openItems, actionMenuItems, helpItems, siteItems, checkItems,
+  viewItems,
+  techItems,
+  layoutItems,
+  openItems,
+  actionMenuItems,
+  helpItems,
+  siteItems,
+  checkItems,
 ];
 
 function allItems() {
@@ -254,14 +266,24 @@ function search(raw) {
     const hay = `${i.text} ${i.second} ${i.kind}`.toLowerCase();
     return words.every((w) => hay.includes(w));
   });
-  const rank = (i) => (i.text.toLowerCase().startsWith(query) ? 0 : 2) + (i.kind === 'Check' ? 1 : 0);
+  const rank = (i) =>
+      (i.text.toLowerCase().startsWith(query) ? 0 : 2) + (i.kind === 'Check' ? 1 : 0);
   const ordered = kept.map((i, n) => [i, n]).sort((a, b) => rank(a[0]) - rank(b[0]) || a[1] - b[1]);
-  return {query, recent: false, items: [...ordered.slice(0, SHOWN_MAX).map(([i]) => i), ...pageItems(query)]};
+  return {
+    query,
+    recent: false,
+    items: [...ordered.slice(0, SHOWN_MAX).map(([i]) => i), ...pageItems(query)]
+  };
 }
 
 // ---- The list ---------------------------------------------------------------------
 
-const S = {items: [], at: 0, open: false, blurTimer: null};
+const S = {
+  items: [],
+  at: 0,
+  open: false,
+  blurTimer: null
+};
 
 function box() { return byId('ask'); }
 function list() { return byId('palette'); }
@@ -292,8 +314,10 @@ function draw() {
   S.items = found.items;
   S.at = 0;
   let head = '';
-  if (found.recent && S.items.length) head = 'Recent';
-  else if (found.recent) head = HINT;
+  if (found.recent && S.items.length)
+    head = 'Recent';
+  else if (found.recent)
+    head = HINT;
   const foot = !found.recent && crawlOpen() ? `${ASK_FOOT} "${input.value.trim()}"` : '';
   const opts = options() || K.el('div', {id: 'pal-opts', role: 'listbox', 'aria-label': 'Found'});
   K.fill(opts, S.items.map((it, n) => optionNode(it, n)));
@@ -364,8 +388,10 @@ function onKey(ev) {
   const input = box();
   if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') {
     ev.preventDefault();
-    if (!S.open) draw();
-    else move(ev.key === 'ArrowDown' ? 1 : -1);
+    if (!S.open)
+      draw();
+    else
+      move(ev.key === 'ArrowDown' ? 1 : -1);
     return;
   }
   if (ev.key === 'Escape') {
@@ -430,7 +456,12 @@ function wire() {
   doc().addEventListener('keydown', onShortcut);
 }
 
-window.ZeltoPalette = {open, close, search, SOURCES: SOURCES.map((f) => f.name)};
+window.ZeltoPalette = {
+  open,
+  close,
+  search,
+  SOURCES: SOURCES.map((f) => f.name)
+};
 
 if (doc().readyState === 'loading')
   doc().addEventListener('DOMContentLoaded', wire);

@@ -17,14 +17,18 @@ const SIZES = [
   ['--side-w', 'aside.side', 'side-h', 'x', 200, 440, 264, 1, '', 'the sidebar'],
   ['--crawls-h', '#crawls', 'crawls-h', 'y', 70, 900, null, -1, '', 'the crawls list'],
   ['--tlist-w', '.tlist', 'tlist-h', 'x', 220, 640, 300, 1, '', 'the list of checks'],
-  ['--detail-w', '.work > #detail, .work.shell .detail', 'detail-h', 'x', 280, 900, 460, -1,
-   'edge-l', 'the detail pane'],
-  ['--detail-h', '.work > #detail, .work.shell .detail', 'detail-v', 'y', 160, 800, 340, -1, '',
-   'the detail pane'],
+  [
+    '--detail-w', '.work > #detail, .work.shell .detail', 'detail-h', 'x', 280, 900, 460, -1,
+    'edge-l', 'the detail pane'
+  ],
+  [
+    '--detail-h', '.work > #detail, .work.shell .detail', 'detail-v', 'y', 160, 800, 340, -1, '',
+    'the detail pane'
+  ],
   ['--kpane-w', '.kpane', 'kpane-h', 'x', 240, 560, 300, 1, '', 'the tool\'s side pane'],
   ['--snav-w', '#ssheet .snav', 'snav-h', 'x', 150, 320, 210, 1, '', 'the Settings sections'],
-].map(([name, selector, cls, axis, min, max, fallback, sign, extra, what]) =>
-          ({name, selector, cls, axis, min, max, fallback, sign, extra, what}));
+].map(([name, selector, cls, axis, min, max, fallback, sign, extra,
+        what]) => ({name, selector, cls, axis, min, max, fallback, sign, extra, what}));
 
 const KEY_PREFIX = 'zelto-size-';
 const HINT = 'Drag to resize, double-click to reset';
@@ -40,7 +44,7 @@ function clamp(size, px) { return Math.round(Math.min(size.max, Math.max(size.mi
 function zoom() {
   const design = window.ZeltoDesign;
   const z = design && typeof design.zoom === 'function' ? Number(design.zoom()) :
-                                                           Number(doc().body.style.zoom);
+                                                          Number(doc().body.style.zoom);
   return z > 0 ? z : 1;
 }
 
@@ -118,7 +122,12 @@ function startDrag(ev, size, handle) {
 function reset(size) { setSize(size, size.fallback); }
 
 // Arrow keys in the handle's axis, growing the way the pointer would.
-const KEY_TRAVEL = {ArrowRight: ['x', 1], ArrowLeft: ['x', -1], ArrowDown: ['y', 1], ArrowUp: ['y', -1]};
+const KEY_TRAVEL = {
+  ArrowRight: ['x', 1],
+  ArrowLeft: ['x', -1],
+  ArrowDown: ['y', 1],
+  ArrowUp: ['y', -1]
+};
 
 function onKey(ev, size, handle) {
   const element = handle.parentElement;
@@ -158,8 +167,8 @@ function makeHandle(size, element) {
 }
 
 function hasHandle(element, size) {
-  return [...element.children].some((c) => c.classList.contains('rsz') &&
-                                        c.classList.contains(size.cls));
+  return [...element.children].some(
+      (c) => c.classList.contains('rsz') && c.classList.contains(size.cls));
 }
 
 // Gives every resizable element present its handles, once each.

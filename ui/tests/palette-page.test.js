@@ -65,8 +65,8 @@ test('the shortcut opens the list; words filter it, sheets before checks', {skip
   assert.equal(await page.evaluate(() => document.activeElement.id), 'ask');
   let list = await shown(page);
   assert.equal(list.open, true);
-  assert.equal(list.head,
-               'Type a check, a page, a view or a site, or ask the crawl in plain words');
+  assert.equal(
+      list.head, 'Type a check, a page, a view or a site, or ask the crawl in plain words');
   assert.deepEqual(list.items, []);
 
   await page.keyboard.type('set');
@@ -90,15 +90,15 @@ test('the shortcut opens the list; words filter it, sheets before checks', {skip
 
   await page.fill('#ask', 'set');
   await page.keyboard.press('Enter');
-  assert.equal(await page.evaluate(() => document.getElementById('sm').classList.contains('on')),
-               true);
+  assert.equal(
+      await page.evaluate(() => document.getElementById('sm').classList.contains('on')), true);
   assert.deepEqual(
       await page.evaluate(() => ({
-        value: document.getElementById('ask').value,
-        focused: document.activeElement.id === 'ask',
-        open: !document.getElementById('palette').hidden,
-        recent: localStorage.getItem('zelto-palette-recent'),
-      })),
+                            value: document.getElementById('ask').value,
+                            focused: document.activeElement.id === 'ask',
+                            open: !document.getElementById('palette').hidden,
+                            recent: localStorage.getItem('zelto-palette-recent'),
+                          })),
       {value: '', focused: false, open: false, recent: '["open:settings"]'});
   assert.deepEqual(problems, []);
   await page.close();
@@ -127,7 +127,8 @@ test('arrows move the highlight with wrap-around and Enter runs it', {skip}, asy
       ['check', check.check_id]);
 
   // A page: its path and status code; choosing it filters All URLs by it.
-  const url = await page.evaluate(() => window.App.data.pages.find((p) => /\/shop\//.test(p.url)).url);
+  const url =
+      await page.evaluate(() => window.App.data.pages.find((p) => /\/shop\//.test(p.url)).url);
   const slice = new URL(url).pathname.toLowerCase();
   await page.focus('#ask');
   await page.keyboard.type(slice);
@@ -155,11 +156,11 @@ test('a long question, Escape and a failing action leave the page as it was', {s
   await page.keyboard.press('Enter');
   assert.deepEqual(
       await page.evaluate(() => ({
-        settings: document.getElementById('sm').classList.contains('on'),
-        open: !document.getElementById('palette').hidden,
-        value: document.getElementById('ask').value,
-        recent: localStorage.getItem('zelto-palette-recent'),
-      })),
+                            settings: document.getElementById('sm').classList.contains('on'),
+                            open: !document.getElementById('palette').hidden,
+                            value: document.getElementById('ask').value,
+                            recent: localStorage.getItem('zelto-palette-recent'),
+                          })),
       {settings: false, open: false, value: 'open settings general open settings', recent: null});
   // Down opens the list again.
   await page.keyboard.press('ArrowDown');
@@ -180,34 +181,42 @@ test('a long question, Escape and a failing action leave the page as it was', {s
   assert.deepEqual((await shown(page)).items[0], ['Open', 'Export']);
   await page.keyboard.press('Enter');
   assert.equal((await shown(page)).open, false);
-  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-palette-recent')),
-               '["open:export"]');
+  assert.equal(
+      await page.evaluate(() => localStorage.getItem('zelto-palette-recent')), '["open:export"]');
   assert.deepEqual(problems, []);
   await page.close();
 });
 
 test('an empty box lists the recent choices that still exist', {skip}, async () => {
-  const stored = ['view:issues', 'check:NO-SUCH-CHECK', 'open:design', 'site:nowhere.example',
-                  'view:home', 'open:settings', 'help:shortcuts'];
+  const stored = [
+    'view:issues', 'check:NO-SUCH-CHECK', 'open:design', 'site:nowhere.example', 'view:home',
+    'open:settings', 'help:shortcuts'
+  ];
   const {page, problems} = await ready({'zelto-palette-recent': JSON.stringify(stored)});
   await page.focus('#ask');
   let list = await shown(page);
   assert.equal(list.head, 'Recent');
   assert.deepEqual(list.items.map((i) => i.slice(0, 2)), [
-    ['View', 'All Flags'], ['Open', 'Design and colors'], ['View', 'Home'], ['Open', 'Settings'],
+    ['View', 'All Flags'],
+    ['Open', 'Design and colors'],
+    ['View', 'Home'],
+    ['Open', 'Settings'],
     ['Help', 'Keyboard Shortcuts…'],
   ]);
   // Choosing one moves it first, with no duplicate, at most six kept.
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#dm.on');
-  const recent = await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-palette-recent')));
-  assert.deepEqual(recent, ['open:design', ...stored.filter((x) => x !== 'open:design')].slice(0, 6));
+  const recent =
+      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-palette-recent')));
+  assert.deepEqual(
+      recent, ['open:design', ...stored.filter((x) => x !== 'open:design')].slice(0, 6));
   await page.keyboard.press('Escape');
 
   // A recent page comes back while its crawl is open.
   const url = await page.evaluate(() => window.App.data.pages[1].url);
-  await page.evaluate((u) => localStorage.setItem('zelto-palette-recent', JSON.stringify([`page:${u}`])), url);
+  await page.evaluate(
+      (u) => localStorage.setItem('zelto-palette-recent', JSON.stringify([`page:${u}`])), url);
   await page.evaluate(() => window.ZeltoPalette.open());
   list = await shown(page);
   assert.deepEqual(list.items.map((i) => i[0]), ['Page']);
@@ -222,10 +231,45 @@ test('the open list has no critical or serious accessibility violation', {skip},
   assert.ok((await shown(page)).items.length > 3);
   const {default: AxeBuilder} = require('@axe-core/playwright');
   const result = await new AxeBuilder({page}).include('.askbar').analyze();
-  const serious =
-      result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-          .map((v) => `${v.id}: ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
+  const serious = result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+                      .map((v) => `${v.id}: ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
   assert.deepEqual(serious, []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a site opens its newest crawl; a layout is kept and opens the flags', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPalette);
+  assert.equal(await page.evaluate(() => window.App.run), null);
+  const site = fx.answers.sites[0];
+  await page.focus('#ask');
+  // No crawl open: no technical tabs, layouts or checks, and no foot line.
+  await page.keyboard.type('all');
+  let list = await shown(page);
+  assert.ok(
+      !list.items.some((i) => ['Technical', 'Layout', 'Check'].includes(i[0])),
+      JSON.stringify(list.items));
+  assert.equal(list.foot, '');
+  await page.fill('#ask', site.host);
+  list = await shown(page);
+  const at = list.items.findIndex((i) => i[0] === 'Site' && i[1] === site.host);
+  assert.ok(at >= 0, JSON.stringify(list.items));
+  assert.ok(list.items[at][2].length > 0);
+  for (let n = 0; n < at; n++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+      (run) => window.App.run === run && window.App.data, site.crawls[0].run);
+  assert.equal(await page.inputValue('#crawl'), site.crawls[0].run);
+
+  await page.focus('#ask');
+  await page.keyboard.type('split layout');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.App.section === 'issues');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-tech-layout')), 'split');
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -38,11 +38,12 @@ async function ready(storage, viewport) {
   return opened;
 }
 
-const sideWidth = (page) => page.evaluate(() => ({
-  width: document.querySelector('aside.side').offsetWidth,
-  variable: document.documentElement.style.getPropertyValue('--side-w'),
-  stored: localStorage.getItem('zelto-size---side-w'),
-}));
+const sideWidth = (page) =>
+    page.evaluate(() => ({
+                    width: document.querySelector('aside.side').offsetWidth,
+                    variable: document.documentElement.style.getPropertyValue('--side-w'),
+                    stored: localStorage.getItem('zelto-size---side-w'),
+                  }));
 
 // Drags the handle from its middle by (dx, dy) screen pixels.
 async function drag(page, selector, dx, dy) {
@@ -61,8 +62,9 @@ async function drag(page, selector, dx, dy) {
 test('the sidebar edge follows the pointer within its limits and is kept', {skip}, async () => {
   const {page, problems} = await ready();
   assert.deepEqual(await sideWidth(page), {width: 264, variable: '', stored: null});
-  assert.equal(await page.getAttribute('aside.side > .rsz', 'title'),
-               'Drag to resize, double-click to reset');
+  assert.equal(
+      await page.getAttribute('aside.side > .rsz', 'title'),
+      'Drag to resize, double-click to reset');
   await drag(page, 'aside.side > .rsz.side-h', 40, 0);
   assert.deepEqual(await sideWidth(page), {width: 304, variable: '304px', stored: '304'});
   // To 120 pixels stops at 200; to 1000 stops at 440.
@@ -95,21 +97,27 @@ test('a focused handle moves with the keys within the limits', {skip}, async () 
   const handle = 'aside.side > .rsz.side-h';
   await page.focus(handle);
   const cases = [
-    ['ArrowRight', 274], ['Shift+ArrowRight', 324], ['ArrowLeft', 314], ['ArrowUp', 314],
-    ['End', 440], ['ArrowRight', 440], ['Home', 200], ['Shift+ArrowLeft', 200],
+    ['ArrowRight', 274],
+    ['Shift+ArrowRight', 324],
+    ['ArrowLeft', 314],
+    ['ArrowUp', 314],
+    ['End', 440],
+    ['ArrowRight', 440],
+    ['Home', 200],
+    ['Shift+ArrowLeft', 200],
   ];
   for (const [key, want] of cases) {
     await page.keyboard.press(key);
     assert.equal((await sideWidth(page)).stored, String(want), key);
     assert.equal(await page.getAttribute(handle, 'aria-valuenow'), String(want), key);
   }
-  assert.deepEqual(
-      await page.evaluate((h) => {
-        const el = document.querySelector(h);
-        return [el.getAttribute('role'), el.getAttribute('aria-valuemin'),
-                el.getAttribute('aria-valuemax'), el.getAttribute('aria-orientation')];
-      }, handle),
-      ['separator', '200', '440', 'vertical']);
+  assert.deepEqual(await page.evaluate((h) => {
+    const el = document.querySelector(h);
+    return [
+      el.getAttribute('role'), el.getAttribute('aria-valuemin'), el.getAttribute('aria-valuemax'),
+      el.getAttribute('aria-orientation')
+    ];
+  }, handle), ['separator', '200', '440', 'vertical']);
 
   // The detail pane's edge is on its left: Left widens it.
   await page.evaluate(() => document.documentElement.style.setProperty('--detail-w', '460px'));
@@ -133,8 +141,9 @@ test('stored sizes are read back clamped; junk and 0 are ignored', {skip}, async
     'zelto-size---kpane-w': '250.6',
   });
   assert.deepEqual(
-      await page.evaluate(() => ['--side-w', '--tlist-w', '--snav-w', '--kpane-w'].map(
-                              (n) => document.documentElement.style.getPropertyValue(n))),
+      await page.evaluate(
+          () => ['--side-w', '--tlist-w', '--snav-w', '--kpane-w'].map(
+              (n) => document.documentElement.style.getPropertyValue(n))),
       ['440px', '', '', '251px']);
   assert.deepEqual(problems, []);
   await page.close();
@@ -167,35 +176,39 @@ test('panes drawn later get one handle; the crawls list forgets its height', {sk
   // Its handle is on its top edge: moving up makes it taller.
   const before = Math.min(natural, 900);
   await drag(page, '#crawls > .rsz.crawls-h', 0, -30);
-  const kept = await page.evaluate(() => [
-    document.getElementById('crawls').offsetHeight,
-    localStorage.getItem('zelto-size---crawls-h'),
+  const kept = await page.evaluate(
+      () =>
+          [document.getElementById('crawls').offsetHeight,
+           localStorage.getItem('zelto-size---crawls-h'),
   ]);
   assert.deepEqual(kept, [before + 30, String(before + 30)]);
   await page.dblclick('#crawls > .rsz.crawls-h');
   assert.deepEqual(
-      await page.evaluate(() => [
-        document.getElementById('crawls').offsetHeight,
-        document.documentElement.style.getPropertyValue('--crawls-h'),
-        localStorage.getItem('zelto-size---crawls-h'),
-      ]),
+      await page.evaluate(
+          () =>
+              [document.getElementById('crawls').offsetHeight,
+               document.documentElement.style.getPropertyValue('--crawls-h'),
+               localStorage.getItem('zelto-size---crawls-h'),
+  ]),
       [natural, '', null]);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-const visible = (page, selectors) => page.evaluate((list) => list.map((s) => {
-  const el = document.querySelector(s);
-  if (!el) return null;
-  const r = el.getBoundingClientRect();
-  return getComputedStyle(el).display !== 'none' && r.width > 0 && r.right > 0;
-}), selectors);
+const visible = (page, selectors) => page.evaluate(
+    (list) => list.map((s) => {
+      const el = document.querySelector(s);
+      if (!el) return null;
+      const r = el.getBoundingClientRect();
+      return getComputedStyle(el).display !== 'none' && r.width > 0 && r.right > 0;
+    }),
+    selectors);
 
 test('a narrow window: the sidebar is a drawer that navigation closes', {skip}, async () => {
   const {page, problems} = await ready({}, {width: 900, height: 800});
   assert.deepEqual(await visible(page, ['#m-menu', 'aside.side']), [true, false]);
-  assert.equal(await page.evaluate(() => document.getElementById('toolbar').firstElementChild.id),
-               'm-menu');
+  assert.equal(
+      await page.evaluate(() => document.getElementById('toolbar').firstElementChild.id), 'm-menu');
   assert.equal(await page.getAttribute('#m-menu', 'title'), 'Menu');
   await page.click('#m-menu');
   await page.waitForFunction(
@@ -220,41 +233,45 @@ test('a narrow window: the sidebar is a drawer that navigation closes', {skip}, 
   await page.click('#m-menu');
   await page.setViewportSize({width: 1200, height: 800});
   await page.waitForFunction(() => !document.body.classList.contains('side-open'));
+  await page.waitForFunction(
+      () => document.querySelector('aside.side').getBoundingClientRect().left === 0);
   assert.deepEqual(await visible(page, ['#m-menu', 'aside.side']), [false, true]);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('at 1180 pixels the detail pane sits below; at 700 the frame keeps what fits', {skip},
-     async () => {
-       const {page, problems} = await ready({}, {width: 1100, height: 800});
-       await page.evaluate(() => {
-         document.querySelector('.work').hidden = false;
-         document.getElementById('detail').hidden = false;
-       });
-       assert.deepEqual(await visible(page, ['#detail > .rsz.detail-v', '#detail > .rsz.detail-h']),
-                        [true, false]);
-       const detail = await page.evaluate(() => document.getElementById('detail').offsetHeight);
-       assert.equal(detail, Math.min(340, Math.round(800 * 0.42)));
+test(
+    'at 1180 pixels the detail pane sits below; at 700 the frame keeps what fits', {skip},
+    async () => {
+      const {page, problems} = await ready({}, {width: 1100, height: 800});
+      await page.evaluate(() => {
+        document.querySelector('.work').hidden = false;
+        document.getElementById('detail').hidden = false;
+      });
+      assert.deepEqual(
+          await visible(page, ['#detail > .rsz.detail-v', '#detail > .rsz.detail-h']),
+          [true, false]);
+      const detail = await page.evaluate(() => document.getElementById('detail').offsetHeight);
+      assert.equal(detail, Math.min(340, Math.round(800 * 0.42)));
 
-       await page.setViewportSize({width: 600, height: 800});
-       const gone = ['.askbar', '#b-export', '#b-back', '#st-ver', '.tsize', '#st-text'];
-       assert.deepEqual(await visible(page, gone), gone.map(() => false));
-       assert.deepEqual(await visible(page, ['#m-menu', '#vt', '#st-mode']), [true, true, true]);
-       await page.click('#m-menu');
-       await page.click('#b-settings');
-       await page.waitForSelector('#sm.on #ssheet .snav');
-       const sheet = await page.evaluate(() => {
-         const r = document.getElementById('ssheet').getBoundingClientRect();
-         const nav = document.querySelector('#ssheet .snav');
-         return {
-           left: r.left,
-           width: r.width,
-           radius: getComputedStyle(document.getElementById('ssheet')).borderTopLeftRadius,
-           navRow: getComputedStyle(nav).flexDirection,
-         };
-       });
-       assert.deepEqual(sheet, {left: 0, width: 600, radius: '0px', navRow: 'row'});
-       assert.deepEqual(problems, []);
-       await page.close();
-     });
+      await page.setViewportSize({width: 600, height: 800});
+      const gone = ['.askbar', '#b-export', '#b-back', '#st-ver', '.tsize', '#st-text'];
+      assert.deepEqual(await visible(page, gone), gone.map(() => false));
+      assert.deepEqual(await visible(page, ['#m-menu', '#vt', '#st-mode']), [true, true, true]);
+      await page.click('#m-menu');
+      await page.click('#b-settings');
+      await page.waitForSelector('#sm.on #ssheet .snav');
+      const sheet = await page.evaluate(() => {
+        const r = document.getElementById('ssheet').getBoundingClientRect();
+        const nav = document.querySelector('#ssheet .snav');
+        return {
+          left: r.left,
+          width: r.width,
+          radius: getComputedStyle(document.getElementById('ssheet')).borderTopLeftRadius,
+          navRow: getComputedStyle(nav).flexDirection,
+        };
+      });
+      assert.deepEqual(sheet, {left: 0, width: 600, radius: '0px', navRow: 'row'});
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
