@@ -166,6 +166,13 @@ function makeHandle(size, element) {
   return handle;
 }
 
+// A pane that scrolls carries its handle along, so it stays on the edge.
+function follow(handle, element) {
+  handle.style.transform = element.scrollLeft || element.scrollTop ?
+      `translate(${element.scrollLeft}px, ${element.scrollTop}px)` :
+      '';
+}
+
 function hasHandle(element, size) {
   return [...element.children].some(
       (c) => c.classList.contains('rsz') && c.classList.contains(size.cls));
@@ -175,7 +182,10 @@ function hasHandle(element, size) {
 function addHandles() {
   for (const size of SIZES) {
     for (const element of doc().querySelectorAll(size.selector)) {
-      if (!hasHandle(element, size)) element.appendChild(makeHandle(size, element));
+      if (hasHandle(element, size)) continue;
+      const handle = makeHandle(size, element);
+      element.appendChild(handle);
+      element.addEventListener('scroll', () => follow(handle, element), {passive: true});
     }
   }
 }

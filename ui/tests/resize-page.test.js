@@ -275,3 +275,30 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('the Settings navigation keeps its handle on its edge while it scrolls', {skip}, async () => {
+  const {page, problems} = await ready({}, {width: 1440, height: 500});
+  await page.click('#b-settings');
+  await page.waitForSelector('#ssheet .snav > .rsz.snav-h');
+  const edge = () => page.evaluate(() => {
+    const nav = document.querySelector('#ssheet .snav');
+    const n = nav.getBoundingClientRect();
+    const h = nav.querySelector('.rsz').getBoundingClientRect();
+    return {
+      overflowX: nav.scrollWidth > nav.clientWidth,
+      top: Math.round(h.top - n.top),
+      right: Math.round(n.right - h.right) <= nav.offsetWidth - nav.clientWidth,
+    };
+  });
+  assert.deepEqual(await edge(), {overflowX: false, top: 0, right: true});
+  await page.evaluate(() => {
+    document.querySelector('#ssheet .snav').scrollTop = 100;
+  });
+  await page.waitForFunction(
+      () => document.querySelector('#ssheet .snav > .rsz').style.transform !== '');
+  assert.deepEqual(await edge(), {overflowX: false, top: 0, right: true});
+  await drag(page, '#ssheet .snav > .rsz.snav-h', 30, 0);
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-size---snav-w')), '240');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
