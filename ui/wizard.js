@@ -8,6 +8,10 @@
 'use strict';
 
 const R = window.ZeltoWizardRules;
+const M = window.ZeltoWizardMemory;
+const P = window.ZeltoWizardProfiles;
+const PLATFORM = window.ZeltoWizardPlatform;
+const SOURCES = window.ZeltoWizardSources;
 const ANALYSE_WAIT_MS = 700;
 const REFOCUS_WAIT_MS = 50;
 
@@ -28,13 +32,6 @@ function storeJson(key, fallback) {
     return raw ? JSON.parse(raw) : fallback;
   } catch (e) {
     return fallback;
-  }
-}
-function keep(key, value) {
-  try {
-    window.localStorage.setItem(key, JSON.stringify(value));
-  } catch (e) {
-    // A failed write is ignored: the setup is a convenience.
   }
 }
 
@@ -63,15 +60,23 @@ function siteOf() {
 
 // The site's remembered setup; without one, the options of its last crawl
 // from this window, at the level Crawl Only.
-function recall(key) {
-  const setup = storeJson(R.SETUP_PREFIX + key, null);
-  const last = setup ? null : storeJson(`zelto-crawlopts:${key}`, null);
+function recall(key, withStart) {
+  const setup = M.remembered(key);
+  const last = setup ? null : M.lastOptions(key);
   if (!setup && !last) return false;
   if (setup) {
     R.applySetup(S, setup);
+    const start = R.parseStart(setup.start);
+    if (withStart && start && start.key === key) S.start = setup.start;
+    S.off = new Set(M.readOff(setup.off));
+    S.picked = new Set(Array.isArray(setup.picked) ? setup.picked : []);
+    if (!setup.level) S.level = 'crawl';
+    if (S.scope === 'subs') S.scope = 'all';
   } else {
-    S.speed = Number(last.rps) || S.speed;
-    S.max = Math.max(0, Math.floor(Number(last.max) || 0));
+    const mapped = M.fromLast(last);
+    Object.assign(S, mapped.r);
+    Object.assign(S.c, mapped.c);
+    S.max = Math.max(0, Math.floor(Number(S.max) || 0));
     if (Number(last.sample) > 0) {
       S.scope = 'sample';
       S.sample = Number(last.sample);
@@ -86,9 +91,59 @@ function recall(key) {
   return true;
 }
 
+// Fills what the site's property crawl settings hold and neither the
+// remembered setup nor the opener's options do. A recall fills only while
+// the site stays the same; an opening only while nothing was changed.
+async function fillFromFile(recalled) {
+  const site = siteOf();
+  const opened = S;
+  if (!site || !S || (S.openOpts || {}).useProfile || !window.engine) return;
+  await M.primeProps();
+  if (S !== opened || siteOf() !== site || (!recalled && S.dirty)) return;
+  const {r, c} = M.fromFile(M.propertyOf(site));
+  const mine = M.remembered(site) || {};
+  const o = S.openOpts || {};
+  const held = (k) => k in mine || k in o || (k === 'speed' && 'rps' in o) ||
+      ((k === 'reader' || k === 'renderHow') && 'render' in o) ||
+      ((k === 'sample' || k === 'sections') && ('scope' in mine || 'scope' in o));
+  let applied = false;
+  for (const [k, v] of Object.entries(r)) {
+    if (held(k)) continue;
+    S[k] = v;
+    applied = true;
+    if (k === 'reader') S.answered.add('js');
+  }
+  const mineC = mine.c && typeof mine.c === 'object' ? mine.c : {};
+  for (const [k, v] of Object.entries(c)) {
+    if (k in mineC) continue;
+    S.c[k] = v;
+    applied = true;
+  }
+  if (applied) drawSoon();
+}
+
 function saveSetup() {
   const key = siteOf();
-  if (key) keep(R.SETUP_PREFIX + key, R.setupOf(S));
+  if (!key) return;
+  M.rememberSetup(key, Object.assign(R.setupOf(S), {start: S.start, picked: [...S.picked]}));
+}
+
+// What the wizard's other parts (profiles, platform, data sources) reach.
+const ctx = {
+  state: () => S,
+  draw: () => draw(),
+  drawSoon: () => drawSoon(),
+  go: (step) => go(step),
+  siteOf: () => siteOf(),
+  field: (...a) => field(...a),
+};
+
+function ownershipLine() {
+  const site = siteOf();
+  return M.setupOf(site).own ?
+      `${site}'s own crawl settings, used by its Re-Crawl and its scheduled crawls. A change here is saved as its own when the crawl starts.` :
+      `The defaults for every property, from Settings › Crawl. A change here is saved as ${
+          site}'s own when the crawl starts.`;
 }
 
 // ---- Drawing --------------------------------------------------------------------
@@ -199,6 +254,7 @@ function analysisRows() {
   const row = (tone, name, text) =>
       rows.push(el('li', {}, mark(tone), el('b', {}, name), ' ', el('span', {}, text)));
   row('ok', 'Start URL', R.parseStart(S.start).exact ? R.parseStart(S.start).href : i.pick);
+  if (i.platform || M.detected(i)) row('', 'Platform', PLATFORM.analysisText(ctx));
   if (i.javascript === 'needed') {
     row('warn', 'Content',
         `Appears only after JavaScript runs (${
@@ -362,6 +418,7 @@ function drawSite() {
             ]
           ]));
     }
+    out.push(...PLATFORM.question(ctx));
   }
   return out;
 }
@@ -455,7 +512,7 @@ function drawTest() {
 }
 
 function drawScope() {
-  const out = [];
+  const out = [...P.row(ctx)];
   out.push(field(
       'Level', '',
       el('div', {class: 'wzcards', role: 'group', 'aria-label': 'Level'},
@@ -527,6 +584,7 @@ function drawScope() {
       'wz-max'));
   out.push(
       el('div', {class: 'wzsum'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
+         el('p', {class: 'wzhelp'}, ownershipLine()),
          el('p', {},
             `URL Limit: ${
                 S.max ? Number(S.max).toLocaleString('en-US') : 'No limit'} · XML Sitemaps: ${
@@ -691,6 +749,7 @@ function drawFetch() {
   const out = [];
   if (S.autoNote) out.push(el('p', {class: 'wzhelp', role: 'status'}, S.autoNote));
   if (S.kind === 'list') {
+    out.push(el('h3', {}, 'URL List'), ...P.row(ctx));
     out.push(field(
         R.LABELS.max[0], R.LABELS.max[1],
         input(
@@ -748,9 +807,7 @@ function drawChecks() {
     sw('external', 'wz-external'),
     sw('lighthouse', 'wz-lighthouse'),
     sw('aiReview', 'wz-aireview'),
-    el('h3', {}, 'Data Sources'),
-    window.K.notYetState(
-        {what: 'Choosing data sources for this crawl', capability: 'the connections module'}),
+    ...SOURCES.block(ctx),
   ];
 }
 
@@ -796,6 +853,8 @@ function reviewRows() {
   row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
   row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : S.agent, 'fetch');
   if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
+  const platform = S.kind === 'site' ? PLATFORM.reviewText(ctx) : '';
+  if (platform) row('Platform Settings', platform, 'site');
   const render = o.render;
   row('JavaScript Rendering',
       S.chrome               ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
@@ -812,9 +871,12 @@ function reviewRows() {
     row('Authentication', parts.map((p, n) => (n ? p : p[0].toUpperCase() + p.slice(1))).join(', '),
         'fetch');
   }
+  if (S.profile) row('Profile', S.profile, S.kind === 'list' ? 'fetch' : 'scope');
   if (S.est && S.kind === 'site') row('Size Estimate', estimateLine(), 'scope');
   row(R.LABELS.external[0], o.external ? 'On' : 'Off', 'checks');
   row(R.LABELS.lighthouse[0], o.lighthouse ? 'On' : 'Off', 'checks');
+  row('Data Sources', SOURCES.reviewText(ctx), 'checks');
+  if (S.log) row('Server Log', S.log.split('/').pop(), 'checks');
   return rows;
 }
 
@@ -1021,9 +1083,13 @@ function onHost(value) {
     S.sitemaps = true;
     S.subsMode = 'main';
     S.scope = 'all';
+    S.plat = '';
+    S.platAgain = false;
     clearTimeout(analyseTimer);
     if (after) {
-      if (recall(after)) S.seen = new Set(steps());
+      if (recall(after, false)) S.seen = new Set(steps());
+      P.reapply(S);
+      fillFromFile(true);
       loadAccess();
       analyseTimer = setTimeout(() => analyse(false), ANALYSE_WAIT_MS);
     }
@@ -1271,12 +1337,8 @@ function resetSetup() {
     subs: S.subs,
     acc: S.acc
   };
-  try {
-    window.localStorage.removeItem(R.SETUP_PREFIX + siteOf());
-  } catch (e) {
-    // Nothing stored to remove.
-  }
-  S = Object.assign(R.freshState(), keepers, {step: 'summary'});
+  M.resetSetup(siteOf());
+  S = Object.assign(R.freshState(), keepers, {step: 'summary', openOpts: {}, conn: S.conn, tools: S.tools});
   settingsDefaults(S);
   S.recalledFrom = true;
   S.dirty = true;
@@ -1317,6 +1379,12 @@ async function begin(queueOnly) {
       draw();
       return;
     }
+  }
+  const platformError = await PLATFORM.applyAtStart(ctx);
+  if (platformError) {
+    S.error = platformError;
+    draw();
+    return;
   }
   const request = R.requestOf(S);
   api.opts = R.optsOf(S);
@@ -1396,6 +1464,7 @@ function open(options) {
     S.answered.add('js');
   }
   if (o.client) S.answered.add('client');
+  S.openOpts = o;
   S.accOpen = !!o.access;
   S.step = 'kind';
   const wz = region();
@@ -1407,7 +1476,7 @@ function open(options) {
     S.start = String(host);
     const p = R.parseStart(S.start);
     S.host = p ? p.hostname : '';
-    if (p && recall(p.key)) {
+    if (p && recall(p.key, true)) {
       S.seen = new Set(steps());
       S.step = 'summary';
     } else {
@@ -1418,6 +1487,9 @@ function open(options) {
       analyse(false);
     }
   }
+  if (o.useProfile) P.apply(S, o.useProfile);
+  else if (host) fillFromFile(false);
+  SOURCES.load(ctx);
   draw();
 }
 
@@ -1437,14 +1509,17 @@ const api = {
   CHROME_UA: R.CHROME_UA,
   orderLine: R.orderLine,
   robotsLine: R.robotsLine,
-  setupOf: (host) => storeJson(R.SETUP_PREFIX + String(host || '').replace(/^www\./, ''), null),
-  resetSetup: (host) => {
-    try {
-      window.localStorage.removeItem(R.SETUP_PREFIX + String(host || '').replace(/^www\./, ''));
-    } catch (e) {
-      // Nothing stored.
-    }
-  },
+  setupOf: (host) => M.setupOf(host),
+  saveSetup: (host, patch) => M.saveSetup(host, patch),
+  resetSetup: (host) => M.resetSetup(host),
+  props: (answer) => M.props(answer),
+  primeProps: () => M.primeProps(),
+  fromFile: (entry) => M.fromFile(entry),
+  profiles: () => M.profiles(),
+  profileSay: (profile) => M.profileSay(profile),
+  renameProfile: (from, to) => M.renameProfile(from, to),
+  deleteProfile: (name) => M.deleteProfile(name),
+  plat: {PLAT: M.PLAT, platDate: M.platDate},
 };
 window.ZeltoWizard = api;
 })();
