@@ -17,9 +17,9 @@ const PRIME_AFTER_MS = 1200;
 // The fields a remembered setup keeps, and the ones that make a site's
 // crawl settings its own.
 const REMEMBERED = [
-  'aiReview', 'client', 'level', 'scope', 'sections', 'sample', 'sitemaps', 'reader', 'renderHow',
-  'speed', 'ownSite', 'agent', 'chrome', 'max', 'subsMode', 'c', 'ua', 'external', 'lighthouse',
-  'start', 'comps'
+  'aiReview', 'client',    'level', 'scope',    'sections',   'sample', 'sitemaps',
+  'reader',   'renderHow', 'speed', 'ownSite',  'agent',      'chrome', 'max',
+  'subsMode', 'c',         'ua',    'external', 'lighthouse', 'start',  'comps'
 ];
 const OWN = [
   'reader', 'renderHow', 'speed', 'ownSite', 'agent', 'chrome', 'max', 'c', 'ua', 'external',
@@ -52,8 +52,16 @@ const ALIASES = {
   'Visitor Experience': ['Visitor Behavior'],
 };
 
-const LEVEL_SAY = {full: 'Full Audit', audit: 'Site Audit', crawl: 'Crawl Only'};
-const SCOPE_SAY = {sample: 'Sample per Page Group', sections: 'Specific Folders', all: 'Full Site'};
+const LEVEL_SAY = {
+  full: 'Full Audit',
+  audit: 'Site Audit',
+  crawl: 'Crawl Only'
+};
+const SCOPE_SAY = {
+  sample: 'Sample per Page Group',
+  sections: 'Specific Folders',
+  all: 'Full Site'
+};
 
 // The platform profiles: name, what applying does, whether a stricter
 // variant leaves out filter and sort URLs too, and the speed cap.
@@ -124,9 +132,7 @@ function isRecord(v) { return !!v && typeof v === 'object' && !Array.isArray(v);
 
 function copy(v) { return v === undefined ? undefined : JSON.parse(JSON.stringify(v)); }
 
-function siteKey(host) {
-  return String(host || '').trim().toLowerCase().replace(/^www\./, '');
-}
+function siteKey(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
 
 // ---- Categories turned off ------------------------------------------------------
 
@@ -389,9 +395,7 @@ function renameProfile(from, to) {
   return true;
 }
 
-function deleteProfile(name) {
-  writeJson(PROFILES_KEY, profiles().filter((x) => x.name !== name));
-}
+function deleteProfile(name) { writeJson(PROFILES_KEY, profiles().filter((x) => x.name !== name)); }
 
 function profileSay(profile) {
   const v = isRecord(profile) && isRecord(profile.v) ? profile.v : {};

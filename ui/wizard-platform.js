@@ -17,9 +17,7 @@ function lastLine(e) {
 }
 
 // The platform the analysis of the current site found, or ''.
-function detectedOf(S, site) {
-  return S.info && S.info.for === site ? M.detected(S.info) : '';
-}
+function detectedOf(S, site) { return S.info && S.info.for === site ? M.detected(S.info) : ''; }
 
 function appliedLine(own) {
   return `${M.PLAT[own.key].name} settings applied ${M.platDate(own.applied)}`;
@@ -64,7 +62,9 @@ function previewBody(S, key) {
   const out = [];
   const list = (title, items) => {
     if (!Array.isArray(items) || !items.length) return;
-    out.push(el('h5', {}, title), el('ul', {class: 'wzplain'}, items.map((x) => el('li', {}, String(x)))));
+    out.push(
+        el('h5', {}, title),
+        el('ul', {class: 'wzplain'}, items.map((x) => el('li', {}, String(x)))));
   };
   list('URL patterns left out', p.exclude);
   list('XML Sitemaps tried when robots.txt names none', p.sitemap_fallbacks);
@@ -105,15 +105,20 @@ function question(w) {
   if (plat.strict) options.push(['strict', 'Apply and Leave Out Filter and Sort URLs', false]);
   options.push(['no', 'Not Now', false]);
   if (S.plat === 'apply' || S.plat === 'strict' || !S.plat) preview(w, site, key);
-  const fold = el(
-      'details', {class: 'wzfold', id: 'wz-platfold', open: S.platFold || null, on: {
-        toggle: (e) => {
-          S.platFold = e.target.open;
+  const fold =
+      el('details', {
+        class: 'wzfold',
+        id: 'wz-platfold',
+        open: S.platFold || null,
+        on: {
+          toggle: (e) => {
+            S.platFold = e.target.open;
+          }
         }
-      }},
-      el('summary', {}, 'What This Changes'), previewBody(S, key),
-      el('p', {class: 'wzhelp'},
-         'You can change or remove them in Settings › Crawl for this property.'));
+      },
+         el('summary', {}, 'What This Changes'), previewBody(S, key),
+         el('p', {class: 'wzhelp'},
+            'You can change or remove them in Settings › Crawl for this property.'));
   const note = key === 'shopify' && !hasSignature(S) ?
       el('p', {class: 'wzhelp'}, SIGNATURE_NOTE, ' ',
          el('button', {
@@ -158,19 +163,21 @@ function analysisText(w) {
   if (own) {
     parts.push(' · ', appliedLine(own));
   } else if (key && !S.platAgain && !S.plat && M.declined(site) === key) {
-    parts.push(' ', el('button', {
-      type: 'button',
-      class: 'kbtnlink',
-      id: 'wz-platagain',
-      on: {
-        click: () => {
-          M.setDeclined(site, '');
-          S.platAgain = true;
-          w.draw();
-        }
-      }
-    },
-                      `Show ${M.PLAT[key].name} Settings`));
+    parts.push(
+        ' ',
+        el('button', {
+          type: 'button',
+          class: 'kbtnlink',
+          id: 'wz-platagain',
+          on: {
+            click: () => {
+              M.setDeclined(site, '');
+              S.platAgain = true;
+              w.draw();
+            }
+          }
+        },
+           `Show ${M.PLAT[key].name} Settings`));
   }
   return parts;
 }

@@ -124,14 +124,14 @@ function row(w) {
   }
   options.push(el('option', {value: '+'}, 'Save as Profile…'));
   if (list.length) options.push(el('option', {value: '-'}, 'Delete a Profile…'));
-  const select = el(
-      'select', {id: 'wz-prof', on: {change: (e) => choose(w, e.target.value)}}, options);
-  const out = [w.field('Profile', 'A saved configuration, reusable on any site', select, 'wz-prof')];
+  const select =
+      el('select', {id: 'wz-prof', on: {change: (e) => choose(w, e.target.value)}}, options);
+  const out =
+      [w.field('Profile', 'A saved configuration, reusable on any site', select, 'wz-prof')];
   if (S.profMode === 'save') {
     out.push(w.field(
         'Profile Name', '',
-        el('div', {class: 'wzqb'},
-           el('input', {
+        el('div', {class: 'wzqb'}, el('input', {
              id: 'wz-pname',
              placeholder: 'E-commerce, faceted',
              spellcheck: 'false',
@@ -155,13 +155,17 @@ function row(w) {
     }
   }
   if (S.profMode === 'delete') {
-    out.push(el(
-        'div', {class: 'wzqb', role: 'group', 'aria-label': 'Delete a Profile'},
-        list.map(
-            (p) => el(
-                'button',
-                {type: 'button', class: 'btn', 'data-prof': p.name, on: {click: () => remove(w, p.name)}},
-                `Delete ${p.name}`))));
+    out.push(
+        el('div', {class: 'wzqb', role: 'group', 'aria-label': 'Delete a Profile'},
+           list.map(
+               (p) =>
+                   el('button', {
+                     type: 'button',
+                     class: 'btn',
+                     'data-prof': p.name,
+                     on: {click: () => remove(w, p.name)}
+                   },
+                      `Delete ${p.name}`))));
   }
   return out;
 }

@@ -77,10 +77,12 @@ function rows(S, site) {
     const ok = googleMet(S, site);
     let line = 'Clicks, queries, indexing and sessions. Read-only.';
     if (ok) {
-      line = [
-        g.chosen.gsc && `Google Search Console ${g.chosen.gsc}`,
-        g.chosen.ga4 && `Google Analytics 4 ${g.chosen.ga4}`
-      ].filter(Boolean).join(' · ');
+      line =
+          [
+            g.chosen.gsc && `Google Search Console ${g.chosen.gsc}`,
+            g.chosen.ga4 && `Google Analytics 4 ${g.chosen.ga4}`
+          ].filter(Boolean)
+              .join(' · ');
     } else if (g.revoked) {
       line = `Google revoked the sign-in of ${
           g.account}. Sign in again, or this crawl has no Google Search Console or Analytics data.`;
@@ -89,9 +91,13 @@ function rows(S, site) {
     }
     out.push({
       key: 'google',
-      state: ok ? 'Connected' : g.g.connected ? 'Partial' : 'Not Connected',
+      state: ok         ? 'Connected' :
+          g.g.connected ? 'Partial' :
+                          'Not Connected',
       line,
-      action: ok ? 'Manage…' : g.g.connected && !g.revoked ? 'Choose Properties…' : 'Connect…',
+      action: ok                      ? 'Manage…' :
+          g.g.connected && !g.revoked ? 'Choose Properties…' :
+                                        'Connect…',
     });
   }
   const bing = (S.conn && S.conn.bing) || [];
@@ -119,8 +125,9 @@ function connect(w, focus) {
   const S = w.state();
   const panel = window.ZeltoConnections;
   if (!panel || typeof panel.open !== 'function') {
-    const say = S.connNotYet ? S.connNotYet.text :
-                               'Not available yet: connecting a service comes with the connections module.';
+    const say = S.connNotYet ?
+        S.connNotYet.text :
+        'Not available yet: connecting a service comes with the connections module.';
     window.K.toast(say, 6000);
     return;
   }
@@ -156,30 +163,30 @@ function behindCloudflare(S) {
 
 function logRow(w) {
   const S = w.state();
-  const button = (label, id, on, link) => el('button', {
-    type: 'button',
-    class: link ? 'kbtnlink' : 'btn',
-    id,
-    on: {click: on}
-  },
-                                                label);
+  const button = (label, id, on, link) =>
+      el('button', {type: 'button', class: link ? 'kbtnlink' : 'btn', id, on: {click: on}}, label);
   if (S.log) {
     return w.field(
         'Server Log', S.log.split('/').pop(),
         el('div', {class: 'wzqb'}, kit(window.K.tag('File Chosen', 'live')),
-           button('Change…', 'wz-log', () => chooseLog(w)), button('Remove', 'wz-logx', () => {
-             S.log = '';
-             S.dirty = true;
-             w.draw();
-           }, true)),
+           button('Change…', 'wz-log', () => chooseLog(w)),
+           button(
+               'Remove', 'wz-logx',
+               () => {
+                 S.log = '';
+                 S.dirty = true;
+                 w.draw();
+               },
+               true)),
         'wz-log');
   }
   const cf = behindCloudflare(S);
   const actions = [kit(window.K.tag('By File', 'off'))];
   if (cf) {
     actions.push(
-        button(keys(S).cloudflare ? 'Turn On Cloudflare Logs' : 'Connect Cloudflare…', 'wz-cf',
-               () => connect(w, 'cloudflare')),
+        button(
+            keys(S).cloudflare ? 'Turn On Cloudflare Logs' : 'Connect Cloudflare…', 'wz-cf',
+            () => connect(w, 'cloudflare')),
         button('Or choose a log file…', 'wz-log', () => chooseLog(w), true));
   } else {
     actions.push(
@@ -188,15 +195,16 @@ function logRow(w) {
             button('Ask for the Log…', 'wz-asklog', () => window.K.askLog(w.siteOf(), ''), true) :
             null);
   }
-  return w.field('Server Log', cf ? CLOUDFLARE_LINE : LOG_LINE, el('div', {class: 'wzqb'}, actions),
-                 'wz-log');
+  return w.field(
+      'Server Log', cf ? CLOUDFLARE_LINE : LOG_LINE, el('div', {class: 'wzqb'}, actions), 'wz-log');
 }
 
 // The block "Data Sources" of the checks step.
 function block(w) {
   const S = w.state();
   const out = [
-    el('h3', {}, 'Data Sources'), el('p', {class: 'wzhelp'}, 'API data pulled after the crawl, read-only.')
+    el('h3', {}, 'Data Sources'),
+    el('p', {class: 'wzhelp'}, 'API data pulled after the crawl, read-only.')
   ];
   if (!S.conn) {
     out.push(el('p', {role: 'status'}, 'Reading your connections…'));

@@ -119,7 +119,7 @@ async function fillFromFile(recalled) {
     S.c[k] = v;
     applied = true;
   }
-  if (applied) drawSoon();
+  if (applied || M.propertyPlatform(site)) drawSoon();
 }
 
 function saveSetup() {
@@ -1338,7 +1338,8 @@ function resetSetup() {
     acc: S.acc
   };
   M.resetSetup(siteOf());
-  S = Object.assign(R.freshState(), keepers, {step: 'summary', openOpts: {}, conn: S.conn, tools: S.tools});
+  S = Object.assign(
+      R.freshState(), keepers, {step: 'summary', openOpts: {}, conn: S.conn, tools: S.tools});
   settingsDefaults(S);
   S.recalledFrom = true;
   S.dirty = true;
@@ -1487,8 +1488,11 @@ function open(options) {
       analyse(false);
     }
   }
-  if (o.useProfile) P.apply(S, o.useProfile);
-  else if (host) fillFromFile(false);
+  if (o.useProfile) {
+    P.apply(S, o.useProfile);
+  } else if (host) {
+    fillFromFile(false);
+  }
   SOURCES.load(ctx);
   draw();
 }

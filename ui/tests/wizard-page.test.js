@@ -240,6 +240,7 @@ test(
       // this window, at Crawl Only.
       await page.evaluate(() => {
         window.ZeltoWizard.close();
+        localStorage.removeItem('zelto-setup:127.0.0.1:8000');
         localStorage.setItem(
             'zelto-crawlopts:127.0.0.1:8000',
             JSON.stringify({max: 9, sample: 0, sections: ['/blog/'], rps: 1}));
