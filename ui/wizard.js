@@ -287,14 +287,7 @@ function analysisRows() {
     row('', 'Languages', `${langs.slice(0, 8).join(', ')}${more} (hreflang)`);
   }
   if (!R.parseStart(S.start).local) {
-    const sub = S.subs;
-    const text = !sub || sub.loading ? 'Looking up…' :
-        sub.notYet                   ? sub.notYet :
-        sub.error                    ? 'Lookup failed' :
-        (sub.sites || []).length ?
-                    `${(sub.sites || []).length} / ${sub.names || 0} subdomains return HTML pages` :
-                    'No subdomain returns HTML pages';
-    row('', 'Subdomains', text);
+    row('', 'Subdomains', subsText());
   }
   return el('ul', {class: 'wzfacts', 'aria-label': 'Pre-Crawl Analysis'}, rows);
 }
@@ -317,6 +310,87 @@ function question(key, title, text, options) {
                    }
                  },
                     label, rec ? el('span', {class: 'wzrec'}, ' Recommended') : null))));
+}
+
+// The subdomains of the site that answer with HTML pages (its own host and
+// its "www." form left out).
+function subSites() {
+  const sub = S.subs;
+  if (!sub || sub.loading || sub.for !== siteOf()) return [];
+  const key = siteOf();
+  return (sub.sites || []).filter((x) => x && x.host && x.host.replace(/^www\./, '') !== key);
+}
+
+function subsText() {
+  const sub = S.subs;
+  if (!sub || sub.loading) return 'Looking up…';
+  if (sub.notYet) return sub.notYet;
+  if (sub.error) return 'Lookup failed';
+  const n = subSites().length;
+  if (!n) return 'No subdomain returns HTML pages';
+  return `${n} / ${sub.names || 0} ${
+      n === 1 ? 'subdomain returns' : 'subdomains return'} HTML pages`;
+}
+
+function subLabel(host) {
+  const base = siteOf().replace(/:\d+$/, '');
+  return host.endsWith(`.${base}`) ? host.slice(0, -base.length - 1) : host;
+}
+
+function togglePicked(host, on) {
+  if (on)
+    S.picked.add(host);
+  else
+    S.picked.delete(host);
+  set({});
+}
+
+function subdomainQuestion() {
+  const list = subSites();
+  if (S.kind !== 'site' || !list.length) return [];
+  const labels = list.slice(0, 5).map((x) => subLabel(x.host)).join(', ');
+  const more = list.length > 5 ? ` and ${list.length - 5} more` : '';
+  const pick = (S.info && S.info.pick && R.parseStart(S.info.pick)) || R.parseStart(S.start);
+  const out = [question(
+      'subs', 'Crawl Subdomains Too?',
+      `${labels}${more}: each one is its own crawl, one after the other.`, [
+        [
+          `Only ${pick ? pick.hostname : siteOf()}`, true,
+          () => {
+            S.subsMode = 'main';
+            S.picked = new Set();
+          }
+        ],
+        [
+          'Choose Subdomains', false,
+          () => {
+            S.subsMode = 'pick';
+          }
+        ]
+      ])];
+  if (S.subsMode !== 'pick') return out;
+  const all = list.every((x) => S.picked.has(x.host));
+  const others = (S.subs.others || []).length;
+  out.push(el(
+      'div', {class: 'wzbox', id: 'wz-subs'},
+      el('p', {role: 'status'}, `${S.picked.size} / ${list.length} chosen `,
+         el('button', {
+           type: 'button',
+           class: 'kbtnlink',
+           id: 'wz-subsall',
+           on: {click: () => set({picked: new Set(all ? [] : list.map((x) => x.host))})}
+         },
+            all ? 'Select None' : 'Select All')),
+      list.map(
+          (x) =>
+              el('div', {class: 'wzrow'},
+                 toggle(
+                     `wz-sub-${x.host}`, S.picked.has(x.host), x.host,
+                     (on) => togglePicked(x.host, on)),
+                 x.status ? el('span', {class: 'wzhelp'}, ` ${x.status}`) : null)),
+      others ? el('p', {class: 'wzhelp'}, `${others} more: APIs, staging, admin or no response`) :
+               null));
+  return out;
 }
 
 function drawSite() {
@@ -419,6 +493,7 @@ function drawSite() {
           ]));
     }
     out.push(...PLATFORM.question(ctx));
+    out.push(...subdomainQuestion());
   }
   return out;
 }
@@ -844,6 +919,7 @@ function reviewRows() {
             S.scope === 'sections' ? `Specific Folders: ${S.sections}` :
                                      'Full Site',
         'scope');
+    if (S.picked.size) row('Subdomains', [...S.picked].map(subLabel).join(', '), 'site');
     row('XML Sitemaps', S.sitemaps ? 'Crawled' : 'Not crawled', 'scope');
     if (S.c.robots !== 'respect') row('robots.txt', R.ROBOTS[S.c.robots], 'scope');
     row('URL Limit', S.max ? Number(S.max).toLocaleString('en-US') : 'No limit', 'scope');
@@ -906,7 +982,7 @@ function steps() { return R.STEPS[S.kind] || R.STEPS.site; }
 
 function mainLabel() {
   if (S.step !== 'summary') return 'Continue';
-  const n = 1 + S.picked.size;
+  const n = 1 + (S.kind === 'site' && window.ZeltoQueue ? S.picked.size : 0);
   return n > 1 ? `Start ${n} Crawls` : 'Start Crawl';
 }
 
@@ -1391,14 +1467,23 @@ async function begin(queueOnly) {
   api.opts = R.optsOf(S);
   saveSetup();
   const queue = window.ZeltoQueue;
+  const picked = S.kind === 'site' ? S.picked : new Set();
   close();
   if (queue && typeof queue.add === 'function') {
     const job = queue.fromForm(request);
+    const subJobs = [...picked].map((host) => queue.fromForm(request, {url: `https://${host}/`}));
     api.opts = null;
     if (queueOnly) {
-      if (queue.add(job)) window.K.toast(queue.said(job), 7000);
+      const added = [job, ...subJobs].filter((j) => queue.add(j));
+      if (added.length) {
+        const follow = added.length > 1 ?
+            ` ${R.plural(added.length - 1, 'subdomain', 'subdomains')} follow it.` :
+            '';
+        window.K.toast(queue.said(added[0]) + follow, 7000);
+      }
     } else {
       queue.begin(job, {focus: true});
+      for (const j of subJobs) queue.add(j);
     }
     return;
   }

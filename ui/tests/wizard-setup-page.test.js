@@ -337,3 +337,61 @@ test(
       assert.deepEqual(problems.concat(none.problems), []);
       await none.page.close();
     });
+
+test(
+    'subdomains that answer with HTML pages can be chosen as crawls of their own', {skip},
+    async () => {
+      const fx = fixture();
+      fx.answers.siteinfo = Object.assign({}, SITEINFO, {
+        pick: 'https://example.test/',
+        platform: '',
+        platforms: [],
+      });
+      fx.answers.subdomains = {
+        host: 'example.test',
+        sites: [
+          {host: 'blog.example.test', status: 200, url: 'https://blog.example.test/'},
+          {host: 'shop.example.test', status: 200, url: 'https://shop.example.test/'},
+        ],
+        others: [{host: 'api.example.test', status: 200, error: 'It answers with no HTML page.'}],
+        names: 3,
+        error: null,
+      };
+      const opened = await browser.page(fx);
+      const {page, problems} = opened;
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate(() => {
+        localStorage.clear();
+        window.ZeltoWizard.open();
+      });
+      await page.click('#wz-main');
+      await page.fill('#wz-host', 'example.test');
+      await page.waitForFunction(
+          () => /Crawl Subdomains Too\?/.test(document.getElementById('wz-stage').textContent));
+      const text = await stage(page);
+      assert.match(text, /Subdomains 2 \/ 3 subdomains return HTML pages/);
+      assert.match(text, /blog, shop: each one is its own crawl, one after the other\./);
+      assert.match(text, /Only example\.test/);
+      await page.click('text=Choose Subdomains');
+      assert.match(await page.textContent('#wz-subs'), /0 \/ 2 chosen/);
+      assert.match(
+          await page.textContent('#wz-subs'), /1 more: APIs, staging, admin or no response/);
+      assert.deepEqual(await serious(page), []);
+      await page.click('#wz-subsall');
+      assert.match(await page.textContent('#wz-subs'), /2 \/ 2 chosen Select None/);
+      await page.uncheck('[id="wz-sub-shop.example.test"]');
+      for (let i = 0; i < 4; i++) await page.click('#wz-main');
+      assert.match(await stage(page), /Subdomainsblog Edit/);
+      assert.equal(await page.textContent('#wz-main'), 'Start 2 Crawls');
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+      await page.waitForTimeout(300);
+      const started = await page.evaluate(
+          () => window.__ZELTO__.calls.filter((c) => c.command === 'run_job')
+                    .map((c) => c.args.args[0]));
+      const queued = await page.evaluate(() => (window.App.queue || []).map((e) => e.opts.url));
+      assert.deepEqual(
+          [...started, ...queued].sort(), ['https://blog.example.test/', 'https://example.test/']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
