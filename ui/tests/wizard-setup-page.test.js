@@ -395,3 +395,47 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'the property\'s crawl settings fill what the remembered setup leaves open', {skip},
+    async () => {
+      const fx = fixture();
+      fx.answers.store.$of.crawlsettings = {
+        $by: 'action',
+        $of: {
+          get: {properties: {[`www.${KEY}`]: {rps: 2, max_urls: 77, render: 'off', max_depth: 4}}},
+          put: SETTINGS.$of.put
+        }
+      };
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate((k) => {
+        localStorage.clear();
+        localStorage.setItem(`zelto-setup:${k}`, JSON.stringify({speed: 1, level: 'audit'}));
+      }, KEY);
+      await page.evaluate((site) => window.ZeltoWizard.open({host: site}), SITE);
+      await page.waitForFunction(
+          () => /URL Limit77/.test(document.getElementById('wz-stage').textContent));
+      const review = await stage(page);
+      assert.match(review, /Speed1 URL\/s/, 'the remembered speed stays');
+      assert.match(review, /JavaScript RenderingOff/);
+      await page.click('text=Scope and Limits');
+      assert.match(
+          await stage(page),
+          /127\.0\.0\.1:8000's own crawl settings, used by its Re-Crawl and its scheduled crawls\./);
+      const setup = await page.evaluate((k) => window.ZeltoWizard.setupOf(k), KEY);
+      assert.equal(setup.speed, 1);
+      assert.equal(setup.max, 77);
+      assert.equal(setup.c.depth, 4);
+      assert.equal(setup.own, true);
+      // Without a remembered setup the line names the defaults.
+      await page.evaluate((k) => {
+        window.ZeltoWizard.resetSetup(k);
+        window.ZeltoWizard.close();
+        window.ZeltoWizard.open({host: `http://${k}/`});
+      }, KEY);
+      await page.click('text=Scope and Limits');
+      assert.match(await stage(page), /The defaults for every property, from Settings › Crawl\./);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
