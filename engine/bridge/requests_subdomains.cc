@@ -116,7 +116,9 @@ std::set<std::string> linked_hosts(const Site& site) {
     try {
       if (runs::host_of_run(e.path()) != key) continue;
       sql::Db db(e.path() / "crawl.sqlite", {.read_only = true, .create = false});
-      for (const sql::Row& r : db.query("SELECT DISTINCT dst FROM links")) {
+      for (const sql::Row& r :
+           db.query("SELECT DISTINCT dst FROM links WHERE instr(lower(dst), ?) > 0",
+                    {"." + site.name})) {
         std::string host = http::host_of(r[0].as_text());
         if (!host.empty()) out.insert(host);
       }
@@ -196,6 +198,15 @@ std::string answer_subdomains(const Words& args, const std::string&) {
   }
   Site site = site_of(args[0]);
   std::map<std::string, Json> from;
+  // An address has no subdomains.
+  if (site.name.find_first_not_of("0123456789.") == std::string::npos) {
+    return dumps(Json{{"host", site.name},
+                      {"sites", Json::array()},
+                      {"others", Json::array()},
+                      {"names", 0},
+                      {"more", 0},
+                      {"error", nullptr}});
+  }
   for (const std::string& name : certificate_names(site)) {
     if (below(name, site) && !from[name].is_array()) from[name] = Json::array({"certificate"});
   }

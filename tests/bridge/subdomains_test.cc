@@ -171,6 +171,11 @@ TEST_F(Subdomains, ASiteWithoutTlsOrCrawlsHasNoneAndBadNamesAreRefused) {
   EXPECT_EQ(a["sites"], json::array());
   EXPECT_EQ(a["others"], json::array());
   EXPECT_EQ(a["names"], 0);
+  // An address has none, and nothing is asked.
+  Answer address = engine.run({"subdomains", "127.0.0.1:" + std::to_string(port)});
+  ASSERT_EQ(address.status, 0) << address.err;
+  EXPECT_EQ(json::parse(address.out)["names"], 0);
+  EXPECT_TRUE(asked.empty());
 
   EXPECT_EQ(engine.run({"subdomains"}).status, 2);
   struct Case {
