@@ -131,7 +131,7 @@ function connect(w, focus) {
     window.K.toast(say, 6000);
     return;
   }
-  panel.open({back: 'New Crawl', host: w.siteOf(), focus});
+  panel.open({label: 'New Crawl', host: w.siteOf(), focus});
   const watch = setInterval(() => {
     const open = window.document.getElementById('cm');
     if (open && !open.hidden) return;

@@ -331,6 +331,13 @@ test(
       assert.match(text, /Bing Webmaster Tools.*Not Connected/);
       assert.match(text, /connecting a service comes with the connections module\./);
       faults.notYet = await serious(none.page);
+      // Connecting says it is not available yet, in the engine's words.
+      await none.page.click('[data-source="bing"] button');
+      await none.page.waitForFunction(
+          () => /connections module/.test(document.getElementById('toast').textContent));
+      assert.match(
+          await none.page.textContent('#toast'),
+          /Not available yet: connecting a service comes with the connections module\./);
       await none.page.click('#wz-main');
       assert.match(await stage(none.page), /Data SourcesNone connected/);
       assert.deepEqual(faults, {checks: [], notYet: []});
