@@ -194,7 +194,7 @@ function fromFile(entry) {
   const c = {};
   if (!isRecord(entry)) return {r, c};
   const e = entry;
-  if (present(e, 'rps')) r.speed = Number(e.rps);
+  if (present(e, 'rps') && Number(e.rps) > 0) r.speed = Number(e.rps);
   if (present(e, 'own_site')) r.ownSite = !!e.own_site;
   if (present(e, 'max_urls')) r.max = number(e.max_urls);
   const sections = Array.isArray(e.sections) ? e.sections.filter(Boolean) : [];
@@ -234,7 +234,7 @@ function fromLast(opts) {
   const r = {};
   const c = {};
   if (!isRecord(opts)) return {r, c};
-  if (present(opts, 'rps')) r.speed = Number(opts.rps);
+  if (present(opts, 'rps') && Number(opts.rps) > 0) r.speed = Number(opts.rps);
   if (present(opts, 'max')) r.max = number(opts.max);
   if (present(opts, 'render')) renderFields(opts.render, r);
   for (const k of ['external', 'lighthouse', 'agent', 'chrome']) {

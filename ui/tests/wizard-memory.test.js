@@ -32,6 +32,7 @@ test('a property\'s crawl settings read as wizard values', () => {
       {sitemaps: false, aiReview: true, ua: 'Bot/1'}
     ],
     [{rps: null, agent: null}, {}],
+    [{rps: 'fast'}, {}],
   ];
   for (const [entry, want] of cases) {
     assert.deepEqual(plain(M.fromFile(entry).r), want, JSON.stringify(entry));
