@@ -23,7 +23,7 @@ function latestCrawl(site) {
 function firstLabel(site) {
   const c = latestCrawl(site);
   if (!c) return 'Default';
-  const day = window.K.crawlDate ? window.K.crawlDate(c) : c.fetched_on;
+  const day = (window.K.day && window.K.day(c.finished_at)) || c.fetched_on;
   return `Latest crawl (${day})`;
 }
 
