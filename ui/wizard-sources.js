@@ -121,7 +121,7 @@ function rows(S, site) {
 }
 
 // Opens the connections sheet and reads the connections again once it closes.
-function connect(w, focus) {
+function connect(w, focus, after) {
   const S = w.state();
   const panel = window.ZeltoConnections;
   if (!panel || typeof panel.open !== 'function') {
@@ -136,7 +136,9 @@ function connect(w, focus) {
     const open = window.document.getElementById('cm');
     if (open && !open.hidden) return;
     clearInterval(watch);
-    if (w.state() === S) load(w);
+    if (w.state() !== S) return;
+    load(w);
+    if (after) after();
   }, WATCH_MS);
 }
 
@@ -154,6 +156,67 @@ async function chooseLog(w) {
   S.log = path;
   S.dirty = true;
   w.draw();
+}
+
+// The Cloudflare logging of the site, asked once per site; a failure
+// (among them "not available yet") reads as none set up.
+async function loadCloudflare(w, again) {
+  const S = w.state();
+  const site = w.siteOf();
+  const eng = window.engine;
+  if (!site || !eng || (S.cfFor === site && !again)) return;
+  S.cfFor = site;
+  let cf = null;
+  try {
+    cf = await eng.store('cloudflare', 'status', site);
+  } catch (e) {
+    cf = null;
+  }
+  if (w.state() !== S || w.siteOf() !== site) return;
+  S.cf = cf;
+  w.drawSoon();
+}
+
+async function turnOnCloudflare(w, button) {
+  const S = w.state();
+  const site = w.siteOf();
+  button.disabled = true;
+  button.textContent = 'Turning on…';
+  try {
+    const answer = await window.engine.store('cloudflare', 'setup', site);
+    if (!answer || !answer.ok) {
+      throw new Error((answer && answer.error) || 'Cloudflare did not turn logging on.');
+    }
+    window.K.toast(
+        `Cloudflare logs on for ${answer.zone || site}. Crawler requests are logged from now on.`,
+        6000);
+    if (w.state() === S) loadCloudflare(w, true);
+  } catch (e) {
+    window.K.toast(window.K.lastLine(e), 8000);
+    button.disabled = false;
+    button.textContent = 'Turn On Cloudflare Logs';
+  }
+}
+
+function cloudflareDay(since) {
+  const day = window.K.day ? window.K.day(since) : '';
+  return day || String(since || '');
+}
+
+// The Server Log row while Cloudflare logs the site's crawler requests.
+function cloudflareRow(w, logging, button) {
+  const last = logging.last_complete && window.K.dt ? window.K.dt(logging.last_complete) : '';
+  const line = `From Cloudflare: the crawler requests logged since ${
+      cloudflareDay(
+          logging.since)} are read before the checks.${last ? ` Last export ${last}.` : ''}`;
+  const tag =
+      logging.enabled === false ? window.K.tag('Paused', 'warn') : window.K.tag('Logging', 'live');
+  return w.field(
+      'Server Log', line,
+      el('div', {class: 'wzqb'}, kit(tag),
+         button('Manage…', 'wz-cf', () => connect(w, 'cloudflare', () => loadCloudflare(w, true))),
+         button('Or choose a log file…', 'wz-log', () => chooseLog(w), true)),
+      'wz-log');
 }
 
 function behindCloudflare(S) {
@@ -180,13 +243,16 @@ function logRow(w) {
                true)),
         'wz-log');
   }
+  loadCloudflare(w, false);
+  if (S.cf && S.cf.set && S.cfFor === w.siteOf()) return cloudflareRow(w, S.cf, button);
   const cf = behindCloudflare(S);
   const actions = [kit(window.K.tag('By File', 'off'))];
   if (cf) {
     actions.push(
-        button(
-            keys(S).cloudflare ? 'Turn On Cloudflare Logs' : 'Connect Cloudflare…', 'wz-cf',
-            () => connect(w, 'cloudflare')),
+        keys(S).cloudflare ?
+            button(
+                'Turn On Cloudflare Logs', 'wz-cf', (e) => turnOnCloudflare(w, e.currentTarget)) :
+            button('Connect Cloudflare…', 'wz-cf', () => connect(w, 'cloudflare')),
         button('Or choose a log file…', 'wz-log', () => chooseLog(w), true));
   } else {
     actions.push(

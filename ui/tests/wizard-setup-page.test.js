@@ -446,3 +446,52 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'the server log row reads Cloudflare\'s logging, or turns it on behind Cloudflare', {skip},
+    async () => {
+      const logging = fixture();
+      logging.answers.store.$of.cloudflare = {
+        $by: 'action',
+        $of: {status: {set: true, enabled: true, since: '2026-12-01', last_complete: 1797586423}}
+      };
+      const a = await toAnalysis(logging);
+      await a.page.click('[data-plat="no"]');
+      for (let i = 0; i < 3; i++) await a.page.click('#wz-main');
+      await a.page.waitForFunction(
+          () => /From Cloudflare/.test(document.getElementById('wz-stage').textContent));
+      assert.match(
+          await stage(a.page),
+          /Server LogFrom Cloudflare: the crawler requests logged since .+ are read before the checks\. Last export .+\.Logging/);
+      const faults = {logging: await serious(a.page)};
+      await a.page.close();
+
+      const behind = fixture();
+      behind.answers.siteinfo =
+          Object.assign({}, SITEINFO, {protection: {names: ['Cloudflare'], blocked: false}});
+      behind.answers.connections =
+          Object.assign({}, CONNECTED, {keys: {bing: true, cloudflare: true}});
+      behind.answers.store.$of.cloudflare = {
+        $by: 'action',
+        $of: {status: {set: false}, setup: {ok: true, zone: 'example.test'}}
+      };
+      const b = await toAnalysis(behind);
+      await b.page.click('[data-plat="no"]');
+      for (let i = 0; i < 3; i++) await b.page.click('#wz-main');
+      assert.match(await stage(b.page), /This site is behind Cloudflare\./);
+      faults.behind = await serious(b.page);
+      await b.page.click('#wz-cf');
+      await b.page.waitForFunction(
+          () => /Cloudflare logs on/.test(document.getElementById('toast').textContent));
+      assert.match(
+          await b.page.textContent('#toast'),
+          /Cloudflare logs on for example\.test\. Crawler requests are logged from now on\./);
+      const asked = await b.page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.command === 'store' && c.args.cmd === 'cloudflare')
+                    .map((c) => `${c.args.action} ${c.args.arg}`));
+      assert.deepEqual(asked, [`status ${KEY}`, `setup ${KEY}`, `status ${KEY}`]);
+      assert.deepEqual(faults, {logging: [], behind: []});
+      assert.deepEqual(a.problems.concat(b.problems), []);
+      await b.page.close();
+    });
