@@ -9,7 +9,10 @@ const {loadWindow} = require('./support/window');
 
 function load(storage) {
   const win = loadWindow(
-      ['needs.js', 'wizard-rules.js', 'wizard-memory.js', 'wizard-sources.js'], {URL, storage});
+      [
+        'needs.js', 'wizard-rules.js', 'wizard-memory.js', 'wizard-profiles.js', 'wizard-sources.js'
+      ],
+      {URL, storage});
   return win;
 }
 
@@ -194,3 +197,41 @@ test('the data sources a crawl can read, and their states', () => {
       signedIn[0].slice(1),
       ['Partial', 'Signed in. Choose the properties for shop.test.', 'Choose Properties…']);
 });
+
+test(
+    'choosing a profile, then another, then the first entry restores the values from before',
+    () => {
+      const win = load();
+      const M = win.ZeltoWizardMemory;
+      const P = win.ZeltoWizardProfiles;
+      M.saveProfile('Fast', {speed: 5, max: 100, c: {include: '^/shop/'}}, ['ai']);
+      M.saveProfile('Slow', {speed: 0.5, level: 'crawl'}, []);
+      const S = win.ZeltoWizardRules.freshState();
+      S.max = 7;
+      S.off = new Set(['Links']);
+      assert.equal(P.apply(S, 'Fast'), true);
+      assert.equal(S.speed, 5);
+      assert.equal(S.c.include, '^/shop/');
+      assert.equal(S.c.robots, 'respect', 'the rest of the scope fields are the defaults');
+      assert.deepEqual([...S.off], ['AI Search']);
+      P.apply(S, 'Slow');
+      assert.equal(S.speed, 0.5);
+      assert.equal(S.max, 100, 'a field the profile lacks keeps its value');
+      P.restore(S);
+      assert.equal(S.speed, 3);
+      assert.equal(S.max, 7);
+      assert.equal(S.level, 'audit');
+      assert.equal(S.c.include, '');
+      assert.deepEqual([...S.off], ['Links']);
+      assert.equal(S.profile, '');
+      // The chosen profile goes over a new site's values again; a deleted one
+      // is forgotten.
+      P.apply(S, 'Slow');
+      S.speed = 3;
+      P.reapply(S);
+      assert.equal(S.speed, 0.5);
+      M.deleteProfile('Slow');
+      P.reapply(S);
+      assert.equal(S.profile, '');
+      assert.equal(P.apply(S, 'Gone'), false);
+    });
