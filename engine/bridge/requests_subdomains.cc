@@ -197,7 +197,6 @@ std::string answer_subdomains(const Words& args, const std::string&) {
                      "usage: bridge subdomains SITE");
   }
   Site site = site_of(args[0]);
-  std::map<std::string, Json> from;
   // An address has no subdomains.
   if (site.name.find_first_not_of("0123456789.") == std::string::npos) {
     return dumps(Json{{"host", site.name},
@@ -207,6 +206,7 @@ std::string answer_subdomains(const Words& args, const std::string&) {
                       {"more", 0},
                       {"error", nullptr}});
   }
+  std::map<std::string, Json> from;  // candidate -> where it was found
   for (const std::string& name : certificate_names(site)) {
     if (below(name, site) && !from[name].is_array()) from[name] = Json::array({"certificate"});
   }
