@@ -71,7 +71,7 @@ const TIPS = {
   // Live crawl.
   lvAcct: ['URL Breakdown', 'Every URL the crawl finds, in one bucket each, so the count always adds up: clean page URLs, parameter variants, malformed URLs, crawl traps, images, CSS, JavaScript and fonts, documents, video and audio, and other resources. The first count comes within a minute.'],
   lvChg: ['Change Settings', 'Stops the crawl safely, keeping everything fetched, and goes on from the next URL with the new speed, user agent, limits and URL rules.'],
-  lvGrow: ['Found So Far', 'How many URLs the crawl has found, and how the count grows. The pages it fetches can lead to more URLs, so the total grows as it goes.'],
+  lvGrow: ['Discovery', 'Every minute, where new URLs come from, by pattern. Patterns that look like crawl traps are flagged, and you can leave them out of the running crawl.'],
 };
 
 Object.assign(window.ZeltoInfo, TIPS);

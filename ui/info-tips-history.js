@@ -20,7 +20,7 @@ const TIPS = {
   ga4MonKey: ['Key Events', 'Key events (conversions) counted in the month.'],
   ga4MonPages: ['Pages', 'The pages with sessions in the month.'],
   gscMonUrls: ['URLs', 'The URLs Google Search showed in the month.'],
-  gscMonClicks: ['Clicks', 'Clicks from Google Search in the month.'],
+  gscMonClicks: ['Clicks per Month', 'Clicks from Google Search in each archived month; a month not complete yet shows in part.'],
   gscMonImpr: ['Impressions', 'How often Google Search showed the site\'s pages in the month.'],
   gscMonQueries: ['Queries', 'The searches the site\'s pages were shown for in the month.'],
   gscMonState: ['State', 'Whether the month is complete in the archive, or still filling while Google reports it.'],

@@ -26,8 +26,8 @@ const TIPS = {
   hmLive: ['Running Now', 'A crawl running in this window: what it fetched of what it found so far. Open it to watch it.'],
   hmSchRun: ['In Progress (Scheduled)', 'A scheduled crawl running now. It runs in the background, also with the window closed.'],
   hmSchSoon: ['Starts Soon', 'Scheduled crawls due within the hour. Postpone one to move it.'],
-  hmChkSetting: ['Needs a Setting', 'Checks that do not run until a setting is turned on.'],
-  hmChkConn: ['Needs a Connection', 'Checks that do not run until a service is connected.'],
+  hmChkSetting: ['More With a Setting', 'JavaScript rendering, Lighthouse and external links: choose them when you start a crawl.'],
+  hmChkConn: ['More With a Connection', 'Checks that read a service\'s data, such as Google Search Console, and run once it is connected.'],
 
   // Portfolios.
   orgCount: ['Portfolios', 'The portfolios on this computer, sub-portfolios included. A portfolio groups properties, for example those of one client.'],
@@ -60,7 +60,7 @@ const TIPS = {
   calColFlags: ['Flags', 'How many flags its checks raised.'],
 
   // What checks need.
-  chkFree: ['Run With Every Crawl', 'Checks that need nothing beyond the crawl itself.'],
+  chkFree: ['Checks Without an Account', 'No sign-up, no key: indexability, redirects, links, content, images, security and structured data, from the crawl alone.'],
   cnSetting: ['Needs a Setting', 'Checks that run once a setting is on, such as JavaScript Rendering, Lighthouse or Check External Links.'],
   cnConnect: ['Needs a Connection', 'Checks that read a service\'s data, such as Google Search Console, and run once it is connected.'],
   cnYours: ['Needs Your Data', 'Checks that read something only you have, such as the server\'s log files.'],

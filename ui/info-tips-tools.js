@@ -42,7 +42,7 @@ const TIPS = {
   trNewBlocked: ['Newly Blocked', 'URLs the live robots.txt allows and the draft would block.'],
   trNewAllowed: ['Newly Allowed', 'URLs the live robots.txt blocks and the draft would allow.'],
   trBlockedTotal: ['Blocked in Total', 'URLs the draft would block for the crawler.'],
-  trRule: ['Rule', 'The robots.txt line that decides, the longest match winning as Google reads it.'],
+  trRule: ['Line That Blocks It', 'The robots.txt line that blocks the URL for this crawler: where several match, the longest one decides.'],
   trChange: ['Change', 'How the rule differs between the draft and the live file.'],
 
   // Staging and migration.
@@ -105,7 +105,7 @@ const TIPS = {
   tbRating: ['Rating', 'The data service\'s rating of the URL\'s backlink strength.'],
   tbRefdom: ['Referring Domains', 'Other domains linking to the URLs, summed over the URLs looked up.'],
   tbBacklinks: ['Backlinks', 'Links from other sites to the URLs, summed over the URLs looked up.'],
-  tbInlinks: ['Internal Inlinks', 'Links to the URL from this site\'s own pages.'],
+  tbInlinks: ['Inlinks', 'Links to the URL from this site\'s own pages.'],
   tbRedirectTo: ['Redirects To', 'Where the URL redirects today.'],
   tbLooked: ['URLs Looked Up', 'The URLs whose backlinks were asked for, and how many returned data.'],
   tbReclaim: ['To Reclaim', 'URLs with backlinks that redirect or answer an error: the links\' value is lost until they answer 200 or redirect to a live page.'],
