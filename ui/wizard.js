@@ -26,30 +26,12 @@ function lastLine(e) {
   const t = String(e && e.message ? e.message : e || '').trim().split('\n');
   return t[t.length - 1];
 }
-function storeJson(key, fallback) {
-  try {
-    const raw = window.localStorage.getItem(key);
-    return raw ? JSON.parse(raw) : fallback;
-  } catch (e) {
-    return fallback;
-  }
-}
 
 // ---- State ----------------------------------------------------------------------
 
 function settingsDefaults(s) {
-  const render = typeof window.ZeltoRender === 'function' ? window.ZeltoRender() : 'g5';
-  s.reader = render === 'off' ? 'html' : 'render';
-  s.renderHow = render === '100' || render === 'off' ? 'g5' : render;
-  s.external = typeof window.ZeltoExternal === 'function' ? !!window.ZeltoExternal() : true;
-  s.lighthouse = typeof window.ZeltoLighthouse === 'function' ? !!window.ZeltoLighthouse() : false;
-  const access = window.ZeltoAccess;
-  if (access) {
-    s.agent = access.agent();
-    s.ua = access.custom();
-    s.chrome = access.chromeOn();
-  }
-  R.applySetup(s, storeJson(R.DEFAULTS_KEY, null));
+  Object.assign(s, M.settingsKeys());
+  R.applySetup(s, M.defaults());
   if (s.reader === 'render') s.answered.add('js');
 }
 
