@@ -40,12 +40,24 @@ function siteOf() {
   return p ? p.key : '';
 }
 
-// The site's remembered setup; without one, the options of its last crawl
-// from this window, at the level Crawl Only.
+// The options of the site's last crawl from this window, laid over the
+// state.
+function layLast(last) {
+  const mapped = M.fromLast(last);
+  Object.assign(S, mapped.r);
+  Object.assign(S.c, mapped.c);
+  S.max = Math.max(0, Math.floor(Number(S.max) || 0));
+}
+
+// The site's remembered setup, over the options of its last crawl for what
+// it does not hold (a setup saved in Settings › Crawl holds only what was
+// changed there), as the site's effective setup reads; without one, the
+// options of its last crawl, at the level Crawl Only.
 function recall(key, withStart) {
   const setup = M.remembered(key);
-  const last = setup ? null : M.lastOptions(key);
+  const last = M.lastOptions(key);
   if (!setup && !last) return false;
+  if (last) layLast(last);
   if (setup) {
     R.applySetup(S, setup);
     const start = R.parseStart(setup.start);
@@ -55,10 +67,6 @@ function recall(key, withStart) {
     if (!setup.level) S.level = 'crawl';
     if (S.scope === 'subs') S.scope = 'all';
   } else {
-    const mapped = M.fromLast(last);
-    Object.assign(S, mapped.r);
-    Object.assign(S.c, mapped.c);
-    S.max = Math.max(0, Math.floor(Number(S.max) || 0));
     if (Number(last.sample) > 0) {
       S.scope = 'sample';
       S.sample = Number(last.sample);
@@ -1135,10 +1143,10 @@ function onHost(value) {
     S.recalledFrom = false;
     S.autoNote = '';
     S.acc = null;
-    settingsDefaults(S);
     S.speed = 3;
     S.ownSite = false;
     S.sitemaps = true;
+    settingsDefaults(S);
     S.subsMode = 'main';
     S.scope = 'all';
     S.plat = '';
