@@ -88,16 +88,14 @@ function textLines(text) {
 
 function siteKeys() {
   const sites = (window.App && window.App.sites) || [];
-  const keys =
-      sites.map((s) => String((s && s.host) || '').trim().toLowerCase().replace(/^www\./, ''))
-          .filter(Boolean);
+  const keys = sites.map((s) => memory().siteKey(s && s.host)).filter(Boolean);
   return [...new Set(keys)].sort();
 }
 
 // The shown property: a site key of the site list, else '' (the defaults).
 function shownHost() {
   const st = C.settings || {};
-  const key = String(st.host || '').trim().toLowerCase().replace(/^www\./, '');
+  const key = memory().siteKey(st.host);
   const host = siteKeys().includes(key) ? key : '';
   if (C.badHost !== host) {
     C.bad = {};
