@@ -3,11 +3,13 @@
 // every property or as one property's own settings, sets Crawls at Once for
 // this computer, and changes three things of the engine's crawl settings
 // file through "crawlsettings": the patterns every crawl leaves out, a
-// property's check switches and its platform settings. Publishes
-// `ZeltoCrawlSettings` (`rows`, `wire`), which the sheet draws and wires
-// when Crawl is the chosen section. The wizard, the access view, the queue,
-// the check switches and the extras are reached when called and tolerated
-// when missing.
+// property's check switches and its platform settings. A property's setup,
+// its merge with the defaults, its reset, the profiles and the platform
+// table are the wizard's memory (`ZeltoWizardMemory`), so what is saved here
+// is what New Crawl recalls. Publishes `ZeltoCrawlSettings` (`rows`,
+// `wire`), which the sheet draws and wires when Crawl is the chosen section.
+// The wizard, the access view, the queue, the check switches and the extras
+// are reached when called and tolerated when missing.
 (function() {
 'use strict';
 
@@ -19,43 +21,12 @@ const esc = K.esc;
 const AT_ONCE_KEY = 'zelto-crawls-at-once';
 const AT_ONCE_DEFAULT = 2;
 const AT_ONCE_MAX = 4;
-const DEFAULTS_KEY = 'zelto-setup-defaults';
-const SETUP_PREFIX = 'zelto-setup:';
 const DEFAULTS_MAX_SPEED = 3;
 const OWN_MAX = 50;
 const SPEED_MIN = 0.1;
 const SLOTS_EVERY_MS = 10000;
 const FAN_OUT_MS = 1500;
 
-// The scope record's values when a setup holds none.
-const PANE_C = {
-  include: '',
-  exclude: '',
-  depth: 0,
-  skip: [],
-  order: 'pages',
-  nopos: [],
-  sitemapsAdd: '',
-  params: 'keep',
-  nofollow: false,
-  rewrite: '',
-  lower: false,
-  maxLen: 0,
-  maxQuery: 0,
-  maxFolder: 0,
-  robots: 'respect',
-};
-// The keys a property owns when its remembered setup holds any of them.
-const OWN_KEYS = [
-  'reader', 'renderHow', 'speed', 'ownSite', 'agent', 'chrome', 'max', 'c', 'ua', 'external',
-  'lighthouse', 'sitemaps', 'aiReview'
-];
-// Platform names while the wizard's own table is missing.
-const PLATFORM_NAMES = {
-  shopify: 'Shopify',
-  woocommerce: 'WooCommerce',
-  wordpress: 'WordPress'
-};
 const BOT_WORDS = /bot|spider/;
 const BOT_AGENTS = ['chatgpt-user', 'claude-user', 'perplexity-user', 'meta-externalagent'];
 const DOWNLOADS = {
@@ -91,6 +62,7 @@ const C = {
 };
 
 function wizard() { return window.ZeltoWizard || null; }
+function memory() { return window.ZeltoWizardMemory; }
 function engine() { return window.engine || null; }
 function sheet() { return window.ZeltoSettings || null; }
 
@@ -116,16 +88,14 @@ function textLines(text) {
 
 function siteKeys() {
   const sites = (window.App && window.App.sites) || [];
-  const keys =
-      sites.map((s) => String((s && s.host) || '').trim().toLowerCase().replace(/^www\./, ''))
-          .filter(Boolean);
+  const keys = sites.map((s) => memory().siteKey(s && s.host)).filter(Boolean);
   return [...new Set(keys)].sort();
 }
 
 // The shown property: a site key of the site list, else '' (the defaults).
 function shownHost() {
   const st = C.settings || {};
-  const key = String(st.host || '').trim().toLowerCase().replace(/^www\./, '');
+  const key = memory().siteKey(st.host);
   const host = siteKeys().includes(key) ? key : '';
   if (C.badHost !== host) {
     C.bad = {};
@@ -145,86 +115,35 @@ function setHost(host) {
 
 // ---- Setups ------------------------------------------------------------------
 
+// A setup's scope record with every key the section shows.
 function completeC(c) {
-  const out = Object.assign({}, PANE_C);
+  const out = memory().freshC();
   for (const [k, v] of Object.entries(c || {})) {
     if (v !== undefined && v !== null) out[k] = v;
   }
   return out;
 }
 
-// The defaults every property starts from: the sheet's keys, the access
-// view's agent and Chrome choice, and the defaults record.
+// The defaults every property starts from, as the wizard's memory reads
+// them.
 function defaultsSetup() {
-  const render = typeof window.ZeltoRender === 'function' ? window.ZeltoRender() : 'g5';
-  const access = window.ZeltoAccess;
-  const base = {
-    speed: DEFAULTS_MAX_SPEED,
-    max: 0,
-    sitemaps: true,
-    aiReview: false,
-    ownSite: false,
-    reader: render === 'off' ? 'html' : 'render',
-    renderHow: render === 'off' ? 'g5' : render,
-    external: typeof window.ZeltoExternal === 'function' ? !!window.ZeltoExternal() : true,
-    lighthouse: typeof window.ZeltoLighthouse === 'function' ? !!window.ZeltoLighthouse() : true,
-    agent: access ? access.agent() : 'zeltobot',
-    ua: access ? access.custom() : K.get('zelto-agent-custom', ''),
-    chrome: access ? access.chromeOn() : false,
-  };
-  const rec = K.getJson(DEFAULTS_KEY, null);
-  const kept = rec && typeof rec === 'object' ? rec : {};
-  for (const k of ['speed', 'max', 'sitemaps', 'aiReview']) {
-    if (kept[k] !== undefined && kept[k] !== null) base[k] = kept[k];
-  }
-  base.c = completeC(kept.c);
-  base.own = false;
-  return base;
+  const s = memory().settingsDefaults();
+  s.c = completeC(s.c);
+  s.own = false;
+  return s;
 }
 
-// The wizard's own setup memory, when it offers the effective setup.
-function wizardSetups() {
-  const w = wizard();
-  return !!w && typeof w.saveSetup === 'function' && typeof w.setupOf === 'function';
-}
-
-function remembered(host) {
-  const rec = K.getJson(SETUP_PREFIX + host, null);
-  return rec && typeof rec === 'object' ? rec : null;
-}
-
-// A property's effective setup: its remembered keys over the defaults.
+// A property's effective setup: the wizard memory's merge of the defaults,
+// its last crawl, its crawl settings and its remembered setup.
 function propertySetup(host) {
-  if (wizardSetups()) {
-    const s = Object.assign({}, wizard().setupOf(host) || {});
-    s.c = completeC(s.c);
-    return s;
-  }
-  const out = defaultsSetup();
-  const rec = remembered(host);
-  if (!rec) return out;
-  for (const k of OWN_KEYS) {
-    if (k === 'c' || !(k in rec)) continue;
-    out[k] = rec[k];
-  }
-  out.c = completeC(Object.assign({}, out.c, rec.c || {}));
-  out.own = OWN_KEYS.some((k) => k in rec);
-  return out;
+  const s = memory().setupOf(host);
+  s.c = completeC(s.c);
+  return s;
 }
 
 function setupOf(host) { return host ? propertySetup(host) : defaultsSetup(); }
 
-function saveProperty(host, patch) {
-  if (wizardSetups()) {
-    wizard().saveSetup(host, patch);
-    return;
-  }
-  const rec = remembered(host) || {};
-  for (const [k, v] of Object.entries(patch)) {
-    rec[k] = k === 'c' ? Object.assign({}, rec.c || {}, v) : v;
-  }
-  K.set(SETUP_PREFIX + host, rec);
-}
+function saveProperty(host, patch) { memory().saveSetup(host, patch); }
 
 function writeDefaults(patch) {
   if ('reader' in patch || 'renderHow' in patch) {
@@ -236,7 +155,7 @@ function writeDefaults(patch) {
   if ('chrome' in patch && access) access.setChrome(!!patch.chrome);
   if ('agent' in patch && access) access.setAgent(patch.agent);
   if ('ua' in patch) K.set('zelto-agent-custom', String(patch.ua || ''));
-  const rec = K.getJson(DEFAULTS_KEY, null) || {};
+  const rec = memory().defaults();
   let changed = false;
   for (const k of ['speed', 'max', 'sitemaps', 'aiReview']) {
     if (k in patch) {
@@ -248,7 +167,7 @@ function writeDefaults(patch) {
     rec.c = Object.assign({}, rec.c || {}, patch.c);
     changed = true;
   }
-  if (changed) K.set(DEFAULTS_KEY, rec);
+  if (changed) K.set(memory().DEFAULTS_KEY, rec);
 }
 
 function crawlChanged(host) {
@@ -334,14 +253,7 @@ function normalDoc(answer) {
 
 function takeDoc(answer) {
   C.doc = normalDoc(answer);
-  const w = wizard();
-  if (w && typeof w.props === 'function') {
-    try {
-      w.props(answer);
-    } catch (e) {
-      // The wizard's cache is a convenience.
-    }
-  }
+  memory().props(answer);
   return C.doc;
 }
 
@@ -356,8 +268,8 @@ async function put(input) {
 // Exclusions an older version kept in the defaults record move into the
 // engine's file once: the record's lines go only after the file has them.
 async function moveOldExclusions() {
-  const rec = K.getJson(DEFAULTS_KEY, null);
-  const old = rec && rec.c ?
+  const rec = memory().defaults();
+  const old = rec.c ?
       textLines(Array.isArray(rec.c.exclude) ? rec.c.exclude.join('\n') : rec.c.exclude) :
       [];
   if (!old.length) return;
@@ -368,7 +280,7 @@ async function moveOldExclusions() {
     return;
   }
   rec.c.exclude = '';
-  K.set(DEFAULTS_KEY, rec);
+  K.set(memory().DEFAULTS_KEY, rec);
 }
 
 function loadDoc() {
@@ -393,9 +305,9 @@ function loadDoc() {
                   });
 }
 
-function entryOf(host, withWww) {
+function entryOf(host) {
   const props = (C.doc && C.doc.properties) || {};
-  const e = props[host] || (withWww ? props[`www.${host}`] : null);
+  const e = props[host];
   return e && typeof e === 'object' ? e : {};
 }
 
@@ -635,35 +547,15 @@ function headRows(row, host, setup) {
          });
 }
 
-function platformTable() {
-  const plat = wz('plat', null);
-  return plat && plat.PLAT ? plat.PLAT : PLATFORM_NAMES;
-}
-
-function platformName(key) {
-  const p = platformTable()[key];
-  if (!p) return '';
-  if (typeof p === 'string') return p;
-  return Array.isArray(p) ? String(p[0]) : String(p.name || p.label || key);
-}
-
-function platformDate(day) {
-  const plat = wz('plat', null);
-  if (plat && typeof plat.platDate === 'function') return plat.platDate(day);
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(day || ''));
-  if (!m) return String(day || '');
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12);
-  return d.toLocaleDateString('en-US', {month: 'long', day: 'numeric', year: 'numeric'});
-}
-
 function platformRow(row, host) {
-  const p = entryOf(host, true).platform;
-  const name = p && platformName(p.name);
-  if (!name) return '';
+  const M = memory();
+  const p = M.propertyPlatform(host);
+  if (!p) return '';
+  const name = M.PLAT[p.key].name;
   return row({
     name: 'Platform',
     line: `${name} settings applied ${
-        platformDate(
+        M.platDate(
             p.applied)}. Remove takes away exactly the URL patterns, XML Sitemaps and speed they added.`,
     controls: btn(`Remove ${name} Settings`, `data-cact="platform" data-cname="${esc(name)}"`),
   });
@@ -778,7 +670,7 @@ function limitRows(row, rare, host, setup) {
 
 // The property's changed checks: sorted ids with how each runs.
 function changedChecks(host) {
-  const checks = entryOf(host, false).checks || {};
+  const checks = entryOf(host).checks || {};
   const off = Array.isArray(checks.off) ? checks.off.map(String) : [];
   const level = checks.level && typeof checks.level === 'object' ? checks.level : {};
   const ids = [...new Set([...off, ...Object.keys(level)])].sort();
@@ -1148,21 +1040,11 @@ function dataRows(row, rare, host, setup) {
 
 // ---- Profiles and the per-crawl row -----------------------------------------------
 
-function profileList() {
-  const w = wizard();
-  if (!w || typeof w.profiles !== 'function') return [];
-  try {
-    const list = w.profiles();
-    return Array.isArray(list) ? list : [];
-  } catch (e) {
-    return [];
-  }
-}
+function profileList() { return memory().profiles(); }
 
 function profileRows(row, rare) {
   const list = profileList();
-  const w = wizard();
-  const say = (p) => (w && typeof w.profileSay === 'function' ? String(w.profileSay(p) || '') : '');
+  const say = (p) => memory().profileSay(p);
   const rows = list.length ?
       list.map((p, i) => row({
                  name: String(p.name || ''),
@@ -1378,12 +1260,7 @@ function openWizard(options) {
 
 const ACTIONS = {
   reset: (el, host) => {
-    const w = wizard();
-    if (w && typeof w.resetSetup === 'function') {
-      w.resetSetup(host);
-    } else {
-      K.set(SETUP_PREFIX + host, null);
-    }
+    memory().resetSetup(host);
     K.toast('Reset to Defaults');
     repaint();
     crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));
@@ -1403,7 +1280,6 @@ const ACTIONS = {
 };
 
 function renameProfile(p) {
-  const w = wizard();
   const dlg = K.dialog({
     title: 'Rename Profile',
     body: `<label class="kfield">Profile name <input type="text" id="c-pname" value="${
@@ -1417,7 +1293,7 @@ function renameProfile(p) {
       dlg.close();
       return;
     }
-    if (!w || typeof w.renameProfile !== 'function' || w.renameProfile(p.name, name) === false) {
+    if (!memory().renameProfile(p.name, name)) {
       const err = dlg.el.querySelector('#c-pname-err');
       err.textContent = 'Another profile already has this name.';
       err.hidden = false;
@@ -1437,8 +1313,7 @@ async function deleteProfile(p) {
   const ask = `Delete the profile ${p.name}? Crawls made with it keep their settings.`;
   const ok = en && typeof en.confirm === 'function' ? await en.confirm(ask, 'Delete') : false;
   if (!ok) return;
-  const w = wizard();
-  if (w && typeof w.deleteProfile === 'function') w.deleteProfile(p.name);
+  memory().deleteProfile(p.name);
   repaint();
 }
 

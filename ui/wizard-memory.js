@@ -29,6 +29,14 @@ const PROFILE_FIELDS = [
   'c', 'agent', 'ua', 'speed', 'max', 'sitemaps', 'reader', 'chrome', 'renderHow', 'external',
   'lighthouse', 'scope', 'sample', 'sections', 'level'
 ];
+// What every setup starts from before the Settings defaults.
+const BASE = {
+  speed: 3,
+  max: 0,
+  sitemaps: true,
+  ownSite: false,
+  aiReview: false
+};
 // The last crawl options that resetSetup drops (the scope's in SCOPE_DROPS).
 const LAST_DROPS = ['rps', 'max', 'render', 'external', 'lighthouse', 'agent', 'ua', 'chrome'];
 const SCOPE_DROPS = ['include', 'exclude', 'maxDepth'];
@@ -166,6 +174,33 @@ function defaults() {
   return isRecord(v) ? v : {};
 }
 
+// The Settings keys New Crawl starts from: rendering, external links and
+// Lighthouse as Settings stores them, the agent and Chrome of the access
+// module (each as it reads when the module or Settings is missing).
+function settingsKeys() {
+  const render = typeof window.ZeltoRender === 'function' ? String(window.ZeltoRender()) : 'g5';
+  const access = window.ZeltoAccess;
+  return {
+    reader: render === 'off' ? 'html' : 'render',
+    renderHow: render === 'off' || render === '100' ? 'g5' : render,
+    external: typeof window.ZeltoExternal === 'function' ? !!window.ZeltoExternal() : true,
+    lighthouse: typeof window.ZeltoLighthouse === 'function' ? !!window.ZeltoLighthouse() : true,
+    agent: access ? access.agent() : 'zeltobot',
+    ua: access ? access.custom() : '',
+    chrome: access ? !!access.chromeOn() : false,
+  };
+}
+
+// The defaults of every property as one setup: the fixed starting values,
+// the Settings keys, then the defaults record; its `c` over an empty
+// include and exclude and depth 0.
+function settingsDefaults() {
+  const defs = defaults();
+  const out = Object.assign({}, BASE, settingsKeys(), copy(defs));
+  out.c = Object.assign({include: '', exclude: '', depth: 0}, isRecord(defs.c) ? copy(defs.c) : {});
+  return out;
+}
+
 function lastOptions(key) {
   const v = readJson(LAST_PREFIX + siteKey(key), null);
   return isRecord(v) ? v : null;
@@ -292,21 +327,19 @@ function freshC() {
   return rules ? rules.freshC() : {include: '', exclude: '', depth: 0};
 }
 
-// The merge, later winning: {speed 3, max 0}, the Settings defaults, the
+// The merge, later winning: the Settings defaults (settingsDefaults), the
 // last crawl's options, the property crawl settings, the remembered setup;
 // with own (the site remembers crawl settings of its own) and fromFile (the
 // keys the property settings give and the remembered setup leaves).
 function setupOf(host) {
   const key = siteKey(host);
   if (!cache && !priming) primeProps();
-  const defs = defaults();
+  const defs = settingsDefaults();
   const last = fromLast(lastOptions(key));
   const file = fromFile(propertyOf(key));
   const mine = remembered(key) || {};
-  const out = Object.assign({speed: 3, max: 0}, copy(defs), last.r, file.r, copy(mine));
-  out.c = Object.assign(
-      {include: '', exclude: '', depth: 0}, isRecord(defs.c) ? copy(defs.c) : {}, last.c, file.c,
-      isRecord(mine.c) ? copy(mine.c) : {});
+  const out = Object.assign({}, defs, last.r, file.r, copy(mine));
+  out.c = Object.assign(defs.c, last.c, file.c, isRecord(mine.c) ? copy(mine.c) : {});
   out.own = OWN.some((k) => k in mine);
   out.fromFile = Object.keys(file.r)
                      .filter((k) => !(k in mine))
@@ -475,6 +508,8 @@ window.ZeltoWizardMemory = {
   readOff,
   remembered,
   defaults,
+  settingsKeys,
+  settingsDefaults,
   lastOptions,
   fromFile,
   fromLast,

@@ -26,30 +26,12 @@ function lastLine(e) {
   const t = String(e && e.message ? e.message : e || '').trim().split('\n');
   return t[t.length - 1];
 }
-function storeJson(key, fallback) {
-  try {
-    const raw = window.localStorage.getItem(key);
-    return raw ? JSON.parse(raw) : fallback;
-  } catch (e) {
-    return fallback;
-  }
-}
 
 // ---- State ----------------------------------------------------------------------
 
 function settingsDefaults(s) {
-  const render = typeof window.ZeltoRender === 'function' ? window.ZeltoRender() : 'g5';
-  s.reader = render === 'off' ? 'html' : 'render';
-  s.renderHow = render === '100' || render === 'off' ? 'g5' : render;
-  s.external = typeof window.ZeltoExternal === 'function' ? !!window.ZeltoExternal() : true;
-  s.lighthouse = typeof window.ZeltoLighthouse === 'function' ? !!window.ZeltoLighthouse() : false;
-  const access = window.ZeltoAccess;
-  if (access) {
-    s.agent = access.agent();
-    s.ua = access.custom();
-    s.chrome = access.chromeOn();
-  }
-  R.applySetup(s, storeJson(R.DEFAULTS_KEY, null));
+  Object.assign(s, M.settingsKeys());
+  R.applySetup(s, M.defaults());
   if (s.reader === 'render') s.answered.add('js');
 }
 
@@ -58,12 +40,24 @@ function siteOf() {
   return p ? p.key : '';
 }
 
-// The site's remembered setup; without one, the options of its last crawl
-// from this window, at the level Crawl Only.
+// The options of the site's last crawl from this window, laid over the
+// state.
+function layLast(last) {
+  const mapped = M.fromLast(last);
+  Object.assign(S, mapped.r);
+  Object.assign(S.c, mapped.c);
+  S.max = Math.max(0, Math.floor(Number(S.max) || 0));
+}
+
+// The site's remembered setup, over the options of its last crawl for what
+// it does not hold (a setup saved in Settings › Crawl holds only what was
+// changed there), as the site's effective setup reads; without one, the
+// options of its last crawl, at the level Crawl Only.
 function recall(key, withStart) {
   const setup = M.remembered(key);
-  const last = setup ? null : M.lastOptions(key);
+  const last = M.lastOptions(key);
   if (!setup && !last) return false;
+  if (last) layLast(last);
   if (setup) {
     R.applySetup(S, setup);
     const start = R.parseStart(setup.start);
@@ -73,10 +67,6 @@ function recall(key, withStart) {
     if (!setup.level) S.level = 'crawl';
     if (S.scope === 'subs') S.scope = 'all';
   } else {
-    const mapped = M.fromLast(last);
-    Object.assign(S, mapped.r);
-    Object.assign(S.c, mapped.c);
-    S.max = Math.max(0, Math.floor(Number(S.max) || 0));
     if (Number(last.sample) > 0) {
       S.scope = 'sample';
       S.sample = Number(last.sample);
@@ -1153,10 +1143,10 @@ function onHost(value) {
     S.recalledFrom = false;
     S.autoNote = '';
     S.acc = null;
-    settingsDefaults(S);
     S.speed = 3;
     S.ownSite = false;
     S.sitemaps = true;
+    settingsDefaults(S);
     S.subsMode = 'main';
     S.scope = 'all';
     S.plat = '';
