@@ -58,7 +58,12 @@ const IN_PET_WINDOW = !!window.__ZELTO_PET_WINDOW;
 
 // ---- Settings -------------------------------------------------------------
 
+// The pet window shares the main page's storage but keeps no settings of
+// its own: what its state message says lives in memory there, so it never
+// writes over the main page's choices (its placement above all).
+const OWN_SETTINGS = IN_PET_WINDOW ? new Map() : null;
 function read(key) {
+  if (OWN_SETTINGS) return OWN_SETTINGS.has(key) ? OWN_SETTINGS.get(key) : null;
   try {
     return window.localStorage.getItem(key);
   } catch (e) {
@@ -66,6 +71,13 @@ function read(key) {
   }
 }
 function write(key, value) {
+  if (OWN_SETTINGS) {
+    if (value === null || value === undefined)
+      OWN_SETTINGS.delete(key);
+    else
+      OWN_SETTINGS.set(key, String(value));
+    return;
+  }
   try {
     if (value === null || value === undefined)
       window.localStorage.removeItem(key);
