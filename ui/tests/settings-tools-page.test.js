@@ -277,3 +277,58 @@ test(
         home.done();
       }
     });
+
+test(
+    'with the alert list and the phone summary answered, the section draws them as the user expects',
+    {skip}, async () => {
+      const fx = loadFixture(DEMO);
+      const now = Math.floor(Date.now() / 1000);
+      fx.answers.store.$of.alerts = {
+        alerts: Array.from({length: 15}, (_, i) => ({
+                                           level: ['poor', 'warn', 'good', 'odd'][i % 4],
+                                           host: `site${i}.example`,
+                                           text: `Change ${i}`,
+                                           ts: now - i * 60,
+                                         })),
+        unread: 0,
+        login: false,
+        menubar: false,
+        dock: true,
+      };
+      fx.answers.store.$of.companion =
+          {on: true, link: 'https://go.example/#secret-key', sent: now - 90, bytes: 300};
+      fx.dialogAnswer = 'Cancel';
+      const {page, problems} = await browser.page(fx);
+      try {
+        await page.waitForFunction(() => window.App && window.App.loaded);
+        await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Go'}));
+        await page.waitForSelector('#s-panes .salerts');
+        const got = await page.evaluate(
+            () => ({
+              items: document.querySelectorAll('#s-panes .salerts li').length,
+              tags: [...document.querySelectorAll('#s-panes .salerts li .ktag')].slice(0, 4).map(
+                  (t) => `${t.textContent}/${t.className}`),
+              text: document.getElementById('s-panes').textContent,
+            }));
+        assert.equal(got.items, 12);
+        assert.deepEqual(
+            got.tags,
+            ['Poor/ktag bad', 'Alert/ktag warn', 'Good News/ktag live', 'Alert/ktag warn']);
+        assert.match(got.text, /3 older alerts kept\./);
+        assert.match(got.text, /Last sent .+, 1 KB locked\./);
+        assert.ok(await page.$('#s-panes .sqr'), 'the QR code of the link');
+        // Turning the phone summary off and cancelling the question changes nothing.
+        await page.click('#s-phone');
+        await page.waitForTimeout(200);
+        const sent = await page.evaluate(
+            () => window.__ZELTO__.calls.filter(
+                (c) => c.command === 'store' && c.args.cmd === 'companion' &&
+                    c.args.action !== 'get'));
+        assert.deepEqual(sent, []);
+        assert.equal(await page.getAttribute('#s-phone', 'aria-checked'), 'true');
+        assert.deepEqual(await axeSerious(page), []);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
