@@ -554,7 +554,8 @@ function bubbleTimer(m, box) {
   box.onfocusin = () => clearTimeout(V.bubbleTimer);
 }
 
-function hideBubble() {
+// `quiet`: the pet window closed the bubble itself and needs no "hide".
+function hideBubble(quiet) {
   clearTimeout(V.bubbleTimer);
   M.queue = M.queue.filter((q) => q.keep && !q.read);
   M.queue.forEach((q) => {
@@ -563,7 +564,7 @@ function hideBubble() {
   const box = V.el && V.el.querySelector('.npbubble');
   if (box) box.hidden = true;
   V.shown = null;
-  if (S.where() === 'desktop' && !IN_PET_WINDOW) emit('zelto-pet', {type: 'hide'});
+  if (quiet !== true && S.where() === 'desktop' && !IN_PET_WINDOW) emit('zelto-pet', {type: 'hide'});
 }
 
 function earlierMessage() {
@@ -728,7 +729,7 @@ function onHostEvent(rec) {
       if (fn) setTimeout(fn, 150);
       break;
     }
-    case 'closed': hideBubble(); break;
+    case 'closed': hideBubble(true); break;
     case 'menu': {
       const item = menuItems(true).concat(menuItems(false)).find((i) => i.l === r.k);
       if (item) item.fn();

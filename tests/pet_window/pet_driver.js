@@ -26,6 +26,11 @@
       // After the page has acted on it and the window has been fitted.
       if (r && r.type) setTimeout(() => tell(r.type, r.type === 'state' ? { pet: r.st && r.st['zelto-pet'] } : {}), 600);
     });
+    // The main page's request to close the bubble as a person would.
+    Z.listen('zelto-selftest-pet-close', () => {
+      const close = document.querySelector('#npet .npbubble .npx');
+      if (close) close.click();
+    });
     Z.listen('window-moved', (rec) => {
       const r = payloadOf(rec) || {};
       setTimeout(() => tell('moved', { x: r.x, y: r.y }), 300);
@@ -70,6 +75,15 @@
       await until(() => got('hide', (s) => !s.bubble), 'the bubble hidden in the pet window');
       await sleep(800);
       await note('pet hid its bubble');
+      // Closed in the pet window itself, the bubble needs no "hide" back.
+      const says = () => seen.filter((s) => s.what === 'say').length;
+      window.ZeltoPets.speak({ tone: 'info', lines: ['A second message.'] });
+      await until(() => says() === 2, 'the second message in the pet window');
+      await Z.emit('zelto-selftest-pet-close', {});
+      await until(() => got('host closed'), 'the pet window saying its bubble closed');
+      const closedAt = seen.findIndex((s) => s.what === 'host closed');
+      await sleep(1000);
+      report.hidesAfterClosed = seen.slice(closedAt).filter((s) => s.what === 'hide').length;
     }
 
     main()

@@ -115,6 +115,8 @@ TEST(PetWindow, OpensAtTheCornerDrawsFromTheStateMessageAndHidesItsBubble) {
   ASSERT_FALSE(hide.is_null()) << seen.dump();
   EXPECT_EQ(hide["bubble"], false);
   EXPECT_NE(done.err.find("selftest: pet hid its bubble"), std::string::npos) << done.err;
+  // Closed by its own button, the bubble is not hidden a second time.
+  EXPECT_EQ(report["hidesAfterClosed"], 0) << seen.dump();
 }
 
 }  // namespace
