@@ -130,6 +130,8 @@ async function loadGo() {
     alerts: a.e ? {alerts: [], notYet: P.notYetOf(a.e)} : a.v || {alerts: []},
     shares: f.e ? [] : sharesNow(),
   };
+  // A failed read is said; the section still draws what it has.
+  if (a.e && !G.go.alerts.notYet) K.toast(P.lastLine(a.e), FAIL_MS);
   const unread = !a.e && a.v && Number(a.v.unread) > 0;
   if (unread) en.store('alerts', 'read').catch(() => {});
   paint();

@@ -332,3 +332,22 @@ test(
         await page.close();
       }
     });
+
+test(
+    'a failed read of the alert record is said, not drawn as an empty list alone', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      fx.answers.store.$of.alerts = {
+        $error: 'The alert record could not be read: permission denied.'
+      };
+      const {page, problems} = await browser.page(fx);
+      try {
+        await page.waitForFunction(() => window.App && window.App.loaded);
+        await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Go'}));
+        await page.waitForSelector('#s-login');
+        assert.equal(await toast(page), 'The alert record could not be read: permission denied.');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
