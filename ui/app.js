@@ -1321,7 +1321,8 @@ window.ZeltoApp = {
   folders,
   comparable,
   isGuess,
-  checksProgress
+  checksProgress,
+  actionItems
 };
 
 if (doc()) {

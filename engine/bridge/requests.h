@@ -81,6 +81,7 @@ std::string answer_urllist(const Words& args, const std::string& input);
 std::string answer_projects(const Words& args, const std::string& input);
 std::string answer_siteinfo(const Words& args, const std::string& input);
 std::string answer_estimate(const Words& args, const std::string& input);
+std::string answer_subdomains(const Words& args, const std::string& input);
 std::string answer_import_preview(const Words& args, const std::string& input);
 std::string answer_exportall(const Words& args, const std::string& input);
 

@@ -11,7 +11,11 @@ const {UI} = require('./support/window');
 const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
-  'kit',         'info',          'prefs',
+  'kit',         'info',
+  'info-tips-crawl', 'info-tips-home', 'info-tips-grid', 'info-tips-property',
+  'info-tips-data', 'info-tips-history', 'info-tips-dash',
+  'info-tips-tools', 'info-tips-market',
+  'prefs',
   'platform',    'help',          'videos',
   'problem',     'themes',        'i18n',
   'design',      'vendor/qrcode', 'vendor/lucide',
@@ -21,7 +25,8 @@ const SCRIPTS = [
   'sites',       'projects',      'access',        'views',
   'inspector',   'cols',          'colfit',        'update',
   'needs',       'needs-map',     'library-map',
-  'wizard-rules', 'wizard',       'tree',
+  'wizard-rules', 'wizard-memory', 'wizard-profiles', 'wizard-platform', 'wizard-sources',
+  'wizard',       'tree',
   'rendering-view',
   'share',       'files',         'links',
   'shell',       'categories',    'intl-local',

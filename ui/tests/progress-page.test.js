@@ -163,9 +163,10 @@ test('In Progress shows slots, memory, a held-back schedule and Coming Up', {ski
           document.querySelector('#studio [data-sched]'));
   const text = await page.textContent('#studio');
   assert.match(text, /Nothing Running Now|Scheduled Crawl/);
-  assert.match(text, /0 \/ 2\s*Crawl Slots in Use\s*Crawls at Once: 2/);
+  // A label's info mark (the letter i) may follow it.
+  assert.match(text, /0 \/ 2\s*Crawl Slots in Use\s*i?\s*Crawls at Once: 2/);
   assert.match(
-      text, /9,000 MB\s*Free Memory\s*A crawl takes about 700 MB, 1,500 MB with rendering/);
+      text, /9,000 MB\s*Free Memory\s*i?\s*A crawl takes about 700 MB, 1,500 MB with rendering/);
   // The due schedule with a fresh waiting record is held back, with the wait.
   assert.match(text, /held\.example/);
   assert.match(text, /Waiting for memory: 900 MB free, this crawl needs about 700 MB\./);

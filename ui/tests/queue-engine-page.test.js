@@ -248,11 +248,18 @@ test(
       assert.equal(count.get(busy.host), 1, 'never two crawls of one site at once');
       const ran = new Set(slots.seen.flat().filter((r) => siteOfRun(r) === busy.host));
       assert.equal(ran.size, 2, 'the terminal\'s crawl and then the queued one');
+      // The sites are read again once the slots no longer hold the crawl.
+      const bothEnded = (host) => {
+        const s = window.App.sites.find((x) => window.ZeltoQueue.key(x.host) === host);
+        return !!s && s.crawls.length === 2 && s.crawls.every((c) => c.state !== 'running');
+      };
+      await page.waitForFunction(bothEnded, busy.host, {timeout: 20000}).catch(() => {});
       const site = await page.evaluate(
           (host) => window.App.sites.find((s) => window.ZeltoQueue.key(s.host) === host),
           busy.host);
       assert.ok(
-          site && site.crawls.length === 2 && site.crawls.every((c) => c.state !== 'running'));
+          site && site.crawls.length === 2 && site.crawls.every((c) => c.state !== 'running'),
+          JSON.stringify(site && site.crawls.map((c) => [c.run, c.state])));
       assert.deepEqual(problems, []);
       await page.close();
     });

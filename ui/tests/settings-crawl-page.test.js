@@ -194,14 +194,16 @@ test(
       await page.reload();
       await page.waitForFunction(() => window.App && window.App.loaded);
       await openCrawl(page, SITE);
-      const line = await page.evaluate(
-          () => [...document.querySelectorAll('#s-panes .srow')]
-                    .find((r) => r.querySelector('#c-exc'))
-                    .querySelector('.sline')
-                    .textContent);
-      assert.equal(
-          line,
-          'For this property, on top of the 2 patterns every crawl leaves out (All properties).');
+      // The line is drawn again once the engine's settings are read.
+      const want =
+          'For this property, on top of the 2 patterns every crawl leaves out (All properties).';
+      const lineOf = () => {
+        const row = [...document.querySelectorAll('#s-panes .srow')].find(
+            (r) => r.querySelector('#c-exc'));
+        return row ? row.querySelector('.sline').textContent : '';
+      };
+      await page.waitForFunction(`(${lineOf})() === ${JSON.stringify(want)}`).catch(() => {});
+      assert.equal(await page.evaluate(lineOf), want);
       await page.click('#s-panes [data-cact="defaults"]');
       await page.waitForSelector('#c-xall');
       assert.equal(await page.inputValue('#c-xall'), '/cart/\n/b$');

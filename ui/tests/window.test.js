@@ -280,7 +280,7 @@ test('on Linux the frame and later drawings read Control and the system tray', {
   assert.equal(shown.newCrawl, 'New Crawl… Ctrl+N');
   assert.equal(shown.spider, 'The spider in the system tray: alerts, Check now, your phone');
   assert.match(shown.toast, /Press Ctrl\+N for a new crawl on this computer/);
-  assert.equal(shown.ask, 'Ctrl+F');
+  assert.equal(shown.ask, 'Ctrl /');
   assert.deepEqual(problems, []);
   await page.close();
 });
