@@ -39,7 +39,7 @@ const std::vector<RequestKind>& request_kinds() {
       // Store words, with the actions the shell lets through.
       {"aiprompts", nullptr, HOST, "get models put", {"the AI prompt list", "AI prompts"}},
       {"alerts",
-       nullptr,
+       answer_alerts,
        HOST,
        "get check clear dock login menubar read",
        {"the alert list", "site alerts"}},

@@ -19,7 +19,7 @@ const SCRIPTS = [
   'platform',    'help',          'videos',
   'problem',     'themes',        'i18n',
   'design',      'vendor/qrcode', 'vendor/lucide',
-  'online-sync', 'pets',          'settings',      'settings-crawl',
+  'online-sync', 'pets',          'settings',      'settings-crawl', 'settings-tools',
   'connections', 'engine',        'app',
   'live',        'controls',      'rendering',
   'sites',       'projects',      'access',        'views',
