@@ -12,6 +12,8 @@ const M = window.ZeltoWizardMemory;
 const P = window.ZeltoWizardProfiles;
 const PLATFORM = window.ZeltoWizardPlatform;
 const SOURCES = window.ZeltoWizardSources;
+const CHECKS = window.ZeltoWizardChecks;
+const PORTFOLIO = window.ZeltoWizardPortfolio;
 const ANALYSE_WAIT_MS = 700;
 const REFOCUS_WAIT_MS = 50;
 
@@ -87,7 +89,7 @@ function recall(key, withStart) {
     S.level = 'crawl';
   }
   S.recalledFrom = true;
-  S.answered = new Set(['js', 'prot', 'sitemaps', 'plat', 'subs']);
+  S.answered = new Set(['js', 'prot', 'sitemaps', 'plat', 'subs', ...(S.answered.has('client') ? ['client'] : [])]);
   return true;
 }
 
@@ -495,6 +497,7 @@ function drawSite() {
     out.push(...PLATFORM.question(ctx));
     out.push(...subdomainQuestion());
   }
+  out.push(...PORTFOLIO.row(ctx));
   return out;
 }
 
@@ -544,6 +547,7 @@ function drawList() {
           'wz-lhost', S.host, (v) => set({host: v.trim().toLowerCase(), hostTyped: true}, false),
           {placeholder: R.SAMPLE_HOST}),
       'wz-lhost'));
+  out.push(...PORTFOLIO.row(ctx));
   return out;
 }
 
@@ -612,7 +616,8 @@ function drawScope() {
                      },
                         el('b', {}, R.LEVELS[k]),
                         k === 'audit' ? el('span', {class: 'wzrec'}, 'Recommended') : null,
-                        el('span', {}, line))))));
+                        el('span', {}, line),
+                        el('span', {class: 'wzcost'}, CHECKS.costLine(ctx, k)))))));
   if (S.level === 'full') {
     out.push(el(
         'p', {class: 'wzhelp'},
@@ -874,17 +879,7 @@ function drawFetch() {
   return out;
 }
 
-function drawChecks() {
-  const L = R.LABELS;
-  const sw = (key, id) =>
-      field(L[key][0], L[key][1], toggle(id, S[key], 'On', (v) => set({[key]: v})));
-  return [
-    sw('external', 'wz-external'),
-    sw('lighthouse', 'wz-lighthouse'),
-    sw('aiReview', 'wz-aireview'),
-    ...SOURCES.block(ctx),
-  ];
-}
+function drawChecks() { return CHECKS.step(ctx); }
 
 function reviewRows() {
   const rows = [];
@@ -899,6 +894,7 @@ function reviewRows() {
             },
                'Edit'))));
   const o = R.optsOf(S);
+  row('Portfolio', PORTFOLIO.reviewText(ctx), S.kind === 'list' ? 'list' : 'site');
   if (S.kind === 'list') {
     row('Property', siteOf(), 'list');
     row('URL List',
@@ -913,6 +909,7 @@ function reviewRows() {
   } else {
     row('Start URL', R.startOf(S), 'site');
     row('Level', R.LEVELS[S.level], 'scope');
+    if (S.level === 'full') row('Competitors', CHECKS.competitorsText(ctx), 'scope');
     row('Scope',
         S.scope === 'sample' ?
             `Sample per Page Group: ${R.plural(Number(S.sample), 'URL', 'URLs')} each` :
@@ -949,10 +946,7 @@ function reviewRows() {
   }
   if (S.profile) row('Profile', S.profile, S.kind === 'list' ? 'fetch' : 'scope');
   if (S.est && S.kind === 'site') row('Size Estimate', estimateLine(), 'scope');
-  row(R.LABELS.external[0], o.external ? 'On' : 'Off', 'checks');
-  row(R.LABELS.lighthouse[0], o.lighthouse ? 'On' : 'Off', 'checks');
-  row('Data Sources', SOURCES.reviewText(ctx), 'checks');
-  if (S.log) row('Server Log', S.log.split('/').pop(), 'checks');
+  for (const [name, value] of CHECKS.reviewRows(ctx)) row(name, value, 'checks');
   return rows;
 }
 
@@ -1463,11 +1457,13 @@ async function begin(queueOnly) {
     draw();
     return;
   }
+  const picked = S.kind === 'site' ? S.picked : new Set();
+  const portfolioError = await PORTFOLIO.applyAtStart(ctx, [siteOf(), ...picked]);
+  if (portfolioError) window.K.toast(portfolioError, 8000, null, 'bad');
   const request = R.requestOf(S);
   api.opts = R.optsOf(S);
   saveSetup();
   const queue = window.ZeltoQueue;
-  const picked = S.kind === 'site' ? S.picked : new Set();
   close();
   if (queue && typeof queue.add === 'function') {
     const job = queue.fromForm(request);
