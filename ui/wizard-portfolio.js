@@ -62,6 +62,7 @@ function row(w) {
             input: (e) => {
               S.newClient = e.target.value;
               S.dirty = true;
+              w.draw();
             }
           }
         }),
