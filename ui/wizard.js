@@ -14,6 +14,7 @@ const PLATFORM = window.ZeltoWizardPlatform;
 const SOURCES = window.ZeltoWizardSources;
 const CHECKS = window.ZeltoWizardChecks;
 const PORTFOLIO = window.ZeltoWizardPortfolio;
+const SIZE = window.ZeltoWizardSize;
 const ANALYSE_WAIT_MS = 700;
 const REFOCUS_WAIT_MS = 50;
 
@@ -959,6 +960,7 @@ function drawSummary() {
            'Reset to Defaults')));
   }
   out.push(el('div', {class: 'wzbox'}, el('h3', {}, siteOf() || 'New Crawl'), reviewRows()));
+  out.push(...SIZE.block(ctx));
   return out;
 }
 
@@ -1324,14 +1326,22 @@ async function analyse(again) {
 async function estimate(site) {
   const listed =
       S && S.info && Number(S.info.sitemap_urls) > 0 ? Number(S.info.sitemap_urls) : null;
+  S.estBusy = true;
+  S.estError = '';
   try {
     const est = await window.engine.store('estimate', 'get', site, {sitemap_urls: listed});
     if (S && siteOf() === site) {
       S.est = est && est.urls ? est : null;
+      S.estBusy = false;
       drawSoon();
     }
   } catch (e) {
-    // No estimate: the lines go without it.
+    // No estimate: the lines go without it, Before You Start says why.
+    if (S && siteOf() === site) {
+      S.estBusy = false;
+      S.estError = lastLine(e);
+      drawSoon();
+    }
   }
 }
 

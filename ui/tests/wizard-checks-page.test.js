@@ -316,3 +316,65 @@ test('a property in a portfolio keeps it unless another is chosen', {skip}, asyn
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The wizard on the analysed site, at Review, with the given estimate.
+async function toReview(estimate) {
+  const fx = fixture();
+  fx.answers.store.$of.estimate = estimate;
+  const opened = await toChecks(fx);
+  await opened.page.click('#wz-main');
+  await opened.page.waitForSelector('#wz-size');
+  return opened;
+}
+
+test('Before You Start sizes the site and the disk from the estimate', {skip}, async () => {
+  const {page, problems} =
+      await toReview({pages: 1200, urls: 3000, disk_bytes: 150000000, basis: {}});
+  const size = await page.textContent('#wz-size');
+  assert.match(size, /1,200HTML Pages \(XML Sitemaps\)/);
+  assert.match(size, /3,000URLs in All/);
+  assert.match(size, /150 MBDisk Needed/);
+  assert.match(size, /Memoryi?Under 1 GB: Zelto keeps the crawl on disk, not in memory\./);
+  assert.match(size, /Approximate: from a few HTML pages read now/);
+  const faults = {review: await serious(page)};
+  await page.click('button[aria-label="Edit Level"]');
+  assert.match(await stage(page), /Requests: about 3,000 URLs of 127\.0\.0\.1:8000, nothing else\./);
+  assert.match(await stage(page), /about 1,200 HTML pages/);
+  assert.deepEqual(faults, {review: []});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a disk too small says so and offers a URL limit', {skip}, async () => {
+  const {page, problems} = await toReview({
+    pages: 40,
+    urls: 400,
+    need: 999999999,
+    free: 800000000,
+    verdict: 'low',
+    mix: {pages: 5, per_page: {images: 6, files: 1, docs: 0, pages: 20}, params: [['color', 'size']], broken: {}},
+  });
+  const size = await page.textContent('#wz-size');
+  assert.match(size, /1000 MBDisk Neededi?Not enough room: 800 MB free on this computer/);
+  assert.match(size, /6Images per HTML Pagei?From 5 HTML pages read now/);
+  assert.match(size, /Mostly images: about 6 per HTML page, about 240 in all\./);
+  assert.match(size, /Links carry parameters \?color= \+ \?size=\. The same HTML pages again/);
+  assert.match(size, /DiskAbout 1000 MB needed · 800 MB free on this computer Not Enough Room/);
+  assert.deepEqual(await serious(page), []);
+  await page.click('#wz-setmax');
+  assert.equal(await page.textContent('.wzstep'), 'Scope and Limits');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'wz-max');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an estimate that fails says why and the review goes on', {skip}, async () => {
+  const {page, problems} = await toReview({$error: 'The runs folder could not be read.'});
+  const size = await page.textContent('#wz-size');
+  assert.match(size, /The runs folder could not be read\./);
+  assert.match(size, /–HTML PagesNo XML Sitemap to count from/);
+  assert.match(size, /No XML Sitemap to count the HTML pages from/);
+  assert.equal(await page.isDisabled('#wz-main'), false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
