@@ -143,9 +143,10 @@ async function savePrompts(w, text) {
 function dfsRows(info) {
   const rows = ((info && info.estimate && info.estimate.rows) || []);
   return rows.map(
-      (r) => el('div', {class: 'wzrow wzdfsrow'}, el('div', {class: 'wzlabel'}, r.label),
-                el('div', {class: 'wzctl'}, `${r.calls} × ${T.dfsUnit(r.unit)}`, ' ',
-                   el('b', {}, T.dfsCost(r.cost)), ' ', el('span', {class: 'wzhelp'}, r.source || ''))));
+      (r) => el(
+          'div', {class: 'wzrow wzdfsrow'}, el('div', {class: 'wzlabel'}, r.label),
+          el('div', {class: 'wzctl'}, `${r.calls} × ${T.dfsUnit(r.unit)}`, ' ',
+             el('b', {}, T.dfsCost(r.cost)), ' ', el('span', {class: 'wzhelp'}, r.source || ''))));
 }
 
 function dataforseo(w) {
@@ -166,7 +167,8 @@ function dataforseo(w) {
   const est = info.estimate || null;
   const out = [
     el('h3', {}, 'DataForSEO'),
-    el('p', {class: 'wzhelp'}, 'Read after the crawl, with your own account. Off unless you turn it on.'),
+    el('p', {class: 'wzhelp'},
+       'Read after the crawl, with your own account. Off unless you turn it on.'),
     w.field(
         'Use DataForSEO in This Crawl',
         on && est && est.said ? `Estimate: ${est.said}.` :
@@ -183,18 +185,20 @@ function dataforseo(w) {
   out.push(w.field(
       'Spending Cap', T.capLine(est, S.dfs),
       el('div', {class: 'seg', role: 'group', 'aria-label': 'Spending Cap'},
-         T.DFS_CAPS.map((cap) => el('button', {
-                          type: 'button',
-                          class: cap === S.dfs ? 'on' : '',
-                          'aria-pressed': String(cap === S.dfs),
-                          on: {
-                            click: () => {
-                              change(w, {dfs: cap, dfsCap: cap});
-                              estimateDfs(w, true);
-                            }
-                          }
-                        },
-                                        T.capLabel(cap))))));
+         T.DFS_CAPS.map(
+             (cap) =>
+                 el('button', {
+                   type: 'button',
+                   class: cap === S.dfs ? 'on' : '',
+                   'aria-pressed': String(cap === S.dfs),
+                   on: {
+                     click: () => {
+                       change(w, {dfs: cap, dfsCap: cap});
+                       estimateDfs(w, true);
+                     }
+                   }
+                 },
+                    T.capLabel(cap))))));
   out.push(...dfsRows(info));
   const prompts = el('textarea', {
     id: 'w-dfsq',
@@ -264,14 +268,14 @@ function tally(w) {
   }
   const t = tallyOf(w);
   const wait = T.notRun(t);
-  out.push(el(
-      'div', {class: 'wztally', id: 'wz-tally'},
-      el('p', {}, el('b', {class: 'wzbig'}, String(t.run)), ` / ${total} `,
-         el('span', {}, 'checks will run on this crawl')),
-      bar(t.run, wait, t.off, total),
-      el('p', {class: 'wzlegend'}, el('span', {class: 'run'}, `${t.run} will run`), ' ',
-         el('span', {class: 'wait'}, `${wait} not run`), ' ',
-         el('span', {class: 'off'}, `${t.off} turned off`))));
+  out.push(
+      el('div', {class: 'wztally', id: 'wz-tally'},
+         el('p', {}, el('b', {class: 'wzbig'}, String(t.run)), ` / ${total} `,
+            el('span', {}, 'checks will run on this crawl')),
+         bar(t.run, wait, t.off, total),
+         el('p', {class: 'wzlegend'}, el('span', {class: 'run'}, `${t.run} will run`), ' ',
+            el('span', {class: 'wait'}, `${wait} not run`), ' ',
+            el('span', {class: 'off'}, `${t.off} turned off`))));
   return out;
 }
 
@@ -289,10 +293,15 @@ function remedy(w, need) {
   switch (need) {
     case 'render':
       if (!e.chrome) return get(CHROME_MISSING, 'Get Chrome', 'chrome');
-      return ['', button('Enable', () => {
-                S.answered.add('js');
-                change(w, {reader: 'render'});
-              })];
+      return [
+        '',
+        button(
+            'Enable',
+            () => {
+              S.answered.add('js');
+              change(w, {reader: 'render'});
+            })
+      ];
     case 'lighthouse':
       if (!S.lighthouse) return enable({lighthouse: true});
       return e.chrome ? get('Node.js was not found on this computer.', 'Get Node.js', 'node') :
@@ -301,11 +310,16 @@ function remedy(w, need) {
       return enable({external: true});
     case 'ai':
       if (window.ZELTO_ONLINE)
-        return ['In the desktop app only: Ollama runs on your own computer, not on Zelto Online.', null];
+        return [
+          'In the desktop app only: Ollama runs on your own computer, not on Zelto Online.', null
+        ];
       return e.model ? enable({aiReview: true}) : get(OLLAMA_MISSING, 'Get Ollama', 'ollama');
     case 'google': {
       const g = (S.conn && S.conn.google) || {};
-      return ['', button(g.connected ? 'Choose Properties…' : 'Connect…', () => SOURCES.connect(w, 'google'))];
+      return [
+        '',
+        button(g.connected ? 'Choose Properties…' : 'Connect…', () => SOURCES.connect(w, 'google'))
+      ];
     }
     case 'bing':
     case 'dataforseo':
@@ -318,7 +332,7 @@ function remedy(w, need) {
       return ['Set in each check, after the crawl.', null];
     case 'sitemaps':
       return [
-        !spider                ? 'A URL list does not read XML Sitemaps.' :
+        !spider ? 'A URL list does not read XML Sitemaps.' :
             !(S.info && Number(S.info.sitemap_urls) > 0) ? 'No XML Sitemap found on this site.' :
                                                            'Read during the pre-crawl analysis.',
         null
@@ -347,9 +361,11 @@ function listDialog(w, which) {
       'They say Not run on this crawl, with the reason, until what they need is there. Every other check runs.';
   const body = `<p>${K.esc(text)}</p>` +
       groups
-          .map((g) => `<details class="wzlist"${groups.length === 1 ? ' open' : ''}><summary>${
-                   K.esc(g.label)} (${g.checks.length})</summary><ul>${
-                   g.checks.map((c) => `<li>${K.esc(c.title)} ${K.checkLink(c.id)}</li>`).join('')}</ul></details>`)
+          .map(
+              (g) => `<details class="wzlist"${groups.length === 1 ? ' open' : ''}><summary>${
+                  K.esc(g.label)} (${g.checks.length})</summary><ul>${
+                  g.checks.map((c) => `<li>${K.esc(c.title)} ${K.checkLink(c.id)}</li>`)
+                      .join('')}</ul></details>`)
           .join('');
   K.dialog({
     title,
@@ -371,7 +387,7 @@ function waitRow(w, need, count, label, line, action) {
            on: {click: () => listDialog(w, need)}
          },
             String(count)),
-         ' ', el('b', {}, label)),
+         ' ', el('b', {title: label}, label)),
       el('div', {class: 'wzctl'}, line ? el('span', {class: 'wzhelp'}, line) : null, ' ', action));
 }
 
@@ -400,14 +416,16 @@ function presets(w) {
   return w.field(
       'Preset', '',
       el('div', {class: 'seg', role: 'group', 'aria-label': 'Preset', id: 'wz-preset'},
-         T.PRESETS.map(([key, label]) => el('button', {
-                         type: 'button',
-                         class: key === now ? 'on' : '',
-                         'aria-pressed': String(key === now),
-                         'data-preset': key,
-                         on: {click: () => change(w, {off: new Set(T.presetOff(key))})}
-                       },
-                                            label))));
+         T.PRESETS.map(
+             ([key, label]) =>
+                 el('button', {
+                   type: 'button',
+                   class: key === now ? 'on' : '',
+                   'aria-pressed': String(key === now),
+                   'data-preset': key,
+                   on: {click: () => change(w, {off: new Set(T.presetOff(key))})}
+                 },
+                    label))));
 }
 
 function toggleCategory(w, key, on) {
@@ -422,19 +440,16 @@ function toggleCategory(w, key, on) {
 function tiles(w) {
   const S = w.state();
   const by = N().byCategory([...S.off], testOf(w));
-  return el(
-      'div', {class: 'wztiles', id: 'wz-tiles'},
-      N().CATEGORIES.map(([key, label]) => {
-        const t = T.tileOf(by, S.off, key);
-        return el(
-            'div', {class: ['wztile', !t.on && 'off'], 'data-category': key},
-            sw(`wz-cat-${key.replace(/\W+/g, '-')}`, t.on, label,
-               (v) => toggleCategory(w, key, v)),
-            el('p', {}, el('b', {}, String(t.run)), t.partial ? ` / ${t.all}` : ''),
-            el('div', {class: 'wzbar', 'aria-hidden': 'true'},
-               el('span', {class: 'run', style: `width:${T.percent(t.run, t.all, 1)}`})),
-            el('p', {class: 'wzhelp'}, t.line));
-      }));
+  return el('div', {class: 'wztiles', id: 'wz-tiles'}, N().CATEGORIES.map(([key, label]) => {
+    const t = T.tileOf(by, S.off, key);
+    return el(
+        'div', {class: ['wztile', !t.on && 'off'], 'data-category': key},
+        sw(`wz-cat-${key.replace(/\W+/g, '-')}`, t.on, label, (v) => toggleCategory(w, key, v)),
+        el('p', {}, el('b', {}, String(t.run)), t.partial ? ` / ${t.all}` : ''),
+        el('div', {class: 'wzbar', 'aria-hidden': 'true'},
+           el('span', {class: 'run', style: `width:${T.percent(t.run, t.all, 1)}`})),
+        el('p', {class: 'wzhelp'}, t.line));
+  }));
 }
 
 // ---- The step, the Review and the level lines ------------------------------------------
@@ -486,8 +501,9 @@ function competitorsText(w) {
   const primary = pick.primary || [];
   const secondary = pick.secondary || [];
   if (!primary.length && !secondary.length) {
-    return pick.discover ? 'Found by DataForSEO when the audit runs, shown to you before any is crawled' :
-                           'None listed';
+    return pick.discover ?
+        'Found by DataForSEO when the audit runs, shown to you before any is crawled' :
+        'None listed';
   }
   const parts = [];
   if (primary.length) parts.push(`Primary: ${primary.join(', ')}`);
@@ -501,26 +517,29 @@ function costLine(w, level) {
   const site = w.siteOf();
   const est = S.est;
   if (level === 'crawl') {
-    return est && est.urls ?
-        `Requests: about ${Number(est.urls).toLocaleString('en-US')} URLs of ${site}, nothing else.` :
-        `Requests: the URLs of ${site || 'the site'}, nothing else.`;
+    return est && est.urls ? `Requests: about ${Number(est.urls).toLocaleString('en-US')} URLs of ${
+                                 site}, nothing else.` :
+                             `Requests: the URLs of ${site || 'the site'}, nothing else.`;
   }
   const conn = S.conn || {};
   const crux = !!(conn.keys || {}).crux || (conn.builtin || []).includes('crux');
   if (level === 'audit') {
     return `Adds: Core Web Vitals from the Chrome UX Report ${
-        crux ? '(connected)' : '(not connected: they say Not run)'} and an Action Plan draft. No extra request to the site.`;
+        crux ?
+            '(connected)' :
+            '(not connected: they say Not run)'} and an Action Plan draft. No extra request to the site.`;
   }
   const pick = window.ZeltoAudit && typeof window.ZeltoAudit.pickOf === 'function' ?
       window.ZeltoAudit.pickOf(site) || {} :
       {};
   const rivals = (pick.primary || []).length;
   return `Adds: ${
-             est && est.pages ? `about ${Number(est.pages).toLocaleString('en-US')} HTML pages rendered in Chrome` :
-                                'every HTML page rendered in Chrome'}, Lighthouse, external links checked, ${
-             rivals ? `${window.K.count(rivals, 'competitor')} crawled as samples` :
-                      'competitors crawled as samples'}${
-             (conn.keys || {}).dataforseo ? ', DataForSEO requests paid from your balance' : ''}.`;
+      est && est.pages ?
+          `about ${Number(est.pages).toLocaleString('en-US')} HTML pages rendered in Chrome` :
+          'every HTML page rendered in Chrome'}, Lighthouse, external links checked, ${
+      rivals ? `${window.K.count(rivals, 'competitor')} crawled as samples` :
+               'competitors crawled as samples'}${
+      (conn.keys || {}).dataforseo ? ', DataForSEO requests paid from your balance' : ''}.`;
 }
 
 window.ZeltoWizardChecks = {

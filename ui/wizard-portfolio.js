@@ -92,7 +92,8 @@ async function applyAtStart(w, hosts) {
       if ((now ? now.id : '') !== id) await sites().assign(host, id);
     }
   } catch (e) {
-    return `The portfolio could not be saved: ${window.K.lastLine(e)}. Choose it again from the property's menu.`;
+    return `The portfolio could not be saved: ${
+        window.K.lastLine(e)}. Choose it again from the property's menu.`;
   }
   return '';
 }

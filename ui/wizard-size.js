@@ -28,8 +28,14 @@ function figures(est) {
   const K = window.K;
   const items = [];
   if (known(est.pages)) {
-    items.push({v: n(est.pages), l: 'HTML Pages (XML Sitemaps)', sub: 'About, before any filter', info: 'wzPages'});
-    items.push({v: n(est.urls), l: 'URLs in All', sub: 'With images, CSS and scripts', info: 'wzUrls'});
+    items.push({
+      v: n(est.pages),
+      l: 'HTML Pages (XML Sitemaps)',
+      sub: 'About, before any filter',
+      info: 'wzPages'
+    });
+    items.push(
+        {v: n(est.urls), l: 'URLs in All', sub: 'With images, CSS and scripts', info: 'wzUrls'});
   } else {
     items.push({v: '–', l: 'HTML Pages', sub: 'No XML Sitemap to count from'});
   }
@@ -90,10 +96,10 @@ function expect(est) {
         'Some links write their address wrong (a space at the end or a double slash): each one is crawled as a separate URL.');
   }
   if (!items.length) {
-    const files = Math.round(
-        (Number(per.images) || 0) + (Number(per.files) || 0) + (Number(per.docs) || 0));
-    items.push(`Mostly HTML pages: about ${Math.round(Number(per.pages) || 0)} links to HTML pages and ${
-        files} files per HTML page.`);
+    const files =
+        Math.round((Number(per.images) || 0) + (Number(per.files) || 0) + (Number(per.docs) || 0));
+    items.push(`Mostly HTML pages: about ${
+        Math.round(Number(per.pages) || 0)} links to HTML pages and ${files} files per HTML page.`);
   }
   return row('What to Expect', el('ul', {class: 'wzplain'}, items.map((t) => el('li', {}, t))));
 }
@@ -166,17 +172,21 @@ function block(w) {
   out.push(figures(est));
   out.push(revoked(w), expect(est), ...disk(w, est));
   const chrome = T.switches(S, {}).render;
-  out.push(row(
-      'Memory',
-      `Under 1 GB: Zelto keeps the crawl on disk, not in memory.${
-          chrome ? ' Rendering in Chrome adds 1 to 2 GB.' : ''}`,
-      null, 'wzMemory'));
-  const read = est.mix && est.mix.pages ? window.K.count(est.mix.pages, 'HTML page') : 'a few HTML pages';
+  out.push(
+      row('Memory',
+          `Under 1 GB: Zelto keeps the crawl on disk, not in memory.${
+              chrome ? ' Rendering in Chrome adds 1 to 2 GB.' : ''}`,
+          null, 'wzMemory'));
+  const read =
+      est.mix && est.mix.pages ? window.K.count(est.mix.pages, 'HTML page') : 'a few HTML pages';
   out.push(el(
       'p', {class: 'wzhelp'},
       known(est.pages) ?
-          `Approximate: from ${read} read now and the HTML pages the XML Sitemaps list. Crawling the site can find more or fewer than they list. ${SAFE_NOTE}` :
-          `No XML Sitemap to count the HTML pages from: the size is known only while crawling. ${SAFE_NOTE}`));
+          `Approximate: from ${
+              read} read now and the HTML pages the XML Sitemaps list. Crawling the site can find more or fewer than they list. ${
+              SAFE_NOTE}` :
+          `No XML Sitemap to count the HTML pages from: the size is known only while crawling. ${
+              SAFE_NOTE}`));
   return [el('div', {class: 'wzbox', id: 'wz-size'}, out.filter(Boolean))];
 }
 

@@ -21,8 +21,8 @@ const KEEP = {
   content: ['Content', 'Images'],
   ai: ['AI Search'],
 };
-const SMALL_WORDS =
-    new Set(['a', 'an', 'the', 'and', 'or', 'of', 'in', 'on', 'to', 'for', 'with', 'by', 'at', 'as']);
+const SMALL_WORDS = new Set(
+    ['a', 'an', 'the', 'and', 'or', 'of', 'in', 'on', 'to', 'for', 'with', 'by', 'at', 'as']);
 const KEYED = ['bing', 'dataforseo', 'entities', 'indexnow'];
 const DFS_CAPS = [0.5, 1, 2, 5, 10];
 const GB = 1e9;
@@ -139,7 +139,8 @@ function checksOf(which, off, test) {
     (groups[label] = groups[label] || []).push({id: entry[0], title: titleOf(entry[0])});
   }
   return Object.entries(groups)
-      .map(([label, checks]) => ({label, checks: checks.sort((a, b) => a.title.localeCompare(b.title))}))
+      .map(([label,
+             checks]) => ({label, checks: checks.sort((a, b) => a.title.localeCompare(b.title))}))
       .sort((a, b) => b.checks.length - a.checks.length || a.label.localeCompare(b.label));
 }
 
@@ -149,9 +150,9 @@ function tileOf(byCategory, off, key) {
   const on = !new Set(off || []).has(key);
   const run = on ? c.run : 0;
   const K = window.K;
-  const line = !on               ? 'Turned off' :
-      run < c.all ? `${K.count(c.all - run, 'check')} not run` :
-                    `All ${K.count(c.all, 'check')} run`;
+  const line = !on ? 'Turned off' :
+      run < c.all  ? `${K.count(c.all - run, 'check')} not run` :
+                     `All ${K.count(c.all, 'check')} run`;
   return {on, run, all: c.all, partial: !on || run < c.all, line};
 }
 

@@ -102,13 +102,12 @@ async function toChecks(fx) {
 // The portfolios of the last projects record the page wrote.
 async function written(page) {
   const puts = await page.evaluate(
-      () => window.__ZELTO__.calls.filter((c) => c.command === 'projects' && c.args.action === 'put'));
+      () => window.__ZELTO__.calls.filter(
+          (c) => c.command === 'projects' && c.args.action === 'put'));
   return JSON.parse(puts[puts.length - 1].args.input).folders;
 }
 
-async function runCount(page) {
-  return Number(await page.textContent('#wz-tally .wzbig'));
-}
+async function runCount(page) { return Number(await page.textContent('#wz-tally .wzbig')); }
 
 test('a preset changes the tally and what Review shows', {skip}, async () => {
   const {page, problems} = await toChecks(fixture());
@@ -161,56 +160,60 @@ test('a preset changes the tally and what Review shows', {skip}, async () => {
   await page.close();
 });
 
-test('a check needing what this crawl lacks is listed as Not Run with its reason', {skip}, async () => {
-  const {page, problems} = await toChecks(fixture());
-  if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
-  const log = page.locator('[data-need="log"]');
-  assert.match(await log.textContent(), /Requires a Server Log/);
-  assert.match(await log.textContent(), /Choose…/);
-  const google = page.locator('[data-need="google"]');
-  assert.match(
-      await google.textContent(), /Requires Google Search Console or Google Analytics 4.*Connect…/);
-  const ai = await page.textContent('[data-need="ai"]');
-  assert.match(ai, /Ollama is not running on this computer\..*Get Ollama/);
-  const lighthouse = await page.textContent('[data-need="lighthouse"]');
-  assert.match(lighthouse, /Enable/);
-  const rows = await page.$$eval('#wz-notrun .wzcount', (b) => b.map((x) => Number(x.textContent)));
-  assert.deepEqual(rows, rows.slice().sort((a, b) => b - a), 'most first');
+test(
+    'a check needing what this crawl lacks is listed as Not Run with its reason', {skip},
+    async () => {
+      const {page, problems} = await toChecks(fixture());
+      if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
+      const log = page.locator('[data-need="log"]');
+      assert.match(await log.textContent(), /Requires a Server Log/);
+      assert.match(await log.textContent(), /Choose…/);
+      const google = page.locator('[data-need="google"]');
+      assert.match(
+          await google.textContent(),
+          /Requires Google Search Console or Google Analytics 4.*Connect…/);
+      const ai = await page.textContent('[data-need="ai"]');
+      assert.match(ai, /Ollama is not running on this computer\..*Get Ollama/);
+      const lighthouse = await page.textContent('[data-need="lighthouse"]');
+      assert.match(lighthouse, /Enable/);
+      const rows =
+          await page.$$eval('#wz-notrun .wzcount', (b) => b.map((x) => Number(x.textContent)));
+      assert.deepEqual(rows, rows.slice().sort((a, b) => b - a), 'most first');
 
-  // The count opens the list of those checks, each with its library link.
-  const n = Number(await google.locator('.wzcount').textContent());
-  await google.locator('.wzcount').click();
-  await page.waitForSelector('.kdlg');
-  assert.equal(
-      await page.textContent('.kdlg h2'),
-      `${n} Checks: Requires Google Search Console or Google Analytics 4`);
-  assert.equal(await page.locator('.kdlg .kcklink').count(), n);
-  const faults = {list: await serious(page)};
-  await page.click('.kdlg [data-kclose]');
+      // The count opens the list of those checks, each with its library link.
+      const n = Number(await google.locator('.wzcount').textContent());
+      await google.locator('.wzcount').click();
+      await page.waitForSelector('.kdlg');
+      assert.equal(
+          await page.textContent('.kdlg h2'),
+          `${n} Checks: Requires Google Search Console or Google Analytics 4`);
+      assert.equal(await page.locator('.kdlg .kcklink').count(), n);
+      const faults = {list: await serious(page)};
+      await page.click('.kdlg [data-kclose]');
 
-  // Enable turns on Lighthouse: the row goes, the count grows.
-  const before = await runCount(page);
-  await page.click('[data-need="lighthouse"] button:not(.wzcount)');
-  assert.equal(await page.$('[data-need="lighthouse"]'), null);
-  assert.ok(await runCount(page) > before);
-  assert.equal(await page.isChecked('#wz-lighthouse'), true);
+      // Enable turns on Lighthouse: the row goes, the count grows.
+      const before = await runCount(page);
+      await page.click('[data-need="lighthouse"] button:not(.wzcount)');
+      assert.equal(await page.$('[data-need="lighthouse"]'), null);
+      assert.ok(await runCount(page) > before);
+      assert.equal(await page.isChecked('#wz-lighthouse'), true);
 
-  // A URL limit makes the full-site checks wait for a complete crawl.
-  await page.click('#wz-back');
-  await page.click('#wz-back');
-  await page.fill('#wz-max', '50');
-  await page.click('#wz-main');
-  await page.click('#wz-main');
-  assert.match(
-      await page.textContent('[data-need="full"]'),
-      /Runs only when the crawl stays under its URL limit\..*Edit/);
-  await page.click('[data-need="full"] button:not(.wzcount)');
-  assert.equal(await page.textContent('.wzstep'), 'Scope and Limits');
-  faults.scope = await serious(page);
-  assert.deepEqual(faults, {list: [], scope: []});
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+      // A URL limit makes the full-site checks wait for a complete crawl.
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      await page.fill('#wz-max', '50');
+      await page.click('#wz-main');
+      await page.click('#wz-main');
+      assert.match(
+          await page.textContent('[data-need="full"]'),
+          /Runs only when the crawl stays under its URL limit\..*Edit/);
+      await page.click('[data-need="full"] button:not(.wzcount)');
+      assert.equal(await page.textContent('.wzstep'), 'Scope and Limits');
+      faults.scope = await serious(page);
+      assert.deepEqual(faults, {list: [], scope: []});
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('Full Audit forces Lighthouse and external links on, and says why', {skip}, async () => {
   const {page, problems} = await toChecks(fixture());
@@ -247,54 +250,58 @@ test('DataForSEO: connect without a key, the not-yet state with one', {skip}, as
   assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
   await none.page.close();
 
-  const keyed = await toChecks(
-      fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}));
+  const keyed =
+      await toChecks(fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}));
   const {page, problems} = keyed;
   assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
   await page.waitForSelector('.knotyet');
   assert.match(await page.textContent('.knotyet'), /Not Available Yet/);
   await page.click('#wz-dfs');
-  assert.equal(await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(), '$1');
+  assert.equal(
+      await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(), '$1');
   await page.click('[aria-label="Spending Cap"] button:has-text("$5")');
   await page.click('#wz-main');
   assert.match(await stage(page), /DataForSEOEstimating…/);
   assert.deepEqual(await serious(page), []);
   await page.click('#wz-main');
   await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-  const job = await page.evaluate(
-      () => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
+  const job =
+      await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
   assert.match(JSON.stringify(job), /--dataforseo","5"|--dataforseo=5|"dataforseo":5/);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('a new portfolio named in the wizard holds the property once the crawl starts', {skip}, async () => {
-  const {page, problems} = await toChecks(fixture());
-  await page.click('#wz-back');
-  await page.click('#wz-back');
-  await page.click('#wz-back');
-  assert.equal(await page.inputValue('#wz-client'), '');
-  assert.deepEqual(
-      await page.$$eval('#wz-client option', (o) => o.map((x) => x.textContent)),
-      ['No Portfolio', 'Acme', 'New Portfolio…']);
-  await page.selectOption('#wz-client', '+');
-  assert.equal(await page.textContent('#wz-why'), 'Name the new portfolio, or choose one');
-  await page.fill('#wz-newclient', 'Client Co');
-  assert.deepEqual(await serious(page), []);
-  for (let i = 0; i < 4; i++) await page.click('#wz-main');
-  assert.match(await stage(page), /PortfolioClient Co/);
-  await page.click('#wz-main');
-  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-  await page.waitForFunction(
-      () => window.__ZELTO__.calls.some((c) => c.command === 'projects' && c.args.action === 'put'));
-  const folders = (await written(page)).map((f) => ({name: f.name, sites: f.sites}));
-  assert.deepEqual(folders, [
-    {name: 'Acme', sites: ['other.example']},
-    {name: 'Client Co', sites: [KEY]},
-  ]);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'a new portfolio named in the wizard holds the property once the crawl starts', {skip},
+    async () => {
+      const {page, problems} = await toChecks(fixture());
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      assert.equal(await page.inputValue('#wz-client'), '');
+      assert.deepEqual(
+          await page.$$eval('#wz-client option', (o) => o.map((x) => x.textContent)),
+          ['No Portfolio', 'Acme', 'New Portfolio…']);
+      await page.selectOption('#wz-client', '+');
+      assert.equal(await page.textContent('#wz-why'), 'Name the new portfolio, or choose one');
+      await page.fill('#wz-newclient', 'Client Co');
+      assert.deepEqual(await serious(page), []);
+      for (let i = 0; i < 4; i++) await page.click('#wz-main');
+      assert.match(await stage(page), /PortfolioClient Co/);
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+      await page.waitForFunction(
+          () => window.__ZELTO__.calls.some(
+              (c) => c.command === 'projects' && c.args.action === 'put'));
+      const folders = (await written(page)).map((f) => ({name: f.name, sites: f.sites}));
+      assert.deepEqual(folders, [
+        {name: 'Acme', sites: ['other.example']},
+        {name: 'Client Co', sites: [KEY]},
+      ]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('a property in a portfolio keeps it unless another is chosen', {skip}, async () => {
   const fx = fixture();
@@ -310,7 +317,8 @@ test('a property in a portfolio keeps it unless another is chosen', {skip}, asyn
   assert.match(await stage(page), /PortfolioAcme/);
   await page.click('#wz-main');
   await page.waitForFunction(
-      () => window.__ZELTO__.calls.some((c) => c.command === 'projects' && c.args.action === 'put'));
+      () =>
+          window.__ZELTO__.calls.some((c) => c.command === 'projects' && c.args.action === 'put'));
   const folders = (await written(page)).map((f) => [f.id, f.sites]);
   assert.deepEqual(folders, [['acme', ['other.example', KEY]], ['beta', []]]);
   assert.deepEqual(problems, []);
@@ -338,7 +346,8 @@ test('Before You Start sizes the site and the disk from the estimate', {skip}, a
   assert.match(size, /Approximate: from a few HTML pages read now/);
   const faults = {review: await serious(page)};
   await page.click('button[aria-label="Edit Level"]');
-  assert.match(await stage(page), /Requests: about 3,000 URLs of 127\.0\.0\.1:8000, nothing else\./);
+  assert.match(
+      await stage(page), /Requests: about 3,000 URLs of 127\.0\.0\.1:8000, nothing else\./);
   assert.match(await stage(page), /about 1,200 HTML pages/);
   assert.deepEqual(faults, {review: []});
   assert.deepEqual(problems, []);
@@ -352,7 +361,12 @@ test('a disk too small says so and offers a URL limit', {skip}, async () => {
     need: 999999999,
     free: 800000000,
     verdict: 'low',
-    mix: {pages: 5, per_page: {images: 6, files: 1, docs: 0, pages: 20}, params: [['color', 'size']], broken: {}},
+    mix: {
+      pages: 5,
+      per_page: {images: 6, files: 1, docs: 0, pages: 20},
+      params: [['color', 'size']],
+      broken: {}
+    },
   });
   const size = await page.textContent('#wz-size');
   assert.match(size, /1000 MBDisk Neededi?Not enough room: 800 MB free on this computer/);

@@ -46,7 +46,13 @@ function state(changes) {
       },
       changes);
 }
-const ENV = {chrome: true, node: true, model: false, toolsKnown: true, keys: {}};
+const ENV = {
+  chrome: true,
+  node: true,
+  model: false,
+  toolsKnown: true,
+  keys: {}
+};
 
 // Counted straight from the map, apart from the code under test.
 function expected(off, met) {
@@ -84,7 +90,10 @@ test('the need test follows the crawl being set up', () => {
     ['rendering without Chrome', {reader: 'render'}, {chrome: false}, 'render', false],
     ['Fetch With Chrome renders', {chrome: true}, {}, 'render', true],
     ['Full Audit renders', {level: 'full'}, {}, 'render', true],
-    ['Full Audit on a list does not force rendering', {kind: 'list', level: 'full'}, {}, 'render', false],
+    [
+      'Full Audit on a list does not force rendering', {kind: 'list', level: 'full'}, {}, 'render',
+      false
+    ],
     ['Lighthouse off', {}, {}, 'lighthouse', false],
     ['Lighthouse on', {lighthouse: true}, {}, 'lighthouse', true],
     ['Lighthouse without Node.js', {lighthouse: true}, {node: false}, 'lighthouse', false],
@@ -203,7 +212,8 @@ test('the check lists: turned-off categories, or one need outside them', () => {
   const logCount = Object.values(MAP).filter((v) => v[1] === 'log' && !off.includes(v[2])).length;
   assert.equal(log.reduce((n, g) => n + g.checks.length, 0), logCount);
   const first = log[0].checks;
-  assert.deepEqual(first.map((c) => c.title), first.map((c) => c.title).sort((a, b) => a.localeCompare(b)));
+  assert.deepEqual(
+      first.map((c) => c.title), first.map((c) => c.title).sort((a, b) => a.localeCompare(b)));
   assert.notEqual(first[0].title, first[0].id, 'titles come from the library map');
   assert.equal(T.checksOf('lighthouse', [], T.needTest(state({lighthouse: true}), ENV)).length, 0);
 });
