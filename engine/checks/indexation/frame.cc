@@ -331,10 +331,10 @@ const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Do
 const std::vector<std::string>& Frame::link_targets(const std::string& u, const Doc& d) {
   return per_page<Strings>(c, "indexation link targets", u, [&] {
     const auto& hs = link_hrefs(u, d);
-    const std::string& base = base_url(u, d);
+    const Resolver& resolve = resolver(u, d);
     Strings out;
     out.reserve(hs.size());
-    for (const auto& h : hs) out.push_back(normalize(strip(h), base));
+    for (const auto& h : hs) out.push_back(resolve(strip(h)));
     return out;
   });
 }
@@ -356,10 +356,14 @@ const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
 // As the crawl context's base_of: the first non-blank <base href>
 // resolved against the page, the page itself when none resolves.
 const std::string& Frame::base_url(const std::string& u, const Doc& d) {
-  return per_page<std::string>(c, "indexation base url", u, [&] {
+  return resolver(u, d).base();
+}
+
+const Resolver& Frame::resolver(const std::string& u, const Doc& d) {
+  return per_page<Resolver>(c, "indexation base url", u, [&] {
     const std::string& b = marks(u, d).base;
     std::string resolved = b.empty() ? "" : normalize(b, u);
-    return resolved.empty() ? u : resolved;
+    return Resolver(resolved.empty() ? u : resolved);
   });
 }
 

@@ -145,6 +145,9 @@ struct Frame {
   // The page's <base> elements, its base URL and its canonical link elements.
   const std::vector<Node>& bases(const std::string& u, const Doc& d);
   const std::string& base_url(const std::string& u, const Doc& d);
+  // normalize(href, base_url(u, d)) for the page's references, the base
+  // split once per page.
+  const Resolver& resolver(const std::string& u, const Doc& d);
   const std::vector<Node>& canon_elements(const std::string& u, const Doc& d);
   // The analytics ids of the page's raw HTML, worked out once per page.
   const TagIds& tags(const std::string& u);
