@@ -39,8 +39,14 @@ std::string collapsed(std::string_view s) {
 }
 
 std::string joined_texts(const std::vector<std::string>& parts, std::string_view sep) {
+  std::size_t size = 0;
+  for (const auto& p : parts) size += p.size() + sep.size();
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(sep) : "") + parts[i];
+  out.reserve(size);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.append(sep);
+    out.append(parts[i]);
+  }
   return out;
 }
 

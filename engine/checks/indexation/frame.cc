@@ -236,12 +236,21 @@ bool Frame::robots_not_kept() const {
 
 namespace {}  // namespace
 
+// As robots_metas(d), from the page's marks.
 const std::vector<std::string>& Frame::metas(const std::string& u, const Doc& d) {
-  return per_page<Strings>(c, "indexation metas", u, [&] { return robots_metas(d); });
+  return per_page<Strings>(c, "indexation metas", u, [&] {
+    Strings out;
+    for (const auto& [name, content] : marks(u, d).metas) {
+      std::string n = strip(name);
+      if (n == "robots" || n == "googlebot") out.push_back(content.value_or(""));
+    }
+    return out;
+  });
 }
 
+// As canon_raw(d), from the page's marks.
 const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const Doc& d) {
-  return per_page<Strings>(c, "indexation canonicals", u, [&] { return canon_raw(d); });
+  return marks(u, d).canon_hrefs;
 }
 
 namespace {
@@ -268,8 +277,15 @@ void mark(Marks& m, xmlNode* n) {
   } else if (!std::strcmp(tag, "link")) {
     auto h = attribute(n, "href");
     auto rel = attribute(n, "rel");
-    if (rel && (" " + ascii_lower(*rel) + " ").find(" canonical ") != std::string::npos) {
-      m.canonicals.emplace_back(n);
+    if (rel) {
+      std::string lowered = ascii_lower(*rel);
+      if ((" " + lowered + " ").find(" canonical ") != std::string::npos) {
+        m.canonicals.emplace_back(n);
+      }
+      auto words = split_whitespace(lowered);
+      if (std::find(words.begin(), words.end(), "canonical") != words.end()) {
+        m.canon_hrefs.push_back(h.value_or(""));
+      }
     }
     if (h) {
       if (auto lang = attribute(n, "hreflang")) {
@@ -292,8 +308,11 @@ void mark(Marks& m, xmlNode* n) {
     if (auto src = attribute(n, "src")) m.res[1].push_back(std::move(*src));
   } else if (!std::strcmp(tag, "form")) {
     m.forms.emplace_back(n);
-  } else if (!std::strcmp(tag, "base") && m.base.empty()) {
-    if (auto h = attribute(n, "href")) m.base = strip(*h);
+  } else if (!std::strcmp(tag, "base")) {
+    m.bases.emplace_back(n);
+    if (m.base.empty()) {
+      if (auto h = attribute(n, "href")) m.base = strip(*h);
+    }
   }
 }
 
@@ -349,8 +368,7 @@ bool Frame::href_inside(const std::string& u, const Doc& d, std::size_t i) {
 }
 
 const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
-  return per_page<std::vector<Node>>(c, "indexation bases", u,
-                                     [&] { return d.root().xpath("//base"); });
+  return marks(u, d).bases;
 }
 
 // As the crawl context's base_of: the first non-blank <base href>
