@@ -105,13 +105,20 @@ Answer debug_output(const Doc* d) {
   return "server error or debug output: " + cut(collapsed(hit->group()), 120);
 }
 
+bool has_child_element(const Node& el) {
+  for (xmlNode* n = el.raw()->children; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE) return true;
+  }
+  return false;
+}
+
 // The first element, outside code, with no child element whose own
 // leading text is a leftover value.
 std::optional<Node> bare_element(const Doc& d) {
   for (const Node& el : d.root().iter()) {
+    if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
     if (tag.empty() || std::find(QUOTED.begin(), QUOTED.end(), tag) != QUOTED.end()) continue;
-    if (!el.children().empty()) continue;
     if (BARE.count(lower(strip(el.text())))) return el;
   }
   return std::nullopt;
