@@ -124,16 +124,16 @@ std::optional<Node> bare_element(const Doc& d) {
   return std::nullopt;
 }
 
-Answer template_leak(const Doc* d) {
-  if (!d) return {};
-  auto token = TOKENS.search(shown_text(*d, false));
+// page_text: shown_text(d).
+Answer template_leak(const Doc& d, const std::string& page_text) {
+  auto token = TOKENS.search(page_text);
   std::optional<Node> bare;
-  if (!token) bare = bare_element(*d);
+  if (!token) bare = bare_element(d);
   if (!token && !bare) return {};
   std::string shown =
       token ? cut(collapsed(token->group()), 80)
             : "<" + bare->tag() + ">" + strip(bare->text()) + "</" + bare->tag() + ">";
-  if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(*d))) {
+  if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(d))) {
     return Answer::review("template code in the server HTML, filled in by the browser: " + shown);
   }
   return "shown on the page: " + shown;
@@ -188,8 +188,10 @@ void content_checks(const Run& r, Results& R) {
   store(R, "IN-083", *find(R, "IN-078"));
   store(R, "IN-118",
         check_pages(c, pages, [](const std::string&, const Doc* d) { return debug_output(d); }));
-  store(R, "IN-121",
-        check_pages(c, pages, [](const std::string&, const Doc* d) { return template_leak(d); }));
+  store(R, "IN-121", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
+          if (!d) return {};
+          return template_leak(*d, r->shown(u, *d));
+        }));
 }
 
 void size_checks(const Run& r, Results& R) {

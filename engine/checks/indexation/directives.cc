@@ -163,6 +163,15 @@ bool may_hold_age_gate(Crawl& c, const std::string& u) {
   return false;
 }
 
+// The same test on the text a reader sees, references already decoded.
+bool may_show_age_gate(std::string_view text) {
+  std::string l = ascii_lower(text);
+  for (const char* w : {"18", "21", "verif", "birth", "legal"}) {
+    if (l.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
 DocPredicate explicit_label(const Run& r) {
   return [r, &c = r->c](const std::string& u, const Doc* d) -> Answer {
     std::vector<std::string> labels;
@@ -181,7 +190,8 @@ DocPredicate explicit_label(const Run& r) {
       return "labeled explicit (SafeSearch filters it): " + shown;
     }
     if (!may_hold_age_gate(c, u)) return {};
-    std::string t = shown_text(*d);
+    const std::string& t = r->shown(u, *d);
+    if (!may_show_age_gate(t)) return {};
     auto m = AGE_GATE.search(t);
     if (!m) return {};
     auto n = split_whitespace(t).size();

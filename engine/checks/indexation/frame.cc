@@ -389,6 +389,10 @@ const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& 
   return marks(u, d).canonicals;
 }
 
+const std::string& Frame::shown(const std::string& u, const Doc& d) {
+  return per_page<std::string>(c, "indexation shown text", u, [&] { return shown_text(d); });
+}
+
 void Frame::release() {
   std::map<std::string, UrlState>().swap(states);
   std::unordered_map<std::string, bool>().swap(noindex_);

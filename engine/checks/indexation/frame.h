@@ -153,6 +153,8 @@ struct Frame {
   // split once per page.
   const Resolver& resolver(const std::string& u, const Doc& d);
   const std::vector<Node>& canon_elements(const std::string& u, const Doc& d);
+  // shown_text(d) of the page, made once for the checks that read it.
+  const std::string& shown(const std::string& u, const Doc& d);
   // The analytics ids of the page's raw HTML, worked out once per page.
   const TagIds& tags(const std::string& u);
   // Drops what only the checks decided during run() read (the ledger, the
