@@ -363,7 +363,11 @@ bool Frame::href_inside(const std::string& u, const Doc& d, std::size_t i) {
   const auto& hs = link_hrefs(u, d);
   auto& known = const_cast<Known&>(
       per_page<Known>(c, "indexation hrefs inside", u, [&] { return Known(hs.size(), -1); }));
-  if (known[i] < 0) known[i] = c.internal(normalize(hs[i], u)) ? 1 : 0;
+  if (known[i] < 0) {
+    const Resolver& resolve =
+        per_page<Resolver>(c, "indexation page resolver", u, [&] { return Resolver(u); });
+    known[i] = c.internal(resolve(hs[i])) ? 1 : 0;
+  }
   return known[i] == 1;
 }
 
