@@ -1,8 +1,11 @@
 // Offer prices (RI-005): the offers of a page's Products, the ways one
 // price may be written, and whether the visible text shows it.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
+#include "checks/base/walk.h"
 #include "checks/schema_markup/schema_markup.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -11,9 +14,8 @@ namespace zelto::checks::schema_markup {
 
 namespace {
 
-const std::string_view kVisibleText =
-    "//body//text()[not(ancestor::script) and not(ancestor::style) and "
-    "not(ancestor::noscript)]";
+// Elements whose text is never shown.
+constexpr std::array<std::string_view, 3> kHidden = {"script", "style", "noscript"};
 const Regex DECIMAL(
     R"(^[+-]?(?:\d(?:_?\d)*(?:\.(?:\d(?:_?\d)*)?)?|\.\d(?:_?\d)*)(?:[eE][+-]?\d(?:_?\d)*)?$)");
 // Larger prices have no exact whole part to write.
@@ -131,11 +133,30 @@ std::vector<std::string> forms(double f) {
 
 std::string shown(const Doc& d) {
   if (!d.root()) return "";
+  // Text nodes inside a body element and outside every hidden element, each
+  // followed by a space, then the white space collapsed.
   std::string joined;
-  for (const auto& t : d.root().xpath_strings(kVisibleText)) joined += t + " ";
-  std::string out;
-  for (const auto& w : split_whitespace(joined)) out += (out.empty() ? "" : " ") + w;
-  return out;
+  int body = 0, hidden = 0;
+  auto hides = [](const xmlNode* n) {
+    return std::any_of(kHidden.begin(), kHidden.end(),
+                       [&](std::string_view h) { return element_named(n, h); });
+  };
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (text_node(n) && body > 0 && hidden == 0 && n->content) {
+          joined += reinterpret_cast<const char*>(n->content);
+          joined += ' ';
+        }
+        body += element_named(n, "body") ? 1 : 0;
+        hidden += hides(n) ? 1 : 0;
+        return true;
+      },
+      [&](const xmlNode* n) {
+        body -= element_named(n, "body") ? 1 : 0;
+        hidden -= hides(n) ? 1 : 0;
+      });
+  return collapse_whitespace(joined);
 }
 
 Answer price_shown(Crawl& c, const std::string& u, const Doc& d, const Blocks& blocks) {
