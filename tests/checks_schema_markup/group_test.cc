@@ -128,6 +128,9 @@ TEST_F(GroupTest, PageRules) {
   add("/itemref", "",
       "<div itemscope itemtype=\"https://schema.org/Thing\" itemref=\"far\"></div><div "
       "id=far><span itemprop=name>x</span></div>");
+  add("/itemprop-after-item", "",
+      "<div itemscope itemprop=own itemtype=\"https://schema.org/Thing\"><b itemprop=in>x</b></div>"
+      "<p itemprop=after>y</p>");
   add("/top-level-list", ld(R"([{"@type":"A"},{"@type":"B"},3])"));
   add("/org-no-sameas",
       ld(R"({"@context":"https://schema.org","@type":"Organization","name":"E","url":"https://e.test","logo":"https://e.test/l.png"})"));
@@ -197,6 +200,8 @@ TEST_F(GroupTest, PageRules) {
       {"RI-002", "/stray-itemprop", "microdata itemprop=name alt outside any itemscope",
        "quoted as written"},
       {"RI-002", "/itemref", "", "referenced by itemref"},
+      {"RI-002", "/itemprop-after-item", "microdata itemprop=after outside any itemscope",
+       "inside an item and on the item itself is in it; after it closes is not"},
       {"RI-002", "/top-level-list",
        "JSON-LD object without @context; JSON-LD top level is not an object", "de-duplicated"},
       {"RI-002", "/bare", "", "nothing to validate"},
