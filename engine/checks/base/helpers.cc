@@ -35,13 +35,7 @@ std::string collapse(const std::vector<std::string>& pieces) {
     joined += p;
     joined += ' ';
   }
-  auto parts = split_whitespace(joined);
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out;
+  return collapse_whitespace(joined);
 }
 
 }  // namespace

@@ -31,21 +31,25 @@ std::string ascii_folded(std::string_view s) {
   return out;
 }
 
-// Deletes every occurrence of form, ASCII letters matched without case.
-std::string delete_all(const std::string& raw, const std::string& form) {
-  if (form.empty() || raw.size() < form.size()) return raw;
-  const std::string hay = ascii_folded(raw), needle = ascii_folded(form);
+// Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
+// letters matched without case; hay is raw folded to lower case and stays so.
+void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
+  if (needle.empty() || hay.size() < needle.size()) return;
   std::size_t at = hay.find(needle);
-  if (at == std::string::npos) return raw;
-  std::string out;
+  if (at == std::string::npos) return;
+  std::string out, out_hay;
   out.reserve(raw.size());
+  out_hay.reserve(hay.size());
   std::size_t from = 0;
   for (; at != std::string::npos; at = hay.find(needle, from)) {
     out.append(raw, from, at - from);
+    out_hay.append(hay, from, at - from);
     from = at + needle.size();
   }
   out.append(raw, from, std::string::npos);
-  return out;
+  out_hay.append(hay, from, std::string::npos);
+  raw.swap(out);
+  hay.swap(out_hay);
 }
 
 std::string escape_slashes(const std::string& s) {
@@ -111,23 +115,30 @@ std::string own_url_out(std::string raw, std::string_view u) {
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
   std::stable_sort(forms.begin(), forms.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const auto& f : forms) raw = delete_all(raw, f);
+  // Folding keeps every byte in place, so the folded text is made once and
+  // cut along with the page.
+  std::string hay = ascii_folded(raw);
+  for (const auto& f : forms) delete_all(raw, hay, ascii_folded(f));
   return raw;
 }
 
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& w) {
   if (w.size() < kLeastWords) return std::nullopt;
+  // The words joined by single spaces once; each shingle is a stretch of it.
+  std::string joined;
+  std::vector<std::size_t> start(w.size() + 1);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    start[i] = joined.size();
+    joined += w[i];
+    joined += ' ';
+  }
+  start[w.size()] = joined.size();
   std::vector<std::uint32_t> out;
   out.reserve(w.size());
-  std::string s;
   for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
-    s.assign(w[i]);
-    for (std::size_t k = 1; k < kShingleWords; ++k) {
-      s += ' ';
-      s += w[i + k];
-    }
-    out.push_back(static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+    const std::size_t from = start[i], to = start[i + kShingleWords] - 1;  // no last space
+    out.push_back(static_cast<std::uint32_t>(crc32(
+        0L, reinterpret_cast<const Bytef*>(joined.data() + from), static_cast<uInt>(to - from))));
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
