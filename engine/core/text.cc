@@ -29,6 +29,19 @@ bool is_python_space(char32_t cp) {
          u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR;
 }
 
+// One code point of text at `at`: its length and whether Python counts it
+// as white space (an ill-formed byte never is). ASCII skips the decoder.
+struct SpaceStep {
+  std::size_t length;
+  bool space;
+};
+SpaceStep space_step(std::string_view text, std::size_t at) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) return {1, is_python_space(b)};
+  const utf8::Step step = utf8::decode(text, at);
+  return {step.length, step.ok && is_python_space(step.code_point)};
+}
+
 // Length of the line break that starts at `at`, or 0.
 std::size_t line_break_at(std::string_view s, std::size_t at) {
   const auto c = static_cast<unsigned char>(s[at]);
@@ -172,8 +185,8 @@ std::vector<std::string> split_whitespace(std::string_view text) {
   std::size_t i = 0;
   std::size_t word_start = std::string_view::npos;
   while (i < text.size()) {
-    const utf8::Step step = utf8::decode(text, i);
-    const bool space = step.ok && is_python_space(step.code_point);
+    const SpaceStep step = space_step(text, i);
+    const bool space = step.space;
     if (space && word_start != std::string_view::npos) {
       words.emplace_back(text.substr(word_start, i - word_start));
       word_start = std::string_view::npos;
@@ -197,8 +210,8 @@ std::string collapse_whitespace(std::string_view text) {
     word_start = std::string_view::npos;
   };
   while (i < text.size()) {
-    const utf8::Step step = utf8::decode(text, i);
-    const bool space = step.ok && is_python_space(step.code_point);
+    const SpaceStep step = space_step(text, i);
+    const bool space = step.space;
     if (space && word_start != std::string_view::npos) {
       flush(i);
     } else if (!space && word_start == std::string_view::npos) {

@@ -1,7 +1,7 @@
 // The facts of one page: its first title, description and H1, its H2
 // texts, the fingerprint of its raw HTML without self-references, the
 // fingerprints of its main text and the shingles of that text.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
@@ -137,8 +137,7 @@ std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::str
   out.reserve(w.size());
   for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
     const std::size_t from = start[i], to = start[i + kShingleWords] - 1;  // no last space
-    out.push_back(static_cast<std::uint32_t>(crc32(
-        0L, reinterpret_cast<const Bytef*>(joined.data() + from), static_cast<uInt>(to - from))));
+    out.push_back(libdeflate_crc32(0, joined.data() + from, to - from));
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
