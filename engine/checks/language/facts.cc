@@ -15,9 +15,7 @@ constexpr std::size_t kLeastText = 200;
 constexpr std::size_t kBatch = 200;
 
 std::string cut(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  if (u.size() <= n) return s;
-  return from_u32(std::u32string_view(u).substr(0, n));
+  return first_code_points(s, n);
 }
 
 }  // namespace
@@ -34,11 +32,11 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
   }
   f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
   if (s.most.count(u)) {
-    f.text = cut(blocks(d), kSampleText);
+    f.text = cut(blocks(d, kSampleText), kSampleText);
     return f;
   }
   if (f.annotations.empty()) return f;
-  std::string t = cut(blocks(d), kRecogniseText);
+  std::string t = cut(blocks(d, kRecogniseText), kRecogniseText);
   if (code_points(t) >= kLeastText)
     s.buf.push_back({{"id", u}, {"text", t}, {"lang", f.declared}, {"check", false}});
   if (s.buf.size() >= kBatch) flush(s);
