@@ -200,26 +200,26 @@ std::vector<std::string> split_whitespace(std::string_view text) {
 }
 
 std::string collapse_whitespace(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Copied forward in place: a run of white space becomes one space when a
+  // word follows it, none at the start or the end.
+  std::string out(text.size(), '\0');
+  char* o = out.data();
+  bool gap = false;   // white space since the last word
+  bool word = false;  // a word was written
   std::size_t i = 0;
-  std::size_t word_start = std::string_view::npos;
-  auto flush = [&](std::size_t end) {
-    if (!out.empty()) out += ' ';
-    out.append(text.substr(word_start, end - word_start));
-    word_start = std::string_view::npos;
-  };
   while (i < text.size()) {
     const SpaceStep step = space_step(text, i);
-    const bool space = step.space;
-    if (space && word_start != std::string_view::npos) {
-      flush(i);
-    } else if (!space && word_start == std::string_view::npos) {
-      word_start = i;
+    if (step.space) {
+      gap = word;
+    } else {
+      if (gap) *o++ = ' ';
+      gap = false;
+      word = true;
+      for (std::size_t k = 0; k < step.length; ++k) *o++ = text[i + k];
     }
     i += step.length;
   }
-  if (word_start != std::string_view::npos) flush(text.size());
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

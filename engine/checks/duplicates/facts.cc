@@ -122,7 +122,7 @@ std::string own_url_out(std::string raw, std::string_view u) {
   return raw;
 }
 
-std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& w) {
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w) {
   if (w.size() < kLeastWords) return std::nullopt;
   // The words joined by single spaces once; each shingle is a stretch of it.
   std::string joined;
@@ -142,6 +142,10 @@ std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::str
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
+}
+
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& words) {
+  return shingles_of(std::vector<std::string_view>(words.begin(), words.end()));
 }
 
 Facts facts(Crawl& c, const std::string& u, const Doc* d) {
@@ -171,7 +175,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     f.text = f.shtext = sha1_hex(lt);
   }
   // Lower-casing first and then splitting gives the words lower-cased.
-  auto w = words(lt);
+  auto w = word_views(lt);
   if (!r) f.words = !w.empty();
   f.shingles = shingles_of(w);
   return f;
