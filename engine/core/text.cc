@@ -22,7 +22,7 @@ const char* const kCategoryNames[] = {"Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", 
 
 // Python's str.isspace: bidirectional class WS, B or S, or category Zs.
 // That includes \x1c-\x1f (B and S) but not U+200B ZERO WIDTH SPACE (BN).
-bool is_python_space(char32_t cp) {
+inline bool is_python_space(char32_t cp) {
   if (cp < 0x80) return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20);
   const UCharDirection dir = u_charDirection(static_cast<UChar32>(cp));
   return dir == U_WHITE_SPACE_NEUTRAL || dir == U_BLOCK_SEPARATOR || dir == U_SEGMENT_SEPARATOR ||
@@ -206,8 +206,22 @@ std::string collapse_whitespace(std::string_view text) {
   char* o = out.data();
   bool gap = false;   // white space since the last word
   bool word = false;  // a word was written
+  auto ascii_letter = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return b < 0x80 && !is_python_space(b);
+  };
   std::size_t i = 0;
   while (i < text.size()) {
+    if (ascii_letter(i)) {  // a run of ASCII that is no white space, copied whole
+      std::size_t j = i + 1;
+      while (j < text.size() && ascii_letter(j)) ++j;
+      if (gap) *o++ = ' ';
+      gap = false;
+      word = true;
+      o = std::copy(text.data() + i, text.data() + j, o);
+      i = j;
+      continue;
+    }
     const SpaceStep step = space_step(text, i);
     if (step.space) {
       gap = word;

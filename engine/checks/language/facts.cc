@@ -39,14 +39,14 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
   std::string t = cut(blocks(d, kRecogniseText), kRecogniseText);
   if (code_points(t) >= kLeastText)
     s.buf.push_back({{"id", u}, {"text", t}, {"lang", f.declared}, {"check", false}});
-  if (s.buf.size() >= kBatch) flush(s);
+  if (s.buf.size() >= kBatch) send(s);
   return f;
 }
 
-void flush(State& s) {
-  if (s.buf.empty()) return;
-  auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
-  s.buf = Json::array();
+namespace {
+
+// Keeps the recognised language and its shares of each text the tool read.
+void merge(State& s, const std::optional<Json>& answer) {
   if (!answer) return;
   std::map<std::string, Json> got;
   for (const auto& [k, v] : answer->items()) {
@@ -55,6 +55,31 @@ void flush(State& s) {
     got[k] = {{"lang", v.value("lang", std::string())}, {"hyp", hyp}};
   }
   for (auto& [k, v] : got) s.det[k] = std::move(v);
+}
+
+// The answer of the batch the tool is reading, once it has read it.
+void collect(State& s) {
+  if (!s.running) return;
+  textcheck::Batch run = std::move(*s.running);
+  s.running.reset();
+  merge(s, run.wait().first);
+}
+
+}  // namespace
+
+void send(State& s) {
+  if (s.buf.empty()) return;
+  collect(s);
+  s.running.emplace(textcheck::start(s.buf, s.tool));
+  s.buf = Json::array();
+}
+
+void flush(State& s) {
+  collect(s);
+  if (s.buf.empty()) return;
+  auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
+  s.buf = Json::array();
+  merge(s, answer);
 }
 
 }  // namespace zelto::checks::language

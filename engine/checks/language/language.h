@@ -47,9 +47,15 @@ struct State {
   std::shared_ptr<std::map<std::string, Facts>> V;
   std::map<std::string, Final> memo;
   textcheck::RunOptions tool;
+  // The batch the tool is reading while the page pass goes on.
+  std::optional<textcheck::Batch> running;
 };
 
 Facts facts(State& s, const std::string& u, const Doc* d);
+// Hands the full batch to the tool, which reads it while the pass goes on
+// (the batch before it is waited for first, so answers come in order).
+void send(State& s);
+// Waits for the batch the tool is reading, then has it read what is left.
 void flush(State& s);
 const std::map<std::string, Final>& results(State& s);
 
