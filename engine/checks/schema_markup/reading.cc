@@ -21,8 +21,7 @@ const std::string NOT_PARSED = "JSON-LD does not parse: ";
 
 namespace {
 
-const std::string_view kScripts =
-    "//script[translate(@type,'APLICTONJSD','aplictonjsd')='application/ld+json']";
+const std::string_view kJsonLd = "application/ld+json";  // the type, ASCII case aside
 const Regex COMMENT_WRAP(R"(^\s*<!--|-->\s*$)");
 
 // The first n code points of s.
@@ -37,7 +36,19 @@ std::string first_chars(const std::string& s, std::size_t n) {
 Blocks jsonld(const Doc& d) {
   Blocks out;
   if (!d.root()) return out;
-  for (const auto& el : d.root().xpath(kScripts)) {
+  std::vector<Node> scripts;
+  checks::walk(
+      d,
+      [&](const xmlNode* n) {
+        if (element_named(n, "script")) {
+          const Node el(const_cast<xmlNode*>(n));
+          if (auto type = el.attr("type"); type && ascii_lower(*type) == kJsonLd)
+            scripts.push_back(el);
+        }
+        return n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  for (const auto& el : scripts) {
     std::string text = strip(COMMENT_WRAP.sub("", strip(el.text_content())));
     try {
       out.push_back({parse_json(text), ""});
