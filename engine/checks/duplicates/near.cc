@@ -57,15 +57,27 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   }
   std::sort(entries.begin(), entries.end());
   auto first_of = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [from, to) in entries
+  // A value met on one page only pairs nothing: only longer runs are kept,
+  // each as (its first entry, where it starts), so sorting puts them in turn.
+  std::vector<std::uint64_t> order;
+  std::vector<std::uint32_t> run_end(entries.size());
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i + 1;
     while (j < entries.size() && (entries[j] >> 32) == (entries[i] >> 32)) ++j;
-    runs.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+    if (j - i > 1) {
+      order.push_back((static_cast<std::uint64_t>(first_of(i)) << 32) | i);
+      run_end[i] = static_cast<std::uint32_t>(j);
+    }
     i = j;
   }
-  std::sort(runs.begin(), runs.end(),
-            [&](const auto& a, const auto& b) { return first_of(a.first) < first_of(b.first); });
+  std::sort(order.begin(), order.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [from, to) in entries
+  for (std::uint64_t o : order) {
+    const auto from = static_cast<std::uint32_t>(o);
+    runs.emplace_back(from, run_end[from]);
+  }
+  order = {};
+  run_end = {};
   std::vector<std::uint32_t> members(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) members[i] = page_of[first_of(i)];
   entries = {};
