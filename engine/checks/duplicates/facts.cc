@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "checks/base/walk.h"
 #include "checks/duplicates/duplicates.h"
 #include "core/digest.h"
 #include "core/regex.h"
@@ -86,6 +87,33 @@ std::string field(Crawl& c, const std::string& u, const Doc* d,
   return r ? strip(r->*member) : "";
 }
 
+// The first title, description meta and H1 of a page and its H2s, in
+// document order, found in one walk.
+struct Heads {
+  Node title, description, h1;
+  std::vector<Node> h2;
+};
+
+Heads heads(const Doc& d) {
+  Heads h;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        const Node el(const_cast<xmlNode*>(n));
+        if (!h.title && element_named(n, "title")) h.title = el;
+        if (!h.h1 && element_named(n, "h1")) h.h1 = el;
+        if (element_named(n, "h2")) h.h2.push_back(el);
+        if (!h.description && element_named(n, "meta")) {
+          auto name = el.attr("name");
+          if (name && ascii_lower(strip(*name)) == "description") h.description = el;
+        }
+        return true;
+      },
+      [](const xmlNode*) {});
+  return h;
+}
+
 }  // namespace
 
 std::string url_bytes_out(std::string_view raw) {
@@ -150,17 +178,23 @@ std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::str
 
 Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   Facts f;
-  f.title = field(c, u, d, titles, &Response::title);
-  f.description = field(c, u, d, descs, &Response::description);
-  f.h1 = field(c, u, d, h1s, &Response::h1);
-  if (!d) return f;
-  f.has_doc = true;
-  if (d->root()) {
-    for (const auto& el : d->root().xpath("//h2")) {
+  if (d && d->root()) {
+    // As titles(), descs(), h1s() and the H2s would give them, read at once.
+    Heads h = heads(*d);
+    f.title = h.title ? strip(h.title.text_content()) : "";
+    f.description = h.description ? strip(h.description.get("content")) : "";
+    f.h1 = h.h1 ? strip(collapse_whitespace(h.h1.text_content())) : "";
+    for (const auto& el : h.h2) {
       std::string t = text(el);
       if (!t.empty()) f.h2.push_back(t);
     }
+  } else {
+    f.title = field(c, u, d, titles, &Response::title);
+    f.description = field(c, u, d, descs, &Response::description);
+    f.h1 = field(c, u, d, h1s, &Response::h1);
   }
+  if (!d) return f;
+  f.has_doc = true;
   auto raw = c.raw(u);
   if (raw && !raw->empty()) f.tech = sha1_hex(own_url_out(url_bytes_out(*raw), u));
   const std::string t = body_text(*d);
