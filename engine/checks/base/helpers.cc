@@ -35,13 +35,7 @@ std::string collapse(const std::vector<std::string>& pieces) {
     joined += p;
     joined += ' ';
   }
-  auto parts = split_whitespace(joined);
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out;
+  return collapse_whitespace(joined);
 }
 
 }  // namespace
@@ -165,21 +159,25 @@ void ascii_words(std::string_view s, Use use) {
 
 }  // namespace
 
-std::vector<std::string> words(std::string_view s) {
+std::vector<std::string_view> word_views(std::string_view s) {
+  std::vector<std::string_view> out;
   if (ascii_only(s)) {
-    std::vector<std::string> out;
-    ascii_words(s, [&](std::size_t at, std::size_t n) { out.emplace_back(s.substr(at, n)); });
+    ascii_words(s, [&](std::size_t at, std::size_t n) { out.push_back(s.substr(at, n)); });
     return out;
   }
   static const Regex kWord(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
-  std::vector<std::string> out;
   for (const auto& m : kWord.finditer(s)) {
-    std::string w = m.group();
+    std::string_view w = s.substr(m.start(), m.end() - m.start());
     // "\w" also matches "_"; a run of underscores is no word.
-    if (w.find_first_not_of('_') == std::string::npos) continue;
-    out.push_back(std::move(w));
+    if (w.find_first_not_of('_') == std::string_view::npos) continue;
+    out.push_back(w);
   }
   return out;
+}
+
+std::vector<std::string> words(std::string_view s) {
+  auto views = word_views(s);
+  return {views.begin(), views.end()};
 }
 
 std::size_t word_count(std::string_view s) {

@@ -81,6 +81,8 @@ extern const std::string_view TITLE;
 
 std::string text(const crawl::Node& el);
 std::vector<std::string> words(std::string_view s);
+// The same words as views into s.
+std::vector<std::string_view> word_views(std::string_view s);
 // words(s).size(), without making the list.
 std::size_t word_count(std::string_view s);
 std::string body_text(const crawl::Doc& d, bool main_only = true);
