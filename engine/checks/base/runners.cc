@@ -46,7 +46,10 @@ class PageCheck : public Pending {
 
  protected:
   Outcome finish() override {
-    Final f = result_;
+    // done() calls this once and keeps what it gives: the findings move.
+    Final f = std::move(result_);
+    result_ = {};
+    f.findings.shrink_to_fit();
     f.needs = basis_;
     // Findings in page order, whatever order the pages were visited in.
     std::stable_sort(f.findings.begin(), f.findings.end(),
