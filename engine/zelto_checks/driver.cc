@@ -183,6 +183,10 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   // by R alone and its page-pass state freed as soon as it is resolved.
   visitors.clear();
   report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
+  // The page lists are let go too: the site stage's findings take their room.
+  std::vector<std::string>().swap(pages);
+  std::set<std::string>().swap(all);
+  std::vector<std::set<std::string>>().swap(wants);
   crawl.current.reset();
   crawl.deferred = false;
 
