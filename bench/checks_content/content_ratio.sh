@@ -4,8 +4,11 @@
 # audit in its own process; floor, the three groups and each group alone
 # alternated in every round, the fastest of each kept). Prints each time
 # against the floor and the limit the three groups are held to: at most 3
-# times the floor plus the language tool's own run (its processor time; the
-# tool reads its batches while the pass goes on).
+# times the floor plus the language tool's own run. The tool reads its
+# batches while the pass goes on, so its run overlaps the pass's elapsed
+# time and cannot be taken out of it; the limit is judged on processor time
+# (the pass's own, the tool's child process left out), and the elapsed time
+# is printed beside it.
 #   bench/checks_content/content_ratio.sh [build folder]
 set -euo pipefail
 BUILD="${1:-build}"
@@ -22,11 +25,11 @@ print(f"page pass, 10,000 pages (fastest of 3 alternated rounds): floor {floor:.
 for name in ("schema_markup", "duplicates", "language"):
     s = b[name + "_s"]
     print(f"  {name} alone {s:.2f} s, {s / floor:.2f}x the floor")
-less = groups - tool
-ok = "ok" if less <= 3 * floor else "OVER"
-print(f"  the three groups {groups:.2f} s, the language tool {tool:.2f} s of it; "
-      f"without the tool {less:.2f} s, {less / floor:.2f}x the floor (limit 3x): {ok}")
-print(f"  processor time {b['cpu_ratio_less_tool']:.2f}x the floor's")
+cpu = b["cpu_ratio_less_tool"]
+ok = "ok" if cpu <= 3 else "OVER"
+print(f"  the three groups {groups:.2f} s elapsed ({groups / floor:.2f}x the floor), "
+      f"the language tool's processor time {tool:.2f} s alongside")
+print(f"  processor time without the tool {cpu:.2f}x the floor's (limit 3x): {ok}")
 print(f"  peak RSS {b['groups_rss_MiB']:.1f} MiB against {b['floor_rss_MiB']:.1f} MiB "
       f"({b['facts_KiB_per_page']:.1f} KiB a page more); {b['findings']:.0f} findings")
 PY
