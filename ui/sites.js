@@ -1,7 +1,9 @@
 // sites.js: what the page knows about a property outside one crawl: the
-// bare host, the site's icon, and the property table that Home shows
-// (latest crawl, status, URLs, flags, crawls, and the action to open it).
-// Publishes `ZeltoSites`.
+// bare host, the site's icon, the projects record as Home and the property
+// view read it (portfolios, pins, order, competitors), the not-finished
+// test, deleting a crawl or a property, and the property table that Home
+// shows (latest crawl, status, URLs, flags, crawls, and the action to open
+// it). Publishes `ZeltoSites`.
 (function() {
 'use strict';
 
@@ -49,9 +51,138 @@ function favicon(host) {
 
 function latest(site) { return (site.crawls || [])[0] || null; }
 
+// ---- The projects record ----------------------------------------------------
+
+const NOT_FINISHED_STATES = ['blocked', 'interrupted', 'empty', 'stopped'];
+const EMPTY_PROJECTS = {
+  folders: [],
+  recent: [],
+  pinned: [],
+  order: [],
+  competitors: {},
+  competitors2: {}
+};
+
+let projectsRecord = null;  // null until read; a failed read keeps the empty record
+
+function projects() { return projectsRecord || EMPTY_PROJECTS; }
+
+// Reads the record once per page (again with `again`); never rejects.
+async function loadProjects(again) {
+  if (projectsRecord && !again) return projectsRecord;
+  try {
+    const answer = await window.engine.projects('get');
+    projectsRecord = Object.assign({}, EMPTY_PROJECTS, answer && typeof answer === 'object' ? answer : {});
+  } catch (e) {
+    projectsRecord = Object.assign({}, EMPTY_PROJECTS);
+  }
+  return projectsRecord;
+}
+
+// Writes the whole record; the answer (the record as kept) replaces it.
+async function saveProjects(record) {
+  const kept = await window.engine.projects('put', record);
+  projectsRecord = Object.assign({}, EMPTY_PROJECTS, kept && typeof kept === 'object' ? kept : record);
+  return projectsRecord;
+}
+
+function folderList() { return Array.isArray(projects().folders) ? projects().folders : []; }
+function folderById(id) { return folderList().find((f) => f.id === id) || null; }
+function hostList(list) { return (Array.isArray(list) ? list : []).map(bare); }
+
+// The portfolio a property is listed in, or null.
+function orgOf(host) {
+  const key = bare(host);
+  return folderList().find((f) => hostList(f.sites).includes(key)) || null;
+}
+function parentOrg(folder) { return folder && folder.parent ? folderById(folder.parent) : null; }
+function topOrg(folder) { return parentOrg(folder) || folder || null; }
+function orgPath(folder) {
+  if (!folder) return '';
+  const parent = parentOrg(folder);
+  return parent ? `${parent.name} › ${folder.name}` : String(folder.name || '');
+}
+// Every top-level portfolio followed by its sub-portfolios.
+function orgList() {
+  const all = folderList();
+  const tops = all.filter((f) => !f.parent || !folderById(f.parent));
+  return tops.flatMap((t) => [t, ...all.filter((f) => f.parent === t.id)]);
+}
+function inOrg(host, id) {
+  const folder = orgOf(host);
+  return !!folder && (folder.id === id || folder.parent === id);
+}
+function competitorsOf(host) { return hostList((projects().competitors || {})[bare(host)]); }
+function pinned(host) { return hostList(projects().pinned).includes(bare(host)); }
+// The property that lists a host among its competitors, or ''.
+function rivalOf(host) {
+  const key = bare(host);
+  const map = projects().competitors || {};
+  return Object.keys(map).find((owner) => bare(owner) !== key && hostList(map[owner]).includes(key)) ||
+      '';
+}
+// The top owner of a host among the given hosts (following owners up, never
+// round a loop), or '' when no listed property owns it.
+function ownerOf(host, hosts) {
+  const among = hosts instanceof Set ? hosts : new Set([...(hosts || [])].map(bare));
+  const seen = new Set([bare(host)]);
+  let owner = '';
+  for (let at = rivalOf(host); at && among.has(bare(at)) && !seen.has(bare(at)); at = rivalOf(at)) {
+    owner = bare(at);
+    seen.add(owner);
+  }
+  return owner;
+}
+
+// A property whose latest crawl ended before it was finished, and is not live.
+function notFinished(site) {
+  const c = latest(site);
+  if (!c || K.liveCrawl(Object.assign({host: site.host}, c))) return false;
+  return NOT_FINISHED_STATES.includes(c.state);
+}
+
+// ---- Deleting ------------------------------------------------------------------
+
+// Moves one crawl to the Trash through the engine; throws the engine's text.
+async function deleteRun(run) {
+  const answer = await window.engine.store('crawldelete', 'delete', run);
+  if (!answer || !answer.ok)
+    throw new Error((answer && answer.error) || `The crawl ${run} was not moved to the Trash.`);
+  return answer;
+}
+
+// Deletes a whole property after the confirmation; true when it went.
+async function deleteProperty(host) {
+  const sure = await window.engine.confirm(
+      `Move every crawl of ${bare(host)} to the Trash? Put Back in the Trash restores them.`,
+      'Delete');
+  if (!sure) return false;
+  try {
+    const answer = await window.engine.store('crawldelete', 'property', host);
+    if (!answer || !answer.ok)
+      throw new Error((answer && answer.error) || `The crawls of ${bare(host)} were not deleted.`);
+  } catch (e) {
+    K.toast(K.lastLine(e && e.message ? e.message : e), 6000);
+    return false;
+  }
+  K.toast(`The crawls of ${bare(host)} are in the Trash.`, 5000);
+  if (App.run && window.crawlMeta && !window.crawlMeta(App.run)) App.run = null;
+  await window.loadSites();
+  return true;
+}
+
 function openCrawl(run) {
   window.loadCrawl(run);
   if (window.ZeltoShell) window.ZeltoShell.go('overview');
+}
+
+// Opens a property: its latest crawl, in the property view.
+async function openProperty(host) {
+  const site = (App.sites || []).find((s) => bare(s.host) === bare(host));
+  const c = site ? latest(site) : null;
+  if (!c) return;
+  if (App.run !== c.run || !App.data) await window.loadCrawl(c.run);
+  if (window.ZeltoShell) window.ZeltoShell.go('property');
 }
 
 function flagsCell(c) {
@@ -127,21 +258,55 @@ function homeTable() {
                   'The crawl and everything in it stay on this computer.'))
     ];
   }
+  return [headRow, propertyTable(sites)];
+}
+
+function portfolioCell(site) {
+  const folder = orgOf(site.host);
+  return K.el('td', {}, folder ? orgPath(folder) : K.el('span', {class: 'knone'}, 'No Portfolio'));
+}
+
+// The property table over the given sites; with `portfolio`, a Portfolio
+// column after the property.
+function propertyTable(sites, opts) {
+  const o = opts || {};
   const cols = ['Property', 'Latest Crawl', 'Status', 'URLs', 'Flags', 'Crawls', ''];
-  return [
-    headRow,
-    K.el(
-        'table', {class: 'ktbl props'},
-        K.el('thead', {}, K.el('tr', {}, cols.map((c) => K.el('th', {}, c)))),
-        K.el('tbody', {}, sites.map(propertyRow).filter(Boolean)))
-  ];
+  if (o.portfolio) cols.splice(1, 0, 'Portfolio');
+  const rows = sites.map((site) => {
+    const row = propertyRow(site);
+    if (row && o.portfolio) row.insertBefore(portfolioCell(site), row.children[1]);
+    return row;
+  });
+  return K.el(
+      'table', {class: 'ktbl props', 'data-table': o.id || 'home'},
+      K.el('thead', {}, K.el('tr', {}, cols.map((c) => K.el('th', {}, c)))),
+      K.el('tbody', {}, rows.filter(Boolean)));
 }
 
 window.ZeltoSites = {
   bare,
   favicon,
   homeTable,
+  propertyTable,
   openCrawl,
+  openProperty,
+  latest,
+  flagsCell,
+  notFinished,
+  projects,
+  loadProjects,
+  saveProjects,
+  orgOf,
+  orgPath,
+  orgList,
+  topOrg,
+  inOrg,
+  competitorsOf,
+  rivalOf,
+  ownerOf,
+  pinned,
+  deleteRun,
+  deleteProperty,
   RASTER_ICON
 };
 })();

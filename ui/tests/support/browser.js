@@ -33,8 +33,10 @@ async function openBrowser() {
     server,
     // A new page with the stand-in answering from `fixture`. `problems`
     // collects page errors and native dialogs (alert, confirm, prompt).
-    async page(fixture) {
+    // `prepare(page)`, when given, runs before the page loads.
+    async page(fixture, prepare) {
       const page = await context.newPage();
+      if (prepare) await prepare(page);
       const problems = [];
       page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
       page.on('dialog', (d) => {

@@ -53,6 +53,13 @@ function installStandIn(fx) {
       const a = JSON.parse(JSON.stringify(args || {}));
       calls.push({command, args: a});
       if (command === 'run_job') return runJob(a);
+      // A fixture marked "engine" leaves what it does not answer to the
+      // real engine host (tests/support/engine-host.js).
+      if (fx.engine && !(command in fx.answers)) {
+        const got = await window.__zeltoEngine(command, a);
+        if (got.error !== undefined) throw got.error;
+        return got.text;
+      }
       if (!(command in fx.answers)) throw new Error(`unknown command: ${command}`);
       const answer = answerOf(command, a);
       // {"$error": text} stands for the shell's rejection with that text.
