@@ -163,7 +163,7 @@ function perUrlClass(comp, main) {
 
 function barWidth(value, max) {
   if (value === null || value === undefined || value < 0) return 0;
-  return Math.max(2, Math.round((value / Math.max(1, max)) * 100));
+  return Math.min(100, Math.max(2, Math.round((value / Math.max(1, max)) * 100)));
 }
 
 // ---- Schedules --------------------------------------------------------------------

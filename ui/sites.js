@@ -72,7 +72,8 @@ async function loadProjects(again) {
   if (projectsRecord && !again) return projectsRecord;
   try {
     const answer = await window.engine.projects('get');
-    projectsRecord = Object.assign({}, EMPTY_PROJECTS, answer && typeof answer === 'object' ? answer : {});
+    projectsRecord =
+        Object.assign({}, EMPTY_PROJECTS, answer && typeof answer === 'object' ? answer : {});
   } catch (e) {
     projectsRecord = Object.assign({}, EMPTY_PROJECTS);
   }
@@ -82,7 +83,8 @@ async function loadProjects(again) {
 // Writes the whole record; the answer (the record as kept) replaces it.
 async function saveProjects(record) {
   const kept = await window.engine.projects('put', record);
-  projectsRecord = Object.assign({}, EMPTY_PROJECTS, kept && typeof kept === 'object' ? kept : record);
+  projectsRecord =
+      Object.assign({}, EMPTY_PROJECTS, kept && typeof kept === 'object' ? kept : record);
   return projectsRecord;
 }
 
@@ -118,20 +120,24 @@ function pinned(host) { return hostList(projects().pinned).includes(bare(host));
 function rivalOf(host) {
   const key = bare(host);
   const map = projects().competitors || {};
-  return Object.keys(map).find((owner) => bare(owner) !== key && hostList(map[owner]).includes(key)) ||
+  return Object.keys(map).find(
+             (owner) => bare(owner) !== key && hostList(map[owner]).includes(key)) ||
       '';
 }
-// The top owner of a host among the given hosts (following owners up, never
-// round a loop), or '' when no listed property owns it.
+// The top owner of a host among the given hosts, or '' when no listed
+// property owns it. Owners that list each other in a ring share one top
+// owner: the first of the ring by name.
 function ownerOf(host, hosts) {
   const among = hosts instanceof Set ? hosts : new Set([...(hosts || [])].map(bare));
-  const seen = new Set([bare(host)]);
-  let owner = '';
-  for (let at = rivalOf(host); at && among.has(bare(at)) && !seen.has(bare(at)); at = rivalOf(at)) {
-    owner = bare(at);
-    seen.add(owner);
+  const chain = [bare(host)];
+  let at = bare(rivalOf(host));
+  while (at && among.has(at) && !chain.includes(at)) {
+    chain.push(at);
+    at = bare(rivalOf(at));
   }
-  return owner;
+  const top =
+      chain.includes(at) ? chain.slice(chain.indexOf(at)).sort()[0] : chain[chain.length - 1];
+  return top === bare(host) ? '' : top;
 }
 
 // A property whose latest crawl ended before it was finished, and is not live.
