@@ -723,30 +723,28 @@ function propertyCard(site, comps, folded) {
     field('Flags', 'colFlags', m ? S.flagsCell(m) : '–'),
     field('Crawls', 'colCrawls', K.n((site.crawls || []).length)),
   ];
+  // The whole card opens the property on a click; for the keyboard and
+  // screen readers, its name is the button that does (a card holding
+  // buttons cannot itself be one).
   const link = K.el(
-      'div', {
-        class: 'hmcard-link',
-        role: 'button',
-        tabindex: '0',
-        'data-prop': host,
-        'aria-label': `Open the property ${host}`,
-      },
+      'div', {class: 'hmcard-link', 'data-prop': host},
       K.el(
-          'div', {class: 'hmcard-top'}, S.favicon(site.host), K.el('b', {class: 'hmhost'}, host),
+          'div', {class: 'hmcard-top'}, S.favicon(site.host),
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'klink hmhost',
+                'aria-label': `Open the property ${host}`,
+                on: {click: () => openProperty(site.host)}
+              },
+              host),
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
           K.grow ? markup(K.grow()) : null, actionButton(site), moreButton(site)),
       K.el('div', {class: 'hmfields'}, fields));
-  const open = (ev) => {
+  link.addEventListener('click', (ev) => {
     if (ev.target.closest('button, a, select, input')) return;
     openProperty(site.host);
-  };
-  link.addEventListener('click', open);
-  link.addEventListener('keydown', (ev) => {
-    if ((ev.key === 'Enter' || ev.key === ' ') && ev.target === link) {
-      ev.preventDefault();
-      openProperty(site.host);
-    }
   });
   link.addEventListener('contextmenu', (ev) => {
     ev.preventDefault();

@@ -107,8 +107,10 @@ async function serveDemo(dir) {
   return {child, port};
 }
 
-// A data folder with the demo site crawled once per entry of `crawls`
-// (each the extra crawl options, e.g. ['--max=20']), oldest first.
+// A data folder with the demo site crawled once per entry of `crawls`,
+// oldest first: each the extra crawl options (e.g. ['--max=20']), or
+// {host, options} to crawl it under another name of the loopback address
+// ("localhost"), which the engine keeps as another property.
 async function demoHost(crawls) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-host-'));
   const env = Object.assign({}, process.env, {
@@ -122,8 +124,10 @@ async function demoHost(crawls) {
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
   try {
-    for (const extra of crawls || [[]]) {
-      const done = await runHost(env, ['crawl', start, '--rps=50', ...extra]);
+    for (const entry of crawls || [[]]) {
+      const one = Array.isArray(entry) ? {options: entry} : entry;
+      const from = one.host ? `http://${one.host}:${served.port}/` : start;
+      const done = await runHost(env, ['crawl', from, '--rps=50', ...(one.options || [])]);
       const line = done.out.split('\n').find((l) => l.startsWith('RESULT '));
       if (!line)
         throw new Error(`The demo crawl printed no RESULT line: ${done.err.split('\n').pop()}`);
@@ -139,6 +143,7 @@ async function demoHost(crawls) {
     env,
     runs,
     start,
+    port: served.port,
     answer: (command, args) => answer(env, command, args),
     words: (words, input) => runHost(env, words, input),
     close: () => fs.rmSync(dir, {recursive: true, force: true}),
