@@ -52,8 +52,8 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
 
   // Home lists the property; New Crawl opens the crawl wizard. The demo
   // answers hold no site facts, so the analysis fails and is skipped.
-  assert.equal(await page.locator('#studio table.props tbody tr').count(), fx.answers.sites.length);
-  await page.click('#studio .khead-a button');
+  assert.equal(await page.locator('#studio .hmfam').count(), fx.answers.sites.length);
+  await page.click('#studio .khead-a button:has-text("New Crawl…")');
   assert.equal(await page.isVisible('#wz'), true);
   await page.click('#wz-main');
   await page.fill('#wz-host', 'http://127.0.0.1:8000/');
@@ -296,10 +296,10 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
       const {page, problems} = await open(demo((f) => {
         f.answers.icon = {icon};
       }));
-      await page.waitForFunction(() => document.querySelector('#studio table.props .fav'));
+      await page.waitForFunction(() => document.querySelector('#studio .hmfam .fav'));
       await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
       const shown =
-          await page.evaluate(() => document.querySelector('#studio table.props .fav').tagName);
+          await page.evaluate(() => document.querySelector('#studio .hmfam .fav').tagName);
       assert.equal(shown, tag);
       assert.deepEqual(problems, []);
       await page.close();
