@@ -709,20 +709,55 @@ function portfolioCell(site) {
   return K.el('span', {class: 'knone'}, 'No Portfolio');
 }
 
+// The schedule of a site whose scheduled crawl runs now: {schedule} (null
+// when its schedule is not known), or null when none runs.
+function scheduledRun(host) {
+  const a = schedules.answer;
+  if (!a || !Array.isArray(a.running) || !a.running.some((r) => bare(r.host) === bare(host)))
+    return null;
+  return {schedule: scheduleList().find((s) => bare(s.host) === bare(host)) || null};
+}
+
+function runningFields(run) {
+  const kind = run.schedule ? K.scheduleKind(run.schedule.kind || 'crawl') : 'Full Site Crawl';
+  return [
+    field('Latest Crawl', 'colLatest', 'Now'),
+    field('Status', 'colStatus', markup(K.tag('In Progress (Scheduled)', 'live'))),
+    field('Type', 'colType', kind),
+    field(
+        'URLs', 'colUrls', 'When It Ends',
+        'The crawl runs in the background: its URLs show here when it ends'),
+    field('Flags', 'colFlags', 'After the Crawl Ends', 'The checks run when the crawl ends'),
+  ];
+}
+
 function propertyCard(site, comps, folded) {
   const host = bare(site.host);
   const m = metaOf(site);
   const [next, nextTip] = nextCell(site);
   const S = sites();
-  const fields = [
+  const run = scheduledRun(host);
+  const fields = run ? runningFields(run) : [
     field('Latest Crawl', 'colLatest', m ? K.crawlDate(m) : 'No Crawl Yet'),
     field('Status', 'colStatus', m ? markup(K.crawlTag(m)) : '–'),
     field('Type', 'colType', m ? K.crawlType(m) : '–'),
-    field('Next Crawl', 'colNext', next, nextTip),
     field('URLs', 'colUrls', m ? K.n(m.urls) : '–'),
     field('Flags', 'colFlags', m ? S.flagsCell(m) : '–'),
-    field('Crawls', 'colCrawls', K.n((site.crawls || []).length)),
   ];
+  fields.splice(3, 0, field('Next Crawl', 'colNext', next, nextTip));
+  fields.push(field('Crawls', 'colCrawls', K.n((site.crawls || []).length)));
+  const H = window.ZeltoHome;
+  const action = run && run.schedule && H && typeof H.act === 'function' ? btn('Stop', {
+    on: {
+      click: async () => {
+        const sure = await window.engine.confirm(
+            'Stop the scheduled crawl now? It stops safely and keeps what it fetched. Resume continues it; the schedule runs again at its next time.',
+            'Stop');
+        if (sure) H.act('stop', {id: run.schedule.id}, 'The scheduled crawl stops safely.');
+      }
+    }
+  }) :
+                                                                           actionButton(site);
   // The whole card opens the property on a click; for the keyboard and
   // screen readers, its name is the button that does (a card holding
   // buttons cannot itself be one).
@@ -740,7 +775,7 @@ function propertyCard(site, comps, folded) {
               host),
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
-          K.grow ? markup(K.grow()) : null, actionButton(site), moreButton(site)),
+          K.grow ? markup(K.grow()) : null, action, moreButton(site)),
       K.el('div', {class: 'hmfields'}, fields));
   link.addEventListener('click', (ev) => {
     if (ev.target.closest('button, a, select, input')) return;
@@ -1023,6 +1058,8 @@ function screen() {
   const filter = readFilter();
   const nodes = [head(list.length > 0), infoBanner()];
   (App.lives || []).forEach((r, i) => nodes.push(liveCard(r, i)));
+  const H = window.ZeltoHome;
+  if (schedules.answer && H && typeof H.scheduleRows === 'function') nodes.push(H.scheduleRows());
   nodes.push(scheduleBlock(), queueCard());
   if (App.loaded && !App.sitesError && list.length) {
     nodes.push(strip(list));
@@ -1082,9 +1119,19 @@ if (doc()) doc().addEventListener('keydown', onKey);
 if (typeof window.addEventListener === 'function')
   window.addEventListener('zelto-schedules', forget);
 
+// The answer of a schedule action replaces the kept schedules.
+function keepSchedules(answer) {
+  if (!answer || typeof answer !== 'object') return;
+  schedules.answer = answer;
+  schedules.notYet = null;
+  schedules.at = Date.now();
+}
+
 window.ZeltoHome = Object.assign(window.ZeltoHome || {}, {
   draw,
   forget,
+  schedulesAnswer: () => schedules.answer,
+  keepSchedules,
   filterSites,
   sortSites,
   familiesOf,

@@ -227,3 +227,89 @@ test('deleting the only crawl of a property asks to delete the property', {skip}
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'a scheduled crawl running turns its card to Now, and the postpone dialog refuses a time too soon',
+    {skip}, async () => {
+      const now = Math.floor(Date.now() / 1000);
+      const answer = {
+        schedules: [
+          {
+            id: 's1',
+            host: main,
+            kind: 'crawl',
+            every: 'daily',
+            time: '06:00',
+            on: true,
+            next: now + 1800
+          },
+          {
+            id: 's2',
+            host: rival,
+            kind: 'crawl',
+            every: 'weekly',
+            day: 1,
+            time: '07:30',
+            on: true,
+            next: now + 1200
+          },
+        ],
+        running: [{host: main, run: 'scheduled-run'}],
+      };
+      const fx = {
+        answers: {
+          store:
+              {$by: 'cmd', $of: {schedule: {$by: 'action', $of: {get: answer, postpone: answer}}}}
+        },
+        jobs: {},
+        engine: true,
+      };
+      const {page, problems} = await browser.page(fx, (p) => answerWith(p, host));
+      await page.waitForSelector('[data-sch="soon"]');
+      const seen = await page.evaluate(() => {
+        const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+        return {
+          running: text(document.querySelector('[data-sch="running"]')),
+          soon: text(document.querySelector('[data-sch="soon"]')),
+          fields: [...document.querySelectorAll('.hmfam .hmcard .hmf')].map(
+              (f) => [text(f.querySelector('.hmf-l')), text(f.querySelector('.hmf-v'))]),
+          action: text(document.querySelector('.hmfam .hmcard-top > .btn')),
+        };
+      });
+      assert.match(
+          seen.running,
+          /In Progress \(Scheduled\).*Runs in the background, also with the window closed\. Every day at/);
+      assert.match(seen.soon, /Starts at .*Full Site Crawl · Every Tuesday at/);
+      const fields = Object.fromEntries(seen.fields);
+      assert.equal(fields['Latest Crawl'], 'Now');
+      assert.equal(fields.Status, 'In Progress (Scheduled)');
+      assert.equal(fields.URLs, 'When It Ends');
+      assert.equal(fields.Flags, 'After the Crawl Ends');
+      assert.equal(seen.action, 'Stop');
+
+      await page.click('[data-sch="soon"] .btn:has-text("Postpone…")');
+      await page.waitForSelector('#pp-at');
+      assert.equal(await page.textContent('.kdlg-box h2'), `Postpone: ${rival}`);
+      const soon = await page.evaluate(() => {
+        const d = new Date(Date.now() + 30000);
+        const two = (n) => String(n).padStart(2, '0');
+        return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${
+            two(d.getHours())}:${two(d.getMinutes())}`;
+      });
+      await page.fill('#pp-at', soon);
+      assert.equal(await page.textContent('#pp-say'), 'Choose a time later than now.');
+      await page.click('#pp-go');
+      const postponed = () => page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.command === 'store' && c.args.action === 'postpone')
+                    .map((c) => JSON.parse(c.args.input)));
+      assert.deepEqual(await postponed(), [], 'a time within a minute is refused');
+      assert.deepEqual(await axe(page), []);
+      await page.click('.hmpost-c:has-text("1 Hour Later")');
+      await page.waitForFunction(
+          () => window.__ZELTO__.calls.some(
+              (c) => c.command === 'store' && c.args.action === 'postpone'));
+      assert.deepEqual(await postponed(), [{id: 's2', until: now + 1200 + 3600}]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

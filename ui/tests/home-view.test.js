@@ -148,3 +148,54 @@ test('one property without competitors has no Competitors cell', async () => {
   const labels = plain(H.stripItems([SITES[0]]).map((i) => i.l));
   assert.deepEqual(labels, ['Property', 'Portfolios', 'Crawl', 'Active Schedules']);
 });
+
+test(
+    'scheduled rows: running, starting within the hour, and waiting only while fresh and due',
+    () => {
+      const win = loadWindow(
+          ['kit.js', 'sites.js', 'home-view.js', 'home-sched.js'],
+          {App: {sites: SITES, lives: []}});
+      const H = win.ZeltoHome;
+      const now = T0;
+      const s = (id, o) =>
+          Object.assign({id, host: `${id}.test`, kind: 'crawl', every: 'daily', on: true}, o);
+      const answer = {
+        schedules: [
+          s('run', {next: now + 60}),
+          s('soon', {next: now + 3600}),
+          s('late', {next: now + 3601}),
+          s('off', {next: now + 60, on: false}),
+          s('cwv', {next: now + 60, kind: 'cwv'}),
+          s('wait',
+            {next: now - 10, waiting: {why: 'slots', at: now - 180, running: 2, at_once: 2}}),
+          s('stale', {next: now - 10, waiting: {why: 'slots', at: now - 181}}),
+          s('ahead', {next: now + 7200, waiting: {why: 'slots', at: now}}),
+        ],
+        running: [{host: 'run.test', run: 'r'}, {host: 'loose.test', run: 'l'}],
+      };
+      const rows = plain(H.rowsOf(answer, now))
+                       .map((r) => [r.kind, r.host, r.schedule ? r.schedule.id : null]);
+      assert.deepEqual(rows, [
+        ['running', 'run.test', 'run'],
+        ['running', 'loose.test', null],
+        ['soon', 'soon.test', 'soon'],
+        ['waiting', 'wait.test', 'wait'],
+      ]);
+    });
+
+test('postponing counts from the next time, or from now while running or past it', () => {
+  const win = loadWindow(
+      ['kit.js', 'sites.js', 'home-view.js', 'home-sched.js'], {App: {sites: [], lives: []}});
+  const H = win.ZeltoHome;
+  const ahead = plain(H.postponeChoices({next: T0 + 600}, false, T0));
+  assert.equal(ahead.base, T0 + 600);
+  assert.deepEqual(ahead.choices.map((c) => [c.label, c.at - ahead.base]), [
+    ['1 Hour Later', 3600], ['3 Hours Later', 10800], ['6 Hours Later', 21600],
+    ['9 Hours Later', 32400]
+  ]);
+  const running = plain(H.postponeChoices({next: T0 + 600}, true, T0));
+  assert.deepEqual(
+      [running.base, running.choices[0].label, running.choices[1].label],
+      [T0, 'In 1 Hour', 'In 3 Hours']);
+  assert.equal(plain(H.postponeChoices({next: T0 - 5}, false, T0)).fromNext, false);
+});

@@ -28,7 +28,7 @@ const SCRIPTS = [
   'extras',      'verify',        'flagtable',     'sharegate',     'resumeopts',
   'follow',      'grow',          'grow-audit',    'acct',
   'codes',       'routes',        'switches',
-  'compare',     'home',          'home-view',     'calendar',
+  'compare',     'home',          'home-view',     'home-sched',    'calendar',
   'progress',    'sizing',        'quoril',
   'property',    'audit',         'org',
   'history',     'googledata',    'resize',
