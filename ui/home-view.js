@@ -496,6 +496,7 @@ function folderOptions(filter) {
 
 function bar(list, shown, filter, familiesShown) {
   const parts = [];
+  if (viewMode() === 'cards') parts.push(pickBox(familiesShown, '', 'Select all properties shown'));
   const q = K.el('input', {
     type: 'search',
     id: 'hm-q',
@@ -646,11 +647,7 @@ function propertyMenu(site, anchor, ev) {
         {l: 'Open Property', fn: () => openProperty(site.host)},
         m ? {l: 'Open Overview', fn: () => sites().openCrawl(m.run)} : null,
         {l: 'Re-Crawl…', fn: () => call('newCrawl', site.host)},
-        {
-          l: 'Delete Property…',
-          danger: true,
-          fn: () => sites().deleteProperty(site.host).then(draw)
-        },
+        {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
       ev);
 }
@@ -786,13 +783,17 @@ function propertyCard(site, comps, folded) {
     propertyMenu(site, link, ev);
   });
   return K.el(
-      'div', {class: 'hmcard'}, K.el('div', {class: 'hmcard-grip'}, foldButton(host, folded)),
+      'div', {class: ['hmcard', isPicked(host) && !picked.of ? 'hmpicked' : '']},
+      K.el(
+          'div', {class: 'hmcard-grip'}, pickBox([host], '', `Select ${host}`), dragGrip(host),
+          foldButton(host, folded)),
       link);
 }
 
 // ---- Competitor block ---------------------------------------------------------------------
 
 function compRow(site, main, max) {
+  const of = bare(main.host);
   const m = metaOf(site);
   const pu = flagsPerUrl(site);
   const mainPu = flagsPerUrl(main);
@@ -811,7 +812,9 @@ function compRow(site, main, max) {
           'span', {class: 'hmbar-t'},
           K.el('span', {class: 'hmbar-f', style: `width:${barWidth(value, max.urls)}%`})));
   return K.el(
-      'div', {class: 'hmcomp', role: 'row'},
+      'div',
+      {class: ['hmcomp', picked.of === of && isPicked(site.host) ? 'hmpicked' : ''], role: 'row'},
+      K.el('span', {role: 'cell'}, pickBox([site.host], of, `Select ${bare(site.host)}`)),
       K.el(
           'span', {role: 'cell', class: 'hmcomp-h'}, sites().favicon(site.host),
           K.el(
@@ -872,6 +875,11 @@ function compBlock(fam, searching) {
               {class: 'hmcomps-t', role: 'table', 'aria-label': `Competitors of ${mainHost}`},
               K.el(
                   'div', {class: 'hmcomp hmcomp-head', role: 'row'},
+                  K.el(
+                      'span', {role: 'columnheader'},
+                      pickBox(
+                          fam.comps.map((c) => c.host), mainHost,
+                          `Select all competitors of ${mainHost}`)),
                   headers.map(
                       ([l, tip]) =>
                           K.el('span', {role: 'columnheader'}, l, tip ? info(tip) : null))),
@@ -950,12 +958,177 @@ function sectionNode(sec, searching) {
   return K.el(
       'section', {class: ['hmsec', folded ? 'folded' : ''], 'data-org': sec.id},
       K.el(
-          'div', {class: 'hmsec-h'}, toggle,
+          'div', {class: 'hmsec-h'},
+          pickBox(
+              sec.fams.map((f) => f.main.host), '',
+              sec.folder ? `Select the properties of ${name}` :
+                           'Select the properties with no portfolio'),
+          toggle,
           sec.folder ? K.el('button', {type: 'button', class: 'klink', 'data-go': 'org'}, name) :
                        K.el('b', {}, name),
           K.el('span', {class: 'knone'}, K.count(n, 'property', 'properties'))),
       folded ? null :
                K.el('div', {class: 'hmfams'}, sec.fams.map((f) => familyNode(f, searching))));
+}
+
+// ---- Selection ------------------------------------------------------------------------------
+
+const SELECTION_TOAST_MS = 4000;
+const picked = {
+  of: '',
+  hosts: new Set()
+};
+
+function isPicked(host) { return picked.hosts.has(bare(host)); }
+
+// Ticks or unticks hosts of one kind: properties (of '') or the
+// competitors of one property. Ticking the other kind clears the other.
+function pickHosts(hosts, of, on) {
+  if (on && picked.hosts.size && picked.of !== of) {
+    picked.hosts.clear();
+    K.toast(
+        'A selection holds properties, or the competitors of one property: the earlier one is cleared.',
+        SELECTION_TOAST_MS);
+  }
+  if (on) picked.of = of;
+  for (const h of hosts) {
+    if (on)
+      picked.hosts.add(bare(h));
+    else
+      picked.hosts.delete(bare(h));
+  }
+  if (!picked.hosts.size) picked.of = '';
+  draw();
+}
+
+function dropGone() {
+  const known = new Set((App.sites || []).map((s) => bare(s.host)));
+  for (const h of [...picked.hosts])
+    if (!known.has(h)) picked.hosts.delete(h);
+  if (!picked.hosts.size) picked.of = '';
+}
+
+function pickBox(hosts, of, label) {
+  const list = hosts.map(bare);
+  const n = picked.of === of ? list.filter((h) => picked.hosts.has(h)).length : 0;
+  const box = K.el('input', {
+    type: 'checkbox',
+    class: 'hmpick',
+    'aria-label': label,
+    title: label,
+    checked: list.length > 0 && n === list.length,
+  });
+  box.indeterminate = n > 0 && n < list.length;
+  box.addEventListener('click', (ev) => ev.stopPropagation());
+  box.addEventListener('change', () => pickHosts(list, of, box.checked));
+  return box;
+}
+
+function selectionBar() {
+  if (!picked.hosts.size) return null;
+  const n = picked.hosts.size;
+  const text = picked.of ? `${K.count(n, 'competitor')} of ${picked.of} selected` :
+                           `${K.count(n, 'property', 'properties')} selected`;
+  return K.el(
+      'div', {class: 'hmselbar', role: 'region', 'aria-label': 'Selection'}, K.el('b', {}, text),
+      btn('Clear Selection', {
+        on: {
+          click: () => {
+            picked.hosts.clear();
+            picked.of = '';
+            draw();
+          }
+        }
+      }),
+      btn(`Delete Selected (${K.n(n)})…`, {
+        class: ['btn', 'kdanger'],
+        on: {
+          click: () => sites().deleteProperties(
+              [...picked.hosts], {of: picked.of},
+              () => {
+                picked.hosts.clear();
+                picked.of = '';
+                draw();
+              })
+        }
+      }));
+}
+
+// ---- Drag into order ---------------------------------------------------------------------------
+
+const DRAG_EDGE_PX = 60;
+const DRAG_SCROLL_PX = 18;
+const ORDER_TOAST_MS = 4000;
+
+function columnsOf(list) {
+  const cols = window.getComputedStyle(list).gridTemplateColumns || '';
+  return cols.split(' ').filter(Boolean).length;
+}
+
+function dragGrip(host) {
+  const grip = K.el(
+      'span', {class: 'hmgrip', title: 'Drag to put in your order', 'aria-hidden': 'true'}, '⠿');
+  grip.addEventListener('pointerdown', (ev) => startDrag(ev, grip));
+  return grip;
+}
+
+function startDrag(ev, grip) {
+  if (ev.button !== 0) return;
+  const card = grip.closest('.hmfam');
+  const list = card && card.parentElement;
+  const studio = byId('studio');
+  if (!card || !list || !studio) return;
+  ev.preventDefault();
+  grip.setPointerCapture(ev.pointerId);
+  card.classList.add('hmdrag');
+  doc().body.classList.add('hmdragging');
+  const wide = columnsOf(list) > 1;
+  let moved = false;
+  const move = (e) => {
+    const box = studio.getBoundingClientRect();
+    if (e.clientY - box.top < DRAG_EDGE_PX) studio.scrollTop -= DRAG_SCROLL_PX;
+    if (box.bottom - e.clientY < DRAG_EDGE_PX) studio.scrollTop += DRAG_SCROLL_PX;
+    const over = [...list.children].find((el) => {
+      if (el === card || !el.classList.contains('hmfam')) return false;
+      const r = el.getBoundingClientRect();
+      return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top &&
+          e.clientY <= r.bottom;
+    });
+    if (!over) return;
+    const r = over.getBoundingClientRect();
+    const after = wide ? e.clientX > r.left + r.width / 2 : e.clientY > r.top + r.height / 2;
+    const target = after ? over.nextSibling : over;
+    if (target === card || (target && target.previousSibling === card && !after) ||
+        (after && over.nextSibling === card))
+      return;
+    list.insertBefore(card, target);
+    moved = true;
+  };
+  // Moving the card in the page drops the grip's pointer capture, so the
+  // drag listens on the document.
+  const up = () => {
+    doc().removeEventListener('pointermove', move);
+    doc().removeEventListener('pointerup', up);
+    doc().removeEventListener('pointercancel', up);
+    card.classList.remove('hmdrag');
+    doc().body.classList.remove('hmdragging');
+    if (moved) keepOrder();
+  };
+  doc().addEventListener('pointermove', move);
+  doc().addEventListener('pointerup', up);
+  doc().addEventListener('pointercancel', up);
+}
+
+// The cards on the screen in order, then the stored order's other hosts.
+function keepOrder() {
+  const S = sites();
+  const shown =
+      [...doc().querySelectorAll('#studio .hmfam')].map((el) => el.getAttribute('data-host'));
+  const rest = (S.projects().order || []).map(bare).filter((h) => !shown.includes(h));
+  const order = [...shown, ...rest];
+  writeFilter(Object.assign(readFilter(), {sort: 'mine'}));
+  K.toast('Your order is kept. Sort By, My Order shows it.', ORDER_TOAST_MS);
+  S.saveProjects(Object.assign({}, S.projects(), {order})).catch(() => {});
 }
 
 // ---- Empty states ----------------------------------------------------------------------------
@@ -1064,17 +1237,16 @@ function screen() {
   if (App.loaded && !App.sitesError && list.length) {
     nodes.push(strip(list));
     if (list.length > 1) {
-      const S = sites();
       const sorted = sortSites(list, filter.sort);
       const shown = filterSites(sorted, filter, mode.notFinished);
       const famHosts = viewMode() === 'list' ?
           mains(list).map((s) => bare(s.host)) :
           familiesOf(sorted, shown).map((f) => bare(f.main.host));
       nodes.push(bar(list, shown, filter, famHosts));
-      void S;
     }
   }
-  nodes.push(body(list, filter));
+  dropGone();
+  nodes.push(body(list, filter), selectionBar());
   return K.el('div', {class: 'hmscreen'}, nodes);
 }
 

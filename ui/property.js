@@ -498,7 +498,6 @@ async function deleteCrawl(run, redraw) {
   if (!c) return;
   if (crawlsOf(c.host).length === 1) {
     await sites().deleteProperty(c.host);
-    call('drawAll');
     return;
   }
   const date = K.crawlDate(c);
@@ -520,10 +519,7 @@ async function deleteSelected(list, redraw) {
   if (!picked.length) return;
   const host = bare(picked[0].host);
   if (picked.length === list.length) {
-    if (await sites().deleteProperty(host)) {
-      selection.clear();
-      call('drawAll');
-    }
+    if (await sites().deleteProperty(host)) selection.clear();
     return;
   }
   const sure = await window.engine.confirm(
@@ -591,17 +587,7 @@ function headActions(host, m, latest, live) {
   more.addEventListener('click', () => K.menu(more, host, [
     {l: 'Share a Link…', fn: () => notYetToast('Share links')},
     {l: 'Share This Property as a Zelto File…', fn: () => notYetToast('Sharing a property')},
-    {
-      l: 'Delete Property…',
-      danger: true,
-      fn: async () => {
-        if (await S.deleteProperty(host)) {
-          App.run = null;
-          App.data = null;
-          if (window.ZeltoShell) window.ZeltoShell.go('home');
-        }
-      }
-    },
+    {l: 'Delete Property…', danger: true, fn: () => S.deleteProperty(host)},
   ]));
   acts.push(more);
   return acts;

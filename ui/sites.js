@@ -84,7 +84,7 @@ async function loadProjects(again) {
 async function saveProjects(record) {
   const kept = await window.engine.projects('put', record);
   projectsRecord =
-      Object.assign({}, EMPTY_PROJECTS, kept && typeof kept === 'object' ? kept : record);
+      Object.assign({}, EMPTY_PROJECTS, record, kept && typeof kept === 'object' ? kept : {});
   return projectsRecord;
 }
 
@@ -157,25 +157,141 @@ async function deleteRun(run) {
   return answer;
 }
 
-// Deletes a whole property after the confirmation; true when it went.
-async function deleteProperty(host) {
-  const sure = await window.engine.confirm(
-      `Move every crawl of ${bare(host)} to the Trash? Put Back in the Trash restores them.`,
-      'Delete');
-  if (!sure) return false;
-  try {
-    const answer = await window.engine.store('crawldelete', 'property', host);
-    if (!answer || !answer.ok)
-      throw new Error((answer && answer.error) || `The crawls of ${bare(host)} were not deleted.`);
-  } catch (e) {
-    K.toast(K.lastLine(e && e.message ? e.message : e), 6000);
-    return false;
-  }
-  K.toast(`The crawls of ${bare(host)} are in the Trash.`, 5000);
-  if (App.run && window.crawlMeta && !window.crawlMeta(App.run)) App.run = null;
-  await window.loadSites();
-  return true;
+function crawlCount(hosts) {
+  return (App.sites || [])
+      .filter((s) => hosts.includes(bare(s.host)))
+      .reduce((n, s) => n + (s.crawls || []).length, 0);
 }
+
+// The hosts leave every list of the projects record, which is saved.
+async function forgetInProjects(hosts) {
+  const gone = new Set(hosts);
+  const r = JSON.parse(JSON.stringify(projects()));
+  const keep = (list) => hostList(list).filter((h) => !gone.has(h));
+  for (const f of r.folders || [])
+    if (f.sites) f.sites = keep(f.sites);
+  for (const key of ['recent', 'pinned', 'order']) r[key] = keep(r[key]);
+  for (const key of ['competitors', 'competitors2'])
+    for (const h of Object.keys(r[key] || {}))
+      if (gone.has(bare(h))) delete r[key][h];
+  try {
+    await saveProjects(r);
+  } catch (e) {
+    projectsRecord = r;
+  }
+}
+
+async function deleteOne(host) {
+  const answer = await window.engine.store('crawldelete', 'property', host);
+  if (!answer || !answer.ok)
+    throw new Error((answer && answer.error) || `${host} was not deleted.`);
+}
+
+function afterDeleting(hosts, after) {
+  const openHost = window.crawlMeta && App.run && window.crawlMeta(App.run) ?
+      bare(window.crawlMeta(App.run).host) :
+      '';
+  if (typeof after === 'function') {
+    after();
+  } else if (hosts.includes(openHost) || App.section === 'property') {
+    App.run = null;
+    App.data = null;
+    if (window.ZeltoShell) window.ZeltoShell.go('home');
+  } else if (typeof window.drawAll === 'function') {
+    window.drawAll();
+  }
+}
+
+// Deletes properties after the dialog; resolves true when every one went.
+// `of`: the property whose competitors these are.
+function deleteProperties(list, opts, after) {
+  const o = opts || {};
+  const hosts = [...new Set((list || []).map(bare))].filter(
+      (h) => (App.sites || []).some((s) => bare(s.host) === h));
+  if (!hosts.length) return Promise.resolve(false);
+  const live = (App.lives || [])
+                   .find(
+                       (r) => !r.ended &&
+                           hosts.includes(bare(window.siteKey ? window.siteKey(r.url) : r.url)));
+  if (live) {
+    K.toast(`A crawl of ${bare(window.siteKey(live.url))} is running: stop it first`, 5000);
+    return Promise.resolve(false);
+  }
+  const one = hosts.length === 1;
+  const crawls = crawlCount(hosts);
+  const folder = one ? orgOf(hosts[0]) : null;
+  const noun = o.of ? 'Competitors' : 'Properties';
+  const title = one ? `Delete ${hosts[0]}?` :
+                      (o.of ? `Delete ${hosts.length} competitors of ${bare(o.of)}?` :
+                              `Delete ${hosts.length} properties?`);
+  const lines = one ?
+      [
+        crawls === 1 ?
+            'Its crawl goes to the Trash, where Put Back restores it.' :
+            `Its ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
+        folder ? `Its schedules are removed, and it leaves ${folder.name}.` :
+                 'Its schedules are removed.'
+      ] :
+      [
+        crawls === 1 ?
+            'Their crawl goes to the Trash, where Put Back restores it.' :
+            `Their ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
+        'Their schedules are removed, and they leave their portfolios.'
+      ];
+  const label = one ? 'Delete Property' : `Delete ${hosts.length} ${noun}`;
+  return new Promise((resolve) => {
+    let done = false;
+    const dlg = K.dialog({
+      title,
+      actions: '<button type="button" class="btn" data-kclose>Cancel</button>',
+      onclose: () => resolve(done),
+    });
+    const error = K.el('p', {class: 'kerrline', role: 'alert', hidden: true});
+    const go = K.el('button', {type: 'button', class: 'btn kdanger', 'data-delprops': ''}, label);
+    K.fill(
+        dlg.el.querySelector('.kdlg-b'),
+        one ? null :
+              K.el('ul', {class: 'kdellist'}, hosts.map((h) => K.el('li', {}, favicon(h), ' ', h))),
+        lines.map((l) => K.el('p', {}, l)), error);
+    dlg.el.querySelector('.kdlg-f').appendChild(go);
+    go.addEventListener('click', async () => {
+      go.disabled = true;
+      error.hidden = true;
+      let gone = 0;
+      let failure = null;
+      for (const h of hosts) {
+        go.textContent = one ? 'Deleting…' : `Deleting ${gone + 1} of ${hosts.length}…`;
+        try {
+          await deleteOne(h);
+          gone++;
+        } catch (e) {
+          failure = K.lastLine(e && e.message ? e.message : e);
+          break;
+        }
+      }
+      if (gone) {
+        await forgetInProjects(hosts.slice(0, gone));
+        await window.loadSites();
+      }
+      if (failure) {
+        error.textContent = (gone && !one ? `Deleted ${gone} of ${hosts.length}. ` : '') + failure;
+        error.hidden = false;
+        go.disabled = false;
+        go.textContent = label;
+        return;
+      }
+      done = true;
+      dlg.close();
+      K.toast(
+          one ? `${hosts[0]} is deleted. Its crawls are in the Trash.` :
+                `${hosts.length} ${noun.toLowerCase()} are deleted. Their crawls are in the Trash.`,
+          5000);
+      afterDeleting(hosts, after);
+    });
+  });
+}
+
+function deleteProperty(host, after) { return deleteProperties([host], {}, after); }
 
 function openCrawl(run) {
   window.loadCrawl(run);
@@ -313,6 +429,7 @@ window.ZeltoSites = {
   pinned,
   deleteRun,
   deleteProperty,
+  deleteProperties,
   RASTER_ICON
 };
 })();

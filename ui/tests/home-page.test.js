@@ -26,7 +26,11 @@ test.before(async () => {
   host = await demoHost([['--max=20'], [], {host: 'localhost'}]);
   main = `127.0.0.1_${host.port}`;
   rival = `localhost_${host.port}`;
-  const record = {competitors: {[main]: [rival, 'never-crawled.test']}};
+  const record = {
+    competitors: {[main]: [rival, 'never-crawled.test']},
+    pinned: [rival],
+    recent: [rival]
+  };
   const put = await host.words(['projects', 'put'], JSON.stringify(record));
   assert.equal(put.status, 0, put.err);
   browser = await openBrowser();
@@ -214,16 +218,19 @@ test('deleting the only crawl of a property asks to delete the property', {skip}
   await page.evaluate(async (r) => {
     await window.loadCrawl(r);
     window.ZeltoShell.go('property');
-    await window.ZeltoProperty.deleteCrawl(r);
+    window.ZeltoProperty.deleteCrawl(r);
   }, run);
-  const asked = await page.evaluate(
-      () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
-                .map((c) => c.args.text));
+  await page.waitForSelector('[data-delprops]');
+  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
   assert.match(
-      asked.pop(),
-      new RegExp(`^Move every crawl of ${rival.replace(/\./g, '\\.')} to the Trash\\?`));
+      await page.textContent('.kdlg-b'),
+      /Its crawl goes to the Trash, where Put Back restores it\./);
+  await page.click('[data-delprops]');
+  await page.waitForFunction(() => window.App.section === 'home' && !window.App.run);
   const sites = JSON.parse((await host.answer('sites', {})).text);
   assert.deepEqual(sites.map((s) => s.host), [main]);
+  const record = JSON.parse((await host.answer('projects', {action: 'get'})).text);
+  assert.deepEqual([record.pinned, record.recent], [[], []], 'it leaves the projects record');
   assert.deepEqual(problems, []);
   await page.close();
 });
