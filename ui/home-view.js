@@ -1208,6 +1208,25 @@ function sitesError() {
           K.el('h3', {}, 'The Crawls Could Not Be Read'), K.el('p', {}, String(App.sitesError)));
 }
 
+// The property table with each property's competitors under it (left
+// out while its family is folded).
+function listView(fams) {
+  const S = sites();
+  const folded = new Set(listKey(FOLDED_KEY));
+  const under = {};
+  const rows = [];
+  for (const fam of fams) {
+    const owner = bare(fam.main.host);
+    if ((fam.main.crawls || []).length) rows.push(fam.main);
+    if (folded.has(owner)) continue;
+    for (const c of fam.comps) {
+      under[bare(c.host)] = owner;
+      rows.push(c);
+    }
+  }
+  return S.propertyTable(rows, {id: 'home', portfolio: S.orgList().length > 0, under});
+}
+
 function body(list, filter) {
   if (!App.loaded)
     return K.el('p', {class: 'empty kbusy-line'}, 'Reading the crawls on this computer');
@@ -1218,9 +1237,8 @@ function body(list, filter) {
   const shown = filterSites(sorted, filter, mode.notFinished);
   if (!shown.length) return noMatch();
   const searching = !!String(filter.q || '').trim();
-  if (viewMode() === 'list')
-    return S.propertyTable(shown, {id: 'home', portfolio: S.orgList().length > 0});
   const fams = familiesOf(sorted, shown);
+  if (viewMode() === 'list') return listView(fams);
   if (filter.sort === 'org' && S.orgList().length)
     return K.el('div', {class: 'hmsecs'}, sectionsOf(fams).map((s) => sectionNode(s, searching)));
   return K.el('div', {class: 'hmfams'}, fams.map((f) => familyNode(f, searching)));

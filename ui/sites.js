@@ -394,9 +394,15 @@ function propertyTable(sites, opts) {
   const o = opts || {};
   const cols = ['Property', 'Latest Crawl', 'Status', 'URLs', 'Flags', 'Crawls', ''];
   if (o.portfolio) cols.splice(1, 0, 'Portfolio');
+  const under = o.under || {};
   const rows = sites.map((site) => {
     const row = propertyRow(site);
     if (row && o.portfolio) row.insertBefore(portfolioCell(site), row.children[1]);
+    const owner = under[bare(site.host)];
+    if (row && owner) {
+      row.classList.add('ksub');
+      row.firstChild.appendChild(K.el('small', {class: 'knone'}, ` competitor of ${owner}`));
+    }
     return row;
   });
   return K.el(

@@ -153,3 +153,22 @@ test('the strip: live counts, checks not run, and the comparison with the earlie
   const live = cells(P.stripItems(m, m, {fetched: 42}));
   assert.deepEqual(live.map((c) => c[1]), [42, 'After the Crawl', 'After the Crawl']);
 });
+
+test('the selection bar offers the older stopped crawls, and delete only with a selection', () => {
+  const {ZeltoProperty: P} = load();
+  const c = (run, at, state, o) => Object.assign({run, started_at: T0 + at, state}, o || {});
+  const list = [
+    c('new', 50, 'stopped'),
+    c('a', 40, 'interrupted'),
+    c('b', 30, 'empty'),
+    c('c', 20, 'stopped', {saving: true}),
+    c('d', 10, 'done'),
+    c('e', 5, 'limit'),
+  ];
+  const bar = P.pickBar(list);
+  assert.match(bar, /data-pbar="older">Select Older Stopped and Interrupted \(2\)</);
+  assert.match(bar, /data-pbar="delete" disabled>Delete Selected…</);
+  assert.doesNotMatch(bar, /Clear Selection/);
+  assert.equal(P.pickBar([list[0]]), '', 'no bar for one crawl');
+  assert.doesNotMatch(P.pickBar([list[0], list[4]]), /Select Older/);
+});
