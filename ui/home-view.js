@@ -1307,7 +1307,10 @@ function onKey(ev) {
 }
 if (doc()) doc().addEventListener('keydown', onKey);
 if (typeof window.addEventListener === 'function')
-  window.addEventListener('zelto-schedules', forget);
+  window.addEventListener('zelto-schedules', () => {
+    forget();
+    if (App.section === 'home' && !App.live) draw();
+  });
 
 // The answer of a schedule action replaces the kept schedules.
 function keepSchedules(answer) {

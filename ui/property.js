@@ -333,7 +333,7 @@ function crawlMenu(c, anchor, ev, redraw) {
     items.push({
       l: 'Crawl the Rest',
       off: saving ? 'Saving what it fetched: Crawl the Rest once it is saved' : null,
-      fn: () => call('resumeCrawl', c.run, {focus: true, rest: true}),
+      fn: () => crawlRest(c),
     });
   }
   if (K.resumable(c)) {
@@ -593,6 +593,23 @@ function headActions(host, m, latest, live) {
   return acts;
 }
 
+// The crawl wizard for a site with preset choices, else New Crawl.
+function openWizard(address, preset) {
+  const W = window.ZeltoWizard;
+  if (W && typeof W.open === 'function' && !App.busy)
+    W.open(Object.assign({host: address}, preset || {}));
+  else
+    call('newCrawl', address);
+}
+
+// Fetching the rest of a sample, where the crawl controls offer it.
+function crawlRest(c) {
+  if (typeof window.crawlRest === 'function')
+    window.crawlRest(c.run);
+  else
+    notYetToast('Crawling the rest of a sample');
+}
+
 function notYetToast(what) {
   K.toast(`Not available yet: ${what} comes with a later version of Zelto.`, 5000);
 }
@@ -659,7 +676,10 @@ function crawlButton(host, latest, live) {
                        K.n(latest.left)} URLs left: raise the limit and it goes on` :
                    `Goes on with the crawl of ${K.crawlDate(latest)} where it stopped`) :
                    K.sampleRestSay(latest),
-          on: {click: () => call('resumeCrawl', latest.run, {focus: true, rest: !resumable})},
+          on: {
+            click: () =>
+                (resumable ? call('resumeCrawl', latest.run, {focus: true}) : crawlRest(latest))
+          },
         },
             'go');
     const arrow = K.el(
@@ -682,7 +702,7 @@ function crawlButton(host, latest, live) {
                   {
                     l: 'Crawl the Rest',
                     d: 'Fetches what this sample left out, in the same crawl',
-                    fn: () => call('resumeCrawl', latest.run, {focus: true, rest: true}),
+                    fn: () => crawlRest(latest),
                   },
       resumable ? {
         l: 'Resume With Changes…',
@@ -741,7 +761,7 @@ function stateBanner(m, latest) {
     else if (status.code === 'blocked')
       acts.push(btn('Re-Crawl With Chrome…', {
         id: 'pp-chrome',
-        on: {click: () => call('newCrawl', m.start || m.host, {chrome: true, speed: 1})},
+        on: {click: () => openWizard(m.start || m.host, {chrome: true, speed: 1})},
       }));
     else if (status.code === 'norun' && typeof window.crawlActions === 'function')
       acts.push(window.crawlActions(status, true));
@@ -1473,6 +1493,14 @@ async function fillHistory(host, run) {
   if (rob) rob.querySelector('b').textContent = robots === null ? 'Not Read' : K.n(robots);
   if (changes)
     changes.querySelector('b').textContent = answer ? K.n(answer.changes_total || 0) : 'Not Read';
+}
+
+// A schedule saved or deleted elsewhere: the view reads its answers again.
+if (typeof window.addEventListener === 'function') {
+  window.addEventListener('zelto-schedules', () => {
+    forget();
+    if (App.section === 'property' && doc()) draw();
+  });
 }
 
 window.ZeltoProperty = {
