@@ -279,7 +279,7 @@ function rowNode(row) {
         'aria-haspopup': 'menu',
         'aria-label': `More for the scheduled crawl of ${row.host}`,
       },
-      '⋯');
+      K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
   more.addEventListener('click', () => rowMenu(row, more));
   const node = K.el(
       'div', {class: ['cbox', 'hmschrow', row.kind], 'data-sch': row.kind},

@@ -616,7 +616,8 @@ function summary(site, comps) {
       parts.push(K.count(Number(m.findings) || 0, 'flag'));
   }
   if (comps) parts.push(K.count(comps, 'competitor'));
-  return parts.join(' · ');
+  // One text per count, so that each translates on its own.
+  return parts.flatMap((p, i) => (i ? [' · ', K.el('span', {}, p)] : [K.el('span', {}, p)]));
 }
 
 function actionButton(site) {
@@ -662,7 +663,7 @@ function moreButton(site) {
         title: `More for ${host}`,
         'aria-label': `More for ${host}`
       },
-      '⋯');
+      K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
   b.addEventListener('click', (ev) => {
     ev.stopPropagation();
     propertyMenu(site, b);
@@ -1067,7 +1068,9 @@ function columnsOf(list) {
 
 function dragGrip(host) {
   const grip = K.el(
-      'span', {class: 'hmgrip', title: 'Drag to put in your order', 'aria-hidden': 'true'}, '⠿');
+      'span',
+      {class: 'hmgrip', title: 'Drag to put in your order', 'aria-hidden': 'true', translate: 'no'},
+      '⠿');
   grip.addEventListener('pointerdown', (ev) => startDrag(ev, grip));
   return grip;
 }

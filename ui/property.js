@@ -583,7 +583,7 @@ function headActions(host, m, latest, live) {
         'aria-label': `More for ${host}`,
         title: `More for ${host}`,
       },
-      '⋯');
+      K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
   more.addEventListener('click', () => K.menu(more, host, [
     {l: 'Share a Link…', fn: () => notYetToast('Share links')},
     {l: 'Share This Property as a Zelto File…', fn: () => notYetToast('Sharing a property')},
