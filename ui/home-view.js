@@ -31,6 +31,69 @@ const SORTS = [
 ];
 const VIEWS = [['cards', 'Cards'], ['list', 'List']];
 
+// The tips behind Home's "i" marks, added to the open table of tips.
+const TIPS = {
+  hmLive: [
+    'Crawling Now',
+    'A crawl running on this computer. The numbers count the URLs fetched of those found so far; Open shows its live screen.'
+  ],
+  hmQueue: [
+    'Queue',
+    'Crawls you started that wait for a free slot, for their site or for memory. They start one after another, on their own.'
+  ],
+  hmSchRun: [
+    'Scheduled Crawl Running',
+    'A crawl its schedule started. It runs in the background, also with the window closed; Stop ends it safely and keeps what it fetched.'
+  ],
+  hmSchSoon: [
+    'Scheduled Crawls',
+    'Crawls whose schedule starts them within the hour. Postpone moves one run; the schedule keeps its rhythm after it.'
+  ],
+  hmComps: [
+    'Competitors',
+    'The sites listed as this property\'s competitors. Flags per URL compares each crawled one with your property: fewer is better.'
+  ],
+  stProperties: [
+    'Properties',
+    'The sites crawled on this computer that are not a competitor of another property.'
+  ],
+  stCompetitors: ['Competitors', 'Crawled sites listed as the competitor of a property.'],
+  stPortfolios: ['Portfolios', 'The portfolios and sub-portfolios that group your properties.'],
+  stCrawls: ['Crawls', 'Every crawl of every property kept on this computer.'],
+  stSchedules: [
+    'Active Schedules',
+    'Schedules that are switched on: crawls, Core Web Vitals snapshots and archives that run on their own.'
+  ],
+  stNext: ['Next Crawl', 'The soonest crawl a schedule starts.'],
+  stNotFinished: [
+    'Crawls Not Finished',
+    'Properties whose latest crawl was blocked, interrupted, stopped or fetched nothing. Press to list only those.'
+  ],
+  colLatest: ['Latest Crawl', 'When the newest crawl of the property started.'],
+  colStatus: ['Status', 'How the latest crawl ended, or what it is doing now.'],
+  colType: [
+    'Type', 'The kind of the latest crawl: a full site, a sample, folders, a URL list or an import.'
+  ],
+  colNext: ['Next Crawl', 'When a schedule crawls the property next.'],
+  colUrls: ['URLs', 'The URLs the latest crawl fetched.'],
+  colFlags: ['Flags', 'The flags of the latest crawl: one per URL and check that flagged it.'],
+  colCrawls: ['Crawls', 'The crawls of the property kept on this computer.'],
+  colProperty: ['Competitor', 'The competitor\'s site, with the day and type of its latest crawl.'],
+  colFlagsPerUrl: [
+    'Flags per URL',
+    'The latest crawl\'s flags divided by its URLs. Green when the competitor has more than 1.1 times yours, red when it has fewer than yours divided by 1.1.'
+  ],
+  chkFree: ['Checks From the Crawl', 'Checks that need nothing but the crawl: no account, no key.'],
+  hmChkSetting: [
+    'Checks With a Setting',
+    'Checks that run when you turn on a setting as you start a crawl, such as JavaScript rendering or Lighthouse.'
+  ],
+  hmChkConn: [
+    'Checks With a Connection',
+    'Checks that read a connected service, such as Google Search Console.'
+  ],
+};
+
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) {
@@ -464,7 +527,11 @@ function stripItems(list) {
 
 function strip(list) {
   const items = stripItems(list);
-  const node = markup(K.strip(items)).firstElementChild;
+  // A cell that acts is a button, which cannot hold the tip's own button.
+  const node =
+      markup(
+          K.strip(items.map((it) => (it.go || it.act ? Object.assign({}, it, {info: null}) : it))))
+          .firstElementChild;
   // Cells that act on Home itself rather than going to a section.
   items.forEach((it, i) => {
     if (!it.act) return;
@@ -1307,6 +1374,10 @@ function onKey(ev) {
   ev.preventDefault();
   q.focus();
   q.select();
+}
+if (window.ZeltoInfo) {
+  for (const [key, tip] of Object.entries(TIPS))
+    if (!window.ZeltoInfo[key]) window.ZeltoInfo[key] = tip;
 }
 if (doc()) doc().addEventListener('keydown', onKey);
 if (typeof window.addEventListener === 'function')

@@ -34,6 +34,106 @@ const RATINGS = {
   poor: 'Poor'
 };
 
+// The tips behind the view's "i" marks, added to the open table of tips.
+const TIPS = {
+  btnPropSettings: [
+    'Property Settings',
+    'The property\'s color, portfolio, code, its own crawl settings and its schedules.'
+  ],
+  btnAudit: [
+    'Full Audit',
+    'The crawl, the connected data, Core Web Vitals, the competitors, the Action Plan, the analysis and the PDF, in one run.'
+  ],
+  btnResume: [
+    'Resume',
+    'Goes on with the latest crawl where it stopped, with the same settings, or past its URL limit.'
+  ],
+  btnRest: ['Crawl the Rest', 'Fetches what the sample left out, in the same crawl.'],
+  btnRecrawl: [
+    'Re-Crawl',
+    'A new crawl of the site with its crawl settings. The crawls before it stay in Historical Data.'
+  ],
+  prUrls: ['URLs', 'The URLs of the crawl shown. Press to list them.'],
+  prMustFix: ['Must Fix Checks', 'Checks that failed on at least one URL of the crawl shown.'],
+  prReview:
+      ['Review Checks', 'Checks that flagged at least one URL for a look, without failing it.'],
+  prNewChecks: [
+    'Checks Newly Flagged',
+    'Checks that flag URLs in this crawl and flagged none in the crawl compared with.'
+  ],
+  prResolved:
+      ['Checks Resolved', 'Checks that flagged URLs in the crawl compared with and flag none now.'],
+  hiCrawls: [
+    'Stored Crawls',
+    'Every crawl of the property kept on this computer, newest first. Press a row to open its Overview.'
+  ],
+  crCrawl: ['Crawl', 'When the crawl started.'],
+  crType: ['Type', 'A full site, a sample, folders, a URL list or an import.'],
+  crStatus: ['Status', 'How the crawl ended.'],
+  crUrls: ['URLs', 'The URLs the crawl fetched. Press to list them.'],
+  crHtml: ['HTML Pages', 'The HTML pages that answered 200.'],
+  crFlags: [
+    'Flags',
+    'One per URL and check that flagged it, with the change against the earlier crawl of a comparable size.'
+  ],
+  crTickets: ['Open Tickets', 'Tickets of the crawl that are not closed.'],
+  historical: [
+    'Historical Data',
+    'What Zelto keeps for the property over time: crawls, archived months of Google data, Core Web Vitals snapshots, robots.txt versions and changes.'
+  ],
+  hiGsc: [
+    'Search Console Months',
+    'Months of Google Search Console data archived on this computer, past Google\'s 16.'
+  ],
+  hiGa4: ['Analytics Months', 'Months of Google Analytics 4 data archived on this computer.'],
+  hiCwv: ['Core Web Vitals Snapshots', 'Readings of the Chrome UX Report kept for the property.'],
+  hiRobots: ['robots.txt Versions', 'The different robots.txt files the crawls found.'],
+  hiChanges:
+      ['Changes Across Crawls', 'URLs added, removed or changed from one crawl to the next.'],
+  gsc: ['Google Search Console', 'Clicks, impressions and queries per URL, read-only.'],
+  prGscClicks: ['Clicks', 'Clicks from Google Search on the URLs of this crawl.'],
+  prGscImpr: ['Impressions', 'How often Google Search showed the URLs of this crawl.'],
+  prGscFlagged: [
+    'Clicks on Flagged URLs',
+    'Clicks on URLs that at least one check flagged: where a fix matters most.'
+  ],
+  gscMonClicks: ['Clicks per Month', 'Clicks from Google Search in an archived month.'],
+  gscMonImpr: ['Impressions per Month', 'Impressions in Google Search in an archived month.'],
+  gscMonUrls: ['URLs per Month', 'URLs with impressions in an archived month.'],
+  crux: [
+    'Core Web Vitals',
+    'Field data of real Chrome users on phones over 28 days. Good up to 2.5 s LCP, 200 ms INP and 0.10 CLS; poor above 4.0 s, 500 ms and 0.25.'
+  ],
+  cwvLcp: [
+    'LCP',
+    'Largest Contentful Paint: how long the main content takes to show. Good up to 2.5 s, poor above 4.0 s.'
+  ],
+  cwvInp: [
+    'INP',
+    'Interaction to Next Paint: how fast the page answers a tap or a key. Good up to 200 ms, poor above 500 ms.'
+  ],
+  cwvCls: [
+    'CLS',
+    'Cumulative Layout Shift: how much the page moves while it loads. Good up to 0.10, poor above 0.25.'
+  ],
+  aisearch: ['AI Search', 'What AI crawlers may fetch and what they are served.'],
+  prCatChecks: ['All Checks', 'Every check of the category on this crawl.'],
+  actionplan:
+      ['Action Plan', 'The fixes for the property, prioritized from the crawl and edited by you.'],
+  prPlanItems: ['Items', 'Every item of the Action Plan.'],
+  prPlanTodo: ['To Do', 'Items not done yet.'],
+  prPlanDone: ['Done', 'Items marked done.'],
+  competitors: [
+    'Competitors',
+    'Sites you compare the property with. Each is crawled once and compared side by side.'
+  ],
+  analysis: ['Analysis', 'A written review of the property, beyond the crawl data.'],
+  schedules: [
+    'Schedules',
+    'Crawls, Core Web Vitals snapshots and archives of the property that run on their own.'
+  ],
+};
+
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) {
@@ -790,6 +890,13 @@ function stateBanner(m, latest) {
   return out;
 }
 
+// The kit's strip as a node. A cell that opens a view is a button, which
+// cannot hold the tip's own button: such cells go without the mark.
+function stripOf(items) {
+  return markup(K.strip(items.map((it) => (it.go ? Object.assign({}, it, {info: null}) : it))))
+      .firstElementChild;
+}
+
 function issues() { return Array.isArray(App.issues) ? App.issues : []; }
 
 function stripItems(m, latest, live) {
@@ -907,16 +1014,20 @@ function monthsCount(answer) {
                                                                         null;
 }
 
+// A row of the Historical Data card: its label and tip, and its value as
+// the button that opens the history view at that part.
 function histRow(label, tip, part, value, id) {
   return K.el(
-      'button', {
-        type: 'button',
-        class: 'pphist',
-        'data-part': part,
-        id: id || null,
-        on: {click: () => openHistory(part)},
-      },
-      K.el('span', {}, label, info(tip)), K.el('b', {}, value));
+      'div', {class: 'pphist', 'data-part': part, id: id || null},
+      K.el('span', {}, label, info(tip)),
+      K.el(
+          'button', {
+            type: 'button',
+            class: 'klink',
+            'aria-label': `${label}: open in Historical Data`,
+            on: {click: () => openHistory(part)},
+          },
+          K.el('b', {}, value)));
 }
 
 function openHistory(part) {
@@ -989,7 +1100,7 @@ function gscCard(host, pc) {
     const impr = (App.data.pages || []).reduce((n, p) => n + Number(p.impressions || 0), 0);
     const flagged =
         pages.filter((p) => Number(p.flags) > 0).reduce((n, p) => n + Number(p.clicks || 0), 0);
-    parts.push(markup(K.strip([
+    parts.push(stripOf([
       {v: clicks, l: 'Clicks', info: 'prGscClicks'},
       {v: impr, l: 'Impressions', info: 'prGscImpr'},
       {
@@ -999,7 +1110,7 @@ function gscCard(host, pc) {
         info: 'prGscFlagged',
         go: flagged ? 'issues' : null
       },
-    ])));
+    ]));
     const top = pages.slice().sort((a, b) => b.clicks - a.clicks).slice(0, TOP_URLS);
     parts.push(K.el(
         'div', {class: 'pptop'},
@@ -1013,11 +1124,11 @@ function gscCard(host, pc) {
   } else if (months.length) {
     const done = months.filter((x) => x.complete !== false);
     const mo = done.length ? done[done.length - 1] : months[months.length - 1];
-    parts.push(markup(K.strip([
+    parts.push(stripOf([
       {v: Number(mo.clicks) || 0, l: 'Clicks', info: 'gscMonClicks'},
       {v: Number(mo.impressions) || 0, l: 'Impressions', info: 'gscMonImpr'},
       {v: Number(mo.pages) || 0, l: 'URLs', info: 'gscMonUrls'},
-    ])));
+    ]));
     parts.push(K.el(
         'p', {},
         `Archived month ${
@@ -1226,8 +1337,7 @@ function topicCard(id, title, view, line, tip) {
     ];
   }
   return card(
-      id, title, {info: tip, link: {go: view, label: title}}, markup(K.strip(items)),
-      K.el('p', {}, line));
+      id, title, {info: tip, link: {go: view, label: title}}, stripOf(items), K.el('p', {}, line));
 }
 
 function planCard(pc) {
@@ -1243,11 +1353,11 @@ function planCard(pc) {
   const todo = items.filter((i) => !i.done);
   const done = items.length - todo.length;
   return card(
-      'pc-plan', 'Action Plan', opts, markup(K.strip([
+      'pc-plan', 'Action Plan', opts, stripOf([
         {v: items.length, l: items.length === 1 ? 'Item' : 'Items', info: 'prPlanItems'},
         {v: todo.length, l: 'To Do', tone: todo.length ? 'warn' : 'ok', info: 'prPlanTodo'},
         {v: done, l: 'Done', tone: done ? 'ok' : '', info: 'prPlanDone'},
-      ])),
+      ]),
       K.el(
           'ol', {class: 'ppplan'},
           todo.slice(0, PLAN_SHOWN).map((i) => K.el('li', {}, i.title || 'Untitled'))));
@@ -1437,7 +1547,7 @@ async function draw() {
   } else {
     nodes.push(...stateBanner(m, latest));
   }
-  const strip = markup(K.strip(stripItems(m, latest, live))).firstElementChild;
+  const strip = stripOf(stripItems(m, latest, live));
   strip.classList.add('ppstrip');
   nodes.push(strip);
   nodes.push(K.el('div', {class: 'ppgrid'}, [
@@ -1493,6 +1603,11 @@ async function fillHistory(host, run) {
   if (rob) rob.querySelector('b').textContent = robots === null ? 'Not Read' : K.n(robots);
   if (changes)
     changes.querySelector('b').textContent = answer ? K.n(answer.changes_total || 0) : 'Not Read';
+}
+
+if (window.ZeltoInfo) {
+  for (const [key, tip] of Object.entries(TIPS))
+    if (!window.ZeltoInfo[key]) window.ZeltoInfo[key] = tip;
 }
 
 // A schedule saved or deleted elsewhere: the view reads its answers again.

@@ -67,7 +67,7 @@ test(
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
         const fam = document.querySelectorAll('.hmfam');
         const cells = [...document.querySelectorAll('.hmscreen .kstrip .k')].map(
-            (k) => [text(k.querySelector('span')), text(k.querySelector('b'))]);
+            (k) => [text(k.querySelector('span').firstChild), text(k.querySelector('b'))]);
         return {
           families: [...fam].map((f) => f.getAttribute('data-host')),
           comps: [...document.querySelectorAll('.hmcomp:not(.hmcomp-head) .hmcomp-h .klink')].map(
@@ -279,7 +279,7 @@ test(
           running: text(document.querySelector('[data-sch="running"]')),
           soon: text(document.querySelector('[data-sch="soon"]')),
           fields: [...document.querySelectorAll('.hmfam .hmcard .hmf')].map(
-              (f) => [text(f.querySelector('.hmf-l')), text(f.querySelector('.hmf-v'))]),
+              (f) => [text(f.querySelector('.hmf-l').firstChild), text(f.querySelector('.hmf-v'))]),
           action: text(document.querySelector('.hmfam .hmcard-top > .btn')),
         };
       });
