@@ -1198,7 +1198,7 @@ function keepOrder() {
   const order = [...shown, ...rest];
   writeFilter(Object.assign(readFilter(), {sort: 'mine'}));
   K.toast('Your order is kept. Sort By, My Order shows it.', ORDER_TOAST_MS);
-  S.saveProjects(Object.assign({}, S.projects(), {order})).catch(() => {});
+  Promise.resolve(S.saveOrder(order)).catch(() => {});
 }
 
 // ---- Empty states ----------------------------------------------------------------------------

@@ -65,10 +65,21 @@ const EMPTY_PROJECTS = {
 
 let projectsRecord = null;  // null until read; a failed read keeps the empty record
 
-function projects() { return projectsRecord || EMPTY_PROJECTS; }
+// The projects module, when loaded, keeps the record and its operations on
+// this same global; these readers then go through it.
+function keeper() {
+  const S = window.ZeltoSites;
+  return S && typeof S.projects === 'function' && S.projects !== projects ? S : null;
+}
+
+function projects() {
+  const k = keeper();
+  return (k ? k.projects() : projectsRecord) || EMPTY_PROJECTS;
+}
 
 // Reads the record once per page (again with `again`); never rejects.
 async function loadProjects(again) {
+  if (keeper()) return projects();
   if (projectsRecord && !again) return projectsRecord;
   try {
     const answer = await window.engine.projects('get');
@@ -163,8 +174,21 @@ function crawlCount(hosts) {
       .reduce((n, s) => n + (s.crawls || []).length, 0);
 }
 
+// Keeps the user's order of properties in the projects record.
+function saveOrder(order) {
+  const k = keeper();
+  if (k && typeof k.setOrder === 'function') return k.setOrder(order);
+  return saveProjects(Object.assign({}, projects(), {order}));
+}
+
 // The hosts leave every list of the projects record, which is saved.
 async function forgetInProjects(hosts) {
+  const k = keeper();
+  if (k && typeof k.forgetHost === 'function' && typeof k.save === 'function') {
+    for (const h of hosts) await k.forgetHost(h, true);
+    await k.save();
+    return;
+  }
   const gone = new Set(hosts);
   const r = JSON.parse(JSON.stringify(projects()));
   const keep = (list) => hostList(list).filter((h) => !gone.has(h));
@@ -424,6 +448,7 @@ window.ZeltoSites = {
   projects,
   loadProjects,
   saveProjects,
+  saveOrder,
   orgOf,
   orgPath,
   orgList,
