@@ -900,7 +900,7 @@ function compRow(site, main, max) {
       K.el(
           'span', {role: 'cell', class: ['hmpu', cls], title: tip},
           pu === null ? 'Not Known' : pu.toFixed(1)),
-      K.el('span', {role: 'cell'}, actionButton(site)));
+      K.el('span', {role: 'cell', class: 'hmcomp-a'}, actionButton(site), moreButton(site)));
 }
 
 function compBlock(fam, searching) {
