@@ -489,6 +489,7 @@ function stripItems(list) {
   if (schedules.notYet) {
     items.push({
       v: 'Not Available Yet',
+      html: `<span class="hmsmall">${K.esc('Not Available Yet')}</span>`,
       l: 'Active Schedules',
       info: 'stSchedules',
       title: `${schedules.notYet.what} comes with ${schedules.notYet.capability}.`,
