@@ -67,7 +67,7 @@ test(
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
         const fam = document.querySelectorAll('.hmfam');
         const cells = [...document.querySelectorAll('.hmscreen .kstrip .k')].map(
-            (k) => [text(k.querySelector('span').firstChild), text(k.querySelector('b'))]);
+            (k) => [text(k.querySelector(':scope > span').firstChild), text(k.querySelector('b'))]);
         return {
           families: [...fam].map((f) => f.getAttribute('data-host')),
           comps: [...document.querySelectorAll('.hmcomp:not(.hmcomp-head) .hmcomp-h .klink')].map(
