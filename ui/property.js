@@ -247,6 +247,7 @@ function shownReading(readings) {
 // ---- Property cache -----------------------------------------------------------------
 
 const cache = new Map();
+const gathering = new Map();
 const selection = new Set();
 
 function forget() {
@@ -1535,8 +1536,11 @@ async function draw() {
            ]));
     wireHead(studio);
     const run = m.run;
-    const got = await gatherAll(host);
-    cache.set(key, got);
+    // A draw while the answers are out waits for the same answers.
+    if (!gathering.has(key)) gathering.set(key, gatherAll(host));
+    const got = await gathering.get(key);
+    gathering.delete(key);
+    if (!cache.has(key)) cache.set(key, got);
     if (App.section !== 'property' || App.run !== run) return;
   }
   const pc = cache.get(key);
