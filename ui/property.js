@@ -157,11 +157,20 @@ function crawlsOf(host) {
   const site = siteOf(host);
   return site ? (site.crawls || []).map((c) => Object.assign({host: site.host}, c)) : [];
 }
+// The live crawl of the property: one of its runs, or a crawl of the same
+// site (by the site key of its start address; the engine's host key
+// writes a port with "_").
 function liveOfHost(host) {
-  return (App.lives ||
-          []).find((r) => !r.ended && bare(call('liveName', r) || '') === bare(host)) ||
+  const list = crawlsOf(host);
+  const runs = new Set(list.map((c) => c.run));
+  const key = (address) =>
+      (typeof window.siteKey === 'function' ? window.siteKey(address) : bare(address));
+  const keys = new Set(list.filter((c) => c.start).map((c) => key(c.start)));
+  keys.add(bare(host));
+  return (App.lives || []).find((r) => !r.ended && (runs.has(r.run) || keys.has(key(r.url)))) ||
       null;
 }
+
 function running(c) { return c.state === 'running' || !!K.liveCrawl(c); }
 
 // ---- Change mark ------------------------------------------------------------------

@@ -56,3 +56,41 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'while a crawl of the property runs, the strip counts it live and the checks wait', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      fx.answers.projects =
+          {folders: [], recent: [], pinned: [], order: [], competitors: {}, competitors2: {}};
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      const host = fx.answers.sites[0].host;
+      await page.evaluate(async (h) => {
+        await window.ZeltoSites.openProperty(h);
+        const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:8000/', job: 9});
+        record.fetched = 7;
+        window.App.lives.push(record);
+        window.App.browse = true;
+        await window.ZeltoProperty.draw();
+      }, host);
+      await page.waitForSelector('[data-card="pp-steps"]');
+      const strip = () => page.evaluate(
+          () => [...document.querySelectorAll('.ppstrip .k')].map(
+              (k) =>
+                  [k.querySelector(':scope > span').firstChild.textContent,
+                   k.querySelector('b').textContent]));
+      assert.deepEqual(await strip(), [
+        ['URLs Fetched (Crawling Now)', '7'],
+        ['Must Fix Checks', 'After the Crawl'],
+        ['Review Checks', 'After the Crawl'],
+      ]);
+      await page.evaluate(() => (window.App.lives[0].fetched = 12));
+      await page.waitForFunction(
+          () => document.querySelector('.ppstrip .k b').textContent === '12');
+      await page.evaluate(() => (window.App.lives[0].ended = true));
+      await page.waitForFunction(
+          () => !document.querySelector('[data-card="pp-steps"]'), null, {timeout: 5000});
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
