@@ -763,14 +763,18 @@ function foldButton(host, folded) {
       markup(K.chevron(folded ? 'right' : 'down')));
 }
 
+// The portfolio cell: the portfolios module's own cell when it is loaded,
+// else the portfolio's path; without one, "No Portfolio", which opens the
+// portfolio dialog where there is one.
 function portfolioCell(site) {
   const S = sites();
   const folder = S.orgOf(site.host);
+  if (folder && typeof S.orgCell === 'function') return S.orgCell(folder);
   if (folder) return K.el('span', {class: 'hmorg'}, S.orgPath(folder));
-  const O = window.ZeltoOrg;
-  if (O && typeof O.pickDialog === 'function')
+  if (typeof S.assignDialog === 'function')
     return K.el(
-        'button', {type: 'button', class: 'klink', on: {click: () => O.pickDialog(site.host)}},
+        'button',
+        {type: 'button', class: 'klink', on: {click: () => S.assignDialog(site.host, draw)}},
         'No Portfolio');
   return K.el('span', {class: 'knone'}, 'No Portfolio');
 }
@@ -1001,6 +1005,14 @@ function sectionsOf(fams) {
   return order.map((id) => by.get(id));
 }
 
+function openOrg(id) {
+  const S = sites();
+  if (typeof S.openOrg === 'function')
+    S.openOrg(id);
+  else if (window.ZeltoShell)
+    window.ZeltoShell.go('org');
+}
+
 function sectionNode(sec, searching) {
   const folded = listKey(FOLDED_ORGS_KEY).includes(sec.id);
   const name = sec.folder ? sec.folder.name : 'No Portfolio';
@@ -1033,8 +1045,12 @@ function sectionNode(sec, searching) {
               sec.folder ? `Select the properties of ${name}` :
                            'Select the properties with no portfolio'),
           toggle,
-          sec.folder ? K.el('button', {type: 'button', class: 'klink', 'data-go': 'org'}, name) :
-                       K.el('b', {}, name),
+          sec.folder ?
+              K.el(
+                  'button',
+                  {type: 'button', class: 'klink', on: {click: () => openOrg(sec.folder.id)}},
+                  name) :
+              K.el('b', {}, name),
           K.el('span', {class: 'knone'}, K.count(n, 'property', 'properties'))),
       folded ? null :
                K.el('div', {class: 'hmfams'}, sec.fams.map((f) => familyNode(f, searching))));

@@ -735,7 +735,6 @@ function askAudit(host) {
 function settingsMenu(host, anchor) {
   const S = sites();
   const folder = S.orgOf(host);
-  const O = window.ZeltoOrg;
   K.menu(anchor, 'Property Settings', [
     {
       l: 'Color…',
@@ -746,8 +745,8 @@ function settingsMenu(host, anchor) {
       l: folder ? `Portfolio: ${folder.name}…` : 'Portfolio: None…',
       d: 'The portfolio it is listed in',
       fn: () =>
-          (O && typeof O.pickDialog === 'function' ? O.pickDialog(host) :
-                                                     notYetToast('The portfolio dialog')),
+          (typeof S.assignDialog === 'function' ? S.assignDialog(host, draw) :
+                                                  notYetToast('The portfolio dialog')),
     },
     {l: 'Property Code…', d: 'Its tickets start with it', fn: () => notYetToast('Property codes')},
     'sep',
