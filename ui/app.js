@@ -55,6 +55,7 @@ const ROW_LIMIT = 1000;
 const ISSUEDIFF_FACTOR = 2;
 const VARIANTS_WAIT_MS = 700;
 const OFFER_SAVED_MS = 1500;
+const QUEUE_AFTER_CHECKS_MS = 1500;
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
@@ -705,6 +706,7 @@ async function run(kind, title, start) {
   App.lastJob =
       {kind, ok: !!end.ok, result: end.result, error: end.error, seconds, lines: App.log.slice()};
   releaseBusy();
+  afterChecks(kind);
   if (parts) {
     parts.time.textContent = '';
     parts.last.textContent = '';
@@ -745,6 +747,20 @@ async function run(kind, title, start) {
   }
   redraw();
   return end;
+}
+
+// The queue asked to start when the checks end: a forced pass soon after.
+function afterChecks(kind) {
+  const queue = window.ZeltoQueue;
+  if (kind !== 'recheck' || !App.queueAfterChecks || !queue) return;
+  App.queueAfterChecks = false;
+  setTimeout(() => queue.fill(true), QUEUE_AFTER_CHECKS_MS);
+}
+
+// The start row's Start: through the crawl queue when it is there.
+function startFromRow() {
+  const queue = window.ZeltoQueue;
+  return queue && typeof queue.startForm === 'function' ? queue.startForm() : call('startCrawl');
 }
 
 // A job that ends well but whose result says it failed counts as failed.
@@ -1115,7 +1131,7 @@ function wireStartRow() {
   byId('url').addEventListener('input', () => onAddressInput(false));
   byId('url').addEventListener('change', () => onAddressInput(true));
   byId('url').addEventListener('keydown', (ev) => {
-    if (ev.key === 'Enter' && !byId('b-start').disabled) call('startCrawl');
+    if (ev.key === 'Enter' && !byId('b-start').disabled) startFromRow();
   });
   byId('u-sub').addEventListener('change', () => {
     byId('u-subname').hidden = byId('u-sub').value !== 'other';
@@ -1125,7 +1141,7 @@ function wireStartRow() {
   doc().querySelectorAll('#scope-kind [data-k]').forEach((b) => {
     b.addEventListener('click', () => setScopeKind(b.dataset.k));
   });
-  byId('b-start').addEventListener('click', () => call('startCrawl'));
+  byId('b-start').addEventListener('click', startFromRow);
   const nm = byId('nm');
   byId('nc-x').addEventListener('click', closeSheet);
   K.backdropClose(nm, closeSheet);
@@ -1185,7 +1201,6 @@ const LATER_PANELS = {
   'b-export': ['Exporting a crawl', 'the export module'],
   'b-publish': ['A shared link', 'encrypted share links'],
   'b-install': ['Installing a Zelto file', 'share files'],
-  'sw-orgs': ['Portfolios', 'the projects record'],
   'b-share': ['Sharing the progress', 'follow mode'],
 };
 
@@ -1225,7 +1240,12 @@ function wireSwitcher() {
   const pop = byId('swpop');
   byId('sw').addEventListener('click', (ev) => {
     ev.stopPropagation();
-    if (pop.hidden) drawSwitcher();
+    if (pop.hidden) {
+      if (window.ZeltoTree)
+        window.ZeltoTree.draw();
+      else
+        drawSwitcher();
+    }
     pop.hidden = !pop.hidden;
   });
   doc().addEventListener('click', (ev) => {
@@ -1301,7 +1321,8 @@ window.ZeltoApp = {
   folders,
   comparable,
   isGuess,
-  checksProgress
+  checksProgress,
+  actionItems
 };
 
 if (doc()) {

@@ -10,6 +10,7 @@
 const SHORTCUTS = [
   ['⌘N', 'New Crawl'],
   ['⌘K', 'Search Properties'],
+  ['⌘/', 'Find a View, Check, Page or Site'],
   ['⌘,', 'Settings'],
   ['⌘[', 'Back'],
   ['⇧⌘P', 'Presentation Mode'],

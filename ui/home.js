@@ -20,19 +20,25 @@ const SITE_REFUSED = /A crawl of .+ is already running/;
 
 function app() { return window.App || {}; }
 function K() { return window.K; }
+// A site key; a run folder's host ("127.0.0.1_8000") names its port after
+// an underscore, which reads as the address "127.0.0.1:8000".
 function key(host) {
-  return typeof window.siteKey === 'function' ?
-      window.siteKey(host) :
-      String(host || '').toLowerCase().replace(/^www\./, '');
+  const h = String(host === undefined || host === null ? '' : host).replace(/_(\d+)$/, ':$1');
+  return typeof window.siteKey === 'function' ? window.siteKey(h) :
+                                                h.toLowerCase().replace(/^www\./, '');
 }
 function plural(n, one, many) { return `${n} ${n === 1 ? one : many}`; }
 function ordinal(n) {
   const s = n % 100 >= 11 && n % 100 <= 13 ? 'th' : {1: 'st', 2: 'nd', 3: 'rd'}[n % 10] || 'th';
   return `${n}${s}`;
 }
-function toast(text, ms) {
-  if (K() && K().toast) K().toast(text, ms);
+function toast(text, ms, action) {
+  if (K() && K().toast) K().toast(text, ms, action);
 }
+function goProgress() {
+  if (window.ZeltoShell && window.ZeltoShell.go) window.ZeltoShell.go('progress');
+}
+const IN_PROGRESS = {label: 'In Progress', fn: goProgress};
 
 // ---- The list ---------------------------------------------------------------
 
@@ -71,7 +77,10 @@ function fromForm(request, overrides) {
 }
 
 function kindOf(entry) {
-  if (entry.resume) return 'Resume';
+  if (entry.resume) {
+    const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta(entry.resume) : null;
+    return meta && K() && K().crawlDate ? `Resume: Crawl of ${K().crawlDate(meta)}` : 'Resume';
+  }
   const o = entry.opts || {};
   if (o.onlyList) return 'URL List';
   if (o.kind === 'sample')
@@ -158,8 +167,7 @@ function waitSay(wait) {
   if (!wait) return '';
   if (wait.why === 'memory') {
     return `Waiting for memory: ${Math.round(wait.free)} MB free, this crawl needs about ${
-               Math.round(wait.need)} MB. ` +
-        `Zelto keeps ${
+               Math.round(wait.need)} MB. Zelto keeps ${
                Math.round(
                    wait.reserve)} MB free for this computer and the crawls running now. It starts when there is enough.`;
   }
@@ -172,6 +180,9 @@ function waitSay(wait) {
   if (wait.why === 'site') {
     return `Waiting for the crawl of ${
         wait.host} running now: never two crawls of one site at once. It starts when that one ends.`;
+  }
+  if (wait.why === 'gate') {
+    return `Waiting for you: the connections of ${wait.host} need a look. Start Now tries again.`;
   }
   if (wait.why === 'busy') return 'Waiting for the current job to end. It starts then.';
   return '';
@@ -201,11 +212,11 @@ function add(entry) {
   if (at >= 0) {
     toast(
         `${entry.host} is already in the queue, number ${at + 1}. In Progress shows the queue.`,
-        7000);
+        7000, IN_PROGRESS);
     return false;
   }
   if (!entry.resume && lives().some((r) => key(r.url) === k)) {
-    toast(`${entry.host} is crawling now.`, 7000);
+    toast(`${entry.host} is crawling now.`, 7000, IN_PROGRESS);
     return false;
   }
   list.push(entry);
@@ -262,6 +273,8 @@ function refused(record, error) {
 
 let pass = null;
 let passAt = 0;
+// The entry the last memory toast was about: a retry does not repeat it.
+let memoryToldFor = null;
 let again = false;
 
 async function fill(force) {
@@ -318,6 +331,10 @@ async function runPass(force) {
         critical: !!s.critical,
         id: entry.id
       };
+      if (memoryToldFor !== entry.id) {
+        memoryToldFor = entry.id;
+        toast(`${entry.host}: ${waitSay(a.queueWait)}`, 9000, IN_PROGRESS);
+      }
       break;
     }
     a.queueWait = null;
@@ -355,7 +372,8 @@ async function begin(entry, options) {
       id: entry.id
     };
     save();
-    toast(`${entry.host}: ${waitSay(a.queueWait)}`, 9000);
+    memoryToldFor = entry.id;
+    toast(`${entry.host}: ${waitSay(a.queueWait)}`, 9000, IN_PROGRESS);
     redraw();
     return null;
   }
@@ -371,6 +389,10 @@ const retry = setInterval(() => {
 if (retry && typeof retry.unref === 'function') retry.unref();
 
 window.ZeltoQueue = {
+  key,
+  list: queue,
+  save,
+  newId,
   fromForm,
   add,
   remove,

@@ -352,6 +352,8 @@ K.card = function(id, title, logo, icon, info, link, why, body, actions) {
       (actions ? `<div class="pcard-a">${actions}</div>` : '') + '</section>');
 };
 
+// A figure that opens something is a button; its info mark, itself a
+// control, then sits beside the button in a wrapper, never inside it.
 K.strip = function(items) {
   return (
       '<div class="kstrip">' +
@@ -360,12 +362,15 @@ K.strip = function(items) {
             const tag = it.go ? 'button' : 'div';
             const big =
                 it.html !== undefined ? it.html : esc(typeof it.v === 'number' ? K.n(it.v) : it.v);
-            return (
+            const mark = it.info ? K.info(it.info, true) : '';
+            const inside = it.go ? '' : mark;
+            const tile =
                 `<${tag} class="k${it.go ? ' kgo' : ''}${it.tone ? ' ' + esc(it.tone) : ''}"` +
                 `${it.go ? ` type="button" data-go="${esc(it.go)}"` : ''}${
                     it.title ? ` title="${esc(it.title)}"` : ''}>` +
-                `<b>${big}</b><span>${esc(it.l)}${it.info ? K.info(it.info, true) : ''}</span>` +
-                (it.sub ? `<span class="ksub">${esc(it.sub)}</span>` : '') + `</${tag}>`);
+                `<b>${big}</b><span>${esc(it.l)}${inside}</span>` +
+                (it.sub ? `<span class="ksub">${esc(it.sub)}</span>` : '') + `</${tag}>`;
+            return it.go && mark ? `<div class="kgo-w">${tile}${mark}</div>` : tile;
           })
           .join('') +
       '</div>');

@@ -58,7 +58,12 @@ const IN_PET_WINDOW = !!window.__ZELTO_PET_WINDOW;
 
 // ---- Settings -------------------------------------------------------------
 
+// The pet window shares the main page's storage but keeps no settings of
+// its own: what its state message says lives in memory there, so it never
+// writes over the main page's choices (its placement above all).
+const OWN_SETTINGS = IN_PET_WINDOW ? new Map() : null;
 function read(key) {
+  if (OWN_SETTINGS) return OWN_SETTINGS.has(key) ? OWN_SETTINGS.get(key) : null;
   try {
     return window.localStorage.getItem(key);
   } catch (e) {
@@ -66,6 +71,13 @@ function read(key) {
   }
 }
 function write(key, value) {
+  if (OWN_SETTINGS) {
+    if (value === null || value === undefined)
+      OWN_SETTINGS.delete(key);
+    else
+      OWN_SETTINGS.set(key, String(value));
+    return;
+  }
   try {
     if (value === null || value === undefined)
       window.localStorage.removeItem(key);
@@ -542,7 +554,8 @@ function bubbleTimer(m, box) {
   box.onfocusin = () => clearTimeout(V.bubbleTimer);
 }
 
-function hideBubble() {
+// `quiet`: the pet window closed the bubble itself and needs no "hide".
+function hideBubble(quiet) {
   clearTimeout(V.bubbleTimer);
   M.queue = M.queue.filter((q) => q.keep && !q.read);
   M.queue.forEach((q) => {
@@ -551,7 +564,7 @@ function hideBubble() {
   const box = V.el && V.el.querySelector('.npbubble');
   if (box) box.hidden = true;
   V.shown = null;
-  if (S.where() === 'desktop' && !IN_PET_WINDOW) emit('zelto-pet', {type: 'hide'});
+  if (quiet !== true && S.where() === 'desktop' && !IN_PET_WINDOW) emit('zelto-pet', {type: 'hide'});
 }
 
 function earlierMessage() {
@@ -716,7 +729,7 @@ function onHostEvent(rec) {
       if (fn) setTimeout(fn, 150);
       break;
     }
-    case 'closed': hideBubble(); break;
+    case 'closed': hideBubble(true); break;
     case 'menu': {
       const item = menuItems(true).concat(menuItems(false)).find((i) => i.l === r.k);
       if (item) item.fn();

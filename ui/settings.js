@@ -76,49 +76,6 @@ const ACCENT_NAMES = {
 // Accents closer than this to the look's own colour are left out.
 const ACCENT_NEAR = 80;
 
-const ALERT_TAGS = {poor: ['Poor', 'bad'], warn: ['Alert', 'warn'], good: ['Good News', 'live']};
-const ALERTS_SHOWN = 12;
-
-const ASSISTANTS = [
-  ['claude-desktop', 'Claude Desktop'],
-  ['claude-code', 'Claude Code'],
-  ['codex', 'Codex (OpenAI)'],
-  ['cursor', 'Cursor'],
-  ['vscode', 'VS Code (Copilot)'],
-  ['gemini', 'Gemini CLI'],
-  ['lmstudio', 'LM Studio'],
-  ['windsurf', 'Windsurf'],
-  ['chatgpt', 'ChatGPT'],
-];
-const TERMINAL = 'Run this command once in Terminal.';
-// Instruction and what the copy button copies (a status field, or a
-// function of the status), per assistant.
-const ASSISTANT_HOW = {
-  'claude-code': [TERMINAL, 'Copy Command', (s) => s.claude_code],
-  codex: [TERMINAL, 'Copy Command', (s) => s.codex],
-  cursor: ['Paste into ~/.cursor/mcp.json.', 'Copy JSON', (s) => s.snippet],
-  vscode: ['Paste into .vscode/mcp.json in your project.', 'Copy JSON', vscodeJson],
-  gemini: ['Paste into ~/.gemini/settings.json.', 'Copy JSON', (s) => s.snippet],
-  lmstudio: ['In LM Studio: Program, Edit mcp.json, then paste.', 'Copy JSON', (s) => s.snippet],
-  windsurf: ['Paste into ~/.codeium/windsurf/mcp_config.json.', 'Copy JSON', (s) => s.snippet],
-};
-const TOOL_ASKS = {
-  'claude-add': [
-    'Zelto adds one entry to Claude Desktop\'s settings file, keeps the file as it was beside it, and changes nothing else. Then quit and reopen Claude Desktop. Add Zelto?',
-    'Add'
-  ],
-  'cli-remove': ['Remove the Zelto CLI from this computer?', 'Remove'],
-  'claude-remove': ['Remove Zelto from Claude Desktop?', 'Remove'],
-};
-const TOOL_DONE = {
-  'cli-install': 'The Zelto CLI is installed. Run zelto --help in Terminal.',
-  'cli-remove': 'The Zelto CLI is removed.',
-  'claude-add': 'Zelto is added to Claude Desktop. Quit and reopen Claude.',
-  'claude-remove': 'Zelto is removed from Claude Desktop.',
-};
-const AI_CHECKS_FALLBACK = 45;
-const LARGE_MODEL = /32b|27b|70b/i;
-
 // Where a hosted section's pane comes from, and what it says while its
 // script is not part of this window yet.
 const HOSTED = {
@@ -179,17 +136,12 @@ const S = {
   open: new Set(),  // open notes: "<section>|<row name>"
   last: '',
   rare: [],
-  tools: null,
-  toolError: '',
-  toolBusy: '',
+  tools: null,  // the tools status, read by the Crawl section too
   location: null,
   backups: [],
   plan: null,
   moving: false,
   checking: false,
-  go: null,  // {companion, alerts, notYet}
-  goBusy: '',
-  alertBusy: '',
 };
 
 function validSection(name) {
@@ -568,308 +520,21 @@ function hostedRows(name) {
   return notYetHtml({what: what[0].toUpperCase() + what.slice(1), capability: comes});
 }
 
-// ---- Section Zelto Go -----------------------------------------------------
+// ---- Sections drawn by other scripts ------------------------------------
 
-async function loadGo() {
-  const en = engine();
-  S.go = {loading: true};
-  if (!en || typeof en.store !== 'function') {
-    S.go = {notYet: null, error: 'Not available in this window.'};
-    paint();
-    return;
-  }
-  const take = (p) => p.then((v) => ({v}), (e) => ({e}));
-  const follow = window.ZeltoFollow;
-  const [c, a] = await Promise.all([
-    take(en.store('companion', 'get')),
-    take(en.store('alerts', 'get')),
-    follow && typeof follow.get === 'function' ? take(Promise.resolve(follow.get())) :
-                                                 Promise.resolve({}),
-  ]);
-  const ny = (c.e && notYetOf(c.e)) || (a.e && notYetOf(a.e));
-  S.go = {
-    companion: c.e ? {on: false, error: lastLine(c.e)} : c.v || {},
-    alerts: a.e ? {alerts: []} : a.v || {alerts: []},
-    notYet: ny,
-  };
-  if (!a.e && a.v && Number(a.v.unread) > 0) en.store('alerts', 'read').catch(() => {});
-  paint();
-}
+// name → {rows(state), wire(panes, state), opened(state)}: a section whose
+// rows another script draws with the builders below.
+const OWN = {};
 
-function goRows() {
-  const keep = 'Keep Zelto Running When Its Window Closes';
-  const keepLine =
-      'Closing the window keeps Zelto open, with its menu bar icon. Quit with ⌘Q or from the menu bar.';
-  if (!S.go || S.go.loading) {
-    if (!S.go) setTimeout(loadGo, 0);
-    return row({name: keep, line: 'Reading Zelto Go\'s state on this computer.'});
-  }
-  if (S.go.notYet) return notYetHtml(S.go.notYet);
-  if (S.go.error && !S.go.companion) return nodeHtml(errorNode('Reading Zelto Go Failed', S.go.error));
-  const al = S.go.alerts || {};
-  const co = S.go.companion || {};
-  const out = [
-    '<p class="spara">The spider in your Mac’s menu bar is Zelto Go on this computer: the crawl’s progress beside it, the latest alerts, Check Now and Show Zelto.</p>',
-    sub('On This Computer'),
-    row({
-      name: keep,
-      line: keepLine,
-      controls: toggle('s-menubar', !!al.menubar, keep),
-      note: {
-        how:
-            'The menu bar icon shows the latest alerts, Check Now and Show Zelto. Scheduled crawls and checks run on their own either way, every 10 minutes, even when Zelto is quit.',
-      },
-    }),
-  ];
-  if (al.menubar) {
-    out.push(row({
-      name: 'Keep the Dock Icon',
-      line: al.dock !== false ? 'Zelto stays in the Dock with its window closed, as most Mac apps do.' :
-                                'Menu bar only: no Dock icon while the window is closed.',
-      controls: toggle('s-dock', al.dock !== false, 'Keep the Dock Icon'),
-    }));
-  }
-  out.push(row({
-    name: 'Open at Login',
-    line: 'Zelto starts when you log in, with its window closed.',
-    controls: toggle('s-login', !!al.login, 'Open at Login'),
-    note: {
-      how:
-          'A login item in your user\'s LaunchAgents folder (app.zelto.companion). Turning this off removes it.',
-    },
-  }));
-  out.push(alertRows(al));
-  out.push(phoneRows(co));
-  return out.join('');
-}
-
-function alertRows(al) {
-  const list = Array.isArray(al.alerts) ? al.alerts : [];
-  const checked = al.checked ? ` Last checked ${K.dt(al.checked)}.` : '';
-  const items = list.slice(0, ALERTS_SHOWN).map((a) => {
-    const [text, tone] = ALERT_TAGS[a.level] || ALERT_TAGS.warn;
-    return `<li>${K.tag(text, tone)} <b>${esc(a.host || '')}</b> ${esc(a.text || '')} <span class="sdate">${
-        esc(a.ts ? K.dt(a.ts) : '')}</span></li>`;
-  });
-  const older = list.length > ALERTS_SHOWN ?
-      `<p>${esc(K.count(list.length - ALERTS_SHOWN, 'older alert', 'older alerts'))} kept.</p>` :
-      '';
-  return row({
-           name: 'Alerts',
-           line: 'After each scheduled run and each Check now: what changed from the previous look.' +
-               checked,
-           controls: (S.alertBusy ? K.tag(S.alertBusy, 'off') : '') +
-               btn('Check Now', 'id="s-alertcheck"') +
-               toggle('s-alertnotify', al.notify !== false, 'Notify on alerts'),
-           note: {
-             how:
-                 'Core Web Vitals on phones (your site as a whole) getting a worse grade, or coming back to Good, with Google\'s limits: LCP 2.5 s and 4 s, INP 200 and 500 ms, CLS 0.1 and 0.25. Google Search Console clicks of the last 7 days 20% or more below the 7 days before (when there were at least 50). A tracked search leaving or entering the top 10, or losing 3 positions or more. A new crawl with checks that have new flags. Check now reads Core Web Vitals for the properties already followed (at most once in 20 hours, with your own key) and the tracked searches, then looks for changes. Nothing else is fetched.',
-           },
-         }) +
-      (list.length ?
-           `<ul class="salerts">${items.join('')}</ul>${older}${btn('Clear Alerts', 'id="s-alertclear"')}` :
-           '<p class="knone">No alerts yet. The first look records how each property is; an alert comes when something changes.</p>');
-}
-
-function phoneRows(co) {
-  let line = 'Off. Turn it on, then scan the code with the phone\'s camera.';
-  if (co.on) {
-    const sent = K.toDate(co.sent);
-    line = sent ? `Last sent ${K.dt(sent)} (${K.ago(sent.getTime() / 1000)})` : 'Nothing sent yet';
-    if (sent && Number(co.bytes) > 0)
-      line += `, ${Math.max(1, Math.round(Number(co.bytes) / 1024))} KB locked`;
-    line += '.';
-  }
-  const out = [
-    sub('On Your Phone'),
-    row({
-      name: 'Zelto Go on Your Phone',
-      line,
-      controls: (S.goBusy ? K.tag(S.goBusy, 'off') : '') +
-          toggle('s-phone', !!co.on, 'Zelto Go on Your Phone'),
-      note: {
-        warn: co.error ? [`Not sent: ${co.error}.`] : [],
-        how:
-            'This computer sends one small summary of every property: its name and color, the latest crawl (date, URLs, flags, new and resolved), Core Web Vitals, Google Search Console clicks and impressions, the tracked searches and the next scheduled run. No page content and no URL lists. It is locked on this Mac before it leaves (AES-256-GCM). The mirror stores a copy it cannot read; the key is only in the QR code and on your phone. It is sent when you turn it on, after each crawl and after each scheduled run. Turning it off makes the old code open nothing.',
-      },
-    }),
-  ];
-  if (co.on && co.link) {
-    out.push(`<div class="sqr">${K.qr(co.link, 'QR code of the Zelto Go link')}<p>${
-        esc('Scan with the phone\'s camera. On the phone: Share, then Add to Home Screen.')}</p></div>`);
-    out.push(row({
-      name: 'Send Now',
-      line: 'The phone shows the new summary when it is next opened.',
-      controls: btn('Copy Link', `data-copy="${esc(co.link)}"`) + btn('Send Now', 'id="s-phonesend"'),
-      note: {
-        how:
-            'The link holds the key after the #: keep it to yourself. Anyone with the link can read the summary.',
-      },
-    }));
-  }
-  return out.join('');
-}
-
-// ---- Section CLI and AI Assistants ---------------------------------------
-
-function vscodeJson(s) {
-  const entry = Object.assign({type: 'stdio'}, s.entry || {});
-  return JSON.stringify({servers: {zelto: entry}}, null, 2);
-}
-
-async function loadTools() {
-  const en = engine();
-  if (!en || typeof en.tools !== 'function') {
-    S.tools = {error: 'Not available in this window.'};
-  } else {
-    try {
-      S.tools = await en.tools('status');
-    } catch (e) {
-      S.tools = {error: lastLine(e), notYet: notYetOf(e)};
-    }
-  }
-  if (S.section === 'CLI and AI Assistants' || S.section === 'Crawl') paint();
-}
-
-function toolRows() {
-  const s = S.tools;
-  if (!s) return '<p class="knone">Reading what is installed on this computer…</p>';
-  if (s.notYet) return notYetHtml(s.notYet);
-  if (s.error) return nodeHtml(errorNode('Reading the Tools Failed', s.error));
-  const out = [];
-  if (S.toolError) out.push(`<p class="swarn" role="alert">${esc(S.toolError)}</p>`);
-  const cli = s.cli || {};
-  // Without the terminal command on this computer its rows say so.
-  const missing = cli.available === false;
-  out.push(row({
-    name: 'Zelto CLI',
-    line: missing ? 'The zelto terminal command comes with the terminal command.' :
-        cli.installed ? '' : 'Crawl, import and export from Terminal or scripts.',
-    controls: missing         ? K.tag('Not Available Yet', 'off') :
-        cli.installed ? K.tag('Installed', 'ok') + toolBtn('Remove', 'cli-remove') :
-                        toolBtn('Install…', 'cli-install'),
-    below: cli.installed ?
-        copyable('zelto crawl example.com') + copyable('zelto sites') + copyable('zelto --help') :
-        '',
-    note: {
-      how:
-          'A command named zelto, on your PATH, that drives the same engine and the same crawls as the app. Useful in scripts and from a server over SSH.',
-    },
-  }));
-  const asst = K.get('zelto-assistant', 'claude-desktop');
-  const key = ASSISTANTS.some(([k]) => k === asst) ? asst : 'claude-desktop';
-  const [instruction, control] = assistantParts(key, s);
-  out.push(row({
-    name: 'AI Assistants (MCP)',
-    line: 'Read-only access to your crawls, flags and tickets. Data stays on this computer.',
-    controls: choice('s-asst', 'AI Assistant', ASSISTANTS, key),
-    below: `<p class="sinstr">${esc(instruction)}</p><div class="sasst">${control}</div>`,
-  }));
-  out.push(ollamaRow(s.ollama || {}));
-  out.push(row({
-    name: 'REST API',
-    line:
-        'Scripts and other tools read your Zelto Online account and start crawls there, at the online service\'s address under /api/v1, each with an API key of its own.',
-    controls: btn('API Keys…', 'data-sgo="Zelto Online"'),
-  }));
-  return out.join('');
+function register(name, section) {
+  if (!SECTIONS.some(([n]) => n === name)) return;
+  if (section && typeof section.rows === 'function') OWN[name] = section;
 }
 
 function errorNode(title, text) {
   const div = window.document.createElement('div');
   div.innerHTML = K.error(title, text);
   return div.firstChild;
-}
-
-function toolBtn(label, action) {
-  const busy = S.toolBusy === action;
-  return `<button type="button" class="btn" data-tool="${esc(action)}"${
-      S.toolBusy ? ' disabled' : ''}>${esc(busy ? 'Working…' : label)}</button>`;
-}
-
-function assistantParts(key, s) {
-  if (key !== 'chatgpt' && s.cli && s.cli.available === false)
-    return ['Zelto\'s MCP server comes with the terminal command.', K.tag('Not Available Yet', 'off')];
-  if (key === 'claude-desktop') {
-    const added = s.claude && s.claude.added;
-    return [
-      added ? 'Added. Quit and reopen Claude Desktop to see it.' :
-              'Zelto adds itself to Claude Desktop\'s settings.',
-      added ? K.tag('Added', 'ok') + toolBtn('Remove', 'claude-remove') :
-              toolBtn('Add…', 'claude-add'),
-    ];
-  }
-  if (key === 'chatgpt') {
-    return [
-      'Not available: ChatGPT accepts only internet-hosted MCP servers; Zelto\'s runs on this computer.',
-      K.tag('Not available', 'off'),
-    ];
-  }
-  const [instruction, label, text] = ASSISTANT_HOW[key];
-  const value = text(s);
-  return [instruction, value ? btn(label, `data-copy="${esc(value)}"`) : ''];
-}
-
-function ollamaRow(o) {
-  if (window.ZELTO_ONLINE) {
-    return row({
-      name: 'AI Review (Ollama)',
-      line: 'Ollama runs on your own computer, in the desktop app: Zelto Online does not run it.',
-      controls: K.tag('Desktop App Only', 'off'),
-    });
-  }
-  const needs = window.ZELTO_NEEDS;
-  const n = needs && typeof needs === 'object' ?
-      Object.values(needs).filter((v) => String(v && (v.need || v.kind || v)) === 'ai').length ||
-          AI_CHECKS_FALLBACK :
-      AI_CHECKS_FALLBACK;
-  const base = `${K.count(n, 'check', 'checks')} use it for content analysis. Data stays on this computer.`;
-  const pull = (m) => (m ? copyable(`ollama pull ${m}`) : '');
-  if (!o.running) {
-    return row({
-      name: 'AI on This Computer (Ollama)',
-      line: base,
-      controls: K.tag('Not Running', 'off') + btn('Get Ollama', 'data-doc="https://ollama.com/download"'),
-      below: `<p>Install it, then run in Terminal:</p>${pull(o.wants)}${pull(o.wants_embed)}`,
-    });
-  }
-  let below = '';
-  if (!o.reader) {
-    below = `<p class="swarn">Ollama is running, but has none of the models Zelto uses:</p>${
-        pull(o.wants)}`;
-  } else {
-    if (LARGE_MODEL.test(o.reader) && o.reader !== o.wants) {
-      below += `<p class="swarn">Large model: slow on most computers. Recommended model:</p>${
-          pull(o.wants)}`;
-    }
-    if (!o.embed) below += `<p>For the duplicate checks:</p>${pull(o.wants_embed)}`;
-  }
-  const model = o.reader ? `Model: ${String(o.reader).replace(/-q[\w.]*$/i, '')}. ` : '';
-  return row({
-    name: 'AI on This Computer (Ollama)',
-    line: model + base,
-    controls: K.tag('Running', 'ok'),
-    below,
-  });
-}
-
-async function toolAction(action) {
-  const en = engine();
-  if (!en || typeof en.tools !== 'function' || S.toolBusy) return;
-  const ask = TOOL_ASKS[action];
-  if (ask && !(await en.confirm(ask[0], ask[1]))) return;
-  S.toolBusy = action;
-  paint();
-  try {
-    S.tools = await en.tools(action);
-    S.toolError = '';
-    K.toast(TOOL_DONE[action]);
-  } catch (e) {
-    const ny = notYetOf(e);
-    S.toolError = ny ? ny.text : lastLine(e);
-  }
-  S.toolBusy = '';
-  paint();
 }
 
 // ---- Section Data and Backups ---------------------------------------------
@@ -997,9 +662,7 @@ const DRAW = {
   General: generalRows,
   Appearance: appearanceRows,
   Notifications: notificationRows,
-  'Zelto Go': goRows,
   Crawl: crawlRows,
-  'CLI and AI Assistants': toolRows,
   'Data and Backups': dataRows,
 };
 
@@ -1014,9 +677,10 @@ function rareFoot() {
   }
   if (!S.rare.length) return '';
   const changed = S.rare.filter((r) => r.changed).map((r) => r.name);
+  const settingsSaid = K.count(S.rare.length, 'setting', 'settings');
   return sub('More in Expert') + row({
            name: 'Rarer Settings',
-           line: `${K.count(S.rare.length, 'setting', 'settings')} that most crawls leave at their default, each with a note on how it works.`,
+           line: `${settingsSaid} that most crawls leave at their default, each with a note on how it works.`,
            controls: btn('Show in Expert', 'data-sexpert'),
            below: changed.length ? `<p>Changed from the default: ${esc(changed.join(', '))}</p>` : '',
          });
@@ -1025,7 +689,8 @@ function rareFoot() {
 function paneHtml() {
   S.rare = [];
   const name = S.section;
-  const body = (DRAW[name] || (() => hostedRows(name)))();
+  const own = OWN[name];
+  const body = own ? own.rows(S) : (DRAW[name] || (() => hostedRows(name)))();
   const purpose = purposeOf(name);
   return `<section class="spane" aria-label="${esc(name)}"><h2>${esc(name)}</h2>${
       purpose ? `<p class="spurpose">${esc(purpose)}</p>` : ''}${body}${rareFoot()}</section>`;
@@ -1142,14 +807,14 @@ function open(options) {
     S.section = o.section;
     K.set('zelto-settings-sec', S.section);
   }
-  S.go = S.section === 'Zelto Go' ? null : S.go;
+  for (const own of Object.values(OWN))
+    if (typeof own.opened === 'function') own.opened(S);
   build();
   const sm = window.document.getElementById('sm');
   if (sm) sm.classList.add('on');
   paint();
   const panes = window.document.getElementById('s-panes');
   if (panes) panes.scrollTop = 0;
-  loadTools();
   loadData();
 }
 
@@ -1227,12 +892,8 @@ function wirePane(panes) {
   wireAppearance(panes);
   wireNotifications(panes);
   wireCrawl(panes);
-  wireGo(panes);
-  on(panes, '[data-tool]', 'click', (el) => toolAction(el.getAttribute('data-tool')));
-  on(panes, '#s-asst', 'change', (el) => {
-    K.set('zelto-assistant', el.value);
-    paint();
-  });
+  const own = OWN[S.section];
+  if (own && typeof own.wire === 'function') own.wire(panes, S);
   wireData(panes);
   const pets = window.ZeltoPets;
   if (S.section === 'Appearance' && pets && typeof pets.wire === 'function')
@@ -1346,6 +1007,11 @@ function wireNotifications(panes) {
 }
 
 function wireCrawl(panes) {
+  const crawl = window.ZeltoCrawlSettings;
+  if (crawl && typeof crawl.wire === 'function') {
+    crawl.wire(panes, S);
+    return;
+  }
   on(panes, '#s-render', 'change', (el) => K.set('zelto-render', el.value));
   on(panes, '#s-external', 'click', (el) => {
     flip('zelto-external', el, 'on', 'off');
@@ -1355,114 +1021,6 @@ function wireCrawl(panes) {
     flip('zelto-lighthouse', el, 'on', 'off');
     paint();
   });
-}
-
-async function goAction(cmd, action, arg, busyKey, busyText) {
-  const en = engine();
-  S[busyKey] = busyText || '';
-  paint();
-  try {
-    return await en.store(cmd, action, arg || '', '');
-  } finally {
-    S[busyKey] = '';
-  }
-}
-
-function wireGo(panes) {
-  if (S.section !== 'Zelto Go' || !S.go || !S.go.alerts) return;
-  const en = engine();
-  const al = S.go.alerts;
-  const fail = (prefix) => (e) => K.toast(`${prefix}${lastLine(e)}`, 6000);
-  const alertSwitch = (action, now, say) => async () => {
-    try {
-      S.go.alerts = await en.store('alerts', action, now ? 'off' : 'on', '');
-      say(!now);
-    } catch (e) {
-      fail(action === 'login' ? 'Open at login: ' : '')(e);
-    }
-    paint();
-  };
-  on(panes, '#s-menubar', 'click', alertSwitch('menubar', !!al.menubar, (v) => {
-       if (typeof window.ZeltoStay === 'function') window.ZeltoStay(v);
-       K.toast(v ? 'Zelto keeps running when its window closes' : 'Closing the window quits Zelto again');
-     }));
-  on(panes, '#s-dock', 'click', alertSwitch('dock', al.dock !== false, (v) => {
-       invokeQuiet('keep_dock', {on: v});
-       K.toast(v ? 'The Dock icon stays' : 'Menu bar only when the window is closed');
-     }));
-  on(panes, '#s-login', 'click', alertSwitch('login', !!al.login, (v) => {
-       K.toast(v ? 'Zelto opens at login, its window closed' : 'Zelto no longer opens at login');
-     }));
-  on(panes, '#s-alertnotify', 'click', async () => {
-    try {
-      await en.store('companion', al.notify === false ? 'notify-on' : 'notify-off', '', '');
-      S.go.alerts = await en.store('alerts', 'get', '', '');
-    } catch (e) {
-      fail('')(e);
-    }
-    paint();
-  });
-  on(panes, '#s-alertcheck', 'click', async () => {
-    try {
-      const a = await goAction('alerts', 'check', '', 'alertBusy', 'Checking');
-      S.go.alerts = a || S.go.alerts;
-      const n = Number(a && a.unread) || 0;
-      K.toast(n ? K.count(n, 'new alert', 'new alerts') : 'Checked: nothing changed');
-      en.store('alerts', 'read', '', '').catch(() => {});
-    } catch (e) {
-      fail('Check failed: ')(e);
-    }
-    paint();
-  });
-  on(panes, '#s-alertclear', 'click', async () => {
-    if (!(await en.confirm('Clear the alerts kept on this computer? New ones still come.', 'Clear')))
-      return;
-    try {
-      S.go.alerts = await en.store('alerts', 'clear', '', '');
-    } catch (e) {
-      fail('')(e);
-    }
-    paint();
-  });
-  on(panes, '#s-phone', 'click', () => phoneSwitch());
-  on(panes, '#s-phonesend', 'click', async () => {
-    try {
-      const c = await goAction('companion', 'send', '', 'goBusy', 'Sending');
-      S.go.companion = c || S.go.companion;
-      K.toast(c && c.error ? `Not sent: ${c.error}` : 'Sent to your phone');
-    } catch (e) {
-      fail('Not sent: ')(e);
-    }
-    paint();
-  });
-}
-
-async function phoneSwitch() {
-  const en = engine();
-  if (S.goBusy) return;
-  const turningOn = !(S.go.companion && S.go.companion.on);
-  if (!turningOn &&
-      !(await en.confirm(
-          'Turn Zelto Go off? The phone\'s copy is replaced by a note that it was turned off, and the old code opens nothing.',
-          'Turn off')))
-    return;
-  const gate = window.ZeltoShareGate;
-  if (turningOn && gate && typeof gate.ensure === 'function' &&
-      !(await gate.ensure('Zelto Go on your phone')))
-    return;
-  try {
-    const c = await goAction(
-        'companion', turningOn ? 'on' : 'off', '', 'goBusy',
-        turningOn ? 'Locking and sending' : 'Turning off');
-    S.go.companion = c || S.go.companion;
-    if (!turningOn)
-      K.toast('Zelto Go off');
-    else
-      K.toast(c && c.error ? `Zelto Go on, not sent: ${c.error}` : 'Zelto Go on: scan the code with your phone');
-  } catch (e) {
-    K.toast(`Zelto Go: ${lastLine(e)}`, 6000);
-  }
-  paint();
 }
 
 function wireData(panes) {
@@ -1527,6 +1085,22 @@ window.ZeltoSettings = {
   setMode,
   row,
   rare,
+  register,
+  // The row builders and answer helpers, for the sections other scripts draw.
+  parts: {
+    row,
+    btn,
+    sub,
+    toggle,
+    choice,
+    copyable,
+    lastLine,
+    notYetOf,
+    notYetHtml,
+    errorHtml: (title, text) => nodeHtml(errorNode(title, text)),
+    invokeQuiet,
+    paint,
+  },
   SECTIONS: SECTIONS.map(([n]) => n),
   // Pure helpers, for the tests.
   shownAccents,

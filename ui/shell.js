@@ -336,6 +336,7 @@ function drawNav() {
       rows.push(navRow(key, label, needs));
   }
   K.fill(nav, rows);
+  if (window.ZeltoQueue && window.ZeltoQueue.sidebar) window.ZeltoQueue.sidebar(nav);
   nav.scrollTop = scroll;
   drawSwitch();
 }
@@ -390,6 +391,13 @@ function dispatch() {
       typeof property.draw === 'function') {
     place(true);
     property.draw();
+    return;
+  }
+  if (section === 'progress' && window.ZeltoProgress) {
+    place(true);
+    window.ZeltoProgress.draw(studio);
+    call('drawStatus');
+    call('setButtons');
     return;
   }
   if ((section === 'overview' || App.live) && typeof window.drawViews === 'function' &&

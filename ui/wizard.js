@@ -8,6 +8,10 @@
 'use strict';
 
 const R = window.ZeltoWizardRules;
+const M = window.ZeltoWizardMemory;
+const P = window.ZeltoWizardProfiles;
+const PLATFORM = window.ZeltoWizardPlatform;
+const SOURCES = window.ZeltoWizardSources;
 const ANALYSE_WAIT_MS = 700;
 const REFOCUS_WAIT_MS = 50;
 
@@ -22,37 +26,12 @@ function lastLine(e) {
   const t = String(e && e.message ? e.message : e || '').trim().split('\n');
   return t[t.length - 1];
 }
-function storeJson(key, fallback) {
-  try {
-    const raw = window.localStorage.getItem(key);
-    return raw ? JSON.parse(raw) : fallback;
-  } catch (e) {
-    return fallback;
-  }
-}
-function keep(key, value) {
-  try {
-    window.localStorage.setItem(key, JSON.stringify(value));
-  } catch (e) {
-    // A failed write is ignored: the setup is a convenience.
-  }
-}
 
 // ---- State ----------------------------------------------------------------------
 
 function settingsDefaults(s) {
-  const render = typeof window.ZeltoRender === 'function' ? window.ZeltoRender() : 'g5';
-  s.reader = render === 'off' ? 'html' : 'render';
-  s.renderHow = render === '100' || render === 'off' ? 'g5' : render;
-  s.external = typeof window.ZeltoExternal === 'function' ? !!window.ZeltoExternal() : true;
-  s.lighthouse = typeof window.ZeltoLighthouse === 'function' ? !!window.ZeltoLighthouse() : false;
-  const access = window.ZeltoAccess;
-  if (access) {
-    s.agent = access.agent();
-    s.ua = access.custom();
-    s.chrome = access.chromeOn();
-  }
-  R.applySetup(s, storeJson(R.DEFAULTS_KEY, null));
+  Object.assign(s, M.settingsKeys());
+  R.applySetup(s, M.defaults());
   if (s.reader === 'render') s.answered.add('js');
 }
 
@@ -61,17 +40,33 @@ function siteOf() {
   return p ? p.key : '';
 }
 
-// The site's remembered setup; without one, the options of its last crawl
-// from this window, at the level Crawl Only.
-function recall(key) {
-  const setup = storeJson(R.SETUP_PREFIX + key, null);
-  const last = setup ? null : storeJson(`zelto-crawlopts:${key}`, null);
+// The options of the site's last crawl from this window, laid over the
+// state.
+function layLast(last) {
+  const mapped = M.fromLast(last);
+  Object.assign(S, mapped.r);
+  Object.assign(S.c, mapped.c);
+  S.max = Math.max(0, Math.floor(Number(S.max) || 0));
+}
+
+// The site's remembered setup, over the options of its last crawl for what
+// it does not hold (a setup saved in Settings › Crawl holds only what was
+// changed there), as the site's effective setup reads; without one, the
+// options of its last crawl, at the level Crawl Only.
+function recall(key, withStart) {
+  const setup = M.remembered(key);
+  const last = M.lastOptions(key);
   if (!setup && !last) return false;
+  if (last) layLast(last);
   if (setup) {
     R.applySetup(S, setup);
+    const start = R.parseStart(setup.start);
+    if (withStart && start && start.key === key) S.start = setup.start;
+    S.off = new Set(M.readOff(setup.off));
+    S.picked = new Set(Array.isArray(setup.picked) ? setup.picked : []);
+    if (!setup.level) S.level = 'crawl';
+    if (S.scope === 'subs') S.scope = 'all';
   } else {
-    S.speed = Number(last.rps) || S.speed;
-    S.max = Math.max(0, Math.floor(Number(last.max) || 0));
     if (Number(last.sample) > 0) {
       S.scope = 'sample';
       S.sample = Number(last.sample);
@@ -86,9 +81,59 @@ function recall(key) {
   return true;
 }
 
+// Fills what the site's property crawl settings hold and neither the
+// remembered setup nor the opener's options do. A recall fills only while
+// the site stays the same; an opening only while nothing was changed.
+async function fillFromFile(recalled) {
+  const site = siteOf();
+  const opened = S;
+  if (!site || !S || (S.openOpts || {}).useProfile || !window.engine) return;
+  await M.primeProps();
+  if (S !== opened || siteOf() !== site || (!recalled && S.dirty)) return;
+  const {r, c} = M.fromFile(M.propertyOf(site));
+  const mine = M.remembered(site) || {};
+  const o = S.openOpts || {};
+  const held = (k) => k in mine || k in o || (k === 'speed' && 'rps' in o) ||
+      ((k === 'reader' || k === 'renderHow') && 'render' in o) ||
+      ((k === 'sample' || k === 'sections') && ('scope' in mine || 'scope' in o));
+  let applied = false;
+  for (const [k, v] of Object.entries(r)) {
+    if (held(k)) continue;
+    S[k] = v;
+    applied = true;
+    if (k === 'reader') S.answered.add('js');
+  }
+  const mineC = mine.c && typeof mine.c === 'object' ? mine.c : {};
+  for (const [k, v] of Object.entries(c)) {
+    if (k in mineC) continue;
+    S.c[k] = v;
+    applied = true;
+  }
+  if (applied || M.propertyPlatform(site)) drawSoon();
+}
+
 function saveSetup() {
   const key = siteOf();
-  if (key) keep(R.SETUP_PREFIX + key, R.setupOf(S));
+  if (!key) return;
+  M.rememberSetup(key, Object.assign(R.setupOf(S), {start: S.start, picked: [...S.picked]}));
+}
+
+// What the wizard's other parts (profiles, platform, data sources) reach.
+const ctx = {
+  state: () => S,
+  draw: () => draw(),
+  drawSoon: () => drawSoon(),
+  go: (step) => go(step),
+  siteOf: () => siteOf(),
+  field: (...a) => field(...a),
+};
+
+function ownershipLine() {
+  const site = siteOf();
+  return M.setupOf(site).own ?
+      `${site}'s own crawl settings, used by its Re-Crawl and its scheduled crawls. A change here is saved as its own when the crawl starts.` :
+      `The defaults for every property, from Settings › Crawl. A change here is saved as ${
+          site}'s own when the crawl starts.`;
 }
 
 // ---- Drawing --------------------------------------------------------------------
@@ -199,6 +244,7 @@ function analysisRows() {
   const row = (tone, name, text) =>
       rows.push(el('li', {}, mark(tone), el('b', {}, name), ' ', el('span', {}, text)));
   row('ok', 'Start URL', R.parseStart(S.start).exact ? R.parseStart(S.start).href : i.pick);
+  if (i.platform || M.detected(i)) row('', 'Platform', PLATFORM.analysisText(ctx));
   if (i.javascript === 'needed') {
     row('warn', 'Content',
         `Appears only after JavaScript runs (${
@@ -231,14 +277,7 @@ function analysisRows() {
     row('', 'Languages', `${langs.slice(0, 8).join(', ')}${more} (hreflang)`);
   }
   if (!R.parseStart(S.start).local) {
-    const sub = S.subs;
-    const text = !sub || sub.loading ? 'Looking up…' :
-        sub.notYet                   ? sub.notYet :
-        sub.error                    ? 'Lookup failed' :
-        (sub.sites || []).length ?
-                    `${(sub.sites || []).length} / ${sub.names || 0} subdomains return HTML pages` :
-                    'No subdomain returns HTML pages';
-    row('', 'Subdomains', text);
+    row('', 'Subdomains', subsText());
   }
   return el('ul', {class: 'wzfacts', 'aria-label': 'Pre-Crawl Analysis'}, rows);
 }
@@ -261,6 +300,87 @@ function question(key, title, text, options) {
                    }
                  },
                     label, rec ? el('span', {class: 'wzrec'}, ' Recommended') : null))));
+}
+
+// The subdomains of the site that answer with HTML pages (its own host and
+// its "www." form left out).
+function subSites() {
+  const sub = S.subs;
+  if (!sub || sub.loading || sub.for !== siteOf()) return [];
+  const key = siteOf();
+  return (sub.sites || []).filter((x) => x && x.host && x.host.replace(/^www\./, '') !== key);
+}
+
+function subsText() {
+  const sub = S.subs;
+  if (!sub || sub.loading) return 'Looking up…';
+  if (sub.notYet) return sub.notYet;
+  if (sub.error) return 'Lookup failed';
+  const n = subSites().length;
+  if (!n) return 'No subdomain returns HTML pages';
+  return `${n} / ${sub.names || 0} ${
+      n === 1 ? 'subdomain returns' : 'subdomains return'} HTML pages`;
+}
+
+function subLabel(host) {
+  const base = siteOf().replace(/:\d+$/, '');
+  return host.endsWith(`.${base}`) ? host.slice(0, -base.length - 1) : host;
+}
+
+function togglePicked(host, on) {
+  if (on)
+    S.picked.add(host);
+  else
+    S.picked.delete(host);
+  set({});
+}
+
+function subdomainQuestion() {
+  const list = subSites();
+  if (S.kind !== 'site' || !list.length) return [];
+  const labels = list.slice(0, 5).map((x) => subLabel(x.host)).join(', ');
+  const more = list.length > 5 ? ` and ${list.length - 5} more` : '';
+  const pick = (S.info && S.info.pick && R.parseStart(S.info.pick)) || R.parseStart(S.start);
+  const out = [question(
+      'subs', 'Crawl Subdomains Too?',
+      `${labels}${more}: each one is its own crawl, one after the other.`, [
+        [
+          `Only ${pick ? pick.hostname : siteOf()}`, true,
+          () => {
+            S.subsMode = 'main';
+            S.picked = new Set();
+          }
+        ],
+        [
+          'Choose Subdomains', false,
+          () => {
+            S.subsMode = 'pick';
+          }
+        ]
+      ])];
+  if (S.subsMode !== 'pick') return out;
+  const all = list.every((x) => S.picked.has(x.host));
+  const others = (S.subs.others || []).length;
+  out.push(el(
+      'div', {class: 'wzbox', id: 'wz-subs'},
+      el('p', {role: 'status'}, `${S.picked.size} / ${list.length} chosen `,
+         el('button', {
+           type: 'button',
+           class: 'kbtnlink',
+           id: 'wz-subsall',
+           on: {click: () => set({picked: new Set(all ? [] : list.map((x) => x.host))})}
+         },
+            all ? 'Select None' : 'Select All')),
+      list.map(
+          (x) =>
+              el('div', {class: 'wzrow'},
+                 toggle(
+                     `wz-sub-${x.host}`, S.picked.has(x.host), x.host,
+                     (on) => togglePicked(x.host, on)),
+                 x.status ? el('span', {class: 'wzhelp'}, ` ${x.status}`) : null)),
+      others ? el('p', {class: 'wzhelp'}, `${others} more: APIs, staging, admin or no response`) :
+               null));
+  return out;
 }
 
 function drawSite() {
@@ -362,6 +482,8 @@ function drawSite() {
             ]
           ]));
     }
+    out.push(...PLATFORM.question(ctx));
+    out.push(...subdomainQuestion());
   }
   return out;
 }
@@ -455,7 +577,7 @@ function drawTest() {
 }
 
 function drawScope() {
-  const out = [];
+  const out = [...P.row(ctx)];
   out.push(field(
       'Level', '',
       el('div', {class: 'wzcards', role: 'group', 'aria-label': 'Level'},
@@ -527,6 +649,7 @@ function drawScope() {
       'wz-max'));
   out.push(
       el('div', {class: 'wzsum'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
+         el('p', {class: 'wzhelp'}, ownershipLine()),
          el('p', {},
             `URL Limit: ${
                 S.max ? Number(S.max).toLocaleString('en-US') : 'No limit'} · XML Sitemaps: ${
@@ -691,6 +814,7 @@ function drawFetch() {
   const out = [];
   if (S.autoNote) out.push(el('p', {class: 'wzhelp', role: 'status'}, S.autoNote));
   if (S.kind === 'list') {
+    out.push(el('h3', {}, 'URL List'), ...P.row(ctx));
     out.push(field(
         R.LABELS.max[0], R.LABELS.max[1],
         input(
@@ -748,9 +872,7 @@ function drawChecks() {
     sw('external', 'wz-external'),
     sw('lighthouse', 'wz-lighthouse'),
     sw('aiReview', 'wz-aireview'),
-    el('h3', {}, 'Data Sources'),
-    window.K.notYetState(
-        {what: 'Choosing data sources for this crawl', capability: 'the connections module'}),
+    ...SOURCES.block(ctx),
   ];
 }
 
@@ -787,6 +909,7 @@ function reviewRows() {
             S.scope === 'sections' ? `Specific Folders: ${S.sections}` :
                                      'Full Site',
         'scope');
+    if (S.picked.size) row('Subdomains', [...S.picked].map(subLabel).join(', '), 'site');
     row('XML Sitemaps', S.sitemaps ? 'Crawled' : 'Not crawled', 'scope');
     if (S.c.robots !== 'respect') row('robots.txt', R.ROBOTS[S.c.robots], 'scope');
     row('URL Limit', S.max ? Number(S.max).toLocaleString('en-US') : 'No limit', 'scope');
@@ -796,6 +919,8 @@ function reviewRows() {
   row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
   row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : S.agent, 'fetch');
   if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
+  const platform = S.kind === 'site' ? PLATFORM.reviewText(ctx) : '';
+  if (platform) row('Platform Settings', platform, 'site');
   const render = o.render;
   row('JavaScript Rendering',
       S.chrome               ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
@@ -812,9 +937,12 @@ function reviewRows() {
     row('Authentication', parts.map((p, n) => (n ? p : p[0].toUpperCase() + p.slice(1))).join(', '),
         'fetch');
   }
+  if (S.profile) row('Profile', S.profile, S.kind === 'list' ? 'fetch' : 'scope');
   if (S.est && S.kind === 'site') row('Size Estimate', estimateLine(), 'scope');
   row(R.LABELS.external[0], o.external ? 'On' : 'Off', 'checks');
   row(R.LABELS.lighthouse[0], o.lighthouse ? 'On' : 'Off', 'checks');
+  row('Data Sources', SOURCES.reviewText(ctx), 'checks');
+  if (S.log) row('Server Log', S.log.split('/').pop(), 'checks');
   return rows;
 }
 
@@ -844,7 +972,7 @@ function steps() { return R.STEPS[S.kind] || R.STEPS.site; }
 
 function mainLabel() {
   if (S.step !== 'summary') return 'Continue';
-  const n = 1 + S.picked.size;
+  const n = 1 + (S.kind === 'site' && window.ZeltoQueue ? S.picked.size : 0);
   return n > 1 ? `Start ${n} Crawls` : 'Start Crawl';
 }
 
@@ -1015,15 +1143,19 @@ function onHost(value) {
     S.recalledFrom = false;
     S.autoNote = '';
     S.acc = null;
-    settingsDefaults(S);
     S.speed = 3;
     S.ownSite = false;
     S.sitemaps = true;
+    settingsDefaults(S);
     S.subsMode = 'main';
     S.scope = 'all';
+    S.plat = '';
+    S.platAgain = false;
     clearTimeout(analyseTimer);
     if (after) {
-      if (recall(after)) S.seen = new Set(steps());
+      if (recall(after, false)) S.seen = new Set(steps());
+      P.reapply(S);
+      fillFromFile(true);
       loadAccess();
       analyseTimer = setTimeout(() => analyse(false), ANALYSE_WAIT_MS);
     }
@@ -1271,12 +1403,9 @@ function resetSetup() {
     subs: S.subs,
     acc: S.acc
   };
-  try {
-    window.localStorage.removeItem(R.SETUP_PREFIX + siteOf());
-  } catch (e) {
-    // Nothing stored to remove.
-  }
-  S = Object.assign(R.freshState(), keepers, {step: 'summary'});
+  M.resetSetup(siteOf());
+  S = Object.assign(
+      R.freshState(), keepers, {step: 'summary', openOpts: {}, conn: S.conn, tools: S.tools});
   settingsDefaults(S);
   S.recalledFrom = true;
   S.dirty = true;
@@ -1318,18 +1447,33 @@ async function begin(queueOnly) {
       return;
     }
   }
+  const platformError = await PLATFORM.applyAtStart(ctx);
+  if (platformError) {
+    S.error = platformError;
+    draw();
+    return;
+  }
   const request = R.requestOf(S);
   api.opts = R.optsOf(S);
   saveSetup();
   const queue = window.ZeltoQueue;
+  const picked = S.kind === 'site' ? S.picked : new Set();
   close();
   if (queue && typeof queue.add === 'function') {
     const job = queue.fromForm(request);
+    const subJobs = [...picked].map((host) => queue.fromForm(request, {url: `https://${host}/`}));
     api.opts = null;
     if (queueOnly) {
-      if (queue.add(job)) window.K.toast(queue.said(job), 7000);
+      const added = [job, ...subJobs].filter((j) => queue.add(j));
+      if (added.length) {
+        const follow = added.length > 1 ?
+            ` ${R.plural(added.length - 1, 'subdomain', 'subdomains')} follow it.` :
+            '';
+        window.K.toast(queue.said(added[0]) + follow, 7000);
+      }
     } else {
       queue.begin(job, {focus: true});
+      for (const j of subJobs) queue.add(j);
     }
     return;
   }
@@ -1396,6 +1540,7 @@ function open(options) {
     S.answered.add('js');
   }
   if (o.client) S.answered.add('client');
+  S.openOpts = o;
   S.accOpen = !!o.access;
   S.step = 'kind';
   const wz = region();
@@ -1407,7 +1552,7 @@ function open(options) {
     S.start = String(host);
     const p = R.parseStart(S.start);
     S.host = p ? p.hostname : '';
-    if (p && recall(p.key)) {
+    if (p && recall(p.key, true)) {
       S.seen = new Set(steps());
       S.step = 'summary';
     } else {
@@ -1418,6 +1563,12 @@ function open(options) {
       analyse(false);
     }
   }
+  if (o.useProfile) {
+    P.apply(S, o.useProfile);
+  } else if (host) {
+    fillFromFile(false);
+  }
+  SOURCES.load(ctx);
   draw();
 }
 
@@ -1437,14 +1588,17 @@ const api = {
   CHROME_UA: R.CHROME_UA,
   orderLine: R.orderLine,
   robotsLine: R.robotsLine,
-  setupOf: (host) => storeJson(R.SETUP_PREFIX + String(host || '').replace(/^www\./, ''), null),
-  resetSetup: (host) => {
-    try {
-      window.localStorage.removeItem(R.SETUP_PREFIX + String(host || '').replace(/^www\./, ''));
-    } catch (e) {
-      // Nothing stored.
-    }
-  },
+  setupOf: (host) => M.setupOf(host),
+  saveSetup: (host, patch) => M.saveSetup(host, patch),
+  resetSetup: (host) => M.resetSetup(host),
+  props: (answer) => M.props(answer),
+  primeProps: () => M.primeProps(),
+  fromFile: (entry) => M.fromFile(entry),
+  profiles: () => M.profiles(),
+  profileSay: (profile) => M.profileSay(profile),
+  renameProfile: (from, to) => M.renameProfile(from, to),
+  deleteProfile: (name) => M.deleteProfile(name),
+  plat: {PLAT: M.PLAT, platDate: M.platDate},
 };
 window.ZeltoWizard = api;
 })();

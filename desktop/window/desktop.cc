@@ -209,7 +209,8 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
-  if (label == "main") {
+  // The self-test driver runs in every window; it tells them apart itself.
+  {
     if (auto driver = selftest_driver()) {
       WebKitUserScript* test =
           webkit_user_script_new(driver->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -19,6 +19,14 @@ GdkMonitor* monitor_of(GtkWindow* window) {
   return gdk_display_get_monitor_at_window(gdk_display_get_default(), gdk);
 }
 
+void hold_size(GtkWindow* window, int width, int height) {
+  GdkGeometry size{};
+  size.min_width = size.max_width = width;
+  size.min_height = size.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &size,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 void on_pet_destroy(GtkWidget* window, gpointer data) {
   static_cast<Desktop*>(data)->pet_destroyed(GTK_WINDOW(window));
 }
@@ -58,7 +66,10 @@ std::optional<std::string> Desktop::create_pet(std::optional<std::int32_t> x,
   if (!window) return std::string("The pet window could not be created.");
   gtk_window_set_title(window, "Zelto Pet");
   gtk_window_set_default_size(window, kPetWidth, kPetHeight);
-  gtk_window_set_resizable(window, FALSE);
+  // Held at one size by equal minimum and maximum hints, so the user cannot
+  // resize it but pet_fit can: GTK never shrinks a window made
+  // not-resizable.
+  hold_size(window, kPetWidth, kPetHeight);
   gtk_window_set_decorated(window, FALSE);
   gtk_window_set_keep_above(window, TRUE);
   gtk_window_stick(window);
@@ -111,9 +122,11 @@ void Desktop::pet_fit(double w, double h) {
   shell::Fit fit = shell::pet_fit_geometry({x * scale, y * scale, width * scale, height * scale},
                                            scale, w, h, work);
   GtkWidget* web = GTK_WIDGET(views_["pet"].web);
-  gtk_widget_set_size_request(web, std::max(int(fit.width / scale), 1),
-                              std::max(int(fit.height / scale), 1));
-  gtk_window_resize(pet, 1, 1);
+  const int width_now = std::max(int(fit.width / scale), 1);
+  const int height_now = std::max(int(fit.height / scale), 1);
+  gtk_widget_set_size_request(web, width_now, height_now);
+  hold_size(pet, width_now, height_now);
+  gtk_window_resize(pet, width_now, height_now);
   gtk_window_move(pet, int(fit.position.x / scale), int(fit.position.y / scale));
 }
 

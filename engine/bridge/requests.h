@@ -75,11 +75,13 @@ std::string answer_update_check(const Words& args, const std::string& input);
 std::string answer_videos(const Words& args, const std::string& input);
 std::string answer_problem(const Words& args, const std::string& input);
 std::string answer_tools(const Words& args, const std::string& input);
+std::string answer_alerts(const Words& args, const std::string& input);
 std::string answer_siteaccess(const Words& args, const std::string& input);
 std::string answer_urllist(const Words& args, const std::string& input);
 std::string answer_projects(const Words& args, const std::string& input);
 std::string answer_siteinfo(const Words& args, const std::string& input);
 std::string answer_estimate(const Words& args, const std::string& input);
+std::string answer_subdomains(const Words& args, const std::string& input);
 std::string answer_import_preview(const Words& args, const std::string& input);
 std::string answer_exportall(const Words& args, const std::string& input);
 

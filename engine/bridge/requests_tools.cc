@@ -45,13 +45,15 @@ fs::path home() {
 fs::path cli_path() {
   if (const char* set = std::getenv("ZELTO_CLI"); set && *set) return fs::exists(set) ? set : "";
   const fs::path app = app_dir();
-  for (const fs::path& p : {app / ".." / ".." / "bin" / CLI_NAME,                // build tree
+  for (const fs::path& p : {app / ".." / ".." / "bin" / CLI_NAME,                 // build tree
                             app / ".." / ".." / ".." / ".." / "bin" / CLI_NAME})  // install tree
     if (fs::is_regular_file(p)) return fs::weakly_canonical(p);
   return "";
 }
 
-fs::path link_path() { return home() / ".local" / "bin" / CLI_NAME; }
+fs::path link_path() {
+  return home() / ".local" / "bin" / CLI_NAME;
+}
 
 fs::path claude_file() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -76,26 +78,35 @@ Json read_settings(const fs::path& file) {
     if (j.is_object()) return j;
   } catch (...) {
   }
-  throw Error("Claude Desktop's settings file " + file.string() +
-              " is not a JSON object: nothing was changed. Mend it, or move it away, then try again.");
+  throw Error(
+      "Claude Desktop's settings file " + file.string() +
+      " is not a JSON object: nothing was changed. Mend it, or move it away, then try again.");
 }
 
+// The file may hold other servers' keys: it keeps its own permissions (a
+// new one is readable by its owner only), and is replaced whole or not at all.
 void write_settings(const fs::path& file, const Json& j) {
   fs::create_directories(file.parent_path());
-  const fs::path tmp = file.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << dumps(j, {.indent = 2}) << "\n";
-    if (!out) throw Error("Claude Desktop's settings file could not be written: nothing was changed.");
+  std::error_code ec;
+  const fs::file_status was = fs::status(file, ec);
+  const mode_t mode =
+      fs::exists(was) ? static_cast<mode_t>(was.permissions() & fs::perms::mask) : mode_t(0600);
+  try {
+    write_atomic(file, dumps(j, {.indent = 2}) + "\n", mode);
+  } catch (const std::exception& e) {
+    throw Error(std::string("Claude Desktop's settings file could not be written: ") + e.what());
   }
-  fs::rename(tmp, file);
 }
 
-Json entry(const fs::path& cli) { return Json{{"command", cli.string()}, {"args", Json{"mcp"}}}; }
+Json entry(const fs::path& cli) {
+  return Json{{"command", cli.string()}, {"args", Json{"mcp"}}};
+}
 
 Json ollama_status() {
-  Json out{{"running", false},      {"reader", ""},
-           {"embed", ""},           {"wants", reader::LOCAL.front()},
+  Json out{{"running", false},
+           {"reader", ""},
+           {"embed", ""},
+           {"wants", reader::LOCAL.front()},
            {"wants_embed", reader::EMBED.front()}};
   auto have = reader::_ollama_models();
   if (!have) return out;
@@ -119,14 +130,17 @@ Json status() {
   bool added = false;
   try {
     Json s = read_settings(claude_file());
-    added = s.contains("mcpServers") && s["mcpServers"].is_object() && s["mcpServers"].contains(ENTRY);
+    added =
+        s.contains("mcpServers") && s["mcpServers"].is_object() && s["mcpServers"].contains(ENTRY);
   } catch (const Error&) {
     added = false;
   }
-  Json out{{"cli", {{"installed", our_link(link, cli)}, {"available", !cli.empty()}, {"path", link.string()}}},
-           {"claude", {{"added", added}, {"available", !cli.empty()}}},
-           {"ollama", ollama_status()},
-           {"node", false}};
+  Json out{
+      {"cli",
+       {{"installed", our_link(link, cli)}, {"available", !cli.empty()}, {"path", link.string()}}},
+      {"claude", {{"added", added}, {"available", !cli.empty()}}},
+      {"ollama", ollama_status()},
+      {"node", false}};
   if (!cli.empty()) {
     const std::string c = cli.string();
     out["claude_code"] = "claude mcp add zelto -- " + c + " mcp";
@@ -149,7 +163,8 @@ void cli_install() {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(link, ec)) && !our_link(link, "")) {
     throw Error(link.string() +
-                " is already there and is not Zelto's: nothing was changed. Move it away, then install again.");
+                " is already there and is not Zelto's: nothing was changed. Move it away, then "
+                "install again.");
   }
   fs::create_directories(link.parent_path());
   fs::remove(link, ec);
@@ -165,7 +180,8 @@ void claude_add() {
   const fs::path cli = need_cli();
   const fs::path file = claude_file();
   Json s = read_settings(file);
-  if (fs::exists(file)) fs::copy_file(file, file.string() + BACKUP, fs::copy_options::overwrite_existing);
+  if (fs::exists(file))
+    fs::copy_file(file, file.string() + BACKUP, fs::copy_options::overwrite_existing);
   if (!s.contains("mcpServers") || !s["mcpServers"].is_object()) s["mcpServers"] = Json::object();
   s["mcpServers"][ENTRY] = entry(cli);
   write_settings(file, s);
@@ -185,8 +201,8 @@ void claude_remove() {
 }  // namespace
 
 std::string answer_tools(const Words& args, const std::string&) {
-  const std::string action =
-      action_of("tools", args, {"status", "cli-install", "cli-remove", "claude-add", "claude-remove"});
+  const std::string action = action_of(
+      "tools", args, {"status", "cli-install", "cli-remove", "claude-add", "claude-remove"});
   if (action == "cli-install") cli_install();
   if (action == "cli-remove") cli_remove();
   if (action == "claude-add") claude_add();

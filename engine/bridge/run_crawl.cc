@@ -23,6 +23,7 @@
 #include "core/options.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
+#include "crawl_exclusions.h"
 #include "engine_folders.h"
 #include "job_frame.h"
 #include "module_entry.h"
@@ -372,6 +373,22 @@ void choose_comparison(Job& job, Translated& t, const std::string& key, const st
   std::fflush(stdout);
 }
 
+// A new crawl leaves out the patterns every crawl leaves out (Settings,
+// Crawl); a resumed one keeps the options it was started with. A settings
+// file that cannot be read is named in a note, and the crawl runs with the
+// exclusions it was given.
+void add_every_crawl_exclusions(Job& job, Translated& t) {
+  try {
+    auto words = every_crawl_exclusions(engine_folders().data, t.crawl);
+    t.crawl.insert(t.crawl.end(), words.begin(), words.end());
+  } catch (const Error& e) {
+    job.tag("@NOTE",
+            {"exclude", std::string("The patterns every crawl leaves out could not be read, "
+                                    "so this crawl runs without them: ") +
+                            e.what()});
+  }
+}
+
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
@@ -389,6 +406,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     std::fflush(stdout);
   }
 
+  if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);

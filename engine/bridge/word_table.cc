@@ -24,7 +24,7 @@ const std::vector<RequestKind>& request_kinds() {
       {"variants", answer_variants, RUNS},
       {"icon", answer_icon, RUNS},
       {"siteinfo", answer_siteinfo, "zelto_crawl"},
-      {"subdomains", nullptr, HOST, "", {"the list of subdomains", "the subdomain finder"}},
+      {"subdomains", answer_subdomains, HOST},
       {"chrome", nullptr, HOST, "", {"the browser check", "the rendering browser"}},
       {"update-check", answer_update_check, HOST},
       {"source-search", nullptr, HOST, "", {"searching the stored HTML", "the source search"}},
@@ -39,7 +39,7 @@ const std::vector<RequestKind>& request_kinds() {
       // Store words, with the actions the shell lets through.
       {"aiprompts", nullptr, HOST, "get models put", {"the AI prompt list", "AI prompts"}},
       {"alerts",
-       nullptr,
+       answer_alerts,
        HOST,
        "get check clear dock login menubar read",
        {"the alert list", "site alerts"}},

@@ -1,10 +1,13 @@
 // Starting a crawl: the page's options reach the crawl module whole (a
 // value joined to its option may begin with "-"), and a start that is
-// refused leaves no run folder behind.
+// refused leaves no run folder behind; a new crawl leaves out the patterns
+// every crawl leaves out (the crawl settings file's list).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
 
@@ -20,6 +23,17 @@ std::vector<std::string> run_folders(const Engine& engine) {
     if (!e.path().filename().string().starts_with(".")) out.push_back(e.path().filename());
   }
   return out;
+}
+
+// The crawl options a run's crawl database keeps.
+Json stored_options(const Engine& engine, const std::string& run) {
+  sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto row = db.query_one("SELECT value FROM settings WHERE key='crawl_options'");
+  return row ? Json::parse((*row)[0].as_text()) : Json();
+}
+
+Json result_of(const Answer& a) {
+  return Json::parse(a.out.substr(a.out.rfind("RESULT ") + 7));
 }
 
 class CrawlStart : public ::testing::Test {
@@ -70,6 +84,28 @@ TEST_F(CrawlStart, ASiteAlreadyCrawlingLeavesNoSecondRunFolder) {
   EXPECT_NE(a.err.find("already running (run holder)"), std::string::npos) << a.err;
   EXPECT_EQ(run_folders(engine), std::vector<std::string>({"holder"}));
   holder->stop();
+}
+
+TEST_F(CrawlStart, ANewCrawlLeavesOutThePatternsEveryCrawlLeavesOut) {
+  Answer put = engine.run({"crawlsettings", "put"}, R"({"exclude": ["/b$", "/a$"]})");
+  ASSERT_EQ(put.status, 0) << put.err;
+  // "/a$" is also given by the window: it is sent to the crawl once.
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100", "--exclude=/a$"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  Json result = result_of(a);
+  EXPECT_EQ(result["fetched"], 1) << "only the start page is neither /a nor /b";
+  Json options = stored_options(engine, result["run"]);
+  EXPECT_EQ(options["exclude"], Json::array({"/a$", "/b$"})) << options.dump();
+}
+
+TEST_F(CrawlStart, AnUnreadableSettingsFileIsNamedAndTheCrawlRuns) {
+  fs::create_directories(engine.data());
+  std::ofstream(engine.data() / "crawl-settings.json") << "{not json";
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.out.find("The patterns every crawl leaves out could not be read"), std::string::npos)
+      << a.out;
+  EXPECT_EQ(result_of(a)["fetched"], 3);
 }
 
 }  // namespace

@@ -201,6 +201,15 @@ TEST(Projects, ConcurrentWritersNeverLeaveATornOrEmptyRecord) {
           got["pad"] != std::string(4000, 'x'))
         bad.push_back(got.dump().substr(0, 200));
     }
+    // The file itself, read as any other program would: once it exists it
+    // is always one whole record.
+    if (fs::exists(engine.runs() / "_projects.json")) {
+      std::string raw = file_text(engine.runs() / "_projects.json");
+      json on_disk = json::parse(raw, nullptr, false);
+      if (!on_disk.is_object() || on_disk["order"].empty() ||
+          !written.count(on_disk["order"][0].get<std::string>()))
+        bad.push_back("on disk: " + raw.substr(0, 200));
+    }
     if (!running) break;
   }
   for (auto& w : writers) w.join();

@@ -83,6 +83,24 @@ TEST_F(Tools, ClaudeDesktopGetsOneEntryAndKeepsItsFileBeside) {
   EXPECT_TRUE(now["mcpServers"].contains("other"));
 }
 
+// The settings file may hold other servers' keys: it keeps its own
+// permissions, and one Zelto makes is its owner's alone.
+TEST_F(Tools, TheSettingsFileKeepsItsPermissions) {
+  const auto mode = [&] { return fs::status(settings()).permissions() & fs::perms::mask; };
+  ask("claude-add");
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(settings(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ask("claude-remove");
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(settings(), fs::perms::owner_read | fs::perms::owner_write);
+  ask("claude-add");
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(
+      fs::status(settings().string() + ".before-zelto").permissions() & fs::perms::others_read,
+      fs::perms::none);
+}
+
 TEST_F(Tools, ASettingsFileThatIsNotJsonIsLeftAlone) {
   fs::create_directories(settings().parent_path());
   std::ofstream(settings()) << "{broken";
@@ -102,7 +120,8 @@ TEST_F(Tools, WithoutTheTerminalCommandTheActionsAreNotAvailableYet) {
   for (const char* action : {"cli-install", "claude-add"}) {
     Answer a = engine.run({"tools", action});
     EXPECT_NE(a.status, 0) << action;
-    EXPECT_NE(a.err.find("Not available yet: the zelto terminal command comes with the terminal command."),
+    EXPECT_NE(a.err.find(
+                  "Not available yet: the zelto terminal command comes with the terminal command."),
               std::string::npos)
         << a.err;
   }

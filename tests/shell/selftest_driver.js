@@ -4,6 +4,8 @@
 //   "quit"  a running job, then quitting through the quit flow
 (function () {
   'use strict';
+  // The pet window has no part in this run.
+  if (window.__ZELTO_PET_WINDOW) return;
   const Z = window.__ZELTO__;
   const jobs = new Map();
 

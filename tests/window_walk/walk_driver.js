@@ -8,6 +8,8 @@
 //                           and quit"; the quit flow ends the run
 (function () {
   'use strict';
+  // The pet window has no part in this run.
+  if (window.__ZELTO_PET_WINDOW) return;
   const Z = window.__ZELTO__;
   const sleep = (ms) => Z.invoke('selftest_sleep', { ms });
   const note = (text) => Z.invoke('selftest_note', { note: text });

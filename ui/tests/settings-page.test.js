@@ -175,7 +175,7 @@ test('crawl defaults read what is stored, and the start-up migration runs once',
 test('sections whose engine is not built yet say so in the one neutral state', {skip}, async () => {
   const {page, problems} = await ready(demo());
   const cases = [
-    ['Zelto Go', 'The phone companion comes with the companion service.'],
+    ['Zelto Go', 'The alert list comes with site alerts.'],
     ['CLI and AI Assistants', 'The command-line tools comes with the tools installer.'],
     ['Scheduled Crawls', 'The crawl schedule comes with the crawl scheduler.'],
   ];

@@ -280,7 +280,7 @@ test('on Linux the frame and later drawings read Control and the system tray', {
   assert.equal(shown.newCrawl, 'New Crawl… Ctrl+N');
   assert.equal(shown.spider, 'The spider in the system tray: alerts, Check now, your phone');
   assert.match(shown.toast, /Press Ctrl\+N for a new crawl on this computer/);
-  assert.equal(shown.ask, 'Ctrl+F');
+  assert.equal(shown.ask, 'Ctrl /');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -311,9 +311,9 @@ test('the property switcher opens a property\'s latest crawl on its Overview', {
   const fx = demo();
   const {page, problems} = await open(fx);
   await page.click('#sw');
-  const rows = await page.locator('#tree .swrow').count();
+  const rows = await page.locator('#tree .tprop').count();
   assert.equal(rows, fx.answers.sites.length);
-  await page.click('#tree .swrow');
+  await page.click('#tree .tprop .tname');
   await page.waitForFunction(() => document.querySelector('#studio .ov'));
   const shown = await page.evaluate(() => ({
                                       run: window.App.run,
@@ -466,11 +466,10 @@ test('resuming a crawl stopped at its URL limit asks for a new limit first', {sk
   const shown = await page.evaluate(
       () => ({
         jobs: window.__ZELTO__.calls.filter((c) => c.command === 'run_job').length,
-        panel: document.querySelector('#panel .knotyet p').textContent
+        dialog: document.querySelector('.kdlg h2').textContent
       }));
   assert.equal(started, false);
-  assert.deepEqual(
-      shown, {jobs: 0, panel: 'Continuing past the URL limit comes with the resume options.'});
+  assert.deepEqual(shown, {jobs: 0, dialog: 'Continue Past the Limit'});
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -480,7 +479,7 @@ test('a screen that needs a property opens the switcher, then that screen', {ski
   const {page, problems} = await open(fx);
   await page.click('#nav [data-section="urls"]');
   assert.equal(await page.evaluate(() => document.getElementById('swpop').hidden), false);
-  await page.click('#tree .swrow');
+  await page.click('#tree .tprop .tname');
   await page.waitForFunction(() => document.querySelector('#grid table'));
   assert.equal(await page.evaluate(() => window.App.section), 'urls');
   assert.deepEqual(problems, []);

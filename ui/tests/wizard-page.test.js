@@ -232,12 +232,15 @@ test(
       assert.match(review, /Speed2 URL\/s/);
       await page.click('#wz-reset');
       assert.match(await page.textContent('#wz-stage'), /Speed3 URL\/s/);
-      assert.equal(
-          await page.evaluate(() => localStorage.getItem('zelto-setup:127.0.0.1:8000')), null);
+      // Only the site's own crawl settings go; its scope stays remembered.
+      assert.deepEqual(
+          await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:127.0.0.1:8000'))),
+          {scope: 'sample', sample: 4});
       // Without a remembered setup, the options of the site's last crawl from
       // this window, at Crawl Only.
       await page.evaluate(() => {
         window.ZeltoWizard.close();
+        localStorage.removeItem('zelto-setup:127.0.0.1:8000');
         localStorage.setItem(
             'zelto-crawlopts:127.0.0.1:8000',
             JSON.stringify({max: 9, sample: 0, sections: ['/blog/'], rps: 1}));

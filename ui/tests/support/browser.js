@@ -33,10 +33,10 @@ async function openBrowser() {
     server,
     // A new page with the stand-in answering from `fixture`. `problems`
     // collects page errors and native dialogs (alert, confirm, prompt).
-    // `prepare(page)`, when given, runs before the page loads.
-    async page(fixture, prepare) {
+    // `setup(page)`, when given, runs before the page loads (after the
+    // stand-in is installed).
+    async page(fixture, setup) {
       const page = await context.newPage();
-      if (prepare) await prepare(page);
       const problems = [];
       page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
       page.on('dialog', (d) => {
@@ -44,6 +44,7 @@ async function openBrowser() {
         d.dismiss().catch(() => {});
       });
       await page.addInitScript(installStandIn, fixture);
+      if (setup) await setup(page);
       await page.goto(server.url);
       // The page's fonts swap in when loaded and change text widths: tests
       // measure after they are in.

@@ -1,0 +1,123 @@
+// The pet window of the real zelto-app under xvfb-run on a 1920 × 1080
+// screen: the driver (pet_driver.js) runs in both windows, chooses a pet on
+// the desktop, and reports what the pet window got and where it stood.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "shell/process.h"
+
+namespace zelto::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The screen, and the margin the pet keeps from its bottom-right corner.
+constexpr int kScreenW = 1920, kScreenH = 1080, kMargin = 16;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zelto-pet-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+Finished run_app(const fs::path& root) {
+  ProcessSpec spec;
+  spec.program = "/usr/bin/timeout";
+  spec.args = {"100",
+               "/usr/bin/xvfb-run",
+               "-a",
+               "-s",
+               "-screen 0 " + std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
+               ZELTO_APP};
+  spec.env = current_environment();
+  for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ZELTO_HOME", ZELTO_ENGINE_DIR},
+           {"ZELTO_DATA", (root / "data").string()},
+           {"ZELTO_SELFTEST", "pet"},
+           {"ZELTO_SELFTEST_OUT", (root / "out" / "report.json").string()},
+           {"ZELTO_SELFTEST_DRIVER", std::string(ZELTO_TEST_DATA) + "/pet_driver.js"},
+           {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
+           {"XDG_DATA_HOME", (root / "home" / "share").string()},
+           {"XDG_CACHE_HOME", (root / "home" / "cache").string()}})
+    spec.env.push_back(name + "=" + value);
+  fs::create_directories(root / "out");
+  fs::create_directories(root / "data");
+  return collect(spawn(spec));
+}
+
+TEST(PetWindow, OpensAtTheCornerDrawsFromTheStateMessageAndHidesItsBubble) {
+  if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  Finished done = run_app(tmp.root());
+  ASSERT_EQ(done.exit.status, 0) << done.err;
+  const fs::path report_file = tmp.root() / "out" / "report.json";
+  ASSERT_TRUE(fs::exists(report_file)) << done.err;
+  Json report = Json::parse(read_text(report_file));
+  ASSERT_FALSE(report.contains("failure")) << report.dump(2) << "\n" << done.err;
+  EXPECT_EQ(report["desktopOK"], true);
+
+  const Json& seen = report["seen"];
+  auto first = [&](const std::string& what) {
+    for (const auto& s : seen)
+      if (s.value("what", "") == what) return s;
+    return Json();
+  };
+  // The pet window said it was ready, then drew the pet its state named.
+  EXPECT_FALSE(first("host ready").is_null()) << seen.dump();
+  Json state = first("state");
+  ASSERT_FALSE(state.is_null()) << seen.dump();
+  EXPECT_EQ(state["pet"], "zeviruv");
+  EXPECT_EQ(state["drawn"], true);
+  // Its settings stay the main page's: the pet window wrote none of them.
+  EXPECT_EQ(report["where"], "desktop");
+  EXPECT_EQ(report["pet"], "zeviruv");
+
+  // Wherever the shell moved it (placed, then fitted around the pet), its
+  // bottom-right corner is the screen's, 16 pixels in.
+  int moves = 0;
+  for (const auto& s : seen) {
+    if (s.value("what", "") != "moved") continue;
+    ++moves;
+    EXPECT_EQ(s["x"].get<int>() + s["w"].get<int>(), kScreenW - kMargin) << s.dump();
+    EXPECT_EQ(s["y"].get<int>() + s["h"].get<int>(), kScreenH - kMargin) << s.dump();
+  }
+  EXPECT_GT(moves, 0) << seen.dump();
+  // Fitted around the pet: wider than the window it was created as.
+  EXPECT_GT(state["w"].get<int>(), 140) << state.dump();
+
+  // The message showed in its bubble; "hide" hid it.
+  Json say = first("say");
+  ASSERT_FALSE(say.is_null()) << seen.dump();
+  EXPECT_EQ(say["bubble"], true);
+  Json hide = first("hide");
+  ASSERT_FALSE(hide.is_null()) << seen.dump();
+  EXPECT_EQ(hide["bubble"], false);
+  EXPECT_NE(done.err.find("selftest: pet hid its bubble"), std::string::npos) << done.err;
+  // Closed by its own button, the bubble is not hidden a second time.
+  EXPECT_EQ(report["hidesAfterClosed"], 0) << seen.dump();
+}
+
+}  // namespace
+}  // namespace zelto::shell

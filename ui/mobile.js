@@ -1,0 +1,108 @@
+// mobile.js: the page in a narrow window. A menu button first in the
+// toolbar opens the sidebar as a drawer over a scrim; the scrim, Escape and
+// a navigating click in the drawer close it, and widening the window past
+// the drawer's width clears it. mobile.css holds the one-column layout.
+// Publishes nothing.
+(function() {
+'use strict';
+
+const K = window.K;
+
+const DRAWER_MAX = 1024;
+const CLOSE_AFTER_MS = 60;
+const OPEN_CLASS = 'side-open';
+// Targets in the sidebar that navigate, and those that only unfold or open
+// a menu there.
+const NAVIGATES = [
+  '[data-section]',
+  '[data-host]',
+  '[data-run]',
+  '[data-live]',
+  '.swrow',
+  '.nrow',
+  '.crow',
+  '.tname',
+  '#sw-new',
+  '#b-import',
+  '#b-publish',
+  '#b-install',
+  '#sw-orgs',
+  '#b-settings',
+  '#b-companion',
+  '.brand',
+].join(',');
+const STAYS = [
+  '.ngroup',
+  '[aria-expanded]',
+  '.kfold',
+  '.tfold',
+  '[aria-haspopup]',
+  '#b-help',
+  '#helpmenu',
+  '#sw',
+  '.rsz',
+].join(',');
+
+function doc() { return window.document; }
+function byId(id) { return doc().getElementById(id); }
+function narrow() { return window.innerWidth <= DRAWER_MAX; }
+
+function setOpen(open) {
+  doc().body.classList.toggle(OPEN_CLASS, !!open);
+  const b = byId('m-menu');
+  if (b) b.setAttribute('aria-expanded', String(!!open));
+}
+function isOpen() { return doc().body.classList.contains(OPEN_CLASS); }
+
+// A click in the drawer on something that navigates closes it.
+function onSideClick(ev) {
+  if (!narrow() || !isOpen()) return;
+  const target = ev.target instanceof window.Element ? ev.target : null;
+  if (!target || target.closest(STAYS) || !target.closest(NAVIGATES)) return;
+  setTimeout(() => setOpen(false), CLOSE_AFTER_MS);
+}
+
+function addControls() {
+  const toolbar = byId('toolbar');
+  if (toolbar && !byId('m-menu')) {
+    const b = K.el(
+        'button', {
+          type: 'button',
+          id: 'm-menu',
+          class: 'tbtn',
+          title: 'Menu',
+          'aria-label': 'Menu',
+          'aria-expanded': 'false',
+          on: {
+            click: (ev) => {
+              ev.stopPropagation();
+              setOpen(!isOpen());
+            }
+          }
+        },
+        '☰');
+    toolbar.insertBefore(b, toolbar.firstChild);
+  }
+  if (!byId('m-scrim')) {
+    doc().body.appendChild(
+        K.el('div', {id: 'm-scrim', 'aria-hidden': 'true', on: {click: () => setOpen(false)}}));
+  }
+}
+
+function start() {
+  addControls();
+  const side = doc().querySelector('aside.side');
+  if (side) side.addEventListener('click', onSideClick);
+  doc().addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape' && isOpen()) setOpen(false);
+  });
+  window.addEventListener('resize', () => {
+    if (!narrow() && isOpen()) setOpen(false);
+  });
+}
+
+if (doc().readyState === 'loading')
+  doc().addEventListener('DOMContentLoaded', start);
+else
+  start();
+})();

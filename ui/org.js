@@ -1,0 +1,624 @@
+// org.js: the Portfolios section: all portfolios, one portfolio, the
+// properties in none, and the lists of crawls not finished. The dialogs it
+// opens are in org-dialogs.js. Publishes `ZeltoOrg`.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+const esc = K.esc;
+
+const SCHEDULES_MS = 30000;
+const CHIPS = 4;
+const NOT_FINISHED = ['blocked', 'interrupted', 'empty', 'stopped'];
+// Latest-crawl outcomes, in the order the table shows them.
+const OUTCOMES = [
+  ['running', 'In Progress', 'live'],
+  ['done', 'Complete', 'ok'],
+  ['stopped', 'Not Finished', 'warn'],
+  ['limit', 'URL Limit Reached', 'warn'],
+  ['blocked', 'Blocked', 'bad'],
+  ['empty', 'No URLs Fetched', 'bad'],
+];
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function S() { return window.ZeltoSites || {}; }
+function has(name) { return typeof S()[name] === 'function'; }
+function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
+function call(name, ...args) {
+  const fn = window[name];
+  return typeof fn === 'function' ? fn(...args) : undefined;
+}
+function go(section, options) {
+  if (window.ZeltoShell) window.ZeltoShell.go(section, options);
+}
+function redraw() {
+  if (window.ZeltoTree) window.ZeltoTree.draw();
+  call('drawAll');
+}
+
+function folders() { return S().projects().folders; }
+function byOrgId(id) { return folders().find((f) => f.id === id) || null; }
+function siteOf(host) { return (App.sites || []).find((s) => bare(s.host) === bare(host)) || null; }
+
+// The properties of a portfolio and of its sub-portfolios; for '-', those
+// in no portfolio.
+function propertiesOf(id) {
+  const sites = App.sites || [];
+  if (id === '-') return sites.filter((s) => !S().orgOf(s.host));
+  const f = byOrgId(id);
+  return f ? sites.filter((s) => S().inOrg(s.host, f)) : [];
+}
+
+// ---- Schedules ----------------------------------------------------------------------
+
+const schedules = {
+  answer: null,
+  at: 0,
+  asking: false
+};
+
+function forget() {
+  schedules.answer = null;
+  schedules.at = 0;
+}
+
+function readSchedules() {
+  if (schedules.asking || (schedules.answer && Date.now() - schedules.at < SCHEDULES_MS)) return;
+  schedules.asking = true;
+  window.engine.store('schedule', 'get')
+      .then((a) => {
+        schedules.answer = a && typeof a === 'object' ? a : {schedules: []};
+      })
+      .catch(() => {
+        schedules.answer = schedules.answer || {schedules: []};
+      })
+      .then(() => {
+        schedules.at = Date.now();
+        schedules.asking = false;
+        if (App.section === 'org') call('drawAll');
+      });
+}
+
+// The soonest enabled crawl schedule to come of the given properties.
+function nextCrawl(sites) {
+  if (!schedules.answer) return undefined;
+  const hosts = new Set(sites.map((s) => bare(s.host)));
+  const now = Date.now() / 1000;
+  const list = (schedules.answer.schedules || [])
+                   .filter(
+                       (s) => (!s.kind || s.kind === 'crawl') && s.on !== false &&
+                           Number(s.next) > now && hosts.has(bare(s.host)));
+  list.sort((a, b) => a.next - b.next);
+  return list[0] || null;
+}
+
+function nextCell(sites) {
+  const s = nextCrawl(sites);
+  if (s === undefined) return K.el('span', {class: 'knone'}, 'Reading Schedules');
+  if (!s) return K.el('span', {class: 'knone', title: 'No scheduled crawl'}, 'Not Scheduled');
+  return K.el(
+      'span', {title: `${bare(s.host)}: ${K.every(s)}`}, K.dt(s.next), K.el('br'),
+      K.el('small', {}, bare(s.host)));
+}
+
+// ---- Rows of the portfolios table -----------------------------------------------------
+
+function latest(site) { return (site.crawls || [])[0] || null; }
+
+function outcomeOf(site) {
+  const c = latest(site);
+  if (!c) return '';
+  if (c.state === 'interrupted') return 'stopped';
+  return c.state;
+}
+
+function notFinished(site) {
+  const c = latest(site);
+  return !!c && NOT_FINISHED.includes(c.state);
+}
+
+function outcomes(sites) {
+  const by = {};
+  for (const s of sites) {
+    const o = outcomeOf(s);
+    if (o) (by[o] = by[o] || []).push(bare(s.host));
+  }
+  return by;
+}
+
+function outcomeSort(sites) {
+  const by = outcomes(sites);
+  const n = (k) => (by[k] || []).length;
+  return n('stopped') + n('limit') + 1000 * (n('blocked') + n('empty'));
+}
+
+function outcomeCell(sites) {
+  const by = outcomes(sites);
+  const tags = OUTCOMES.filter(([k]) => by[k])
+                   .map(
+                       ([k, label, tone]) => `<span title="${esc(by[k].join(', '))}">${
+                           K.tag(`${K.n(by[k].length)} ${label}`, tone)}</span>`);
+  return tags.length ? tags.join(' ') : K.none('No Crawl Yet');
+}
+
+function chipsCell(sites) {
+  const shown = sites.slice(0, CHIPS);
+  const rest = sites.slice(CHIPS);
+  const chips = shown.map(
+      (s) => `<button type="button" class="ochip" data-host="${
+          esc(bare(s.host))}" title="Open the property ${esc(bare(s.host))}">${
+          esc(bare(s.host))}</button>`);
+  const more = rest.length ?
+      `<span class="kmuted" title="${esc(rest.map((s) => bare(s.host)).join(', '))}">+${
+          K.n(rest.length)} more</span>` :
+      '';
+  return `<b>${K.n(sites.length)}</b> ${chips.join(' ')} ${more}`;
+}
+
+function newestStart(sites) {
+  let best = 0;
+  for (const s of sites) best = Math.max(best, Number((latest(s) || {}).started_at) || 0);
+  return best;
+}
+
+function orgRows() {
+  const rows = S().orgList().map((f) => ({f, id: f.id, sites: propertiesOf(f.id)}));
+  const loose = propertiesOf('-');
+  if (loose.length) rows.push({f: null, id: '-', sites: loose});
+  return rows;
+}
+
+function markHtml(f) {
+  if (!f) return '<span class="orgmark none" aria-hidden="true"></span>';
+  return S().orgMark(f).outerHTML;
+}
+
+const ORG_COLS = [
+  {
+    k: 'name',
+    l: 'Portfolio',
+    info: 'colOrgName',
+    v: (r) => (r.f ? S().orgPath(r.f).toLowerCase() : ''),
+    h: (r) => (r.f && r.f.parent ? '<span class="kmuted">↳ </span>' : '') + markHtml(r.f) + ' ' +
+        `<button type="button" class="klink" data-org="${esc(r.id)}">${
+                  esc(r.f ? r.f.name : 'No Portfolio')}</button>`
+  },
+  {
+    k: 'props',
+    l: 'Properties',
+    info: 'colOrgProps',
+    n: true,
+    v: (r) => r.sites.length,
+    h: (r) => chipsCell(r.sites)
+  },
+  {
+    k: 'out',
+    l: 'Latest Crawls',
+    info: 'colOrgStatus',
+    v: (r) => outcomeSort(r.sites),
+    h: (r) => outcomeCell(r.sites)
+  },
+  {
+    k: 'crawls',
+    l: 'Crawls',
+    info: 'colOrgCrawls',
+    n: true,
+    v: (r) => r.sites.reduce((n, s) => n + (s.crawls || []).length, 0)
+  },
+  {
+    k: 'recent',
+    l: 'Latest Crawl',
+    info: 'colOrgLatest',
+    v: (r) => newestStart(r.sites) || '',
+    h: (r) => (newestStart(r.sites) ? esc(K.day(newestStart(r.sites))) : K.none('No Crawl Yet'))
+  },
+  {
+    k: 'next',
+    l: 'Next Crawl',
+    info: 'colOrgNext',
+    v: (r) => {
+      const s = nextCrawl(r.sites);
+      return s ? s.next : '';
+    },
+    h: (r) => nextCell(r.sites).outerHTML
+  },
+  {
+    k: 'more',
+    l: '',
+    nosort: true,
+    h: (r) => (r.f ? K.moreBtn('org:' + r.id, S().orgPath(r.f)) : '')
+  },
+];
+
+// ---- Screens ------------------------------------------------------------------------
+
+const view = {
+  notFinished: false,
+  shownOrg: null
+};
+
+function headActions(buttonsHtml) { return buttonsHtml.join(''); }
+
+function allPortfolios() {
+  const list = folders();
+  const sites = App.sites || [];
+  const placed = sites.filter((s) => S().orgOf(s.host)).length;
+  const loose = sites.length - placed;
+  const out = [K.head(
+      'Portfolios', 'A portfolio holds properties: your company, or a company you work for.',
+      K.btn('New Portfolio…', {id: 'org-new'}, true))];
+  if (!list.length) {
+    out.push(
+        '<div class="kstate"><h3>No Portfolios Yet</h3><p>Create one, then add properties to it.</p>' +
+        K.btn('New Portfolio…', {'data-act': 'new'}, true) + '</div>');
+    return out.join('');
+  }
+  const nf = sites.filter(notFinished);
+  out.push(K.strip([
+    {l: 'Portfolios', v: list.length, info: 'orgCount'},
+    {l: 'Properties', v: sites.length, info: 'stProperties'},
+    {
+      l: 'In a Portfolio',
+      v: placed,
+      info: 'orgPlaced',
+      sub: loose ? `${K.n(loose)} with No Portfolio` : ''
+    },
+    {l: 'Crawls', v: sites.reduce((n, s) => n + (s.crawls || []).length, 0), info: 'stCrawls'},
+  ]));
+  if (nf.length) {
+    out.push(`<button type="button" class="btn onf" data-act="nf">${
+        esc(nf.length === 1 ? '1 Crawl Not Finished' :
+                              `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
+  }
+  if (view.notFinished && nf.length) {
+    out.push(
+        `<p>${
+            K.tag(
+                'Crawls Not Finished',
+                'warn')} The properties whose latest crawl did not finish, ` +
+        `from every portfolio ${K.btn('Show All', {'data-act': 'all'})}</p>`);
+    out.push(propertyTable('orgnf', nf, true, 'zelto-crawls-not-finished'));
+    return out.join('');
+  }
+  out.push(K.table({
+    id: 'orgs',
+    cols: ORG_COLS,
+    rows: orgRows(),
+    pin: (r) => r.id === '-',
+    file: 'zelto-portfolios',
+    attrs: (r) => ({'data-orgrow': r.id}),
+  }));
+  return out.join('');
+}
+
+function fileName(f) {
+  if (!f) return 'zelto-no-portfolio-properties';
+  return `zelto-${
+      f.name.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '')}-properties`;
+}
+
+// The property table of the sites list when it is there; else a plain one.
+function propertyTable(id, sites, withOrg, file) {
+  if (has('propertyTable')) {
+    return S().propertyTable({id, rows: sites, schedules: schedules.answer, org: withOrg, file});
+  }
+  const cols = [
+    {
+      k: 'name',
+      l: 'Property',
+      v: (s) => bare(s.host),
+      h: (s) => `<button type="button" class="klink" data-popen="${esc(bare(s.host))}">${
+          esc(bare(s.host))}</button>`
+    },
+    withOrg ? {
+      k: 'org',
+      l: 'Portfolio',
+      v: (s) => (S().orgOf(s.host) ? S().orgPath(S().orgOf(s.host)) : 'No Portfolio')
+    } :
+              null,
+    {
+      k: 'recent',
+      l: 'Latest Crawl',
+      v: (s) => Number((latest(s) || {}).started_at) || '',
+      h: (s) => (latest(s) ? esc(K.day(latest(s).started_at)) : K.none('No Crawl Yet'))
+    },
+    {
+      k: 'status',
+      l: 'Status',
+      v: (s) => (latest(s) ? K.crawlState(latest(s)) : ''),
+      h: (s) => (latest(s) ? K.tag(K.crawlState(latest(s)), K.crawlTone(latest(s))) : '')
+    },
+    {k: 'urls', l: 'URLs', n: true, v: (s) => Number((latest(s) || {}).urls) || 0},
+    {k: 'crawls', l: 'Crawls', n: true, v: (s) => (s.crawls || []).length},
+    {
+      k: 'act',
+      l: '',
+      nosort: true,
+      h: (s) =>
+          `<button type="button" class="btn" data-assign="${esc(bare(s.host))}">Portfolio…</button>`
+    },
+  ].filter(Boolean);
+  return K.table({
+    id,
+    cols,
+    rows: sites,
+    file,
+    count: ['property', 'properties'],
+    sort: {k: 'recent', dir: -1}
+  });
+}
+
+function onePortfolio(id) {
+  const f = id === '-' ? null : byOrgId(id);
+  const sites = propertiesOf(id);
+  const kids = f ? S().kidsOf(f.id) : [];
+  const out = [];
+  const purpose = !f ?
+      'Properties that belong to no portfolio yet.' :
+      kids.length ?
+      'The properties of this portfolio and of its sub-portfolios, their latest crawls ' +
+          'and schedules, and where their messages and exports go.' :
+      'The properties of this portfolio, their latest crawls and schedules, and where ' +
+          'their messages and exports go.';
+  const parent = f ? S().parentOrg(f) : null;
+  const acts =
+      [parent ? K.btn(`‹ ${parent.name}`, {id: 'org-up'}) :
+                K.btn('All Portfolios', {id: 'org-all'})];
+  if (f) {
+    acts.push(
+        K.btn('Edit…', {id: 'org-rename', title: 'Name, color and logo'}),
+        K.btn('Add a Property…', {id: 'org-add'}), K.btn('New Crawl…', {id: 'org-crawl'}, true),
+        K.moreBtn('orghead:' + f.id, S().orgPath(f)));
+  }
+  out.push(K.head(
+      f ? S().orgPath(f) : 'No Portfolio', purpose, headActions(acts),
+      f ? markHtml(f) + ' ' : markHtml(null) + ' '));
+  if (f && !f.parent) {
+    out.push(
+        `<div class="osubs"><b>${kids.length ? 'Sub-Portfolios' : 'No Sub-Portfolio Yet'}</b> ` +
+        kids.map(
+                (k) => `<button type="button" class="btn" data-org="${esc(k.id)}">${markHtml(k)} ${
+                    esc(k.name)} <span class="kmuted">${
+                    K.n(propertiesOf(k.id).length)}</span></button>`)
+            .join(' ') +
+        ' ' + K.btn('New Sub-Portfolio…', {'data-act': 'sub'}) + '</div>');
+  }
+  if (!sites.length) {
+    out.push(
+        f ? '<div class="kstate"><h3>No Properties Yet</h3><p>Add a property already on this ' +
+                'computer, or start a crawl of a new one.</p>' +
+                K.btn('Add a Property…', {'data-act': 'add'}, true) + '</div>' :
+            '<div class="kstate"><p>Every property on this computer is in a portfolio.</p></div>');
+    return out.join('');
+  }
+  const next = nextCrawl(sites);
+  out.push(K.strip([
+    {l: 'Properties', v: sites.length, info: f ? 'pfProps' : 'pfLoose'},
+    kids.length ? {l: 'Sub-Portfolios', v: kids.length, info: 'pfSubs'} : null,
+    {l: 'Crawls', v: sites.reduce((n, s) => n + (s.crawls || []).length, 0), info: 'pfCrawls'},
+    {
+      l: 'Next Crawl',
+      info: 'stNext',
+      html: next === undefined ? esc('Reading Schedules') :
+          next                 ? esc(K.dt(next.next)) :
+                                 esc('Not Scheduled'),
+      sub: next ? bare(next.host) : '',
+      go: next ? 'calendar' : null
+    },
+  ].filter(Boolean)));
+  const nf = sites.filter(notFinished);
+  if (nf.length && !view.notFinished) {
+    out.push(`<button type="button" class="btn onf" data-act="nf">${
+        esc(nf.length === 1 ? '1 Crawl Not Finished' :
+                              `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
+  }
+  if (view.notFinished && nf.length) {
+    out.push(
+        `<p>${K.tag('Crawls Not Finished', 'warn')} ${K.btn('Show All', {'data-act': 'all'})}</p>`);
+  }
+  out.push(propertyTable(
+      'org', view.notFinished && nf.length ? nf : sites, kids.length > 0, fileName(f)));
+  return out.join('');
+}
+
+// ---- The portfolio menu -----------------------------------------------------------
+
+function notYetShare() {
+  K.toast('Not available yet: sharing a portfolio comes with share files.', 5000);
+}
+
+function orgMenu(anchor, id, ev) {
+  const f = byOrgId(id);
+  if (!f) return;
+  K.menu(
+      anchor, S().orgPath(f),
+      [
+        {l: 'Open Portfolio', fn: () => go('org', {org: id})},
+        {l: 'Edit…', fn: () => S().editOrg(id)},
+        {l: 'Share a Link…', d: 'Its properties, read-only, for your people', fn: notYetShare},
+        {
+          l: 'Share as a Zelto File…',
+          d: 'Its properties and their crawls, in one file',
+          fn: notYetShare
+        },
+        f.parent ? null : {l: 'New Sub-Portfolio…', fn: () => S().subOrgDialog(id)},
+        S().isDemo(f) ? {l: 'Remove the Demo…', danger: true, fn: () => S().removeDemo()} : null,
+        {l: 'Delete Portfolio…', danger: true, fn: () => S().deleteOrgAsk(id)},
+      ],
+      ev);
+}
+
+// The more button of one portfolio's head: its actions and the way back.
+function headMenu(anchor, id) {
+  const f = byOrgId(id);
+  if (!f) return;
+  K.menu(anchor, S().orgPath(f), [
+    {l: 'Edit…', fn: () => S().editOrg(id)},
+    {l: 'Add a Property…', fn: () => S().addProperty(f)},
+    {l: 'New Crawl…', fn: () => IDS['org-crawl'](f)},
+    f.parent ? null : {l: 'New Sub-Portfolio…', fn: () => S().subOrgDialog(id)},
+    {l: 'All Portfolios', fn: () => go('org', {org: '*'})},
+    S().isDemo(f) ? {l: 'Remove the Demo…', danger: true, fn: () => S().removeDemo()} : null,
+    {
+      l: 'Delete Portfolio…',
+      danger: true,
+      fn: () => S().deleteOrgAsk(id, () => go('org', {org: '*'}))
+    },
+  ]);
+}
+
+// ---- Drawing and wiring -------------------------------------------------------------
+
+function shownId() {
+  const id = App.org;
+  if (id === '*' || id === '-' || (id && byOrgId(id))) return id;
+  const meta = call('crawlMeta');
+  const own = meta && meta.host ? S().orgOf(meta.host) : null;
+  if (own) return own.id;
+  return App.data ? '-' : '*';
+}
+
+function title() {
+  const id = shownId();
+  if (id === '*') return 'Portfolios';
+  if (id === '-') return 'No Portfolio';
+  return S().orgPath(byOrgId(id));
+}
+
+function draw() {
+  const studio = byId('studio');
+  if (!studio || !has('projects')) return;
+  readSchedules();
+  const id = shownId();
+  if (id !== view.shownOrg) view.notFinished = false;
+  view.shownOrg = id;
+  const markup = id === '*' ? allPortfolios() : onePortfolio(id);
+  studio.classList.add('one');
+  studio.dataset.org = '1';
+  K.fill(studio, K.fromKitMarkup(markup));
+  wire(studio, id);
+}
+
+function act(name, id) {
+  const f = byOrgId(id);
+  const acts = {
+    new: () => S().newOrgDialog(),
+    nf: () => {
+      view.notFinished = true;
+      call('drawAll');
+    },
+    all: () => {
+      view.notFinished = false;
+      call('drawAll');
+    },
+    sub: () => f && S().subOrgDialog(f.id),
+    add: () => f && S().addProperty(f),
+  };
+  if (acts[name]) acts[name]();
+}
+
+function openHost(host) {
+  if (has('openProperty')) {
+    S().openProperty(host);
+    return;
+  }
+  const site = siteOf(host);
+  const c =
+      site && ((site.crawls || []).find((x) => x.state !== 'running') || (site.crawls || [])[0]);
+  if (!c) return;
+  call('loadCrawl', c.run);
+  go('overview');
+}
+
+const IDS = {
+  'org-new': () => S().newOrgDialog(),
+  'org-all': () => go('org', {org: '*'}),
+  'org-up': (f) => go('org', {org: f.parent}),
+  'org-rename': (f) => S().editOrg(f.id),
+  'org-add': (f) => S().addProperty(f),
+  'org-crawl': (f) => {
+    if (window.ZeltoWizard)
+      window.ZeltoWizard.open({client: f.id});
+    else
+      call('newCrawl');
+  },
+};
+
+function wire(root, id) {
+  const f = byOrgId(id);
+  for (const [bid, fn] of Object.entries(IDS)) {
+    const b = root.querySelector('#' + bid);
+    if (b) b.addEventListener('click', () => fn(f));
+  }
+  K.wire(root);
+  K.wireTable(root, () => call('drawAll'));
+  if (has('wireProperties')) S().wireProperties(root);
+  if (root.__orgWired) return;
+  // Once for the studio: the handlers read the portfolio shown now.
+  root.__orgWired = true;
+  root.addEventListener('click', (ev) => {
+    if (App.section === 'org') onClick(ev, view.shownOrg);
+  });
+  root.addEventListener('contextmenu', (ev) => {
+    const row = App.section === 'org' && ev.target.closest('tr[data-orgrow]');
+    if (!row || row.getAttribute('data-orgrow') === '-') return;
+    ev.preventDefault();
+    orgMenu(row, row.getAttribute('data-orgrow'), ev);
+  });
+  root.addEventListener('keydown', (ev) => {
+    const row = App.section === 'org' && ev.target.closest('tr[data-orgrow]');
+    if (!row || ev.key !== 'Backspace' || !(ev.metaKey || ev.ctrlKey)) return;
+    const rowId = row.getAttribute('data-orgrow');
+    if (rowId === '-') return;
+    ev.preventDefault();
+    S().deleteOrgAsk(rowId);
+  });
+}
+
+function onClick(ev, id) {
+  const t = ev.target.closest('button, tr');
+  if (!t) return;
+  if (t.matches('[data-act]')) return act(t.getAttribute('data-act'), id);
+  if (t.matches('.ochip')) return openHost(t.getAttribute('data-host'));
+  if (t.matches('[data-popen]')) return openHost(t.getAttribute('data-popen'));
+  if (t.matches('[data-assign]')) return S().assignDialog(t.getAttribute('data-assign'));
+  if (t.matches('[data-kmenu^="org:"]')) return orgMenu(t, t.getAttribute('data-kmenu').slice(4));
+  if (t.matches('[data-kmenu^="orghead:"]'))
+    return headMenu(t, t.getAttribute('data-kmenu').slice(8));
+  if (t.matches('[data-org]')) return go('org', {org: t.getAttribute('data-org')});
+  const row = ev.target.closest('tr[data-orgrow]');
+  if (row && !ev.target.closest('button')) go('org', {org: row.getAttribute('data-orgrow')});
+}
+
+// The Portfolios section draws in the studio; other sections go on to the
+// shell's dispatcher.
+const before = window.drawAll;
+function drawAll() {
+  const shell = window.ZeltoShell;
+  if (App.section === 'org' && doc() && has('projects')) {
+    if (shell && typeof shell.nav === 'function') shell.nav();
+    if (shell && typeof shell.place === 'function') shell.place(true);
+    const vt = byId('vt');
+    draw();
+    if (vt) vt.textContent = title();
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  const studio = byId('studio');
+  if (studio && studio.dataset.org) {
+    studio.classList.remove('one');
+    delete studio.dataset.org;
+  }
+  if (typeof before === 'function') before();
+}
+window.drawAll = drawAll;
+
+window.ZeltoOrg = {
+  draw,
+  title,
+  forget
+};
+})();

@@ -1,0 +1,1379 @@
+// settings-crawl.js: the section Crawl of the Settings sheet. It edits what
+// New Crawl, Re-Crawl and scheduled crawls start from, as the defaults of
+// every property or as one property's own settings, sets Crawls at Once for
+// this computer, and changes three things of the engine's crawl settings
+// file through "crawlsettings": the patterns every crawl leaves out, a
+// property's check switches and its platform settings. A property's setup,
+// its merge with the defaults, its reset, the profiles and the platform
+// table are the wizard's memory (`ZeltoWizardMemory`), so what is saved here
+// is what New Crawl recalls. Publishes `ZeltoCrawlSettings` (`rows`,
+// `wire`), which the sheet draws and wires when Crawl is the chosen section.
+// The wizard, the access view, the queue, the check switches and the extras
+// are reached when called and tolerated when missing.
+(function() {
+'use strict';
+
+const K = window.K;
+const esc = K.esc;
+
+// ---- Tables --------------------------------------------------------------
+
+const AT_ONCE_KEY = 'zelto-crawls-at-once';
+const AT_ONCE_DEFAULT = 2;
+const AT_ONCE_MAX = 4;
+const DEFAULTS_MAX_SPEED = 3;
+const OWN_MAX = 50;
+const SPEED_MIN = 0.1;
+const SLOTS_EVERY_MS = 10000;
+const FAN_OUT_MS = 1500;
+
+const BOT_WORDS = /bot|spider/;
+const BOT_AGENTS = ['chatgpt-user', 'claude-user', 'perplexity-user', 'meta-externalagent'];
+const DOWNLOADS = {
+  chrome: 'https://www.google.com/chrome/',
+  node: 'https://nodejs.org/en/download',
+};
+const LIMITS = [
+  ['max', 'c-max', false],
+  ['depth', 'c-depth', true],
+];
+const RARE_LIMITS = [
+  ['maxFolder', 'c-mf'],
+  ['maxLen', 'c-mlen'],
+  ['maxQuery', 'c-mq'],
+];
+const PARAMS = [['keep', 'Crawl'], ['drop', 'Ignore']];
+const SHOP_EXAMPLE = '^https://www\\.example\\.com/shop/';
+const OWN_SITE_TEXT =
+    'This is my site, or I have permission: crawl above 3 URL/s. Too many requests can slow or block a site.';
+const NO_CHECKS_CHANGED =
+    'Every check runs with its own level. Open a check and choose Turn Off or Change Level… to change one.';
+
+// ---- State ---------------------------------------------------------------
+
+const C = {
+  doc: null,       // the crawl settings record: {exclude, properties, error}
+  loading: null,   // the "crawlsettings" get while it runs
+  bad: {},         // field id → the typed text that failed validation
+  badHost: null,   // the property those texts were typed for
+  slotsAt: 0,      // when the slots were last asked for
+  fanTimer: null,  // the defaults' crawlChanged fan-out
+  settings: null,  // the sheet's state (host, mode, tools)
+};
+
+function wizard() { return window.ZeltoWizard || null; }
+function memory() { return window.ZeltoWizardMemory; }
+function engine() { return window.engine || null; }
+function sheet() { return window.ZeltoSettings || null; }
+
+function lastLine(e) {
+  const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
+  const lines = String(text === undefined || text === null ? '' : text)
+                    .split('\n')
+                    .map((l) => l.trim())
+                    .filter(Boolean);
+  return lines.length ? lines[lines.length - 1] : 'Unknown error.';
+}
+
+function repaint() {
+  const s = sheet();
+  if (s && typeof s.paint === 'function') s.paint();
+}
+
+function textLines(text) {
+  return String(text || '').split('\n').map((l) => l.trim()).filter(Boolean);
+}
+
+// ---- Properties ------------------------------------------------------------
+
+function siteKeys() {
+  const sites = (window.App && window.App.sites) || [];
+  const keys = sites.map((s) => memory().siteKey(s && s.host)).filter(Boolean);
+  return [...new Set(keys)].sort();
+}
+
+// The shown property: a site key of the site list, else '' (the defaults).
+function shownHost() {
+  const st = C.settings || {};
+  const key = memory().siteKey(st.host);
+  const host = siteKeys().includes(key) ? key : '';
+  if (C.badHost !== host) {
+    C.bad = {};
+    C.badHost = host;
+  }
+  return host;
+}
+
+function setHost(host) {
+  if (C.settings) C.settings.host = host || null;
+  C.bad = {};
+  C.badHost = host || '';
+  repaint();
+  const panes = window.document.getElementById('s-panes');
+  if (panes) panes.scrollTop = 0;
+}
+
+// ---- Setups ------------------------------------------------------------------
+
+// A setup's scope record with every key the section shows.
+function completeC(c) {
+  const out = memory().freshC();
+  for (const [k, v] of Object.entries(c || {})) {
+    if (v !== undefined && v !== null) out[k] = v;
+  }
+  return out;
+}
+
+// The defaults every property starts from, as the wizard's memory reads
+// them.
+function defaultsSetup() {
+  const s = memory().settingsDefaults();
+  s.c = completeC(s.c);
+  s.own = false;
+  return s;
+}
+
+// A property's effective setup: the wizard memory's merge of the defaults,
+// its last crawl, its crawl settings and its remembered setup.
+function propertySetup(host) {
+  const s = memory().setupOf(host);
+  s.c = completeC(s.c);
+  return s;
+}
+
+function setupOf(host) { return host ? propertySetup(host) : defaultsSetup(); }
+
+function saveProperty(host, patch) { memory().saveSetup(host, patch); }
+
+function writeDefaults(patch) {
+  if ('reader' in patch || 'renderHow' in patch) {
+    K.set('zelto-render', patch.reader === 'html' ? 'off' : patch.renderHow || 'g5');
+  }
+  if ('external' in patch) K.set('zelto-external', patch.external ? 'on' : 'off');
+  if ('lighthouse' in patch) K.set('zelto-lighthouse', patch.lighthouse ? 'on' : 'off');
+  const access = window.ZeltoAccess;
+  if ('chrome' in patch && access) access.setChrome(!!patch.chrome);
+  if ('agent' in patch && access) access.setAgent(patch.agent);
+  if ('ua' in patch) K.set('zelto-agent-custom', String(patch.ua || ''));
+  const rec = memory().defaults();
+  let changed = false;
+  for (const k of ['speed', 'max', 'sitemaps', 'aiReview']) {
+    if (k in patch) {
+      rec[k] = patch[k];
+      changed = true;
+    }
+  }
+  if (patch.c) {
+    rec.c = Object.assign({}, rec.c || {}, patch.c);
+    changed = true;
+  }
+  if (changed) K.set(memory().DEFAULTS_KEY, rec);
+}
+
+function crawlChanged(host) {
+  const extras = window.ZeltoExtras;
+  if (!extras || typeof extras.crawlChanged !== 'function') return Promise.resolve();
+  return Promise.resolve().then(() => extras.crawlChanged(host));
+}
+
+// After the defaults change, every property's saved options and schedules
+// follow 1.5 s after the last change, one property after another.
+function fanOut() {
+  clearTimeout(C.fanTimer);
+  C.fanTimer = setTimeout(async () => {
+    for (const host of siteKeys()) {
+      try {
+        await crawlChanged(host);
+      } catch (e) {
+        K.toast(lastLine(e), 6000);
+      }
+    }
+  }, FAN_OUT_MS);
+}
+
+// Saves a change of the shown level: a property's remembered setup, or
+// the defaults.
+function save(patch, redraw) {
+  const host = shownHost();
+  if (host) {
+    saveProperty(host, patch);
+    K.toast(`Saved for ${host}`);
+  } else {
+    writeDefaults(patch);
+    K.toast('Saved as the defaults');
+  }
+  if (redraw) repaint();
+  if (host) {
+    crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));
+  } else {
+    fanOut();
+  }
+}
+
+// ---- Comparing with the defaults ------------------------------------------
+
+function isEmpty(v) {
+  return v === undefined || v === null || v === '' || v === 0 || v === false ||
+      (Array.isArray(v) && !v.length);
+}
+
+function sameValue(a, b) {
+  if (isEmpty(a) && isEmpty(b)) return true;
+  const norm = (v) => JSON.stringify(Array.isArray(v) ? [...v].map(String).sort() : v);
+  return norm(a) === norm(b);
+}
+
+const ROW_KEYS = {
+  resources: 'skip',
+  positions: 'nopos'
+};
+
+// "Own Setting" when the shown property's value differs from the defaults.
+function ownTag(setup, key) {
+  if (!shownHost()) return '';
+  const defaults = defaultsSetup();
+  if (key === 'render')
+    return renderValue(setup) !== renderValue(defaults) ? K.tag('Own Setting', 'warn') + ' ' : '';
+  const k = ROW_KEYS[key] || key;
+  const inC = k in setup.c || k in defaults.c;
+  const differs = inC ? !sameValue(setup.c[k], defaults.c[k]) : !sameValue(setup[k], defaults[k]);
+  return differs ? K.tag('Own Setting', 'warn') + ' ' : '';
+}
+
+// ---- The crawl settings record ---------------------------------------------
+
+function normalDoc(answer) {
+  const a = answer && typeof answer === 'object' ? answer : {};
+  return {
+    exclude: Array.isArray(a.exclude) ? a.exclude.map(String) : [],
+    properties: a.properties && typeof a.properties === 'object' ? a.properties : {},
+    error: a.error ? String(a.error) : '',
+  };
+}
+
+function takeDoc(answer) {
+  C.doc = normalDoc(answer);
+  memory().props(answer);
+  return C.doc;
+}
+
+async function put(input) {
+  const en = engine();
+  if (!en || typeof en.store !== 'function') {
+    throw new Error('The crawl settings cannot be saved in this window: the engine is missing.');
+  }
+  return takeDoc(await en.store('crawlsettings', 'put', '', input));
+}
+
+// Exclusions an older version kept in the defaults record move into the
+// engine's file once: the record's lines go only after the file has them.
+async function moveOldExclusions() {
+  const rec = memory().defaults();
+  const old = rec.c ?
+      textLines(Array.isArray(rec.c.exclude) ? rec.c.exclude.join('\n') : rec.c.exclude) :
+      [];
+  if (!old.length) return;
+  try {
+    await put({exclude: [...new Set([...C.doc.exclude, ...old])]});
+  } catch (e) {
+    K.toast(lastLine(e), 6000);
+    return;
+  }
+  rec.c.exclude = '';
+  K.set(memory().DEFAULTS_KEY, rec);
+}
+
+function loadDoc() {
+  if (C.doc || C.loading) return;
+  const en = engine();
+  C.loading = Promise.resolve()
+                  .then(() => {
+                    if (!en || typeof en.store !== 'function')
+                      throw new Error('The engine is missing in this window.');
+                    return en.store('crawlsettings', 'get');
+                  })
+                  .then((answer) => {
+                    takeDoc(answer);
+                    return moveOldExclusions();
+                  })
+                  .catch((e) => {
+                    C.doc = {exclude: [], properties: {}, error: lastLine(e)};
+                  })
+                  .finally(() => {
+                    C.loading = null;
+                    if (C.settings && C.settings.section === 'Crawl') repaint();
+                  });
+}
+
+function entryOf(host) {
+  const props = (C.doc && C.doc.properties) || {};
+  const e = props[host];
+  return e && typeof e === 'object' ? e : {};
+}
+
+// ---- Small builders ----------------------------------------------------------
+
+const sub = (title) => `<h3 class="ssub">${esc(title)}</h3>`;
+const toggle = (id, on, label, attrs) => `<button type="button" class="tg" role="switch" id="${
+    esc(id)}" aria-checked="${!!on}" aria-label="${esc(label)}"${attrs || ''}></button>`;
+const seg = (attr, options, current, label) =>
+    `<div class="seg" role="group" aria-label="${esc(label)}">${
+        options
+            .map(
+                ([v, t]) => `<button type="button" ${attr}="${esc(v)}" aria-pressed="${
+                    v === current}"${v === current ? ' class="on"' : ''}>${esc(t)}</button>`)
+            .join('')}</div>`;
+const btn = (label, attrs, primary) => `<button type="button" class="btn${primary ? ' go' : ''}" ${
+    attrs || ''}>${esc(label)}</button>`;
+const select = (id, label, options, current, attrs) =>
+    `<select id="${esc(id)}" aria-label="${esc(label)}"${attrs || ''}>${
+        options
+            .map(
+                ([v, t]) => `<option value="${esc(v)}"${v === current ? ' selected' : ''}>${
+                    esc(t)}</option>`)
+            .join('')}</select>`;
+const checks = (prefix, table, off, label) =>
+    `<div class="scks" role="group" aria-label="${esc(label)}">${
+        Object.entries(table)
+            .map(
+                ([k, t]) => `<label><input type="checkbox" data-${prefix}="${esc(k)}"${
+                    off.includes(k) ? '' : ' checked'}> ${esc(t)}</label>`)
+            .join('')}</div>`;
+
+function labels() {
+  const w = wizard();
+  const R = window.ZeltoWizardRules;
+  return (w && w.LABELS) || (R && R.LABELS) || {};
+}
+function wz(name, fallback) {
+  const w = wizard();
+  const R = window.ZeltoWizardRules;
+  if (w && w[name] !== undefined) return w[name];
+  if (R && R[name] !== undefined) return R[name];
+  return fallback;
+}
+const label = (key) => labels()[key] || [key, ''];
+
+// The "How It Works" note of a wizard row: the tip "cs" + its key.
+function tipNote(key) {
+  const tips = window.ZeltoInfo;
+  const name = key === 'positions' ? 'linkpos' : `cs${key[0].toUpperCase()}${key.slice(1)}`;
+  const tip = tips && tips[name];
+  return Array.isArray(tip) && tip[1] ? {how: [tip[1]]} : undefined;
+}
+
+function needCount(kind) {
+  const map =
+      window.ZELTO_NEEDS && typeof window.ZELTO_NEEDS === 'object' ? window.ZELTO_NEEDS : {};
+  return Object.values(map).filter((e) => Array.isArray(e) && e[1] === kind).length;
+}
+
+// A regular-expression text area: 5 rows in Expert, else as many as its
+// lines (1 to 6).
+function regexArea(id, value, placeholder, name) {
+  const expert = C.settings && C.settings.mode === 'expert';
+  const text = id in C.bad ? C.bad[id] : value;
+  const rows = expert ? 5 : Math.min(6, Math.max(1, String(text || '').split('\n').length));
+  const bad = id in C.bad ? badLine(text) : '';
+  return `<textarea id="${esc(id)}" class="sarea" rows="${rows}" spellcheck="false" data-regex="${
+             expert ? 'fixed' :
+                      'grow'}" aria-label="${esc(name)}" placeholder="${esc(placeholder)}"${
+             bad ? ` aria-invalid="true" aria-describedby="${esc(id)}-err"` :
+                   ''}>${esc(text || '')}</textarea>` +
+      `<p class="swarn" id="${esc(id)}-err" role="alert"${bad ? '' : ' hidden'}>${
+             bad ? esc(`Invalid regex: ${bad}`) : ''}</p>`;
+}
+
+// A pattern of the crawl's syntax in the browser's: a leading inline flag
+// group goes, and named groups take the browser's spelling. The engine
+// checks every pattern again before it keeps it.
+function browserForm(line) {
+  return line.replace(/^\(\?[aiLmsux]+\)/, '')
+      .replace(/\(\?P<([A-Za-z_]\w*)>/g, '(?<$1>')
+      .replace(/\(\?P=([A-Za-z_]\w*)\)/g, '\\k<$1>');
+}
+
+// The first line that is not a valid regular expression, or ''.
+function badLine(text) {
+  for (const line of textLines(text)) {
+    try {
+      new RegExp(browserForm(line));
+    } catch (e) {
+      return line;
+    }
+  }
+  return '';
+}
+
+function mb(value) { return `${K.n(Math.round(Number(value) || 0))} MB`; }
+
+// ---- Crawls at Once --------------------------------------------------------------
+
+function atOnce() {
+  const q = window.ZeltoQueue;
+  return q && typeof q.atOnce === 'function' ? q.atOnce() : AT_ONCE_DEFAULT;
+}
+
+function slots() {
+  const q = window.ZeltoQueue;
+  if (q && typeof q.refreshSlots === 'function' && Date.now() - C.slotsAt > SLOTS_EVERY_MS) {
+    C.slotsAt = Date.now();
+    Promise.resolve().then(() => q.refreshSlots()).then(repaint, () => {});
+  }
+  return (window.App && window.App.slots) || {};
+}
+
+// Memory the crawls may take now: free memory, plus what the running
+// crawls hold, less what Zelto keeps for this computer; null when unknown.
+function available(s) {
+  if (typeof s.free_mb !== 'number') return null;
+  const held = (s.running || []).reduce((n, r) => n + (Number(r && r.mem_mb) || 0), 0);
+  return s.free_mb + held - (Number(s.reserve_mb) || 0);
+}
+
+function memoryTable(s, current) {
+  const need = s.need || {};
+  if (!need.off && !need.on) return '<p class="sline">Reading the memory of this computer…</p>';
+  const free = available(s);
+  const head = [
+    ['Crawls at Once', ''], ['Memory, Rendering Off', 'setMemOff'],
+    ['Memory, Rendering On', 'setMemOn'], ['With the Memory Free Now', 'setMemNow']
+  ];
+  const rows = [1, 2, 3, 4].map((x) => {
+    const off = x * need.off;
+    const on = x * need.on;
+    let fits = '';
+    if (free !== null) {
+      fits = off <= free ? K.tag('Fits Now', 'live') : K.tag('Too Much Now', 'warn');
+      if (off <= free && on > free) fits += ' ' + K.tag('Without rendering', '');
+    }
+    const mark = x === current ? ' class="on" aria-current="true"' : '';
+    return `<tr${mark}><th scope="row">${esc(K.count(x, 'Crawl'))}</th><td>${
+        esc(mb(off))}</td><td>${esc(mb(on))}</td><td>${fits}</td></tr>`;
+  });
+  return `<table class="smem"><thead><tr>${
+             head.map(([t, tip]) => `<th scope="col">${esc(t)}${tip ? ' ' + K.info(tip) : ''}</th>`)
+                 .join('')}</tr></thead><tbody>${rows.join('')}</tbody></table>` +
+      memoryLine(s);
+}
+
+function memoryLine(s) {
+  if (typeof s.free_mb !== 'number') return '';
+  const need = s.need || {};
+  const measured = need.measured || {};
+  const tail = (Number(measured.off) || 0) + (Number(measured.on) || 0) ?
+      `A crawl takes about ${mb(need.off)} here, ${
+          mb(need.on)} with rendering on: the most your latest crawls took, with a margin.` :
+      `A crawl takes about ${mb(need.off)}, ${
+          mb(need.on)} with rendering on: Zelto's measure until a crawl has run on this computer.`;
+  return `<p class="sline">${
+      esc(`Free memory now: ${mb(s.free_mb)} of ${mb(s.total_mb)}. Zelto keeps ${
+          mb(s.reserve_mb)} free for this computer. ${tail}`)}</p>`;
+}
+
+function computerRows(row) {
+  if (window.ZELTO_ONLINE) {
+    return sub('This Computer') + row({
+             name: 'Crawls at Once',
+             line: 'Zelto Online runs one crawl at a time for each person.',
+             controls: K.tag('1 Crawl'),
+           });
+  }
+  const s = slots();
+  const current = atOnce();
+  const free = available(s);
+  const need = (s.need && Number(s.need.off)) || 0;
+  const warn = free !== null && need && current * need > free ?
+      `With ${current} crawls at once they would take about ${
+          mb(current *
+             need)}, more than the memory free now. The next crawl waits for memory until there is enough.` :
+      '';
+  const options = [1, 2, 3, 4].map((x) => [String(x), K.count(x, 'Crawl')]);
+  return sub('This Computer') + memoryTable(s, current) + row({
+           name: 'Crawls at Once',
+           line:
+               'How many crawls run together on this computer, whatever the property: the queue, scheduled crawls and AI assistants share them. Each keeps its own speed and robots.txt; never two crawls of one site.',
+           controls:
+               K.info('setAtOnce') + select('s-atonce', 'Crawls at Once', options, String(current)),
+           note: {
+             warn: warn ? [warn] : [],
+             how: [
+               'Each crawl is its own engine on this computer. A crawl starts only when a slot is free, its site is not crawling, and the memory it needs is free beside what Zelto keeps for this computer; otherwise it waits in the queue and says why. While memory is low, the crawls running keep running and nothing else starts.'
+             ],
+           },
+         });
+}
+
+function chooseAtOnce(value) {
+  const n = parseInt(value, 10);
+  const x = Number.isFinite(n) ? Math.min(AT_ONCE_MAX, Math.max(1, n)) : AT_ONCE_DEFAULT;
+  K.set(AT_ONCE_KEY, String(x));
+  K.toast(
+      x === 1 ? 'One crawl at a time: the queue runs one site after another.' :
+                `Up to ${x} crawls at once, never two of one site.`);
+  repaint();
+  const q = window.ZeltoQueue;
+  if (q && typeof q.fill === 'function') Promise.resolve().then(() => q.fill()).catch(() => {});
+  if (typeof window.setButtons === 'function') window.setButtons();
+}
+
+// ---- Head, platform and scope ---------------------------------------------------
+
+function headRows(row, host, setup) {
+  if (host) {
+    return sub(`Crawl Settings of ${host}`) + row({
+             name: 'Applies To',
+             line:
+                 'This property only. A setting without Own Setting beside it follows the defaults for every property.',
+             controls: (setup.own ? btn('Reset to Defaults', 'data-cact="reset"') : '') +
+                 btn('Defaults for Every Property', 'data-cact="defaults"'),
+             note: tipNote('own'),
+           });
+  }
+  const keys = siteKeys();
+  const owners = keys.filter((k) => propertySetup(k).own);
+  const said = owners.length === 1 ?
+      '1 property with crawl settings of its own keeps them.' :
+      owners.length ?
+      `${K.n(owners.length)} properties with crawl settings of their own keep them.` :
+      'No property has crawl settings of its own.';
+  const options = [['', 'Open a Property\'s Own Settings…']].concat(
+      keys.map((k) => [k, owners.includes(k) ? `${k} (Own Settings)` : k]));
+  return computerRows(row) + sub('Defaults for Every Property') + row({
+           name: 'Applies To',
+           line: `Every property starts from these. ${said}`,
+           controls: select('s-cscope', 'Open a Property\'s Own Settings', options, ''),
+           note: tipNote('own'),
+         });
+}
+
+function platformRow(row, host) {
+  const M = memory();
+  const p = M.propertyPlatform(host);
+  if (!p) return '';
+  const name = M.PLAT[p.key].name;
+  return row({
+    name: 'Platform',
+    line: `${name} settings applied ${
+        M.platDate(
+            p.applied)}. Remove takes away exactly the URL patterns, XML Sitemaps and speed they added.`,
+    controls: btn(`Remove ${name} Settings`, `data-cact="platform" data-cname="${esc(name)}"`),
+  });
+}
+
+function scopeRows(row, rare, host, setup) {
+  const L = label;
+  const c = setup.c;
+  const out = [sub('Scope')];
+  out.push(row({
+    name: L('sitemaps')[0],
+    line: L('sitemaps')[1],
+    controls: ownTag(setup, 'sitemaps') +
+        toggle('c-sitemaps', setup.sitemaps !== false, L('sitemaps')[0]),
+    note: tipNote('sitemaps'),
+  }));
+  if (host) {
+    out.push(rare(
+        'Add XML Sitemaps', !!String(c.sitemapsAdd || '').trim(), row({
+          name: 'Add XML Sitemaps',
+          line:
+              'Read besides the ones robots.txt declares, for every crawl of this property. One full URL per line.',
+          full: true,
+          below:
+              `<textarea id="c-smadd" class="sarea" rows="3" spellcheck="false" aria-label="Add XML Sitemaps" placeholder="${
+                  esc(`https://${host}/sitemap-products.xml`)}">${
+                  esc(c.sitemapsAdd || '')}</textarea>`,
+          note: tipNote('sitemapsAdd'),
+        })));
+  }
+  out.push(row({
+    name: L('resources')[0],
+    line: L('resources')[1],
+    controls: ownTag(setup, 'resources') +
+        checks('cres', wz('FILES', {}), c.skip || [], L('resources')[0]),
+    note: tipNote('resources'),
+  }));
+  const orderLine = wz('orderLine', () => '');
+  out.push(row({
+    name: L('order')[0],
+    line: orderLine(c.order),
+    controls: ownTag(setup, 'order') +
+        seg('data-corder', Object.entries(wz('ORDER', {})), c.order === 'depth' ? 'depth' : 'pages',
+            L('order')[0]),
+    note: tipNote('order'),
+  }));
+  out.push(rare(L('positions')[0], !isEmpty(c.nopos), row({
+                  name: L('positions')[0],
+                  line: L('positions')[1],
+                  controls: ownTag(setup, 'positions') +
+                      checks('cpos', wz('POSITIONS', {}), c.nopos || [], L('positions')[0]),
+                  note: tipNote('positions'),
+                })));
+  out.push(robotsRow(row, rare, host, c));
+  return out.join('');
+}
+
+function robotsRow(row, rare, host, c) {
+  const mode = c.robots === 'draft' || c.robots === 'ignore' ? c.robots : 'respect';
+  const robotsLine = wz('robotsLine', () => '');
+  const drawn = host ? row({
+    name: 'robots.txt',
+    line: robotsLine(mode),
+    controls: seg('data-crobots', Object.entries(wz('ROBOTS', {})), mode, 'robots.txt'),
+    note: {
+      how: [
+        'Zelto requests robots.txt before a crawl and respects its rules for the user agent it crawls with. A draft saved in robots.txt tester can be respected instead, to see what a change would do. Ignore is for a site you own, such as a staging server.'
+      ]
+    },
+  }) :
+                       row({
+                         name: 'robots.txt',
+                         line:
+                             `${robotsLine('respect')} Ignore and Use draft are set per property.`,
+                         controls: K.tag('Respect'),
+                       });
+  return rare('robots.txt', mode !== 'respect', drawn);
+}
+
+// ---- Limits and checks ---------------------------------------------------------
+
+function numberField(id, value, name) {
+  const n = Number(value) || 0;
+  return `<input type="number" id="${
+      esc(id)}" min="0" step="1" placeholder="No limit" aria-label="${esc(name)}" value="${
+      n > 0 ? esc(String(n)) : ''}">`;
+}
+
+function limitRows(row, rare, host, setup) {
+  const out = [sub('Limits')];
+  for (const [key, id, inC] of LIMITS) {
+    const [name, line] = label(key);
+    out.push(row({
+      name,
+      line,
+      controls: ownTag(setup, key) + numberField(id, inC ? setup.c[key] : setup[key], name),
+      note: tipNote(key),
+    }));
+  }
+  for (const [key, id] of RARE_LIMITS) {
+    const [name, line] = label(key);
+    out.push(rare(name, Number(setup.c[key]) > 0, row({
+                    name,
+                    line,
+                    controls: ownTag(setup, key) + numberField(id, setup.c[key], name),
+                    note: tipNote(key),
+                  })));
+  }
+  if (host) out.push(switchRows(row, rare, host));
+  return out.join('');
+}
+
+// The property's changed checks: sorted ids with how each runs.
+function changedChecks(host) {
+  const checks = entryOf(host).checks || {};
+  const off = Array.isArray(checks.off) ? checks.off.map(String) : [];
+  const level = checks.level && typeof checks.level === 'object' ? checks.level : {};
+  const ids = [...new Set([...off, ...Object.keys(level)])].sort();
+  return ids.map((id) => {
+    const state = off.includes(id) ? 'Turned Off' :
+        level[id]                  ? `Run as ${level[id]}` :
+                                     'Run This Check';
+    return {id, state};
+  });
+}
+
+function checkTitle(id) {
+  const lib = window.ZELTO_LIBRARY;
+  const e = lib && lib[id];
+  return (Array.isArray(e) && e[0]) || id;
+}
+
+function switchRows(row, rare, host) {
+  const changed = changedChecks(host);
+  const checksSaid = K.count(changed.length, 'check');
+  const bigSaid = K.count(changed.length, 'Check');
+  const line = changed.length ?
+      `<p class="sline">${esc(`${checksSaid} changed for ${host}: `)}${
+          changed
+              .map((c) => `${esc(`${checkTitle(c.id)} (${c.state})`)}${K.checkLink(c.id, {
+                     inline: true
+                   })}`)
+              .join(' · ')}</p>` :
+      `<p class="sline">${esc(NO_CHECKS_CHANGED)}</p>`;
+  const controls = changed.length ?
+      K.tag(`${bigSaid} Changed`, 'warn') + ' ' + btn(`Reset ${bigSaid}`, 'data-cact="checks"') :
+      K.tag('None Changed');
+  return rare(
+      'Check Switches', changed.length > 0,
+      sub('Checks') + row({name: 'Check Switches', below: line, controls}));
+}
+
+// ---- URL rules -------------------------------------------------------------------
+
+function everyCrawlText() {
+  const field = window.document.getElementById('c-xall');
+  if (field) return field.value;
+  return ((C.doc && C.doc.exclude) || []).join('\n');
+}
+
+function testResult(url, host) {
+  const u = String(url || '').trim();
+  if (!u) return {tone: '', text: ''};
+  const setup = setupOf(host);
+  const read = (id, fallback) => {
+    const f = window.document.getElementById(id);
+    return f ? f.value : fallback;
+  };
+  const include = read('c-inc', setup.c.include);
+  const exclude =
+      host ? `${read('c-exc', setup.c.exclude)}\n${everyCrawlText()}` : everyCrawlText();
+  const test = wz('testUrl', null);
+  return typeof test === 'function' ? test(u, include, exclude) : {tone: '', text: ''};
+}
+
+function ruleRows(row, rare, host, setup) {
+  const c = setup.c;
+  const out = [sub('URL Rules')];
+  out.push(row({
+    name: label('include')[0],
+    line: label('include')[1],
+    full: true,
+    below: regexArea('c-inc', c.include, '/blog/', label('include')[0]),
+    note: {
+      how: [
+        `A pattern matches anywhere in the URL: /blog/ keeps every blog URL, ${
+            SHOP_EXAMPLE} only the shop. With Include rules, a URL that matches none is left out; the start URL is always crawled.`
+      ]
+    },
+  }));
+  const every = (C.doc && C.doc.exclude) || [];
+  const patternsSaid = K.count(every.length, 'pattern');
+  if (host) {
+    out.push(row({
+      name: label('exclude')[0],
+      line: every.length ? `For this property, on top of the ${
+                               patternsSaid} every crawl leaves out (All properties).` :
+                           label('exclude')[1],
+      full: true,
+      below: regexArea('c-exc', c.exclude, '/tag/', label('exclude')[0]),
+      note: {
+        how: [
+          'A URL that matches an Exclude pattern is not requested, and its outlinks are not seen. /tag/ skips tag URLs; \\?sort= skips sorted listings. Exclude wins over Include.'
+        ]
+      },
+    }));
+  } else {
+    out.push(row({
+      name: label('exclude')[0],
+      line:
+          'Every crawl leaves these URLs out, whoever starts it: New crawl, a schedule, or an assistant through MCP. One regex per line.',
+      full: true,
+      below: regexArea('c-xall', every.join('\n'), '/tag/', label('exclude')[0]) +
+          (C.doc && C.doc.error ? `<p class="swarn" translate="no">${esc(C.doc.error)}</p>` : ''),
+      note: {
+        how: [
+          'Kept in crawl-settings.json in Zelto\'s folder, with the check switches of each property. A URL that matches is not requested, and its outlinks are not seen. Exclude wins over Include.'
+        ]
+      },
+    }));
+  }
+  out.push(
+      rare(label('rewrite')[0], !!String(c.rewrite || '').trim(), row({
+             name: label('rewrite')[0],
+             line: label('rewrite')[1],
+             full: true,
+             controls: ownTag(setup, 'rewrite'),
+             below: `<textarea id="c-rw" class="sarea" rows="3" spellcheck="false" aria-label="${
+                 esc(label('rewrite')[0])}" placeholder="[?&amp;]utm_[a-z]+=[^&amp;]* =&gt;">${
+                 esc(c.rewrite || '')}</textarea>`,
+             note: tipNote('rewrite'),
+           })));
+  out.push(rare(label('test')[0], false, row({
+                  name: label('test')[0],
+                  line: label('test')[1],
+                  full: true,
+                  below: `<input type="text" id="c-test" spellcheck="false" aria-label="${
+                             esc(label('test')[0])}" placeholder="${
+                             esc(`https://${host || 'www.example.com'}/blog/a-post/`)}">` +
+                      '<span id="c-test-out" class="ktag" role="status"></span>',
+                  note: tipNote('test'),
+                })));
+  out.push(rare(
+      label('params')[0], c.params === 'drop', row({
+        name: label('params')[0],
+        line: label('params')[1],
+        controls: ownTag(setup, 'params') +
+            seg('data-cparams', PARAMS, c.params === 'drop' ? 'drop' : 'keep', label('params')[0]),
+        note: tipNote('params'),
+      })));
+  for (const key of ['nofollow', 'lower']) {
+    out.push(rare(label(key)[0], !!c[key], row({
+                    name: label(key)[0],
+                    line: label(key)[1],
+                    controls: ownTag(setup, key) + toggle(`c-${key}`, !!c[key], label(key)[0]),
+                    note: tipNote(key),
+                  })));
+  }
+  return out.join('');
+}
+
+// ---- Speed, agent, rendering and additional data ------------------------------
+
+function isBotAgent(key) {
+  const k = String(key || '');
+  if (k === 'zeltobot') return false;
+  return BOT_WORDS.test(k) || BOT_AGENTS.some((b) => k.startsWith(b) || k.includes(b));
+}
+
+function agentOptions(current) {
+  const access = window.ZeltoAccess;
+  let html = '';
+  let open = false;
+  for (const [key, name] of access.AGENTS) {
+    if (key === '#') {
+      html += `${open ? '</optgroup>' : ''}<optgroup label="${esc(name)}">`;
+      open = true;
+    } else {
+      html +=
+          `<option value="${esc(key)}"${key === current ? ' selected' : ''}>${esc(name)}</option>`;
+    }
+  }
+  return html + (open ? '</optgroup>' : '');
+}
+
+function speedRows(row, rare, host, setup) {
+  const max = host ? wz('OWN_MAX', OWN_MAX) : DEFAULTS_MAX_SPEED;
+  const out = [sub('Speed and User Agent')];
+  out.push(row({
+    name: label('speed')[0],
+    line: label('speed')[1],
+    controls: ownTag(setup, 'speed') +
+        `<input type="number" id="c-speed" min="0.25" step="0.25" max="${max}" aria-label="${
+                  esc(label('speed')[0])}" value="${
+                  esc(String(setup.speed))}"> <span class="sunit">URL/s</span>`,
+    note: {
+      how: [
+        'At most. When response times double, or the server returns 429 or 503, Zelto halves its speed and honors any Retry-After; after 20 fast responses in a row it speeds back up. It never goes under 0.5 URL/s. ' +
+        (host ? 'Above 3 URL/s requires confirming that the site is yours.' :
+                'Above 3 URL/s is set per property.')
+      ]
+    },
+    below: host && Number(setup.speed) > DEFAULTS_MAX_SPEED ?
+        `<label class="scheck"><input type="checkbox" id="c-own"${
+            setup.ownSite ? ' checked' : ''}> ${esc(OWN_SITE_TEXT)}</label>` :
+        '',
+  }));
+  const access = window.ZeltoAccess;
+  if (access) {
+    const bot = isBotAgent(setup.agent);
+    out.push(row({
+      name: label('agent')[0],
+      line: setup.chrome ? wz('CHROME_UA', '') : label('agent')[1],
+      controls: ownTag(setup, 'agent') +
+          `<select id="c-agent" aria-label="${esc(label('agent')[0])}">${
+                    agentOptions(setup.agent)}</select>`,
+      note: {
+        warn: bot ? [access.IMPOSTOR] : [],
+        how: [
+          'ZeltoBot is the default. robots.txt rules apply to the user agent chosen here. Many sites verify Googlebot and Bingbot by reverse DNS or IP range, so a crawl using their user agent can be blocked or served other content.'
+        ],
+      },
+      below: setup.agent === 'custom' ?
+          `<input type="text" id="c-ua" spellcheck="false" aria-label="Custom user agent" placeholder="Paste the exact user-agent string" value="${
+              esc(setup.ua || '')}">` :
+          '',
+    }));
+    out.push(rare(
+        'Allowlist Header', false, row({
+          name: 'Allowlist Header',
+          line: 'A secret header for a site you control, with the rule for its IT team.',
+          controls: btn('Configure…', 'data-cact="allow"'),
+          note: {
+            how: [
+              'For a site you control: Zelto sends a header with a secret value on every request, and the site\'s firewall or CDN allows those requests. Nothing is bypassed on sites that did not add the rule.'
+            ]
+          },
+        })));
+  }
+  return out.join('');
+}
+
+function renderValue(setup) {
+  if (setup.chrome) return 'all';
+  if (setup.reader !== 'render') return 'off';
+  return setup.renderHow === '100' ? 'g5' : setup.renderHow || 'all';
+}
+
+function chromeKnown() {
+  const r = window.ZeltoRendering;
+  const v = r && typeof r.chrome === 'function' ? r.chrome() : null;
+  return v === true || v === false ? v : null;
+}
+
+function toolRows(row, expert) {
+  const out = [];
+  const chrome = chromeKnown();
+  if (expert || chrome === false) {
+    out.push(row({
+      name: 'Google Chrome',
+      line: 'Used by JavaScript Rendering, Lighthouse and Fetch With Chrome.',
+      controls: chrome === null ? '' :
+          chrome                ? K.tag('Found', 'live') :
+                   K.tag('Not Found', 'warn') + ' ' + btn('Get Chrome', 'data-cget="chrome"'),
+      note: tipNote('chromeApp'),
+    }));
+  }
+  const tools = C.settings && C.settings.tools;
+  const read = tools && !tools.error;
+  const node = read ? !!tools.node : null;
+  if (expert || node === false) {
+    out.push(row({
+      name: 'Node.js',
+      line: 'Used by Lighthouse.',
+      controls: node === null ? '' :
+          node                ? K.tag('Found', 'live') :
+                 K.tag('Not Found', 'warn') + ' ' + btn('Get Node.js', 'data-cget="node"'),
+      note: tipNote('node'),
+    }));
+  }
+  return out.join('');
+}
+
+function renderRows(row, rare, host, setup) {
+  const expert = C.settings && C.settings.mode === 'expert';
+  const menu = window.ZeltoRenderMenu || [['off', 'Off'], ['all', 'All HTML Pages']];
+  const out = [sub('Rendering')];
+  const chromeLine = wz('CHROME_RENDERS', '');
+  const renderSaid = K.count(needCount('render'), 'check');
+  out.push(row({
+    name: label('render')[0],
+    line: setup.chrome ? chromeLine : `${renderSaid} need it. ${label('render')[1]}`,
+    controls: ownTag(setup, 'render') +
+        select('c-render', label('render')[0], menu, renderValue(setup),
+               setup.chrome ? ` disabled title="${esc(chromeLine)}"` : ''),
+    note: {
+      how: [
+        'The most linked HTML pages of each page group, so every page group is covered without rendering the full site.'
+      ]
+    },
+  }));
+  out.push(rare(
+      label('chrome')[0], !!setup.chrome, row({
+        name: label('chrome')[0],
+        line: label('chrome')[1],
+        controls: ownTag(setup, 'chrome') + toggle('c-chrome', !!setup.chrome, label('chrome')[0]),
+        note: {
+          how: [
+            'URLs are fetched by a Chrome window on this computer, so a bot check or a CAPTCHA appears there for you to solve. Nothing is bypassed. Slower than without Chrome. Chrome sends the user agent chosen above; Chrome Desktop sends Chrome\'s own.'
+          ]
+        },
+      })));
+  out.push(toolRows(row, expert));
+  return out.join('');
+}
+
+function aiUsable() {
+  const tools = C.settings && C.settings.tools;
+  if (!tools || tools.error) return null;
+  const o = tools.ollama || {};
+  return !!(o.running && o.reader);
+}
+
+// A row's line of a check count and the label's help, each its own text
+// for the translator.
+function countLine(said, help) {
+  return `<div class="sline"><span>${esc(said)}</span>. <span>${esc(help)}</span></div>`;
+}
+
+function dataRows(row, rare, host, setup) {
+  const out = [sub('Additional Data')];
+  const lighthouseSaid = K.count(needCount('lighthouse'), 'check');
+  const externalSaid = K.count(needCount('external'), 'check');
+  out.push(row({
+    name: label('lighthouse')[0],
+    controls: ownTag(setup, 'lighthouse') +
+        toggle('c-lighthouse', !!setup.lighthouse, label('lighthouse')[0]),
+    note: {
+      box: countLine(lighthouseSaid, label('lighthouse')[1]),
+      how: ['Runs in Chrome on this computer after the crawl, like rendering.'],
+    },
+  }));
+  out.push(row({
+    name: label('external')[0],
+    controls:
+        ownTag(setup, 'external') + toggle('c-external', !!setup.external, label('external')[0]),
+    note: {
+      box: countLine(externalSaid, label('external')[1]),
+      how: [
+        'HEAD first, GET when HEAD returns an error, 1 URL/s per host at most, up to 10 redirects. Disabled, external links are listed but not requested.'
+      ]
+    },
+  }));
+  const aiSaid = K.count(needCount('ai'), 'check');
+  if (window.ZELTO_ONLINE) {
+    out.push(rare(
+        label('aiReview')[0], false, row({
+          name: label('aiReview')[0],
+          line: `${
+              aiSaid}. They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
+          controls: K.tag('Desktop App Only'),
+        })));
+    return out.join('');
+  }
+  const usable = aiUsable();
+  const on = !!setup.aiReview && usable === true;
+  out.push(rare(
+      label('aiReview')[0], on, row({
+        name: label('aiReview')[0],
+        controls: (usable === false ? K.tag('Not Running', 'warn') + ' ' : '') +
+            toggle('c-ai', on, label('aiReview')[0],
+                   usable ? '' : ' disabled title="Ollama is not running on this computer"'),
+        note: {
+          box: countLine(aiSaid, label('aiReview')[1]),
+          how: [
+            'A model on this computer (Ollama) reads each HTML page for what rules cannot judge, such as thin or off-topic text. Its flags are shown apart and never counted in Must Fix or Review. No page text leaves this computer.'
+          ]
+        },
+      })));
+  return out.join('');
+}
+
+// ---- Profiles and the per-crawl row -----------------------------------------------
+
+function profileList() { return memory().profiles(); }
+
+function profileRows(row, rare) {
+  const list = profileList();
+  const say = (p) => memory().profileSay(p);
+  const rows = list.length ?
+      list.map((p, i) => row({
+                 name: String(p.name || ''),
+                 line: say(p),
+                 id: `c-prof-${i}`,
+                 controls: btn('New Crawl…', `data-cprof="${i}"`) +
+                     `<button type="button" class="btn" data-cpmenu="${
+                               i}" aria-haspopup="menu" aria-label="${
+                               esc(`More for ${p.name}`)}">…</button>`,
+               }))
+          .join('') :
+      row({
+        name: 'No Profiles Yet',
+        line:
+            'In New Crawl, Scope and Limits, Profile › Save as Profile… keeps a configuration to reuse on any site.',
+      });
+  return rare('Profiles', false, sub('Profiles') + rows);
+}
+
+function perCrawlRows(row) {
+  return sub('Chosen for Each Crawl') + row({
+           name: 'Level, Scope, Seed URLs, Authentication and Custom Headers',
+           line: 'Not saved here: New Crawl asks for them each time it starts a crawl.',
+           controls: btn('New Crawl…', 'data-cact="newcrawl"'),
+           note: tipNote('perCrawl'),
+         });
+}
+
+// ---- The section ----------------------------------------------------------------
+
+function rows(row, rare, settings) {
+  C.settings = settings || C.settings || {};
+  loadDoc();
+  const host = shownHost();
+  const setup = setupOf(host);
+  return [
+    headRows(row, host, setup),
+    host ? platformRow(row, host) : '',
+    scopeRows(row, rare, host, setup),
+    limitRows(row, rare, host, setup),
+    ruleRows(row, rare, host, setup),
+    speedRows(row, rare, host, setup),
+    renderRows(row, rare, host, setup),
+    dataRows(row, rare, host, setup),
+    host ? '' : profileRows(row, rare),
+    perCrawlRows(row),
+  ].join('');
+}
+
+// ---- Wiring ---------------------------------------------------------------------
+
+function on(panes, sel, type, fn) {
+  panes.querySelectorAll(sel).forEach((el) => el.addEventListener(type, (ev) => fn(el, ev)));
+}
+
+function wholeNumber(text) {
+  const n = Math.floor(Number(text));
+  return Number.isFinite(n) && n > 0 && String(text).trim() !== '' ? n : 0;
+}
+
+function clampSpeed(text, max) {
+  const n = parseFloat(text);
+  return Math.min(max, Math.max(SPEED_MIN, Number.isFinite(n) ? n : SPEED_MIN));
+}
+
+function retest() {
+  const out = window.document.getElementById('c-test-out');
+  const field = window.document.getElementById('c-test');
+  if (!out || !field) return;
+  const r = testResult(field.value, shownHost());
+  out.textContent = r.text;
+  out.className = `ktag${r.tone ? ' ' + r.tone : ''}`;
+}
+
+function grow(el) {
+  if (el.getAttribute('data-regex') !== 'grow') return;
+  el.rows = Math.min(6, Math.max(1, el.value.split('\n').length));
+}
+
+// A regex field's change: the first bad line keeps the text unsaved.
+async function regexChanged(el) {
+  const id = el.id;
+  const text = el.value;
+  const bad = badLine(text);
+  if (bad) {
+    C.bad[id] = text;
+    repaint();
+    return;
+  }
+  delete C.bad[id];
+  if (id === 'c-xall') {
+    try {
+      await put({exclude: textLines(text)});
+      K.toast('Saved. Every crawl leaves these URLs out.');
+    } catch (e) {
+      K.toast(lastLine(e), 6000);
+    }
+    repaint();
+    return;
+  }
+  save({c: {[id === 'c-inc' ? 'include' : 'exclude']: text}}, true);
+}
+
+// Every non-empty line a full address: the first that is not, or ''.
+function notFullUrl(text) {
+  return textLines(text).find((l) => !/^https?:\/\/[^\s/]+\/\S*$/i.test(l)) || '';
+}
+
+function wireFields(panes, host, setup) {
+  on(panes, '#c-sitemaps', 'click', () => save({sitemaps: setup.sitemaps === false}, true));
+  on(panes, '#c-smadd', 'change', (el) => {
+    const bad = notFullUrl(el.value);
+    if (bad) {
+      K.toast(`Not a full URL: ${bad}`, 6000);
+      return;
+    }
+    saveProperty(host, {c: {sitemapsAdd: el.value}});
+    K.toast(`Saved. Every crawl of ${host} reads these sitemaps too.`);
+    crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));
+  });
+  const listOf = (attr) => [...panes.querySelectorAll(`[data-${attr}]`)]
+                               .filter((b) => !b.checked)
+                               .map((b) => b.getAttribute(`data-${attr}`));
+  on(panes, '[data-cres]', 'change', () => save({c: {skip: listOf('cres')}}, false));
+  on(panes, '[data-cpos]', 'change', () => save({c: {nopos: listOf('cpos')}}, false));
+  on(panes, '[data-corder]', 'click',
+     (el) => save({c: {order: el.getAttribute('data-corder')}}, true));
+  on(panes, '[data-crobots]', 'click',
+     (el) => save({c: {robots: el.getAttribute('data-crobots')}}, true));
+  on(panes, '[data-cparams]', 'click',
+     (el) => save({c: {params: el.getAttribute('data-cparams')}}, true));
+  for (const [key, id, inC] of LIMITS) {
+    on(panes, `#${id}`, 'change', (el) => {
+      const n = wholeNumber(el.value);
+      save(inC ? {c: {[key]: n}} : {[key]: n}, false);
+    });
+  }
+  for (const [key, id] of RARE_LIMITS) {
+    on(panes, `#${id}`, 'change', (el) => save({c: {[key]: wholeNumber(el.value)}}, false));
+  }
+  for (const key of ['nofollow', 'lower']) {
+    on(panes, `#c-${key}`, 'click', () => save({c: {[key]: !setup.c[key]}}, true));
+  }
+  on(panes, '#c-rw', 'change', (el) => save({c: {rewrite: el.value}}, false));
+  on(panes, 'textarea[data-regex]', 'input', (el) => {
+    grow(el);
+    retest();
+  });
+  on(panes, 'textarea[data-regex]', 'change', (el) => regexChanged(el));
+  on(panes, '#c-test', 'input', retest);
+  retest();
+}
+
+function wireFetch(panes, host, setup) {
+  on(panes, '#c-speed', 'change', (el) => {
+    const max = host ? wz('OWN_MAX', OWN_MAX) : DEFAULTS_MAX_SPEED;
+    const v = clampSpeed(el.value, max);
+    el.value = String(v);
+    save({speed: v}, true);
+  });
+  on(panes, '#c-own', 'change', (el) => save({ownSite: !!el.checked}, false));
+  on(panes, '#c-agent', 'change', (el) => save({agent: el.value}, true));
+  on(panes, '#c-ua', 'change', (el) => save({ua: el.value.trim()}, false));
+  on(panes, '#c-render', 'change', (el) => {
+    save(el.value === 'off' ? {reader: 'html'} : {reader: 'render', renderHow: el.value}, true);
+  });
+  on(panes, '#c-chrome', 'click', () => save({chrome: !setup.chrome}, true));
+  on(panes, '#c-lighthouse', 'click', () => save({lighthouse: !setup.lighthouse}, true));
+  on(panes, '#c-external', 'click', () => save({external: !setup.external}, true));
+  on(panes, '#c-ai', 'click', () => save({aiReview: !setup.aiReview}, true));
+  on(panes, '[data-cget]', 'click', (el) => {
+    const en = engine();
+    const url = DOWNLOADS[el.getAttribute('data-cget')];
+    if (en && typeof en.openUrl === 'function') Promise.resolve(en.openUrl(url)).catch(() => {});
+  });
+}
+
+async function removePlatform(el, host) {
+  const name = el.getAttribute('data-cname');
+  el.disabled = true;
+  try {
+    await put({property: host, profile: null});
+  } catch (e) {
+    el.disabled = false;
+    K.toast(lastLine(e), 6000);
+    return;
+  }
+  K.toast(`${name} settings removed`);
+  repaint();
+  crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));
+}
+
+async function resetChecks(host) {
+  try {
+    await put({property: host, set: {checks: null}});
+  } catch (e) {
+    K.toast(lastLine(e), 6000);
+    return;
+  }
+  K.toast(`Every check runs with its own level for ${host}.`);
+  const sw = window.ZeltoSwitches;
+  if (sw && typeof sw.reload === 'function')
+    Promise.resolve().then(() => sw.reload()).catch(() => {});
+  repaint();
+}
+
+function openWizard(options) {
+  const s = sheet();
+  if (s && typeof s.close === 'function') s.close();
+  const w = wizard();
+  if (w && typeof w.open === 'function') w.open(options);
+}
+
+const ACTIONS = {
+  reset: (el, host) => {
+    memory().resetSetup(host);
+    K.toast('Reset to Defaults');
+    repaint();
+    crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));
+  },
+  defaults: () => setHost(''),
+  platform: (el, host) => removePlatform(el, host),
+  checks: (el, host) => resetChecks(host),
+  allow: (el, host) => {
+    const access = window.ZeltoAccess;
+    const s = sheet();
+    if (s && typeof s.close === 'function') s.close();
+    if (access && typeof access.openKit === 'function') {
+      access.openKit(host, {label: 'Settings', go: () => s && s.open({section: 'Crawl', host})});
+    }
+  },
+  newcrawl: (el, host) => openWizard(host ? {host} : {}),
+};
+
+function renameProfile(p) {
+  const dlg = K.dialog({
+    title: 'Rename Profile',
+    body: `<label class="kfield">Profile name <input type="text" id="c-pname" value="${
+        esc(p.name)}"></label><p class="swarn" id="c-pname-err" role="alert" hidden></p>`,
+    actions: btn('Cancel', 'data-kclose') + btn('Rename', 'id="c-prename"', true),
+  });
+  const field = dlg.el.querySelector('#c-pname');
+  const done = () => {
+    const name = field.value.trim();
+    if (!name || name === p.name) {
+      dlg.close();
+      return;
+    }
+    if (!memory().renameProfile(p.name, name)) {
+      const err = dlg.el.querySelector('#c-pname-err');
+      err.textContent = 'Another profile already has this name.';
+      err.hidden = false;
+      return;
+    }
+    dlg.close();
+    repaint();
+  };
+  dlg.el.querySelector('#c-prename').addEventListener('click', done);
+  field.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter') done();
+  });
+}
+
+async function deleteProfile(p) {
+  const en = engine();
+  const ask = `Delete the profile ${p.name}? Crawls made with it keep their settings.`;
+  const ok = en && typeof en.confirm === 'function' ? await en.confirm(ask, 'Delete') : false;
+  if (!ok) return;
+  memory().deleteProfile(p.name);
+  repaint();
+}
+
+function profileMenu(anchor, p, ev) {
+  K.menu(
+      anchor, p.name,
+      [
+        {l: 'New Crawl…', fn: () => openWizard({profile: p.name})},
+        {l: 'Rename…', fn: () => renameProfile(p)},
+        {l: 'Delete', danger: true, fn: () => deleteProfile(p)},
+      ],
+      ev);
+}
+
+function wireProfiles(panes) {
+  const list = profileList();
+  on(panes, '[data-cprof]', 'click',
+     (el) => openWizard({profile: list[Number(el.getAttribute('data-cprof'))].name}));
+  on(panes, '[data-cpmenu]', 'click',
+     (el) => profileMenu(el, list[Number(el.getAttribute('data-cpmenu'))]));
+  list.forEach((p, i) => {
+    const r = panes.querySelector(`#c-prof-${i}`);
+    if (r) {
+      r.addEventListener('contextmenu', (ev) => {
+        ev.preventDefault();
+        profileMenu(r, p, ev);
+      });
+    }
+  });
+}
+
+function wire(panes, settings) {
+  C.settings = settings || C.settings || {};
+  if (C.settings.section !== 'Crawl' || !panes.querySelector('#c-speed')) return;
+  const host = shownHost();
+  const setup = setupOf(host);
+  on(panes, '#s-cscope', 'change', (el) => {
+    if (el.value) setHost(el.value);
+  });
+  on(panes, '#s-atonce', 'change', (el) => chooseAtOnce(el.value));
+  on(panes, '[data-cact]', 'click', (el) => ACTIONS[el.getAttribute('data-cact')](el, host));
+  wireFields(panes, host, setup);
+  wireFetch(panes, host, setup);
+  wireProfiles(panes);
+}
+
+window.ZeltoCrawlSettings = {
+  rows,
+  wire,
+  // Pure helpers, for the tests.
+  sameValue,
+  badLine,
+  notFullUrl,
+  isBotAgent,
+  available,
+  clampSpeed,
+  wholeNumber,
+  // Forgets the loaded record, so the next draw reads it again.
+  forget: () => {
+    C.doc = null;
+  },
+};
+})();

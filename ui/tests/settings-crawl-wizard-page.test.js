@@ -1,0 +1,285 @@
+// Settings › Crawl and New Crawl share one memory of a site's setup, in
+// Debian's Chromium with the real engine host answering "crawlsettings":
+// what the section saves for a property is what the wizard opens with for
+// the site, over its last crawl and its crawl settings file, and what a
+// crawl started from the wizard keeps is what the section shows.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {spawn, spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const ROOT = path.join(__dirname, '..', '..');
+const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
+const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const SITE = 'http://127.0.0.1:8000/';
+const KEY = '127.0.0.1:8000';
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
+                             false;
+
+// The wizard's reading of the site: no platform, no sitemap.
+const SITEINFO = {
+  pick: SITE,
+  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
+  answers_200: [SITE],
+  error: null,
+  home: {url: SITE, status: 200, error: ''},
+  platform: '',
+  platforms: [],
+  javascript: 'no',
+  words: 412,
+  protection: null,
+  languages: ['en'],
+  links_elsewhere: null,
+  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
+  sitemaps: [],
+  sitemap_urls: 0,
+  sitemap_capped: false,
+  sitemap_files: 0,
+  sitemaps_declared: 0,
+  sitemap_more: 0,
+};
+
+// The setting fields a site owns, as the section and the wizard hold them.
+const OWN = [
+  'reader', 'renderHow', 'speed', 'ownSite', 'agent', 'chrome', 'max', 'ua', 'external',
+  'lighthouse', 'sitemaps', 'aiReview'
+];
+
+function engineFolders() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-crawlset-wz-'));
+  const env = Object.assign({}, process.env, {
+    ZELTO_DATA: path.join(dir, 'data'),
+    ZELTO_RUNS: path.join(dir, 'runs'),
+    HOME: dir,
+  });
+  fs.mkdirSync(env.ZELTO_DATA);
+  fs.mkdirSync(env.ZELTO_RUNS);
+  return {env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
+}
+
+function ask(env, words, input) {
+  return new Promise((resolve) => {
+    const child = spawn(BRIDGE, words, {env});
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('close', (status) => resolve({status, out, err}));
+    child.stdin.end(input || '');
+  });
+}
+
+function askNow(env, words, input) {
+  return spawnSync(BRIDGE, words, {env, input: input || '', encoding: 'utf8', timeout: 120000});
+}
+
+function fixture() {
+  const fx = loadFixture(DEMO);
+  fx.answers.sites = fx.answers.sites.concat([{host: KEY, crawls: []}]);
+  fx.answers.siteinfo = SITEINFO;
+  fx.answers.subdomains = {host: '127.0.0.1', sites: [], others: [], names: 0, error: null};
+  fx.answers.store.$of.estimate = {pages: null, urls: null, disk_bytes: null, basis: {}};
+  fx.answers.tools = {ollama: {running: false}, node: true};
+  return fx;
+}
+
+// Everything but "crawlsettings" is the stand-in's; that goes to the real
+// engine host with this test's folders.
+function routeToEngine() {
+  const standIn = window.__ZELTO__;
+  const invoke = standIn.invoke;
+  standIn.invoke = async (command, args) => {
+    if (command !== 'store' || !args || args.cmd !== 'crawlsettings') return invoke(command, args);
+    standIn.calls.push({command, args: JSON.parse(JSON.stringify(args))});
+    const words = [args.cmd, args.action].concat(args.arg ? [args.arg] : []);
+    const r = await window.__zeltoEngineHost(words, args.input || '');
+    if (r.status !== 0) throw r.err.trim();
+    return r.out;
+  };
+}
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+async function ready(env, storage) {
+  const opened = await browser.page(fixture());
+  const {page} = opened;
+  await page.exposeFunction('__zeltoEngineHost', (words, input) => ask(env, words, input));
+  await page.addInitScript(routeToEngine);
+  await page.evaluate((s) => {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(s || {})) localStorage.setItem(k, v);
+  }, storage || {});
+  await page.reload();
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  return opened;
+}
+
+async function openCrawl(page, host) {
+  await page.evaluate((h) => {
+    window.ZeltoSettings.setMode('expert');
+    window.ZeltoSettings.open({section: 'Crawl', host: h});
+  }, host);
+  await page.waitForSelector('#c-speed');
+}
+
+async function change(page, selector, value) {
+  await page.evaluate(([sel, v]) => {
+    const el = document.querySelector(sel);
+    el.value = v;
+    el.dispatchEvent(new Event('input', {bubbles: true}));
+    el.dispatchEvent(new Event('change', {bubbles: true}));
+  }, [selector, value]);
+}
+
+// The rows of the section tagged "Own Setting".
+const ownRows = (page) => page.evaluate(
+    () => [...document.querySelectorAll('#s-panes .srow')]
+              .filter(
+                  (r) => [...r.querySelectorAll('.ktag')].some(
+                      (t) => t.textContent === 'Own Setting'))
+              .map((r) => r.querySelector('.sname').firstChild.textContent.trim()));
+
+// What the section's fields show.
+const shown = (page) => page.evaluate(() => {
+  const value = (id) => document.getElementById(id).value;
+  const on = (id) => document.getElementById(id).getAttribute('aria-checked') === 'true';
+  return {
+    speed: value('c-speed'),
+    max: value('c-max'),
+    depth: value('c-depth'),
+    render: value('c-render'),
+    include: value('c-inc'),
+    external: on('c-external'),
+    lighthouse: on('c-lighthouse'),
+    sitemaps: on('c-sitemaps'),
+  };
+});
+
+// The wizard's state (null when closed), in the fields the section shows,
+// and the effective setup the section draws, its scope record completed as
+// the section completes it, each as plain values.
+const wizardAndSetup = (page, key) => page.evaluate(([k, own]) => {
+  const s = window.ZeltoWizard.state();
+  const setup = window.ZeltoWizard.setupOf(k);
+  setup.c = Object.assign(window.ZeltoWizardMemory.freshC(), setup.c);
+  const pick = (o) => Object.fromEntries(own.map((f) => [f, o[f]]));
+  const pickC = (c) => Object.fromEntries(Object.keys(setup.c).map((f) => [f, c[f]]));
+  return {
+    wizard: s && Object.assign(pick(s), {c: pickC(s.c)}),
+    setup: Object.assign(pick(setup), {c: pickC(setup.c)}),
+  };
+}, [key, OWN]);
+
+test(
+    'what Settings › Crawl saves for a property is what New Crawl opens with for the site', {skip},
+    async () => {
+      const folders = engineFolders();
+      const {env} = folders;
+      // The property's crawl settings file sets a depth; its last crawl
+      // left external links off; the defaults crawl at 2 URL/s.
+      assert.equal(
+          askNow(
+              env, ['crawlsettings', 'put'], JSON.stringify({property: KEY, set: {max_depth: 4}}))
+              .status,
+          0);
+      const {page, problems} = await ready(env, {
+        'zelto-setup-defaults': JSON.stringify({speed: 2}),
+        [`zelto-crawlopts:${KEY}`]: JSON.stringify({url: SITE, rps: 2, external: false}),
+      });
+      await openCrawl(page, KEY);
+      await page.waitForFunction(() => document.getElementById('c-depth').value === '4');
+      await change(page, '#c-speed', '5');
+      await page.waitForSelector('#c-own');
+      await page.check('#c-own');
+      await change(page, '#c-max', '40');
+      await page.selectOption('#c-render', 'off');
+      await page.waitForFunction(() => document.getElementById('c-render').value === 'off');
+      await change(page, '#c-inc', '/blog/');
+      await openCrawl(page, KEY);
+      assert.deepEqual(await shown(page), {
+        speed: '5',
+        max: '40',
+        depth: '4',
+        render: 'off',
+        include: '/blog/',
+        external: false,
+        lighthouse: true,
+        sitemaps: true,
+      });
+      assert.deepEqual(await ownRows(page), [
+        'URL Limit', 'Crawl Depth Limit', 'Speed', 'JavaScript Rendering', 'Check External Links'
+      ]);
+      assert.deepEqual(
+          await page.evaluate((k) => JSON.parse(localStorage.getItem(`zelto-setup:${k}`)), KEY),
+          {speed: 5, ownSite: true, max: 40, reader: 'html', c: {include: '/blog/'}},
+          'only what was changed is the property\'s own');
+
+      await page.evaluate(() => window.ZeltoSettings.close());
+      await page.evaluate((site) => window.ZeltoWizard.open({host: site}), SITE);
+      await page.waitForFunction(() => window.ZeltoWizard.state().c.depth === 4);
+      const {wizard, setup} = await wizardAndSetup(page, KEY);
+      assert.deepEqual(wizard, setup);
+      assert.deepEqual(
+          [
+            wizard.speed, wizard.ownSite, wizard.max, wizard.reader, wizard.external,
+            wizard.c.include
+          ],
+          [5, true, 40, 'html', false, '/blog/']);
+      assert.match(
+          await page.textContent('#wz-stage'), /Speed5 URL\/s/, 'the review shows the saved speed');
+      assert.deepEqual(problems, []);
+      await page.close();
+      folders.done();
+    });
+
+test(
+    'what a crawl started from New Crawl keeps is what Settings › Crawl shows for the site', {skip},
+    async () => {
+      const folders = engineFolders();
+      const {page, problems} =
+          await ready(folders.env, {'zelto-setup-defaults': JSON.stringify({speed: 2})});
+      await page.evaluate(() => window.ZeltoWizard.open());
+      await page.click('#wz-main');
+      await page.fill('#wz-host', KEY);
+      await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+      assert.equal(
+          await page.evaluate(() => window.ZeltoWizard.state().speed), 2,
+          'a typed site starts from the defaults');
+      await page.click('#wz-main');
+      await page.fill('#wz-max', '40');
+      await page.click('#wz-main');
+      await page.fill('#wz-speed', '1.5');
+      await page.click('#wz-main');
+      await page.click('#wz-main');
+      assert.match(await page.textContent('#wz-stage'), /Speed1\.5 URL\/s/);
+      const {wizard} = await wizardAndSetup(page, KEY);
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+
+      await openCrawl(page, KEY);
+      const row = await shown(page);
+      assert.deepEqual([row.speed, row.max], ['1.5', '40']);
+      assert.deepEqual(await ownRows(page), ['URL Limit', 'Speed']);
+      const {setup} = await wizardAndSetup(page, KEY);
+      assert.deepEqual(setup, wizard, 'the section draws what the wizard started with');
+      assert.equal(
+          await page.evaluate((k) => window.ZeltoWizard.setupOf(k).own, KEY), true,
+          'a started crawl keeps the site\'s own settings');
+      assert.deepEqual(problems, []);
+      await page.close();
+      folders.done();
+    });

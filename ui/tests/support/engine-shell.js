@@ -1,0 +1,202 @@
+// The desktop shell's command bridge for page tests that run the real
+// engine host (`<build>/engine/app/bridge`): the page's commands become the
+// engine's words as the shell makes them, requests answer with the engine's
+// output (an exit status other than 0 rejects with its last error lines),
+// and jobs stream their lines back as the shell's job-line and job-end
+// events, the "RESULT " line becoming the end's result. Job signals reach
+// the job's process group, as the shell sends them.
+'use strict';
+const {spawn} = require('node:child_process');
+const readline = require('node:readline');
+
+// The shell's signal words.
+const SIGNALS = {
+  pause: 'SIGSTOP',
+  resume: 'SIGCONT',
+  stop: 'SIGTERM',
+  next: 'SIGUSR1'
+};
+const ERROR_TAIL = 20;
+
+// The engine words of a page command, or null for a command the test shell
+// does not carry.
+function wordsOf(command, a) {
+  const text = (k) => (a[k] === undefined || a[k] === null ? '' : String(a[k]));
+  switch (command) {
+    case 'sites':
+      return {words: ['sites']};
+    case 'site_data':
+      return {words: ['site', text('host')]};
+    case 'crawl_data':
+      return {words: ['crawl-data', text('run')]};
+    case 'page_data':
+      return {words: ['page', text('run'), text('url')]};
+    case 'icon':
+      return {words: ['icon', text('host')]};
+    case 'variants':
+      return {words: ['variants', text('target')]};
+    case 'store':
+    case 'connections': {
+      const head =
+          command === 'store' ? [text('cmd'), text('action')] : ['connections', text('action')];
+      if (text('arg')) head.push(text('arg'));
+      if (command === 'connections' && text('host')) head.push('--host', text('host'));
+      return {words: head, input: text('input')};
+    }
+    case 'projects':
+    case 'dashboards':
+      return {words: [command, text('action')], input: text('input')};
+    case 'tools':
+      return {words: ['tools', text('action')]};
+    default:
+      return null;
+  }
+}
+
+class EngineShell {
+  // `bridge`: the engine host; `env`: its environment (ZELTO_HOME, ZELTO_DATA,
+  // ZELTO_RUNS pointing at the test's folders).
+  constructor(bridge, env) {
+    this.bridge = bridge;
+    this.env = env;
+    this.jobs = new Map();
+    this.nextId = 0;
+    this.emit = () => {};
+    this.log = [];
+  }
+
+  // Runs the engine host once: {status, out, err}.
+  request(words, input) {
+    return new Promise((resolve) => {
+      const child = spawn(this.bridge, words, {env: this.env, stdio: ['pipe', 'pipe', 'pipe']});
+      let out = '';
+      let err = '';
+      child.stdout.on('data', (d) => (out += d));
+      child.stderr.on('data', (d) => (err += d));
+      child.on('close', (status) => resolve({status, out, err}));
+      child.stdin.end(input || '');
+    });
+  }
+
+  async invoke(command, args) {
+    const a = args || {};
+    if (command === 'run_job') return this.runJob(String(a.kind), (a.args || []).map(String));
+    if (command === 'signal_job') return this.signal(a);
+    const call = wordsOf(command, a);
+    if (!call) throw new Error(`The test shell does not carry "${command}".`);
+    const r = await this.request(call.words, call.input);
+    this.log.push({words: call.words, status: r.status});
+    if (r.status !== 0) throw new Error(r.err.trim().split('\n').slice(-ERROR_TAIL).join('\n'));
+    return r.out;
+  }
+
+  runJob(kind, args) {
+    const id = ++this.nextId;
+    const child = spawn(this.bridge, [kind, ...args], {
+      env: this.env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,  // its own process group, as the shell starts jobs
+    });
+    this.jobs.set(id, child);
+    this.log.push({job: id, words: [kind, ...args]});
+    let result = null;
+    const tail = [];
+    readline.createInterface({input: child.stderr}).on('line', (line) => {
+      tail.push(line);
+      if (tail.length > ERROR_TAIL) tail.shift();
+    });
+    const lines = readline.createInterface({input: child.stdout});
+    lines.on('line', (line) => {
+      if (line.startsWith('RESULT ')) {
+        try {
+          result = JSON.parse(line.slice(7));
+        } catch (e) {
+          result = null;
+        }
+        return;
+      }
+      this.emit('job-line', {id, line});
+    });
+    const closed = new Promise((r) => lines.once('close', r));
+    child.on('exit', async (code) => {
+      await closed;
+      this.jobs.delete(id);
+      const ok = code === 0;
+      this.emit('job-end', {id, ok, result, error: ok ? null : tail.join('\n')});
+    });
+    return id;
+  }
+
+  signal(a) {
+    const child = this.jobs.get(Number(a.id));
+    const sig = SIGNALS[a.action];
+    if (!child || !sig) throw new Error('No job of that number is running.');
+    if (a.action === 'stop') process.kill(-child.pid, 'SIGCONT');
+    process.kill(-child.pid, sig);
+    return 'null';
+  }
+
+  // Ends every job still running (the test's cleanup).
+  stopAll() {
+    for (const child of this.jobs.values()) {
+      try {
+        process.kill(-child.pid, 'SIGCONT');
+        process.kill(-child.pid, 'SIGTERM');
+      } catch (e) {
+        // Already gone.
+      }
+    }
+  }
+}
+
+// The page's side: `window.__ZELTO__` over the exposed function
+// `zeltoShell`; events arrive through `window.__zeltoEvent`. Serialised into
+// the page as an init script.
+function installEngineBridge() {
+  const listeners = {};
+  window.__zeltoEvent = (event, payload) => {
+    for (const h of listeners[event] || []) h(payload);
+  };
+  window.__ZELTO__ = {
+    async invoke(command, args) {
+      const answer = await window.zeltoShell(command, JSON.parse(JSON.stringify(args || {})));
+      if (answer.error !== undefined) throw answer.error;
+      return answer.ok;
+    },
+    async listen(event, handler) {
+      (listeners[event] = listeners[event] || []).push(handler);
+      return () => {};
+    },
+    dialog: {
+      async message(text, opts) { return opts && opts.buttons ? opts.buttons.ok : 'Ok'; },
+      async open() { return null; },
+      async save() { return null; },
+    },
+    app: {async getVersion() { return ''; }},
+    opener: {async openUrl() {}, async openPath() {}, async revealItemInDir() {}},
+    emit() {},
+  };
+}
+
+// Connects a Playwright page to an EngineShell: call before page.goto.
+async function connect(page, shell) {
+  await page.exposeFunction('zeltoShell', async (command, args) => {
+    try {
+      const ok = await shell.invoke(command, args);
+      return {ok: typeof ok === 'string' ? ok : JSON.stringify(ok)};
+    } catch (e) {
+      return {error: e && e.message ? e.message : String(e)};
+    }
+  });
+  shell.emit = (event, payload) => {
+    page.evaluate(([e, p]) => window.__zeltoEvent && window.__zeltoEvent(e, p), [event, payload])
+        .catch(() => {});
+  };
+  await page.addInitScript(installEngineBridge);
+}
+
+module.exports = {
+  EngineShell,
+  connect,
+  wordsOf
+};
