@@ -1311,7 +1311,7 @@ function listView(fams) {
       rows.push(c);
     }
   }
-  return S.propertyTable(rows, {id: 'home', portfolio: S.orgList().length > 0, under});
+  return S.homeList(rows, {id: 'home', portfolio: S.orgList().length > 0, under});
 }
 
 function body(list, filter) {

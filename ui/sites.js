@@ -322,12 +322,17 @@ function openCrawl(run) {
   if (window.ZeltoShell) window.ZeltoShell.go('overview');
 }
 
-// Opens a property: its latest crawl, in the property view.
+// Opens a property in the property view: the open crawl when it is of
+// this site, else its newest crawl that is not running, else its newest.
 async function openProperty(host) {
   const site = (App.sites || []).find((s) => bare(s.host) === bare(host));
-  const c = site ? latest(site) : null;
-  if (!c) return;
-  if (App.run !== c.run || !App.data) await window.loadCrawl(c.run);
+  const crawls = site ? site.crawls || [] : [];
+  if (!crawls.length) return;
+  const pick = crawls.find((c) => c.run === App.run) || crawls.find((c) => c.state !== 'running') ||
+      crawls[0];
+  const S = window.ZeltoSites;
+  if (S && typeof S.opened === 'function') S.opened(site.host);
+  if (App.run !== pick.run || !App.data) await window.loadCrawl(pick.run);
   if (window.ZeltoShell) window.ZeltoShell.go('property');
 }
 
@@ -404,7 +409,7 @@ function homeTable() {
                   'The crawl and everything in it stay on this computer.'))
     ];
   }
-  return [headRow, propertyTable(sites)];
+  return [headRow, homeList(sites)];
 }
 
 function portfolioCell(site) {
@@ -412,9 +417,9 @@ function portfolioCell(site) {
   return K.el('td', {}, folder ? orgPath(folder) : K.el('span', {class: 'knone'}, 'No Portfolio'));
 }
 
-// The property table over the given sites; with `portfolio`, a Portfolio
+// Home's list of properties over the given sites; with `portfolio`, a Portfolio
 // column after the property.
-function propertyTable(sites, opts) {
+function homeList(sites, opts) {
   const o = opts || {};
   const cols = ['Property', 'Latest Crawl', 'Status', 'URLs', 'Flags', 'Crawls', ''];
   if (o.portfolio) cols.splice(1, 0, 'Portfolio');
@@ -439,7 +444,7 @@ window.ZeltoSites = {
   bare,
   favicon,
   homeTable,
-  propertyTable,
+  homeList,
   openCrawl,
   openProperty,
   latest,

@@ -35,14 +35,21 @@ test.before(async () => {
   assert.equal(put.status, 0, put.err);
   browser = await openBrowser();
 });
+// The real engine answers what the fixture lacks; the one-time proposal to
+// put the competitors in a portfolio of their own is declined beforehand.
+async function prepare(page) {
+  await answerWith(page, host);
+  await page.addInitScript(
+      (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
+}
+
 test.after(async () => {
   if (browser) await browser.close();
   if (host) host.close();
 });
 
 async function openPage() {
-  const opened =
-      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.waitForSelector('.hmfam');
@@ -271,7 +278,7 @@ test(
         jobs: {},
         engine: true,
       };
-      const {page, problems} = await browser.page(fx, (p) => answerWith(p, host));
+      const {page, problems} = await browser.page(fx, prepare);
       await page.waitForSelector('[data-sch="soon"]');
       const seen = await page.evaluate(() => {
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);

@@ -26,6 +26,14 @@ test.before(async () => {
   rival = `localhost_${host.port}`;
   browser = await openBrowser();
 });
+// The real engine answers what the fixture lacks; the one-time proposal to
+// put the competitors in a portfolio of their own is declined beforehand.
+async function prepare(page) {
+  await answerWith(page, host);
+  await page.addInitScript(
+      (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
+}
+
 test.after(async () => {
   if (browser) await browser.close();
   if (host) host.close();
@@ -37,8 +45,7 @@ async function record(value) {
 }
 
 async function openHome() {
-  const opened =
-      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   await opened.page.waitForSelector('.hmfam');
   // The schedules answer (not served yet) redraws Home once it is in.

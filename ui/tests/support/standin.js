@@ -3,7 +3,8 @@
 // answers from the fixtures it is given: command answers, and recorded job
 // output that it replays through the job-line and job-end events, the
 // first lines before run_job has answered with the id. An answer
-// {"$error": text} rejects the call with that text, as the shell does.
+// {"$error": text} rejects the call with that text, as the shell does;
+// {"$echo": field} answers with that argument of the call.
 //
 // This function is serialised into the page; it may use nothing outside it.
 function installStandIn(fx) {
@@ -71,6 +72,10 @@ function installStandIn(fx) {
       // {"$error": text} stands for the shell's rejection with that text.
       if (answer && typeof answer === 'object' && typeof answer.$error === 'string')
         throw answer.$error;
+      // {"$echo": field} answers with that argument, as a store that keeps
+      // what it is given answers with what it now holds.
+      if (answer && typeof answer === 'object' && typeof answer.$echo === 'string')
+        return a[answer.$echo];
       return typeof answer === 'string' ? answer : JSON.stringify(answer);
     },
     async listen(event, handler) {
