@@ -298,6 +298,9 @@ function optionNode(it, n) {
         'aria-selected': String(n === S.at),
         'data-n': String(n),
         on: {
+          // The box keeps its focus, so a slow click is not lost to the
+          // list closing on blur.
+          mousedown: (e) => e.preventDefault(),
           click: () => choose(n),
           mousemove: () => highlight(n),
         },

@@ -475,7 +475,7 @@ function optsOf(s) {
     chrome: !!s.chrome,
     external: !!s.external || s.level === 'full',
     lighthouse: !!s.lighthouse || s.level === 'full',
-    dataforseo: 0,
+    dataforseo: Number(s.dfs) || 0,
   };
 }
 

@@ -310,5 +310,7 @@ window.ZeltoWizardSources = {
   googleMet,
   block,
   reviewText,
+  connect,
+  chooseLog,
 };
 })();

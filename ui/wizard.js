@@ -12,6 +12,9 @@ const M = window.ZeltoWizardMemory;
 const P = window.ZeltoWizardProfiles;
 const PLATFORM = window.ZeltoWizardPlatform;
 const SOURCES = window.ZeltoWizardSources;
+const CHECKS = window.ZeltoWizardChecks;
+const PORTFOLIO = window.ZeltoWizardPortfolio;
+const SIZE = window.ZeltoWizardSize;
 const ANALYSE_WAIT_MS = 700;
 const REFOCUS_WAIT_MS = 50;
 
@@ -77,7 +80,7 @@ function recall(key, withStart) {
     S.level = 'crawl';
   }
   S.recalledFrom = true;
-  S.answered = new Set(['js', 'prot', 'sitemaps', 'plat', 'subs']);
+  S.answered = new Set(['js', 'prot', 'sitemaps', 'plat', 'subs', ...(S.answered.has('client') ? ['client'] : [])]);
   return true;
 }
 
@@ -485,6 +488,7 @@ function drawSite() {
     out.push(...PLATFORM.question(ctx));
     out.push(...subdomainQuestion());
   }
+  out.push(...PORTFOLIO.row(ctx));
   return out;
 }
 
@@ -534,6 +538,7 @@ function drawList() {
           'wz-lhost', S.host, (v) => set({host: v.trim().toLowerCase(), hostTyped: true}, false),
           {placeholder: R.SAMPLE_HOST}),
       'wz-lhost'));
+  out.push(...PORTFOLIO.row(ctx));
   return out;
 }
 
@@ -602,7 +607,8 @@ function drawScope() {
                      },
                         el('b', {}, R.LEVELS[k]),
                         k === 'audit' ? el('span', {class: 'wzrec'}, 'Recommended') : null,
-                        el('span', {}, line))))));
+                        el('span', {}, line),
+                        el('span', {class: 'wzcost'}, CHECKS.costLine(ctx, k)))))));
   if (S.level === 'full') {
     out.push(el(
         'p', {class: 'wzhelp'},
@@ -864,17 +870,7 @@ function drawFetch() {
   return out;
 }
 
-function drawChecks() {
-  const L = R.LABELS;
-  const sw = (key, id) =>
-      field(L[key][0], L[key][1], toggle(id, S[key], 'On', (v) => set({[key]: v})));
-  return [
-    sw('external', 'wz-external'),
-    sw('lighthouse', 'wz-lighthouse'),
-    sw('aiReview', 'wz-aireview'),
-    ...SOURCES.block(ctx),
-  ];
-}
+function drawChecks() { return CHECKS.step(ctx); }
 
 function reviewRows() {
   const rows = [];
@@ -889,6 +885,7 @@ function reviewRows() {
             },
                'Edit'))));
   const o = R.optsOf(S);
+  row('Portfolio', PORTFOLIO.reviewText(ctx), S.kind === 'list' ? 'list' : 'site');
   if (S.kind === 'list') {
     row('Property', siteOf(), 'list');
     row('URL List',
@@ -903,6 +900,7 @@ function reviewRows() {
   } else {
     row('Start URL', R.startOf(S), 'site');
     row('Level', R.LEVELS[S.level], 'scope');
+    if (S.level === 'full') row('Competitors', CHECKS.competitorsText(ctx), 'scope');
     row('Scope',
         S.scope === 'sample' ?
             `Sample per Page Group: ${R.plural(Number(S.sample), 'URL', 'URLs')} each` :
@@ -939,10 +937,7 @@ function reviewRows() {
   }
   if (S.profile) row('Profile', S.profile, S.kind === 'list' ? 'fetch' : 'scope');
   if (S.est && S.kind === 'site') row('Size Estimate', estimateLine(), 'scope');
-  row(R.LABELS.external[0], o.external ? 'On' : 'Off', 'checks');
-  row(R.LABELS.lighthouse[0], o.lighthouse ? 'On' : 'Off', 'checks');
-  row('Data Sources', SOURCES.reviewText(ctx), 'checks');
-  if (S.log) row('Server Log', S.log.split('/').pop(), 'checks');
+  for (const [name, value] of CHECKS.reviewRows(ctx)) row(name, value, 'checks');
   return rows;
 }
 
@@ -955,6 +950,7 @@ function drawSummary() {
            'Reset to Defaults')));
   }
   out.push(el('div', {class: 'wzbox'}, el('h3', {}, siteOf() || 'New Crawl'), reviewRows()));
+  out.push(...SIZE.block(ctx));
   return out;
 }
 
@@ -1320,14 +1316,22 @@ async function analyse(again) {
 async function estimate(site) {
   const listed =
       S && S.info && Number(S.info.sitemap_urls) > 0 ? Number(S.info.sitemap_urls) : null;
+  S.estBusy = true;
+  S.estError = '';
   try {
     const est = await window.engine.store('estimate', 'get', site, {sitemap_urls: listed});
     if (S && siteOf() === site) {
       S.est = est && est.urls ? est : null;
+      S.estBusy = false;
       drawSoon();
     }
   } catch (e) {
-    // No estimate: the lines go without it.
+    // No estimate: the lines go without it, Before You Start says why.
+    if (S && siteOf() === site) {
+      S.estBusy = false;
+      S.estError = lastLine(e);
+      drawSoon();
+    }
   }
 }
 
@@ -1453,11 +1457,13 @@ async function begin(queueOnly) {
     draw();
     return;
   }
+  const picked = S.kind === 'site' ? S.picked : new Set();
+  const portfolioError = await PORTFOLIO.applyAtStart(ctx, [siteOf(), ...picked]);
+  if (portfolioError) window.K.toast(portfolioError, 8000, null, 'bad');
   const request = R.requestOf(S);
   api.opts = R.optsOf(S);
   saveSetup();
   const queue = window.ZeltoQueue;
-  const picked = S.kind === 'site' ? S.picked : new Set();
   close();
   if (queue && typeof queue.add === 'function') {
     const job = queue.fromForm(request);

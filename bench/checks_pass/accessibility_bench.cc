@@ -15,7 +15,8 @@
 //   BM_AccessibilityWide      the pass over one page of 50,000 links
 //
 // Run each in its own process (bench/checks_pass/accessibility_ratio.sh
-// does), so each peak RSS is its own.
+// does), so each peak RSS is its own. With ZELTO_BENCH_PHASES set, the
+// 10,000-page passes print each audit phase's memory.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "common/audit_child.h"
+#include "common/phase_memory.h"
 #include "core/digest.h"
 #include "core/json.h"
 #include "zelto_checks/zelto_checks.h"
@@ -199,7 +201,10 @@ void pass_with(benchmark::State& state, const std::string& group_file) {
     checks::Crawl c(bench_dir() / "accessibility");
     checks::RunOptions o;
     o.folder = engine;
+    const bool phases = std::getenv("ZELTO_BENCH_PHASES") != nullptr;
+    if (phases) o.report = bench::print_phase_memory;
     auto r = checks::run_checks(c, o);
+    if (phases) bench::print_phase_memory(true, Json{{"st", "end"}});
     findings = 0;
     for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
     benchmark::DoNotOptimize(findings);

@@ -30,9 +30,10 @@ PY
 import json, sys
 b = json.load(sys.stdin)["benchmarks"][0]
 shares = sorted(((k[6:], v) for k, v in b.items() if k.startswith("share_")), key=lambda x: -x[1])
-print("  shares of %.0f ms over the first 1,000 pages (the ten largest):" % b["total_ms"])
-for k, v in shares[:10]:
-    print(f"    {k:8s} {v * 100:5.1f}%")
+print("  the share of each check in %.0f ms over the first 1,000 pages, largest first:" % b["total_ms"])
+cells = [f"{k:8s}{v * 100:5.1f}%" for k, v in shares]
+for i in range(0, len(cells), 6):
+    print("    " + "   ".join(cells[i:i + 6]))
 '
 for big in Deep Wide; do
   # The one-page crawls print their own summaries: the figures go to a file.

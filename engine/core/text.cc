@@ -22,11 +22,24 @@ const char* const kCategoryNames[] = {"Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", 
 
 // Python's str.isspace: bidirectional class WS, B or S, or category Zs.
 // That includes \x1c-\x1f (B and S) but not U+200B ZERO WIDTH SPACE (BN).
-bool is_python_space(char32_t cp) {
+inline bool is_python_space(char32_t cp) {
   if (cp < 0x80) return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20);
   const UCharDirection dir = u_charDirection(static_cast<UChar32>(cp));
   return dir == U_WHITE_SPACE_NEUTRAL || dir == U_BLOCK_SEPARATOR || dir == U_SEGMENT_SEPARATOR ||
          u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR;
+}
+
+// One code point of text at `at`: its length and whether Python counts it
+// as white space (an ill-formed byte never is). ASCII skips the decoder.
+struct SpaceStep {
+  std::size_t length;
+  bool space;
+};
+SpaceStep space_step(std::string_view text, std::size_t at) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) return {1, is_python_space(b)};
+  const utf8::Step step = utf8::decode(text, at);
+  return {step.length, step.ok && is_python_space(step.code_point)};
 }
 
 // Length of the line break that starts at `at`, or 0.
@@ -172,8 +185,8 @@ std::vector<std::string> split_whitespace(std::string_view text) {
   std::size_t i = 0;
   std::size_t word_start = std::string_view::npos;
   while (i < text.size()) {
-    const utf8::Step step = utf8::decode(text, i);
-    const bool space = step.ok && is_python_space(step.code_point);
+    const SpaceStep step = space_step(text, i);
+    const bool space = step.space;
     if (space && word_start != std::string_view::npos) {
       words.emplace_back(text.substr(word_start, i - word_start));
       word_start = std::string_view::npos;
@@ -187,26 +200,40 @@ std::vector<std::string> split_whitespace(std::string_view text) {
 }
 
 std::string collapse_whitespace(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  std::size_t word_start = std::string_view::npos;
-  auto flush = [&](std::size_t end) {
-    if (!out.empty()) out += ' ';
-    out.append(text.substr(word_start, end - word_start));
-    word_start = std::string_view::npos;
+  // Copied forward in place: a run of white space becomes one space when a
+  // word follows it, none at the start or the end.
+  std::string out(text.size(), '\0');
+  char* o = out.data();
+  bool gap = false;   // white space since the last word
+  bool word = false;  // a word was written
+  auto ascii_letter = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return b < 0x80 && !is_python_space(b);
   };
+  std::size_t i = 0;
   while (i < text.size()) {
-    const utf8::Step step = utf8::decode(text, i);
-    const bool space = step.ok && is_python_space(step.code_point);
-    if (space && word_start != std::string_view::npos) {
-      flush(i);
-    } else if (!space && word_start == std::string_view::npos) {
-      word_start = i;
+    if (ascii_letter(i)) {  // a run of ASCII that is no white space, copied whole
+      std::size_t j = i + 1;
+      while (j < text.size() && ascii_letter(j)) ++j;
+      if (gap) *o++ = ' ';
+      gap = false;
+      word = true;
+      o = std::copy(text.data() + i, text.data() + j, o);
+      i = j;
+      continue;
+    }
+    const SpaceStep step = space_step(text, i);
+    if (step.space) {
+      gap = word;
+    } else {
+      if (gap) *o++ = ' ';
+      gap = false;
+      word = true;
+      for (std::size_t k = 0; k < step.length; ++k) *o++ = text[i + k];
     }
     i += step.length;
   }
-  if (word_start != std::string_view::npos) flush(text.size());
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
@@ -225,6 +252,8 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string repair_utf8(std::string_view bytes) {
+  // Most text is already well formed: checking is cheaper than rebuilding.
+  if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;

@@ -179,7 +179,14 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     }
   }
   batch.close();
+  // The visitors are let go with the pass: each check's outcome is then held
+  // by R alone and its page-pass state freed as soon as it is resolved.
+  visitors.clear();
   report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
+  // The page lists are let go too: the site stage's findings take their room.
+  std::vector<std::string>().swap(pages);
+  std::set<std::string>().swap(all);
+  std::vector<std::set<std::string>>().swap(wants);
   crawl.current.reset();
   crawl.deferred = false;
 
@@ -189,7 +196,9 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     resolved.emplace_back(id, resolve_guarded(id, std::move(outcome)));
   }
   resolved = robots_not_checkable(crawl, std::move(resolved));
-  for (auto& [id, outcome] : resolved) out.results.emplace_back(id, std::get<Final>(outcome));
+  for (auto& [id, outcome] : resolved) {
+    out.results.emplace_back(id, std::get<Final>(std::move(outcome)));
+  }
   return out;
 }
 

@@ -82,63 +82,9 @@ std::string error_reason(const fs::path& err) {
   return "this computer's language tools (they stopped with an error: " + last + ")";
 }
 
-}  // namespace
-
-std::pair<std::optional<Json>, std::string> textcheck(const Json& items,
-                                                      const RunOptions& options) {
-  std::vector<std::string> command = options.command;
-  if (command.empty()) {
-    fs::path bridge = bridge_beside_module();
-    if (bridge.empty() || !fs::exists(bridge)) return {std::nullopt, NO_TOOL};
-    command = {bridge.string(), "-m", "zelto_textcheck"};
-  }
-  TempFolder dir;
-  const fs::path in = dir.path / "in.json", out = dir.path / "out.json", err = dir.path / "err.txt";
-  {
-    std::ofstream f(in);
-    f << dumps(items);
-    if (!f)
-      throw Error("The request for the language tool cannot be written to " + in.string() + ".");
-  }
-  command.push_back(in.string());
-  command.push_back(out.string());
-  std::vector<char*> argv;
-  for (auto& w : command) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t files;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);  // its own process group
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0)
-    throw Error("The language tool " + command.front() + " cannot be started (" +
-                std::strerror(rc) + "); reinstall Zelto.");
-
-  const auto deadline = std::chrono::steady_clock::now() + options.limit;
-  int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return {std::nullopt, "this computer's language tools (they did not finish in " +
-                                duration_words(options.limit) + ")"};
-    }
-    std::this_thread::sleep_for(kPoll);
-  }
-  // Whatever the tool left running in its group goes with it.
-  ::kill(-pid, SIGKILL);
+// The answer the finished tool left in out (status as waitpid gave it).
+std::pair<std::optional<Json>, std::string> read_answer(int status, const fs::path& out,
+                                                        const fs::path& err) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(out))
     return {std::nullopt, error_reason(err)};
   std::ifstream f(out);
@@ -155,6 +101,111 @@ std::pair<std::optional<Json>, std::string> textcheck(const Json& items,
   } catch (const std::exception&) {
     return {std::nullopt, NO_ANSWER};
   }
+}
+
+}  // namespace
+
+// The folder, the request and the child of one started batch.
+struct Batch::State {
+  std::optional<TempFolder> dir{std::in_place};  // gone once the answer is read
+  fs::path out, err;
+  pid_t pid = 0;
+  std::chrono::steady_clock::time_point deadline;
+  std::chrono::milliseconds limit{0};
+  std::optional<std::pair<std::optional<Json>, std::string>> answer;  // set when known
+};
+
+Batch::Batch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Batch::Batch(Batch&&) noexcept = default;
+Batch& Batch::operator=(Batch&&) noexcept = default;
+
+Batch::~Batch() {
+  // A batch never waited for is stopped with whatever its group started.
+  if (state_ && state_->pid > 0) {
+    ::kill(-state_->pid, SIGKILL);
+    int status = 0;
+    ::waitpid(state_->pid, &status, 0);
+  }
+}
+
+Batch start(const Json& items, const RunOptions& options) {
+  auto st = std::make_unique<Batch::State>();
+  std::vector<std::string> command = options.command;
+  if (command.empty()) {
+    fs::path bridge = bridge_beside_module();
+    if (bridge.empty() || !fs::exists(bridge)) {
+      st->answer.emplace(std::nullopt, NO_TOOL);
+      return Batch(std::move(st));
+    }
+    command = {bridge.string(), "-m", "zelto_textcheck"};
+  }
+  const fs::path in = st->dir->path / "in.json";
+  st->out = st->dir->path / "out.json";
+  st->err = st->dir->path / "err.txt";
+  {
+    std::ofstream f(in);
+    f << dumps(items);
+    if (!f)
+      throw Error("The request for the language tool cannot be written to " + in.string() + ".");
+  }
+  command.push_back(in.string());
+  command.push_back(st->out.string());
+  std::vector<char*> argv;
+  for (auto& w : command) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, st->err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);  // its own process group
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, argv[0], &files, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0)
+    throw Error("The language tool " + command.front() + " cannot be started (" +
+                std::strerror(rc) + "); reinstall Zelto.");
+  st->pid = pid;
+  st->limit = options.limit;
+  st->deadline = std::chrono::steady_clock::now() + options.limit;
+  return Batch(std::move(st));
+}
+
+std::pair<std::optional<Json>, std::string> Batch::wait() {
+  State& st = *state_;
+  if (st.answer) return *st.answer;
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(st.pid, &status, WNOHANG);
+    if (done == st.pid) break;
+    if (done < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= st.deadline) {
+      ::kill(-st.pid, SIGKILL);
+      ::waitpid(st.pid, &status, 0);
+      st.pid = 0;
+      st.dir.reset();
+      st.answer.emplace(std::nullopt, "this computer's language tools (they did not finish in " +
+                                          duration_words(st.limit) + ")");
+      return *st.answer;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  // Whatever the tool left running in its group goes with it.
+  ::kill(-st.pid, SIGKILL);
+  st.pid = 0;
+  st.answer = read_answer(status, st.out, st.err);
+  st.dir.reset();
+  return *st.answer;
+}
+
+std::pair<std::optional<Json>, std::string> textcheck(const Json& items,
+                                                      const RunOptions& options) {
+  return start(items, options).wait();
 }
 
 }  // namespace zelto::textcheck

@@ -14,10 +14,13 @@
 //     runs the tool over a batch in a fresh "zelto-text-" folder, without a
 //     shell, in its own process group, killed at the limit; note is empty
 //     when the answer was read, else the reason there is none.
+//   Batch b = start(items); ...; auto [answer, note] = b.wait();
+//     the same, the tool working while the caller goes on.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,5 +45,23 @@ struct RunOptions {
 
 std::pair<std::optional<Json>, std::string> textcheck(const Json& items,
                                                       const RunOptions& options = {});
+
+// One batch started and left to run while the caller goes on; wait() gives
+// what textcheck() would have (the limit counts from the start). A batch
+// dropped without waiting is stopped.
+class Batch {
+ public:
+  struct State;
+  explicit Batch(std::unique_ptr<State> state);
+  Batch(Batch&&) noexcept;
+  Batch& operator=(Batch&&) noexcept;
+  ~Batch();
+  std::pair<std::optional<Json>, std::string> wait();
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+Batch start(const Json& items, const RunOptions& options = {});
 
 }  // namespace zelto::textcheck

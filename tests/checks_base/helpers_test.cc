@@ -90,6 +90,58 @@ TEST(Helpers, UrlsAndPagination) {
   for (const auto& c : cases) EXPECT_EQ(page_number(c.url), c.n) << c.url;
 }
 
+// The resolver joins absolute paths and fragments to a base in normal form
+// as text; every reference, joined or not, must give what normalize gives,
+// against normal bases and against bases the full rules must read.
+TEST(Helpers, ResolverAgreesWithNormalize) {
+  const char* bases[] = {
+      "https://shop.test/a/b?q=1",   "http://shop.test:8080/",  "https://shop.test/dir/",
+      "https://Shop.test/a/./b",     "https://u:p@shop.test/a", "http://shop.test:80/x",
+      "https://shop.test/caf%C3%A9", "https://[::1]:8443/a/b",  "https://shop.test",
+      "ftp://shop.test/a",           "relative/only",           "",
+  };
+  const char* hrefs[] = {
+      "/",
+      "/p1/",
+      "/a/b?x=1&y=2#top",
+      "/a?#f",
+      "/a?",
+      "/a#",
+      "/a/../b",
+      "/a/./b",
+      "/a/%7e/b",
+      "/a b",
+      "/thé/p",
+      "/a\\b",
+      "/a//b",
+      "//other.test/x",
+      "///x",
+      "#",
+      "#frag",
+      "#a b",
+      "#\xff",
+      "?x=1",
+      "?",
+      "p2/",
+      "../up",
+      " /pad ",
+      "\t/tab",
+      "/x\n/y",
+      "https://other.test/Z",
+      "HTTP://Shop.Test:80/a",
+      "mailto:a@b.c",
+      "/:colon",
+      "/a?b=c?d",
+      "/%",
+      "",
+  };
+  for (const char* base : bases) {
+    Resolver resolve(base);
+    for (const char* href : hrefs) {
+      EXPECT_EQ(resolve(href), normalize(href, base)) << "href \"" << href << "\", base " << base;
+    }
+  }
+}
 TEST(Helpers, ElementTestsAndLanguageTags) {
   EXPECT_TRUE(is_canonical("link", {{"rel", "alternate Canonical"}}));
   EXPECT_FALSE(is_canonical("a", {{"rel", "canonical"}}));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +91,23 @@ TEST(Shingles, FiftyWordsAtLeastAndDistinct) {
   EXPECT_EQ(shingles_of(words(50))->size(), 46u);
   std::vector<std::string> twice(50, "same");
   EXPECT_EQ(shingles_of(twice)->size(), 1u);
+}
+
+// Each shingle is the CRC-32 of its five words joined by single spaces,
+// whatever their lengths (zlib's crc32 as the reference).
+TEST(Shingles, AreTheCrc32OfFiveWordsJoinedBySpaces) {
+  std::vector<std::string> w;
+  for (std::size_t i = 0; i < 60; ++i) w.push_back(std::string(1 + i % 23, 'a' + i % 26));
+  w[7] = "caf\xC3\xA9";
+  std::vector<std::uint32_t> want;
+  for (std::size_t i = 0; i + 5 <= w.size(); ++i) {
+    std::string s = w[i] + " " + w[i + 1] + " " + w[i + 2] + " " + w[i + 3] + " " + w[i + 4];
+    want.push_back(static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ(shingles_of(w), want);
 }
 
 TEST(FormPairs, WhatwgDecoding) {

@@ -31,6 +31,9 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
       {"noscript and template",
        "<noscript><p>N</p></noscript><template><p>T</p></template><p>P</p>", "P"},
       {"three paragraphs", "<p>A</p><p></p><p>B</p><p>B</p>", "A\nB\nB"},
+      {"a block inside a skipped part still makes its cell hold a block",
+       "<table><tr><td>x<nav><p>y</p></nav></td><td>z</td></tr></table>", "z"},
+      {"blocks after a nested one", "<ul><li><p>a</p></li><li>b</li></ul><h2>c</h2>", "a\nb\nc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -38,6 +41,11 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
     EXPECT_EQ(blocks(&d), c.want);
   }
   EXPECT_EQ(blocks(nullptr), "");
+  // Past the limit no further block is read: the first blocks are whole.
+  Doc d = crawl::parse_html("<html><body><p>ab</p><p>cd</p><p>ef</p></body></html>");
+  EXPECT_EQ(blocks(&d, 4), "ab\ncd");
+  EXPECT_EQ(blocks(&d, 5), "ab\ncd");
+  EXPECT_EQ(blocks(&d, 6), "ab\ncd\nef");
 }
 
 TEST(Names, PrimarySubtagsAndSums) {

@@ -128,6 +128,9 @@ TEST_F(GroupTest, PageRules) {
   add("/itemref", "",
       "<div itemscope itemtype=\"https://schema.org/Thing\" itemref=\"far\"></div><div "
       "id=far><span itemprop=name>x</span></div>");
+  add("/itemprop-after-item", "",
+      "<div itemscope itemprop=own itemtype=\"https://schema.org/Thing\"><b itemprop=in>x</b></div>"
+      "<p itemprop=after>y</p>");
   add("/top-level-list", ld(R"([{"@type":"A"},{"@type":"B"},3])"));
   add("/org-no-sameas",
       ld(R"({"@context":"https://schema.org","@type":"Organization","name":"E","url":"https://e.test","logo":"https://e.test/l.png"})"));
@@ -153,6 +156,12 @@ TEST_F(GroupTest, PageRules) {
   add("/price-second-offer",
       ld(R"({"@context":"x","@type":"Product","offers":[{"@type":"Offer","price":"Call us"},{"@type":"Offer","price":20,"priceValidUntil":"2024-05-09T23:59:59Z"},{"@type":"Offer","priceValidUntil":"2024-01-01"}]})"),
       "<p>20 dollars</p>");
+  add("/price-other-digits",
+      ld(R"({"@context":"x","@type":"Product","offers":{"@type":"Offer","price":20}})"),
+      "<p>\u066320 and 20.\u0663</p>");
+  add("/price-after-letter",
+      ld(R"({"@context":"x","@type":"Product","offers":{"@type":"Offer","price":20}})"),
+      "<p>\u00e920\u00a0\u20ac</p>");
   add("/valid-today",
       ld(R"({"@context":"x","@type":"Product","offers":{"@type":"Offer","priceValidUntil":"2024-05-10"}})"));
   add("/product-address",
@@ -197,6 +206,8 @@ TEST_F(GroupTest, PageRules) {
       {"RI-002", "/stray-itemprop", "microdata itemprop=name alt outside any itemscope",
        "quoted as written"},
       {"RI-002", "/itemref", "", "referenced by itemref"},
+      {"RI-002", "/itemprop-after-item", "microdata itemprop=after outside any itemscope",
+       "inside an item and on the item itself is in it; after it closes is not"},
       {"RI-002", "/top-level-list",
        "JSON-LD object without @context; JSON-LD top level is not an object", "de-duplicated"},
       {"RI-002", "/bare", "", "nothing to validate"},
@@ -223,6 +234,10 @@ TEST_F(GroupTest, PageRules) {
       {"RI-005", "/price-nbsp", "", "no-break space groups"},
       {"RI-005", "/price-second-offer", "", "judged on the first readable price"},
       {"RI-005", "/product-address", "", "a full address is no Product here"},
+      {"RI-005", "/price-other-digits",
+       "structured data price 20  is not in the page's text (server HTML; a script may add it)",
+       "digits of another script before it, or after its point, make another number"},
+      {"RI-005", "/price-after-letter", "", "a letter outside ASCII before it"},
       {"RI-006", "/price-second-offer", "priceValidUntil 2024-05-09 has passed",
        "first passed date only"},
       {"RI-006", "/valid-today", "", "today has not passed"},

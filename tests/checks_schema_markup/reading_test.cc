@@ -106,6 +106,9 @@ TEST(Types, ThreeSyntaxesAndTopOnly) {
       {"nested microdata and RDFa",
        R"(<div itemscope itemtype="https://schema.org/Book"><span itemprop="author" itemscope itemtype="https://schema.org/Person"></span></div><div typeof="Movie"><span typeof="Actor"></span></div>)",
        "Actor Book Movie Person", "Book Movie"},
+      {"typed elements after a typed one closed stand at the top",
+       R"(<div typeof="Movie"><span itemscope itemtype="https://schema.org/Person"></span></div><p typeof="Place"><i itemprop="x" itemscope itemtype="https://schema.org/Event"></i></p>)",
+       "Event Movie Person Place", "Movie Person Place"},
       {"non-text types", ld(R"({"@type":[5,null,{"a":1},"Event"]})"), "Event", "Event"},
   };
   for (const auto& c : cases) {

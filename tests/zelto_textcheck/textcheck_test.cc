@@ -1,6 +1,7 @@
 // The language tool over real text, and textcheck() with the real tool and
 // with small tools that fail: each leaves no "zelto-text-" folder behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "zelto_textcheck.h"
 
@@ -158,6 +160,44 @@ TEST_F(TextCheck, FailingToolsGiveTheirReasons) {
     fs::remove(t);
   }
   EXPECT_EQ(text_folders(), before);
+}
+
+// Batches started one after the other run while the caller goes on and
+// answer in turn; one dropped unread is stopped, its folder removed.
+TEST_F(TextCheck, StartedBatchesRunAlongAndOneDroppedIsStopped) {
+  auto before = text_folders();
+  const fs::path started =
+      fs::temp_directory_path() / ("zelto-started-" + std::to_string(::getpid()));
+  fs::path t = tool("along", "echo \"{\\\"n\\\": $(wc -c < \"$1\")}\" > \"$2\"");
+  RunOptions o;
+  o.command = {t.string()};
+  Batch first = start(items(false), o);
+  Batch second = start(items(false, "fr"), o);
+  auto [a, note] = first.wait();
+  auto [b, note_b] = second.wait();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*a, textcheck(items(false), o).first);
+  EXPECT_EQ(a->at("n"), dumps(items(false)).size());
+  EXPECT_EQ(b->at("n"), dumps(items(false, "fr")).size());
+  fs::path slow = tool("slow", "echo $$ > \"" + started.string() + "\"; sleep 30");
+  o.command = {slow.string()};
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    Batch dropped = start(items(false), o);
+    while (!fs::exists(started) || fs::file_size(started) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  std::ifstream pid_file(started);
+  pid_t pid = 0;
+  pid_file >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::kill(pid, 0), 0);  // gone, and reaped
+  EXPECT_EQ(text_folders(), before);
+  fs::remove(started);
+  fs::remove(t);
+  fs::remove(slow);
 }
 
 TEST_F(TextCheck, TheGrammarOffAnswerComesBackWhole) {

@@ -24,8 +24,18 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
+// The engine's answer to `alerts get` on a computer without alerts.
+const ALERTS = {
+  login: false,
+  menubar: false,
+  dock: true,
+  pending: 'Not available yet: the alert list comes with site alerts.',
+};
+
 async function ready(storage) {
-  const opened = await browser.page(loadFixture(DEMO));
+  const fx = loadFixture(DEMO);
+  fx.answers.store.$of.alerts = ALERTS;
+  const opened = await browser.page(fx);
   const {page} = opened;
   // The fixture tables stand in for the shipped ones; a language without a
   // fixture has no table.

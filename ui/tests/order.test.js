@@ -26,7 +26,7 @@ const SCRIPTS = [
   'inspector',   'cols',          'colfit',        'update',
   'needs',       'needs-map',     'library-map',
   'wizard-rules', 'wizard-memory', 'wizard-profiles', 'wizard-platform', 'wizard-sources',
-  'wizard',       'tree',
+  'wizard-tally', 'wizard-checks', 'wizard-portfolio', 'wizard-size', 'wizard',       'tree',
   'rendering-view',
   'share',       'files',         'links',
   'shell',       'categories',    'intl-local',

@@ -90,7 +90,12 @@ const std::string Driver::NEEDS =
     "the rendered page where the crawl rendered it (axe-core in Chrome for the rules that depend "
     "on style sheets), else the raw HTML";
 
-Driver::Driver(Crawl& c) : c_(c), allhtml_(c.html().begin(), c.html().end()) {}
+Driver::Driver(Crawl& c)
+    : c_(c), allhtml_(c.html().begin(), c.html().end()), pages_(allhtml_.size()) {}
+
+void Driver::registered() {
+  std::vector<std::string>().swap(allhtml_);
+}
 
 std::shared_ptr<const Doc> Driver::tree(const std::string& u) {
   std::shared_ptr<const Doc> d;
@@ -112,7 +117,7 @@ Outcome Driver::over_pages(Judge F, const std::string& note) {
 }
 
 Outcome Driver::not_yet(const std::string& what) {
-  return Final{{}, 0, static_cast<std::int64_t>(allhtml_.size()), NEEDS + " (" + what + ")"};
+  return Final{{}, 0, static_cast<std::int64_t>(pages_), NEEDS + " (" + what + ")"};
 }
 
 std::shared_ptr<Driver::Page> Driver::page(const std::string& u, const Doc& d,

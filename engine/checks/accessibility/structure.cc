@@ -181,11 +181,28 @@ std::string empty_sections(Driver& D, const std::string& u, const Doc& d) {
   return "";
 }
 
+// The page's landmark candidates outside hidden subtrees, each with its
+// landmark role ("" for none), in document order: worked out once per page
+// for the landmark checks.
+using Landmarks = std::vector<std::pair<Node, std::string>>;
+
+std::shared_ptr<const Landmarks> landmarks(Driver& D, const Doc& d) {
+  auto slot = D.slot(d, "landmarks");
+  if (!slot->has_value()) {
+    auto V = D.V(d);
+    auto list = std::make_shared<Landmarks>();
+    for (Node e : d.root().xpath(LANDMARK_XP)) {
+      if (!V->in_hid(e)) list->emplace_back(e, landmark_role(e, *V));
+    }
+    *slot = std::shared_ptr<const Landmarks>(std::move(list));
+  }
+  return std::any_cast<std::shared_ptr<const Landmarks>>(*slot);
+}
+
 std::vector<Node> lms(Driver& D, const Doc& d, const std::string& want) {
-  auto V = D.V(d);
   std::vector<Node> out;
-  for (Node e : d.root().xpath(LANDMARK_XP)) {
-    if (!V->in_hid(e) && landmark_role(e, *V) == want) out.push_back(e);
+  for (const auto& [e, role] : *landmarks(D, d)) {
+    if (role == want) out.push_back(e);
   }
   return out;
 }
@@ -214,9 +231,7 @@ std::string landmarks_same(Driver& D, const std::string&, const Doc& d) {
   auto V = D.V(d);
   std::vector<std::pair<std::string, std::string>> order;
   std::map<std::pair<std::string, std::string>, int> counts;
-  for (Node e : d.root().xpath(LANDMARK_XP)) {
-    if (V->in_hid(e)) continue;
-    std::string r = landmark_role(e, *V);
+  for (const auto& [e, r] : *landmarks(D, d)) {
     if (!SAME_KIND.count(r)) continue;
     auto key = std::make_pair(r, lower(name(e, *V, false)));
     if (counts[key]++ == 0) order.push_back(key);

@@ -573,9 +573,17 @@ const std::unordered_map<std::string, std::int64_t>& Crawl::inlinks() {
     inlinks_.emplace();
     if (has_links()) {
       // Internal inlinks: links whose source page is internal, one per link.
+      // A page's links are stored together, so its test is made once per run
+      // of rows.
+      std::optional<std::string> src;
+      bool inside = false;
       db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& r) {
-        std::string src = r[0].as_text();
-        if (!internal(src)) return true;
+        std::string s = r[0].as_text();
+        if (!src || s != *src) {
+          inside = internal(s);
+          src = std::move(s);
+        }
+        if (!inside) return true;
         (*inlinks_)[r[1].as_text()] += 1;
         return true;
       });

@@ -35,13 +35,7 @@ std::string collapse(const std::vector<std::string>& pieces) {
     joined += p;
     joined += ' ';
   }
-  auto parts = split_whitespace(joined);
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out;
+  return collapse_whitespace(joined);
 }
 
 }  // namespace
@@ -63,10 +57,27 @@ Resolver::Resolver(std::string base) : base_(std::move(base)) {
   try {
     parts_ = crawl::split_url(base_);
   } catch (const crawl::UrlError&) {
+    return;
+  }
+  if (crawl::quick_normal_form(base_) == base_) {
+    origin_ = base_.substr(0, base_.find('/', base_.find("://") + 3));
   }
 }
 
+std::optional<std::string> Resolver::joined(std::string_view href) const {
+  if (origin_.empty() || href.empty()) return std::nullopt;
+  // The fragment goes and the base, already normal, stays as it is.
+  if (href[0] == '#') return base_;
+  // "//host/..." names another authority: the full rules read it.
+  if (href[0] != '/' || href.starts_with("//")) return std::nullopt;
+  std::string url;
+  url.reserve(origin_.size() + href.size());
+  url.append(origin_).append(href);
+  return crawl::quick_normal_form(url);
+}
+
 std::string Resolver::operator()(std::string_view href) const {
+  if (auto quick = joined(href)) return std::move(*quick);
   if (!parts_) return normalize(href, base_);
   return crawl::normalize(href, base_, *parts_).value_or("");
 }
@@ -148,21 +159,25 @@ void ascii_words(std::string_view s, Use use) {
 
 }  // namespace
 
-std::vector<std::string> words(std::string_view s) {
+std::vector<std::string_view> word_views(std::string_view s) {
+  std::vector<std::string_view> out;
   if (ascii_only(s)) {
-    std::vector<std::string> out;
-    ascii_words(s, [&](std::size_t at, std::size_t n) { out.emplace_back(s.substr(at, n)); });
+    ascii_words(s, [&](std::size_t at, std::size_t n) { out.push_back(s.substr(at, n)); });
     return out;
   }
   static const Regex kWord(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
-  std::vector<std::string> out;
   for (const auto& m : kWord.finditer(s)) {
-    std::string w = m.group();
+    std::string_view w = s.substr(m.start(), m.end() - m.start());
     // "\w" also matches "_"; a run of underscores is no word.
-    if (w.find_first_not_of('_') == std::string::npos) continue;
-    out.push_back(std::move(w));
+    if (w.find_first_not_of('_') == std::string_view::npos) continue;
+    out.push_back(w);
   }
   return out;
+}
+
+std::vector<std::string> words(std::string_view s) {
+  auto views = word_views(s);
+  return {views.begin(), views.end()};
 }
 
 std::size_t word_count(std::string_view s) {

@@ -49,15 +49,22 @@ using crawl::parse_html;
 std::string normalize(std::string_view href, std::string_view base = {});
 
 // normalize(href, base) for the many references of one page, the base
-// split once.
+// split once. Against a base already in the normal form, the two commonest
+// references skip the full rules: a fragment alone gives the base, and an
+// absolute path ("/a/b?c") of printable ASCII is joined to the base's
+// scheme and authority and checked by the quick path of the normal form.
 class Resolver {
  public:
   explicit Resolver(std::string base);
   std::string operator()(std::string_view href) const;
+  const std::string& base() const { return base_; }
 
  private:
+  std::optional<std::string> joined(std::string_view href) const;
+
   std::string base_;
   std::optional<crawl::SplitUrl> parts_;  // none when base is empty or cannot be split
+  std::string origin_;                    // scheme://authority of a base in normal form, else ""
 };
 
 // The base of page url whose first <base> element with a non-blank href
@@ -74,6 +81,8 @@ extern const std::string_view TITLE;
 
 std::string text(const crawl::Node& el);
 std::vector<std::string> words(std::string_view s);
+// The same words as views into s.
+std::vector<std::string_view> word_views(std::string_view s);
 // words(s).size(), without making the list.
 std::size_t word_count(std::string_view s);
 std::string body_text(const crawl::Doc& d, bool main_only = true);

@@ -9,6 +9,13 @@ Outcome Pending::done() {
   return *done_;
 }
 
+Outcome Pending::take() {
+  if (!done_) return finish();
+  Outcome out = std::move(*done_);
+  done_.reset();
+  return out;
+}
+
 Outcome later(std::function<Outcome()> fn, std::string basis) {
   auto l = std::make_shared<Later>();
   l->fn = std::move(fn);
@@ -20,7 +27,9 @@ Final resolve(Outcome o) {
   while (true) {
     if (auto* f = std::get_if<Final>(&o)) return std::move(*f);
     if (auto* p = std::get_if<std::shared_ptr<Pending>>(&o)) {
-      Outcome next = (*p)->done();
+      // The only holder takes the outcome: a copy of every finding would
+      // live beside the one kept by done() until the Pending is let go.
+      Outcome next = p->use_count() == 1 ? (*p)->take() : (*p)->done();
       o = std::move(next);
     } else {
       Outcome next = std::get<std::shared_ptr<Later>>(o)->fn();

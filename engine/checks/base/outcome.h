@@ -94,6 +94,10 @@ class Pending : public PageVisitor {
   // The outcome once every wanted page was seen; the first call computes
   // it, later calls give the same value.
   Outcome done();
+  // done() for the last holder of this Pending, which lets it go right
+  // after: the outcome is moved out rather than copied, and later calls
+  // compute it again.
+  Outcome take();
   // What the check rests on, named before the page pass ("" when unknown);
   // the driver shows it when done() fails.
   virtual std::string basis() const { return ""; }

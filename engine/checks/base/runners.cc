@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checks/base/finding_log.h"
 #include "core/text.h"
 #include "zelto_robots/zelto_robots.h"
 
@@ -36,7 +37,7 @@ class PageCheck : public Pending {
         break;
       case Answer::Kind::flag:
         ++result_.judged;
-        result_.findings.push_back(Finding{url, a.evidence, a.severity});
+        found_.add(set.shared(), url, std::move(a.evidence), std::move(a.severity));
         break;
       case Answer::Kind::pass:
         ++result_.judged;
@@ -46,18 +47,24 @@ class PageCheck : public Pending {
 
  protected:
   Outcome finish() override {
-    Final f = result_;
+    // done() calls this once and keeps what it gives.
+    Final f = std::move(result_);
+    f.findings = found_.take();
     f.needs = basis_;
-    // Findings in page order, whatever order the pages were visited in.
-    std::stable_sort(f.findings.begin(), f.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.url < b.url; });
+    // Findings in page order, whatever order the pages were visited in (the
+    // page pass visits them in that order, so the sort is mostly skipped).
+    auto by_url = [](const Finding& a, const Finding& b) { return a.url < b.url; };
+    if (!std::is_sorted(f.findings.begin(), f.findings.end(), by_url)) {
+      std::stable_sort(f.findings.begin(), f.findings.end(), by_url);
+    }
     return f;
   }
 
  private:
   std::string basis_;
   Judge judge_;
-  Final result_;
+  Final result_;      // the counts
+  FindingLog found_;  // the findings, held small until the site stage
 };
 
 Outcome run(Crawl& c, std::shared_ptr<PageCheck> check) {

@@ -38,6 +38,7 @@ std::string own_url_out(std::string raw, std::string_view u);
 std::string url_bytes_out(std::string_view raw);
 // The distinct CRC-32 values of the 5-word shingles of words (lower-cased
 // by the caller), sorted; nullopt under 50 words.
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& words);
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& words);
 Facts facts(Crawl& c, const std::string& u, const Doc* d);
 

@@ -1,10 +1,11 @@
 // The facts of one page: its first title, description and H1, its H2
 // texts, the fingerprint of its raw HTML without self-references, the
 // fingerprints of its main text and the shingles of that text.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 
+#include "checks/base/walk.h"
 #include "checks/duplicates/duplicates.h"
 #include "core/digest.h"
 #include "core/regex.h"
@@ -31,21 +32,25 @@ std::string ascii_folded(std::string_view s) {
   return out;
 }
 
-// Deletes every occurrence of form, ASCII letters matched without case.
-std::string delete_all(const std::string& raw, const std::string& form) {
-  if (form.empty() || raw.size() < form.size()) return raw;
-  const std::string hay = ascii_folded(raw), needle = ascii_folded(form);
+// Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
+// letters matched without case; hay is raw folded to lower case and stays so.
+void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
+  if (needle.empty() || hay.size() < needle.size()) return;
   std::size_t at = hay.find(needle);
-  if (at == std::string::npos) return raw;
-  std::string out;
+  if (at == std::string::npos) return;
+  std::string out, out_hay;
   out.reserve(raw.size());
+  out_hay.reserve(hay.size());
   std::size_t from = 0;
   for (; at != std::string::npos; at = hay.find(needle, from)) {
     out.append(raw, from, at - from);
+    out_hay.append(hay, from, at - from);
     from = at + needle.size();
   }
   out.append(raw, from, std::string::npos);
-  return out;
+  out_hay.append(hay, from, std::string::npos);
+  raw.swap(out);
+  hay.swap(out_hay);
 }
 
 std::string escape_slashes(const std::string& s) {
@@ -82,6 +87,33 @@ std::string field(Crawl& c, const std::string& u, const Doc* d,
   return r ? strip(r->*member) : "";
 }
 
+// The first title, description meta and H1 of a page and its H2s, in
+// document order, found in one walk.
+struct Heads {
+  Node title, description, h1;
+  std::vector<Node> h2;
+};
+
+Heads heads(const Doc& d) {
+  Heads h;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        const Node el(const_cast<xmlNode*>(n));
+        if (!h.title && element_named(n, "title")) h.title = el;
+        if (!h.h1 && element_named(n, "h1")) h.h1 = el;
+        if (element_named(n, "h2")) h.h2.push_back(el);
+        if (!h.description && element_named(n, "meta")) {
+          auto name = el.attr("name");
+          if (name && ascii_lower(strip(*name)) == "description") h.description = el;
+        }
+        return true;
+      },
+      [](const xmlNode*) {});
+  return h;
+}
+
 }  // namespace
 
 std::string url_bytes_out(std::string_view raw) {
@@ -111,42 +143,58 @@ std::string own_url_out(std::string raw, std::string_view u) {
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
   std::stable_sort(forms.begin(), forms.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const auto& f : forms) raw = delete_all(raw, f);
+  // Folding keeps every byte in place, so the folded text is made once and
+  // cut along with the page.
+  std::string hay = ascii_folded(raw);
+  for (const auto& f : forms) delete_all(raw, hay, ascii_folded(f));
   return raw;
 }
 
-std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& w) {
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w) {
   if (w.size() < kLeastWords) return std::nullopt;
+  // The words joined by single spaces once; each shingle is a stretch of it.
+  std::string joined;
+  std::vector<std::size_t> start(w.size() + 1);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    start[i] = joined.size();
+    joined += w[i];
+    joined += ' ';
+  }
+  start[w.size()] = joined.size();
   std::vector<std::uint32_t> out;
   out.reserve(w.size());
-  std::string s;
   for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
-    s.assign(w[i]);
-    for (std::size_t k = 1; k < kShingleWords; ++k) {
-      s += ' ';
-      s += w[i + k];
-    }
-    out.push_back(static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+    const std::size_t from = start[i], to = start[i + kShingleWords] - 1;  // no last space
+    out.push_back(libdeflate_crc32(0, joined.data() + from, to - from));
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& words) {
+  return shingles_of(std::vector<std::string_view>(words.begin(), words.end()));
+}
+
 Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   Facts f;
-  f.title = field(c, u, d, titles, &Response::title);
-  f.description = field(c, u, d, descs, &Response::description);
-  f.h1 = field(c, u, d, h1s, &Response::h1);
-  if (!d) return f;
-  f.has_doc = true;
-  if (d->root()) {
-    for (const auto& el : d->root().xpath("//h2")) {
+  if (d && d->root()) {
+    // As titles(), descs(), h1s() and the H2s would give them, read at once.
+    Heads h = heads(*d);
+    f.title = h.title ? strip(h.title.text_content()) : "";
+    f.description = h.description ? strip(h.description.get("content")) : "";
+    f.h1 = h.h1 ? strip(collapse_whitespace(h.h1.text_content())) : "";
+    for (const auto& el : h.h2) {
       std::string t = text(el);
       if (!t.empty()) f.h2.push_back(t);
     }
+  } else {
+    f.title = field(c, u, d, titles, &Response::title);
+    f.description = field(c, u, d, descs, &Response::description);
+    f.h1 = field(c, u, d, h1s, &Response::h1);
   }
+  if (!d) return f;
+  f.has_doc = true;
   auto raw = c.raw(u);
   if (raw && !raw->empty()) f.tech = sha1_hex(own_url_out(url_bytes_out(*raw), u));
   const std::string t = body_text(*d);
@@ -161,7 +209,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     f.text = f.shtext = sha1_hex(lt);
   }
   // Lower-casing first and then splitting gives the words lower-cased.
-  auto w = words(lt);
+  auto w = word_views(lt);
   if (!r) f.words = !w.empty();
   f.shingles = shingles_of(w);
   return f;

@@ -42,18 +42,46 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     page.push_back(&u);
     fact.push_back(&f);
   }
-  // Posting lists in the order their values are first met.
-  std::unordered_map<std::uint32_t, std::size_t> list_of;
-  std::vector<std::vector<std::uint32_t>> post;
+  // Posting lists in the order their values are first met, each list's
+  // pages in address order: the entries (value, then the entry's place in
+  // the walk over the pages) sorted, then the runs of one value ordered by
+  // their first entry.
+  std::vector<std::uint64_t> entries;
+  std::vector<std::uint32_t> page_of;
   for (std::uint32_t p = 0; p < page.size(); ++p) {
     const auto& s = *fact[p]->shingles;
     for (std::size_t k = 0; k < std::min(K, s.size()); ++k) {
-      auto [it, fresh] = list_of.emplace(s[k], post.size());
-      if (fresh) post.emplace_back();
-      post[it->second].push_back(p);
+      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | page_of.size());
+      page_of.push_back(p);
     }
   }
-  list_of.clear();
+  std::sort(entries.begin(), entries.end());
+  auto first_of = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
+  // A value met on one page only pairs nothing: only longer runs are kept,
+  // each as (its first entry, where it starts), so sorting puts them in turn.
+  std::vector<std::uint64_t> order;
+  std::vector<std::uint32_t> run_end(entries.size());
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && (entries[j] >> 32) == (entries[i] >> 32)) ++j;
+    if (j - i > 1) {
+      order.push_back((static_cast<std::uint64_t>(first_of(i)) << 32) | i);
+      run_end[i] = static_cast<std::uint32_t>(j);
+    }
+    i = j;
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [from, to) in entries
+  for (std::uint64_t o : order) {
+    const auto from = static_cast<std::uint32_t>(o);
+    runs.emplace_back(from, run_end[from]);
+  }
+  order = {};
+  run_end = {};
+  std::vector<std::uint32_t> members(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) members[i] = page_of[first_of(i)];
+  entries = {};
+  page_of = {};
   // Candidate counts, in first-counted order.
   std::unordered_map<std::uint64_t, std::size_t> pair_at;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
@@ -63,8 +91,9 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     if (fresh) pairs.push_back({key, 0});
     ++pairs[it->second].second;
   };
-  for (const auto& us : post) {
-    const std::size_t n = us.size();
+  for (const auto& [from, to] : runs) {
+    const std::uint32_t* us = members.data() + from;
+    const std::size_t n = to - from;
     if (n <= kLongList) {
       for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) count(us[i], us[j]);
@@ -75,7 +104,8 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
       for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us[i], us[j]);
     }
   }
-  post.clear();
+  runs = {};
+  members = {};
   pair_at.clear();
   if (pairs_out) *pairs_out = pairs.size();
   // Verification: each page's best partner.

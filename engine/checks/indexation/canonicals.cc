@@ -76,8 +76,9 @@ Final canonical_loops(const Run& r) {
 
 std::vector<std::string> canons(const Run& r, const std::string& u, const Doc& d) {
   std::vector<std::string> out;
+  const Resolver& resolve = r->resolver(u, d);
   for (const auto& h : r->canon_hrefs(u, d)) {
-    std::string n = normalize(h, r->base_url(u, d));
+    std::string n = resolve(h);
     out.push_back(n.empty() ? h : n);
   }
   for (auto& t : r->header_canon(u)) out.push_back(std::move(t));

@@ -39,8 +39,14 @@ std::string collapsed(std::string_view s) {
 }
 
 std::string joined_texts(const std::vector<std::string>& parts, std::string_view sep) {
+  std::size_t size = 0;
+  for (const auto& p : parts) size += p.size() + sep.size();
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(sep) : "") + parts[i];
+  out.reserve(size);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.append(sep);
+    out.append(parts[i]);
+  }
   return out;
 }
 
@@ -99,28 +105,35 @@ Answer debug_output(const Doc* d) {
   return "server error or debug output: " + cut(collapsed(hit->group()), 120);
 }
 
+bool has_child_element(const Node& el) {
+  for (xmlNode* n = el.raw()->children; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE) return true;
+  }
+  return false;
+}
+
 // The first element, outside code, with no child element whose own
 // leading text is a leftover value.
 std::optional<Node> bare_element(const Doc& d) {
   for (const Node& el : d.root().iter()) {
+    if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
     if (tag.empty() || std::find(QUOTED.begin(), QUOTED.end(), tag) != QUOTED.end()) continue;
-    if (!el.children().empty()) continue;
     if (BARE.count(lower(strip(el.text())))) return el;
   }
   return std::nullopt;
 }
 
-Answer template_leak(const Doc* d) {
-  if (!d) return {};
-  auto token = TOKENS.search(shown_text(*d, false));
+// page_text: shown_text(d).
+Answer template_leak(const Doc& d, const std::string& page_text) {
+  auto token = TOKENS.search(page_text);
   std::optional<Node> bare;
-  if (!token) bare = bare_element(*d);
+  if (!token) bare = bare_element(d);
   if (!token && !bare) return {};
   std::string shown =
       token ? cut(collapsed(token->group()), 80)
             : "<" + bare->tag() + ">" + strip(bare->text()) + "</" + bare->tag() + ">";
-  if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(*d))) {
+  if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(d))) {
     return Answer::review("template code in the server HTML, filled in by the browser: " + shown);
   }
   return "shown on the page: " + shown;
@@ -175,8 +188,10 @@ void content_checks(const Run& r, Results& R) {
   store(R, "IN-083", *find(R, "IN-078"));
   store(R, "IN-118",
         check_pages(c, pages, [](const std::string&, const Doc* d) { return debug_output(d); }));
-  store(R, "IN-121",
-        check_pages(c, pages, [](const std::string&, const Doc* d) { return template_leak(d); }));
+  store(R, "IN-121", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
+          if (!d) return {};
+          return template_leak(*d, r->shown(u, *d));
+        }));
 }
 
 void size_checks(const Run& r, Results& R) {

@@ -153,8 +153,20 @@ std::string one_spaced(std::string_view v) {
 bool may_hold_age_gate(Crawl& c, const std::string& u) {
   auto raw = c.raw(u);
   if (!raw || raw->find('\0') != std::string::npos) return true;  // not ASCII-compatible
-  std::string l = ascii_lower(*raw);
+  std::string& l = *raw;  // a copy of its own: lowered in place
+  for (char& ch : l) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
   for (const char* w : {"18", "21", "verif", "birth", "legal", "&#"}) {
+    if (l.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The same test on the text a reader sees, references already decoded.
+bool may_show_age_gate(std::string_view text) {
+  std::string l = ascii_lower(text);
+  for (const char* w : {"18", "21", "verif", "birth", "legal"}) {
     if (l.find(w) != std::string::npos) return true;
   }
   return false;
@@ -178,10 +190,12 @@ DocPredicate explicit_label(const Run& r) {
       return "labeled explicit (SafeSearch filters it): " + shown;
     }
     if (!may_hold_age_gate(c, u)) return {};
-    std::string t = shown_text(*d);
-    auto n = split_whitespace(t).size();
+    const std::string& t = r->shown(u, *d);
+    if (!may_show_age_gate(t)) return {};
     auto m = AGE_GATE.search(t);
-    if (m && n < 400) {
+    if (!m) return {};
+    auto n = split_whitespace(t).size();
+    if (n < 400) {
       return "answers with an age gate in place of the page (\"" + cut(m->group(), 50) + "\", " +
              std::to_string(n) +
              " words of text): Google sees the gate, not the content, and cannot tell the page "

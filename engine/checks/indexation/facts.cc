@@ -35,7 +35,7 @@ std::vector<std::string> relnp(const Doc& d, std::string_view rel) {
 
 std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Node>& forms,
                                                            const std::string& u,
-                                                           const std::string& base) {
+                                                           const Resolver& resolve) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const Node& form : forms) {
     std::string method = form.get("method");
@@ -48,7 +48,7 @@ std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Nod
     }
     if (name.empty()) continue;
     std::string action = form.get("action");
-    std::string target = action.empty() ? u : normalize(action, base);
+    std::string target = action.empty() ? u : resolve(action);
     out.emplace_back(target.empty() ? u : target, name);
   }
   return out;
@@ -59,11 +59,11 @@ namespace {
 // The page's internal resources of one kind that robots.txt keeps from the
 // kind's agent, distinct and sorted.
 std::vector<std::string> blocked_resources(Frame& r, const std::vector<std::string>& values,
-                                           const ResKind& k, const std::string& base) {
+                                           const ResKind& k, const Resolver& resolve) {
   std::vector<std::string> out;
   for (const auto& v : values) {
     if (strip(v).empty()) continue;
-    std::string x = normalize(v, base);
+    std::string x = resolve(v);
     if (x.empty() || std::find(out.begin(), out.end(), x) != out.end()) continue;
     if (r.c.internal(x) && !r.blocked(x, {std::string(k.agent)}).empty()) out.push_back(x);
   }
@@ -82,18 +82,18 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
   f.tagged = r.tags(u).tagged;
   if (!d) return f;
   f.tree = true;
-  const std::string& base = r.base_url(u, *d);
-  auto resolve = [&](const std::string& v) -> std::optional<std::string> {
-    std::string t = normalize(v, base);
+  const Resolver& resolve = r.resolver(u, *d);
+  auto resolved = [&](const std::string& v) -> std::optional<std::string> {
+    std::string t = resolve(v);
     if (t.empty()) return std::nullopt;
     return t;
   };
   const Marks& m = r.marks(u, *d);
   for (std::size_t i = 0; i < RES.size(); ++i) {
-    f.res[i] = blocked_resources(r, m.res[i], RES[i], base);
+    f.res[i] = blocked_resources(r, m.res[i], RES[i], resolve);
   }
-  for (const auto& h : m.next) f.next.push_back(resolve(h));
-  for (const auto& h : m.prev) f.prev.push_back(resolve(h));
+  for (const auto& h : m.next) f.next.push_back(resolved(h));
+  for (const auto& h : m.prev) f.prev.push_back(resolved(h));
   f.ids.reserve(m.ids.size());
   for (const auto& v : m.ids) f.ids.push_back(name_hash(v));
   std::sort(f.ids.begin(), f.ids.end());
@@ -115,7 +115,7 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
     const std::string& first = *f.next.front();
     f.nx = std::make_pair(first, std::find(targets.begin(), targets.end(), first) != targets.end());
   }
-  f.forms = get_forms(m.forms, u, base);
+  f.forms = get_forms(m.forms, u, resolve);
   return f;
 }
 

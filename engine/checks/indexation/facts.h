@@ -55,11 +55,12 @@ bool has_id(const std::vector<std::uint32_t>& ids, std::uint32_t h);
 // The href values, as written, of the link elements whose rel is exactly
 // rel once N, E, X, T, P, R and V are lower-cased.
 std::vector<std::string> relnp(const Doc& d, std::string_view rel);
-// The page's GET forms with a named text field: (the resolved action, the
-// page itself when it names none or none resolves; the first such name).
+// The page's GET forms with a named text field: (the action resolved
+// against the page's base, the page itself when it names none or none
+// resolves; the first such name).
 std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Node>& forms,
                                                            const std::string& u,
-                                                           const std::string& base);
+                                                           const Resolver& resolve);
 Facts facts(Frame& r, const std::string& u, const Doc* d);
 
 }  // namespace zelto::checks::indexation

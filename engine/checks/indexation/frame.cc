@@ -236,12 +236,21 @@ bool Frame::robots_not_kept() const {
 
 namespace {}  // namespace
 
+// As robots_metas(d), from the page's marks.
 const std::vector<std::string>& Frame::metas(const std::string& u, const Doc& d) {
-  return per_page<Strings>(c, "indexation metas", u, [&] { return robots_metas(d); });
+  return per_page<Strings>(c, "indexation metas", u, [&] {
+    Strings out;
+    for (const auto& [name, content] : marks(u, d).metas) {
+      std::string n = strip(name);
+      if (n == "robots" || n == "googlebot") out.push_back(content.value_or(""));
+    }
+    return out;
+  });
 }
 
+// As canon_raw(d), from the page's marks.
 const std::vector<std::string>& Frame::canon_hrefs(const std::string& u, const Doc& d) {
-  return per_page<Strings>(c, "indexation canonicals", u, [&] { return canon_raw(d); });
+  return marks(u, d).canon_hrefs;
 }
 
 namespace {
@@ -268,8 +277,15 @@ void mark(Marks& m, xmlNode* n) {
   } else if (!std::strcmp(tag, "link")) {
     auto h = attribute(n, "href");
     auto rel = attribute(n, "rel");
-    if (rel && (" " + ascii_lower(*rel) + " ").find(" canonical ") != std::string::npos) {
-      m.canonicals.emplace_back(n);
+    if (rel) {
+      std::string lowered = ascii_lower(*rel);
+      if ((" " + lowered + " ").find(" canonical ") != std::string::npos) {
+        m.canonicals.emplace_back(n);
+      }
+      auto words = split_whitespace(lowered);
+      if (std::find(words.begin(), words.end(), "canonical") != words.end()) {
+        m.canon_hrefs.push_back(h.value_or(""));
+      }
     }
     if (h) {
       if (auto lang = attribute(n, "hreflang")) {
@@ -292,8 +308,11 @@ void mark(Marks& m, xmlNode* n) {
     if (auto src = attribute(n, "src")) m.res[1].push_back(std::move(*src));
   } else if (!std::strcmp(tag, "form")) {
     m.forms.emplace_back(n);
-  } else if (!std::strcmp(tag, "base") && m.base.empty()) {
-    if (auto h = attribute(n, "href")) m.base = strip(*h);
+  } else if (!std::strcmp(tag, "base")) {
+    m.bases.emplace_back(n);
+    if (m.base.empty()) {
+      if (auto h = attribute(n, "href")) m.base = strip(*h);
+    }
   }
 }
 
@@ -331,10 +350,10 @@ const std::vector<std::string>& Frame::link_hrefs(const std::string& u, const Do
 const std::vector<std::string>& Frame::link_targets(const std::string& u, const Doc& d) {
   return per_page<Strings>(c, "indexation link targets", u, [&] {
     const auto& hs = link_hrefs(u, d);
-    const std::string& base = base_url(u, d);
+    const Resolver& resolve = resolver(u, d);
     Strings out;
     out.reserve(hs.size());
-    for (const auto& h : hs) out.push_back(normalize(strip(h), base));
+    for (const auto& h : hs) out.push_back(resolve(strip(h)));
     return out;
   });
 }
@@ -344,27 +363,38 @@ bool Frame::href_inside(const std::string& u, const Doc& d, std::size_t i) {
   const auto& hs = link_hrefs(u, d);
   auto& known = const_cast<Known&>(
       per_page<Known>(c, "indexation hrefs inside", u, [&] { return Known(hs.size(), -1); }));
-  if (known[i] < 0) known[i] = c.internal(normalize(hs[i], u)) ? 1 : 0;
+  if (known[i] < 0) {
+    const Resolver& resolve =
+        per_page<Resolver>(c, "indexation page resolver", u, [&] { return Resolver(u); });
+    known[i] = c.internal(resolve(hs[i])) ? 1 : 0;
+  }
   return known[i] == 1;
 }
 
 const std::vector<Node>& Frame::bases(const std::string& u, const Doc& d) {
-  return per_page<std::vector<Node>>(c, "indexation bases", u,
-                                     [&] { return d.root().xpath("//base"); });
+  return marks(u, d).bases;
 }
 
 // As the crawl context's base_of: the first non-blank <base href>
 // resolved against the page, the page itself when none resolves.
 const std::string& Frame::base_url(const std::string& u, const Doc& d) {
-  return per_page<std::string>(c, "indexation base url", u, [&] {
+  return resolver(u, d).base();
+}
+
+const Resolver& Frame::resolver(const std::string& u, const Doc& d) {
+  return per_page<Resolver>(c, "indexation base url", u, [&] {
     const std::string& b = marks(u, d).base;
     std::string resolved = b.empty() ? "" : normalize(b, u);
-    return resolved.empty() ? u : resolved;
+    return Resolver(resolved.empty() ? u : resolved);
   });
 }
 
 const std::vector<Node>& Frame::canon_elements(const std::string& u, const Doc& d) {
   return marks(u, d).canonicals;
+}
+
+const std::string& Frame::shown(const std::string& u, const Doc& d) {
+  return per_page<std::string>(c, "indexation shown text", u, [&] { return shown_text(d); });
 }
 
 void Frame::release() {

@@ -62,13 +62,14 @@ TagIds tag_ids(std::string_view body);
 // tree instead of one XPath query each: the hrefs of rel=next and rel=prev
 // link elements (rel exactly next or prev in any case), of every <a href>,
 // the values of every id and a@name, the img src, script src and
-// stylesheet link href values (RES order), the forms, and the first
-// non-blank <base href> (trimmed; "" when none), the named metas, the
-// hreflang links and the number of titles. Values as written.
+// stylesheet link href values (RES order), the forms, the <base> elements
+// and the first non-blank <base href> (trimmed; "" when none), the named
+// metas, the hreflang links and the number of titles. Values as written.
 struct Marks {
   std::vector<std::string> next, prev, hrefs, ids;
   std::array<std::vector<std::string>, 3> res;
   std::vector<Node> forms;
+  std::vector<Node> bases;
   std::string base;
   // Every <meta name>: the name in lower case and the content, when any.
   std::vector<std::pair<std::string, std::optional<std::string>>> metas;
@@ -80,6 +81,9 @@ struct Marks {
   std::size_t titles = 0;  // <title> elements
   // Every <link> whose rel holds the blank-separated token canonical in any case.
   std::vector<Node> canonicals;
+  // The href ("" when none) of every <link> whose rel holds the token
+  // canonical, split at any white space (canon_raw's reading).
+  std::vector<std::string> canon_hrefs;
 };
 Marks marks_of(const Doc& d);
 
@@ -145,7 +149,12 @@ struct Frame {
   // The page's <base> elements, its base URL and its canonical link elements.
   const std::vector<Node>& bases(const std::string& u, const Doc& d);
   const std::string& base_url(const std::string& u, const Doc& d);
+  // normalize(href, base_url(u, d)) for the page's references, the base
+  // split once per page.
+  const Resolver& resolver(const std::string& u, const Doc& d);
   const std::vector<Node>& canon_elements(const std::string& u, const Doc& d);
+  // shown_text(d) of the page, made once for the checks that read it.
+  const std::string& shown(const std::string& u, const Doc& d);
   // The analytics ids of the page's raw HTML, worked out once per page.
   const TagIds& tags(const std::string& u);
   // Drops what only the checks decided during run() read (the ledger, the

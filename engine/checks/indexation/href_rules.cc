@@ -2,6 +2,8 @@
 // analytics campaign parameters, whitespace inside the href, the AJAX
 // crawling "#!" marker, and characters outside ASCII. A page's offending
 // hrefs make one finding on that page.
+#include <algorithm>
+
 #include "core/text.h"
 #include "frame.h"
 #include "tables.h"
@@ -43,6 +45,13 @@ bool outside_ascii(std::string_view s) {
   return false;
 }
 
+// White space inside the trimmed href; printable ASCII holds none, so the
+// pattern runs only on the rest.
+bool inner_space(const std::string& h) {
+  bool printable = std::all_of(h.begin(), h.end(), [](char ch) { return ch > 0x20 && ch < 0x7f; });
+  return !printable && SPACE.test(strip(h));
+}
+
 }  // namespace
 
 bool raw_non_ascii(const std::string& h) {
@@ -79,7 +88,7 @@ void href_checks(const Run& r, Results& R) {
   store(R, "IN-080", hrefs(r, [](S, S h, I inside) { return any_name(TRACKING, h) && inside(); }));
   store(R, "IN-088", hrefs(r, [](S, S h, I inside) { return any_name(GA_TRACK, h) && inside(); }));
   store(R, "IN-020B", hrefs(r, [](S, S h, I) { return raw_non_ascii(h); }));
-  store(R, "IN-025B", hrefs(r, [](S, S h, I inside) { return SPACE.test(strip(h)) && inside(); }));
+  store(R, "IN-025B", hrefs(r, [](S, S h, I inside) { return inner_space(h) && inside(); }));
   store(R, "IN-075B", hrefs(r, [](S, S h, I inside) {
           auto at = h.find("#!");
           return at != std::string::npos && !strip(h.substr(at + 2)).empty() && inside();

@@ -57,12 +57,12 @@ Answer langs(Frame& r, const std::string& u, const Doc& d, std::set<std::string>
     return "lang=" + lang + ", xml:lang=" + xml;
   }
   if (lang.empty()) return {};
-  const std::string& base = r.base_url(u, d);
+  const Resolver& resolve = r.resolver(u, d);
   std::vector<std::string> own;
   for (const auto& l : r.marks(u, d).hreflangs) {
     auto rel = split_whitespace(lower(l.rel));
     if (std::find(rel.begin(), rel.end(), "alternate") == rel.end()) continue;
-    if (normalize(l.href, base) == u) own.push_back(strip(l.hreflang));
+    if (resolve(l.href) == u) own.push_back(strip(l.hreflang));
   }
   for (const auto& [target, params] : c.link_header(u, "alternate")) {
     auto it = params.find("hreflang");

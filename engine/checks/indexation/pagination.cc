@@ -35,11 +35,11 @@ bool paginated(std::string_view u) {
 // that robots.txt disallows for Googlebot.
 std::string pag_links(Frame& r, const std::string& u, const Doc& d) {
   Crawl& c = r.c;
-  const std::string& base = r.base_url(u, d);
+  const Resolver& resolve = r.resolver(u, d);
   std::vector<std::string> targets;
   const Marks& m = r.marks(u, d);
   for (const auto* list : {&m.next, &m.prev}) {
-    for (const auto& h : *list) targets.push_back(normalize(h, base));
+    for (const auto& h : *list) targets.push_back(resolve(h));
   }
   for (const auto& t : r.link_targets(u, d)) {
     if (t.empty() || (t.find("page") == std::string::npos && t.find("pg=") == std::string::npos)) {

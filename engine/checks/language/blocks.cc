@@ -1,50 +1,86 @@
 // The main text of a page as the language checks read it.
-#include <libxml/tree.h>
-
 #include <set>
 
+#include "checks/base/walk.h"
 #include "checks/language/language.h"
+#include "core/text.h"
 
 namespace zelto::checks::language {
 
 namespace {
 
-const std::set<std::string> BLOCKS = {"p",  "li", "h1", "h2",         "h3",         "h4", "h5",
-                                      "h6", "td", "th", "blockquote", "figcaption", "dd", "dt"};
-const std::set<std::string> SKIP = {"nav",   "header",   "footer",   "aside", "script",
-                                    "style", "noscript", "template", "svg"};
+const std::set<std::string, std::less<>> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
+                                                   "h4",         "h5",         "h6", "td", "th",
+                                                   "blockquote", "figcaption", "dd", "dt"};
+const std::set<std::string, std::less<>> SKIP = {"nav",   "header",   "footer",   "aside", "script",
+                                                 "style", "noscript", "template", "svg"};
 
-bool has_block_inside(const xmlNode* n) {
-  for (const xmlNode* k = n->children; k; k = k->next) {
-    if (k->type != XML_ELEMENT_NODE) continue;
-    if (BLOCKS.count(reinterpret_cast<const char*>(k->name)) || has_block_inside(k)) return true;
-  }
-  return false;
+bool among(const std::set<std::string, std::less<>>& names, const xmlNode* n) {
+  return n->type == XML_ELEMENT_NODE && n->name != nullptr &&
+         names.count(std::string_view(reinterpret_cast<const char*>(n->name))) > 0;
 }
+
+// The first body element in document order.
+const xmlNode* first_body(const Doc& d) {
+  const xmlNode* body = nullptr;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (body == nullptr && element_named(n, "body")) body = n;
+        return body == nullptr && n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  return body;
+}
+
+// A block element open in the walk: whether another block stands inside it.
+struct Open {
+  const xmlNode* node;
+  bool skipped;
+  bool holds_block = false;
+};
 
 }  // namespace
 
-std::string blocks(const Doc* d) {
+std::string blocks(const Doc* d, std::size_t limit) {
   if (!d || !d->root()) return "";
-  auto bodies = d->root().xpath("(//body)[1]");
-  if (bodies.empty()) return "";
+  const xmlNode* body = first_body(*d);
+  if (body == nullptr) return "";
+  // The innermost blocks (no block element anywhere below them) outside
+  // skipped parts: such blocks never nest, so each one's end comes in
+  // document order.
+  int skipped = 0;
+  for (const xmlNode* a = body->parent; a != nullptr; a = a->parent) skipped += among(SKIP, a);
+  std::vector<Open> open;
   std::string out;
-  bool first = true;
-  for (const auto& el : bodies.front().iter()) {
-    if (!el.is_element() || !BLOCKS.count(el.tag())) continue;
-    bool skipped = false;
-    for (const auto& a : el.ancestors()) {
-      if (a.is_element() && SKIP.count(a.tag())) {
-        skipped = true;
-        break;
-      }
-    }
-    if (skipped || has_block_inside(el.raw())) continue;
-    std::string t = text(el);
-    if (t.empty()) continue;
-    out += (first ? "" : "\n") + t;
-    first = false;
-  }
+  std::size_t points = 0;
+  walk(
+      body,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        if (among(BLOCKS, n)) {
+          if (!open.empty()) open.back().holds_block = true;
+          open.push_back({n, skipped > 0});
+        }
+        skipped += among(SKIP, n);
+        return true;
+      },
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return;
+        skipped -= among(SKIP, n);
+        if (open.empty() || open.back().node != n) return;
+        const Open block = open.back();
+        open.pop_back();
+        if (block.skipped || block.holds_block || points >= limit) return;
+        std::string t = text(Node(const_cast<xmlNode*>(n)));
+        if (t.empty()) return;
+        if (!out.empty()) {
+          out += '\n';
+          ++points;
+        }
+        out += t;
+        points += code_points(t);
+      });
   return out;
 }
 

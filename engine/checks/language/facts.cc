@@ -15,9 +15,7 @@ constexpr std::size_t kLeastText = 200;
 constexpr std::size_t kBatch = 200;
 
 std::string cut(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  if (u.size() <= n) return s;
-  return from_u32(std::u32string_view(u).substr(0, n));
+  return first_code_points(s, n);
 }
 
 }  // namespace
@@ -34,21 +32,21 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
   }
   f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
   if (s.most.count(u)) {
-    f.text = cut(blocks(d), kSampleText);
+    f.text = cut(blocks(d, kSampleText), kSampleText);
     return f;
   }
   if (f.annotations.empty()) return f;
-  std::string t = cut(blocks(d), kRecogniseText);
+  std::string t = cut(blocks(d, kRecogniseText), kRecogniseText);
   if (code_points(t) >= kLeastText)
     s.buf.push_back({{"id", u}, {"text", t}, {"lang", f.declared}, {"check", false}});
-  if (s.buf.size() >= kBatch) flush(s);
+  if (s.buf.size() >= kBatch) send(s);
   return f;
 }
 
-void flush(State& s) {
-  if (s.buf.empty()) return;
-  auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
-  s.buf = Json::array();
+namespace {
+
+// Keeps the recognised language and its shares of each text the tool read.
+void merge(State& s, const std::optional<Json>& answer) {
   if (!answer) return;
   std::map<std::string, Json> got;
   for (const auto& [k, v] : answer->items()) {
@@ -57,6 +55,31 @@ void flush(State& s) {
     got[k] = {{"lang", v.value("lang", std::string())}, {"hyp", hyp}};
   }
   for (auto& [k, v] : got) s.det[k] = std::move(v);
+}
+
+// The answer of the batch the tool is reading, once it has read it.
+void collect(State& s) {
+  if (!s.running) return;
+  textcheck::Batch run = std::move(*s.running);
+  s.running.reset();
+  merge(s, run.wait().first);
+}
+
+}  // namespace
+
+void send(State& s) {
+  if (s.buf.empty()) return;
+  collect(s);
+  s.running.emplace(textcheck::start(s.buf, s.tool));
+  s.buf = Json::array();
+}
+
+void flush(State& s) {
+  collect(s);
+  if (s.buf.empty()) return;
+  auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
+  s.buf = Json::array();
+  merge(s, answer);
 }
 
 }  // namespace zelto::checks::language

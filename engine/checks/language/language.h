@@ -19,8 +19,9 @@ namespace zelto::checks::language {
 extern const std::string GRAMMAR_OFF;
 
 // The texts of a page's innermost block elements outside navigation,
-// header, footer and the like, one per line.
-std::string blocks(const Doc* d);
+// header, footer and the like, one per line; once limit code points are
+// gathered no further block is added (the caller keeps only that many).
+std::string blocks(const Doc* d, std::size_t limit = std::string::npos);
 
 std::string name(const std::string& code);
 std::string primary(const std::string& code);
@@ -46,9 +47,15 @@ struct State {
   std::shared_ptr<std::map<std::string, Facts>> V;
   std::map<std::string, Final> memo;
   textcheck::RunOptions tool;
+  // The batch the tool is reading while the page pass goes on.
+  std::optional<textcheck::Batch> running;
 };
 
 Facts facts(State& s, const std::string& u, const Doc* d);
+// Hands the full batch to the tool, which reads it while the pass goes on
+// (the batch before it is waited for first, so answers come in order).
+void send(State& s);
+// Waits for the batch the tool is reading, then has it read what is left.
 void flush(State& s);
 const std::map<std::string, Final>& results(State& s);
 

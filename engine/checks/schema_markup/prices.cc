@@ -1,8 +1,11 @@
 // Offer prices (RI-005): the offers of a page's Products, the ways one
 // price may be written, and whether the visible text shows it.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
+#include "checks/base/walk.h"
 #include "checks/schema_markup/schema_markup.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -11,9 +14,8 @@ namespace zelto::checks::schema_markup {
 
 namespace {
 
-const std::string_view kVisibleText =
-    "//body//text()[not(ancestor::script) and not(ancestor::style) and "
-    "not(ancestor::noscript)]";
+// Elements whose text is never shown.
+constexpr std::array<std::string_view, 3> kHidden = {"script", "style", "noscript"};
 const Regex DECIMAL(
     R"(^[+-]?(?:\d(?:_?\d)*(?:\.(?:\d(?:_?\d)*)?)?|\.\d(?:_?\d)*)(?:[eE][+-]?\d(?:_?\d)*)?$)");
 // Larger prices have no exact whole part to write.
@@ -64,19 +66,43 @@ bool digit(char32_t ch) {
   return ch < 0x80 ? (ch >= '0' && ch <= '9') : unicode_category(ch) == "Nd";
 }
 
-// form occurs in text as a number of its own: no digit, "." or "," before
-// it; no digit, nor a "." or "," followed by a digit, after it.
-bool stands_in(const std::u32string& text, const std::u32string& form) {
-  for (std::size_t at = text.find(form); at != std::u32string::npos; at = text.find(form, at + 1)) {
+bool continuation(char ch) {
+  return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+}
+
+// The code point of text that ends just before byte at (at > 0).
+char32_t before(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at - 1]) < 0x80) return static_cast<char32_t>(text[at - 1]);
+  std::size_t from = at - 1;
+  while (from > 0 && at - from < 4 && continuation(text[from])) --from;
+  std::u32string u = to_u32(text.substr(from, at - from));
+  return u.empty() ? 0 : u.back();
+}
+
+// The code point of text that starts at byte at (at < text.size()).
+char32_t after(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return static_cast<char32_t>(text[at]);
+  std::size_t to = at + 1;
+  while (to < text.size() && to - at < 4 && continuation(text[to])) ++to;
+  std::u32string u = to_u32(text.substr(at, to - at));
+  return u.empty() ? 0 : u.front();
+}
+
+// form (ASCII) occurs in text as a number of its own: no digit, "." or ","
+// before it; no digit, nor a "." or "," followed by a digit, after it. An
+// ASCII form only ever matches whole code points of UTF-8 text.
+bool stands_in(std::string_view text, std::string_view form) {
+  for (std::size_t at = text.find(form); at != std::string_view::npos;
+       at = text.find(form, at + 1)) {
     if (at > 0) {
-      char32_t b = text[at - 1];
+      char32_t b = before(text, at);
       if (digit(b) || b == '.' || b == ',') continue;
     }
     std::size_t end = at + form.size();
     if (end < text.size()) {
-      char32_t a = text[end];
+      char32_t a = after(text, end);
       if (digit(a)) continue;
-      if ((a == '.' || a == ',') && end + 1 < text.size() && digit(text[end + 1])) continue;
+      if ((a == '.' || a == ',') && end + 1 < text.size() && digit(after(text, end + 1))) continue;
     }
     return true;
   }
@@ -131,11 +157,30 @@ std::vector<std::string> forms(double f) {
 
 std::string shown(const Doc& d) {
   if (!d.root()) return "";
+  // Text nodes inside a body element and outside every hidden element, each
+  // followed by a space, then the white space collapsed.
   std::string joined;
-  for (const auto& t : d.root().xpath_strings(kVisibleText)) joined += t + " ";
-  std::string out;
-  for (const auto& w : split_whitespace(joined)) out += (out.empty() ? "" : " ") + w;
-  return out;
+  int body = 0, hidden = 0;
+  auto hides = [](const xmlNode* n) {
+    return std::any_of(kHidden.begin(), kHidden.end(),
+                       [&](std::string_view h) { return element_named(n, h); });
+  };
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (text_node(n) && body > 0 && hidden == 0 && n->content) {
+          joined += reinterpret_cast<const char*>(n->content);
+          joined += ' ';
+        }
+        body += element_named(n, "body") ? 1 : 0;
+        hidden += hides(n) ? 1 : 0;
+        return true;
+      },
+      [&](const xmlNode* n) {
+        body -= element_named(n, "body") ? 1 : 0;
+        hidden -= hides(n) ? 1 : 0;
+      });
+  return collapse_whitespace(joined);
 }
 
 Answer price_shown(Crawl& c, const std::string& u, const Doc& d, const Blocks& blocks) {
@@ -143,14 +188,13 @@ Answer price_shown(Crawl& c, const std::string& u, const Doc& d, const Blocks& b
   if (list.empty()) return {};
   auto r = c.rendered_here(u);
   const std::string text = shown(r ? *r : d);
-  const std::u32string wide = to_u32(text);
   for (const Json* x : list) {
     for (const char* k : {"price", "lowPrice"}) {
       std::string v = text_of(member(*x, k));
       auto f = read_price(v);
       if (!f) continue;
       for (const auto& form : forms(*f)) {
-        if (stands_in(wide, to_u32(form))) return {};
+        if (stands_in(text, form)) return {};
       }
       std::string evidence = "structured data price " + v + " " +
                              text_of(member(*x, "priceCurrency")) + " is not in the page's text";

@@ -1,5 +1,6 @@
 // Reading a page's structured data: its JSON-LD blocks, the walks over a
 // parsed value, and the type names of JSON-LD, microdata and RDFa.
+#include "checks/base/walk.h"
 #include "checks/schema_markup/schema_markup.h"
 #include "core/errors.h"
 #include "core/regex.h"
@@ -20,8 +21,7 @@ const std::string NOT_PARSED = "JSON-LD does not parse: ";
 
 namespace {
 
-const std::string_view kScripts =
-    "//script[translate(@type,'APLICTONJSD','aplictonjsd')='application/ld+json']";
+const std::string_view kJsonLd = "application/ld+json";  // the type, ASCII case aside
 const Regex COMMENT_WRAP(R"(^\s*<!--|-->\s*$)");
 
 // The first n code points of s.
@@ -36,7 +36,19 @@ std::string first_chars(const std::string& s, std::size_t n) {
 Blocks jsonld(const Doc& d) {
   Blocks out;
   if (!d.root()) return out;
-  for (const auto& el : d.root().xpath(kScripts)) {
+  std::vector<Node> scripts;
+  checks::walk(
+      d,
+      [&](const xmlNode* n) {
+        if (element_named(n, "script")) {
+          const Node el(const_cast<xmlNode*>(n));
+          if (auto type = el.attr("type"); type && ascii_lower(*type) == kJsonLd)
+            scripts.push_back(el);
+        }
+        return n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  for (const auto& el : scripts) {
     std::string text = strip(COMMENT_WRAP.sub("", strip(el.text_content())));
     try {
       out.push_back({parse_json(text), ""});
@@ -156,23 +168,39 @@ std::set<std::string> types(const Doc& d, bool top_only, const Blocks* blocks) {
       nodes(*b.value, add_type);
     }
   }
-  const Node root = d.root();
-  if (!root) return out;
-  for (const auto& v : root.xpath_strings(top_only ? "//*[@itemscope][not(@itemprop)]/@itemtype"
-                                                   : "//*[@itemscope]/@itemtype")) {
-    for (auto token : split_whitespace(v)) {
-      while (!token.empty() && token.back() == '/') token.pop_back();
-      auto slash = token.rfind('/');
-      out.insert(slash == std::string::npos ? token : token.substr(slash + 1));
-    }
-  }
-  for (const auto& v : root.xpath_strings(
-           top_only ? "//*[@typeof][not(ancestor::*[@typeof])]/@typeof" : "//*[@typeof]/@typeof")) {
-    for (const auto& token : split_whitespace(v)) {
-      auto colon = token.rfind(':');
-      out.insert(colon == std::string::npos ? token : token.substr(colon + 1));
-    }
-  }
+  if (!d.root()) return out;
+  // Microdata item types (of top-level items only when top_only) and RDFa
+  // types (outside any other typed element when top_only), in one walk.
+  int typed = 0;  // enclosing elements with a typeof
+  checks::walk(
+      d,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        const Node el(const_cast<xmlNode*>(n));
+        if (el.has_attr("itemscope") && (!top_only || !el.has_attr("itemprop"))) {
+          if (auto v = el.attr("itemtype")) {
+            for (auto token : split_whitespace(*v)) {
+              while (!token.empty() && token.back() == '/') token.pop_back();
+              auto slash = token.rfind('/');
+              out.insert(slash == std::string::npos ? token : token.substr(slash + 1));
+            }
+          }
+        }
+        if (auto v = el.attr("typeof")) {
+          if (!top_only || typed == 0) {
+            for (const auto& token : split_whitespace(*v)) {
+              auto colon = token.rfind(':');
+              out.insert(colon == std::string::npos ? token : token.substr(colon + 1));
+            }
+          }
+          ++typed;
+        }
+        return true;
+      },
+      [&](const xmlNode* n) {
+        if (n->type == XML_ELEMENT_NODE && Node(const_cast<xmlNode*>(n)).has_attr("typeof"))
+          --typed;
+      });
   out.erase("");
   return out;
 }

@@ -1,6 +1,7 @@
 // Presence (RI-001) and validity (RI-002) of a page's structured data.
 #include <algorithm>
 
+#include "checks/base/walk.h"
 #include "checks/schema_markup/schema_markup.h"
 #include "core/text.h"
 
@@ -63,11 +64,30 @@ Answer errors(const Doc& d, const Blocks& blocks) {
     });
   }
   if (d.root()) {
+    // The ids itemscope elements refer to, and the itemprop elements outside
+    // any itemscope (themselves included), in one walk.
     std::set<std::string> refd;
-    for (const auto& v : d.root().xpath_strings("//*[@itemscope]/@itemref")) {
-      for (const auto& t : split_whitespace(v)) refd.insert(t);
-    }
-    for (const auto& el : d.root().xpath("//*[@itemprop][not(ancestor-or-self::*[@itemscope])]")) {
+    std::vector<Node> stray;
+    int scoped = 0;  // enclosing elements (this one included) with an itemscope
+    walk(
+        d,
+        [&](const xmlNode* n) {
+          if (n->type != XML_ELEMENT_NODE) return false;
+          const Node el(const_cast<xmlNode*>(n));
+          if (el.has_attr("itemscope")) {
+            ++scoped;
+            if (auto v = el.attr("itemref")) {
+              for (const auto& t : split_whitespace(*v)) refd.insert(t);
+            }
+          }
+          if (scoped == 0 && el.has_attr("itemprop")) stray.push_back(el);
+          return true;
+        },
+        [&](const xmlNode* n) {
+          if (n->type == XML_ELEMENT_NODE && Node(const_cast<xmlNode*>(n)).has_attr("itemscope"))
+            --scoped;
+        });
+    for (const auto& el : stray) {
       bool referenced = false;
       for (Node n = el; n && n.is_element(); n = n.parent()) {
         std::string id = n.get("id");

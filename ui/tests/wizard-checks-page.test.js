@@ -1,0 +1,394 @@
+// The New Crawl wizard's step "Checks and Data Sources" and its portfolio
+// choice in Debian's Chromium: the tally over the check library maps, the
+// presets and what Review then shows, checks needing what this crawl lacks
+// listed as Not Run with the reason, Full Audit's forced switches, the
+// DataForSEO block before its engine exists, a new portfolio written when
+// the crawl starts, and the step free of serious accessibility faults.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const skip =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+const SITE = 'http://127.0.0.1:8000/';
+const KEY = '127.0.0.1:8000';
+const NOT_YET = 'Not available yet: paid data comes with the DataForSEO module.';
+
+const SITEINFO = {
+  pick: SITE,
+  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
+  answers_200: [SITE],
+  error: null,
+  home: {url: SITE, status: 200, error: ''},
+  platform: null,
+  platforms: [],
+  javascript: 'no',
+  words: 412,
+  protection: null,
+  languages: ['en'],
+  links_elsewhere: null,
+  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
+  sitemaps: [],
+  sitemap_urls: 0,
+  sitemap_capped: false,
+  sitemap_files: 0,
+  sitemaps_declared: 0,
+  sitemap_more: 0,
+};
+const PROJECTS = {
+  folders: [{id: 'acme', name: 'Acme', color: '#4C8DFF', sites: ['other.example']}],
+  recent: [],
+  pinned: [],
+  order: [],
+  competitors: {},
+  competitors2: {},
+};
+
+let browser;
+test.before(async () => {
+  if (!skip) browser = await openBrowser();
+});
+test.after(async () => {
+  if (browser) await browser.close();
+});
+
+function fixture(connections) {
+  const fx = loadFixture(DEMO);
+  fx.answers.siteinfo = SITEINFO;
+  fx.answers.subdomains = {host: '127.0.0.1', sites: [], others: [], names: 0, error: null};
+  fx.answers.store.$of.siteaccess =
+      {host: KEY, headers: [], header_lines: '', cookies: false, user: '', password: false};
+  fx.answers.store.$of.estimate = {pages: null, urls: null, disk_bytes: null, basis: {}};
+  fx.answers.store.$of.crawlsettings = {$by: 'action', $of: {get: {properties: {}}}};
+  fx.answers.store.$of.cloudflare = {$error: 'Not available yet: Cloudflare logs come later.'};
+  fx.answers.store.$of.dataforseo = {$error: NOT_YET};
+  fx.answers.connections = connections || {keys: {}, builtin: [], bing: [], sites: {}};
+  fx.answers.tools = {ollama: {running: false}, node: true};
+  fx.answers.projects = {$by: 'action', $of: {get: PROJECTS, put: {$echo: 'input'}}};
+  return fx;
+}
+
+async function serious(page) {
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include('#wz').analyze();
+  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+async function stage(page) { return page.textContent('#wz-stage'); }
+
+// A fresh page, the wizard on the analysed site, at the checks step.
+async function toChecks(fx) {
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(() => {
+    localStorage.clear();
+    window.ZeltoWizard.open();
+  });
+  await page.click('#wz-main');
+  await page.fill('#wz-host', KEY);
+  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+  for (let i = 0; i < 3; i++) await page.click('#wz-main');
+  await page.waitForSelector('#wz-tally');
+  return opened;
+}
+
+// The portfolios of the last projects record the page wrote.
+async function written(page) {
+  const puts = await page.evaluate(
+      () => window.__ZELTO__.calls.filter(
+          (c) => c.command === 'projects' && c.args.action === 'put'));
+  return JSON.parse(puts[puts.length - 1].args.input).folders;
+}
+
+async function runCount(page) { return Number(await page.textContent('#wz-tally .wzbig')); }
+
+test('a preset changes the tally and what Review shows', {skip}, async () => {
+  const {page, problems} = await toChecks(fixture());
+  const total = await page.evaluate(() => window.ZeltoNeeds.total());
+  assert.match(
+      await page.textContent('#wz-tally'), new RegExp(`/ ${total} checks will run on this crawl`));
+  const all = await runCount(page);
+  assert.equal(await page.getAttribute('[data-preset="all"]', 'aria-pressed'), 'true');
+  const faults = {step: await serious(page)};
+
+  await page.click('[data-preset="tech"]');
+  const tech = await runCount(page);
+  assert.ok(tech < all, `Technical SEO runs fewer checks (${tech} < ${all})`);
+  assert.equal(await page.getAttribute('[data-preset="tech"]', 'aria-pressed'), 'true');
+  assert.equal(await page.getAttribute('[data-preset="all"]', 'aria-pressed'), 'false');
+  assert.equal(await page.isChecked('[data-category="Content"] input'), false);
+  assert.match(await page.textContent('[data-category="Content"]'), /Turned off/);
+  assert.match(await page.textContent('[data-need="off"]'), /Categories Turned Off.*Enable All/);
+  faults.preset = await serious(page);
+
+  await page.click('#wz-main');
+  const review = await stage(page);
+  assert.match(review, new RegExp(`Checks${tech} / ${total} checks will run`));
+  assert.match(
+      review,
+      /Categories DisabledContent, Images, Accessibility, AI Search, Search Traffic, Server Log, Visitor Behavior/);
+  assert.match(review, /Check External Links(Yes|No)/);
+  // Back on the step, one tile on again leaves no preset marked.
+  await page.click('button[aria-label="Edit Checks"]');
+  await page.click('[data-category="Content"] input');
+  assert.ok(await runCount(page) > tech);
+  assert.equal(await page.locator('#wz-preset [aria-pressed="true"]').count(), 0);
+  await page.click('#wz-enableall');
+  assert.equal(await runCount(page), all);
+  assert.equal(await page.$('[data-need="off"]'), null);
+  // Every category turned off: nothing runs, and Enable All is offered.
+  const keys = await page.evaluate(() => window.ZeltoNeeds.CATEGORIES.map(([k]) => k));
+  for (const key of keys) await page.click(`[data-category="${key}"] input`);
+  assert.equal(await runCount(page), 0);
+  assert.match(await page.textContent('[data-need="off"]'), /Enable All/);
+  // The crawl starts with the turned-off categories.
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+  const job = await page.evaluate(
+      () => JSON.stringify(window.__ZELTO__.calls.find((c) => c.command === 'run_job').args));
+  assert.match(job, /Visitor Behavior/, 'the crawl is told which categories are off');
+  assert.deepEqual(faults, {step: [], preset: []});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'a check needing what this crawl lacks is listed as Not Run with its reason', {skip},
+    async () => {
+      const {page, problems} = await toChecks(fixture());
+      if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
+      const log = page.locator('[data-need="log"]');
+      assert.match(await log.textContent(), /Requires a Server Log/);
+      assert.match(await log.textContent(), /Choose…/);
+      const google = page.locator('[data-need="google"]');
+      assert.match(
+          await google.textContent(),
+          /Requires Google Search Console or Google Analytics 4.*Connect…/);
+      const ai = await page.textContent('[data-need="ai"]');
+      assert.match(ai, /Ollama is not running on this computer\..*Get Ollama/);
+      const lighthouse = await page.textContent('[data-need="lighthouse"]');
+      assert.match(lighthouse, /Enable/);
+      const rows =
+          await page.$$eval('#wz-notrun .wzcount', (b) => b.map((x) => Number(x.textContent)));
+      assert.deepEqual(rows, rows.slice().sort((a, b) => b - a), 'most first');
+
+      // The count opens the list of those checks, each with its library link.
+      const n = Number(await google.locator('.wzcount').textContent());
+      await google.locator('.wzcount').click();
+      await page.waitForSelector('.kdlg');
+      assert.equal(
+          await page.textContent('.kdlg h2'),
+          `${n} Checks: Requires Google Search Console or Google Analytics 4`);
+      assert.equal(await page.locator('.kdlg .kcklink').count(), n);
+      const faults = {list: await serious(page)};
+      await page.click('.kdlg [data-kclose]');
+
+      // Enable turns on Lighthouse: the row goes, the count grows.
+      const before = await runCount(page);
+      await page.click('[data-need="lighthouse"] button:not(.wzcount)');
+      assert.equal(await page.$('[data-need="lighthouse"]'), null);
+      assert.ok(await runCount(page) > before);
+      assert.equal(await page.isChecked('#wz-lighthouse'), true);
+
+      // A URL limit makes the full-site checks wait for a complete crawl.
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      await page.fill('#wz-max', '50');
+      await page.click('#wz-main');
+      await page.click('#wz-main');
+      assert.match(
+          await page.textContent('[data-need="full"]'),
+          /Runs only when the crawl stays under its URL limit\..*Edit/);
+      await page.click('[data-need="full"] button:not(.wzcount)');
+      assert.equal(await page.textContent('.wzstep'), 'Scope and Limits');
+      faults.scope = await serious(page);
+      assert.deepEqual(faults, {list: [], scope: []});
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test('Full Audit forces Lighthouse and external links on, and says why', {skip}, async () => {
+  const {page, problems} = await toChecks(fixture());
+  await page.click('#wz-lighthouse');
+  await page.click('#wz-external');
+  assert.equal(await page.isChecked('#wz-lighthouse'), false);
+  assert.equal(await page.isDisabled('#wz-lighthouse'), false);
+  await page.click('#wz-back');
+  await page.click('#wz-back');
+  assert.match(await stage(page), /Requests: the URLs of 127\.0\.0\.1:8000, nothing else\./);
+  assert.match(await stage(page), /Chrome UX Report \(not connected: they say Not run\)/);
+  await page.click('.wzcard:has-text("Full Audit")');
+  assert.match(
+      await stage(page),
+      /Adds: every HTML page rendered in Chrome, Lighthouse, external links checked, competitors crawled as samples\./);
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  for (const id of ['#wz-lighthouse', '#wz-external']) {
+    assert.equal(await page.isChecked(id), true, id);
+    assert.equal(await page.isDisabled(id), true, id);
+  }
+  assert.match(await stage(page), /Full Audit runs Lighthouse\./);
+  assert.match(await stage(page), /Full Audit checks external links\./);
+  assert.equal(await page.$('[data-need="lighthouse"]'), null);
+  await page.click('#wz-main');
+  assert.match(await stage(page), /LighthouseYes \(Full Audit\)/);
+  assert.match(await stage(page), /Check External LinksYes \(Full Audit\)/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('DataForSEO: connect without a key, the not-yet state with one', {skip}, async () => {
+  const none = await toChecks(fixture());
+  assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
+  await none.page.close();
+
+  const keyed =
+      await toChecks(fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}));
+  const {page, problems} = keyed;
+  assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
+  await page.waitForSelector('.knotyet');
+  assert.match(await page.textContent('.knotyet'), /Not Available Yet/);
+  await page.click('#wz-dfs');
+  assert.equal(
+      await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(), '$1');
+  await page.click('[aria-label="Spending Cap"] button:has-text("$5")');
+  await page.click('#wz-main');
+  assert.match(await stage(page), /DataForSEOEstimating…/);
+  assert.deepEqual(await serious(page), []);
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+  const job =
+      await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
+  assert.match(JSON.stringify(job), /--dataforseo","5"|--dataforseo=5|"dataforseo":5/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'a new portfolio named in the wizard holds the property once the crawl starts', {skip},
+    async () => {
+      const {page, problems} = await toChecks(fixture());
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      assert.equal(await page.inputValue('#wz-client'), '');
+      assert.deepEqual(
+          await page.$$eval('#wz-client option', (o) => o.map((x) => x.textContent)),
+          ['No Portfolio', 'Acme', 'New Portfolio…']);
+      await page.selectOption('#wz-client', '+');
+      assert.equal(await page.textContent('#wz-why'), 'Name the new portfolio, or choose one');
+      await page.fill('#wz-newclient', 'Client Co');
+      assert.deepEqual(await serious(page), []);
+      for (let i = 0; i < 4; i++) await page.click('#wz-main');
+      assert.match(await stage(page), /PortfolioClient Co/);
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+      await page.waitForFunction(
+          () => window.__ZELTO__.calls.some(
+              (c) => c.command === 'projects' && c.args.action === 'put'));
+      const folders = (await written(page)).map((f) => ({name: f.name, sites: f.sites}));
+      assert.deepEqual(folders, [
+        {name: 'Acme', sites: ['other.example']},
+        {name: 'Client Co', sites: [KEY]},
+      ]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test('a property in a portfolio keeps it unless another is chosen', {skip}, async () => {
+  const fx = fixture();
+  const mine = JSON.parse(JSON.stringify(PROJECTS));
+  mine.folders.push({id: 'beta', name: 'Beta', color: '#2BB5B5', sites: [KEY]});
+  fx.answers.projects = {$by: 'action', $of: {get: mine, put: {$echo: 'input'}}};
+  const {page, problems} = await toChecks(fx);
+  for (let i = 0; i < 3; i++) await page.click('#wz-back');
+  assert.equal(await page.inputValue('#wz-client'), 'beta');
+  assert.match(await stage(page), /PortfolioPortfolio of this property/);
+  await page.selectOption('#wz-client', 'acme');
+  for (let i = 0; i < 4; i++) await page.click('#wz-main');
+  assert.match(await stage(page), /PortfolioAcme/);
+  await page.click('#wz-main');
+  await page.waitForFunction(
+      () =>
+          window.__ZELTO__.calls.some((c) => c.command === 'projects' && c.args.action === 'put'));
+  const folders = (await written(page)).map((f) => [f.id, f.sites]);
+  assert.deepEqual(folders, [['acme', ['other.example', KEY]], ['beta', []]]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The wizard on the analysed site, at Review, with the given estimate.
+async function toReview(estimate) {
+  const fx = fixture();
+  fx.answers.store.$of.estimate = estimate;
+  const opened = await toChecks(fx);
+  await opened.page.click('#wz-main');
+  await opened.page.waitForSelector('#wz-size');
+  return opened;
+}
+
+test('Before You Start sizes the site and the disk from the estimate', {skip}, async () => {
+  const {page, problems} =
+      await toReview({pages: 1200, urls: 3000, disk_bytes: 150000000, basis: {}});
+  const size = await page.textContent('#wz-size');
+  assert.match(size, /1,200HTML Pages \(XML Sitemaps\)/);
+  assert.match(size, /3,000URLs in All/);
+  assert.match(size, /150 MBDisk Needed/);
+  assert.match(size, /Memoryi?Under 1 GB: Zelto keeps the crawl on disk, not in memory\./);
+  assert.match(size, /Approximate: from a few HTML pages read now/);
+  const faults = {review: await serious(page)};
+  await page.click('button[aria-label="Edit Level"]');
+  assert.match(
+      await stage(page), /Requests: about 3,000 URLs of 127\.0\.0\.1:8000, nothing else\./);
+  assert.match(await stage(page), /about 1,200 HTML pages/);
+  assert.deepEqual(faults, {review: []});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a disk too small says so and offers a URL limit', {skip}, async () => {
+  const {page, problems} = await toReview({
+    pages: 40,
+    urls: 400,
+    need: 999999999,
+    free: 800000000,
+    verdict: 'low',
+    mix: {
+      pages: 5,
+      per_page: {images: 6, files: 1, docs: 0, pages: 20},
+      params: [['color', 'size']],
+      broken: {}
+    },
+  });
+  const size = await page.textContent('#wz-size');
+  assert.match(size, /1000 MBDisk Neededi?Not enough room: 800 MB free on this computer/);
+  assert.match(size, /6Images per HTML Pagei?From 5 HTML pages read now/);
+  assert.match(size, /Mostly images: about 6 per HTML page, about 240 in all\./);
+  assert.match(size, /Links carry parameters \?color= \+ \?size=\. The same HTML pages again/);
+  assert.match(size, /DiskAbout 1000 MB needed · 800 MB free on this computer Not Enough Room/);
+  assert.deepEqual(await serious(page), []);
+  await page.click('#wz-setmax');
+  assert.equal(await page.textContent('.wzstep'), 'Scope and Limits');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'wz-max');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an estimate that fails says why and the review goes on', {skip}, async () => {
+  const {page, problems} = await toReview({$error: 'The runs folder could not be read.'});
+  const size = await page.textContent('#wz-size');
+  assert.match(size, /The runs folder could not be read\./);
+  assert.match(size, /–HTML PagesNo XML Sitemap to count from/);
+  assert.match(size, /No XML Sitemap to count the HTML pages from/);
+  assert.equal(await page.isDisabled('#wz-main'), false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

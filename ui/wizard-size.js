@@ -1,0 +1,194 @@
+// The Review's block "Before You Start" (`ZeltoWizardSize`): the size of
+// the site and the disk the crawl needs, from the engine's estimate, what
+// to expect of the site's links, and the memory the crawl takes.
+(function() {
+'use strict';
+
+const T = window.ZeltoWizardTally;
+const IMAGES_MANY = 3;
+const BUSY =
+    'Checking the size of the site: a few HTML pages and the XML Sitemaps are read, then the disk is checked. The numbers come next.';
+const ROOM = {
+  ok: ['Enough room: ', 'Enough Room', 'ok'],
+  tight: ['Tight: ', 'Tight', 'warn'],
+  low: ['Not enough room: ', 'Not Enough Room', 'bad'],
+};
+const SAFE_NOTE =
+    'Zelto updates this while it crawls, keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.';
+
+function el(...a) { return window.K.el(...a); }
+function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
+function n(v) { return Number(v).toLocaleString('en-US'); }
+function known(v) { return v !== undefined && v !== null && v !== ''; }
+
+// The disk the estimate asks for, under either of its names.
+function needOf(est) { return known(est.need) ? est.need : est.disk_bytes; }
+
+function figures(est) {
+  const K = window.K;
+  const items = [];
+  if (known(est.pages)) {
+    items.push({
+      v: n(est.pages),
+      l: 'HTML Pages (XML Sitemaps)',
+      sub: 'About, before any filter',
+      info: 'wzPages'
+    });
+    items.push(
+        {v: n(est.urls), l: 'URLs in All', sub: 'With images, CSS and scripts', info: 'wzUrls'});
+  } else {
+    items.push({v: '–', l: 'HTML Pages', sub: 'No XML Sitemap to count from'});
+  }
+  const mix = est.mix;
+  if (mix && mix.per_page) {
+    const images = Math.round(Number(mix.per_page.images) || 0);
+    items.push({
+      v: String(images),
+      l: 'Images per HTML Page',
+      sub: `From ${K.count(mix.pages, 'HTML page')} read now`,
+      tone: images >= IMAGES_MANY ? 'warn' : '',
+      info: 'wzImages'
+    });
+  }
+  const room = ROOM[est.verdict];
+  const need = needOf(est);
+  items.push({
+    v: known(need) ? T.size(need) : '–',
+    l: 'Disk Needed',
+    sub: known(est.free) ? `${room ? room[0] : ''}${T.size(est.free)} free on this computer` : '',
+    tone: room ? room[2] : '',
+    info: 'wzDisk'
+  });
+  return kit(K.strip(items));
+}
+
+function row(name, value, extra, info) {
+  return el(
+      'div', {class: 'wzrow'},
+      el('div', {class: 'wzlabel'}, el('b', {}, name), info ? kit(window.K.info(info)) : null),
+      el('div', {class: 'wzctl'}, value, extra ? ' ' : '', extra || null));
+}
+
+function paramSets(params) {
+  return (params || [])
+      .slice(0, 3)
+      .map((set) => [].concat(set).map((k) => `?${k}=`).join(' + '))
+      .join(', ');
+}
+
+function expect(est) {
+  const mix = est.mix;
+  if (!mix || !mix.per_page) return null;
+  const per = mix.per_page;
+  const items = [];
+  const images = Math.round(Number(per.images) || 0);
+  if (images >= IMAGES_MANY) {
+    const all = known(est.pages) ? `, about ${n(images * Number(est.pages))} in all` : '';
+    items.push(`Mostly images: about ${images} per HTML page${
+        all}. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.`);
+  }
+  if ((mix.params || []).length) {
+    items.push(`Links carry parameters ${
+        paramSets(mix.params)}. The same HTML pages again, each crawled as a separate URL.`);
+  }
+  if (mix.broken && Object.keys(mix.broken).length) {
+    items.push(
+        'Some links write their address wrong (a space at the end or a double slash): each one is crawled as a separate URL.');
+  }
+  if (!items.length) {
+    const files =
+        Math.round((Number(per.images) || 0) + (Number(per.files) || 0) + (Number(per.docs) || 0));
+    items.push(`Mostly HTML pages: about ${
+        Math.round(Number(per.pages) || 0)} links to HTML pages and ${files} files per HTML page.`);
+  }
+  return row('What to Expect', el('ul', {class: 'wzplain'}, items.map((t) => el('li', {}, t))));
+}
+
+function disk(w, est) {
+  const room = ROOM[est.verdict];
+  if (!room || est.verdict === 'ok') return [];
+  const K = window.K;
+  const need = needOf(est);
+  return [
+    row('Disk',
+        `About ${known(need) ? T.size(need) : '–'} needed · ${
+            known(est.free) ? T.size(est.free) : '–'} free on this computer`,
+        kit(K.tag(room[1], room[2]))),
+    el('p', {class: 'wzhelp'},
+       'To make it fit: set a URL limit, crawl only some folders, or move Zelto\'s data to a disk with more room.'),
+    el('div', {class: 'wzqb'},
+       el('button', {type: 'button', class: 'btn', id: 'wz-setmax', on: {click: () => toLimit(w)}},
+          'Set a URL Limit'),
+       el('button', {type: 'button', class: 'btn', id: 'wz-dataloc', on: {click: () => toData(w)}},
+          'Change Data Location…')),
+  ];
+}
+
+function toLimit(w) {
+  w.go('scope');
+  const f = window.document.getElementById('wz-max');
+  if (!f) return;
+  f.focus();
+  if (f.scrollIntoView) f.scrollIntoView({block: 'center'});
+}
+
+function toData(w) {
+  const S = w.state();
+  S.est = null;
+  const settings = window.ZeltoSettings;
+  if (settings && typeof settings.open === 'function') {
+    settings.open({section: 'Data and Backups', back: {label: 'New Crawl', go: () => w.draw()}});
+  } else {
+    window.K.toast('Not available yet: the data location comes with Settings.', 6000);
+  }
+}
+
+function revoked(w) {
+  const S = w.state();
+  const g = (S.conn && S.conn.google) || {};
+  const chosen = ((S.conn && S.conn.sites) || {})[w.siteOf()] || {};
+  const account = chosen.account || g.email || '';
+  if (!g.connected || !(g.expired || (g.revoked || []).includes(account))) return null;
+  const connect = () => window.ZeltoWizardSources.connect(w, 'google');
+  return row(
+      'Google Search Console',
+      `Google revoked the sign-in of ${
+          account}: this crawl would have no Google Search Console or Analytics data.`,
+      el('span', {class: 'wzqb'}, kit(window.K.tag('Error', 'bad')),
+         el('button', {type: 'button', class: 'btn', on: {click: connect}}, 'Sign In…')));
+}
+
+// The block, for a spider once the analysis is in; nothing otherwise.
+function block(w) {
+  const S = w.state();
+  if (S.kind !== 'site' || !S.info || S.info.loading) return [];
+  const out = [el('h3', {}, 'Before You Start')];
+  if (S.estBusy) {
+    out.push(el('p', {role: 'status'}, BUSY));
+    return [el('div', {class: 'wzbox', id: 'wz-size'}, out)];
+  }
+  if (S.estError) out.push(el('p', {class: 'bad'}, S.estError));
+  const est = S.est || {};
+  out.push(figures(est));
+  out.push(revoked(w), expect(est), ...disk(w, est));
+  const chrome = T.switches(S, {}).render;
+  out.push(
+      row('Memory',
+          `Under 1 GB: Zelto keeps the crawl on disk, not in memory.${
+              chrome ? ' Rendering in Chrome adds 1 to 2 GB.' : ''}`,
+          null, 'wzMemory'));
+  const read =
+      est.mix && est.mix.pages ? window.K.count(est.mix.pages, 'HTML page') : 'a few HTML pages';
+  out.push(el(
+      'p', {class: 'wzhelp'},
+      known(est.pages) ?
+          `Approximate: from ${
+              read} read now and the HTML pages the XML Sitemaps list. Crawling the site can find more or fewer than they list. ${
+              SAFE_NOTE}` :
+          `No XML Sitemap to count the HTML pages from: the size is known only while crawling. ${
+              SAFE_NOTE}`));
+  return [el('div', {class: 'wzbox', id: 'wz-size'}, out.filter(Boolean))];
+}
+
+window.ZeltoWizardSize = {block};
+})();
