@@ -376,9 +376,21 @@ function dispatch() {
   const studio = byId('studio');
   if (section === 'home' && !App.live) {
     place(true);
+    const home = window.ZeltoHome;
+    if (home && typeof home.draw === 'function') {
+      home.draw();
+      return;
+    }
     K.fill(studio, window.ZeltoSites ? window.ZeltoSites.homeTable() : '');
     call('drawStatus');
     call('setButtons');
+    return;
+  }
+  const property = window.ZeltoProperty;
+  if (section === 'property' && !App.live && propertyOpen() && property &&
+      typeof property.draw === 'function') {
+    place(true);
+    property.draw();
     return;
   }
   if (section === 'progress' && window.ZeltoProgress) {

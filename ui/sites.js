@@ -1,7 +1,9 @@
 // sites.js: what the page knows about a property outside one crawl: the
-// bare host, the site's icon, and the property table that Home shows
-// (latest crawl, status, URLs, flags, crawls, and the action to open it).
-// Publishes `ZeltoSites`.
+// bare host, the site's icon, the projects record as Home and the property
+// view read it (portfolios, pins, order, competitors), the not-finished
+// test, deleting a crawl or a property, and the property table that Home
+// shows (latest crawl, status, URLs, flags, crawls, and the action to open
+// it). Publishes `ZeltoSites`.
 (function() {
 'use strict';
 
@@ -49,9 +51,289 @@ function favicon(host) {
 
 function latest(site) { return (site.crawls || [])[0] || null; }
 
+// ---- The projects record ----------------------------------------------------
+
+const NOT_FINISHED_STATES = ['blocked', 'interrupted', 'empty', 'stopped'];
+const EMPTY_PROJECTS = {
+  folders: [],
+  recent: [],
+  pinned: [],
+  order: [],
+  competitors: {},
+  competitors2: {}
+};
+
+let projectsRecord = null;  // null until read; a failed read keeps the empty record
+
+// The projects module, when loaded, keeps the record and its operations on
+// this same global; these readers then go through it.
+function keeper() {
+  const S = window.ZeltoSites;
+  return S && typeof S.projects === 'function' && S.projects !== projects ? S : null;
+}
+
+function projects() {
+  const k = keeper();
+  return (k ? k.projects() : projectsRecord) || EMPTY_PROJECTS;
+}
+
+// Reads the record once per page (again with `again`); never rejects.
+async function loadProjects(again) {
+  if (keeper()) return projects();
+  if (projectsRecord && !again) return projectsRecord;
+  try {
+    const answer = await window.engine.projects('get');
+    projectsRecord =
+        Object.assign({}, EMPTY_PROJECTS, answer && typeof answer === 'object' ? answer : {});
+  } catch (e) {
+    projectsRecord = Object.assign({}, EMPTY_PROJECTS);
+  }
+  return projectsRecord;
+}
+
+// Writes the whole record; the answer (the record as kept) replaces it.
+async function saveProjects(record) {
+  const kept = await window.engine.projects('put', record);
+  projectsRecord =
+      Object.assign({}, EMPTY_PROJECTS, record, kept && typeof kept === 'object' ? kept : {});
+  return projectsRecord;
+}
+
+function folderList() { return Array.isArray(projects().folders) ? projects().folders : []; }
+function folderById(id) { return folderList().find((f) => f.id === id) || null; }
+function hostList(list) { return (Array.isArray(list) ? list : []).map(bare); }
+
+// The portfolio a property is listed in, or null.
+function orgOf(host) {
+  const key = bare(host);
+  return folderList().find((f) => hostList(f.sites).includes(key)) || null;
+}
+function parentOrg(folder) { return folder && folder.parent ? folderById(folder.parent) : null; }
+function topOrg(folder) { return parentOrg(folder) || folder || null; }
+function orgPath(folder) {
+  if (!folder) return '';
+  const parent = parentOrg(folder);
+  return parent ? `${parent.name} › ${folder.name}` : String(folder.name || '');
+}
+// Every top-level portfolio followed by its sub-portfolios.
+function orgList() {
+  const all = folderList();
+  const tops = all.filter((f) => !f.parent || !folderById(f.parent));
+  return tops.flatMap((t) => [t, ...all.filter((f) => f.parent === t.id)]);
+}
+function inOrg(host, id) {
+  const folder = orgOf(host);
+  return !!folder && (folder.id === id || folder.parent === id);
+}
+function competitorsOf(host) { return hostList((projects().competitors || {})[bare(host)]); }
+function pinned(host) { return hostList(projects().pinned).includes(bare(host)); }
+// The property that lists a host among its competitors, or ''.
+function rivalOf(host) {
+  const key = bare(host);
+  const map = projects().competitors || {};
+  return Object.keys(map).find(
+             (owner) => bare(owner) !== key && hostList(map[owner]).includes(key)) ||
+      '';
+}
+// The top owner of a host among the given hosts, or '' when no listed
+// property owns it. Owners that list each other in a ring share one top
+// owner: the first of the ring by name.
+function ownerOf(host, hosts) {
+  const among = hosts instanceof Set ? hosts : new Set([...(hosts || [])].map(bare));
+  const chain = [bare(host)];
+  let at = bare(rivalOf(host));
+  while (at && among.has(at) && !chain.includes(at)) {
+    chain.push(at);
+    at = bare(rivalOf(at));
+  }
+  const top =
+      chain.includes(at) ? chain.slice(chain.indexOf(at)).sort()[0] : chain[chain.length - 1];
+  return top === bare(host) ? '' : top;
+}
+
+// A property whose latest crawl ended before it was finished, and is not live.
+function notFinished(site) {
+  const c = latest(site);
+  if (!c || K.liveCrawl(Object.assign({host: site.host}, c))) return false;
+  return NOT_FINISHED_STATES.includes(c.state);
+}
+
+// ---- Deleting ------------------------------------------------------------------
+
+// Moves one crawl to the Trash through the engine; throws the engine's text.
+async function deleteRun(run) {
+  const answer = await window.engine.store('crawldelete', 'delete', run);
+  if (!answer || !answer.ok)
+    throw new Error((answer && answer.error) || `The crawl ${run} was not moved to the Trash.`);
+  return answer;
+}
+
+function crawlCount(hosts) {
+  return (App.sites || [])
+      .filter((s) => hosts.includes(bare(s.host)))
+      .reduce((n, s) => n + (s.crawls || []).length, 0);
+}
+
+// Keeps the user's order of properties in the projects record.
+function saveOrder(order) {
+  const k = keeper();
+  if (k && typeof k.setOrder === 'function') return k.setOrder(order);
+  return saveProjects(Object.assign({}, projects(), {order}));
+}
+
+// The hosts leave every list of the projects record, which is saved.
+async function forgetInProjects(hosts) {
+  const k = keeper();
+  if (k && typeof k.forgetHost === 'function' && typeof k.save === 'function') {
+    for (const h of hosts) await k.forgetHost(h, true);
+    await k.save();
+    return;
+  }
+  const gone = new Set(hosts);
+  const r = JSON.parse(JSON.stringify(projects()));
+  const keep = (list) => hostList(list).filter((h) => !gone.has(h));
+  for (const f of r.folders || [])
+    if (f.sites) f.sites = keep(f.sites);
+  for (const key of ['recent', 'pinned', 'order']) r[key] = keep(r[key]);
+  for (const key of ['competitors', 'competitors2'])
+    for (const h of Object.keys(r[key] || {}))
+      if (gone.has(bare(h))) delete r[key][h];
+  try {
+    await saveProjects(r);
+  } catch (e) {
+    projectsRecord = r;
+  }
+}
+
+async function deleteOne(host) {
+  const answer = await window.engine.store('crawldelete', 'property', host);
+  if (!answer || !answer.ok)
+    throw new Error((answer && answer.error) || `${host} was not deleted.`);
+}
+
+function afterDeleting(hosts, after) {
+  const openHost = window.crawlMeta && App.run && window.crawlMeta(App.run) ?
+      bare(window.crawlMeta(App.run).host) :
+      '';
+  if (typeof after === 'function') {
+    after();
+  } else if (hosts.includes(openHost) || App.section === 'property') {
+    App.run = null;
+    App.data = null;
+    if (window.ZeltoShell) window.ZeltoShell.go('home');
+  } else if (typeof window.drawAll === 'function') {
+    window.drawAll();
+  }
+}
+
+// Deletes properties after the dialog; resolves true when every one went.
+// `of`: the property whose competitors these are.
+function deleteProperties(list, opts, after) {
+  const o = opts || {};
+  const hosts = [...new Set((list || []).map(bare))].filter(
+      (h) => (App.sites || []).some((s) => bare(s.host) === h));
+  if (!hosts.length) return Promise.resolve(false);
+  const live = (App.lives || [])
+                   .find(
+                       (r) => !r.ended &&
+                           hosts.includes(bare(window.siteKey ? window.siteKey(r.url) : r.url)));
+  if (live) {
+    K.toast(`A crawl of ${bare(window.siteKey(live.url))} is running: stop it first`, 5000);
+    return Promise.resolve(false);
+  }
+  const one = hosts.length === 1;
+  const crawls = crawlCount(hosts);
+  const folder = one ? orgOf(hosts[0]) : null;
+  const noun = o.of ? 'Competitors' : 'Properties';
+  const title = one ? `Delete ${hosts[0]}?` :
+                      (o.of ? `Delete ${hosts.length} competitors of ${bare(o.of)}?` :
+                              `Delete ${hosts.length} properties?`);
+  const lines = one ?
+      [
+        crawls === 1 ?
+            'Its crawl goes to the Trash, where Put Back restores it.' :
+            `Its ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
+        folder ? `Its schedules are removed, and it leaves ${folder.name}.` :
+                 'Its schedules are removed.'
+      ] :
+      [
+        crawls === 1 ?
+            'Their crawl goes to the Trash, where Put Back restores it.' :
+            `Their ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
+        'Their schedules are removed, and they leave their portfolios.'
+      ];
+  const label = one ? 'Delete Property' : `Delete ${hosts.length} ${noun}`;
+  return new Promise((resolve) => {
+    let done = false;
+    const dlg = K.dialog({
+      title,
+      actions: '<button type="button" class="btn" data-kclose>Cancel</button>',
+      onclose: () => resolve(done),
+    });
+    const error = K.el('p', {class: 'kerrline', role: 'alert', hidden: true});
+    const go = K.el('button', {type: 'button', class: 'btn kdanger', 'data-delprops': ''}, label);
+    K.fill(
+        dlg.el.querySelector('.kdlg-b'),
+        one ? null :
+              K.el('ul', {class: 'kdellist'}, hosts.map((h) => K.el('li', {}, favicon(h), ' ', h))),
+        lines.map((l) => K.el('p', {}, l)), error);
+    dlg.el.querySelector('.kdlg-f').appendChild(go);
+    go.addEventListener('click', async () => {
+      go.disabled = true;
+      error.hidden = true;
+      let gone = 0;
+      let failure = null;
+      for (const h of hosts) {
+        go.textContent = one ? 'Deleting…' : `Deleting ${gone + 1} of ${hosts.length}…`;
+        try {
+          await deleteOne(h);
+          gone++;
+        } catch (e) {
+          failure = K.lastLine(e && e.message ? e.message : e);
+          break;
+        }
+      }
+      if (gone) {
+        await forgetInProjects(hosts.slice(0, gone));
+        await window.loadSites();
+      }
+      if (failure) {
+        error.textContent = (gone && !one ? `Deleted ${gone} of ${hosts.length}. ` : '') + failure;
+        error.hidden = false;
+        go.disabled = false;
+        go.textContent = label;
+        return;
+      }
+      done = true;
+      dlg.close();
+      K.toast(
+          one ? `${hosts[0]} is deleted. Its crawls are in the Trash.` :
+                `${hosts.length} ${noun.toLowerCase()} are deleted. Their crawls are in the Trash.`,
+          5000);
+      afterDeleting(hosts, after);
+    });
+  });
+}
+
+function deleteProperty(host, after) { return deleteProperties([host], {}, after); }
+
 function openCrawl(run) {
   window.loadCrawl(run);
   if (window.ZeltoShell) window.ZeltoShell.go('overview');
+}
+
+// Opens a property in the property view: the open crawl when it is of
+// this site, else its newest crawl that is not running, else its newest.
+async function openProperty(host) {
+  const site = (App.sites || []).find((s) => bare(s.host) === bare(host));
+  const crawls = site ? site.crawls || [] : [];
+  if (!crawls.length) return;
+  const pick = crawls.find((c) => c.run === App.run) || crawls.find((c) => c.state !== 'running') ||
+      crawls[0];
+  const S = window.ZeltoSites;
+  if (S && typeof S.opened === 'function') S.opened(site.host);
+  if (App.run !== pick.run || !App.data) await window.loadCrawl(pick.run);
+  if (window.ZeltoShell) window.ZeltoShell.go('property');
 }
 
 function flagsCell(c) {
@@ -127,21 +409,63 @@ function homeTable() {
                   'The crawl and everything in it stay on this computer.'))
     ];
   }
+  return [headRow, homeList(sites)];
+}
+
+function portfolioCell(site) {
+  const folder = orgOf(site.host);
+  return K.el('td', {}, folder ? orgPath(folder) : K.el('span', {class: 'knone'}, 'No Portfolio'));
+}
+
+// Home's list of properties over the given sites; with `portfolio`, a Portfolio
+// column after the property.
+function homeList(sites, opts) {
+  const o = opts || {};
   const cols = ['Property', 'Latest Crawl', 'Status', 'URLs', 'Flags', 'Crawls', ''];
-  return [
-    headRow,
-    K.el(
-        'table', {class: 'ktbl props'},
-        K.el('thead', {}, K.el('tr', {}, cols.map((c) => K.el('th', {}, c)))),
-        K.el('tbody', {}, sites.map(propertyRow).filter(Boolean)))
-  ];
+  if (o.portfolio) cols.splice(1, 0, 'Portfolio');
+  const under = o.under || {};
+  const rows = sites.map((site) => {
+    const row = propertyRow(site);
+    if (row && o.portfolio) row.insertBefore(portfolioCell(site), row.children[1]);
+    const owner = under[bare(site.host)];
+    if (row && owner) {
+      row.classList.add('ksub');
+      row.firstChild.appendChild(K.el('small', {class: 'knone'}, ` competitor of ${owner}`));
+    }
+    return row;
+  });
+  return K.el(
+      'table', {class: 'ktbl props', 'data-table': o.id || 'home'},
+      K.el('thead', {}, K.el('tr', {}, cols.map((c) => K.el('th', {}, c)))),
+      K.el('tbody', {}, rows.filter(Boolean)));
 }
 
 window.ZeltoSites = {
   bare,
   favicon,
   homeTable,
+  homeList,
   openCrawl,
+  openProperty,
+  latest,
+  flagsCell,
+  notFinished,
+  projects,
+  loadProjects,
+  saveProjects,
+  saveOrder,
+  orgOf,
+  orgPath,
+  orgList,
+  topOrg,
+  inOrg,
+  competitorsOf,
+  rivalOf,
+  ownerOf,
+  pinned,
+  deleteRun,
+  deleteProperty,
+  deleteProperties,
   RASTER_ICON
 };
 })();

@@ -33,7 +33,7 @@ const SCRIPTS = [
   'extras',      'verify',        'flagtable',     'sharegate',     'resumeopts',
   'follow',      'grow',          'grow-audit',    'acct',
   'codes',       'routes',        'switches',
-  'compare',     'home',          'queue-rows',    'calendar',
+  'compare',     'home',          'queue-rows',    'home-view',     'home-sched',    'calendar',
   'progress',    'sizing',        'quoril',
   'property',    'audit',         'org',           'org-dialogs',   'rivals',
   'history',     'googledata',    'resize',

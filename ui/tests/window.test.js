@@ -52,8 +52,8 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
 
   // Home lists the property; New Crawl opens the crawl wizard. The demo
   // answers hold no site facts, so the analysis fails and is skipped.
-  assert.equal(await page.locator('#studio table.props tbody tr').count(), fx.answers.sites.length);
-  await page.click('#studio .khead-a button');
+  assert.equal(await page.locator('#studio .hmfam').count(), fx.answers.sites.length);
+  await page.click('#studio .khead-a button:has-text("New Crawl…")');
   assert.equal(await page.isVisible('#wz'), true);
   await page.click('#wz-main');
   await page.fill('#wz-host', 'http://127.0.0.1:8000/');
@@ -296,10 +296,10 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
       const {page, problems} = await open(demo((f) => {
         f.answers.icon = {icon};
       }));
-      await page.waitForFunction(() => document.querySelector('#studio table.props .fav'));
+      await page.waitForFunction(() => document.querySelector('#studio .hmfam .fav'));
       await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
       const shown =
-          await page.evaluate(() => document.querySelector('#studio table.props .fav').tagName);
+          await page.evaluate(() => document.querySelector('#studio .hmfam .fav').tagName);
       assert.equal(shown, tag);
       assert.deepEqual(problems, []);
       await page.close();
@@ -307,14 +307,14 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
   }
 });
 
-test('the property switcher opens a property\'s latest crawl on its Overview', {skip}, async () => {
+test('the property switcher opens a property\'s latest crawl in the property view', {skip}, async () => {
   const fx = demo();
   const {page, problems} = await open(fx);
   await page.click('#sw');
   const rows = await page.locator('#tree .tprop').count();
   assert.equal(rows, fx.answers.sites.length);
   await page.click('#tree .tprop .tname');
-  await page.waitForFunction(() => document.querySelector('#studio .ov'));
+  await page.waitForFunction(() => document.querySelector('#studio .ppscreen'));
   const shown = await page.evaluate(() => ({
                                       run: window.App.run,
                                       section: window.App.section,
@@ -323,7 +323,7 @@ test('the property switcher opens a property\'s latest crawl on its Overview', {
                                     }));
   assert.deepEqual(
       shown,
-      {run: fx.answers.sites[0].crawls[0].run, section: 'overview', popup: true, vt: 'Overview'});
+      {run: fx.answers.sites[0].crawls[0].run, section: 'property', popup: true, vt: 'Property'});
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -17,11 +17,15 @@ function installStandIn(fx) {
     for (const h of listeners[event] || []) h(payload);
   }
 
+  // Left to the real engine host (a fixture marked "engine").
+  const TO_ENGINE = {};
+
   // An answer by argument may itself be by another argument.
   function answerOf(command, args) {
     let a = fx.answers[command];
     while (a && typeof a === 'object' && a.$by) {
       const key = args[a.$by];
+      if (!(key in a.$of) && fx.engine) return TO_ENGINE;
       if (!(key in a.$of)) throw new Error(`no fixture for ${command} ${a.$by}=${key}`);
       a = a.$of[key];
     }
@@ -54,8 +58,17 @@ function installStandIn(fx) {
       const a = JSON.parse(JSON.stringify(args || {}));
       calls.push({command, args: a});
       if (command === 'run_job') return runJob(a);
+      // A fixture marked "engine" leaves what it does not answer to the
+      // real engine host (tests/support/engine-host.js).
+      const answer = command in fx.answers ? answerOf(command, a) :
+          fx.engine                        ? TO_ENGINE :
+                                             undefined;
+      if (answer === TO_ENGINE) {
+        const got = await window.__zeltoEngine(command, a);
+        if (got.error !== undefined) throw got.error;
+        return got.text;
+      }
       if (!(command in fx.answers)) throw new Error(`unknown command: ${command}`);
-      const answer = answerOf(command, a);
       // {"$error": text} stands for the shell's rejection with that text.
       if (answer && typeof answer === 'object' && typeof answer.$error === 'string')
         throw answer.$error;

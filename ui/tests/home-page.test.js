@@ -1,0 +1,329 @@
+// Home and the property view in Debian's Chromium over the real engine
+// host: the demo site crawled three times into a temporary data folder (a
+// crawl stopped at its URL limit and a full crawl of 127.0.0.1, and a crawl
+// of the same site as "localhost", listed as its competitor in the real
+// projects record). Home draws the family, searches, filters and switches
+// to the list; the property view draws its crawls and cards, says what the
+// engine does not answer yet, and deletes crawls through the engine; both
+// pass axe without critical or serious violations.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+let browser;
+let host;
+let main;
+let rival;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([['--max=20'], [], {host: 'localhost'}]);
+  main = `127.0.0.1_${host.port}`;
+  rival = `localhost_${host.port}`;
+  const record = {
+    competitors: {[main]: [rival, 'never-crawled.test']},
+    pinned: [rival],
+    recent: [rival]
+  };
+  const put = await host.words(['projects', 'put'], JSON.stringify(record));
+  assert.equal(put.status, 0, put.err);
+  browser = await openBrowser();
+});
+// The real engine answers what the fixture lacks; the one-time proposal to
+// put the competitors in a portfolio of their own is declined beforehand.
+async function prepare(page) {
+  await answerWith(page, host);
+  await page.addInitScript(
+      (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
+}
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+async function openPage() {
+  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.waitForSelector('.hmfam');
+  // The projects record and the schedules answer arrive after the first draw.
+  await page.waitForSelector('.hmcomp:not(.hmcomp-head)');
+  await page.waitForSelector('[data-card="hm-sch"]');
+  return opened;
+}
+
+async function axe(page) {
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include('#studio').analyze();
+  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+test(
+    'Home shows the property with its competitor, the counts, and the schedules not yet served',
+    {skip}, async () => {
+      const {page, problems} = await openPage();
+      const seen = await page.evaluate(() => {
+        const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+        const fam = document.querySelectorAll('.hmfam');
+        const cells = [...document.querySelectorAll('.hmscreen .kstrip .k')].map(
+            (k) => [text(k.querySelector(':scope > span').firstChild), text(k.querySelector('b'))]);
+        return {
+          families: [...fam].map((f) => f.getAttribute('data-host')),
+          comps: [...document.querySelectorAll('.hmcomp:not(.hmcomp-head) .hmcomp-h .klink')].map(
+              text),
+          notCrawled: text(document.querySelector('.hmnotyet')),
+          cells,
+          next: [...document.querySelectorAll('.hmf')]
+                    .filter((f) => /Next Crawl/.test(f.textContent))
+                    .map((f) => text(f.querySelector('.hmf-v'))),
+          schedules: text(document.querySelector('[data-card="hm-sch"] .knotyet')),
+          summary: text(document.querySelector('.hmsum')),
+        };
+      });
+      assert.deepEqual(seen.families, [main]);
+      assert.deepEqual(seen.comps, [rival]);
+      assert.match(seen.notCrawled, /Not Crawled Yet.*never-crawled\.test.*Crawl…/);
+      const cells = Object.fromEntries(seen.cells);
+      assert.equal(cells.Property, '1');
+      assert.equal(cells.Competitor, '1');
+      assert.equal(cells.Crawls, '3');
+      assert.equal(cells['Active Schedules'], 'Not Available Yet', 'never an empty success');
+      assert.deepEqual(seen.next, ['Not Available Yet']);
+      assert.match(
+          seen.schedules, /Not Available Yet.*the crawl schedule comes with the crawl scheduler/);
+      assert.match(seen.summary, /URLs · .* · 2 competitors$/);
+      assert.deepEqual(await axe(page), []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'searching keeps the owner of a matching competitor, says when nothing matches, and the list shows both',
+    {skip}, async () => {
+      const {page, problems} = await openPage();
+      const search = async (text) => {
+        await page.fill('#hm-q', text);
+        await page.waitForFunction((t) => {
+          const f = JSON.parse(localStorage.getItem('zelto-home-filter') || '{}');
+          return f.q === t;
+        }, text);
+      };
+      await search('localhost');
+      await page.waitForSelector('.hmfam');
+      assert.deepEqual(
+          await page.$$eval('.hmfam', (els) => els.map((e) => e.getAttribute('data-host'))),
+          [main]);
+      assert.equal(
+          await page.$eval('#hm-q', (q) => document.activeElement === q), true,
+          'the search keeps the caret');
+      assert.equal(await page.$('.hmnotyet'), null, 'no not-crawled list while searching');
+      await search('no-such-site');
+      await page.waitForSelector('#hm-clear');
+      assert.match(await page.textContent('#studio'), /No Property Matches/);
+      await page.click('#hm-clear');
+      await page.waitForSelector('.hmfam');
+      await page.click('.hmview button:has-text("List")');
+      await page.waitForSelector('table.props');
+      const rows = await page.$$eval(
+          'table.props tbody tr', (trs) => trs.map((tr) => tr.getAttribute('data-host')));
+      assert.deepEqual(rows.sort(), [main, rival].sort());
+      assert.deepEqual(await axe(page), []);
+      await page.click('.hmview button:has-text("Cards")');
+      await page.waitForSelector('.hmfam');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+async function openProperty(page) {
+  await page.click(`.hmcard-link[data-prop="${main}"] .hmhost`);
+  await page.waitForSelector('[data-card="pc-crawls"] tr[data-run]');
+}
+
+test(
+    'the property view lists the crawls, and says what the engine does not serve yet', {skip},
+    async () => {
+      const {page, problems} = await openPage();
+      await openProperty(page);
+      const seen = await page.evaluate(() => {
+        const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+        const notYet = {};
+        for (const id of ['pc-cwv', 'pc-sch', 'pc-gsc', 'pc-files', 'pc-plan'])
+          notYet[id] = text(document.querySelector(`[data-card="${id}"] .knotyet`));
+        return {
+          section: window.App.section,
+          title: text(document.querySelector('.pphead h1')),
+          rows: [...document.querySelectorAll('[data-card="pc-crawls"] tr[data-run]')].map(
+              (tr) => [tr.getAttribute('data-run'), tr.classList.contains('kcur')]),
+          strip: text(document.querySelector('.ppstrip')),
+          stored: text(document.querySelector('[data-part="hc-crawls"] b')),
+          comps: text(document.querySelector('[data-card="pc-comp"] .ppcomps')),
+          notYet,
+          crawlButton: text(document.querySelector('#pp-recrawl')),
+        };
+      });
+      assert.equal(seen.section, 'property');
+      assert.match(seen.title, new RegExp(`${main.replace(/\./g, '\\.')} Complete`));
+      assert.deepEqual(
+          seen.rows, [[host.runs[1], true], [host.runs[0], false]],
+          'newest first, the open one marked');
+      assert.match(seen.strip, /URLs \(Latest Crawl\).*Must Fix Checks.*Review Checks/);
+      assert.equal(seen.stored, '2');
+      assert.match(seen.comps, new RegExp(`${rival}.*Crawled.*never-crawled\\.test.*Not Crawled`));
+      for (const [id, text] of Object.entries(seen.notYet))
+        assert.match(text || '', /^Not Available Yet/, `${id} shows the not-yet state`);
+      assert.equal(seen.crawlButton, 'Re-Crawl…');
+      assert.deepEqual(await axe(page), []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'an older crawl offers the latest; deleting it through its menu moves it to the Trash', {skip},
+    async () => {
+      const {page, problems} = await openPage();
+      await openProperty(page);
+      const older = host.runs[0];
+      await page.evaluate(async (run) => {
+        await window.loadCrawl(run);
+        window.ZeltoShell.go('property');
+      }, older);
+      await page.waitForSelector(`tr.kcur[data-run="${older}"]`);
+      assert.match(await page.textContent('#studio'), /This is the crawl of .*The latest crawl is/);
+      await page.click(`tr[data-run="${older}"] [data-pact="menu"]`);
+      await page.click('#kmenu button:has-text("Delete…")');
+      await page.waitForFunction(
+          (run) => !document.querySelector(`tr[data-run="${run}"]`) &&
+              document.querySelector('tr.kcur[data-run]'),
+          older);
+      const asked = await page.evaluate(
+          () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
+                    .map((c) => c.args.text));
+      assert.match(
+          asked.pop(), /^Move the crawl of .* to the Trash\? Put Back in the Trash restores it\.$/);
+      assert.equal(
+          await page.getAttribute('tr.kcur[data-run]', 'data-run'), host.runs[1],
+          'the newest opens');
+      const sites = JSON.parse((await host.answer('sites', {})).text);
+      const runs = sites.flatMap((s) => s.crawls.map((c) => c.run));
+      assert.equal(runs.includes(older), false, 'the engine no longer lists it');
+      assert.equal(runs.includes(host.runs[1]), true);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test('deleting the only crawl of a property asks to delete the property', {skip}, async () => {
+  const {page, problems} = await openPage();
+  const run = host.runs[2];
+  await page.evaluate(async (r) => {
+    await window.loadCrawl(r);
+    window.ZeltoShell.go('property');
+    window.ZeltoProperty.deleteCrawl(r);
+  }, run);
+  await page.waitForSelector('[data-delprops]');
+  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
+  assert.match(
+      await page.textContent('.kdlg-b'),
+      /Its crawl goes to the Trash, where Put Back restores it\./);
+  await page.click('[data-delprops]');
+  await page.waitForFunction(() => window.App.section === 'home' && !window.App.run);
+  const sites = JSON.parse((await host.answer('sites', {})).text);
+  assert.deepEqual(sites.map((s) => s.host), [main]);
+  const record = JSON.parse((await host.answer('projects', {action: 'get'})).text);
+  assert.deepEqual([record.pinned, record.recent], [[], []], 'it leaves the projects record');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'a scheduled crawl running turns its card to Now, and the postpone dialog refuses a time too soon',
+    {skip}, async () => {
+      const now = Math.floor(Date.now() / 1000);
+      const answer = {
+        schedules: [
+          {
+            id: 's1',
+            host: main,
+            kind: 'crawl',
+            every: 'daily',
+            time: '06:00',
+            on: true,
+            next: now + 1800
+          },
+          {
+            id: 's2',
+            host: rival,
+            kind: 'crawl',
+            every: 'weekly',
+            day: 1,
+            time: '07:30',
+            on: true,
+            next: now + 1200
+          },
+        ],
+        running: [{host: main, run: 'scheduled-run'}],
+      };
+      const fx = {
+        answers: {
+          store:
+              {$by: 'cmd', $of: {schedule: {$by: 'action', $of: {get: answer, postpone: answer}}}}
+        },
+        jobs: {},
+        engine: true,
+      };
+      const {page, problems} = await browser.page(fx, prepare);
+      await page.waitForSelector('[data-sch="soon"]');
+      const seen = await page.evaluate(() => {
+        const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+        return {
+          running: text(document.querySelector('[data-sch="running"]')),
+          soon: text(document.querySelector('[data-sch="soon"]')),
+          fields: [...document.querySelectorAll('.hmfam .hmcard .hmf')].map(
+              (f) => [text(f.querySelector('.hmf-l').firstChild), text(f.querySelector('.hmf-v'))]),
+          action: text(document.querySelector('.hmfam .hmcard-top > .btn')),
+        };
+      });
+      assert.match(
+          seen.running,
+          /In Progress \(Scheduled\).*Runs in the background, also with the window closed\. Every day at/);
+      assert.match(seen.soon, /Starts at .*Full Site Crawl · Every Tuesday at/);
+      const fields = Object.fromEntries(seen.fields);
+      assert.equal(fields['Latest Crawl'], 'Now');
+      assert.equal(fields.Status, 'In Progress (Scheduled)');
+      assert.equal(fields.URLs, 'When It Ends');
+      assert.equal(fields.Flags, 'After the Crawl Ends');
+      assert.equal(seen.action, 'Stop');
+
+      await page.click('[data-sch="soon"] .btn:has-text("Postpone…")');
+      await page.waitForSelector('#pp-at');
+      assert.equal(await page.textContent('.kdlg-box h2'), `Postpone: ${rival}`);
+      const soon = await page.evaluate(() => {
+        const d = new Date(Date.now() + 30000);
+        const two = (n) => String(n).padStart(2, '0');
+        return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${
+            two(d.getHours())}:${two(d.getMinutes())}`;
+      });
+      await page.fill('#pp-at', soon);
+      assert.equal(await page.textContent('#pp-say'), 'Choose a time later than now.');
+      await page.click('#pp-go');
+      const postponed = () => page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.command === 'store' && c.args.action === 'postpone')
+                    .map((c) => JSON.parse(c.args.input)));
+      assert.deepEqual(await postponed(), [], 'a time within a minute is refused');
+      assert.deepEqual(await axe(page), []);
+      await page.click('.hmpost-c:has-text("1 Hour Later")');
+      await page.waitForFunction(
+          () => window.__ZELTO__.calls.some(
+              (c) => c.command === 'store' && c.args.action === 'postpone'));
+      assert.deepEqual(await postponed(), [{id: 's2', until: now + 1200 + 3600}]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -1,0 +1,119 @@
+// Home's selection and drag into order in Debian's Chromium over the real
+// engine host: the demo site crawled as 127.0.0.1 and as "localhost". With
+// no competitors listed, dragging a card keeps the new order in the real
+// projects record; with "localhost" listed as a competitor, a selection
+// holds properties or the competitors of one property, and deleting the
+// selected competitor moves its crawls to the Trash.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+let browser;
+let host;
+let main;
+let rival;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[], {host: 'localhost'}]);
+  main = `127.0.0.1_${host.port}`;
+  rival = `localhost_${host.port}`;
+  browser = await openBrowser();
+});
+// The real engine answers what the fixture lacks; the one-time proposal to
+// put the competitors in a portfolio of their own is declined beforehand.
+async function prepare(page) {
+  await answerWith(page, host);
+  await page.addInitScript(
+      (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
+}
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+async function record(value) {
+  const put = await host.words(['projects', 'put'], JSON.stringify(value));
+  assert.equal(put.status, 0, put.err);
+}
+
+async function openHome() {
+  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
+  await opened.page.waitForFunction(() => window.App && window.App.loaded);
+  await opened.page.waitForSelector('.hmfam');
+  // The schedules answer (not served yet) redraws Home once it is in.
+  await opened.page.waitForSelector('[data-card="hm-sch"]');
+  return opened;
+}
+
+const familyHosts = (page) =>
+    page.$$eval('#studio .hmfam', (els) => els.map((e) => e.getAttribute('data-host')));
+
+test('dragging a card puts it in your order, kept in the projects record', {skip}, async () => {
+  await record({order: [main, 'gone.test']});
+  const {page, problems} = await openHome();
+  await page.selectOption('#hm-sort', 'name');
+  await page.waitForFunction(
+      () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'name');
+  const before = await familyHosts(page);
+  assert.equal(before.length, 2);
+  const first = await page.locator('#studio .hmfam').nth(0).locator('.hmgrip').boundingBox();
+  const second = await page.locator('#studio .hmfam').nth(1).boundingBox();
+  await page.mouse.move(first.x + first.width / 2, first.y + first.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(second.x + 40, second.y + second.height * 0.8, {steps: 8});
+  await page.mouse.up();
+  await page.waitForFunction(
+      () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'mine');
+  assert.match(
+      await page.textContent('#toast'), /Your order is kept\. Sort By, My Order shows it\./);
+  const want = [before[1], before[0]];
+  await page.waitForFunction(async (w) => {
+    const r = await window.engine.projects('get');
+    return JSON.stringify(r.order) === JSON.stringify(w);
+  }, [...want, 'gone.test']);
+  await page.evaluate(() => window.ZeltoHome.draw());
+  assert.deepEqual(await familyHosts(page), want, 'My Order shows the new order');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'a selection holds properties or competitors of one property; deleting the competitor', {skip},
+    async () => {
+      await record({competitors: {[main]: [rival]}});
+      const {page, problems} = await openHome();
+      await page.waitForSelector('.hmcomp:not(.hmcomp-head)');
+      await page.check(`.hmcard input[aria-label="Select ${main}"]`);
+      await page.waitForSelector('.hmselbar');
+      assert.match(await page.textContent('.hmselbar'), /^1 property selected/);
+      await page.check(`.hmcomp input[aria-label="Select ${rival}"]`);
+      await page.waitForFunction(
+          () => /1 competitor of/.test(document.querySelector('.hmselbar').textContent));
+      assert.match(await page.textContent('#toast'), /the earlier one is cleared/);
+      assert.equal(
+          await page.isChecked(`.hmcard input[aria-label="Select ${main}"]`), false,
+          'the property is cleared');
+      assert.equal(
+          await page.isChecked(`input[aria-label="Select all competitors of ${main}"]`), true);
+      assert.equal(
+          await page.getAttribute('.hmcomp:not(.hmcomp-head)', 'class'), 'hmcomp hmpicked');
+      assert.equal(await page.textContent('.hmselbar b'), `1 competitor of ${main} selected`);
+      await page.click('.hmselbar .kdanger');
+      await page.waitForSelector('[data-delprops]');
+      assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
+      await page.click('[data-delprops]');
+      await page.waitForFunction(
+          () => !document.querySelector('.hmselbar') && document.querySelector('.hmfam.solo'));
+      const sites = JSON.parse((await host.answer('sites', {})).text);
+      assert.deepEqual(sites.map((s) => s.host), [main]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -1,0 +1,165 @@
+// The real engine host behind the page: crawls the demo site (served by
+// zelto-serve on 127.0.0.1) into a temporary data folder with the built
+// engine host, and answers the page's shell commands by running that host
+// with the same words the desktop shell sends. A page opened with
+// `answerWith(page, host)` asks it for every command its fixture lacks.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {spawn} = require('node:child_process');
+
+const ROOT = path.resolve(__dirname, '..', '..', '..');
+const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
+const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
+const SERVE = path.join(BUILD, 'tools', 'zelto-serve');
+const REQUEST_MS = 120000;
+
+// Why the real engine cannot be used here, or false when it can.
+function missing() {
+  for (const f of [BRIDGE, SERVE])
+    if (!fs.existsSync(f)) return `${f} is missing: build the tree first (or set ZELTO_BUILD)`;
+  return false;
+}
+
+function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+// Runs the engine host with the words (and stdin text): {status, out, err}.
+function runHost(env, words, input) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(BRIDGE, words, {env, stdio: ['pipe', 'pipe', 'pipe']});
+    let out = '';
+    let err = '';
+    const timer = setTimeout(() => child.kill('SIGKILL'), REQUEST_MS);
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('error', (e) => {
+      clearTimeout(timer);
+      reject(new Error(`The engine host ${BRIDGE} could not run: ${e.message}.`));
+    });
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      resolve({status, out, err: err.trim()});
+    });
+    child.stdin.end(input || '');
+  });
+}
+
+// The engine words of a shell command, as the desktop shell builds them.
+function wordsOf(command, a) {
+  const args = a || {};
+  const text = (k) => (args[k] === undefined || args[k] === null ? '' : String(args[k]));
+  switch (command) {
+    case 'sites':
+      return {words: ['sites']};
+    case 'site_data':
+      return {words: ['site', text('host')]};
+    case 'crawl_data':
+      return {words: ['crawl-data', text('run')]};
+    case 'page_data':
+      return {words: ['page', text('run'), text('url')]};
+    case 'variants':
+      return {words: ['variants', text('target')]};
+    case 'icon':
+      return {words: ['icon', text('host')]};
+    case 'store': {
+      const words = [text('cmd'), text('action')];
+      if (text('arg')) words.push(text('arg'));
+      return {words, input: text('input')};
+    }
+    case 'connections': {
+      const words = ['connections', text('action')];
+      if (text('arg')) words.push(text('arg'));
+      if (text('host')) words.push('--host', text('host'));
+      return {words, input: text('input')};
+    }
+    case 'projects':
+    case 'dashboards':
+      return {words: [command, text('action')], input: text('input')};
+    default:
+      return null;
+  }
+}
+
+// The answer text of a shell command, or {error} with the engine's text as
+// the shell rejects with it.
+async function answer(env, command, args) {
+  const call = wordsOf(command, args);
+  if (!call) return {error: `unknown command: ${command}`};
+  const done = await runHost(env, call.words, call.input);
+  if (done.status !== 0)
+    return {error: done.err || `The engine host ended with status ${done.status}.`};
+  return {text: done.out};
+}
+
+async function serveDemo(dir) {
+  const portFile = path.join(dir, 'port');
+  const child = spawn(
+      SERVE,
+      ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1', '--port-file', portFile],
+      {stdio: 'ignore'});
+  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(25);
+  const port = fs.existsSync(portFile) ? fs.readFileSync(portFile, 'utf8').trim() : '';
+  if (!port) {
+    child.kill('SIGTERM');
+    throw new Error('zelto-serve did not say which port it serves the demo site on.');
+  }
+  return {child, port};
+}
+
+// A data folder with the demo site crawled once per entry of `crawls`,
+// oldest first: each the extra crawl options (e.g. ['--max=20']), or
+// {host, options} to crawl it under another name of the loopback address
+// ("localhost"), which the engine keeps as another property.
+async function demoHost(crawls) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-host-'));
+  const env = Object.assign({}, process.env, {
+    ZELTO_DATA: path.join(dir, 'data'),
+    ZELTO_RUNS: path.join(dir, 'runs'),
+    HOME: dir,
+    XDG_DATA_HOME: path.join(dir, 'share'),
+  });
+  for (const d of [env.ZELTO_DATA, env.ZELTO_RUNS, env.XDG_DATA_HOME]) fs.mkdirSync(d);
+  const served = await serveDemo(dir);
+  const start = `http://127.0.0.1:${served.port}/`;
+  const runs = [];
+  try {
+    for (const entry of crawls || [[]]) {
+      const one = Array.isArray(entry) ? {options: entry} : entry;
+      const from = one.host ? `http://${one.host}:${served.port}/` : start;
+      const done = await runHost(env, ['crawl', from, '--rps=50', ...(one.options || [])]);
+      const line = done.out.split('\n').find((l) => l.startsWith('RESULT '));
+      if (!line)
+        throw new Error(`The demo crawl printed no RESULT line: ${done.err.split('\n').pop()}`);
+      runs.push(JSON.parse(line.slice(7)).run);
+      // Run folder names carry the start time to the second.
+      await sleep(1100);
+    }
+  } finally {
+    served.child.kill('SIGTERM');
+  }
+  return {
+    dir,
+    env,
+    runs,
+    start,
+    port: served.port,
+    answer: (command, args) => answer(env, command, args),
+    words: (words, input) => runHost(env, words, input),
+    close: () => fs.rmSync(dir, {recursive: true, force: true}),
+  };
+}
+
+// Makes the page's stand-in ask the engine host for every command its
+// fixture has no answer for. Call before the page loads.
+async function answerWith(page, host) {
+  await page.exposeFunction('__zeltoEngine', (command, args) => host.answer(command, args));
+}
+
+module.exports = {
+  missing,
+  demoHost,
+  answerWith,
+  wordsOf,
+  BUILD
+};
