@@ -37,6 +37,9 @@ const BASIC = Buffer.from(`${USER}:${PASSWORD}`).toString('base64');
 const SECRETS = [HEADER.value, COOKIE.value, PASSWORD, BASIC];
 // The second host the site links to: another loopback address.
 const ELSEWHERE = '127.0.0.2';
+// The site is 127.0.0.1 on its own port; another port of the same host is
+// another site, and gets none of the access either.
+const SITE_HOST = '127.0.0.1';
 const WAIT_MS = 90000;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -189,10 +192,13 @@ test(
       const other = await recordingServer(
           ELSEWHERE, (url) => html(`Elsewhere ${url}`, '<p>Another site.</p>'));
       servers.push(other);
-      const site = await recordingServer('127.0.0.1', (url) => html(
+      const port = await recordingServer(
+          SITE_HOST, (url) => html(`Another port ${url}`, '<p>Another service.</p>'));
+      servers.push(port);
+      const site = await recordingServer(SITE_HOST, (url) => html(
           `Fixture ${url}`,
           url === '/' ? `<a href="/about">About</a> <a href="/contact">Contact</a> ` +
-                  `<a href="${other.url}partner">Partner</a>` :
+                  `<a href="${other.url}partner">Partner</a> <a href="${port.url}status">Status</a>` :
                         '<a href="/">Home</a>'));
       servers.push(site);
       const keyringMissing = keyringProbe();
@@ -238,7 +244,7 @@ test(
         assert.deepEqual(filesWithSecrets(path.join(folder, 'profile')), []);
       });
 
-      await t.test('the crawl sends them to the site and not to the host it links to', () => {
+      await t.test('the crawl sends them to the site and not to the hosts it links to', () => {
         // The page reads the site's icon for its list of sites, apart from the
         // crawl and without the access.
         const pages = site.seen.slice(site.saved).filter((r) => r.path !== '/favicon.ico');
@@ -248,11 +254,13 @@ test(
           assert.match(r.cookie, new RegExp(`(^|; )${COOKIE.name}=${COOKIE.value}(;|$)`));
           assert.equal(r.authorization, `Basic ${BASIC}`, `${r.path} without the login`);
         }
-        assert.ok(other.seen.length > 0, 'the crawl checked the link to the other host');
-        for (const r of other.seen) {
-          assert.deepEqual(
-              [r.header, r.cookie, r.authorization], ['', '', ''],
-              `${other.host}${r.path} received the site's access`);
+        for (const elsewhere of [other, port]) {
+          assert.ok(elsewhere.seen.length > 0, `the crawl followed the link to ${elsewhere.host}`);
+          for (const r of elsewhere.seen) {
+            assert.deepEqual(
+                [r.header, r.cookie, r.authorization], ['', '', ''],
+                `${elsewhere.host}${r.path} received the site's access`);
+          }
         }
       });
       assert.deepEqual(problems, []);
