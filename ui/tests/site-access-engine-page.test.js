@@ -108,6 +108,7 @@ function filesWithSecrets(dir, except) {
 
 let folder;
 let env;
+let keyringMissing;
 let pageServer;
 let context;
 const servers = [];
@@ -123,7 +124,11 @@ test.before(async () => {
     XDG_DATA_HOME: path.join(folder, 'xdg'),
     XDG_CONFIG_HOME: path.join(folder, 'config'),
   });
-  delete env.ZELTO_SECRETS_FILE;
+  // Outside the private session the user's own keyring is never touched:
+  // the engine keeps secrets in its file alone.
+  keyringMissing = keyringProbe();
+  if (keyringMissing) env.ZELTO_SECRETS_FILE = '1';
+  else delete env.ZELTO_SECRETS_FILE;
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   pageServer = await startServer();
@@ -201,7 +206,6 @@ test(
                   `<a href="${other.url}partner">Partner</a> <a href="${port.url}status">Status</a>` :
                         '<a href="/">Home</a>'));
       servers.push(site);
-      const keyringMissing = keyringProbe();
 
       const shell = new EngineShell(BRIDGE, env);
       const page = await context.newPage();
@@ -213,7 +217,9 @@ test(
       await crawlWithAccess(page, shell, site);
       const item = `site_access:${site.host}`;
 
-      await t.test('the secret service holds them', {skip: keyringMissing || false}, () => {
+      const noService =
+          keyringMissing && `${keyringMissing}; the 0600 fallback file is checked instead`;
+      await t.test('the secret service holds them', {skip: noService || false}, () => {
         const got = spawnSync('secret-tool', ['lookup', 'service', 'zelto', 'item', item],
                               {encoding: 'utf8'});
         assert.equal(got.status, 0, `secret-tool lookup found no ${item}`);
