@@ -182,9 +182,9 @@ const ops = {
       state.contexts.set(id, ctx);
       return { context: id };
     }
-    const spec = args.rules || {};
-    await keepSiteCookies(ctx, spec, Array.isArray(spec.site_hosts) ? spec.site_hosts : []);
-    const rules = new Rules(withoutCookie(spec), (ev) => send(Object.assign({ event: 'pace', context: id }, ev)));
+    const given = args.rules || {};
+    await keepSiteCookies(ctx, given, Array.isArray(given.site_hosts) ? given.site_hosts : []);
+    const rules = new Rules(withoutCookie(given), (ev) => send(Object.assign({ event: 'pace', context: id }, ev)));
     await ctx.route('**/*', (route) => rules.handle(route));
     ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
     state.contexts.set(id, ctx);

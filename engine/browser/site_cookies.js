@@ -9,12 +9,12 @@ function isCookie(name) {
   return String(name).toLowerCase() === 'cookie';
 }
 
-// The spec with its headers minus "Cookie".
-function withoutCookie(spec) {
-  const headers = spec && spec.headers && typeof spec.headers === 'object' ? spec.headers : {};
+// The route rules with their headers minus "Cookie".
+function withoutCookie(rules) {
+  const headers = rules && rules.headers && typeof rules.headers === 'object' ? rules.headers : {};
   const kept = {};
   for (const [k, v] of Object.entries(headers)) if (!isCookie(k)) kept[k] = v;
-  return Object.assign({}, spec, { headers: kept });
+  return Object.assign({}, rules, { headers: kept });
 }
 
 // The pairs of a "Cookie" header value ("a=1; b=2").
@@ -28,9 +28,9 @@ function cookiePairs(value) {
   return pairs;
 }
 
-// Puts the spec's saved cookies into `ctx` for each of `hosts`.
-async function keepSiteCookies(ctx, spec, hosts) {
-  const headers = spec && spec.headers && typeof spec.headers === 'object' ? spec.headers : {};
+// Puts the saved cookies of the route rules into `ctx` for each of `hosts`.
+async function keepSiteCookies(ctx, rules, hosts) {
+  const headers = rules && rules.headers && typeof rules.headers === 'object' ? rules.headers : {};
   const name = Object.keys(headers).find(isCookie);
   if (!name) return;
   const pairs = cookiePairs(headers[name]);
@@ -41,9 +41,9 @@ async function keepSiteCookies(ctx, spec, hosts) {
   if (cookies.length) await ctx.addCookies(cookies);
 }
 
-// The site's hosts of a render spec: the root and its "www." twin.
-function renderHosts(spec) {
-  const root = String((spec && spec.root_host) || '').toLowerCase();
+// The site's hosts of render rules: the root and its "www." twin.
+function renderHosts(rules) {
+  const root = String((rules && rules.root_host) || '').toLowerCase();
   if (!root) return [];
   return [root, root.startsWith('www.') ? root.slice(4) : 'www.' + root];
 }
