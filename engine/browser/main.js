@@ -17,6 +17,7 @@ const readline = require('readline');
 const { chromium } = require('playwright-core');
 const { Rules } = require('./rules');
 const { RenderRules, nowS } = require('./render_rules');
+const { withoutCookie, keepSiteCookies, renderHosts } = require('./site_cookies');
 const { ProcessWatch } = require('./processes');
 
 // Chromium switches that keep the browser from phoning home while the crawl runs.
@@ -173,14 +174,17 @@ const ops = {
     const id = 'c' + state.nextId++;
     if (args.render) {
       // A render context: counts, pacing and kept files per page (render_rules.js).
-      const render = new RenderRules(args.render);
+      await keepSiteCookies(ctx, args.render, renderHosts(args.render));
+      const render = new RenderRules(withoutCookie(args.render));
       ctx.__render = render;
       await ctx.route('**/*', (route) => render.handle(route));
       ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
       state.contexts.set(id, ctx);
       return { context: id };
     }
-    const rules = new Rules(args.rules || {}, (ev) => send(Object.assign({ event: 'pace', context: id }, ev)));
+    const given = args.rules || {};
+    await keepSiteCookies(ctx, given, Array.isArray(given.site_hosts) ? given.site_hosts : []);
+    const rules = new Rules(withoutCookie(given), (ev) => send(Object.assign({ event: 'pace', context: id }, ev)));
     await ctx.route('**/*', (route) => rules.handle(route));
     ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
     state.contexts.set(id, ctx);
@@ -213,7 +217,10 @@ const ops = {
     // site's verification) gets the render rules as its own routes, which
     // come before the context's.
     if (!ctx.__render && args.render) {
-      if (!ctx.__pageRender) ctx.__pageRender = new RenderRules(args.render);
+      if (!ctx.__pageRender) {
+        await keepSiteCookies(ctx, args.render, renderHosts(args.render));
+        ctx.__pageRender = new RenderRules(withoutCookie(args.render));
+      }
       await page.route('**/*', (route) => ctx.__pageRender.handle(route));
     }
     const render = ctx.__render || (args.render ? ctx.__pageRender : null);

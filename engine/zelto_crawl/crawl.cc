@@ -377,6 +377,7 @@ void Crawl::identify() {
   req.ua = agent_.ua;
   req.token = agent_.token;
   req.host = root_host_;
+  req.site = site_key(start_);
   req.secret.clear();
   if (auto allow = access::allowlist_header(root_host_)) {
     runlog::mask_header_name(allow->first);

@@ -35,7 +35,7 @@ extern "C" int zelto_render_page(ZeltoRenderPage* p) {
   rules["root_host"] = p->root_host;
   rules["trackers"] = Json::array();
   for (auto t : render::TRACKER_HOSTS) rules["trackers"].push_back(std::string(t));
-  rules["headers"] = render::site_headers(p->root_host);
+  rules["headers"] = render::site_headers(p->root_host, p->url ? p->url : "");
   rules["rps"] = p->rps;
   rules["shared"] = true;
   render::Job job{child,        loop,       p->context, p->root_host,

@@ -318,7 +318,7 @@ void main(const JobOptions& o) {
   render["root_host"] = root_host;
   render["trackers"] = Json::array();
   for (auto t : TRACKER_HOSTS) render["trackers"].push_back(std::string(t));
-  render["headers"] = site_headers(root_host);
+  render["headers"] = site_headers(root_host, (*start)[0].as_text());
   render["rps"] = o.rps;
   render["shared"] = true;
   Json ctx = Json::object();

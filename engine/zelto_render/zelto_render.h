@@ -71,7 +71,9 @@ bool third_party_cookie(std::string_view header);
 
 // The site's access headers (allow-list header, stored site access) for
 // the site's own requests, read from the secret store in this process.
-Json site_headers(const std::string& root_host);
+// `url` is an address on the site: the stored access is kept under its site
+// key (host and port), the allow-list header under the bare host.
+Json site_headers(const std::string& root_host, const std::string& url);
 
 // What every page of one job shares.
 struct Job {

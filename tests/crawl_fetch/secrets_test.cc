@@ -58,6 +58,15 @@ TEST_F(SecretsTest, HeadersBuiltForTheSiteOnly) {
   EXPECT_FALSE(hdrs(site.url("/")).has("X-Allow-Crawler")) << "no crawl host, no secret";
 }
 
+TEST_F(SecretsTest, HeadersBuiltForTheSitesOwnPortOnly) {
+  REQ().site = "127.0.0.1:" + std::to_string(site.port());
+  const std::string other_port = "http://127.0.0.1:" + std::to_string(other.port()) + "/";
+  EXPECT_TRUE(hdrs(site.url("/a")).has("X-Allow-Crawler"));
+  EXPECT_FALSE(hdrs(other_port).has("X-Allow-Crawler")) << "another port is another site";
+  REQ().site.clear();
+  EXPECT_TRUE(hdrs(other_port).has("X-Allow-Crawler")) << "without a site key the host decides";
+}
+
 TEST_F(SecretsTest, BlockingClientDropsSecretsOnAnotherHost) {
   http::CurlClient client;
   http::Response r = client.send(request());

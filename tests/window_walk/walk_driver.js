@@ -41,6 +41,18 @@
     if (window.ZeltoRendering) window.ZeltoRendering.set('off');
   }
 
+  // Exclude patterns that match no page of the demo site: the crawl is the
+  // same, and Review has options to show.
+  const WALK_EXCLUDE = ['/walk-excluded/', '\\.bak$'];
+
+  // What Review shows: each row's label and value.
+  function reviewRows() {
+    return [...document.querySelectorAll('#wz-stage .wzrow')].map((row) => [
+      row.querySelector('.wzlabel').textContent,
+      row.querySelector('.wzctl').firstChild.textContent,
+    ]);
+  }
+
   // New Crawl is the crawl wizard: the start address, its pre-crawl
   // analysis, then each step to Review and the start. The walk's crawl
   // renders nothing and checks no links to other sites, as before.
@@ -59,6 +71,10 @@
     const shown = /listing ([\d,]+)\+? URLs?/.exec($('#wz-stage').textContent);
     report.wizard = { sitemap_urls: info.sitemap_urls, shown: shown ? shown[1] : null };
     $('#wz-main').click();
+    $('#wz-allset').click();
+    await until(() => $('#wz-exclude'), 'all crawl settings');
+    $('#wz-exclude').value = WALK_EXCLUDE.join('\n');
+    $('#wz-exclude').dispatchEvent(new Event('input', { bubbles: true }));
     $('#wz-main').click();
     $('#wz-main').click();
     if ($('#wz-external').checked) $('#wz-external').click();
@@ -66,6 +82,7 @@
     $('#wz-main').click();
     await until(() => $('#wz-main').textContent === 'Start Crawl', 'the Review step');
     await shot('new-crawl-review');
+    report.wizard.review = reviewRows();
     $('#wz-main').click();
   }
 

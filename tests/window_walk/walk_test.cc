@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -128,6 +129,44 @@ std::int64_t count(Db& db, std::string_view sql) {
   return db.scalar(sql).as_int();
 }
 
+// Review's rows as label -> value.
+std::map<std::string, std::string> review_rows(const Json& rows) {
+  std::map<std::string, std::string> out;
+  for (const Json& row : rows) out[row[0].get<std::string>()] = row[1].get<std::string>();
+  return out;
+}
+
+// A list of patterns as Review joins them; empty for none.
+std::string joined(const Json& list) {
+  std::string out;
+  for (const Json& item : list) out += (out.empty() ? "" : " · ") + item.get<std::string>();
+  return out;
+}
+
+// The value of one key of the run's settings table.
+std::string stored_setting(Db& db, const std::string& key) {
+  auto row = db.query_one("SELECT value FROM settings WHERE key = ?", {key});
+  return row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
+}
+
+// What Review showed is what the crawl stored: its URL patterns are the
+// crawl_options of the settings table (a pattern row absent when the crawl
+// has none), its start address and speed the crawl's own.
+void expect_review_is_stored(const Json& review, Db& db) {
+  auto rows = review_rows(review);
+  Json options = Json::parse(stored_setting(db, "crawl_options"));
+  for (const char* key : {"include", "exclude"}) {
+    std::string label = key == std::string("include") ? "Include" : "Exclude";
+    std::string stored = joined(options[key]);
+    EXPECT_EQ(rows.count(label) ? rows[label] : "", stored) << key << ": " << options.dump();
+  }
+  EXPECT_EQ(rows["Start URL"], stored_setting(db, "start"));
+  std::string speed = rows["Speed"];
+  EXPECT_DOUBLE_EQ(std::stod(speed.substr(0, speed.find(' '))),
+                   std::stod(stored_setting(db, "rps")))
+      << speed;
+}
+
 TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir tmp;
@@ -160,6 +199,13 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   std::int64_t responses = count(db, "SELECT count(*) FROM responses");
   EXPECT_EQ(first["liveRows"].get<std::int64_t>(), first["urlLines"].get<std::int64_t>());
   EXPECT_EQ(first["liveRows"].get<std::int64_t>(), responses);
+
+  // The walk typed two Exclude patterns; Review showed them and the crawl
+  // stored them.
+  const Json& review = wizard["review"];
+  ASSERT_TRUE(review.is_array()) << wizard.dump();
+  EXPECT_EQ(review_rows(review)["Exclude"], "/walk-excluded/ · \\.bak$") << review.dump();
+  expect_review_is_stored(review, db);
 
   // The Overview's figures are the database's.
   EXPECT_EQ(first["pages"].get<std::int64_t>(), responses);

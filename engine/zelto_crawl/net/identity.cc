@@ -31,7 +31,8 @@ http::Headers hdrs(std::optional<std::string_view> url, const HeaderList& more) 
   http::Headers h;
   h.set("User-Agent", req.ua);
   for (const auto& [k, v] : more) h.set(k, v);
-  if (url && !req.secret.empty() && on_crawled_site(*url)) {
+  if (url && !req.secret.empty() && on_crawled_site(*url) &&
+      (req.site.empty() || site_key(*url) == req.site)) {
     for (const auto& [k, v] : req.secret) h.set(k, v);
   }
   return h;

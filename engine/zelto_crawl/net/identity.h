@@ -28,12 +28,17 @@ struct Identity {
   std::string token = "ZeltoBot";  // the robots.txt product token
   std::string host;                // the crawled site's host; empty before a crawl
   HeaderList secret;               // allow-list headers, sent to the crawled site only
+  // The crawled site's key (host and port, see site_key); when set, the
+  // secret headers go only to addresses with this key, so another port of
+  // the same host gets none of the site's saved access.
+  std::string site;
 };
 
 Identity& REQ();
 
 // User-Agent, then the extra headers, then the secret ones: these last only
-// when a url is given, the crawl's host is set and url is on that site.
+// when a url is given, the crawl's host is set and url is on that site (and
+// has the site's key, when one is set).
 http::Headers hdrs(std::optional<std::string_view> url = std::nullopt, const HeaderList& more = {});
 
 // The names of the secret headers, for a request's secret_headers list

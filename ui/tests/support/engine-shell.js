@@ -35,6 +35,10 @@ function wordsOf(command, a) {
       return {words: ['icon', text('host')]};
     case 'variants':
       return {words: ['variants', text('target')]};
+    case 'siteinfo':
+      return {words: ['siteinfo', text('target')]};
+    case 'subdomains':
+      return {words: ['subdomains', text('host')]};
     case 'store':
     case 'connections': {
       const head =
