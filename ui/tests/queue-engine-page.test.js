@@ -21,11 +21,11 @@ const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
 // CTest runs this file (ui_queue_engine_page, which names the build and
-// sets ZELTO_QUEUE_CTEST); the page suite skips it, so its crawls run once
+// sets ZELTO_UI_CTEST); the page suite skips it, so its crawls run once
 // per test run.
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
-const skip = !process.env.ZELTO_QUEUE_CTEST ? 'run by CTest as ui_queue_engine_page' :
+const skip = !process.env.ZELTO_UI_CTEST ? 'run by CTest as ui_queue_engine_page' :
     !BUILD ? 'ZELTO_BUILD names no build' :
     !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :

@@ -6,7 +6,8 @@
 // were saved for and to no other host the site links to.
 //
 // CTest runs this file inside a private D-Bus session with an unlocked
-// gnome-keyring (tests/ui_site_access); without $ZELTO_BUILD it is skipped.
+// gnome-keyring (tests/ui_site_access, which sets ZELTO_UI_CTEST and
+// ZELTO_BUILD); the page suite skips it.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -22,7 +23,8 @@ const {EngineShell, connect} = require('./support/engine-shell');
 
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
-const skip = !BUILD ? 'run by CTest as ui_site_access_engine_page, which sets ZELTO_BUILD' :
+const skip = !process.env.ZELTO_UI_CTEST ? 'run by CTest as ui_site_access_engine_page' :
+    !BUILD ? 'ZELTO_BUILD names no build' :
     !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
                              false;
