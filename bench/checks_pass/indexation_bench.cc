@@ -31,6 +31,7 @@
 #include "checks/indexation/facts.h"
 #include "checks/indexation/frame.h"
 #include "common/audit_child.h"
+#include "common/phase_memory.h"
 #include "core/digest.h"
 #include "core/json.h"
 #include "zelto_checks/zelto_checks.h"
@@ -246,26 +247,6 @@ fs::path pass_site(const benchmark::State& state) {
   return bench_dir() / (state.range(0) == kPages ? "pass" : "pass1k");
 }
 
-// With ZELTO_BENCH_PHASES set, each phase of the audit (groups prepared,
-// page pass begun, site stage begun, end) prints the peak and current RSS
-// and the heap in use and free, to tell which phase sets the peak.
-void print_phase(bool force, const Json& j) {
-  if (!force) return;
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  long size = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  const auto mi = mallinfo2();
-  std::fprintf(
-      stderr, "phase %s: peak RSS %.1f MiB, RSS %.1f MiB, heap used %.1f MiB, free %.1f MiB\n",
-      j.value("st", std::string("?")).c_str(), static_cast<double>(ru.ru_maxrss) / 1024.0,
-      static_cast<double>(resident) * 4096 / 1048576.0,
-      static_cast<double>(mi.uordblks) / 1048576.0, static_cast<double>(mi.fordblks) / 1048576.0);
-}
-
 void pass_with(benchmark::State& state, const std::string& group_file) {
   fs::path engine = engine_with(group_file);
   std::int64_t findings = 0;
@@ -273,9 +254,9 @@ void pass_with(benchmark::State& state, const std::string& group_file) {
     checks::Crawl c(pass_site(state));
     checks::RunOptions o;
     o.folder = engine;
-    if (std::getenv("ZELTO_BENCH_PHASES")) o.report = print_phase;
+    if (std::getenv("ZELTO_BENCH_PHASES")) o.report = bench::print_phase_memory;
     auto r = checks::run_checks(c, o);
-    if (std::getenv("ZELTO_BENCH_PHASES")) print_phase(true, Json{{"st", "end"}});
+    if (std::getenv("ZELTO_BENCH_PHASES")) bench::print_phase_memory(true, Json{{"st", "end"}});
     findings = 0;
     for (const auto& [id, f] : r.results) findings += static_cast<std::int64_t>(f.findings.size());
     benchmark::DoNotOptimize(findings);
