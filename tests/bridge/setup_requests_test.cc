@@ -92,9 +92,15 @@ TEST(SiteAccess, RefusesWhatCannotBeSentAndKeepsTheStoredAccess) {
     std::string input;
     std::string says;
   } cases[] = {
-      {{"siteaccess", "put", "shop.example"}, R"({"headers": "just-a-token-zzz"})", "Header line 1"},
-      {{"siteaccess", "put", "shop.example"}, R"({"headers": "Cookie: a=1"})", "set by the crawler"},
-      {{"siteaccess", "put", "shop.example"}, R"j({"headers": "X-New: (saved)"})j", "no saved value"},
+      {{"siteaccess", "put", "shop.example"},
+       R"({"headers": "just-a-token-zzz"})",
+       "Header line 1"},
+      {{"siteaccess", "put", "shop.example"},
+       R"({"headers": "Cookie: a=1"})",
+       "set by the crawler"},
+      {{"siteaccess", "put", "shop.example"},
+       R"j({"headers": "X-New: (saved)"})j",
+       "no saved value"},
       {{"siteaccess", "put", "shop.example"}, R"({"cookies": "no-equals-sign"})", "name=value"},
       {{"siteaccess", "put", "shop.example"}, R"({"user": "a:b"})", "colon"},
       {{"siteaccess", "put", "shop.example"}, "not json", "JSON object"},
