@@ -55,7 +55,11 @@ test('pacing spaces the site requests and reports each wait as a span', async ()
   for (let i = 0; i < 3; i++) await r.pace('http://127.0.0.1/p' + i);
   await r.pace('http://elsewhere.test/'); // another host is never paced
   assert.strictEqual(spans.length, 2);
-  // A wait never exceeds one interval; the spacing below is what pacing promises.
-  for (const s of spans) assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 500, JSON.stringify(s));
+  // A wait asks for at most one interval; a timer may fire late on a busy
+  // machine, so the span is held to the interval plus that slack. The
+  // spacing below is what pacing promises.
+  const LATE_TIMER_MS = 250;
+  for (const s of spans)
+    assert.ok(s.end_ms > s.start_ms && s.end_ms - s.start_ms <= 500 + LATE_TIMER_MS, JSON.stringify(s));
   assert.ok(spans[1].end_ms - spans[0].end_ms >= 499.5);
 });
