@@ -707,6 +707,17 @@ function actionButton(site) {
       resumable ? 'go' : '');
 }
 
+// Color… and Property Code…, where the property marks are loaded.
+function markItems(host) {
+  const S = sites();
+  const items = [];
+  if (typeof S.colorDialog === 'function')
+    items.push({l: 'Color…', fn: () => S.colorDialog(host, draw)});
+  if (typeof S.codeDialog === 'function')
+    items.push({l: 'Property Code…', fn: () => S.codeDialog(host, draw)});
+  return items;
+}
+
 function propertyMenu(site, anchor, ev) {
   const host = bare(site.host);
   const m = metaOf(site);
@@ -716,6 +727,7 @@ function propertyMenu(site, anchor, ev) {
         {l: 'Open Property', fn: () => openProperty(site.host)},
         m ? {l: 'Open Overview', fn: () => sites().openCrawl(m.run)} : null,
         {l: 'Re-Crawl…', fn: () => call('newCrawl', site.host)},
+        ...markItems(host),
         {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
       ev);
@@ -843,6 +855,7 @@ function propertyCard(site, comps, folded) {
                 on: {click: () => openProperty(site.host)}
               },
               host),
+          typeof S.codeChip === 'function' ? S.codeChip(site.host, draw) : null,
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
           K.grow ? markup(K.grow()) : null, action, moreButton(site)),
@@ -1125,18 +1138,16 @@ function selectionBar() {
           }
         }
       }),
-      btn(`Delete Selected (${K.n(n)})…`, {
-        class: ['btn', 'kdanger'],
-        on: {
-          click: () => sites().deleteProperties(
-              [...picked.hosts], {of: picked.of},
-              () => {
-                picked.hosts.clear();
-                picked.of = '';
-                draw();
-              })
-        }
-      }));
+      btn(`Delete Selected (${K.n(n)})…`, {class: ['btn', 'kdanger'], on: {click: deletePicked}}));
+}
+
+// Hands the selection to the delete of properties; it clears afterwards.
+function deletePicked() {
+  sites().deleteProperties([...picked.hosts], {of: picked.of}, () => {
+    picked.hosts.clear();
+    picked.of = '';
+    draw();
+  });
 }
 
 // ---- Drag into order ---------------------------------------------------------------------------
@@ -1380,12 +1391,32 @@ function draw() {
   call('setButtons');
 }
 
+function typing(t) {
+  return !!t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName));
+}
+
+// Command+Backspace (Ctrl+Backspace where Ctrl stands for it) asks to
+// delete the selection, else the property whose card or row has the focus.
+function onDeleteKey(ev) {
+  if (ev.key !== 'Backspace' || !ev.metaKey || ev.altKey || ev.shiftKey) return;
+  if (App.section !== 'home' || typing(ev.target) || doc().querySelector('.kdlg')) return;
+  const row = ev.target && ev.target.closest ? ev.target.closest('[data-prop], tr[data-host]') :
+                                               null;
+  const host = row ? row.getAttribute('data-prop') || row.getAttribute('data-host') : '';
+  if (!picked.hosts.size && !host) return;
+  ev.preventDefault();
+  if (picked.hosts.size)
+    deletePicked();
+  else
+    sites().deleteProperty(host, draw);
+}
+
 // "/" focuses the search on Home, outside a field and without a modifier.
 function onKey(ev) {
+  onDeleteKey(ev);
   if (ev.key !== '/' || ev.ctrlKey || ev.metaKey || ev.altKey) return;
   if (App.section !== 'home') return;
-  const t = ev.target;
-  if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
+  if (typing(ev.target)) return;
   const q = byId('hm-q');
   if (!q) return;
   ev.preventDefault();
