@@ -362,8 +362,10 @@ test(
       assert.equal(await page.textContent('.kdlg-box h2'), `Property Code of ${main}`);
       await page.fill('#pm-code', 'a');
       assert.equal(await page.textContent('[data-pmerr]'), '2 to 6 capital letters or digits.');
-      await page.fill('#pm-code', 'zt-9 long');
-      assert.equal(await page.inputValue('#pm-code'), 'ZT9LON', 'capitals and digits, six at most');
+      await page.fill('#pm-code', 'ab1cd2ef');
+      assert.equal(await page.inputValue('#pm-code'), 'AB1CD2', 'six at most');
+      await page.fill('#pm-code', 'z-t.9');
+      assert.equal(await page.inputValue('#pm-code'), 'ZT9', 'capitals and digits only');
       assert.deepEqual(await axeOf(page, '.kdlg'), []);
       await page.fill('#pm-code', 'zt9');
       await page.press('#pm-code', 'Enter');
