@@ -348,6 +348,14 @@ function infoBanner() {
 
 function suffix(i) { return i ? `-${i + 1}` : ''; }
 
+// The numbers line with its leading "fetched / found" pair shown large.
+function numsLine(record, nums) {
+  if (!nums) return [];
+  const pair = `${K.n(record.fetched || 0)} / ${K.n(nums.of || 0)}`;
+  if (!nums.line.startsWith(pair)) return [nums.line];
+  return [K.el('b', {class: 'hmbig'}, pair), nums.line.slice(pair.length)];
+}
+
 function liveCard(record, i) {
   const nums = typeof window.liveNums === 'function' ? window.liveNums(record) : null;
   const host = typeof window.liveName === 'function' ? window.liveName(record) : record.url;
@@ -360,7 +368,7 @@ function liveCard(record, i) {
           K.el('span', {id: `hm-phase${suffix(i)}`}, markup(K.tag(K.liveState(record), 'live'))),
           info('hmLive'),
           btn('Open', {id: `hm-open${suffix(i)}`, on: {click: () => openLive(record)}})),
-      K.el('p', {class: 'hmnum', id: `hm-num${suffix(i)}`}, nums ? nums.line : ''),
+      K.el('p', {class: 'hmnum', id: `hm-num${suffix(i)}`}, ...numsLine(record, nums)),
       K.el('div', {class: 'hmtrack'}, K.el('div', {
         class: 'hmfill',
         id: `hm-bar${suffix(i)}`,
@@ -392,7 +400,7 @@ function tickLive() {
   (App.lives || []).forEach((record, i) => {
     const nums = typeof window.liveNums === 'function' ? window.liveNums(record) : null;
     const num = byId(`hm-num${suffix(i)}`);
-    if (num && nums) num.textContent = nums.line;
+    if (num && nums) K.fill(num, ...numsLine(record, nums));
     const bar = byId(`hm-bar${suffix(i)}`);
     if (bar && nums) bar.style.width = `${Math.round(nums.width)}%`;
     K.fill(byId(`hm-phase${suffix(i)}`), markup(K.tag(K.liveState(record), 'live')));

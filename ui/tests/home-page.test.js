@@ -414,3 +414,29 @@ test('Ctrl+Backspace on a focused property or crawl row asks to delete it', {ski
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a live crawl card shows its fetched / found pair large and refreshes it', {skip}, async () => {
+  const {page, problems} = await openLater();
+  await page.evaluate(() => {
+    const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:9/', job: 9});
+    Object.assign(record, {fetched: 7, queued: 13});
+    window.App.lives.push(record);
+    window.App.browse = true;
+    window.ZeltoHome.draw();
+  });
+  await page.waitForSelector('#hm-num .hmbig');
+  const line = () => page.evaluate(() => {
+    const p = document.getElementById('hm-num');
+    return [p.querySelector('.hmbig').textContent, p.textContent];
+  });
+  const [big, all] = await line();
+  assert.equal(big, '7 / 20');
+  assert.match(all, /^7 \/ 20 URLs \(35%\) · /);
+  await page.evaluate(() => (window.App.lives[0].fetched = 12));
+  await page.waitForFunction(
+      () => document.querySelector('#hm-num .hmbig').textContent === '12 / 25');
+  assert.deepEqual(await axe(page), []);
+  await page.evaluate(() => window.App.lives.splice(0));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
