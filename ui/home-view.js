@@ -1034,7 +1034,8 @@ function openOrg(id) {
     window.ZeltoShell.go('org');
 }
 
-function sectionNode(sec, searching) {
+// The box, fold chevron, name and count of a portfolio's section or group.
+function sectionHead(sec) {
   const folded = listKey(FOLDED_ORGS_KEY).includes(sec.id);
   const name = sec.folder ? sec.folder.name : 'No Portfolio';
   const n = sec.fams.length;
@@ -1057,11 +1058,10 @@ function sectionNode(sec, searching) {
         }
       },
       markup(K.chevron(folded ? 'right' : 'down')));
-  return K.el(
-      'section', {class: ['hmsec', folded ? 'folded' : ''], 'data-org': sec.id},
-      K.el(
-          'div', {class: 'hmsec-h'},
-          pickBox(
+  return {
+    folded,
+    parts: [
+      pickBox(
               sec.fams.map((f) => f.main.host), '',
               sec.folder ? `Select the properties of ${name}` :
                            'Select the properties with no portfolio'),
@@ -1072,7 +1072,16 @@ function sectionNode(sec, searching) {
                   {type: 'button', class: 'klink', on: {click: () => openOrg(sec.folder.id)}},
                   name) :
               K.el('b', {}, name),
-          K.el('span', {class: 'knone'}, K.count(n, 'property', 'properties'))),
+      K.el('span', {class: 'knone'}, K.count(n, 'property', 'properties'))
+    ]
+  };
+}
+
+function sectionNode(sec, searching) {
+  const {folded, parts} = sectionHead(sec);
+  return K.el(
+      'section', {class: ['hmsec', folded ? 'folded' : ''], 'data-org': sec.id},
+      K.el('div', {class: 'hmsec-h'}, parts),
       folded ? null :
                K.el('div', {class: 'hmfams'}, sec.fams.map((f) => familyNode(f, searching))));
 }
@@ -1316,21 +1325,41 @@ function sitesError() {
 
 // The property table with each property's competitors under it (left
 // out while its family is folded).
+// While portfolios exist, the rows are grouped by top-level portfolio
+// under foldable heads, as the portfolio sections of the cards view.
 function listView(fams) {
   const S = sites();
   const folded = new Set(listKey(FOLDED_KEY));
   const under = {};
-  const rows = [];
-  for (const fam of fams) {
-    const owner = bare(fam.main.host);
-    if ((fam.main.crawls || []).length) rows.push(fam.main);
-    if (folded.has(owner)) continue;
-    for (const c of fam.comps) {
-      under[bare(c.host)] = owner;
-      rows.push(c);
+  const rowsOf = (list) => {
+    const rows = [];
+    for (const fam of list) {
+      const owner = bare(fam.main.host);
+      if ((fam.main.crawls || []).length) rows.push(fam.main);
+      if (folded.has(owner)) continue;
+      for (const c of fam.comps) {
+        under[bare(c.host)] = owner;
+        rows.push(c);
+      }
     }
-  }
-  return S.homeList(rows, {id: 'home', portfolio: S.orgList().length > 0, under});
+    return rows;
+  };
+  const portfolio = S.orgList().length > 0;
+  if (!portfolio) return S.homeList(rowsOf(fams), {id: 'home', under});
+  const shut = new Set(listKey(FOLDED_ORGS_KEY));
+  const groups = sectionsOf(fams).map((sec) => ({
+                                        head: (span) => groupHead(sec, span),
+                                        sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)
+                                      }));
+  return S.homeList([], {id: 'home', portfolio, under, groups});
+}
+
+// The head row of a portfolio's group in the list.
+function groupHead(sec, span) {
+  const head = sectionHead(sec);
+  return K.el(
+      'tr', {class: ['hmgrp', head.folded ? 'folded' : ''], 'data-org': sec.id},
+      K.el('td', {colspan: String(span)}, K.el('div', {class: 'hmsec-h'}, head.parts)));
 }
 
 function body(list, filter) {

@@ -77,7 +77,11 @@ function chooseColor(host, used) {
 
 // ---- The settings cache ----------------------------------------------------
 
-const cache = {colors: null, codes: null, loading: null};
+const cache = {
+  colors: null,
+  codes: null,
+  loading: null
+};
 let writes = Promise.resolve();
 
 function fill(settings) {
@@ -251,8 +255,7 @@ function codeDialog(host, after) {
             '', 'pm-code') +
         '<p class="kerrline" role="alert" data-pmerr></p>',
     actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        (stored ? '<button type="button" class="btn" data-pmremove>Remove the Code</button>' :
-                  '') +
+        (stored ? '<button type="button" class="btn" data-pmremove>Remove the Code</button>' : '') +
         '<button type="button" class="btn go" data-pmsave>Save</button>'
   });
   const input = d.el.querySelector('#pm-code');
@@ -342,5 +345,12 @@ Object.assign(target, {
   reloadSettings
 });
 // For the logic tests.
-window.ZeltoPropMarks = {hostHash, chooseColor, paletteColor, codeText, codeProblem, fill};
+window.ZeltoPropMarks = {
+  hostHash,
+  chooseColor,
+  paletteColor,
+  codeText,
+  codeProblem,
+  fill
+};
 })();

@@ -440,3 +440,40 @@ test('a live crawl card shows its fetched / found pair large and refreshes it', 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('the list groups properties under foldable portfolio heads', {skip}, async () => {
+  const before = JSON.parse((await host.answer('projects', {action: 'get'})).text);
+  const folders = [{id: 'acme', name: 'Acme', color: '#4C8DFF', sites: [main]}];
+  const put = await host.words(
+      ['projects', 'put'], JSON.stringify(Object.assign({}, before, {folders})));
+  assert.equal(put.status, 0, put.err);
+  const {page, problems} =
+      await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+        await prepare(p);
+        await p.addInitScript(() => localStorage.setItem('zelto-home-view', 'list'));
+      });
+  await page.waitForSelector('table.props tr.hmgrp');
+  const rows = () => page.$$eval(
+      'table.props tbody tr',
+      (trs) => trs.map(
+          (tr) => tr.classList.contains('hmgrp') ?
+              `head ${tr.textContent.replace(/\s+/g, ' ').trim()}` :
+              tr.getAttribute('data-host')));
+  // The competitor, while it is still a property, comes under its owner.
+  const listed = JSON.parse((await host.answer('sites', {})).text).map((s) => s.host);
+  assert.deepEqual(
+      await rows(), ['head Acme1 property', main, ...(listed.includes(rival) ? [rival] : [])]);
+  assert.deepEqual(await axe(page), []);
+  await page.click('tr.hmgrp[data-org="acme"] .kfold');
+  await page.waitForSelector('tr.hmgrp.folded');
+  assert.deepEqual(await rows(), ['head Acme1 property']);
+  assert.deepEqual(
+      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-home-folded-orgs'))),
+      ['acme']);
+  await page.click('tr.hmgrp[data-org="acme"] .kfold');
+  await page.waitForSelector(`tr[data-host="${main}"]`);
+  const back = await host.words(['projects', 'put'], JSON.stringify(before));
+  assert.equal(back.status, 0, back.err);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

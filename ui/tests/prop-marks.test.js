@@ -39,9 +39,17 @@ test('the suggested code follows the name label of the host', () => {
 test('greens, reds, oranges and yellows are kept for the states', () => {
   const {S} = load();
   const cases = [
-    ['#22C55E', true], ['#EF4444', true], ['#F59E0B', true], ['#FACC15', true],
-    ['#9C90FF', false], ['#2BB5B5', false], ['#A4A4AE', false], ['#E08AD0', false],
-    ['#111111', false], ['#FFF5F5', false], ['not a colour', false],
+    ['#22C55E', true],
+    ['#EF4444', true],
+    ['#F59E0B', true],
+    ['#FACC15', true],
+    ['#9C90FF', false],
+    ['#2BB5B5', false],
+    ['#A4A4AE', false],
+    ['#E08AD0', false],
+    ['#111111', false],
+    ['#FFF5F5', false],
+    ['not a colour', false],
   ];
   for (const [hex, like] of cases) assert.equal(S.stateLike(hex), like, hex);
 });
@@ -75,19 +83,19 @@ test('the colour choice starts at the host hash and ties go to the earlier colou
   assert.equal(M.hostHash('www.Acme.test'), M.hostHash('acme.test'));
 });
 
-test('codes are 2 to 6 capitals or digits, and one property\'s code is not another\'s',
-     async () => {
-       const {S, M} = load({'acme.test': {code: 'ACM'}});
-       S.propCode('acme.test');
-       await new Promise((r) => setTimeout(r, 0));
-       assert.equal(S.propCode('www.ACME.test'), 'ACM');
-       const cases = [
-         ['A', 'other.test', '2 to 6 capital letters or digits.'],
-         ['ab', 'other.test', '2 to 6 capital letters or digits.'],
-         ['ACM', 'other.test', 'ACM is already the code of acme.test.'],
-         ['ACM', 'www.acme.test', ''],
-         ['OT1', 'other.test', ''],
-       ];
-       for (const [code, host, say] of cases) assert.equal(M.codeProblem(code, host), say, code);
-       assert.equal(M.codeText('a-b c!d9xyz'), 'ABCD9X');
-     });
+test(
+    'codes are 2 to 6 capitals or digits, and one property\'s code is not another\'s', async () => {
+      const {S, M} = load({'acme.test': {code: 'ACM'}});
+      S.propCode('acme.test');
+      await new Promise((r) => setTimeout(r, 0));
+      assert.equal(S.propCode('www.ACME.test'), 'ACM');
+      const cases = [
+        ['A', 'other.test', '2 to 6 capital letters or digits.'],
+        ['ab', 'other.test', '2 to 6 capital letters or digits.'],
+        ['ACM', 'other.test', 'ACM is already the code of acme.test.'],
+        ['ACM', 'www.acme.test', ''],
+        ['OT1', 'other.test', ''],
+      ];
+      for (const [code, host, say] of cases) assert.equal(M.codeProblem(code, host), say, code);
+      assert.equal(M.codeText('a-b c!d9xyz'), 'ABCD9X');
+    });
