@@ -1595,6 +1595,8 @@ async function draw() {
         card('pp-steps', 'Crawl Steps', {}, K.el('div', {id: 'pp-steps-body'}, liveSteps(live))));
   } else {
     nodes.push(...stateBanner(m, latest));
+    const steps = endedSteps(m);
+    if (steps) nodes.push(card('pp-steps', 'Crawl Steps', {}, steps));
   }
   const strip = stripOf(stripItems(m, latest, live));
   strip.classList.add('ppstrip');
@@ -1626,6 +1628,16 @@ async function draw() {
   if (live) startTimer(host);
   call('drawStatus');
   call('setButtons');
+}
+
+// The ended steps of a crawl that recorded them, as the growth view draws
+// them; null when it recorded none.
+function endedSteps(m) {
+  const G = window.ZeltoGrow;
+  if (!m || !(m.steps || m.stages) || !G || typeof G.endedHtml !== 'function') return null;
+  const list = G.endedHtml(m);
+  if (!list) return null;
+  return typeof list === 'string' ? markup(list) : list;
 }
 
 function liveSteps(live) {
