@@ -99,6 +99,16 @@ function redrawTree() {
   if (window.ZeltoTree && typeof window.ZeltoTree.draw === 'function') window.ZeltoTree.draw();
 }
 
+// Once the caches are filled, the screens drawn before then show the codes
+// and colours they could not know yet.
+function redrawShown() {
+  redrawTree();
+  if (!cache.codes.size && !cache.colors.size) return;
+  const App = window.App || {};
+  const view = {home: window.ZeltoHome, property: window.ZeltoProperty}[App.section];
+  if (view && typeof view.draw === 'function' && !App.live) view.draw();
+}
+
 // Fills both caches once; a failed question leaves them empty.
 function load() {
   if (cache.colors || cache.loading || !window.engine) return cache.loading;
@@ -107,7 +117,7 @@ function load() {
                       .then(fill, () => fill(null))
                       .then(() => {
                         cache.loading = null;
-                        redrawTree();
+                        redrawShown();
                       });
   return cache.loading;
 }

@@ -372,6 +372,10 @@ test(
       await page.waitForSelector('#pp-code');
       assert.equal(await page.textContent('#pp-code'), 'ZT9');
       assert.equal((await ownSettings(main)).code, 'ZT9');
+      const fresh = await openLater();
+      await fresh.page.waitForSelector(`.hmcard-link[data-prop="${main}"] .pmcode`);
+      assert.deepEqual(fresh.problems, []);
+      await fresh.page.close();
 
       await page.click('#pp-set');
       await page.click('#kmenu button:has-text("Color…")');
