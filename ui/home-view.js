@@ -348,6 +348,14 @@ function infoBanner() {
 
 function suffix(i) { return i ? `-${i + 1}` : ''; }
 
+// The numbers line with its leading "fetched / found" pair shown large.
+function numsLine(record, nums) {
+  if (!nums) return [];
+  const pair = `${K.n(record.fetched || 0)} / ${K.n(nums.of || 0)}`;
+  if (!nums.line.startsWith(pair)) return [nums.line];
+  return [K.el('b', {class: 'hmbig'}, pair), nums.line.slice(pair.length)];
+}
+
 function liveCard(record, i) {
   const nums = typeof window.liveNums === 'function' ? window.liveNums(record) : null;
   const host = typeof window.liveName === 'function' ? window.liveName(record) : record.url;
@@ -360,7 +368,7 @@ function liveCard(record, i) {
           K.el('span', {id: `hm-phase${suffix(i)}`}, markup(K.tag(K.liveState(record), 'live'))),
           info('hmLive'),
           btn('Open', {id: `hm-open${suffix(i)}`, on: {click: () => openLive(record)}})),
-      K.el('p', {class: 'hmnum', id: `hm-num${suffix(i)}`}, nums ? nums.line : ''),
+      K.el('p', {class: 'hmnum', id: `hm-num${suffix(i)}`}, ...numsLine(record, nums)),
       K.el('div', {class: 'hmtrack'}, K.el('div', {
         class: 'hmfill',
         id: `hm-bar${suffix(i)}`,
@@ -392,7 +400,7 @@ function tickLive() {
   (App.lives || []).forEach((record, i) => {
     const nums = typeof window.liveNums === 'function' ? window.liveNums(record) : null;
     const num = byId(`hm-num${suffix(i)}`);
-    if (num && nums) num.textContent = nums.line;
+    if (num && nums) K.fill(num, ...numsLine(record, nums));
     const bar = byId(`hm-bar${suffix(i)}`);
     if (bar && nums) bar.style.width = `${Math.round(nums.width)}%`;
     K.fill(byId(`hm-phase${suffix(i)}`), markup(K.tag(K.liveState(record), 'live')));
@@ -707,6 +715,17 @@ function actionButton(site) {
       resumable ? 'go' : '');
 }
 
+// Color… and Property Code…, where the property marks are loaded.
+function markItems(host) {
+  const S = sites();
+  const items = [];
+  if (typeof S.colorDialog === 'function')
+    items.push({l: 'Color…', fn: () => S.colorDialog(host, draw)});
+  if (typeof S.codeDialog === 'function')
+    items.push({l: 'Property Code…', fn: () => S.codeDialog(host, draw)});
+  return items;
+}
+
 function propertyMenu(site, anchor, ev) {
   const host = bare(site.host);
   const m = metaOf(site);
@@ -716,6 +735,7 @@ function propertyMenu(site, anchor, ev) {
         {l: 'Open Property', fn: () => openProperty(site.host)},
         m ? {l: 'Open Overview', fn: () => sites().openCrawl(m.run)} : null,
         {l: 'Re-Crawl…', fn: () => call('newCrawl', site.host)},
+        ...markItems(host),
         {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
       ev);
@@ -843,6 +863,7 @@ function propertyCard(site, comps, folded) {
                 on: {click: () => openProperty(site.host)}
               },
               host),
+          typeof S.codeChip === 'function' ? S.codeChip(site.host, draw) : null,
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
           K.grow ? markup(K.grow()) : null, action, moreButton(site)),
@@ -1013,7 +1034,8 @@ function openOrg(id) {
     window.ZeltoShell.go('org');
 }
 
-function sectionNode(sec, searching) {
+// The box, fold chevron, name and count of a portfolio's section or group.
+function sectionHead(sec) {
   const folded = listKey(FOLDED_ORGS_KEY).includes(sec.id);
   const name = sec.folder ? sec.folder.name : 'No Portfolio';
   const n = sec.fams.length;
@@ -1036,11 +1058,10 @@ function sectionNode(sec, searching) {
         }
       },
       markup(K.chevron(folded ? 'right' : 'down')));
-  return K.el(
-      'section', {class: ['hmsec', folded ? 'folded' : ''], 'data-org': sec.id},
-      K.el(
-          'div', {class: 'hmsec-h'},
-          pickBox(
+  return {
+    folded,
+    parts: [
+      pickBox(
               sec.fams.map((f) => f.main.host), '',
               sec.folder ? `Select the properties of ${name}` :
                            'Select the properties with no portfolio'),
@@ -1051,7 +1072,16 @@ function sectionNode(sec, searching) {
                   {type: 'button', class: 'klink', on: {click: () => openOrg(sec.folder.id)}},
                   name) :
               K.el('b', {}, name),
-          K.el('span', {class: 'knone'}, K.count(n, 'property', 'properties'))),
+      K.el('span', {class: 'knone'}, K.count(n, 'property', 'properties'))
+    ]
+  };
+}
+
+function sectionNode(sec, searching) {
+  const {folded, parts} = sectionHead(sec);
+  return K.el(
+      'section', {class: ['hmsec', folded ? 'folded' : ''], 'data-org': sec.id},
+      K.el('div', {class: 'hmsec-h'}, parts),
       folded ? null :
                K.el('div', {class: 'hmfams'}, sec.fams.map((f) => familyNode(f, searching))));
 }
@@ -1125,18 +1155,16 @@ function selectionBar() {
           }
         }
       }),
-      btn(`Delete Selected (${K.n(n)})…`, {
-        class: ['btn', 'kdanger'],
-        on: {
-          click: () => sites().deleteProperties(
-              [...picked.hosts], {of: picked.of},
-              () => {
-                picked.hosts.clear();
-                picked.of = '';
-                draw();
-              })
-        }
-      }));
+      btn(`Delete Selected (${K.n(n)})…`, {class: ['btn', 'kdanger'], on: {click: deletePicked}}));
+}
+
+// Hands the selection to the delete of properties; it clears afterwards.
+function deletePicked() {
+  sites().deleteProperties([...picked.hosts], {of: picked.of}, () => {
+    picked.hosts.clear();
+    picked.of = '';
+    draw();
+  });
 }
 
 // ---- Drag into order ---------------------------------------------------------------------------
@@ -1297,21 +1325,41 @@ function sitesError() {
 
 // The property table with each property's competitors under it (left
 // out while its family is folded).
+// While portfolios exist, the rows are grouped by top-level portfolio
+// under foldable heads, as the portfolio sections of the cards view.
 function listView(fams) {
   const S = sites();
   const folded = new Set(listKey(FOLDED_KEY));
   const under = {};
-  const rows = [];
-  for (const fam of fams) {
-    const owner = bare(fam.main.host);
-    if ((fam.main.crawls || []).length) rows.push(fam.main);
-    if (folded.has(owner)) continue;
-    for (const c of fam.comps) {
-      under[bare(c.host)] = owner;
-      rows.push(c);
+  const rowsOf = (list) => {
+    const rows = [];
+    for (const fam of list) {
+      const owner = bare(fam.main.host);
+      if ((fam.main.crawls || []).length) rows.push(fam.main);
+      if (folded.has(owner)) continue;
+      for (const c of fam.comps) {
+        under[bare(c.host)] = owner;
+        rows.push(c);
+      }
     }
-  }
-  return S.homeList(rows, {id: 'home', portfolio: S.orgList().length > 0, under});
+    return rows;
+  };
+  const portfolio = S.orgList().length > 0;
+  if (!portfolio) return S.homeList(rowsOf(fams), {id: 'home', under});
+  const shut = new Set(listKey(FOLDED_ORGS_KEY));
+  const groups = sectionsOf(fams).map((sec) => ({
+                                        head: (span) => groupHead(sec, span),
+                                        sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)
+                                      }));
+  return S.homeList([], {id: 'home', portfolio, under, groups});
+}
+
+// The head row of a portfolio's group in the list.
+function groupHead(sec, span) {
+  const head = sectionHead(sec);
+  return K.el(
+      'tr', {class: ['hmgrp', head.folded ? 'folded' : ''], 'data-org': sec.id},
+      K.el('td', {colspan: String(span)}, K.el('div', {class: 'hmsec-h'}, head.parts)));
 }
 
 function body(list, filter) {
@@ -1380,12 +1428,32 @@ function draw() {
   call('setButtons');
 }
 
+function typing(t) {
+  return !!t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName));
+}
+
+// Command+Backspace (Ctrl+Backspace where Ctrl stands for it) asks to
+// delete the selection, else the property whose card or row has the focus.
+function onDeleteKey(ev) {
+  if (ev.key !== 'Backspace' || !ev.metaKey || ev.altKey || ev.shiftKey) return;
+  if (App.section !== 'home' || typing(ev.target) || doc().querySelector('.kdlg')) return;
+  const row = ev.target && ev.target.closest ? ev.target.closest('[data-prop], tr[data-host]') :
+                                               null;
+  const host = row ? row.getAttribute('data-prop') || row.getAttribute('data-host') : '';
+  if (!picked.hosts.size && !host) return;
+  ev.preventDefault();
+  if (picked.hosts.size)
+    deletePicked();
+  else
+    sites().deleteProperty(host, draw);
+}
+
 // "/" focuses the search on Home, outside a field and without a modifier.
 function onKey(ev) {
+  onDeleteKey(ev);
   if (ev.key !== '/' || ev.ctrlKey || ev.metaKey || ev.altKey) return;
   if (App.section !== 'home') return;
-  const t = ev.target;
-  if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
+  if (typing(ev.target)) return;
   const q = byId('hm-q');
   if (!q) return;
   ev.preventDefault();

@@ -603,6 +603,23 @@ async function afterDelete(gone, wasOpen, redraw) {
   if (redraw) redraw();
 }
 
+// Command+Backspace (Ctrl+Backspace where Ctrl stands for it) asks to
+// delete the ticked crawls, else the crawl whose row has the focus.
+function onDeleteKey(ev) {
+  if (ev.key !== 'Backspace' || !ev.metaKey || ev.altKey || ev.shiftKey) return;
+  if (App.section !== 'property' || doc().querySelector('.kdlg')) return;
+  const t = ev.target;
+  if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
+  const bar = doc().querySelector('[data-card="pc-crawls"] [data-pbar="delete"]:not([disabled])');
+  const row = t && t.closest ? t.closest('[data-card="pc-crawls"] tr[data-run]') : null;
+  if (!bar && !row) return;
+  ev.preventDefault();
+  if (bar)
+    bar.click();
+  else
+    deleteCrawl(row.getAttribute('data-run'), draw);
+}
+
 async function deleteCrawl(run, redraw) {
   const c = (typeof window.crawlMeta === 'function' && window.crawlMeta(run)) || null;
   if (!c) return;
@@ -671,7 +688,12 @@ function headActions(host, m, latest, live) {
         id: 'pp-set',
         title: `Color, portfolio, code, crawl settings and schedules of ${host}`,
       },
-      K.el('span', {class: 'ppdot', 'aria-hidden': 'true'}), 'Property Settings');
+      K.el('span', {
+        class: 'ppdot',
+        'aria-hidden': 'true',
+        style: typeof S.propColor === 'function' ? `background:${S.propColor(host)}` : null
+      }),
+      'Property Settings');
   set.addEventListener('click', () => settingsMenu(host, set));
   acts.push(set, info('btnPropSettings'));
   const blocked = m && m.state === 'blocked';
@@ -739,7 +761,9 @@ function settingsMenu(host, anchor) {
     {
       l: 'Color…',
       d: 'In the list, on its dashboard and in its charts',
-      fn: () => notYetToast('Property colors')
+      fn: () =>
+          (typeof S.colorDialog === 'function' ? S.colorDialog(host, draw) :
+                                                 notYetToast('Property colors')),
     },
     {
       l: folder ? `Portfolio: ${folder.name}…` : 'Portfolio: None…',
@@ -748,7 +772,13 @@ function settingsMenu(host, anchor) {
           (typeof S.assignDialog === 'function' ? S.assignDialog(host, draw) :
                                                   notYetToast('The portfolio dialog')),
     },
-    {l: 'Property Code…', d: 'Its tickets start with it', fn: () => notYetToast('Property codes')},
+    {
+      l: 'Property Code…',
+      d: 'Its tickets start with it',
+      fn: () =>
+          (typeof S.codeDialog === 'function' ? S.codeDialog(host, draw) :
+                                                notYetToast('Property codes')),
+    },
     'sep',
     {
       l: 'Crawl Settings…',
@@ -844,13 +874,20 @@ function crawlButton(host, latest, live) {
       info('btnRecrawl'));
 }
 
+// The property code as a large chip, when the property has one.
+function codeChip(host) {
+  const S = sites();
+  return typeof S.codeChip === 'function' ? S.codeChip(host, draw, {large: true, id: 'pp-code'}) :
+                                            '';
+}
+
 function head(host, m, latest, live) {
   const tag = live ? K.tag(K.liveState(live), 'live') : latest ? K.crawlTag(latest) : '';
   return K.el(
       'div', {class: 'khead pphead'},
       K.el(
           'div', {class: 'khead-t'},
-          K.el('h1', {}, sites().favicon(host), ' ', host, ' ', markup(tag)),
+          K.el('h1', {}, sites().favicon(host), ' ', host, ' ', codeChip(host), ' ', markup(tag)),
           K.el(
               'p', {},
               'Everything Zelto keeps for this site: its crawls, connected data, competitors, analysis and plan. Overview covers one crawl.')),
@@ -1558,6 +1595,8 @@ async function draw() {
         card('pp-steps', 'Crawl Steps', {}, K.el('div', {id: 'pp-steps-body'}, liveSteps(live))));
   } else {
     nodes.push(...stateBanner(m, latest));
+    const steps = endedSteps(m);
+    if (steps) nodes.push(card('pp-steps', 'Crawl Steps', {}, steps));
   }
   const strip = stripOf(stripItems(m, latest, live));
   strip.classList.add('ppstrip');
@@ -1591,6 +1630,16 @@ async function draw() {
   call('setButtons');
 }
 
+// The ended steps of a crawl that recorded them, as the growth view draws
+// them; null when it recorded none.
+function endedSteps(m) {
+  const G = window.ZeltoGrow;
+  if (!m || !(m.steps || m.stages) || !G || typeof G.endedHtml !== 'function') return null;
+  const list = G.endedHtml(m);
+  if (!list) return null;
+  return typeof list === 'string' ? markup(list) : list;
+}
+
 function liveSteps(live) {
   const G = window.ZeltoGrow;
   if (G && typeof G.stepsNode === 'function') return G.stepsNode(live);
@@ -1621,6 +1670,8 @@ if (window.ZeltoInfo) {
   for (const [key, tip] of Object.entries(TIPS))
     if (!window.ZeltoInfo[key]) window.ZeltoInfo[key] = tip;
 }
+
+if (doc()) doc().addEventListener('keydown', onDeleteKey);
 
 // A schedule saved or deleted elsewhere: the view reads its answers again.
 if (typeof window.addEventListener === 'function') {

@@ -418,13 +418,14 @@ function portfolioCell(site) {
 }
 
 // Home's list of properties over the given sites; with `portfolio`, a Portfolio
-// column after the property.
+// column after the property; with `groups` ({head(columns), sites} each), the
+// sites in groups, each under its head row.
 function homeList(sites, opts) {
   const o = opts || {};
   const cols = ['Property', 'Latest Crawl', 'Status', 'URLs', 'Flags', 'Crawls', ''];
   if (o.portfolio) cols.splice(1, 0, 'Portfolio');
   const under = o.under || {};
-  const rows = sites.map((site) => {
+  const rowOf = (site) => {
     const row = propertyRow(site);
     if (row && o.portfolio) row.insertBefore(portfolioCell(site), row.children[1]);
     const owner = under[bare(site.host)];
@@ -433,7 +434,10 @@ function homeList(sites, opts) {
       row.firstChild.appendChild(K.el('small', {class: 'knone'}, ` competitor of ${owner}`));
     }
     return row;
-  });
+  };
+  const rows = o.groups ?
+      o.groups.flatMap((g) => [g.head(cols.length), ...g.sites.map(rowOf)]) :
+      sites.map(rowOf);
   return K.el(
       'table', {class: 'ktbl props', 'data-table': o.id || 'home'},
       K.el('thead', {}, K.el('tr', {}, cols.map((c) => K.el('th', {}, c)))),

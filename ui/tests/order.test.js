@@ -22,7 +22,7 @@ const SCRIPTS = [
   'online-sync', 'pets',          'settings',      'settings-crawl', 'settings-tools',
   'connections', 'engine',        'app',
   'live',        'controls',      'rendering',
-  'sites',       'projects',      'access',        'views',
+  'sites',       'projects',      'prop-marks',    'access',        'views',
   'inspector',   'cols',          'colfit',        'update',
   'needs',       'needs-map',     'library-map',
   'wizard-rules', 'wizard-memory', 'wizard-profiles', 'wizard-platform', 'wizard-sources',

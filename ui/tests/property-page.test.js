@@ -94,3 +94,32 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('a finished crawl with recorded steps shows them in a Crawl Steps card', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const site = fx.answers.sites[0];
+  fx.answers.projects =
+      {folders: [], recent: [], pinned: [], order: [], competitors: {}, competitors2: {}};
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate((h) => window.ZeltoSites.openProperty(h), site.host);
+  await page.waitForSelector('[data-card="pc-crawls"] tr[data-run]');
+  assert.equal(await page.$('[data-card="pp-steps"]'), null, 'no steps recorded, no card');
+  await page.evaluate(async () => {
+    const c = window.App.sites[0].crawls[0];
+    c.stages = {links: {state: 'done', detail: ''}, sitemaps: {state: 'skipped', detail: ''}};
+    await window.ZeltoProperty.draw();
+  });
+  await page.waitForSelector('[data-card="pp-steps"] [data-stage]');
+  const stages = await page.$$eval(
+      '[data-card="pp-steps"] [data-stage]', (lis) => lis.map((li) => li.dataset.stage));
+  assert.ok(stages.includes('links'), `the links stage is listed: ${stages}`);
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include('[data-card="pp-steps"]').analyze();
+  assert.deepEqual(
+      result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+          .map((v) => v.id),
+      []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
