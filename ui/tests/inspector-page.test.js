@@ -302,7 +302,9 @@ test(
             put: window.__ZELTO__.calls
                      .filter((c) => c.command === 'store' && c.args.cmd !== 'prefs' &&
                                  c.args.action === 'put')
-                     .map((c) => JSON.parse(c.args.input)),
+                     .map((c) => JSON.parse(c.args.input))
+                     // The colour the page saves once for a property that has none.
+                     .filter((x) => !(x.set && Object.keys(x.set).join() === 'color')),
             toast: document.getElementById('toast').textContent,
             menu: document.getElementById('swmenu').hidden,
           }));

@@ -112,10 +112,14 @@ async function toAnalysis(fx) {
 async function stage(page) { return page.textContent('#wz-stage'); }
 
 // A store call's test, in the page (as a text) and here.
+// Store calls of a command, leaving out the colour the page saves once
+// for a property that has none.
 const isCall = (cmd, action) =>
-    `((c) => c.command === 'store' && c.args.cmd === '${cmd}' && c.args.action === '${action}')`;
+    `((c) => c.command === 'store' && c.args.cmd === '${cmd}' && c.args.action === '${action}' &&
+        !/^\\{"property":"[^"]*","set":\\{"color":"[^"]*"\\}\\}$/.test(c.args.input || ''))`;
 const isStore = (c, cmd, action) =>
-    c.command === 'store' && c.args.cmd === cmd && c.args.action === action;
+    c.command === 'store' && c.args.cmd === cmd && c.args.action === action &&
+    !/^\{"property":"[^"]*","set":\{"color":"[^"]*"\}\}$/.test(c.args.input || '');
 
 test(
     'a detected platform is offered, previewed, and applied when the crawl starts', {skip},
