@@ -113,7 +113,7 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
   }
   if (!f.next.empty() && f.next.front()) {
     const std::string& first = *f.next.front();
-    f.nx = std::make_pair(first, std::find(targets.begin(), targets.end(), first) != targets.end());
+    f.next_linked = std::find(targets.begin(), targets.end(), first) != targets.end();
   }
   f.forms = get_forms(m.forms, u, resolve);
   return f;

@@ -172,10 +172,10 @@ Final in104(const Frame& r) {
     const Facts* f = r.facts_of(u);
     if (!f || !f->tree) continue;
     ++with_tree;
-    if (!f->nx) continue;
+    if (f->next.empty() || !f->next.front()) continue;
     ++out.judged;
-    if (!f->nx->second) {
-      out.findings.push_back({u, "rel=next " + f->nx->first + " with no <a href> to it", {}});
+    if (!f->next_linked) {
+      out.findings.push_back({u, "rel=next " + *f->next.front() + " with no <a href> to it", {}});
     }
   }
   out.not_checkable = static_cast<std::int64_t>(r.allhtml.size()) - with_tree;
