@@ -313,7 +313,6 @@ std::size_t bytes_of(const checks::indexation::Facts& f) {
   n += f.ids.capacity() * sizeof(std::uint32_t);
   n += f.frags.capacity() * sizeof(checks::indexation::Frag);
   for (const auto& x : f.frags) n += str(x.href) + str(x.fragment) + str(x.target);
-  if (f.nx) n += str(f.nx->first);
   for (const auto& list : f.res) {
     n += list.capacity() * sizeof(std::string);
     for (const auto& x : list) n += str(x);

@@ -134,7 +134,9 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
                 {S + "/a/", S + "/b/", ""},
                 {S + "/b/", S + "/a/", ""},
                 {S + "/", S + "/x/", ""},
-                {S + "/x/", S + "/list?page=4", ""}};
+                {S + "/x/", S + "/list?page=4", ""},
+                // A link from another site is no internal inlink.
+                {"https://elsewhere.example/", S + "/news/page/7/", ""}};
   site.sitemap = {{S + "/news/page/7/", S + "/sitemap.xml"}, {S + "/news/", S + "/sitemap.xml"}};
   auto got = testing::audit(testing::write_site("pagination", site));
 

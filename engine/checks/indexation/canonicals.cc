@@ -104,7 +104,7 @@ void protocol_checks(const Run& r, Results& R) {
   // every check of the page; every HTML page is judged.
   store(R, "IN-025",
         check_pages(
-            c, r->allhtml,
+            c, r->html_list(),
             [r](const std::string& u, const Doc*) -> Answer {
               if (!is_https(u)) return {};
               std::string h = http_canon(r, u);
@@ -212,7 +212,7 @@ DocPredicate fragment_canon(const Run& r) {
 
 void canonical_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto& pages = r->allhtml;
+  const auto pages = r->html_list();
   const std::string headers = "raw HTML + headers";
   store(R, "IN-009", check_pages(c, pages, relative_canon(r), r->hdr(headers)));
   store(R, "IN-010", check_pages(c, pages, malformed_canon(r), r->hdr(headers)));

@@ -178,7 +178,7 @@ std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
 
 void content_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto& pages = r->allhtml;
+  const auto pages = r->html_list();
   // The crawl's HTML pages include error pages with an HTML body; a real
   // 404 saying "not found" is no soft 404, so only 200 pages can be one.
   store(R, "IN-078", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {

@@ -113,10 +113,45 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
   }
   if (!f.next.empty() && f.next.front()) {
     const std::string& first = *f.next.front();
-    f.nx = std::make_pair(first, std::find(targets.begin(), targets.end(), first) != targets.end());
+    f.next_linked = std::find(targets.begin(), targets.end(), first) != targets.end();
   }
   f.forms = get_forms(m.forms, u, resolve);
   return f;
+}
+
+namespace {
+
+// Puts each HTML page's facts at the page's position; a page whose facts
+// cannot be taken is left without, and the audit goes on.
+class FactsPass : public PageVisitor {
+ public:
+  FactsPass(Run r, std::shared_ptr<Frame::FactsTable> out)
+      : r_(std::move(r)), out_(std::move(out)) {}
+  void page(Crawl& c, const std::string& url) override {
+    auto at = r_->html_index(url);
+    if (!at) return;
+    auto& kept = (*out_)[*at];
+    try {
+      auto d = c.doc(url);
+      kept = facts(*r_, url, d.get());
+    } catch (const std::exception&) {
+      kept.reset();
+    }
+  }
+
+ private:
+  Run r_;
+  std::shared_ptr<Frame::FactsTable> out_;
+};
+
+}  // namespace
+
+std::shared_ptr<Frame::FactsTable> collect_facts(const Run& r) {
+  auto out = std::make_shared<Frame::FactsTable>(r->allhtml.size());
+  auto pass = std::make_shared<FactsPass>(r, out);
+  pass->set.share(r->c.page_set(r->html_list()));
+  r->c.defer_or_run(pass);
+  return out;
 }
 
 }  // namespace zelto::checks::indexation

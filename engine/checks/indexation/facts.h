@@ -45,7 +45,8 @@ struct Facts {
   std::vector<std::optional<std::string>> next, prev;  // rel=next/prev targets
   std::vector<std::uint32_t> ids;                      // CRC-32 of every id and a@name, sorted
   std::vector<Frag> frags;                             // links with a usable fragment
-  std::optional<std::pair<std::string, bool>> nx;  // first rel=next, and whether an <a> links it
+  // Whether an <a> links the first rel=next target (when that resolves).
+  bool next_linked = false;
   std::vector<std::pair<std::string, std::string>> forms;  // GET forms: (target, first field)
 };
 

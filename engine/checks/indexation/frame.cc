@@ -45,8 +45,22 @@ bool meta_missing_from_import(const Crawl& c) {
 
 const Facts* Frame::facts_of(const std::string& u) const {
   if (!F) return nullptr;
-  auto it = F->find(u);
-  return it == F->end() ? nullptr : &it->second;
+  auto at = html_index(u);
+  if (!at || *at >= F->size()) return nullptr;
+  const auto& kept = (*F)[*at];
+  return kept ? &*kept : nullptr;
+}
+
+std::vector<std::string> Frame::html_list() const {
+  return {allhtml.begin(), allhtml.end()};
+}
+
+std::optional<std::size_t> Frame::html_index(const std::string& u) const {
+  auto at =
+      std::lower_bound(order_.begin(), order_.end(), u,
+                       [](const std::string* page, const std::string& x) { return *page < x; });
+  if (at == order_.end() || **at != u) return std::nullopt;
+  return static_cast<std::size_t>(at - order_.begin());
 }
 
 bool Frame::tree(const std::string& u) const {
@@ -141,13 +155,15 @@ bool malformed(std::string_view h) {
 
 Frame::Frame(Crawl& crawl)
     : c(crawl),
-      allhtml(crawl.html().begin(), crawl.html().end()),
+      allhtml(crawl.html()),
       idx(crawl.indexable()),
       resp(crawl.resp()),
       meta_not_imported(meta_missing_from_import(crawl)),
       home(origin(crawl.start())) {
   std::string ua = c.setting("user_agent");
   me = ua.empty() ? "ZeltoBot" : ua.substr(0, ua.find('/'));
+  order_.reserve(allhtml.size());
+  for (const auto& u : allhtml) order_.push_back(&u);
 }
 
 std::optional<std::int64_t> Frame::status(const std::string& u) const {
@@ -198,10 +214,9 @@ std::vector<LinkEntry> Frame::read_header_canon_raw(const std::string& u) {
 }
 
 bool Frame::noindex(const std::string& u) {
-  auto at = std::lower_bound(allhtml.begin(), allhtml.end(), u);
-  if (at != allhtml.end() && *at == u) {
+  if (auto at = html_index(u)) {
     if (noindex_html_.empty()) noindex_html_.assign(allhtml.size(), -1);
-    signed char& known = noindex_html_[static_cast<std::size_t>(at - allhtml.begin())];
+    signed char& known = noindex_html_[*at];
     if (known < 0) known = c.noindex(u) ? 1 : 0;
     return known == 1;
   }

@@ -91,17 +91,24 @@ struct Frame {
   explicit Frame(Crawl& crawl);
 
   Crawl& c;
-  std::vector<std::string> allhtml;  // HTML pages, sorted
-  const std::set<std::string>& idx;  // indexable pages (the crawl context's own set)
+  const std::set<std::string>& allhtml;  // HTML pages (the crawl context's own set)
+  const std::set<std::string>& idx;      // indexable pages (the crawl context's own set)
   const std::unordered_map<std::string, Response>& resp;
   bool meta_not_imported = false;
   Origin home;
   std::string me;  // the crawler's own robots token
   std::map<std::string, UrlState> states;
   std::set<std::string> review111;
-  // The page facts of every HTML page, complete once the page pass ended.
-  std::shared_ptr<std::map<std::string, Facts>> F;
+  // The page facts of every HTML page by its position in allhtml (none
+  // when its page failed), complete once the page pass ended.
+  using FactsTable = std::vector<std::optional<Facts>>;
+  std::shared_ptr<FactsTable> F;
   const Facts* facts_of(const std::string& u) const;
+  // The HTML pages as a list, for the runners that take one; made when
+  // asked, so the frame keeps no copy of the pages.
+  std::vector<std::string> html_list() const;
+  // The position of u in allhtml, when it is an HTML page.
+  std::optional<std::size_t> html_index(const std::string& u) const;
   bool tree(const std::string& u) const;
   std::string lang_of(const std::string& u) const;
   // The outcome of rule over the pages with facts from a parsed document;
@@ -121,6 +128,8 @@ struct Frame {
 
  private:
   std::vector<LinkEntry> read_header_canon_raw(const std::string& u);
+  // The HTML pages in allhtml's order, pointing into it.
+  std::vector<const std::string*> order_;
   // The noindex answers: of the HTML pages by position in allhtml (-1 not
   // yet asked), of other URLs by URL.
   std::vector<signed char> noindex_html_;
@@ -166,6 +175,10 @@ struct Frame {
 };
 
 using Run = std::shared_ptr<Frame>;
+
+// The page facts of every HTML page, filled in the page pass (at once when
+// the context does not defer).
+std::shared_ptr<Frame::FactsTable> collect_facts(const Run& r);
 
 // The text a reader sees: every text of the document in order without
 // separators, leaving out script, style, code-like, template and noscript

@@ -54,8 +54,7 @@ Results in_order(Results R) {
 
 Results run(Crawl& c) {
   auto r = std::make_shared<Frame>(c);
-  r->F = c.collect<Facts>([r](const std::string& u, const Doc* d) { return facts(*r, u, d); },
-                          r->allhtml, true);
+  r->F = collect_facts(r);
   Results R;
   head_checks(r, R);
   declaration_checks(r, R);

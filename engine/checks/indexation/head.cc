@@ -139,7 +139,7 @@ Answer missing_head(const Scan& s) {
 
 void head_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto& pages = r->allhtml;
+  const auto pages = r->html_list();
   auto scan = [&](Answer (*fn)(const Scan&)) {
     return check_scan(
         c, pages, [fn](const std::string&, const Scan& s) { return fn(s); }, "raw HTML");

@@ -90,7 +90,7 @@ void language_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
   auto review = std::make_shared<std::set<std::string>>();
   Outcome raw = check_pages(
-      c, r->allhtml,
+      c, r->html_list(),
       [r, review](const std::string& u, const Doc* d) { return langs(*r, u, *d, *review); },
       r->hdr(LANGS_BASIS));
   store(R, "IN-029B", after(c, raw, [review](Final f) {

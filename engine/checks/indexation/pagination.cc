@@ -7,6 +7,7 @@
 // site stage from the page facts, so no page is parsed twice.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,30 @@ std::string without_trailing_slashes(std::string s) {
 
 bool paginated(std::string_view u) {
   return PAGINATED.test(u) && page_number(u) >= 2;
+}
+
+// Which of urls (sorted, distinct) an internal page links, as
+// Crawl::inlinks_of(u) != 0 answers, in one pass over the stored links
+// that keeps nothing of the URLs outside urls.
+std::vector<bool> linked_from_inside(Crawl& c, const std::vector<std::string>& urls) {
+  std::vector<bool> out(urls.size(), false);
+  if (urls.empty() || !c.has_links()) return out;
+  // A page's links are stored together: its test is made once per run of rows.
+  std::optional<std::string> src;
+  bool inside = false;
+  c.db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& row) {
+    std::string s = row[0].as_text();
+    if (!src || s != *src) {
+      inside = c.internal(s);
+      src = std::move(s);
+    }
+    if (!inside) return true;
+    std::string dst = row[1].as_text();
+    auto at = std::lower_bound(urls.begin(), urls.end(), dst);
+    if (at != urls.end() && *at == dst) out[static_cast<std::size_t>(at - urls.begin())] = true;
+    return true;
+  });
+  return out;
 }
 
 }  // namespace
@@ -147,10 +172,10 @@ Final in104(const Frame& r) {
     const Facts* f = r.facts_of(u);
     if (!f || !f->tree) continue;
     ++with_tree;
-    if (!f->nx) continue;
+    if (f->next.empty() || !f->next.front()) continue;
     ++out.judged;
-    if (!f->nx->second) {
-      out.findings.push_back({u, "rel=next " + f->nx->first + " with no <a href> to it", {}});
+    if (!f->next_linked) {
+      out.findings.push_back({u, "rel=next " + *f->next.front() + " with no <a href> to it", {}});
     }
   }
   out.not_checkable = static_cast<std::int64_t>(r.allhtml.size()) - with_tree;
@@ -175,9 +200,14 @@ Final in107(Frame& r) {
   for (const auto& e : c.sitemap_entries().entries) {
     if (c.internal(e.url) && paginated(e.url)) known.insert(e.url);
   }
-  Final out{{}, static_cast<std::int64_t>(known.size()), 0, "links + raw HTML + sitemaps"};
-  for (const auto& u : known) {
-    if (c.inlinks_of(u) != 0) continue;
+  std::vector<std::string> urls;
+  urls.reserve(known.size());
+  while (!known.empty()) urls.push_back(std::move(known.extract(known.begin()).value()));
+  const std::vector<bool> linked = linked_from_inside(c, urls);
+  Final out{{}, static_cast<std::int64_t>(urls.size()), 0, "links + raw HTML + sitemaps"};
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    if (linked[i]) continue;
+    const std::string& u = urls[i];
     std::string e = "paginated URL with 0 internal <a href> inlinks";
     if (!r.resp.count(u)) {
       e += "; known only from rel=next/prev or the sitemap, so the crawl never fetched it";
@@ -195,7 +225,7 @@ void pagination_checks(const Run& r, Results& R) {
   }
   store(R, "IN-098",
         check_pages(
-            c, r->allhtml,
+            c, r->html_list(),
             [r](const std::string& u, const Doc* d) -> Answer { return pag_links(*r, u, *d); },
             "raw HTML + responses"));
   store(R, "IN-099",

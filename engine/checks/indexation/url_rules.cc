@@ -154,8 +154,11 @@ void url_checks(const Run& r, Results& R) {
     return rep.empty() ? "" : "path segment repeated: " + joined(rep);
   });
   url("IN-022B", [is200, &c](const std::string& u) -> std::string {
-    if (!is200(u) || c.inlinks_of(u) == 0) return "";
-    return rep_path(u);
+    // The link count last: the crawl's inlinks are read only when a URL
+    // could be reported.
+    if (!is200(u)) return "";
+    std::string rep = rep_path(u);
+    return rep.empty() || c.inlinks_of(u) == 0 ? "" : rep;
   });
   url("IN-023B", [](const std::string& u) -> std::string {
     return path_of(u).find('_') == std::string::npos ? "" : "underscore in the path";
