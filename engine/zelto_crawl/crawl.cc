@@ -42,6 +42,7 @@
 #include "sitemaps/sitemap_notice.h"
 #include "sitemaps/sitemaps.h"
 #include "store/finish.h"
+#include "store/link_rows.h"
 #include "store/refetch_store.h"
 #include "store/safe_out.h"
 #include "store/store.h"
@@ -972,9 +973,8 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
 
   const bool ok = f.status >= 200 && f.status < 300;
   if (html && ok) {
+    keep_link_rows(st.db, w.url, page.links);
     for (const auto& link : page.links) {
-      st.db.execute("INSERT INTO links(src,dst,anchor,rel,pos) VALUES(?,?,?,?,?)",
-                    {w.url, link.target, link.anchor, link.rel, link.pos});
       Address target;
       bool ours = false;
       try {

@@ -135,6 +135,10 @@ class Resolver {
     }
     return found->second;
   }
+  // Resolves without keeping the answer: for references that are mostly
+  // distinct (a page's links), where remembering each costs more than the
+  // resolving itself.
+  std::optional<std::string> fresh(std::string_view ref) const { return resolved(ref); }
 
  private:
   struct Hash {
@@ -214,10 +218,10 @@ void read_links(const std::vector<Node>& links, Resolver& resolve, PageRecord& r
     if (stop && ++seen % kStopEveryLinks == 0 && stop()) throw PageStopped();
     std::string href = zelto::strip(a.get("href"));
     if (skipped_link(href)) continue;
-    const std::optional<std::string>& target = resolve(href);
+    std::optional<std::string> target = resolve.fresh(href);
     if (!target) continue;
     std::string rel = zelto::lower(a.get("rel"));
-    record.links.push_back({*target, anchor_text(a),
+    record.links.push_back({std::move(*target), anchor_text(a),
                             rel.find("nofollow") != std::string::npos ? "nofollow" : "",
                             std::string(positions.of(a))});
   }

@@ -115,47 +115,23 @@ void on_start_element(void* context, const xmlChar* name, const xmlChar** attrib
   }
 }
 
-// text with every NUL dropped outside tags and turned into U+FFFD inside
-// one. A tag runs from "<" and a letter, "/", "!" or "?" to the next ">"
-// that is not inside a quoted attribute value; a "<" right before a NUL
-// opens none, so it stays text.
-std::string without_nul(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  bool in_tag = false;
-  char quote = 0;
-  char last = 0;  // the last character in the tag that is not white space
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\0') {
-      if (in_tag) out.append(kReplacement);
-      continue;
+// The end of the run from i that holds none of the stop characters.
+template <typename Stops>
+std::size_t run_end(std::string_view text, std::size_t i, Stops stops) {
+  while (i < text.size() && !stops(text[i])) ++i;
+  return i;
+}
+
+// Appends a run of tag text and notes its last character that is not white
+// space in last.
+void append_tag_run(std::string& out, std::string_view run, char& last) {
+  out.append(run);
+  for (auto c = run.rbegin(); c != run.rend(); ++c) {
+    if (!std::isspace(static_cast<unsigned char>(*c))) {
+      last = *c;
+      return;
     }
-    if (!in_tag && c == '<' && i + 1 < text.size() && text[i + 1] == '\0') {
-      out.append("&lt;");  // no tag opens at "<" and a NUL: both are text
-      continue;
-    }
-    out.push_back(c);
-    if (!in_tag) {
-      if (c == '<' && i + 1 < text.size()) {
-        char next = text[i + 1];
-        in_tag = std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' ||
-                 next == '?';
-        quote = 0;
-        last = c;
-      }
-      continue;
-    }
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if ((c == '"' || c == '\'') && last == '=') {
-      quote = c;
-    } else if (c == '>') {
-      in_tag = false;
-    }
-    if (!std::isspace(static_cast<unsigned char>(c))) last = c;
   }
-  return out;
 }
 
 enum class Outcome { parsed, unknown_encoding };
@@ -250,6 +226,68 @@ Doc parse_html(std::string_view body, std::string_view encoding, const StopReque
   }
   // Neither form is known to the parser: decode here and parse the text.
   return parse_decoded_html(decode_bytes(body, given), stop);
+}
+
+// text with every NUL dropped outside tags and turned into U+FFFD inside
+// one. A tag runs from "<" and a letter, "/", "!" or "?" to the next ">"
+// that is not inside a quoted attribute value; a "<" right before a NUL
+// opens none, so it stays text. Runs without a character of note are copied
+// whole, so a page of megabytes is not built one character at a time.
+std::string without_nul(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  bool in_tag = false;
+  char quote = 0;
+  char last = 0;  // the last character in the tag that is not white space
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!in_tag) {
+      const std::size_t end = run_end(text, i, [](char c) { return c == '\0' || c == '<'; });
+      out.append(text.substr(i, end - i));
+      i = end;
+      if (i == text.size()) break;
+      if (text[i] == '\0') {
+        ++i;
+        continue;
+      }
+      if (i + 1 < text.size() && text[i + 1] == '\0') {
+        out.append("&lt;");  // no tag opens at "<" and a NUL: both are text
+        ++i;
+        continue;
+      }
+      out.push_back('<');
+      if (i + 1 < text.size()) {
+        const char next = text[i + 1];
+        in_tag = std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' ||
+                 next == '?';
+        quote = 0;
+        last = '<';
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t end = run_end(text, i, [quote](char c) {
+      return c == '\0' || (quote != 0 ? c == quote : c == '"' || c == '\'' || c == '>');
+    });
+    append_tag_run(out, text.substr(i, end - i), last);
+    i = end;
+    if (i == text.size()) break;
+    const char c = text[i++];
+    if (c == '\0') {
+      out.append(kReplacement);
+      continue;
+    }
+    out.push_back(c);
+    if (quote != 0) {
+      quote = 0;
+    } else if (c == '>') {
+      in_tag = false;
+    } else if (last == '=') {
+      quote = c;
+    }
+    last = c;
+  }
+  return out;
 }
 
 Doc parse_decoded_html(std::string_view text, const StopRequest& stop) {

@@ -72,6 +72,11 @@ Doc parse_html(std::string_view body, std::string_view encoding = "utf-8",
 // encoding attribute no longer says anything about the text.
 Doc parse_decoded_html(std::string_view text, const StopRequest& stop = {});
 
+// Decoded text with every NUL dropped outside tags and read as U+FFFD
+// inside one, as a browser's tokenizer reads it; what parse_decoded_html
+// hands libxml2 when the text holds a NUL.
+std::string without_nul(std::string_view text);
+
 // The encoding names with a parser ready in this thread, in the order they
 // were first accepted, and how many parsers this thread has made. For tests
 // and diagnostics.

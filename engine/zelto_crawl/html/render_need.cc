@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include <libxml/tree.h>
 #include <unicode/uchar.h>
 
 #include "core/regex.h"
@@ -118,13 +119,23 @@ bool under_hidden(const Node& el) {
   return false;
 }
 
+// Read from the element's own attribute list: a page of a hundred thousand
+// elements is judged without a string made for each of them.
 bool is_app_root(const Node& el) {
-  std::string tag = el.tag();
+  const xmlNode* e = el.raw();
+  if (e == nullptr || e->type != XML_ELEMENT_NODE) return false;
+  const std::string_view tag = reinterpret_cast<const char*>(e->name);
   if (std::find(kAppRootTags.begin(), kAppRootTags.end(), tag) != kAppRootTags.end()) return true;
-  if (std::optional<std::string> id = el.attr("id")) {
-    if (std::find(kAppRootIds.begin(), kAppRootIds.end(), *id) != kAppRootIds.end()) return true;
+  bool id_seen = false;  // only the first id counts, as a lookup by name finds it
+  for (xmlAttr* a = e->properties; a != nullptr; a = a->next) {
+    const std::string_view name = reinterpret_cast<const char*>(a->name);
+    if (name == "data-reactroot" || name == "ng-app") return true;
+    if (name != "id" || id_seen) continue;
+    id_seen = true;
+    const std::string id = Node(reinterpret_cast<xmlNode*>(a)).text_content();
+    if (std::find(kAppRootIds.begin(), kAppRootIds.end(), id) != kAppRootIds.end()) return true;
   }
-  return el.has_attr("data-reactroot") || el.has_attr("ng-app");
+  return false;
 }
 
 }  // namespace
