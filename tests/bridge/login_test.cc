@@ -39,6 +39,8 @@ class Login : public ::testing::Test {
 };
 
 TEST_F(Login, TurningOnWritesTheAutostartEntryAndOffRemovesIt) {
+  if (!fs::exists(app()))
+    GTEST_SKIP() << app() << " is not built here (a build without the desktop).";
   json r = ask({"alerts", "get"});
   EXPECT_EQ(r["login"], false);
   EXPECT_EQ(r["menubar"], false);
@@ -63,6 +65,8 @@ TEST_F(Login, TurningOnWritesTheAutostartEntryAndOffRemovesIt) {
 }
 
 TEST_F(Login, WithoutXdgConfigHomeTheEntryGoesUnderHome) {
+  if (!fs::exists(app()))
+    GTEST_SKIP() << app() << " is not built here (a build without the desktop).";
   engine.env().erase("XDG_CONFIG_HOME");
   EXPECT_EQ(ask({"alerts", "login", "on"})["login"], true);
   EXPECT_TRUE(fs::is_regular_file(home / ".config" / "autostart" / "app.zelto.companion.desktop"));
@@ -81,6 +85,8 @@ TEST_F(Login, AnEntryOfAnotherProgramIsNeverReplacedOrRemoved) {
 }
 
 TEST_F(Login, AnEntryTheDesktopSwitchedOffReadsAsOff) {
+  if (!fs::exists(app()))
+    GTEST_SKIP() << app() << " is not built here (a build without the desktop).";
   ask({"alerts", "login", "on"});
   std::ofstream(entry(), std::ios::app) << "Hidden=true\n";
   EXPECT_EQ(ask({"alerts", "get"})["login"], false);
