@@ -1,5 +1,6 @@
 #include "crawl_access.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/clock.h"
@@ -19,8 +20,7 @@ std::string cap(const Json& s) {
     text = dumps(s);
   }
   if (code_points(text) <= CAP) return text;
-  std::u32string u = to_u32(text);
-  return from_u32(u.substr(0, CAP)) + "\xE2\x80\xA6";
+  return first_code_points(text, CAP) + "\xE2\x80\xA6";
 }
 
 std::string cap(const sql::Value& v) {
@@ -142,6 +142,15 @@ Json head_from(const std::string& crawl_id, const Json& st) {
 
 Json head(const std::string& crawl_id, sql::Db& db) {
   return head_from(crawl_id, settings_map(db));
+}
+
+void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,
+                std::size_t returned) {
+  const auto n = static_cast<std::int64_t>(returned);
+  answer[key] = whole;
+  answer["returned"] = n;
+  answer["offset"] = offset;
+  answer["more"] = std::max<std::int64_t>(0, whole - offset - n);
 }
 
 Json completeness_note(const std::string& mode, const Json& led) {

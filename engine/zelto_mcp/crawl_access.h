@@ -37,6 +37,10 @@ Json ledger(const Context& ctx, const Json& crawl_id);
 Json head(const std::string& crawl_id, sql::Db& db);
 Json head_from(const std::string& crawl_id, const Json& st);
 Json completeness_note(const std::string& mode, const Json& led);
+// A page of rows: the whole count under `key`, how many were returned, the
+// offset asked and how many more stand after them.
+void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,
+                std::size_t returned);
 
 // A column value as JSON: null, integer, real or text.
 Json value_json(const sql::Value& v);

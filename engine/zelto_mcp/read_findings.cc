@@ -99,11 +99,7 @@ Json findings(Context& ctx, const Json& a) {
     list.push_back(std::move(f));
   }
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
-  std::int64_t returned = static_cast<std::int64_t>(list.size());
-  answer["total"] = total;
-  answer["returned"] = returned;
-  answer["offset"] = offset;
-  answer["more"] = std::max<std::int64_t>(0, total - offset - returned);
+  add_paging(answer, "total", total, offset, list.size());
   answer["per_check"] = per_check;
   answer["by_check"] = by_check;
   answer["note"] = DATA_NOTE;
@@ -176,9 +172,7 @@ Json tickets(Context& ctx, const Json& a) {
     if (with_description) {
       Json d = entry.contains("description") ? entry["description"] : Json();
       if (d.is_string() && !d.get<std::string>().empty()) {
-        std::u32string u = to_u32(d.get<std::string>());
-        t["description"] = u.size() > DESCRIPTION_CAP ? from_u32(u.substr(0, DESCRIPTION_CAP))
-                                                      : d.get<std::string>();
+        t["description"] = first_code_points(d.get<std::string>(), DESCRIPTION_CAP);
       } else {
         t["description"] = nullptr;
       }
@@ -186,11 +180,7 @@ Json tickets(Context& ctx, const Json& a) {
     list.push_back(std::move(t));
   }
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
-  std::int64_t returned = static_cast<std::int64_t>(list.size());
-  answer["count"] = count;
-  answer["returned"] = returned;
-  answer["offset"] = offset;
-  answer["more"] = std::max<std::int64_t>(0, count - offset - returned);
+  add_paging(answer, "count", count, offset, list.size());
   answer["tickets"] = list;
   return answer;
 }

@@ -79,11 +79,7 @@ Json pages(Context& ctx, const Json& a) {
                     {"inlinks", r[7].as_int()}});
   }
   Json answer = head_from(a["crawl_id"].get<std::string>(), st);
-  std::int64_t returned = static_cast<std::int64_t>(list.size());
-  answer["total"] = total;
-  answer["returned"] = returned;
-  answer["offset"] = offset;
-  answer["more"] = std::max<std::int64_t>(0, total - offset - returned);
+  add_paging(answer, "total", total, offset, list.size());
   answer["note"] = DATA_NOTE;
   answer["pages"] = list;
   return answer;
