@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
+#include "scratch_folder.h"
 #include "shell/process.h"
 
 namespace zelto::shell {
@@ -20,27 +22,6 @@ using Json = nlohmann::json;
 
 // The screen, and the margin the pet keeps from its bottom-right corner.
 constexpr int kScreenW = 1920, kScreenH = 1080, kMargin = 16;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zelto-pet-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
 
 Finished run_app(const fs::path& root) {
   ProcessSpec spec;
@@ -69,12 +50,12 @@ Finished run_app(const fs::path& root) {
 
 TEST(PetWindow, OpensAtTheCornerDrawsFromTheStateMessageAndHidesItsBubble) {
   if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  TempDir tmp;
-  Finished done = run_app(tmp.root());
+  const fs::path root = testkit::scratch_folder("zelto-pet", "window");
+  Finished done = run_app(root);
   ASSERT_EQ(done.exit.status, 0) << done.err;
-  const fs::path report_file = tmp.root() / "out" / "report.json";
+  const fs::path report_file = root / "out" / "report.json";
   ASSERT_TRUE(fs::exists(report_file)) << done.err;
-  Json report = Json::parse(read_text(report_file));
+  Json report = Json::parse(zelto::read_file(report_file));
   ASSERT_FALSE(report.contains("failure")) << report.dump(2) << "\n" << done.err;
   EXPECT_EQ(report["desktopOK"], true);
 
