@@ -101,13 +101,14 @@ void home_facts(Json& out, const Fetched& home) {
                                          found->kind == "interactive"},
                          {"kind", found->kind}};
   }
-  if (home.status < 200 || home.status >= 300 || !is_html_type(ascii_lower(home.content_type))) return;
+  if (home.status < 200 || home.status >= 300 || !is_html_type(ascii_lower(home.content_type)))
+    return;
   std::optional<Doc> doc;
   std::string media = ascii_lower(strip(home.content_type.substr(0, home.content_type.find(';'))));
   PageRecord page = extract(home.url, home.body, media, home.content_type, {}, doc);
   out["javascript"] = javascript_of(page, doc);
   out["javascript_why"] = page.render_why;
-  out["words"] = doc ? count_words(visible_text(doc->root())) : 0;
+  out["words"] = doc ? visible_words(doc->root()) : 0;
 
   std::set<std::string> languages;
   try {

@@ -220,10 +220,16 @@ TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
       "<![CDATA[l]]></p></body></html>");
   bodies.push_back("<body><svg><div id='root'><p>inside svg</p></div></svg><nuxt>n</nuxt></body>");
   bodies.push_back("<p>before</p><frameset><frame src=x></frameset><app-root>x</app-root>");
+  bodies.push_back("<body><p>one two</p><svg><body>three four</body></svg>five</body>six seven");
+  bodies.push_back(
+      "<p>ab<br>cd</p><!-- x --><p>caf\xC3\xA9s na\xC3\xAFve 12 ab1cd "
+      "\xE2\x85\xA0\xE2\x85\xA1</p>");
   for (const std::string& body : bodies) {
     Doc doc = parse_html(body, "utf-8");
     Node root = doc.root();
-    EXPECT_EQ(visible_text(root), joined(root.xpath_strings("//body//" + visible))) << body;
+    const std::string expected_text = joined(root.xpath_strings("//body//" + visible));
+    EXPECT_EQ(visible_text(root), expected_text) << body;
+    EXPECT_EQ(visible_words(root), count_words(expected_text)) << body;
     std::vector<Node> roots = root.xpath(app_root_query);
     Node expected = roots.empty() ? Node() : roots.front();
     EXPECT_EQ(app_root(root), expected) << body;

@@ -52,36 +52,6 @@ std::string normalize(std::string_view href, std::string_view base) {
   return crawl::normalize(href, b).value_or("");
 }
 
-Resolver::Resolver(std::string base) : base_(std::move(base)) {
-  if (base_.empty()) return;
-  try {
-    parts_ = crawl::split_url(base_);
-  } catch (const crawl::UrlError&) {
-    return;
-  }
-  if (crawl::quick_normal_form(base_) == base_) {
-    origin_ = base_.substr(0, base_.find('/', base_.find("://") + 3));
-  }
-}
-
-std::optional<std::string> Resolver::joined(std::string_view href) const {
-  if (origin_.empty() || href.empty()) return std::nullopt;
-  // The fragment goes and the base, already normal, stays as it is.
-  if (href[0] == '#') return base_;
-  // "//host/..." names another authority: the full rules read it.
-  if (href[0] != '/' || href.starts_with("//")) return std::nullopt;
-  std::string url;
-  url.reserve(origin_.size() + href.size());
-  url.append(origin_).append(href);
-  return crawl::quick_normal_form(url);
-}
-
-std::string Resolver::operator()(std::string_view href) const {
-  if (auto quick = joined(href)) return std::move(*quick);
-  if (!parts_) return normalize(href, base_);
-  return crawl::normalize(href, base_, *parts_).value_or("");
-}
-
 std::string base_from(const std::string& url, std::string_view href) {
   auto resolved = normalize(href, url);
   return resolved.empty() ? url : resolved;

@@ -48,23 +48,16 @@ using crawl::parse_html;
 
 std::string normalize(std::string_view href, std::string_view base = {});
 
-// normalize(href, base) for the many references of one page, the base
-// split once. Against a base already in the normal form, the two commonest
-// references skip the full rules: a fragment alone gives the base, and an
-// absolute path ("/a/b?c") of printable ASCII is joined to the base's
-// scheme and authority and checked by the quick path of the normal form.
+// normalize(href, base) for the many references of one page (the crawl's
+// BaseResolver), "" for a reference that gives no address.
 class Resolver {
  public:
-  explicit Resolver(std::string base);
-  std::string operator()(std::string_view href) const;
-  const std::string& base() const { return base_; }
+  explicit Resolver(std::string base) : resolve_(std::move(base)) {}
+  std::string operator()(std::string_view href) const { return resolve_(href).value_or(""); }
+  const std::string& base() const { return resolve_.base(); }
 
  private:
-  std::optional<std::string> joined(std::string_view href) const;
-
-  std::string base_;
-  std::optional<crawl::SplitUrl> parts_;  // none when base is empty or cannot be split
-  std::string origin_;                    // scheme://authority of a base in normal form, else ""
+  crawl::BaseResolver resolve_;
 };
 
 // The base of page url whose first <base> element with a non-blank href

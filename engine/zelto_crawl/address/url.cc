@@ -555,6 +555,37 @@ std::optional<std::string> normalize(std::string_view url, std::string_view base
   }
 }
 
+BaseResolver::BaseResolver(std::string base) : base_(std::move(base)) {
+  if (base_.empty()) return;
+  try {
+    parts_ = split_url(base_);
+  } catch (const UrlError&) {
+    return;
+  }
+  if (quick_normal_form(base_) == base_) {
+    origin_ = base_.substr(0, base_.find('/', base_.find("://") + 3));
+  }
+}
+
+std::optional<std::string> BaseResolver::joined(std::string_view href) const {
+  if (origin_.empty() || href.empty()) return std::nullopt;
+  // The fragment goes and the base, already normal, stays as it is.
+  if (href[0] == '#') return base_;
+  // "//host/..." names another authority: the full rules read it.
+  if (href[0] != '/' || href.starts_with("//")) return std::nullopt;
+  std::string url;
+  url.reserve(origin_.size() + href.size());
+  url.append(origin_).append(href);
+  return quick_normal_form(url);
+}
+
+std::optional<std::string> BaseResolver::operator()(std::string_view href) const {
+  if (auto quick = joined(href)) return quick;
+  if (!parts_)
+    return normalize(href, base_.empty() ? std::nullopt : std::optional<std::string_view>(base_));
+  return normalize(href, base_, *parts_);
+}
+
 Address parse_address(std::string text) {
   SplitUrl parts = split_url(text);
   return Address{std::move(text), std::move(parts)};

@@ -100,6 +100,25 @@ std::optional<std::string> quick_normal_form(std::string_view url);
 std::optional<std::string> normalize_in_full(std::string_view url,
                                              std::optional<std::string_view> base = std::nullopt);
 
+// normalize(href, base) for the many references of one page, the base
+// split once. Against a base already in the normal form, the two commonest
+// references skip the full rules: a fragment alone gives the base, and an
+// absolute path ("/a/b?c") of printable ASCII is joined to the base's
+// scheme and authority and checked by the quick path of the normal form.
+class BaseResolver {
+ public:
+  explicit BaseResolver(std::string base);
+  std::optional<std::string> operator()(std::string_view href) const;
+  const std::string& base() const { return base_; }
+
+ private:
+  std::optional<std::string> joined(std::string_view href) const;
+
+  std::string base_;
+  std::optional<SplitUrl> parts_;  // none when base is empty or cannot be split
+  std::string origin_;             // scheme://authority of a base in normal form, else ""
+};
+
 // True when the host of url is root_host, or "www." + root_host, or
 // root_host is "www." + that host. Throws UrlError for an address that
 // cannot be split.

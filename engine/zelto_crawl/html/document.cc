@@ -240,18 +240,25 @@ std::vector<Node> Node::iter(std::string_view tag) const {
 
 std::vector<std::string> Node::texts(const std::vector<std::string_view>& skip) const {
   std::vector<std::string> out;
-  if (!is_element()) return out;
+  each_text(skip, [&](std::string_view text) { out.emplace_back(text); });
+  return out;
+}
+
+void Node::each_text(const std::vector<std::string_view>& skip,
+                     const std::function<void(std::string_view)>& fn) const {
+  if (!is_element()) return;
   auto skipped = [&](const xmlNode* node) {
     std::string_view name = reinterpret_cast<const char*>(node->name);
     return std::find(skip.begin(), skip.end(), name) != skip.end();
   };
-  if (skipped(raw_)) return out;
+  if (skipped(raw_)) return;
   // Pre-order walk without recursion over every child node.
   xmlNode* node = raw_->children;
   while (node != nullptr) {
     bool descend = false;
     if (is_text_node(node)) {
-      out.push_back(to_string(node->content));
+      fn(node->content != nullptr ? std::string_view(reinterpret_cast<const char*>(node->content))
+                                  : std::string_view());
     } else if (node->type == XML_ELEMENT_NODE && node->children != nullptr && !skipped(node)) {
       descend = true;
     }
@@ -262,7 +269,6 @@ std::vector<std::string> Node::texts(const std::vector<std::string_view>& skip) 
     while (node != nullptr && node != raw_ && node->next == nullptr) node = node->parent;
     node = node == nullptr || node == raw_ ? nullptr : node->next;
   }
-  return out;
 }
 
 std::string Node::text() const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ class Node {
   // The text nodes below this element in document order, without descending
   // into elements whose tag is in skip (nor into this element when it is).
   std::vector<std::string> texts(const std::vector<std::string_view>& skip = {}) const;
+  // The same text nodes handed to fn in place, without a copy of each.
+  void each_text(const std::vector<std::string_view>& skip,
+                 const std::function<void(std::string_view)>& fn) const;
 
   // Text directly inside the element before its first child element.
   std::string text() const;

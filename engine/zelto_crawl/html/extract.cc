@@ -122,36 +122,26 @@ std::string base_address(const std::vector<Node>& bases, const std::string& url)
 // page names the same image, script or link many times.
 class Resolver {
  public:
-  explicit Resolver(std::string base) : base_(std::move(base)) {
-    try {
-      parts_ = split_url(base_);
-    } catch (const UrlError&) {
-    }
-  }
+  explicit Resolver(std::string base) : resolve_(std::move(base)) {}
   const std::optional<std::string>& operator()(std::string_view ref) {
     auto found = seen_.find(ref);
     if (found == seen_.end()) {
-      found = seen_.emplace(std::string(ref), resolved(ref)).first;
+      found = seen_.emplace(std::string(ref), resolve_(ref)).first;
     }
     return found->second;
   }
   // Resolves without keeping the answer: for references that are mostly
   // distinct (a page's links), where remembering each costs more than the
   // resolving itself.
-  std::optional<std::string> fresh(std::string_view ref) const { return resolved(ref); }
+  std::optional<std::string> fresh(std::string_view ref) const { return resolve_(ref); }
 
  private:
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::optional<std::string> resolved(std::string_view ref) const {
-    if (!parts_) return normalize(ref, std::string_view(base_));
-    return normalize(ref, base_, *parts_);
-  }
 
-  std::string base_;
-  std::optional<SplitUrl> parts_;  // none when the base cannot be split
+  BaseResolver resolve_;
   std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>> seen_;
 };
 

@@ -32,7 +32,6 @@ const std::vector<std::string_view> kAppRootIds{"root",   "app",      "__next", 
                                                 "__nuxt", "__layout", "q-app",  "svelte"};
 const std::vector<std::string_view> kAppRootTags{"nuxt", "app-root"};
 
-const std::string kScripts = "//script";
 const std::string kNoscriptText = "//noscript//text()";
 
 // Thresholds; every test is strict.
@@ -98,6 +97,18 @@ std::size_t count_words(std::string_view text) {
   std::size_t run = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    // ASCII holds no letters but A-Z and a-z, and no numerals of the kinds
+    // counted: those bytes are judged without decoding.
+    if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
+      ++i;
+      if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') {
+        ++run;
+        continue;
+      }
+      if (run >= 2) ++words;
+      run = 0;
+      continue;
+    }
     const utf8::Step step = utf8::decode(text, i);
     i += step.length;
     if (step.ok && word_character(step.code_point)) {
@@ -138,7 +149,68 @@ bool is_app_root(const Node& el) {
   return false;
 }
 
+xmlNode* first_element(xmlNode* n) {
+  while (n != nullptr && n->type != XML_ELEMENT_NODE) n = n->next;
+  return n;
+}
+
+bool named(const xmlNode* n, std::string_view name) {
+  return n->type == XML_ELEMENT_NODE && n->ns == nullptr &&
+         name == reinterpret_cast<const char*>(n->name);
+}
+
+// The words of visible_text_below(el) without building it: the text nodes
+// are joined with spaces, so no word runs across two of them.
+std::size_t visible_words_below(const Node& el) {
+  if (under_hidden(el)) return 0;
+  std::size_t words = 0;
+  el.each_text(kHidden, [&](std::string_view text) { words += count_words(text); });
+  return words;
+}
+
+// What one walk over every element of the page finds: the bodies that lie
+// in no other body (as "//body" selects them, nested ones left out) and the
+// scripts ("//script").
+struct Elements {
+  std::vector<Node> bodies;
+  std::vector<Node> scripts;
+};
+
+Elements page_elements(const Node& doc) {
+  Elements found;
+  if (!doc) return found;
+  xmlNode* const top = reinterpret_cast<xmlNode*>(doc.raw()->doc);
+  int bodies_open = 0;
+  xmlNode* n = top->children;
+  while (n != nullptr) {
+    if (named(n, "script")) found.scripts.emplace_back(n);
+    if (named(n, "body") && bodies_open == 0) found.bodies.emplace_back(n);
+    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+      if (named(n, "body")) ++bodies_open;
+      n = n->children;
+      continue;
+    }
+    while (n->next == nullptr) {
+      n = n->parent;
+      if (n == nullptr || n == top) return found;
+      if (named(n, "body")) --bodies_open;
+    }
+    n = n->next;
+  }
+  return found;
+}
+
+std::size_t words_in(const std::vector<Node>& bodies) {
+  std::size_t words = 0;
+  for (const Node& body : bodies) words += visible_words_below(body);
+  return words;
+}
+
 }  // namespace
+
+std::size_t visible_words(const Node& doc) {
+  return words_in(page_elements(doc).bodies);
+}
 
 std::string visible_text_below(const Node& el) {
   if (under_hidden(el)) return {};
@@ -161,8 +233,16 @@ std::string visible_text(const Node& doc) {
 Node app_root(const Node& doc) {
   Node top = doc;
   while (top.parent()) top = top.parent();
-  for (const Node& el : top.iter()) {
-    if (is_app_root(el)) return el;
+  // Pre-order over the elements, stopping at the first app root.
+  xmlNode* n = top.raw();
+  while (n != nullptr) {
+    if (is_app_root(Node(n))) return Node(n);
+    xmlNode* next = first_element(n->children);
+    while (next == nullptr && n != top.raw()) {
+      next = first_element(n->next);
+      if (next == nullptr) n = n->parent;
+    }
+    n = next;
   }
   return Node();
 }
@@ -183,25 +263,29 @@ struct Measures {
 
 Measures measure(const Node& doc, std::string_view body, const std::string& ascii_body) {
   Measures m;
-  std::string visible = zelto::collapse_whitespace(visible_text(doc));
-  m.visible_words = count_words(visible);
-  std::size_t text_bytes = visible.size();
+  const Elements elements = page_elements(doc);
+  m.visible_words = words_in(elements.bodies);
 
-  std::vector<Node> scripts = doc.xpath(kScripts);
-  m.scripts = scripts.size();
-  for (const Node& script : scripts) m.inline_chars += zelto::code_points(script.text());
+  m.scripts = elements.scripts.size();
+  for (const Node& script : elements.scripts) m.inline_chars += zelto::code_points(script.text());
   m.script_size = std::to_string(m.inline_chars / 1024) + " KB of inline scripts";
 
   m.app_root = app_root(doc);
   if (m.app_root) {
-    m.app_root_words = count_words(visible_text_below(m.app_root));
+    m.app_root_words = visible_words_below(m.app_root);
     std::string id = m.app_root.get("id");
     m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
   }
 
   if (auto found = _PAYLOAD().search(ascii_body)) m.payload = found->group(0);
-  m.text_share =
-      static_cast<double>(text_bytes) / static_cast<double>(std::max<std::size_t>(body.size(), 1));
+  // The share of text is read by one rule only, for pages with few words
+  // and much script: only then is the collapsed text built.
+  if (static_cast<long>(m.visible_words) < kThinWordsBelow &&
+      static_cast<long>(m.inline_chars) > kInlineScriptAbove) {
+    const std::size_t text_bytes = zelto::collapse_whitespace(visible_text(doc)).size();
+    m.text_share = static_cast<double>(text_bytes) /
+                   static_cast<double>(std::max<std::size_t>(body.size(), 1));
+  }
   return m;
 }
 

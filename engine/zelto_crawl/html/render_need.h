@@ -23,6 +23,8 @@ std::string visible_text(const Node& doc);
 // The words of text: runs of two or more letters (any script) or
 // non-decimal numerals, as the pattern [\p{L}\p{Nl}\p{No}]{2,} finds them.
 std::size_t count_words(std::string_view text);
+// count_words(visible_text(doc)), counted without building the text.
+std::size_t visible_words(const Node& doc);
 // The same for the text below one element (nothing when it lies inside one
 // of those elements).
 std::string visible_text_below(const Node& el);
