@@ -215,6 +215,16 @@ sqlite3_stmt* Db::prepare(std::string_view sql) {
   return stmt;
 }
 
+sqlite3_stmt* Db::kept_statement(std::string_view sql) {
+  check_thread();
+  if (auto it = cache_.find(sql); it != cache_.end() && sqlite3_stmt_busy(it->second)) {
+    throw DbError("The statement \"" + std::string(sql) +
+                      "\" is still running and cannot be started again before it ends.",
+                  SQLITE_MISUSE);
+  }
+  return prepare(sql);
+}
+
 void Db::bind(sqlite3_stmt* stmt, const Params& params, std::string_view sql) {
   if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt)) {
     throw DbError("The statement \"" + std::string(sql) + "\" takes " +
@@ -231,9 +241,11 @@ void Db::bind(sqlite3_stmt* stmt, const Params& params, std::string_view sql) {
     } else if (auto* d = std::get_if<double>(&v)) {
       rc = sqlite3_bind_double(stmt, at, *d);
     } else if (auto* s = std::get_if<std::string>(&v)) {
-      rc = sqlite3_bind_text64(stmt, at, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      // Read in place: the values outlive every step, and the statement's
+      // bindings are cleared (or it is finalized) before they go.
+      rc = sqlite3_bind_text64(stmt, at, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
     } else if (auto* b = std::get_if<Blob>(&v)) {
-      rc = sqlite3_bind_blob64(stmt, at, b->bytes.data(), b->bytes.size(), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(stmt, at, b->bytes.data(), b->bytes.size(), SQLITE_STATIC);
     } else {
       rc = sqlite3_bind_null(stmt, at);
     }
@@ -265,7 +277,8 @@ void Db::step_all(std::string_view sql, const Params& params,
                   const std::function<bool(sqlite3_stmt*)>& on_row) {
   check_thread();
   sqlite3_stmt* stmt = prepare(sql);
-  StmtGuard guard{stmt, cache_.find(sql) == cache_.end() || cache_.find(sql)->second != stmt};
+  auto cached = cache_.find(sql);
+  StmtGuard guard{stmt, cached == cache_.end() || cached->second != stmt};
   bind(stmt, params, sql);
   begin_if_needed(stmt);
   int rc;

@@ -120,6 +120,11 @@ class Db {
   // Streams rows without keeping them; return false from fn to stop early.
   void each(std::string_view sql, const Params& params, const std::function<bool(const Row&)>& fn);
 
+  // A statement prepared once and kept for the connection's life, for a
+  // caller that binds and steps it itself many times (and resets it after
+  // each step). Never finalize it.
+  sqlite3_stmt* kept_statement(std::string_view sql);
+
   void commit();
   void rollback();
   bool in_transaction() const;

@@ -45,6 +45,7 @@
 #include "store/link_rows.h"
 #include "store/refetch_store.h"
 #include "store/safe_out.h"
+#include "store/seen_urls.h"
 #include "store/store.h"
 #include "zelto_access.h"
 #include "zelto_acct.h"
@@ -186,6 +187,7 @@ class Crawl {
            const std::string& skip = "", bool hold = false);
   void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
+  void known_again(const std::string& url, const std::string& kind);
   void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
                const std::string& skip, bool hold);
   bool page_fits(const std::string& path, long long depth);
@@ -247,6 +249,7 @@ class Crawl {
   bool early_sitemaps_ = false;
   std::vector<std::string> sections_;
   std::map<std::string, long long> per_folder_;
+  SeenUrls seen_;  // addresses the queue table is known to hold
 };
 
 CrawlEnd Crawl::run() {
@@ -757,6 +760,7 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   const std::string path = path_of(a.parts);
   if (kind == "html" && !page_fits(path, depth)) return;
   const std::string& w = a.text;
+  if (seen_.contains(w)) return known_again(w, kind);
   std::string why = skip;
   try {
     // Another origin's robots.txt is read when its first page is fetched.
@@ -765,10 +769,9 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   } catch (const ParseError&) {
     return;
   }
-  if (!st_->add_url(w, kind, depth, src)) {
-    if (sampler_ && kind == "html") sampler_->ref(w);
-    return;
-  }
+  const bool added = st_->add_url(w, kind, depth, src) > 0;
+  seen_.add(w);
+  if (!added) return known_again(w, kind);
   if (!why.empty()) {
     st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, w});
   } else if (hold && kind == "html") {
@@ -779,6 +782,11 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   g_.met(a, kind, depth);
   acct_.add(a.text, kind, depth, src);
   if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
+}
+
+// A link to an address the queue already holds.
+void Crawl::known_again(const std::string& url, const std::string& kind) {
+  if (sampler_ && kind == "html") sampler_->ref(url);
 }
 
 long long Crawl::hold_pages() {

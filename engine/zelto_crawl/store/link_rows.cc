@@ -10,21 +10,10 @@ namespace {
 constexpr std::string_view kInsertLink =
     "INSERT INTO links(src,dst,anchor,rel,pos) VALUES(?,?,?,?,?)";
 
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
 [[noreturn]] void refused(sql::Db& db, int code) {
   throw sql::DbError("The crawl database " + db.path().string() +
                          " refused a link row: " + sqlite3_errmsg(db.handle()) + ".",
                      code);
-}
-
-Statement prepared(sql::Db& db) {
-  sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v3(db.handle(), kInsertLink.data(),
-                                    static_cast<int>(kInsertLink.size()), 0, &stmt, nullptr);
-  Statement held(stmt, sqlite3_finalize);
-  if (rc != SQLITE_OK) refused(db, rc);
-  return held;
 }
 
 // Binds text that outlives the step (SQLITE_STATIC: SQLite reads it in place).
@@ -49,9 +38,10 @@ void insert_one(sql::Db& db, sqlite3_stmt* stmt, const LinkRecord& link) {
 void keep_link_rows(sql::Db& db, std::string_view src, const std::vector<LinkRecord>& links) {
   if (links.empty()) return;
   if (!db.in_transaction()) db.execute("BEGIN");
-  Statement stmt = prepared(db);
-  bind_text(db, stmt.get(), 1, src);
-  for (const LinkRecord& link : links) insert_one(db, stmt.get(), link);
+  sqlite3_stmt* stmt = db.kept_statement(kInsertLink);
+  bind_text(db, stmt, 1, src);
+  for (const LinkRecord& link : links) insert_one(db, stmt, link);
+  sqlite3_clear_bindings(stmt);  // the page's texts are not kept
 }
 
 }  // namespace zelto::crawl
