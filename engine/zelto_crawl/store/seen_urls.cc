@@ -1,5 +1,7 @@
 #include "store/seen_urls.h"
 
+// xxHash compiled in from its header: no library loaded for one hash.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace zelto::crawl {
