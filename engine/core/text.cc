@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 
 #include "core/utf8_scan.h"
 
@@ -41,6 +42,18 @@ SpaceStep space_step(std::string_view text, std::size_t at) {
   const utf8::Step step = utf8::decode(text, at);
   return {step.length, step.ok && is_python_space(step.code_point)};
 }
+
+// What a byte is to collapse_whitespace: ASCII white space, another ASCII
+// character, or part of a wider code point.
+enum class AsciiKind : unsigned char { word, space, wide };
+constexpr std::array<AsciiKind, 256> kAsciiKinds = [] {
+  std::array<AsciiKind, 256> kinds{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool space = (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x20);
+    kinds[b] = b >= 0x80 ? AsciiKind::wide : space ? AsciiKind::space : AsciiKind::word;
+  }
+  return kinds;
+}();
 
 // Length of the line break that starts at `at`, or 0.
 std::size_t line_break_at(std::string_view s, std::size_t at) {
@@ -200,25 +213,41 @@ std::vector<std::string> split_whitespace(std::string_view text) {
 }
 
 std::string collapse_whitespace(std::string_view text) {
-  // Copied forward in place: a run of white space becomes one space when a
-  // word follows it, none at the start or the end.
-  std::string out(text.size(), '\0');
-  char* o = out.data();
+  // A run of white space becomes one space when a word follows it, none at
+  // the start or the end. Most text already has single spaces between its
+  // ASCII words: such a stretch is copied whole, and only what breaks it
+  // (other white space, a run of it, a byte outside ASCII) is read step by
+  // step.
+  std::string out;
+  out.reserve(text.size());
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto kind = [&](std::size_t at) { return kAsciiKinds[static_cast<unsigned char>(p[at])]; };
   bool gap = false;   // white space since the last word
   bool word = false;  // a word was written
-  auto ascii_letter = [&](std::size_t at) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    return b < 0x80 && !is_python_space(b);
-  };
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (ascii_letter(i)) {  // a run of ASCII that is no white space, copied whole
+  while (i < n) {
+    const AsciiKind k = kind(i);
+    if (k == AsciiKind::space) {
+      gap = word;
+      ++i;
+      continue;
+    }
+    if (k == AsciiKind::word) {
       std::size_t j = i + 1;
-      while (j < text.size() && ascii_letter(j)) ++j;
-      if (gap) *o++ = ' ';
+      while (j < n) {
+        if (kind(j) == AsciiKind::word) {
+          ++j;
+        } else if (p[j] == ' ' && j + 1 < n && kind(j + 1) == AsciiKind::word) {
+          j += 2;
+        } else {
+          break;
+        }
+      }
+      if (gap) out.push_back(' ');
       gap = false;
       word = true;
-      o = std::copy(text.data() + i, text.data() + j, o);
+      out.append(p + i, j - i);
       i = j;
       continue;
     }
@@ -226,14 +255,13 @@ std::string collapse_whitespace(std::string_view text) {
     if (step.space) {
       gap = word;
     } else {
-      if (gap) *o++ = ' ';
+      if (gap) out.push_back(' ');
       gap = false;
       word = true;
-      for (std::size_t k = 0; k < step.length; ++k) *o++ = text[i + k];
+      out.append(p + i, step.length);
     }
     i += step.length;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

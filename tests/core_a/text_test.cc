@@ -90,6 +90,12 @@ TEST(Strip, MatchesPython) {
 TEST(Strip, CollapsedWhitespaceIsTheSplitWordsJoined) {
   std::vector<std::string> texts = kSpaceTexts;
   texts.push_back("a\xff b\xc3 \xa9c  \xe3\x80");
+  // Words already one space apart, and what ends such a stretch: a second
+  // space, other white space, a space before a wide character, the end.
+  for (const char* text :
+       {"one two three", "one two  three four", "one two\tthree four ", "one two \xc2\xa0three",
+        "one two \xc3\xa9t\xc3\xa9 four", " a b ", "a b\n", "a b \x1f"})
+    texts.push_back(text);
   for (const std::string& text : texts) {
     std::string joined;
     for (const std::string& word : split_whitespace(text))
