@@ -58,6 +58,48 @@ TEST(Helpers, BodyTextPrefersTheMainContent) {
   EXPECT_EQ(body_text(plain), "Body text");
 }
 
+// Which element is read: the first <main>, else the first role="main",
+// else an <article> only when it is the only one, else the body without its
+// navigation and the like; text is never read inside script and the like.
+TEST(Helpers, BodyTextPicksItsElement) {
+  struct Case {
+    const char* why;
+    const char* html;
+    const char* main_text;
+    const char* whole_text;
+  } cases[] = {
+      {"the first main of two", "<body>a<main>one</main><main>two</main></body>", "one",
+       "a one two"},
+      {"main before a role", "<body><div role=main>r</div><main>m</main></body>", "m", "r m"},
+      {"a role is matched exactly", "<body><div role=Main>R</div><p role=main>r</p>x</body>", "r",
+       "R r x"},
+      {"the only article", "<body><nav>n</nav><article>a <!-- c --><b>b</b></article></body>",
+       "a b", "n a b"},
+      {"two articles read the body",
+       "<body><nav>n</nav><article>a</article><article>b</article>"
+       "<footer>f</footer></body>",
+       "a b", "n a b f"},
+      {"a main inside navigation still counts", "<body><nav>n<main>m</main></nav></body>", "m",
+       "n m"},
+      {"a skipped main gives nothing", "<body><main><script>s</script></main></body>", "", ""},
+      {"hidden parts never count",
+       "<body><main>a<svg><text>t</text></svg><style>x</style>"
+       "<noscript>n</noscript><template>t</template>b</main></body>",
+       "a b", "a b"},
+      {"the body kept without skipped parts",
+       "<body><header>h</header><div>d<aside>s</aside>"
+       "</div><footer>f</footer>e</body>",
+       "d e", "h d s f e"},
+      {"white space collapsed across elements", "<body><p>a\n  b</p><p>\tc </p></body>", "a b c",
+       "a b c"},
+  };
+  for (const auto& c : cases) {
+    auto d = crawl::parse_decoded_html(c.html);
+    EXPECT_EQ(body_text(d), c.main_text) << c.why;
+    EXPECT_EQ(body_text(d, false), c.whole_text) << c.why;
+  }
+}
+
 TEST(Helpers, DocumentReaders) {
   auto d = crawl::parse_decoded_html(
       "<html><head><title> One </title><meta name=Description content=d1>"

@@ -9,10 +9,6 @@ namespace zelto::checks {
 
 namespace {
 
-const std::vector<std::string_view> kNeverText = {"script", "style", "noscript", "template", "svg"};
-const std::vector<std::string_view> kNotMain = {"script", "style",  "noscript", "template", "svg",
-                                                "nav",    "header", "footer",   "aside"};
-
 std::optional<std::string> attr_of(const Attrs& a, std::string_view name) {
   for (const auto& [k, v] : a) {
     if (k == name) return v;
@@ -27,15 +23,6 @@ std::vector<std::string> rel_words(const Attrs& a) {
 bool has_rel(const Attrs& a, std::string_view rel) {
   auto rels = rel_words(a);
   return std::find(rels.begin(), rels.end(), rel) != rels.end();
-}
-
-std::string collapse(const std::vector<std::string>& pieces) {
-  std::string joined;
-  for (const auto& p : pieces) {
-    joined += p;
-    joined += ' ';
-  }
-  return collapse_whitespace(joined);
 }
 
 }  // namespace
@@ -187,22 +174,6 @@ std::size_t word_count(std::string_view s) {
   return n;
 }
 
-std::string body_text(const crawl::Doc& d, bool main_only) {
-  crawl::Node root = d.root();
-  if (main_only) {
-    auto mains = root.xpath("//main");
-    if (mains.empty()) mains = root.xpath("//*[@role='main']");
-    if (mains.empty()) {
-      auto articles = root.xpath("//article");
-      if (articles.size() == 1) mains = articles;
-    }
-    if (!mains.empty()) return collapse(mains.front().texts(kNeverText));
-  }
-  auto bodies = root.xpath("//body");
-  crawl::Node body = bodies.empty() ? root : bodies.front();
-  return collapse(body.texts(main_only ? kNotMain : kNeverText));
-}
-
 std::vector<std::string> canon_raw(const crawl::Doc& d) {
   std::vector<std::string> out;
   for (const auto& link : d.root().xpath("//link[@rel]")) {
@@ -264,7 +235,7 @@ std::vector<std::string> descs(const crawl::Doc& d) {
 
 std::vector<std::string> h1s(const crawl::Doc& d) {
   std::vector<std::string> out;
-  for (const auto& h : d.root().xpath("//h1")) out.push_back(collapse({h.text_content()}));
+  for (const auto& h : d.root().xpath("//h1")) out.push_back(collapse_whitespace(h.text_content()));
   return out;
 }
 
