@@ -110,6 +110,31 @@ TEST(Shingles, AreTheCrc32OfFiveWordsJoinedBySpaces) {
   EXPECT_EQ(shingles_of(w), want);
 }
 
+// Words read from a text are hashed where they stand when they are one
+// space apart there, and joined otherwise (punctuation, two spaces, a
+// line break between them); either way each shingle is the CRC-32 of its
+// words joined by single spaces. Enough words that the sort by bytes runs.
+TEST(Shingles, WordsReadFromATextHashAsJoined) {
+  std::string text;
+  for (std::size_t i = 0; i < 300; ++i) {
+    static const char* kGaps[] = {" ", " ", " ", ", ", "  ", "\n", " - ", " "};
+    text += "w" + std::to_string(i * 7919 % 1000) + kGaps[i % 8];
+  }
+  const std::vector<std::string_view> views = word_views(text);
+  ASSERT_EQ(views.size(), 300u);
+  std::vector<std::uint32_t> want;
+  for (std::size_t i = 0; i + 5 <= views.size(); ++i) {
+    std::string s(views[i]);
+    for (std::size_t k = 1; k < 5; ++k) s += " " + std::string(views[i + k]);
+    want.push_back(static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ(shingles_of(views, text), want);
+  EXPECT_EQ(shingles_of(views), want);
+}
+
 TEST(FormPairs, WhatwgDecoding) {
   auto p = form_pairs("q=a+b&&x=%41%zz&e=&n", true);
   ASSERT_EQ(p.size(), 4u);

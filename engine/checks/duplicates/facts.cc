@@ -7,6 +7,7 @@
 
 #include "checks/base/walk.h"
 #include "checks/duplicates/duplicates.h"
+#include "checks/duplicates/radix.h"
 #include "core/digest.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -150,24 +151,46 @@ std::string own_url_out(std::string raw, std::string_view u) {
   return raw;
 }
 
-std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w) {
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w,
+                                                      std::string_view text) {
   if (w.size() < kLeastWords) return std::nullopt;
-  // The words joined by single spaces once; each shingle is a stretch of it.
-  std::string joined;
-  std::vector<std::size_t> start(w.size() + 1);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    start[i] = joined.size();
-    joined += w[i];
-    joined += ' ';
+  // A shingle is its words joined by single spaces. Where they already
+  // stand one space apart in the text they were read from (the common case
+  // in collapsed text), that stretch is hashed where it lies; elsewhere the
+  // checksum runs on over each word and space in turn.
+  const std::size_t n = w.size();
+  auto in_text = [&](std::string_view v) {
+    return !text.empty() && v.data() >= text.data() &&
+           v.data() + v.size() <= text.data() + text.size();
+  };
+  // apart[i]: how many words after word i follow their predecessor after
+  // exactly one space of the text (counted up to a shingle's worth).
+  std::vector<std::uint8_t> apart(n, 0);
+  for (std::size_t i = n - 1; i-- > 0;) {
+    const std::string_view a = w[i], b = w[i + 1];
+    const bool next = in_text(a) && in_text(b) && b.data() == a.data() + a.size() + 1 &&
+                      a.data()[a.size()] == ' ';
+    if (next)
+      apart[i] = static_cast<std::uint8_t>(std::min<std::size_t>(apart[i + 1] + 1, kShingleWords));
   }
-  start[w.size()] = joined.size();
   std::vector<std::uint32_t> out;
-  out.reserve(w.size());
-  for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
-    const std::size_t from = start[i], to = start[i + kShingleWords] - 1;  // no last space
-    out.push_back(libdeflate_crc32(0, joined.data() + from, to - from));
+  out.reserve(n);
+  for (std::size_t i = 0; i + kShingleWords <= n; ++i) {
+    const std::string_view last = w[i + kShingleWords - 1];
+    if (apart[i] >= kShingleWords - 1) {
+      const char* from = w[i].data();
+      out.push_back(
+          libdeflate_crc32(0, from, static_cast<std::size_t>(last.data() + last.size() - from)));
+      continue;
+    }
+    std::uint32_t crc = 0;
+    for (std::size_t k = 0; k < kShingleWords; ++k) {
+      if (k > 0) crc = libdeflate_crc32(crc, " ", 1);
+      crc = libdeflate_crc32(crc, w[i + k].data(), w[i + k].size());
+    }
+    out.push_back(crc);
   }
-  std::sort(out.begin(), out.end());
+  radix_sort(out);
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -211,7 +234,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   // Lower-casing first and then splitting gives the words lower-cased.
   auto w = word_views(lt);
   if (!r) f.words = !w.empty();
-  f.shingles = shingles_of(w);
+  f.shingles = shingles_of(w, lt);
   return f;
 }
 
