@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/utf8_scan.h"
 
@@ -81,8 +83,18 @@ std::size_t line_break_at(std::string_view s, std::size_t at) {
 }
 
 bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Thirty-two bytes at a time: any byte with its top bit set is outside ASCII.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, s.data() + i, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
 // Bytes [begin, end) of `text` once leading and/or trailing code points for
@@ -187,8 +199,10 @@ std::string casefold(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
+  // Without a branch, so that the compiler handles many bytes at once.
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto b = static_cast<unsigned char>(c);
+    c = static_cast<char>(b | (static_cast<unsigned char>(b - 'A') < 26 ? 0x20 : 0));
   }
   return out;
 }
