@@ -1,6 +1,9 @@
 #include "checks/base/helpers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/text.h"
 #include "zelto_crawl/address/url.h"
@@ -107,39 +110,59 @@ std::string text(const crawl::Node& el) {
 namespace {
 
 bool ascii_only(std::string_view s) {
-  for (char ch : s) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  // Eight bytes at a time: any byte with its top bit set is outside ASCII.
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, s.data() + i, 8);
+    high |= eight;
   }
-  return true;
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
+// Letters, digits and "_", as "\w" reads ASCII.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> word{};
+  for (int ch = 0; ch < 256; ++ch) {
+    word[ch] = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               ch == '_';
+  }
+  return word;
+}();
+
 bool ascii_word_char(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-         ch == '_';
+  return kWordChars[static_cast<unsigned char>(ch)];
 }
 
 // The words of an ASCII text without the regular expression: the same runs,
 // joined by single apostrophes or hyphens between word characters; each is
-// handed to use(start, length).
+// handed to use(start, length). A run of "_" alone is no word.
 template <typename Use>
 void ascii_words(std::string_view s, Use use) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    if (!ascii_word_char(s[i])) {
+  while (i < n) {
+    if (!ascii_word_char(p[i])) {
       ++i;
       continue;
     }
-    std::size_t start = i;
-    bool letters = false;  // a character other than "_" (a run of "_" is no word)
+    const std::size_t start = i;
+    bool joined = false;
     while (true) {
-      for (; i < s.size() && ascii_word_char(s[i]); ++i) letters = letters || s[i] != '_';
-      if (i + 1 < s.size() && (s[i] == '\'' || s[i] == '-') && ascii_word_char(s[i + 1])) {
+      for (++i; i < n && ascii_word_char(p[i]); ++i) {
+      }
+      if (i + 1 < n && (p[i] == '\'' || p[i] == '-') && ascii_word_char(p[i + 1])) {
         ++i;
-        letters = true;
+        joined = true;
         continue;
       }
       break;
     }
+    const bool letters = joined || p[start] != '_' ||
+                         std::any_of(p + start, p + i, [](char ch) { return ch != '_'; });
     if (letters) use(start, i - start);
   }
 }
@@ -149,6 +172,7 @@ void ascii_words(std::string_view s, Use use) {
 std::vector<std::string_view> word_views(std::string_view s) {
   std::vector<std::string_view> out;
   if (ascii_only(s)) {
+    out.reserve(s.size() / 6);
     ascii_words(s, [&](std::size_t at, std::size_t n) { out.push_back(s.substr(at, n)); });
     return out;
   }
