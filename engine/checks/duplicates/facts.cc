@@ -3,6 +3,8 @@
 // fingerprints of its main text and the shingles of that text.
 #include <libdeflate.h>
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "checks/base/walk.h"
@@ -37,13 +39,20 @@ std::string ascii_folded(std::string_view s) {
 // letters matched without case; hay is raw folded to lower case and stays so.
 void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
   if (needle.empty() || hay.size() < needle.size()) return;
-  std::size_t at = hay.find(needle);
+  // memmem skips ahead by the needle, where find stops at every byte that
+  // matches its first ("/" starts every closing tag).
+  auto find = [&](std::size_t from) {
+    const void* at = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return at == nullptr ? std::string::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
+  };
+  std::size_t at = find(0);
   if (at == std::string::npos) return;
   std::string out, out_hay;
   out.reserve(raw.size());
   out_hay.reserve(hay.size());
   std::size_t from = 0;
-  for (; at != std::string::npos; at = hay.find(needle, from)) {
+  for (; at != std::string::npos; at = find(from)) {
     out.append(raw, from, at - from);
     out_hay.append(hay, from, at - from);
     from = at + needle.size();
