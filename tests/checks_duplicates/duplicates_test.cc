@@ -135,6 +135,26 @@ TEST(Shingles, WordsReadFromATextHashAsJoined) {
   EXPECT_EQ(shingles_of(views), want);
 }
 
+// A heading repeated on one page counts that page once for the others.
+TEST(RepeatedHeadings, APageCountsOnceForTheOthers) {
+  FactsTable F;
+  auto page = [&](const std::string& u, std::vector<std::string> h2) {
+    Facts f;
+    f.has_doc = true;
+    f.h2 = std::move(h2);
+    F.emplace(u, std::move(f));
+  };
+  page("https://a.test/1", {"Intro", "intro"});
+  page("https://a.test/2", {"INTRO", "Other"});
+  page("https://a.test/3", {"Alone"});
+  const std::vector<std::string> idx = {"https://a.test/1", "https://a.test/2", "https://a.test/3"};
+  Final out = du001(F, idx);
+  ASSERT_EQ(out.findings.size(), 2u);
+  EXPECT_EQ(out.findings[0].evidence, "H2 \"intro\" twice on the page");
+  EXPECT_EQ(out.findings[1].url, "https://a.test/2");
+  EXPECT_EQ(out.findings[1].evidence, "H2 \"intro\" also on 1 other HTML page");
+}
+
 TEST(FormPairs, WhatwgDecoding) {
   auto p = form_pairs("q=a+b&&x=%41%zz&e=&n", true);
   ASSERT_EQ(p.size(), 4u);
