@@ -199,10 +199,25 @@ std::string casefold(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  // Without a branch, so that the compiler handles many bytes at once.
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    c = static_cast<char>(b | (static_cast<unsigned char>(b - 'A') < 26 ? 0x20 : 0));
+  char* p = out.data();
+  std::size_t i = 0;
+  // Eight bytes at a time: a byte's top bit marks it as "A".."Z" (its low
+  // seven bits at least "A" and not past "Z", its own top bit clear), and
+  // that bit moved down to 0x20 lowers it.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    const std::uint64_t low = x & ~kTops;
+    const std::uint64_t past_z = low + (0x7F - 'Z') * kOnes;
+    const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t upper = from_a & ~past_z & ~x & kTops;
+    x |= upper >> 2;
+    std::memcpy(p + i, &x, 8);
+  }
+  for (; i < out.size(); ++i) {
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
   }
   return out;
 }

@@ -227,6 +227,18 @@ TEST(CodePoints, RoundTripThroughU32) {
 
 TEST(AsciiLower, LeavesNonAsciiBytesAlone) {
   EXPECT_EQ(ascii_lower("Content-TYPE \xc3\x89"), "content-type \xc3\x89");
+  // Every byte, at each place of an eight-byte stretch and in the tail.
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char want = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : c;
+    for (std::size_t at = 0; at < 11; ++at) {
+      std::string text(11, 'Q');
+      text[at] = c;
+      std::string expected(11, 'q');
+      expected[at] = want;
+      EXPECT_EQ(ascii_lower(text), expected) << "byte " << b << " at " << at;
+    }
+  }
 }
 
 }  // namespace

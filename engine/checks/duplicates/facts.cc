@@ -25,16 +25,6 @@ const Regex URL_BYTES(
     "\\snonce\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s>]+)",
     Regex::IGNORECASE);
 
-char fold(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-std::string ascii_folded(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = fold(ch);
-  return out;
-}
-
 // Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
 // letters matched without case; hay is raw folded to lower case and stays so.
 void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
@@ -155,8 +145,8 @@ std::string own_url_out(std::string raw, std::string_view u) {
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   // Folding keeps every byte in place, so the folded text is made once and
   // cut along with the page.
-  std::string hay = ascii_folded(raw);
-  for (const auto& f : forms) delete_all(raw, hay, ascii_folded(f));
+  std::string hay = ascii_lower(raw);
+  for (const auto& f : forms) delete_all(raw, hay, ascii_lower(f));
   return raw;
 }
 
