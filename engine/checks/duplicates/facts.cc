@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "checks/base/walk.h"
 #include "checks/duplicates/duplicates.h"
@@ -36,21 +37,24 @@ void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
     return at == nullptr ? std::string::npos
                          : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
   };
-  std::size_t at = find(0);
-  if (at == std::string::npos) return;
-  std::string out, out_hay;
-  out.reserve(raw.size());
-  out_hay.reserve(hay.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = find(from)) {
-    out.append(raw, from, at - from);
-    out_hay.append(hay, from, at - from);
+  // Kept bytes are moved down over the deleted ones in place; the search
+  // only reads past the last match, which nothing has been moved into.
+  std::size_t kept = 0, from = 0;
+  auto keep_up_to = [&](std::size_t end) {
+    if (kept != from) {
+      std::memmove(raw.data() + kept, raw.data() + from, end - from);
+      std::memmove(hay.data() + kept, hay.data() + from, end - from);
+    }
+    kept += end - from;
+  };
+  for (std::size_t at = find(0); at != std::string::npos; at = find(from)) {
+    keep_up_to(at);
     from = at + needle.size();
   }
-  out.append(raw, from, std::string::npos);
-  out_hay.append(hay, from, std::string::npos);
-  raw.swap(out);
-  hay.swap(out_hay);
+  if (from == 0) return;
+  keep_up_to(raw.size());
+  raw.resize(kept);
+  hay.resize(kept);
 }
 
 std::string escape_slashes(const std::string& s) {

@@ -20,9 +20,8 @@ void radix_sort(std::vector<T>& values) {
     std::sort(values.begin(), values.end());
     return;
   }
-  // Every byte's counts in one pass.
-  std::vector<std::array<std::size_t, 256>> counts(kBytes);
-  for (auto& c : counts) c.fill(0);
+  // Every byte's counts in one pass (on the stack: this runs once a page).
+  std::array<std::array<std::size_t, 256>, kBytes> counts{};
   for (T v : values) {
     for (std::size_t b = 0; b < kBytes; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
   }
