@@ -1,5 +1,7 @@
 // The main text of a page as the language checks read it.
-#include <set>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "checks/base/walk.h"
 #include "checks/language/language.h"
@@ -9,15 +11,18 @@ namespace zelto::checks::language {
 
 namespace {
 
-const std::set<std::string, std::less<>> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
-                                                   "h4",         "h5",         "h6", "td", "th",
-                                                   "blockquote", "figcaption", "dd", "dt"};
-const std::set<std::string, std::less<>> SKIP = {"nav",   "header",   "footer",   "aside", "script",
-                                                 "style", "noscript", "template", "svg"};
+constexpr std::array<std::string_view, 14> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
+                                                     "h4",         "h5",         "h6", "td", "th",
+                                                     "blockquote", "figcaption", "dd", "dt"};
+constexpr std::array<std::string_view, 9> SKIP = {
+    "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
 
-bool among(const std::set<std::string, std::less<>>& names, const xmlNode* n) {
-  return n->type == XML_ELEMENT_NODE && n->name != nullptr &&
-         names.count(std::string_view(reinterpret_cast<const char*>(n->name))) > 0;
+// Compared one by one: a short list of short names, most told apart by length.
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, const xmlNode* n) {
+  if (n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+  const std::string_view name(reinterpret_cast<const char*>(n->name));
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The first body element in document order.
