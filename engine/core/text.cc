@@ -7,6 +7,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -56,6 +60,33 @@ constexpr std::array<AsciiKind, 256> kAsciiKinds = [] {
   }
   return kinds;
 }();
+
+// The end of a stretch from at that holds only ASCII letters, digits and
+// punctuation with single spaces between them, where byte at - 1 is such a
+// character: sixteen bytes at a time, stopping at or before the first byte
+// the stretch may not hold (the caller reads on from there byte by byte).
+std::size_t plain_stretch(const char* p, std::size_t at, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i above_space = _mm_set1_epi8(0x21);
+  const __m128i space = _mm_set1_epi8(' ');
+  // Each chunk is read with the byte after it, to see what follows a space.
+  for (; at + 17 <= n; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+    // Signed: bytes from 0x80 on count as below 0x21 too.
+    const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, above_space)));
+    const unsigned other_next =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(next, above_space)));
+    const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, space)));
+    const unsigned stop = other & ~(spaces & ~other_next);
+    if (stop != 0) return at + static_cast<std::size_t>(__builtin_ctz(stop));
+  }
+#else
+  (void)p;
+  (void)n;
+#endif
+  return at;
+}
 
 // Length of the line break that starts at `at`, or 0.
 std::size_t line_break_at(std::string_view s, std::size_t at) {
@@ -265,6 +296,8 @@ std::string collapse_whitespace(std::string_view text) {
     if (k == AsciiKind::word) {
       std::size_t j = i + 1;
       while (j < n) {
+        j = plain_stretch(p, j, n);
+        if (j >= n) break;
         if (kind(j) == AsciiKind::word) {
           ++j;
         } else if (p[j] == ' ' && j + 1 < n && kind(j + 1) == AsciiKind::word) {

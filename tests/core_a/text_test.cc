@@ -96,6 +96,12 @@ TEST(Strip, CollapsedWhitespaceIsTheSplitWordsJoined) {
        {"one two three", "one two  three four", "one two\tthree four ", "one two \xc2\xa0three",
         "one two \xc3\xa9t\xc3\xa9 four", " a b ", "a b\n", "a b \x1f"})
     texts.push_back(text);
+  // Long texts, read sixteen bytes at a time: each kind of break placed at
+  // every offset across two such stretches.
+  const std::string words = "tea leaf, cup: kettle-brew 12 oolong (green) tin warm slow";
+  for (const char* brk : {"  ", "\t", " \n", "\xc3\xa9", "\xc2\xa0", "\x01", "\x1f", "\x7f"}) {
+    for (std::size_t at = 0; at <= 40; ++at) texts.push_back(words.substr(0, at) + brk + words);
+  }
   for (const std::string& text : texts) {
     std::string joined;
     for (const std::string& word : split_whitespace(text))
