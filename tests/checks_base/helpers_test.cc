@@ -35,7 +35,15 @@ TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
       "a''",
       "O'Neil's well-to-do c'mon",
   };
-  for (const char* t : texts) {
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  // Long words, read sixteen bytes at a time: each printable character and
+  // white space placed at every offset across such a stretch.
+  const std::string run = "abcdefghijklmnopqrstuvwxyz_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int ch = 0x09; ch < 0x7F; ++ch) {
+    if (ch > 0x0D && ch < 0x20) continue;
+    for (std::size_t at = 0; at < 36; ++at) all.push_back(run.substr(0, at) + char(ch) + run);
+  }
+  for (const std::string& t : all) {
     auto ascii = words(t);
     auto wide = words(std::string(t) + " é");
     ASSERT_FALSE(wide.empty()) << t;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text.h"
 #include "zelto_crawl/address/url.h"
 
@@ -136,6 +140,32 @@ bool ascii_word_char(char ch) {
   return kWordChars[static_cast<unsigned char>(ch)];
 }
 
+// The first place from at where a character other than a letter, digit
+// or "_" stands, or at most a few before it: sixteen bytes at a time (the
+// caller reads on from there byte by byte).
+std::size_t word_run_end(const char* p, std::size_t at, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('a' - 1), after_z = _mm_set1_epi8('z' + 1);
+  const __m128i before_0 = _mm_set1_epi8('0' - 1), after_9 = _mm_set1_epi8('9' + 1);
+  const __m128i case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+  for (; at + 16 <= n; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    // Signed compares: bytes from 0x80 on are below every bound.
+    const __m128i folded = _mm_or_si128(x, case_bit);
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, before_a), _mm_cmplt_epi8(folded, after_z));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, before_0), _mm_cmplt_epi8(x, after_9));
+    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(x, underscore));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFF;
+    if (other != 0) return at + static_cast<std::size_t>(__builtin_ctz(other));
+  }
+#else
+  (void)p;
+  (void)n;
+#endif
+  return at;
+}
+
 // The words of an ASCII text without the regular expression: the same runs,
 // joined by single apostrophes or hyphens between word characters; each is
 // handed to use(start, length). A run of "_" alone is no word.
@@ -152,7 +182,7 @@ void ascii_words(std::string_view s, Use use) {
     const std::size_t start = i;
     bool joined = false;
     while (true) {
-      for (++i; i < n && ascii_word_char(p[i]); ++i) {
+      for (i = word_run_end(p, i + 1, n); i < n && ascii_word_char(p[i]); ++i) {
       }
       if (i + 1 < n && (p[i] == '\'' || p[i] == '-') && ascii_word_char(p[i + 1])) {
         ++i;
