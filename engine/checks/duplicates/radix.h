@@ -12,12 +12,17 @@
 
 namespace zelto::checks::duplicates {
 
+// from_byte > 0 sorts by the higher bytes only, keeping the order of values
+// equal in them: the full order when the values come in ascending order of
+// their lower bytes (a key above, an ascending count below).
 template <typename T>
-void radix_sort(std::vector<T>& values) {
+void radix_sort(std::vector<T>& values, std::size_t from_byte = 0) {
   constexpr std::size_t kBytes = sizeof(T);
   constexpr std::size_t kShortList = 64;
   if (values.size() <= kShortList) {
-    std::sort(values.begin(), values.end());
+    std::stable_sort(values.begin(), values.end(), [&](T a, T b) {
+      return (a >> (8 * from_byte)) < (b >> (8 * from_byte));
+    });
     return;
   }
   // Every byte's counts in one pass (on the stack: this runs once a page).
@@ -26,7 +31,7 @@ void radix_sort(std::vector<T>& values) {
     for (std::size_t b = 0; b < kBytes; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
   }
   std::vector<T> spare(values.size());
-  for (std::size_t b = 0; b < kBytes; ++b) {
+  for (std::size_t b = from_byte; b < kBytes; ++b) {
     auto& c = counts[b];
     // All values share this byte: the pass would change nothing.
     if (c[(values.front() >> (8 * b)) & 0xFF] == values.size()) continue;
