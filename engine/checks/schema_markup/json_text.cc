@@ -139,8 +139,14 @@ class Reader {
       }
       if (ch < 0x20 && !lenient_) fail("Raw control character inside a string");
       if (ch != '\\') {
-        out += static_cast<char>(ch);
-        ++i_;
+        // The characters up to the next quote, escape or refused control
+        // character, copied at once.
+        std::size_t end = i_ + 1;
+        while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' &&
+               (lenient_ || static_cast<unsigned char>(s_[end]) >= 0x20))
+          ++end;
+        out.append(s_.substr(i_, end - i_));
+        i_ = end;
         continue;
       }
       ++i_;
