@@ -90,6 +90,15 @@ class Writer {
     return std::move(out_);
   }
 
+  std::string take_string(std::string_view text) {
+    if (is_valid_utf8(text)) {
+      write_valid_string(text);
+    } else {
+      write_valid_string(repair_utf8(text));
+    }
+    return std::move(out_);
+  }
+
  private:
   void write(const Json& value, int depth) {
     if (depth > kMaxDepth) {
@@ -255,6 +264,10 @@ class Writer {
 
 std::string dumps(const Json& value, const DumpOptions& options) {
   return Writer(options).take(value);
+}
+
+std::string dumps_string(std::string_view text, const DumpOptions& options) {
+  return Writer(options).take_string(text);
 }
 
 std::string float_repr(double value) {
