@@ -28,7 +28,7 @@ void radix_sort(std::vector<T>& values, std::size_t from_byte = 0) {
   // Every byte's counts in one pass (on the stack: this runs once a page).
   std::array<std::array<std::size_t, 256>, kBytes> counts{};
   for (T v : values) {
-    for (std::size_t b = 0; b < kBytes; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
+    for (std::size_t b = from_byte; b < kBytes; ++b) ++counts[b][(v >> (8 * b)) & 0xFF];
   }
   std::vector<T> spare(values.size());
   for (std::size_t b = from_byte; b < kBytes; ++b) {
