@@ -45,6 +45,25 @@ struct Open {
   bool holds_block = false;
 };
 
+// Appends the text below el as its text content reads it (every text and
+// CDATA node in document order); false when an entity reference stands
+// below it, whose text only the full reading gives.
+bool append_text(const xmlNode* el, std::string& out) {
+  bool plain = true;
+  walk(
+      el,
+      [&](const xmlNode* n) {
+        if (text_node(n)) {
+          if (n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+        } else if (n->type == XML_ENTITY_REF_NODE) {
+          plain = false;
+        }
+        return n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  return plain;
+}
+
 }  // namespace
 
 std::string blocks(const Doc* d, std::size_t limit) {
@@ -77,14 +96,20 @@ std::string blocks(const Doc* d, std::size_t limit) {
         const Open block = open.back();
         open.pop_back();
         if (block.skipped || block.holds_block || points >= limit) return;
-        std::string t = text(Node(const_cast<xmlNode*>(n)));
-        if (t.empty()) return;
-        if (!out.empty()) {
-          out += '\n';
-          ++points;
+        // The block's text is written straight after the line break that
+        // would come before it, and both are taken back when it is empty.
+        const std::size_t before = out.size();
+        if (!out.empty()) out += '\n';
+        const std::size_t from = out.size();
+        if (!append_text(n, out)) {
+          out.resize(from);
+          out += text(Node(const_cast<xmlNode*>(n)));
         }
-        out += t;
-        points += code_points(t);
+        if (out.size() == from) {
+          out.resize(before);
+          return;
+        }
+        points += (from - before) + code_points(std::string_view(out).substr(from));
       });
   return out;
 }
