@@ -66,6 +66,7 @@ class Reader {
 
   Json object(int depth) {
     Json o = Json::object();
+    auto& members = o.get_ref<Json::object_t&>();
     ++i_;
     skip_space();
     if (i_ < s_.size() && s_[i_] == '}') return ++i_, o;
@@ -77,7 +78,10 @@ class Reader {
       if (i_ >= s_.size() || s_[i_] != ':') fail("Expecting ':' after a member name");
       ++i_;
       skip_space();
-      o[name] = value(depth + 1);
+      // A repeated name keeps its first place and takes the last value.
+      Json v = value(depth + 1);
+      auto [at, fresh] = members.emplace(std::move(name), std::move(v));
+      if (!fresh) at->second = std::move(v);
       skip_space();
       if (i_ < s_.size() && s_[i_] == ',') {
         ++i_;
