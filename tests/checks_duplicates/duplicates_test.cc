@@ -73,6 +73,20 @@ TEST(OwnUrlOut, EveryFormOfTheAddressGoes) {
   EXPECT_EQ(own_url_out("<a>x</a>", "https://s.test/a"), "<a>x<>");
 }
 
+// Long pages are searched sixteen places at a time: the address at every
+// offset is found, in any case, and near misses (same first and last byte)
+// stay.
+TEST(OwnUrl, FoundAtEveryOffsetOfALongPage) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    const std::string pad(at, 'x');
+    const std::string raw = pad + "[/p12]" + std::string(23, 'y') + "[/P12]</x12>/p13" +
+                            "(HTTPS://S.test/p12)" + std::string(17, 'z') + "[\\/p12]";
+    EXPECT_EQ(own_url_out(raw, "https://s.test/p12"),
+              pad + "[]" + std::string(23, 'y') + "[]</x12>/p13()" + std::string(17, 'z') + "[]")
+        << at;
+  }
+}
+
 TEST(UrlBytes, CanonicalOgUrlAndNonceGo) {
   EXPECT_EQ(url_bytes_out("<LINK REL=\"Canonical\" HREF=\"/x\"><meta property='og:url' content=x>"
                           "<script nonce=\"abc\">1</script><script nonce=x>2</script>"),

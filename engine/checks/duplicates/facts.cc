@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "checks/base/walk.h"
 #include "checks/duplicates/duplicates.h"
 #include "checks/duplicates/radix.h"
@@ -26,17 +30,41 @@ const Regex URL_BYTES(
     "\\snonce\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s>]+)",
     Regex::IGNORECASE);
 
+// The first place from from where needle (two bytes or more) stands in hay,
+// npos when none. Sixteen places are tried at once by their first and last
+// bytes (SSE2), only those that match both compared whole: a needle such as
+// "/p12" would stop a bytewise search at every closing tag. What is left
+// at the end goes to memmem.
+std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from) {
+#if defined(__SSE2__)
+  const std::size_t k = needle.size();
+  if (k >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; from + k - 1 + 16 <= hay.size(); from += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from));
+      const __m128i b =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from + k - 1));
+      auto maybe = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      for (; maybe != 0; maybe &= maybe - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(maybe));
+        if (std::memcmp(hay.data() + at + 1, needle.data() + 1, k - 2) == 0) return at;
+      }
+    }
+  }
+#endif
+  if (from >= hay.size()) return std::string::npos;
+  const void* at = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+  return at == nullptr ? std::string::npos
+                       : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
+}
+
 // Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
 // letters matched without case; hay is raw folded to lower case and stays so.
 void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
   if (needle.empty() || hay.size() < needle.size()) return;
-  // memmem skips ahead by the needle, where find stops at every byte that
-  // matches its first ("/" starts every closing tag).
-  auto find = [&](std::size_t from) {
-    const void* at = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return at == nullptr ? std::string::npos
-                         : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
-  };
+  auto find = [&](std::size_t from) { return find_from(hay, needle, from); };
   // Kept bytes are moved down over the deleted ones in place; the search
   // only reads past the last match, which nothing has been moved into.
   std::size_t kept = 0, from = 0;
