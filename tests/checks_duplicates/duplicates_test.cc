@@ -88,6 +88,12 @@ TEST(OwnUrl, FoundAtEveryOffsetOfALongPage) {
 }
 
 TEST(UrlBytes, CanonicalOgUrlAndNonceGo) {
+  // A page without any of them is kept as it is; a letter outside ASCII
+  // next to them does not hide them.
+  const std::string plain = "<link rel=alternate href=/x><script>1</script>";
+  EXPECT_EQ(url_bytes_out(plain), plain);
+  EXPECT_EQ(url_bytes_out("<p>\xC5\xBF\xE2\x84\xAA</p><script NONCE=x>1</script>"),
+            "<p>\xC5\xBF\xE2\x84\xAA</p><script>1</script>");
   EXPECT_EQ(url_bytes_out("<LINK REL=\"Canonical\" HREF=\"/x\"><meta property='og:url' content=x>"
                           "<script nonce=\"abc\">1</script><script nonce=x>2</script>"),
             "<script>1</script><script>2</script>");

@@ -60,6 +60,22 @@ std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t
                        : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
 }
 
+// False when URL_BYTES cannot match raw: each of its branches needs
+// "canonical", "og:url" or "nonce", in any case, and most pages hold none
+// of them. The letters outside ASCII that match ASCII ones without case
+// (the Kelvin sign, the long s, the dotted and dotless i) leave the
+// question to the expression itself.
+bool may_hold_url_bytes(std::string_view raw) {
+  for (std::string_view wide : {"\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xC4\xB1"}) {
+    if (raw.find(wide) != std::string_view::npos) return true;
+  }
+  const std::string folded = ascii_lower(raw);
+  for (std::string_view word : {"canonical", "og:url", "nonce"}) {
+    if (find_from(folded, word, 0) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
 // letters matched without case; hay is raw folded to lower case and stays so.
 void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
@@ -149,6 +165,7 @@ Heads heads(const Doc& d) {
 }  // namespace
 
 std::string url_bytes_out(std::string_view raw) {
+  if (!may_hold_url_bytes(raw)) return std::string(raw);
   return URL_BYTES.sub("", raw);
 }
 
