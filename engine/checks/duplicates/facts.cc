@@ -267,7 +267,11 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   if (!d) return f;
   f.has_doc = true;
   auto raw = c.raw(u);
-  if (raw && !raw->empty()) f.tech = sha1_hex(own_url_out(url_bytes_out(*raw), u));
+  if (raw && !raw->empty()) {
+    // As url_bytes_out, the page's own copy moving on when nothing goes.
+    std::string page = may_hold_url_bytes(*raw) ? URL_BYTES.sub("", *raw) : std::move(*raw);
+    f.tech = sha1_hex(own_url_out(std::move(page), u));
+  }
   const std::string t = body_text(*d);
   const std::string lt = lower(t);
   auto r = c.rendered_here(u);
