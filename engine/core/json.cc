@@ -4,6 +4,7 @@
 #include "core/json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -36,7 +37,7 @@ void append_u_escape(std::string& out, unsigned unit) {
 }
 
 // The escape Python writes for an ASCII byte, or nullptr when it goes as is.
-const char* ascii_escape(unsigned char c, bool ensure_ascii) {
+constexpr const char* ascii_escape(unsigned char c, bool ensure_ascii) {
   switch (c) {
     case '"':
       return "\\\"";
@@ -57,6 +58,20 @@ const char* ascii_escape(unsigned char c, bool ensure_ascii) {
   }
 }
 
+// The bytes a string copies as they are, with and without ensure_ascii:
+// read in a tight loop, so that only the bytes that need escaping stop it.
+using PlainBytes = std::array<bool, 256>;
+constexpr PlainBytes plain_bytes(bool ensure_ascii) {
+  PlainBytes plain{};
+  for (unsigned c = 0; c < 256; ++c) {
+    plain[c] = c >= 0x80 ? !ensure_ascii
+                         : ascii_escape(static_cast<unsigned char>(c), ensure_ascii) == nullptr;
+  }
+  return plain;
+}
+constexpr PlainBytes kPlainAscii = plain_bytes(true);
+constexpr PlainBytes kPlainUtf8 = plain_bytes(false);
+
 class Writer {
  public:
   explicit Writer(const DumpOptions& options) : options_(options) {
@@ -72,6 +87,15 @@ class Writer {
 
   std::string take(const Json& value) {
     write(value, 0);
+    return std::move(out_);
+  }
+
+  std::string take_string(std::string_view text) {
+    if (is_valid_utf8(text)) {
+      write_valid_string(text);
+    } else {
+      write_valid_string(repair_utf8(text));
+    }
     return std::move(out_);
   }
 
@@ -142,17 +166,16 @@ class Writer {
   }
 
   void write_valid_string(std::string_view s) {
+    const PlainBytes& plain = options_.ensure_ascii ? kPlainAscii : kPlainUtf8;
     out_.push_back('"');
     std::size_t run = 0;  // start of bytes not yet copied
     std::size_t i = 0;
-    while (i < s.size()) {
+    while (true) {
+      while (i < s.size() && plain[static_cast<unsigned char>(s[i])]) ++i;
+      if (i == s.size()) break;
+      out_.append(s.substr(run, i - run));
       const auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x80) {
-        if (!options_.ensure_ascii) {
-          ++i;
-          continue;
-        }
-        out_.append(s.substr(run, i - run));
+      if (c >= 0x80) {  // only stops the loop with ensure_ascii
         const utf8::Step step = utf8::decode(s, i);
         append_code_point_escape(step.code_point);
         i += step.length;
@@ -160,11 +183,6 @@ class Writer {
         continue;
       }
       const char* escape = ascii_escape(c, options_.ensure_ascii);
-      if (escape == nullptr) {
-        ++i;
-        continue;
-      }
-      out_.append(s.substr(run, i - run));
       if (*escape) {
         out_ += escape;
       } else {
@@ -246,6 +264,10 @@ class Writer {
 
 std::string dumps(const Json& value, const DumpOptions& options) {
   return Writer(options).take(value);
+}
+
+std::string dumps_string(std::string_view text, const DumpOptions& options) {
+  return Writer(options).take_string(text);
 }
 
 std::string float_repr(double value) {

@@ -31,6 +31,9 @@ struct DumpOptions {
 // Python's json.dumps. Invalid UTF-8 in strings is repaired to U+FFFD.
 std::string dumps(const Json& value, const DumpOptions& options = {});
 
+// dumps of one string value, without building a Json value for it.
+std::string dumps_string(std::string_view text, const DumpOptions& options = {});
+
 // Python's json.loads: accepts NaN, Infinity, -Infinity; rejects trailing
 // garbage. Throws ParseError with a sentence naming the line and column.
 Json loads(std::string_view text);

@@ -7,7 +7,14 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/utf8_scan.h"
 
@@ -42,6 +49,45 @@ SpaceStep space_step(std::string_view text, std::size_t at) {
   return {step.length, step.ok && is_python_space(step.code_point)};
 }
 
+// What a byte is to collapse_whitespace: ASCII white space, another ASCII
+// character, or part of a wider code point.
+enum class AsciiKind : unsigned char { word, space, wide };
+constexpr std::array<AsciiKind, 256> kAsciiKinds = [] {
+  std::array<AsciiKind, 256> kinds{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool space = (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x20);
+    kinds[b] = b >= 0x80 ? AsciiKind::wide : space ? AsciiKind::space : AsciiKind::word;
+  }
+  return kinds;
+}();
+
+// The end of a stretch from at that holds only ASCII letters, digits and
+// punctuation with single spaces between them, where byte at - 1 is such a
+// character: sixteen bytes at a time, stopping at or before the first byte
+// the stretch may not hold (the caller reads on from there byte by byte).
+std::size_t plain_stretch(const char* p, std::size_t at, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i above_space = _mm_set1_epi8(0x21);
+  const __m128i space = _mm_set1_epi8(' ');
+  // Each chunk is read with the byte after it, to see what follows a space.
+  for (; at + 17 <= n; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+    // Signed: bytes from 0x80 on count as below 0x21 too.
+    const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, above_space)));
+    const unsigned other_next =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(next, above_space)));
+    const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, space)));
+    const unsigned stop = other & ~(spaces & ~other_next);
+    if (stop != 0) return at + static_cast<std::size_t>(__builtin_ctz(stop));
+  }
+#else
+  (void)p;
+  (void)n;
+#endif
+  return at;
+}
+
 // Length of the line break that starts at `at`, or 0.
 std::size_t line_break_at(std::string_view s, std::size_t at) {
   const auto c = static_cast<unsigned char>(s[at]);
@@ -68,8 +114,18 @@ std::size_t line_break_at(std::string_view s, std::size_t at) {
 }
 
 bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Thirty-two bytes at a time: any byte with its top bit set is outside ASCII.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, s.data() + i, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
 // Bytes [begin, end) of `text` once leading and/or trailing code points for
@@ -174,8 +230,25 @@ std::string casefold(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  char* p = out.data();
+  std::size_t i = 0;
+  // Eight bytes at a time: a byte's top bit marks it as "A".."Z" (its low
+  // seven bits at least "A" and not past "Z", its own top bit clear), and
+  // that bit moved down to 0x20 lowers it.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    const std::uint64_t low = x & ~kTops;
+    const std::uint64_t past_z = low + (0x7F - 'Z') * kOnes;
+    const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t upper = from_a & ~past_z & ~x & kTops;
+    x |= upper >> 2;
+    std::memcpy(p + i, &x, 8);
+  }
+  for (; i < out.size(); ++i) {
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
   }
   return out;
 }
@@ -200,25 +273,43 @@ std::vector<std::string> split_whitespace(std::string_view text) {
 }
 
 std::string collapse_whitespace(std::string_view text) {
-  // Copied forward in place: a run of white space becomes one space when a
-  // word follows it, none at the start or the end.
-  std::string out(text.size(), '\0');
-  char* o = out.data();
+  // A run of white space becomes one space when a word follows it, none at
+  // the start or the end. Most text already has single spaces between its
+  // ASCII words: such a stretch is copied whole, and only what breaks it
+  // (other white space, a run of it, a byte outside ASCII) is read step by
+  // step.
+  std::string out;
+  out.reserve(text.size());
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto kind = [&](std::size_t at) { return kAsciiKinds[static_cast<unsigned char>(p[at])]; };
   bool gap = false;   // white space since the last word
   bool word = false;  // a word was written
-  auto ascii_letter = [&](std::size_t at) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    return b < 0x80 && !is_python_space(b);
-  };
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (ascii_letter(i)) {  // a run of ASCII that is no white space, copied whole
+  while (i < n) {
+    const AsciiKind k = kind(i);
+    if (k == AsciiKind::space) {
+      gap = word;
+      ++i;
+      continue;
+    }
+    if (k == AsciiKind::word) {
       std::size_t j = i + 1;
-      while (j < text.size() && ascii_letter(j)) ++j;
-      if (gap) *o++ = ' ';
+      while (j < n) {
+        j = plain_stretch(p, j, n);
+        if (j >= n) break;
+        if (kind(j) == AsciiKind::word) {
+          ++j;
+        } else if (p[j] == ' ' && j + 1 < n && kind(j + 1) == AsciiKind::word) {
+          j += 2;
+        } else {
+          break;
+        }
+      }
+      if (gap) out.push_back(' ');
       gap = false;
       word = true;
-      o = std::copy(text.data() + i, text.data() + j, o);
+      out.append(p + i, j - i);
       i = j;
       continue;
     }
@@ -226,14 +317,13 @@ std::string collapse_whitespace(std::string_view text) {
     if (step.space) {
       gap = word;
     } else {
-      if (gap) *o++ = ' ';
+      if (gap) out.push_back(' ');
       gap = false;
       word = true;
-      for (std::size_t k = 0; k < step.length; ++k) *o++ = text[i + k];
+      out.append(p + i, step.length);
     }
     i += step.length;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -154,6 +154,23 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   };
   report(true, Json{{"st", "pages"}, {"p", pair(0, N)}, {"g", g_field(false)}});
 
+  // Every page list is sorted as the pages are, so each is walked along
+  // with them by a cursor of its own (visitors over one list share it)
+  // instead of looked up for every page.
+  struct Cursor {
+    PageSet::Set::const_iterator at, end;
+    bool here = false;
+  };
+  std::map<const void*, Cursor> cursors;
+  std::vector<Cursor*> cursor_of;
+  for (const auto& v : visitors) {
+    auto [it, fresh] =
+        cursors.try_emplace(v->set.shared().get(), Cursor{v->set.begin(), v->set.end()});
+    cursor_of.push_back(&it->second);
+  }
+  std::vector<std::set<std::string>::const_iterator> want_at;
+  for (const auto& w : wants) want_at.push_back(w.begin());
+
   ReadBatch batch(crawl.db);
   for (std::size_t i = 0; i < N; ++i) {
     check_stop(o);
@@ -163,16 +180,19 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     }
     const std::string& url = pages[i];
     crawl.current = url;
-    // Visitors over one page list share its set: look the page up once per set.
-    std::map<const void*, bool> wanted;
-    for (const auto& v : visitors) {
-      auto [it, fresh] = wanted.try_emplace(v->set.shared().get(), false);
-      if (fresh) it->second = v->set.count(url) > 0;
-      if (it->second) v->page(crawl, url);
+    for (auto& [set, c] : cursors) {
+      c.here = c.at != c.end && *c.at == url;
+      if (c.here) ++c.at;
+    }
+    for (std::size_t v = 0; v < visitors.size(); ++v) {
+      if (cursor_of[v]->here) visitors[v]->page(crawl, url);
     }
     crawl.drop(url);
     for (std::size_t k = 0; k < n; ++k) {
-      if (wants[k].count(url)) ++done[k];
+      if (want_at[k] != wants[k].end() && *want_at[k] == url) {
+        ++done[k];
+        ++want_at[k];
+      }
     }
     if (i % kReportEvery == 0) {
       report(false, Json{{"st", "pages"}, {"p", pair(i + 1, N)}, {"g", g_field(false)}});

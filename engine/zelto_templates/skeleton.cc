@@ -37,31 +37,50 @@ std::string hash8(const std::string& text) {
   return sha1_hex(text).substr(0, 8);
 }
 
-std::string without_pluses(std::string_view entry) {
-  while (entry.ends_with('+')) entry.remove_suffix(1);
-  return std::string(entry);
+bool is_inline(std::string_view tag) {
+  // Views of INLINE's own names, looked up without a string made per element.
+  static const std::set<std::string_view> names(INLINE.begin(), INLINE.end());
+  return names.count(tag) > 0;
+}
+
+// Appends the skeleton of element's children to out: each entry written
+// where it goes, and taken back again when it repeats the one before it,
+// which then carries one "+".
+void skeleton_into(const xmlNode* element, int depth, std::string& out) {
+  if (depth <= 0 || !element) return;
+  std::size_t last = std::string::npos;  // where the entry before starts
+  std::size_t last_length = 0;           // its length without the "+"
+  bool repeated = false;                 // it carries a "+"
+  for (const xmlNode* c = element->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    const std::string_view tag = name_of(c);
+    if (is_inline(tag)) continue;
+    const std::size_t before = out.size();
+    if (last != std::string::npos) out += ',';
+    const std::size_t start = out.size();
+    out += tag;
+    out += '(';
+    skeleton_into(c, depth - 1, out);
+    out += ')';
+    const std::size_t length = out.size() - start;
+    if (last != std::string::npos && length == last_length &&
+        out.compare(start, length, out, last, last_length) == 0) {
+      out.resize(before);
+      if (!repeated) out += '+';
+      repeated = true;
+      continue;
+    }
+    last = start;
+    last_length = length;
+    repeated = false;
+  }
 }
 
 }  // namespace
 
 std::string skeleton(const xmlNode* element, int depth) {
-  if (depth <= 0 || !element) return "";
-  std::vector<std::string> entries;
-  for (const xmlNode* c = element->children; c; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE) continue;
-    std::string tag(name_of(c));
-    if (INLINE.count(tag)) continue;
-    std::string entry = tag + "(" + skeleton(c, depth - 1) + ")";
-    if (!entries.empty() && without_pluses(entries.back()) == entry)
-      entries.back() = entry + "+";
-    else
-      entries.push_back(std::move(entry));
-  }
   std::string out;
-  for (const auto& e : entries) {
-    if (!out.empty()) out += ',';
-    out += e;
-  }
+  skeleton_into(element, depth, out);
   return out;
 }
 

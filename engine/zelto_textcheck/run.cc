@@ -128,7 +128,10 @@ Batch::~Batch() {
   }
 }
 
-Batch start(const Json& items, const RunOptions& options) {
+namespace {
+
+// Starts the tool over the request text (a JSON array of items).
+Batch start_text(const std::string& request, const RunOptions& options) {
   auto st = std::make_unique<Batch::State>();
   std::vector<std::string> command = options.command;
   if (command.empty()) {
@@ -144,7 +147,7 @@ Batch start(const Json& items, const RunOptions& options) {
   st->err = st->dir->path / "err.txt";
   {
     std::ofstream f(in);
-    f << dumps(items);
+    f << request;
     if (!f)
       throw Error("The request for the language tool cannot be written to " + in.string() + ".");
   }
@@ -176,6 +179,28 @@ Batch start(const Json& items, const RunOptions& options) {
   return Batch(std::move(st));
 }
 
+}  // namespace
+
+Batch start(const Json& items, const RunOptions& options) {
+  return start_text(dumps(items), options);
+}
+
+Batch start(const Request& items, const RunOptions& options) {
+  return start_text(items.json(), options);
+}
+
+void Request::add(std::string_view id, std::string_view text, std::string_view lang, bool check) {
+  if (size_ > 0) items_ += ", ";
+  items_ += "{\"id\": ";
+  items_ += dumps_string(id);
+  items_ += ", \"text\": ";
+  items_ += dumps_string(text);
+  items_ += ", \"lang\": ";
+  items_ += dumps_string(lang);
+  items_ += check ? ", \"check\": true}" : ", \"check\": false}";
+  ++size_;
+}
+
 std::pair<std::optional<Json>, std::string> Batch::wait() {
   State& st = *state_;
   if (st.answer) return *st.answer;
@@ -204,6 +229,11 @@ std::pair<std::optional<Json>, std::string> Batch::wait() {
 }
 
 std::pair<std::optional<Json>, std::string> textcheck(const Json& items,
+                                                      const RunOptions& options) {
+  return start(items, options).wait();
+}
+
+std::pair<std::optional<Json>, std::string> textcheck(const Request& items,
                                                       const RunOptions& options) {
   return start(items, options).wait();
 }

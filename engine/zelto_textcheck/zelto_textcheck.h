@@ -16,6 +16,8 @@
 //     when the answer was read, else the reason there is none.
 //   Batch b = start(items); ...; auto [answer, note] = b.wait();
 //     the same, the tool working while the caller goes on.
+//   Request r; r.add(id, text, lang, check); ... start(r);
+//     items written out as they come, for batches too large to hold twice.
 #pragma once
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,5 +66,24 @@ class Batch {
 };
 
 Batch start(const Json& items, const RunOptions& options = {});
+
+// A batch's items written out as they are added: json() is the text dumps()
+// gives for the array of {"id", "text", "lang", "check"} objects, without
+// a Json value made for each item.
+class Request {
+ public:
+  void add(std::string_view id, std::string_view text, std::string_view lang, bool check);
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string json() const { return "[" + items_ + "]"; }
+
+ private:
+  std::string items_;
+  std::size_t size_ = 0;
+};
+
+Batch start(const Request& items, const RunOptions& options = {});
+std::pair<std::optional<Json>, std::string> textcheck(const Request& items,
+                                                      const RunOptions& options = {});
 
 }  // namespace zelto::textcheck

@@ -35,7 +35,15 @@ TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
       "a''",
       "O'Neil's well-to-do c'mon",
   };
-  for (const char* t : texts) {
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  // Long words, read sixteen bytes at a time: each printable character and
+  // white space placed at every offset across such a stretch.
+  const std::string run = "abcdefghijklmnopqrstuvwxyz_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int ch = 0x09; ch < 0x7F; ++ch) {
+    if (ch > 0x0D && ch < 0x20) continue;
+    for (std::size_t at = 0; at < 36; ++at) all.push_back(run.substr(0, at) + char(ch) + run);
+  }
+  for (const std::string& t : all) {
     auto ascii = words(t);
     auto wide = words(std::string(t) + " é");
     ASSERT_FALSE(wide.empty()) << t;
@@ -56,6 +64,48 @@ TEST(Helpers, BodyTextPrefersTheMainContent) {
   auto plain = crawl::parse_decoded_html(
       "<body><nav>Menu</nav><div>Body <b>text</b></div><aside>Side</aside></body>");
   EXPECT_EQ(body_text(plain), "Body text");
+}
+
+// Which element is read: the first <main>, else the first role="main",
+// else an <article> only when it is the only one, else the body without its
+// navigation and the like; text is never read inside script and the like.
+TEST(Helpers, BodyTextPicksItsElement) {
+  struct Case {
+    const char* why;
+    const char* html;
+    const char* main_text;
+    const char* whole_text;
+  } cases[] = {
+      {"the first main of two", "<body>a<main>one</main><main>two</main></body>", "one",
+       "a one two"},
+      {"main before a role", "<body><div role=main>r</div><main>m</main></body>", "m", "r m"},
+      {"a role is matched exactly", "<body><div role=Main>R</div><p role=main>r</p>x</body>", "r",
+       "R r x"},
+      {"the only article", "<body><nav>n</nav><article>a <!-- c --><b>b</b></article></body>",
+       "a b", "n a b"},
+      {"two articles read the body",
+       "<body><nav>n</nav><article>a</article><article>b</article>"
+       "<footer>f</footer></body>",
+       "a b", "n a b f"},
+      {"a main inside navigation still counts", "<body><nav>n<main>m</main></nav></body>", "m",
+       "n m"},
+      {"a skipped main gives nothing", "<body><main><script>s</script></main></body>", "", ""},
+      {"hidden parts never count",
+       "<body><main>a<svg><text>t</text></svg><style>x</style>"
+       "<noscript>n</noscript><template>t</template>b</main></body>",
+       "a b", "a b"},
+      {"the body kept without skipped parts",
+       "<body><header>h</header><div>d<aside>s</aside>"
+       "</div><footer>f</footer>e</body>",
+       "d e", "h d s f e"},
+      {"white space collapsed across elements", "<body><p>a\n  b</p><p>\tc </p></body>", "a b c",
+       "a b c"},
+  };
+  for (const auto& c : cases) {
+    auto d = crawl::parse_decoded_html(c.html);
+    EXPECT_EQ(body_text(d), c.main_text) << c.why;
+    EXPECT_EQ(body_text(d, false), c.whole_text) << c.why;
+  }
 }
 
 TEST(Helpers, DocumentReaders) {

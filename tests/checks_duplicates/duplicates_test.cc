@@ -73,7 +73,27 @@ TEST(OwnUrlOut, EveryFormOfTheAddressGoes) {
   EXPECT_EQ(own_url_out("<a>x</a>", "https://s.test/a"), "<a>x<>");
 }
 
+// Long pages are searched sixteen places at a time: the address at every
+// offset is found, in any case, and near misses (same first and last byte)
+// stay.
+TEST(OwnUrl, FoundAtEveryOffsetOfALongPage) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    const std::string pad(at, 'x');
+    const std::string raw = pad + "[/p12]" + std::string(23, 'y') + "[/P12]</x12>/p13" +
+                            "(HTTPS://S.test/p12)" + std::string(17, 'z') + "[\\/p12]";
+    EXPECT_EQ(own_url_out(raw, "https://s.test/p12"),
+              pad + "[]" + std::string(23, 'y') + "[]</x12>/p13()" + std::string(17, 'z') + "[]")
+        << at;
+  }
+}
+
 TEST(UrlBytes, CanonicalOgUrlAndNonceGo) {
+  // A page without any of them is kept as it is; a letter outside ASCII
+  // next to them does not hide them.
+  const std::string plain = "<link rel=alternate href=/x><script>1</script>";
+  EXPECT_EQ(url_bytes_out(plain), plain);
+  EXPECT_EQ(url_bytes_out("<p>\xC5\xBF\xE2\x84\xAA</p><script NONCE=x>1</script>"),
+            "<p>\xC5\xBF\xE2\x84\xAA</p><script>1</script>");
   EXPECT_EQ(url_bytes_out("<LINK REL=\"Canonical\" HREF=\"/x\"><meta property='og:url' content=x>"
                           "<script nonce=\"abc\">1</script><script nonce=x>2</script>"),
             "<script>1</script><script>2</script>");
@@ -108,6 +128,51 @@ TEST(Shingles, AreTheCrc32OfFiveWordsJoinedBySpaces) {
   std::sort(want.begin(), want.end());
   want.erase(std::unique(want.begin(), want.end()), want.end());
   EXPECT_EQ(shingles_of(w), want);
+}
+
+// Words read from a text are hashed where they stand when they are one
+// space apart there, and joined otherwise (punctuation, two spaces, a
+// line break between them); either way each shingle is the CRC-32 of its
+// words joined by single spaces. Enough words that the sort by bytes runs.
+TEST(Shingles, WordsReadFromATextHashAsJoined) {
+  std::string text;
+  for (std::size_t i = 0; i < 300; ++i) {
+    static const char* kGaps[] = {" ", " ", " ", ", ", "  ", "\n", " - ", " "};
+    text += "w" + std::to_string(i * 7919 % 1000) + kGaps[i % 8];
+  }
+  const std::vector<std::string_view> views = word_views(text);
+  ASSERT_EQ(views.size(), 300u);
+  std::vector<std::uint32_t> want;
+  for (std::size_t i = 0; i + 5 <= views.size(); ++i) {
+    std::string s(views[i]);
+    for (std::size_t k = 1; k < 5; ++k) s += " " + std::string(views[i + k]);
+    want.push_back(static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ(shingles_of(views, text), want);
+  EXPECT_EQ(shingles_of(views), want);
+}
+
+// A heading repeated on one page counts that page once for the others.
+TEST(RepeatedHeadings, APageCountsOnceForTheOthers) {
+  FactsTable F;
+  auto page = [&](const std::string& u, std::vector<std::string> h2) {
+    Facts f;
+    f.has_doc = true;
+    f.h2 = std::move(h2);
+    F.emplace(u, std::move(f));
+  };
+  page("https://a.test/1", {"Intro", "intro"});
+  page("https://a.test/2", {"INTRO", "Other"});
+  page("https://a.test/3", {"Alone"});
+  const std::vector<std::string> idx = {"https://a.test/1", "https://a.test/2", "https://a.test/3"};
+  Final out = du001(F, idx);
+  ASSERT_EQ(out.findings.size(), 2u);
+  EXPECT_EQ(out.findings[0].evidence, "H2 \"intro\" twice on the page");
+  EXPECT_EQ(out.findings[1].url, "https://a.test/2");
+  EXPECT_EQ(out.findings[1].evidence, "H2 \"intro\" also on 1 other HTML page");
 }
 
 TEST(FormPairs, WhatwgDecoding) {

@@ -34,6 +34,8 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
       {"a block inside a skipped part still makes its cell hold a block",
        "<table><tr><td>x<nav><p>y</p></nav></td><td>z</td></tr></table>", "z"},
       {"blocks after a nested one", "<ul><li><p>a</p></li><li>b</li></ul><h2>c</h2>", "a\nb\nc"},
+      {"a block's text skips comments but keeps a script's",
+       "<p>\xc3\xa9<!-- c -->x<script>s</script></p><p>\xc3\xbc</p>", "\xc3\xa9xs\n\xc3\xbc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -46,6 +48,12 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
   EXPECT_EQ(blocks(&d, 4), "ab\ncd");
   EXPECT_EQ(blocks(&d, 5), "ab\ncd");
   EXPECT_EQ(blocks(&d, 6), "ab\ncd\nef");
+  // The limit counts code points, not bytes.
+  Doc wide = crawl::parse_html(
+      "<html><body><p>\xc3\xa9\xc3\xa9</p><p></p><p>\xc3\xbc</p><p>z</p></body></html>");
+  EXPECT_EQ(blocks(&wide, 3), "\xc3\xa9\xc3\xa9\n\xc3\xbc");
+  EXPECT_EQ(blocks(&wide, 4), "\xc3\xa9\xc3\xa9\n\xc3\xbc");
+  EXPECT_EQ(blocks(&wide, 5), "\xc3\xa9\xc3\xa9\n\xc3\xbc\nz");
 }
 
 TEST(Names, PrimarySubtagsAndSums) {

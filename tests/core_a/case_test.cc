@@ -31,6 +31,11 @@ const std::vector<std::string> kCaseTexts = {
     "\xf0\x90\x90\x80\xf0\x90\x90\xa8",  // Deseret
     "MiXeD ascii 123",
     "bad \xff byte",
+    // Longer than the stretches ASCII is recognised by, with a letter
+    // outside ASCII in the first stretch, in the last bytes, or none.
+    "\xc3\x89 THIRTY-TWO BYTES AND MORE [@] OF LATIN CAPITALS",
+    "THIRTY-TWO BYTES AND MORE [@] OF LATIN CAPITALS, THEN \xc3\x89",
+    "THIRTY-TWO BYTES AND MORE [@`{] OF LATIN CAPITALS ONLY",
 };
 
 TEST(CaseMapping, MatchesPythonOnSpecialCases) {

@@ -34,6 +34,9 @@ const std::vector<std::string> kDocuments = {
     "\"\"",
     "null",
     "[[[[]]], {\"k\": {\"k\": {}}}]",
+    // Long plain stretches broken by each kind of byte that is escaped.
+    R"(["plain words\nmore \"plain\" words\\ then \u007f, then \u00e9 at the end \u00e9",)"
+    R"( "\t\u0001 first", "last \ud83d\ude00"])",
 };
 
 struct OptionCase {

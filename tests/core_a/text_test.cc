@@ -90,6 +90,18 @@ TEST(Strip, MatchesPython) {
 TEST(Strip, CollapsedWhitespaceIsTheSplitWordsJoined) {
   std::vector<std::string> texts = kSpaceTexts;
   texts.push_back("a\xff b\xc3 \xa9c  \xe3\x80");
+  // Words already one space apart, and what ends such a stretch: a second
+  // space, other white space, a space before a wide character, the end.
+  for (const char* text :
+       {"one two three", "one two  three four", "one two\tthree four ", "one two \xc2\xa0three",
+        "one two \xc3\xa9t\xc3\xa9 four", " a b ", "a b\n", "a b \x1f"})
+    texts.push_back(text);
+  // Long texts, read sixteen bytes at a time: each kind of break placed at
+  // every offset across two such stretches.
+  const std::string words = "tea leaf, cup: kettle-brew 12 oolong (green) tin warm slow";
+  for (const char* brk : {"  ", "\t", " \n", "\xc3\xa9", "\xc2\xa0", "\x01", "\x1f", "\x7f"}) {
+    for (std::size_t at = 0; at <= 40; ++at) texts.push_back(words.substr(0, at) + brk + words);
+  }
   for (const std::string& text : texts) {
     std::string joined;
     for (const std::string& word : split_whitespace(text))
@@ -221,6 +233,18 @@ TEST(CodePoints, RoundTripThroughU32) {
 
 TEST(AsciiLower, LeavesNonAsciiBytesAlone) {
   EXPECT_EQ(ascii_lower("Content-TYPE \xc3\x89"), "content-type \xc3\x89");
+  // Every byte, at each place of an eight-byte stretch and in the tail.
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char want = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : c;
+    for (std::size_t at = 0; at < 11; ++at) {
+      std::string text(11, 'Q');
+      text[at] = c;
+      std::string expected(11, 'q');
+      expected[at] = want;
+      EXPECT_EQ(ascii_lower(text), expected) << "byte " << b << " at " << at;
+    }
+  }
 }
 
 }  // namespace

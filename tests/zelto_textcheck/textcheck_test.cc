@@ -122,6 +122,42 @@ TEST_F(TextCheck, TheRealToolAnswersThroughTheBridge) {
   EXPECT_EQ(text_folders(), before);
 }
 
+// Items written as they come read as the same JSON text as the array of
+// their objects, whatever their text holds.
+TEST(Request, WritesWhatTheArrayOfItemsGives) {
+  struct Item {
+    const char* id;
+    std::string text;
+    const char* lang;
+    bool check;
+  } items[] = {
+      {"https://s.test/a", ENGLISH, "en", false},
+      {"https://s.test/\xc3\xa9t\xc3\xa9", "caf\xc3\xa9 \"quoted\" back\\slash\ttab\nline", "fr",
+       true},
+      {"https://s.test/c", std::string("nul \0 and bad \xff byte", 21), "", false},
+  };
+  Request r;
+  Json array = Json::array();
+  EXPECT_EQ(r.json(), dumps(array));
+  for (const auto& it : items) {
+    r.add(it.id, it.text, it.lang, it.check);
+    array.push_back({{"id", it.id}, {"text", it.text}, {"lang", it.lang}, {"check", it.check}});
+    EXPECT_EQ(r.json(), dumps(array));
+  }
+  EXPECT_EQ(r.size(), 3u);
+}
+
+TEST_F(TextCheck, ARequestRunsThroughTheBridge) {
+  Request r;
+  r.add("https://s.test/a", ENGLISH, "en", false);
+  RunOptions o;
+  o.command = {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "-m", "zelto_textcheck"};
+  auto [a, note] = textcheck(r, o);
+  EXPECT_EQ(note, "");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->at("https://s.test/a").at("lang"), "en");
+}
+
 TEST_F(TextCheck, FailingToolsGiveTheirReasons) {
   struct Case {
     const char* why;

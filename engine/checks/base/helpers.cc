@@ -1,6 +1,13 @@
 #include "checks/base/helpers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/text.h"
 #include "zelto_crawl/address/url.h"
@@ -8,10 +15,6 @@
 namespace zelto::checks {
 
 namespace {
-
-const std::vector<std::string_view> kNeverText = {"script", "style", "noscript", "template", "svg"};
-const std::vector<std::string_view> kNotMain = {"script", "style",  "noscript", "template", "svg",
-                                                "nav",    "header", "footer",   "aside"};
 
 std::optional<std::string> attr_of(const Attrs& a, std::string_view name) {
   for (const auto& [k, v] : a) {
@@ -27,15 +30,6 @@ std::vector<std::string> rel_words(const Attrs& a) {
 bool has_rel(const Attrs& a, std::string_view rel) {
   auto rels = rel_words(a);
   return std::find(rels.begin(), rels.end(), rel) != rels.end();
-}
-
-std::string collapse(const std::vector<std::string>& pieces) {
-  std::string joined;
-  for (const auto& p : pieces) {
-    joined += p;
-    joined += ' ';
-  }
-  return collapse_whitespace(joined);
 }
 
 }  // namespace
@@ -90,39 +84,85 @@ std::string text(const crawl::Node& el) {
 namespace {
 
 bool ascii_only(std::string_view s) {
-  for (char ch : s) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  // Eight bytes at a time: any byte with its top bit set is outside ASCII.
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, s.data() + i, 8);
+    high |= eight;
   }
-  return true;
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
+// Letters, digits and "_", as "\w" reads ASCII.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> word{};
+  for (int ch = 0; ch < 256; ++ch) {
+    word[ch] = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               ch == '_';
+  }
+  return word;
+}();
+
 bool ascii_word_char(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-         ch == '_';
+  return kWordChars[static_cast<unsigned char>(ch)];
+}
+
+// The first place from at where a character other than a letter, digit
+// or "_" stands, or at most a few before it: sixteen bytes at a time (the
+// caller reads on from there byte by byte).
+std::size_t word_run_end(const char* p, std::size_t at, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('a' - 1), after_z = _mm_set1_epi8('z' + 1);
+  const __m128i before_0 = _mm_set1_epi8('0' - 1), after_9 = _mm_set1_epi8('9' + 1);
+  const __m128i case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+  for (; at + 16 <= n; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    // Signed compares: bytes from 0x80 on are below every bound.
+    const __m128i folded = _mm_or_si128(x, case_bit);
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, before_a), _mm_cmplt_epi8(folded, after_z));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, before_0), _mm_cmplt_epi8(x, after_9));
+    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(x, underscore));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFF;
+    if (other != 0) return at + static_cast<std::size_t>(__builtin_ctz(other));
+  }
+#else
+  (void)p;
+  (void)n;
+#endif
+  return at;
 }
 
 // The words of an ASCII text without the regular expression: the same runs,
 // joined by single apostrophes or hyphens between word characters; each is
-// handed to use(start, length).
+// handed to use(start, length). A run of "_" alone is no word.
 template <typename Use>
 void ascii_words(std::string_view s, Use use) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    if (!ascii_word_char(s[i])) {
+  while (i < n) {
+    if (!ascii_word_char(p[i])) {
       ++i;
       continue;
     }
-    std::size_t start = i;
-    bool letters = false;  // a character other than "_" (a run of "_" is no word)
+    const std::size_t start = i;
+    bool joined = false;
     while (true) {
-      for (; i < s.size() && ascii_word_char(s[i]); ++i) letters = letters || s[i] != '_';
-      if (i + 1 < s.size() && (s[i] == '\'' || s[i] == '-') && ascii_word_char(s[i + 1])) {
+      for (i = word_run_end(p, i + 1, n); i < n && ascii_word_char(p[i]); ++i) {
+      }
+      if (i + 1 < n && (p[i] == '\'' || p[i] == '-') && ascii_word_char(p[i + 1])) {
         ++i;
-        letters = true;
+        joined = true;
         continue;
       }
       break;
     }
+    const bool letters = joined || p[start] != '_' ||
+                         std::any_of(p + start, p + i, [](char ch) { return ch != '_'; });
     if (letters) use(start, i - start);
   }
 }
@@ -132,6 +172,7 @@ void ascii_words(std::string_view s, Use use) {
 std::vector<std::string_view> word_views(std::string_view s) {
   std::vector<std::string_view> out;
   if (ascii_only(s)) {
+    out.reserve(s.size() / 6);
     ascii_words(s, [&](std::size_t at, std::size_t n) { out.push_back(s.substr(at, n)); });
     return out;
   }
@@ -155,22 +196,6 @@ std::size_t word_count(std::string_view s) {
   std::size_t n = 0;
   ascii_words(s, [&](std::size_t, std::size_t) { ++n; });
   return n;
-}
-
-std::string body_text(const crawl::Doc& d, bool main_only) {
-  crawl::Node root = d.root();
-  if (main_only) {
-    auto mains = root.xpath("//main");
-    if (mains.empty()) mains = root.xpath("//*[@role='main']");
-    if (mains.empty()) {
-      auto articles = root.xpath("//article");
-      if (articles.size() == 1) mains = articles;
-    }
-    if (!mains.empty()) return collapse(mains.front().texts(kNeverText));
-  }
-  auto bodies = root.xpath("//body");
-  crawl::Node body = bodies.empty() ? root : bodies.front();
-  return collapse(body.texts(main_only ? kNotMain : kNeverText));
 }
 
 std::vector<std::string> canon_raw(const crawl::Doc& d) {
@@ -234,7 +259,7 @@ std::vector<std::string> descs(const crawl::Doc& d) {
 
 std::vector<std::string> h1s(const crawl::Doc& d) {
   std::vector<std::string> out;
-  for (const auto& h : d.root().xpath("//h1")) out.push_back(collapse({h.text_content()}));
+  for (const auto& h : d.root().xpath("//h1")) out.push_back(collapse_whitespace(h.text_content()));
   return out;
 }
 

@@ -37,8 +37,10 @@ std::string own_url_out(std::string raw, std::string_view u);
 // The raw HTML without canonical links, og:url metas and nonce attributes.
 std::string url_bytes_out(std::string_view raw);
 // The distinct CRC-32 values of the 5-word shingles of words (lower-cased
-// by the caller), sorted; nullopt under 50 words.
-std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& words);
+// by the caller), sorted; nullopt under 50 words. text, when given, is the
+// text the words are views into.
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& words,
+                                                      std::string_view text = {});
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& words);
 Facts facts(Crawl& c, const std::string& u, const Doc* d);
 

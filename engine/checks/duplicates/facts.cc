@@ -3,10 +3,18 @@
 // fingerprints of its main text and the shingles of that text.
 #include <libdeflate.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "checks/base/walk.h"
 #include "checks/duplicates/duplicates.h"
+#include "checks/duplicates/radix.h"
 #include "core/digest.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -22,35 +30,75 @@ const Regex URL_BYTES(
     "\\snonce\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s>]+)",
     Regex::IGNORECASE);
 
-char fold(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+// The first place from from where needle (two bytes or more) stands in hay,
+// npos when none. Sixteen places are tried at once by their first and last
+// bytes (SSE2), only those that match both compared whole: a needle such as
+// "/p12" would stop a bytewise search at every closing tag. What is left
+// at the end goes to memmem.
+std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from) {
+#if defined(__SSE2__)
+  const std::size_t k = needle.size();
+  if (k >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; from + k - 1 + 16 <= hay.size(); from += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from));
+      const __m128i b =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from + k - 1));
+      auto maybe = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      for (; maybe != 0; maybe &= maybe - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(maybe));
+        if (std::memcmp(hay.data() + at + 1, needle.data() + 1, k - 2) == 0) return at;
+      }
+    }
+  }
+#endif
+  if (from >= hay.size()) return std::string::npos;
+  const void* at = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+  return at == nullptr ? std::string::npos
+                       : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
 }
 
-std::string ascii_folded(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = fold(ch);
-  return out;
+// False when URL_BYTES cannot match raw: each of its branches needs
+// "canonical", "og:url" or "nonce", in any case, and most pages hold none
+// of them. The letters outside ASCII that match ASCII ones without case
+// (the Kelvin sign, the long s, the dotted and dotless i) leave the
+// question to the expression itself.
+bool may_hold_url_bytes(std::string_view raw) {
+  for (std::string_view wide : {"\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xC4\xB1"}) {
+    if (raw.find(wide) != std::string_view::npos) return true;
+  }
+  const std::string folded = ascii_lower(raw);
+  for (std::string_view word : {"canonical", "og:url", "nonce"}) {
+    if (find_from(folded, word, 0) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
 // letters matched without case; hay is raw folded to lower case and stays so.
 void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
   if (needle.empty() || hay.size() < needle.size()) return;
-  std::size_t at = hay.find(needle);
-  if (at == std::string::npos) return;
-  std::string out, out_hay;
-  out.reserve(raw.size());
-  out_hay.reserve(hay.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = hay.find(needle, from)) {
-    out.append(raw, from, at - from);
-    out_hay.append(hay, from, at - from);
+  auto find = [&](std::size_t from) { return find_from(hay, needle, from); };
+  // Kept bytes are moved down over the deleted ones in place; the search
+  // only reads past the last match, which nothing has been moved into.
+  std::size_t kept = 0, from = 0;
+  auto keep_up_to = [&](std::size_t end) {
+    if (kept != from) {
+      std::memmove(raw.data() + kept, raw.data() + from, end - from);
+      std::memmove(hay.data() + kept, hay.data() + from, end - from);
+    }
+    kept += end - from;
+  };
+  for (std::size_t at = find(0); at != std::string::npos; at = find(from)) {
+    keep_up_to(at);
     from = at + needle.size();
   }
-  out.append(raw, from, std::string::npos);
-  out_hay.append(hay, from, std::string::npos);
-  raw.swap(out);
-  hay.swap(out_hay);
+  if (from == 0) return;
+  keep_up_to(raw.size());
+  raw.resize(kept);
+  hay.resize(kept);
 }
 
 std::string escape_slashes(const std::string& s) {
@@ -117,6 +165,7 @@ Heads heads(const Doc& d) {
 }  // namespace
 
 std::string url_bytes_out(std::string_view raw) {
+  if (!may_hold_url_bytes(raw)) return std::string(raw);
   return URL_BYTES.sub("", raw);
 }
 
@@ -145,29 +194,51 @@ std::string own_url_out(std::string raw, std::string_view u) {
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   // Folding keeps every byte in place, so the folded text is made once and
   // cut along with the page.
-  std::string hay = ascii_folded(raw);
-  for (const auto& f : forms) delete_all(raw, hay, ascii_folded(f));
+  std::string hay = ascii_lower(raw);
+  for (const auto& f : forms) delete_all(raw, hay, ascii_lower(f));
   return raw;
 }
 
-std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w) {
+std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w,
+                                                      std::string_view text) {
   if (w.size() < kLeastWords) return std::nullopt;
-  // The words joined by single spaces once; each shingle is a stretch of it.
-  std::string joined;
-  std::vector<std::size_t> start(w.size() + 1);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    start[i] = joined.size();
-    joined += w[i];
-    joined += ' ';
+  // A shingle is its words joined by single spaces. Where they already
+  // stand one space apart in the text they were read from (the common case
+  // in collapsed text), that stretch is hashed where it lies; elsewhere the
+  // checksum runs on over each word and space in turn.
+  const std::size_t n = w.size();
+  auto in_text = [&](std::string_view v) {
+    return !text.empty() && v.data() >= text.data() &&
+           v.data() + v.size() <= text.data() + text.size();
+  };
+  // apart[i]: how many words after word i follow their predecessor after
+  // exactly one space of the text (counted up to a shingle's worth).
+  std::vector<std::uint8_t> apart(n, 0);
+  for (std::size_t i = n - 1; i-- > 0;) {
+    const std::string_view a = w[i], b = w[i + 1];
+    const bool next = in_text(a) && in_text(b) && b.data() == a.data() + a.size() + 1 &&
+                      a.data()[a.size()] == ' ';
+    if (next)
+      apart[i] = static_cast<std::uint8_t>(std::min<std::size_t>(apart[i + 1] + 1, kShingleWords));
   }
-  start[w.size()] = joined.size();
   std::vector<std::uint32_t> out;
-  out.reserve(w.size());
-  for (std::size_t i = 0; i + kShingleWords <= w.size(); ++i) {
-    const std::size_t from = start[i], to = start[i + kShingleWords] - 1;  // no last space
-    out.push_back(libdeflate_crc32(0, joined.data() + from, to - from));
+  out.reserve(n);
+  for (std::size_t i = 0; i + kShingleWords <= n; ++i) {
+    const std::string_view last = w[i + kShingleWords - 1];
+    if (apart[i] >= kShingleWords - 1) {
+      const char* from = w[i].data();
+      out.push_back(
+          libdeflate_crc32(0, from, static_cast<std::size_t>(last.data() + last.size() - from)));
+      continue;
+    }
+    std::uint32_t crc = 0;
+    for (std::size_t k = 0; k < kShingleWords; ++k) {
+      if (k > 0) crc = libdeflate_crc32(crc, " ", 1);
+      crc = libdeflate_crc32(crc, w[i + k].data(), w[i + k].size());
+    }
+    out.push_back(crc);
   }
-  std::sort(out.begin(), out.end());
+  radix_sort(out);
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -196,7 +267,11 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   if (!d) return f;
   f.has_doc = true;
   auto raw = c.raw(u);
-  if (raw && !raw->empty()) f.tech = sha1_hex(own_url_out(url_bytes_out(*raw), u));
+  if (raw && !raw->empty()) {
+    // As url_bytes_out, the page's own copy moving on when nothing goes.
+    std::string page = may_hold_url_bytes(*raw) ? URL_BYTES.sub("", *raw) : std::move(*raw);
+    f.tech = sha1_hex(own_url_out(std::move(page), u));
+  }
   const std::string t = body_text(*d);
   const std::string lt = lower(t);
   auto r = c.rendered_here(u);
@@ -211,7 +286,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   // Lower-casing first and then splitting gives the words lower-cased.
   auto w = word_views(lt);
   if (!r) f.words = !w.empty();
-  f.shingles = shingles_of(w);
+  f.shingles = shingles_of(w, lt);
   return f;
 }
 

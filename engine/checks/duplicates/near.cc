@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "checks/duplicates/duplicates.h"
+#include "checks/duplicates/radix.h"
 
 namespace zelto::checks::duplicates {
 
@@ -55,7 +56,7 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
       page_of.push_back(p);
     }
   }
-  std::sort(entries.begin(), entries.end());
+  radix_sort(entries, 4);  // entries are made in ascending order of their place
   auto first_of = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
   // A value met on one page only pairs nothing: only longer runs are kept,
   // each as (its first entry, where it starts), so sorting puts them in turn.
@@ -70,7 +71,7 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     }
     i = j;
   }
-  std::sort(order.begin(), order.end());
+  radix_sort(order, 4);  // runs are met in ascending order of where they start
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [from, to) in entries
   for (std::uint64_t o : order) {
     const auto from = static_cast<std::uint32_t>(o);

@@ -22,14 +22,24 @@ std::string cut(const std::string& s, std::size_t n) {
 }  // namespace
 
 Final du001(const FactsTable& F, const std::vector<std::string>& idx) {
-  std::unordered_map<std::string, std::set<std::string>> index;
+  // Heading -> the number of pages it is on. A page's headings are counted
+  // together, so the last page counted tells a repeat on the same page.
+  struct OnPages {
+    std::size_t pages = 0;
+    const std::string* last = nullptr;
+  };
+  std::unordered_map<std::string, OnPages> index;
   std::vector<std::pair<std::string, std::vector<std::string>>> pages;
   for (const auto& u : idx) {
     const Facts& f = F.at(u);
     if (!f.has_doc) continue;
     std::vector<std::string> keys;
     for (const auto& t : f.h2) keys.push_back(lower(t));
-    for (const auto& k : keys) index[k].insert(u);
+    for (const auto& k : keys) {
+      OnPages& on = index[k];
+      if (on.last != &u) ++on.pages;
+      on.last = &u;
+    }
     pages.emplace_back(u, std::move(keys));
   }
   Final out{{},
@@ -48,7 +58,7 @@ Final du001(const FactsTable& F, const std::vector<std::string>& idx) {
     }
     if (evidence.empty()) {
       for (const auto& k : keys) {
-        std::size_t n = index[k].size();
+        std::size_t n = index[k].pages;
         if (n > 1) {
           evidence = "H2 \"" + cut(k, kHeadingLength) + "\" also on " + std::to_string(n - 1) +
                      " other HTML page" + (n == 2 ? "" : "s");

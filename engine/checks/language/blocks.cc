@@ -1,5 +1,7 @@
 // The main text of a page as the language checks read it.
-#include <set>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "checks/base/walk.h"
 #include "checks/language/language.h"
@@ -9,15 +11,18 @@ namespace zelto::checks::language {
 
 namespace {
 
-const std::set<std::string, std::less<>> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
-                                                   "h4",         "h5",         "h6", "td", "th",
-                                                   "blockquote", "figcaption", "dd", "dt"};
-const std::set<std::string, std::less<>> SKIP = {"nav",   "header",   "footer",   "aside", "script",
-                                                 "style", "noscript", "template", "svg"};
+constexpr std::array<std::string_view, 14> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
+                                                     "h4",         "h5",         "h6", "td", "th",
+                                                     "blockquote", "figcaption", "dd", "dt"};
+constexpr std::array<std::string_view, 9> SKIP = {
+    "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
 
-bool among(const std::set<std::string, std::less<>>& names, const xmlNode* n) {
-  return n->type == XML_ELEMENT_NODE && n->name != nullptr &&
-         names.count(std::string_view(reinterpret_cast<const char*>(n->name))) > 0;
+// Compared one by one: a short list of short names, most told apart by length.
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, const xmlNode* n) {
+  if (n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+  const std::string_view name(reinterpret_cast<const char*>(n->name));
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The first body element in document order.
@@ -39,6 +44,25 @@ struct Open {
   bool skipped;
   bool holds_block = false;
 };
+
+// Appends the text below el as its text content reads it (every text and
+// CDATA node in document order); false when an entity reference stands
+// below it, whose text only the full reading gives.
+bool append_text(const xmlNode* el, std::string& out) {
+  bool plain = true;
+  walk(
+      el,
+      [&](const xmlNode* n) {
+        if (text_node(n)) {
+          if (n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+        } else if (n->type == XML_ENTITY_REF_NODE) {
+          plain = false;
+        }
+        return n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  return plain;
+}
 
 }  // namespace
 
@@ -72,14 +96,20 @@ std::string blocks(const Doc* d, std::size_t limit) {
         const Open block = open.back();
         open.pop_back();
         if (block.skipped || block.holds_block || points >= limit) return;
-        std::string t = text(Node(const_cast<xmlNode*>(n)));
-        if (t.empty()) return;
-        if (!out.empty()) {
-          out += '\n';
-          ++points;
+        // The block's text is written straight after the line break that
+        // would come before it, and both are taken back when it is empty.
+        const std::size_t before = out.size();
+        if (!out.empty()) out += '\n';
+        const std::size_t from = out.size();
+        if (!append_text(n, out)) {
+          out.resize(from);
+          out += text(Node(const_cast<xmlNode*>(n)));
         }
-        out += t;
-        points += code_points(t);
+        if (out.size() == from) {
+          out.resize(before);
+          return;
+        }
+        points += (from - before) + code_points(std::string_view(out).substr(from));
       });
   return out;
 }

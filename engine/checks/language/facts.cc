@@ -37,8 +37,7 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
   }
   if (f.annotations.empty()) return f;
   std::string t = cut(blocks(d, kRecogniseText), kRecogniseText);
-  if (code_points(t) >= kLeastText)
-    s.buf.push_back({{"id", u}, {"text", t}, {"lang", f.declared}, {"check", false}});
+  if (code_points(t) >= kLeastText) s.buf.add(u, t, f.declared, false);
   if (s.buf.size() >= kBatch) send(s);
   return f;
 }
@@ -71,14 +70,14 @@ void send(State& s) {
   if (s.buf.empty()) return;
   collect(s);
   s.running.emplace(textcheck::start(s.buf, s.tool));
-  s.buf = Json::array();
+  s.buf = {};
 }
 
 void flush(State& s) {
   collect(s);
   if (s.buf.empty()) return;
   auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
-  s.buf = Json::array();
+  s.buf = {};
   merge(s, answer);
 }
 

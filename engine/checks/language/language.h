@@ -42,7 +42,7 @@ struct State {
   Crawl* c = nullptr;
   std::vector<std::string> idx;
   std::set<std::string> most;
-  Json buf = Json::array();
+  textcheck::Request buf;
   std::map<std::string, Json> det;
   std::shared_ptr<std::map<std::string, Facts>> V;
   std::map<std::string, Final> memo;

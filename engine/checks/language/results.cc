@@ -104,7 +104,10 @@ const std::map<std::string, Final>& results(State& s) {
       s.memo[id] = Final{{}, 0, n, why.empty() ? textcheck::NO_ANSWER : why};
     return s.memo;
   }
-  std::map<std::string, Json> got = s.det;
+  // The answers of the page pass are read here only (the outcomes are
+  // worked out once), so they move over rather than being copied.
+  std::map<std::string, Json> got = std::move(s.det);
+  s.det.clear();
   for (const auto& [k, v] : answer->items()) got[k] = v;
   s.memo["HR-023"] = hreflang(targets, got);
 

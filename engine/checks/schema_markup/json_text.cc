@@ -66,6 +66,7 @@ class Reader {
 
   Json object(int depth) {
     Json o = Json::object();
+    auto& members = o.get_ref<Json::object_t&>();
     ++i_;
     skip_space();
     if (i_ < s_.size() && s_[i_] == '}') return ++i_, o;
@@ -77,7 +78,10 @@ class Reader {
       if (i_ >= s_.size() || s_[i_] != ':') fail("Expecting ':' after a member name");
       ++i_;
       skip_space();
-      o[name] = value(depth + 1);
+      // A repeated name keeps its first place and takes the last value.
+      Json v = value(depth + 1);
+      auto [at, fresh] = members.emplace(std::move(name), std::move(v));
+      if (!fresh) at->second = std::move(v);
       skip_space();
       if (i_ < s_.size() && s_[i_] == ',') {
         ++i_;
@@ -139,8 +143,14 @@ class Reader {
       }
       if (ch < 0x20 && !lenient_) fail("Raw control character inside a string");
       if (ch != '\\') {
-        out += static_cast<char>(ch);
-        ++i_;
+        // The characters up to the next quote, escape or refused control
+        // character, copied at once.
+        std::size_t end = i_ + 1;
+        while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' &&
+               (lenient_ || static_cast<unsigned char>(s_[end]) >= 0x20))
+          ++end;
+        out.append(s_.substr(i_, end - i_));
+        i_ = end;
         continue;
       }
       ++i_;

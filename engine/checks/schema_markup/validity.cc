@@ -12,8 +12,15 @@ namespace {
 constexpr std::size_t kEvidenceLength = 200;
 
 bool has_data(const Doc& d, const Blocks* blocks) {
-  if (!types(d, false, blocks).empty()) return true;
-  return blocks ? !blocks->empty() : !jsonld(d).empty();
+  // A JSON-LD block is enough; only a page without one is walked for
+  // microdata and RDFa types.
+  Blocks own;
+  if (!blocks) {
+    own = jsonld(d);
+    blocks = &own;
+  }
+  if (!blocks->empty()) return true;
+  return !types(d, false, blocks).empty();
 }
 
 std::string first_chars(const std::string& s, std::size_t n) {
