@@ -558,6 +558,9 @@ test('the frame holds its layout', {skip}, async (t) => {
           };
           draw();
         });
+        // The columns are fitted on a later frame, which moves the grip:
+        // its place is read once that is done.
+        await page.waitForSelector('#grid table[data-fitted]');
         const grip = await page.locator('#grid th[data-k="url"] .kgrip').boundingBox();
         await page.mouse.move(grip.x + 4, grip.y + grip.height / 2);
         await page.mouse.down();
