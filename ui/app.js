@@ -59,10 +59,7 @@ const QUEUE_AFTER_CHECKS_MS = 1500;
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 // The translation, or the English text when there is none.
 function tr(text) {
   const lang = window.ZeltoLang;

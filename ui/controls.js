@@ -22,10 +22,7 @@ const ADDRESS =
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function lastLine(e) { return K.lastLine(e); }
 function tr(text) {
   const lang = window.ZeltoLang;

@@ -20,7 +20,7 @@ const PICK_AHEAD_S = 60;
 
 function doc() { return window.document || null; }
 function home() { return window.ZeltoHome || {}; }
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+function bare(host) { return window.K.siteKey(host); }
 function nowS() { return Date.now() / 1000; }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);

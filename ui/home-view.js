@@ -96,12 +96,9 @@ const TIPS = {
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function sites() { return window.ZeltoSites; }
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+function bare(host) { return window.K.siteKey(host); }
 function latestOf(site) { return (site.crawls || [])[0] || null; }
 function metaOf(site) {
   const c = latestOf(site);

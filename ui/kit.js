@@ -45,6 +45,45 @@ function storage() {
   }
 }
 
+// Hue (degrees), saturation and lightness (0 to 1) of a "#rrggbb" colour,
+// or null for anything else.
+K.hsl = function(hex) {
+  const m = /^#?([0-9a-f]{6})$/i.exec(String(hex || ''));
+  if (!m) return null;
+  const n = parseInt(m[1], 16);
+  const [r, g, b] = [(n >> 16) & 255, (n >> 8) & 255, n & 255].map((x) => x / 255);
+  const max = Math.max(r, g, b);
+  const min = Math.min(r, g, b);
+  const l = (max + min) / 2;
+  const d = max - min;
+  if (!d) return {h: 0, s: 0, l};
+  const s = d / (1 - Math.abs(2 * l - 1));
+  let h = max === r ? ((g - b) / d) % 6 : max === g ? (b - r) / d + 2 : (r - g) / d + 4;
+  h *= 60;
+  if (h < 0) h += 360;
+  return {h, s, l};
+};
+
+// Reds, oranges, yellows and greens mark the states (Must Fix, Review,
+// Done) and are never a property's or a portfolio's colour.
+K.stateLikeColor = function(hex) {
+  const c = K.hsl(hex);
+  if (!c || c.s <= 0.3 || c.l <= 0.15 || c.l >= 0.9) return false;
+  return c.h < 70 || c.h >= 340 || (c.h >= 75 && c.h < 165);
+};
+
+// A site as the window keys it: trimmed, lower case, without "www.".
+K.siteKey = function(host) {
+  return String(host || '').trim().toLowerCase().replace(/^www\./, '');
+};
+
+// Calls a page-wide function by name when one is defined (scripts that load
+// later, or not at all in a stand-in window, provide them).
+K.callGlobal = function(name, ...args) {
+  const fn = window[name];
+  return typeof fn === 'function' ? fn(...args) : undefined;
+};
+
 K.get = function(key, fallback) {
   try {
     const v = storage().getItem(key);
@@ -1055,10 +1094,15 @@ K.csvText = function(header, rows) {
   return [header, ...rows].map((row) => row.map(K.csvCell).join(',')).join('\n') + '\n';
 };
 
+// The last line of an error's message (engine errors end with the sentence
+// to show), or "Unknown error." when it says nothing.
 function lastLine(err) {
-  const text = String((err && err.message) || err || '').trim();
-  const lines = text.split('\n');
-  return lines[lines.length - 1];
+  const text = err && typeof err === 'object' && 'message' in err ? err.message : err;
+  const lines = String(text === undefined || text === null ? '' : text)
+                    .split('\n')
+                    .map((l) => l.trim())
+                    .filter(Boolean);
+  return lines.length ? lines[lines.length - 1] : 'Unknown error.';
 }
 K.lastLine = lastLine;
 

@@ -39,10 +39,7 @@ const PHASE_NAMES = {
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function num(v) {
   const n = Number(String(v === undefined ? '' : v).replace(/,/g, ''));
   return Number.isFinite(n) ? n : 0;

@@ -15,11 +15,8 @@ const LOGO_TYPES = 'image/png,image/jpeg,image/webp,image/svg+xml,image/gif,imag
 
 function doc() { return window.document || null; }
 function S() { return window.ZeltoSites || {}; }
-function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function bare(host) { return window.K.siteKey(host); }
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function go(section, options) {
   if (window.ZeltoShell) window.ZeltoShell.go(section, options);
 }
@@ -28,10 +25,7 @@ function redraw() {
   call('drawAll');
 }
 function byOrgId(id) { return S().projects().folders.find((f) => f.id === id) || null; }
-function lastLine(e) {
-  const lines = String(e && e.message ? e.message : e).trim().split('\n');
-  return lines[lines.length - 1];
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 // ---- Dialogs -------------------------------------------------------------------------
 

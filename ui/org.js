@@ -25,11 +25,8 @@ function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function S() { return window.ZeltoSites || {}; }
 function has(name) { return typeof S()[name] === 'function'; }
-function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function bare(host) { return window.K.siteKey(host); }
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function go(section, options) {
   if (window.ZeltoShell) window.ZeltoShell.go(section, options);
 }

@@ -24,10 +24,7 @@ const ERROR_MS = 8000;
 const K = () => window.K;
 const esc = (t) => K().esc(t);
 
-function lastLine(e) {
-  const t = String(e && e.message !== undefined ? e.message : e || '').trim().split('\n');
-  return t[t.length - 1] || 'Unknown error.';
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 function online() { return !!window.ZELTO_ONLINE; }
 

@@ -19,10 +19,7 @@ function app() { return window.App || {}; }
 function K() { return window.K; }
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function queue() { return window.ZeltoQueue || null; }
 function el(tag, props, ...children) { return K().el(tag, props, ...children); }
 function kit(markup) { return K().fromKitMarkup(markup); }

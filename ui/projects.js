@@ -17,10 +17,7 @@ const COMPETITOR_NAME = /\|\s*competitors\s*$/i;
 const ID_CHARS = '0123456789abcdefghijklmnopqrstuvwxyz';
 
 function sites() { return window.ZeltoSites || {}; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 
 function emptyRecord() {
   return {folders: [], recent: [], pinned: [], order: [], competitors: {}, competitors2: {}};
@@ -28,7 +25,7 @@ function emptyRecord() {
 
 let record = emptyRecord();
 
-function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
+function bare(host) { return window.K.siteKey(host); }
 
 function list(v) { return Array.isArray(v) ? v : []; }
 
@@ -49,31 +46,8 @@ function normal(r) {
 
 function colors() { return Array.isArray(sites().COLORS) ? sites().COLORS : PALETTE; }
 
-function hsl(hex) {
-  const m = /^#?([0-9a-f]{6})$/i.exec(String(hex || ''));
-  if (!m) return null;
-  const n = parseInt(m[1], 16);
-  const [r, g, b] = [(n >> 16) & 255, (n >> 8) & 255, n & 255].map((x) => x / 255);
-  const max = Math.max(r, g, b);
-  const min = Math.min(r, g, b);
-  const l = (max + min) / 2;
-  const d = max - min;
-  if (!d) return {h: 0, s: 0, l};
-  const s = d / (1 - Math.abs(2 * l - 1));
-  let h = max === r ? ((g - b) / d) % 6 : max === g ? (b - r) / d + 2 : (r - g) / d + 4;
-  h *= 60;
-  if (h < 0) h += 360;
-  return {h, s, l};
-}
-
 // Reds, oranges, yellows and greens mark states (Must Fix, Review, Done).
-function stateLike(hex) {
-  if (typeof sites().stateLike === 'function' && sites().stateLike !== stateLike)
-    return sites().stateLike(hex);
-  const c = hsl(hex);
-  if (!c || c.s <= 0.3 || c.l <= 0.15 || c.l >= 0.9) return false;
-  return c.h < 70 || c.h >= 340 || (c.h >= 75 && c.h < 165);
-}
+function stateLike(hex) { return window.K.stateLikeColor(hex); }
 
 function orgColor(f) {
   if (!f) return 'transparent';
@@ -188,10 +162,7 @@ function orgCell(f) {
 let version = 0;
 let chain = Promise.resolve();
 
-function lastLine(e) {
-  const lines = String(e && e.message ? e.message : e).trim().split('\n');
-  return lines[lines.length - 1];
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 function afterChange() {
   if (window.ZeltoTree) window.ZeltoTree.draw();

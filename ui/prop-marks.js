@@ -18,41 +18,15 @@ const FNV_PRIME = 16777619;
 const SAVED_TOAST_MS = 5000;
 const ERROR_TOAST_MS = 6000;
 
-function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
+function bare(host) { return window.K.siteKey(host); }
 function doc() { return window.document || null; }
 function S() { return window.ZeltoSites || {}; }
 
 // ---- Colours ---------------------------------------------------------------
 
-function hue(hex) {
-  const m = /^#?([0-9a-f]{6})$/i.exec(String(hex || ''));
-  if (!m) return null;
-  const n = parseInt(m[1], 16);
-  const [r, g, b] = [(n >> 16) & 255, (n >> 8) & 255, n & 255].map((x) => x / 255);
-  const max = Math.max(r, g, b);
-  const min = Math.min(r, g, b);
-  const l = (max + min) / 2;
-  const d = max - min;
-  const s = d === 0 ? 0 : d / (1 - Math.abs(2 * l - 1));
-  let h = 0;
-  if (d) {
-    if (max === r)
-      h = 60 * (((g - b) / d) % 6);
-    else if (max === g)
-      h = 60 * ((b - r) / d + 2);
-    else
-      h = 60 * ((r - g) / d + 4);
-  }
-  return {h: (h + 360) % 360, s, l};
-}
-
 // Reds, oranges, yellows and greens belong to the states (Must Fix,
 // Review, Done) and are never a property's colour.
-function stateLike(hex) {
-  const c = hue(hex);
-  if (!c || c.s <= 0.3 || c.l <= 0.15 || c.l >= 0.9) return false;
-  return c.h < 70 || c.h >= 340 || (c.h >= 75 && c.h < 165);
-}
+function stateLike(hex) { return window.K.stateLikeColor(hex); }
 
 // 32-bit FNV-1a over the characters of the bare host.
 function hostHash(host) {

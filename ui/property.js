@@ -136,11 +136,8 @@ const TIPS = {
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
+function bare(host) { return window.K.siteKey(host); }
 function sites() { return window.ZeltoSites; }
 function markup(html) { return K.fromKitMarkup(html); }
 function info(key) { return markup(K.info(key)); }

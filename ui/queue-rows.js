@@ -17,10 +17,7 @@ function app() { return window.App || {}; }
 function K() { return window.K; }
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function toast(text, ms, action, tone) {
   if (K() && K().toast) K().toast(text, ms, action, tone);
 }

@@ -22,10 +22,7 @@ const NOT_YET_KEYS = {
 
 function K() { return window.K; }
 function app() { return window.App || {}; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 const later = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // ---- The rules, without drawing ------------------------------------------------

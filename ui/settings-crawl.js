@@ -66,14 +66,7 @@ function memory() { return window.ZeltoWizardMemory; }
 function engine() { return window.engine || null; }
 function sheet() { return window.ZeltoSettings || null; }
 
-function lastLine(e) {
-  const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
-  const lines = String(text === undefined || text === null ? '' : text)
-                    .split('\n')
-                    .map((l) => l.trim())
-                    .filter(Boolean);
-  return lines.length ? lines[lines.length - 1] : 'Unknown error.';
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 function repaint() {
   const s = sheet();

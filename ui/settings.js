@@ -159,14 +159,7 @@ function purposeOf(name) {
 
 function engine() { return window.engine || null; }
 
-function lastLine(e) {
-  const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
-  const lines = String(text === undefined || text === null ? '' : text)
-                    .split('\n')
-                    .map((l) => l.trim())
-                    .filter(Boolean);
-  return lines.length ? lines[lines.length - 1] : 'Unknown error.';
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 function notYetOf(e) {
   const en = engine();

@@ -93,10 +93,7 @@ const TITLE_ICONS = {
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 
 // ---- Icons -----------------------------------------------------------------------
 

@@ -27,10 +27,7 @@ function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function S() { return window.ZeltoSites || {}; }
 function has(name) { return typeof S()[name] === 'function'; }
 function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 
 function record() {
   const r = has('projects') ? S().projects() : null;

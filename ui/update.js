@@ -43,10 +43,7 @@ function engine() { return window.engine || null; }
 function on() { return get(KEY, 'on') !== 'off'; }
 function set(flag) { K().set(KEY, flag ? 'on' : 'off'); }
 
-function lastLine(e) {
-  const t = String(e && e.message !== undefined ? e.message : e || '').trim().split('\n');
-  return t[t.length - 1] || 'Unknown error.';
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 function crawlRunning() {
   const app = window.App;

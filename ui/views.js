@@ -30,10 +30,7 @@ const HOLD_MS = 250;
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
-function call(name, ...args) {
-  const fn = window[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function go(section, options) {
   if (window.ZeltoShell) window.ZeltoShell.go(section, options);
 }

@@ -11,10 +11,7 @@ const SIGNATURE_NOTE =
     'Shopify limits unsigned crawlers most strictly. Create a crawler access signature in the store\'s Shopify admin (Online Store › Preferences › Crawler access) and paste it in Authentication and Headers.';
 
 function el(...a) { return window.K.el(...a); }
-function lastLine(e) {
-  const t = String(e && e.message ? e.message : e || '').trim().split('\n');
-  return t[t.length - 1];
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 // The platform the analysis of the current site found, or ''.
 function detectedOf(S, site) { return S.info && S.info.for === site ? M.detected(S.info) : ''; }

@@ -25,10 +25,7 @@ let pendingDraw = false;
 
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
-function lastLine(e) {
-  const t = String(e && e.message ? e.message : e || '').trim().split('\n');
-  return t[t.length - 1];
-}
+function lastLine(e) { return window.K.lastLine(e); }
 
 // ---- State ----------------------------------------------------------------------
 

@@ -17,7 +17,10 @@ function queueWindow(slots, storage) {
                         .replace(/^[a-z]+:\/\//, '')
                         .replace(/[/?#].*$/, '')
                         .replace(/^www\./, ''),
-    K: {toast: (text, ms, action) => toasts.push(action ? Object.assign(new String(text), {action}) : text)},
+    K: {
+      toast: (text, ms, action) => toasts.push(action ? Object.assign(new String(text), {action}) : text),
+      callGlobal: (name, ...args) => (typeof win[name] === 'function' ? win[name](...args) : undefined),
+    },
     engine: {store: async (cmd, action, arg) => Object.assign({at_once: Number(arg)}, slots)},
     startCrawl: (o) => {
       started.push(o.url);
