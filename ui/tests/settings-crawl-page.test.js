@@ -9,16 +9,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const http = require('node:http');
-const {spawn, spawnSync} = require('node:child_process');
+const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {BRIDGE, engineFolders, ask, askNow, openRouted} = require('./support/crawlsettings-engine');
 
-const ROOT = path.join(__dirname, '..', '..');
-const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = '127.0.0.1_8000';
 
@@ -26,36 +23,8 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
                              false;
 
-// A data folder and a runs folder for the engine host, fresh per test.
-function engineFolders() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-crawlset-'));
-  const env = Object.assign({}, process.env, {
-    ZELTO_DATA: path.join(dir, 'data'),
-    ZELTO_RUNS: path.join(dir, 'runs'),
-    HOME: dir,
-  });
-  fs.mkdirSync(env.ZELTO_DATA);
-  fs.mkdirSync(env.ZELTO_RUNS);
-  return {dir, env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
-}
 
-// One request of the engine host, as the shell runs it: words, input on
-// standard input; the answer on standard output, a refusal on standard error.
-function ask(env, words, input) {
-  return new Promise((resolve) => {
-    const child = spawn(BRIDGE, words, {env});
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('close', (status) => resolve({status, out, err}));
-    child.stdin.end(input || '');
-  });
-}
 
-function askNow(env, words, input) {
-  return spawnSync(BRIDGE, words, {env, input: input || '', encoding: 'utf8', timeout: 120000});
-}
 
 function settingsFile(env) {
   return JSON.parse(fs.readFileSync(path.join(env.ZELTO_DATA, 'crawl-settings.json'), 'utf8'));
@@ -82,20 +51,6 @@ function fixture() {
   return fx;
 }
 
-// The stand-in answers everything but "crawlsettings", which goes to the
-// real engine host with this test's folders.
-function routeToEngine() {
-  const standIn = window.__ZELTO__;
-  const invoke = standIn.invoke;
-  standIn.invoke = async (command, args) => {
-    if (command !== 'store' || !args || args.cmd !== 'crawlsettings') return invoke(command, args);
-    standIn.calls.push({command, args: JSON.parse(JSON.stringify(args))});
-    const words = [args.cmd, args.action].concat(args.arg ? [args.arg] : []);
-    const r = await window.__zeltoEngineHost(words, args.input || '');
-    if (r.status !== 0) throw r.err.trim();
-    return r.out;
-  };
-}
 
 let browser;
 test.before(async () => {
@@ -105,19 +60,7 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
-async function ready(env, storage) {
-  const opened = await browser.page(fixture());
-  const {page} = opened;
-  await page.exposeFunction('__zeltoEngineHost', (words, input) => ask(env, words, input));
-  await page.addInitScript(routeToEngine);
-  await page.evaluate((s) => {
-    localStorage.clear();
-    for (const [k, v] of Object.entries(s || {})) localStorage.setItem(k, v);
-  }, storage || {});
-  await page.reload();
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  return opened;
-}
+function ready(env, storage) { return openRouted(browser, fixture(), env, storage); }
 
 async function openCrawl(page, host, mode) {
   await page.evaluate(([h, m]) => {

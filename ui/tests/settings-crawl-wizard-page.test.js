@@ -7,15 +7,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {spawn, spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {BRIDGE, engineFolders, askNow, openRouted} = require('./support/crawlsettings-engine');
 
-const ROOT = path.join(__dirname, '..', '..');
-const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
 const KEY = '127.0.0.1:8000';
@@ -53,33 +49,8 @@ const OWN = [
   'lighthouse', 'sitemaps', 'aiReview'
 ];
 
-function engineFolders() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-crawlset-wz-'));
-  const env = Object.assign({}, process.env, {
-    ZELTO_DATA: path.join(dir, 'data'),
-    ZELTO_RUNS: path.join(dir, 'runs'),
-    HOME: dir,
-  });
-  fs.mkdirSync(env.ZELTO_DATA);
-  fs.mkdirSync(env.ZELTO_RUNS);
-  return {env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
-}
 
-function ask(env, words, input) {
-  return new Promise((resolve) => {
-    const child = spawn(BRIDGE, words, {env});
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('close', (status) => resolve({status, out, err}));
-    child.stdin.end(input || '');
-  });
-}
 
-function askNow(env, words, input) {
-  return spawnSync(BRIDGE, words, {env, input: input || '', encoding: 'utf8', timeout: 120000});
-}
 
 function fixture() {
   const fx = loadFixture(DEMO);
@@ -91,20 +62,6 @@ function fixture() {
   return fx;
 }
 
-// Everything but "crawlsettings" is the stand-in's; that goes to the real
-// engine host with this test's folders.
-function routeToEngine() {
-  const standIn = window.__ZELTO__;
-  const invoke = standIn.invoke;
-  standIn.invoke = async (command, args) => {
-    if (command !== 'store' || !args || args.cmd !== 'crawlsettings') return invoke(command, args);
-    standIn.calls.push({command, args: JSON.parse(JSON.stringify(args))});
-    const words = [args.cmd, args.action].concat(args.arg ? [args.arg] : []);
-    const r = await window.__zeltoEngineHost(words, args.input || '');
-    if (r.status !== 0) throw r.err.trim();
-    return r.out;
-  };
-}
 
 let browser;
 test.before(async () => {
@@ -114,19 +71,7 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
-async function ready(env, storage) {
-  const opened = await browser.page(fixture());
-  const {page} = opened;
-  await page.exposeFunction('__zeltoEngineHost', (words, input) => ask(env, words, input));
-  await page.addInitScript(routeToEngine);
-  await page.evaluate((s) => {
-    localStorage.clear();
-    for (const [k, v] of Object.entries(s || {})) localStorage.setItem(k, v);
-  }, storage || {});
-  await page.reload();
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  return opened;
-}
+function ready(env, storage) { return openRouted(browser, fixture(), env, storage); }
 
 async function openCrawl(page, host) {
   await page.evaluate((h) => {
@@ -187,7 +132,7 @@ const wizardAndSetup = (page, key) => page.evaluate(([k, own]) => {
 test(
     'what Settings › Crawl saves for a property is what New Crawl opens with for the site', {skip},
     async () => {
-      const folders = engineFolders();
+      const folders = engineFolders('zelto-crawlset-wz-');
       const {env} = folders;
       // The property's crawl settings file sets a depth; its last crawl
       // left external links off; the defaults crawl at 2 URL/s.
@@ -249,7 +194,7 @@ test(
 test(
     'what a crawl started from New Crawl keeps is what Settings › Crawl shows for the site', {skip},
     async () => {
-      const folders = engineFolders();
+      const folders = engineFolders('zelto-crawlset-wz-');
       const {page, problems} =
           await ready(folders.env, {'zelto-setup-defaults': JSON.stringify({speed: 2})});
       await page.evaluate(() => window.ZeltoWizard.open());
