@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {loadFixture} = require('./support/fixtures');
+const {loadFixture, siteInfo} = require('./support/fixtures');
 const {BRIDGE, engineFolders, askNow, openRouted} = require('./support/crawlsettings-engine');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
@@ -21,27 +21,7 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
                              false;
 
 // The wizard's reading of the site: no platform, no sitemap.
-const SITEINFO = {
-  pick: SITE,
-  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
-  answers_200: [SITE],
-  error: null,
-  home: {url: SITE, status: 200, error: ''},
-  platform: '',
-  platforms: [],
-  javascript: 'no',
-  words: 412,
-  protection: null,
-  languages: ['en'],
-  links_elsewhere: null,
-  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
-  sitemaps: [],
-  sitemap_urls: 0,
-  sitemap_capped: false,
-  sitemap_files: 0,
-  sitemaps_declared: 0,
-  sitemap_more: 0,
-};
+const SITEINFO = siteInfo(SITE);
 
 // The setting fields a site owns, as the section and the wizard hold them.
 const OWN = [

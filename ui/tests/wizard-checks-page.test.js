@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {loadFixture} = require('./support/fixtures');
+const {loadFixture, siteInfo} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const skip =
@@ -19,27 +19,7 @@ const SITE = 'http://127.0.0.1:8000/';
 const KEY = '127.0.0.1:8000';
 const NOT_YET = 'Not available yet: paid data comes with the DataForSEO module.';
 
-const SITEINFO = {
-  pick: SITE,
-  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
-  answers_200: [SITE],
-  error: null,
-  home: {url: SITE, status: 200, error: ''},
-  platform: null,
-  platforms: [],
-  javascript: 'no',
-  words: 412,
-  protection: null,
-  languages: ['en'],
-  links_elsewhere: null,
-  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
-  sitemaps: [],
-  sitemap_urls: 0,
-  sitemap_capped: false,
-  sitemap_files: 0,
-  sitemaps_declared: 0,
-  sitemap_more: 0,
-};
+const SITEINFO = siteInfo(SITE, {platform: null});
 const PROJECTS = {
   folders: [{id: 'acme', name: 'Acme', color: '#4C8DFF', sites: ['other.example']}],
   recent: [],

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {loadFixture} = require('./support/fixtures');
+const {loadFixture, siteInfo} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const skip =
@@ -17,27 +17,7 @@ const skip =
 const SITE = 'http://127.0.0.1:8000/';
 
 // The engine's siteinfo answer for the demo site, in its shape.
-const SITEINFO = {
-  pick: SITE,
-  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
-  answers_200: [SITE],
-  error: null,
-  home: {url: SITE, status: 200, error: ''},
-  platform: '',
-  platforms: [],
-  javascript: 'no',
-  words: 412,
-  protection: null,
-  languages: ['de', 'en'],
-  links_elsewhere: null,
-  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
-  sitemaps: [`${SITE}sitemap.xml`],
-  sitemap_urls: 86,
-  sitemap_capped: false,
-  sitemap_files: 1,
-  sitemaps_declared: 1,
-  sitemap_more: 0,
-};
+const SITEINFO = siteInfo(SITE, {languages: ['de', 'en'], sitemaps: [`${SITE}sitemap.xml`], sitemap_urls: 86, sitemap_files: 1, sitemaps_declared: 1});
 const VIEW = {
   host: '127.0.0.1:8000',
   headers: [],

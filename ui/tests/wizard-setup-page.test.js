@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {loadFixture} = require('./support/fixtures');
+const {loadFixture, siteInfo} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const skip =
@@ -16,27 +16,7 @@ const skip =
 const SITE = 'http://127.0.0.1:8000/';
 const KEY = '127.0.0.1:8000';
 
-const SITEINFO = {
-  pick: SITE,
-  variants: [{url: SITE, status: 200, location: null, ms: 3, error: null}],
-  answers_200: [SITE],
-  error: null,
-  home: {url: SITE, status: 200, error: ''},
-  platform: 'Shopify',
-  platforms: [{key: 'shopify'}],
-  javascript: 'no',
-  words: 412,
-  protection: null,
-  languages: ['en'],
-  links_elsewhere: null,
-  robots: {url: `${SITE}robots.txt`, status: 200, error: ''},
-  sitemaps: [],
-  sitemap_urls: 0,
-  sitemap_capped: false,
-  sitemap_files: 0,
-  sitemaps_declared: 0,
-  sitemap_more: 0,
-};
+const SITEINFO = siteInfo(SITE, {platform: 'Shopify', platforms: [{key: 'shopify'}]});
 const VIEW = {
   host: KEY,
   headers: [],

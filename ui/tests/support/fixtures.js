@@ -125,8 +125,37 @@ function loadFixture(file) {
   return {answers, jobs, dialogAnswer: fx.dialogAnswer};
 }
 
+// The wizard's reading of a site ("siteinfo") that answers 200 at site,
+// with no platform, no sitemap and English text unless overrides say else.
+function siteInfo(site, overrides) {
+  return Object.assign(
+      {
+        pick: site,
+        variants: [{url: site, status: 200, location: null, ms: 3, error: null}],
+        answers_200: [site],
+        error: null,
+        home: {url: site, status: 200, error: ''},
+        platform: '',
+        platforms: [],
+        javascript: 'no',
+        words: 412,
+        protection: null,
+        languages: ['en'],
+        links_elsewhere: null,
+        robots: {url: `${site}robots.txt`, status: 200, error: ''},
+        sitemaps: [],
+        sitemap_urls: 0,
+        sitemap_capped: false,
+        sitemap_files: 0,
+        sitemaps_declared: 0,
+        sitemap_more: 0,
+      },
+      overrides);
+}
+
 module.exports = {
   loadFixture,
+  siteInfo,
   COMMANDS,
   JOB_KINDS
 };
