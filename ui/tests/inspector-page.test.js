@@ -6,22 +6,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const skip =
-    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test);
+const {skip} = browser;
 
 function demo(change) {
   const fx = loadFixture(DEMO);

@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
 const {spawnSync} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {BRIDGE, engineFolders, ask, askNow, openRouted} = require('./support/crawlsettings-engine');
 
@@ -52,13 +52,7 @@ function fixture() {
 }
 
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test, skip);
 
 function ready(env, storage) { return openRouted(browser, fixture(), env, storage); }
 

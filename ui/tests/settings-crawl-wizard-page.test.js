@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
 const {BRIDGE, engineFolders, askNow, openRouted} = require('./support/crawlsettings-engine');
 
@@ -43,13 +43,7 @@ function fixture() {
 }
 
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test, skip);
 
 function ready(env, storage) { return openRouted(browser, fixture(), env, storage); }
 

@@ -5,14 +5,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const skip =
-    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
 
 const NOT_YET = {
   companion: 'Not available yet: the phone companion comes with the companion service.',
@@ -48,13 +45,8 @@ function demo(change) {
   return fx;
 }
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test);
+const {skip} = browser;
 
 async function ready(fx, storage) {
   const opened = await browser.page(fx);

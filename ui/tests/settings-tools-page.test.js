@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -86,13 +86,7 @@ function routeToEngine() {
   };
 }
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test, skip);
 
 async function ready(home, section) {
   const fx = loadFixture(DEMO);

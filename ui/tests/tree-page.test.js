@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {UI} = require('./support/window');
 
@@ -74,13 +74,7 @@ function engineFolder() {
   return {root, run, engineRun, record: () => JSON.parse(run('get'))};
 }
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test, skip);
 
 async function open(engine, noFolders) {
   const fx = loadFixture(path.join(__dirname, 'fixtures', 'bridge.json'));

@@ -6,14 +6,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const skip =
-    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
 const LINKS = {
   help: 'https://zelto.example/help',
   library: 'https://zelto.example/checks',
@@ -26,13 +23,8 @@ const NEWER = {
 };
 const LATEST = {available: false, current: '0.1.0', version: '0.1.0', links: LINKS};
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test);
+const {skip} = browser;
 
 async function ready(answer, storage, version, clock) {
   const fx = loadFixture(DEMO);

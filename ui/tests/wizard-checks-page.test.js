@@ -7,14 +7,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const skip =
-    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
 const SITE = 'http://127.0.0.1:8000/';
 const KEY = '127.0.0.1:8000';
 const NOT_YET = 'Not available yet: paid data comes with the DataForSEO module.';
@@ -29,13 +26,8 @@ const PROJECTS = {
   competitors2: {},
 };
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test);
+const {skip} = browser;
 
 function fixture(connections) {
   const fx = loadFixture(DEMO);

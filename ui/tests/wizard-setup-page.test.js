@@ -5,14 +5,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const skip =
-    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
 const SITE = 'http://127.0.0.1:8000/';
 const KEY = '127.0.0.1:8000';
 
@@ -47,13 +44,8 @@ const CONNECTED = {
   sites: {[KEY]: {gsc: 'sc-domain:127.0.0.1', ga4: '4242'}},
 };
 
-let browser;
-test.before(async () => {
-  if (!skip) browser = await openBrowser();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const browser = browserForTests(test);
+const {skip} = browser;
 
 function fixture(changes) {
   const fx = loadFixture(DEMO);

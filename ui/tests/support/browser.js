@@ -60,7 +60,27 @@ async function openBrowser() {
   };
 }
 
+// Why the page tests cannot run here, or false when they can.
+const MISSING =
+    fs.existsSync(CHROMIUM) ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
+
+// One browser for the tests of a file: opened before them and closed after,
+// none when `skip` (by default MISSING) says why they cannot run. Its
+// `page()` is the opened browser's.
+function browserForTests(test, skip = MISSING) {
+  let opened = null;
+  test.before(async () => {
+    if (!skip) opened = await openBrowser();
+  });
+  test.after(async () => {
+    if (opened) await opened.close();
+  });
+  return {skip, page: (...args) => opened.page(...args)};
+}
+
 module.exports = {
   openBrowser,
-  CHROMIUM
+  browserForTests,
+  CHROMIUM,
+  MISSING
 };
