@@ -219,11 +219,7 @@ std::string visible_text_below(const Node& el) {
 
 std::string visible_text(const Node& doc) {
   std::vector<std::string> parts;
-  for (const Node& body : doc.xpath("//body")) {
-    // A body inside another one was read with it.
-    bool nested = false;
-    for (const Node& up : body.ancestors()) nested = nested || up.tag() == "body";
-    if (nested) continue;
+  for (const Node& body : page_elements(doc).bodies) {
     std::string text = visible_text_below(body);
     if (!text.empty()) parts.push_back(std::move(text));
   }
