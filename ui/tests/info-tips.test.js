@@ -6,14 +6,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
+const {ROOT, BRIDGE, engineFolders} = require('./support/engine-run');
 const {loadWindow, UI} = require('./support/window');
 
-const ROOT = path.join(UI, '..');
-const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const FAMILIES = path.join(ROOT, 'engine', 'zelto_library', 'catalogue', 'families');
 const TIP_FILES = fs.readdirSync(UI).filter((f) => /^info-tips-.*\.js$/.test(f)).sort();
 
@@ -181,18 +178,11 @@ const skipBridge = !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the eng
 // Runs `fn` with the environment of an engine host whose data and runs
 // folders are fresh and empty.
 function withEngine(fn) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-tips-'));
+  const folders = engineFolders('zelto-tips-');
   try {
-    const env = Object.assign({}, process.env, {
-      ZELTO_DATA: path.join(dir, 'data'),
-      ZELTO_RUNS: path.join(dir, 'runs'),
-      HOME: dir,
-    });
-    fs.mkdirSync(env.ZELTO_DATA);
-    fs.mkdirSync(env.ZELTO_RUNS);
-    fn(env);
+    fn(folders.env);
   } finally {
-    fs.rmSync(dir, {recursive: true, force: true});
+    folders.done();
   }
 }
 

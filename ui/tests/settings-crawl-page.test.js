@@ -214,7 +214,7 @@ test('a property\'s check switches and platform settings are reset through the e
   for (const input
            of [{property: SITE, set: {checks: switches}}, {property: SITE, profile: 'wordpress'}]) {
     const r = askNow(env, ['crawlsettings', 'put'], JSON.stringify(input));
-    assert.equal(r.status, 0, r.stderr);
+    assert.equal(r.status, 0, r.err);
   }
   const {page, problems} = await ready(env);
   await openCrawl(page, SITE, 'expert');
@@ -265,7 +265,7 @@ test('a reset the engine refuses keeps the switches and says why', {skip}, async
   const r = askNow(
       env, ['crawlsettings', 'put'],
       JSON.stringify({property: SITE, set: {checks: {off: ['some-check']}}}));
-  assert.equal(r.status, 0, r.stderr);
+  assert.equal(r.status, 0, r.err);
   const {page, problems} = await ready(env);
   await openCrawl(page, SITE, 'expert');
   await page.waitForSelector('[data-cact="checks"]');

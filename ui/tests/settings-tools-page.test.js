@@ -11,15 +11,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
+const {BUILD, BRIDGE, engineFolders, runEngine} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
 
-const ROOT = path.join(__dirname, '..', '..');
-const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const CLI = path.join(BUILD, 'bin', 'zelto');
 const APP = path.join(BUILD, 'bin', 'zelto-app');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
@@ -33,37 +29,18 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 
 // A scratch home for the engine host: its data, runs and config folders.
 function scratch() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-tools-'));
-  const env = Object.assign({}, process.env, {
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    ZELTO_DATA: path.join(home, 'data'),
-    ZELTO_RUNS: path.join(home, 'runs'),
-    ZELTO_OLLAMA_URL: 'http://127.0.0.1:9',
-  });
+  const {dir: home, env, done} = engineFolders('zelto-tools-');
+  env.XDG_CONFIG_HOME = path.join(home, 'config');
+  env.ZELTO_OLLAMA_URL = 'http://127.0.0.1:9';
   delete env.ZELTO_CLI;
-  fs.mkdirSync(env.ZELTO_DATA);
-  fs.mkdirSync(env.ZELTO_RUNS);
   return {
     home,
     env,
     link: path.join(home, '.local', 'bin', 'zelto'),
     claude: path.join(home, 'config', 'Claude', 'claude_desktop_config.json'),
     entry: path.join(home, 'config', 'autostart', ENTRY),
-    done: () => fs.rmSync(home, {recursive: true, force: true}),
+    done,
   };
-}
-
-function ask(env, words, input) {
-  return new Promise((resolve) => {
-    const child = spawn(BRIDGE, words, {env});
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('close', (status) => resolve({status, out, err}));
-    child.stdin.end(input || '');
-  });
 }
 
 // The stand-in answers the rest of the window; these words go to the
@@ -91,7 +68,8 @@ const browser = browserForTests(test, skip);
 async function ready(home, section) {
   const fx = loadFixture(DEMO);
   const opened = await browser.page(fx, async (page) => {
-    await page.exposeFunction('__zeltoEngineHost', (words, input) => ask(home.env, words, input));
+    await page.exposeFunction(
+        '__zeltoEngineHost', (words, input) => runEngine(home.env, words, input));
     await page.addInitScript(routeToEngine);
   });
   await opened.page.waitForFunction(() => window.App && window.App.loaded);

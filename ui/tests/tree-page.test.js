@@ -14,11 +14,9 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
+const {BRIDGE} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
-const {UI} = require('./support/window');
 
-const BUILD = process.env.ZELTO_BUILD || path.join(UI, '..', 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is not built; build the engine first` :
                              false;

@@ -13,9 +13,9 @@
 // port is written as 8000 in the fixtures, so they do not change with it.
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const {spawn, spawnSync} = require('node:child_process');
+const {engineFolders} = require('../tests/support/engine-run');
 
 const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
@@ -106,14 +106,7 @@ function fixPort(value, port) {
 }
 
 async function record(build) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-record-'));
-  const env = Object.assign({}, process.env, {
-    ZELTO_DATA: path.join(dir, 'data'),
-    ZELTO_RUNS: path.join(dir, 'runs'),
-    HOME: dir,
-  });
-  fs.mkdirSync(env.ZELTO_DATA);
-  fs.mkdirSync(env.ZELTO_RUNS);
+  const {dir, env, done} = engineFolders('zelto-record-');
   const {child, port} = await serveDemo(build, dir);
   try {
     const start = `http://127.0.0.1:${port}/`;
@@ -152,7 +145,7 @@ async function record(build) {
     return fixPort({run, host, lines, result, answers, notYet}, port);
   } finally {
     child.kill('SIGTERM');
-    fs.rmSync(dir, {recursive: true, force: true});
+    done();
   }
 }
 

@@ -3,45 +3,9 @@
 // page whose stand-in answers everything but "crawlsettings", which goes to
 // the host with those folders.
 'use strict';
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const {spawn, spawnSync} = require('node:child_process');
+const {BRIDGE, engineFolders, runEngine, runEngineNow} = require('./engine-run');
 
-const ROOT = path.join(__dirname, '..', '..', '..');
-const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
-
-// A data folder and a runs folder for the engine host, fresh per test.
-function engineFolders(prefix) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix || 'zelto-crawlset-'));
-  const env = Object.assign({}, process.env, {
-    ZELTO_DATA: path.join(dir, 'data'),
-    ZELTO_RUNS: path.join(dir, 'runs'),
-    HOME: dir,
-  });
-  fs.mkdirSync(env.ZELTO_DATA);
-  fs.mkdirSync(env.ZELTO_RUNS);
-  return {dir, env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
-}
-
-// One request of the engine host, as the shell runs it: words, input on
-// standard input; the answer on standard output, a refusal on standard error.
-function ask(env, words, input) {
-  return new Promise((resolve) => {
-    const child = spawn(BRIDGE, words, {env});
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('close', (status) => resolve({status, out, err}));
-    child.stdin.end(input || '');
-  });
-}
-
-function askNow(env, words, input) {
-  return spawnSync(BRIDGE, words, {env, input: input || '', encoding: 'utf8', timeout: 120000});
-}
+const REQUEST_MS = 120000;
 
 // Runs in the page before its scripts: "crawlsettings" goes to the host.
 function routeToEngine() {
@@ -62,7 +26,7 @@ function routeToEngine() {
 async function openRouted(browser, fixture, env, storage) {
   const opened = await browser.page(fixture);
   const {page} = opened;
-  await page.exposeFunction('__zeltoEngineHost', (words, input) => ask(env, words, input));
+  await page.exposeFunction('__zeltoEngineHost', (words, input) => runEngine(env, words, input));
   await page.addInitScript(routeToEngine);
   await page.evaluate((s) => {
     localStorage.clear();
@@ -73,4 +37,12 @@ async function openRouted(browser, fixture, env, storage) {
   return opened;
 }
 
-module.exports = {BRIDGE, engineFolders, ask, askNow, openRouted};
+// A data folder and a runs folder for the engine host, fresh per test.
+function crawlsetFolders(prefix) { return engineFolders(prefix || 'zelto-crawlset-'); }
+
+// One request of the engine host, as the shell runs it, to its end.
+function askNow(env, words, input) {
+  return runEngineNow(env, words, input, {timeout: REQUEST_MS});
+}
+
+module.exports = {BRIDGE, engineFolders: crawlsetFolders, ask: runEngine, askNow, openRouted};

@@ -5,13 +5,11 @@
 // `answerWith(page, host)` asks it for every command its fixture lacks.
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
+const {ROOT, BUILD, BRIDGE, engineFolders, runEngine} = require('./engine-run');
+const {wordsOf} = require('./shell-words');
 
-const ROOT = path.resolve(__dirname, '..', '..', '..');
-const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
-const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const SERVE = path.join(BUILD, 'tools', 'zelto-serve');
 const REQUEST_MS = 120000;
 
@@ -24,61 +22,11 @@ function missing() {
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
-// Runs the engine host with the words (and stdin text): {status, out, err}.
-function runHost(env, words, input) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(BRIDGE, words, {env, stdio: ['pipe', 'pipe', 'pipe']});
-    let out = '';
-    let err = '';
-    const timer = setTimeout(() => child.kill('SIGKILL'), REQUEST_MS);
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('error', (e) => {
-      clearTimeout(timer);
-      reject(new Error(`The engine host ${BRIDGE} could not run: ${e.message}.`));
-    });
-    child.on('close', (status) => {
-      clearTimeout(timer);
-      resolve({status, out, err: err.trim()});
-    });
-    child.stdin.end(input || '');
-  });
-}
-
-// The engine words of a shell command, as the desktop shell builds them.
-function wordsOf(command, a) {
-  const args = a || {};
-  const text = (k) => (args[k] === undefined || args[k] === null ? '' : String(args[k]));
-  switch (command) {
-    case 'sites':
-      return {words: ['sites']};
-    case 'site_data':
-      return {words: ['site', text('host')]};
-    case 'crawl_data':
-      return {words: ['crawl-data', text('run')]};
-    case 'page_data':
-      return {words: ['page', text('run'), text('url')]};
-    case 'variants':
-      return {words: ['variants', text('target')]};
-    case 'icon':
-      return {words: ['icon', text('host')]};
-    case 'store': {
-      const words = [text('cmd'), text('action')];
-      if (text('arg')) words.push(text('arg'));
-      return {words, input: text('input')};
-    }
-    case 'connections': {
-      const words = ['connections', text('action')];
-      if (text('arg')) words.push(text('arg'));
-      if (text('host')) words.push('--host', text('host'));
-      return {words, input: text('input')};
-    }
-    case 'projects':
-    case 'dashboards':
-      return {words: [command, text('action')], input: text('input')};
-    default:
-      return null;
-  }
+// Runs the engine host with the words (and stdin text): {status, out, err},
+// err trimmed.
+async function runHost(env, words, input) {
+  const done = await runEngine(env, words, input, {killAfter: REQUEST_MS});
+  return {...done, err: done.err.trim()};
 }
 
 // The answer text of a shell command, or {error} with the engine's text as
@@ -112,14 +60,9 @@ async function serveDemo(dir) {
 // {host, options} to crawl it under another name of the loopback address
 // ("localhost"), which the engine keeps as another property.
 async function demoHost(crawls) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-host-'));
-  const env = Object.assign({}, process.env, {
-    ZELTO_DATA: path.join(dir, 'data'),
-    ZELTO_RUNS: path.join(dir, 'runs'),
-    HOME: dir,
-    XDG_DATA_HOME: path.join(dir, 'share'),
-  });
-  for (const d of [env.ZELTO_DATA, env.ZELTO_RUNS, env.XDG_DATA_HOME]) fs.mkdirSync(d);
+  const {dir, env, done: remove} = engineFolders('zelto-host-');
+  env.XDG_DATA_HOME = path.join(dir, 'share');
+  fs.mkdirSync(env.XDG_DATA_HOME);
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
@@ -146,7 +89,7 @@ async function demoHost(crawls) {
     port: served.port,
     answer: (command, args) => answer(env, command, args),
     words: (words, input) => runHost(env, words, input),
-    close: () => fs.rmSync(dir, {recursive: true, force: true}),
+    close: remove,
   };
 }
 
@@ -159,7 +102,5 @@ async function answerWith(page, host) {
 module.exports = {
   missing,
   demoHost,
-  answerWith,
-  wordsOf,
-  BUILD
+  answerWith
 };

@@ -8,6 +8,8 @@
 'use strict';
 const {spawn} = require('node:child_process');
 const readline = require('node:readline');
+const {runEngine} = require('./engine-run');
+const {wordsOf} = require('./shell-words');
 
 // The shell's signal words.
 const SIGNALS = {
@@ -17,45 +19,6 @@ const SIGNALS = {
   next: 'SIGUSR1'
 };
 const ERROR_TAIL = 20;
-
-// The engine words of a page command, or null for a command the test shell
-// does not carry.
-function wordsOf(command, a) {
-  const text = (k) => (a[k] === undefined || a[k] === null ? '' : String(a[k]));
-  switch (command) {
-    case 'sites':
-      return {words: ['sites']};
-    case 'site_data':
-      return {words: ['site', text('host')]};
-    case 'crawl_data':
-      return {words: ['crawl-data', text('run')]};
-    case 'page_data':
-      return {words: ['page', text('run'), text('url')]};
-    case 'icon':
-      return {words: ['icon', text('host')]};
-    case 'variants':
-      return {words: ['variants', text('target')]};
-    case 'siteinfo':
-      return {words: ['siteinfo', text('target')]};
-    case 'subdomains':
-      return {words: ['subdomains', text('host')]};
-    case 'store':
-    case 'connections': {
-      const head =
-          command === 'store' ? [text('cmd'), text('action')] : ['connections', text('action')];
-      if (text('arg')) head.push(text('arg'));
-      if (command === 'connections' && text('host')) head.push('--host', text('host'));
-      return {words: head, input: text('input')};
-    }
-    case 'projects':
-    case 'dashboards':
-      return {words: [command, text('action')], input: text('input')};
-    case 'tools':
-      return {words: ['tools', text('action')]};
-    default:
-      return null;
-  }
-}
 
 class EngineShell {
   // `bridge`: the engine host; `env`: its environment (ZELTO_HOME, ZELTO_DATA,
@@ -70,17 +33,7 @@ class EngineShell {
   }
 
   // Runs the engine host once: {status, out, err}.
-  request(words, input) {
-    return new Promise((resolve) => {
-      const child = spawn(this.bridge, words, {env: this.env, stdio: ['pipe', 'pipe', 'pipe']});
-      let out = '';
-      let err = '';
-      child.stdout.on('data', (d) => (out += d));
-      child.stderr.on('data', (d) => (err += d));
-      child.on('close', (status) => resolve({status, out, err}));
-      child.stdin.end(input || '');
-    });
-  }
+  request(words, input) { return runEngine(this.env, words, input, {bridge: this.bridge}); }
 
   async invoke(command, args) {
     const a = args || {};
@@ -201,6 +154,5 @@ async function connect(page, shell) {
 
 module.exports = {
   EngineShell,
-  connect,
-  wordsOf
+  connect
 };

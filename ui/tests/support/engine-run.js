@@ -1,0 +1,56 @@
+// The built engine host for the page tests: where the build is
+// ($ZELTO_BUILD, or build/ at the top of the tree), a fresh data and runs
+// folder for it, and one run of it with words and standard input, as the
+// desktop shell runs it, answering {status, out, err}.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {spawn, spawnSync} = require('node:child_process');
+
+const ROOT = path.resolve(__dirname, '..', '..', '..');
+const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
+const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
+
+// A fresh folder that is the engine host's home, with its data and runs
+// folders made: {dir, env, done}, done removing it all.
+function engineFolders(prefix) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const env = Object.assign({}, process.env, {
+    ZELTO_DATA: path.join(dir, 'data'),
+    ZELTO_RUNS: path.join(dir, 'runs'),
+    HOME: dir,
+  });
+  fs.mkdirSync(env.ZELTO_DATA);
+  fs.mkdirSync(env.ZELTO_RUNS);
+  return {dir, env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
+}
+
+// Runs the engine host once: the words, the input on standard input; the
+// answer on standard output, a refusal on standard error. `bridge` names
+// another host; `killAfter` (ms) kills one still running by then. Rejects
+// when the host cannot be started.
+function runEngine(env, words, input, {bridge = BRIDGE, killAfter} = {}) {
+  const limit = killAfter ? {timeout: killAfter, killSignal: 'SIGKILL'} : {};
+  return new Promise((resolve, reject) => {
+    const child = spawn(bridge, words, {env, ...limit});
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on(
+        'error',
+        (e) => reject(new Error(`The engine host ${bridge} could not run: ${e.message}.`)));
+    child.on('close', (status) => resolve({status, out, err}));
+    child.stdin.end(input || '');
+  });
+}
+
+// The same, waiting for the host's end; `timeout` (ms) ends one still
+// running by then, its status null.
+function runEngineNow(env, words, input, {timeout} = {}) {
+  const r = spawnSync(BRIDGE, words, {env, input: input || '', encoding: 'utf8', timeout});
+  return {status: r.status, out: r.stdout, err: r.stderr};
+}
+
+module.exports = {ROOT, BUILD, BRIDGE, engineFolders, runEngine, runEngineNow};
