@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -49,7 +50,11 @@ class Subdomains : public ::testing::Test {
     ASSERT_TRUE(server->is_valid());
     server->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
       std::string host = host_only(req.get_header_value("Host"));
-      asked.push_back(host);
+      {
+        // The lookup asks its candidates at once, so handlers run side by side.
+        std::lock_guard<std::mutex> hold(asked_lock);
+        asked_hosts.push_back(host);
+      }
       if (host == "api.127.0.0.1.nip.io") {
         res.set_content("{\"ok\": true}", "application/json");
       } else if (host == "old.127.0.0.1.nip.io") {
@@ -113,7 +118,13 @@ class Subdomains : public ::testing::Test {
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
   int port = 0;
-  std::vector<std::string> asked;
+  std::mutex asked_lock;
+  std::vector<std::string> asked_hosts;
+  // The hosts whose home page the server was asked for, so far.
+  std::vector<std::string> asked() {
+    std::lock_guard<std::mutex> hold(asked_lock);
+    return asked_hosts;
+  }
 };
 
 TEST_F(Subdomains, CertificateNamesAreAskedForTheirHomePages) {
@@ -128,7 +139,7 @@ TEST_F(Subdomains, CertificateNamesAreAskedForTheirHomePages) {
   // The site itself, its www form, the wildcard and the other site's host
   // are no candidates.
   EXPECT_EQ(a["names"], 2);
-  for (const auto& h : asked) EXPECT_NE(h, "www.127.0.0.1.nip.io");
+  for (const auto& h : asked()) EXPECT_NE(h, "www.127.0.0.1.nip.io");
 }
 
 TEST_F(Subdomains, HostsTheStoredCrawlsLinkToAreCandidatesToo) {
@@ -160,8 +171,9 @@ TEST_F(Subdomains, HostsTheStoredCrawlsLinkToAreCandidatesToo) {
   EXPECT_TRUE(by["dead.127.0.0.1.nip.io"]["status"].is_null());
   EXPECT_FALSE(by["dead.127.0.0.1.nip.io"]["error"].get<std::string>().empty());
   // Each candidate is asked once.
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "shop.127.0.0.1.nip.io"), 1);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "x.127.0.0.1.nip.io"), 0);
+  const std::vector<std::string> seen = asked();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "shop.127.0.0.1.nip.io"), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "x.127.0.0.1.nip.io"), 0);
 }
 
 TEST_F(Subdomains, ASiteWithoutTlsOrCrawlsHasNoneAndBadNamesAreRefused) {
@@ -175,7 +187,7 @@ TEST_F(Subdomains, ASiteWithoutTlsOrCrawlsHasNoneAndBadNamesAreRefused) {
   Answer address = engine.run({"subdomains", "127.0.0.1:" + std::to_string(port)});
   ASSERT_EQ(address.status, 0) << address.err;
   EXPECT_EQ(json::parse(address.out)["names"], 0);
-  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(asked().empty());
 
   EXPECT_EQ(engine.run({"subdomains"}).status, 2);
   struct Case {
