@@ -36,15 +36,20 @@ std::optional<double> Acct::first(const std::string& kind) const {
 
 std::string Acct::add(std::string_view u, std::string_view kind, long long depth,
                       std::string_view src, double now) {
-  UrlSplit parts = url_split(u);
-  auto [k, s] = classify_parts(u, parts.path, parts.query, kind, depth);
+  const UrlSplit parts = url_split(u);
+  return add(u, parts.path, parts.query, kind, depth, src, now);
+}
+
+std::string Acct::add(std::string_view u, std::string_view path, std::string_view query,
+                      std::string_view kind, long long depth, std::string_view src, double now) {
+  auto [k, s] = classify_parts(u, path, query, kind, depth);
   if (k == "images" || k == "docs" || k == "media")
-    s = folder_of_path(parts.path) + (s == "media handler" ? "* (media handler)" : "*." + s);
+    s = folder_of_path(path) + (s == "media handler" ? "* (media handler)" : "*." + s);
   if (kind != "html") {
-    if (auto m = ASSET_ROOT.search(parts.path); m && m->start() > 0) {
+    if (auto m = ASSET_ROOT.search(path); m && m->start() > 0) {
       relc_.add(k);
       auto& tails = relf_[k];
-      if (tails.size() < MAX_SUBKINDS) tails.insert(parts.path.substr(m->start()));
+      if (tails.size() < MAX_SUBKINDS) tails.emplace(path.substr(m->start()));
     }
   }
   n_.add(k);

@@ -58,6 +58,10 @@ class Acct {
   // time to record (0: the clock).
   std::string add(std::string_view u, std::string_view kind, long long depth, std::string_view src,
                   double now = 0);
+  // The same for an address its caller has already split: path and query
+  // as the standard split gives them.
+  std::string add(std::string_view u, std::string_view path, std::string_view query,
+                  std::string_view kind, long long depth, std::string_view src, double now = 0);
   // Records a settled fetch: status absent when no response came.
   void fetched(std::string_view u, std::string_view kind, long long depth,
                std::optional<long long> status = std::nullopt, std::string_view ctype = "");

@@ -780,7 +780,7 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   }
   if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(path)];
   g_.met(a, kind, depth);
-  acct_.add(a.text, kind, depth, src);
+  acct_.add(a.text, a.parts.path, a.parts.query, kind, depth, src);
   if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
 }
 

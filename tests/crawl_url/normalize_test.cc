@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address/url.h"
+#include "core/url_split.h"
 
 namespace zelto::crawl {
 namespace {
@@ -383,6 +384,23 @@ TEST(PathOf, GivesThePathOrRootAndNothingForABrokenAddress) {
   EXPECT_EQ(path_of(a.parts), "/blog/x");
   EXPECT_TRUE(same_site(a.parts, "e.com"));
   EXPECT_THROW(parse_address("http://[::1/x"), UrlError);
+}
+
+// The URL account reads the path and query of the crawl's own split of a
+// queued address, instead of splitting it again with the standard splitter:
+// on every normal form the two give the same.
+TEST(SplitUrl, AgreesWithTheStandardSplitOnNormalForms) {
+  std::size_t compared = 0;
+  for (const auto& url : quick_path_corpus()) {
+    const Maybe normal = normalize(url);
+    if (!normal) continue;
+    const SplitUrl ours = split_url(*normal);
+    const UrlSplit standard = url_split(*normal);
+    EXPECT_EQ(ours.path, standard.path) << *normal;
+    EXPECT_EQ(ours.query, standard.query) << *normal;
+    ++compared;
+  }
+  EXPECT_GT(compared, 1000u);
 }
 
 TEST(SplitUrl, GivesPartsHostAndPort) {
