@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "html/document.h"
 #include "html/html.h"
@@ -109,6 +110,22 @@ TEST(Document, TextTailAndTextContent) {
   EXPECT_EQ(p.text_content(), "one twofour");
   p.children().at(1).set_tail("!");
   EXPECT_EQ(p.text_content(), "one twofour!");
+}
+
+// value reads what text_content gives for every attribute and text node.
+TEST(Document, ValueIsTheTextContentOfAttributesAndTexts) {
+  Doc doc = parse_html(
+      "<head><title>Title &amp; more</title></head><body><a href='/x?a=1&amp;b=2' rel>one</a>"
+      "<img src='' alt=\"caf\xC3\xA9\" data-x=short data-y='a value longer than sixteen'>"
+      "<p>text <b>bold</b> tail</p><script>var s = '<b>';</script></body>");
+  const std::vector<Node> nodes = doc.root().xpath("//@* | //text()");
+  ASSERT_GT(nodes.size(), 10u);
+  for (const Node& n : nodes) {
+    std::string spare;
+    EXPECT_EQ(n.value(spare), n.text_content()) << n.text_content();
+  }
+  std::string spare;
+  EXPECT_EQ(doc.root().xpath("//p").at(0).value(spare), "text bold tail");  // an element joins
 }
 
 TEST(Document, ScriptTextIsText) {

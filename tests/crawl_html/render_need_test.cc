@@ -224,6 +224,19 @@ TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
   bodies.push_back(
       "<p>ab<br>cd</p><!-- x --><p>caf\xC3\xA9s na\xC3\xAFve 12 ab1cd "
       "\xE2\x85\xA0\xE2\x85\xA1</p>");
+  // App roots: several ids, a repeated id attribute, the attributes and tags
+  // that mark one, hidden text inside one, and an empty one.
+  bodies.push_back(
+      "<body><div id='main'><div id='x' id='root'>a b</div><div id='svelte'>c d<script>e f"
+      "</script><template>g h</template><svg>i j</svg>k l</div></div></body>");
+  bodies.push_back(
+      "<body><p>one two</p><section data-reactroot=''>three <b>four</b></section>"
+      "<div id='root'>five</div></body>");
+  bodies.push_back("<body><main><article ng-app='shop'>ab cd</article></main></body>");
+  bodies.push_back("<body><p>before</p><nuxt></nuxt><div id='__nuxt'>after</div></body>");
+  bodies.push_back("<body><div id='App'>case</div><div id=' app'>space</div><p>none</p></body>");
+  bodies.push_back("<body><template id='app'>inside a template</template>outside</body>");
+  bodies.push_back("<html><body><div>x</div></body></html><div id='q-app'>after the page</div>");
   for (const std::string& body : bodies) {
     Doc doc = parse_html(body, "utf-8");
     Node root = doc.root();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <libxml/tree.h>
@@ -130,86 +131,131 @@ bool under_hidden(const Node& el) {
   return false;
 }
 
+// Whether a libxml2 name is name: the first byte is tried before the rest,
+// as most names differ there.
+bool name_is(const xmlChar* got, std::string_view name) {
+  const char* text = reinterpret_cast<const char*>(got);
+  return text[0] == name[0] && std::strncmp(text, name.data(), name.size()) == 0 &&
+         text[name.size()] == '\0';
+}
+
+bool hidden(const xmlNode* e) {
+  for (std::string_view name : kHidden)
+    if (name_is(e->name, name)) return true;
+  return false;
+}
+
 // Read from the element's own attribute list: a page of a hundred thousand
 // elements is judged without a string made for each of them.
-bool is_app_root(const Node& el) {
-  const xmlNode* e = el.raw();
-  if (e == nullptr || e->type != XML_ELEMENT_NODE) return false;
-  const std::string_view tag = reinterpret_cast<const char*>(e->name);
-  if (std::find(kAppRootTags.begin(), kAppRootTags.end(), tag) != kAppRootTags.end()) return true;
+bool is_app_root(const xmlNode* e) {
+  for (std::string_view tag : kAppRootTags)
+    if (name_is(e->name, tag)) return true;
   bool id_seen = false;  // only the first id counts, as a lookup by name finds it
   for (xmlAttr* a = e->properties; a != nullptr; a = a->next) {
-    const std::string_view name = reinterpret_cast<const char*>(a->name);
-    if (name == "data-reactroot" || name == "ng-app") return true;
-    if (name != "id" || id_seen) continue;
+    if (name_is(a->name, "data-reactroot") || name_is(a->name, "ng-app")) return true;
+    if (id_seen || !name_is(a->name, "id")) continue;
     id_seen = true;
-    const std::string id = Node(reinterpret_cast<xmlNode*>(a)).text_content();
+    std::string spare;
+    const std::string_view id = Node(reinterpret_cast<xmlNode*>(a)).value(spare);
     if (std::find(kAppRootIds.begin(), kAppRootIds.end(), id) != kAppRootIds.end()) return true;
   }
   return false;
 }
 
-xmlNode* first_element(xmlNode* n) {
-  while (n != nullptr && n->type != XML_ELEMENT_NODE) n = n->next;
-  return n;
-}
-
 bool named(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && n->ns == nullptr &&
-         name == reinterpret_cast<const char*>(n->name);
+  return n->type == XML_ELEMENT_NODE && n->ns == nullptr && name_is(n->name, name);
 }
 
-// The words of visible_text_below(el) without building it: the text nodes
-// are joined with spaces, so no word runs across two of them.
-std::size_t visible_words_below(const Node& el) {
-  if (under_hidden(el)) return 0;
-  std::size_t words = 0;
-  el.each_text(kHidden, [&](std::string_view text) { words += count_words(text); });
-  return words;
-}
-
-// What one walk over every element of the page finds: the bodies that lie
-// in no other body (as "//body" selects them, nested ones left out) and the
-// scripts ("//script").
+// What one walk over every node of the page finds: the bodies that lie in
+// no other body (as "//body" selects them, nested ones left out), the
+// scripts ("//script"), the app root (below the top element of the node the
+// walk was asked about) and the visible words below the bodies and below
+// the app root. A text node is visible where no element around it is
+// hidden, so the words are counted as the walk passes, not by a walk of
+// their own below each body.
 struct Elements {
   std::vector<Node> bodies;
   std::vector<Node> scripts;
+  Node app_root;
+  std::size_t words = 0;
+  std::size_t app_root_words = 0;
 };
 
+class ElementWalk {
+ public:
+  explicit ElementWalk(const xmlNode* top_element) : top_element_(top_element) {}
+
+  // An element the walk comes to, before its children.
+  void visit(xmlNode* e) {
+    if (e->parent == top_element_->parent) within_top_ = e == top_element_;
+    if (named(e, "script")) found_.scripts.emplace_back(e);
+    if (named(e, "body") && bodies_open_ == 0) found_.bodies.emplace_back(e);
+    if (!found_.app_root && within_top_ && is_app_root(e)) found_.app_root = Node(e);
+  }
+  // The walk goes into the children of e, or comes back out of them.
+  void enter(const xmlNode* e) { step(e, 1); }
+  void leave(const xmlNode* e) { step(e, -1); }
+  void text(const xmlNode* t) {
+    if (hidden_open_ > 0 || (bodies_open_ == 0 && !in_app_root_)) return;
+    const std::size_t words = count_words(
+        t->content != nullptr ? reinterpret_cast<const char*>(t->content) : std::string_view());
+    if (bodies_open_ > 0) found_.words += words;
+    if (in_app_root_) found_.app_root_words += words;
+  }
+  Elements take() { return std::move(found_); }
+
+ private:
+  void step(const xmlNode* e, int by) {
+    if (named(e, "body")) bodies_open_ += by;
+    if (hidden(e)) hidden_open_ += by;
+    if (found_.app_root.raw() == e) in_app_root_ = by > 0;
+  }
+
+  const xmlNode* const top_element_;
+  bool within_top_ = false;
+  int bodies_open_ = 0;
+  int hidden_open_ = 0;  // elements of kHidden around the node
+  bool in_app_root_ = false;
+  Elements found_;
+};
+
+// The element at the top of the tree that holds node.
+const xmlNode* top_element(const Node& node) {
+  Node top = node;
+  while (top.parent()) top = top.parent();
+  return top.raw();
+}
+
 Elements page_elements(const Node& doc) {
-  Elements found;
-  if (!doc) return found;
+  if (!doc) return {};
+  ElementWalk walk(top_element(doc));
   xmlNode* const top = reinterpret_cast<xmlNode*>(doc.raw()->doc);
-  int bodies_open = 0;
   xmlNode* n = top->children;
   while (n != nullptr) {
-    if (named(n, "script")) found.scripts.emplace_back(n);
-    if (named(n, "body") && bodies_open == 0) found.bodies.emplace_back(n);
-    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
-      if (named(n, "body")) ++bodies_open;
-      n = n->children;
-      continue;
+    if (n->type == XML_ELEMENT_NODE) {
+      walk.visit(n);
+      if (n->children != nullptr) {
+        walk.enter(n);
+        n = n->children;
+        continue;
+      }
+    } else if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      walk.text(n);
     }
     while (n->next == nullptr) {
       n = n->parent;
-      if (n == nullptr || n == top) return found;
-      if (named(n, "body")) --bodies_open;
+      if (n == nullptr || n == top) return walk.take();
+      walk.leave(n);
     }
     n = n->next;
   }
-  return found;
-}
-
-std::size_t words_in(const std::vector<Node>& bodies) {
-  std::size_t words = 0;
-  for (const Node& body : bodies) words += visible_words_below(body);
-  return words;
+  return walk.take();
 }
 
 }  // namespace
 
 std::size_t visible_words(const Node& doc) {
-  return words_in(page_elements(doc).bodies);
+  return page_elements(doc).words;
 }
 
 std::string visible_text_below(const Node& el) {
@@ -227,20 +273,7 @@ std::string visible_text(const Node& doc) {
 }
 
 Node app_root(const Node& doc) {
-  Node top = doc;
-  while (top.parent()) top = top.parent();
-  // Pre-order over the elements, stopping at the first app root.
-  xmlNode* n = top.raw();
-  while (n != nullptr) {
-    if (is_app_root(Node(n))) return Node(n);
-    xmlNode* next = first_element(n->children);
-    while (next == nullptr && n != top.raw()) {
-      next = first_element(n->next);
-      if (next == nullptr) n = n->parent;
-    }
-    n = next;
-  }
-  return Node();
+  return page_elements(doc).app_root;
 }
 
 namespace {
@@ -257,18 +290,18 @@ struct Measures {
   double text_share = 0;
 };
 
-Measures measure(const Node& doc, std::string_view body, const std::string& ascii_body) {
+Measures measure(const Node& doc, std::string_view body, std::string_view ascii_body) {
   Measures m;
   const Elements elements = page_elements(doc);
-  m.visible_words = words_in(elements.bodies);
+  m.visible_words = elements.words;
 
   m.scripts = elements.scripts.size();
   for (const Node& script : elements.scripts) m.inline_chars += zelto::code_points(script.text());
   m.script_size = std::to_string(m.inline_chars / 1024) + " KB of inline scripts";
 
-  m.app_root = app_root(doc);
+  m.app_root = elements.app_root;
   if (m.app_root) {
-    m.app_root_words = visible_words_below(m.app_root);
+    m.app_root_words = elements.app_root_words;
     std::string id = m.app_root.get("id");
     m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
   }
