@@ -332,8 +332,10 @@ bool noscript_asks_for_javascript(const Node& doc) {
 
 RenderNeed render_need(const Node& doc, std::string_view body) {
   // The byte patterns run over the body with non-ASCII bytes masked, so only
-  // ASCII letters fold ("__ſveltekit" is no marker).
-  const std::string ascii_body = ascii_view(body);
+  // ASCII letters fold ("__ſveltekit" is no marker); a body without any is
+  // read as it is.
+  std::string masked;
+  const std::string_view ascii_body = is_ascii(body) ? body : (masked = ascii_view(body));
   const Measures m = measure(doc, body, ascii_body);
   const std::string words = std::to_string(m.visible_words);
   const long visible = static_cast<long>(m.visible_words);
