@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "html/charset.h"
 #include "html/html.h"
+#include "html/libxml_tree.h"
 #include "html/link_position.h"
 #include "html/render_need.h"
 
@@ -240,18 +241,18 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
 
 // --- the one walk -----------------------------------------------------------
 
-bool named(const xmlNode* n, const char* name) {
-  return n->ns == nullptr && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(name));
+bool named(const xmlNode* n, std::string_view name) {
+  return n->ns == nullptr && name_is(n->name, name);
 }
 
 // The attribute without namespace called name, as XPath's @name finds it.
-xmlAttr* attribute(const xmlNode* e, const char* name) {
+xmlAttr* attribute(const xmlNode* e, std::string_view name) {
   for (xmlAttr* a = e->properties; a != nullptr; a = a->next)
     if (named(reinterpret_cast<const xmlNode*>(a), name)) return a;
   return nullptr;
 }
 
-std::string attribute_value(const xmlNode* e, const char* name) {
+std::string attribute_value(const xmlNode* e, std::string_view name) {
   xmlAttr* a = attribute(e, name);
   return a ? value_of(Node(reinterpret_cast<xmlNode*>(a))) : std::string();
 }
@@ -264,12 +265,23 @@ std::string translated(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-bool attribute_is(const xmlNode* e, const char* name, std::string_view upper,
+// translate(@name, upper, lower) = value, read in place.
+bool attribute_is(const xmlNode* e, std::string_view name, std::string_view upper,
                   std::string_view lower, std::string_view value) {
-  return translated(attribute_value(e, name), upper, lower) == value;
+  xmlAttr* a = attribute(e, name);
+  std::string spare;
+  const std::string_view text =
+      a ? Node(reinterpret_cast<xmlNode*>(a)).value(spare) : std::string_view();
+  if (text.size() != value.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (std::size_t at = upper.find(c); at != std::string_view::npos) c = lower[at];
+    if (c != value[i]) return false;
+  }
+  return true;
 }
 
-void push_attribute(std::vector<Node>& out, const xmlNode* e, const char* name) {
+void push_attribute(std::vector<Node>& out, const xmlNode* e, std::string_view name) {
   if (xmlAttr* a = attribute(e, name)) out.emplace_back(reinterpret_cast<xmlNode*>(a));
 }
 
@@ -279,45 +291,53 @@ bool alternate_link(const xmlNode* e) {
   return rel.find(" alternate ") != std::string::npos;
 }
 
+void sort_link(const xmlNode* e, PageNodes& nodes) {
+  if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
+    push_attribute(nodes.canonical, e, "href");
+  if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
+    push_attribute(nodes.alternates, e, "href");
+  if (attribute_is(e, "rel", "STYLESHEET", "stylesheet", "stylesheet") ||
+      attribute_is(e, "rel", "PRELOAD", "preload", "preload"))
+    push_attribute(nodes.resources, e, "href");
+  push_attribute(nodes.image_candidates, e, "imagesrcset");
+}
+
+void sort_meta(const xmlNode* e, PageNodes& nodes) {
+  if (attribute_is(e, "name", "DESCRIPTION", "description", "description"))
+    push_attribute(nodes.description, e, "content");
+  if (attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "robots") ||
+      attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "googlebot"))
+    push_attribute(nodes.robots, e, "content");
+}
+
 // Sorts one element into the lists of the queries that select it or its
 // attributes.
 void sort_element(const xmlNode* e, PageNodes& nodes, std::vector<Node>& breaks) {
   if (e->ns != nullptr) return;
   xmlNode* node = const_cast<xmlNode*>(e);
-  const std::string_view name = reinterpret_cast<const char*>(e->name);
-  if (name == "a") {
+  const xmlChar* name = e->name;
+  if (name_is(name, "a")) {
     if (attribute(e, "href")) nodes.links.emplace_back(node);
-  } else if (name == "br") {
+  } else if (name_is(name, "br")) {
     breaks.emplace_back(node);
-  } else if (name == "h1") {
+  } else if (name_is(name, "h1")) {
     nodes.h1.emplace_back(node);
-  } else if (name == "img" || name == "source") {
+  } else if (name_is(name, "img") || name_is(name, "source")) {
     push_attribute(nodes.resources, e, "src");
     push_attribute(nodes.image_candidates, e, "srcset");
-  } else if (name == "script" || name == "video" || name == "iframe") {
+  } else if (name_is(name, "script") || name_is(name, "video") || name_is(name, "iframe")) {
     push_attribute(nodes.resources, e, "src");
-  } else if (name == "link") {
-    if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
-      push_attribute(nodes.canonical, e, "href");
-    if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
-      push_attribute(nodes.alternates, e, "href");
-    if (attribute_is(e, "rel", "STYLESHEET", "stylesheet", "stylesheet") ||
-        attribute_is(e, "rel", "PRELOAD", "preload", "preload"))
-      push_attribute(nodes.resources, e, "href");
-    push_attribute(nodes.image_candidates, e, "imagesrcset");
-  } else if (name == "meta") {
-    if (attribute_is(e, "name", "DESCRIPTION", "description", "description"))
-      push_attribute(nodes.description, e, "content");
-    if (attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "robots") ||
-        attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "googlebot"))
-      push_attribute(nodes.robots, e, "content");
-  } else if (name == "base") {
+  } else if (name_is(name, "link")) {
+    sort_link(e, nodes);
+  } else if (name_is(name, "meta")) {
+    sort_meta(e, nodes);
+  } else if (name_is(name, "base")) {
     if (attribute(e, "href")) nodes.base.emplace_back(node);
   }
 }
 
-bool foreign(const xmlNode* n) {
-  return n->type == XML_ELEMENT_NODE && (named(n, "svg") || named(n, "math"));
+bool foreign(const xmlNode* e) {
+  return named(e, "svg") || named(e, "math");
 }
 
 bool title_text(const xmlNode* n) {
@@ -328,24 +348,24 @@ bool title_text(const xmlNode* n) {
 // One walk in document order; breaks gets the <br> elements.
 PageNodes walk_page(const Doc& doc, std::vector<Node>& breaks) {
   PageNodes nodes;
-  int foreign_open = 0;  // <svg> and <math> elements around the node
+  const xmlNode* foreign_top = nullptr;  // the outermost <svg> or <math> around the node
   const xmlNode* top = reinterpret_cast<const xmlNode*>(doc.raw());
   const xmlNode* n = top->children;
   while (n != nullptr) {
     if (n->type == XML_ELEMENT_NODE) {
       sort_element(n, nodes, breaks);
-    } else if (foreign_open == 0 && title_text(n)) {
+      if (n->children != nullptr) {
+        if (foreign_top == nullptr && foreign(n)) foreign_top = n;
+        n = n->children;
+        continue;
+      }
+    } else if (foreign_top == nullptr && title_text(n)) {
       nodes.title.emplace_back(const_cast<xmlNode*>(n));
-    }
-    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
-      if (foreign(n)) ++foreign_open;
-      n = n->children;
-      continue;
     }
     while (n != nullptr && n->next == nullptr) {
       n = n->parent;
       if (n == top || n == nullptr) return nodes;
-      if (foreign(n)) --foreign_open;
+      if (n == foreign_top) foreign_top = nullptr;
     }
     n = n->next;
   }

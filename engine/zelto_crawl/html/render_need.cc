@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include <libxml/tree.h>
@@ -14,6 +13,7 @@
 #include "core/text.h"
 #include "core/utf8_scan.h"
 #include "html/codecs.h"
+#include "html/libxml_tree.h"
 
 namespace zelto::crawl {
 namespace {
@@ -129,14 +129,6 @@ bool under_hidden(const Node& el) {
     if (std::find(kHidden.begin(), kHidden.end(), up.tag()) != kHidden.end()) return true;
   }
   return false;
-}
-
-// Whether a libxml2 name is name: the first byte is tried before the rest,
-// as most names differ there.
-bool name_is(const xmlChar* got, std::string_view name) {
-  const char* text = reinterpret_cast<const char*>(got);
-  return text[0] == name[0] && std::strncmp(text, name.data(), name.size()) == 0 &&
-         text[name.size()] == '\0';
 }
 
 bool hidden(const xmlNode* e) {
