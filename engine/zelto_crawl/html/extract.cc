@@ -223,15 +223,16 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
     std::string ref = zelto::strip(value_of(n));
     if (!ref.empty()) add_normalized(record.alternates, ref, resolve);
   }
-  for (const Node& n : nodes.resources) add_normalized(record.resources, value_of(n), resolve);
+  std::string spare;
+  for (const Node& n : nodes.resources) add_normalized(record.resources, n.value(spare), resolve);
   for (const Node& n : nodes.image_candidates) {
-    const std::string value = value_of(n);
+    const std::string_view value = n.value(spare);
     // "a.jpg 1x, b.jpg 2x": each candidate's address ends at its first space.
     std::size_t start = 0;
     while (start <= value.size()) {
       std::size_t comma = value.find(',', start);
       if (comma == std::string::npos) comma = value.size();
-      std::string piece = zelto::strip(std::string_view(value).substr(start, comma - start));
+      std::string piece = zelto::strip(value.substr(start, comma - start));
       std::string address = piece.substr(0, piece.find(' '));
       if (!address.empty()) add_normalized(record.resources, address, resolve);
       start = comma + 1;
