@@ -294,6 +294,19 @@ void Node::set_tail(std::string_view text) {
   xmlAddNextSibling(raw_, node);
 }
 
+void Node::prefix_tail(std::string_view text) {
+  if (!is_element()) return;
+  xmlNode* next = raw_->next;
+  if (!text.empty() && next != nullptr && next->type == XML_TEXT_NODE &&
+      !is_text_node(next->next)) {
+    std::string content(text);
+    content += view_of(next->content);
+    xmlNodeSetContent(next, as_xml(content));
+    return;
+  }
+  set_tail(std::string(text) + tail());
+}
+
 std::string Node::text_content() const {
   if (raw_ == nullptr) return {};
   if (raw_->type == XML_NAMESPACE_DECL) {

@@ -84,6 +84,9 @@ class Node {
   std::string tail() const;
   // Replaces the tail; an empty text removes it.
   void set_tail(std::string_view text);
+  // set_tail(text + tail()), the tail's one text node, as the parser leaves
+  // it, rewritten in place rather than replaced.
+  void prefix_tail(std::string_view text);
   // The string value: for an element all text below it in document order
   // (comments excluded); for a text or attribute node its value.
   std::string text_content() const;

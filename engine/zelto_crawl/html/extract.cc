@@ -176,7 +176,7 @@ void read_head(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
 
 // A line break reads as a space in the text around it: "Big<br>Sale".
 void space_line_breaks(const std::vector<Node>& breaks) {
-  for (Node br : breaks) br.set_tail(" " + br.tail());
+  for (Node br : breaks) br.prefix_tail(" ");
 }
 
 void judge_rendering(const Node& root, std::string_view body, PageRecord& record) {
