@@ -2,7 +2,9 @@
 // texts, on fixture pages and on pages built to sit on each threshold.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/regex.h"
 #include "html/extract.h"
@@ -193,21 +195,9 @@ TEST(RenderNeed, InlineScriptsAreCountedInCharacters) {
   EXPECT_EQ(got.why, "0 words in the HTML next to 3 scripts, 1 KB of inline scripts");
 }
 
-// The tree walks of visible_text and app_root select what the XPath
-// definitions of the visible text and the app root select.
-TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
-  const std::string visible =
-      "text()[not(ancestor::script) and not(ancestor::style) and not(ancestor::noscript) and "
-      "not(ancestor::template) and not(ancestor::svg)]";
-  const std::string app_root_query =
-      "//*[@id='root' or @id='app' or @id='__next' or @id='___gatsby' or @id='__nuxt' or "
-      "@id='__layout' or @id='q-app' or @id='svelte' or @data-reactroot or @ng-app or "
-      "self::nuxt or self::app-root][1]";
-  auto joined = [](const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
-    return out;
-  };
+// Pages for the walks: the fixture pages and small ones built for the
+// corners of the visible text and the app root.
+std::vector<std::string> walk_pages() {
   std::vector<std::string> bodies;
   for (const char* name : {"head.html", "positions.html", "queries.html", "render_empty_root.html",
                            "render_app_root.html", "render_noscript.html"}) {
@@ -237,7 +227,25 @@ TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
   bodies.push_back("<body><div id='App'>case</div><div id=' app'>space</div><p>none</p></body>");
   bodies.push_back("<body><template id='app'>inside a template</template>outside</body>");
   bodies.push_back("<html><body><div>x</div></body></html><div id='q-app'>after the page</div>");
-  for (const std::string& body : bodies) {
+  return bodies;
+}
+
+// The tree walks of visible_text, app_root and page_text select what the
+// XPath definitions of the visible text and the app root select.
+TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
+  const std::string visible =
+      "text()[not(ancestor::script) and not(ancestor::style) and not(ancestor::noscript) and "
+      "not(ancestor::template) and not(ancestor::svg)]";
+  const std::string app_root_query =
+      "//*[@id='root' or @id='app' or @id='__next' or @id='___gatsby' or @id='__nuxt' or "
+      "@id='__layout' or @id='q-app' or @id='svelte' or @data-reactroot or @ng-app or "
+      "self::nuxt or self::app-root][1]";
+  auto joined = [](const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
+    return out;
+  };
+  for (const std::string& body : walk_pages()) {
     Doc doc = parse_html(body, "utf-8");
     Node root = doc.root();
     const std::string expected_text = joined(root.xpath_strings("//body//" + visible));
@@ -246,10 +254,27 @@ TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
     std::vector<Node> roots = root.xpath(app_root_query);
     Node expected = roots.empty() ? Node() : roots.front();
     EXPECT_EQ(app_root(root), expected) << body;
+    const PageText text = page_text(root);
+    EXPECT_EQ(text.scripts, root.xpath("//script")) << body;
+    EXPECT_FALSE(text.texts_side_by_side) << body;
     if (expected) {
-      EXPECT_EQ(visible_text_below(expected), joined(expected.xpath_strings(".//" + visible)))
-          << body;
+      const std::string below = joined(expected.xpath_strings(".//" + visible));
+      EXPECT_EQ(visible_text_below(expected), below) << body;
+      EXPECT_EQ(text.app_root_words, count_words(below)) << body;
     }
+  }
+}
+
+// extract measures the page in its own walk and judges it as render_need
+// judges the document it hands on.
+TEST(RenderNeed, ExtractJudgesAsRenderNeedDoes) {
+  for (const std::string& body : walk_pages()) {
+    std::optional<Doc> doc;
+    PageRecord record = extract("http://example.com/", body, "text/html", "", {}, doc);
+    ASSERT_TRUE(doc.has_value());
+    RenderNeed alone = render_need(doc->root(), body);
+    EXPECT_EQ(record.render_need, alone.need) << body;
+    EXPECT_EQ(record.render_why, alone.why) << body;
   }
 }
 

@@ -179,9 +179,10 @@ void space_line_breaks(const std::vector<Node>& breaks) {
   for (Node br : breaks) br.prefix_tail(" ");
 }
 
-void judge_rendering(const Node& root, std::string_view body, PageRecord& record) {
+void judge_rendering(const Node& root, std::string_view body, const PageText& text,
+                     PageRecord& record) {
   try {
-    RenderNeed judged = render_need(root, body);
+    RenderNeed judged = render_need(root, body, text);
     record.render_need = judged.need;
     record.render_why = judged.why;
   } catch (const std::exception& e) {
@@ -346,31 +347,52 @@ bool title_text(const xmlNode* n) {
          n->parent->type == XML_ELEMENT_NODE && named(n->parent, "title");
 }
 
-// One walk in document order; breaks gets the <br> elements.
-PageNodes walk_page(const Doc& doc, std::vector<Node>& breaks) {
-  PageNodes nodes;
-  const xmlNode* foreign_top = nullptr;  // the outermost <svg> or <math> around the node
-  const xmlNode* top = reinterpret_cast<const xmlNode*>(doc.raw());
-  const xmlNode* n = top->children;
-  while (n != nullptr) {
+// Sorts every node of the page into the lists of the queries as a walk
+// passes, and keeps the <br> elements.
+class PageSorter {
+ public:
+  void node(xmlNode* n) {
     if (n->type == XML_ELEMENT_NODE) {
       sort_element(n, nodes, breaks);
-      if (n->children != nullptr) {
-        if (foreign_top == nullptr && foreign(n)) foreign_top = n;
-        n = n->children;
-        continue;
-      }
-    } else if (foreign_top == nullptr && title_text(n)) {
-      nodes.title.emplace_back(const_cast<xmlNode*>(n));
+    } else if (foreign_top_ == nullptr && title_text(n)) {
+      nodes.title.emplace_back(n);
     }
-    while (n != nullptr && n->next == nullptr) {
-      n = n->parent;
-      if (n == top || n == nullptr) return nodes;
-      if (n == foreign_top) foreign_top = nullptr;
-    }
-    n = n->next;
   }
-  return nodes;
+  void enter(const xmlNode* e) {
+    if (foreign_top_ == nullptr && foreign(e)) foreign_top_ = e;
+  }
+  void leave(const xmlNode* e) {
+    if (e == foreign_top_) foreign_top_ = nullptr;
+  }
+
+  PageNodes nodes;
+  std::vector<Node> breaks;
+
+ private:
+  const xmlNode* foreign_top_ = nullptr;  // the outermost <svg> or <math> around the node
+};
+
+// The sorter and the measures of the rendering need, from one walk.
+struct PageWalk {
+  PageSorter sorter;
+  PageTextWalk text;
+
+  void node(xmlNode* n) {
+    sorter.node(n);
+    text.node(n);
+  }
+  void enter(const xmlNode* e) {
+    sorter.enter(e);
+    text.enter(e);
+  }
+  void leave(const xmlNode* e) {
+    sorter.leave(e);
+    text.leave(e);
+  }
+};
+
+xmlNode* tree_of(const Doc& doc) {
+  return reinterpret_cast<xmlNode*>(doc.raw());
 }
 
 }  // namespace
@@ -382,8 +404,9 @@ const std::vector<Node>& PageNodes::at(std::size_t i) const {
 }
 
 PageNodes page_nodes(const Doc& doc) {
-  std::vector<Node> breaks;
-  return walk_page(doc, breaks);
+  PageSorter sorter;
+  walk_tree(tree_of(doc), sorter);
+  return std::move(sorter.nodes);
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& extract_queries() {
@@ -429,13 +452,18 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
     return record;
   }
   const Node root = doc->root();
-  std::vector<Node> breaks;
-  const PageNodes nodes = walk_page(*doc, breaks);
+  PageWalk walk{PageSorter(), PageTextWalk(root)};
+  walk_tree(tree_of(*doc), walk);
+  const PageNodes& nodes = walk.sorter.nodes;
+  PageText text = walk.text.take();
   Resolver resolve(base_address(nodes.base, std::string(url)));
   read_head(nodes, resolve, record);
-  space_line_breaks(breaks);
+  space_line_breaks(walk.sorter.breaks);
+  // The space joins the text nodes after a break into one. The parser
+  // leaves none side by side, but a page that has them is measured again.
+  if (text.texts_side_by_side) text = page_text(root);
   if (!nodes.h1.empty()) record.h1 = zelto::strip(nodes.h1.front().text_content());
-  judge_rendering(root, body, record);
+  judge_rendering(root, body, text, record);
   read_links(nodes.links, resolve, record, stop);
   read_references(nodes, resolve, record);
   return record;

@@ -18,4 +18,30 @@ inline bool name_is(const xmlChar* got, std::string_view name) {
          text[name.size()] == '\0';
 }
 
+// Every node below top in document order, without recursion (deep pages
+// must not exhaust the stack). The visitor is told of each node and of each
+// step into an element's children and back out of them:
+//   visitor.node(n)   every node, an element before its children
+//   visitor.enter(e)  the walk goes into the children of e
+//   visitor.leave(e)  and comes back out of them
+// Several readers of a page share one walk, so its nodes are read once.
+template <typename Visitor>
+void walk_tree(xmlNode* top, Visitor& visitor) {
+  xmlNode* n = top->children;
+  while (n != nullptr) {
+    visitor.node(n);
+    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+      visitor.enter(n);
+      n = n->children;
+      continue;
+    }
+    while (n->next == nullptr) {
+      n = n->parent;
+      if (n == nullptr || n == top) return;
+      visitor.leave(n);
+    }
+    n = n->next;
+  }
+}
+
 }  // namespace zelto::crawl

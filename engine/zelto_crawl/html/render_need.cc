@@ -158,59 +158,6 @@ bool named(const xmlNode* n, std::string_view name) {
   return n->type == XML_ELEMENT_NODE && n->ns == nullptr && name_is(n->name, name);
 }
 
-// What one walk over every node of the page finds: the bodies that lie in
-// no other body (as "//body" selects them, nested ones left out), the
-// scripts ("//script"), the app root (below the top element of the node the
-// walk was asked about) and the visible words below the bodies and below
-// the app root. A text node is visible where no element around it is
-// hidden, so the words are counted as the walk passes, not by a walk of
-// their own below each body.
-struct Elements {
-  std::vector<Node> bodies;
-  std::vector<Node> scripts;
-  Node app_root;
-  std::size_t words = 0;
-  std::size_t app_root_words = 0;
-};
-
-class ElementWalk {
- public:
-  explicit ElementWalk(const xmlNode* top_element) : top_element_(top_element) {}
-
-  // An element the walk comes to, before its children.
-  void visit(xmlNode* e) {
-    if (e->parent == top_element_->parent) within_top_ = e == top_element_;
-    if (named(e, "script")) found_.scripts.emplace_back(e);
-    if (named(e, "body") && bodies_open_ == 0) found_.bodies.emplace_back(e);
-    if (!found_.app_root && within_top_ && is_app_root(e)) found_.app_root = Node(e);
-  }
-  // The walk goes into the children of e, or comes back out of them.
-  void enter(const xmlNode* e) { step(e, 1); }
-  void leave(const xmlNode* e) { step(e, -1); }
-  void text(const xmlNode* t) {
-    if (hidden_open_ > 0 || (bodies_open_ == 0 && !in_app_root_)) return;
-    const std::size_t words = count_words(
-        t->content != nullptr ? reinterpret_cast<const char*>(t->content) : std::string_view());
-    if (bodies_open_ > 0) found_.words += words;
-    if (in_app_root_) found_.app_root_words += words;
-  }
-  Elements take() { return std::move(found_); }
-
- private:
-  void step(const xmlNode* e, int by) {
-    if (named(e, "body")) bodies_open_ += by;
-    if (hidden(e)) hidden_open_ += by;
-    if (found_.app_root.raw() == e) in_app_root_ = by > 0;
-  }
-
-  const xmlNode* const top_element_;
-  bool within_top_ = false;
-  int bodies_open_ = 0;
-  int hidden_open_ = 0;  // elements of kHidden around the node
-  bool in_app_root_ = false;
-  Elements found_;
-};
-
 // The element at the top of the tree that holds node.
 const xmlNode* top_element(const Node& node) {
   Node top = node;
@@ -218,36 +165,46 @@ const xmlNode* top_element(const Node& node) {
   return top.raw();
 }
 
-Elements page_elements(const Node& doc) {
-  if (!doc) return {};
-  ElementWalk walk(top_element(doc));
-  xmlNode* const top = reinterpret_cast<xmlNode*>(doc.raw()->doc);
-  xmlNode* n = top->children;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      walk.visit(n);
-      if (n->children != nullptr) {
-        walk.enter(n);
-        n = n->children;
-        continue;
-      }
-    } else if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-      walk.text(n);
-    }
-    while (n->next == nullptr) {
-      n = n->parent;
-      if (n == nullptr || n == top) return walk.take();
-      walk.leave(n);
-    }
-    n = n->next;
-  }
-  return walk.take();
+bool is_text(const xmlNode* n) {
+  return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
 }
 
 }  // namespace
 
+PageTextWalk::PageTextWalk(const Node& doc) : top_element_(top_element(doc)) {}
+
+void PageTextWalk::node(xmlNode* n) {
+  if (is_text(n)) {
+    if (n->prev != nullptr && is_text(n->prev)) found_.texts_side_by_side = true;
+    if (hidden_open_ > 0 || (bodies_open_ == 0 && !in_app_root_)) return;
+    const std::size_t words = count_words(
+        n->content != nullptr ? reinterpret_cast<const char*>(n->content) : std::string_view());
+    if (bodies_open_ > 0) found_.words += words;
+    if (in_app_root_) found_.app_root_words += words;
+    return;
+  }
+  if (n->type != XML_ELEMENT_NODE) return;
+  if (n->parent == top_element_->parent) within_top_ = n == top_element_;
+  if (named(n, "script")) found_.scripts.emplace_back(n);
+  if (named(n, "body") && bodies_open_ == 0) found_.bodies.emplace_back(n);
+  if (!found_.app_root && within_top_ && is_app_root(n)) found_.app_root = Node(n);
+}
+
+void PageTextWalk::step(const xmlNode* e, int by) {
+  if (named(e, "body")) bodies_open_ += by;
+  if (hidden(e)) hidden_open_ += by;
+  if (found_.app_root.raw() == e) in_app_root_ = by > 0;
+}
+
+PageText page_text(const Node& doc) {
+  if (!doc) return {};
+  PageTextWalk walk(doc);
+  walk_tree(reinterpret_cast<xmlNode*>(doc.raw()->doc), walk);
+  return walk.take();
+}
+
 std::size_t visible_words(const Node& doc) {
-  return page_elements(doc).words;
+  return page_text(doc).words;
 }
 
 std::string visible_text_below(const Node& el) {
@@ -257,7 +214,7 @@ std::string visible_text_below(const Node& el) {
 
 std::string visible_text(const Node& doc) {
   std::vector<std::string> parts;
-  for (const Node& body : page_elements(doc).bodies) {
+  for (const Node& body : page_text(doc).bodies) {
     std::string text = visible_text_below(body);
     if (!text.empty()) parts.push_back(std::move(text));
   }
@@ -265,7 +222,7 @@ std::string visible_text(const Node& doc) {
 }
 
 Node app_root(const Node& doc) {
-  return page_elements(doc).app_root;
+  return page_text(doc).app_root;
 }
 
 namespace {
@@ -282,18 +239,18 @@ struct Measures {
   double text_share = 0;
 };
 
-Measures measure(const Node& doc, std::string_view body, std::string_view ascii_body) {
+Measures measure(const Node& doc, const PageText& text, std::string_view body,
+                 std::string_view ascii_body) {
   Measures m;
-  const Elements elements = page_elements(doc);
-  m.visible_words = elements.words;
+  m.visible_words = text.words;
 
-  m.scripts = elements.scripts.size();
-  for (const Node& script : elements.scripts) m.inline_chars += zelto::code_points(script.text());
+  m.scripts = text.scripts.size();
+  for (const Node& script : text.scripts) m.inline_chars += zelto::code_points(script.text());
   m.script_size = std::to_string(m.inline_chars / 1024) + " KB of inline scripts";
 
-  m.app_root = elements.app_root;
+  m.app_root = text.app_root;
   if (m.app_root) {
-    m.app_root_words = elements.app_root_words;
+    m.app_root_words = text.app_root_words;
     std::string id = m.app_root.get("id");
     m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
   }
@@ -323,12 +280,16 @@ bool noscript_asks_for_javascript(const Node& doc) {
 }  // namespace
 
 RenderNeed render_need(const Node& doc, std::string_view body) {
+  return render_need(doc, body, page_text(doc));
+}
+
+RenderNeed render_need(const Node& doc, std::string_view body, const PageText& text) {
   // The byte patterns run over the body with non-ASCII bytes masked, so only
   // ASCII letters fold ("__ſveltekit" is no marker); a body without any is
   // read as it is.
   std::string masked;
   const std::string_view ascii_body = is_ascii(body) ? body : (masked = ascii_view(body));
-  const Measures m = measure(doc, body, ascii_body);
+  const Measures m = measure(doc, text, body, ascii_body);
   const std::string words = std::to_string(m.visible_words);
   const long visible = static_cast<long>(m.visible_words);
 
