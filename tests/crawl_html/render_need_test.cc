@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/regex.h"
+#include "html/codecs.h"
 #include "html/extract.h"
 #include "html/html.h"
 #include "html/render_need.h"
@@ -283,6 +284,40 @@ TEST(RenderNeed, ExtractKeepsThePair) {
       extract("http://example.com/", read_page("render_empty_root.html"), "text/html");
   EXPECT_EQ(record.render_need, "javascript");
   EXPECT_EQ(record.render_why, "empty #root app root, 0 words in the HTML");
+}
+
+// The marker found is the pattern's first match over the body with its
+// non-ASCII bytes masked: the leftmost, whatever the order of the markers,
+// in the page's own case, never a Unicode letter folded into one.
+TEST(RenderNeed, HydrationMarkerIsThePatternsFirstMatch) {
+  const zelto::Regex pattern(
+      "__NEXT_DATA__|__NUXT__|__INITIAL_STATE__|__PRELOADED_STATE__|__APOLLO_STATE__|"
+      "__remixContext|__sveltekit|__staticRouterHydrationData|data-server-rendered|astro-island",
+      zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
+  const std::vector<std::string> bodies = {
+      "",
+      "<p>plain page with a-dash and an_underscore</p>",
+      "__NEXT_DATA__",
+      "x__next_data__x",
+      "___NUXT__",
+      "__NUXT__NEXT_DATA__",
+      "astro-island then __NUXT__",
+      "__NUXT__ then astro-island",
+      "a-b-c-d-e- DATA-SERVER-RENDERED",
+      "xdata-server-rendered astro-islands",
+      "<astro-island uid=1>",
+      "__remixcontext __SvelteKit __staticrouterhydrationdata",
+      "__INITIAL_STATE_ __PRELOADED_STATE __APOLLO_STATE__",
+      "__NEXT_DAT",
+      "data-server-rendere",
+      "__\xC5\xBFveltekit __svelte\xE2\x84\xAAit",
+      "caf\xC3\xA9 __apollo_state__ \xFF",
+      "-island astro- astr-island",
+  };
+  for (const std::string& body : bodies) {
+    const auto found = pattern.search(ascii_view(body));
+    EXPECT_EQ(hydration_marker(body), found ? found->group(0) : "") << body;
+  }
 }
 
 // Words are counted as the pattern that defines them finds them, in every

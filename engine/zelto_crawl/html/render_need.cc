@@ -3,6 +3,7 @@
 #include "html/render_need.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -44,14 +45,12 @@ constexpr long kThinWordsBelow = 80;
 constexpr double kTextShareBelow = 0.01;
 constexpr long kInlineScriptAbove = 20000;
 
-// Over raw bytes: the ASCII markers of a hydrating script framework.
-const zelto::Regex& _PAYLOAD() {
-  static const zelto::Regex re(
-      "__NEXT_DATA__|__NUXT__|__INITIAL_STATE__|__PRELOADED_STATE__|__APOLLO_STATE__|"
-      "__remixContext|__sveltekit|__staticRouterHydrationData|data-server-rendered|astro-island",
-      zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
-  return re;
-}
+// The ASCII markers of a hydrating script framework, in the order the
+// pattern of hydration_marker names them.
+const std::array<std::string_view, 10> kHydrationMarkers{
+    "__NEXT_DATA__",        "__NUXT__",       "__INITIAL_STATE__", "__PRELOADED_STATE__",
+    "__APOLLO_STATE__",     "__remixContext", "__sveltekit",       "__staticRouterHydrationData",
+    "data-server-rendered", "astro-island"};
 
 const zelto::Regex& _HYDRATE() {
   static const zelto::Regex re("hydrat(e|ion)", zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
@@ -239,8 +238,7 @@ struct Measures {
   double text_share = 0;
 };
 
-Measures measure(const Node& doc, const PageText& text, std::string_view body,
-                 std::string_view ascii_body) {
+Measures measure(const Node& doc, const PageText& text, std::string_view body) {
   Measures m;
   m.visible_words = text.words;
 
@@ -255,7 +253,7 @@ Measures measure(const Node& doc, const PageText& text, std::string_view body,
     m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
   }
 
-  if (auto found = _PAYLOAD().search(ascii_body)) m.payload = found->group(0);
+  m.payload = std::string(hydration_marker(body));
   // The share of text is read by one rule only, for pages with few words
   // and much script: only then is the collapsed text built.
   if (static_cast<long>(m.visible_words) < kThinWordsBelow &&
@@ -277,19 +275,59 @@ bool noscript_asks_for_javascript(const Node& doc) {
   return _NOSCRIPT().test(join_spaced(doc.xpath_strings(kNoscriptText)));
 }
 
+// The pattern runs over the body with non-ASCII bytes masked, so only ASCII
+// letters fold; a body without any is read as it is.
+bool hydrate_call(std::string_view body) {
+  return is_ascii(body) ? _HYDRATE().test(body) : _HYDRATE().test(ascii_view(body));
+}
+
+// Whether text is marker with its ASCII letters in either case.
+bool is_marker(std::string_view text, std::string_view marker) {
+  if (text.size() != marker.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto got = static_cast<unsigned char>(text[i]);
+    const auto want = static_cast<unsigned char>(marker[i]);
+    const bool letter = (want | 0x20) >= 'a' && (want | 0x20) <= 'z';
+    if (got != want && !(letter && (got | 0x20) == (want | 0x20))) return false;
+  }
+  return true;
+}
+
+// Where marker first stands in text, starting before `before`: looked for
+// only where its first '_' or '-' (bytes without case) stands.
+std::size_t find_marker(std::string_view text, std::string_view marker, std::size_t before) {
+  const std::size_t anchor = marker.find_first_of("_-");
+  for (std::size_t at = text.find(marker[anchor], anchor);
+       at != std::string_view::npos && at - anchor < before;
+       at = text.find(marker[anchor], at + 1)) {
+    if (is_marker(text.substr(at - anchor, marker.size()), marker)) return at - anchor;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+std::string_view hydration_marker(std::string_view body) {
+  std::size_t first = std::string_view::npos;
+  std::size_t length = 0;
+  for (std::string_view marker : kHydrationMarkers) {
+    const std::size_t at = find_marker(body, marker, first);
+    if (at < first) {
+      first = at;
+      length = marker.size();
+    }
+  }
+  return first == std::string_view::npos ? std::string_view() : body.substr(first, length);
+}
+
+namespace {}  // namespace
 
 RenderNeed render_need(const Node& doc, std::string_view body) {
   return render_need(doc, body, page_text(doc));
 }
 
 RenderNeed render_need(const Node& doc, std::string_view body, const PageText& text) {
-  // The byte patterns run over the body with non-ASCII bytes masked, so only
-  // ASCII letters fold ("__ſveltekit" is no marker); a body without any is
-  // read as it is.
-  std::string masked;
-  const std::string_view ascii_body = is_ascii(body) ? body : (masked = ascii_view(body));
-  const Measures m = measure(doc, text, body, ascii_body);
+  const Measures m = measure(doc, text, body);
   const std::string words = std::to_string(m.visible_words);
   const long visible = static_cast<long>(m.visible_words);
 
@@ -309,7 +347,7 @@ RenderNeed render_need(const Node& doc, std::string_view body, const PageText& t
     return {"javascript", "text is " + percent(m.text_share) + " of the HTML, " + words +
                               " words next to " + m.script_size};
   }
-  if (m.app_root && (!m.payload.empty() || _HYDRATE().test(ascii_body))) {
+  if (m.app_root && (!m.payload.empty() || hydrate_call(body))) {
     std::string why =
         m.label + " app root with " + std::to_string(m.app_root_words) + " words, hydrated";
     if (!m.payload.empty()) why += " (" + m.payload + ")";

@@ -38,6 +38,13 @@ std::string visible_text_below(const Node& el);
 // tag nuxt or app-root. Empty when the page has none.
 Node app_root(const Node& doc);
 
+// The first marker of a hydrating script framework in the raw body, as the
+// pattern __NEXT_DATA__|__NUXT__|__INITIAL_STATE__|__PRELOADED_STATE__|
+// __APOLLO_STATE__|__remixContext|__sveltekit|__staticRouterHydrationData|
+// data-server-rendered|astro-island finds it with ASCII letters of either
+// case ("__ſveltekit" is no marker); empty when the body has none.
+std::string_view hydration_marker(std::string_view body);
+
 // What render_need reads of the page's tree, all found by one walk over it.
 struct PageText {
   std::vector<Node> bodies;        // the bodies in no other body, as //body selects them
