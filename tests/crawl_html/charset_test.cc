@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text.h"
 #include "html/charset.h"
 #include "html/codecs.h"
 #include "html/extract.h"

@@ -37,9 +37,6 @@ std::string decode_bytes(std::string_view bytes, std::string_view codec);
 // that look for ASCII only in raw bytes: positions and ASCII matches stay
 // those of the raw bytes, and no non-ASCII character can fold into a match.
 std::string ascii_view(std::string_view bytes);
-// True when no byte of bytes is above 0x7F: ascii_view would give them back
-// unchanged.
-bool is_ascii(std::string_view bytes);
 
 // bytes read as UTF-8 with every ill-formed sequence dropped.
 std::string drop_invalid_utf8(std::string_view bytes);

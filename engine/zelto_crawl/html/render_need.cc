@@ -320,8 +320,6 @@ std::string_view hydration_marker(std::string_view body) {
   return first == std::string_view::npos ? std::string_view() : body.substr(first, length);
 }
 
-namespace {}  // namespace
-
 RenderNeed render_need(const Node& doc, std::string_view body) {
   return render_need(doc, body, page_text(doc));
 }
