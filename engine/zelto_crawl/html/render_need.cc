@@ -46,11 +46,23 @@ constexpr double kTextShareBelow = 0.01;
 constexpr long kInlineScriptAbove = 20000;
 
 // The ASCII markers of a hydrating script framework, in the order the
-// pattern of hydration_marker names them.
-const std::array<std::string_view, 10> kHydrationMarkers{
+// pattern of hydration_marker names them, each with the place of its first
+// '_' or '-': bytes without case, where the search for it starts.
+struct Marker {
+  constexpr Marker(const char* marker) : text(marker), anchor(text.find_first_of("_-")) {}
+  std::string_view text;
+  std::size_t anchor;
+};
+constexpr std::array<Marker, 10> kHydrationMarkers{
     "__NEXT_DATA__",        "__NUXT__",       "__INITIAL_STATE__", "__PRELOADED_STATE__",
     "__APOLLO_STATE__",     "__remixContext", "__sveltekit",       "__staticRouterHydrationData",
     "data-server-rendered", "astro-island"};
+// The farthest any marker's anchor stands from its start.
+constexpr std::size_t kFarthestAnchor = [] {
+  std::size_t farthest = 0;
+  for (const Marker& marker : kHydrationMarkers) farthest = std::max(farthest, marker.anchor);
+  return farthest;
+}();
 
 const zelto::Regex& _HYDRATE() {
   static const zelto::Regex re("hydrat(e|ion)", zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
@@ -293,28 +305,26 @@ bool is_marker(std::string_view text, std::string_view marker) {
   return true;
 }
 
-// Where marker first stands in text, starting before `before`: looked for
-// only where its first '_' or '-' (bytes without case) stands.
-std::size_t find_marker(std::string_view text, std::string_view marker, std::size_t before) {
-  const std::size_t anchor = marker.find_first_of("_-");
-  for (std::size_t at = text.find(marker[anchor], anchor);
-       at != std::string_view::npos && at - anchor < before;
-       at = text.find(marker[anchor], at + 1)) {
-    if (is_marker(text.substr(at - anchor, marker.size()), marker)) return at - anchor;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
+// Every '_' of the body and then every '-' is looked at once (by memchr), and
+// the markers anchored on that byte tried around it; no marker can start at
+// or after one already found.
 std::string_view hydration_marker(std::string_view body) {
   std::size_t first = std::string_view::npos;
   std::size_t length = 0;
-  for (std::string_view marker : kHydrationMarkers) {
-    const std::size_t at = find_marker(body, marker, first);
-    if (at < first) {
-      first = at;
-      length = marker.size();
+  for (const char byte : {'_', '-'}) {
+    for (std::size_t at = body.find(byte); at != std::string_view::npos;
+         at = body.find(byte, at + 1)) {
+      if (first != std::string_view::npos && at >= first + kFarthestAnchor) break;
+      for (const Marker& marker : kHydrationMarkers) {
+        if (marker.text[marker.anchor] != byte || at < marker.anchor) continue;
+        const std::size_t start = at - marker.anchor;
+        if (start < first && is_marker(body.substr(start, marker.text.size()), marker.text)) {
+          first = start;
+          length = marker.text.size();
+        }
+      }
     }
   }
   return first == std::string_view::npos ? std::string_view() : body.substr(first, length);
