@@ -113,21 +113,6 @@ std::size_t line_break_at(std::string_view s, std::size_t at) {
   }
 }
 
-bool is_ascii(std::string_view s) {
-  // Thirty-two bytes at a time: any byte with its top bit set is outside ASCII.
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 32 <= s.size(); i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, s.data() + i, sizeof w);
-    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) return false;
-  }
-  for (; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  }
-  return true;
-}
-
 // Bytes [begin, end) of `text` once leading and/or trailing code points for
 // which `drop` holds are removed. Ill-formed bytes are never dropped.
 template <typename Pred>
@@ -171,6 +156,21 @@ std::string from_icu(const icu::UnicodeString& text) {
 }
 
 }  // namespace
+
+bool is_ascii(std::string_view s) {
+  // Thirty-two bytes at a time: any byte with its top bit set is outside ASCII.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, s.data() + i, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  }
+  return true;
+}
 
 std::vector<std::string> splitlines(std::string_view text, bool keepends) {
   std::vector<std::string> lines;

@@ -32,6 +32,9 @@ std::vector<std::string> split_whitespace(std::string_view text);
 // The words of split_whitespace joined by single spaces, in one pass.
 std::string collapse_whitespace(std::string_view text);
 
+// True when no byte is above 0x7F.
+bool is_ascii(std::string_view bytes);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

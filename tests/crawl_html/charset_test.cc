@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text.h"
 #include "html/charset.h"
 #include "html/codecs.h"
 #include "html/extract.h"
@@ -105,6 +106,29 @@ TEST(DecodeBytes, ReplacesWhatCannotBeDecoded) {
             "b");
   EXPECT_EQ(decode_bytes("caf\xE9", "cp1252"), "caf\xC3\xA9");
   EXPECT_EQ(decode_bytes("\x82\xA0", "cp932"), "\xE3\x81\x82");  // あ
+}
+
+// Every byte above 0x7F becomes DEL, wherever it falls among the eight-byte
+// words the mask is made over, and is_ascii says whether there was one.
+TEST(AsciiView, MasksEveryByteAboveTheAsciiRange) {
+  const std::string text = "0123456789abcdefghij";
+  for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 20u}) {
+    const std::string plain = text.substr(0, length);
+    EXPECT_EQ(ascii_view(plain), plain);
+    EXPECT_TRUE(is_ascii(plain)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char high : {'\x80', '\xC3', '\xFF'}) {
+        std::string marked = plain;
+        marked[at] = high;
+        std::string expected = plain;
+        expected[at] = '\x7F';
+        EXPECT_EQ(ascii_view(marked), expected) << length << " " << at;
+        EXPECT_FALSE(is_ascii(marked)) << length << " " << at;
+      }
+    }
+  }
+  EXPECT_EQ(ascii_view("caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve \x7F"),
+            "caf\x7F\x7F \x7F\x7F\x7F na\x7F\x7Fve \x7F");
 }
 
 // Strict UTF-8 is taken as it stands; the answer equals ICU's converter

@@ -1,7 +1,9 @@
 // HTML parsing and the document adapter.
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 #include <string>
+#include <vector>
 
 #include "html/document.h"
 #include "html/html.h"
@@ -109,6 +111,61 @@ TEST(Document, TextTailAndTextContent) {
   EXPECT_EQ(p.text_content(), "one twofour");
   p.children().at(1).set_tail("!");
   EXPECT_EQ(p.text_content(), "one twofour!");
+}
+
+// Every node below n with its type, name and text, so that two text nodes
+// side by side differ from one that holds both.
+std::string shape(const xmlNode* n) {
+  std::string out;
+  for (; n != nullptr; n = n->next) {
+    auto text = [](const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; };
+    out += "(" + std::to_string(n->type) + " " + text(n->name);
+    if (n->type != XML_ELEMENT_NODE) out += " '" + std::string(text(n->content)) + "'";
+    out += shape(n->children) + ")";
+  }
+  return out;
+}
+
+// prefix_tail(" ") leaves the tree set_tail(" " + tail()) leaves, whatever
+// follows the element: one text (short enough to sit inside its node, or
+// longer), none, an element, a comment, another break.
+TEST(Document, PrefixTailLeavesTheTreeOfSetTail) {
+  const std::vector<std::string> pages = {
+      "<p>a<br>b</p>",
+      "<p>a<br>a text that is longer than sixteen bytes</p>",
+      "<p>a<br></p>",
+      "<p>a<br><b>x</b>y</p>",
+      "<p><br>&lt;x&amp;</p>",
+      "<p>a<br><!-- c -->d</p>",
+      "<p>a<br><br>b<br> </p>",
+      "<title><br><b>x</b>y</title>",
+      "<br>",
+  };
+  for (const std::string& page : pages) {
+    Doc prefixed = parse_html(page);
+    Doc set = parse_html(page);
+    for (Node br : prefixed.root().iter("br")) br.prefix_tail(" ");
+    for (Node br : set.root().iter("br")) br.set_tail(" " + br.tail());
+    EXPECT_EQ(shape(reinterpret_cast<xmlNode*>(prefixed.raw())),
+              shape(reinterpret_cast<xmlNode*>(set.raw())))
+        << page;
+  }
+}
+
+// value reads what text_content gives for every attribute and text node.
+TEST(Document, ValueIsTheTextContentOfAttributesAndTexts) {
+  Doc doc = parse_html(
+      "<head><title>Title &amp; more</title></head><body><a href='/x?a=1&amp;b=2' rel>one</a>"
+      "<img src='' alt=\"caf\xC3\xA9\" data-x=short data-y='a value longer than sixteen'>"
+      "<p>text <b>bold</b> tail</p><script>var s = '<b>';</script></body>");
+  const std::vector<Node> nodes = doc.root().xpath("//@* | //text()");
+  ASSERT_GT(nodes.size(), 10u);
+  for (const Node& n : nodes) {
+    std::string spare;
+    EXPECT_EQ(n.value(spare), n.text_content()) << n.text_content();
+  }
+  std::string spare;
+  EXPECT_EQ(doc.root().xpath("//p").at(0).value(spare), "text bold tail");  // an element joins
 }
 
 TEST(Document, ScriptTextIsText) {

@@ -2,9 +2,12 @@
 // texts, on fixture pages and on pages built to sit on each threshold.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/regex.h"
+#include "html/codecs.h"
 #include "html/extract.h"
 #include "html/html.h"
 #include "html/render_need.h"
@@ -193,21 +196,9 @@ TEST(RenderNeed, InlineScriptsAreCountedInCharacters) {
   EXPECT_EQ(got.why, "0 words in the HTML next to 3 scripts, 1 KB of inline scripts");
 }
 
-// The tree walks of visible_text and app_root select what the XPath
-// definitions of the visible text and the app root select.
-TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
-  const std::string visible =
-      "text()[not(ancestor::script) and not(ancestor::style) and not(ancestor::noscript) and "
-      "not(ancestor::template) and not(ancestor::svg)]";
-  const std::string app_root_query =
-      "//*[@id='root' or @id='app' or @id='__next' or @id='___gatsby' or @id='__nuxt' or "
-      "@id='__layout' or @id='q-app' or @id='svelte' or @data-reactroot or @ng-app or "
-      "self::nuxt or self::app-root][1]";
-  auto joined = [](const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
-    return out;
-  };
+// Pages for the walks: the fixture pages and small ones built for the
+// corners of the visible text and the app root.
+std::vector<std::string> walk_pages() {
   std::vector<std::string> bodies;
   for (const char* name : {"head.html", "positions.html", "queries.html", "render_empty_root.html",
                            "render_app_root.html", "render_noscript.html"}) {
@@ -224,7 +215,38 @@ TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
   bodies.push_back(
       "<p>ab<br>cd</p><!-- x --><p>caf\xC3\xA9s na\xC3\xAFve 12 ab1cd "
       "\xE2\x85\xA0\xE2\x85\xA1</p>");
-  for (const std::string& body : bodies) {
+  // App roots: several ids, a repeated id attribute, the attributes and tags
+  // that mark one, hidden text inside one, and an empty one.
+  bodies.push_back(
+      "<body><div id='main'><div id='x' id='root'>a b</div><div id='svelte'>c d<script>e f"
+      "</script><template>g h</template><svg>i j</svg>k l</div></div></body>");
+  bodies.push_back(
+      "<body><p>one two</p><section data-reactroot=''>three <b>four</b></section>"
+      "<div id='root'>five</div></body>");
+  bodies.push_back("<body><main><article ng-app='shop'>ab cd</article></main></body>");
+  bodies.push_back("<body><p>before</p><nuxt></nuxt><div id='__nuxt'>after</div></body>");
+  bodies.push_back("<body><div id='App'>case</div><div id=' app'>space</div><p>none</p></body>");
+  bodies.push_back("<body><template id='app'>inside a template</template>outside</body>");
+  bodies.push_back("<html><body><div>x</div></body></html><div id='q-app'>after the page</div>");
+  return bodies;
+}
+
+// The tree walks of visible_text, app_root and page_text select what the
+// XPath definitions of the visible text and the app root select.
+TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
+  const std::string visible =
+      "text()[not(ancestor::script) and not(ancestor::style) and not(ancestor::noscript) and "
+      "not(ancestor::template) and not(ancestor::svg)]";
+  const std::string app_root_query =
+      "//*[@id='root' or @id='app' or @id='__next' or @id='___gatsby' or @id='__nuxt' or "
+      "@id='__layout' or @id='q-app' or @id='svelte' or @data-reactroot or @ng-app or "
+      "self::nuxt or self::app-root][1]";
+  auto joined = [](const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
+    return out;
+  };
+  for (const std::string& body : walk_pages()) {
     Doc doc = parse_html(body, "utf-8");
     Node root = doc.root();
     const std::string expected_text = joined(root.xpath_strings("//body//" + visible));
@@ -233,10 +255,27 @@ TEST(RenderNeed, WalksMatchTheirXPathDefinitions) {
     std::vector<Node> roots = root.xpath(app_root_query);
     Node expected = roots.empty() ? Node() : roots.front();
     EXPECT_EQ(app_root(root), expected) << body;
+    const PageText text = page_text(root);
+    EXPECT_EQ(text.scripts, root.xpath("//script")) << body;
+    EXPECT_FALSE(text.texts_side_by_side) << body;
     if (expected) {
-      EXPECT_EQ(visible_text_below(expected), joined(expected.xpath_strings(".//" + visible)))
-          << body;
+      const std::string below = joined(expected.xpath_strings(".//" + visible));
+      EXPECT_EQ(visible_text_below(expected), below) << body;
+      EXPECT_EQ(text.app_root_words, count_words(below)) << body;
     }
+  }
+}
+
+// extract measures the page in its own walk and judges it as render_need
+// judges the document it hands on.
+TEST(RenderNeed, ExtractJudgesAsRenderNeedDoes) {
+  for (const std::string& body : walk_pages()) {
+    std::optional<Doc> doc;
+    PageRecord record = extract("http://example.com/", body, "text/html", "", {}, doc);
+    ASSERT_TRUE(doc.has_value());
+    RenderNeed alone = render_need(doc->root(), body);
+    EXPECT_EQ(record.render_need, alone.need) << body;
+    EXPECT_EQ(record.render_why, alone.why) << body;
   }
 }
 
@@ -245,6 +284,40 @@ TEST(RenderNeed, ExtractKeepsThePair) {
       extract("http://example.com/", read_page("render_empty_root.html"), "text/html");
   EXPECT_EQ(record.render_need, "javascript");
   EXPECT_EQ(record.render_why, "empty #root app root, 0 words in the HTML");
+}
+
+// The marker found is the pattern's first match over the body with its
+// non-ASCII bytes masked: the leftmost, whatever the order of the markers,
+// in the page's own case, never a Unicode letter folded into one.
+TEST(RenderNeed, HydrationMarkerIsThePatternsFirstMatch) {
+  const zelto::Regex pattern(
+      "__NEXT_DATA__|__NUXT__|__INITIAL_STATE__|__PRELOADED_STATE__|__APOLLO_STATE__|"
+      "__remixContext|__sveltekit|__staticRouterHydrationData|data-server-rendered|astro-island",
+      zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
+  const std::vector<std::string> bodies = {
+      "",
+      "<p>plain page with a-dash and an_underscore</p>",
+      "__NEXT_DATA__",
+      "x__next_data__x",
+      "___NUXT__",
+      "__NUXT__NEXT_DATA__",
+      "astro-island then __NUXT__",
+      "__NUXT__ then astro-island",
+      "a-b-c-d-e- DATA-SERVER-RENDERED",
+      "xdata-server-rendered astro-islands",
+      "<astro-island uid=1>",
+      "__remixcontext __SvelteKit __staticrouterhydrationdata",
+      "__INITIAL_STATE_ __PRELOADED_STATE __APOLLO_STATE__",
+      "__NEXT_DAT",
+      "data-server-rendere",
+      "__\xC5\xBFveltekit __svelte\xE2\x84\xAAit",
+      "caf\xC3\xA9 __apollo_state__ \xFF",
+      "-island astro- astr-island",
+  };
+  for (const std::string& body : bodies) {
+    const auto found = pattern.search(ascii_view(body));
+    EXPECT_EQ(hydration_marker(body), found ? found->group(0) : "") << body;
+  }
 }
 
 // Words are counted as the pattern that defines them finds them, in every

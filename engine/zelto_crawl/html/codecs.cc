@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -196,10 +198,24 @@ std::string decode_bytes(std::string_view bytes, std::string_view codec) {
   return out;
 }
 
+// Eight bytes at a time: a byte's top bit marks it as above 0x7F.
+constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+
 std::string ascii_view(std::string_view bytes) {
   std::string out(bytes);
+  std::size_t i = 0;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, out.data() + i, 8);
+    const std::uint64_t top = word & kTopBits;
+    if (top == 0) continue;
+    // Each marked byte becomes 0x7F: its top bit cleared, its other bits set.
+    word = (word & ~top) | ((top >> 7) * 0x7F);
+    std::memcpy(out.data() + i, &word, 8);
+  }
   std::replace_if(
-      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '\x7f');
+      out.begin() + static_cast<std::ptrdiff_t>(i), out.end(),
+      [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '\x7f');
   return out;
 }
 

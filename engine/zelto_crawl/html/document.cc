@@ -26,6 +26,10 @@ std::string take_string(xmlChar* text) {
   return out;
 }
 
+std::string_view view_of(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
 const xmlChar* as_xml(const std::string& text) {
   return reinterpret_cast<const xmlChar*>(text.c_str());
 }
@@ -290,12 +294,37 @@ void Node::set_tail(std::string_view text) {
   xmlAddNextSibling(raw_, node);
 }
 
+void Node::prefix_tail(std::string_view text) {
+  if (!is_element()) return;
+  xmlNode* next = raw_->next;
+  if (!text.empty() && next != nullptr && next->type == XML_TEXT_NODE &&
+      !is_text_node(next->next)) {
+    std::string content(text);
+    content += view_of(next->content);
+    xmlNodeSetContent(next, as_xml(content));
+    return;
+  }
+  set_tail(std::string(text) + tail());
+}
+
 std::string Node::text_content() const {
   if (raw_ == nullptr) return {};
   if (raw_->type == XML_NAMESPACE_DECL) {
     return to_string(reinterpret_cast<xmlNs*>(raw_)->href);
   }
   return take_string(xmlNodeGetContent(raw_));
+}
+
+std::string_view Node::value(std::string& spare) const {
+  if (raw_ != nullptr && raw_->type == XML_ATTRIBUTE_NODE) {
+    const xmlNode* only = raw_->children;
+    if (only == nullptr) return {};
+    if (is_text_node(only) && only->next == nullptr) return view_of(only->content);
+  } else if (is_text_node(raw_)) {
+    return view_of(raw_->content);
+  }
+  spare = text_content();
+  return spare;
 }
 
 void Node::remove() {

@@ -84,9 +84,16 @@ class Node {
   std::string tail() const;
   // Replaces the tail; an empty text removes it.
   void set_tail(std::string_view text);
+  // set_tail(text + tail()), the tail's one text node, as the parser leaves
+  // it, rewritten in place rather than replaced.
+  void prefix_tail(std::string_view text);
   // The string value: for an element all text below it in document order
   // (comments excluded); for a text or attribute node its value.
   std::string text_content() const;
+  // The same for an attribute or text node without a copy: read in place
+  // when it is held as one text, as the parser leaves nearly every value,
+  // and joined into spare otherwise.
+  std::string_view value(std::string& spare) const;
 
   // Removes the element with its subtree and its tail from the tree and frees
   // them. Handles to any of those nodes are invalid afterwards.

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "html/charset.h"
 #include "html/html.h"
+#include "html/libxml_tree.h"
 #include "html/link_position.h"
 #include "html/render_need.h"
 
@@ -175,12 +176,13 @@ void read_head(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
 
 // A line break reads as a space in the text around it: "Big<br>Sale".
 void space_line_breaks(const std::vector<Node>& breaks) {
-  for (Node br : breaks) br.set_tail(" " + br.tail());
+  for (Node br : breaks) br.prefix_tail(" ");
 }
 
-void judge_rendering(const Node& root, std::string_view body, PageRecord& record) {
+void judge_rendering(const Node& root, std::string_view body, const PageText& text,
+                     PageRecord& record) {
   try {
-    RenderNeed judged = render_need(root, body);
+    RenderNeed judged = render_need(root, body, text);
     record.render_need = judged.need;
     record.render_why = judged.why;
   } catch (const std::exception& e) {
@@ -222,15 +224,16 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
     std::string ref = zelto::strip(value_of(n));
     if (!ref.empty()) add_normalized(record.alternates, ref, resolve);
   }
-  for (const Node& n : nodes.resources) add_normalized(record.resources, value_of(n), resolve);
+  std::string spare;
+  for (const Node& n : nodes.resources) add_normalized(record.resources, n.value(spare), resolve);
   for (const Node& n : nodes.image_candidates) {
-    const std::string value = value_of(n);
+    const std::string_view value = n.value(spare);
     // "a.jpg 1x, b.jpg 2x": each candidate's address ends at its first space.
     std::size_t start = 0;
     while (start <= value.size()) {
       std::size_t comma = value.find(',', start);
       if (comma == std::string::npos) comma = value.size();
-      std::string piece = zelto::strip(std::string_view(value).substr(start, comma - start));
+      std::string piece = zelto::strip(value.substr(start, comma - start));
       std::string address = piece.substr(0, piece.find(' '));
       if (!address.empty()) add_normalized(record.resources, address, resolve);
       start = comma + 1;
@@ -240,18 +243,18 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
 
 // --- the one walk -----------------------------------------------------------
 
-bool named(const xmlNode* n, const char* name) {
-  return n->ns == nullptr && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(name));
+bool named(const xmlNode* n, std::string_view name) {
+  return n->ns == nullptr && name_is(n->name, name);
 }
 
 // The attribute without namespace called name, as XPath's @name finds it.
-xmlAttr* attribute(const xmlNode* e, const char* name) {
+xmlAttr* attribute(const xmlNode* e, std::string_view name) {
   for (xmlAttr* a = e->properties; a != nullptr; a = a->next)
     if (named(reinterpret_cast<const xmlNode*>(a), name)) return a;
   return nullptr;
 }
 
-std::string attribute_value(const xmlNode* e, const char* name) {
+std::string attribute_value(const xmlNode* e, std::string_view name) {
   xmlAttr* a = attribute(e, name);
   return a ? value_of(Node(reinterpret_cast<xmlNode*>(a))) : std::string();
 }
@@ -264,12 +267,23 @@ std::string translated(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-bool attribute_is(const xmlNode* e, const char* name, std::string_view upper,
+// translate(@name, upper, lower) = value, read in place.
+bool attribute_is(const xmlNode* e, std::string_view name, std::string_view upper,
                   std::string_view lower, std::string_view value) {
-  return translated(attribute_value(e, name), upper, lower) == value;
+  xmlAttr* a = attribute(e, name);
+  std::string spare;
+  const std::string_view text =
+      a ? Node(reinterpret_cast<xmlNode*>(a)).value(spare) : std::string_view();
+  if (text.size() != value.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (std::size_t at = upper.find(c); at != std::string_view::npos) c = lower[at];
+    if (c != value[i]) return false;
+  }
+  return true;
 }
 
-void push_attribute(std::vector<Node>& out, const xmlNode* e, const char* name) {
+void push_attribute(std::vector<Node>& out, const xmlNode* e, std::string_view name) {
   if (xmlAttr* a = attribute(e, name)) out.emplace_back(reinterpret_cast<xmlNode*>(a));
 }
 
@@ -279,45 +293,53 @@ bool alternate_link(const xmlNode* e) {
   return rel.find(" alternate ") != std::string::npos;
 }
 
+void sort_link(const xmlNode* e, PageNodes& nodes) {
+  if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
+    push_attribute(nodes.canonical, e, "href");
+  if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
+    push_attribute(nodes.alternates, e, "href");
+  if (attribute_is(e, "rel", "STYLESHEET", "stylesheet", "stylesheet") ||
+      attribute_is(e, "rel", "PRELOAD", "preload", "preload"))
+    push_attribute(nodes.resources, e, "href");
+  push_attribute(nodes.image_candidates, e, "imagesrcset");
+}
+
+void sort_meta(const xmlNode* e, PageNodes& nodes) {
+  if (attribute_is(e, "name", "DESCRIPTION", "description", "description"))
+    push_attribute(nodes.description, e, "content");
+  if (attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "robots") ||
+      attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "googlebot"))
+    push_attribute(nodes.robots, e, "content");
+}
+
 // Sorts one element into the lists of the queries that select it or its
 // attributes.
 void sort_element(const xmlNode* e, PageNodes& nodes, std::vector<Node>& breaks) {
   if (e->ns != nullptr) return;
   xmlNode* node = const_cast<xmlNode*>(e);
-  const std::string_view name = reinterpret_cast<const char*>(e->name);
-  if (name == "a") {
+  const xmlChar* name = e->name;
+  if (name_is(name, "a")) {
     if (attribute(e, "href")) nodes.links.emplace_back(node);
-  } else if (name == "br") {
+  } else if (name_is(name, "br")) {
     breaks.emplace_back(node);
-  } else if (name == "h1") {
+  } else if (name_is(name, "h1")) {
     nodes.h1.emplace_back(node);
-  } else if (name == "img" || name == "source") {
+  } else if (name_is(name, "img") || name_is(name, "source")) {
     push_attribute(nodes.resources, e, "src");
     push_attribute(nodes.image_candidates, e, "srcset");
-  } else if (name == "script" || name == "video" || name == "iframe") {
+  } else if (name_is(name, "script") || name_is(name, "video") || name_is(name, "iframe")) {
     push_attribute(nodes.resources, e, "src");
-  } else if (name == "link") {
-    if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
-      push_attribute(nodes.canonical, e, "href");
-    if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
-      push_attribute(nodes.alternates, e, "href");
-    if (attribute_is(e, "rel", "STYLESHEET", "stylesheet", "stylesheet") ||
-        attribute_is(e, "rel", "PRELOAD", "preload", "preload"))
-      push_attribute(nodes.resources, e, "href");
-    push_attribute(nodes.image_candidates, e, "imagesrcset");
-  } else if (name == "meta") {
-    if (attribute_is(e, "name", "DESCRIPTION", "description", "description"))
-      push_attribute(nodes.description, e, "content");
-    if (attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "robots") ||
-        attribute_is(e, "name", "ROBOTSGOEL", "robotsgoel", "googlebot"))
-      push_attribute(nodes.robots, e, "content");
-  } else if (name == "base") {
+  } else if (name_is(name, "link")) {
+    sort_link(e, nodes);
+  } else if (name_is(name, "meta")) {
+    sort_meta(e, nodes);
+  } else if (name_is(name, "base")) {
     if (attribute(e, "href")) nodes.base.emplace_back(node);
   }
 }
 
-bool foreign(const xmlNode* n) {
-  return n->type == XML_ELEMENT_NODE && (named(n, "svg") || named(n, "math"));
+bool foreign(const xmlNode* e) {
+  return named(e, "svg") || named(e, "math");
 }
 
 bool title_text(const xmlNode* n) {
@@ -325,31 +347,52 @@ bool title_text(const xmlNode* n) {
          n->parent->type == XML_ELEMENT_NODE && named(n->parent, "title");
 }
 
-// One walk in document order; breaks gets the <br> elements.
-PageNodes walk_page(const Doc& doc, std::vector<Node>& breaks) {
-  PageNodes nodes;
-  int foreign_open = 0;  // <svg> and <math> elements around the node
-  const xmlNode* top = reinterpret_cast<const xmlNode*>(doc.raw());
-  const xmlNode* n = top->children;
-  while (n != nullptr) {
+// Sorts every node of the page into the lists of the queries as a walk
+// passes, and keeps the <br> elements.
+class PageSorter {
+ public:
+  void node(xmlNode* n) {
     if (n->type == XML_ELEMENT_NODE) {
       sort_element(n, nodes, breaks);
-    } else if (foreign_open == 0 && title_text(n)) {
-      nodes.title.emplace_back(const_cast<xmlNode*>(n));
+    } else if (foreign_top_ == nullptr && title_text(n)) {
+      nodes.title.emplace_back(n);
     }
-    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
-      if (foreign(n)) ++foreign_open;
-      n = n->children;
-      continue;
-    }
-    while (n != nullptr && n->next == nullptr) {
-      n = n->parent;
-      if (n == top || n == nullptr) return nodes;
-      if (foreign(n)) --foreign_open;
-    }
-    n = n->next;
   }
-  return nodes;
+  void enter(const xmlNode* e) {
+    if (foreign_top_ == nullptr && foreign(e)) foreign_top_ = e;
+  }
+  void leave(const xmlNode* e) {
+    if (e == foreign_top_) foreign_top_ = nullptr;
+  }
+
+  PageNodes nodes;
+  std::vector<Node> breaks;
+
+ private:
+  const xmlNode* foreign_top_ = nullptr;  // the outermost <svg> or <math> around the node
+};
+
+// The sorter and the measures of the rendering need, from one walk.
+struct PageWalk {
+  PageSorter sorter;
+  PageTextWalk text;
+
+  void node(xmlNode* n) {
+    sorter.node(n);
+    text.node(n);
+  }
+  void enter(const xmlNode* e) {
+    sorter.enter(e);
+    text.enter(e);
+  }
+  void leave(const xmlNode* e) {
+    sorter.leave(e);
+    text.leave(e);
+  }
+};
+
+xmlNode* tree_of(const Doc& doc) {
+  return reinterpret_cast<xmlNode*>(doc.raw());
 }
 
 }  // namespace
@@ -361,8 +404,9 @@ const std::vector<Node>& PageNodes::at(std::size_t i) const {
 }
 
 PageNodes page_nodes(const Doc& doc) {
-  std::vector<Node> breaks;
-  return walk_page(doc, breaks);
+  PageSorter sorter;
+  walk_tree(tree_of(doc), sorter);
+  return std::move(sorter.nodes);
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& extract_queries() {
@@ -408,13 +452,18 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
     return record;
   }
   const Node root = doc->root();
-  std::vector<Node> breaks;
-  const PageNodes nodes = walk_page(*doc, breaks);
+  PageWalk walk{PageSorter(), PageTextWalk(root)};
+  walk_tree(tree_of(*doc), walk);
+  const PageNodes& nodes = walk.sorter.nodes;
+  PageText text = walk.text.take();
   Resolver resolve(base_address(nodes.base, std::string(url)));
   read_head(nodes, resolve, record);
-  space_line_breaks(breaks);
+  space_line_breaks(walk.sorter.breaks);
+  // The space joins the text nodes after a break into one. The parser
+  // leaves none side by side, but a page that has them is measured again.
+  if (text.texts_side_by_side) text = page_text(root);
   if (!nodes.h1.empty()) record.h1 = zelto::strip(nodes.h1.front().text_content());
-  judge_rendering(root, body, record);
+  judge_rendering(root, body, text, record);
   read_links(nodes.links, resolve, record, stop);
   read_references(nodes, resolve, record);
   return record;

@@ -3,6 +3,7 @@
 #include "html/render_need.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "core/text.h"
 #include "core/utf8_scan.h"
 #include "html/codecs.h"
+#include "html/libxml_tree.h"
 
 namespace zelto::crawl {
 namespace {
@@ -43,14 +45,24 @@ constexpr long kThinWordsBelow = 80;
 constexpr double kTextShareBelow = 0.01;
 constexpr long kInlineScriptAbove = 20000;
 
-// Over raw bytes: the ASCII markers of a hydrating script framework.
-const zelto::Regex& _PAYLOAD() {
-  static const zelto::Regex re(
-      "__NEXT_DATA__|__NUXT__|__INITIAL_STATE__|__PRELOADED_STATE__|__APOLLO_STATE__|"
-      "__remixContext|__sveltekit|__staticRouterHydrationData|data-server-rendered|astro-island",
-      zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
-  return re;
-}
+// The ASCII markers of a hydrating script framework, in the order the
+// pattern of hydration_marker names them, each with the place of its first
+// '_' or '-': bytes without case, where the search for it starts.
+struct Marker {
+  constexpr Marker(const char* marker) : text(marker), anchor(text.find_first_of("_-")) {}
+  std::string_view text;
+  std::size_t anchor;
+};
+constexpr std::array<Marker, 10> kHydrationMarkers{
+    "__NEXT_DATA__",        "__NUXT__",       "__INITIAL_STATE__", "__PRELOADED_STATE__",
+    "__APOLLO_STATE__",     "__remixContext", "__sveltekit",       "__staticRouterHydrationData",
+    "data-server-rendered", "astro-island"};
+// The farthest any marker's anchor stands from its start.
+constexpr std::size_t kFarthestAnchor = [] {
+  std::size_t farthest = 0;
+  for (const Marker& marker : kHydrationMarkers) farthest = std::max(farthest, marker.anchor);
+  return farthest;
+}();
 
 const zelto::Regex& _HYDRATE() {
   static const zelto::Regex re("hydrat(e|ion)", zelto::Regex::IGNORECASE | zelto::Regex::ASCII);
@@ -130,86 +142,80 @@ bool under_hidden(const Node& el) {
   return false;
 }
 
+bool hidden(const xmlNode* e) {
+  for (std::string_view name : kHidden)
+    if (name_is(e->name, name)) return true;
+  return false;
+}
+
 // Read from the element's own attribute list: a page of a hundred thousand
 // elements is judged without a string made for each of them.
-bool is_app_root(const Node& el) {
-  const xmlNode* e = el.raw();
-  if (e == nullptr || e->type != XML_ELEMENT_NODE) return false;
-  const std::string_view tag = reinterpret_cast<const char*>(e->name);
-  if (std::find(kAppRootTags.begin(), kAppRootTags.end(), tag) != kAppRootTags.end()) return true;
+bool is_app_root(const xmlNode* e) {
+  for (std::string_view tag : kAppRootTags)
+    if (name_is(e->name, tag)) return true;
   bool id_seen = false;  // only the first id counts, as a lookup by name finds it
   for (xmlAttr* a = e->properties; a != nullptr; a = a->next) {
-    const std::string_view name = reinterpret_cast<const char*>(a->name);
-    if (name == "data-reactroot" || name == "ng-app") return true;
-    if (name != "id" || id_seen) continue;
+    if (name_is(a->name, "data-reactroot") || name_is(a->name, "ng-app")) return true;
+    if (id_seen || !name_is(a->name, "id")) continue;
     id_seen = true;
-    const std::string id = Node(reinterpret_cast<xmlNode*>(a)).text_content();
+    std::string spare;
+    const std::string_view id = Node(reinterpret_cast<xmlNode*>(a)).value(spare);
     if (std::find(kAppRootIds.begin(), kAppRootIds.end(), id) != kAppRootIds.end()) return true;
   }
   return false;
 }
 
-xmlNode* first_element(xmlNode* n) {
-  while (n != nullptr && n->type != XML_ELEMENT_NODE) n = n->next;
-  return n;
-}
-
 bool named(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && n->ns == nullptr &&
-         name == reinterpret_cast<const char*>(n->name);
+  return n->type == XML_ELEMENT_NODE && n->ns == nullptr && name_is(n->name, name);
 }
 
-// The words of visible_text_below(el) without building it: the text nodes
-// are joined with spaces, so no word runs across two of them.
-std::size_t visible_words_below(const Node& el) {
-  if (under_hidden(el)) return 0;
-  std::size_t words = 0;
-  el.each_text(kHidden, [&](std::string_view text) { words += count_words(text); });
-  return words;
+// The element at the top of the tree that holds node.
+const xmlNode* top_element(const Node& node) {
+  Node top = node;
+  while (top.parent()) top = top.parent();
+  return top.raw();
 }
 
-// What one walk over every element of the page finds: the bodies that lie
-// in no other body (as "//body" selects them, nested ones left out) and the
-// scripts ("//script").
-struct Elements {
-  std::vector<Node> bodies;
-  std::vector<Node> scripts;
-};
-
-Elements page_elements(const Node& doc) {
-  Elements found;
-  if (!doc) return found;
-  xmlNode* const top = reinterpret_cast<xmlNode*>(doc.raw()->doc);
-  int bodies_open = 0;
-  xmlNode* n = top->children;
-  while (n != nullptr) {
-    if (named(n, "script")) found.scripts.emplace_back(n);
-    if (named(n, "body") && bodies_open == 0) found.bodies.emplace_back(n);
-    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
-      if (named(n, "body")) ++bodies_open;
-      n = n->children;
-      continue;
-    }
-    while (n->next == nullptr) {
-      n = n->parent;
-      if (n == nullptr || n == top) return found;
-      if (named(n, "body")) --bodies_open;
-    }
-    n = n->next;
-  }
-  return found;
-}
-
-std::size_t words_in(const std::vector<Node>& bodies) {
-  std::size_t words = 0;
-  for (const Node& body : bodies) words += visible_words_below(body);
-  return words;
+bool is_text(const xmlNode* n) {
+  return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
 }
 
 }  // namespace
 
+PageTextWalk::PageTextWalk(const Node& doc) : top_element_(top_element(doc)) {}
+
+void PageTextWalk::node(xmlNode* n) {
+  if (is_text(n)) {
+    if (n->prev != nullptr && is_text(n->prev)) found_.texts_side_by_side = true;
+    if (hidden_open_ > 0 || (bodies_open_ == 0 && !in_app_root_)) return;
+    const std::size_t words = count_words(
+        n->content != nullptr ? reinterpret_cast<const char*>(n->content) : std::string_view());
+    if (bodies_open_ > 0) found_.words += words;
+    if (in_app_root_) found_.app_root_words += words;
+    return;
+  }
+  if (n->type != XML_ELEMENT_NODE) return;
+  if (n->parent == top_element_->parent) within_top_ = n == top_element_;
+  if (named(n, "script")) found_.scripts.emplace_back(n);
+  if (named(n, "body") && bodies_open_ == 0) found_.bodies.emplace_back(n);
+  if (!found_.app_root && within_top_ && is_app_root(n)) found_.app_root = Node(n);
+}
+
+void PageTextWalk::step(const xmlNode* e, int by) {
+  if (named(e, "body")) bodies_open_ += by;
+  if (hidden(e)) hidden_open_ += by;
+  if (found_.app_root.raw() == e) in_app_root_ = by > 0;
+}
+
+PageText page_text(const Node& doc) {
+  if (!doc) return {};
+  PageTextWalk walk(doc);
+  walk_tree(reinterpret_cast<xmlNode*>(doc.raw()->doc), walk);
+  return walk.take();
+}
+
 std::size_t visible_words(const Node& doc) {
-  return words_in(page_elements(doc).bodies);
+  return page_text(doc).words;
 }
 
 std::string visible_text_below(const Node& el) {
@@ -219,7 +225,7 @@ std::string visible_text_below(const Node& el) {
 
 std::string visible_text(const Node& doc) {
   std::vector<std::string> parts;
-  for (const Node& body : page_elements(doc).bodies) {
+  for (const Node& body : page_text(doc).bodies) {
     std::string text = visible_text_below(body);
     if (!text.empty()) parts.push_back(std::move(text));
   }
@@ -227,20 +233,7 @@ std::string visible_text(const Node& doc) {
 }
 
 Node app_root(const Node& doc) {
-  Node top = doc;
-  while (top.parent()) top = top.parent();
-  // Pre-order over the elements, stopping at the first app root.
-  xmlNode* n = top.raw();
-  while (n != nullptr) {
-    if (is_app_root(Node(n))) return Node(n);
-    xmlNode* next = first_element(n->children);
-    while (next == nullptr && n != top.raw()) {
-      next = first_element(n->next);
-      if (next == nullptr) n = n->parent;
-    }
-    n = next;
-  }
-  return Node();
+  return page_text(doc).app_root;
 }
 
 namespace {
@@ -257,23 +250,22 @@ struct Measures {
   double text_share = 0;
 };
 
-Measures measure(const Node& doc, std::string_view body, const std::string& ascii_body) {
+Measures measure(const Node& doc, const PageText& text, std::string_view body) {
   Measures m;
-  const Elements elements = page_elements(doc);
-  m.visible_words = words_in(elements.bodies);
+  m.visible_words = text.words;
 
-  m.scripts = elements.scripts.size();
-  for (const Node& script : elements.scripts) m.inline_chars += zelto::code_points(script.text());
+  m.scripts = text.scripts.size();
+  for (const Node& script : text.scripts) m.inline_chars += zelto::code_points(script.text());
   m.script_size = std::to_string(m.inline_chars / 1024) + " KB of inline scripts";
 
-  m.app_root = app_root(doc);
+  m.app_root = text.app_root;
   if (m.app_root) {
-    m.app_root_words = visible_words_below(m.app_root);
+    m.app_root_words = text.app_root_words;
     std::string id = m.app_root.get("id");
     m.label = id.empty() ? "<" + m.app_root.tag() + ">" : "#" + id;
   }
 
-  if (auto found = _PAYLOAD().search(ascii_body)) m.payload = found->group(0);
+  m.payload = std::string(hydration_marker(body));
   // The share of text is read by one rule only, for pages with few words
   // and much script: only then is the collapsed text built.
   if (static_cast<long>(m.visible_words) < kThinWordsBelow &&
@@ -295,13 +287,55 @@ bool noscript_asks_for_javascript(const Node& doc) {
   return _NOSCRIPT().test(join_spaced(doc.xpath_strings(kNoscriptText)));
 }
 
+// The pattern runs over the body with non-ASCII bytes masked, so only ASCII
+// letters fold; a body without any is read as it is.
+bool hydrate_call(std::string_view body) {
+  return is_ascii(body) ? _HYDRATE().test(body) : _HYDRATE().test(ascii_view(body));
+}
+
+// Whether text is marker with its ASCII letters in either case.
+bool is_marker(std::string_view text, std::string_view marker) {
+  if (text.size() != marker.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto got = static_cast<unsigned char>(text[i]);
+    const auto want = static_cast<unsigned char>(marker[i]);
+    const bool letter = (want | 0x20) >= 'a' && (want | 0x20) <= 'z';
+    if (got != want && !(letter && (got | 0x20) == (want | 0x20))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// Every '_' of the body and then every '-' is looked at once (by memchr), and
+// the markers anchored on that byte tried around it; no marker can start at
+// or after one already found.
+std::string_view hydration_marker(std::string_view body) {
+  std::size_t first = std::string_view::npos;
+  std::size_t length = 0;
+  for (const char byte : {'_', '-'}) {
+    for (std::size_t at = body.find(byte); at != std::string_view::npos;
+         at = body.find(byte, at + 1)) {
+      if (first != std::string_view::npos && at >= first + kFarthestAnchor) break;
+      for (const Marker& marker : kHydrationMarkers) {
+        if (marker.text[marker.anchor] != byte || at < marker.anchor) continue;
+        const std::size_t start = at - marker.anchor;
+        if (start < first && is_marker(body.substr(start, marker.text.size()), marker.text)) {
+          first = start;
+          length = marker.text.size();
+        }
+      }
+    }
+  }
+  return first == std::string_view::npos ? std::string_view() : body.substr(first, length);
+}
+
 RenderNeed render_need(const Node& doc, std::string_view body) {
-  // The byte patterns run over the body with non-ASCII bytes masked, so only
-  // ASCII letters fold ("__ſveltekit" is no marker).
-  const std::string ascii_body = ascii_view(body);
-  const Measures m = measure(doc, body, ascii_body);
+  return render_need(doc, body, page_text(doc));
+}
+
+RenderNeed render_need(const Node& doc, std::string_view body, const PageText& text) {
+  const Measures m = measure(doc, text, body);
   const std::string words = std::to_string(m.visible_words);
   const long visible = static_cast<long>(m.visible_words);
 
@@ -321,7 +355,7 @@ RenderNeed render_need(const Node& doc, std::string_view body) {
     return {"javascript", "text is " + percent(m.text_share) + " of the HTML, " + words +
                               " words next to " + m.script_size};
   }
-  if (m.app_root && (!m.payload.empty() || _HYDRATE().test(ascii_body))) {
+  if (m.app_root && (!m.payload.empty() || hydrate_call(body))) {
     std::string why =
         m.label + " app root with " + std::to_string(m.app_root_words) + " words, hydrated";
     if (!m.payload.empty()) why += " (" + m.payload + ")";
