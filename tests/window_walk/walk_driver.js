@@ -119,13 +119,16 @@
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
+    await note('home shown');
     await shot('home');
 
     await wizardCrawl(start, report);
+    await note('crawl started');
     await until(() => window.App.live && window.App.live.rows.length > 0, 'the first live row');
     await shot('live');
     await until(() => window.App.lastJob && !window.App.lives.length && window.App.data &&
         $('#studio .ov'), 'the Overview');
+    await note('overview shown');
     const job = window.App.lastJob;
     report.first = {
       ok: job.ok, run: job.run, liveRows: job.live_rows,
@@ -136,10 +139,13 @@
     };
     await shot('overview');
     report.inspector = await inspect(start);
+    await note('inspector shown');
     await shot('inspector');
     report.check = await checkPage();
+    await note('check page shown');
     await shot('check');
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
+    await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
