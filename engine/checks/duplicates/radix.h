@@ -20,9 +20,8 @@ void radix_sort(std::vector<T>& values, std::size_t from_byte = 0) {
   constexpr std::size_t kBytes = sizeof(T);
   constexpr std::size_t kShortList = 64;
   if (values.size() <= kShortList) {
-    std::stable_sort(values.begin(), values.end(), [&](T a, T b) {
-      return (a >> (8 * from_byte)) < (b >> (8 * from_byte));
-    });
+    std::stable_sort(values.begin(), values.end(),
+                     [&](T a, T b) { return (a >> (8 * from_byte)) < (b >> (8 * from_byte)); });
     return;
   }
   // Every byte's counts in one pass (on the stack: this runs once a page).
