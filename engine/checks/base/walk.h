@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "zelto_crawl/html/document.h"
+#include "zelto_crawl/html/libxml_tree.h"
 
 namespace zelto::checks {
 
@@ -31,20 +32,7 @@ inline bool text_node(const xmlNode* n) {
 
 template <typename Enter, typename Leave>
 void walk(const xmlNode* top, Enter&& enter, Leave&& leave) {
-  const xmlNode* n = top->children;
-  while (n != nullptr) {
-    if (enter(n) && n->type == XML_ELEMENT_NODE && n->children != nullptr) {
-      n = n->children;
-      continue;
-    }
-    leave(n);
-    while (n->next == nullptr) {
-      n = n->parent;
-      if (n == nullptr || n == top) return;
-      leave(n);
-    }
-    n = n->next;
-  }
+  crawl::walk_nodes(const_cast<xmlNode*>(top), enter, leave);
 }
 
 template <typename Enter, typename Leave>

@@ -9,6 +9,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "html/libxml_tree.h"
+
 namespace zelto::crawl {
 namespace {
 
@@ -26,16 +28,8 @@ std::string take_string(xmlChar* text) {
   return out;
 }
 
-std::string_view view_of(const xmlChar* text) {
-  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
-}
-
 const xmlChar* as_xml(const std::string& text) {
   return reinterpret_cast<const xmlChar*>(text.c_str());
-}
-
-bool is_text_node(const xmlNode* node) {
-  return node != nullptr && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
 }
 
 // Consecutive text nodes from node on, as one text.

@@ -68,8 +68,8 @@ std::string anchor_text(const Node& a) {
   std::size_t check_at = 1024;
   xmlNode* n = top->children;
   while (n != nullptr) {
-    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-      if (n->content != nullptr) seen += reinterpret_cast<const char*>(n->content);
+    if (is_text_node(n)) {
+      seen += view_of(n->content);
       if (seen.size() >= check_at) {
         check_at = seen.size() * 2;
         std::string trimmed = zelto::strip(seen);
@@ -243,10 +243,6 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
 
 // --- the one walk -----------------------------------------------------------
 
-bool named(const xmlNode* n, std::string_view name) {
-  return n->ns == nullptr && name_is(n->name, name);
-}
-
 // The attribute without namespace called name, as XPath's @name finds it.
 xmlAttr* attribute(const xmlNode* e, std::string_view name) {
   for (xmlAttr* a = e->properties; a != nullptr; a = a->next)
@@ -343,8 +339,8 @@ bool foreign(const xmlNode* e) {
 }
 
 bool title_text(const xmlNode* n) {
-  return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->parent != nullptr &&
-         n->parent->type == XML_ELEMENT_NODE && named(n->parent, "title");
+  return is_text_node(n) && n->parent != nullptr && n->parent->type == XML_ELEMENT_NODE &&
+         named(n->parent, "title");
 }
 
 // Sorts every node of the page into the lists of the queries as a walk

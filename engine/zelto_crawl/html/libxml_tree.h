@@ -18,30 +18,67 @@ inline bool name_is(const xmlChar* got, std::string_view name) {
          text[name.size()] == '\0';
 }
 
+// An element or attribute of no namespace called name, as XPath's name test
+// (and @name) selects it in an HTML page.
+inline bool named(const xmlNode* n, std::string_view name) {
+  return n->ns == nullptr && name_is(n->name, name);
+}
+
+// A node holding text: a text node or a CDATA section.
+inline bool is_text_node(const xmlNode* n) {
+  return n != nullptr && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE);
+}
+
+// A libxml2 text as a view; empty for none.
+inline std::string_view view_of(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
 // Every node below top in document order, without recursion (deep pages
-// must not exhaust the stack). The visitor is told of each node and of each
-// step into an element's children and back out of them:
+// must not exhaust the stack):
+//   enter(n)  sees every node, an element before its children; returning
+//             true goes down into an element's children
+//   leave(n)  follows each node, after its children
+template <typename Enter, typename Leave>
+void walk_nodes(xmlNode* top, Enter&& enter, Leave&& leave) {
+  xmlNode* n = top->children;
+  while (n != nullptr) {
+    if (enter(n) && n->type == XML_ELEMENT_NODE && n->children != nullptr) {
+      n = n->children;
+      continue;
+    }
+    leave(n);
+    while (n->next == nullptr) {
+      n = n->parent;
+      if (n == nullptr || n == top) return;
+      leave(n);
+    }
+    n = n->next;
+  }
+}
+
+// The same walk for a visitor told of each node and of each step into an
+// element's children and back out of them:
 //   visitor.node(n)   every node, an element before its children
 //   visitor.enter(e)  the walk goes into the children of e
 //   visitor.leave(e)  and comes back out of them
 // Several readers of a page share one walk, so its nodes are read once.
 template <typename Visitor>
 void walk_tree(xmlNode* top, Visitor& visitor) {
-  xmlNode* n = top->children;
-  while (n != nullptr) {
-    visitor.node(n);
-    if (n->type == XML_ELEMENT_NODE && n->children != nullptr) {
-      visitor.enter(n);
-      n = n->children;
-      continue;
-    }
-    while (n->next == nullptr) {
-      n = n->parent;
-      if (n == nullptr || n == top) return;
-      visitor.leave(n);
-    }
-    n = n->next;
-  }
+  auto has_children = [](const xmlNode* n) {
+    return n->type == XML_ELEMENT_NODE && n->children != nullptr;
+  };
+  walk_nodes(
+      top,
+      [&](xmlNode* n) {
+        visitor.node(n);
+        if (!has_children(n)) return false;
+        visitor.enter(n);
+        return true;
+      },
+      [&](const xmlNode* n) {
+        if (has_children(n)) visitor.leave(n);
+      });
 }
 
 }  // namespace zelto::crawl

@@ -165,10 +165,6 @@ bool is_app_root(const xmlNode* e) {
   return false;
 }
 
-bool named(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && n->ns == nullptr && name_is(n->name, name);
-}
-
 // The element at the top of the tree that holds node.
 const xmlNode* top_element(const Node& node) {
   Node top = node;
@@ -176,20 +172,15 @@ const xmlNode* top_element(const Node& node) {
   return top.raw();
 }
 
-bool is_text(const xmlNode* n) {
-  return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
-}
-
 }  // namespace
 
 PageTextWalk::PageTextWalk(const Node& doc) : top_element_(top_element(doc)) {}
 
 void PageTextWalk::node(xmlNode* n) {
-  if (is_text(n)) {
-    if (n->prev != nullptr && is_text(n->prev)) found_.texts_side_by_side = true;
+  if (is_text_node(n)) {
+    if (is_text_node(n->prev)) found_.texts_side_by_side = true;
     if (hidden_open_ > 0 || (bodies_open_ == 0 && !in_app_root_)) return;
-    const std::size_t words = count_words(
-        n->content != nullptr ? reinterpret_cast<const char*>(n->content) : std::string_view());
+    const std::size_t words = count_words(view_of(n->content));
     if (bodies_open_ > 0) found_.words += words;
     if (in_app_root_) found_.app_root_words += words;
     return;
