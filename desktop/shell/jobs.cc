@@ -64,11 +64,13 @@ struct Reader {
       events->emit("job-line", job_line(id, line));
     });
     bool ok = wait_for(pid).ok();
-    running->remove(id);
     if (err_reader->joinable()) err_reader->join();
     std::fprintf(stderr, "job %llu ended, ok %s\n", static_cast<unsigned long long>(id),
                  ok ? "true" : "false");
     events->emit("job-end", job_end(id, ok, result, *tail));
+    // Counted as running until its end is on its way to the page: the quit
+    // flow exits once no job runs, and must not exit before that end.
+    running->remove(id);
   }
 };
 
