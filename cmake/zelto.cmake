@@ -31,7 +31,7 @@ function(zelto_module name)
 endfunction()
 
 # zelto_check_group(<group> SOURCES ... [LIBS ...])
-# Builds engine/checks/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
+# Builds engine/audit/groups/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
 function(zelto_check_group group)
   _zelto_engine_library(checks_${group} checks.${group} ${ARGN})
 endfunction()
@@ -69,16 +69,18 @@ function(zelto_benchmark name)
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,
-# so each module or test folder is self-contained.
+# so each module or test folder is self-contained. A role folder (one whose
+# own subfolders have CMakeLists.txt files) is always entered.
 macro(zelto_add_subfolders)
   file(GLOB _zelto_children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
        CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
   list(SORT _zelto_children)
   foreach(_child IN LISTS _zelto_children)
     get_filename_component(_dir "${_child}" DIRECTORY)
+    file(GLOB _zelto_grandchildren "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*/CMakeLists.txt")
     # ZELTO_ONLY (a list of folder names) builds part of the tree, e.g.
-    # -DZELTO_ONLY="core;zelto_crawl;crawl_store".
-    if(ZELTO_ONLY AND NOT _dir IN_LIST ZELTO_ONLY)
+    # -DZELTO_ONLY="core;crawler;store".
+    if(ZELTO_ONLY AND NOT _zelto_grandchildren AND NOT _dir IN_LIST ZELTO_ONLY)
       continue()
     endif()
     add_subdirectory("${_dir}")

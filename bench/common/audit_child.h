@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "zelto_checks/zelto_checks.h"
+#include "audit/driver/zelto_checks.h"
 
 namespace zelto::bench {
 

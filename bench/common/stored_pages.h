@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/digest.h"
-#include "zelto_crawl/store/store.h"
+#include "crawl/crawler/store/store.h"
 
 namespace zelto::bench {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sitemaps/sitemap_parse.h"
+#include "crawl/crawler/sitemaps/sitemap_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string body(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 
 #include "core/digest.h"
 #include "core/json.h"
-#include "zelto_crawl/store/store.h"
+#include "crawl/crawler/store/store.h"
 
 namespace zelto::testing {
 

@@ -11,7 +11,7 @@ const {spawnSync} = require('node:child_process');
 const {ROOT, BRIDGE, engineFolders} = require('./support/engine-run');
 const {loadWindow, UI} = require('./support/window');
 
-const FAMILIES = path.join(ROOT, 'engine', 'zelto_library', 'catalogue', 'families');
+const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
 const TIP_FILES = fs.readdirSync(UI).filter((f) => /^info-tips-.*\.js$/.test(f)).sort();
 
 // Where the scripts name a tip key: [file test, pattern, key of a match].

@@ -6,7 +6,7 @@
 // were saved for and to no other host the site links to.
 //
 // CTest runs this file inside a private D-Bus session with an unlocked
-// gnome-keyring (tests/ui_site_access, which sets ZELTO_UI_CTEST and
+// gnome-keyring (tests/ui/site_access, which sets ZELTO_UI_CTEST and
 // ZELTO_BUILD); the page suite skips it.
 'use strict';
 const test = require('node:test');
@@ -79,7 +79,7 @@ const html = (title, body) => `<!doctype html><html lang="en"><head><title>${tit
 // used (then the fallback file is checked instead).
 function keyringProbe() {
   if (!process.env.ZELTO_KEYRING_SESSION) {
-    return 'no private keyring session (run through tests/zelto_secrets/with_keyring.sh)';
+    return 'no private keyring session (run through tests/folders/secrets/with_keyring.sh)';
   }
   const attrs = ['service', 'zelto-probe', 'item', 'probe'];
   const put = spawnSync('secret-tool', ['store', '--label=probe', ...attrs], {input: 'ok'});

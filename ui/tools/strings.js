@@ -21,7 +21,7 @@ const path = require('node:path');
 const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
 const LANG = path.join(UI, 'lang');
-const FAMILIES = path.join(ROOT, 'engine', 'zelto_library', 'catalogue', 'families');
+const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
 const SKIP_SCRIPTS = /^(vendor\/|library-map|needs-map)/;
 const HTML_ATTRS = /\b(?:placeholder|title|aria-label)="([^"]*)"/g;
 const CHECK_FIELDS = ['title', 'means', 'fix', 'flagged'];

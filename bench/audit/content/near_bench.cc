@@ -1,0 +1,65 @@
+// The near-duplicate check over 100,000 pages of 800 words, 30 % of them
+// sharing one 300-word block: time, peak RSS and the number of candidate
+// pairs counted. The facts are built before timing, as the page pass
+// would leave them.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "audit/groups/duplicates/duplicates.h"
+
+namespace {
+
+using namespace zelto::checks::duplicates;
+
+constexpr int kNearPages = 100000;
+constexpr int kWords = 800;
+constexpr int kBlock = 300;
+
+std::vector<std::string> page_words(int i, const std::vector<std::string>& block) {
+  std::vector<std::string> w;
+  w.reserve(kWords);
+  unsigned x = static_cast<unsigned>(i) * 2654435761u + 7;
+  const bool shares = i % 10 < 3;
+  for (int k = 0; k < kWords; ++k) {
+    if (shares && k >= 100 && k < 100 + kBlock) {
+      w.push_back(block[static_cast<std::size_t>(k - 100)]);
+      continue;
+    }
+    x = x * 1103515245u + 12345u;
+    w.push_back("w" + std::to_string((x >> 8) % 50000));
+  }
+  return w;
+}
+
+void BM_NearDuplicates(benchmark::State& state) {
+  std::vector<std::string> block;
+  for (int k = 0; k < kBlock; ++k) block.push_back("shared" + std::to_string(k));
+  FactsTable F;
+  std::vector<std::string> idx;
+  for (int i = 0; i < kNearPages; ++i) {
+    std::string u = "https://bench.test/p" + std::to_string(100000 + i);
+    Facts f;
+    f.has_doc = true;
+    f.shingles = shingles_of(page_words(i, block));
+    f.shtext = u;
+    F.emplace(u, std::move(f));
+    idx.push_back(u);
+  }
+  std::size_t pairs = 0, findings = 0;
+  for (auto _ : state) {
+    zelto::checks::Final out = du009(F, idx, &pairs);
+    findings = out.findings.size();
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["pages"] = kNearPages;
+  state.counters["pairs"] = static_cast<double>(pairs);
+  state.counters["findings"] = static_cast<double>(findings);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_NearDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,882 @@
+#include "crawl.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "helpers.h"
+#include "core/json.h"
+#include "core/link_header.h"
+#include "core/text.h"
+#include "folders/bodies/zelto_bodies.h"
+#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/html/charset.h"
+#include "crawl/crawler/html/codecs.h"
+#include "crawl/crawler/html/html.h"
+#include "crawl/robots/zelto_robots.h"
+
+namespace zelto::checks {
+
+namespace fs = std::filesystem;
+
+const std::string_view SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);
+CREATE TABLE IF NOT EXISTS checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, state TEXT);
+)";
+
+namespace {
+
+sql::Db open_crawl_db(const fs::path& run) {
+  fs::path file = run / "crawl.sqlite";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    throw CrawlError("There is no crawl database at " + file.string() +
+                     "; the checks need a crawl stored in that folder.");
+  }
+  return sql::Db(file, {.create = false});
+}
+
+bool is_html_type(std::string_view ctype) {
+  std::string t = ascii_lower(ctype);
+  return t.starts_with("text/html") || t.starts_with("application/xhtml+xml");
+}
+
+std::string host_of(std::string_view url) {
+  try {
+    auto parts = crawl::split_url(url);
+    return parts.host.value_or("");
+  } catch (const Error&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+Crawl::Crawl(const fs::path& run) : db(open_crawl_db(run)), run_(run) {
+  db.script(SCHEMA);
+  auto cols = db.columns("checks_run");
+  for (const char* name : {"grp", "state"}) {
+    if (std::find(cols.begin(), cols.end(), name) == cols.end()) {
+      db.script(std::string("ALTER TABLE checks_run ADD COLUMN ") + name + " TEXT");
+    }
+  }
+  if (has_table("settings")) {
+    db.each("SELECT key, value FROM settings", {}, [&](const sql::Row& r) {
+      settings_[r[0].as_text()] = r[1].as_text();
+      return true;
+    });
+  }
+  start_ = setting("start", setting("start_url"));
+  if (start_.empty() && has_table("urls")) {
+    start_ = db.scalar("SELECT url FROM urls ORDER BY depth, rowid LIMIT 1").as_text();
+  }
+  start_host_ = host_of(start_);
+  if (start_host_.starts_with("www.")) start_host_ = start_host_.substr(4);
+}
+
+Crawl::~Crawl() = default;
+
+bool Crawl::sample() const {
+  const std::string n = setting("sample");
+  return !n.empty() && n != "0";
+}
+
+std::string Crawl::setting(std::string_view key, std::string_view fallback) const {
+  auto it = settings_.find(std::string(key));
+  if (it == settings_.end() || it->second.empty()) return std::string(fallback);
+  return it->second;
+}
+
+bool Crawl::has_column(std::string_view table, std::string_view column) {
+  if (!has_table(table)) return false;
+  auto cols = db.columns(table);
+  return std::find(cols.begin(), cols.end(), column) != cols.end();
+}
+
+bool Crawl::has_table(std::string_view name) {
+  auto it = tables_.find(std::string(name));
+  if (it != tables_.end()) return it->second;
+  bool yes = db.has_table(name);
+  tables_[std::string(name)] = yes;
+  return yes;
+}
+
+std::shared_ptr<const std::set<std::string>> Crawl::page_set(
+    const std::vector<std::string>& pages) {
+  // The pages in set order, without repeats (most lists come sorted).
+  const std::vector<std::string>* list = &pages;
+  std::vector<std::string> sorted;
+  bool ascending = std::adjacent_find(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
+                     return !(a < b);
+                   }) == pages.end();
+  if (!ascending) {
+    sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    list = &sorted;
+  }
+  auto same = [list](const std::set<std::string>& known) {
+    return known.size() == list->size() && std::equal(list->begin(), list->end(), known.begin());
+  };
+  for (const auto& own : {html_, indexable_}) {
+    if (own && same(*own)) return own;
+  }
+  for (const auto& known : page_sets_) {
+    if (same(*known)) return known;
+  }
+  auto made = std::make_shared<const std::set<std::string>>(list->begin(), list->end());
+  if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
+  page_sets_.push_back(made);
+  return made;
+}
+
+void Crawl::drop(const std::string& url) {
+  if (slot_.url == url) slot_ = PageSlot{};
+  page_cache.clear();
+}
+
+Crawl::PageSlot& Crawl::slot(const std::string& url) {
+  if (slot_.url != url) {
+    // What the cache holds was worked out from the page data let go here.
+    if (!slot_.url.empty()) page_cache.clear();
+    slot_ = PageSlot{};
+    slot_.url = url;
+  }
+  return slot_;
+}
+
+void Crawl::load_resp() {
+  if (resp_) return;
+  resp_.emplace();
+  if (!has_table("responses")) return;
+  db.each(
+      "SELECT url, status, content_type, size, redirect_to, body_hash, title, description, "
+      "canonical, robots, h1 FROM responses",
+      {}, [&](const sql::Row& r) {
+        Response x;
+        x.status = r[1].maybe_int();
+        x.ctype = r[2].as_text();
+        x.size = r[3].as_int();
+        x.redirect_to = r[4].as_text();
+        x.body_hash = r[5].as_text();
+        x.title = r[6].as_text();
+        x.description = r[7].as_text();
+        x.canonical = r[8].as_text();
+        x.robots = r[9].as_text();
+        x.h1 = r[10].as_text();
+        resp_->emplace(r[0].as_text(), std::move(x));
+        return true;
+      });
+}
+
+const std::unordered_map<std::string, Response>& Crawl::resp() {
+  load_resp();
+  return *resp_;
+}
+
+const Response* Crawl::response(const std::string& url) {
+  load_resp();
+  auto it = resp_->find(url);
+  return it == resp_->end() ? nullptr : &it->second;
+}
+
+const std::set<std::string>& Crawl::html() {
+  if (!html_) {
+    html_ = std::make_shared<std::set<std::string>>();
+    for (const auto& [u, r] : resp()) {
+      if (is_html_type(r.ctype) && !r.body_hash.empty()) html_->insert(u);
+    }
+  }
+  return *html_;
+}
+
+const std::set<std::string>& Crawl::indexable() {
+  if (!indexable_) {
+    indexable_ = std::make_shared<std::set<std::string>>();
+    for (const auto& u : html()) {
+      const Response& r = resp_->at(u);
+      if (r.status != 200 || noindex(u)) continue;
+      if (!r.canonical.empty() && r.canonical != u && normalize(r.canonical, u) != u) continue;
+      indexable_->insert(u);
+    }
+  }
+  return *indexable_;
+}
+
+bodies::RawBodies& Crawl::body_store() {
+  // A body store that cannot be opened (a damaged index) fails every read
+  // with its sentence; each page that needs a body becomes not checkable.
+  if (!bodies_) {
+    if (bodies_error_) throw bodies::BodyError(*bodies_error_);
+    try {
+      bodies_ = std::make_unique<bodies::RawBodies>(run_.string());
+    } catch (const Error& e) {
+      bodies_error_ = e.what();
+      throw bodies::BodyError(*bodies_error_);
+    }
+  }
+  return *bodies_;
+}
+
+std::optional<std::string> Crawl::raw(const std::string& url) {
+  PageSlot& s = slot(url);
+  if (s.raw) return *s.raw;
+  s.raw.emplace(std::nullopt);
+  const Response* r = response(url);
+  if (!r || r->body_hash.empty()) return std::nullopt;
+  std::optional<std::string> body;
+  try {
+    body = body_store().get(r->body_hash);
+  } catch (const bodies::BodyError&) {
+    body = std::nullopt;  // a damaged frame: the page is not checkable
+  }
+  if (!body && has_table("bodies_raw")) {
+    auto row = db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {r->body_hash});
+    if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
+  }
+  PageSlot& again = slot(url);
+  again.raw.emplace(body);
+  return body;
+}
+
+std::string Crawl::encoding(const std::string& url, std::string_view body) {
+  const Response* r = response(url);
+  std::string ctype = r ? r->ctype : "";
+  if (body.empty()) {
+    auto b = raw(url);
+    return crawl::html_encoding(b ? std::string_view(*b) : std::string_view(), ctype);
+  }
+  return crawl::html_encoding(body, ctype);
+}
+
+const std::string& Crawl::raw_encoding(const std::string& url, std::string_view body) {
+  PageSlot& s = slot(url);
+  if (!s.raw_encoding) s.raw_encoding = encoding(url, body);
+  return *s.raw_encoding;
+}
+
+std::shared_ptr<const Doc> Crawl::doc(const std::string& url) {
+  if (slot(url).doc) return *slot(url).doc;
+  std::shared_ptr<const Doc> d;
+  auto body = raw(url);
+  if (body && !body->empty()) {
+    try {
+      d = std::make_shared<const Doc>(crawl::parse_html(*body, raw_encoding(url, *body)));
+    } catch (const Error&) {
+      d = nullptr;
+    }
+  }
+  slot(url).doc = d;
+  return d;
+}
+
+std::shared_ptr<const Scan> Crawl::scan(const std::string& url) {
+  if (slot(url).scan) return *slot(url).scan;
+  std::shared_ptr<const Scan> s;
+  auto body = raw(url);
+  if (body) {
+    std::string text;
+    try {
+      text = crawl::decode_bytes(*body, raw_encoding(url, *body));
+    } catch (const Error&) {
+      text = repair_utf8(*body);
+    }
+    s = std::make_shared<const Scan>(scan_html(text));
+  }
+  slot(url).scan = s;
+  return s;
+}
+
+std::optional<sql::Row> Crawl::rendered_row(const std::string& url, std::string_view columns) {
+  if (!has_table("rendered")) return std::nullopt;
+  return db.query_one("SELECT " + std::string(columns) + " FROM rendered WHERE url=?", {url});
+}
+
+const std::set<std::string>& Crawl::rendered() {
+  if (!rendered_) {
+    rendered_.emplace();
+    if (has_table("rendered")) {
+      db.each("SELECT url FROM rendered WHERE state='rendered'", {}, [&](const sql::Row& r) {
+        rendered_->insert(r[0].as_text());
+        return true;
+      });
+    }
+  }
+  return *rendered_;
+}
+
+namespace {
+
+// The render job stores the rendered HTML as one zstd frame; rows written
+// by hand (and older tools) hold it as it is.
+constexpr unsigned long long kRenderedCap = 64ull << 20;
+
+std::optional<std::string> rendered_html(std::string stored) {
+  static const unsigned char magic[4] = {0x28, 0xB5, 0x2F, 0xFD};
+  if (stored.size() < 4 || std::memcmp(stored.data(), magic, 4) != 0) return stored;
+  unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
+  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kRenderedCap)
+    return std::nullopt;
+  std::string html(size, '\0');
+  std::size_t n = ZSTD_decompress(html.data(), html.size(), stored.data(), stored.size());
+  if (ZSTD_isError(n)) return std::nullopt;
+  html.resize(n);
+  return html;
+}
+
+}  // namespace
+
+std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
+  if (slot(url).rendered) return *slot(url).rendered;
+  std::shared_ptr<const Doc> d;
+  if (rendered().count(url)) {
+    auto row = rendered_row(url, "body, body_hash");
+    std::optional<std::string> body;
+    if (row && !(*row)[0].is_null()) body = rendered_html((*row)[0].as_text());
+    if (!body && row && !(*row)[1].as_text().empty()) {
+      try {
+        body = body_store().get((*row)[1].as_text());
+      } catch (const bodies::BodyError&) {
+        body = std::nullopt;
+      }
+    }
+    if (body && !body->empty()) {
+      try {
+        d = std::make_shared<const Doc>(crawl::parse_html(*body, "utf-8"));
+      } catch (const Error&) {
+        d = nullptr;
+      }
+    }
+  }
+  slot(url).rendered = d;
+  return d;
+}
+
+const std::set<std::string>& Crawl::audited() {
+  if (!audited_) {
+    audited_.emplace();
+    if (has_column("rendered", "audit")) {
+      db.each(
+          "SELECT url, audit FROM rendered WHERE state='rendered' AND audit IS NOT NULL "
+          "AND audit<>''",
+          {}, [&](const sql::Row& r) {
+            try {
+              Json a = loads(r[1].as_text());
+              if (a.is_object() && !a.contains("error")) audited_->insert(r[0].as_text());
+            } catch (const Error&) {
+              // A damaged audit record counts as no audit.
+            }
+            return true;
+          });
+    }
+  }
+  return *audited_;
+}
+
+Json Crawl::audit(const std::string& url) {
+  if (!audited().count(url)) return nullptr;
+  auto row = rendered_row(url, "audit");
+  try {
+    return row ? loads((*row)[0].as_text()) : Json(nullptr);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
+const std::map<std::string, RenderInfo>& Crawl::render_info() {
+  if (!render_info_) {
+    render_info_.emplace();
+    if (has_table("rendered")) {
+      const bool errors = has_column("rendered", "console_errors");
+      db.each(errors ? "SELECT url, state, console_errors FROM rendered"
+                     : "SELECT url, state FROM rendered",
+              {}, [&](const sql::Row& r) {
+                RenderInfo info{r[1].is_null() ? "" : r[1].as_text(), 0};
+                if (errors && !r[2].is_null()) info.console_errors = r[2].as_int();
+                (*render_info_)[r[0].as_text()] = std::move(info);
+                return true;
+              });
+    }
+  }
+  return *render_info_;
+}
+
+bool Crawl::rendering_ran() {
+  return !render_info().empty() && setting("render").rfind("skipped", 0) != 0;
+}
+
+bool Crawl::sent_elsewhere(const std::string& url) {
+  if (!has_column("rendered", "final_url")) return false;
+  auto row = rendered_row(url, "final_url");
+  if (!row || (*row)[0].is_null()) return false;
+  std::string final_url = (*row)[0].as_text();
+  if (final_url.empty() || final_url == url) return false;
+  return normalize(final_url) != normalize(url);
+}
+
+std::vector<std::string> Crawl::chain(const std::string& url) {
+  std::vector<std::string> out{url};
+  std::set<std::string> seen{url};
+  std::string at = url;
+  while (true) {
+    const Response* r = response(at);
+    if (!r || r->redirect_to.empty()) break;
+    std::string next = r->redirect_to;
+    out.push_back(next);
+    if (seen.count(next)) break;  // a loop ends with the repeated URL
+    seen.insert(next);
+    at = next;
+  }
+  return out;
+}
+
+bool Crawl::has_headers() {
+  if (!has_headers_) {
+    has_headers_ = has_table("headers") && db.scalar("SELECT 1 FROM headers LIMIT 1").as_int() == 1;
+  }
+  return *has_headers_;
+}
+
+std::vector<std::pair<std::string, std::string>> Crawl::headers(const std::string& url) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!has_headers()) return out;
+  // The page being judged keeps its headers until it is dropped: every
+  // check of the page asks for them.
+  bool judged_now = current && *current == url;
+  if (judged_now && slot(url).headers) return *slot(url).headers;
+  read_headers(url, out);
+  if (judged_now) slot(url).headers = out;
+  return out;
+}
+
+void Crawl::read_headers(const std::string& url,
+                         std::vector<std::pair<std::string, std::string>>& out) {
+  auto row = db.query_one("SELECT headers FROM headers WHERE url=?", {url});
+  if (!row || (*row)[0].is_null()) return;
+  try {
+    Json pairs = loads((*row)[0].as_text());
+    if (!pairs.is_array()) return;
+    for (const auto& p : pairs) {
+      if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string()) {
+        out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+      }
+    }
+  } catch (const Error&) {
+    // A damaged headers record counts as no headers for that page.
+  }
+}
+
+std::vector<std::string> Crawl::header(const std::string& url, std::string_view name) {
+  std::vector<std::string> out;
+  std::string want = ascii_lower(name);
+  for (auto& [k, v] : headers(url)) {
+    if (ascii_lower(k) == want) out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<std::string> Crawl::x_robots(const std::string& url) {
+  if (!x_robots_) {
+    x_robots_.emplace();
+    if (has_headers()) {
+      db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
+        if (r[1].is_null()) return true;
+        try {
+          Json pairs = loads(r[1].as_text());
+          if (!pairs.is_array()) return true;
+          for (const auto& p : pairs) {
+            if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+                ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
+              (*x_robots_)[r[0].as_text()].push_back(p[1].get<std::string>());
+            }
+          }
+        } catch (const Error&) {
+          // A damaged headers record counts as no headers for that page.
+        }
+        return true;
+      });
+    }
+  }
+  auto it = x_robots_->find(url);
+  return it == x_robots_->end() ? std::vector<std::string>{} : it->second;
+}
+
+namespace {
+
+// Adds the entries of one Link header value whose rel names want (lower case).
+void add_link_entries(std::string_view value, const std::string& want,
+                      std::vector<LinkEntry>& out) {
+  for (auto& entry : parse_link_header(value)) {
+    auto it = entry.second.find("rel");
+    if (it == entry.second.end()) continue;
+    auto rels = split_whitespace(ascii_lower(it->second));
+    if (std::find(rels.begin(), rels.end(), want) != rels.end()) out.push_back(std::move(entry));
+  }
+}
+
+}  // namespace
+
+std::vector<LinkEntry> Crawl::link_header(const std::string& url, std::string_view rel) {
+  std::vector<LinkEntry> out;
+  std::string want = ascii_lower(rel);
+  for (const auto& value : header(url, "link")) add_link_entries(value, want, out);
+  return out;
+}
+
+std::unordered_map<std::string, std::vector<LinkEntry>> Crawl::link_headers(std::string_view rel) {
+  std::unordered_map<std::string, std::vector<LinkEntry>> out;
+  if (!has_headers()) return out;
+  std::string want = ascii_lower(rel);
+  db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
+    if (r[1].is_null()) return true;
+    std::vector<LinkEntry> entries;
+    try {
+      Json pairs = loads(r[1].as_text());
+      if (!pairs.is_array()) return true;
+      for (const auto& p : pairs) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+            ascii_lower(p[0].get<std::string>()) == "link") {
+          add_link_entries(p[1].get<std::string>(), want, entries);
+        }
+      }
+    } catch (const Error&) {
+      // A damaged headers record counts as no headers for that page.
+      return true;
+    }
+    if (!entries.empty()) out[r[0].as_text()] = std::move(entries);
+    return true;
+  });
+  return out;
+}
+
+std::optional<std::string> Crawl::html_attr(const std::string& url, std::string_view name) {
+  auto s = scan(url);
+  if (!s) return std::nullopt;
+  for (const auto& e : s->events) {
+    if (e.tag == "html") return e.attr(name);
+  }
+  return std::nullopt;
+}
+
+bool Crawl::has_links() {
+  if (!has_links_) {
+    has_links_ = has_table("links") && db.scalar("SELECT 1 FROM links LIMIT 1").as_int() == 1;
+  }
+  return *has_links_;
+}
+
+const std::unordered_map<std::string, std::int64_t>& Crawl::inlinks() {
+  if (!inlinks_) {
+    inlinks_.emplace();
+    if (has_links()) {
+      // Internal inlinks: links whose source page is internal, one per link.
+      // A page's links are stored together, so its test is made once per run
+      // of rows.
+      std::optional<std::string> src;
+      bool inside = false;
+      db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& r) {
+        std::string s = r[0].as_text();
+        if (!src || s != *src) {
+          inside = internal(s);
+          src = std::move(s);
+        }
+        if (!inside) return true;
+        (*inlinks_)[r[1].as_text()] += 1;
+        return true;
+      });
+    }
+  }
+  return *inlinks_;
+}
+
+std::int64_t Crawl::inlinks_of(const std::string& url) {
+  auto it = inlinks().find(url);
+  return it == inlinks_->end() ? 0 : it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> Crawl::inlink_sources(const std::string& url) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!has_links()) return out;
+  db.each("SELECT src, rel FROM links WHERE dst=?", {url}, [&](const sql::Row& r) {
+    std::string src = r[0].as_text();
+    if (internal(src)) out.emplace_back(src, r[1].as_text());
+    return true;
+  });
+  return out;
+}
+
+std::vector<std::string> Crawl::link_targets() {
+  std::vector<std::string> out;
+  if (!has_links()) return out;
+  db.each("SELECT DISTINCT dst FROM links", {}, [&](const sql::Row& r) {
+    out.push_back(r[0].as_text());
+    return true;
+  });
+  return out;
+}
+
+namespace {
+
+// Whether a link's rel words (any case, white-space separated) hold nofollow.
+bool nofollow(std::string_view rel) {
+  std::string words = " " + ascii_lower(rel) + " ";
+  for (char& ch : words)
+    if (ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f') ch = ' ';
+  return words.find(" nofollow ") != std::string::npos;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> Crawl::reached() {
+  // URLs as numbers, followed links as (source, target) pairs sorted by
+  // source: the walk then reads each page's targets as one run.
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<const std::string*> names;
+  auto id_of = [&](std::string u) {
+    auto [it, fresh] = ids.emplace(std::move(u), static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.push_back(&it->first);
+    return it->second;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  if (start_.empty() || !has_links()) return {};
+  db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
+    if (nofollow(r[2].as_text()) || r[1].as_text().empty()) return true;
+    const std::uint32_t a = id_of(r[0].as_text());
+    edges.emplace_back(a, id_of(r[1].as_text()));
+    return true;
+  });
+  for (const auto& [u, rec] : resp())
+    if (!rec.redirect_to.empty()) {
+      const std::uint32_t a = id_of(u);
+      edges.emplace_back(a, id_of(rec.redirect_to));
+    }
+  std::sort(edges.begin(), edges.end());
+  std::vector<std::size_t> first(names.size() + 1, 0);
+  for (const auto& e : edges) ++first[e.first + 1];
+  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  std::string from = normalize(start_);
+  if (from.empty()) from = start_;
+  const std::uint32_t root = id_of(from);
+  first.resize(std::max(first.size(), names.size() + 1), edges.size());
+  std::vector<bool> seen(names.size(), false);
+  std::vector<std::uint32_t> queue{root};
+  seen[root] = true;
+  for (std::size_t at = 0; at < queue.size(); ++at) {
+    const std::uint32_t u = queue[at];
+    for (std::size_t k = first[u]; k < first[u + 1]; ++k) {
+      const std::uint32_t v = edges[k].second;
+      if (!seen[v] && internal(*names[v])) {
+        seen[v] = true;
+        queue.push_back(v);
+      }
+    }
+  }
+  std::unordered_set<std::string> out;
+  out.reserve(queue.size());
+  for (std::uint32_t u : queue) out.insert(*names[u]);
+  return out;
+}
+
+std::string Crawl::base_of(const std::string& url, const Doc& d) {
+  for (const Node& b : d.root().xpath("//base[@href]")) {
+    std::string href = strip(b.get("href"));
+    if (!href.empty()) return base_from(url, href);
+  }
+  return url;
+}
+
+std::vector<Anchor> Crawl::anchors(const std::string& url, const Doc& d) {
+  std::vector<Anchor> out;
+  std::string base = base_of(url, d);
+  for (const Node& a : d.root().xpath("//a[@href]")) {
+    Anchor x;
+    x.element = a;
+    x.href = a.get("href");
+    x.target = normalize(strip(x.href), base);
+    x.text = strip(a.text_content());
+    x.rel = a.get("rel");
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+
+std::pair<bool, std::string> Crawl::source_status(const std::string& kind) {
+  std::string why = setting("source_" + kind);
+  bool rows = has_table("source_rows") &&
+              db.scalar("SELECT 1 FROM source_rows WHERE source=? LIMIT 1", {kind}).as_int() == 1;
+  if (why.empty()) {
+    why = rows ? kind + " data stored with this crawl"
+               : "not connected: this crawl holds no " + kind + " data";
+  }
+  return {rows && !why.starts_with("not connected"), why};
+}
+
+std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
+                                                        const std::string& row_kind) {
+  std::vector<std::pair<std::string, Json>> out;
+  if (!has_table("source_rows")) return out;
+  std::unordered_map<std::string, std::size_t> at;  // key -> its place in out
+  db.each("SELECT key, data FROM source_rows WHERE source=? AND kind=? ORDER BY rowid",
+          {kind, row_kind}, [&](const sql::Row& r) {
+            Json data;
+            try {
+              data = loads(r[1].as_text());
+            } catch (const Error&) {
+              return true;  // a damaged row is left out
+            }
+            std::string key = r[0].as_text();
+            auto [it, fresh] = at.try_emplace(key, out.size());
+            if (!fresh) {
+              // A later row of the same key replaces the earlier.
+              out[it->second].second = std::move(data);
+              return true;
+            }
+            out.emplace_back(std::move(key), std::move(data));
+            return true;
+          });
+  return out;
+}
+
+const robots::Robots& Crawl::robots() {
+  if (!robots_) {
+    auto it = settings_.find("robots_txt");
+    std::optional<std::string_view> v;
+    if (it != settings_.end()) v = it->second;
+    robots_ = std::make_unique<robots::Robots>(robots::Robots::from_setting(v));
+  }
+  return *robots_;
+}
+
+bool Crawl::disallowed(const std::string& url, std::string_view agent) {
+  try {
+    return !robots().allowed(url, agent);
+  } catch (const Error&) {
+    return false;  // an address that cannot be split is judged by other checks
+  }
+}
+
+std::map<std::string, UrlState> Crawl::urls_state() {
+  std::map<std::string, UrlState> out;
+  if (!has_table("urls")) return out;
+  db.each("SELECT url, state, reason FROM urls", {}, [&](const sql::Row& r) {
+    out[r[0].as_text()] = UrlState{r[1].as_text(), r[2].as_text()};
+    return true;
+  });
+  return out;
+}
+
+std::vector<Probe> Crawl::probes() {
+  std::vector<Probe> out;
+  if (!has_table("probes")) return out;
+  const bool bodies = has_column("probes", "body");
+  const bool ctypes = has_column("probes", "content_type");
+  std::string sql = std::string("SELECT url, status, purpose, redirect_to") +
+                    (bodies ? ", body" : ", NULL") + (ctypes ? ", content_type" : ", ''") +
+                    " FROM probes ORDER BY rowid";
+  db.each(sql, {}, [&](const sql::Row& r) {
+    Probe p{r[0].as_text(), r[1].maybe_int(), r[2].as_text(), r[3].as_text(), std::nullopt};
+    if (bodies && !r[4].is_null()) p.body = r[4].as_text();
+    p.ctype = r[5].as_text();
+    out.push_back(std::move(p));
+    return true;
+  });
+  return out;
+}
+
+const SitemapEntries::Entry* SitemapEntries::find(std::string_view url) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), url,
+                             [](const Entry& e, std::string_view u) { return e.url < u; });
+  return it != entries.end() && it->url == url ? &*it : nullptr;
+}
+
+SitemapEntries Crawl::sitemap_entries() {
+  SitemapEntries out;
+  if (!has_table("sitemap_entries")) return out;
+  std::unordered_map<std::string, std::uint32_t> index;
+  // Byte order of the URL texts is their character code order in UTF-8.
+  db.each("SELECT url, sitemap FROM sitemap_entries ORDER BY url, rowid", {},
+          [&](const sql::Row& r) {
+            std::string url = r[0].as_text();
+            std::string sitemap = r[1].as_text();
+            auto [it, fresh] =
+                index.try_emplace(sitemap, static_cast<std::uint32_t>(out.sitemaps.size()));
+            if (fresh) out.sitemaps.push_back(std::move(sitemap));
+            if (out.entries.empty() || out.entries.back().url != url) {
+              out.entries.push_back({std::move(url), {}});
+            }
+            out.entries.back().in.push_back(it->second);
+            return true;
+          });
+  for (auto& e : out.entries) e.in.shrink_to_fit();
+  return out;
+}
+
+std::vector<SitemapFileRecord> Crawl::sitemap_files() {
+  std::vector<SitemapFileRecord> out;
+  if (!has_table("sitemaps")) return out;
+  db.each("SELECT url, kind, status, size, n_urls, error, source FROM sitemaps ORDER BY rowid", {},
+          [&](const sql::Row& r) {
+            out.push_back({r[0].as_text(), r[1].as_text(), r[2].maybe_int().value_or(0),
+                           r[3].maybe_int().value_or(0), r[4].maybe_int().value_or(0),
+                           r[5].as_text(), r[6].as_text()});
+            return true;
+          });
+  return out;
+}
+
+std::pair<std::vector<std::string>, std::string> Crawl::search_bots() const {
+  return {{"Googlebot", "Bingbot"}, ""};
+}
+
+bool Crawl::internal(const std::string& url) {
+  if (start_host_.empty()) return false;
+  try {
+    return crawl::same_site(url, start_host_);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+bool Crawl::noindex(const std::string& url) {
+  const Response* r = response(url);
+  if (r && robots_directives(r->robots).count("noindex")) return true;
+  for (const auto& value : x_robots(url)) {
+    // "googlebot: noindex" applies to Google; "otherbot: noindex" does not.
+    std::string v = ascii_lower(value);
+    auto colon = v.find(':');
+    if (colon != std::string::npos) {
+      std::string agent = strip(v.substr(0, colon));
+      bool is_agent = !agent.empty() && agent.find_first_of(" ,=") == std::string::npos &&
+                      agent != "unavailable_after";
+      if (is_agent) {
+        if (agent != "googlebot") continue;
+        v = v.substr(colon + 1);
+      }
+    }
+    if (robots_directives(v).count("noindex")) return true;
+  }
+  return false;
+}
+
+void Crawl::visit_now(PageVisitor& visitor) {
+  for (const auto& u : visitor.set) {
+    std::optional<std::string> was = current;
+    current = u;
+    visitor.page(*this, u);
+    current = was;
+  }
+}
+
+bool Crawl::defer_or_run(const std::shared_ptr<PageVisitor>& visitor) {
+  if (deferred) {
+    pending.push_back(visitor);
+    return true;
+  }
+  visit_now(*visitor);
+  return false;
+}
+
+}  // namespace zelto::checks

@@ -1,0 +1,368 @@
+// The crawl context: one stored crawl as the check groups see it.
+//
+//   Crawl c(run_folder);            // opens crawl.sqlite for writing
+//   for (const auto& u : c.html()) ... c.doc(u) ... c.resp().at(u).status
+//
+// Everything is read lazily, on first use, and page data (bodies, parsed
+// documents, scans) is held for one page at a time: a 100,000-page crawl
+// keeps its response records and link counts in memory, never its pages.
+// drop(u) releases what is held for u; the audit driver calls it after
+// visiting each page.
+//
+// Choices where callers' descriptions differ:
+//  - disallowed(u, agent = "Googlebot"); groups that mean the crawl's own
+//    agent pass it.
+//  - base_of(u, doc): URL first.
+//  - sitemap_entries() is a call: URL -> the sitemaps that list it, as
+//    SitemapEntries (URLs in ascending byte order, each sitemap named once
+//    by index, in the order the crawl stored its rows).
+//  - sitemap_files(): the `sitemaps` rows in stored order; none when the
+//    crawl kept no such table.
+//  - search_bots(): the search bots whose robots.txt verdicts count for
+//    listed URLs, Googlebot and Bingbot, and a note (empty) for the basis.
+//  - reached(): the start page and every page that followed links (rel
+//    without nofollow) reach from it, a redirect leading on to its target.
+//  - collect(fn, pages, always = false): without always, pages with no
+//    parsed document are left out of the collection.
+//  - The constructor creates `findings` and `checks_run` when missing and
+//    adds the columns `grp` and `state` an older `checks_run` lacks.
+//  - html(): URLs whose response was HTML (content type text/html or
+//    application/xhtml+xml) with a stored body. indexable(): those answered
+//    200 without noindex (meta or X-Robots-Tag) whose canonical is empty or
+//    the page itself.
+//  - internal(u): same site as the start URL (www. counts as the same).
+//  - x_robots(u) is read for every page in one pass over the stored headers
+//    the first time it is asked (indexable() asks it of every page).
+//  - link_headers(rel): every page's link_header(u, rel) entries, read in
+//    one pass over the stored headers (pages without such entries absent).
+//  - noindex(u): noindex in the stored meta robots, or in an X-Robots-Tag
+//    value for all agents or for googlebot ("otherbot: noindex" is not).
+//  - page_cache is emptied by drop() and whenever page data of another
+//    page is read, so an entry lives while one page is judged by every
+//    check and may hold handles into that page's documents.
+//  - rendered(): URLs whose row in `rendered` has the state "rendered";
+//    rendered_here(u) parses that row's body (the same document while the
+//    page is judged), nullptr when the page was not rendered; audited():
+//    rendered URLs with a stored audit record that holds no "error";
+//    audit(u): that record, null when none; sent_elsewhere(u): the browser
+//    ended on another URL (final_url in another normal form).
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "audit/base/outcome.h"
+#include "audit/base/scan.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/sqlite.h"
+#include "crawl/crawler/html/document.h"
+
+namespace zelto::bodies {
+class RawBodies;
+}
+namespace zelto::robots {
+class Robots;
+}
+
+namespace zelto::checks {
+
+using crawl::Doc;
+using crawl::Node;
+
+// The audit's tables in the crawl database.
+extern const std::string_view SCHEMA;
+
+// A stored response.
+struct Response {
+  std::optional<std::int64_t> status;
+  std::string ctype;
+  std::int64_t size = 0;
+  std::string redirect_to;
+  std::string body_hash;
+  std::string title;
+  std::string description;
+  std::string canonical;
+  std::string robots;
+  std::string h1;
+};
+
+struct UrlState {
+  std::string state;
+  std::string reason;
+
+  // Skipped because robots.txt disallowed it: stored as "robots", and as
+  // "robots.txt" by crawls made before that word was settled.
+  bool robots_skipped() const {
+    return state == "skipped" && (reason == "robots" || reason == "robots.txt");
+  }
+};
+
+// One row of `sitemaps`: what was asked of one sitemap address.
+struct SitemapFileRecord {
+  std::string url;
+  std::string kind;
+  std::int64_t status = 0;
+  std::int64_t size = 0;    // 0 when the file was not read
+  std::int64_t n_urls = 0;  // 0 when the file was not read
+  std::string error;
+  std::string source;
+};
+
+// The listed URLs, each with the sitemaps that list it (indexes into
+// `sitemaps`; never empty, the first the one evidence names).
+struct SitemapEntries {
+  struct Entry {
+    std::string url;
+    std::vector<std::uint32_t> in;
+  };
+  std::vector<std::string> sitemaps;
+  std::vector<Entry> entries;  // ascending url
+  // The entry of url, nullptr when no sitemap lists it.
+  const Entry* find(std::string_view url) const;
+  const std::string& first(const Entry& e) const { return sitemaps[e.in.front()]; }
+  std::size_t size() const { return entries.size(); }
+};
+
+// What the render job recorded of one page: its state ("rendered" for a
+// page the browser rendered) and the JavaScript errors its console logged.
+struct RenderInfo {
+  std::string state;
+  std::int64_t console_errors = 0;
+};
+
+struct Probe {
+  std::string url;
+  std::optional<std::int64_t> status;
+  std::string purpose;
+  std::string redirect_to;
+  std::optional<std::string> body;  // the raw answer; none when not stored
+  std::string ctype;                // media type, lower case, no parameters; "" when none
+};
+
+// One <a href> of a page: the element, the href as written, the absolute
+// target in the crawl's normal form ("" when none), the anchor text and rel.
+struct Anchor {
+  Node element;
+  std::string href;
+  std::string target;
+  std::string text;
+  std::string rel;
+};
+
+// Link header entry: the target and its parameters (lower-case names).
+using LinkEntry = std::pair<std::string, std::map<std::string, std::string>>;
+
+// A crawl that cannot be audited (no crawl database in the run folder).
+class CrawlError : public Error {
+ public:
+  using Error::Error;
+};
+
+class Crawl {
+ public:
+  explicit Crawl(const std::filesystem::path& run);
+  ~Crawl();
+  Crawl(const Crawl&) = delete;
+  Crawl& operator=(const Crawl&) = delete;
+
+  const std::filesystem::path& run() const { return run_; }
+
+  // Writable connection; writes stay in one transaction until commit().
+  sql::Db db;
+  const std::map<std::string, std::string>& settings() const { return settings_; }
+  std::string setting(std::string_view key, std::string_view fallback = "") const;
+  const std::string& start() const { return start_; }
+  // A sample crawl (the crawl kept N pages per address group): its link
+  // graph is partial.
+  bool sample() const;
+  bool has_table(std::string_view name);
+  bool has_column(std::string_view table, std::string_view column);
+
+  // Set by the audit driver.
+  bool flat = false;
+  bool deferred = false;
+  std::optional<std::string> current;
+  std::vector<std::shared_ptr<PageVisitor>> pending;
+  // Per-page values a check wants to share with other checks of the page.
+  std::map<std::string, std::any> page_cache;
+  // Releases what the context holds for url (body, document, scan, cache).
+  void drop(const std::string& url);
+
+  // Pages and responses.
+  const std::set<std::string>& html();
+  const std::set<std::string>& indexable();
+  const std::unordered_map<std::string, Response>& resp();
+  const Response* response(const std::string& url);
+  std::optional<std::string> raw(const std::string& url);
+  std::string encoding(const std::string& url, std::string_view body = {});
+  // The parsed raw HTML, or nullptr when no body is stored or none parses.
+  std::shared_ptr<const Doc> doc(const std::string& url);
+  std::shared_ptr<const Scan> scan(const std::string& url);
+  const std::set<std::string>& rendered();
+  std::shared_ptr<const Doc> rendered_here(const std::string& url);
+  const std::set<std::string>& audited();
+  Json audit(const std::string& url);
+  bool sent_elsewhere(const std::string& url);
+  // URL -> render record, one per row the render job stored.
+  const std::map<std::string, RenderInfo>& render_info();
+  // True when rendering ran for this crawl: some page has a render record
+  // and the crawl's render setting does not say it was skipped.
+  bool rendering_ran();
+  std::vector<std::string> chain(const std::string& url);
+
+  // Headers.
+  bool has_headers();
+  std::vector<std::pair<std::string, std::string>> headers(const std::string& url);
+  std::vector<std::string> header(const std::string& url, std::string_view name);
+  std::vector<std::string> x_robots(const std::string& url);
+  std::vector<LinkEntry> link_header(const std::string& url, std::string_view rel);
+  std::unordered_map<std::string, std::vector<LinkEntry>> link_headers(std::string_view rel);
+  std::optional<std::string> html_attr(const std::string& url, std::string_view name);
+
+  // Links.
+  bool has_links();
+  const std::unordered_map<std::string, std::int64_t>& inlinks();
+  std::int64_t inlinks_of(const std::string& url);
+  std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
+  std::vector<std::string> link_targets();
+  // The URLs on the site reached from the start page by followed links
+  // (rel without nofollow) or recorded redirects, the start page included:
+  // one breadth-first walk over the stored links.
+  std::unordered_set<std::string> reached();
+  std::vector<Anchor> anchors(const std::string& url, const Doc& d);
+  std::string base_of(const std::string& url, const Doc& d);
+
+  // Outside sources (source_rows, and the status text the source stored
+  // under the setting "source_<kind>"). source_status: ok when the crawl
+  // holds rows of that source and its status does not begin with "not
+  // connected"; why is the status text, or a sentence that no such data was
+  // stored. source: row key -> the row's JSON, in stored order.
+  std::pair<bool, std::string> source_status(const std::string& kind);
+  std::vector<std::pair<std::string, Json>> source(const std::string& kind,
+                                                   const std::string& row_kind);
+
+  // Site records.
+  const robots::Robots& robots();
+  bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
+  std::map<std::string, UrlState> urls_state();
+  std::vector<Probe> probes();
+  SitemapEntries sitemap_entries();
+  std::vector<SitemapFileRecord> sitemap_files();
+  std::pair<std::vector<std::string>, std::string> search_bots() const;
+  bool internal(const std::string& url);
+  bool noindex(const std::string& url);
+
+  // A collection filled in the page pass with fn(url, doc) for each page of
+  // pages (doc nullptr when the page has none; such pages are left out
+  // unless always). Filled at once when the context does not defer.
+  template <typename T>
+  std::shared_ptr<std::map<std::string, T>> collect(
+      std::function<T(const std::string&, const Doc*)> fn, const std::vector<std::string>& pages,
+      bool always = false);
+  Outcome later(std::function<Outcome()> fn, std::string basis = "") {
+    return checks::later(std::move(fn), std::move(basis));
+  }
+
+  // The pages as a set shared with the visitors lately registered over the
+  // same pages, so many checks over one page list hold it once; a list of
+  // the HTML or indexable pages shares the context's own set.
+  std::shared_ptr<const std::set<std::string>> page_set(const std::vector<std::string>& pages);
+
+  // Runs visitor over its pages at once (used when not deferring).
+  void visit_now(PageVisitor& visitor);
+  // Defers visitor to the page pass, or runs it now; true when deferred.
+  bool defer_or_run(const std::shared_ptr<PageVisitor>& visitor);
+
+ private:
+  struct PageSlot {
+    std::string url;
+    std::optional<std::optional<std::string>> raw;
+    std::optional<std::string> raw_encoding;  // that of raw, once sniffed
+    std::optional<std::shared_ptr<const Doc>> doc;
+    std::optional<std::shared_ptr<const Scan>> scan;
+    std::optional<std::shared_ptr<const Doc>> rendered;
+    std::optional<std::vector<std::pair<std::string, std::string>>> headers;
+  };
+  std::optional<sql::Row> rendered_row(const std::string& url, std::string_view columns);
+  PageSlot& slot(const std::string& url);
+  // encoding(url, body) of the stored body, sniffed once per page.
+  const std::string& raw_encoding(const std::string& url, std::string_view body);
+  void read_headers(const std::string& url, std::vector<std::pair<std::string, std::string>>& out);
+  bodies::RawBodies& body_store();
+  void load_resp();
+
+  std::filesystem::path run_;
+  std::map<std::string, std::string> settings_;
+  std::string start_;
+  std::string start_host_;
+  std::unique_ptr<bodies::RawBodies> bodies_;
+  std::optional<std::string> bodies_error_;
+  std::optional<std::unordered_map<std::string, Response>> resp_;
+  // Shared with the visitors over the same pages (see page_set).
+  std::shared_ptr<std::set<std::string>> html_;
+  std::shared_ptr<std::set<std::string>> indexable_;
+  std::optional<std::set<std::string>> rendered_;
+  std::optional<std::set<std::string>> audited_;
+  std::optional<std::map<std::string, RenderInfo>> render_info_;
+  std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;
+  std::optional<bool> has_links_;
+  std::optional<bool> has_headers_;
+  // URL -> its X-Robots-Tag values, read in one pass over the stored headers.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> x_robots_;
+  std::unique_ptr<robots::Robots> robots_;
+  std::unordered_map<std::string, bool> tables_;
+  PageSlot slot_;
+  // The page lists visitors were last registered over (a few at most).
+  static constexpr std::size_t kPageSets = 4;
+  std::vector<std::shared_ptr<const std::set<std::string>>> page_sets_;
+};
+
+template <typename T>
+class Collector : public PageVisitor {
+ public:
+  Collector(std::function<T(const std::string&, const Doc*)> fn, bool always,
+            std::shared_ptr<std::map<std::string, T>> out)
+      : fn_(std::move(fn)), always_(always), out_(std::move(out)) {}
+  // A page whose function fails is left out of the collection; the audit
+  // goes on.
+  void page(Crawl& c, const std::string& url) override {
+    try {
+      auto d = c.doc(url);
+      if (!d && !always_) return;
+      (*out_)[url] = fn_(url, d.get());
+    } catch (const std::exception&) {
+      out_->erase(url);
+    }
+  }
+
+ private:
+  std::function<T(const std::string&, const Doc*)> fn_;
+  bool always_;
+  std::shared_ptr<std::map<std::string, T>> out_;
+};
+
+template <typename T>
+std::shared_ptr<std::map<std::string, T>> Crawl::collect(
+    std::function<T(const std::string&, const Doc*)> fn, const std::vector<std::string>& pages,
+    bool always) {
+  auto out = std::make_shared<std::map<std::string, T>>();
+  auto visitor = std::make_shared<Collector<T>>(std::move(fn), always, out);
+  visitor->set.share(page_set(pages));
+  defer_or_run(visitor);
+  return out;
+}
+
+}  // namespace zelto::checks

@@ -1,0 +1,38 @@
+#include "finding_log.h"
+
+namespace zelto::checks {
+
+const std::string* FindingLog::keep(std::string text) {
+  return &*texts_.insert(std::move(text)).first;
+}
+
+void FindingLog::add(const std::shared_ptr<const std::set<std::string>>& pages,
+                     const std::string& url, std::string evidence,
+                     std::optional<std::string> severity) {
+  const std::string* page = nullptr;
+  if (pages != nullptr) {
+    auto it = pages->find(url);
+    if (it != pages->end()) {
+      page = &*it;
+      if (sets_.empty() || sets_.back() != pages) sets_.push_back(pages);
+    }
+  }
+  if (page == nullptr) page = keep(url);
+  entries_.push_back(
+      Entry{page, keep(std::move(evidence)), severity ? keep(std::move(*severity)) : nullptr});
+}
+
+std::vector<Finding> FindingLog::take() {
+  std::vector<Finding> out;
+  out.reserve(entries_.size());
+  for (const Entry& e : entries_) {
+    out.push_back(Finding{*e.url, *e.evidence,
+                          e.severity ? std::optional<std::string>(*e.severity) : std::nullopt});
+  }
+  std::vector<Entry>().swap(entries_);
+  sets_.clear();
+  std::unordered_set<std::string>().swap(texts_);
+  return out;
+}
+
+}  // namespace zelto::checks

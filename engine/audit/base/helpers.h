@@ -1,0 +1,110 @@
+// Page and URL helpers the check groups share.
+//
+// Definitions of behaviours the groups name without fixing:
+//  - normalize(href, base): the crawl's normal form (that of its page URLs),
+//    "" when no crawlable address results; applied to its own result it
+//    changes nothing.
+//  - page_number(url): the number of a paginated URL form matched by
+//    PAGINATED (/page/N, ?page=N, ?p=N, ?pg=N, ?paged=N, /pN), 0 when the
+//    URL is not paginated.
+//  - words(s): runs of letters, digits and marks (Unicode), with inner
+//    apostrophes and hyphens kept ("don't", "e-mail" are one word each).
+//  - body_text(d, main_only = true): the text of the main content: the
+//    first <main>, else the first element with role="main", else the only
+//    <article>, else the <body> without nav, header, footer and aside;
+//    script, style, noscript, template and svg are never text. With
+//    main_only false, the whole body (still without script and the like).
+//    Pieces are joined with one space and runs of white space collapsed.
+//  - SEO_TAG(tag, attrs): title, base, link rel=canonical/alternate/
+//    next/prev/amphtml, meta name=robots/googlebot/description/viewport,
+//    meta http-equiv, meta charset, script type=application/ld+json.
+//  - robots_metas(d): content of meta elements named robots or googlebot.
+//  - lang_ok(value): a well-formed BCP 47 language tag (RFC 5646 syntax)
+//    whose language is 2 or 3 letters (no language of 4 to 8 letters is
+//    registered, so "english" is refused); private-use tags ("x-klingon")
+//    and the grandfathered "i-" forms pass.
+//  - evidence(entry): the browser audit's axe-core entries read as one
+//    text; shared by the accessibility merge and the browser group.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audit/base/scan.h"
+#include "core/json.h"
+#include "core/regex.h"
+#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/html/html.h"
+
+namespace zelto::checks {
+
+// A stored body parsed as HTML in the encoding given (Crawl::encoding).
+using crawl::parse_html;
+
+std::string normalize(std::string_view href, std::string_view base = {});
+
+// normalize(href, base) for the many references of one page (the crawl's
+// BaseResolver), "" for a reference that gives no address.
+class Resolver {
+ public:
+  explicit Resolver(std::string base) : resolve_(std::move(base)) {}
+  std::string operator()(std::string_view href) const { return resolve_(href).value_or(""); }
+  const std::string& base() const { return resolve_.base(); }
+
+ private:
+  crawl::BaseResolver resolve_;
+};
+
+// The base of page url whose first <base> element with a non-blank href
+// holds href (Crawl::base_of): href resolved against the page, the page
+// itself when that gives no address.
+std::string base_from(const std::string& url, std::string_view href);
+std::string path_of(std::string_view url);
+bool is_https(std::string_view url);
+extern const Regex PAGINATED;
+std::int64_t page_number(std::string_view url);
+
+// XPath of the title elements (the first title of the head is the page's).
+extern const std::string_view TITLE;
+
+std::string text(const crawl::Node& el);
+std::vector<std::string> words(std::string_view s);
+// The same words as views into s.
+std::vector<std::string_view> word_views(std::string_view s);
+// words(s).size(), without making the list.
+std::size_t word_count(std::string_view s);
+std::string body_text(const crawl::Doc& d, bool main_only = true);
+
+std::vector<std::string> canon_raw(const crawl::Doc& d);
+std::vector<std::string> robots_metas(const crawl::Doc& d);
+std::set<std::string> robots_directives(std::string_view value);
+std::vector<std::string> titles(const crawl::Doc& d);
+std::vector<std::string> descs(const crawl::Doc& d);
+std::vector<std::string> h1s(const crawl::Doc& d);
+std::vector<std::string> meta(const crawl::Doc& d, std::string_view name);
+std::vector<std::string> prop(const crawl::Doc& d, std::string_view property);
+
+// Element tests over a tag and its attributes (scan events).
+bool is_canonical(const std::string& tag, const Attrs& a);
+bool is_robots_meta(const std::string& tag, const Attrs& a);
+bool is_desc(const std::string& tag, const Attrs& a);
+bool is_title(const std::string& tag, const Attrs& a);
+bool is_hreflang(const std::string& tag, const Attrs& a);
+bool SEO_TAG(const std::string& tag, const Attrs& a);
+
+bool lang_ok(std::string_view value);
+
+// The evidence text of one stored axe-core entry of a browser audit
+// ({"n": count, "items": [text, ...]}): "2 elements: a; b", with "(first N
+// of M shown)" when the entry kept fewer texts than it counted.
+std::string evidence(const Json& entry);
+
+// The ISO 639-1 two-letter language codes, lower case (membership only).
+extern const std::set<std::string> ISO639_1;
+
+}  // namespace zelto::checks

@@ -1,0 +1,170 @@
+#include "runners.h"
+
+#include <algorithm>
+
+#include "finding_log.h"
+#include "core/text.h"
+#include "crawl/robots/zelto_robots.h"
+
+namespace zelto::checks {
+
+namespace {
+
+constexpr std::string_view kDefaultBasis = "raw HTML";
+constexpr std::string_view kHeadersBasis = "response headers";
+
+// A check over a list of pages: counts, findings, and how one page is judged.
+class PageCheck : public Pending {
+ public:
+  using Judge = std::function<Answer(Crawl&, const std::string&)>;
+  PageCheck(std::shared_ptr<const std::set<std::string>> pages, std::string basis, Judge judge)
+      : basis_(std::move(basis)), judge_(std::move(judge)) {
+    set.share(std::move(pages));
+  }
+
+  std::string basis() const override { return basis_; }
+
+  void page(Crawl& c, const std::string& url) override {
+    Answer a;
+    try {
+      a = judge_(c, url);
+    } catch (const std::exception&) {
+      a = Answer::cant();  // one failing page never ends the audit
+    }
+    switch (a.kind) {
+      case Answer::Kind::cant:
+        ++result_.not_checkable;
+        break;
+      case Answer::Kind::flag:
+        ++result_.judged;
+        found_.add(set.shared(), url, std::move(a.evidence), std::move(a.severity));
+        break;
+      case Answer::Kind::pass:
+        ++result_.judged;
+        break;
+    }
+  }
+
+ protected:
+  Outcome finish() override {
+    // done() calls this once and keeps what it gives.
+    Final f = std::move(result_);
+    f.findings = found_.take();
+    f.needs = basis_;
+    // Findings in page order, whatever order the pages were visited in (the
+    // page pass visits them in that order, so the sort is mostly skipped).
+    auto by_url = [](const Finding& a, const Finding& b) { return a.url < b.url; };
+    if (!std::is_sorted(f.findings.begin(), f.findings.end(), by_url)) {
+      std::stable_sort(f.findings.begin(), f.findings.end(), by_url);
+    }
+    return f;
+  }
+
+ private:
+  std::string basis_;
+  Judge judge_;
+  Final result_;      // the counts
+  FindingLog found_;  // the findings, held small until the site stage
+};
+
+Outcome run(Crawl& c, std::shared_ptr<PageCheck> check) {
+  if (c.defer_or_run(check)) return std::shared_ptr<Pending>(check);
+  return check->done();
+}
+
+std::string or_default(std::string basis, std::string_view fallback) {
+  return basis.empty() ? std::string(fallback) : basis;
+}
+
+}  // namespace
+
+Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
+                    PageOptions options) {
+  bool fields = options.fields;
+  auto judge = [fn = std::move(fn), fields](Crawl& cc, const std::string& u) -> Answer {
+    auto d = cc.doc(u);
+    if (!d && !fields) return Answer::cant();
+    return fn(u, d.get());
+  };
+  return run(c, std::make_shared<PageCheck>(
+                    c.page_set(pages), or_default(options.basis, kDefaultBasis), std::move(judge)));
+}
+
+Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
+                    std::string basis) {
+  return check_pages(c, pages, std::move(fn), PageOptions{std::move(basis), false});
+}
+
+Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicate fn,
+                   std::string basis) {
+  auto judge = [fn = std::move(fn)](Crawl& cc, const std::string& u) -> Answer {
+    auto s = cc.scan(u);
+    if (!s) return Answer::cant();
+    return fn(u, *s);
+  };
+  return run(
+      c, std::make_shared<PageCheck>(c.page_set(pages), or_default(std::move(basis), kDefaultBasis),
+                                     std::move(judge)));
+}
+
+Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredicate fn,
+                      std::string basis, bool body) {
+  basis = or_default(std::move(basis), kHeadersBasis);
+  if (!c.has_headers()) {
+    return Final{{},
+                 0,
+                 static_cast<std::int64_t>(pages.size()),
+                 basis + " (this crawl kept no response headers)"};
+  }
+  auto judge = [fn = std::move(fn), body](Crawl& cc, const std::string& u) -> Answer {
+    if (body && !cc.raw(u)) return Answer::cant();
+    return fn(u);
+  };
+  return run(c, std::make_shared<PageCheck>(c.page_set(pages), basis, std::move(judge)));
+}
+
+Final needs_links(Crawl& c, Final outcome) {
+  if (c.has_links()) return outcome;
+  Final f;
+  f.not_checkable = std::max<std::int64_t>(1, outcome.judged + outcome.not_checkable);
+  f.needs = outcome.needs + " (this crawl kept no links)";
+  return f;
+}
+
+std::optional<std::string> partial_graph(Crawl& c) {
+  if (!c.has_links()) return "this crawl kept no links";
+  if (c.setting("mode") == "import") return "an imported crawl carries no full link graph";
+  if (!c.setting("stopped").empty()) return "the crawl was stopped before it ended";
+  if (c.has_table("urls")) {
+    auto queued = c.db.scalar("SELECT COUNT(*) FROM urls WHERE state='queued'").as_int();
+    if (queued > 0) {
+      return "the crawl did not fetch " + std::to_string(queued) + " queued URL" +
+             (queued == 1 ? "" : "s") + " (page limit)";
+    }
+  }
+  return std::nullopt;
+}
+
+Results robots_not_checkable(Crawl& c, Results results) {
+  const auto& rules = c.robots();
+  std::string agent = c.setting("user_agent", "ZeltoBot");
+  bool shut_out = rules.disallow_all;
+  if (!shut_out && !c.start().empty()) {
+    try {
+      shut_out = !rules.allowed(c.start(), agent);
+    } catch (const Error&) {
+      shut_out = false;
+    }
+  }
+  shut_out = shut_out && c.html().empty();
+  if (!shut_out) return results;
+  for (auto& [id, o] : results) {
+    auto* f = std::get_if<Final>(&o);
+    if (!f || f->judged > 0 || !f->findings.empty()) continue;
+    f->not_checkable = std::max<std::int64_t>(1, f->not_checkable);
+    f->needs += " (robots.txt kept the crawler out, so no page was fetched)";
+  }
+  return results;
+}
+
+}  // namespace zelto::checks

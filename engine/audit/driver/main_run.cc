@@ -1,0 +1,348 @@
+// The audit's main run: definitions, groups, filters, the stored findings
+// and check runs, the completion report, checks_summary.json and the
+// console report.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "zelto_checks.h"
+#include "audit/library/library.h"
+#include "audit/library/merge.h"
+#include "audit/ai_reader/zelto_reader.h"
+
+namespace zelto::checks {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Row kD12 = Json{{"id", "D12"},
+                      {"title", "Soft-404 pagination (D12, proposed check)"},
+                      {"accept",
+                       "Fail: a paginated URL that returns 200 with no items where page 1 has "
+                       "items."},
+                      {"refA",
+                       "https://developers.google.com/search/docs/crawling-indexing/"
+                       "http-network-errors"}};
+
+std::string text_of(const Json& row, const char* name) {
+  if (!row.is_object() || !row.contains(name) || !row[name].is_string()) return "";
+  return row[name].get<std::string>();
+}
+
+std::set<std::string> skip_set() {
+  std::set<std::string> out;
+  const char* env = std::getenv("ZELTO_SKIP_GROUPS");
+  std::string v = env ? env : "";
+  std::size_t i = 0;
+  while (i <= v.size()) {
+    std::size_t comma = v.find(',', i);
+    if (comma == std::string::npos) comma = v.size();
+    std::string piece = v.substr(i, comma - i);
+    if (!piece.empty()) out.insert(current_category(piece));
+    i = comma + 1;
+  }
+  return out;
+}
+
+std::string category_of(const std::string& id) {
+  const Json& e = library::shared().entry(id);
+  if (e.is_object() && e.contains("category") && e["category"].is_string() &&
+      !e["category"].get<std::string>().empty()) {
+    return e["category"].get<std::string>();
+  }
+  return std::string(library::OTHER);
+}
+
+using Checked = std::vector<std::pair<std::string, Final>>;
+
+Checked merged(const Checked& in) {
+  const char* env = std::getenv("ZELTO_NO_MERGE");
+  if (env && *env) return in;
+  library::Results r;
+  for (const auto& [id, f] : in) {
+    library::Outcome o;
+    for (const auto& x : f.findings) o.findings.push_back({x.url, x.evidence, x.severity});
+    o.judged = f.judged;
+    o.not_checkable = f.not_checkable;
+    o.needs = f.needs;
+    r.emplace_back(id, std::move(o));
+  }
+  Checked out;
+  for (auto& [id, o] : library::merge_results(r)) {
+    Final f;
+    for (auto& x : o.findings) f.findings.push_back({x.url, x.evidence, x.severity});
+    f.judged = o.judged;
+    f.not_checkable = o.not_checkable;
+    f.needs = o.needs;
+    out.emplace_back(id, std::move(f));
+  }
+  return out;
+}
+
+// Python's repr of a list of texts.
+std::string repr_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    const std::string& s = items[i];
+    char q = (s.find('\'') != std::string::npos && s.find('"') == std::string::npos) ? '"' : '\'';
+    out += q;
+    for (char ch : s) {
+      if (ch == '\\' || ch == q) out += '\\';
+      out += ch;
+    }
+    out += q;
+  }
+  return out + "]";
+}
+
+std::string thousands(std::int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return (n < 0 ? "-" : "") + out;
+}
+
+std::string ljust(const std::string& s, std::size_t w) {
+  std::size_t n = code_points(s);
+  return n >= w ? s : s + std::string(w - n, ' ');
+}
+
+std::string rjust(const std::string& s, std::size_t w) {
+  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+
+std::int64_t count_of(const Json& e, const char* key) {
+  auto it = e.find(key);
+  if (it == e.end() || !it->is_number_integer()) {
+    throw Error("The summary entry of " + e.value("check", std::string("a check")) +
+                " has no whole number for " + key +
+                "; the console report stops here (checks_summary.json is written).");
+  }
+  return it->get<std::int64_t>();
+}
+
+std::string text_at(const Json& e, const char* key) {
+  auto it = e.find(key);
+  return it != e.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+void console_report(const Json& summary, const std::vector<std::string>& dupes) {
+  std::string out;
+  std::int64_t total = 0;
+  std::vector<std::string> no_source;
+  for (const auto& e : summary) {
+    std::int64_t f = count_of(e, "findings");
+    total += f;
+    out += ljust(text_at(e, "check"), 7) + " " + ljust(text_at(e, "severity"), 6) + " findings " +
+           rjust(thousands(f), 6) + " judged " + rjust(thousands(count_of(e, "pages_judged")), 6) +
+           " not checkable " + rjust(thousands(count_of(e, "not_checkable")), 6) + " " +
+           ljust(text_at(e, "state"), 7) + "  " + text_at(e, "title") + "\n";
+    if (text_at(e, "source").empty()) no_source.push_back(text_at(e, "check"));
+  }
+  out += std::to_string(summary.size()) + " checks ran, " + thousands(total) + " flags\n";
+  out += "checks without a source: " + repr_list(no_source) + "\n";
+  out += "IDs used by more than one row in the list: " + repr_list(dupes) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void main_run(const MainOptions& o) {
+  if (!o.only_ai) {
+    const char* reader = std::getenv("ZELTO_READER");
+    if (!reader || !*reader) ::setenv("ZELTO_READER", "off", 1);
+  }
+  Definitions defs = load_definitions(o.list);
+  Crawl c(o.run);
+
+  // The group of each check: the module whose EXPECT names it.
+  auto loaded = groups(o.folder);
+  Table expect = union_expect(loaded);
+  std::vector<std::pair<std::string, std::string>> group_table;
+  std::map<std::string, std::string> group_of;
+  for (const auto& e : loaded) {
+    for (const auto& [id, phrase] : e.group->EXPECT) group_of[id] = e.name;
+  }
+  for (const auto& [id, phrase] : expect) group_table.emplace_back(id, group_of[id]);
+  Json fresh = new_definitions(o.folder);
+
+  std::set<std::string> skip = skip_set();
+  std::set<std::string> off;
+  for (const auto& name : switches(o.run).off) off.insert(current_category(name));
+
+  std::optional<Progress> progress;
+  RunOptions ro;
+  ro.folder = o.folder;
+  if (!o.only_ai) ro.stop = o.stop;  // a review keeps going and stores what was read
+  if (o.only_ai) {
+    ro.only = AI_GROUPS;
+  } else {
+    progress.emplace(o.run, check_tree(group_table, skip, off));
+    ro.report = [&](bool force, const Json& fields) { (*progress)(force, fields); };
+  }
+  RunResult rr = run_checks(c, ro);
+  for (const auto& [id, g] : rr.group_of) group_of[id] = g;
+
+  Checked results;
+  for (auto& [id, f] : rr.results) {
+    if (!skip.empty() && (skip.count(group_of[id]) || skip.count(category_of(id)))) continue;
+    results.emplace_back(id, std::move(f));
+  }
+  Switches sw = switches(o.run);
+  std::set<std::string> off2;
+  for (const auto& name : sw.off) off2.insert(current_category(name));
+  if (!off2.empty()) {
+    Checked kept;
+    for (auto& [id, f] : results) {
+      if (!off2.count(id) && !off2.count(category_of(id))) kept.emplace_back(id, std::move(f));
+    }
+    results = std::move(kept);
+  }
+  results = merged(results);
+  if (o.only_ai) {
+    Checked kept;
+    for (auto& [id, f] : results) {
+      if (library::shared().is_guess(id)) kept.emplace_back(id, std::move(f));
+    }
+    results = std::move(kept);
+  }
+
+  auto cols = c.db.columns("checks_run");
+  for (const char* name : {"grp", "state"}) {
+    if (std::find(cols.begin(), cols.end(), name) == cols.end()) {
+      c.db.script(std::string("ALTER TABLE checks_run ADD COLUMN ") + name + " TEXT");
+    }
+  }
+  if (o.only_ai) {
+    for (const auto& [id, f] : results) {
+      c.db.execute("DELETE FROM findings WHERE check_id=?", {id});
+      c.db.execute("DELETE FROM checks_run WHERE check_id=?", {id});
+    }
+  } else {
+    c.db.execute("DELETE FROM findings");
+    c.db.execute("DELETE FROM checks_run");
+  }
+
+  Json summary = Json::array();
+  std::vector<std::string> dupes;
+  for (const auto& [id, f] : results) {
+    Row row;
+    int count = 1;
+    if (id == "D12") {
+      row = kD12;
+    } else {
+      auto [picked, n] = pick(defs, id, expect, o.folder);
+      count = n;
+      if (picked) {
+        row = *picked;
+      } else if (fresh.is_object() && fresh.contains(id) && library::is_set(fresh[id])) {
+        row = fresh[id];
+      } else {
+        row = Json{{"id", id}, {"title", id}, {"accept", ""}, {"refA", ""}};
+      }
+      if (count > 1) {
+        std::u32string title = to_u32(text_of(row, "title"));
+        dupes.push_back(id + " (" + std::to_string(count) + " rows, picked '" +
+                        from_u32(title.substr(0, 50)) + "')");
+      }
+    }
+    std::string severity;
+    auto sev = rr.severities.find(id);
+    if (TOOL_DEFAULT.count(id)) {
+      severity = "advisory";
+    } else if (sev != rr.severities.end() && !sev->second.empty()) {
+      severity = sev->second;
+    } else if (!text_of(row, "severity").empty()) {
+      severity = text_of(row, "severity");
+    } else {
+      severity = severity_of(text_of(row, "accept"));
+    }
+    std::optional<std::string> user_level;
+    for (const auto& [k, v] : sw.level) {
+      if (k == id) user_level = v;
+    }
+    if (user_level) severity = *user_level;
+    row = advisory(id, row, o.folder);
+    const Json& entry = library::shared().entry(id);
+    if (library::is_set(entry)) {
+      row["title"] = entry.contains("title") ? entry["title"] : Json("");
+      row["accept"] = entry.contains("rule") ? entry["rule"] : Json("");
+    }
+    std::string grp = group_of.count(id) ? group_of[id] : "";
+    for (const auto& x : f.findings) {
+      std::string level = user_level ? severity : x.severity.value_or(severity);
+      c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, x.url, x.evidence, level});
+    }
+    std::string state = state_of(f.findings, f.judged, f.not_checkable);
+    std::int64_t nf = static_cast<std::int64_t>(f.findings.size());
+    c.db.execute(
+        "INSERT INTO checks_run(check_id, title, acceptance, source, needs, pages_judged, "
+        "pages_not_checkable, findings, ran_at, grp, state) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+        {id, text_of(row, "title"), text_of(row, "accept"), text_of(row, "refA"), f.needs, f.judged,
+         f.not_checkable, nf, now(), grp, state});
+    summary.push_back(Json{{"check", id},
+                           {"title", text_of(row, "title")},
+                           {"severity", severity},
+                           {"group", grp},
+                           {"findings", nf},
+                           {"pages_judged", f.judged},
+                           {"not_checkable", f.not_checkable},
+                           {"state", state},
+                           {"source", text_of(row, "refA")},
+                           {"guess", library::shared().is_guess(id)}});
+  }
+
+  fs::path summary_file = o.run / "checks_summary.json";
+  if (o.only_ai) {
+    std::set<std::string> kept;
+    for (const auto& [id, f] : results) kept.insert(id);
+    Json merged_summary = Json::array();
+    std::string earlier;
+    if (try_read_file(summary_file, earlier)) {
+      Json old = loads(earlier);
+      if (!old.is_array()) {
+        throw ParseError("The earlier summary " + summary_file.string() +
+                         " is not a list; remove it and run the checks again.");
+      }
+      for (const auto& e : old) {
+        if (!e.is_object() || !e.contains("check") || !e["check"].is_string()) {
+          throw ParseError("An entry of the earlier summary " + summary_file.string() +
+                           " has no check id; remove the file and run the checks again.");
+        }
+        if (!kept.count(text_at(e, "check"))) merged_summary.push_back(e);
+      }
+    }
+    for (auto& e : summary) merged_summary.push_back(e);
+    summary = std::move(merged_summary);
+    // A fresh reader only names the model that did the review.
+    reader::Reader rd;
+    const std::string by = rd.model.value_or(rd.embed_model.value_or(""));
+    const bool stopped = reader::stop_asked() || (o.stop && o.stop());
+    Json record{{"at", now()}, {"state", stopped ? "stopped" : "done"}, {"by", by}};
+    c.db.execute("INSERT OR REPLACE INTO settings VALUES('ai_review', ?)", {dumps(record)});
+  } else {
+    if (o.stop && o.stop()) throw Stopped("The checks were stopped by the user.");
+    Json flags = Json::object(), ran = Json::object(), ck = Json::object();
+    for (const auto& e : summary) {
+      std::string cat = category_of(e["check"]);
+      flags[cat] = flags.value(cat, 0) + e["findings"].get<std::int64_t>();
+      ran[cat] = ran.value(cat, 0) + 1;
+      ck[e["check"].get<std::string>()] = Json::array({e["findings"], e["state"]});
+    }
+    (*progress)(true, Json{{"st", "done"}, {"flags", flags}, {"ran", ran}, {"ck", ck}});
+  }
+  if (o.stop && o.stop() && !o.only_ai) throw Stopped("The checks were stopped by the user.");
+  c.db.commit();
+  write_atomic(summary_file, dumps(summary, {.indent = 1, .item_separator = ","}));
+  console_report(summary, dupes);
+}
+
+}  // namespace zelto::checks

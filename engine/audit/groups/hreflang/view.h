@@ -1,0 +1,159 @@
+// The site stage of the group: the views built once after the page pass
+// (every page's annotations with its Link header entries, the annotated
+// pages, who annotates each target, the URL states) and the builders that
+// turn a page or target test into an outcome.
+//
+// Every test runs under a guard: a test that throws on one page or target
+// makes that page or target not checkable for that id (logged once with
+// the URL) and the other pages and ids go on.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "audit/base/checks_base.h"
+#include "facts.h"
+#include "hreflang.h"
+
+namespace zelto::checks::hreflang {
+
+// A test's answer: "" passes; otherwise the evidence, with the finding's
+// own level when the test sets one.
+struct Ev {
+  std::string text;
+  std::string level;
+  Ev() = default;
+  Ev(std::string t) : text(std::move(t)) {}
+  Ev(const char* t) : text(t) {}
+  Ev(std::string t, std::string l) : text(std::move(t)), level(std::move(l)) {}
+  explicit operator bool() const { return !text.empty(); }
+};
+
+using Test = std::function<Ev(const std::string& url)>;
+using Pair = std::pair<std::string, std::string>;               // (level, text)
+using Ref = std::pair<const std::string*, const std::string*>;  // (annotating page, code)
+
+// What the crawl knows of one URL, looked up once.
+struct Info {
+  const std::string* url = nullptr;  // the URL itself, held by the view
+  const Response* resp = nullptr;
+  const std::vector<Entry>* ann = nullptr;       // its annotations, when collected
+  const std::vector<Info*>* at = nullptr;        // what is known of their targets; null until asked
+  const std::vector<std::string>* xd = nullptr;  // its x-default targets; null until asked
+  bool failed = false;
+  signed char blocked = -1;  // internal and disallowed; -1 until asked
+  signed char internal = -1;
+  signed char noindex = -1;
+  signed char locale_root = -1;  // its path is the root of a locale folder
+};
+
+inline constexpr std::string_view UNFETCHED =
+    " (hreflang targets this crawl did not fetch: not checkable)";
+
+struct View {
+  View(Crawl& c, const FactsMap& F);
+
+  Crawl& c;
+  const FactsMap& F;
+  const std::unordered_map<std::string, Response>& resp;
+  std::vector<std::string> allhtml;
+  std::vector<std::string> idx;
+  // Page -> its annotations: the collected list itself, or the list with
+  // the page's Link header entries added.
+  std::unordered_map<std::string, const std::vector<Entry>*> ann;
+  std::vector<std::string> have;
+  std::unordered_map<std::string, std::vector<Ref>> incoming;
+  std::vector<std::string> targets;
+  std::unordered_map<std::string, UrlState> states;
+  std::string home;
+
+  const std::string& canon(const std::string& u) const;
+  std::optional<std::int64_t> status(const std::string& u) const;
+  bool fetched(const std::string& u) const { return resp.count(u) > 0; }
+  const std::vector<Entry>& entries(const std::string& u) const;
+  // What the crawl knows of each annotation target of u, entry by entry.
+  const std::vector<Info*>& infos(const std::string& u);
+  Info& info(const std::string& u);
+  bool blocked(Info& i, const std::string& t);
+  bool internal(Info& i, const std::string& t);
+  bool noindex(Info& i, const std::string& t);
+  bool locale_root(Info& i, const std::string& t);
+  // Does the page i list the URL of me as the target of one of its annotations?
+  bool lists(Info& i, const Info& me);
+  bool canonicalized(const std::string& u) const;
+  bool failed(const std::string& u) const;
+  bool unknown(const std::string& u);
+  // Does page t list u as the target of one of its annotations?
+  bool lists(const std::string& t, const std::string& u) const;
+  // The sorted distinct x-default targets of the page.
+  const std::vector<std::string>& xd(const std::string& u);
+  const std::vector<std::string>& xd(Info& i);
+  // code_problem(code), worked out once per distinct code.
+  const std::optional<CodeProblem>& problem(const std::string& code);
+  std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - ann.size()); }
+
+  // The builders; id names the check in the log of a test that throws.
+  Final per_page(const std::string& id, const Test& fn,
+                 const std::vector<std::string>* pages = nullptr,
+                 std::string needs = "raw HTML + headers");
+  Final per_target(const std::string& id, const Test& fn, bool any,
+                   std::string needs = "raw HTML + responses");
+  Final per_page_t(const std::string& id, const Test& fn,
+                   std::string needs = "raw HTML + responses",
+                   const std::function<bool(const std::string&)>& skip = {});
+  Final pages_with_tree(const std::string& id, const Test& fn, std::string needs = "raw HTML");
+  // n hreflang targets <label>, first <target> (<code>), over the fetched
+  // targets of u meeting cond.
+  std::string tgt(const std::string& u, const std::function<bool(Info&, const std::string&)>& cond,
+                  std::string_view label);
+
+ private:
+  // Runs fn for url under the guard; false when it threw.
+  bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
+  // Makes the k-th annotated page the last page looked up, sparing its
+  // tests the lookup.
+  void look_at(std::size_t k) {
+    last_url_ = &have[k];
+    last_entries_ = have_lists_[k];
+    last_infos_url_ = &have[k];
+    last_infos_ = have_infos_[k];
+  }
+  // Parallel to have: each page's annotations and what is known of their targets.
+  std::vector<const std::vector<Entry>*> have_lists_;
+  std::vector<const std::vector<Info*>*> have_infos_;
+  std::unordered_map<std::string, Info> info_;
+  std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
+  std::unordered_map<std::string, std::vector<std::string>> xd_;
+  // The last page looked up: a test asks for the same page several times.
+  mutable const std::string* last_url_ = nullptr;
+  mutable const std::vector<Entry>* last_entries_ = nullptr;
+  const std::string* last_infos_url_ = nullptr;
+  const std::vector<Info*>* last_infos_ = nullptr;
+  std::unordered_map<std::string, std::vector<Info*>> infos_;
+  std::unordered_map<std::string, std::optional<CodeProblem>> problems_;
+};
+
+// Findings from a list of (level, text) target problems: the roll-up level
+// and "<n><phrase><the first two at that level>".
+Ev summarise(const std::vector<Pair>& problems, std::string_view phrase);
+// Same address up to scheme, port, user, "www.", case of host and path,
+// trailing slashes and fragment.
+bool same_form(std::string_view a, std::string_view b);
+
+// The families of checks, each storing its outcomes into R.
+void page_checks(View& v, std::map<std::string, Final>& R);
+void target_checks(View& v, std::map<std::string, Final>& R);
+void return_checks(View& v, std::map<std::string, Final>& R);
+
+// Every id's outcome, built from the collected facts.
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F);
+
+}  // namespace zelto::checks::hreflang

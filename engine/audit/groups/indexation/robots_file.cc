@@ -1,0 +1,216 @@
+// The stored robots.txt: whether it could be read, its lines, a Crawl-delay
+// for every agent, and the URLs it kept out of the crawl.
+#include <algorithm>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "frame.h"
+#include "robots_file.h"
+#include "tables.h"
+#include "tokens.h"
+#include "crawl/robots/zelto_robots.h"
+
+namespace zelto::checks::indexation {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// The site's robots.txt address: scheme, "//" and host of the start URL.
+std::string robots_address(const std::string& start) {
+  if (start.empty()) return "";
+  std::string s = start;
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  std::vector<std::string> pieces;
+  std::size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    auto slash = s.find('/', i);
+    if (slash == std::string::npos) break;
+    pieces.push_back(s.substr(i, slash - i));
+    i = slash + 1;
+  }
+  pieces.push_back(s.substr(i));
+  std::string out;
+  for (std::size_t k = 0; k < pieces.size() && k < 3; ++k) out += (k ? "/" : "") + pieces[k];
+  return out + "/robots.txt";
+}
+
+// The text of a line before its first "#", stripped.
+std::string uncommented(const std::string& line) {
+  return strip(std::string_view(line).substr(0, line.find('#')));
+}
+
+std::pair<std::string, std::string> field_value(const std::string& s) {
+  auto colon = s.find(':');
+  return {lower(strip(std::string_view(s).substr(0, colon))),
+          strip(std::string_view(s).substr(colon + 1))};
+}
+
+}  // namespace
+
+Final unreachable(const std::optional<std::string>& status, const std::string& txt,
+                  const std::string& where) {
+  if (!status) return Final{{}, 0, 1, "robots.txt status (not kept by this crawl)"};
+  const std::string& s = *status;
+  bool digits = all_digits(s);
+  long long value = digits && s.size() < 10 ? std::stoll(s) : 0;
+  bool down = s.starts_with("failed") || (digits && (value >= 500 || value == 429));
+  std::size_t size = digits && value >= 200 && value < 300 ? txt.size() : 0;
+  Final f{{}, 1, 0, "robots.txt status"};
+  if (down) {
+    f.findings.push_back({where, "robots.txt " + (digits ? "answered " + s : s), {}});
+  } else if (size > 512000) {
+    f.findings.push_back({where,
+                          "robots.txt is " + format_thousands(static_cast<std::int64_t>(size)) +
+                              " bytes: Google reads the first 500 KiB and ignores the rest",
+                          {}});
+  }
+  return f;
+}
+
+std::vector<std::string> robots_lines(const std::string& txt) {
+  std::vector<std::string> out;
+  bool agent_seen = false;
+  int n = 0;
+  for (const auto& raw : splitlines(txt)) {
+    ++n;
+    std::string left = uncommented(raw);
+    if (left.empty()) continue;
+    std::string at = "line " + std::to_string(n);
+    if (left.find(':') == std::string::npos) {
+      out.push_back(at + " is not field:value: " + cut(raw, 60));
+      continue;
+    }
+    auto [field, value] = field_value(left);
+    if (field == "user-agent") {
+      agent_seen = true;
+    } else if (field == "allow" || field == "disallow") {
+      if (!agent_seen) {
+        out.push_back(at + ": " + field + " before any user-agent");
+      } else if (!value.empty() && value[0] != '/' && value[0] != '*') {
+        out.push_back(at + ": path does not start with / or *: " + cut(value, 60));
+      }
+    } else if (std::find(ROBOTS_FIELDS.begin(), ROBOTS_FIELDS.end(), field) ==
+               ROBOTS_FIELDS.end()) {
+      out.push_back(at + ": unknown field " + field);
+    }
+  }
+  return out;
+}
+
+std::string crawl_delay_for_all(const std::string& txt) {
+  std::vector<std::string> agents;
+  std::string delay;
+  bool closed = false;
+  for (const auto& raw : splitlines(txt)) {
+    std::string left = uncommented(raw);
+    if (left.find(':') == std::string::npos) continue;
+    auto [field, value] = field_value(left);
+    if (field == "user-agent") {
+      if (closed) agents.clear();
+      agents.push_back(value);
+      closed = false;
+    } else {
+      if (field == "crawl-delay" && std::find(agents.begin(), agents.end(), "*") != agents.end()) {
+        delay = value;
+      }
+      closed = true;
+    }
+  }
+  return delay;
+}
+
+namespace {
+
+std::string why_dis(const Run& r, const std::string& u) {
+  Crawl& c = r->c;
+  if (c.robots().disallow_all) {
+    std::string s = c.setting("robots_status");
+    return "disallowed: robots.txt could not be fetched (" + s +
+           "), and an unreachable robots.txt disallows everything (" +
+           (s == "429" ? "Google counts a 429 as a server error and stops crawling"
+                       : "RFC 9309 2.3.1.4; Google stops crawling") +
+           ")";
+  }
+  std::string ru = c.setting("robots_url");
+  if (r->robots_applies(u)) {
+    return "disallowed by robots.txt for " + r->me + " (not crawled); for Googlebot it is " +
+           (c.disallowed(u) ? "disallowed too" : "allowed: its own group lets it in");
+  }
+  std::string start = c.start();
+  std::string host;
+  auto second = start.find('/', start.find('/') + 1);
+  if (second != std::string::npos) {
+    auto third = start.find('/', second + 1);
+    host = start.substr(second + 1,
+                        third == std::string::npos ? std::string::npos : third - second - 1);
+  }
+  if (!ru.empty() && origin(ru) == origin(u) && path_of(ru) == "/robots.txt") {
+    return "not crawled: the robots.txt of " + host + " redirects to " + ru +
+           ", this host's own robots.txt, which disallows it for " + r->me;
+  }
+  return "not crawled: the robots.txt of " + host + " disallows it for " + r->me +
+         ", but this host's own robots.txt applies and was not read";
+}
+
+Final disallowed_urls(const Run& r) {
+  Crawl& c = r->c;
+  Final f{{}, static_cast<std::int64_t>(r->states.size()), 0, "robots.txt"};
+  for (const auto& [u, s] : r->states) {
+    if (s.robots_skipped()) f.findings.push_back({u, why_dis(r, u), {}});
+  }
+  std::vector<std::string> crawled;
+  for (const auto& [u, rec] : r->resp) {
+    if (!c.internal(u) || !r->robots_applies(u) || c.robots().disallow_all || !c.disallowed(u)) {
+      continue;
+    }
+    auto it = r->states.find(u);
+    if (it != r->states.end() && it->second.state == "fetched") crawled.push_back(u);
+  }
+  std::sort(crawled.begin(), crawled.end());
+  for (const auto& u : crawled) {
+    f.findings.push_back(
+        {u, "crawled (" + r->me + " may), but robots.txt disallows it for Googlebot", {}});
+  }
+  return f;
+}
+
+}  // namespace
+
+void robots_file_checks(const Run& r, Results& R) {
+  Crawl& c = r->c;
+  std::optional<std::string> status;
+  if (!c.setting("robots_status").empty()) status = c.setting("robots_status");
+  std::string txt = robots::strip_bom(c.setting("robots_txt"));
+  std::string where = robots_address(c.start());
+  store(R, "RO-001", unreachable(status, txt, where));
+  bool judged =
+      status && all_digits(*status) && *status == "200" && !txt.starts_with("unavailable");
+  if (!judged) {
+    store(R, "IN-108", Final{{}, 0, 1, "robots.txt (none fetched)"});
+    store(R, "TE-036", Final{{}, 0, 1, "robots.txt (none fetched)"});
+  } else {
+    Final syntax{{}, 1, 0, "robots.txt"};
+    auto problems = robots_lines(txt);
+    if (!problems.empty()) {
+      std::string shown;
+      for (std::size_t i = 0; i < problems.size() && i < 4; ++i) {
+        shown += (i ? "; " : "") + problems[i];
+      }
+      syntax.findings.push_back({where, shown, {}});
+    }
+    store(R, "IN-108", syntax);
+    Final delay{{}, 1, 0, "robots.txt"};
+    std::string d = crawl_delay_for_all(txt);
+    if (!d.empty())
+      delay.findings.push_back({where, "Crawl-delay: " + d + " in the User-agent: * group", {}});
+    store(R, "TE-036", delay);
+  }
+  r->states = c.urls_state();
+  store(R, "IN-040", disallowed_urls(r));
+}
+
+}  // namespace zelto::checks::indexation

@@ -1,0 +1,20 @@
+// The robots.txt checks' readers, shared with their tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audit/base/outcome.h"
+
+namespace zelto::checks::indexation {
+
+// RO-001 over the stored status (nullopt: not kept) and text; findings name where.
+Final unreachable(const std::optional<std::string>& status, const std::string& txt,
+                  const std::string& where);
+// The problems of robots.txt text, in line order.
+std::vector<std::string> robots_lines(const std::string& txt);
+// The last Crawl-delay value of a group that names "*", or "".
+std::string crawl_delay_for_all(const std::string& txt);
+
+}  // namespace zelto::checks::indexation

@@ -1,0 +1,117 @@
+// The main text of a page as the language checks read it.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "audit/base/walk.h"
+#include "language.h"
+#include "core/text.h"
+
+namespace zelto::checks::language {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
+                                                     "h4",         "h5",         "h6", "td", "th",
+                                                     "blockquote", "figcaption", "dd", "dt"};
+constexpr std::array<std::string_view, 9> SKIP = {
+    "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
+
+// Compared one by one: a short list of short names, most told apart by length.
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, const xmlNode* n) {
+  if (n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+  const std::string_view name(reinterpret_cast<const char*>(n->name));
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The first body element in document order.
+const xmlNode* first_body(const Doc& d) {
+  const xmlNode* body = nullptr;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (body == nullptr && element_named(n, "body")) body = n;
+        return body == nullptr && n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  return body;
+}
+
+// A block element open in the walk: whether another block stands inside it.
+struct Open {
+  const xmlNode* node;
+  bool skipped;
+  bool holds_block = false;
+};
+
+// Appends the text below el as its text content reads it (every text and
+// CDATA node in document order); false when an entity reference stands
+// below it, whose text only the full reading gives.
+bool append_text(const xmlNode* el, std::string& out) {
+  bool plain = true;
+  walk(
+      el,
+      [&](const xmlNode* n) {
+        if (text_node(n)) {
+          if (n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+        } else if (n->type == XML_ENTITY_REF_NODE) {
+          plain = false;
+        }
+        return n->type == XML_ELEMENT_NODE;
+      },
+      [](const xmlNode*) {});
+  return plain;
+}
+
+}  // namespace
+
+std::string blocks(const Doc* d, std::size_t limit) {
+  if (!d || !d->root()) return "";
+  const xmlNode* body = first_body(*d);
+  if (body == nullptr) return "";
+  // The innermost blocks (no block element anywhere below them) outside
+  // skipped parts: such blocks never nest, so each one's end comes in
+  // document order.
+  int skipped = 0;
+  for (const xmlNode* a = body->parent; a != nullptr; a = a->parent) skipped += among(SKIP, a);
+  std::vector<Open> open;
+  std::string out;
+  std::size_t points = 0;
+  walk(
+      body,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        if (among(BLOCKS, n)) {
+          if (!open.empty()) open.back().holds_block = true;
+          open.push_back({n, skipped > 0});
+        }
+        skipped += among(SKIP, n);
+        return true;
+      },
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return;
+        skipped -= among(SKIP, n);
+        if (open.empty() || open.back().node != n) return;
+        const Open block = open.back();
+        open.pop_back();
+        if (block.skipped || block.holds_block || points >= limit) return;
+        // The block's text is written straight after the line break that
+        // would come before it, and both are taken back when it is empty.
+        const std::size_t before = out.size();
+        if (!out.empty()) out += '\n';
+        const std::size_t from = out.size();
+        if (!append_text(n, out)) {
+          out.resize(from);
+          out += text(Node(const_cast<xmlNode*>(n)));
+        }
+        if (out.size() == from) {
+          out.resize(before);
+          return;
+        }
+        points += (from - before) + code_points(std::string_view(out).substr(from));
+      });
+  return out;
+}
+
+}  // namespace zelto::checks::language

@@ -1,0 +1,84 @@
+// Per-page facts: hreflang annotations in the head, the declared language,
+// the main text of sampled pages; other annotated pages are queued for
+// language recognition in batches of 200.
+#include "language.h"
+#include "core/text.h"
+
+namespace zelto::checks::language {
+
+namespace {
+
+constexpr std::size_t kAnnotations = 60;
+constexpr std::size_t kSampleText = 20000;
+constexpr std::size_t kRecogniseText = 1500;
+constexpr std::size_t kLeastText = 200;
+constexpr std::size_t kBatch = 200;
+
+std::string cut(const std::string& s, std::size_t n) {
+  return first_code_points(s, n);
+}
+
+}  // namespace
+
+Facts facts(State& s, const std::string& u, const Doc* d) {
+  Facts f;
+  if (auto scan = s.c->scan(u)) {
+    for (const auto& e : scan->events) {
+      if (f.annotations.size() >= kAnnotations) break;
+      if (e.place != "head" || !is_hreflang(e.tag, e.attrs)) continue;
+      f.annotations.emplace_back(lower(strip(e.attr("hreflang").value_or(""))),
+                                 normalize(strip(e.attr("href").value_or("")), u));
+    }
+  }
+  f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
+  if (s.most.count(u)) {
+    f.text = cut(blocks(d, kSampleText), kSampleText);
+    return f;
+  }
+  if (f.annotations.empty()) return f;
+  std::string t = cut(blocks(d, kRecogniseText), kRecogniseText);
+  if (code_points(t) >= kLeastText) s.buf.add(u, t, f.declared, false);
+  if (s.buf.size() >= kBatch) send(s);
+  return f;
+}
+
+namespace {
+
+// Keeps the recognised language and its shares of each text the tool read.
+void merge(State& s, const std::optional<Json>& answer) {
+  if (!answer) return;
+  std::map<std::string, Json> got;
+  for (const auto& [k, v] : answer->items()) {
+    if (!v.is_object()) continue;
+    Json hyp = v.contains("hyp") && v["hyp"].is_object() ? v["hyp"] : Json::object();
+    got[k] = {{"lang", v.value("lang", std::string())}, {"hyp", hyp}};
+  }
+  for (auto& [k, v] : got) s.det[k] = std::move(v);
+}
+
+// The answer of the batch the tool is reading, once it has read it.
+void collect(State& s) {
+  if (!s.running) return;
+  textcheck::Batch run = std::move(*s.running);
+  s.running.reset();
+  merge(s, run.wait().first);
+}
+
+}  // namespace
+
+void send(State& s) {
+  if (s.buf.empty()) return;
+  collect(s);
+  s.running.emplace(textcheck::start(s.buf, s.tool));
+  s.buf = {};
+}
+
+void flush(State& s) {
+  collect(s);
+  if (s.buf.empty()) return;
+  auto [answer, why] = textcheck::textcheck(s.buf, s.tool);
+  s.buf = {};
+  merge(s, answer);
+}
+
+}  // namespace zelto::checks::language

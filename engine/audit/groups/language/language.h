@@ -1,0 +1,62 @@
+// The language group: the main text of a page, per-page facts gathered in
+// the page pass, language names, and the three outcomes worked out once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audit/base/checks_base.h"
+#include "core/json.h"
+#include "audit/language_tool/zelto_textcheck.h"
+
+namespace zelto::checks::language {
+
+extern const std::string GRAMMAR_OFF;
+
+// The texts of a page's innermost block elements outside navigation,
+// header, footer and the like, one per line; once limit code points are
+// gathered no further block is added (the caller keeps only that many).
+std::string blocks(const Doc* d, std::size_t limit = std::string::npos);
+
+std::string name(const std::string& code);
+std::string primary(const std::string& code);
+std::map<std::string, double> by_primary(const Json& hyp);
+
+// ZELTO_TEXT_SAMPLE read as the sample size: 300 when unset or empty; an
+// error sentence naming the value when it is no whole number or negative.
+std::pair<std::size_t, std::string> sample_size(const char* value);
+
+struct Facts {
+  std::vector<std::pair<std::string, std::string>> annotations;  // (code, target)
+  std::string declared;
+  std::string text;  // sampled pages only
+};
+
+// The run's state shared by the collector and the deferred outcomes.
+struct State {
+  Crawl* c = nullptr;
+  std::vector<std::string> idx;
+  std::set<std::string> most;
+  textcheck::Request buf;
+  std::map<std::string, Json> det;
+  std::shared_ptr<std::map<std::string, Facts>> V;
+  std::map<std::string, Final> memo;
+  textcheck::RunOptions tool;
+  // The batch the tool is reading while the page pass goes on.
+  std::optional<textcheck::Batch> running;
+};
+
+Facts facts(State& s, const std::string& u, const Doc* d);
+// Hands the full batch to the tool, which reads it while the pass goes on
+// (the batch before it is waited for first, so answers come in order).
+void send(State& s);
+// Waits for the batch the tool is reading, then has it read what is left.
+void flush(State& s);
+const std::map<std::string, Final>& results(State& s);
+
+}  // namespace zelto::checks::language

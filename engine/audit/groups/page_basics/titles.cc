@@ -1,0 +1,173 @@
+// Title, meta description and text style checks: presence, emptiness,
+// length and repeats of titles and descriptions, emoji in them, and
+// decorative symbols or runs of exclamation marks in the body text.
+#include "page_basics.h"
+#include "core/text.h"
+
+namespace zelto::checks::page_basics {
+
+namespace {
+
+// Arrows, stars, check and cross marks, pointers.
+const Regex DECOR(
+    "[\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}"
+    "\\x{2B05}-\\x{2B07}\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}\\x{2716}"
+    "\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}]");
+const Regex EMOJI(
+    "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
+    "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
+const Regex BANGS("!{2,}");
+
+}  // namespace
+
+DocPredicate no_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    return heads(r->c, u, *d).titles.empty() ? "no title element" : "";
+  };
+}
+
+DocPredicate empty_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    if (h.titles.empty()) return {};
+    for (const auto& t : h.titles) {
+      if (!t.empty()) return {};
+    }
+    return "title element with no text";
+  };
+}
+
+DocPredicate long_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = T(*r, u, d);
+    if (L.empty() || length(L.front()) <= 60) return {};
+    return "title " + std::to_string(length(L.front())) + " characters";
+  };
+}
+
+DocPredicate short_title(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = T(*r, u, d);
+    if (L.empty()) return {};
+    std::size_t n = length(L.front());
+    if (n < 1 || n > 29) return {};
+    return "title " + std::to_string(n) + " characters";
+  };
+}
+
+DocPredicate many_titles(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto n = h.titles.size();
+    return n >= 2 ? std::to_string(n) + " title elements" : "";
+  };
+}
+
+DocPredicate no_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    return h.descs.empty() ? "no meta description" : "";
+  };
+}
+
+DocPredicate empty_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto l = h.descs;
+    if (l.empty()) return {};
+    for (const auto& t : l) {
+      if (!t.empty()) return {};
+    }
+    return "meta description tag with empty content";
+  };
+}
+
+DocPredicate long_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = D(*r, u, d);
+    if (L.empty() || length(L.front()) <= 155) return {};
+    return "meta description " + std::to_string(length(L.front())) + " characters";
+  };
+}
+
+DocPredicate short_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    auto L = D(*r, u, d);
+    if (L.empty()) return {};
+    std::size_t n = length(L.front());
+    if (n < 1 || n > 69) return {};
+    return "meta description " + std::to_string(n) + " characters";
+  };
+}
+
+DocPredicate many_descs(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto n = h.descs.size();
+    return n >= 2 ? std::to_string(n) + " meta description elements" : "";
+  };
+}
+
+DocPredicate same_title_desc(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto t = h.titles;
+    auto ds = h.descs;
+    if (t.empty() || ds.empty() || t.front().empty()) return {};
+    if (lower(strip(t.front())) != lower(strip(ds.front()))) return {};
+    return "title and meta description are the same";
+  };
+}
+
+DocPredicate emoji(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    std::string joined;
+    bool any = false;
+    for (const auto& list : {h.titles, h.descs}) {
+      for (const auto& t : list) {
+        if (any) joined += ' ';
+        joined += t;
+        any = true;
+      }
+    }
+    auto m = EMOJI.search(joined);
+    if (!m) return {};
+    return "symbol " + m->group() + " in the title or meta description";
+  };
+}
+
+DocPredicate decor(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    const std::string& t = page_text(r->c, u, *d, true).text;
+    auto S = DECOR.findall(t);
+    auto B = BANGS.findall(t);
+    std::vector<std::string> parts;
+    if (!S.empty()) {
+      parts.push_back(std::to_string(S.size()) + " decorative symbol" + (S.size() == 1 ? "" : "s") +
+                      " (" + S.front() + ") in body text");
+    }
+    if (!B.empty()) {
+      parts.push_back("run of exclamation marks " + B.front() + " (" + std::to_string(B.size()) +
+                      " in all)");
+    }
+    std::string e;
+    for (const auto& p : parts) e += (e.empty() ? "" : ", ") + p;
+    return e;
+  };
+}
+
+DocPredicate desc_repeats_h1(RunPtr r) {
+  return [r](const std::string& u, const Doc* d) -> Answer {
+    const Heads& h = heads(r->c, u, *d);
+    auto ds = h.descs;
+    auto hs = h.h1s;
+    if (ds.empty() || hs.empty()) return {};
+    std::string a = strip(ds.front());
+    if (a.empty() || casefold(a) != casefold(strip(hs.front()))) return {};
+    return "meta description repeats the H1";
+  };
+}
+
+}  // namespace zelto::checks::page_basics

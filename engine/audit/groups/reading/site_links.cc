@@ -1,0 +1,186 @@
+// The checks over the link graph: priority pages among the most linked
+// (LI-018), an About page linked sitewide (CO-040), and every indexable
+// page reached from the start page, with folder pages linking to the pages
+// below them (TE-007).
+#include <unordered_set>
+
+#include "site.h"
+#include "core/text.h"
+#include "core/url_split.h"
+
+namespace zelto::checks::reading {
+
+namespace {
+
+const Regex ABOUT(
+    R"(/(about|about[-_]?us|about-[\w-]+|company|who-we-are|our-story|uber-uns|ueber-uns|über-uns|a-propos|a-propos-de-nous|qui-sommes-nous|chi-siamo|sobre-nosotros|sobre-nos|quienes-somos|over-ons|om-oss|om-os)(?:\.(?:html?|php|aspx?))?/?$)",
+    Regex::IGNORECASE);
+constexpr std::size_t kTenthFloor = 10;
+constexpr std::size_t kHubChildren = 3;
+constexpr std::size_t kChildUrl = 80;
+
+int hex(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoded as UTF-8; a byte sequence that is no UTF-8 becomes U+FFFD.
+std::string unquote(const std::string& s) {
+  std::string out;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (s[k] == '%' && k + 2 < s.size() && hex(s[k + 1]) >= 0 && hex(s[k + 2]) >= 0) {
+      out += static_cast<char>(hex(s[k + 1]) * 16 + hex(s[k + 2]));
+      k += 2;
+    } else {
+      out += s[k];
+    }
+  }
+  return repair_utf8(out);
+}
+
+std::int64_t count_in(const std::unordered_map<std::string, std::int64_t>& m,
+                      const std::string& u) {
+  auto it = m.find(u);
+  return it == m.end() ? 0 : it->second;
+}
+
+// The folder page one level up ("https://h/blog/"), or "" for a page at
+// the first level below the root.
+std::string parent_of(const std::string& url) {
+  const UrlSplit p = url_split(url);
+  std::string path = p.path;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  if (strip_chars(path, "/").find('/') == std::string::npos) return "";
+  return p.scheme + "://" + p.netloc + path.substr(0, path.rfind('/')) + "/";
+}
+
+}  // namespace
+
+bool is_about(const std::string& url) {
+  return ABOUT.test(unquote(url_split(url).path));
+}
+
+void li_018_co_040(Frame& f) {
+  Crawl& c = f.c;
+  const auto unique =
+      c.has_links() ? unique_inlinks(c) : std::unordered_map<std::string, std::int64_t>{};
+  const std::set<std::string>& html = c.html();
+  const std::size_t n = html.size();
+  // LI-018
+  const std::string key = "priority_pages";
+  if (auto o = unread_decision(f, key, "the priority pages")) {
+    f.out["LI-018"] = std::move(*o);
+  } else if (const Json& list = f.d.at(key);
+             !list.is_array() ||
+             std::any_of(list.begin(), list.end(), [](const Json& x) { return !x.is_string(); })) {
+    f.out["LI-018"] = bad_decision(f, key, "a list of page addresses (absolute URLs)");
+  } else {
+    std::vector<std::pair<std::int64_t, const std::string*>> ranked;
+    for (const auto& u : html) ranked.emplace_back(-count_in(unique, u), &u);
+    const std::size_t k = std::min(n, std::max(n / 10, kTenthFloor));
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(k), ranked.end(),
+                      [](const auto& a, const auto& b) {
+                        return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+                      });
+    std::unordered_set<std::string> tenth;
+    for (std::size_t i = 0; i < k; ++i) tenth.insert(*ranked[i].second);
+    Final o{{},
+            static_cast<std::int64_t>(list.size()),
+            0,
+            "unique internal inlinks + the priority pages (decisions.json)"};
+    for (const auto& entry : list) {
+      const std::string written = entry.get<std::string>();
+      std::string u = normalize(written);
+      if (u.empty()) u = written;
+      if (!c.resp().count(u))
+        o.findings.push_back(
+            {u, "a priority page the crawl never reached (no internal link led to it)",
+             std::nullopt});
+      else if (!tenth.count(u))
+        o.findings.push_back({u,
+                              "a priority HTML page linked from " +
+                                  std::to_string(count_in(unique, u)) +
+                                  " HTML pages, outside the most linked tenth of the site (a "
+                                  "convention: the list's example rule)",
+                              std::nullopt});
+    }
+    f.out["LI-018"] = std::move(o);
+  }
+  // CO-040
+  const std::string* about = nullptr;
+  for (const auto& u : html)
+    if (is_about(u)) {
+      about = &u;
+      break;
+    }
+  if (!about) {
+    f.out["CO-040"] = Final{{{f.start,
+                              "no About page found (a URL such as /about/, /ueber-uns/, "
+                              "/qui-sommes-nous/ or /our-story/)",
+                              std::nullopt}},
+                            1,
+                            0,
+                            "the crawl's URLs"};
+    return;
+  }
+  const std::int64_t m = count_in(unique, *about);
+  const std::int64_t pages = std::max<std::int64_t>(1, static_cast<std::int64_t>(n));
+  Final o{{},
+          1,
+          0,
+          "the About page and the pages linking to it (whether it says who, what and where is "
+          "checked by hand)"};
+  if (2 * m < pages)
+    o.findings.push_back({*about,
+                          "linked from " + std::to_string(m) + " of " + std::to_string(n) +
+                              " HTML pages, not sitewide (half the HTML pages or more)",
+                          std::nullopt});
+  f.out["CO-040"] = std::move(o);
+}
+
+void te_007(Frame& f) {
+  Crawl& c = f.c;
+  const std::set<std::string>& idx = c.indexable();
+  if (!c.has_links() || c.sample())
+    return void(f.out["TE-007"] =
+                    Final{{}, 0, static_cast<std::int64_t>(idx.size()), "links of a full crawl"});
+  Final o{{}, static_cast<std::int64_t>(idx.size()), 0, "internal links and folders"};
+  const auto reached = c.reached();
+  for (const auto& u : idx)
+    if (!reached.count(u) && u != f.start)
+      o.findings.push_back({u,
+                            "indexable, and no followed link from the pages the start page leads "
+                            "to reaches it (directly or through a redirect)",
+                            std::nullopt});
+  std::map<std::string, std::vector<std::string>> children;
+  for (const auto& u : idx) {
+    const std::string parent = parent_of(u);
+    if (!parent.empty() && idx.count(parent)) children[parent].push_back(u);
+  }
+  for (const auto& [hub, kids] : children) {
+    if (kids.size() < kHubChildren) continue;
+    std::vector<std::string> unlinked;
+    for (const auto& kid : kids) {
+      bool linked = false;
+      for (const auto& [src, rel] : c.inlink_sources(kid)) {
+        if (src == hub ||
+            (page_number(src) && (src.rfind(hub, 0) == 0 || src.substr(0, src.find('?')) == hub))) {
+          linked = true;
+          break;
+        }
+      }
+      if (!linked) unlinked.push_back(kid);
+    }
+    if (unlinked.empty()) continue;
+    o.findings.push_back({hub,
+                          "a hub of " + std::to_string(kids.size()) + " HTML pages that links to " +
+                              std::to_string(kids.size() - unlinked.size()) + " of them, not " +
+                              cut(unlinked.front(), kChildUrl),
+                          std::nullopt});
+  }
+  f.out["TE-007"] = std::move(o);
+}
+
+}  // namespace zelto::checks::reading

@@ -1,0 +1,119 @@
+// The structured data group: its tables and `run`, which registers the
+// seven checks over the crawl's pages. The page rules share one parse of
+// each page's JSON-LD per visit (page_blocks).
+#include <algorithm>
+
+#include "schema_markup.h"
+#include "crawl/templates/zelto_templates.h"
+
+namespace zelto::checks::schema_markup {
+
+namespace {
+
+const Table EXPECT = {
+    {"RI-001", "No structured data"},
+    {"RI-002", "validation errors"},
+    {"TE-016", "sameAs"},
+    {"TE-022", "every template"},
+    {"RI-004", "dates"},
+    {"RI-005", "price"},
+    {"RI-006", "priceValidUntil"},
+};
+
+const Table SEVERITY = {
+    {"RI-001", "review"}, {"TE-022", "review"}, {"TE-016", "review"},
+    {"RI-004", "review"}, {"RI-006", "review"},
+};
+
+const std::string BOTH_BASIS = "raw HTML, and the rendered HTML when the crawl rendered the page";
+const std::string DATES_BASIS = "raw HTML, the sitemaps' lastmod and response headers";
+
+using TypesOf = std::pair<std::string, std::set<std::string>>;
+
+// A rule over the page's raw document and its JSON-LD blocks.
+template <typename Fn>
+DocPredicate with_blocks(Crawl& c, Fn fn) {
+  return [&c, fn](const std::string& u, const Doc* d) -> Answer {
+    return fn(u, *d, *page_blocks(c, u, *d));
+  };
+}
+
+std::map<std::string, Day> read_lastmod(Crawl& c) {
+  std::map<std::string, Day> out;
+  if (!c.has_table("sitemap_lastmod")) return out;
+  for (const auto& row : c.db.query("SELECT url, lastmod FROM sitemap_lastmod")) {
+    if (row[0].is_null() || row[1].is_null()) continue;
+    auto d = day_of_text(row[1].as_text());
+    if (!d) continue;
+    auto [it, fresh] = out.emplace(row[0].as_text(), *d);
+    if (!fresh && std::chrono::sys_days{*d} > std::chrono::sys_days{it->second}) it->second = *d;
+  }
+  return out;
+}
+
+Results run(Crawl& c) {
+  Results out;
+  std::vector<std::string> idx(c.indexable().begin(), c.indexable().end());
+  std::vector<std::string> all(c.html().begin(), c.html().end());
+  auto r = std::make_shared<Run>();
+  r->c = &c;
+
+  store(out, "RI-001",
+        check_pages(c, idx,
+                    with_blocks(c, [&c](const std::string& u, const Doc& d,
+                                        const Blocks& b) { return none(c, u, d, b); }),
+                    BOTH_BASIS));
+  store(out, "RI-002",
+        check_pages(c, all, with_blocks(c, [](const std::string&, const Doc& d, const Blocks& b) {
+                      return errors(d, b);
+                    })));
+  store(out, "TE-016",
+        check_pages(c, all, with_blocks(c, [](const std::string&, const Doc&, const Blocks& b) {
+                      return org(b);
+                    })));
+  auto T = c.collect<TypesOf>(
+      [&c](const std::string& u, const Doc* d) -> TypesOf {
+        return {templates::template_of_doc(u, d->raw()).first,
+                types(*d, true, page_blocks(c, u, *d).get())};
+      },
+      idx);
+  store(out, "TE-022", c.later([T, idx]() -> Outcome {
+    Families fam;
+    std::map<std::string, std::set<std::string>> tps;
+    for (const auto& u : idx) {
+      auto it = T->find(u);
+      if (it == T->end()) continue;
+      auto f = std::find_if(fam.begin(), fam.end(),
+                            [&](const auto& e) { return e.first == it->second.first; });
+      if (f == fam.end()) f = fam.insert(fam.end(), {it->second.first, {}});
+      f->second.push_back(u);
+      tps[u] = it->second.second;
+    }
+    return template_gaps(fam, tps, idx);
+  }));
+  r->today = today();
+  r->lastmod = read_lastmod(c);
+  store(out, "RI-004",
+        check_pages(c, all,
+                    with_blocks(c, [r](const std::string& u, const Doc&,
+                                       const Blocks& b) { return dates(*r, u, b); }),
+                    DATES_BASIS));
+  store(out, "RI-005",
+        check_pages(c, all,
+                    with_blocks(c, [&c](const std::string& u, const Doc& d,
+                                        const Blocks& b) { return price_shown(c, u, d, b); }),
+                    BOTH_BASIS));
+  store(out, "RI-006",
+        check_pages(c, all, with_blocks(c, [r](const std::string&, const Doc&, const Blocks& b) {
+                      return valid_until(*r, b);
+                    })));
+  return out;
+}
+
+const Group kGroup{EXPECT, SEVERITY, run};
+
+}  // namespace
+
+}  // namespace zelto::checks::schema_markup
+
+ZELTO_CHECK_GROUP(zelto::checks::schema_markup::kGroup)

@@ -1,0 +1,98 @@
+// The structured data group's readers, rules and the values its run shares.
+//
+// Readers (no state, never throw for any document content):
+//   parse_json(text, lenient)  strict RFC 8259; lenient also takes raw control
+//                              characters inside strings
+//   jsonld(d)                  the JSON-LD blocks of a document: (value, note)
+//   nodes(x, fn) / top(x, fn)  the objects of a value / its top-level objects;
+//                              fn returns false to stop the walk
+//   all_nodes(x, fn)           like nodes, but entering "@context" values
+//   types(d, top_only)         type names declared in JSON-LD, microdata, RDFa
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "audit/base/checks_base.h"
+#include "core/json.h"
+
+namespace zelto::checks::schema_markup {
+
+using Day = std::chrono::year_month_day;
+
+extern const std::set<std::string> CONTENT_TYPES;
+extern const std::string CONTROL;
+extern const std::string NOT_PARSED;  // "JSON-LD does not parse: "
+
+// One JSON-LD block: its value (nullopt when it does not parse) and note.
+struct Block {
+  std::optional<Json> value;
+  std::string note;
+};
+using Blocks = std::vector<Block>;
+
+// Throws ParseError with a sentence naming the line and column.
+Json parse_json(std::string_view text, bool lenient = false);
+Blocks jsonld(const Doc& d);
+
+using Visit = std::function<bool(const Json&)>;
+// Each returns false when fn stopped the walk.
+bool nodes(const Json& x, const Visit& fn);
+bool all_nodes(const Json& x, const Visit& fn);
+bool top(const Json& x, const Visit& fn);
+
+// blocks: jsonld(d) when the caller has it already.
+std::set<std::string> types(const Doc& d, bool top_only = false, const Blocks* blocks = nullptr);
+
+// A member is "empty": absent, null, false, zero, "", [] or {}.
+bool empty_value(const Json* v);
+const Json* member(const Json& o, std::string_view name);
+
+// Dates: an ISO 8601 date from the first ten characters of a value's text.
+std::optional<Day> day(const Json& v);
+std::optional<Day> day_of_text(std::string_view text);
+std::string iso(Day d);
+// The calendar date an RFC 5322 date-time states, in its own zone.
+std::optional<Day> header_day(std::string_view text);
+// Today from ZELTO_TODAY (YYYY-MM-DD) when set, else the local clock.
+Day today();
+
+// The values a run shares with its page rules.
+struct Run {
+  Crawl* c = nullptr;
+  Day today{};
+  std::map<std::string, Day> lastmod;
+};
+using RunPtr = std::shared_ptr<Run>;
+
+// The JSON-LD blocks of the page's raw document, parsed once per page visit.
+std::shared_ptr<const Blocks> page_blocks(Crawl& c, const std::string& u, const Doc& d);
+
+// Rules: (url, raw document, blocks).
+Answer none(Crawl& c, const std::string& u, const Doc& d, const Blocks& b);         // RI-001
+Answer errors(const Doc& d, const Blocks& b);                                       // RI-002
+Answer org(const Blocks& b);                                                        // TE-016
+Answer dates(const Run& r, const std::string& u, const Blocks& b);                  // RI-004
+Answer price_shown(Crawl& c, const std::string& u, const Doc& d, const Blocks& b);  // RI-005
+Answer valid_until(const Run& r, const Blocks& b);                                  // RI-006
+
+// Offers: every object under the "offers" of a Product, in walk order.
+std::vector<const Json*> offers(const Blocks& b);
+std::vector<std::string> forms(double f);
+// The visible body text, white space collapsed.
+std::string shown(const Doc& d);
+
+// TE-022.
+using Families = std::vector<std::pair<std::string, std::vector<std::string>>>;
+Final template_gaps(const Families& fam, const std::map<std::string, std::set<std::string>>& tps,
+                    const std::vector<std::string>& idx);
+
+}  // namespace zelto::checks::schema_markup

@@ -1,0 +1,22 @@
+// The audit of a stored crawl as one step of a job: the crawl, re-fetch and
+// recheck jobs load the audit module the same way and read its status the
+// same way.
+#pragma once
+
+#include <string>
+
+#include "frame/job_frame.h"
+#include "audit/driver/checks_job.h"
+
+namespace zelto::bridge {
+
+// The audit module's job entry (or its AI review entry), or nullptr when
+// this engine has none.
+ZeltoChecksJobFn load_checks(const char* entry = "zelto_checks_job");
+
+// Runs the checks on the job's run folder as step `step` of `steps`:
+// "done", "stopped", "failed" (with an @NOTE saying why) or "skipped" when
+// the engine has no audit module.
+std::string run_checks_as_step(Job& job, int step, int steps);
+
+}  // namespace zelto::bridge

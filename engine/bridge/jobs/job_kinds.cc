@@ -1,0 +1,50 @@
+// The job kinds of the engine host, one row each: the first command word,
+// the function that runs the job inside the frame (null while this engine
+// does not have that kind yet), and whether the job holds one of the
+// "Crawls at Once" slots.
+#include "frame/job_frame.h"
+
+namespace zelto::bridge {
+
+JobOutcome run_testjob(Job& job);   // job_test.cc
+JobOutcome run_crawl(Job& job);     // run_crawl.cc
+JobOutcome run_resume(Job& job);    // run_crawl.cc
+JobOutcome run_recheck(Job& job);   // run_recheck.cc
+JobOutcome run_refetch(Job& job);   // run_refetch.cc
+JobOutcome run_aireview(Job& job);  // run_aireview.cc
+JobOutcome run_import(Job& job);    // run_import.cc
+
+const std::vector<JobKind>& job_kinds() {
+  static const std::vector<JobKind> KINDS = {
+      {"crawl", run_crawl, true},
+      {"resume", run_resume, true},
+      {"import", run_import, false},
+      {"refetch", run_refetch, false},
+      {"recheck", run_recheck, false},
+      {"aireview", run_aireview, false},
+      {"botview", nullptr, false, "the AI bot test", "the AI bot view"},
+      {"logs", nullptr, false, "reading server logs", "the log reader"},
+      {"backlinks", nullptr, false, "reading backlinks", "the backlink sources"},
+      {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
+      {"send", nullptr, false, "sending a crawl", "crawl sharing"},
+      {"sync", nullptr, false, "syncing crawls", "online sync"},
+      {"share", nullptr, false, "making a share file", "crawl sharing"},
+      {"install", nullptr, false, "installing a share file", "crawl sharing"},
+      {"link", nullptr, false, "making a share link", "encrypted share links"},
+      {"publish", nullptr, false, "publishing a shared copy", "encrypted share links"},
+      {"sfcrawl", nullptr, false, "crawling with another crawler", "the crawler bridge"},
+      // Stands in for a crawl in the engine's own tests: steps, naps and
+      // signal handling without touching the network.
+      {"testjob", run_testjob, true},
+  };
+  return KINDS;
+}
+
+const JobKind* find_job_kind(std::string_view word) {
+  for (const JobKind& kind : job_kinds()) {
+    if (kind.name == word) return &kind;
+  }
+  return nullptr;
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,64 @@
+// The AI review job: the checks that rest on the AI reader run again on a
+// stored crawl, replacing their earlier results; every other check keeps
+// its stored result.
+//
+//   aireview RUN
+//
+// Refused while a job works in that run. A stop ends the model call in
+// flight at once; the review then stores what was read and records that it
+// was stopped.
+#include "checks_step.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/json.h"
+#include "frame/job_frame.h"
+#include "audit/driver/checks_job.h"
+#include "folders/paths/zelto_paths.h"
+#include "folders/runs/zelto_runs.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool busy(const fs::path& dir) {
+  try {
+    Json job = loads(read_file(dir / "job.json"));
+    return job.is_object() && paths::job_running(job);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+JobOutcome run_aireview(Job& job) {
+  const Words& args = job.args();
+  if (args.empty() || args[0].starts_with("-")) {
+    throw UsageError("the run folder name is missing", "aireview RUN");
+  }
+  const std::string& run = args[0];
+  fs::path dir = paths::run_folder(job.runs(), run);
+  if (run.starts_with(".") || !fs::is_regular_file(dir / "crawl.sqlite")) {
+    throw Error("There is no crawl \"" + run + "\" to review; choose a stored crawl.");
+  }
+  if (busy(dir)) {
+    throw Error("The crawl \"" + run + "\" is running: stop it first, then run the AI review.");
+  }
+  ZeltoChecksJobFn review = load_checks("zelto_checks_review");
+  if (!review) throw NotYetError("the AI review", "the audit module");
+  job.open_run(run, runs::host_of_run(dir));
+  job.step(1, 1, "AI review");
+  ZeltoChecksHooks hooks{};
+  hooks.ctx = &job;
+  hooks.stops = &Job::signals().terms;
+  int status = review(dir.c_str(), &hooks);
+  if (status == 1) throw Error(hooks.answer);
+  bool stopped = status == 3;
+  if (stopped) job.check_stop();
+  return {Json{{"ok", true}, {"run", run}, {"review", stopped ? "stopped" : "done"}},
+          stopped ? EXIT_STOPPED : 0};
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,490 @@
+// The crawl and resume jobs: the crawl chain of the page's crawl form.
+//
+//   crawl START --rps R --max N [crawl options] [host options]
+//   resume RUN [crawl options]
+//
+// Step 1 runs the crawl module (libzelto_crawl.so, loaded by name) on the
+// run folder; step 3 runs the audit module (libzelto_checks.so) on what was
+// fetched; with "--render" the run's pages are rendered in Chrome between the two
+// (render_step.h); tickets print "@SKIPPED" until this engine has them. Options the crawl
+// module does not take are the host's: they are taken here and, where this engine has nothing for
+// them yet, named in a note.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "checks_step.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/http.h"
+#include "core/options.h"
+#include "core/safe_name.h"
+#include "core/sqlite.h"
+#include "crawl_exclusions.h"
+#include "frame/engine_folders.h"
+#include "frame/job_frame.h"
+#include "frame/module_entry.h"
+#include "render_step.h"
+#include "resume_changes.h"
+#include "outputs/chat/zelto_chat.h"
+#include "audit/driver/checks_job.h"
+#include "crawl/crawler/entries/crawl_job.h"
+#include "folders/runs/run_files.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* CRAWL_USAGE = "crawl START --rps=R --max=N [options]";
+constexpr const char* RESUME_USAGE = "resume RUN [options]";
+
+// Every option of the page's crawl form, in one table: whether it takes a
+// value, may repeat, and belongs to the host (taken out here) rather than to
+// the crawl module. The page joins each value to its option ("--opt=value"),
+// so a value may begin with "-"; a word the table does not know is refused
+// before any run folder is made.
+struct CrawlOption {
+  std::string_view name;
+  bool value;
+  bool repeat;
+  bool host;
+  OptionType type = OptionType::String;
+};
+
+constexpr OptionType INT = OptionType::Int;
+
+constexpr CrawlOption CRAWL_OPTIONS[] = {
+    {"--rps", true, false, false, OptionType::Float},
+    {"--max", true, false, false, INT},
+    {"--sample", true, false, false, INT},
+    {"--sections", true, false, false},
+    {"--only-list", true, false, false},
+    {"--list-title", false, false, false},
+    {"--seeds", true, false, false},
+    {"--seeds-title", false, false, false},
+    {"--include", true, true, false},
+    {"--exclude", true, true, false},
+    {"--sitemap", true, true, false},
+    {"--sitemap-fallback", true, true, false},
+    {"--skip-link-positions", true, false, false},
+    {"--max-depth", true, false, false, INT},
+    {"--skip", true, false, false},
+    {"--order", true, false, false},
+    {"--drop-params", false, false, false},
+    {"--follow-nofollow", false, false, false},
+    {"--rewrite", true, true, false},
+    {"--lowercase", false, false, false},
+    {"--max-url-length", true, false, false, INT},
+    {"--max-query", true, false, false, INT},
+    {"--max-per-folder", true, false, false, INT},
+    {"--no-discover", false, false, false},
+    {"--compare", true, false, false},
+    {"--external", false, false, false},
+    {"--agent", true, false, false},
+    {"--ua", true, false, false},
+    {"--chrome", false, false, false},
+    {"--from-sitemaps", false, false, false},
+    {"--dataforseo", true, false, true},
+    {"--render", true, false, true},
+    {"--log", true, false, true},
+    {"--skip-groups", true, false, true},
+    {"--robots-draft-file", true, false, true},
+    {"--ai-review", false, false, true},
+    {"--sync-jira", false, false, true},
+    {"--lighthouse", false, false, true},
+    {"--robots-draft", false, false, true},
+    {"--ignore-robots", false, false, true},
+    {"--own-site", false, false, true},
+    {"--extra-requests", false, false, true},
+    {"--hosts", true, false, true},
+};
+
+struct Translated {
+  Words crawl;  // the crawl module's words after START and OUT
+  std::vector<std::string> ignored;
+  std::string render;  // the value of --render
+  bool extra = false;  // --extra-requests: the extra fetch step before the checks
+  std::string hosts;   // --hosts: the site's other origins for that step
+  double rps = 3;      // the crawl's --rps, which paces that step too
+};
+
+std::string dest_of(std::string_view name) {
+  std::string dest(name.substr(2));
+  for (char& c : dest) c = c == '-' ? '_' : c;
+  return dest;
+}
+
+// The page's words into the crawl module's, each value joined to its
+// option: "--only-list" is the crawl's "--list", "--max 0" means no page
+// cap, host options are taken out. Throws UsageError for a word the table
+// does not know or an option without its value.
+Translated translate(const Words& words, const char* usage) {
+  OptionParser parser("crawl");
+  for (const CrawlOption& o : CRAWL_OPTIONS) {
+    if (o.value) {
+      parser.option(std::string(o.name), "", {.type = o.type, .repeat = o.repeat});
+    } else {
+      parser.flag(std::string(o.name), "");
+    }
+  }
+  Options parsed;
+  try {
+    parsed = parser.parse(words);
+  } catch (const UsageError& e) {
+    throw UsageError(e.what(), usage);
+  }
+  Translated t;
+  for (const CrawlOption& o : CRAWL_OPTIONS) {
+    std::string dest = dest_of(o.name);
+    bool given = o.value ? parsed.maybe(dest).has_value() : parsed.flag(dest);
+    if (!given) continue;
+    if (o.name == "--render") {
+      t.render = parsed.get(dest);
+      continue;
+    }
+    if (o.name == "--extra-requests") {
+      t.extra = true;
+      continue;
+    }
+    if (o.name == "--hosts") {
+      t.hosts = parsed.get(dest);
+      continue;
+    }
+    if (o.name == "--rps") t.rps = parsed.get_float(dest);
+    if (o.host) {
+      t.ignored.push_back(std::string(o.name));
+      continue;
+    }
+    if (!o.value) {
+      t.crawl.push_back(std::string(o.name));
+      continue;
+    }
+    std::string name = o.name == "--only-list" ? "--list" : std::string(o.name);
+    for (const std::string& v : parsed.all(dest)) {
+      if (o.name == "--max" && v == "0") continue;
+      t.crawl.push_back(name + "=" + v);
+    }
+  }
+  return t;
+}
+
+// The site's host key (see runs::host_key), refused when it names no site.
+std::string host_key(const std::string& start) {
+  std::string key = runs::host_key(start);
+  if (key.empty() || !is_safe_component(key)) {
+    throw Error("The start address \"" + start +
+                "\" names no site to crawl; give a full address such as https://example.com/.");
+  }
+  return key;
+}
+
+std::string new_run_name(const fs::path& runs, const std::string& key) {
+  std::string base = key + "-" + format_local(now(), "%Y%m%d-%H%M%S");
+  std::string name = base;
+  for (int n = 2; fs::exists(runs / name); ++n) name = base + "-" + std::to_string(n);
+  return name;
+}
+
+ZeltoCrawlJobFn load_crawl() {
+  return module_entry_as<ZeltoCrawlJobFn>("libzelto_crawl.so", "zelto_crawl_job", "crawler module",
+                                          "crawl job entry");
+}
+
+using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, char*, std::size_t);
+
+// The extra requests after the crawl, in this process, before the checks:
+// a failure is named in a note and the checks still run (the fetch checks
+// then say the extra requests were not made). The IndexNow key comes from
+// the secret store, never from the job's words.
+std::string run_extra_requests_step(Job& job, int step, int steps, const Translated& t) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Extra requests", "the job was asked to finish later"});
+    return "skipped";
+  }
+  job.step(step, steps, "Extra requests");
+  auto entry = module_entry_as<ZeltoFetchStepFn>("libzelto_fetch.so", "zelto_fetch_step",
+                                                 "extra fetch module", "extra requests entry");
+  std::vector<char> answer(4096, '\0');
+  double rps = t.rps > 0 ? t.rps : 3;
+  int status =
+      entry(job.run_dir().c_str(), t.hosts.c_str(), nullptr, rps, answer.data(), answer.size());
+  if (status == 0) return "done";
+  job.tag("@NOTE", {"extra requests", answer.data()});
+  return "failed";
+}
+
+// Step 3 of the chain: the audit of what was fetched. A stop keeps the
+// checks (they run on what the crawl saved); a second stop ends them; a
+// job asked to finish later or quitting skips them.
+Json run_checks_step(Job& job, int step, int steps) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Checks", "the job was asked to finish later"});
+    return "skipped";
+  }
+  return run_checks_as_step(job, step, steps);
+}
+
+using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
+
+// The last step of the chain: the tickets of the audit's findings. A job
+// asked to finish later or quitting skips them; a build that fails is named
+// in a note and the crawl still counts as done.
+std::string run_tickets_step(Job& job, int step, int steps) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Tickets", "the job was asked to finish later"});
+    return "skipped";
+  }
+  job.step(step, steps, "Tickets");
+  std::vector<char> answer(4096, '\0');
+  try {
+    auto entry = module_entry_as<ZeltoTicketsStepFn>("libzelto_tickets.so", "zelto_tickets_step",
+                                                     "ticket module", "ticket step entry");
+    if (entry(job.run_dir().c_str(), answer.data(), answer.size()) == 0) return "done";
+  } catch (const Error& e) {
+    std::snprintf(answer.data(), answer.size(), "%s", e.what());
+  }
+  job.tag("@NOTE", {"tickets", answer.data()});
+  return "failed";
+}
+
+// The count a query gives on the run's crawl database; null when it cannot
+// be read (a table the run does not have).
+Json count_or_null(sql::Db& db, const std::string& query) {
+  try {
+    return db.scalar(query).as_int();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// After the last step: the crawl end message to the chat channels routed
+// for the site and switched on for crawls. A post that fails is a note; the
+// job's outcome stays as it was.
+void post_crawl_end(Job& job, const std::string& start, bool stopped) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    Json summary = {{"state", stopped ? "stopped" : "done"},
+                    {"host", http::host_of(start)},
+                    {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
+                    {"html200", count_or_null(db,
+                                              "SELECT count(*) FROM responses WHERE status=200 AND "
+                                              "content_type LIKE 'text/html%'")},
+                    {"findings", count_or_null(db, "SELECT count(*) FROM findings")},
+                    {"open", count_or_null(db, "SELECT count(*) FROM tickets WHERE state='open'")},
+                    {"left", count_or_null(db, "SELECT count(*) FROM urls WHERE state='queued'")}};
+    db.close();
+    auto [title, lines] = chat::crawl_lines(summary);
+    EngineFolders f = engine_folders();
+    Json sent = chat::send(f.data, "crawls", title, lines, http::host_of(start), f.runs);
+    for (const auto& [id, got] : sent.items()) {
+      if (id == "error") {
+        job.tag("@NOTE", {"chat", "The crawl end message could not be sent (" +
+                                      got.get<std::string>() + ")."});
+      } else if (!got.value("ok", false)) {
+        job.tag("@NOTE", {"chat", "The crawl end message did not reach the chat channel " + id +
+                                      ": " + got.value("error", std::string()) + "."});
+      }
+    }
+  } catch (const std::exception& e) {
+    job.tag("@NOTE", {"chat", std::string("The crawl end message could not be sent: ") + e.what()});
+  }
+}
+
+int stop_asked(void* ctx) {
+  return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
+}
+int next_count(void*) {
+  return Job::signals().nexts.load();
+}
+void stop_words(void* ctx, char* buf, std::size_t size) {
+  std::string words = static_cast<Job*>(ctx)->stop_sentence();
+  if (words.empty()) words = "by the user";
+  std::snprintf(buf, size, "%s", words.c_str());
+}
+
+long long fetched_before(const fs::path& db_path) {
+  sql::Db db(db_path);
+  return db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+}
+
+std::string stored_start(const fs::path& db_path) {
+  sql::Db db(db_path);
+  auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
+  std::string start = row ? (*row)[0].as_text() : "";
+  if (start.empty()) {
+    throw Error("The run folder " + db_path.parent_path().filename().string() +
+                " holds no crawl to resume (its crawl database names no start address).");
+  }
+  return start;
+}
+
+// The latest earlier crawl of the same site that finished (it has a crawl
+// database and a ledger), newest ledger first; none when there is none.
+std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string& key,
+                                         const std::string& run) {
+  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(runs, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name == run || name.starts_with(".") || !entry.is_directory(ec)) continue;
+    fs::path ledger = entry.path() / "ledger.json";
+    if (!fs::is_regular_file(ledger, ec) ||
+        !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
+      continue;
+    }
+    auto when = fs::last_write_time(ledger, ec);
+    if (!ec) found.emplace_back(when, name);
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  for (const auto& [when, name] : found) {
+    try {
+      sql::Db db(runs / name / "crawl.sqlite", {.read_only = true, .create = false});
+      auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
+      if (row && runs::host_key((*row)[0].as_text()) == key) return name;
+    } catch (const std::exception&) {
+      // A crawl that cannot be read is no crawl to compare with.
+    }
+  }
+  return std::nullopt;
+}
+
+// The comparison word of the crawl module and the host's @CMP line: the
+// crawl the user named, else the latest earlier crawl of the site.
+void choose_comparison(Job& job, Translated& t, const std::string& key, const std::string& run) {
+  for (const auto& w : t.crawl) {
+    if (w.starts_with("--compare=")) {
+      std::printf("@CMP %s\n", fs::path(w.substr(10)).filename().string().c_str());
+      std::fflush(stdout);
+      return;
+    }
+  }
+  auto earlier = earlier_crawl(job.runs(), key, run);
+  if (!earlier) return;
+  t.crawl.push_back("--compare=" + (job.runs() / *earlier).string());
+  std::printf("@CMP %s\n", earlier->c_str());
+  std::fflush(stdout);
+}
+
+// A new crawl leaves out the patterns every crawl leaves out (Settings,
+// Crawl); a resumed one keeps the options it was started with. A settings
+// file that cannot be read is named in a note, and the crawl runs with the
+// exclusions it was given.
+void add_every_crawl_exclusions(Job& job, Translated& t) {
+  try {
+    auto words = every_crawl_exclusions(engine_folders().data, t.crawl);
+    t.crawl.insert(t.crawl.end(), words.begin(), words.end());
+  } catch (const Error& e) {
+    job.tag("@NOTE",
+            {"exclude", std::string("The patterns every crawl leaves out could not be read, "
+                                    "so this crawl runs without them: ") +
+                            e.what()});
+  }
+}
+
+JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
+                     const Words& options, bool resume) {
+  const std::string key = host_key(start);
+  // Everything that can refuse the start comes before the run folder.
+  Translated t = translate(options, resume ? RESUME_USAGE : CRAWL_USAGE);
+  job.lock_site(key, run);
+  job.open_run(run, key);
+  const fs::path db_path = job.run_dir() / "crawl.sqlite";
+  if (resume) job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
+  if (!t.ignored.empty()) {
+    std::string names;
+    for (const auto& n : t.ignored) names += (names.empty() ? "" : ", ") + n;
+    std::printf("@NOTE\thost\tThis engine does not have %s yet; the crawl runs without them.\n",
+                names.c_str());
+    std::fflush(stdout);
+  }
+
+  if (!resume) add_every_crawl_exclusions(job, t);
+  choose_comparison(job, t, key, run);
+  const RenderAsk render = render_ask(t.render);
+  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
+  job.step(1, steps, "Crawling");
+  std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
+  words.insert(words.end(), t.crawl.begin(), t.crawl.end());
+  if (resume) words.push_back("--resume");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ZeltoCrawlHooks hooks{};
+  hooks.ctx = &job;
+  hooks.stop_asked = stop_asked;
+  hooks.next_count = next_count;
+  hooks.stop_words = stop_words;
+  // A crawl through Chrome renders each page in the context that passed the
+  // site, so the rendering step does not meet its challenge again.
+  hooks.render_pages = render.on && render.per_group == 0 ? 1 : 0;
+  int status = load_crawl()(static_cast<int>(words.size()), argv.data(), &hooks);
+  if (status == 2) {
+    // The crawl module refused its words before it crawled: a new crawl
+    // leaves nothing behind.
+    if (!resume) job.discard_run();
+    throw UsageError(hooks.answer, resume ? RESUME_USAGE : CRAWL_USAGE);
+  }
+  if (status != 0) throw Error(hooks.answer);
+  job.take_next();
+  Json answer = loads(hooks.answer);
+  bool stopped = job.check_stop();
+
+  Json rendered = nullptr;
+  int step = 2;
+  if (render.on) rendered = run_render_as_step(job, step++, steps, render);
+  Json extra = nullptr;
+  if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
+  Json checks = run_checks_step(job, step++, steps);
+  Json tickets = run_tickets_step(job, step, steps);
+  post_crawl_end(job, start, stopped);
+  std::string said = answer.value("stopped", std::string());
+  Json result = {{"ok", !stopped},
+                 {"run", run},
+                 {"fetched", answer.value("fetched", 0)},
+                 {"stopped", said.empty() ? Json(nullptr) : Json(said)},
+                 {"checks", checks},
+                 {"tickets", tickets}};
+  if (render.on) result["render"] = rendered;
+  if (t.extra) result["extra_requests"] = extra;
+  return {result, stopped ? EXIT_STOPPED : 0};
+}
+
+}  // namespace
+
+JobOutcome run_crawl(Job& job) {
+  const Words& args = job.args();
+  if (args.empty() || args[0].starts_with("-")) {
+    throw UsageError("the start address is missing", CRAWL_USAGE);
+  }
+  std::string key = host_key(args[0]);
+  std::string run = new_run_name(job.runs(), key);
+  return run_chain(job, args[0], run, Words(args.begin() + 1, args.end()), false);
+}
+
+JobOutcome run_resume(Job& job) {
+  const Words& args = job.args();
+  if (args.empty() || args[0].starts_with("-")) {
+    throw UsageError("the run folder name is missing", RESUME_USAGE);
+  }
+  const std::string& run = args[0];
+  if (!is_safe_component(run) || run.starts_with(".")) {
+    throw UnsafeNameError("\"" + run + "\" is not a run folder name.");
+  }
+  fs::path db_path = job.runs() / run / "crawl.sqlite";
+  if (!fs::exists(db_path)) {
+    throw Error("There is no crawl to resume in " + (job.runs() / run).string() +
+                "; choose a run folder that holds a stopped crawl.");
+  }
+  std::string start = stored_start(db_path);
+  return run_chain(job, start, run, expand_changes(Words(args.begin() + 1, args.end())), true);
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,114 @@
+// exportall make RUN, input {"to": DESTINATION, "format": FORMAT}: every
+// table of a stored crawl, or with "format": "markdown" every stored HTML
+// page as a Markdown file (the Markdown module, libzelto_markdown.so, in
+// this process).
+//   "to": "" writes into the downloads folder, an absolute folder path into
+//   that folder; either way the pages go into the folder "<run> Markdown"
+//   there, so a second export of the same crawl replaces the first.
+// The answer is the export result {folder, files, pages, skipped} with
+// "to" added. Sending to the server or Google Drive, the standard tables
+// and "exportall get" answer the not-yet line.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "frame/engine_folders.h"
+#include "frame/module_entry.h"
+#include "frame/requests.h"
+#include "folders/paths/zelto_paths.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using MarkdownRequestFn = char* (*)(const char*, const char*, int*);
+
+constexpr std::string_view MARKDOWN = "markdown";
+constexpr std::string_view FOLDER_SUFFIX = " Markdown";
+
+fs::path stored_run(const Words& args) {
+  if (args.size() < 2 || args[1].empty()) {
+    throw UsageError("The exportall request needs the run folder name after make.",
+                     "usage: bridge exportall make RUN");
+  }
+  const std::string& run = args[1];
+  fs::path dir = paths::run_folder(engine_folders().runs, run);
+  if (run.starts_with(".") || !fs::is_regular_file(dir / "crawl.sqlite")) {
+    throw Error("There is no crawl \"" + run + "\" to export; open a stored crawl.");
+  }
+  return dir;
+}
+
+Json input_of(const std::string& input) {
+  if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
+  Json in;
+  try {
+    in = loads(input);
+  } catch (const std::exception&) {
+    throw Error(
+        "The exportall request's input is not JSON; send a map such as "
+        "{\"to\": \"\", \"format\": \"markdown\"}.");
+  }
+  if (!in.is_object()) {
+    throw Error(
+        "The exportall request's input is not a map; send a map such as "
+        "{\"to\": \"\", \"format\": \"markdown\"}.");
+  }
+  return in;
+}
+
+std::string text_member(const Json& in, const char* key) {
+  auto it = in.find(key);
+  if (it == in.end() || it->is_null()) return "";
+  if (!it->is_string()) {
+    throw Error(std::string("The exportall request's \"") + key + "\" is not a text.");
+  }
+  return it->get<std::string>();
+}
+
+Json export_markdown(const fs::path& run, const std::string& to) {
+  if (to == "server") {
+    throw NotYetError("sending the Markdown pages to the export server", "the exports module");
+  }
+  if (to.starts_with("gdrive")) {
+    throw NotYetError("sending the Markdown pages to Google Drive", "the Google connection");
+  }
+  if (!to.empty() && !fs::path(to).is_absolute()) {
+    throw Error("The export folder \"" + to +
+                "\" is not a full path; choose the folder again in Save To.");
+  }
+  fs::path base = to.empty() ? fs::path(paths::downloads_dir()) : fs::path(to);
+  fs::path folder = base / (run.filename().string() + std::string(FOLDER_SUFFIX));
+  auto entry = module_entry_as<MarkdownRequestFn>("libzelto_markdown.so", "zelto_markdown_request",
+                                                  "Markdown module", "Markdown export entry");
+  int failed = 0;
+  std::unique_ptr<char, decltype(&std::free)> text(entry(run.c_str(), folder.c_str(), &failed),
+                                                   &std::free);
+  if (!text) throw Error("The Markdown module gave no answer; try again.");
+  if (failed) throw Error(text.get());
+  Json answer = loads(text.get());
+  answer["to"] = to;
+  return answer;
+}
+
+}  // namespace
+
+std::string answer_exportall(const Words& args, const std::string& input) {
+  std::string action = action_of("exportall", args, {"get", "make"});
+  if (action == "get") {
+    throw NotYetError("the list of past exports", "the export module");
+  }
+  fs::path run = stored_run(args);
+  Json in = input_of(input);
+  std::string format = text_member(in, "format");
+  if (format != MARKDOWN) {
+    throw NotYetError("exporting every table of a crawl", "the export module");
+  }
+  return dumps(export_markdown(run, text_member(in, "to")));
+}
+
+}  // namespace zelto::bridge

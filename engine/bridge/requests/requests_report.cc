@@ -1,0 +1,54 @@
+// "report make RUN" (input: the report settings as JSON) prints the run's
+// client report as a PDF in the downloads folder and answers
+// {path, name, pages, issues}; "report get FILE" keeps a copy of a logo
+// image with the engine's data and answers {path, name}. Both are answered
+// by the report module (libzelto_report.so).
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/errors.h"
+#include "frame/engine_folders.h"
+#include "frame/module_entry.h"
+#include "frame/requests.h"
+#include "folders/paths/zelto_paths.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using ReportRequestFn = char* (*)(const char*, const char*, const char*, const char*, int*);
+
+fs::path report_run(const std::string& run) {
+  fs::path dir = paths::run_folder(engine_folders().runs, run);
+  if (run.empty() || run.starts_with(".") || !fs::is_regular_file(dir / "crawl.sqlite")) {
+    throw Error("There is no crawl \"" + run + "\" to make a report of; open a stored crawl.");
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string answer_report(const Words& args, const std::string& input) {
+  std::string action = action_of("report", args, {"get", "make"});
+  if (args.size() < 2 || args[1].empty()) {
+    throw UsageError(action == "make" ? "The report request needs the crawl run after make."
+                                      : "The report request needs the logo file after get.",
+                     "usage: bridge report {make RUN, get FILE}");
+  }
+  std::string target = action == "make" ? report_run(args[1]).string() : args[1];
+  auto entry = module_entry_as<ReportRequestFn>("libzelto_report.so", "zelto_report_request",
+                                                "report module", "report entry");
+  int failed = 0;
+  std::unique_ptr<char, decltype(&std::free)> text(
+      entry(action.c_str(), target.c_str(), input.c_str(), engine_folders().data.string().c_str(),
+            &failed),
+      &std::free);
+  if (!text) throw Error("The report module gave no answer; try again.");
+  if (failed) throw Error(text.get());
+  return text.get();
+}
+
+}  // namespace zelto::bridge

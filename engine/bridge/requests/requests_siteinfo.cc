@@ -1,0 +1,49 @@
+// "siteinfo <target>": what the New Crawl sheet reads about a site before
+// its crawl. The address forms of the target are asked first (as the
+// "variants" word does) to pick the start; the crawler module then reads
+// that start's home page, robots.txt and XML Sitemaps (site_facts.cc).
+// The answer is the variants record with the site facts laid over it.
+#include <cstdlib>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "frame/module_entry.h"
+#include "frame/requests.h"
+#include "crawl/crawler/entries/site_facts_entry.h"
+#include "folders/runs/zelto_runs.h"
+
+namespace zelto::bridge {
+
+std::string answer_siteinfo(const Words& args, const std::string&) {
+  if (args.empty() || args[0].empty()) {
+    throw UsageError("The siteinfo request needs the site's address.",
+                     "usage: bridge siteinfo ADDRESS");
+  }
+  Json forms = runs::variants(args[0]);
+  if (!forms["pick"].is_string()) {
+    std::string why = "no address form answered";
+    for (const Json& v : forms["variants"]) {
+      if (v["error"].is_string()) {
+        why = v["error"].get<std::string>();
+        while (!why.empty() && why.back() == '.') why.pop_back();
+        break;
+      }
+    }
+    throw Error("Reading " + args[0] + " failed: " + why + ".");
+  }
+  auto entry = module_entry_as<ZeltoSiteFactsFn>("libzelto_crawl.so", "zelto_site_facts",
+                                                 "crawler module", "site facts entry");
+  int status = 1;
+  std::unique_ptr<char, decltype(&std::free)> text(
+      entry(forms["pick"].get<std::string>().c_str(), &status), &std::free);
+  std::string said = text ? text.get() : "The crawler module gave no answer.";
+  if (status != 0) throw Error(said);
+  Json facts = loads(said);
+  facts["variants"] = forms["variants"];
+  facts["answers_200"] = forms["answers_200"];
+  facts["error"] = nullptr;
+  return dumps(facts);
+}
+
+}  // namespace zelto::bridge

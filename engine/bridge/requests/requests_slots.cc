@@ -1,0 +1,139 @@
+// "slots get [crawls at once]": whether another crawl may start now.
+//   {"at_once": 2, "running": [{"run", "host", "by", "kind", "pgid", "mem_mb"}],
+//    "free_slots": 1, "free_mb": 9120, "total_mb": 15890, "reserve_mb": 1589,
+//    "need": {"off": 700, "on": 1500, "measured": {"off": 0, "on": 0}},
+//    "critical": false}
+// "running" lists the jobs that hold a crawl slot, whoever started them.
+// The window passes its Crawls at Once setting; it is remembered in the data
+// folder so callers that pass none (the MCP server) see the same number.
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/json.h"
+#include "frame/engine_folders.h"
+#include "frame/requests.h"
+#include "jobs/running_jobs.h"
+
+namespace zelto::bridge {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int AT_ONCE_DEFAULT = 2;
+constexpr int AT_ONCE_MIN = 1;
+constexpr int AT_ONCE_MAX = 4;
+constexpr const char* SLOTS_FILE = "slots.json";
+
+// Memory one crawl takes before any has been measured here, in MB.
+constexpr long long NEED_OFF_MB = 700;  // plain fetching
+constexpr long long NEED_ON_MB = 1500;  // with a browser rendering pages
+// Kept free for the computer: a tenth of its memory, at least 1 GB.
+constexpr long long RESERVE_MIN_MB = 1024;
+constexpr double RESERVE_SHARE = 0.10;
+// Below this much free memory nothing new may start.
+constexpr long long CRITICAL_MB = 512;
+
+struct Memory {
+  std::optional<long long> free_mb, total_mb;
+};
+
+Memory read_memory() {
+  Memory m;
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  long long kb = 0;
+  std::string unit;
+  while (in >> key >> kb) {
+    std::getline(in, unit);
+    if (key == "MemTotal:") m.total_mb = kb / 1024;
+    if (key == "MemAvailable:") m.free_mb = kb / 1024;
+  }
+  return m;
+}
+
+int parse_at_once(const std::string& text) {
+  std::size_t used = 0;
+  long long n = 0;
+  try {
+    n = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size()) {
+    throw UsageError(
+        "The number of crawls at once must be a whole number from 1 to 4, not \"" + text + "\".",
+        "usage: bridge slots get [crawls-at-once]");
+  }
+  return static_cast<int>(std::clamp<long long>(n, AT_ONCE_MIN, AT_ONCE_MAX));
+}
+
+int remembered_at_once(const fs::path& data) {
+  std::string text;
+  if (!try_read_file(data / SLOTS_FILE, text)) return AT_ONCE_DEFAULT;
+  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object() || !doc.contains("at_once") || !doc["at_once"].is_number_integer()) {
+    return AT_ONCE_DEFAULT;
+  }
+  return static_cast<int>(
+      std::clamp<long long>(doc["at_once"].get<long long>(), AT_ONCE_MIN, AT_ONCE_MAX));
+}
+
+void remember_at_once(const fs::path& data, int at_once) {
+  std::error_code ec;
+  if (!fs::is_directory(data, ec) || remembered_at_once(data) == at_once) return;
+  try {
+    write_atomic(data / SLOTS_FILE, dumps(Json{{"at_once", at_once}}) + "\n");
+  } catch (const FileError&) {
+    // Only a convenience for callers that pass no number.
+  }
+}
+
+}  // namespace
+
+std::string answer_slots(const Words& args, const std::string&) {
+  action_of("slots", args, {"get"});
+  EngineFolders folders = engine_folders();
+  int at_once;
+  if (args.size() > 1 && !args[1].empty()) {
+    at_once = parse_at_once(args[1]);
+    remember_at_once(folders.data, at_once);
+  } else {
+    at_once = remembered_at_once(folders.data);
+  }
+
+  Json running = Json::array();
+  for (const RunningJob& job : running_jobs(folders.runs)) {
+    auto slot = job.record.find("slot");
+    if (slot == job.record.end() || !slot->is_boolean() || !slot->get<bool>()) continue;
+    Json entry = running_entry(job);
+    running.push_back({{"run", entry["run"]},
+                       {"host", entry["host"]},
+                       {"by", entry["by"]},
+                       {"kind", entry["kind"]},
+                       {"pgid", entry["pgid"]},
+                       {"mem_mb", group_memory_mb(job.pgid)}});
+  }
+
+  Memory memory = read_memory();
+  long long reserve = RESERVE_MIN_MB;
+  if (memory.total_mb) {
+    reserve = std::max(reserve, static_cast<long long>(*memory.total_mb * RESERVE_SHARE));
+  }
+  Json answer = {
+      {"at_once", at_once},
+      {"running", running},
+      {"free_slots", at_once - static_cast<long long>(running.size())},
+      {"free_mb", memory.free_mb ? Json(*memory.free_mb) : Json(nullptr)},
+      {"total_mb", memory.total_mb ? Json(*memory.total_mb) : Json(nullptr)},
+      {"reserve_mb", reserve},
+      {"need", {{"off", NEED_OFF_MB}, {"on", NEED_ON_MB}, {"measured", {{"off", 0}, {"on", 0}}}}},
+      {"critical", memory.free_mb.has_value() && *memory.free_mb < CRITICAL_MB},
+  };
+  return dumps(answer);
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,149 @@
+// Requests that reach Zelto's own web services, each only when its address
+// is set (vendor_addresses.h):
+//   update-check -> {available, current, version, url?, notes?, said?, links}
+//       Only this copy's version number is sent. A newer version is told,
+//       never fetched or run: the window opens its download page in the
+//       browser, and only an http or https address is passed on.
+//   videos get   -> {videos: [...], coming: [...]}
+#include <sstream>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "frame/requests.h"
+#include "vendor_addresses.h"
+
+#ifndef ZELTO_VERSION
+#define ZELTO_VERSION "0.0.0"
+#endif
+
+namespace zelto::bridge {
+
+namespace {
+
+constexpr double TIMEOUT_S = 15;
+constexpr std::size_t MAX_ANSWER = 1 << 20;
+// The addresses the window opens itself, by the name its links carry.
+constexpr std::pair<std::string_view, std::string_view> LINKS[] = {
+    {"help", "HELP"},         {"library", "LIBRARY"},     {"videos", "VIDEOS_PAGE"},
+    {"downloads", "DOWNLOADS"}, {"changelog", "CHANGELOG"}, {"support", "SUPPORT"},
+    {"glossary", "GLOSSARY"},
+};
+
+bool web_address(const std::string& url) {
+  return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+}
+
+// The JSON answer of an outside address, or a zelto::Error saying why not.
+Json fetch_json(const std::string& url, const std::string& what) {
+  http::CurlClient client;
+  http::Request req;
+  req.url = url;
+  req.timeout = TIMEOUT_S;
+  req.max_body = MAX_ANSWER;
+  req.headers.add("Accept", "application/json");
+  http::Response res;
+  try {
+    res = client.send(req);
+  } catch (const std::exception& e) {
+    throw Error("The " + what + " could not be reached: " + e.what());
+  }
+  if (res.status != 200)
+    throw Error("The " + what + " answered status " + std::to_string(res.status) + ".");
+  try {
+    return loads(res.body);
+  } catch (const std::exception&) {
+    throw Error("The " + what + " did not answer JSON.");
+  }
+}
+
+// Version numbers compared part by part as numbers ("0.10.2" > "0.9.9").
+std::vector<long> parts(const std::string& v) {
+  std::vector<long> out;
+  std::stringstream in(v);
+  for (std::string p; std::getline(in, p, '.');) {
+    try {
+      out.push_back(std::stol(p));
+    } catch (...) {
+      out.push_back(0);
+    }
+  }
+  return out;
+}
+
+bool newer(const std::string& a, const std::string& b) {
+  auto x = parts(a), y = parts(b);
+  x.resize(std::max(x.size(), y.size()));
+  y.resize(x.size());
+  return x > y;
+}
+
+Json links() {
+  Json out = Json::object();
+  for (const auto& [key, name] : LINKS) {
+    std::string url = vendor_address(name);
+    if (key == "support") {
+      if (url.find('@') != std::string::npos && url.find_first_of(" <>\"") == std::string::npos)
+        out[std::string(key)] = url;
+    } else if (web_address(url)) {
+      out[std::string(key)] = url;
+    }
+  }
+  return out;
+}
+
+std::string text_of(const Json& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string answer_update_check(const Words&, const std::string&) {
+  const std::string current = ZELTO_VERSION;
+  Json out{{"available", false}, {"current", current}, {"version", current}, {"links", links()}};
+  const std::string address = vendor_address("UPDATE");
+  if (address.empty()) return dumps(out);
+  Json record;
+  try {
+    const char* join = address.find('?') == std::string::npos ? "?" : "&";
+    record = fetch_json(address + join + "current=" + current, "update address");
+  } catch (const Error& e) {
+    out["said"] = e.what();
+    return dumps(out);
+  }
+  const std::string latest = record.is_object() ? text_of(record, "version") : "";
+  if (latest.empty()) {
+    out["said"] = "The update address answered no version number.";
+    return dumps(out);
+  }
+  out["version"] = latest;
+  out["available"] = newer(latest, current);
+  const std::string url = text_of(record, "url");
+  if (web_address(url)) out["url"] = url;
+  const std::string notes = text_of(record, "notes");
+  if (!notes.empty()) out["notes"] = notes;
+  return dumps(out);
+}
+
+std::string answer_videos(const Words& args, const std::string&) {
+  action_of("videos", args, {"get"});
+  Json out{{"videos", Json::array()}, {"coming", Json::array()}};
+  const std::string address = vendor_address("VIDEOS");
+  if (address.empty()) return dumps(out);
+  Json list = fetch_json(address, "video list");
+  for (const char* key : {"videos", "coming"}) {
+    if (list.is_object() && list.contains(key) && list[key].is_array()) out[key] = list[key];
+  }
+  // Only web addresses play or show.
+  for (auto& v : out["videos"]) {
+    if (!v.is_object()) continue;
+    for (const char* key : {"src", "poster"})
+      if (v.contains(key) && !(v[key].is_string() && web_address(v[key].get<std::string>())))
+        v.erase(key);
+  }
+  return dumps(out);
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,11 @@
+// The page family the crawl's sampler counts pages by is the sample family
+// key of the page templates module ("s-…", a body-class word, "unparsed").
+#pragma once
+
+#include "crawl/templates/zelto_templates.h"
+
+namespace zelto::crawl {
+
+using templates::sample_family_of_doc;
+
+}  // namespace zelto::crawl

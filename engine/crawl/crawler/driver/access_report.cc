@@ -1,0 +1,172 @@
+#include "access_report.h"
+
+#include <regex>
+#include <set>
+
+#include "net/identity.h"
+#include "net/online.h"
+#include "platform_seen.h"
+#include "store/safe_out.h"
+#include "store/store.h"
+#include "crawl/access/zelto_access.h"
+
+namespace zelto::crawl {
+
+namespace {
+
+// Pages robots.txt kept out are stored with the reason "robots"; crawls made
+// before that word was settled stored "robots.txt", and a resumed one has both.
+constexpr std::string_view kCounts =
+    "SELECT count(*), coalesce(sum(state='failed' OR (state='skipped' AND reason IN "
+    "('robots','robots.txt'))),0) "
+    "FROM urls WHERE kind='html' AND state IN ('fetched','failed','skipped') AND "
+    "coalesce(reason,'')!='sample'";
+constexpr std::string_view kErrorAnswers =
+    "SELECT count(*) FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND "
+    "r.status>=400";
+constexpr std::string_view kMostFrequentError =
+    "SELECT r.url FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND "
+    "r.status>=400 GROUP BY r.status ORDER BY count(*) DESC LIMIT 1";
+
+struct Answer {
+  int status = 0;
+  access::HeaderPairs headers;
+  std::string body;
+};
+
+struct UrlRow {
+  std::string state, reason;
+  bool robots_skipped() const {
+    return state == "skipped" && (reason == "robots" || reason == "robots.txt");
+  }
+};
+
+std::optional<Answer> answer(Store& st, const std::string& u) {
+  auto row = st.db.query_one("SELECT status, body_hash FROM responses WHERE url=?", {u});
+  if (!row) return std::nullopt;
+  Answer a;
+  a.status = static_cast<int>((*row)[0].as_int());
+  if (auto h = st.db.query_one("SELECT headers FROM headers WHERE url=?", {u})) {
+    Json pairs = Json::parse((*h)[0].as_text(), nullptr, false);
+    if (pairs.is_array())
+      for (const Json& p : pairs)
+        if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())
+          a.headers.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+  }
+  std::string key = (*row)[1].is_null() ? "" : (*row)[1].as_text();
+  if (!key.empty()) {
+    if (auto b = st.db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {key}))
+      a.body = (*b)[0].as_text();
+  }
+  return a;
+}
+
+std::optional<UrlRow> url_row(Store& st, const std::string& u) {
+  auto row = st.db.query_one("SELECT state, reason FROM urls WHERE url=?", {u});
+  if (!row) return std::nullopt;
+  return UrlRow{(*row)[0].as_text(), (*row)[1].is_null() ? "" : (*row)[1].as_text()};
+}
+
+// The end of the start address's stored redirect road.
+std::string road_end(Store& st, const std::string& start) {
+  std::set<std::string> met;
+  std::string u = start;
+  while (met.insert(u).second) {
+    auto row = st.db.query_one(
+        "SELECT redirect_to FROM responses WHERE url=? AND status BETWEEN 300 AND 399", {u});
+    if (!row || (*row)[0].is_null() || (*row)[0].as_text().empty()) break;
+    u = (*row)[0].as_text();
+  }
+  return u;
+}
+
+}  // namespace
+
+Json robots_unreachable_record(Store& st) {
+  std::string reason = st.setting("robots_txt").value_or("");
+  reason = reason.size() > 13 ? reason.substr(13) : "";
+  static const std::regex status_rx(R"(\b([45]\d\d)\b)");
+  std::smatch m;
+  Json d = Json::object();
+  if (std::regex_search(reason, m, status_rx)) {
+    std::string digits = m[1].str();
+    d["code"] = "robots_unreachable";
+    d["vendor"] = nullptr;
+    d["status"] = std::stoi(digits);
+    d["kind"] = nullptr;
+    d["evidence"] = "robots.txt returned " + digits;
+    d["next"] = digits == "429" ? Json{"slower", "allowlist"} : Json{"retry", "allowlist"};
+  } else {
+    d["code"] = "unreachable";
+    d["vendor"] = nullptr;
+    d["status"] = 0;
+    d["kind"] = nullptr;
+    d["evidence"] = "robots.txt: " + zelto_access_reason(reason);
+    d["next"] = {"check_url"};
+  }
+  return d;
+}
+
+namespace {
+
+Json verdict(Store& st, const std::string& u, const std::optional<UrlRow>& row,
+             const std::optional<Answer>& got, const robots::Robots& rp) {
+  const std::string& name = REQ().name;
+  if (rp.disallow_all) return robots_unreachable_record(st);
+  if (row && row->robots_skipped()) return access::diagnose(0, {}, "", name, true);
+  if (got) return access::diagnose(got->status, got->headers, got->body, name);
+  (void)u;
+  return access::diagnose(0, {}, "", name, false, row ? row->reason : "");
+}
+
+}  // namespace
+
+Json access_report(Store& st, const std::string& start, const robots::Robots& rp,
+                   const Json& stopped) {
+  st.db.execute("DELETE FROM settings WHERE key='access'");
+  Json d;
+  if (stopped.is_object() && !stopped.empty()) {
+    d = stopped;
+  } else {
+    std::string u = road_end(st, start);
+    auto counts = st.db.query_one(kCounts);
+    long long pages = (*counts)[0].as_int();
+    long long failed = (*counts)[1].as_int() + st.db.scalar(kErrorAnswers).as_int();
+    auto row = url_row(st, u);
+    auto got = answer(st, u);
+    bool blocked = (row && row->robots_skipped()) || (row && row->state == "failed") ||
+                   (got && got->status >= 400) || rp.disallow_all;
+    bool failed_share = pages >= 4 && failed * 2 > pages;
+    if (!blocked && !failed_share) return nullptr;
+    if (!blocked) {
+      if (auto worst = st.db.query_one(kMostFrequentError)) u = (*worst)[0].as_text();
+      row = url_row(st, u);
+      got = answer(st, u);
+    }
+    d = verdict(st, u, row, got, rp);
+    if (d.is_null()) return nullptr;
+    d["url"] = u;
+    d["pages"] = pages;
+    d["pages_failed"] = failed;
+  }
+  d["agent"] = REQ().name;
+  std::string fetch = st.setting("fetch").value_or("");
+  d["fetch"] = fetch.empty() ? "http" : fetch;
+  std::string code = d.value("code", std::string());
+  if ((code == "blocked" || code == "challenge" || code == "refused") && d["fetch"] == "chrome") {
+    Json next = Json::array();
+    if (d.contains("next") && d["next"].is_array())
+      for (const Json& k : d["next"])
+        if (k != "chrome") next.push_back(k);
+    d["next"] = next;
+  }
+  d = access::describe(d, start);
+  platform_advice(d);
+  std::string text = dumps(d);
+  st.setting("access", text);
+  st.db.commit();
+  emit("@BLOCK\t" + text);
+  return d;
+}
+
+}  // namespace zelto::crawl

@@ -1,0 +1,1074 @@
+#include "crawl.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "access_report.h"
+#include "address/groups.h"
+#include "address/images.h"
+#include "address/page_family.h"
+#include "address/sampler.h"
+#include "address/scope.h"
+#include "address/url.h"
+#include "core/clock.h"
+#include "core/digest.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "crawl_compare.h"
+#include "crawl_reports.h"
+#include "crawl_watch.h"
+#include "growth.h"
+#include "html/charset.h"
+#include "html/extract.h"
+#include "html/html.h"
+#include "live_controls.h"
+#include "net/agents.h"
+#include "net/chrome_fetcher.h"
+#include "net/external_check.h"
+#include "net/fetcher.h"
+#include "net/file_probes.h"
+#include "net/identity.h"
+#include "net/online.h"
+#include "net/origin_robots.h"
+#include "net/site_probes.h"
+#include "net/site_requests.h"
+#include "options.h"
+#include "platform_seen.h"
+#include "refusal.h"
+#include "sitemaps/sitemap_listed.h"
+#include "sitemaps/sitemap_notice.h"
+#include "sitemaps/sitemaps.h"
+#include "store/finish.h"
+#include "store/link_rows.h"
+#include "store/refetch_store.h"
+#include "store/safe_out.h"
+#include "store/seen_urls.h"
+#include "store/store.h"
+#include "crawl/access/zelto_access.h"
+#include "crawl/url_account/zelto_acct.h"
+#include "crawl/robots/zelto_robots.h"
+#include "folders/runlog/zelto_runlog.h"
+
+namespace zelto::crawl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long kBatch = 16;
+constexpr int kWorkers = 4;
+constexpr double kTimeout = 20;
+
+// Media types whose bodies are kept for the checks.
+constexpr std::string_view kKeptTypes[] = {"text/",
+                                           "application/xhtml",
+                                           "application/xml",
+                                           "application/json",
+                                           "application/javascript",
+                                           "application/ld+json"};
+
+std::atomic<int> g_terms{0};
+std::atomic<int> g_nexts{0};
+
+void on_term(int) {
+  g_terms.fetch_add(1);
+}
+void on_next(int) {
+  g_nexts.fetch_add(1);
+}
+
+std::string media_type(const http::Headers& headers) {
+  std::string raw = headers.get("Content-Type").value_or("");
+  auto semi = raw.find(';');
+  return ascii_lower(strip(raw.substr(0, semi)));
+}
+
+bool kept_type(std::string_view ctype) {
+  return std::any_of(std::begin(kKeptTypes), std::end(kKeptTypes),
+                     [&](std::string_view p) { return ctype.starts_with(p); });
+}
+
+// A field of a tab-separated progress line: no tab or line break inside.
+std::string field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+// The page family of a parsed page, "unparsed" when it has no element tree.
+std::string page_family(const std::string& url, const Doc& doc) {
+  try {
+    return sample_family_of_doc(url, doc.raw());
+  } catch (const std::exception&) {
+    return "unparsed";
+  }
+}
+
+std::string host_of(std::string_view url) {
+  try {
+    return split_url(url).host.value_or("");
+  } catch (const UrlError&) {
+    return "";
+  }
+}
+
+std::string origin_of(const std::string& url) {
+  SplitUrl parts = split_url(url);
+  return parts.scheme + "://" + parts.authority;
+}
+
+// The first folder of a path ("/blog/" for /blog/a/b), "/" for a root file.
+std::string first_folder(const std::string& p) {
+  auto slash = p.find('/', 1);
+  return slash == std::string::npos ? "/" : p.substr(0, slash + 1);
+}
+
+enum class Ended { Empty, Cap, Halt, Next };
+enum class Pick { Pages, All, Resources };
+
+struct Work {
+  std::string url;
+  std::string kind;
+  long long depth = 0;
+  std::string src;
+};
+
+}  // namespace
+
+std::atomic<int>& crawl_terms() {
+  return g_terms;
+}
+std::atomic<int>& crawl_nexts() {
+  return g_nexts;
+}
+
+void install_crawl_signals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = on_term;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = on_next;
+  sigaction(SIGUSR1, &sa, nullptr);
+}
+
+class Crawl {
+ public:
+  explicit Crawl(const CrawlArgs& a)
+      : a_(a), acct_([](std::string_view u) { return address_group(u); }) {}
+
+  CrawlEnd run();
+
+ private:
+  void open();
+  void identify();
+  bool read_robots();
+  void probe_start();
+  void seed();
+  void sitemaps_early();
+  SitemapPhase read_site_sitemaps();
+  void links_phase();
+  void sitemaps_phase();
+  void resources_phase();
+  CrawlEnd end();
+  long long end_sample();
+  bool kept_out();
+  std::string site_stop_sentence(const Json& d) const;
+  void external_phase();
+  void language_phase();
+  const robots::Robots& start_rules();
+
+  void add(const std::string& u, const std::string& kind, long long depth, const std::string& src,
+           const std::string& skip = "", bool hold = false);
+  void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
+           const std::string& skip = "", bool hold = false);
+  void known_again(const std::string& url, const std::string& kind);
+  void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
+               const std::string& skip, bool hold);
+  bool page_fits(const std::string& path, long long depth);
+  Ended drain(Pick how);
+  std::vector<std::string> choose(Pick how, long long n);
+  void fetch_batch(const std::vector<std::string>& urls);
+  void start_chrome();
+  void fetch_in_browser(const std::vector<Work>& work);
+  void settle(const Work& w, Fetched f, std::exception_ptr error);
+  void keep_response(const Work& w, const Fetched& f);
+  void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
+                   const std::string& family);
+  void stage(std::string_view name, std::string_view state, std::string_view detail = "",
+             std::string_view files = "", std::string_view how = "");
+  void print_q();
+  long long hold_pages();
+  long long queued(std::string_view where);
+
+  bool halted() {
+    if (!halt_.load()) {
+      bool asked = a_.own_signals ? g_terms.load() > 0 : (a_.stop_asked && a_.stop_asked());
+      if (asked || (watch_ && watch_->tripped())) {
+        user_halt_ = user_halt_ || asked;
+        halt_.store(true);
+      }
+    }
+    return halt_.load();
+  }
+  int nexts() const {
+    return a_.own_signals ? g_nexts.load() : (a_.next_count ? a_.next_count() : 0);
+  }
+  bool moving_on() { return nexts() > next_base_; }
+  void take_next() { next_base_ = nexts(); }
+  bool capped() const { return cap_ > 0 && done_ >= cap_; }
+
+  const CrawlArgs& a_;
+  std::string start_, root_host_, origin_;
+  std::unique_ptr<Store> st_;
+  std::unique_ptr<Fetcher> fetcher_;
+  std::unique_ptr<OriginRobots> robots_;   // per origin; the start origin's read first
+  std::unique_ptr<ChromeFetcher> chrome_;  // with --chrome: every page through the browser
+  Agent agent_;
+  Acct acct_;
+  Growth g_;
+  DiskWatch disk_;
+  std::unique_ptr<LiveControls> ctl_;
+  std::unique_ptr<Sampler> sampler_;
+  std::unique_ptr<CrawlWatch> watch_;
+  std::unique_ptr<EarlierCrawl> cmp_;  // with --compare: the earlier crawl
+  std::atomic<bool> halt_{false}, diskstop_{false};
+  bool user_halt_ = false;
+  Json blocked_ = Json::object();
+  long long done_ = 0;          // pages fetched or failed, over the whole run folder
+  std::size_t refetch_at_ = 0;  // how far the re-fetch list was handed out
+  long long cap_ = 0;
+  int next_base_ = 0;
+  bool discover_ = true;  // false in watch mode: links are recorded, not queued
+  bool follow_ = true;    // false once the user moved on from the links
+  bool early_sitemaps_ = false;
+  std::vector<std::string> sections_;
+  std::map<std::string, long long> per_folder_;
+  SeenUrls seen_;  // addresses the queue table is known to hold
+};
+
+CrawlEnd Crawl::run() {
+  take_next();  // a request that came before the crawl began is not for it
+  open();
+  platform_start(*st_, a_.resume);
+  identify();
+  if (!read_robots()) return end();
+  if (!a_.resume && discover_) probe_start();
+  seed();
+  if (a_.from_sitemaps && discover_ && !halted()) sitemaps_early();
+  links_phase();
+  if (!discover_) {
+    stage("sitemaps", "skipped");
+  } else if (!early_sitemaps_) {
+    sitemaps_phase();
+  }
+  // A re-fetch fetches its list only, whatever else waits in the queue.
+  if (!a_.refetch) resources_phase();
+  return end();
+}
+
+void Crawl::open() {
+  start_ = a_.start;
+  if (!normalize(start_)) {
+    throw Error("The start address \"" + a_.start +
+                "\" is not a web address the crawler can fetch; give a full address "
+                "beginning with http:// or https://.");
+  }
+  start_ = *normalize(start_);
+  root_host_ = host_of(start_);
+  origin_ = origin_of(start_);
+  fs::create_directories(a_.out);
+  st_ = std::make_unique<Store>(a_.out / "crawl.sqlite");
+  Store& st = *st_;
+  if (a_.resume) {
+    restore_options(st.setting("crawl_options"));
+    if (!a_.refetch)
+      st.db.execute(
+          "UPDATE urls SET state='queued', reason=NULL WHERE state IN ('fetching','held')");
+    done_ = st.db
+                .scalar(
+                    "SELECT count(*) FROM urls WHERE kind='html' AND state IN "
+                    "('fetched','failed')")
+                .as_int();
+  }
+  if (!st.setting("started_at") || !a_.resume) st.setting("started_at", float_repr(now()));
+  st.setting("start", start_);
+  std::string mode = "full";
+  if (a_.watch) {
+    const char* kind = std::getenv("ZELTO_LIST_KIND");
+    mode = kind && std::string_view(kind) == "list" ? "list" : "watch";
+  } else if (a_.sample > 0) {
+    mode = "sample";
+  } else if (a_.sections) {
+    mode = "sections";
+  }
+  if (!a_.resume || !st.setting("mode")) st.setting("mode", mode);
+  if (mode == "sample") st.setting("sample", std::to_string(a_.sample));
+  if (a_.sections) {
+    for (const auto& s : *a_.sections) sections_.push_back(s.starts_with("/") ? s : "/" + s);
+    std::string joined;
+    for (const auto& s : sections_) joined += (joined.empty() ? "" : ",") + s;
+    st.setting("sections", joined);
+  } else if (auto stored = st.setting("sections"); a_.resume && stored && !stored->empty()) {
+    std::size_t from = 0;
+    while (from <= stored->size()) {
+      auto comma = stored->find(',', from);
+      std::string part = stored->substr(from, comma == std::string::npos ? comma : comma - from);
+      if (!part.empty()) sections_.push_back(part);
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  st.setting("crawl_options", opts_json());
+  st.setting("fetch", a_.chrome ? "chrome" : "http");
+  if (!a_.refetch) {
+    st.setting("stopped", "");
+    st.setting("rps", float_repr(a_.rps));
+  }
+  discover_ = !a_.watch && !a_.refetch && !(a_.resume && (mode == "watch" || mode == "list"));
+  if (a_.max_pages && *a_.max_pages > 0) cap_ = *a_.max_pages;
+  if (OPTS.max_folder > 0) {
+    st.db.each("SELECT url FROM urls WHERE kind='html'", {}, [&](const sql::Row& r) {
+      ++per_folder_[first_folder(path_of(r[0].as_text()))];
+      return true;
+    });
+  }
+  st.db.commit();
+
+  if (a_.resume) {
+    double t = now();
+    acct_.rebuild(st.db);
+    emit("  URL Breakdown: " + format_thousands(acct_.n().total()) +
+         " URLs read back from the crawl in " + format_fixed(now() - t, 1) + " s");
+  }
+  g_ = Growth::start();
+  disk_ = DiskWatch::start();
+  ctl_ =
+      std::make_unique<LiveControls>(st, a_.out / "control.jsonl", root_host_,
+                                     [this](const std::string& u, const std::string& k, long long d,
+                                            const std::string& s) { add(u, k, d, s); });
+  if (const char* live = std::getenv("ZELTO_LIVE"); live && *live) emit(options_line());
+  if (a_.sample > 0) {
+    sampler_ = std::make_unique<Sampler>(a_.sample);
+    st.db.each("SELECT url FROM urls WHERE kind='html' AND state='queued' ORDER BY rowid", {},
+               [&](const sql::Row& r) {
+                 sampler_->add(r[0].as_text(), "html");
+                 return true;
+               });
+  }
+  if (a_.compare) {
+    std::string why;
+    cmp_ = EarlierCrawl::open(*a_.compare, a_.out, a_.resume, why);
+    if (cmp_) {
+      emit("@CHG\t" + std::to_string(cmp_->changed()) + "\t" + std::to_string(cmp_->added()));
+    } else {
+      emit("@NOCMP\t" + why);
+    }
+  }
+  watch_ = std::make_unique<CrawlWatch>();
+}
+
+void Crawl::identify() {
+  agent_ = agent_for(a_.agent, a_.custom_ua);
+  Identity& req = REQ();
+  req.key = agent_.key;
+  req.name = agent_.name;
+  req.ua = agent_.ua;
+  req.token = agent_.token;
+  req.host = root_host_;
+  req.site = site_key(start_);
+  req.secret.clear();
+  if (auto allow = access::allowlist_header(root_host_)) {
+    runlog::mask_header_name(allow->first);
+    req.secret.push_back(*allow);
+  }
+  // The site access the user saved for this site, read from the secret
+  // store here (never from arguments or the environment); like the
+  // allow-list header it goes to the crawled site only and is masked in
+  // the run log.
+  for (auto& header : access::site_access_headers(site_key(start_))) {
+    runlog::mask_header_name(header.first);
+    req.secret.push_back(std::move(header));
+  }
+  st_->setting("user_agent", agent_.ua);
+  st_->setting("agent", agent_.key);
+  fetcher_ =
+      std::make_unique<Fetcher>(a_.rps, kTimeout, Fetcher::OnChange{}, [this] { return halted(); });
+  fetcher_->on_refusal = [](const Fetched& r) { return refusal_diagnosis(r); };
+  fetcher_->on_retry = [this](const std::string& url, const std::string& reason) {
+    st_->db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, "retry", reason});
+  };
+  if (a_.chrome) start_chrome();
+}
+
+// The browser for --chrome. One that cannot be had ends the crawl as a block.
+void Crawl::start_chrome() {
+  // The crawler's own agent says it comes through Chrome; others keep theirs.
+  std::string ua = agent_.key == "zeltobot" ? agent_.ua + " Chrome" : agent_.ua;
+  chrome_ = std::make_unique<ChromeFetcher>(a_.rps, kTimeout, root_host_, ua,
+                                            [this] { return halted(); });
+  chrome_->use_loop(fetcher_->client());
+  try {
+    chrome_->start();
+  } catch (const ChallengeStop& stop) {
+    chrome_.reset();
+    blocked_ = stop.diagnosis;
+    blocked_["url"] = start_;
+    halt_.store(true);
+  }
+}
+
+// Reads robots.txt (again on a resume). False when the rules keep the crawl
+// from its start address: the end is then recorded as a block.
+bool Crawl::read_robots() {
+  auto read = [this](const std::string& url) {
+    robots::FetchOptions o;
+    o.stop = [this] { return halted(); };
+    o.headers = hdrs(url);
+    return robots::fetch(url, agent_.ua, o);
+  };
+  robots_ = std::make_unique<OriginRobots>(read);
+  std::string url = origin_ + "/robots.txt";
+  robots::Fetched got = read(url);
+  st_->setting("robots_txt", got.text);
+  platform_robots(got.text, start_);
+  st_->setting("robots_status", got.status);
+  st_->setting("robots_url", got.rules.final_url.empty() ? url : got.rules.final_url);
+  st_->db.commit();
+  robots_->put(start_, std::move(got.rules));
+  if (robots_->allowed(start_, agent_.token)) return true;
+  Json d = got.text.starts_with(robots::UNAVAILABLE)
+               ? robots_unreachable_record(*st_)
+               : access::diagnose(0, {}, "", agent_.name, true);
+  d["url"] = start_;
+  blocked_ = d;
+  halt_.store(true);
+  return false;
+}
+
+// The start address's plain-http variant and TLS, once per crawl. A probe
+// that fails is noted; it never ends the crawl.
+void Crawl::probe_start() {
+  try {
+    probe_http(*st_, start_, a_.rps);
+    probe_files(*st_, start_, start_rules(), a_.rps);
+    probe_tls(*st_, start_);
+    st_->db.commit();
+  } catch (const std::exception& e) {
+    emit("@NOTE\tprobe\tThe start address could not be probed: " + std::string(e.what()));
+  }
+}
+
+void Crawl::seed() {
+  if (a_.refetch) return;
+  Store& st = *st_;
+  if (a_.watch) {
+    if (!a_.resume) {
+      for (const auto& u : *a_.watch) {
+        auto n = normalize(u);
+        // Straight into the store: watched addresses are not found by the crawl.
+        if (n) st.add_url(*n, "html", 0, "watch");
+      }
+    }
+  } else {
+    add(start_, "html", 0, "");
+    for (const auto& s : sections_) add(origin_ + s, "html", 0, "section");
+    if (a_.seeds) {
+      for (const auto& u : *a_.seeds)
+        if (auto n = normalize(u)) add(*n, "html", 1, "list");
+    }
+  }
+  st.db.commit();
+}
+
+// Reads the site's sitemaps (those robots.txt declares, the added ones and
+// the fallbacks) into the crawl database, stopping when the crawl halts.
+SitemapPhase Crawl::read_site_sitemaps() {
+  SitemapOptions tuning;
+  tuning.added = OPTS.sitemaps;
+  tuning.fallbacks = OPTS.sitemap_fallbacks;
+  tuning.robots_txt = st_->setting("robots_txt");
+  tuning.robots = robots_.get();
+  SitemapPhase r = read_sitemaps(
+      *st_, start_, a_.rps, [this] { return halted(); }, tuning);
+  sitemap_notice(*st_);
+  return r;
+}
+
+void Crawl::sitemaps_early() {
+  stage("sitemaps", "running");
+  SitemapPhase r = read_site_sitemaps();
+  if (r.halted) {
+    stage("sitemaps", "stopped");
+    return;
+  }
+  for (const auto& u : sitemap_listed(*st_)) add(u, "html", 1, "sitemap");
+  st_->db.commit();
+  early_sitemaps_ = true;
+  stage("sitemaps", "done", std::to_string(r.urls), std::to_string(r.files), "early");
+}
+
+void Crawl::links_phase() {
+  if (halted()) {
+    stage("links", "stopped");
+    return;
+  }
+  const bool by_depth = OPTS.order == "depth";
+  stage("links", "running", by_depth ? "depth" : "pages");
+  emit("@PHASE\tCrawling\t" + std::string(discover_ ? "Following the links of " + root_host_
+                                                    : "Fetching the listed addresses"));
+  Ended why = drain(by_depth ? Pick::All : Pick::Pages);
+  if (why == Ended::Next) {
+    take_next();
+    follow_ = false;
+    long long held = hold_pages();
+    stage("links", "held", std::to_string(held));
+    emit("@PHASE\tSitemaps\tLinks no longer followed: " + format_thousands(held) +
+         " queued pages are kept for a resumed crawl");
+  } else if (why == Ended::Halt) {
+    stage("links", "stopped");
+  } else {
+    stage("links", "done", by_depth ? "depth" : "pages");
+  }
+}
+
+void Crawl::sitemaps_phase() {
+  if (halted()) {
+    st_->setting("sitemaps_not_read", std::string("the crawl was stopped ") +
+                                          (blocked_.empty() ? "by the user" : "by the site") +
+                                          " before its sitemaps were read");
+    stage("sitemaps", "stopped");
+    return;
+  }
+  stage("sitemaps", "running");
+  emit("@PHASE\tSitemaps\tReading the XML sitemaps of " + root_host_);
+  SitemapPhase r = read_site_sitemaps();
+  if (r.halted) {
+    stage("sitemaps", "stopped");
+    return;
+  }
+  // The sitemaps' pages are fetched even when links are no longer followed:
+  // a page held from the links goes back to the queue when a sitemap lists it.
+  for (const auto& u : sitemap_listed(*st_)) {
+    add(u, "html", 1, "sitemap");
+    if (!follow_) {
+      st_->db.execute("UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='held'",
+                      {u});
+    }
+  }
+  st_->db.commit();
+  std::string urls = std::to_string(r.urls), files = std::to_string(r.files);
+  stage("sitemaps", "running", urls, files);
+  Ended why = drain(Pick::Pages);
+  if (why == Ended::Next) {
+    take_next();
+    follow_ = false;
+    hold_pages();
+    stage("sitemaps", "held", urls, files);
+  } else if (why == Ended::Halt) {
+    stage("sitemaps", "stopped", urls, files);
+  } else {
+    stage("sitemaps", "done", urls, files);
+  }
+}
+
+void Crawl::resources_phase() {
+  long long left = queued("kind<>'html'");
+  if (halted()) {
+    stage("resources", "stopped", left ? std::to_string(left) : "");
+    return;
+  }
+  if (left == 0) {
+    stage("resources", "done");
+    return;
+  }
+  emit("@FILES\t" + std::to_string(left));
+  stage("resources", "running");
+  Ended why = drain(Pick::Resources);
+  if (why == Ended::Next) {
+    take_next();
+    long long skipped = st_->db.execute(
+        "UPDATE urls SET state='skipped', reason='resources skipped' WHERE state='queued' AND "
+        "kind<>'html'");
+    st_->db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)",
+                    {now(), "", "skipped",
+                     "resources skipped by the user (" + std::to_string(skipped) + " URLs)"});
+    st_->setting("resources_skipped", std::to_string(skipped));
+    st_->db.commit();
+    stage("resources", "skipped", std::to_string(skipped));
+  } else if (why == Ended::Halt) {
+    stage("resources", "stopped", std::to_string(queued("kind<>'html'")));
+  } else {
+    stage("resources", "done");
+  }
+}
+
+// No page answered below 400 and the start address was refused or never
+// answered: the site kept the crawler out at the door.
+bool Crawl::kept_out() {
+  Store& st = *st_;
+  if (st.db
+          .scalar("SELECT count(*) FROM responses r JOIN urls u ON u.url=r.url WHERE "
+                  "u.kind='html' AND r.status<400")
+          .as_int() > 0)
+    return false;
+  auto row = st.db.query_one(
+      "SELECT u.state, coalesce(r.status,0) FROM urls u LEFT JOIN responses r ON r.url=u.url "
+      "WHERE u.url=?",
+      {start_});
+  if (!row) return false;
+  std::string state = (*row)[0].as_text();
+  return state == "failed" ||
+         (state == "fetched" && refused_status(static_cast<int>((*row)[1].as_int())));
+}
+
+std::string Crawl::site_stop_sentence(const Json& d) const {
+  std::string code = d.value("code", std::string());
+  std::string sentence = "by the site after " + std::to_string(done_) + " fetched: " +
+                         d.value("evidence", std::string("the site refused the crawl"));
+  if (!access::site_ended(code)) sentence += access::NO_SOLVING;
+  return sentence;
+}
+
+void Crawl::external_phase() {
+  Store& st = *st_;
+  bool asked = a_.external && discover_;
+  if (asked && !halted()) {
+    check_external(st, root_host_, [this] { return halted(); });
+  }
+  st.setting("external", asked ? "yes" : "no");
+}
+
+void Crawl::language_phase() {
+  const char* on = std::getenv("ZELTO_ACCEPT_LANGUAGE");
+  if (on && std::string_view(on) == "0") return;
+  if (!discover_ || halted() || !blocked_.empty() || sampler_) return;
+  try {
+    probe_languages(*st_, start_, start_rules(), fetcher_ ? fetcher_->rps() : a_.rps);
+  } catch (const std::exception& e) {
+    st_->setting("accept_language", "not tested: " + error_kind(e));
+  }
+}
+
+const robots::Robots& Crawl::start_rules() {
+  static const robots::Robots allow_all;
+  const robots::Robots* r = robots_ ? robots_->known(start_) : nullptr;
+  return r ? *r : allow_all;
+}
+
+CrawlEnd Crawl::end() {
+  Store& st = *st_;
+  if (watch_) watch_->stop();
+  if (chrome_) chrome_->close();
+  // A re-fetch changes some answers of a crawl that already ended: the
+  // crawl's own end (its account, off-site links, access verdict, stop and
+  // time) stays.
+  if (!a_.refetch && (!g_.found.empty() || !g_.got.empty())) grow_report(g_, acct_, st);
+  if (!a_.refetch) external_phase();
+  std::string stopped;
+  if (!blocked_.empty()) {
+    stopped = site_stop_sentence(blocked_);
+  } else if (diskstop_.load()) {
+    stopped = disk_stop_sentence(done_);
+  } else if (halt_.load()) {
+    std::string who = user_halt_ || !watch_ || !watch_->tripped()
+                          ? (a_.stop_words ? a_.stop_words() : std::string("by the user"))
+                          : watch_->reason();
+    stopped = who + " after " + std::to_string(done_) + " fetched; Resume continues it";
+  }
+  if (!a_.refetch) st.setting("stopped", stopped);
+  Json access = a_.refetch ? Json() : access_report(st, start_, start_rules(), blocked_);
+  Json ended = blocked_;
+  if (ended.empty() && !halt_.load() && !access.is_null() && kept_out()) {
+    ended = access;
+    st.setting("stopped", site_stop_sentence(ended));
+  }
+  language_phase();
+  if (sampler_) st.setting("sample_result", sampler_->sample_result(end_sample()));
+  if (!a_.refetch) st.setting("finished_at", float_repr(now()));
+  st.db.commit();
+  if (cmp_) cmp_->write(a_.out);
+  finish(st, a_.out, start_);
+  if (!ended.empty()) {
+    std::string code = ended.value("code", std::string());
+    std::string evidence = ended.value("evidence", std::string());
+    throw CrawlBlocked("The crawl of " + root_host_ + " stopped because the site refused it (" +
+                           evidence +
+                           "); what was fetched is kept, and Resume continues once the site "
+                           "lets the crawler in." +
+                           (access::site_ended(code) ? "" : std::string(access::NO_SOLVING)),
+                       access.is_null() ? ended : access);
+  }
+  return {done_, stopped};
+}
+
+// A sample that ran its course leaves the rest of the queue, of every kind,
+// skipped with the reason "sample", and says how many in the ledger. A
+// stopped sample keeps its queue for Resume. Answers how many were left.
+long long Crawl::end_sample() {
+  if (halt_.load()) return 0;
+  Store& st = *st_;
+  long long left =
+      st.db.execute("UPDATE urls SET state='skipped', reason='sample' WHERE state='queued'");
+  st.db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)",
+                {now(), "", "skipped", "sample: " + std::to_string(left) + " URLs left"});
+  return left;
+}
+
+// --- the queue --------------------------------------------------------------
+
+bool Crawl::page_fits(const std::string& path, long long depth) {
+  if (depth <= 0) return true;
+  if (!sections_.empty() && std::none_of(sections_.begin(), sections_.end(),
+                                         [&](const std::string& s) { return path.starts_with(s); }))
+    return false;
+  return OPTS.max_folder <= 0 || per_folder_[first_folder(path)] < OPTS.max_folder;
+}
+
+void Crawl::add(const std::string& u, const std::string& kind, long long depth,
+                const std::string& src, const std::string& skip, bool hold) {
+  if (OPTS.no_discover) return;
+  auto w = wanted(u, kind, depth);
+  if (!w) return;
+  try {
+    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
+  } catch (const UrlError&) {
+  }
+}
+
+// A link already split: split again only when the scope rewrote it.
+void Crawl::add(const Address& link, const std::string& kind, long long depth,
+                const std::string& src, const std::string& skip, bool hold) {
+  if (OPTS.no_discover) return;
+  auto w = wanted(link.text, kind, depth);
+  if (!w) return;
+  if (*w == link.text) return enqueue(link, kind, depth, src, skip, hold);
+  try {
+    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
+  } catch (const UrlError&) {
+  }
+}
+
+void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
+                    const std::string& src, const std::string& skip, bool hold) {
+  if (!same_site(a.parts, root_host_)) return;
+  const std::string path = path_of(a.parts);
+  if (kind == "html" && !page_fits(path, depth)) return;
+  const std::string& w = a.text;
+  if (seen_.contains(w)) return known_again(w, kind);
+  std::string why = skip;
+  try {
+    // Another origin's robots.txt is read when its first page is fetched.
+    const robots::Robots* rules = robots_->known(w);
+    if (why.empty() && rules && !rules->allowed(w, agent_.token)) why = "robots";
+  } catch (const ParseError&) {
+    return;
+  }
+  const bool added = st_->add_url(w, kind, depth, src) > 0;
+  seen_.add(w);
+  if (!added) return known_again(w, kind);
+  if (!why.empty()) {
+    st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, w});
+  } else if (hold && kind == "html") {
+    st_->db.execute("UPDATE urls SET state='held', reason='links no longer followed' WHERE url=?",
+                    {w});
+  }
+  if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(path)];
+  g_.met(a, kind, depth);
+  acct_.add(a.text, a.parts.path, a.parts.query, kind, depth, src);
+  if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
+}
+
+// A link to an address the queue already holds.
+void Crawl::known_again(const std::string& url, const std::string& kind) {
+  if (sampler_ && kind == "html") sampler_->ref(url);
+}
+
+long long Crawl::hold_pages() {
+  long long n = st_->db.execute(
+      "UPDATE urls SET state='held', reason='links no longer followed' WHERE state='queued' AND "
+      "kind='html'");
+  st_->db.commit();
+  return n;
+}
+
+long long Crawl::queued(std::string_view where) {
+  return st_->db.scalar("SELECT count(*) FROM urls WHERE state='queued' AND " + std::string(where))
+      .as_int();
+}
+
+std::vector<std::string> Crawl::choose(Pick how, long long n) {
+  if (a_.refetch) return next_refetch(*a_.refetch, refetch_at_, n);
+  if (how == Pick::Resources) {
+    std::vector<std::string> urls;
+    st_->db.each(
+        "SELECT url FROM urls WHERE state='queued' AND kind<>'html' ORDER BY depth, rowid LIMIT ?",
+        {n}, [&](const sql::Row& r) {
+          urls.push_back(r[0].as_text());
+          return true;
+        });
+    return urls;
+  }
+  if (sampler_) {
+    auto picks = sampler_->pick(n);
+    if (how == Pick::All && static_cast<long long>(picks.size()) < n) {
+      std::vector<std::string> files;
+      st_->db.each(
+          "SELECT url FROM urls WHERE state='queued' AND kind<>'html' ORDER BY depth, rowid "
+          "LIMIT ?",
+          {n - static_cast<long long>(picks.size())}, [&](const sql::Row& r) {
+            picks.push_back(r[0].as_text());
+            return true;
+          });
+    }
+    return picks;
+  }
+  return st_->next_batch(n, how == Pick::Pages);
+}
+
+Ended Crawl::drain(Pick how) {
+  while (true) {
+    ctl_->apply_controls();
+    disk_report(disk_, a_.out, *st_, halt_, diskstop_);
+    if (now() - g_.at >= g_.every) grow_report(g_, acct_, *st_);
+    long long n = kBatch;
+    if (how != Pick::Resources && cap_ > 0) n = std::min(n, cap_ - done_);
+    if (n <= 0) return Ended::Cap;
+    auto batch = choose(how, n);
+    if (halted()) return Ended::Halt;
+    if (moving_on()) return Ended::Next;
+    if (batch.empty()) return Ended::Empty;
+    fetch_batch(batch);
+    st_->db.commit();
+    print_q();
+  }
+}
+
+void Crawl::fetch_batch(const std::vector<std::string>& urls) {
+  Store& st = *st_;
+  std::vector<Work> work;
+  for (const auto& url : urls) {
+    auto row = st.db.query_one("SELECT kind, depth, discovered_from FROM urls WHERE url=?", {url});
+    if (!row) continue;
+    Work w{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()};
+    if (!robots_->allowed(url, agent_.token)) {
+      st.set_state(url, "skipped", "robots");
+      continue;
+    }
+    // A re-fetched URL keeps its state and earlier answer until the new
+    // one is written, so a stop or a kill leaves it as it was.
+    if (!a_.refetch) st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
+    work.push_back(std::move(w));
+  }
+  if (chrome_) {
+    fetch_in_browser(work);
+    return;
+  }
+
+  std::size_t next = 0;
+  int active = 0;
+  std::exception_ptr failure;
+  std::function<void()> launch = [&] {
+    while (active < kWorkers && next < work.size()) {
+      const Work* w = &work[next++];
+      ++active;
+      fetcher_->get(w->url, [&, w](Fetched f, std::exception_ptr e) {
+        --active;
+        try {
+          settle(*w, std::move(f), e);
+        } catch (...) {
+          if (!failure) failure = std::current_exception();
+        }
+        // The next request starts on the loop's next turn, once the
+        // finished transfer has handed its connection back for reuse.
+        fetcher_->client().after(0, launch);
+      });
+    }
+  };
+  launch();
+  fetcher_->client().run_until([&] { return active == 0 && next >= work.size(); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+// One page at a time through the browser's one tab.
+void Crawl::fetch_in_browser(const std::vector<Work>& work) {
+  for (const Work& w : work) {
+    Fetched f;
+    std::exception_ptr error;
+    try {
+      if (halted()) throw UserStop();
+      f = chrome_->get(w.url, w.kind == "html" ? "html" : "resource");
+    } catch (const Error&) {
+      error = std::current_exception();
+    }
+    const bool render =
+        a_.render_pages && !error && w.kind == "html" && f.status == 200 &&
+        f.headers.get("Content-Type").value_or("").find("text/html") != std::string::npos;
+    settle(w, std::move(f), error);
+    if (render && chrome_ && !halted()) chrome_->render_here(w.url, st_->db);
+  }
+}
+
+void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
+  Store& st = *st_;
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const UserStop&) {
+    } catch (const ChallengeStop& stop) {
+      if (blocked_.empty()) blocked_ = stop.diagnosis.is_object() ? stop.diagnosis : Json::object();
+      halt_.store(true);
+    }
+    // Not fetched: the URL waits for a resumed crawl.
+    if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
+    if (sampler_ && w.kind == "html") sampler_->retry(w.url);
+    return;
+  }
+  if (!f.answered()) {
+    if (a_.refetch) forget_fetch(st, w.url);
+    st.set_state(w.url, "failed", f.error);
+    acct_.fetched(w.url, w.kind, w.depth);
+    if (w.kind == "html") ++done_;
+    if (sampler_ && w.kind == "html") sampler_->seen(w.url);
+    emit("@URL\tfailed\t\t" + std::to_string(static_cast<long long>(f.ms)) + "\t0\t" +
+         std::to_string(w.depth) + "\t" + w.url + "\t" + field(f.error) + "\t\t");
+    return;
+  }
+  answer_heard(f, w.url);
+  keep_response(w, f);
+}
+
+void Crawl::keep_response(const Work& w, const Fetched& f) {
+  Store& st = *st_;
+  const std::string ctype = media_type(f.headers);
+  const std::string content_type = f.headers.get("Content-Type").value_or("");
+  PageRecord page;
+  std::string family = "unparsed";  // the page family in sample mode, from extract's document
+  const bool html = is_html_type(ctype);
+  if (html) {
+    try {
+      std::optional<Doc> doc;
+      page = extract(
+          w.url, f.body, ctype, content_type, [this] { return halted(); }, doc);
+      if (sampler_ && doc) family = page_family(w.url, *doc);
+    } catch (const PageStopped&) {
+      // Stopped while reading a large page: it waits for a resumed crawl.
+      if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
+      if (sampler_ && w.kind == "html") sampler_->retry(w.url);
+      return;
+    }
+  }
+  if (a_.refetch) forget_fetch(st, w.url);
+  std::string hash = f.body.empty() ? "" : sha1_hex(f.body);
+  if (!f.body.empty() && kept_type(ctype)) {
+    st.keep_raw_body(hash, f.body);
+  }
+  st.db.execute(
+      "INSERT OR REPLACE INTO responses(url,status,content_type,size,ms,redirect_to,body_hash,"
+      "title,description,canonical,robots,h1,fetched_at,render_need,render_why) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {w.url, f.status, ctype, static_cast<long long>(f.body.size()), static_cast<long long>(f.ms),
+       f.redirect_to, hash, page.title, page.description, page.canonical, page.robots, page.h1,
+       now(), page.render_need, page.render_why});
+  Json headers = Json::array();
+  for (const auto& [k, v] : f.headers.items()) headers.push_back({k, v});
+  st.db.execute("INSERT OR REPLACE INTO headers VALUES(?,?)", {w.url, dumps(headers)});
+
+  const bool ok = f.status >= 200 && f.status < 300;
+  if (html && ok) {
+    keep_link_rows(st.db, w.url, page.links);
+    for (const auto& link : page.links) {
+      Address target;
+      bool ours = false;
+      try {
+        target = parse_address(link.target);
+        ours = same_site(target.parts, root_host_);
+      } catch (const UrlError&) {
+      }
+      if (!ours) {
+        register_offsite(link.target);
+        continue;
+      }
+      if (!discover_) continue;
+      if (link.rel == "nofollow" && !OPTS.follow_nofollow) continue;
+      if (OPTS.skip_positions.count(link.pos)) continue;
+      add(target, "html", w.depth + 1, w.url, "", !follow_);
+    }
+    const bool images_kept = OPTS.sample_images <= 0 || sample_keeps(w.url, f.status);
+    for (const auto& res : page.resources) {
+      st.db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
+      Address target;
+      bool ours = false;
+      try {
+        target = parse_address(res);
+        ours = same_site(target.parts, root_host_);
+      } catch (const UrlError&) {
+      }
+      if (!ours) {
+        register_offsite(res);
+        continue;
+      }
+      if (!discover_) continue;
+      std::string skip = !images_kept && IMG_RX.search(res) ? "sample" : "";
+      add(target, "resource", w.depth + 1, w.url, skip);
+    }
+  }
+  if (!f.redirect_to.empty() && discover_) {
+    // A redirect is not a click: its target keeps the depth of the address.
+    add(f.redirect_to, w.kind, w.depth, w.url, "", !follow_ && w.kind == "html");
+    if (sampler_ && w.kind == "html") sampler_->moved(w.url);
+  }
+  st.set_state(w.url, "fetched", std::to_string(f.status));
+  g_.got.add(grow_key(w.url, w.kind));
+  acct_.fetched(w.url, w.kind, w.depth, f.status, ctype);
+  if (w.kind == "html") ++done_;
+  if (sampler_ && w.kind == "html" && f.redirect_to.empty()) family_seen(w, f, ctype, family);
+  std::string change;
+  if (cmp_) {
+    alerts::PageRecord now_seen{
+        f.status,       f.redirect_to, ctype,   page.title,
+        page.canonical, page.robots,   page.h1, static_cast<long long>(f.body.size())};
+    change = cmp_->seen(w.url, now_seen, [](const std::string& line) { emit(line); });
+  }
+  emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +
+       std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
+       std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
+       field(page.render_need));
+}
+
+void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype,
+                        const std::string& family) {
+  if (f.status != 200 || !is_html_type(ctype)) {
+    sampler_->seen(w.url);
+    return;
+  }
+  sampler_->seen(w.url, family);
+}
+
+void Crawl::stage(std::string_view name, std::string_view state, std::string_view detail,
+                  std::string_view files, std::string_view how) {
+  std::string line =
+      "@STAGE\t" + std::string(name) + "\t" + std::string(state) + "\t" + std::string(detail);
+  if (!files.empty() || !how.empty()) line += "\t" + std::string(files);
+  if (!how.empty()) line += "\t" + std::string(how);
+  emit(line);
+}
+
+void Crawl::print_q() {
+  std::string line = "@Q";
+  for (auto v : st_->queue_figures()) line += "\t" + std::to_string(v);
+  emit(line);
+}
+
+CrawlEnd crawl(const CrawlArgs& args) {
+  if (args.own_signals) install_crawl_signals();
+  Crawl run(args);
+  return run.run();
+}
+
+}  // namespace zelto::crawl

@@ -1,0 +1,45 @@
+// The robots.txt of every origin (scheme, host and port) a crawl fetches
+// from, each read once and parsed once, shared by the crawl driver and the
+// sitemap reader. A page on the crawled site but on another port or scheme
+// obeys its own origin's file, as RFC 9309 asks.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "crawl/robots/zelto_robots.h"
+
+namespace zelto::crawl {
+
+// "scheme://host:port" of an address, the port written out even when it is
+// the scheme's default; nullopt when the address cannot be split.
+std::optional<std::string> origin_key(const std::string& url);
+
+class OriginRobots {
+ public:
+  // Reads one robots.txt address; called once for each new origin.
+  using Reader = std::function<robots::Fetched(const std::string& robots_url)>;
+
+  explicit OriginRobots(Reader read) : read_(std::move(read)) {}
+
+  // The rules of url's origin read elsewhere (the start address's).
+  void put(const std::string& url, robots::Robots rules);
+  // The rules for url's origin, reading its robots.txt the first time.
+  // An address that cannot be split gets the rules that allow nothing.
+  const robots::Robots& for_url(const std::string& url);
+  // The rules for url's origin when they were read already, else null.
+  const robots::Robots* known(const std::string& url) const;
+  // True when the agent may fetch url under its origin's robots.txt.
+  bool allowed(const std::string& url, const std::string& token);
+  // How many origins' files were read or given.
+  std::size_t size() const { return by_origin_.size(); }
+
+ private:
+  Reader read_;
+  std::map<std::string, std::unique_ptr<robots::Robots>> by_origin_;
+};
+
+}  // namespace zelto::crawl

@@ -1,0 +1,193 @@
+#include "store/store.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/clock.h"
+#include "driver/options.h"
+
+namespace zelto::crawl {
+
+// Beyond the tables every reader knows, two indexes keep the queue's cost
+// independent of the crawl's size: next_batch reads the queued rows in
+// order straight from an index instead of sorting the whole urls table.
+const std::string_view SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS urls(url TEXT PRIMARY KEY, kind TEXT, depth INT, discovered_from TEXT, state TEXT, reason TEXT, tries INT DEFAULT 0);
+CREATE TABLE IF NOT EXISTS responses(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, ms INT, redirect_to TEXT, body_hash TEXT, title TEXT, description TEXT, canonical TEXT, robots TEXT, h1 TEXT, fetched_at REAL);
+CREATE TABLE IF NOT EXISTS links(src TEXT, dst TEXT, anchor TEXT, rel TEXT);
+CREATE TABLE IF NOT EXISTS resources(page TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS bodies_raw(hash TEXT PRIMARY KEY, body BLOB);
+CREATE TABLE IF NOT EXISTS ledger_events(ts REAL, url TEXT, state TEXT, reason TEXT);
+CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT, ms INT, console_errors INT, same_host_requests INT, third_party_requests INT, blocked_requests INT, body_hash TEXT, body BLOB, rendered_at REAL, final_url TEXT, asks TEXT, cookie_hosts TEXT, audit TEXT, ext_resources TEXT);
+CREATE INDEX IF NOT EXISTS links_dst ON links(dst);
+CREATE TABLE IF NOT EXISTS headers(url TEXT PRIMARY KEY, headers TEXT);
+CREATE TABLE IF NOT EXISTS sitemaps(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, kind TEXT, n_urls INT, error TEXT, source TEXT);
+CREATE TABLE IF NOT EXISTS sitemap_entries(sitemap TEXT, url TEXT);
+CREATE TABLE IF NOT EXISTS sitemap_lastmod(sitemap TEXT, url TEXT, lastmod TEXT);
+CREATE TABLE IF NOT EXISTS probes(url TEXT, status INT, redirect_to TEXT, purpose TEXT, content_type TEXT, body BLOB);
+CREATE TABLE IF NOT EXISTS external(url TEXT PRIMARY KEY, status INT, final_url TEXT, final_status INT, hops INT, error TEXT, content_type TEXT, ms INT);
+)";
+
+namespace {
+
+// Queue indexes: partial, so they hold only the queued rows and stay small
+// however many URLs were fetched. Their keys match the ORDER BY of each
+// next_batch query (rowid is implicit at the end of every index key).
+constexpr std::string_view kQueueIndexes = R"(
+CREATE INDEX IF NOT EXISTS urls_queue_pages ON urls(kind<>'html', depth) WHERE state='queued';
+CREATE INDEX IF NOT EXISTS urls_queue_depth ON urls(depth) WHERE state='queued';
+CREATE INDEX IF NOT EXISTS urls_queue_html ON urls(depth) WHERE state='queued' AND kind='html';
+)";
+
+// Live queue and state counts, kept in the connection's own temporary
+// database (nothing is added to the crawl file): one row per kind (1 page,
+// 0 other, 2 unknown), origin (1 from a sitemap) and state, seeded by one
+// scan when the store opens and kept current by triggers on every insert,
+// change and removal of a queue row, in the same transaction as the row.
+constexpr std::string_view kLiveCounts = R"(
+CREATE TEMP TABLE IF NOT EXISTS url_counts(html INT, sitemap INT, state TEXT, n INT, PRIMARY KEY(html, sitemap, state));
+DELETE FROM temp.url_counts;
+INSERT INTO temp.url_counts SELECT coalesce(kind='html',2), coalesce(discovered_from='sitemap',0), coalesce(state,''), count(*) FROM main.urls GROUP BY 1, 2, 3;
+CREATE TEMP TRIGGER IF NOT EXISTS url_counts_insert AFTER INSERT ON main.urls BEGIN
+  INSERT OR IGNORE INTO url_counts VALUES(coalesce(NEW.kind='html',2), coalesce(NEW.discovered_from='sitemap',0), coalesce(NEW.state,''), 0);
+  UPDATE url_counts SET n=n+1 WHERE html=coalesce(NEW.kind='html',2) AND sitemap=coalesce(NEW.discovered_from='sitemap',0) AND state=coalesce(NEW.state,'');
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS url_counts_delete AFTER DELETE ON main.urls BEGIN
+  UPDATE url_counts SET n=n-1 WHERE html=coalesce(OLD.kind='html',2) AND sitemap=coalesce(OLD.discovered_from='sitemap',0) AND state=coalesce(OLD.state,'');
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS url_counts_update AFTER UPDATE OF kind, discovered_from, state ON main.urls
+WHEN OLD.kind IS NOT NEW.kind OR OLD.discovered_from IS NOT NEW.discovered_from OR OLD.state IS NOT NEW.state BEGIN
+  UPDATE url_counts SET n=n-1 WHERE html=coalesce(OLD.kind='html',2) AND sitemap=coalesce(OLD.discovered_from='sitemap',0) AND state=coalesce(OLD.state,'');
+  INSERT OR IGNORE INTO url_counts VALUES(coalesce(NEW.kind='html',2), coalesce(NEW.discovered_from='sitemap',0), coalesce(NEW.state,''), 0);
+  UPDATE url_counts SET n=n+1 WHERE html=coalesce(NEW.kind='html',2) AND sitemap=coalesce(NEW.discovered_from='sitemap',0) AND state=coalesce(NEW.state,'');
+END;
+)";
+
+// The queue figures from the live counts, in QueueFigures' order.
+constexpr std::string_view kFigures = R"(SELECT
+coalesce(sum(CASE WHEN state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN state='queued' THEN n END),0),
+coalesce(sum(n),0),
+coalesce(sum(CASE WHEN html=1 AND state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN html=1 AND state='queued' THEN n END),0),
+coalesce(sum(CASE WHEN html=0 AND state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN html=0 AND state='queued' THEN n END),0),
+coalesce(sum(CASE WHEN sitemap=1 AND state IN ('fetched','failed') THEN n END),0),
+coalesce(sum(CASE WHEN sitemap=1 AND state='queued' THEN n END),0) FROM temp.url_counts)";
+
+void add_missing_columns(sql::Db& db, std::string_view table,
+                         std::initializer_list<std::pair<const char*, const char*>> columns) {
+  auto have = db.columns(table);
+  for (const auto& [name, type] : columns) {
+    if (std::find(have.begin(), have.end(), name) == have.end()) {
+      db.script("ALTER TABLE " + std::string(table) + " ADD COLUMN " + name + " " + type);
+    }
+  }
+}
+
+sql::Db open_db(const std::filesystem::path& path) {
+  auto folder = path.parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+    throw sql::DbError("The crawl database cannot be made in " + folder.string() +
+                           " because that folder does not exist.",
+                       SQLITE_CANTOPEN);
+  }
+  return sql::Db(path);
+}
+
+}  // namespace
+
+Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
+  // A bounded page cache (4 MiB): the queue's lookups go through small
+  // indexes, and the rest of the file is written once and read back by the
+  // operating system's cache when needed.
+  // Temporary data on disk: the end-of-crawl VACUUM copies the whole file
+  // through the temporary store, which must not be memory. Set before the
+  // live counts below, as changing it drops temporary tables.
+  db.script("PRAGMA cache_size=-4096; PRAGMA temp_store=FILE");
+  db.script(SCHEMA);
+  add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
+  add_missing_columns(db, "links", {{"pos", "TEXT"}});
+  add_missing_columns(db, "responses", {{"render_need", "TEXT"}, {"render_why", "TEXT"}});
+  db.script(kQueueIndexes);
+  db.script(kLiveCounts);
+}
+
+QueueFigures Store::queue_figures() {
+  auto row = db.query_one(kFigures);
+  QueueFigures q;
+  for (std::size_t i = 0; row && i < q.size(); ++i) q[i] = (*row)[i].as_int();
+  return q;
+}
+
+std::optional<std::string> Store::setting(std::string_view k) {
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {k});
+  if (!row) return std::nullopt;
+  return (*row)[0].maybe_text();
+}
+
+void Store::setting(std::string_view k, const sql::Value& v) {
+  db.execute("INSERT OR REPLACE INTO settings VALUES(?,?)", {k, v});
+}
+
+std::int64_t Store::add_url(std::string_view url, std::string_view kind, std::int64_t depth,
+                            std::string_view src) {
+  return db.execute(
+      "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state) VALUES(?,?,?,?,'queued')",
+      {url, kind, depth, src});
+}
+
+void Store::set_state(std::string_view url, std::string_view state, std::string_view reason) {
+  db.execute("UPDATE urls SET state=?, reason=?, tries=tries+1 WHERE url=?", {state, reason, url});
+  db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, state, reason});
+}
+
+std::vector<std::string> Store::next_batch(std::int64_t n, bool pages_only) {
+  std::string_view query;
+  if (pages_only) {
+    query =
+        "SELECT url FROM urls WHERE state='queued' AND kind='html' ORDER BY depth, rowid LIMIT ?";
+  } else if (OPTS.order == "pages") {
+    query = "SELECT url FROM urls WHERE state='queued' ORDER BY kind<>'html', depth, rowid LIMIT ?";
+  } else {
+    query = "SELECT url FROM urls WHERE state='queued' ORDER BY depth, rowid LIMIT ?";
+  }
+  std::vector<std::string> urls;
+  db.each(query, {n}, [&](const sql::Row& r) {
+    urls.push_back(r[0].as_text());
+    return true;
+  });
+  return urls;
+}
+
+void Store::keep_raw_body(const std::string& hash, std::string_view body) {
+  // A zero-filled row of the body's length, then the bytes piece by piece:
+  // binding the body itself would copy it, and SQLite would copy it again
+  // into the record it builds.
+  if (db.execute("INSERT OR IGNORE INTO bodies_raw(hash, body) VALUES(?, zeroblob(?))",
+                 {hash, static_cast<long long>(body.size())}) == 0 ||
+      body.empty()) {
+    return;
+  }
+  sqlite3_blob* blob = nullptr;
+  const int opened = sqlite3_blob_open(db.handle(), "main", "bodies_raw", "body",
+                                       db.last_insert_rowid(), 1, &blob);
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> held(blob, sqlite3_blob_close);
+  if (opened != SQLITE_OK)
+    throw sql::DbError("A page body could not be stored in the crawl database: " +
+                           std::string(sqlite3_errmsg(db.handle())) + ".",
+                       opened);
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; at < body.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, body.size() - at);
+    const int rc =
+        sqlite3_blob_write(blob, body.data() + at, static_cast<int>(n), static_cast<int>(at));
+    if (rc != SQLITE_OK)
+      throw sql::DbError("A page body could not be stored in the crawl database: " +
+                             std::string(sqlite3_errmsg(db.handle())) + ".",
+                         rc);
+  }
+}
+
+}  // namespace zelto::crawl

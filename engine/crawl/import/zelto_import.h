@@ -1,0 +1,87 @@
+// Reading other crawlers' exports: the content of a gzip file or of the
+// largest table in a zip archive (inflated as a stream within limits), the
+// text of a table file in whatever encoding it was saved, its delimiter, its
+// rows, and the status and address values of its cells.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "grade.h"
+#include "readers.h"
+#include "store_import.h"
+#include "outputs/workbook_reader/workbook_reader.h"
+
+namespace zelto::import {
+
+// An export that Zelto refuses, with a sentence for the user naming the file.
+class ExportError : public Error {
+ public:
+  using Error::Error;
+};
+
+// Limits on what an archive may inflate to. Past `ratio_floor` bytes, the
+// inflated size may be at most `max_ratio` times the packed size; it may
+// never pass `max_bytes`.
+struct UnpackLimits {
+  std::uint64_t max_bytes = 1ull << 30;
+  std::uint64_t ratio_floor = 64ull << 20;
+  std::uint64_t max_ratio = 200;
+};
+
+// The workbook endings.
+inline constexpr std::string_view XLSX[] = {".xlsx", ".xlsm"};
+
+// Candidate delimiters, in order of preference on a tie.
+inline constexpr char DELIMITERS[] = {',', '\t', ';'};
+
+// The longest CSV field read, in characters.
+inline constexpr std::size_t kMaxFieldChars = std::size_t{1} << 30;
+
+struct Unpacked {
+  std::string name;                    // the name that decides the kind
+  std::optional<std::string> content;  // absent: read the file at `name`
+};
+
+// A ".gz" file inflated (every member), a ".zip" archive's largest table
+// member (members under "__MACOSX" skipped), or the path itself. Throws
+// ExportError for an archive without a table member or one that inflates
+// past `limits`, Error for a damaged archive.
+Unpacked unpack(const std::string& path, const UnpackLimits& limits = {});
+
+// The text of a table file: UTF-16 by byte-order mark, strict UTF-8 (its mark
+// removed), strict Windows-1252, else UTF-8 with U+FFFD for invalid bytes.
+std::string table_text(const std::string& path, std::optional<std::string> raw = {});
+
+// The delimiter of a table text, chosen from its first two lines.
+char choose_delimiter(std::string_view text);
+
+// The records of a CSV text, read leniently as spreadsheets write them.
+Rows csv_records(std::string_view text, char delimiter);
+
+// The rows of an export, blank rows left out. Throws ExportError for an
+// Excel 97 workbook or a zip archive without a table member.
+Rows raw_rows(const std::string& path);
+
+// The rows of a workbook (its content, or the file at `path`): the worksheet
+// with the most non-empty rows, the first of equals. `shown` names the file
+// in messages.
+Rows workbook_rows(const std::string& path, std::optional<std::string> content,
+                   const std::string& shown);
+
+// Python's str.strip() set of white space, at both ends.
+std::string trim(std::string_view text);
+
+// The HTTP status in a cell text ("301 Moved Permanently" -> 301,
+// "200.0" -> 200); 0 when it holds none.
+int status_of(std::string_view cell);
+
+// A workbook cell as text: an integral number without its decimal point,
+// other numbers as their shortest form, everything else trimmed.
+std::string cell_text(const sheets::Cell& cell);
+
+}  // namespace zelto::import

@@ -1,0 +1,66 @@
+// Files the page saves for the user (CSV tables, a robots.txt draft, a PNG
+// of the crawl map): written to the downloads folder under the given name,
+// never over an existing file ("name (2).csv" instead). Input that is a
+// data address ("data:image/png;base64,...") is written as its bytes.
+#include <glib.h>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/safe_name.h"
+#include "folders/paths/zelto_paths.h"
+#include "zelto_runs.h"
+
+namespace zelto::runs {
+
+namespace {
+
+struct Content {
+  std::string bytes;
+  std::string extension;  // for a name without one
+};
+
+Content content_of(const std::string& input) {
+  if (!input.starts_with("data:")) return {input, ".csv"};
+  auto comma = input.find(',');
+  std::string head = input.substr(5, comma == std::string::npos ? 0 : comma - 5);
+  if (comma == std::string::npos || !head.ends_with(";base64")) {
+    throw Error("The file was not saved: its data address is not base64 data.");
+  }
+  std::string type = head.substr(0, head.size() - 7);
+  std::string text = input.substr(comma + 1);
+  for (char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') {
+      throw Error("The file was not saved: its data address holds characters base64 has not.");
+    }
+  }
+  gsize size = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &size);
+  std::string out(reinterpret_cast<char*>(bytes), size);
+  g_free(bytes);
+  std::string ext = type == "image/png" ? ".png" : type == "image/jpeg" ? ".jpg" : ".bin";
+  return {out, ext};
+}
+
+}  // namespace
+
+Json save_download(const std::string& name, const std::string& input) {
+  if (!is_safe_component(name) || name.starts_with(".") || name.empty()) {
+    throw Error("\"" + name +
+                "\" cannot be a file name; use a name without folders, such as pages.csv.");
+  }
+  Content content = content_of(input);
+  fs::path folder = paths::downloads_dir();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::path first = folder / name;
+  if (!first.has_extension()) first += content.extension;
+  fs::path target = first;
+  for (int n = 2; fs::exists(target); ++n) {
+    target = folder /
+             (first.stem().string() + " (" + std::to_string(n) + ")" + first.extension().string());
+  }
+  write_atomic(target, content.bytes);
+  return Json{{"name", target.filename().string()}, {"path", target.string()}};
+}
+
+}  // namespace zelto::runs

@@ -1,0 +1,219 @@
+// Sites and their crawls, read from the run folders: one crawl entry per
+// folder holding a crawl database, grouped by site key, newest first (and
+// the sites by their newest crawl).
+//
+// The state of a crawl, the first rule that holds:
+//   running      job.json names a live engine process that started the job
+//   interrupted  job.json names a process that is gone (or another one), or
+//                the crawl never wrote its end (finished_at): it was cut off
+//   blocked      the site refused the crawl (its "access" record; the status
+//                code is blocked_status)
+//   empty        no URL was fetched
+//   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
+//   limit        URLs are still queued: the URL limit ended it
+//   done         everything else
+// urls counts the URLs fetched or failed, left those still queued, html200
+// comes from the ledger (else the responses), findings and flagged (checks
+// with a flag) from the findings once the checks ran.
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/safe_name.h"
+#include "core/sqlite.h"
+#include "run_files.h"
+#include "folders/paths/zelto_paths.h"
+#include "zelto_runs.h"
+
+namespace zelto::runs {
+
+namespace {
+
+// Queue states of a URL still to be fetched.
+constexpr const char* LEFT_STATES = "('queued','fetching','held')";
+
+std::string date_label(double at) {
+  return at > 0 ? paths::fmt_time(at, "%b %-d, %Y, %-I:%M %p") : std::string("an unknown date");
+}
+
+// The state of a crawl, in the order the rules apply: a job that still
+// runs; a job record whose process is gone (the crawl was cut off); then
+// what the crawl wrote when it ended.
+std::string crawl_state(const CrawlFacts& f) {
+  if (f.job.is_object()) return f.job_alive ? "running" : "interrupted";
+  if (!f.finished) return "interrupted";
+  if (!f.blocked_status.is_null()) return "blocked";
+  if (f.urls == 0) return "empty";
+  if (!f.stopped.empty()) return "stopped";
+  if (f.left > 0) return "limit";
+  return "done";
+}
+
+}  // namespace
+
+CrawlFacts read_facts(const fs::path& run_dir) {
+  CrawlFacts f;
+  f.run = run_dir.filename().string();
+  f.job = read_json_file(run_dir / "job.json");
+  if (f.job.is_object()) {
+    try {
+      f.job_alive = paths::job_running(f.job);
+    } catch (const Error&) {
+      f.job_alive = false;
+    }
+  }
+  sql::Db db = open_crawl_db(run_dir);
+  std::map<std::string, std::string> settings;
+  for (const sql::Row& row : db.query("SELECT key, value FROM settings")) {
+    settings[row[0].as_text()] = row[1].as_text();
+  }
+  auto setting = [&](const char* key) {
+    auto it = settings.find(key);
+    return it == settings.end() ? std::string() : it->second;
+  };
+  f.start = setting("start");
+  f.mode = setting("mode");
+  f.agent = setting("agent");
+  f.user_agent = setting("user_agent");
+  f.stopped = setting("stopped");
+  f.finished = !setting("finished_at").empty();
+  f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
+  f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
+  if (!setting("access").empty()) {
+    Json access = Json::parse(setting("access"), nullptr, false);
+    if (access.is_object() && access.contains("status")) f.blocked_status = access["status"];
+  }
+  f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
+               ? f.job.value("host", std::string())
+               : host_key(f.start);
+  f.urls = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+  f.left =
+      db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
+  Json ledger = read_json_file(run_dir / "ledger.json");
+  if (ledger.is_object() && ledger.contains("html_200")) {
+    f.html200 = ledger["html_200"];
+    f.completeness = ledger.value("completeness_score", Json(nullptr));
+  } else {
+    f.html200 = db.scalar(
+                      "SELECT count(*) FROM responses WHERE status=200 AND "
+                      "content_type LIKE 'text/html%'")
+                    .as_int();
+  }
+  if (db.has_table("findings")) {
+    f.findings = db.scalar("SELECT count(*) FROM findings").as_int();
+    f.flagged = db.scalar("SELECT count(DISTINCT check_id) FROM findings").as_int();
+  }
+  if (db.has_table("checks_run")) {
+    f.checks = db.scalar("SELECT count(*) FROM checks_run").as_int();
+  }
+  return f;
+}
+
+Json entry_of(const CrawlFacts& f) {
+  Json e = Json::object();
+  e["run"] = f.run;
+  e["host"] = f.host;
+  e["label"] = "Crawl of " + f.host + ", " + date_label(f.started_at);
+  e["kind"] = f.mode == "sample" ? "sample" : f.mode == "import" ? "import" : "crawl";
+  e["state"] = crawl_state(f);
+  e["saving"] = false;
+  e["started_at"] = f.started_at;
+  e["finished_at"] = f.finished ? Json(f.finished_at) : Json(nullptr);
+  e["fetched_on"] = f.started_at > 0 ? paths::fmt_time(f.started_at, "%Y-%m-%d") : "";
+  e["start"] = f.start;
+  e["agent"] = f.agent;
+  e["user_agent"] = f.user_agent;
+  e["urls"] = f.urls;
+  e["left"] = f.left;
+  e["html200"] = f.html200;
+  e["findings"] = f.findings;
+  e["flagged"] = f.checks > 0 ? Json(f.flagged) : Json(nullptr);
+  e["checks_ran"] = f.checks > 0;
+  e["open"] = nullptr;
+  e["tickets"] = nullptr;
+  e["grade"] = nullptr;
+  e["completeness"] = f.completeness;
+  e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
+  e["stopped"] = !f.stopped.empty();
+  e["stopped_why"] = f.stopped;
+  e["blocked_status"] = f.blocked_status;
+  return e;
+}
+
+Json crawl_entry(const fs::path& run_dir) {
+  if (!fs::is_regular_file(run_dir / "crawl.sqlite")) return nullptr;
+  return entry_of(read_facts(run_dir));
+}
+
+Json sites(const fs::path& runs) {
+  std::map<std::string, std::vector<Json>> by_host;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(runs, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!is_safe_component(name) || name.starts_with(".") || !it->is_directory()) continue;
+    Json entry;
+    try {
+      entry = crawl_entry(it->path());
+    } catch (const Error&) {
+      continue;  // a folder that is not a readable crawl is not listed
+    }
+    if (entry.is_null()) continue;
+    by_host[entry["host"].get<std::string>()].push_back(std::move(entry));
+  }
+  std::vector<Json> out;
+  for (auto& [host, crawls] : by_host) {
+    std::sort(crawls.begin(), crawls.end(), [](const Json& a, const Json& b) {
+      return a["started_at"].get<double>() > b["started_at"].get<double>();
+    });
+    out.push_back(Json{{"host", host}, {"crawls", crawls}});
+  }
+  // Sites with the newest crawl first.
+  std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+    return a["crawls"][0]["started_at"].get<double>() > b["crawls"][0]["started_at"].get<double>();
+  });
+  return Json(out);
+}
+
+Json site(const fs::path& runs, const std::string& host) {
+  std::string key = host_key(host);
+  for (const Json& s : sites(runs)) {
+    if (s["host"] == key) return s;
+  }
+  throw Error("No crawl of " + host + " is stored on this computer; crawl the site first.");
+}
+
+std::string host_of_run(const fs::path& run_dir) {
+  return read_facts(run_dir).host;
+}
+
+Json stop_leftovers(const fs::path& runs) {
+  Json stopped = Json::array();
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(runs, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    fs::path record = it->path() / "job.json";
+    Json job = read_json_file(record);
+    if (!job.is_object()) continue;
+    bool alive = true;
+    try {
+      alive = paths::job_running(job);
+    } catch (const Error&) {
+      alive = false;
+    }
+    if (alive) continue;
+    std::string host = job.value("host", std::string());
+    if (host.empty()) {
+      try {
+        host = host_of_run(it->path());
+      } catch (const Error&) {
+        host = it->path().filename().string();
+      }
+    }
+    fs::remove(record, ec);
+    stopped.push_back(Json{{"run", it->path().filename().string()}, {"host", host}});
+  }
+  return Json{{"stopped", stopped}};
+}
+
+}  // namespace zelto::runs

@@ -1,0 +1,181 @@
+// The SEO gate: a crawl against its baseline, check by check, from the two
+// runs' checks_summary.json with the retired checks dropped. New issues (a
+// counted check with URLs where the baseline judged pages and found none)
+// or, with a growth limit, issues that grew past it fail the gate: the
+// report is printed and the command ends with status 3.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "cli.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "audit/library/zelto_library.h"
+
+namespace zelto::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long long count_of(const Json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end() || it->is_null()) return 0;
+  if (!it->is_number()) {
+    throw Error(std::string("A check summary's \"") + key + "\" is not a number.");
+  }
+  return it->get<long long>();
+}
+
+std::string text_of(const Json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end() || it->is_null()) return "";
+  return it->is_string() ? it->get<std::string>() : dumps(*it);
+}
+
+const GateSummary* find(const SummaryMap& map, const std::string& id) {
+  for (const auto& [key, s] : map) {
+    if (key == id) return &s;
+  }
+  return nullptr;
+}
+
+std::string first_chars(const std::string& text, std::size_t count) {
+  std::u32string points = to_u32(text);
+  if (points.size() > count) points.resize(count);
+  return from_u32(points);
+}
+
+std::string ljust(const std::string& text, std::size_t width) {
+  std::size_t length = code_points(text);
+  return length >= width ? text : text + std::string(width - length, ' ');
+}
+
+std::string rjust(const std::string& text, std::size_t width) {
+  std::size_t length = code_points(text);
+  return length >= width ? text : std::string(width - length, ' ') + text;
+}
+
+void sort_by_check(Json& list) {
+  std::vector<Json> items(list.begin(), list.end());
+  std::stable_sort(items.begin(), items.end(), [](const Json& x, const Json& y) {
+    return to_u32(x["check"].get<std::string>()) < to_u32(y["check"].get<std::string>());
+  });
+  list = Json(items);
+}
+
+}  // namespace
+
+SummaryMap summary_of(const fs::path& runs, const std::string& run) {
+  fs::path file = runs / run / "checks_summary.json";
+  std::ifstream in(file, std::ios::binary);
+  if (!fs::is_regular_file(file) || !in) die(run + " has no checks yet");
+  std::stringstream text;
+  text << in.rdbuf();
+  Json records;
+  try {
+    records = loads(text.str());
+  } catch (const Error& e) {
+    die("the check summary of " + run + " cannot be read (" + e.what() +
+        "); run its checks again in the app");
+  }
+  if (!records.is_array()) {
+    die("the check summary of " + run + " is not a list; run its checks again in the app");
+  }
+  SummaryMap map;
+  for (const Json& record : records) {
+    if (!record.is_object() || !record.contains("check") || !record["check"].is_string()) {
+      die("a record of the check summary of " + run + " has no check id; run its checks again");
+    }
+    const std::string id = record["check"].get<std::string>();
+    if (library::shared().retired(id)) continue;
+    GateSummary s;
+    try {
+      s.urls = count_of(record, "findings");
+      s.judged = count_of(record, "pages_judged");
+    } catch (const Error& e) {
+      die("the check summary of " + run + " is damaged: " + e.what());
+    }
+    s.severity = text_of(record, "severity");
+    s.title = text_of(record, "title");
+    auto same = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == id; });
+    if (same != map.end()) {
+      same->second = s;
+    } else {
+      map.emplace_back(id, s);
+    }
+  }
+  return map;
+}
+
+Json gate_result(const std::string& crawl, const std::string& baseline, const SummaryMap& a,
+                 const SummaryMap& b, const std::string& fail_on, double max_growth) {
+  std::vector<std::string> counted = {"fail"};
+  if (fail_on != "fix") counted = {"fail", "review", "advisory"};
+  auto is_counted = [&](const std::string& sev) {
+    return std::find(counted.begin(), counted.end(), sev) != counted.end();
+  };
+  Json fresh = Json::array(), grew = Json::array(), fixed_list = Json::array();
+  for (const auto& [id, s] : a) {
+    const GateSummary* was = find(b, id);
+    if (!was) continue;
+    if (s.urls != 0 && is_counted(s.severity) && was->urls == 0 && was->judged != 0) {
+      fresh.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}});
+    }
+    if (max_growth != 0 && is_counted(s.severity) && was->urls != 0 &&
+        static_cast<double>(s.urls) > static_cast<double>(was->urls) * (1 + max_growth / 100)) {
+      grew.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}, {"was", was->urls}});
+    }
+    if (was->urls != 0 && s.urls == 0 &&
+        static_cast<double>(s.judged) >= 0.8 * static_cast<double>(was->judged)) {
+      fixed_list.push_back(Json{{"check", id}, {"title", was->title}, {"was", was->urls}});
+    }
+  }
+  sort_by_check(fresh);
+  sort_by_check(grew);
+  sort_by_check(fixed_list);
+  bool passed = fresh.empty() && grew.empty();
+  return Json{{"crawl", crawl}, {"baseline", baseline}, {"new", fresh},
+              {"grew", grew},   {"fixed", fixed_list},  {"passed", passed}};
+}
+
+std::string gate_text(const Json& r) {
+  std::string text = "SEO gate: " + r["crawl"].get<std::string>() + " against " +
+                     r["baseline"].get<std::string>() + ": " +
+                     (r["passed"].get<bool>() ? "passed" : "FAILED") + "\n";
+  for (const Json& e : r["new"]) {
+    text += "  new    " + ljust(e["check"].get<std::string>(), 8) + " " + rjust(n(e["urls"]), 6) +
+            " URLs  " + first_chars(e["title"].get<std::string>(), 90) + "\n";
+  }
+  for (const Json& e : r["grew"]) {
+    text += "  grew   " + ljust(e["check"].get<std::string>(), 8) + " " + n(e["was"]) + " -> " +
+            n(e["urls"]) + " URLs  " + first_chars(e["title"].get<std::string>(), 80) + "\n";
+  }
+  for (const Json& e : r["fixed"]) {
+    text += "  fixed  " + ljust(e["check"].get<std::string>(), 8) + " " +
+            first_chars(e["title"].get<std::string>(), 90) + "\n";
+  }
+  return text;
+}
+
+void gate(const std::string& crawl_run, const std::string& baseline_run, const Args& a) {
+  fs::path runs = runs_dir();
+  SummaryMap mine = summary_of(runs, crawl_run);
+  SummaryMap base = summary_of(runs, baseline_run);
+  double growth = a.value("max_growth", Json(0)).get<double>();
+  Json result = gate_result(crawl_run, baseline_run, mine, base, a.value("fail_on", "fix"), growth);
+  if (a.value("json", false)) {
+    out() << dumps(result, {.indent = 1}) << '\n';
+  } else {
+    out() << gate_text(result);
+  }
+  if (!result["passed"].get<bool>()) die("", EXIT_GATE);
+}
+
+void cmd_check(const Args& a) {
+  Json crawl = resolve(a["crawl"].get<std::string>());
+  Json baseline = resolve(a["baseline"].get<std::string>());
+  gate(crawl["run"].get<std::string>(), baseline["run"].get<std::string>(), a);
+}
+
+}  // namespace zelto::cli

@@ -1,0 +1,351 @@
+// The read subcommands (pages, findings, tickets, alerts) and export: one
+// crawl's data from the engine host, the rows of the asked kind with the
+// command line's filters, then a table with its summary line, CSV or JSON.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "cli.h"
+#include "core/errors.h"
+#include "core/regex.h"
+#include "core/sqlite.h"
+#include "core/text.h"
+#include "folders/runs/zelto_runs.h"
+
+namespace zelto::cli {
+
+namespace {
+
+const std::map<std::string, std::string, std::less<>> SEV = {
+    {"fail", "Fix"}, {"review", "Review"}, {"advisory", "Review"}, {"optional", "Optional"}};
+
+std::string sev_word(const Json& severity) {
+  std::string s = severity.is_string() ? severity.get<std::string>() : n(severity);
+  auto it = SEV.find(s);
+  return it == SEV.end() ? s : it->second;
+}
+
+// A text option of the record; empty when the record lacks it or it is null.
+std::string opt(const Args& a, const char* key) {
+  auto it = a.find(key);
+  return it == a.end() || !it->is_string() ? std::string() : it->get<std::string>();
+}
+
+bool flag(const Args& a, const char* key) {
+  auto it = a.find(key);
+  return it != a.end() && it->is_boolean() && it->get<bool>();
+}
+
+Json member(const Json& data, const char* key) {
+  auto it = data.find(key);
+  return it == data.end() || it->is_null() ? Json::array() : *it;
+}
+
+std::string status_text(const Json& row) {
+  auto it = row.find("status");
+  if (it == row.end() || it->is_null()) return "None";
+  return csv_text(*it);
+}
+
+template <typename Keep>
+Json kept(const Json& rows, Keep keep) {
+  Json out = Json::array();
+  for (const Json& row : rows) {
+    if (keep(row)) out.push_back(row);
+  }
+  return out;
+}
+
+// The members of the crawl data a kind reads; the rest is skipped while
+// parsing, so a large crawl's pages are not held for its findings.
+std::vector<std::string> members_for(const std::string& what, const Args& a) {
+  if (what == "pages") {
+    return opt(a, "check").empty() ? std::vector<std::string>{"pages", "checks"}
+                                   : std::vector<std::string>{"pages", "checks", "findings"};
+  }
+  if (what == "findings") return {"findings", "checks"};
+  if (what == "tickets") return {"tickets", "checks"};
+  return {"alerts", "checks"};
+}
+
+Json crawl_data(const std::string& run, const std::vector<std::string>& wanted) {
+  std::string text = bridge({"crawl-data", run});
+  try {
+    return Json::parse(text, [&](int depth, Json::parse_event_t event, Json& parsed) {
+      if (depth == 1 && event == Json::parse_event_t::key) {
+        const std::string key = parsed.get<std::string>();
+        return std::find(wanted.begin(), wanted.end(), key) != wanted.end();
+      }
+      return true;
+    });
+  } catch (const std::exception&) {
+    die("the engine's data of " + run + " is not JSON; run the command again");
+  }
+}
+
+// Column names of the engine's finding and check rows, in the order of its
+// queries (crawl_data_queries: pages, findings, checks).
+const std::vector<std::string> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
+const std::vector<std::string> CHECK_KEYS = {
+    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
+    "findings", "needs", "state",      "group",  "ran_at"};
+
+Json value_of(const sql::Value& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_int()) return v.as_int();
+  if (v.is_real()) return v.as_real();
+  return v.as_text();
+}
+
+Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string>& keys,
+             const sql::Params& params = {}) {
+  Json rows = Json::array();
+  db.each(query, params, [&](const sql::Row& row) {
+    Json r = Json::object();
+    for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i) r[keys[i]] = value_of(row[i]);
+    rows.push_back(std::move(r));
+    return true;
+  });
+  return rows;
+}
+
+// The findings and checks of a crawl, read by the engine's own queries from
+// its database (opened read-only): the same rows as its crawl data without
+// building and parsing every page of a large crawl. With `check` (and no
+// listing of the checks) only that check's findings are read.
+Json stored_findings(const std::string& run, const std::string& check) {
+  std::filesystem::path db_path = runs_dir() / run / "crawl.sqlite";
+  Json data = {{"findings", Json::array()}, {"checks", Json::array()}};
+  try {
+    sql::Db db(db_path, {.read_only = true, .create = false});
+    std::vector<std::string> queries = runs::crawl_data_queries();
+    if (db.has_table("findings")) {
+      std::string query = queries.at(1);
+      sql::Params params;
+      std::size_t order = query.find(" ORDER BY ");
+      if (!check.empty() && order != std::string::npos) {
+        query.insert(order, " WHERE check_id = ?");
+        params.push_back(check);
+        // The summary line still counts every finding of the crawl.
+        data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
+      }
+      data["findings"] = rows_of(db, query, FINDING_KEYS, params);
+    }
+    if (db.has_table("checks_run")) data["checks"] = rows_of(db, queries.at(2), CHECK_KEYS);
+  } catch (const Error& e) {
+    die("the findings of " + run + " cannot be read (" + e.what() + ")");
+  }
+  return data;
+}
+
+}  // namespace
+
+Selection select_rows(const std::string& what, const Args& a, const Json& crawl, const Json& data) {
+  Selection s;
+  s.crawl = crawl;
+  // The check map: a later record replaces the values, keeping the place.
+  std::vector<std::pair<std::string, Json>> checks;
+  for (const Json& c : member(data, "checks")) {
+    std::string id = c.value("check_id", std::string());
+    auto same =
+        std::find_if(checks.begin(), checks.end(), [&](const auto& e) { return e.first == id; });
+    if (same != checks.end()) {
+      same->second = c;
+    } else {
+      checks.emplace_back(id, c);
+    }
+  }
+  auto check_of = [&](const std::string& id) -> const Json* {
+    for (const auto& [key, c] : checks) {
+      if (key == id) return &c;
+    }
+    return nullptr;
+  };
+  const std::string check = opt(a, "check");
+
+  if (what == "findings" && flag(a, "checks")) {
+    std::map<std::string, long long> counts;
+    for (const Json& f : member(data, "findings")) ++counts[f.value("check_id", std::string())];
+    s.rows = Json::array();
+    for (const auto& [id, c] : checks) {
+      s.rows.push_back(Json{{"check_id", id},
+                            {"title", c.value("title", Json(nullptr))},
+                            {"findings", counts[id]},
+                            {"judged", c.value("pages_judged", Json(nullptr))},
+                            {"not_checkable", c.value("not_checkable", Json(nullptr))}});
+    }
+    s.total = static_cast<long long>(checks.size());
+    s.label = "checks";
+    s.cols = {{"check_id", "Check", 0},
+              {"findings", "Flags", 1},
+              {"judged", "Judged", 1},
+              {"not_checkable", "Not checkable", 1},
+              {"title", "Title", 0}};
+    return s;
+  }
+
+  if (what == "pages") {
+    if (!data.contains("pages") || !data["pages"].is_array()) {
+      die("the engine's data of this crawl has no pages; run the command again");
+    }
+    s.rows = data["pages"];
+    s.total = static_cast<long long>(s.rows.size());
+    s.label = "URLs with a response";
+    if (!check.empty()) {
+      const Json* c = check_of(check);
+      if (!c) {
+        die("no check " + check + " on this crawl; `zelto findings " +
+            crawl.value("run", std::string()) + " --checks` lists them");
+      }
+      std::vector<std::pair<std::string, Json>> evidence;
+      std::map<std::string, std::size_t> where;
+      for (const Json& f : member(data, "findings")) {
+        if (f.value("check_id", std::string()) != check) continue;
+        std::string url = f.value("url", std::string());
+        auto it = where.find(url);
+        if (it == where.end()) {
+          where[url] = evidence.size();
+          evidence.emplace_back(url, f.value("evidence", Json(nullptr)));
+        } else {
+          evidence[it->second].second = f.value("evidence", Json(nullptr));
+        }
+      }
+      Json rows = Json::array();
+      std::map<std::string, bool> paged;
+      for (const Json& page : s.rows) {
+        std::string url = page.value("url", std::string());
+        auto it = where.find(url);
+        if (it == where.end()) continue;
+        Json row = page;
+        row["evidence"] = evidence[it->second].second;
+        rows.push_back(std::move(row));
+        paged[url] = true;
+      }
+      for (const auto& [url, ev] : evidence) {
+        if (!paged.count(url)) rows.push_back(Json{{"url", url}, {"evidence", ev}});
+      }
+      s.rows = std::move(rows);
+      s.total = c->value("pages_judged", Json(0)).is_number() ? c->value("pages_judged", 0LL) : 0;
+      s.label = "pages " + check + " judged (" + n(c->value("title", Json(nullptr))) + ")";
+    }
+    if (std::string status = opt(a, "status"); !status.empty()) {
+      std::string pattern;
+      for (char ch : lower(status)) pattern += ch == 'x' ? std::string("\\d") : std::string(1, ch);
+      std::optional<Regex> re;
+      try {
+        re.emplace(pattern);
+      } catch (const Error&) {
+        die("the status pattern \"" + status +
+            "\" cannot be read; give a status such as 200, 404 or 3xx");
+      }
+      s.rows = kept(s.rows,
+                    [&](const Json& row) { return re->fullmatch(status_text(row)).has_value(); });
+    }
+    if (flag(a, "html")) {
+      s.rows = kept(s.rows, [](const Json& row) {
+        auto it = row.find("content_type");
+        return it != row.end() && it->is_string() &&
+               it->get<std::string>().starts_with("text/html");
+      });
+    }
+  } else if (what == "findings") {
+    s.rows = Json::array();
+    for (const Json& f : member(data, "findings")) {
+      Json row = f;
+      row["type"] = sev_word(f.value("severity", Json(nullptr)));
+      s.rows.push_back(std::move(row));
+    }
+    s.total = data.value("findings_total", static_cast<long long>(s.rows.size()));
+    s.label = "findings";
+    if (!check.empty()) {
+      s.rows = kept(s.rows,
+                    [&](const Json& row) { return row.value("check_id", std::string()) == check; });
+    }
+    if (std::string type = opt(a, "type"); !type.empty()) {
+      s.rows = kept(s.rows, [&](const Json& row) {
+        return lower(row["type"].get<std::string>()) == lower(type);
+      });
+    }
+  } else if (what == "tickets") {
+    s.rows = Json::array();
+    for (const Json& t : member(data, "tickets")) {
+      Json row = t;
+      row["severity"] = sev_word(t.value("severity", Json(nullptr)));
+      s.rows.push_back(std::move(row));
+    }
+    s.total = static_cast<long long>(s.rows.size());
+    s.label = "tickets";
+    if (flag(a, "open")) {
+      s.rows = kept(s.rows, [](const Json& row) {
+        auto it = row.find("state");
+        return it != row.end() && it->is_string() && it->get<std::string>() == "open";
+      });
+    }
+  } else {
+    s.rows = member(data, "alerts");
+    s.total = static_cast<long long>(s.rows.size());
+    s.label = "alert events";
+  }
+
+  if (std::string search = opt(a, "search"); !search.empty()) {
+    const std::string needle = lower(search);
+    s.rows = kept(s.rows, [&](const Json& row) {
+      return lower(dumps(row, {.ensure_ascii = false})).find(needle) != std::string::npos;
+    });
+  }
+  s.cols = cols_of(what == "pages" || what == "findings" || what == "tickets" ? what : "alerts");
+  if (what == "pages" && !check.empty()) s.cols.push_back({"evidence", "Evidence", 0});
+  return s;
+}
+
+Selection select(const std::string& what, const Args& a) {
+  Json crawl = resolve(a["crawl"].get<std::string>());
+  const std::string run = crawl.value("run", std::string());
+  const std::string one = flag(a, "checks") ? std::string() : opt(a, "check");
+  Json data =
+      what == "findings" ? stored_findings(run, one) : crawl_data(run, members_for(what, a));
+  return select_rows(what, a, crawl, data);
+}
+
+void cmd_read(const Args& a) {
+  const std::string what = a["what"].get<std::string>();
+  const std::string format = a.value("format", "table");
+  Selection s = select(what, a);
+  long long limit = a.value("limit", Json(nullptr)).is_number() ? a["limit"].get<long long>()
+                    : format == "table"                         ? 50
+                                                                : 0;
+  // A negative limit counts as none rather than dropping rows from the end.
+  long long rows = static_cast<long long>(s.rows.size());
+  long long shown = limit > 0 ? std::min(limit, rows) : rows;
+  Json part =
+      shown == rows ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
+  emit(part, s.cols, format, out());
+  if (format != "table") return;
+  std::string line = "\n" + n(shown) + " shown of " + n(rows);
+  line += rows != s.total ? " matching, out of " + n(s.total) + " " + s.label : " " + s.label;
+  line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
+  if (shown < rows) line += "; add --limit 0 for all, or --format csv";
+  out() << line << '\n';
+}
+
+void cmd_export(const Args& given) {
+  Args a = given;
+  a["what"] = a["table"];
+  const std::string what = a["what"].get<std::string>();
+  Selection s = select(what, a);
+  const std::string path = opt(a, "out");
+  if (path.empty()) return emit(s.rows, s.cols, a.value("format", "csv"), out());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    die("the file " + path + " cannot be written (" + std::strerror(errno) +
+        "); choose a folder that exists and that you may write to");
+  }
+  emit(s.rows, s.cols, a.value("format", "csv"), file);
+  file.close();
+  if (!file) die("writing " + path + " failed (" + std::string(std::strerror(errno)) + ")");
+  err_line("Wrote " + n(static_cast<long long>(s.rows.size())) + " " + what + " of " +
+           terminal_safe(n(s.crawl.value("label", Json(nullptr)))) + " to " + path);
+}
+
+}  // namespace zelto::cli

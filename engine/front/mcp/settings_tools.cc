@@ -1,0 +1,157 @@
+// get_settings and set_settings over the crawl settings file of the data
+// folder. A change that loosens a crawl's limits (robots.txt ignored,
+// own_site, a higher rps, another agent, checks switched off) takes two
+// calls with a confirm token, as starting a crawl does: text on a crawled
+// page can try to steer an assistant, so the person says yes first.
+#include <algorithm>
+
+#include "core/clock.h"
+#include "jobs.h"
+#include "tools.h"
+#include "crawl/settings/zelto_settings.h"
+
+namespace zelto::mcp {
+
+namespace {
+
+const char* const HOST_EXAMPLE = "property is a host, for example example.com";
+
+std::string host_arg(const std::string& property) {
+  std::string p = property.find("://") == std::string::npos ? "https://" + property : property;
+  return host_of(p);
+}
+
+Json answer_for(const Context& ctx, const Json& property) {
+  Json d;
+  try {
+    d = settings::load(ctx.data);
+  } catch (const Error& e) {
+    throw ToolError(std::string("crawl-settings.json is not valid JSON: ") + e.what());
+  }
+  Json described = Json::object();
+  for (const settings::SettingKey& k : settings::KEYS) {
+    described[std::string(k.key)] = std::string(k.help);
+  }
+  Json problems = Json::array();
+  for (const std::string& t : settings::validate(d)) problems.push_back(t);
+  Json out = {{"file", settings::path(ctx.data).string()},
+              {"exclude", d["exclude"]},
+              {"defaults", d["defaults"]},
+              {"properties", d["properties"]},
+              {"settings", described},
+              {"problems", problems}};
+  if (given(property)) {
+    std::string host = host_arg(property.get<std::string>());
+    out["property"] = host;
+    out["applies"] = settings::for_property(d, host);
+  }
+  return out;
+}
+
+double rate(const Json& v, double fallback) {
+  return v.is_number() ? v.get<double>() : fallback;
+}
+
+std::vector<std::string> texts(const Json& v) {
+  std::vector<std::string> out;
+  if (!v.is_array()) return out;
+  for (const Json& x : v) out.push_back(x.is_string() ? x.get<std::string>() : dumps(x));
+  return out;
+}
+
+// What a set of changes would loosen, as short phrases for the question.
+std::vector<std::string> loosened(const Json& before, const Json& changes) {
+  std::vector<std::string> out;
+  if (!changes.is_object()) return out;
+  for (auto it = changes.begin(); it != changes.end(); ++it) {
+    const std::string& k = it.key();
+    const Json& v = it.value();
+    Json old = before.contains(k) ? before[k] : Json();
+    if (k == "robots" && v == "ignore" && old != "ignore") out.push_back("ignore robots.txt");
+    if (k == "own_site" && v == true && old != true) out.push_back("treat the site as your own");
+    if (k == "rps" && v.is_number() && v.get<double>() > rate(old, settings::MAX_RPS)) {
+      out.push_back("raise the speed to " + dumps(v) + " URLs per second");
+    }
+    if ((k == "agent" || k == "user_agent") && !v.is_null() && v != old) {
+      out.push_back("crawl as another agent (" + k + " " + dumps(v) + ")");
+    }
+    if (k == "checks" && v.is_object()) {
+      std::vector<std::string> was =
+          texts(old.is_object() && old.contains("off") ? old["off"] : Json());
+      for (const std::string& id : texts(v.contains("off") ? v["off"] : Json())) {
+        if (std::find(was.begin(), was.end(), id) == was.end()) {
+          out.push_back("switch off " + id);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+void apply(Json& d, const std::string& host, const Json& changes, const Json& exclude) {
+  Json& properties = d["properties"];
+  Json* target = &d["defaults"];
+  if (!host.empty()) {
+    if (!properties.contains(host)) properties[host] = Json::object();
+    target = &properties[host];
+  }
+  if (changes.is_object()) {
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+      if (it.value().is_null()) {
+        target->erase(it.key());
+      } else {
+        (*target)[it.key()] = it.value();
+      }
+    }
+  }
+  if (!host.empty() && properties[host].empty()) properties.erase(host);
+  if (!exclude.is_null()) d["exclude"] = exclude;
+}
+
+}  // namespace
+
+Json get_settings(Context& ctx, const Json& a) {
+  return answer_for(ctx, a["property"]);
+}
+
+Json set_settings(Context& ctx, const Json& a) {
+  Json changes = a["changes"], exclude = a["exclude"], property = a["property"];
+  if (given(a["confirm_token"])) {
+    // The second call makes exactly the change the person was asked about.
+    Json what = ctx.tokens.use_token(a["confirm_token"].get<std::string>(), "set_settings", now());
+    changes = what["changes"];
+    exclude = what["exclude"];
+    property = what["property"];
+  }
+  Json d = settings::load(ctx.data);
+  std::string host;
+  if (given(property)) {
+    host = host_arg(property.get<std::string>());
+    if (host.find('.') == std::string::npos) throw ToolError(HOST_EXAMPLE);
+  }
+  if (!given(a["confirm_token"])) {
+    Json before = host.empty() ? d["defaults"] : settings::for_property(d, host);
+    std::vector<std::string> risky = loosened(before, changes);
+    if (!risky.empty()) {
+      std::string token = ctx.tokens.token_for(
+          "set_settings", {{"changes", changes}, {"property", property}, {"exclude", exclude}},
+          now());
+      std::string list;
+      for (const std::string& r : risky) list += (list.empty() ? "" : ", ") + r;
+      std::string where = host.empty() ? "every crawl" : "crawls of " + host;
+      return {{"changed", false},
+              {"loosens", Json(risky)},
+              {"confirm_token", token},
+              {"ask", "Change the crawl settings for " + where + " to " + list + "?"}};
+    }
+  }
+  apply(d, host, changes, exclude);
+  try {
+    settings::save(ctx.data, d);
+  } catch (const settings::ProblemsError& e) {
+    throw ToolError(e.what());
+  }
+  return answer_for(ctx, host.empty() ? Json() : Json(host));
+}
+
+}  // namespace zelto::mcp

@@ -1,0 +1,93 @@
+// The orders of check rows, findings and tickets, and ticket examples.
+#include <algorithm>
+#include <fstream>
+#include <tuple>
+
+#include "all_flags.h"
+#include "core/text.h"
+#include "crawl/templates/zelto_templates.h"
+
+namespace zelto::xlsx {
+
+namespace {
+
+std::int64_t count_or_zero(const Json& v) {
+  Json n = to_int(v);
+  return n.is_number_integer() ? n.get<std::int64_t>() : 0;
+}
+
+}  // namespace
+
+void sort_checks(std::vector<Flagged>& checks) {
+  using Key = std::tuple<int, std::int64_t, std::string, std::string>;
+  std::vector<std::pair<Key, Flagged>> keyed;
+  keyed.reserve(checks.size());
+  for (auto& c : checks) {
+    Key k{c.type->rank, -static_cast<std::int64_t>(c.urls.size()), category(*c.check),
+          c.check->at("check_id").get<std::string>()};
+    keyed.emplace_back(std::move(k), std::move(c));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  checks.clear();
+  for (auto& [k, c] : keyed) checks.push_back(std::move(c));
+}
+
+std::vector<const Json*> ordered_findings(const Flagged& check, const FlagRun& fr) {
+  using Key = std::tuple<std::int64_t, std::int64_t, std::string>;
+  std::vector<std::pair<Key, const Json*>> keyed;
+  keyed.reserve(check.findings.size());
+  for (const Json* f : check.findings) {
+    std::string url = f->at("url").get<std::string>();
+    auto page = fr.pages.find(url);
+    std::int64_t clicks = 0, inlinks = 0;
+    if (page != fr.pages.end()) {
+      clicks = count_or_zero(member(*page->second, "clicks"));
+      inlinks = count_or_zero(member(*page->second, "inlinks"));
+    }
+    keyed.push_back({{-clicks, -inlinks, std::move(url)}, f});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const Json*> out;
+  out.reserve(keyed.size());
+  for (const auto& [k, f] : keyed) out.push_back(f);
+  return out;
+}
+
+void sort_tickets(std::vector<const Json*>& tickets,
+                  const std::unordered_map<std::string, const Flagged*>& by_id) {
+  using Key = std::tuple<int, std::int64_t, std::string, std::string>;
+  std::vector<std::pair<Key, const Json*>> keyed;
+  for (const Json* t : tickets) {
+    std::string id = t->at("check_id").get<std::string>();
+    keyed.push_back({{by_id.at(id)->type->rank, -count_or_zero(member(*t, "urls")), id,
+                      text_of(t->at("template"))},
+                     t});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  tickets.clear();
+  for (const auto& [k, t] : keyed) tickets.push_back(t);
+}
+
+std::string example(const Json& ticket,
+                    const std::map<std::pair<std::string, std::string>, std::string>& ex,
+                    const std::filesystem::path& run) {
+  auto it = ex.find({text_of(ticket.at("check_id")), text_of(ticket.at("template"))});
+  if (it != ex.end() && !it->second.empty()) return it->second;
+  std::string base = templates::ticket_base(ticket.at("key").get<std::string>());
+  std::ifstream in(run / "tickets" / (base + ".urls.txt"), std::ios::binary);
+  if (!in) return "";
+  std::string line;
+  char c;
+  while (in.get(c) && c != '\n' && c != '\r') line += c;
+  if (in.bad()) return "";
+  if (!is_valid_utf8(line)) {
+    throw Error("The URL list of ticket " + ticket.at("key").get<std::string>() +
+                " is not UTF-8 text, so its example URL cannot be read.");
+  }
+  return strip(line);
+}
+
+}  // namespace zelto::xlsx

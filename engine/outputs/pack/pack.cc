@@ -1,0 +1,517 @@
+// pack: one run folder read into the run pack, step by step in a fixed
+// order on one read-only connection. Each step changes the one record in
+// place, so the order of its top-level keys is the order of the steps:
+// crawl facts and pages, Search Console page figures, the search and AI
+// joins, imported-crawl facts, checks and findings, rendering, tickets,
+// templates and the check-library fold, then access, stop record, AI
+// review, side files and the byte forms.
+#include <cmath>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "audit/base/outcome.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include "pack_steps.h"
+#include "crawl/access/zelto_access.h"
+#include "audit/library/zelto_library.h"
+#include "zelto_pack.h"
+
+namespace zelto::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The selected columns of a page row, in order, as the page entry's keys.
+constexpr std::string_view PAGE_KEYS[] = {"url",       "status",      "content_type", "size",
+                                          "ms",        "redirect_to", "title",        "description",
+                                          "canonical", "robots",      "h1",           "inlinks",
+                                          "depth",     "render_need", "render_why"};
+
+// The side files kept whole, in the order they join the record.
+constexpr std::pair<std::string_view, std::string_view> SIDE_FILES[] = {
+    {"bot_view", "bot_view.json"}, {"changes", "changes.json"}, {"logs", "logs.json"}};
+
+constexpr std::string_view BY_USER = "by the user";
+
+Json json_of(const sql::Value& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_int()) return v.as_int();
+  if (v.is_real()) return v.as_real();
+  return v.as_text();
+}
+
+// The settings as key -> text (null for a NULL value), robots_txt left out.
+struct Settings {
+  Json map = Json::object();
+  std::string text(std::string_view k, std::string fallback = "") const {
+    auto it = map.find(k);
+    return it == map.end() || it->is_null() ? fallback : it->get<std::string>();
+  }
+  bool present(std::string_view k) const {
+    auto it = map.find(k);
+    return it != map.end() && !it->is_null();
+  }
+};
+
+Settings read_settings(sql::Db& db) {
+  Settings s;
+  for (const auto& r : db.query("SELECT key, value FROM settings")) {
+    s.map[r[0].as_text()] = r[1].is_null() ? Json(nullptr) : Json(r[1].as_text());
+  }
+  s.map.erase("robots_txt");
+  return s;
+}
+
+Json read_json_file(const fs::path& p) {
+  try {
+    return loads(read_file(p));
+  } catch (const ParseError& e) {
+    throw Error("The run's file " + p.string() + " is not valid JSON (" + e.what() +
+                "); the run cannot be packed until it is repaired or removed.");
+  }
+}
+
+Json read_ledger(const fs::path& run) {
+  fs::path p = run / "ledger.json";
+  if (!fs::exists(p)) return Json{{"interrupted", true}};
+  Json ledger = read_json_file(p);
+  if (!ledger.is_object()) {
+    throw Error("The run's file " + p.string() + " is not a record; the run cannot be packed.");
+  }
+  ledger.erase("sitemap_only");
+  ledger.erase("crawl_only");
+  return ledger;
+}
+
+std::unordered_set<std::string> sitemap_urls(sql::Db& db) {
+  std::unordered_set<std::string> out;
+  try {
+    for (const auto& r : db.query("SELECT DISTINCT url FROM sitemap_entries")) {
+      out.insert(r[0].as_text());
+    }
+  } catch (const sql::DbError& e) {
+    if (!operational(e)) throw;
+    out.clear();
+  }
+  return out;
+}
+
+Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap) {
+  auto cols = db.columns("responses");
+  bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
+  std::string sql =
+      "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1,"
+      "(SELECT count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), "
+      "(SELECT depth FROM urls u WHERE u.url=r.url), " +
+      std::string(render ? "render_need, render_why" : "NULL, NULL") +
+      " FROM responses r ORDER BY url";
+  Json pages = Json::array();
+  db.each(sql, {}, [&](const sql::Row& r) {
+    Json p = Json::object();
+    for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i)
+      p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+    if (!truthy(p["render_need"])) {
+      p.erase("render_need");
+      p.erase("render_why");
+    }
+    if (!sitemap.empty())
+      p["in_sitemap"] = sitemap.count(p["url"].get<std::string>()) ? "Yes" : "No";
+    pages.push_back(std::move(p));
+    return true;
+  });
+  return pages;
+}
+
+void add_sitemap_cover(Json& ledger, const Json& pages,
+                       const std::unordered_set<std::string>& sitemap, const Settings& s) {
+  if (sitemap.empty() ||
+      !truthy(ledger.contains("sitemap_urls") ? &ledger["sitemap_urls"] : nullptr)) {
+    return;
+  }
+  if (s.text("mode", "full") != "full") return;
+  if (s.text("stopped").find(BY_USER) != std::string::npos) return;
+  std::int64_t fetched = 0;
+  for (const auto& p : pages) {
+    fetched += sitemap.count(p["url"].get<std::string>()) && html_page(p) ? 1 : 0;
+  }
+  ledger["sitemap_cover"] = Json{{"listed", sitemap.size()}, {"fetched", fetched}};
+}
+
+std::string crawl_id_of(const fs::path& run) {
+  fs::path p = run.lexically_normal();
+  if (p.filename().empty()) p = p.parent_path();
+  return p.filename().string();
+}
+
+double number_text(const std::string& text, std::string_view what) {
+  if (text.empty()) return 0;
+  try {
+    std::size_t used = 0;
+    double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw Error("The crawl's stored " + std::string(what) + ", \"" + text +
+              "\", is not a number; the crawl database is damaged.");
+}
+
+// An integer figure of a stored row: numbers truncated, integer text read.
+std::int64_t integer_of(const Json* v) {
+  if (!truthy(v)) return 0;
+  if (v->is_number()) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
+  if (v->is_boolean()) return 1;
+  if (v->is_string()) {
+    const std::string& t = v->get_ref<const std::string&>();
+    try {
+      std::size_t used = 0;
+      long long n = std::stoll(t, &used);
+      if (used == t.size()) return n;
+    } catch (const std::exception&) {
+    }
+  }
+  throw Error("A stored Search Console figure, " + dumps(*v) +
+              ", is not a whole number; the crawl database is damaged. Import it again.");
+}
+
+// Search Console page figures: clicks and impressions, and the "gsc" summary.
+void gsc_pages(sql::Db& db, Json& pages, Json& d, const Settings& s) {
+  Json m = source_rows(db, "gsc", "page");
+  if (m.empty()) return;
+  std::unordered_map<std::string, const Json*> loose;
+  for (const auto& [k, v] : m.items()) loose[without_trailing_slashes(k)] = &v;
+  for (auto& p : pages) {
+    std::string url = p["url"].get<std::string>();
+    const Json* r = nullptr;
+    if (auto it = m.find(url); it != m.end() && truthy(*it)) r = &*it;
+    if (!r) {
+      auto it = loose.find(without_trailing_slashes(url));
+      if (it != loose.end()) r = it->second;
+    }
+    if (!r || !r->is_object() || r->empty()) continue;
+    p["clicks"] = integer_of(r->contains("clicks") ? &(*r)["clicks"] : nullptr);
+    p["impressions"] = integer_of(r->contains("impressions") ? &(*r)["impressions"] : nullptr);
+  }
+  Json gsc = Json::object();
+  gsc["pages"] = m.size();
+  gsc["matched"] = count_holding(pages, "clicks");
+  std::string days = s.text("gsc_days");
+  std::int64_t n = days.empty() ? 0 : static_cast<std::int64_t>(number_text(days, "gsc_days"));
+  gsc["days"] = n == 0 ? Json(nullptr) : Json(n);
+  static const Regex PERIOD(R"((\d{4}-\d{2}-\d{2}) to (\d{4}-\d{2}-\d{2}))");
+  if (auto mt = PERIOD.search(s.text("source_gsc"))) {
+    gsc["period"] = Json::array({mt->group(1), mt->group(2)});
+  }
+  d["gsc"] = std::move(gsc);
+}
+
+void import_facts(Json& d, const Settings& s) {
+  if (s.text("mode") != "import") return;
+  std::string when = s.text("export_date");
+  if (when.empty()) when = "not in the export";
+  d["fetched_on"] = export_date_text(when).value_or(when);
+  auto word = [&](std::string_view k) { return s.present(k) ? s.text(k) : std::string("None"); };
+  d["source"] = word("source") + " (" + word("source_export") + ")";
+  std::string grade = s.text("grade");
+  try {
+    d["grade"] = loads(grade.empty() ? "[]" : grade);
+  } catch (const std::exception&) {
+    d["grade"] = Json::array();
+  }
+}
+
+void checks_and_findings(sql::Db& db, Json& d) {
+  auto cols = db.columns("checks_run");
+  auto pick = [&](std::string_view c) {
+    return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
+                                                                : std::string("''");
+  };
+  std::string sql =
+      "SELECT check_id, title, acceptance, source, pages_judged, pages_not_checkable, findings, " +
+      pick("needs") + ", " + pick("state") + ", " + pick("grp") +
+      " FROM checks_run ORDER BY check_id";
+  Json checks = Json::array();
+  for (const auto& r : db.query(sql)) {
+    Json c = Json::object();
+    c["check_id"] = r[0].as_text();
+    c["title"] = json_of(r[1]);
+    c["acceptance"] = json_of(r[2]);
+    c["source"] = json_of(r[3]);
+    c["severity_rule"] = "";
+    c["pages_judged"] = json_of(r[4]);
+    c["not_checkable"] = json_of(r[5]);
+    c["findings"] = json_of(r[6]);
+    c["needs"] = r[7].is_null() ? "" : r[7].as_text();
+    std::string state = r[8].is_null() ? "" : r[8].as_text();
+    c["state"] = !state.empty() ? state : state_of(r[6].as_int(), r[4].as_int(), r[5].as_int());
+    c["grp"] = r[9].is_null() ? "" : r[9].as_text();
+    checks.push_back(std::move(c));
+  }
+  d["checks"] = std::move(checks);
+  Json findings = Json::array();
+  for (const auto& r :
+       db.query("SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, url")) {
+    findings.push_back(Json{{"check_id", json_of(r[0])},
+                            {"url", json_of(r[1])},
+                            {"evidence", json_of(r[2])},
+                            {"severity", json_of(r[3])}});
+  }
+  d["findings"] = std::move(findings);
+}
+
+std::int64_t rendered_count(sql::Db& db) {
+  if (!has(db, "rendered")) return 0;
+  return db.scalar("SELECT count(*) FROM rendered WHERE state='rendered'").as_int();
+}
+
+void mark_render_blocked(Json& d, std::int64_t rendered) {
+  std::int64_t blocked = 0;
+  for (auto& c : d["checks"]) {
+    std::string state = c["state"].get<std::string>();
+    if (checks::blocked_by_rendering(state, c["needs"].get<std::string>(), rendered)) {
+      c["why"] = "render";
+      blocked += state == "cant" ? 1 : 0;
+    }
+  }
+  d["blocked_by_rendering"] = blocked;
+}
+
+Json rendering_state(sql::Db& db, const Settings& s, std::int64_t rendered) {
+  std::string text = s.text("render");
+  if (text.empty()) text = "no";
+  text = ascii_lower(text);
+  std::int64_t tried =
+      has(db, "rendered") ? db.scalar("SELECT count(*) FROM rendered").as_int() : 0;
+  bool skipped = text.rfind("skipped", 0) == 0;
+  std::string reason = skipped && text.size() > 8 ? strip(text.substr(8)) : "";
+  return Json{{"on", rendered > 0},
+              {"pages", rendered},
+              {"tried", tried},
+              {"failed", tried - rendered},
+              {"stopped", text.rfind("stopped", 0) == 0},
+              {"skipped", reason}};
+}
+
+Json tickets_of(sql::Db& db, const fs::path& run) {
+  std::unordered_map<std::string, Json> lookup;
+  fs::path file = run / "tickets" / "tickets.json";
+  if (fs::exists(file)) {
+    Json list = read_json_file(file);
+    if (!list.is_array())
+      throw Error("The run's file " + file.string() + " is not a list of tickets.");
+    for (const auto& t : list) {
+      if (!t.is_object() || !t.contains("key")) {
+        throw Error("The run's file " + file.string() + " holds a ticket without a key.");
+      }
+      lookup[t["key"].is_string() ? t["key"].get<std::string>() : dumps(t["key"])] = t;
+    }
+  }
+  Json tickets = Json::array();
+  for (const auto& r :
+       db.query("SELECT key, check_id, template, severity, urls, state FROM tickets "
+                "ORDER BY state, severity, urls DESC")) {
+    std::string key = r[0].as_text();
+    auto it = lookup.find(key);
+    auto from_file = [&](std::string_view k) {
+      return it != lookup.end() && it->second.contains(k) ? it->second[std::string(k)]
+                                                          : Json(nullptr);
+    };
+    tickets.push_back(Json{{"key", json_of(r[0])},
+                           {"check_id", json_of(r[1])},
+                           {"template", json_of(r[2])},
+                           {"severity", json_of(r[3])},
+                           {"urls", json_of(r[4])},
+                           {"state", json_of(r[5])},
+                           {"summary", from_file("summary")},
+                           {"description", from_file("description")}});
+  }
+  return tickets;
+}
+
+Json templates_of(sql::Db& db) {
+  Json out = Json::array();
+  for (const auto& r :
+       db.query("SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC")) {
+    out.push_back(Json{{"name", json_of(r[0])},
+                       {"skeleton_hash", json_of(r[1])},
+                       {"pages", json_of(r[2])},
+                       {"example", json_of(r[3])}});
+  }
+  return out;
+}
+
+// Per template: its packed pages, how many carry a must-fix or a review
+// flag (guess checks left out), and each page tagged with its template.
+void template_counts(sql::Db& db, Json& pages, Json& d) {
+  if (!d.contains("templates") || !d["templates"].is_array() || d["templates"].empty()) return;
+  if (!d.contains("findings") || d["findings"].is_null() || !has(db, "url_templates")) return;
+  std::unordered_map<std::string, Json*> by_url;
+  for (auto& p : pages) by_url[p["url"].get<std::string>()] = &p;
+  std::unordered_map<std::string, std::string> template_of;
+  std::vector<std::string> order;  // URLs in table order
+  for (const auto& r : db.query("SELECT url, template FROM url_templates")) {
+    std::string url = r[0].as_text();
+    if (!by_url.count(url)) continue;
+    if (!template_of.count(url)) order.push_back(url);
+    template_of[url] = r[1].as_text();
+  }
+  std::set<std::string> guessed;
+  for (const auto& c : d["checks"]) {
+    if (truthy(c.contains("guess") ? &c["guess"] : nullptr))
+      guessed.insert(c["check_id"].get<std::string>());
+  }
+  std::unordered_map<std::string, std::string> worst;
+  for (const auto& f : d["findings"]) {
+    std::string url = f["url"].get<std::string>();
+    if (guessed.count(f["check_id"].get<std::string>()) || !template_of.count(url)) continue;
+    bool fail = (f["severity"].is_string() && f["severity"].get<std::string>() == "fail") ||
+                worst[url] == "fail";
+    worst[url] = fail ? "fail" : "review";
+  }
+  for (auto& t : d["templates"]) {
+    std::string name = t["name"].is_string() ? t["name"].get<std::string>() : "";
+    std::int64_t n = 0, fail = 0, review = 0;
+    for (const auto& url : order) {
+      if (template_of[url] != name) continue;
+      ++n;
+      (*by_url[url])["group"] = name;
+      auto w = worst.find(url);
+      if (w == worst.end()) continue;
+      fail += w->second == "fail" ? 1 : 0;
+      review += w->second == "review" ? 1 : 0;
+    }
+    t["pages"] = n;
+    t["fail"] = fail;
+    t["review"] = review;
+    t["no_flag"] = n - fail - review;
+  }
+}
+
+Json parsed_setting(const Settings& s, std::string_view k) {
+  std::string text = s.text(k);
+  if (text.empty()) return nullptr;
+  try {
+    return loads(text);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void empty_results(Json& d) {
+  d["checks"] = Json::array();
+  d["findings"] = Json::array();
+  d["tickets"] = Json::array();
+  d["summary"] = library::summary(Json::array(), Json::array());
+}
+
+void access_and_stop(Json& pages, Json& d, const Settings& s) {
+  Json diagnosis = parsed_setting(s, "access");
+  std::int64_t html = 0;
+  for (const auto& p : pages) html += html_page(p) ? 1 : 0;
+  if (html == 0 && !truthy(diagnosis)) diagnosis = access::from_responses(pages);
+  bool import = s.text("mode") == "import";
+  if (truthy(diagnosis) && html == 0 && !import) {
+    d["blocked"] = access::describe(diagnosis, s.text("start"));
+    if (d.contains("checks")) empty_results(d);
+  }
+  if (pages.empty() && !import && d.contains("checks")) empty_results(d);
+  std::string stopped = s.text("stopped");
+  if (stopped.find(BY_USER) != std::string::npos) {
+    std::string stage = s.text("stopped_stage");
+    bool ran = d.contains("checks") && d["checks"].is_array() && !d["checks"].empty();
+    d["stopped"] = Json{{"stage", stage.empty() ? "crawling" : stage},
+                        {"said", stopped},
+                        {"checks", !s.text("checks_stopped").empty() ? "not run"
+                                   : ran                             ? "ran"
+                                                                     : "not run"}};
+  }
+  d["ai_review"] = parsed_setting(s, "ai_review");
+}
+
+void side_files(const fs::path& run, Json& d) {
+  for (const auto& [key, name] : SIDE_FILES) {
+    fs::path p = run / name;
+    if (fs::exists(p)) d[std::string(key)] = read_json_file(p);
+  }
+  fs::path events = run / "alerts" / "events.json";
+  if (!fs::exists(events)) return;
+  Json list = read_json_file(events);
+  if (!list.is_array())
+    throw Error("The run's file " + events.string() + " is not a list of alerts.");
+  Json kept = Json::array();
+  for (auto& e : list) {
+    if (!e.is_object())
+      throw Error("The run's file " + events.string() + " holds an alert that is not a record.");
+    std::string url = e.contains("url") && e["url"].is_string()  ? e["url"].get<std::string>()
+                      : e.contains("url") && !e["url"].is_null() ? dumps(e["url"])
+                                                                 : "";
+    if (url.rfind("check:", 0) == 0) url = url.substr(6);
+    if (library::shared().retired(url)) continue;
+    kept.push_back(std::move(e));
+  }
+  d["alerts"] = std::move(kept);
+}
+
+}  // namespace
+
+Packed pack(const fs::path& run) {
+  sql::OpenOptions o;
+  o.read_only = true;
+  o.create = false;
+  fs::path file = run / "crawl.sqlite";
+  if (!fs::exists(file)) {
+    throw Error("The run folder " + run.string() +
+                " holds no crawl database (crawl.sqlite): choose the folder of a finished crawl.");
+  }
+  sql::Db db(file, o);
+  library::hide_retired(db);
+
+  Settings s = read_settings(db);
+  Json ledger = read_ledger(run);
+  auto sitemap = sitemap_urls(db);
+  Json pages = page_rows(db, sitemap);
+  add_sitemap_cover(ledger, pages, sitemap, s);
+
+  // The page list lives apart while the steps change it (it joins the record
+  // at its own place when the record is complete).
+  Json d = Json::object();
+  d["format"] = FORMAT;
+  d["crawl_id"] = crawl_id_of(run);
+  d["site"] = s.present("start") ? Json(s.text("start")) : Json(nullptr);
+  d["mode"] = s.text("mode", "full");
+  d["fetched_on"] = date_text(number_text(s.text("started_at"), "start time"));
+  d["packed_on"] = date_text(now());
+  d["ledger"] = std::move(ledger);
+  d["pages"] = nullptr;
+
+  gsc_pages(db, pages, d, s);
+  join_search(db, pages, d);
+  join_ai(db, pages, d);
+  import_facts(d, s);
+  std::int64_t rendered = rendered_count(db);
+  if (has(db, "findings")) {
+    checks_and_findings(db, d);
+    mark_render_blocked(d, rendered);
+  }
+  d["rendering"] = rendering_state(db, s, rendered);
+  if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
+  if (has(db, "templates")) d["templates"] = templates_of(db);
+  library::fold_pack(d);
+  template_counts(db, pages, d);
+  access_and_stop(pages, d, s);
+  side_files(run, d);
+  db.close();
+
+  d["pages"] = std::move(pages);
+  Packed out;
+  out.json = serialise(d);
+  out.gz = gzip9(out.json);
+  out.record = std::move(d);
+  return out;
+}
+
+}  // namespace zelto::pack

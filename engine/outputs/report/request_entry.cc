@@ -1,0 +1,94 @@
+// The engine host's "report" words, answered inside the host through one
+// C entry of this module:
+//   report make  <run folder> + the report settings -> {path, name, pages, issues}
+//   report get   <logo file>                        -> {path, name}: a copy of the
+//                logo kept in the data folder's "logos", which the report reads
+// The answer (or the failure's sentence) comes back as malloc'd text.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/digest.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "folders/paths/zelto_paths.h"
+#include "zelto_report.h"
+
+namespace zelto::report {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view LOGO_EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".svg", ".webp"};
+constexpr std::string_view LOGO_FOLDER = "logos";
+
+Json make(const fs::path& run, const std::string& input) {
+  Json spec = input.empty() ? Json::object() : loads(input);
+  if (!spec.is_object()) {
+    throw Error("The report settings are not a JSON object; send them as {\"agency\": \"…\"}.");
+  }
+  Built b = build(run, spec);
+  std::string stamp = date_stamp(), host = b.summary.host;
+  for (char& c : host) {
+    if (c == '/') c = '-';
+  }
+  std::string name = "SEO audit " + host + " " + stamp + ".pdf";
+  fs::path out = paths::downloads_dir();
+  fs::create_directories(out);
+  Json answer = Json::object();
+  answer["path"] = (out / name).string();
+  answer["name"] = name;
+  answer["pages"] = to_pdf(b.doc, out / name, paper_of(spec), footer_text(b.summary));
+  answer["issues"] = b.summary.issues;
+  return answer;
+}
+
+// A copy of the chosen logo under a name of its content, so a report made
+// later still finds it when the original moves.
+Json keep_logo(const fs::path& file, const fs::path& data) {
+  std::string ext = ascii_lower(file.extension().string());
+  bool image = false;
+  for (auto e : LOGO_EXTENSIONS) image = image || e == ext;
+  std::error_code ec;
+  if (!image || !fs::is_regular_file(file, ec)) {
+    throw Error("The logo " + file.string() +
+                " is not a PNG, JPG, SVG or WebP file; choose one of those.");
+  }
+  if (fs::file_size(file, ec) > MAX_LOGO_BYTES) {
+    throw Error("The logo " + file.string() + " is over 3 MB; choose a smaller image.");
+  }
+  std::string bytes = read_file(file);
+  fs::path copy = data / LOGO_FOLDER / (sha1_hex(bytes).substr(0, 16) + ext);
+  fs::create_directories(copy.parent_path());
+  write_atomic(copy, bytes);
+  return Json{{"path", copy.string()}, {"name", file.filename().string()}};
+}
+
+char* copy_out(const std::string& text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+}  // namespace
+
+}  // namespace zelto::report
+
+// action "make": target is the run folder and input the report settings;
+// action "get": target is the logo file and data the engine's data folder.
+// Sets *failed to 0 and returns the answer's JSON, or sets it to 1 and
+// returns the failure's sentence. The caller frees the text.
+extern "C" char* zelto_report_request(const char* action, const char* target, const char* input,
+                                      const char* data, int* failed) {
+  using namespace zelto::report;
+  try {
+    std::string a = action ? action : "";
+    zelto::Json answer = a == "make" ? make(target ? target : "", input ? input : "")
+                                     : keep_logo(target ? target : "", data ? data : "");
+    *failed = 0;
+    return copy_out(zelto::dumps(answer));
+  } catch (const std::exception& e) {
+    *failed = 1;
+    return copy_out(e.what());
+  }
+}

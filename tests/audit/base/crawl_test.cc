@@ -1,0 +1,376 @@
+#include <zstd.h>
+// The crawl context over a crawl database filled by hand: every member the
+// groups read, the tables it adds, and page data held one page at a time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "audit/base/checks_base.h"
+#include "core/digest.h"
+#include "crawl/crawler/store/store.h"
+
+namespace zelto::checks {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CrawlContext : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run = fs::temp_directory_path() / ("zelto-crawl-ctx-" + std::to_string(::getpid()));
+    fs::remove_all(run);
+    fs::create_directories(run);
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "https://www.shop.test/");
+    st.setting("robots_txt",
+               "User-agent: *\nDisallow: /private\nUser-agent: ZeltoBot\nDisallow: /\n");
+    page(st, "https://www.shop.test/", 200,
+         "<html lang=en-GB><body><a href=/a>A</a>"
+         "<a href='b?x=1'>B</a><a href='mailto:x@y.z'>M</a></body></html>");
+    page(st, "https://www.shop.test/a", 200,
+         "<html><head><meta name=robots content=noindex></head><body>a</body></html>", "noindex");
+    page(st, "https://www.shop.test/b?x=1", 200,
+         "<html><head><base href='https://www.shop.test/dir/'></head><body>"
+         "<a href=c>C</a></body></html>");
+    page(st, "https://www.shop.test/c", 200, "<p>c</p>", "", "https://www.shop.test/");
+    st.db.execute("INSERT INTO responses(url, status, redirect_to) VALUES(?,?,?)",
+                  {"https://www.shop.test/old", 301, "https://www.shop.test/new"});
+    st.db.execute("INSERT INTO responses(url, status, redirect_to) VALUES(?,?,?)",
+                  {"https://www.shop.test/new", 302, "https://www.shop.test/old"});
+    st.db.execute(
+        "INSERT INTO headers VALUES(?,?)",
+        {"https://www.shop.test/c",
+         R"([["X-Robots-Tag", "otherbot: noindex"], ["X-Robots-Tag", "googlebot: noindex"],)"
+         R"( ["Link", "<https://www.shop.test/>; rel=\"canonical\", <https://www.shop.test/de>; rel=alternate; hreflang=de"]])"});
+    for (auto [src, dst] : std::vector<std::pair<const char*, const char*>>{
+             {"https://www.shop.test/", "https://www.shop.test/a"},
+             {"https://www.shop.test/", "https://www.shop.test/b?x=1"},
+             {"https://elsewhere.test/", "https://www.shop.test/a"},
+             {"https://shop.test/x", "https://www.shop.test/a"}}) {
+      st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+                    {src, dst, "", "nofollow"});
+    }
+    st.db.execute("INSERT INTO probes(url, status, purpose) VALUES(?,?,?)",
+                  {"https://www.shop.test/404-probe", 404, "soft404"});
+    st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)",
+                  {"https://www.shop.test/sitemap.xml", "https://www.shop.test/a"});
+    // The crawl store's schema holds the rendered table.
+    const char* insert =
+        "INSERT INTO rendered(url, state, body_hash, body, final_url, audit) "
+        "VALUES(?,?,?,?,?,?)";
+    // The render job's body is one zstd frame; a row written by hand holds
+    // the HTML as it is (the next row).
+    std::string html = "<html><body><h1>Rendered</h1></body></html>";
+    std::string frame(ZSTD_compressBound(html.size()), '\0');
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), html.data(), html.size(), 10));
+    st.db.execute(insert, {"https://www.shop.test/", "rendered", "", sql::Blob{frame},
+                           "https://www.shop.test/", R"({"v": 1, "checks": {}})"});
+    st.db.execute(insert, {"https://www.shop.test/a", "rendered", "", sql::Blob{"<p>a</p>"},
+                           "https://www.shop.test/elsewhere", R"({"v": 1, "error": "no answer"})"});
+    st.db.execute("INSERT INTO rendered(url, state) VALUES(?,?)",
+                  {"https://www.shop.test/c", "failed"});
+    st.add_url("https://www.shop.test/private", "html", 1, "https://www.shop.test/");
+    st.set_state("https://www.shop.test/private", "skipped", "robots");
+    st.db.commit();
+  }
+  void TearDown() override { fs::remove_all(run); }
+
+  static void page(crawl::Store& st, const std::string& url, int status, const std::string& html,
+                   const std::string& robots = "", const std::string& canonical = "") {
+    std::string hash = sha1_hex(html);
+    st.db.execute(
+        "INSERT INTO responses(url, status, content_type, body_hash, robots, canonical) "
+        "VALUES(?,?,?,?,?,?)",
+        {url, status, "text/html", hash, robots, canonical});
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+  }
+
+  fs::path run;
+};
+
+TEST_F(CrawlContext, PagesResponsesAndIndexability) {
+  Crawl c(run);
+  EXPECT_EQ(c.start(), "https://www.shop.test/");
+  EXPECT_EQ(c.html().size(), 4u);
+  // /a is noindex, /c canonicalises to the start page and is noindex for Google by header.
+  EXPECT_EQ(c.indexable(),
+            (std::set<std::string>{"https://www.shop.test/", "https://www.shop.test/b?x=1"}));
+  EXPECT_TRUE(c.noindex("https://www.shop.test/c"));
+  EXPECT_EQ(c.resp().size(), 6u);
+  EXPECT_EQ(c.chain("https://www.shop.test/old"),
+            (std::vector<std::string>{"https://www.shop.test/old", "https://www.shop.test/new",
+                                      "https://www.shop.test/old"}));
+  EXPECT_EQ(c.chain("https://www.shop.test/a"),
+            (std::vector<std::string>{"https://www.shop.test/a"}));
+  EXPECT_EQ(c.html_attr("https://www.shop.test/", "lang"), "en-GB");
+  EXPECT_FALSE(c.html_attr("https://www.shop.test/a", "lang"));
+  EXPECT_FALSE(c.raw("https://www.shop.test/nothing"));
+  EXPECT_EQ(c.doc("https://www.shop.test/nothing"), nullptr);
+}
+
+TEST_F(CrawlContext, HeadersLinksAndRobots) {
+  Crawl c(run);
+  EXPECT_TRUE(c.has_headers());
+  EXPECT_EQ(c.x_robots("https://www.shop.test/c").size(), 2u);
+  auto alt = c.link_header("https://www.shop.test/c", "alternate");
+  ASSERT_EQ(alt.size(), 1u);
+  EXPECT_EQ(alt[0].first, "https://www.shop.test/de");
+  EXPECT_EQ(alt[0].second.at("hreflang"), "de");
+  EXPECT_EQ(c.link_header("https://www.shop.test/c", "canonical").size(), 1u);
+  // Read for every page in one pass: the same entries, pages without any left out.
+  auto every = c.link_headers("Alternate");
+  ASSERT_EQ(every.size(), 1u);
+  EXPECT_EQ(every.at("https://www.shop.test/c"), alt);
+  EXPECT_EQ(c.link_headers("canonical").at("https://www.shop.test/c"),
+            c.link_header("https://www.shop.test/c", "canonical"));
+  EXPECT_TRUE(c.link_headers("next").empty());
+
+  EXPECT_TRUE(c.has_links());
+  // Internal sources only; shop.test and www.shop.test are one site.
+  EXPECT_EQ(c.inlinks_of("https://www.shop.test/a"), 2);
+  EXPECT_EQ(c.inlinks_of("https://www.shop.test/zzz"), 0);
+  EXPECT_EQ(c.inlink_sources("https://www.shop.test/a").size(), 2u);
+  EXPECT_EQ(c.link_targets().size(), 2u);
+
+  EXPECT_TRUE(c.disallowed("https://www.shop.test/private/x"));
+  EXPECT_FALSE(c.disallowed("https://www.shop.test/public"));
+  EXPECT_TRUE(c.disallowed("https://www.shop.test/public", "ZeltoBot"));
+  EXPECT_EQ(c.urls_state().at("https://www.shop.test/private").reason, "robots");
+  EXPECT_TRUE(c.urls_state().at("https://www.shop.test/private").robots_skipped());
+  EXPECT_EQ(c.probes().at(0).status, 404);
+  const SitemapEntries listed = c.sitemap_entries();
+  ASSERT_NE(listed.find("https://www.shop.test/a"), nullptr);
+  EXPECT_EQ(listed.first(*listed.find("https://www.shop.test/a")),
+            "https://www.shop.test/sitemap.xml");
+  EXPECT_EQ(listed.find("https://www.shop.test/zzz"), nullptr);
+  EXPECT_TRUE(c.internal("https://shop.test/x"));
+  EXPECT_FALSE(c.internal("https://elsewhere.test/"));
+}
+
+TEST_F(CrawlContext, RenderedPagesAndAudits) {
+  Crawl c(run);
+  EXPECT_EQ(c.rendered(),
+            (std::set<std::string>{"https://www.shop.test/", "https://www.shop.test/a"}));
+  auto r = c.rendered_here("https://www.shop.test/");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(h1s(*r), (std::vector<std::string>{"Rendered"}));
+  EXPECT_EQ(c.rendered_here("https://www.shop.test/"), r);         // the same while judged
+  EXPECT_EQ(c.rendered_here("https://www.shop.test/c"), nullptr);  // failed render
+  EXPECT_EQ(c.audited(), (std::set<std::string>{"https://www.shop.test/"}));
+  EXPECT_EQ(c.audit("https://www.shop.test/")["v"], 1);
+  EXPECT_TRUE(c.audit("https://www.shop.test/a").is_null());
+  EXPECT_FALSE(c.sent_elsewhere("https://www.shop.test/"));
+  EXPECT_TRUE(c.sent_elsewhere("https://www.shop.test/a"));
+}
+
+TEST_F(CrawlContext, OutsideSources) {
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.script("CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT)");
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q1','{\"n\": 1}')");
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q0','{\"n\": 2}')");
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_overview','q2','{}')");
+    // A later row of a key already read replaces its data and keeps its place.
+    db.execute("INSERT INTO source_rows VALUES('dataforseo','ai_answer','q1','{\"n\": 3}')");
+    db.execute("INSERT INTO settings VALUES('source_gsc', 'not connected: sign in')");
+    db.commit();
+  }
+  Crawl c(run);
+  auto [ok, why] = c.source_status("dataforseo");
+  EXPECT_TRUE(ok);
+  auto [gsc_ok, gsc_why] = c.source_status("gsc");
+  EXPECT_FALSE(gsc_ok);
+  EXPECT_EQ(gsc_why, "not connected: sign in");
+  auto rows = c.source("dataforseo", "ai_answer");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first, "q1");  // stored order
+  EXPECT_EQ(rows[0].second["n"], 3);
+  EXPECT_EQ(rows[1].second["n"], 2);
+  EXPECT_TRUE(c.source("bing", "page").empty());
+}
+
+TEST_F(CrawlContext, AnchorsResolveAgainstTheBase) {
+  Crawl c(run);
+  auto d = c.doc("https://www.shop.test/");
+  ASSERT_TRUE(d);
+  auto a = c.anchors("https://www.shop.test/", *d);
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[1].href, "b?x=1");
+  EXPECT_EQ(a[1].target, "https://www.shop.test/b?x=1");
+  EXPECT_EQ(a[2].target, "");  // mailto: no crawlable target
+  auto b = c.doc("https://www.shop.test/b?x=1");
+  EXPECT_EQ(c.base_of("https://www.shop.test/b?x=1", *b), "https://www.shop.test/dir/");
+  EXPECT_EQ(c.anchors("https://www.shop.test/b?x=1", *b)[0].target, "https://www.shop.test/dir/c");
+}
+
+TEST_F(CrawlContext, PageDataIsHeldForOnePageAtATime) {
+  Crawl c(run);
+  auto first = c.doc("https://www.shop.test/");
+  EXPECT_EQ(c.doc("https://www.shop.test/"), first);  // the same document while judged
+  c.drop("https://www.shop.test/");
+  EXPECT_NE(c.doc("https://www.shop.test/"), first);  // parsed afresh after drop
+  auto other = c.doc("https://www.shop.test/a");
+  EXPECT_NE(other, nullptr);
+}
+
+TEST_F(CrawlContext, AddsTheAuditTablesAndColumns) {
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.script("CREATE TABLE checks_run(check_id TEXT, title TEXT)");
+  }
+  Crawl c(run);
+  auto cols = c.db.columns("checks_run");
+  EXPECT_NE(std::find(cols.begin(), cols.end(), "grp"), cols.end());
+  EXPECT_NE(std::find(cols.begin(), cols.end(), "state"), cols.end());
+  EXPECT_TRUE(c.has_table("findings"));
+  EXPECT_THROW(Crawl(run / "missing"), CrawlError);
+  EXPECT_FALSE(fs::exists(run / "missing" / "crawl.sqlite"));
+}
+
+// Dozens of checks over one page list hold it once, in whatever order they
+// name the pages; another list, or a visitor that adds a page, gets its own.
+TEST_F(CrawlContext, VisitorsOverOnePageListShareIt) {
+  Crawl c(run);
+  c.deferred = true;
+  std::vector<std::string> pages(c.html().begin(), c.html().end());
+  auto pass = [](const std::string&, const Doc*) -> Answer { return {}; };
+  check_pages(c, pages, pass);
+  std::vector<std::string> reversed(pages.rbegin(), pages.rend());
+  check_pages(c, reversed, pass);
+  check_scan(c, pages, [](const std::string&, const Scan&) -> Answer { return {}; });
+  std::vector<std::string> fewer(pages.begin() + 1, pages.end());
+  check_pages(c, fewer, pass);
+  std::vector<std::string> repeated = fewer;
+  repeated.push_back(fewer.front());
+  check_pages(c, repeated, pass);
+  ASSERT_EQ(c.pending.size(), 5u);
+  EXPECT_EQ(c.pending[0]->set.shared(), c.pending[1]->set.shared());
+  EXPECT_EQ(c.pending[0]->set.shared(), c.pending[2]->set.shared());
+  EXPECT_NE(c.pending[0]->set.shared(), c.pending[3]->set.shared());
+  EXPECT_EQ(c.pending[3]->set.size(), pages.size() - 1);
+  // A page named twice is one page: the same set as the list without it.
+  EXPECT_EQ(c.pending[3]->set.shared(), c.pending[4]->set.shared());
+  EXPECT_EQ(c.pending[4]->set.size(), pages.size() - 1);
+
+  c.pending[1]->set.insert(pages.begin(), pages.begin() + 1);  // copies before it adds
+  EXPECT_EQ(c.pending[0]->set.size(), pages.size());
+  EXPECT_NE(c.pending[0]->set.shared(), c.pending[1]->set.shared());
+}
+
+// The page being judged reads its stored headers once; another URL asked
+// meanwhile is read afresh and leaves the page's copy alone.
+TEST_F(CrawlContext, ThePageBeingJudgedKeepsItsHeaders) {
+  Crawl c(run);
+  const std::string page = "https://www.shop.test/c";
+  c.current = page;
+  EXPECT_EQ(c.x_robots(page).size(), 2u);
+  EXPECT_EQ(c.header(page, "link").size(), 1u);
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.execute("UPDATE headers SET headers='[]' WHERE url=?", {page});
+    db.commit();
+  }
+  EXPECT_EQ(c.header(page, "link").size(), 1u);  // kept while the page is judged
+  EXPECT_TRUE(c.header("https://www.shop.test/", "link").empty());
+  EXPECT_EQ(c.header(page, "link").size(), 1u);
+  c.drop(page);
+  c.current.reset();
+  EXPECT_TRUE(c.header(page, "link").empty());  // read afresh once dropped
+}
+
+TEST_F(CrawlContext, RunnersOutsideThePagePass) {
+  Crawl c(run);
+  std::vector<std::string> pages(c.html().begin(), c.html().end());
+  pages.push_back("https://www.shop.test/not-stored");
+  Final f = std::get<Final>(check_scan(c, pages, [](const std::string&, const Scan& s) -> Answer {
+    return s.landed(is_robots_meta).count("head") ? "robots meta" : "";
+  }));
+  EXPECT_EQ(f.judged, 4);
+  EXPECT_EQ(f.not_checkable, 1);
+  EXPECT_EQ(f.findings.size(), 1u);
+
+  Final h = std::get<Final>(needs_headers(
+      c, pages, [](const std::string&) -> Answer { return {}; }, "headers"));
+  EXPECT_EQ(h.judged, 4);  // no stored body: not checkable
+  EXPECT_EQ(h.not_checkable, 1);
+
+  // fields: pages without a document still reach the predicate; cant() counts apart.
+  Final g = std::get<Final>(check_pages(
+      c, pages,
+      [&](const std::string& u, const Doc* d) -> Answer {
+        if (!d) return c.response(u) ? "stored" : Answer::cant();
+        return {};
+      },
+      PageOptions{"responses", true}));
+  EXPECT_EQ(g.judged, 4);
+  EXPECT_EQ(g.not_checkable, 1);
+  EXPECT_EQ(g.needs, "responses");
+
+  Final links = needs_links(c, Final{{}, 3, 0, "links"});
+  EXPECT_EQ(links.judged, 3);
+  EXPECT_EQ(partial_graph(c), std::nullopt);
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.execute("INSERT INTO urls(url, state) VALUES('https://www.shop.test/q', 'queued')");
+    db.commit();
+  }
+  Crawl c2(run);
+  EXPECT_EQ(partial_graph(c2), "the crawl did not fetch 1 queued URL (page limit)");
+}
+
+TEST(Runners, NoLinksAndRobotsShutOut) {
+  auto run = fs::temp_directory_path() / ("zelto-crawl-empty-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "https://s.test/");
+    st.setting("robots_txt", "User-agent: *\nDisallow: /\n");
+    st.db.commit();
+  }
+  Crawl c(run);
+  Final f = needs_links(c, Final{{}, 2, 1, "links"});
+  EXPECT_EQ(f.judged, 0);
+  EXPECT_EQ(f.not_checkable, 3);
+  EXPECT_EQ(state_of(f.findings, f.judged, f.not_checkable), "cant");
+  EXPECT_EQ(partial_graph(c), "this crawl kept no links");
+
+  Results r;
+  store(r, "A", Final{{}, 0, 0, "raw HTML"});
+  store(r, "B", Final{{{"https://s.test/robots.txt", "blocks all", {}}}, 1, 0, "robots.txt"});
+  auto out = robots_not_checkable(c, r);
+  EXPECT_EQ(std::get<Final>(out[0].second).not_checkable, 1);
+  EXPECT_EQ(std::get<Final>(out[0].second).needs,
+            "raw HTML (robots.txt kept the crawler out, so no page was fetched)");
+  EXPECT_EQ(std::get<Final>(out[1].second).findings.size(), 1u);
+  fs::remove_all(run);
+}
+
+TEST_F(CrawlContext, PageCacheLivesWhileOnePageIsHeld) {
+  Crawl c(run);
+  ASSERT_TRUE(c.doc("https://www.shop.test/"));
+  c.page_cache["x"] = 1;
+  ASSERT_TRUE(c.doc("https://www.shop.test/"));  // the same page: kept
+  EXPECT_EQ(c.page_cache.count("x"), 1u);
+  c.doc("https://www.shop.test/a");  // another page's data: let go
+  EXPECT_TRUE(c.page_cache.empty());
+}
+
+}  // namespace
+}  // namespace zelto::checks
+
+// Crawls made before the reason word was settled stored "robots.txt".
+TEST(UrlStateReason, RobotsSkipsReadInBothStoredWords) {
+  struct Case {
+    const char* state;
+    const char* reason;
+    bool robots;
+  };
+  const Case cases[] = {
+      {"skipped", "robots", true},   {"skipped", "robots.txt", true},
+      {"skipped", "sample", false},  {"fetched", "robots", false},
+      {"skipped", "robots ", false}, {"failed", "robots.txt", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ((zelto::checks::UrlState{c.state, c.reason}.robots_skipped()), c.robots)
+        << c.state << "/" << c.reason;
+}

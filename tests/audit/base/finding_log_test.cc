@@ -1,0 +1,45 @@
+// The findings a page check keeps during the page pass come back as they
+// were given, whatever the page set that names their pages becomes.
+#include <gtest/gtest.h>
+
+#include "audit/base/finding_log.h"
+
+namespace zelto::checks {
+namespace {
+
+TEST(FindingLog, GivesBackEachFindingAsAddedInOrder) {
+  auto pages = std::make_shared<const std::set<std::string>>(
+      std::set<std::string>{"https://a.test/1", "https://a.test/2", "https://a.test/3"});
+  const std::vector<Finding> added = {
+      {"https://a.test/2", "1 link without a name, first <a>", std::nullopt},
+      {"https://a.test/1", "1 link without a name, first <a>", "review"},
+      {"https://elsewhere.test/", "2 buttons without a name, first <button>", std::nullopt},
+      {"https://a.test/3", "", "error"},
+      {"https://a.test/2", "1 link without a name, first <a>", std::nullopt},
+  };
+  FindingLog log;
+  for (const auto& f : added) log.add(pages, f.url, f.evidence, f.severity);
+  log.add(nullptr, "https://no-set.test/", "kept without a set", std::nullopt);
+  EXPECT_EQ(log.size(), added.size() + 1);
+
+  auto expected = added;
+  expected.push_back({"https://no-set.test/", "kept without a set", std::nullopt});
+  EXPECT_EQ(log.take(), expected);
+  EXPECT_EQ(log.size(), 0u);
+  EXPECT_TRUE(log.take().empty());
+}
+
+TEST(FindingLog, KeepsThePageSetItNamesPagesBy) {
+  FindingLog log;
+  {
+    auto pages =
+        std::make_shared<const std::set<std::string>>(std::set<std::string>{"https://a.test/only"});
+    log.add(pages, "https://a.test/only", "found", std::nullopt);
+  }  // the caller's set is gone; the log's findings still name the page
+  auto got = log.take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].url, "https://a.test/only");
+}
+
+}  // namespace
+}  // namespace zelto::checks

@@ -1,0 +1,212 @@
+// Page and URL helpers: tables of inputs and what the checks rely on.
+#include <gtest/gtest.h>
+
+#include "audit/base/helpers.h"
+#include "crawl/crawler/html/html.h"
+
+namespace zelto::checks {
+namespace {
+
+TEST(Helpers, Words) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"Don't stop-me now, 2 cups!", {"Don't", "stop-me", "now", "2", "cups"}},
+      {"  ", {}},
+      {"__ a_b", {"a_b"}},
+      {"Grüße aus Köln", {"Grüße", "aus", "Köln"}},
+      {"日本語 text", {"日本語", "text"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(words(c.text), c.words) << c.text;
+}
+
+// ASCII text takes a quick path without the regular expression; a trailing
+// "é" sends the same text down the regular expression, which must agree.
+TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
+  const char* texts[] = {
+      "Don't stop-me now",
+      "a--b c''d e'-f",
+      "-x- 'y' z'",
+      "___ __a a__ _-_ a_-_b",
+      "x-y-z 1'2 3-",
+      "tab\there\nnew-\nline",
+      "'-'",
+      "a''",
+      "O'Neil's well-to-do c'mon",
+  };
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  // Long words, read sixteen bytes at a time: each printable character and
+  // white space placed at every offset across such a stretch.
+  const std::string run = "abcdefghijklmnopqrstuvwxyz_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int ch = 0x09; ch < 0x7F; ++ch) {
+    if (ch > 0x0D && ch < 0x20) continue;
+    for (std::size_t at = 0; at < 36; ++at) all.push_back(run.substr(0, at) + char(ch) + run);
+  }
+  for (const std::string& t : all) {
+    auto ascii = words(t);
+    auto wide = words(std::string(t) + " é");
+    ASSERT_FALSE(wide.empty()) << t;
+    wide.pop_back();
+    EXPECT_EQ(ascii, wide) << t;
+    EXPECT_EQ(word_count(t), ascii.size()) << t;
+    EXPECT_EQ(word_count(std::string(t) + " é"), ascii.size() + 1) << t;
+  }
+}
+
+TEST(Helpers, BodyTextPrefersTheMainContent) {
+  auto d = crawl::parse_decoded_html(
+      "<html><head><title>T</title></head><body><nav>Menu</nav><header>Top</header>"
+      "<main><h1>Tea</h1><p>Green   tea.</p><script>var x;</script></main>"
+      "<footer>Foot</footer></body></html>");
+  EXPECT_EQ(body_text(d), "Tea Green tea.");
+  EXPECT_EQ(body_text(d, false), "Menu Top Tea Green tea. Foot");
+  auto plain = crawl::parse_decoded_html(
+      "<body><nav>Menu</nav><div>Body <b>text</b></div><aside>Side</aside></body>");
+  EXPECT_EQ(body_text(plain), "Body text");
+}
+
+// Which element is read: the first <main>, else the first role="main",
+// else an <article> only when it is the only one, else the body without its
+// navigation and the like; text is never read inside script and the like.
+TEST(Helpers, BodyTextPicksItsElement) {
+  struct Case {
+    const char* why;
+    const char* html;
+    const char* main_text;
+    const char* whole_text;
+  } cases[] = {
+      {"the first main of two", "<body>a<main>one</main><main>two</main></body>", "one",
+       "a one two"},
+      {"main before a role", "<body><div role=main>r</div><main>m</main></body>", "m", "r m"},
+      {"a role is matched exactly", "<body><div role=Main>R</div><p role=main>r</p>x</body>", "r",
+       "R r x"},
+      {"the only article", "<body><nav>n</nav><article>a <!-- c --><b>b</b></article></body>",
+       "a b", "n a b"},
+      {"two articles read the body",
+       "<body><nav>n</nav><article>a</article><article>b</article>"
+       "<footer>f</footer></body>",
+       "a b", "n a b f"},
+      {"a main inside navigation still counts", "<body><nav>n<main>m</main></nav></body>", "m",
+       "n m"},
+      {"a skipped main gives nothing", "<body><main><script>s</script></main></body>", "", ""},
+      {"hidden parts never count",
+       "<body><main>a<svg><text>t</text></svg><style>x</style>"
+       "<noscript>n</noscript><template>t</template>b</main></body>",
+       "a b", "a b"},
+      {"the body kept without skipped parts",
+       "<body><header>h</header><div>d<aside>s</aside>"
+       "</div><footer>f</footer>e</body>",
+       "d e", "h d s f e"},
+      {"white space collapsed across elements", "<body><p>a\n  b</p><p>\tc </p></body>", "a b c",
+       "a b c"},
+  };
+  for (const auto& c : cases) {
+    auto d = crawl::parse_decoded_html(c.html);
+    EXPECT_EQ(body_text(d), c.main_text) << c.why;
+    EXPECT_EQ(body_text(d, false), c.whole_text) << c.why;
+  }
+}
+
+TEST(Helpers, DocumentReaders) {
+  auto d = crawl::parse_decoded_html(
+      "<html><head><title> One </title><meta name=Description content=d1>"
+      "<meta name=robots content='noindex, NoFollow'><meta name=googlebot content=nosnippet>"
+      "<link rel='Canonical' href='/a'><link rel=canonical href=''>"
+      "<meta property='og:title' content=og></head><body><h1>A  <i>b</i></h1><h1></h1>"
+      "<title>Two</title></body></html>");
+  EXPECT_EQ(titles(d), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(descs(d), (std::vector<std::string>{"d1"}));
+  EXPECT_EQ(h1s(d), (std::vector<std::string>{"A b", ""}));
+  EXPECT_EQ(canon_raw(d), (std::vector<std::string>{"/a", ""}));
+  EXPECT_EQ(robots_metas(d), (std::vector<std::string>{"noindex, NoFollow", "nosnippet"}));
+  EXPECT_EQ(prop(d, "og:title"), (std::vector<std::string>{"og"}));
+  EXPECT_EQ(robots_directives("noindex, NoFollow;max-snippet:20  none"),
+            (std::set<std::string>{"noindex", "nofollow", "max-snippet", "none"}));
+}
+
+TEST(Helpers, UrlsAndPagination) {
+  EXPECT_EQ(normalize("../b?x=1#f", "https://Shop.test/a/c"), "https://shop.test/b?x=1");
+  EXPECT_EQ(normalize(normalize("HTTPS://shop.test:443/x")), normalize("https://shop.test/x"));
+  EXPECT_EQ(normalize("mailto:a@b.c"), "");
+  EXPECT_EQ(path_of("https://shop.test"), "/");
+  EXPECT_TRUE(is_https("HTTPS://x.test/"));
+  struct Case {
+    const char* url;
+    std::int64_t n;
+  } cases[] = {{"https://s.test/blog/page/3/", 3}, {"https://s.test/list?page=2", 2},
+               {"https://s.test/list?a=1&p=7", 7}, {"https://s.test/p4", 4},
+               {"https://s.test/pages/about", 0},  {"https://s.test/?pageid=2", 0}};
+  for (const auto& c : cases) EXPECT_EQ(page_number(c.url), c.n) << c.url;
+}
+
+// The resolver joins absolute paths and fragments to a base in normal form
+// as text; every reference, joined or not, must give what normalize gives,
+// against normal bases and against bases the full rules must read.
+TEST(Helpers, ResolverAgreesWithNormalize) {
+  const char* bases[] = {
+      "https://shop.test/a/b?q=1",   "http://shop.test:8080/",  "https://shop.test/dir/",
+      "https://Shop.test/a/./b",     "https://u:p@shop.test/a", "http://shop.test:80/x",
+      "https://shop.test/caf%C3%A9", "https://[::1]:8443/a/b",  "https://shop.test",
+      "ftp://shop.test/a",           "relative/only",           "",
+  };
+  const char* hrefs[] = {
+      "/",
+      "/p1/",
+      "/a/b?x=1&y=2#top",
+      "/a?#f",
+      "/a?",
+      "/a#",
+      "/a/../b",
+      "/a/./b",
+      "/a/%7e/b",
+      "/a b",
+      "/thé/p",
+      "/a\\b",
+      "/a//b",
+      "//other.test/x",
+      "///x",
+      "#",
+      "#frag",
+      "#a b",
+      "#\xff",
+      "?x=1",
+      "?",
+      "p2/",
+      "../up",
+      " /pad ",
+      "\t/tab",
+      "/x\n/y",
+      "https://other.test/Z",
+      "HTTP://Shop.Test:80/a",
+      "mailto:a@b.c",
+      "/:colon",
+      "/a?b=c?d",
+      "/%",
+      "",
+  };
+  for (const char* base : bases) {
+    Resolver resolve(base);
+    for (const char* href : hrefs) {
+      EXPECT_EQ(resolve(href), normalize(href, base)) << "href \"" << href << "\", base " << base;
+    }
+  }
+}
+TEST(Helpers, ElementTestsAndLanguageTags) {
+  EXPECT_TRUE(is_canonical("link", {{"rel", "alternate Canonical"}}));
+  EXPECT_FALSE(is_canonical("a", {{"rel", "canonical"}}));
+  EXPECT_TRUE(is_robots_meta("meta", {{"name", " GoogleBot "}}));
+  EXPECT_TRUE(is_hreflang("link", {{"rel", "alternate"}, {"hreflang", "en"}}));
+  EXPECT_TRUE(SEO_TAG("script", {{"type", "application/ld+json"}}));
+  EXPECT_TRUE(SEO_TAG("meta", {{"charset", "utf-8"}}));
+  EXPECT_FALSE(SEO_TAG("meta", {{"name", "generator"}}));
+  for (const char* ok : {"en", "en-US", "zh-Hant-TW", "de-CH-1996", "es-419", "x-klingon"}) {
+    EXPECT_TRUE(lang_ok(ok)) << ok;
+  }
+  for (const char* bad : {"", "english", "en_US", "e", "en-", "en-USA-"}) {
+    EXPECT_FALSE(lang_ok(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::checks

@@ -1,0 +1,323 @@
+// The duplicate content group over stored crawls: page facts, exact and
+// technical duplicates, shared values, repeated H2s, parameter order and
+// near-duplicate text (its share checked against python3).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "audit/groups/duplicates/duplicates.h"
+#include "stored_crawl.h"
+
+extern "C" const zelto::checks::Group* zelto_check_group();
+
+namespace zelto::checks::duplicates {
+namespace {
+
+using zelto::testing::StoredCrawl;
+using zelto::testing::StoredPage;
+namespace fs = std::filesystem;
+
+const std::string O = "https://s.test";
+
+std::string page(const std::string& title, const std::string& desc, const std::string& main,
+                 const std::string& head = "") {
+  return "<!DOCTYPE html><html lang=en><head><title>" + title +
+         "</title><meta name=description content=\"" + desc + "\">" + head + "</head><body><main>" +
+         main + "</main></body></html>";
+}
+
+// n words drawn from a fixed vocabulary by a simple generator (seeded).
+std::string prose(std::size_t n, unsigned seed) {
+  static const char* W[] = {"tea",  "leaf", "water",  "pot",  "steep", "green", "black",  "cup",
+                            "warm", "slow", "harbor", "shop", "aroma", "tin",   "kettle", "brew"};
+  std::string out;
+  unsigned x = seed;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    out += (i ? " " : "") + std::string(W[(x >> 16) % 16]);
+  }
+  return out;
+}
+
+std::map<std::string, Final> judge(StoredCrawl& s) {
+  s.save();
+  Crawl c(s.run);
+  std::map<std::string, Final> out;
+  for (const auto& [id, o] : zelto_check_group()->run(c)) out[id] = resolve(o);
+  return out;
+}
+
+std::string evidence(const Final& f, const std::string& url) {
+  for (const auto& x : f.findings) {
+    if (x.url == url) return x.evidence;
+  }
+  return "";
+}
+
+TEST(OwnUrlOut, EveryFormOfTheAddressGoes) {
+  const std::string u = "https://S.test/a b/x?q=1";
+  std::string raw =
+      "<a href=\"https://s.test/a b/x?q=1\">1</a><a href=\"https:\\/\\/S.test\\/a b\\/x?q=1\">2</a>"
+      "<a href=\"/a b/x?q=1\">3</a><i>/A B/X</i><i>\\/a b\\/x</i><i>/a%20b/x</i><i>/a%20B/x</i>";
+  EXPECT_EQ(own_url_out(raw, u),
+            "<a href=\"\">1</a><a href=\"\">2</a><a href=\"\">3</a><i></i><i></i><i></i><i></i>");
+  // The home page keeps its lone slash.
+  EXPECT_EQ(own_url_out("<a href=\"/\">https://s.test/</a>", "https://s.test/"),
+            "<a href=\"/\"></a>");
+  // A short path goes wherever it stands.
+  EXPECT_EQ(own_url_out("<a>x</a>", "https://s.test/a"), "<a>x<>");
+}
+
+// Long pages are searched sixteen places at a time: the address at every
+// offset is found, in any case, and near misses (same first and last byte)
+// stay.
+TEST(OwnUrl, FoundAtEveryOffsetOfALongPage) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    const std::string pad(at, 'x');
+    const std::string raw = pad + "[/p12]" + std::string(23, 'y') + "[/P12]</x12>/p13" +
+                            "(HTTPS://S.test/p12)" + std::string(17, 'z') + "[\\/p12]";
+    EXPECT_EQ(own_url_out(raw, "https://s.test/p12"),
+              pad + "[]" + std::string(23, 'y') + "[]</x12>/p13()" + std::string(17, 'z') + "[]")
+        << at;
+  }
+}
+
+TEST(UrlBytes, CanonicalOgUrlAndNonceGo) {
+  // A page without any of them is kept as it is; a letter outside ASCII
+  // next to them does not hide them.
+  const std::string plain = "<link rel=alternate href=/x><script>1</script>";
+  EXPECT_EQ(url_bytes_out(plain), plain);
+  EXPECT_EQ(url_bytes_out("<p>\xC5\xBF\xE2\x84\xAA</p><script NONCE=x>1</script>"),
+            "<p>\xC5\xBF\xE2\x84\xAA</p><script>1</script>");
+  EXPECT_EQ(url_bytes_out("<LINK REL=\"Canonical\" HREF=\"/x\"><meta property='og:url' content=x>"
+                          "<script nonce=\"abc\">1</script><script nonce=x>2</script>"),
+            "<script>1</script><script>2</script>");
+  EXPECT_EQ(url_bytes_out("<link rel=canonicalish href=/x><link data-rel=canonical>"),
+            "<link rel=canonicalish href=/x>");
+}
+
+TEST(Shingles, FiftyWordsAtLeastAndDistinct) {
+  auto words = [](std::size_t n) {
+    std::vector<std::string> w;
+    for (std::size_t i = 0; i < n; ++i) w.push_back("w" + std::to_string(i));
+    return w;
+  };
+  EXPECT_FALSE(shingles_of(words(49)));
+  EXPECT_EQ(shingles_of(words(50))->size(), 46u);
+  std::vector<std::string> twice(50, "same");
+  EXPECT_EQ(shingles_of(twice)->size(), 1u);
+}
+
+// Each shingle is the CRC-32 of its five words joined by single spaces,
+// whatever their lengths (zlib's crc32 as the reference).
+TEST(Shingles, AreTheCrc32OfFiveWordsJoinedBySpaces) {
+  std::vector<std::string> w;
+  for (std::size_t i = 0; i < 60; ++i) w.push_back(std::string(1 + i % 23, 'a' + i % 26));
+  w[7] = "caf\xC3\xA9";
+  std::vector<std::uint32_t> want;
+  for (std::size_t i = 0; i + 5 <= w.size(); ++i) {
+    std::string s = w[i] + " " + w[i + 1] + " " + w[i + 2] + " " + w[i + 3] + " " + w[i + 4];
+    want.push_back(static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ(shingles_of(w), want);
+}
+
+// Words read from a text are hashed where they stand when they are one
+// space apart there, and joined otherwise (punctuation, two spaces, a
+// line break between them); either way each shingle is the CRC-32 of its
+// words joined by single spaces. Enough words that the sort by bytes runs.
+TEST(Shingles, WordsReadFromATextHashAsJoined) {
+  std::string text;
+  for (std::size_t i = 0; i < 300; ++i) {
+    static const char* kGaps[] = {" ", " ", " ", ", ", "  ", "\n", " - ", " "};
+    text += "w" + std::to_string(i * 7919 % 1000) + kGaps[i % 8];
+  }
+  const std::vector<std::string_view> views = word_views(text);
+  ASSERT_EQ(views.size(), 300u);
+  std::vector<std::uint32_t> want;
+  for (std::size_t i = 0; i + 5 <= views.size(); ++i) {
+    std::string s(views[i]);
+    for (std::size_t k = 1; k < 5; ++k) s += " " + std::string(views[i + k]);
+    want.push_back(static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()))));
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ(shingles_of(views, text), want);
+  EXPECT_EQ(shingles_of(views), want);
+}
+
+// A heading repeated on one page counts that page once for the others.
+TEST(RepeatedHeadings, APageCountsOnceForTheOthers) {
+  FactsTable F;
+  auto page = [&](const std::string& u, std::vector<std::string> h2) {
+    Facts f;
+    f.has_doc = true;
+    f.h2 = std::move(h2);
+    F.emplace(u, std::move(f));
+  };
+  page("https://a.test/1", {"Intro", "intro"});
+  page("https://a.test/2", {"INTRO", "Other"});
+  page("https://a.test/3", {"Alone"});
+  const std::vector<std::string> idx = {"https://a.test/1", "https://a.test/2", "https://a.test/3"};
+  Final out = du001(F, idx);
+  ASSERT_EQ(out.findings.size(), 2u);
+  EXPECT_EQ(out.findings[0].evidence, "H2 \"intro\" twice on the page");
+  EXPECT_EQ(out.findings[1].url, "https://a.test/2");
+  EXPECT_EQ(out.findings[1].evidence, "H2 \"intro\" also on 1 other HTML page");
+}
+
+TEST(FormPairs, WhatwgDecoding) {
+  auto p = form_pairs("q=a+b&&x=%41%zz&e=&n", true);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0], (std::pair<std::string, std::string>{"q", "a b"}));
+  EXPECT_EQ(p[1].second, "A%zz");
+  EXPECT_EQ(form_pairs("q=a+b&&x=%41%zz&e=&n", false).size(), 2u);
+}
+
+TEST(Group, Checks) {
+  StoredCrawl s(O + "/");
+  const std::string body = "<h1>Green tea</h1><h2>Brewing</h2><p>" + prose(60, 1) + "</p>";
+  auto add = [&](const std::string& path, const std::string& html) {
+    s.page({.url = O + path, .html = html});
+  };
+  add("/",
+      page("Home of the shop", "The home page", "<h1>Welcome</h1><h2>Brewing</h2><p>hello</p>"));
+  // Technical duplicates: the same page under case and tracking variants,
+  // each naming itself in its canonical.
+  add("/Tea/", page("Tea", "Tea page", body, "<link rel=canonical href=\"https://s.test/Tea/\">"));
+  add("/tea?utm_source=x", page("Tea", "Tea page", body,
+                                "<link rel=canonical href=\"https://s.test/tea?utm_source=x\">"));
+  // Same text, other markup.
+  add("/copy-a", page("Copy A", "Copy", "<p>one two three</p>"));
+  add("/copy-b", page("Copy B", "Copy", "<div><p>One two THREE</p></div>"));
+  add("/copy-c", page("Copy C", "Copy", "<p>one  two three</p>"));
+  // Parameter order.
+  add("/list?a=1&b=2", page("List 1", "L1", "<p>x</p>"));
+  add("/list?b=2&a=1", page("List 2", "L2", "<p>y</p>"));
+  add("/list?a=1&a=1", page("List 3", "L3", "<p>z</p>"));
+  // Repeated H2s.
+  add("/h2-twice", page("H2 twice", "", "<h2>Intro</h2><h2>intro</h2><h2>Brewing</h2>"));
+  // Pagination: page 2 repeats page 1's title without a finding.
+  add("/blog/", page("Journal", "", "<p>a</p>"));
+  add("/blog/page/2/", page("Journal", "", "<p>b</p>"));
+  auto r = judge(s);
+  const std::string tea = O + "/Tea/", tea2 = O + "/tea?utm_source=x";
+  EXPECT_EQ(evidence(r.at("DU-002"), tea), "same content as " + tea2);
+  EXPECT_EQ(evidence(r.at("DU-002"), tea2), "same content as " + tea);
+  EXPECT_EQ(evidence(r.at("DU-003"), O + "/copy-a"),
+            "same text as 2 other HTML pages: " + O + "/copy-b, " + O + "/copy-c");
+  EXPECT_EQ(evidence(r.at("DU-003"), tea), "same text as 1 other HTML page: " + tea2);
+  EXPECT_EQ(evidence(r.at("DU-012"), O + "/list?a=1&b=2"),
+            "same parameters in another order as " + O + "/list?b=2&a=1");
+  EXPECT_EQ(evidence(r.at("DU-012"), O + "/list?a=1&a=1"), "");
+  EXPECT_EQ(evidence(r.at("DU-001"), O + "/h2-twice"), "H2 \"intro\" twice on the page");
+  EXPECT_EQ(evidence(r.at("DU-001"), O + "/"), "H2 \"brewing\" also on 3 other HTML pages");
+  EXPECT_EQ(evidence(r.at("DU-006"), tea), "title shared by 2 HTML pages: Tea");
+  EXPECT_EQ(evidence(r.at("DU-005"), O + "/copy-b"),
+            "meta description shared by 3 HTML pages: Copy");
+  EXPECT_EQ(evidence(r.at("DU-007"), tea),
+            "title and meta description shared by 2 HTML pages: Tea | Tea page");
+  EXPECT_EQ(evidence(r.at("DU-004"), tea), "H1 shared by 2 HTML pages: Green tea");
+  EXPECT_EQ(evidence(r.at("DU-006"), O + "/blog/"), "");
+  EXPECT_EQ(r.at("DU-006").judged, 11);
+  std::vector<std::string> ids;
+  for (const auto& [id, o] : r) ids.push_back(id);
+  EXPECT_EQ(ids.size(), 9u);
+}
+
+// python3's share for two texts; nullopt when python3 is not installed.
+std::optional<std::string> python_share(const std::string& a, const std::string& b) {
+  fs::path dir = fs::temp_directory_path() / ("zelto-near-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "a") << a;
+  std::ofstream(dir / "b") << b;
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  const std::string script = std::string(ZELTO_TEST_DATA) + "/near_share.py";
+  const std::string pa = (dir / "a").string(), pb = (dir / "b").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execlp("python3", "python3", script.c_str(), pa.c_str(), pb.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::remove_all(dir);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST(Near, ShareAgreesWithPython) {
+  const std::string a = prose(300, 7);
+  // b: a with a few words changed near the end.
+  std::string b = a;
+  for (const char* w : {"tea", "pot"}) {
+    auto at = b.rfind(w);
+    b.replace(at, std::string(w).size(), "zzz");
+  }
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/a", .html = page("A page", "", "<p>" + a + "</p>")});
+  s.page({.url = O + "/b", .html = page("B page", "", "<p>" + b + "</p>")});
+  s.page({.url = O + "/short", .html = page("Short", "", "<p>" + prose(49, 3) + "</p>")});
+  auto r = judge(s);
+  const Final& f = r.at("DU-009");
+  EXPECT_EQ(f.judged, 2);
+  EXPECT_EQ(f.not_checkable, 1);
+  auto want = python_share(a, b);
+  if (!want) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(f.findings.size(), 2u);
+  EXPECT_EQ(f.findings[0].evidence, *want + "% of its text is shared with " + O + "/b");
+  EXPECT_EQ(f.findings[1].evidence, *want + "% of its text is shared with " + O + "/a");
+}
+
+TEST(Near, BestPartnerAndThresholds) {
+  // Shingle sets built directly: A-B 0.95, A-C 0.97, B-C 190/194 (0.979).
+  auto range = [](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+  };
+  FactsTable F;
+  auto put = [&](const std::string& u, std::vector<std::uint32_t> s, std::string t) {
+    Facts f;
+    f.has_doc = true;
+    f.shingles = std::move(s);
+    f.shtext = std::move(t);
+    F[u] = f;
+  };
+  // A = 0..199; B = 0..189: 190/200 = 0.95.
+  put("A", range(0, 200), "a");
+  put("B", range(0, 190), "b");
+  // C = 0..193: 194/200 = 0.97 with A.
+  put("C", range(0, 194), "c");
+  // D identical to A with the same text: no finding for that pair.
+  put("D", range(0, 200), "a");
+  Final f = du009(F, {"A", "B", "C", "D"});
+  std::map<std::string, std::string> got;
+  for (const auto& x : f.findings) got[x.url] = x.evidence;
+  EXPECT_EQ(got["A"], "97% of its text is shared with C");
+  EXPECT_EQ(got["C"], "98% of its text is shared with B");
+  EXPECT_EQ(got["B"], "98% of its text is shared with C");
+}
+
+}  // namespace
+}  // namespace zelto::checks::duplicates

@@ -1,0 +1,277 @@
+// What a page should never show (a "not found" title on a 200 page, debug
+// output, unfilled template code), pages past the 2 MB cut, and links to
+// staging hosts.
+#include <gtest/gtest.h>
+
+#include "audit/groups/indexation/tables.h"
+#include "site.h"
+
+namespace zelto::checks::indexation {
+namespace {
+
+using testing::Page;
+using testing::Site;
+
+std::string evidence_of(const Final& f, const std::string& url) {
+  for (const auto& x : f.findings) {
+    if (x.url == url) return x.evidence;
+  }
+  return "";
+}
+
+std::string severity_of(const Final& f, const std::string& url) {
+  for (const auto& x : f.findings) {
+    if (x.url == url) return x.severity.value_or("");
+  }
+  return "";
+}
+
+struct Case {
+  std::string html;
+  std::string evidence;  // "" for a pass
+};
+
+// Audits one page per case and gives each case's evidence under id.
+void expect_cases(const char* id, const std::vector<Case>& cases, int status = 200) {
+  Site site;
+  site.pages.push_back({"https://s.test/", "<p>home</p>"});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    site.pages.push_back({"https://s.test/" + std::to_string(i), cases[i].html, status});
+  }
+  auto got = testing::audit(testing::write_site(id, site));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(evidence_of(got.at(id), "https://s.test/" + std::to_string(i)), cases[i].evidence)
+        << id << ": " << cases[i].html;
+  }
+}
+
+std::string title(std::string t, std::string h1 = "") {
+  return "<html><head><title>" + t + "</title></head><body><h1>" + h1 + "</h1></body></html>";
+}
+
+TEST(SoftNotFound, PhrasesInTheTitleOrH1) {
+  auto phrase = [](std::string p) {
+    return "phrase \"" + p + "\" in the title or H1 of a 200 page";
+  };
+  expect_cases(
+      "IN-078",
+      {
+          {title("Page Not Found | Shop"), phrase("Page Not Found")},
+          {title("404"), ""},
+          {title("Error 404"), phrase("Error 404")},
+          {title("error404"), phrase("error404")},
+          {title("404 Not Found"), phrase("404 Not Found")},
+          {title("Page", "not found"), phrase("Page not found")},
+          {title("Page\nNot Found"), phrase("Not Found")},
+          {title("Shop", "Page <b>not</b> found"), ""},
+          {title("Shop", "This tea is no longer available"), phrase("no longer available")},
+          {title("It doesn\xe2\x80\x99t exist"), phrase("doesn\xe2\x80\x99t exist")},
+          {title("Not foundational"), phrase("Not found")},
+          {"<html><head><title>Tea</title></head><body><h2>page not found</h2>"
+           "<p>page not found</p></body></html>",
+           ""},
+      });
+  // A real 404 saying so is no soft 404.
+  expect_cases("IN-083", {{title("Page Not Found"), ""}}, 404);
+}
+
+TEST(DebugOutput, OnlyWhereAReaderSeesIt) {
+  const std::string php =
+      "Fatal error: Uncaught Error: Call to undefined function f() in "
+      "/var/www/shop/product.php on line 12";
+  auto found = [](std::string m) { return "server error or debug output: " + m; };
+  expect_cases(
+      "IN-118",
+      {
+          {"<body><div>" + php + "</div></body>", found(php)},
+          {"<body><pre>" + php + "</pre></body>", ""},
+          {"<body><script>//" + php + "</script></body>", ""},
+          {"<body><div>Warning: something broke</div></body>", ""},
+          {"<body><p>You have an error in your SQL syntax</p></body>", ""},
+          {"<body><div>You have an error in your SQL syntax near x</div></body>",
+           found("You have an error in your SQL syntax")},
+          {"<body><div>Traceback (most recent call last):\n  File \"app.py\"</div></body>",
+           found("Traceback (most recent call last): File \"")},
+          {"<body><div>Notice: " + std::string(200, 'x') + " in /a.php on line 3</div></body>",
+           found("Notice: " + std::string(112, 'x'))},
+      });
+}
+
+TEST(TemplateCode, TokensAndLeftoverValues) {
+  auto shown = [](std::string s) { return "shown on the page: " + s; };
+  expect_cases(
+      "IN-121",
+      {
+          {"<body><span>{{ product.name }}</span></body>", shown("{{ product.name }}")},
+          {"<body ng-app=shop><span>{{ product.name }}</span></body>",
+           "template code in the server HTML, filled in by the browser: {{ product.name }}"},
+          {"<body ng-app=shop><p>{% if stock %}x{% endif %}</p></body>", shown("{% if stock %}")},
+          {"<body><code>{{ x }}</code><script>var a='${b}'</script></body>", ""},
+          {"<body><table><tr><td>undefined</td></tr></table></body>", shown("<td>undefined</td>")},
+          {"<body><span>  NULL </span></body>", shown("<span>NULL</span>")},
+          {"<html><head><title>undefined</title></head><body>x</body></html>",
+           shown("<title>undefined</title>")},
+          {"<body><p>FIXME later</p><p>null<b>x</b></p><code>undefined</code></body>", ""},
+          {"<body><p>%%TITLE%%</p></body>", shown("%%TITLE%%")},
+          {"<body><p>%%ti%% %%AB%%</p></body>", ""},
+          {"<body><p>{{ f(x) }} {{ a+b }}</p></body>", ""},
+          {"<body><p>[object Object]</p></body>", shown("[object Object]")},
+      });
+  Site site;
+  site.pages = {{"https://s.test/", "<body ng-app=shop><span>{{ x }}</span></body>"}};
+  auto got = testing::audit(testing::write_site("template-review", site));
+  EXPECT_EQ(severity_of(got.at("IN-121"), "https://s.test/"), "review");
+}
+
+TEST(PastTheCut, WhatLiesBeyondTwoMegabytes) {
+  constexpr std::size_t cut = 2097152;
+  auto page = [&](std::string tail, std::string head_end = "") {
+    std::string head = "<html><body><p>";
+    head += std::string(cut - head.size() - head_end.size(), 'x') + head_end;
+    return head + tail;
+  };
+  const std::string text201(201, 'y');
+  Site site;
+  site.pages = {
+      {"https://s.test/", "<p>home</p>"},
+      {"https://s.test/exact", page("")},
+      {"https://s.test/all", page("<a href=/x>x</a><link rel='canonical' href=/c>"
+                                  "<script type=application/ld+json>{}</script>" +
+                                  std::string(1234, 'z'))},
+      {"https://s.test/closing", page("</p>  <!-- bye --> </body></html>")},
+      {"https://s.test/comment", page("still a comment <a href=/x> --> " + text201, "<!--")},
+      {"https://s.test/script", page("<a href=/x></SCRIPT >" + std::string(200, 'z'), "<script>")},
+      {"https://s.test/text201", page(text201)},
+      {"https://s.test/site.css", "", 200, {}, "", "text/css; charset=utf-8", 2097153},
+      {"https://s.test/app.js", "", 200, {}, "", "application/javascript", 2097152},
+      {"https://s.test/caps.css", "", 200, {}, "", "TEXT/CSS", 3000000},
+  };
+  auto got = testing::audit(testing::write_site("past-cut", site));
+  const Final& f = got.at("IN-038");
+  EXPECT_EQ(evidence_of(f, "https://s.test/exact"), "");
+  auto size = [&](const std::string& u) {
+    for (const auto& p : site.pages) {
+      if (p.url == u) {
+        std::string n = std::to_string(p.html.size());
+        return n.substr(0, 1) + "," + n.substr(1, 3) + "," + n.substr(4);
+      }
+    }
+    return std::string();
+  };
+  // The anchor's "x" and the 1,234 characters after the script, a blank between.
+  EXPECT_EQ(evidence_of(f, "https://s.test/all"),
+            "HTML " + size("https://s.test/all") +
+                " bytes, past the first 2MB: links, the canonical, structured data, "
+                "1,236 characters of text");
+  EXPECT_EQ(evidence_of(f, "https://s.test/closing"), "");
+  EXPECT_EQ(evidence_of(f, "https://s.test/comment"),
+            "HTML " + size("https://s.test/comment") +
+                " bytes, past the first 2MB: 201 characters of text");
+  EXPECT_EQ(evidence_of(f, "https://s.test/script"), "");
+  EXPECT_EQ(evidence_of(f, "https://s.test/text201"),
+            "HTML " + size("https://s.test/text201") +
+                " bytes, past the first 2MB: 201 characters of text");
+  EXPECT_EQ(f.not_checkable, 0);
+  EXPECT_EQ(f.judged, 7);
+  EXPECT_EQ(f.needs, "responses + raw HTML");
+  const Final& res = got.at("IN-089");
+  EXPECT_EQ(testing::urls(res), (std::vector<std::string>{"https://s.test/site.css"}));
+  EXPECT_EQ(evidence_of(res, "https://s.test/site.css"), "text/css; charset=utf-8 2,097,153 bytes");
+  EXPECT_EQ(res.judged, 2);
+}
+
+TEST(Staging, LeakyHosts) {
+  struct Row {
+    const char* host;
+    bool leaky;
+  } rows[] = {
+      {"10.0.0.5", true},
+      {"192.168.1.20", true},
+      {"172.16.0.1", true},
+      {"127.0.0.1", true},
+      {"0.0.0.0", true},
+      {"localhost", true},
+      {"172.15.0.1", false},
+      {"172.32.0.1", false},
+      {"::1", false},
+      {"staging.shop.com", true},
+      {"dev.shop.com", true},
+      {"qa.shop.co.uk", true},
+      {"uat.shop.com", true},
+      {"test1.shop.com", true},
+      {"dev-api.shop.com", true},
+      {"pre-prod.shop.com", true},
+      {"www.staging.shop.com", true},
+      {"devops.shop.com", false},
+      {"backstage.shop.com", false},
+      {"mytest.shop.com", false},
+      {"shop.dev", false},
+      {"dev.to", false},
+      {"test.com", false},
+      {"stage.com", false},
+      {"www.dev.to", false},
+      {"qa.example", false},
+      {"shop.local", true},
+      {"shop.localhost", true},
+      {"shop.test", true},
+      {"shop.internal", true},
+      {"test", false},
+      {"shop-git-main.vercel.app", true},
+      {"shop.netlify.app", true},
+      {"shop.herokuapp.com", true},
+      {"shop.wpengine.com", true},
+      {"shop.wpenginepowered.com", true},
+      {"shop.kinsta.cloud", true},
+      {"shop.myshopify.com", true},
+      {"shop.webflow.io", true},
+      {"shop.azurewebsites.net", true},
+      {"abc.ngrok.io", true},
+      {"abc.ngrok-free.app", true},
+      {"shop.github.io", true},
+      {"vercel.app.shop.com", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(leaky_host(r.host), r.leaky) << r.host;
+  EXPECT_EQ(HOSTING.size(), 12u);
+}
+
+TEST(Staging, OneFindingPerLinkingPage) {
+  const std::string long_target = "https://staging.s.com/" + std::string(130, 'p');
+  Site site;
+  site.pages = {{"https://www.s.com/", "<p>x</p>"},
+                {"https://www.s.com/a", "<p>x</p>"},
+                {"https://www.s.com/b", "<p>x</p>"},
+                {"https://www.s.com/feed.xml", "", 200, {}, "", "application/rss+xml"}};
+  site.links = {
+      {"https://www.s.com/b", "https://dev.s.com/x", ""},
+      {"https://www.s.com/a", long_target, ""},
+      {"https://www.s.com/a", "https://dev.s.com/x", ""},
+      {"https://www.s.com/a", "https://dev.s.com/x", ""},
+      {"https://www.s.com/a", "https://s.com/own", ""},
+      {"https://www.s.com/a", "https://[s.com/broken", ""},
+      {"https://www.s.com/feed.xml", "https://dev.s.com/x", ""},
+      {"https://www.s.com/", "https://shop.com/", ""},
+  };
+  auto got = testing::audit(testing::write_site("staging", site));
+  const Final& f = got.at("IN-122");
+  EXPECT_EQ(testing::urls(f),
+            (std::vector<std::string>{"https://www.s.com/a", "https://www.s.com/b"}));
+  EXPECT_EQ(evidence_of(f, "https://www.s.com/a"),
+            "4 links to a staging or development host: " + long_target.substr(0, 120));
+  EXPECT_EQ(evidence_of(f, "https://www.s.com/b"),
+            "1 link to a staging or development host: https://dev.s.com/x");
+  EXPECT_EQ(f.judged, 3);
+  EXPECT_EQ(f.needs, "links");
+
+  // A site on a staging host links to itself freely, and a site on
+  // localhost to other loopback names.
+  Site own;
+  own.pages = {{"https://staging.s.com/", "<p>x</p>"}, {"http://localhost/", "<p>x</p>"}};
+  own.links = {{"https://staging.s.com/", "https://www.staging.s.com/x", ""},
+               {"https://staging.s.com/", "https://dev.s.com/", ""}};
+  got = testing::audit(testing::write_site("staging-own", own));
+  EXPECT_EQ(evidence_of(got.at("IN-122"), "https://staging.s.com/"),
+            "1 link to a staging or development host: https://dev.s.com/");
+}
+
+}  // namespace
+}  // namespace zelto::checks::indexation

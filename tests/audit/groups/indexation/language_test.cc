@@ -1,0 +1,185 @@
+// Language declarations that disagree, translations canonicalised across
+// languages, and #fragment links against the target's ids.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "audit/groups/indexation/facts.h"
+#include "core/json.h"
+#include "site.h"
+
+namespace zelto::checks::indexation {
+
+std::string region(std::string_view tag);
+bool differ(std::string_view a, std::string_view b);
+
+namespace {
+
+using testing::Page;
+using testing::Site;
+
+std::string evidence_of(const Final& f, const std::string& url) {
+  for (const auto& x : f.findings) {
+    if (x.url == url) return x.evidence;
+  }
+  return "";
+}
+
+std::string severity_of(const Final& f, const std::string& url) {
+  for (const auto& x : f.findings) {
+    if (x.url == url) return x.severity.value_or("");
+  }
+  return "";
+}
+
+TEST(Language, RegionsAndDiffering) {
+  EXPECT_EQ(region("en-GB"), "gb");
+  EXPECT_EQ(region("de-DE-1996"), "de");
+  EXPECT_EQ(region("sl-rozaj-IT"), "it");
+  EXPECT_EQ(region("es-419"), "419");
+  EXPECT_EQ(region("zh-Hant"), "");
+  struct Row {
+    const char* a;
+    const char* b;
+    bool differ;
+  } rows[] = {
+      {"en-GB", "en-us", true},           {"en", "en-GB", false},         {"EN", "en", false},
+      {"es-419", "es-MX", true},          {"zh-Hant-TW", "zh-TW", false}, {"en_US", "en", true},
+      {"zh-Hant-TW", "zh-Hans-CN", true}, {"zh-Hant", "zh-Hans", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(differ(r.a, r.b), r.differ) << r.a << " " << r.b;
+}
+
+TEST(Language, DeclarationsThatDisagree) {
+  auto page = [](std::string u, std::string html_attrs, std::string head = "",
+                 std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return Page{u, "<html " + html_attrs + "><head>" + head + "</head><body>x</body></html>", 200,
+                std::move(headers)};
+  };
+  Site site;
+  site.pages = {
+      page("https://s.test/", "lang=en"),
+      page("https://s.test/x1", "lang=en-US xml:lang=en-us"),
+      page("https://s.test/x2", "lang=en-US xml:lang=en"),
+      page("https://s.test/x3", "xml:lang=fr", "<link rel=alternate hreflang=de href=/x3>"),
+      page("https://s.test/h1", "lang=en-US", "<link rel=alternate hreflang=en href=/h1>"),
+      page("https://s.test/h2", "lang=en-US", "<link rel=Alternate hreflang=en-GB href=/h2>"),
+      page("https://s.test/h3", "lang=de",
+           "<link rel=alternate hreflang=de href=/h3><link rel=alternate hreflang=fr href=/h3>",
+           {{"Content-Language", "fr"}}),
+      page("https://s.test/h4", "lang=en",
+           "<link rel=alternate hreflang=fr href=/other><link rel=alternate hreflang=X-Default "
+           "href=/h4>"),
+      page("https://s.test/h5", "lang=en", "",
+           {{"Link", "<https://s.test/h5>; rel=alternate; hreflang=fr"}}),
+      page("https://s.test/c1", "lang=en", "", {{"Content-Language", "en, de"}}),
+      page("https://s.test/c2", "lang=en", "", {{"Content-Language", "de"}}),
+      page("https://s.test/both", "lang=en", "<link rel=alternate hreflang=fr href=/both>",
+           {{"Content-Language", "de"}}),
+  };
+  auto got = testing::audit(testing::write_site("langs", site));
+  const Final& f = got.at("IN-029B");
+  struct Row {
+    const char* url;
+    const char* evidence;
+    const char* severity;
+  } rows[] = {
+      {"https://s.test/x1", "", ""},
+      {"https://s.test/x2", "lang=en-US, xml:lang=en", ""},
+      {"https://s.test/x3", "", ""},
+      {"https://s.test/h1", "", ""},
+      {"https://s.test/h2", "lang=en-US, its own hreflang=en-GB", "review"},
+      {"https://s.test/h3", "lang=de, Content-Language: fr", "review"},
+      {"https://s.test/h4", "", ""},
+      {"https://s.test/h5", "lang=en, its own hreflang=fr", "review"},
+      {"https://s.test/c1", "", ""},
+      {"https://s.test/c2", "lang=en, Content-Language: de", "review"},
+      {"https://s.test/both", "lang=en, its own hreflang=fr", "review"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(evidence_of(f, r.url), r.evidence) << r.url;
+    EXPECT_EQ(severity_of(f, r.url), r.severity) << r.url;
+  }
+}
+
+TEST(Language, TranslationCanonicalisedToAnotherLanguage) {
+  auto page = [](std::string u, std::string lang, std::string canonical) {
+    return Page{u, "<html lang=" + lang + "><head><link rel=canonical href=" + canonical +
+                       "></head><body>x</body></html>"};
+  };
+  Site site;
+  site.pages = {
+      page("https://s.test/", "en", "https://s.test/"),
+      page("https://s.test/fr", "fr", "https://s.test/"),
+      page("https://s.test/fr-ca", "fr-CA", "https://s.test/fr-fr"),
+      page("https://s.test/fr-fr", "fr-FR", "https://s.test/fr-fr"),
+      page("https://s.test/lost", "de", "https://s.test/never-fetched"),
+  };
+  auto got = testing::audit(testing::write_site("translated", site));
+  const Final& f = got.at("IN-039");
+  EXPECT_EQ(testing::urls(f), (std::vector<std::string>{"https://s.test/fr"}));
+  EXPECT_EQ(evidence_of(f, "https://s.test/fr"), "lang fr, canonical https://s.test/ is lang en");
+  EXPECT_EQ(f.judged, 4);
+  EXPECT_EQ(f.not_checkable, 1);
+}
+
+TEST(Bookmarks, FragmentsAgainstTheTargetsIds) {
+  const std::string long_href = "#" + std::string(120, 'z');
+  Site site;
+  site.pages = {
+      {"https://s.test/",
+       "<body><h2 id=intro>x</h2><a name=old></a><p id=café>x</p>"
+       "<a href=#Intro>a</a><a href=#intro>b</a><a href=#old>c</a>"
+       "<a href=#caf%C3%A9>d</a><a href=#top>e</a><a href=#:~:text=x>f</a>"
+       "<a href=#intro:~:text=x>g</a><a href=#!/r>h</a><a href=#/r>i</a>"
+       "<a href=/other#missing>j</a><a href=/other#part>k</a>"
+       "<a href=/gone#x>l</a><a href=https://elsewhere.test/#x>m</a></body>"},
+      {"https://s.test/other", "<body><div id=part>x</div></body>"},
+      {"https://s.test/three", "<body><a href=#no>1</a><a href=#no>2</a><a href=#no>3</a></body>"},
+      {"https://s.test/long", "<body><a href=\"" + long_href + "\">x</a></body>"},
+      {"https://s.test/based",
+       "<head><base href=https://s.test/other></head><body id=here>"
+       "<a href=#here>x</a></body>"},
+  };
+  auto got = testing::audit(testing::write_site("bookmarks", site));
+  const Final& f = got.at("IN-027B");
+  const std::string text =
+      " links to a #fragment with no matching id in the target's raw HTML, first ";
+  EXPECT_EQ(evidence_of(f, "https://s.test/"), "2" + text + "#Intro");
+  EXPECT_EQ(evidence_of(f, "https://s.test/other"), "");
+  EXPECT_EQ(evidence_of(f, "https://s.test/three"), "3" + text + "#no");
+  EXPECT_EQ(evidence_of(f, "https://s.test/long"), "1" + text + long_href.substr(0, 100));
+  EXPECT_EQ(evidence_of(f, "https://s.test/based"),
+            "1" + text + "#here (resolves against the page's <base> to https://s.test/other)");
+  EXPECT_EQ(f.judged, 5);
+}
+
+TEST(Bookmarks, NameHashesAgreeWithNpmCrc32) {
+  EXPECT_FALSE(has_id({}, 1));
+  EXPECT_TRUE(has_id({1, 5, 9}, 5));
+  EXPECT_FALSE(has_id({1, 5, 9}, 10));
+  const std::string dir = std::string(ZELTO_SOURCE_DIR) + "/tests/audit/groups/indexation/node";
+  if (!std::ifstream(dir + "/node_modules/crc-32/package.json")) {
+    GTEST_SKIP() << "crc-32 is not installed in tests/audit/groups/indexation/node; run scripts/setup.";
+  }
+  const std::vector<std::string> names = {"top", "section-2",
+                                          "\xc3\xbc"
+                                          "ber",
+                                          "", "Top"};
+  const std::string tmp = ::testing::TempDir();
+  { std::ofstream(tmp + "/names.json") << dumps(Json(names)); }
+  std::string cmd = "node '" + dir + "/crc.js' < '" + tmp + "/names.json' > '" + tmp + "/crc.json'";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the crc-32 helper failed";
+  std::ifstream in(tmp + "/crc.json");
+  Json want = loads(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(want.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(name_hash(names[i]), want[i].get<std::uint32_t>()) << names[i];
+  }
+}
+
+}  // namespace
+}  // namespace zelto::checks::indexation

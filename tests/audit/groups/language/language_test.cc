@@ -1,0 +1,123 @@
+// The language group: blocks, names and subtags, the sample setting, and
+// the three checks over a stored crawl through the real language tool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "audit/groups/language/language.h"
+#include "stored_crawl.h"
+
+extern "C" const zelto::checks::Group* zelto_check_group();
+
+namespace zelto::checks::language {
+namespace {
+
+using zelto::testing::StoredCrawl;
+
+TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
+  struct Case {
+    const char* why;
+    std::string body;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"bare text in a div", "<div>Loose</div><span>text</span>", ""},
+      {"a list item holding a paragraph", "<ul><li>Intro<p>First</p></li></ul>", "First"},
+      {"a cell with inline elements", "<table><tr><td><a>x</a> <b>y</b></td></tr></table>", "x y"},
+      {"headings in header, nav and aside",
+       "<header><h1>A</h1></header><nav><p>B</p></nav><article><aside><h2>C</h2></aside><p>D</p></"
+       "article>",
+       "D"},
+      {"noscript and template",
+       "<noscript><p>N</p></noscript><template><p>T</p></template><p>P</p>", "P"},
+      {"three paragraphs", "<p>A</p><p></p><p>B</p><p>B</p>", "A\nB\nB"},
+      {"a block inside a skipped part still makes its cell hold a block",
+       "<table><tr><td>x<nav><p>y</p></nav></td><td>z</td></tr></table>", "z"},
+      {"blocks after a nested one", "<ul><li><p>a</p></li><li>b</li></ul><h2>c</h2>", "a\nb\nc"},
+      {"a block's text skips comments but keeps a script's",
+       "<p>\xc3\xa9<!-- c -->x<script>s</script></p><p>\xc3\xbc</p>", "\xc3\xa9xs\n\xc3\xbc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Doc d = crawl::parse_html("<html><body>" + c.body + "</body></html>");
+    EXPECT_EQ(blocks(&d), c.want);
+  }
+  EXPECT_EQ(blocks(nullptr), "");
+  // Past the limit no further block is read: the first blocks are whole.
+  Doc d = crawl::parse_html("<html><body><p>ab</p><p>cd</p><p>ef</p></body></html>");
+  EXPECT_EQ(blocks(&d, 4), "ab\ncd");
+  EXPECT_EQ(blocks(&d, 5), "ab\ncd");
+  EXPECT_EQ(blocks(&d, 6), "ab\ncd\nef");
+  // The limit counts code points, not bytes.
+  Doc wide = crawl::parse_html(
+      "<html><body><p>\xc3\xa9\xc3\xa9</p><p></p><p>\xc3\xbc</p><p>z</p></body></html>");
+  EXPECT_EQ(blocks(&wide, 3), "\xc3\xa9\xc3\xa9\n\xc3\xbc");
+  EXPECT_EQ(blocks(&wide, 4), "\xc3\xa9\xc3\xa9\n\xc3\xbc");
+  EXPECT_EQ(blocks(&wide, 5), "\xc3\xa9\xc3\xa9\n\xc3\xbc\nz");
+}
+
+TEST(Names, PrimarySubtagsAndSums) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"EN-gb", "en"}, {"pt_BR", "pt"}, {"zh-Hant-TW", "zh"}, {"nb-NO", "no"},    {"iw", "he"},
+      {"in-ID", "id"}, {"ji", "yi"},    {"fil-PH", "tl"},     {"x-default", "x"}, {"-en", ""},
+      {"", ""}};
+  for (const auto& [tag, want] : cases) EXPECT_EQ(primary(tag), want) << tag;
+  EXPECT_EQ(name("no"), "Norwegian");
+  EXPECT_EQ(name("yi"), "yi");
+  auto sums = by_primary({{"en-US", 0.5}, {"en-GB", 0.25}, {"fr", 0.25}});
+  EXPECT_DOUBLE_EQ(sums["en"], 0.75);
+  EXPECT_EQ(sums.count("de"), 0u);
+}
+
+TEST(Sample, TheSettingReadOrRefusedWithItsValue) {
+  EXPECT_EQ(sample_size(nullptr), (std::pair<std::size_t, std::string>{300, ""}));
+  EXPECT_EQ(sample_size(""), (std::pair<std::size_t, std::string>{300, ""}));
+  EXPECT_EQ(sample_size("0").first, 0u);
+  EXPECT_EQ(sample_size("25").first, 25u);
+  for (const char* bad : {"ten", "-5", "3.5", " 7"}) {
+    auto [n, why] = sample_size(bad);
+    EXPECT_NE(why.find(std::string("\"") + bad + "\""), std::string::npos) << bad;
+  }
+}
+
+std::string page(const std::string& lang, const std::string& head, const std::string& text) {
+  return "<!DOCTYPE html><html lang=" + lang + "><head><title>T</title>" + head +
+         "</head><body><main><p>" + text + "</p></main></body></html>";
+}
+
+TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
+  if (!std::filesystem::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://s.test";
+  const std::string english =
+      "Our shop on the waterfront packs every parcel by hand, and we will be glad to recieve "
+      "your order before noon. Loose-leaf tea keeps best in a dark, dry and airtight tin, away "
+      "from spices and coffee, and most green teas taste sweetest within six months of picking.";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "<link rel=alternate hreflang=fr href=\"https://s.test/en-text\">",
+                       english)});
+  s.page({.url = O + "/en-text", .html = page("fr", "", english)});
+  s.save();
+  Crawl c(s.run);
+  std::map<std::string, Final> r;
+  for (const auto& [id, o] : zelto_check_group()->run(c)) r[id] = resolve(o);
+  const Final& hr = r.at("HR-023");
+  ASSERT_EQ(hr.findings.size(), 1u);
+  EXPECT_EQ(hr.findings[0].url, O + "/en-text");
+  EXPECT_TRUE(hr.findings[0].evidence.starts_with("hreflang says French (fr, on " + O +
+                                                  "/), the text reads as English ("))
+      << hr.findings[0].evidence;
+  EXPECT_TRUE(hr.findings[0].evidence.ends_with("% sure)"));
+  const Final& sp = r.at("ON-033");
+  EXPECT_EQ(sp.judged, 2);
+  ASSERT_EQ(sp.findings.size(), 2u);
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
+  const Final& gr = r.at("ON-009");
+  EXPECT_EQ(gr.judged, 0);
+  EXPECT_EQ(gr.not_checkable, 2);
+  EXPECT_EQ(gr.needs, GRAMMAR_OFF);
+}
+
+}  // namespace
+}  // namespace zelto::checks::language

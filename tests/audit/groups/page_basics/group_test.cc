@@ -1,0 +1,360 @@
+// The on-page basics checks over one stored crawl with a page per case:
+// each row names a check, a page and the evidence expected ("" = passes).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/sqlite.h"
+#include "group_fixture.h"
+#include "audit/driver/zelto_checks.h"
+
+namespace zelto::checks {
+namespace {
+
+namespace fs = std::filesystem;
+using zelto::testing::StoredCrawl;
+using zelto::testing::StoredPage;
+
+const std::string O = "https://s.test";
+
+std::string page(const std::string& head, const std::string& body,
+                 const std::string& html_attrs = " lang=en") {
+  return "<!DOCTYPE html><html" + html_attrs + "><head>" + head + "</head><body>" + body +
+         "</body></html>";
+}
+
+std::string n_chars(std::size_t n) {
+  return std::string(n, 'x');
+}
+
+std::string n_words(std::size_t n, const std::string& word = "tea") {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += (i ? " " : "") + word;
+  return out;
+}
+
+struct Case {
+  const char* id;
+  const char* path;
+  std::string evidence;
+  const char* why;
+};
+
+class PageBasics : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("ZELTO_TODAY", "2025-06-10", 1);
+    crawl = new StoredCrawl(O + "/");
+    auto add = [](const std::string& path, std::string html, StoredPage extra = {}) {
+      extra.url = O + path;
+      extra.html = std::move(html);
+      crawl->page(std::move(extra));
+    };
+    add("/", page("<title>" + n_chars(40) + "</title>", "<h1>Home of tea here</h1>"));
+    add("/t60", page("<title>" + n_chars(60) + "</title>", ""));
+    add("/t61", page("<title>" + n_chars(61) + "</title>", ""));
+    add("/t29", page("<title>" + n_chars(29) + "</title>", ""));
+    add("/t2", page("<title>" + n_chars(10) + "</title><title>" + n_chars(80) + "</title>", ""));
+    add("/notitle", page("", ""));
+    add("/emptytitle", page("<title></title>", ""));
+    add("/d2", page("<meta name=description content=''><meta name=description content=''>", ""));
+    add("/d155", page("<meta name=description content='" + n_chars(155) + "'>", ""));
+    add("/d156", page("<meta name=description content='" + n_chars(156) + "'>", ""));
+    add("/d69", page("<meta name=description content='" + n_chars(69) + "'>", ""));
+    add("/same",
+        page("<title>Blue Shoes </title><meta name=description content='blue shoes'>", ""));
+    add("/samedot",
+        page("<title>Blue shoes.</title><meta name=description content='blue shoes'>", ""));
+    add("/strasse",
+        page("<title>Straße</title><meta name=description content='STRASSE'>", "<h1>Straße</h1>"));
+    add("/emoji",
+        page("<title>Sale ✅</title><meta name=description content='Fast delivery 🚚'>", ""));
+    add("/decor", page("", "<p>Next → Read more → Wow!!! Really!!!!</p>"));
+    add("/lorem", page("",
+                       "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
+                       "eiusmod tempor incididunt ut labore.</p>"));
+    add("/lorem-mention", page("", "<p>The phrase lorem ipsum comes from a Latin text.</p>"));
+    add("/lorem-br", page("", "<p>lorem<br>ipsum</p>"));
+    add("/lorem-b", page("", "<p>lorem <b>ipsum dolor</b></p>"));
+    add("/lorem-button", page("", "<p>Read on <button>LOREM IPSUM!</button></p>"));
+    add("/lorem-script", page("", "<script>var t='lorem ipsum dolor';</script><p>Hi</p>"));
+    add("/h1long", page("", "<h1>" + n_chars(35) + " " + n_chars(35) + "</h1>"));
+    add("/h1eleven", page("", "<h1>" + n_words(11, "ab") + "</h1>"));
+    add("/h1short", page("", "<h1>Green tea</h1>"));
+    add("/h1img", page("", "<h1><img src=/l.png alt='Harbor Tea logo'></h1>"));
+    add("/h1blank", page("", "<h1 aria-label=' '></h1>"));
+    add("/h1labelled", page("", "<h1 aria-labelledby=x></h1>"));
+    add("/noalt", page("",
+                       "<img src=a><img src=b><img src=c alt=''><img src=d role=presentation>"
+                       "<noscript><img src=e></noscript><img src=f title='A cup'>"));
+    add("/h2long", page("", "<h2>" + n_chars(70) + "</h2><h2>" + n_chars(72) + "</h2>"));
+    add("/h2empty", page("", "<h2> </h2>"));
+    add("/w1000", page("", "<p>" + n_words(1000) + "</p>"));
+    add("/w999", page("", "<p>" + n_words(999) + "</p>"));
+    add("/w1000h2", page("", "<h2></h2><p>" + n_words(1000) + "</p>"));
+    add("/w199",
+        page("", "<main><p>" + n_words(199) + "</p></main><nav>" + n_words(50) + "</nav>"));
+    add("/w5000", page("", "<p>" + n_words(5000) + "</p>"));
+    add("/w5001", page("", "<p>" + n_words(5001) + "</p>"));
+    add("/empty", page("", ""));
+    add("/empty-img", page("", "<img src=a.png alt=''>"));
+    add("/empty-svg", page("", "<svg></svg><embed src=x>"));
+    add("/rendered-text", page("", ""), {.rendered = page("", "<p>Now with text</p>")});
+    add("/rendered-empty", page("", "<h1>Raw heading</h1>"), {.rendered = page("", "")});
+    add("/alt101", page("", "<img src=a alt='  " + n_chars(100) + "  '><img src=b alt='" +
+                                n_chars(101) + "'><img src=c alt='" + n_chars(140) + "'>"));
+    add("/og-no-url",
+        page("<meta property=og:title content=T><meta property=og:type content=website>"
+             "<meta property=og:image content=/i.png><meta property=og:url content=''>",
+             ""));
+    add("/card", page("<meta name=twitter:card content=summary>", ""));
+    add("/og-no-desc",
+        page("<meta property=og:title content=T><meta property=og:description content=''>"
+             "<meta property=og:image content=/i.png>",
+             ""));
+    add("/og-long", page("<meta property=og:title content='" + n_chars(61) +
+                             "'><meta property=og:description content='" + n_chars(65) + "'>",
+                         ""));
+    std::string wide;
+    for (int i = 0; i < 70; ++i) wide += "é";
+    add("/x-long", page("<meta name=twitter:title content='" + wide +
+                            "'><meta name=twitter:description content='" + n_chars(201) + "'>",
+                        ""));
+    add("/ogurl-other", page("<meta property=og:url content='/other'>", ""));
+    add("/ogurl-self", page("<meta property=og:url content='https://S.test/ogurl-self'>", ""));
+    add("/ogurl-canon", page("<meta property=og:url content='/ogurl-canon'>", ""),
+        {.canonical = O + "/the-canonical"});
+    add("/year", page("<title>Top 10 SEO tips for 2024</title>", "<h1>Old tips 2019</h1>"));
+    add("/year-now", page("<title>Top 10 tips for 2024 and 2025</title>", ""));
+    add("/year-history", page("<title>Our history since 2010</title>", ""));
+    add("/year-span", page("<title>Results 2019–2023</title>", ""));
+    add("/year-invoice", page("<title>Invoice 2023-11, v.2023, 2023/24</title>", ""));
+    add("/year-h1", page("<title>Plain</title>", "<h1>Best of 2022</h1>"));
+    add("/ends", page("", "<p>Offer ends March 3, 2024 for all orders</p>"));
+    add("/ends-yesterday", page("", "<p>Offer valid until June 9, 2025</p>"));
+    add("/ends-sept", page("", "<p>Sale ends Sept. 30, 2024</p>"));
+    add("/ends-bad", page("", "<p>Ends February 30, 2024. Deadline: 8th June 2025</p>"));
+    add("/desc-body", page("<title>t</title>", "<meta name=description content=x>"));
+    add("/title-late", page("<div>x</div><title>Late</title>", ""));
+    add("/title-noscript", page("<noscript><img src=x></noscript><title>t</title>",
+                                "<meta name=description content=x>"));
+    add("/ratio", page("", "<p>" + n_words(149, n_chars(66)) + " " + n_chars(17) + "</p>"),
+        {.size = 100000});
+    add("/ratio-words", page("", "<p>" + n_words(300, n_chars(32)) + "</p>"), {.size = 100000});
+    add("/noindex", page("<meta name=robots content=noindex>", ""), {.robots = "noindex"});
+    j = new testing::Judged(testing::judge(*crawl));
+  }
+  static void TearDownTestSuite() {
+    delete j;
+    delete crawl;
+    ::unsetenv("ZELTO_TODAY");
+  }
+  static StoredCrawl* crawl;
+  static testing::Judged* j;
+};
+StoredCrawl* PageBasics::crawl = nullptr;
+testing::Judged* PageBasics::j = nullptr;
+
+TEST_F(PageBasics, EvidenceTable) {
+  const std::vector<Case> cases = {
+      {"ON-037", "/t60", "", "60 characters pass"},
+      {"ON-037", "/t61", "title 61 characters", "61 fail"},
+      {"ON-038", "/t29", "title 29 characters", "29 fail"},
+      {"ON-038", "/t60", "", ""},
+      {"ON-038", "/emptytitle", "", "an empty title is ON-035's"},
+      {"ON-037", "/t2", "", "only the first title counts"},
+      {"ON-038", "/t2", "title 10 characters", ""},
+      {"ON-027", "/t2", "2 title elements", ""},
+      {"ON-036", "/notitle", "no title element", ""},
+      {"ON-035", "/notitle", "", "no element: ON-036's"},
+      {"ON-035", "/emptytitle", "title element with no text", ""},
+      {"ON-017", "/d2", "meta description tag with empty content", ""},
+      {"ON-025", "/d2", "2 meta description elements", ""},
+      {"ON-018", "/d2", "", "an empty description is present"},
+      {"ON-018", "/t60", "no meta description", ""},
+      {"ON-019", "/d155", "", ""},
+      {"ON-019", "/d156", "meta description 156 characters", ""},
+      {"ON-020", "/d69", "meta description 69 characters", ""},
+      {"ON-020", "/d155", "", ""},
+      {"ON-034", "/same", "title and meta description are the same", "stripped, lower-cased"},
+      {"ON-034", "/samedot", "", "punctuation counts"},
+      {"ON-034", "/strasse", "", "lower-casing keeps ß"},
+      {"ON-054", "/strasse", "meta description repeats the H1", "case folding makes ss"},
+      {"ON-051", "/emoji", "symbol ✅ in the title or meta description", "leftmost, title first"},
+      {"CO-042", "/decor",
+       "2 decorative symbols (→) in body text, run of exclamation marks !!! (2 in all)", ""},
+      {"ON-039", "/lorem",
+       "lorem ipsum in the page text: \"Lorem ipsum dolor sit amet, consectetur adipiscing elit, "
+       "sed do eiusmod tempor i...\"",
+       "cut to 80 with dots"},
+      {"ON-039", "/lorem-mention", "", "mentioned among other words"},
+      {"ON-039", "/lorem-br", "", "two blocks"},
+      {"ON-039", "/lorem-b", "lorem ipsum in the page text: \"lorem ipsum dolor\"", "one block"},
+      {"ON-039", "/lorem-button", "lorem ipsum in the page text: \"LOREM IPSUM!\"",
+       "alone in its block"},
+      {"ON-039", "/lorem-script", "", "script is no text"},
+      {"ON-004", "/notitle", "no H1 element", ""},
+      {"ON-001", "/h1long", "H1 71 characters, 2 words", ""},
+      {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
+      {"ON-002", "/h1short", "H1 2 words", ""},
+      {"ON-002", "/h1long", "H1 2 words", ""},
+      {"ON-003", "/h1img", "", "an image alt names it"},
+      {"ON-003", "/h1blank", "H1 element with no text", "a blank aria-label is no name"},
+      {"ON-003", "/h1labelled", "", ""},
+      {"ON-043", "/h1img", "image alt text inside the H1: Harbor Tea logo", ""},
+      {"ON-014", "/noalt", "2 images without alt attribute", ""},
+      {"ON-005", "/h2long", "H2 of 72 characters", ""},
+      {"ON-007", "/h2empty", "H2 element with no text", ""},
+      {"ON-008", "/w1000", "1,000 words of main text and no H2 (team line: 1,000 words)", ""},
+      {"ON-008", "/w999", "", ""},
+      {"ON-008", "/w1000h2", "", "an empty H2 counts"},
+      {"ON-016", "/w199", "199 words of main text", "nav is no main text"},
+      {"ON-016", "/w5000", "", ""},
+      {"CO-037", "/w5000", "", "5,000 words pass"},
+      {"CO-037", "/w5001", "5,001 words in the main content (over 5,000)", "5,001 fail"},
+      {"ON-012", "/empty", "200 HTML page with no text, image or embed in its body", ""},
+      {"ON-012", "/empty-img", "", ""},
+      {"ON-012", "/empty-svg", "200 HTML page with no text, image or embed in its body",
+       "svg and embed do not save it"},
+      {"ON-012", "/rendered-text", "", "the rendered page has text"},
+      {"ON-004", "/rendered-empty", "no H1 element after rendering", ""},
+      {"ON-012", "/rendered-empty",
+       "200 HTML page with no text, image or embed in its body after rendering", ""},
+      {"ON-013", "/alt101", "2 alt texts over 100 characters, longest 140", "stripped first"},
+      {"ON-048", "/og-no-url", "missing or empty: og:url", ""},
+      {"ON-048", "/t60", "missing or empty: og:title, og:type, og:image, og:url", ""},
+      {"ON-050", "/card", "", ""},
+      {"ON-050", "/og-no-desc",
+       "no twitter:card and no complete Open Graph title, description and image", ""},
+      {"ON-052", "/og-long", "og:title 61 characters", "65 description characters pass"},
+      {"ON-053", "/x-long", "twitter:description 201 characters", "70 é are 70 characters"},
+      {"ON-055", "/ogurl-other", "og:url /other is not the canonical https://s.test/ogurl-other",
+       ""},
+      {"ON-055", "/ogurl-self", "", "normalised to the page URL"},
+      {"ON-055", "/ogurl-canon",
+       "og:url /ogurl-canon is not the canonical https://s.test/the-canonical",
+       "the stored canonical wins"},
+      {"ON-056", "/year", "title names 2024: Top 10 SEO tips for 2024", "title before H1"},
+      {"ON-056", "/year-now", "", "the largest year is this year"},
+      {"ON-056", "/year-history", "", "look-back sign"},
+      {"ON-056", "/year-span", "", "a span of years"},
+      {"ON-056", "/year-invoice", "", "joined to - / . or a digit"},
+      {"ON-056", "/year-h1", "H1 names 2022: Best of 2022", ""},
+      {"ON-057", "/ends", "\"Offer ends March 3, 2024\" (2024-03-03, passed)", ""},
+      {"ON-057", "/ends-yesterday", "", "yesterday passes"},
+      {"ON-057", "/ends-sept", "\"ends Sept. 30, 2024\" (2024-09-30, passed)", ""},
+      {"ON-057", "/ends-bad", "\"Deadline: 8th June 2025\" (2025-06-08, passed)",
+       "30 February does not read; the next match does"},
+      {"ON-040", "/desc-body", "meta description outside <head>", ""},
+      {"ON-041", "/title-late", "title element outside <head> (head ended by <div>)", ""},
+      {"ON-040", "/title-noscript", "", "a noscript ended the head"},
+      {"ON-049", "/ratio", "text is 10.0% of the HTML, with 150 words", ""},
+      {"ON-049", "/ratio-words", "", "300 words on a small page"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(j->evidence(c.id, O + c.path), c.evidence) << c.id << " " << c.path << ": " << c.why;
+  }
+}
+
+TEST_F(PageBasics, PairsShareOneOutcomeAndNonIndexablePagesAreLeftToTheirChecks) {
+  for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{
+           {"ON-039", "ON-042"}, {"ON-040", "ON-045"}, {"ON-041", "ON-046"}}) {
+    EXPECT_EQ(j->by_id.at(a), j->by_id.at(b)) << a;
+  }
+  // Checks of indexable pages skip the noindex page and the page whose
+  // canonical names another; checks of every HTML page judge both.
+  EXPECT_EQ(j->evidence("ON-018", O + "/noindex"), "");
+  EXPECT_EQ(j->evidence("ON-025", O + "/noindex"), "");
+  EXPECT_EQ(j->by_id.at("ON-018").judged + 2, j->by_id.at("ON-025").judged);
+}
+
+TEST(PageBasicsRun, MakesTheIdsInItsOrderAndStoresSharedOutcomesOnce) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("<title>Home</title>", "")});
+  s.save();
+  Crawl c(s.run);
+  c.deferred = true;
+  Results r = zelto_check_group()->run(c);
+  std::vector<std::string> ids;
+  for (const auto& [id, o] : r) ids.push_back(id);
+  const std::vector<std::string> want = {
+      "ON-036", "ON-035", "ON-037", "ON-038", "ON-027", "ON-018", "ON-017", "ON-019", "ON-020",
+      "ON-025", "ON-004", "ON-003", "ON-001", "ON-002", "ON-024", "ON-014", "ON-005", "ON-007",
+      "ON-008", "ON-012", "ON-013", "ON-016", "ON-031", "ON-032", "ON-034", "ON-039", "ON-042",
+      "ON-040", "ON-045", "ON-041", "ON-046", "ON-043", "ON-048", "ON-049", "ON-050", "ON-051",
+      "ON-052", "ON-053", "CO-037", "CO-042", "ON-055", "ON-056", "ON-057", "ON-054"};
+  EXPECT_EQ(ids, want);
+  auto pending = [&](const char* id) { return std::get<std::shared_ptr<Pending>>(*find(r, id)); };
+  EXPECT_EQ(pending("ON-039"), pending("ON-042"));
+  EXPECT_EQ(pending("ON-040"), pending("ON-045"));
+  EXPECT_EQ(pending("ON-041"), pending("ON-046"));
+  EXPECT_NE(pending("ON-040"), pending("ON-041"));
+  EXPECT_EQ(zelto_check_group()->EXPECT.size(), 44u);
+  EXPECT_EQ(zelto_check_group()->SEVERITY.size(), 10u);
+}
+
+TEST(PageBasicsRun, UnspacedAndForeignPagesAreNotCheckable) {
+  StoredCrawl s(O + "/");
+  std::string thai;
+  for (int i = 0; i < 300; ++i) thai += "ภาษาไทย ";
+  s.page({.url = O + "/",
+          .html = page("<title>ไทย</title>", "<h1>ภาษา</h1><p>" + thai + "</p>", " lang=th")});
+  s.page({.url = O + "/fr", .html = page("", "<p>" + n_words(60, "the") + "</p>", " lang=fr")});
+  s.page(
+      {.url = O + "/en", .html = page("", "<p>" + n_words(60, "the") + "</p>", " lang=' EN-us '")});
+  s.page({.url = O + "/none", .html = page("", "<p>" + n_words(60, "zorb") + "</p>", "")});
+  auto j = testing::judge(s);
+  const std::string note =
+      " (text written without spaces between words, such as Chinese or Thai, is not counted)";
+  for (const char* id : {"ON-016", "ON-049", "CO-037", "ON-008"}) {
+    EXPECT_EQ(j.by_id.at(id).not_checkable, 1) << id;
+    EXPECT_EQ(j.by_id.at(id).needs,
+              "raw HTML, or the rendered HTML when the crawl rendered the page" + note);
+  }
+  EXPECT_EQ(j.by_id.at("ON-002").not_checkable, 1);
+  EXPECT_EQ(j.by_id.at("ON-002").needs, "raw HTML" + note);
+  // Thai, French and the page without lang and English text are left out;
+  // ' EN-us ' is English by its declaration.
+  EXPECT_EQ(j.by_id.at("ON-031").not_checkable, 3);
+  EXPECT_EQ(j.by_id.at("ON-031").judged, 1);
+  EXPECT_EQ(j.by_id.at("ON-031").needs,
+            "raw HTML in English (the Flesch formula is for English text)");
+}
+
+TEST(PageBasicsRun, FieldsJudgeTitlesWithoutADocument) {
+  StoredCrawl s(O + "/");
+  // No body is stored for the page: the title checks read the stored fields.
+  s.page({.url = O + "/", .html = "", .title = "  " + n_chars(61) + "  ", .h1 = "Hi"});
+  auto j = testing::judge(s);
+  EXPECT_EQ(j.evidence("ON-037", O + "/"), "title 61 characters");
+  EXPECT_EQ(j.evidence("ON-002", O + "/"), "H1 1 words");
+  EXPECT_EQ(j.by_id.at("ON-036").not_checkable, 1);
+}
+
+}  // namespace
+}  // namespace zelto::checks
+
+namespace zelto::checks {
+namespace {
+
+// Through the audit's main run with the engine's groups and the shipped
+// definitions: the level the user sees for a title over 60 characters.
+TEST(PageBasicsAudit, ALongTitleIsAdvisory) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("<title>" + n_chars(60) + "</title>", "")});
+  s.page({.url = O + "/long", .html = page("<title>" + n_chars(61) + "</title>", "")});
+  s.save();
+  const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
+  main_run({.run = s.run, .list = app / "checks.json", .folder = app});
+  sql::Db db(s.run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto rows = db.query("SELECT url, evidence, severity FROM findings WHERE check_id='ON-037'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].as_text(), O + "/long");
+  EXPECT_EQ(rows[0][1].as_text(), "title 61 characters");
+  EXPECT_EQ(rows[0][2].as_text(), "advisory");
+  EXPECT_EQ(db.scalar("SELECT grp FROM checks_run WHERE check_id='ON-037'").as_text(),
+            "page_basics");
+}
+
+}  // namespace
+}  // namespace zelto::checks

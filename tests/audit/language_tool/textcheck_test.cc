@@ -1,0 +1,251 @@
+// The language tool over real text, and textcheck() with the real tool and
+// with small tools that fail: each leaves no "zelto-text-" folder behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "audit/language_tool/zelto_textcheck.h"
+
+namespace zelto::textcheck {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ENGLISH =
+    "We will be glad to recieve your order before noon, and we pack every parcel by hand in our "
+    "shop on the waterfront. Loose-leaf tea keeps best in a dark, dry and airtight tin, away "
+    "from spices and coffee, and most green teas taste sweetest within six months.";
+
+// Each test gets a temporary area of its own, so folders that other tests
+// running at the same time make and remove are not counted.
+class TextCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+    dir_ = fs::temp_directory_path() / ("zelto-textcheck-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    fs::remove_all(dir_);
+  }
+
+ private:
+  fs::path dir_;
+  std::optional<std::string> saved_;
+};
+
+std::set<std::string> text_folders() {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+    std::string n = e.path().filename().string();
+    if (n.starts_with("zelto-text-")) out.insert(n);
+  }
+  return out;
+}
+
+// A small executable tool written for one test.
+fs::path tool(const std::string& name, const std::string& script) {
+  fs::path p =
+      fs::temp_directory_path() / ("zelto-tool-" + std::to_string(::getpid()) + "-" + name);
+  std::ofstream(p) << "#!/bin/sh\n" << script << "\n";
+  fs::permissions(p, fs::perms::owner_all);
+  return p;
+}
+
+Json items(bool check, const std::string& lang = "en") {
+  return Json::array(
+      {{{"id", "https://s.test/a"}, {"text", ENGLISH}, {"lang", lang}, {"check", check}}});
+}
+
+TEST(Answer, RecognisesEnglishAndQuestionsMisspellings) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  Json a = answer(items(true, "fr"));
+  const Json& item = a.at("https://s.test/a");
+  EXPECT_EQ(item.at("lang"), "en");
+  EXPECT_GT(item.at("hyp").at("en").get<double>(), 0.9);
+  EXPECT_EQ(item.at("checked"), true);
+  EXPECT_EQ(item.at("spell"), Json::array({"recieve"}));
+  EXPECT_EQ(a.at("@grammar"), false);
+}
+
+TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {
+  if (!fs::exists("/usr/bin/grammalecte-cli") || !fs::exists("/usr/share/hunspell/fr_FR.aff"))
+    GTEST_SKIP() << "grammalecte-cli or hunspell-fr is not installed";
+  const std::string french =
+      "Nous emballons chaque colis à la main dans notre boutique du port. Les chat noirs dorment "
+      "sur le canapé pendant que nous pesons le thé vert, le thé noir et les tisanes du jardin. "
+      "Conservez le thé dans une boîte hermétique, à l'abri de la lumière et de l'humidité.";
+  Json a = answer(Json::array({{{"id", "f"}, {"text", french}, {"lang", "fr"}, {"check", true}}}));
+  const Json& item = a.at("f");
+  EXPECT_EQ(item.at("lang"), "fr");
+  EXPECT_EQ(item.at("grammar_read"), true);
+  // The agreement error, with the sentence that holds it (other entries
+  // question the straight apostrophes).
+  std::string sentence;
+  for (const auto& g : item.at("grammar")) {
+    if (g[1].get<std::string>().find("chat") != std::string::npos) sentence = g[0];
+  }
+  EXPECT_EQ(sentence,
+            "Les chat noirs dorment sur le canapé pendant que nous pesons le thé vert, le thé noir "
+            "et les tisanes du jardin.");
+  EXPECT_FALSE(a.contains("@grammar"));
+}
+
+TEST(Answer, RecognitionOnlyReadsNoSpelling) {
+  Json a = answer(items(false));
+  EXPECT_FALSE(a.at("https://s.test/a").contains("checked"));
+}
+
+TEST_F(TextCheck, TheRealToolAnswersThroughTheBridge) {
+  auto before = text_folders();
+  RunOptions o;
+  o.command = {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "-m", "zelto_textcheck"};
+  auto [a, note] = textcheck(items(false), o);
+  EXPECT_EQ(note, "");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->at("https://s.test/a").at("lang"), "en");
+  EXPECT_EQ(text_folders(), before);
+}
+
+// Items written as they come read as the same JSON text as the array of
+// their objects, whatever their text holds.
+TEST(Request, WritesWhatTheArrayOfItemsGives) {
+  struct Item {
+    const char* id;
+    std::string text;
+    const char* lang;
+    bool check;
+  } items[] = {
+      {"https://s.test/a", ENGLISH, "en", false},
+      {"https://s.test/\xc3\xa9t\xc3\xa9", "caf\xc3\xa9 \"quoted\" back\\slash\ttab\nline", "fr",
+       true},
+      {"https://s.test/c", std::string("nul \0 and bad \xff byte", 21), "", false},
+  };
+  Request r;
+  Json array = Json::array();
+  EXPECT_EQ(r.json(), dumps(array));
+  for (const auto& it : items) {
+    r.add(it.id, it.text, it.lang, it.check);
+    array.push_back({{"id", it.id}, {"text", it.text}, {"lang", it.lang}, {"check", it.check}});
+    EXPECT_EQ(r.json(), dumps(array));
+  }
+  EXPECT_EQ(r.size(), 3u);
+}
+
+TEST_F(TextCheck, ARequestRunsThroughTheBridge) {
+  Request r;
+  r.add("https://s.test/a", ENGLISH, "en", false);
+  RunOptions o;
+  o.command = {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "-m", "zelto_textcheck"};
+  auto [a, note] = textcheck(r, o);
+  EXPECT_EQ(note, "");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->at("https://s.test/a").at("lang"), "en");
+}
+
+TEST_F(TextCheck, FailingToolsGiveTheirReasons) {
+  struct Case {
+    const char* why;
+    std::string script;
+    std::chrono::milliseconds limit;
+    std::string note;
+  };
+  const std::string long_line(150, 'x');
+  const std::vector<Case> cases = {
+      {"exit 1 with two lines", "printf 'first\\nsecond\\n\\n' >&2; exit 1",
+       std::chrono::seconds(5),
+       "this computer's language tools (they stopped with an error: second)"},
+      {"exit 0 without an answer", "exit 0", std::chrono::seconds(5),
+       "this computer's language tools (they stopped with an error: no message)"},
+      {"a long last line", "echo " + long_line + " >&2; exit 3", std::chrono::seconds(5),
+       "this computer's language tools (they stopped with an error: " + long_line.substr(0, 100) +
+           ")"},
+      {"an error exit wins over an answer", "echo '{}' > \"$2\"; echo bad >&2; exit 2",
+       std::chrono::seconds(5), "this computer's language tools (they stopped with an error: bad)"},
+      {"an answer that is no JSON", "echo 'not json' > \"$2\"", std::chrono::seconds(5), NO_ANSWER},
+      {"null answers nothing", "echo null > \"$2\"", std::chrono::seconds(5), ""},
+      {"outliving the limit", "sleep 5 & sleep 5", std::chrono::milliseconds(200),
+       "this computer's language tools (they did not finish in 200 milliseconds)"},
+  };
+  auto before = text_folders();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::path t = tool(std::to_string(n++), c.script);
+    RunOptions o;
+    o.command = {t.string()};
+    o.limit = c.limit;
+    auto [a, note] = textcheck(items(false), o);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(note, c.note);
+    fs::remove(t);
+  }
+  EXPECT_EQ(text_folders(), before);
+}
+
+// Batches started one after the other run while the caller goes on and
+// answer in turn; one dropped unread is stopped, its folder removed.
+TEST_F(TextCheck, StartedBatchesRunAlongAndOneDroppedIsStopped) {
+  auto before = text_folders();
+  const fs::path started =
+      fs::temp_directory_path() / ("zelto-started-" + std::to_string(::getpid()));
+  fs::path t = tool("along", "echo \"{\\\"n\\\": $(wc -c < \"$1\")}\" > \"$2\"");
+  RunOptions o;
+  o.command = {t.string()};
+  Batch first = start(items(false), o);
+  Batch second = start(items(false, "fr"), o);
+  auto [a, note] = first.wait();
+  auto [b, note_b] = second.wait();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*a, textcheck(items(false), o).first);
+  EXPECT_EQ(a->at("n"), dumps(items(false)).size());
+  EXPECT_EQ(b->at("n"), dumps(items(false, "fr")).size());
+  fs::path slow = tool("slow", "echo $$ > \"" + started.string() + "\"; sleep 30");
+  o.command = {slow.string()};
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    Batch dropped = start(items(false), o);
+    while (!fs::exists(started) || fs::file_size(started) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  std::ifstream pid_file(started);
+  pid_t pid = 0;
+  pid_file >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::kill(pid, 0), 0);  // gone, and reaped
+  EXPECT_EQ(text_folders(), before);
+  fs::remove(started);
+  fs::remove(t);
+  fs::remove(slow);
+}
+
+TEST_F(TextCheck, TheGrammarOffAnswerComesBackWhole) {
+  fs::path t = tool("grammar", "echo '{\"@grammar\": false}' > \"$2\"");
+  RunOptions o;
+  o.command = {t.string()};
+  auto [a, note] = textcheck(items(false), o);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(*a, Json({{"@grammar", false}}));
+  EXPECT_EQ(note, "");
+  fs::remove(t);
+}
+
+}  // namespace
+}  // namespace zelto::textcheck

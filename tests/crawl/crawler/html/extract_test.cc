@@ -1,0 +1,247 @@
+// The page record: head facts, heading, links, alternates, resources, and
+// the record of pages that are not HTML or cannot be read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crawl/crawler/html/extract.h"
+#include "pages.h"
+
+namespace zelto::crawl {
+namespace {
+
+using testing::read_page;
+using testing::words;
+using namespace std::string_literals;
+
+const std::string kPage = "http://example.com/x/y.html";
+
+PageRecord html(const std::string& body, const std::string& url = kPage) {
+  return extract(url, body, "text/html", "text/html; charset=utf-8");
+}
+
+std::vector<std::string> targets(const PageRecord& page) {
+  std::vector<std::string> out;
+  for (const LinkRecord& link : page.links) out.push_back(link.target);
+  return out;
+}
+
+bool all_empty(const PageRecord& p) {
+  return p.links.empty() && p.resources.empty() && p.alternates.empty() && p.title.empty() &&
+         p.description.empty() && p.canonical.empty() && p.robots.empty() && p.h1.empty() &&
+         p.render_need.empty() && p.render_why.empty();
+}
+
+TEST(Extract, HeadFactsOfTheFixturePage) {
+  PageRecord page = html(read_page("head.html"));
+  EXPECT_EQ(page.title, "Shop & Save");  // not the svg's title
+  EXPECT_EQ(page.description, "First description");
+  EXPECT_EQ(page.canonical, "http://example.com/canon.html");  // relative to <base>, no fragment
+  EXPECT_EQ(page.robots, "noindex, nofollow");
+  EXPECT_EQ(page.h1, "");  // the first h1 is empty; the second is not consulted
+  EXPECT_EQ(page.alternates,
+            (std::vector<std::string>{"http://example.com/amp/page", "http://example.com/de/page",
+                                      "http://example.com/es/page"}));
+  EXPECT_EQ(page.resources, (std::vector<std::string>{
+                                "http://example.com/site.css",
+                                "http://example.com/font.woff2",
+                                "http://example.com/app.js",
+                                "http://example.com/sub/",  // <img src="">: the base itself
+                                "http://example.com/a.png",
+                                "http://example.com/s.webp",
+                                "http://example.com/frame.html",
+                                "http://example.com/v.mp4",
+                                "http://example.com/hero-1.jpg",
+                                "http://example.com/hero-2.jpg",
+                                "http://example.com/sub/a.jpg",
+                                "http://example.com/sub/b.jpg",
+                                "http://example.com/sub/c.jpg?w=1",  // a comma splits an address
+                                "http://example.com/sub/2",
+                            }));
+  EXPECT_FALSE(page.render_need.empty());
+}
+
+TEST(Extract, LinksOfTheFixturePage) {
+  PageRecord page = html(read_page("head.html"));
+  struct Expected {
+    std::string target, anchor, rel;
+  };
+  const std::vector<Expected> expected{
+      {"http://example.com/sub/p.html", "Plain", ""},
+      {"https://other.example/x", "Other", "nofollow"},   // rel NoFollow noopener
+      {"https://other.example/x", "Other", ""},           // rel external; not merged
+      {"http://example.com/sub/q.html", "Big Sale", ""},  // <br> reads as a space
+      {"http://example.com/sub/r.html", "", ""},          // white-space text still a link
+  };
+  ASSERT_EQ(page.links.size(), expected.size()) << ::testing::PrintToString(targets(page));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(page.links[i].target, expected[i].target) << i;
+    EXPECT_EQ(page.links[i].anchor, expected[i].anchor) << i;
+    EXPECT_EQ(page.links[i].rel, expected[i].rel) << i;
+    EXPECT_EQ(page.links[i].pos, "body") << i;
+  }
+}
+
+TEST(Extract, AnchorTextIsCutAt200Characters) {
+  PageRecord page = html(read_page("long_anchor.html"));
+  ASSERT_EQ(page.links.size(), 1u);
+  std::string expected = std::string(150, 'x');
+  for (int i = 0; i < 50; ++i) expected += "\xC3\xA9";
+  EXPECT_EQ(page.links[0].anchor, expected);
+  EXPECT_EQ(page.title, "Later title");  // the first title has no text node
+}
+
+struct FactCase {
+  const char* why;
+  std::string body;
+  std::string PageRecord::*field;
+  std::string expected;
+};
+
+TEST(Extract, HeadFactEdgeCases) {
+  const FactCase cases[] = {
+      {"white-space title is empty and ends the search", "<title>   </title><title>Later</title>",
+       &PageRecord::title, ""},
+      {"title is not shortened", "<title>" + std::string(500, 't') + "</title>", &PageRecord::title,
+       std::string(500, 't')},
+      {"first description empty wins",
+       "<meta name=description content=''><meta name=description content='Later'>",
+       &PageRecord::description, ""},
+      {"description without content is passed over",
+       "<meta name=description><meta name=description content='Second'>", &PageRecord::description,
+       "Second"},
+      {"first canonical gives nothing: empty",
+       "<link rel=canonical href='javascript:void(0)'><link rel=canonical href='/good'>",
+       &PageRecord::canonical, ""},
+      {"empty canonical href is the base", "<link rel=canonical href=''>", &PageRecord::canonical,
+       "http://example.com/x/y.html"},
+      {"canonical with a default port and upper-case host",
+       "<link rel=canonical href='HTTP://Example.COM:80/a'>", &PageRecord::canonical,
+       "http://example.com/a"},
+      {"h1 with a line break", "<h1>Big<br>Sale</h1>", &PageRecord::h1, "Big Sale"},
+      {"h1 with a line break and nothing after", "<h1>Big<br></h1>", &PageRecord::h1, "Big"},
+      {"h1 is the whole text below it", "<h1> A <em>b</em> c </h1>", &PageRecord::h1, "A b c"},
+      {"no robots metas", "<p>x</p>", &PageRecord::robots, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(html(c.body).*c.field, c.expected) << c.why;
+}
+
+TEST(Extract, BaseElementRules) {
+  struct Case {
+    const char* why;
+    std::string body;
+    std::vector<std::string> links;
+    std::string canonical;
+  };
+  const std::string links =
+      "<a href='p.html'>r</a><a href='https://abs.example/a'>a</a>"
+      "<a href='//proto.example/p'>s</a><link rel=canonical href='c.html'>";
+  const Case cases[] = {
+      {"no base: the page address",
+       links,
+       {"http://example.com/x/p.html", "https://abs.example/a", "http://proto.example/p"},
+       "http://example.com/x/c.html"},
+      {"base anywhere in the page, even at the end",
+       links + "<base href='/sub/'>",
+       {"http://example.com/sub/p.html", "https://abs.example/a", "http://proto.example/p"},
+       "http://example.com/sub/c.html"},
+      {"absolute https base",
+       "<base href='https://cdn.example/d/'>" + links,
+       {"https://cdn.example/d/p.html", "https://abs.example/a", "https://proto.example/p"},
+       "https://cdn.example/d/c.html"},
+      {"a base that is not http drops every relative reference",
+       "<base href='ftp://files.example/'>" + links,
+       {"https://abs.example/a"},
+       ""},
+      {"a javascript base likewise",
+       "<base href='javascript:void(0)'>" + links,
+       {"https://abs.example/a"},
+       ""},
+      {"a base with a broken bracketed host is passed over",
+       "<base href='http://[::1/'>" + links,
+       {"http://example.com/x/p.html", "https://abs.example/a", "http://proto.example/p"},
+       "http://example.com/x/c.html"},
+  };
+  for (const auto& c : cases) {
+    PageRecord page = html(c.body);
+    EXPECT_EQ(targets(page), c.links) << c.why;
+    EXPECT_EQ(page.canonical, c.canonical) << c.why;
+  }
+}
+
+TEST(Extract, ResponsesThatAreNotReadGiveAnEmptyRecord) {
+  EXPECT_TRUE(all_empty(extract(kPage, "<title>t</title>", "image/png")));
+  EXPECT_TRUE(all_empty(extract(kPage, "", "text/html")));
+  EXPECT_TRUE(all_empty(extract(kPage, "   ", "text/html")));  // no document
+  EXPECT_TRUE(all_empty(extract(kPage, "<title>t</title>", "text/plain")));
+  EXPECT_TRUE(all_empty(extract(kPage, "<title>t</title>", "")));
+}
+
+TEST(Extract, XhtmlAndHtmlVariantsAreHtml) {
+  EXPECT_EQ(extract(kPage, "<title>t</title>", "application/xhtml+xml").title, "t");
+  EXPECT_EQ(extract(kPage, "<title>t</title>", "text/html-sandboxed").title, "t");
+  EXPECT_NE(extract(kPage, "<title>t</title>", "text/html").render_why, "");
+}
+
+// Hostile and huge pages: the call returns with what it could read.
+TEST(ExtractLimits, AFiveMegabytePage) {
+  std::string body = "<html><head><title>Big</title></head><body>";
+  std::size_t links = 0;
+  while (body.size() < 5 * 1024 * 1024) {
+    body += "<div class='item'><p>" + words(40, "lorem") + "</p><a href='/item/" +
+            std::to_string(links++) + "'>Item</a></div>\n";
+  }
+  body += "</body></html>";
+  PageRecord page = html(body);
+  EXPECT_EQ(page.title, "Big");
+  EXPECT_EQ(page.links.size(), links);
+  EXPECT_EQ(page.render_need, "server");
+}
+
+TEST(ExtractLimits, FiftyThousandLinks) {
+  std::string body = "<html><body><nav><ul>";
+  for (int i = 0; i < 50000; ++i) body += "<li><a href='/p" + std::to_string(i) + "'>p</a></li>";
+  body += "</ul></nav></body></html>";
+  PageRecord page = html(body);
+  ASSERT_EQ(page.links.size(), 50000u);
+  EXPECT_EQ(page.links.back().target, "http://example.com/p49999");
+  EXPECT_EQ(page.links.back().pos, "menu");
+}
+
+TEST(ExtractLimits, InvalidUtf8KeepsWhatFollows) {
+  std::string body =
+      "<html><head><title>caf\xE9 \xFF\xFE\xC0\xAF</title></head><body>"
+      "\xED\xA0\x80<p>\xF8\x88\x80\x80\x80</p><a href='/after'>after</a></body></html>";
+  for (const std::string content_type : {"text/html; charset=utf-8", ""}) {
+    PageRecord page = extract(kPage, body, "text/html", content_type);
+    EXPECT_EQ(targets(page), std::vector<std::string>{"http://example.com/after"}) << content_type;
+    EXPECT_FALSE(page.title.empty()) << content_type;
+  }
+}
+
+TEST(ExtractLimits, DeeplyNestedMarkup) {
+  for (const std::string tag : {"div", "b", "table"}) {
+    std::string body = "<html><head><title>Deep</title></head><body><a href='/top'>top</a>";
+    for (int i = 0; i < 100000; ++i) body += "<" + tag + ">";
+    body += "<a href='/deep'>deep</a>";
+    PageRecord page = html(body);
+    EXPECT_EQ(page.title, "Deep") << tag;
+    ASSERT_FALSE(page.links.empty()) << tag;
+    EXPECT_EQ(page.links.front().target, "http://example.com/top") << tag;
+  }
+}
+
+TEST(ExtractLimits, ManyLineBreaksAndHugeAttributes) {
+  std::string body = "<html><body><h1>";
+  for (int i = 0; i < 100000; ++i) body += "w<br>";
+  body += "</h1><a href='/" + std::string(1000000, 'a') + "' rel='" + std::string(100000, 'n') +
+          "nofollow'>x</a></body></html>";
+  PageRecord page = html(body);
+  EXPECT_EQ(page.h1.size(), 100000u * 2 - 1);  // "w w w … w"
+  ASSERT_EQ(page.links.size(), 1u);
+  EXPECT_EQ(page.links[0].rel, "nofollow");
+}
+
+}  // namespace
+}  // namespace zelto::crawl

@@ -1,0 +1,38 @@
+// The note about sitemaps that could not be read: one line per address,
+// said once in a process unless the caller keeps its own record.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "crawl/crawler/sitemaps/sitemap_notice.h"
+#include "crawl/crawler/store/store.h"
+
+namespace fs = std::filesystem;
+using zelto::crawl::sitemap_notice;
+using zelto::crawl::Store;
+
+TEST(SitemapNotice, EachUnreadableSitemapIsSaidOnce) {
+  char tmpl[] = "/tmp/zelto-notice-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  {
+    Store st(dir / "crawl.sqlite");
+    st.db.execute("INSERT INTO sitemaps(url, status, error) VALUES(?,?,?)",
+                  {"https://site.test/a.xml", 404, "status 404"});
+    st.db.execute("INSERT INTO sitemaps(url, status, error) VALUES(?,?,?)",
+                  {"https://site.test/b.xml", 200, ""});
+    testing::internal::CaptureStdout();
+    sitemap_notice(st);
+    sitemap_notice(st);
+    std::string shared = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shared,
+              "@NOTE\tsitemap\tThe XML sitemap https://site.test/a.xml could not be read (status "
+              "404); the pages it lists are not in the crawl.\n");
+    std::set<std::string> own;
+    testing::internal::CaptureStdout();
+    sitemap_notice(st, own);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), shared);
+    EXPECT_EQ(own.size(), 1u);
+  }
+  fs::remove_all(dir);
+}

@@ -1,0 +1,172 @@
+// Workbook exports: cell texts agree with what python3-openpyxl reads from
+// the same file; libxlsxwriter's workbooks read like the CSV of the same
+// table; the sheet with the most rows wins; workbooks that inflate past the
+// limits, or that declare a document type, stop with a sentence.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "../../folders/paths/scratch.h"
+#include "core/json.h"
+#include "crawl/import/zelto_import.h"
+
+namespace zelto::import {
+namespace {
+namespace fs = std::filesystem;
+using zelto::testing::ScratchDir;
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::array<char, 4096> buffer{};
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+std::string python(const ScratchDir& dir, const std::string& script, const std::string& arg) {
+  std::ofstream(dir / "script.py") << script;
+  return run("/usr/bin/python3 '" + (dir / "script.py").string() + "' '" + arg + "'");
+}
+
+Json as_json(const Rows& rows) {
+  Json out = Json::array();
+  for (const Row& row : rows) out.push_back(row);
+  return out;
+}
+
+// openpyxl writes the workbook and reads it back read-only, values only,
+// giving each value's text by the export's cell-text rule.
+constexpr const char* kOpenpyxlScript = R"(
+import sys, json, datetime, openpyxl
+path = sys.argv[1]
+wb = openpyxl.Workbook()
+small = wb.active
+small.title = 'Summary'
+small.append(['Crawl summary'])
+small.append(['Pages', 3])
+pages = wb.create_sheet('Pages')
+pages.append(['Address', 'Status Code', 'Size', 'Ratio', 'Indexable', 'Crawled', 'Day', 'Time', 'Took', 'Big', 'Tiny', 'Formula'])
+pages.append(['https://example.com/', 200.0, 2048, 2.5, True, datetime.datetime(2024, 1, 9, 23, 59, 59), datetime.date(2024, 1, 10), datetime.time(10, 30, 15), datetime.timedelta(days=1, hours=2, minutes=3), 1e20, 0.00001, '=1+1'])
+pages.append(['  https://example.com/a  ', '301', -4, -0.5, False, datetime.datetime(2024, 1, 9, 8, 0, 0, 250000), None, None, datetime.timedelta(hours=5), None, None, None])
+pages.append([None, None, None])
+pages.append(['https://example.com/b', 404, None, None, None, None, None, None, None, None, None, 'caf\u00e9 \u2713'])
+wb.save(path)
+
+def text(v):
+    if v is None: return ''
+    if isinstance(v, float) and v.is_integer(): return str(int(v)).strip()
+    return str(v).strip()
+
+best = []
+for ws in openpyxl.load_workbook(path, read_only=True, data_only=True).worksheets:
+    rows = [[text(v) for v in row] for row in ws.iter_rows(values_only=True)]
+    rows = [r for r in rows if any(r)]
+    if len(rows) > len(best): best = rows
+print(json.dumps(best))
+)";
+
+TEST(Workbooks, CellTextsAgreeWithOpenpyxl) {
+  ScratchDir dir;
+  fs::path book = dir / "pages.xlsx";
+  Json want = loads(python(dir, kOpenpyxlScript, book.string()));
+  Json got = as_json(raw_rows(book.string()));
+  // This openpyxl reads an elapsed-time format ([h]:mm:ss) as a date; the
+  // column of durations is checked on its own below.
+  Json others = got;
+  for (Json& row : others) row.erase(row.begin() + 8);
+  for (Json& row : want) row.erase(row.begin() + 8);
+  EXPECT_EQ(others, want);
+  // The values the rule names, spelled out.
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[1][1], "200");
+  EXPECT_EQ(got[1][3], "2.5");
+  EXPECT_EQ(got[1][9], "100000000000000000000");
+  EXPECT_EQ(got[1][10], "1e-05");
+  EXPECT_EQ(got[1][8], "1 day, 2:03:00");
+  EXPECT_EQ(got[2][8], "5:00:00");
+  EXPECT_EQ(got[2][0], "https://example.com/a");
+}
+
+TEST(Workbooks, LibxlsxwriterTableReadsLikeItsCsv) {
+  ScratchDir dir;
+  fs::path book = dir / "internal_all.XLSM";
+  lxw_workbook* wb = workbook_new(book.c_str());
+  lxw_worksheet* first = workbook_add_worksheet(wb, "Few");
+  worksheet_write_string(first, 0, 0, "one row", nullptr);
+  lxw_worksheet* sheet = workbook_add_worksheet(wb, "Internal");
+  const std::vector<std::vector<std::string>> table = {{"Address", "Status Code", "Title 1"},
+                                                       {"https://example.com/", "200", "Home"},
+                                                       {"https://example.com/old", "301", ""}};
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    for (std::size_t c = 0; c < table[r].size(); ++c) {
+      const std::string& v = table[r][c];
+      if (v.empty()) continue;
+      if (r > 0 && c == 1) {
+        worksheet_write_number(sheet, r, c, std::stod(v), nullptr);
+      } else {
+        worksheet_write_string(sheet, r, c, v.c_str(), nullptr);
+      }
+    }
+  }
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  Rows want = table;
+  EXPECT_EQ(as_json(raw_rows(book.string())), as_json(want));
+  // A workbook inside a gzip file is read from the inflated bytes.
+  run("gzip -k '" + book.string() + "'");
+  EXPECT_EQ(as_json(raw_rows(book.string() + ".gz")), as_json(want));
+  // A workbook named .csv is read as text, not as a workbook.
+  fs::copy_file(book, dir / "really.csv");
+  EXPECT_NE(as_json(raw_rows((dir / "really.csv").string())), as_json(want));
+}
+
+constexpr const char* kHostileScript = R"(
+import sys, zipfile
+kind = sys.argv[1].rsplit('/', 1)[1]
+parts = {
+ '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+ 'xl/workbook.xml': '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+}
+head = '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+  for name, body in parts.items(): z.writestr(name, body)
+  if kind == 'bomb.xlsx':
+    with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+      f.write(head.encode())
+      block = b' ' * (1 << 24)
+      for _ in range(8): f.write(block)
+      f.write(b'</sheetData></worksheet>')
+  else:
+    z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>' + head + '<row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>')
+)";
+
+TEST(Workbooks, HostileWorkbooksStopWithASentence) {
+  ScratchDir dir;
+  python(dir, kHostileScript, (dir / "bomb.xlsx").string());
+  python(dir, kHostileScript, (dir / "entities.xlsx").string());
+  sheets::ReadLimits small{.max_bytes = 32u << 20, .ratio_floor = 1u << 20, .max_ratio = 50};
+  try {
+    auto book = sheets::Workbook::open_file((dir / "bomb.xlsx").string(), "bomb.xlsx", small);
+    book.rows(0, [](sheets::CellRow&&) {});
+    ADD_FAILURE() << "the bomb was read";
+  } catch (const sheets::WorkbookError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("bomb.xlsx unpacks to more than 32 MiB"))
+        << e.what();
+  }
+  try {
+    raw_rows((dir / "entities.xlsx").string());
+    ADD_FAILURE() << "a document type was read";
+  } catch (const sheets::WorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("declares a document type"), std::string::npos);
+  }
+  std::ofstream(dir / "fake.xlsx") << "Address,Status\n";
+  EXPECT_THROW(raw_rows((dir / "fake.xlsx").string()), sheets::WorkbookError);
+}
+
+}  // namespace
+}  // namespace zelto::import

@@ -1,0 +1,89 @@
+// Address-group keys from page addresses alone.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/errors.h"
+#include "crawl/templates/zelto_templates.h"
+
+namespace zelto::templates {
+namespace {
+
+std::map<std::string, std::string> groups(const std::vector<std::string>& paths,
+                                          double share = 0.05, std::size_t parents = 5) {
+  std::vector<std::string> urls;
+  for (const auto& p : paths) urls.push_back("https://e.com" + p);
+  std::map<std::string, std::string> out;
+  for (const auto& [u, k] : address_groups(urls, share, parents)) out[u.substr(13)] = k;
+  return out;
+}
+
+TEST(AddressGroups, EmptyRepeatsAndOrder) {
+  EXPECT_TRUE(address_groups({}).empty());
+  auto r = address_groups({"https://e.com/b", "https://e.com/a", "https://e.com/b"});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].first, "https://e.com/b");
+  EXPECT_EQ(r[1].first, "https://e.com/a");
+}
+
+TEST(AddressGroups, RootQueriesSlashesAndCase) {
+  auto g = groups({"", "/", "/?x=1", "/#top", "/Blog/A/", "/blog//b", "/blog/c"});
+  EXPECT_EQ(g[""], "/");
+  EXPECT_EQ(g["/"], "/");
+  EXPECT_EQ(g["/?x=1"], "/");
+  EXPECT_EQ(g["/#top"], "/");
+  EXPECT_EQ(g["/Blog/A/"], "/blog/*");
+  EXPECT_EQ(g["/blog//b"], "/blog/*");
+}
+
+TEST(AddressGroups, FirstSegmentsStayOnlyWhenFew) {
+  auto three = groups({"/blog/a", "/blog/b", "/shop/a", "/shop/b", "/help/a", "/help/b"});
+  EXPECT_EQ(three["/blog/a"], "/blog/*");
+  EXPECT_EQ(three["/help/b"], "/help/*");
+  auto four = groups(
+      {"/blog/a", "/blog/b", "/shop/a", "/shop/b", "/help/a", "/help/b", "/news/a", "/news/b"});
+  EXPECT_EQ(four["/blog/a"], "/*/a");  // a and b recur under four parents, few values
+  auto lone = groups({"/blog/a", "/blog/b", "/solo/x"});
+  EXPECT_EQ(lone["/solo/x"], "/*/*");
+  EXPECT_EQ(lone["/blog/a"], "/blog/*");
+}
+
+TEST(AddressGroups, PageNumbers) {
+  auto g = groups({"/blog/page/2", "/blog/page/3", "/blog/2020", "/blog/x"});
+  EXPECT_EQ(g["/blog/page/2"], "/blog/page/{n}");
+  EXPECT_EQ(g["/blog/page/3"], "/blog/page/{n}");
+  EXPECT_EQ(g["/blog/2020"], "/blog/*");  // digits alone are never kept
+  // "page" not kept (too many values beside it) still makes a page number.
+  auto many = groups({"/blog/page/2", "/blog/page/3", "/blog/2020", "/blog/page2", "/blog/x"});
+  EXPECT_EQ(many["/blog/page/2"], "/blog/*/{n}");
+  EXPECT_EQ(many["/blog/page2"], "/blog/*");
+}
+
+TEST(AddressGroups, AWordUnderManyParentsStays) {
+  auto build = [](int parents) {
+    std::vector<std::string> p;
+    for (int i = 0; i < 100; ++i) {
+      std::string item = "/shop/item" + std::to_string(i);
+      p.push_back(item + (i < parents ? "/reviews" : "/spec" + std::to_string(i)));
+    }
+    return p;
+  };
+  auto six = groups(build(6));
+  EXPECT_EQ(six["/shop/item0/reviews"], "/shop/*/reviews");
+  EXPECT_EQ(six["/shop/item50/spec50"], "/shop/*/*");
+  auto four = groups(build(4));
+  EXPECT_EQ(four["/shop/item0/reviews"], "/shop/*/*");
+}
+
+TEST(AddressGroups, OneTokenPerSegment) {
+  auto g = groups({"/a/b", "/a/b/c", "/a/b/c/d"});
+  EXPECT_EQ(std::count(g["/a/b/c/d"].begin(), g["/a/b/c/d"].end(), '/'), 4);
+  EXPECT_EQ(std::count(g["/a/b"].begin(), g["/a/b"].end(), '/'), 2);
+}
+
+TEST(AddressGroups, AnAddressTheSplitterRefusesFailsTheCall) {
+  EXPECT_THROW(address_groups({"https://e.com/a", "http://[::1/x"}), Error);
+}
+
+}  // namespace
+}  // namespace zelto::templates

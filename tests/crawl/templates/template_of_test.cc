@@ -1,0 +1,28 @@
+// The template pair of a URL of a stored crawl, through the check base.
+#include <gtest/gtest.h>
+
+#include "audit/base/crawl.h"
+#include "audit/base/template_of.h"
+#include "stored_crawl.h"
+
+namespace zelto::checks {
+namespace {
+
+TEST(TemplateOf, SpecialKeysAndParsedPages) {
+  testing::StoredCrawl s("https://e.com/");
+  s.page({.url = "https://e.com/", .html = "<html><body class='home'><main></main></body></html>"});
+  s.page({.url = "https://e.com/frame", .html = "<frameset><frame src=a></frameset>"});
+  s.other("https://e.com/logo.png", 200, "image/png");
+  s.save();
+  Crawl c(s.run);
+  EXPECT_EQ(template_of(c, "https://e.com/").first, "home");
+  EXPECT_EQ(template_of(c, "https://e.com/").second.size(), 8u);
+  EXPECT_EQ(template_of(c, "https://e.com/missing"),
+            (std::pair<std::string, std::string>{"not-fetched", ""}));
+  EXPECT_EQ(template_of(c, "https://e.com/logo.png"),
+            (std::pair<std::string, std::string>{"no-body", ""}));
+  EXPECT_EQ(template_of(c, "https://e.com/frame").first, "unparsed");
+}
+
+}  // namespace
+}  // namespace zelto::checks

@@ -1,0 +1,449 @@
+// The run-folder reader through the real engine host: a small site on
+// 127.0.0.1 is crawled by the real crawl job, then its sites, crawl data and
+// pages are read back; state rules are checked on copies of that run.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/sqlite.h"
+#include "engine_process.h"
+#include "fixture_server.h"
+#include "folders/runs/zelto_runs.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+Json answer_json(const Answer& a) {
+  EXPECT_EQ(a.status, 0) << a.err;
+  return Json::parse(a.out);
+}
+
+// One sentence on standard error and status 1.
+void expect_refused(const Answer& a, const std::string& part) {
+  EXPECT_EQ(a.status, 1) << a.out;
+  EXPECT_NE(a.err.find(part), std::string::npos) << a.err;
+  EXPECT_EQ(a.err.substr(a.err.size() - 2), ".\n") << a.err;
+}
+
+void sql(const fs::path& db_file, const std::string& statement) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(db_file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class RunReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.serve_folder(std::string(ZELTO_TEST_DATA) + "/site");
+    Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "0"});
+    ASSERT_EQ(crawl.status, 0) << crawl.err;
+    std::string last = crawl.out.substr(crawl.out.rfind("RESULT ") + 7);
+    run = Json::parse(last)["run"];
+    host = Json::parse(engine.run({"sites"}).out)[0]["host"];
+  }
+
+  // A copy of the crawled run under another name, started `later` seconds on.
+  fs::path copy_run(const std::string& name, double later) {
+    fs::path to = engine.runs() / name;
+    fs::copy(engine.runs() / run, to, fs::copy_options::recursive);
+    sql(to / "crawl.sqlite", "UPDATE settings SET value = value + " + std::to_string(later) +
+                                 " WHERE key = 'started_at'");
+    return to;
+  }
+
+  testkit::FixtureServer server;
+  Engine engine;
+  std::string run, host;
+};
+
+TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
+  Json sites = answer_json(engine.run({"sites"}));
+  ASSERT_EQ(sites.size(), 1u);
+  const Json& crawl = sites[0]["crawls"][0];
+  EXPECT_EQ(crawl["run"], run);
+  EXPECT_EQ(crawl["state"], "done");
+  EXPECT_EQ(crawl["kind"], "crawl");
+  EXPECT_EQ(crawl["urls"], 4) << "home, about, the 404 and the redirect";
+  EXPECT_EQ(crawl["left"], 0);
+  EXPECT_EQ(crawl["html200"], 2);
+  EXPECT_EQ(crawl["start"], server.url("/"));
+  EXPECT_EQ(answer_json(engine.run({"site", server.url("/")})), sites[0])
+      << "a site is found by its address as well as by its key";
+  expect_refused(engine.run({"site", "elsewhere.example"}), "elsewhere.example");
+}
+
+TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  EXPECT_EQ(data["site"], host);
+  EXPECT_EQ(data["tickets"], Json::array());
+  EXPECT_EQ(data["alerts"], Json::array());
+  std::map<std::string, Json> rows;
+  for (const Json& row : data["pages"]) rows[row["url"]] = row;
+  ASSERT_EQ(rows.size(), 4u);
+  const Json& about = rows[server.url("/about/")];
+  EXPECT_EQ(about["status"], 200);
+  EXPECT_EQ(about["title"], "About");
+  EXPECT_EQ(about["depth"], 1);
+  EXPECT_EQ(about["inlinks"], 2) << "the menu link and the body link of the home page";
+  EXPECT_EQ(about["unique_inlinks"], 1);
+  EXPECT_EQ(about["inlinks_body"], 1);
+  EXPECT_EQ(about["outlinks"], 1);
+  EXPECT_EQ(rows[server.url("/missing/")]["status"], 404);
+  EXPECT_EQ(rows[server.url("/old/")]["redirect_to"], server.url("/about/"));
+  EXPECT_EQ(rows[server.url("/")]["outlinks"], 3);
+  EXPECT_EQ(rows[server.url("/")]["external_outlinks"], 1);
+}
+
+TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
+  std::string first = engine.run({"crawl-data", run}).out;
+  fs::path kept = engine.data() / "cache" / "link-counts" / (run + ".tsv");
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_EQ(engine.run({"crawl-data", run}).out, first) << "read back, the same answer";
+  // A changed database is counted again.
+  sql(engine.runs() / run / "crawl.sqlite", "INSERT INTO links VALUES ('" + server.url("/about/") +
+                                                "', '" + server.url("/about/") +
+                                                "', 'self', '', 'body')");
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  for (const Json& row : data["pages"]) {
+    if (row["url"] == server.url("/about/")) EXPECT_EQ(row["inlinks"], 3);
+  }
+  // A damaged cache is counted again too.
+  write_text(kept, "zelto-link-counts 1 nonsense\n");
+  EXPECT_EQ(answer_json(engine.run({"crawl-data", run})), data);
+}
+
+TEST_F(RunReader, PageRowsAreThoseOfThePlainQuery) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  const std::vector<std::string> keys = {"url",
+                                         "status",
+                                         "content_type",
+                                         "size",
+                                         "ms",
+                                         "depth",
+                                         "kind",
+                                         "inlinks",
+                                         "unique_inlinks",
+                                         "inlinks_body",
+                                         "inlinks_nav",
+                                         "outlinks",
+                                         "external_outlinks",
+                                         "title",
+                                         "description",
+                                         "h1",
+                                         "canonical",
+                                         "robots",
+                                         "redirect_to",
+                                         "render_need"};
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  std::vector<sql::Row> rows = db.query(runs::crawl_data_queries()[0]);
+  ASSERT_EQ(rows.size(), data["pages"].size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Json& page = data["pages"][i];
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const sql::Value& v = rows[i][k];
+      Json expected = v.is_null()   ? Json(nullptr)
+                      : v.is_int()  ? Json(v.as_int())
+                      : v.is_real() ? Json(v.as_real())
+                                    : Json(v.as_text());
+      EXPECT_EQ(page[keys[k]], expected) << page["url"] << " " << keys[k];
+    }
+  }
+}
+
+TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
+  Json page = answer_json(engine.run({"page", run, server.url("/")}));
+  std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/index.html", std::ios::binary);
+  std::string html((std::istreambuf_iterator<char>(served)), {});
+  EXPECT_EQ(page["source"], html);
+  EXPECT_EQ(page["outlinks_total"], 5);
+  ASSERT_EQ(page["outlinks"].size(), 5u);
+  EXPECT_EQ(page["outlinks"][0]["pos"], "menu");
+  EXPECT_EQ(page["outlinks"][0]["url"], server.url("/about/"));
+  EXPECT_EQ(page["inlinks_total"], 1) << "the about page links home";
+  bool typed = false;
+  for (const Json& h : page["headers"]) typed |= h[0] == "Content-Type";
+  EXPECT_TRUE(typed) << page["headers"];
+}
+
+TEST_F(RunReader, BadNamesAndUnknownRowsAreRefusedWithASentence) {
+  expect_refused(engine.run({"page", run, server.url("/nowhere")}), "holds no response");
+  expect_refused(engine.run({"crawl-data", "../" + run}), "not a single folder name");
+  expect_refused(engine.run({"crawl-data", "no-such-run"}), "is not stored");
+  Answer missing = engine.run({"page", run});
+  EXPECT_EQ(missing.status, 2) << missing.err;
+}
+
+TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
+  struct Case {
+    std::string name, change, state;
+  };
+  const std::vector<Case> cases = {
+      {"stopped", "UPDATE settings SET value = 'by the user' WHERE key = 'stopped'", "stopped"},
+      {"blocked", "INSERT INTO settings VALUES ('access', '{\"status\": 403}')", "blocked"},
+      {"cut-off", "DELETE FROM settings WHERE key = 'finished_at'", "interrupted"},
+      {"limit", "UPDATE urls SET state = 'queued' WHERE url LIKE '%missing%'", "limit"},
+      {"empty", "UPDATE urls SET state = 'queued'", "empty"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sql(copy_run(cases[i].name, i + 1.0) / "crawl.sqlite", cases[i].change);
+  }
+  fs::path dead = copy_run("dead-job", 10);
+  write_text(dead / "job.json", R"({"pid": 2147483000, "started": 1.0, "host": ")" + host + "\"}");
+
+  std::map<std::string, Json> by_run;
+  Json crawls = answer_json(engine.run({"sites"}))[0]["crawls"];
+  for (const Json& c : crawls) by_run[c["run"]] = c;
+  for (const Case& c : cases) EXPECT_EQ(by_run[c.name]["state"], c.state) << c.name;
+  EXPECT_EQ(by_run["dead-job"]["state"], "interrupted");
+  EXPECT_EQ(by_run["blocked"]["blocked_status"], 403);
+  EXPECT_EQ(crawls[0]["run"], "dead-job") << "newest first";
+  EXPECT_EQ(crawls.back()["run"], run);
+
+  Json stopped = answer_json(engine.run({"leftovers", "stop"}));
+  EXPECT_EQ(stopped["stopped"], Json::parse(R"([{"run": "dead-job", "host": ")" + host + "\"}]"));
+  EXPECT_FALSE(fs::exists(dead / "job.json"));
+  EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
+}
+
+TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  fs::copy_file(engine.runs() / run / "crawl.sqlite", engine.runs() / "live" / "crawl.sqlite");
+  std::map<std::string, Json> by_run;
+  Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& c : sites[0]["crawls"]) by_run[c["run"]] = c;
+  EXPECT_EQ(by_run["live"]["state"], "running");
+  EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
+  EXPECT_TRUE(fs::exists(engine.runs() / "live" / "job.json"));
+  job->stop();
+}
+
+TEST_F(RunReader, RecheckRunsTheChecksAgainOnAStoredCrawl) {
+  Answer again = engine.run({"recheck", run});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.substr(0, again.out.find('\n')), "@RUN " + run);
+  EXPECT_NE(again.out.find("STEP 1/1 Checks\n"), std::string::npos);
+  Json result = Json::parse(again.out.substr(again.out.rfind("RESULT ") + 7));
+  EXPECT_EQ(result["ok"], true);
+  EXPECT_EQ(result["checks"], "done");
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "job.json"));
+  EXPECT_EQ(answer_json(engine.run({"sites"}))[0]["crawls"][0]["state"], "done");
+
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  fs::copy_file(engine.runs() / run / "crawl.sqlite", engine.runs() / "live" / "crawl.sqlite");
+  Answer busy = engine.run({"recheck", "live"});
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("stop it first"), std::string::npos) << busy.err;
+  job->stop();
+  Answer missing = engine.run({"recheck", "no-such-run"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no crawl \"no-such-run\""), std::string::npos) << missing.err;
+}
+
+TEST_F(RunReader, IconIsTheLinkedRasterImageAsADataAddress) {
+  Json icon = answer_json(engine.run({"icon", host}));
+  std::ifstream served(std::string(ZELTO_TEST_DATA) + "/site/favicon.png", std::ios::binary);
+  std::string png((std::istreambuf_iterator<char>(served)), {});
+  ASSERT_TRUE(icon["icon"].get<std::string>().starts_with("data:image/png;base64,")) << icon;
+  EXPECT_EQ(icon["icon"].get<std::string>().size(), 22 + (png.size() + 2) / 3 * 4);
+  EXPECT_EQ(answer_json(engine.run({"icon", "no-crawl.example"}))["icon"], "");
+}
+
+TEST(Icon, SvgAndWrongTypesAreNeverAnswered) {
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html(
+                         "<html><head><link rel='icon' href='/i.svg'><link rel=\"shortcut icon\" "
+                         "href=/fake.png></head><body>x</body></html>"));
+  server.answer("/i.svg",
+                testkit::Answer::with_status(200, "<svg xmlns='http://www.w3.org/2000/svg'/>")
+                    .header("Content-Type", "image/svg+xml"));
+  server.answer("/fake.png", testkit::Answer::with_status(200, "<script>alert(1)</script>")
+                                 .header("Content-Type", "image/png"));
+  Engine engine;
+  Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "1"});
+  ASSERT_EQ(crawl.status, 0) << crawl.err;
+  std::string host = Json::parse(engine.run({"sites"}).out)[0]["host"];
+  EXPECT_EQ(answer_json(engine.run({"icon", host}))["icon"], "");
+  bool asked_favicon = false;
+  for (const auto& r : server.requests()) asked_favicon |= r.path() == "/favicon.ico";
+  EXPECT_TRUE(asked_favicon) << "the usual address is asked when the linked ones fail";
+}
+
+TEST_F(RunReader, CrawlsGoToTheTrashButNotWhileTheyRun) {
+  fs::path trash = engine.root() / "share" / "Trash";
+  copy_run("second", 5);
+  Json one = answer_json(engine.run({"crawldelete", "delete", "second"}));
+  EXPECT_EQ(one, Json::parse(R"({"ok": true, "trashed": ["second"]})"));
+  EXPECT_FALSE(fs::exists(engine.runs() / "second"));
+  EXPECT_TRUE(fs::exists(trash / "files" / "second" / "crawl.sqlite"));
+  std::ifstream info(trash / "info" / "second.trashinfo");
+  std::string text((std::istreambuf_iterator<char>(info)), {});
+  EXPECT_NE(text.find("Path=" + (engine.runs() / "second").string()), std::string::npos) << text;
+
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  fs::copy_file(engine.runs() / run / "crawl.sqlite", engine.runs() / "live" / "crawl.sqlite");
+  Json busy = answer_json(engine.run({"crawldelete", "delete", "live"}));
+  EXPECT_EQ(busy["ok"], false);
+  EXPECT_NE(busy["error"].get<std::string>().find("stop it first"), std::string::npos);
+  Json property = answer_json(engine.run({"crawldelete", "property", host}));
+  EXPECT_EQ(property["ok"], false);
+  EXPECT_TRUE(fs::exists(engine.runs() / run)) << "nothing of the property was deleted";
+  job->stop();
+
+  Json all = answer_json(engine.run({"crawldelete", "property", host}));
+  EXPECT_EQ(all["ok"], true) << all;
+  EXPECT_EQ(answer_json(engine.run({"sites"})), Json::array());
+  Json missing = answer_json(engine.run({"crawldelete", "delete", "gone"}));
+  EXPECT_EQ(missing["ok"], false);
+  expect_refused(engine.run({"crawldelete", "delete", "../runs"}), "not a single folder name");
+}
+
+TEST_F(RunReader, IssueDiffNamesNewAndFixedChecks) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  auto flag = [](const fs::path& dir, const std::string& rows) {
+    sql(dir / "crawl.sqlite",
+        "DELETE FROM findings; DELETE FROM checks_run; "
+        "INSERT INTO checks_run(check_id, title, state) VALUES "
+        "('a', 'Check A', 'found'), ('b', 'Check B', 'found'), ('c', 'Check C', 'clean'); " +
+            rows);
+  };
+  flag(before,
+       "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('b', 'u1', '', 'warn'), "
+       "('b', 'u2', '', 'warn');");
+  flag(after, "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('c', 'u3', '', 'warn');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["known"], true);
+  EXPECT_EQ(diff["new"], Json::parse(R"([["c", "Check C", 1]])"));
+  EXPECT_EQ(diff["fixed"], Json::parse(R"([["b", "Check B", 2]])"));
+  EXPECT_EQ(diff["flags"], 2);
+  EXPECT_EQ(diff["was_flags"], 3);
+  EXPECT_EQ(diff["compared_with"], "before");
+
+  sql(before / "crawl.sqlite", "DELETE FROM checks_run");
+  EXPECT_EQ(answer_json(engine.run({"issuediff", "get", "after\tbefore"}))["known"], false);
+  expect_refused(engine.run({"issuediff", "get", "after"}), "two crawls");
+  expect_refused(engine.run({"issuediff", "get", "after\t../x"}), "not a single folder name");
+}
+
+TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
+  Engine engine;
+  fs::path downloads = engine.root() / "downloads";
+  EXPECT_EQ(answer_json(engine.run({"csvfile", "put", "pages.csv"}, "a,b\n1,2\n"))["name"],
+            "pages.csv");
+  EXPECT_EQ(answer_json(engine.run({"csvfile", "put", "pages.csv"}, "c\n"))["name"],
+            "pages (2).csv");
+  std::ifstream first(downloads / "pages.csv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(first)), {}), "a,b\n1,2\n");
+  Json png = answer_json(
+      engine.run({"csvfile", "put", "crawl-map-site"}, "data:image/png;base64,iVBORw0KGgo="));
+  EXPECT_EQ(png["name"], "crawl-map-site.png");
+  std::ifstream image(downloads / "crawl-map-site.png", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(image)), {}), "\x89PNG\r\n\x1a\n");
+  expect_refused(engine.run({"csvfile", "put", "../escape.csv"}, "x"), "cannot be a file name");
+  expect_refused(engine.run({"csvfile", "put", "m.png"}, "data:image/png;base64,<svg>"), "base64");
+  EXPECT_FALSE(fs::exists(engine.root() / "escape.csv"));
+}
+
+TEST(PageLinks, AreCappedAndCountedWhole) {
+  testkit::FixtureServer server;
+  std::string html = "<html><body>";
+  for (int i = 0; i < 1005; ++i) html += "<a href=\"/p" + std::to_string(i) + "\">p</a>";
+  server.answer("/", testkit::Answer::html(html + "</body></html>"));
+  Engine engine;
+  Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "1"});
+  ASSERT_EQ(crawl.status, 0) << crawl.err;
+  std::string run = Json::parse(crawl.out.substr(crawl.out.rfind("RESULT ") + 7))["run"];
+  Json page = answer_json(engine.run({"page", run, server.url("/")}));
+  EXPECT_EQ(page["outlinks_total"], 1005);
+  EXPECT_EQ(page["outlinks"].size(), 1000u);
+  EXPECT_EQ(page["outlinks"][999]["url"], server.url("/p999"));
+  Json crawls = answer_json(engine.run({"sites"}))[0]["crawls"];
+  EXPECT_EQ(crawls[0]["state"], "limit") << "URLs are left in the queue";
+}
+
+TEST(Prefs, SnapshotsAndOneBackupPerVersion) {
+  Engine engine;
+  Json empty = answer_json(engine.run({"prefs", "get"}));
+  EXPECT_EQ(empty["prefs"], Json::object());
+  EXPECT_EQ(empty["backups"], Json::array());
+  answer_json(engine.run({"prefs", "put"}, R"({"version": "1.0", "prefs": {"zelto-a": "1"}})"));
+  answer_json(engine.run({"prefs", "put"}, R"({"version": "1.0", "prefs": {"zelto-a": "2"}})"));
+  answer_json(engine.run({"prefs", "put"}, R"({"version": "1.1", "prefs": {"zelto-a": "3"}})"));
+  Json got = answer_json(engine.run({"prefs", "get"}));
+  EXPECT_EQ(got["prefs"], Json::parse(R"({"zelto-a": "3"})"));
+  ASSERT_EQ(got["backups"].size(), 2u);
+  EXPECT_EQ(got["backups"][0]["version"], "1.1");
+  EXPECT_EQ(got["backups"][1]["name"], "1.0");
+
+  Json restored = answer_json(engine.run({"prefs", "restore", "1.0"}));
+  EXPECT_EQ(restored["prefs"], Json::parse(R"({"zelto-a": "2"})"));
+  EXPECT_EQ(answer_json(engine.run({"prefs", "get"}))["prefs"], restored["prefs"]);
+
+  // Bad input is refused and what is stored stays.
+  for (const std::string& bad : {std::string("not json"), std::string(R"({"prefs": []})"),
+                                 std::string(R"({"prefs": {"zelto-a": 4}})")}) {
+    expect_refused(engine.run({"prefs", "put"}, bad), "were not saved");
+  }
+  expect_refused(engine.run({"prefs", "restore", "../1.0"}), "not the name");
+  expect_refused(engine.run({"prefs", "restore", "2.0"}), "missing or damaged");
+  EXPECT_EQ(answer_json(engine.run({"prefs", "get"}))["prefs"], restored["prefs"]);
+}
+
+}  // namespace
+}  // namespace zelto::testing
+
+namespace zelto::testing {
+namespace {
+
+int asked(testkit::FixtureServer& server, const std::string& path) {
+  int n = 0;
+  for (const auto& r : server.requests()) n += r.path() == path;
+  return n;
+}
+
+TEST(Variants, EachFormIsAskedOnceAndRedirectsAreNotFollowed) {
+  Engine engine;
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html("<p>home</p>"));
+  Json v = answer_json(engine.run({"variants", server.url("/")}));
+  std::string http = server.url("/");
+  ASSERT_EQ(v["variants"].size(), 2u) << "no www. form for an address: " << v;
+  EXPECT_EQ(v["pick"], http);
+  EXPECT_EQ(v["answers_200"], Json::array({http}));
+  for (const Json& form : v["variants"]) {
+    if (form["url"] == http) {
+      EXPECT_EQ(form["status"], 200);
+    } else {
+      EXPECT_EQ(form["status"], nullptr) << "https is not served here";
+      EXPECT_TRUE(form["error"].is_string());
+    }
+  }
+  EXPECT_EQ(asked(server, "/"), 1);
+
+  testkit::FixtureServer moved;
+  moved.answer("/", testkit::Answer::redirect("/home/", 301));
+  Json r = answer_json(engine.run({"variants", moved.url("/")}));
+  EXPECT_EQ(r["answers_200"], Json::array());
+  EXPECT_EQ(r["pick"], moved.url("/home/"));
+  EXPECT_EQ(asked(moved, "/home/"), 0) << "the redirect is reported, not followed";
+  expect_refused(engine.run({"variants", "not a site"}), "not a site address");
+}
+
+}  // namespace
+}  // namespace zelto::testing

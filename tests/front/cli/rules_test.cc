@@ -1,0 +1,422 @@
+// The terminal command's rules on their own: how numbers read, the
+// grammar, the job runner's line rules and progress line, names, the
+// summary and the SEO gate's decisions.
+#include <gtest/gtest.h>
+
+#include "front/cli/cli.h"
+#include "core/errors.h"
+
+namespace zelto::cli {
+namespace {
+
+TEST(Numbers, CountsSharesAndRounding) {
+  struct Case {
+    Json v;
+    std::string text;
+  } cases[] = {
+      {nullptr, ""},          {0, "0"},          {999, "999"},        {1000, "1,000"},
+      {1234567, "1,234,567"}, {-1000, "-1,000"}, {1234.5, "1,234.5"}, {1234567.0, "1,234,567.0"},
+      {1e16, "1e+16"},        {true, "True"},    {false, "False"},    {"12345", "12345"}};
+  for (const Case& c : cases) EXPECT_EQ(n(c.v), c.text) << c.v.dump();
+  EXPECT_EQ(share(1, 3), "33%");
+  EXPECT_EQ(share(2, 3), "67%");
+  EXPECT_EQ(share(1, 8), "12%");  // halves to even
+  EXPECT_EQ(share(3, 8), "38%");
+  EXPECT_EQ(share(2, 1), "200%");
+  EXPECT_EQ(share(1, 200), "0%");
+  EXPECT_EQ(share(5, 0), "n/a");
+  EXPECT_EQ(share(5, nullptr), "n/a");
+  EXPECT_EQ(fixed(41.7, 0), "42");
+  EXPECT_EQ(fixed(2.5, 0), "2");
+  EXPECT_EQ(fixed(59.5, 0), "60");
+  EXPECT_EQ(number_text(3), "3");
+  EXPECT_EQ(number_text(2.0), "2.0");
+  EXPECT_EQ(number_text(0.25), "0.25");
+}
+
+Args parsed(std::vector<std::string> words) {
+  return parse_command_line(words);
+}
+
+TEST(Grammar, DefaultsAndTypes) {
+  Args a = parsed({"crawl", "https://a.test/"});
+  EXPECT_EQ(a["rps"], Json(3));
+  EXPECT_TRUE(a["rps"].is_number_integer());
+  EXPECT_EQ(a["max"], Json(0));
+  EXPECT_EQ(a["max_growth"], Json(0));
+  EXPECT_EQ(a["fail_on"], "fix");
+  EXPECT_TRUE(a["baseline"].is_null());
+  EXPECT_EQ(a["json"], false);
+  EXPECT_EQ(a["verbose"], false);
+  EXPECT_EQ(a["cmd"], "crawl");
+  EXPECT_EQ(parsed({"crawl", "https://a.test/", "--rps", "1.5"})["rps"], Json(1.5));
+  EXPECT_TRUE(parsed({"crawl", "https://a.test/", "--rps", "2"})["rps"].is_number_float());
+  EXPECT_EQ(parsed({"crawl", "https://a.test/", "-v"})["verbose"], true);
+  EXPECT_EQ(parsed({"import", "sitebulb", "x.csv"})["grade"], true);
+  EXPECT_EQ(parsed({"import", "sitebulb", "x.csv", "--no-grade"})["grade"], false);
+  Args f = parsed({"findings", "run1", "--checks"});
+  EXPECT_EQ(f["checks"], true);
+  EXPECT_EQ(f["what"], "findings");
+  EXPECT_FALSE(f.contains("status"));
+  Args p = parsed({"pages", "run1"});
+  EXPECT_EQ(p["format"], "table");
+  EXPECT_TRUE(p["limit"].is_null());
+  EXPECT_FALSE(p.contains("type"));
+  EXPECT_EQ(parsed({"export", "run1", "pages"})["format"], "csv");
+  Args c = parsed({"crawl", "https://a.test/", "--", "--extra-requests", "--external"});
+  EXPECT_EQ(c["engine_options"], Json({"--extra-requests", "--external"}));
+}
+
+TEST(Grammar, UsageErrors) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"nosuch"},
+      {"crawl", "https://a.test/", "--rps", "fast"},
+      {"pages", "run1", "-v"},
+      {"check", "run1"},
+      {"check", "run1", "--baseline", "b", "--fail-on", "review"},
+      {"findings", "run1", "--type", "any"},
+      {"mcp", "extra"},
+      {"export", "run1", "rows"},
+      {"export", "run1", "pages", "--format", "table"},
+      {"import", "otherbot", "x.csv"},
+      {"crawl"},
+  };
+  for (const auto& words : wrong) {
+    std::string joined;
+    for (const auto& w : words) joined += w + " ";
+    EXPECT_THROW(parsed(words), UsageError) << joined;
+  }
+  try {
+    parsed({});
+  } catch (const UsageError& e) {
+    EXPECT_NE(std::string(e.what()).find("<command>"), std::string::npos);
+  }
+}
+
+TEST(Grammar, HelpListsTheElevenSubcommandsInOrder) {
+  std::string help;
+  try {
+    parsed({"--help"});
+  } catch (const HelpText& h) {
+    help = h.text;
+  }
+  std::size_t at = 0;
+  for (const char* cmd : {"sites", "crawl", "check", "import", "publish", "pages", "findings",
+                          "tickets", "alerts", "export", "mcp"}) {
+    std::size_t found = help.find(std::string("    ") + cmd + " ", at);
+    ASSERT_NE(found, std::string::npos) << cmd;
+    at = found;
+  }
+  EXPECT_NE(help.find("Exit codes: 0 done, 1 failed or not found, 2 wrong usage, 130 aborted."),
+            std::string::npos);
+  EXPECT_THROW(parsed({"crawl", "--help"}), HelpText);
+}
+
+TEST(JobLines, SplitAtEveryLineEnd) {
+  std::string pending;
+  auto a = split_chunk(pending, "one\r\ntwo\rthree\n", false);
+  EXPECT_EQ(a, (std::vector<std::string>{"one", "two", "three"}));
+  // A CR at the end of a chunk waits: it may begin a CR LF.
+  auto b = split_chunk(pending, "four\r", false);
+  EXPECT_TRUE(b.empty());
+  auto c = split_chunk(pending, "\nfive", false);
+  EXPECT_EQ(c, (std::vector<std::string>{"four"}));
+  auto d = split_chunk(pending, "", true);
+  EXPECT_EQ(d, (std::vector<std::string>{"five"}));
+  std::string bad;
+  EXPECT_EQ(split_chunk(bad, "a\xff\n", false)[0], "a\xEF\xBF\xBD");
+}
+
+struct Feed {
+  JobState st;
+  JobScreen screen;
+  Args a = Json::object();
+  void line(const std::string& text, double now = 1) { take_line(st, screen, a, text, now); }
+};
+
+TEST(JobLines, ResultStepsAndTail) {
+  Feed r;
+  r.st.crawling_first = r.st.crawling = true;
+  r.line("RESULT {\"run\": \"a\"}");
+  r.line("RESULT {\"run\": \"b\"}");
+  EXPECT_EQ((*r.st.result)["run"], "b");
+  r.line("STEP 2/4 Checks");
+  EXPECT_FALSE(r.st.crawling);
+  EXPECT_EQ(r.screen.text, "Step 2 of 4: Checks\n");
+  r.line("STEP 1/4 Crawling");
+  EXPECT_TRUE(r.st.crawling);
+  r.screen.text.clear();
+  r.line("STEP 3/4");  // no blank after the count: a plain line
+  r.line("@URL\t200\ttext/html\t12\t9\t0\thttp://a.test/\tT\tx\ty");
+  r.line("@RUN a.test-1");
+  r.line("plain words");
+  EXPECT_EQ(r.screen.text, "");
+  r.a["verbose"] = true;
+  r.line("@URL\t200\ttext/html\t12\t9\t0\thttp://a.test/\tT\tx\ty");
+  r.line("@RUN a.test-1");
+  r.line("plain words");
+  EXPECT_EQ(r.screen.text, "  200      12 ms  http://a.test/\nplain words\n");
+  for (int i = 0; i < 40; ++i) r.line("line " + std::to_string(i));
+  EXPECT_EQ(r.st.tail.size(), 30u);
+  EXPECT_EQ(r.st.tail.back(), "line 39");
+  EXPECT_THROW(r.line("RESULT {not json"), Exit);
+  EXPECT_THROW(r.line("@Q\tten\t0\t0"), Exit);
+  EXPECT_THROW(r.line("@URL\t200\ttext/html"), Exit);
+}
+
+TEST(JobLines, ProgressLine) {
+  Feed r;
+  r.st.t0 = 0;
+  EXPECT_EQ(progress_text(r.st, r.a, 0.5),
+            "Crawling: 0 of 0 URLs fetched (n/a), 0 found, 0 in queue, 0.0 per second, 00:00:00");
+  r.st.fetched = 40;
+  r.st.queued = 500;
+  r.st.found = 1234;
+  EXPECT_EQ(progress_text(r.st, r.a, 90061),
+            "Crawling: 40 of 540 URLs fetched (7%), 1,234 found, 500 in queue, 0.0 per second, "
+            "01:01:01");
+  r.a["max"] = 100;
+  EXPECT_EQ(progress_text(r.st, r.a, 10).substr(0, 38), "Crawling: 40 of 100 URLs fetched (40%)");
+
+  // Elsewhere than a terminal: one line at each multiple of 50.
+  Feed file;
+  for (int fetched : {0, 1, 49, 50, 50, 51, 100}) {
+    file.line("@Q\t" + std::to_string(fetched) + "\t5\t9\t0\t0\t0\t0\t0\t0");
+  }
+  std::vector<std::string> counts;
+  for (std::size_t at = 0; (at = file.screen.text.find("Crawling: ", at)) != std::string::npos;) {
+    at += 10;
+    counts.push_back(file.screen.text.substr(at, file.screen.text.find(' ', at) - at));
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{"0", "50", "50", "100"}));
+
+  // On a terminal: redrawn in place, cut at the width minus one, and a
+  // message goes under it.
+  Feed tty;
+  tty.screen.tty = true;
+  tty.screen.width = 40;
+  tty.line("@Q\t5\t5\t10");
+  EXPECT_EQ(tty.screen.text, "\rCrawling: 5 of 10 URLs fetched (50%), 1");
+  EXPECT_EQ(tty.screen.text.size(), 40u);
+  tty.line("STEP 2/3 Checks");
+  EXPECT_EQ(tty.screen.text.substr(40), "\nStep 2 of 3: Checks\n");
+}
+
+TEST(Names, SiteKeys) {
+  struct Case {
+    std::string ref, key;
+  } cases[] = {
+      {"example.com", "example.com"},
+      {"https://WWW.Example.com/a/b?q=1", "example.com"},
+      {"http://www.example.com", "example.com"},
+      {"HTTPS://example.com/", "https:"},  // the scheme in capitals stays
+      {"www.www.example.com", "www.example.com"},
+      {"example.com:8080/x", "example.com:8080"},
+      {"user@example.com", "user@example.com"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(site_key(c.ref), c.key) << c.ref;
+}
+
+TEST(Names, PickPrefersNamesThenTheSitesFirstCrawl) {
+  Json crawls = Json::array({
+      {{"run", "b.test"}, {"host", "a.test"}, {"kind", "crawl"}},
+      {{"run", "imp"}, {"host", "b.test"}, {"kind", "import"}},
+      {{"run", "b2"}, {"host", "b.test"}, {"kind", "crawl"}},
+      {{"run", "b3"}, {"host", "b.test"}, {"kind", "crawl"}},
+      {{"run", "only-import"}, {"host", "c.test"}, {"kind", "import"}},
+      {{"run", "port"}, {"host", "d.test:8080"}, {"kind", "crawl"}},
+      {{"run", "local"}, {"host", "127.0.0.1_8080"}, {"kind", "crawl"}},
+  });
+  bool exact = false;
+  EXPECT_EQ(pick_crawl(crawls, "b.test", &exact)["run"], "b.test");  // a name wins
+  EXPECT_TRUE(exact);
+  EXPECT_EQ(pick_crawl(crawls, "https://www.B.test/x", &exact)["run"], "b2");
+  EXPECT_FALSE(exact);
+  EXPECT_EQ(pick_crawl(crawls, "c.test")["run"], "only-import");
+  EXPECT_EQ(pick_crawl(crawls, "d.test:8080")["run"], "port");
+  EXPECT_TRUE(pick_crawl(crawls, "d.test").is_null());
+  // The engine's own key of a site with a port.
+  EXPECT_EQ(pick_crawl(crawls, "http://127.0.0.1:8080/")["run"], "local");
+  EXPECT_TRUE(pick_crawl(crawls, "http://127.0.0.1:9090/").is_null());
+  EXPECT_TRUE(pick_crawl(Json::array(), "a.test").is_null());
+}
+
+TEST(Summary, Lines) {
+  Json r = {{"label", "Crawl of a.test"}, {"run", "a.test-1"}, {"html200", 1204}, {"urls", 3410},
+            {"findings", nullptr},        {"checks", 85},      {"open", 3},       {"tickets", 12}};
+  EXPECT_EQ(summary(r, 41.7, false),
+            "Done in 42 seconds: Crawl of a.test (a.test-1), 1,204 HTML pages of 3,410 URLs,  "
+            "findings from 85 checks, 3 open tickets of 12\n"
+            "See it: zelto pages a.test-1   or open it in the Zelto app");
+  EXPECT_EQ(summary(r, 0.4, true).substr(0, 36), "Done in 0 seconds, stopped by you: C");
+  r["grade"] = Json::array({"A", "B"});
+  std::string graded = summary(r, 1, false);
+  EXPECT_NE(graded.find("\nGrade: A; B\nSee it: "), std::string::npos);
+  r["grade"] = Json::array();
+  EXPECT_EQ(summary(r, 1, false).find("Grade"), std::string::npos);
+  r.erase("checks");
+  EXPECT_THROW(summary(r, 1, false), Exit);
+}
+
+GateSummary check(long long urls, std::string sev, long long judged, std::string title = "T") {
+  return {urls, std::move(sev), std::move(title), judged};
+}
+
+TEST(Gate, NewGrownAndFixed) {
+  struct Case {
+    std::string why;
+    SummaryMap crawl, base;
+    std::string fail_on;
+    double growth;
+    std::vector<std::string> fresh, grew, fixed;
+  } cases[] = {
+      {"a fail check where the baseline judged pages and found none is new",
+       {{"IN-001", check(5, "fail", 120)}},
+       {{"IN-001", check(0, "fail", 120)}},
+       "fix",
+       0,
+       {"IN-001"},
+       {},
+       {}},
+      {"not when the baseline judged no page",
+       {{"IN-001", check(5, "fail", 120)}},
+       {{"IN-001", check(0, "fail", 0)}},
+       "fix",
+       0,
+       {},
+       {},
+       {}},
+      {"not when the baseline lacks the check",
+       {{"IN-001", check(5, "fail", 120)}},
+       {},
+       "fix",
+       0,
+       {},
+       {},
+       {}},
+      {"a review counts only with any",
+       {{"R-1", check(5, "review", 9)}, {"A-1", check(5, "advisory", 9)}},
+       {{"R-1", check(0, "review", 9)}, {"A-1", check(0, "advisory", 9)}},
+       "fix",
+       0,
+       {},
+       {},
+       {}},
+      {"any counts reviews and advisories",
+       {{"R-1", check(5, "review", 9)}, {"A-1", check(5, "advisory", 9)}},
+       {{"R-1", check(0, "review", 9)}, {"A-1", check(0, "advisory", 9)}},
+       "any",
+       0,
+       {"A-1", "R-1"},
+       {},
+       {}},
+      {"an optional check is never new, but is fixed",
+       {{"O-1", check(5, "optional", 9)}, {"O-2", check(0, "optional", 9)}},
+       {{"O-1", check(0, "optional", 9)}, {"O-2", check(4, "optional", 9)}},
+       "any",
+       0,
+       {},
+       {},
+       {"O-2"}},
+      {"110 of 100 with 10% is not grown (100 x 1.1 is above 110)",
+       {{"G-1", check(110, "fail", 9)}},
+       {{"G-1", check(100, "fail", 9)}},
+       "fix",
+       10,
+       {},
+       {},
+       {}},
+      {"111 of 100 with 10% has grown",
+       {{"G-1", check(111, "fail", 9)}},
+       {{"G-1", check(100, "fail", 9)}},
+       "fix",
+       10,
+       {},
+       {"G-1"},
+       {}},
+      {"without a growth limit 1 to 1,000 passes",
+       {{"G-1", check(1000, "fail", 9)}},
+       {{"G-1", check(1, "fail", 9)}},
+       "fix",
+       0,
+       {},
+       {},
+       {}},
+      {"a negative limit lowers the threshold",
+       {{"G-1", check(51, "fail", 9)}, {"G-2", check(50, "fail", 9)}},
+       {{"G-1", check(100, "fail", 9)}, {"G-2", check(100, "fail", 9)}},
+       "fix",
+       -50,
+       {},
+       {"G-1"},
+       {}},
+      {"fixed when 80 of 100 pages were judged again",
+       {{"F-1", check(0, "fail", 80)}},
+       {{"F-1", check(7, "fail", 100)}},
+       "fix",
+       0,
+       {},
+       {},
+       {"F-1"}},
+      {"not fixed at 79 of 100",
+       {{"F-1", check(0, "fail", 79)}},
+       {{"F-1", check(7, "fail", 100)}},
+       "fix",
+       0,
+       {},
+       {},
+       {}},
+      {"ids sort by code point",
+       {{"IN-018B", check(1, "fail", 1)},
+        {"IN-018", check(1, "fail", 1)},
+        {"AC-002", check(1, "fail", 1)}},
+       {{"IN-018B", check(0, "fail", 1)},
+        {"IN-018", check(0, "fail", 1)},
+        {"AC-002", check(0, "fail", 1)}},
+       "fix",
+       0,
+       {"AC-002", "IN-018", "IN-018B"},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    Json r = gate_result("c", "b", c.crawl, c.base, c.fail_on, c.growth);
+    auto ids = [&](const char* key) {
+      std::vector<std::string> out;
+      for (const Json& e : r[key]) out.push_back(e["check"]);
+      return out;
+    };
+    EXPECT_EQ(ids("new"), c.fresh) << c.why;
+    EXPECT_EQ(ids("grew"), c.grew) << c.why;
+    EXPECT_EQ(ids("fixed"), c.fixed) << c.why;
+    EXPECT_EQ(r["passed"], c.fresh.empty() && c.grew.empty()) << c.why;
+  }
+}
+
+TEST(Gate, Text) {
+  std::string long_title(100, 't');
+  Json r = gate_result("c", "b",
+                       {{"ON-037", check(1234, "fail", 9, long_title)},
+                        {"GROWING1X", check(111, "fail", 9, long_title)},
+                        {"FX-1", check(0, "fail", 9, "now")}},
+                       {{"ON-037", check(0, "fail", 9)},
+                        {"GROWING1X", check(100, "fail", 9)},
+                        {"FX-1", check(3, "fail", 9, "then")}},
+                       "fix", 10);
+  EXPECT_EQ(gate_text(r),
+            "SEO gate: c against b: FAILED\n"
+            "  new    ON-037    1,234 URLs  " +
+                std::string(90, 't') +
+                "\n"
+                "  grew   GROWING1X 100 -> 111 URLs  " +
+                std::string(80, 't') +
+                "\n"
+                "  fixed  FX-1     then\n");
+  EXPECT_EQ(r["new"][0]["title"], long_title);  // whole in JSON
+  EXPECT_EQ(dumps(r["grew"][0]), "{\"check\": \"GROWING1X\", \"title\": \"" + long_title +
+                                     "\", \"urls\": 111, \"was\": 100}");
+}
+
+}  // namespace
+}  // namespace zelto::cli

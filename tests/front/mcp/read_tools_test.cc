@@ -1,0 +1,386 @@
+// The read tools over a runs folder laid out by hand: the crawl list and its
+// order, the id rule, paging and filters, the answer header, and the cap on
+// page texts.
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+#include "core/json.h"
+#include "runs_fixture.h"
+#include "front/mcp/zelto_mcp.h"
+
+namespace zelto::mcp_test {
+namespace {
+
+using mcp::call_tool;
+using mcp::Context;
+using mcp::ToolError;
+
+std::string repeat(char c, std::size_t n) {
+  return std::string(n, c);
+}
+
+// Two crawls of shop.test (the later one audited, ticketed, rendered and
+// compared), one sample crawl of blog.test, one damaged database, and
+// entries the list never shows.
+class ReadTools : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    runs_ = new RunsFolder("read-tools");
+    RunsFolder& r = *runs_;
+    r.crawl("shop.test-old", "https://shop.test/", "full", "1600000000");
+    r.write("shop.test-old", "ledger.json", R"({"html_200": 1, "completeness_score": 0.5})");
+
+    r.crawl("shop.test-new", "https://shop.test/", "", "1700000000");
+    sql::Db db = r.open("shop.test-new");
+    add_check_tables(db);
+    add_ticket_tables(db);
+    add_render_table(db);
+    add_alert_table(db);
+    const std::string a = "https://shop.test/a", b = "https://shop.test/b";
+    const std::vector<std::vector<sql::Value>> responses = {
+        {a, 200, "text/html; charset=utf-8", 100, repeat('T', 501), nullptr, nullptr},
+        {b, 200, "text/html", 200, "B", "https://shop.test/a", nullptr},
+        {"https://shop.test/c", 200, "text/html", 300, "C", nullptr, "NOINDEX, follow"},
+        {"https://shop.test/100%_off/x", 200, "text/html", 1, "Sale", "", nullptr},
+        {"https://shop.test/100xyoff/y", 200, "text/html", 1, "Other", nullptr, nullptr},
+        {"https://shop.test/Blog/z", 404, "text/html", 1, "Missing", nullptr, nullptr},
+        {"https://shop.test/logo.png", 200, "image/png", 5, nullptr, nullptr, nullptr}};
+    for (const auto& v : responses) {
+      db.execute(
+          "INSERT INTO responses(url,status,content_type,size,title,canonical,robots) "
+          "VALUES(?,?,?,?,?,?,?)",
+          {v.begin(), v.end()});
+    }
+    db.execute("INSERT INTO urls(url,kind,depth,state,reason) VALUES(?,?,?,?,?)",
+               {a, "html", 0, "done", nullptr});
+    db.execute("INSERT INTO urls(url,kind,depth,state,reason) VALUES(?,?,?,?,?)",
+               {"https://shop.test/queued", "html", 1, "queued", nullptr});
+    for (int i = 0; i < 12; ++i) {
+      db.execute("INSERT INTO links VALUES(?,?,?,?)",
+                 {"https://shop.test/p" + std::to_string(i), a, "to a", ""});
+    }
+    db.execute("INSERT INTO links VALUES(?,?,?,?)", {b, a, "nofollow", "nofollow"});
+    db.execute("INSERT INTO links VALUES(?,?,?,?)", {a, b, "out", "nofollow"});
+    for (const auto& [check, url] :
+         std::vector<std::pair<std::string, std::string>>{{"IN-002", a},
+                                                          {"IN-002", b},
+                                                          {"AC-001", a},
+                                                          {"AC-001", b},
+                                                          {"TE-010", a},
+                                                          {"TE-010", b},
+                                                          {"TE-010", "https://shop.test/c"},
+                                                          {"ZZ-404", a}}) {
+      db.execute("INSERT INTO findings VALUES(?,?,?,?)",
+                 {check, url, check == "ZZ-404" ? repeat('e', 600) : "seen", "fail"});
+    }
+    for (const auto& [check, n] : std::vector<std::pair<std::string, int>>{
+             {"AC-001", 5}, {"IN-002", 5}, {"TE-010", 9}, {"QU-000", 0}}) {
+      db.execute(
+          "INSERT INTO checks_run(check_id,title,acceptance,source,needs,findings) "
+          "VALUES(?,?,?,?,?,?)",
+          {check, "Title " + check, repeat('x', 501), "src", "html", n});
+    }
+    db.execute("INSERT INTO tickets VALUES('K-1','IN-002','home','fail',5,'open',1,2)");
+    db.execute("INSERT INTO tickets VALUES('K-2','AC-001','home','fail',9,'closed',1,2)");
+    db.execute("INSERT INTO tickets VALUES('K-3','AC-001','list','fail',5,'open',1,2)");
+    db.execute("INSERT INTO templates VALUES('home','h1',1,'https://shop.test/a')");
+    db.execute("INSERT INTO templates VALUES('list','h2',7,'https://shop.test/b')");
+    db.execute("INSERT INTO url_templates VALUES(?, 'home', 'h1')", {a});
+    db.execute("INSERT INTO url_templates VALUES(?, 'list', 'h2')", {b});
+    db.execute("INSERT INTO rendered(url,state,wait_mode,ms) VALUES(?, 'ok', 'load', 40)", {a});
+    db.execute("INSERT INTO alerts(rule,url,before,after,severity) VALUES('title',?,?,?, 'fail')",
+               {a, "old", "new"});
+    db.commit();
+    db.close();
+    r.write("shop.test-new", "ledger.json",
+            R"({"html_200": 6, "sitemap_only": ["x", "y"], "crawl_only": [], )"
+            R"("completeness_score": 0.9})");
+    r.write("shop.test-new", "tickets/tickets.json",
+            R"([{"key": "K-1", "summary": "one", "description": ")" + repeat('d', 2001) +
+                R"("}, {"key": "K-2", "summary": "two", "description": ""}])");
+    r.write("shop.test-new", "alerts/events.json",
+            R"([{"crawl_id": "shop.test-new", "rule": "title", "url": "https://shop.test/a", )"
+            R"("before": ")" +
+                repeat('b', 600) +
+                R"(", "after": 42, "evidence": null, "severity": "fail", "ts": 1},)"
+                R"( {"rule": "findings", "url": "check:TE-010", "before": 1, "after": 2}])");
+    r.write("shop.test-new", "alerts/summary.json", R"({"coverage": {"changed": 1}})");
+
+    r.crawl("blog.test-1", "https://blog.test/", "sample", "1650000000");
+    r.crawl("_app", "", "", "");
+    r.crawl(".hidden", "", "", "");
+    std::filesystem::create_directories(r.runs() / "empty-folder");
+    r.write("broken", "crawl.sqlite", "this is not a database, only text");
+  }
+  static void TearDownTestSuite() {
+    delete runs_;
+    runs_ = nullptr;
+  }
+
+  Context ctx() const {
+    Context c;
+    c.here = ZELTO_ENGINE_DIR "/app";
+    c.runs = runs_->runs();
+    c.data = runs_->data();
+    return c;
+  }
+  Json call(const std::string& tool, const Json& args) {
+    Context c = ctx();
+    return call_tool(c, tool, args);
+  }
+  std::string refusal(const std::string& tool, const Json& args) {
+    try {
+      call(tool, args);
+    } catch (const ToolError& e) {
+      return e.what();
+    }
+    return "(no refusal)";
+  }
+
+  static RunsFolder* runs_;
+};
+
+RunsFolder* ReadTools::runs_ = nullptr;
+
+TEST_F(ReadTools, ListsCrawlsOldestFirstWithTheDamagedOneFirstAndHidesOtherEntries) {
+  Json rows = call("list_crawls", Json::object());
+  ASSERT_EQ(rows.size(), 4u) << dumps(rows);
+  EXPECT_EQ(rows[0]["crawl_id"], "broken");
+  EXPECT_TRUE(
+      rows[0]["error"].get<std::string>().starts_with("this crawl's database can't be read ("));
+  EXPECT_EQ(rows[0].size(), 2u);
+  EXPECT_EQ(rows[1]["crawl_id"], "shop.test-old");
+  EXPECT_EQ(rows[2]["crawl_id"], "blog.test-1");
+  EXPECT_EQ(rows[3]["crawl_id"], "shop.test-new");
+
+  const Json& latest = rows[3];
+  EXPECT_EQ(latest["fetched_on"], "Tuesday, November 14, 2023, 4:13 PM CST");
+  EXPECT_EQ(latest["mode"], "full") << "no mode row reads as full";
+  EXPECT_EQ(latest["urls"], 2);
+  EXPECT_EQ(latest["completeness"], 0.9);
+  EXPECT_FALSE(latest.contains("completeness_note"));
+  EXPECT_EQ(latest["ran"], Json({"checks", "tickets", "alerts", "render"}));
+  EXPECT_EQ(latest["running"], false);
+  EXPECT_FALSE(latest.contains("_t"));
+
+  EXPECT_EQ(rows[2]["completeness_note"],
+            "no completeness score: a sample crawl fetches only part of the site on purpose, so "
+            "it is not measured against the sitemap");
+  EXPECT_EQ(rows[2]["ran"], Json::array());
+  EXPECT_EQ(rows[1]["fetched_on"], "Sunday, September 13, 2020, 7:26 AM CDT");
+}
+
+TEST_F(ReadTools, EveryCrawlToolRefusesIdsOutsideTheRunsFolder) {
+  const std::vector<std::string> tools = {"crawl_summary", "pages",          "page",
+                                          "findings",      "tickets",        "alerts",
+                                          "templates",     "diagnose_crawl", "delete_crawl"};
+  for (const std::string& tool : tools) {
+    for (const char* id : {"../x", "a/b", ".", "..", ".hidden", ""}) {
+      Json args = {{"crawl_id", id}};
+      if (tool == "page") args["url"] = "https://shop.test/a";
+      EXPECT_EQ(refusal(tool, args), "crawl_id must be one of list_crawls") << tool << " " << id;
+    }
+    Json args = {{"crawl_id", "empty-folder"}};
+    if (tool == "page") args["url"] = "https://shop.test/a";
+    EXPECT_EQ(refusal(tool, args), "no crawl named empty-folder; call list_crawls") << tool;
+  }
+}
+
+TEST_F(ReadTools, SummaryCountsWhatTheLaterStepsLeft) {
+  Json s = call("crawl_summary", {{"crawl_id", "shop.test-new"}});
+  EXPECT_EQ(s["ledger"], Json::parse(R"({"html_200": 6, "completeness_score": 0.9})"));
+  EXPECT_EQ(s["sitemap_only_count"], 2);
+  EXPECT_EQ(s["crawl_only_count"], 0);
+  EXPECT_EQ(s["findings"], 8);
+  EXPECT_EQ(s["tickets_open"], 2);
+  EXPECT_EQ(s["alert_events"], 2);
+  Json blog = call("crawl_summary", {{"crawl_id", "blog.test-1"}});
+  EXPECT_FALSE(blog.contains("findings"));
+  EXPECT_EQ(blog["ledger"], Json::object());
+  EXPECT_TRUE(blog["completeness_note"].get<std::string>().find("sample") != std::string::npos);
+}
+
+TEST_F(ReadTools, FindingsArePagedAndSummedByCheck) {
+  Json f = call("findings", {{"crawl_id", "shop.test-new"}, {"limit", 3}});
+  EXPECT_EQ(f["total"], 8);
+  EXPECT_EQ(f["returned"], 3);
+  EXPECT_EQ(f["more"], 5);
+  ASSERT_EQ(f["by_check"].size(), 4u);
+  EXPECT_EQ(f["by_check"][0]["check"], "TE-010");
+  EXPECT_EQ(f["by_check"][1]["check"], "AC-001") << "equal counts come in id order";
+  EXPECT_EQ(f["by_check"][2]["check"], "IN-002");
+  EXPECT_EQ(f["by_check"][3]["title"], nullptr) << "ZZ-404 has no checks_run row";
+  EXPECT_EQ(f["findings"][0]["check"], "AC-001");
+  EXPECT_EQ(f["findings"][0]["title"], "Title AC-001");
+  EXPECT_EQ(f["findings"][0]["acceptance"].get<std::string>().size(), 503u) << "500 + the ellipsis";
+
+  Json last = call("findings", {{"crawl_id", "shop.test-new"}, {"check_id", "ZZ-404"}});
+  EXPECT_FALSE(last["findings"][0].contains("title"));
+  EXPECT_TRUE(last["findings"][0]["evidence"].get<std::string>().ends_with("\xE2\x80\xA6"));
+  EXPECT_EQ(last["per_check"], Json({{"ZZ-404", 1}}));
+
+  // Limits are clamped into 1..500 and the offset to at least 0.
+  EXPECT_EQ(call("findings", {{"crawl_id", "shop.test-new"}, {"limit", 0}})["returned"], 1);
+  EXPECT_EQ(
+      call("findings", {{"crawl_id", "shop.test-new"}, {"limit", 1000}, {"offset", -5}})["offset"],
+      0);
+  Json past = call("findings", {{"crawl_id", "shop.test-new"}, {"offset", 50}});
+  EXPECT_EQ(past["returned"], 0);
+  EXPECT_EQ(past["more"], 0);
+  EXPECT_EQ(past["total"], 8);
+
+  Json home = call("findings", {{"crawl_id", "shop.test-new"}, {"template", "home"}});
+  EXPECT_EQ(home["total"], 4) << "only the findings on pages of the home template";
+  EXPECT_EQ(refusal("findings", {{"crawl_id", "shop.test-old"}}),
+            "no checks ran on this crawl yet");
+}
+
+TEST_F(ReadTools, PagesFilterByAnExactPathPrefixAndIndexability) {
+  struct Case {
+    Json args;
+    std::vector<std::string> urls;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {{{"path_prefix", "/100%_off/"}},
+       {"https://shop.test/100%_off/x"},
+       "% and _ are plain characters, not wildcards"},
+      {{{"path_prefix", "/blog/"}}, {}, "the prefix is compared with its letter case"},
+      {{{"path_prefix", "/Blog/"}}, {"https://shop.test/Blog/z"}, "same case matches"},
+      {{{"indexable", true}, {"status", 200}},
+       {"https://shop.test/100%_off/x", "https://shop.test/100xyoff/y", "https://shop.test/a"},
+       "no noindex, canonical self, empty or none"},
+      {{{"indexable", false}},
+       {"https://shop.test/Blog/z", "https://shop.test/b", "https://shop.test/c"},
+       "404, a canonical elsewhere, NOINDEX in capitals"},
+      {{{"html_only", false}, {"status", 200}, {"template", "list"}},
+       {"https://shop.test/b"},
+       "template join"},
+  };
+  for (const Case& c : cases) {
+    Json args = c.args;
+    args["crawl_id"] = "shop.test-new";
+    Json answer = call("pages", args);
+    std::vector<std::string> got;
+    for (const Json& p : answer["pages"]) got.push_back(p["url"]);
+    EXPECT_EQ(got, c.urls) << c.why;
+    EXPECT_EQ(answer["total"], c.urls.size()) << c.why;
+  }
+  Json all = call("pages", {{"crawl_id", "shop.test-new"}, {"html_only", false}});
+  EXPECT_EQ(all["total"], 7);
+  Json first = call("pages", {{"crawl_id", "shop.test-new"}, {"limit", 1}});
+  EXPECT_EQ(first["pages"][0]["url"], "https://shop.test/100%_off/x");
+  EXPECT_EQ(first["more"], 5);
+  Json a = call("pages", {{"crawl_id", "shop.test-new"}, {"path_prefix", "/a"}});
+  EXPECT_EQ(a["pages"][0]["inlinks"], 12) << "the nofollow link is not counted";
+  EXPECT_EQ(a["pages"][0]["robots"], "") << "null reads as empty text";
+  EXPECT_EQ(refusal("pages", {{"crawl_id", "shop.test-old"}, {"template", "home"}}),
+            "this crawl has no templates yet: run the tickets module on it");
+}
+
+TEST_F(ReadTools, PageGathersEverythingStoredAboutOneUrl) {
+  Json p = call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/a"}});
+  EXPECT_EQ(p["found"], true);
+  EXPECT_EQ(p["ledger"]["state"], "done");
+  EXPECT_EQ(p["response"]["title"].get<std::string>(), repeat('T', 500) + "\xE2\x80\xA6");
+  EXPECT_EQ(p["response"]["redirect_to"], nullptr);
+  EXPECT_EQ(p["inlinks"], 12);
+  EXPECT_EQ(p["inlink_sources"].size(), 10u);
+  EXPECT_EQ(p["outlinks"], 1) << "a nofollow link from the page still counts";
+  EXPECT_EQ(p["template"], "home");
+  EXPECT_EQ(p["findings"].size(), 4u);
+  EXPECT_EQ(p["render"]["wait_mode"], "load");
+  EXPECT_EQ(p["alerts"][0]["after"], "new");
+  EXPECT_EQ(p["note"], mcp::DATA_NOTE);
+
+  Json missing = call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/a/"}});
+  std::vector<std::string> keys;
+  for (auto it = missing.begin(); it != missing.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"crawl_id", "site", "fetched_on", "mode", "url",
+                                            "found", "template", "findings", "alerts", "note"}));
+  EXPECT_EQ(missing["template"], nullptr);
+
+  Json queued = call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/queued"}});
+  EXPECT_EQ(queued["found"], true);
+  EXPECT_FALSE(queued.contains("response"));
+}
+
+TEST_F(ReadTools, TicketsListOpenOnesByDefaultAndOneInFullByKey) {
+  Json open = call("tickets", {{"crawl_id", "shop.test-new"}});
+  EXPECT_EQ(open["count"], 2);
+  EXPECT_EQ(open["tickets"][0]["key"], "K-1") << "equal URL counts in key order";
+  EXPECT_EQ(open["tickets"][0]["summary"], "one");
+  EXPECT_EQ(open["tickets"][1]["summary"], nullptr) << "no entry in the ticket file";
+  EXPECT_FALSE(open["tickets"][0].contains("description"));
+
+  Json all = call("tickets", {{"crawl_id", "shop.test-new"}, {"state", "all"}});
+  EXPECT_EQ(all["tickets"][0]["key"], "K-2") << "most URLs first";
+  EXPECT_EQ(call("tickets", {{"crawl_id", "shop.test-new"}, {"state", "ALL"}})["count"], 0);
+
+  Json one = call("tickets", {{"crawl_id", "shop.test-new"}, {"key", "K-2"}});
+  EXPECT_EQ(one["tickets"][0]["state"], "closed") << "a key ignores the state filter";
+  EXPECT_EQ(one["tickets"][0]["description"], nullptr) << "an empty description";
+  Json k1 = call("tickets", {{"crawl_id", "shop.test-new"}, {"detail", true}});
+  EXPECT_EQ(k1["tickets"][0]["description"].get<std::string>().size(), 2000u);
+  EXPECT_EQ(refusal("tickets", {{"crawl_id", "shop.test-new"}, {"key", "K-9"}}),
+            "no ticket K-9 on this crawl; call tickets without key for the list");
+  EXPECT_EQ(refusal("tickets", {{"crawl_id", "blog.test-1"}}),
+            "no tickets on this crawl yet: run the tickets module on it");
+}
+
+TEST_F(ReadTools, AlertsCapTheComparedValues) {
+  Json a = call("alerts", {{"crawl_id", "shop.test-new"}});
+  ASSERT_EQ(a["count"], 2);
+  EXPECT_EQ(a["events"][0]["before"].get<std::string>(), repeat('b', 500) + "\xE2\x80\xA6");
+  EXPECT_EQ(a["events"][0]["after"], "42");
+  EXPECT_EQ(a["events"][0]["evidence"], "");
+  EXPECT_EQ(a["coverage"], Json({{"changed", 1}}));
+  EXPECT_EQ(a["not_comparable_reasons"], nullptr);
+  EXPECT_EQ(call("alerts", {{"crawl_id", "shop.test-new"}, {"rule", "findings"}})["count"], 1);
+  EXPECT_EQ(call("alerts", {{"crawl_id", "shop.test-new"}, {"rule", "Title"}})["count"], 0);
+  EXPECT_EQ(refusal("alerts", {{"crawl_id", "shop.test-old"}}),
+            "no alerts ran on this crawl: it is not the current side of a comparison yet");
+}
+
+TEST_F(ReadTools, TemplatesAndTheCheckCatalogueOfTheLatestAuditedCrawl) {
+  Json t = call("templates", {{"crawl_id", "shop.test-new"}});
+  EXPECT_EQ(t["templates"][0]["name"], "list") << "most pages first";
+  EXPECT_EQ(refusal("templates", {{"crawl_id", "shop.test-old"}}),
+            "no templates on this crawl yet: run the tickets module on it");
+
+  Json c = call("checks_catalogue", Json::object());
+  EXPECT_EQ(c["crawl_id"], "shop.test-new");
+  EXPECT_EQ(c["implemented"], 4);
+  EXPECT_EQ(c["flagged"], 3);
+  std::vector<std::string> order;
+  for (const Json& x : c["checks"]) order.push_back(x["check_id"]);
+  EXPECT_EQ(order, (std::vector<std::string>{"TE-010", "AC-001", "IN-002"}));
+  Json all = call("checks_catalogue", {{"flagged_only", false}});
+  EXPECT_EQ(all["checks"].size(), 4u);
+  EXPECT_EQ(all["checks"][0].size(), 4u) << "the short form";
+  EXPECT_EQ(call("checks_catalogue", {{"check_id", "QU-000"}})["checks"][0]["findings"], 0);
+  EXPECT_EQ(refusal("checks_catalogue", {{"check_id", "te-010"}}), "no check te-010 on this crawl");
+}
+
+TEST_F(ReadTools, ReadingChangesNothingInTheRunFolder) {
+  std::filesystem::path dir = runs_->runs() / "shop.test-new";
+  std::string before = read_file(dir / "crawl.sqlite");
+  std::size_t files = std::distance(std::filesystem::recursive_directory_iterator(dir),
+                                    std::filesystem::recursive_directory_iterator());
+  const Json crawl = {{"crawl_id", "shop.test-new"}};
+  for (const char* tool :
+       {"crawl_summary", "pages", "findings", "tickets", "alerts", "templates"}) {
+    call(tool, crawl);
+  }
+  call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/a"}});
+  call("checks_catalogue", Json::object());
+  call("list_crawls", Json::object());
+  EXPECT_EQ(read_file(dir / "crawl.sqlite"), before);
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir),
+                          std::filesystem::recursive_directory_iterator()),
+            static_cast<std::ptrdiff_t>(files))
+      << "no journal or other file was left beside the database";
+}
+
+}  // namespace
+}  // namespace zelto::mcp_test

@@ -1,0 +1,94 @@
+// The All flags workbook of the demo crawl: every flagged check of the run
+// pack has its Summary row, its own tab linked from it and a back link
+// where the register says; every finding up to the cap stands on All
+// flags; no cell is a formula; LibreOffice reads every tab as openpyxl
+// does; the brief workbook keeps the overview only.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "demo_crawl.h"
+#include "fixture_server.h"
+#include "workbook_io.h"
+#include "outputs/pack/zelto_pack.h"
+#include "outputs/flags_workbook/zelto_xlsx.h"
+
+namespace zelto::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = ZELTO_SOURCE_DIR;
+const fs::path kEngine = ZELTO_ENGINE_DIR;
+const std::string BACK = "\xe2\x86\x90 Back to Summary";
+
+TEST(DemoWorkbook, EveryFlaggedCheckIsListedLinkedAndBackLinked) {
+  testkit::FixtureServer server, other;
+  server.serve_folder(kSource / "demo" / "site");
+  other.serve_folder(kSource / "demo" / "other");
+  fs::path home = fs::temp_directory_path() / ("zelto-xlsx-demo-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  testkit::DemoCrawl crawl =
+      testkit::crawl_demo(kEngine, server.url("/"), server.port(), other.origin(), home);
+  ASSERT_EQ(crawl.status, 0) << crawl.output;
+
+  Json d = pack::pack(crawl.run).record;
+  std::map<std::string, int> findings;
+  for (const auto& f : d["findings"]) findings[f["check_id"].get<std::string>()] += 1;
+  std::set<std::string> flagged;
+  for (const auto& c : d["checks"]) {
+    if (findings.count(c["check_id"].get<std::string>())) flagged.insert(c["check_id"]);
+  }
+  ASSERT_GT(flagged.size(), 10u) << "the demo site plants many faults";
+
+  fs::path out = home / "out";
+  Json res = build(crawl.run, {.out = out.string(), .name = "demo.xlsx"});
+  EXPECT_EQ(res["flags"], flagged.size());
+  Json wb = testing::read_back(out / "demo.xlsx");
+  EXPECT_EQ(wb["formulas"], 0);
+  const Json& names = wb["sheets"];
+  ASSERT_GE(names.size(), 5u);
+  EXPECT_EQ(names[0], "Summary");
+  std::size_t at = names[1] == "Tickets" ? 3 : 1;
+  EXPECT_EQ(names[at], "HTML Pages");
+  EXPECT_EQ(names[at + 1], "Rendering and AI Visibility");
+  EXPECT_EQ(names[at + 2], "All flags");
+  EXPECT_EQ(names.size(), at + 3 + flagged.size()) << "one tab per flagged check";
+
+  const Json& summary = wb["tabs"]["Summary"];
+  std::set<std::string> listed;
+  for (const auto& e : res["links"]["summary"]) {
+    std::size_t row = e[0].get<std::size_t>();
+    std::string tab = e[1];
+    listed.insert(summary["rows"][row - 1][11].get<std::string>());
+    EXPECT_EQ(summary["links"]["B" + std::to_string(row)], "#'" + tab + "'!A1");
+    ASSERT_TRUE(wb["tabs"].contains(tab)) << tab;
+    std::size_t back = res["links"]["back"][tab].get<std::size_t>();
+    EXPECT_EQ(wb["tabs"][tab]["rows"][back - 1][0], BACK) << tab;
+    EXPECT_EQ(wb["tabs"][tab]["freeze"], "B2");
+  }
+  EXPECT_EQ(listed, flagged);
+  std::size_t rows_on_all = wb["tabs"]["All flags"]["rows"].size() - 1;
+  std::size_t capped = 0;
+  for (const auto& [id, n] : findings) capped += flagged.count(id) ? std::min(n, 1000) : 0;
+  EXPECT_EQ(rows_on_all, capped);
+
+  std::string why;
+  EXPECT_TRUE(testing::libreoffice_agrees(out / "demo.xlsx", home, why)) << why;
+
+  Json brief = build(crawl.run, {.out = out.string(), .name = "brief.xlsx", .brief = true});
+  Json bw = testing::read_back(out / "brief.xlsx");
+  EXPECT_EQ(bw["sheets"].size(), at + 2) << "the overview tabs only";
+  for (const auto& [tab, sheet] : bw["tabs"].items()) {
+    for (const auto& [cell, target] : sheet["links"].items()) {
+      std::string t = target;
+      EXPECT_FALSE(t.starts_with("#")) << tab << "!" << cell << " still links into the workbook";
+    }
+  }
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace zelto::xlsx

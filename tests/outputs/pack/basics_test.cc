@@ -1,0 +1,73 @@
+// The pack's shared pieces: date texts in Chicago time, the table test, the
+// compact ASCII JSON and its gzip.
+#include <gtest/gtest.h>
+
+#include "run_folder.h"
+#include "outputs/pack/zelto_pack.h"
+
+namespace zelto::pack {
+namespace {
+
+using testing::gunzipped;
+using testing::RunFolder;
+
+struct DateCase {
+  double at;
+  const char* text;
+  const char* why;
+};
+
+TEST(PackDates, LeadingZerosOfDayAndHourGoAndMinutesStay) {
+  const DateCase cases[] = {
+      {1741014300, "Monday, March 3, 2025, 9:05 AM CST", "day 3 and hour 9 lose their zero"},
+      {1752073200, "Wednesday, July 9, 2025, 10:00 AM CDT", "summer time is CDT"},
+      {1741622400, "Monday, March 10, 2025, 11:00 AM CDT", "day 10 keeps its digits"},
+      {1741068300, "Tuesday, March 4, 2025, 12:05 AM CST", "five past midnight is 12:05 AM"},
+      {0, "Wednesday, December 31, 1969, 6:00 PM CST", "no start time at all"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(date_text(c.at), c.text) << c.why;
+}
+
+TEST(PackDates, ExportDatesTakeTheLettersCtWithoutConversion) {
+  EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM CT");
+  EXPECT_EQ(export_date_text("2025-03-03 09:05:00"), "Monday, March 3, 2025, 9:05 AM CT");
+  const char* not_dates[] = {"2024-07-04 18:30",    "not in the export",    "2024-02-30 10:00:00",
+                             "2024-07-04T18:30:00", " 2024-07-04 18:30:00", ""};
+  for (const char* t : not_dates) EXPECT_FALSE(export_date_text(t).has_value()) << t;
+}
+
+TEST(PackHas, AnySchemaObjectOfThatExactName) {
+  RunFolder r;
+  r.db.script(
+      "CREATE VIEW page_view AS SELECT url FROM responses;"
+      "CREATE INDEX by_title ON responses(title);");
+  const std::pair<const char*, bool> cases[] = {{"responses", true}, {"page_view", true},
+                                                {"by_title", true},  {"RESPONSES", false},
+                                                {"", false},         {"tickets", false}};
+  for (const auto& [name, want] : cases) EXPECT_EQ(has(r.db, name), want) << name;
+}
+
+TEST(PackForms, CompactAsciiJsonAndOneGzipMember) {
+  Json d = Json::object();
+  d["title"] = "Caf\xc3\xa9 \xf0\x9f\x8d\xb0 a, b: c";
+  d["n"] = 1.0;
+  d["list"] = Json::array({1, "x"});
+  std::string json = serialise(d);
+  EXPECT_EQ(json, R"({"title":"Caf\u00e9 \ud83c\udf70 a, b: c","n":1.0,"list":[1,"x"]})");
+  for (unsigned char c : json) ASSERT_LT(c, 128);
+  std::string gz = gzip9(json);
+  EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
+  EXPECT_EQ(gunzipped(gz), json);
+}
+
+TEST(PackState, TheCheckBaseDecides) {
+  EXPECT_EQ(state_of(2, 5, 0), "found");
+  EXPECT_EQ(state_of(0, 0, 3), "cant");
+  EXPECT_EQ(state_of(0, 0, 0), "na");
+  EXPECT_EQ(state_of(0, 4, 1), "partial");
+  EXPECT_EQ(state_of(0, 4, 0), "clean");
+}
+
+}  // namespace
+}  // namespace zelto::pack

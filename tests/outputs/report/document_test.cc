@@ -1,0 +1,336 @@
+// The report document built from run pack records made by hand: what each
+// section says for the cases that change its words, and that crawled text
+// never reaches the document unescaped.
+#include <gtest/gtest.h>
+
+#include "outputs/report/facts.h"
+#include "outputs/report/zelto_report.h"
+
+namespace zelto::report {
+namespace {
+
+const BuildContext kMarch5{"March 5, 2025", {}};
+
+Json page(const std::string& path, Json status = 200, const std::string& type = "text/html") {
+  return Json{{"url", "https://shop.test" + path}, {"status", status}, {"content_type", type}};
+}
+
+// A run pack with the given pages, checks and findings.
+Json pack_of(Json pages, Json checks = Json::array(), Json findings = Json::array()) {
+  return Json{{"site", "https://www.shop.test/"},
+              {"mode", "full"},
+              {"fetched_on", "Monday, March 3, 2025, 9:05 AM CST"},
+              {"ledger", {{"start", "https://www.shop.test/"}, {"user_agent", "ZeltoBot"}}},
+              {"pages", std::move(pages)},
+              {"checks", std::move(checks)},
+              {"findings", std::move(findings)},
+              {"rendering", {{"on", false}, {"pages", 0}}}};
+}
+
+Json check(const std::string& id, const std::string& title, int judged = 10,
+           const std::string& grp = "") {
+  return Json{{"check_id", id},         {"title", title},
+              {"pages_judged", judged}, {"acceptance", "Rule of " + id},
+              {"state", "pass"},        {"grp", grp}};
+}
+
+Json finding(const std::string& id, const std::string& path, const std::string& sev = "fail") {
+  return Json{{"check_id", id}, {"url", "https://shop.test" + path}, {"severity", sev}};
+}
+
+std::string between(const std::string& doc, const std::string& from, const std::string& to) {
+  auto a = doc.find(from);
+  if (a == std::string::npos) return "";
+  auto b = doc.find(to, a + from.size());
+  return doc.substr(a, b == std::string::npos ? std::string::npos : b + to.size() - a);
+}
+
+TEST(Document, CrawledAndSpecTextsAreEscapedAndTheColourChecked) {
+  Json d = pack_of(Json::array({page("/")}),
+                   Json::array({check("ON-001", "<script>alert(1)</script> (note)")}),
+                   Json::array({finding("ON-001", "/?q=<b>")}));
+  d["fetched_on"] = "<i>today</i>";
+  Json spec = {{"agency", "A&B"},
+               {"color", "#123456"},
+               {"client", "<Client>"},
+               {"notes", "a\n<b>"},
+               {"by", "O'Neil \"Jo\""}};
+  Built b = build_from_pack(d, spec, kMarch5);
+  EXPECT_EQ(b.doc.find("<script>"), std::string::npos);
+  EXPECT_NE(b.doc.find("&lt;script&gt;alert(1)&lt;/script&gt;</span>"), std::string::npos);
+  EXPECT_NE(b.doc.find(":root { --c: #123456;"), std::string::npos);
+  EXPECT_NE(b.doc.find("<div class=\"brand\">A&amp;B</div>"), std::string::npos);
+  EXPECT_NE(b.doc.find("<b>Prepared for</b>&lt;Client&gt;</div><div><b>Prepared by</b>O&#x27;Neil "
+                       "&quot;Jo&quot;</div><div><b>Date</b>March 5, 2025</div>"),
+            std::string::npos);
+  EXPECT_NE(b.doc.find("Crawled &lt;i&gt;today&lt;/i&gt;</p>"), std::string::npos);
+  EXPECT_NE(b.doc.find("<div class=\"note\">a\n&lt;b&gt;</div>"), std::string::npos);
+  EXPECT_NE(b.doc.find("<li><span class=mono>/?q=&lt;b&gt;</span></li>"), std::string::npos);
+  EXPECT_EQ(b.doc.rfind("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>SEO "
+                        "audit of shop.test</title><style>\n    :root",
+                        0),
+            0u);
+  EXPECT_EQ(b.doc.substr(b.doc.size() - 14), "</body></html>");
+  EXPECT_EQ(b.summary.to_json(),
+            (Json{{"host", "shop.test"}, {"issues", 1}, {"agency", "A&B"}, {"color", "#123456"}}));
+
+  for (const Json& bad :
+       {Json("red"), Json("123456"), Json("#12345"), Json("#1234567"), Json(123456)}) {
+    Built other = build_from_pack(d, Json{{"color", bad}}, kMarch5);
+    EXPECT_NE(other.doc.find(":root { --c: #2F6FEB;"), std::string::npos) << dumps(bad);
+    EXPECT_EQ(other.summary.color, "#2F6FEB");
+  }
+  EXPECT_NE(build_from_pack(d, Json{{"color", "#abcDEF"}}, kMarch5).doc.find("--c: #abcDEF;"),
+            std::string::npos);
+}
+
+TEST(Document, SummaryWordsFollowTheCounts) {
+  Json pages = Json::array({page("/"), page("/a", 301), page("/b", 404), page("/c", nullptr),
+                            page("/d", 103), page("/e", 503), page("/img.png", 200, "image/png")});
+  Json checks = Json::array({check("IN-080", "Noindex page", 5), check("IN-088", "Blocked", 5),
+                             check("RE-001", "Chain", 5, "redirects")});
+  Json findings =
+      Json::array({finding("IN-080", "/"), finding("IN-080", "/a"), finding("IN-088", "/a"),
+                   finding("RE-001", "/gone", "review"), finding("RE-001", "/gone2", "review")});
+  Built b = build_from_pack(pack_of(pages, checks, findings), Json::object(), kMarch5);
+  EXPECT_NE(b.doc.find("</span> and reached 7 URLs, 6 of them HTML pages. 3 checks ran; 1 flag "
+                       "URLs to fix and 1 flag URLs to review. 1 more check flags the same problem "
+                       "on URLs one of these already flags: listed with it, counted once.</p>"),
+            std::string::npos)
+      << between(b.doc, "<section><h2>Summary", "</p>");
+  EXPECT_NE(b.doc.find("<div class=\"card \"><b>2</b><span>Success (2xx)</span></div><div "
+                       "class=\"card warn\"><b>1</b><span>Redirection (3xx)</span></div><div "
+                       "class=\"card bad\"><b>1</b><span>Client error (4xx)</span></div><div "
+                       "class=\"card bad\"><b>3</b><span>Server error (5xx) or no "
+                       "response</span></div>"),
+            std::string::npos)
+      << "no status, 103 and 503 land in the last card: "
+      << between(b.doc, "<div class=\"cards\"><div class=\"card \"><b>", "</div></div>");
+  EXPECT_NE(b.doc.find("<p>2 of 7 URLs (29%) carry at least one flag. 2 more flagged URLs, link or "
+                       "canonical targets, were not fetched by the crawl.</p>"),
+            std::string::npos);
+  EXPECT_NE(b.doc.find("Also flagged: IN-088 Blocked (1 of these URLs)"), std::string::npos);
+  EXPECT_EQ(b.summary.issues, 3) << "folded issues count";
+  EXPECT_EQ(b.doc.find("<h2>All flags</h2>"), std::string::npos) << "3 issues, top 15";
+
+  Built top1 = build_from_pack(pack_of(pages, checks, findings), Json{{"top", "1"}}, kMarch5);
+  EXPECT_NE(top1.doc.find("<p class=\"mute\">The 1 checks that flag the most URLs, Must Fix before "
+                          "Review. Each names its rule and up to 3 example URLs.</p>"),
+            std::string::npos);
+  EXPECT_NE(top1.doc.find("<td>Blocked <span class=\"mute\">(listed with IN-080)</span></td>"),
+            std::string::npos);
+}
+
+TEST(Document, EmptyRunSaysSoWithoutFailing) {
+  Json d = pack_of(Json::array());
+  d.erase("checks");
+  d.erase("findings");
+  d["stopped"] = {{"stage", "crawling"}};
+  Built b = build_from_pack(d, Json{{"examples", "0"}}, kMarch5);
+  EXPECT_NE(b.doc.find("<p>0 of 0 URLs () carry at least one flag.</p>"), std::string::npos);
+  EXPECT_NE(b.doc.find("its numbers cover the 0 URLs fetched"), std::string::npos);
+  EXPECT_NE(b.doc.find("The 0 checks that flag the most URLs, Must Fix before Review. Each names "
+                       "its rule and up to 0 example URLs.</p><p>No check flagged a URL in this "
+                       "crawl.</p></section>"),
+            std::string::npos);
+  EXPECT_NE(b.doc.find("<td>Spider (follow links)</td>"), std::string::npos);
+  EXPECT_NE(b.doc.find("<td>Off: the raw HTML was checked</td>"), std::string::npos);
+  EXPECT_NE(b.doc.find("<td>March 5, 2025 with Zelto SEO Platform</td>"), std::string::npos);
+}
+
+TEST(Document, BadSpecLimitsAndMissingPartsFailWithSentences) {
+  Json d = pack_of(Json::array({page("/")}));
+  EXPECT_THROW(build_from_pack(d, Json{{"top", "2.5"}}, kMarch5), Error);
+  EXPECT_THROW(build_from_pack(d, Json::array(), kMarch5), Error);
+  Json no_site = d;
+  no_site["site"] = nullptr;
+  EXPECT_THROW(build_from_pack(no_site, Json::object(), kMarch5), Error);
+  Json no_ledger = d;
+  no_ledger.erase("ledger");
+  EXPECT_THROW(build_from_pack(no_ledger, Json::object(), kMarch5), Error);
+}
+
+TEST(Document, ChangesAndCrawlMethod) {
+  Json d = pack_of(Json::array({page("/")}));
+  d["changes"] = {{"compared_with", "shop-<old>"},
+                  {"changed",
+                   {{"https://shop.test/", {"title", "h1"}},
+                    {"https://shop.test/a", {"h1", "mystery"}},
+                    {"https://shop.test/b", {"status"}}}},
+                  {"new", {"https://shop.test/n"}}};
+  d["ledger"] = {{"interrupted", true}};
+  d["mode"] = "sample";
+  d["rendering"] = {{"on", true}, {"pages", 1234}};
+  Built b = build_from_pack(d, Json::object(), kMarch5);
+  EXPECT_NE(b.doc.find("<p>Compared with the crawl of shop-&lt;old&gt;: 3 URLs changed and 1 are "
+                       "new.</p><table><tr><th>Change</th><th class=\"n\">URLs</th></tr><tr><td>"
+                       "H1</td><td class=\"n\">2</td></tr><tr><td>Title</td><td class=\"n\">1</td>"
+                       "</tr><tr><td>mystery</td><td class=\"n\">1</td></tr><tr><td>Status code</"
+                       "td><td class=\"n\">1</td></tr></table>"),
+            std::string::npos)
+      << between(b.doc, "<h2>Changes", "</section>");
+  EXPECT_NE(b.doc.find("<td style=\"width:45mm\" class=\"mute\">Start URL</td><td>https://"
+                       "www.shop.test/</td></tr><tr><td style=\"width:45mm\" class=\"mute\">User "
+                       "agent</td><td></td></tr><tr><td style=\"width:45mm\" class=\"mute\">Crawl "
+                       "mode</td><td></td>"),
+            std::string::npos)
+      << "a sample crawl without a ledger shows no mode";
+  EXPECT_NE(b.doc.find("<td>1,234 pages rendered with Chrome</td>"), std::string::npos);
+
+  d["changes"] = {{"compared_with", "x"}, {"changed", Json::object()}, {"new", Json::array()}};
+  EXPECT_EQ(build_from_pack(d, Json::object(), kMarch5).doc.find("Changes since"),
+            std::string::npos);
+}
+
+TEST(Document, ClicksOrderTheIssuesAndShowOnTheirCards) {
+  Json pages = Json::array({page("/"), page("/a"), page("/b")});
+  pages[1]["clicks"] = 50;
+  pages[2]["clicks"] = 0;
+  Json checks = Json::array({check("QQ-001", "Many", 3), check("QQ-002", "Clicked", 3)});
+  Json findings =
+      Json::array({finding("QQ-001", "/"), finding("QQ-001", "/b"), finding("QQ-002", "/a")});
+  Built b = build_from_pack(pack_of(pages, checks, findings), Json::object(), kMarch5);
+  auto clicked = b.doc.find("<span>Clicked</span>"), many = b.doc.find("<span>Many</span>");
+  ASSERT_NE(clicked, std::string::npos);
+  EXPECT_LT(clicked, many) << "more clicks first, before more URLs";
+  EXPECT_NE(b.doc.find("QQ-002 \u00b7 Other \u00b7 1 of 3 URLs checked (33%) \u00b7 50 Google "
+                       "Search Console clicks on these pages</div>"),
+            std::string::npos);
+  EXPECT_NE(b.doc.find("2 of 3 URLs checked (67%) \u00b7 0 Google Search Console clicks"),
+            std::string::npos);
+  EXPECT_NE(b.doc.find("The 2 checks whose flagged pages get the most Search Console clicks"),
+            std::string::npos);
+}
+
+// An AI visibility summary as the summary module gives it.
+Json summary_with(std::int64_t j, std::int64_t s, std::int64_t p, std::int64_t v) {
+  Json pages = Json::array();
+  for (int i = 0; i < 11; ++i) {
+    pages.push_back(Json::array({"https://shop.test/p" + std::to_string(i) + "?x=<1>", "Shop",
+                                 i < 4 ? "Needs JavaScript" : "Partly in the HTML", ""}));
+  }
+  return Json{{"rendering",
+               {{"html", j},
+                {"judged", j},
+                {"server", s},
+                {"partial", p},
+                {"javascript", v},
+                {"groups", Json::array({Json::array({"Shop & <Co>", 30, 20, 6, 4}),
+                                        Json::array({"Other pages", 10, 10, 0, 0})})},
+                {"pages", pages}}},
+              {"agents", Json::array({{{"name", "GPTBot"},
+                                       {"assistant", "ChatGPT"},
+                                       {"role", ""},
+                                       {"robots_allowed", 1200},
+                                       {"robots_of", 1200},
+                                       {"gets_page", 5},
+                                       {"sampled", 5}},
+                                      {{"name", "ClaudeBot"},
+                                       {"assistant", "Claude"},
+                                       {"role", ""},
+                                       {"robots_allowed", 0},
+                                       {"robots_of", 1200},
+                                       {"gets_page", 0},
+                                       {"sampled", 0}}})},
+              {"robots_only", Json::array({{{"name", "Bytespider"}}})},
+              {"checked_on", "March 4, 2025"},
+              {"sampled", 5},
+              {"ai_checks",
+               {{"ran", 12},
+                {"passed", 9},
+                {"flagged", Json::array({Json::array({"AI-001", "Answer <box>", 1500})})},
+                {"not_run", 5}}}};
+}
+
+TEST(Visibility, RenderingCrawlerAndCheckBlocksFromTheSummary) {
+  Json d = pack_of(Json::array({page("/")}));
+  BuildContext ctx{"March 5, 2025", [](const Json&) { return summary_with(40, 30, 6, 4); }};
+  std::string doc = build_from_pack(d, Json::object(), ctx).doc;
+  EXPECT_NE(doc.find("<p>30 of the 40 HTML pages (75%) carry their content in the HTML the server "
+                     "sends, 6 (15%) only part of it, and 4 (10%) need JavaScript to show it: a "
+                     "crawler that does not run JavaScript reads them without that content.</p>"),
+            std::string::npos);
+  EXPECT_NE(
+      doc.find("<div class=\"card \"><b>30</b><span>In the HTML</span></div><div class=\"card "
+               "warn\"><b>6</b><span>Partly in the HTML</span></div><div class=\"card "
+               "bad\"><b>4</b><span>Needs JavaScript</span></div>"),
+      std::string::npos);
+  EXPECT_NE(doc.find("<tr><td>Shop &amp; &lt;Co&gt;</td><td class=\"n\">30</td><td class=\"n\">20"
+                     "</td><td class=\"n\">6</td><td class=\"n\">4</td><td><span class=\"bar \"><i "
+                     "style=\"width:66.7%\"></i></span></td></tr>"),
+            std::string::npos);
+  EXPECT_NE(doc.find("Pages whose content is not all in the HTML, the first 10 of 11 (the workbook "
+                     "lists them all):</p>"),
+            std::string::npos);
+  EXPECT_NE(doc.find("<li>/p0?x=&lt;1&gt; \u00b7 Needs JavaScript</li>"), std::string::npos);
+  EXPECT_EQ(doc.find("/p10?"), std::string::npos) << "ten items at most";
+  EXPECT_NE(doc.find("of the 1,200 HTML pages, and what the server hands it, on 5 pages fetched as "
+                     "that crawler on March 4, 2025. A simulation"),
+            std::string::npos);
+  EXPECT_NE(doc.find("<tr><td><b>GPTBot</b></td><td>ChatGPT</td><td><span class=\"tag \">Allowed"
+                     "</span> <span class=\"mute\">1,200 of 1,200</span></td><td><span class=\"tag "
+                     "\">Full page</span> <span class=\"mute\">5 of 5</span></td></tr>"),
+            std::string::npos);
+  EXPECT_NE(doc.find("<span class=\"tag fix\">Blocked</span> <span class=\"mute\">0 of 1,200"
+                     "</span></td><td><span class=\"tag fix\">Not checked</span>"),
+            std::string::npos);
+  EXPECT_NE(doc.find("<tr><td><b>Bytespider</b></td><td></td><td><span class=\"tag fix\">No HTML "
+                     "page</span> <span class=\"mute\">0 of 0</span></td><td class=\"mute\">"
+                     "robots.txt only</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(doc.find("<p>12 AI Search checks ran: 9 flag no URL, 1 flag URLs. 5 more need a "
+                     "connection or a setting this crawl did not have.</p><table><tr><th>ID</th>"
+                     "<th>Check</th><th class=\"n\">URLs</th></tr><tr><td class=\"mono\">AI-001"
+                     "</td><td>Answer &lt;box&gt;</td><td class=\"n\">1,500</td></tr></table>"),
+            std::string::npos);
+}
+
+TEST(Visibility, WordsForOneAndNoneAndSmallShares) {
+  struct Case {
+    std::int64_t j, s, p, v;
+    const char* text;
+  } cases[] = {
+      {12, 12, 0, 0,
+       "<p>12 of the 12 HTML pages (100%) carry their content in the HTML the server sends. No "
+       "page "
+       "needs JavaScript to show its content.</p>"},
+      {4, 3, 0, 1,
+       "<p>3 of the 4 HTML pages (75%) carry their content in the HTML the server sends, and 1 "
+       "(25%) needs JavaScript to show it: a crawler that does not run JavaScript reads it without "
+       "that content.</p>"},
+      {200, 199, 1, 0,
+       "<p>199 of the 200 HTML pages (&gt;99%) carry their content in the HTML the server sends, 1 "
+       "(&lt;1%) only part of it. No page needs JavaScript to show its content.</p>"},
+      {0, 0, 0, 0,
+       "<p class=\"mute\">This crawl was made before Zelto judged how pages are rendered: a new "
+       "crawl says it.</p><h3>AI Crawlers</h3>"},
+  };
+  Json d = pack_of(Json::array({page("/")}));
+  for (const auto& c : cases) {
+    Json s = summary_with(c.j, c.s, c.p, c.v);
+    std::string doc = aivis_section(d, s);
+    EXPECT_NE(doc.find(c.text), std::string::npos) << doc.substr(0, 600);
+  }
+}
+
+TEST(Visibility, WithoutASummaryEachBlockSaysItIsNotAvailableYet) {
+  Json d = pack_of(Json::array({page("/")}));
+  std::string doc = aivis_section(d, std::nullopt);
+  EXPECT_EQ(doc.rfind("<section><h2>Rendering and AI Visibility</h2><h3>Rendering</h3><p "
+                      "class=\"mute\">Not available yet:",
+                      0),
+            0u);
+  EXPECT_NE(doc.find("<h3>AI Crawlers</h3><p class=\"mute\">Not checked for this crawl"),
+            std::string::npos)
+      << "no bot view in the run";
+  EXPECT_NE(doc.find("<h3>AI Search Checks</h3><p class=\"mute\">Not available yet:"),
+            std::string::npos);
+  d["bot_view"] = {{"agents", Json::array({{{"name", "GPTBot"}}})}};
+  EXPECT_NE(aivis_section(d, std::nullopt)
+                .find("<h3>AI Crawlers</h3><p class=\"mute\">Not "
+                      "available yet:"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelto::report

@@ -1,0 +1,223 @@
+// Whole ticket builds over hand-made crawls: the stored pages give the
+// templates, the findings and checks tables are filled row by row, and the
+// files are read back with CPython's json and csv modules.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "stored_crawl.h"
+#include "outputs/tickets/zelto_tickets.h"
+
+namespace zelto::tickets {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kEngine = ZELTO_ENGINE_DIR;
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+std::string python(const std::string& script, const fs::path& dir) {
+  fs::path py = dir / "check.py";
+  std::ofstream(py) << script;
+  FILE* p =
+      popen(("/usr/bin/python3 " + quote(py.string()) + " " + quote(dir.string())).c_str(), "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << script;
+  return out;
+}
+
+class HandMadeCrawl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZELTO_DATA", (crawl.run / "zelto-data").c_str(), 1);
+    for (int i = 0; i < 3; ++i) {
+      crawl.page({.url = "https://shop.test/p" + std::to_string(i),
+                  .html = "<html><body><main><h1>P</h1><p>x</p></main></body></html>"});
+    }
+    crawl.save();
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE IF NOT EXISTS findings(check_id TEXT, url TEXT, evidence TEXT, severity "
+        "TEXT);"
+        "CREATE TABLE IF NOT EXISTS checks_run(check_id TEXT, title TEXT, acceptance TEXT, "
+        "source TEXT, needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, "
+        "ran_at REAL, grp TEXT, state TEXT);");
+    db.commit();
+  }
+  void sql(const std::string& statement, const sql::Params& params = {}) {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(statement, params);
+    db.commit();
+  }
+  void finding(const std::string& check, const std::string& url, const std::string& evidence,
+               const std::string& severity = "fail") {
+    sql("INSERT INTO findings VALUES(?,?,?,?)", {check, url, evidence, severity});
+  }
+  Json rows(const std::string& q) {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    Json out = Json::array();
+    for (const auto& r : db.query(q)) {
+      Json row = Json::array();
+      for (std::size_t i = 0; i < r.size(); ++i) row.push_back(r[i].as_text());
+      out.push_back(row);
+    }
+    return out;
+  }
+  fs::path tickets() const { return crawl.run / "tickets"; }
+  testing::StoredCrawl crawl{"https://shop.test/"};
+};
+
+TEST_F(HandMadeCrawl, FilesMatchPythonAndTheTrackerFilesSplitAt250) {
+  // 251 checks on the same page: 251 tickets of one template.
+  for (int i = 0; i < 251; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "ZZ-%03d", i);
+    finding(id, "https://shop.test/p0",
+            i == 0 ? "=HYPERLINK(\"http://x\")" : "caf\u00e9 \"quoted\", x");
+    sql("INSERT INTO checks_run(check_id, title, acceptance, source) VALUES(?,?,?,?)",
+        {std::string(id), "Title \u00e9 " + std::string(id), "Rule", "https://rules.test/"});
+  }
+  Build b = build_tickets(crawl.run);
+  EXPECT_EQ(b.checks["tickets"], 251);
+  EXPECT_EQ(b.checks["jira_files"], 2);
+  EXPECT_EQ(b.checks["every_finding_in_one_ticket"], true);
+  EXPECT_EQ(b.checks["readable_under_80"], false);
+  std::string verdict = python(
+      "import csv, json, sys\n"
+      "d = sys.argv[1] + '/tickets/'\n"
+      "raw = open(d + 'tickets.json', 'rb').read()\n"
+      "obj = json.loads(raw)\n"
+      "assert raw == json.dumps(obj, indent=1, ensure_ascii=True).encode(), 'layout'\n"
+      "t8 = open(d + 't8.json', 'rb').read()\n"
+      "assert t8 == json.dumps(json.loads(t8), indent=1, ensure_ascii=True).encode(), 't8'\n"
+      "out = []\n"
+      "for name in ('jira-1.csv', 'jira-2.csv', 'linear.csv'):\n"
+      "    data = open(d + name, 'rb').read()\n"
+      "    rows = list(csv.reader(open(d + name, newline='', encoding='utf-8')))\n"
+      "    out.append(len(rows) - 1)\n"
+      "    assert data.endswith(b'\\r\\n'), name\n"
+      "rows = list(csv.reader(open(d + 'jira-1.csv', newline='', encoding='utf-8')))\n"
+      "first = [r for r in rows if r[6] == 'ZZ-000'][0]\n"
+      "print(json.dumps({'counts': out, 'head': rows[0], 'kinds': sorted({r[7] for r in "
+      "rows[1:]}),\n"
+      "                  'cell': first[1], 'n': len(obj),\n"
+      "                  'keys': list(obj[0].keys())}))\n",
+      crawl.run);
+  Json v = Json::parse(verdict);
+  EXPECT_EQ(v["counts"], Json::array({250, 1, 251}));
+  EXPECT_EQ(v["head"], Json::array({"Summary", "Description", "Issue Type", "Priority", "Labels",
+                                    "Labels", "Labels", "Labels"}))
+      << "no property code, no fifth label";
+  EXPECT_EQ(v["kinds"], Json::array({"fix"}));
+  EXPECT_EQ(v["n"], 251);
+  EXPECT_EQ(v["keys"], Json::array({"key", "code", "check", "template", "kind", "priority",
+                                    "summary", "description", "urls", "source", "visits", "cited",
+                                    "sessions", "key_events", "raised", "raised_by"}));
+  std::string cell = v["cell"];
+  EXPECT_EQ(cell.rfind("*The rule:* ", 0), 0u) << "no cell starts with a formula character";
+  EXPECT_NE(cell.find("\n- https://shop.test/p0: =HYPERLINK(\"http://x\")\n"), std::string::npos)
+      << cell;
+  EXPECT_EQ(b.printout.substr(0, 2), "{\n");
+  EXPECT_NE(b.printout.find("\n  Fix        1  [ZZ-000] Title \u00e9 ZZ-000 on t-"),
+            std::string::npos)
+      << b.printout.substr(0, 900);
+}
+
+TEST_F(HandMadeCrawl, RebuildsCloseReopenAndLeaveAlertRowsAlone) {
+  finding("ON-001", "https://shop.test/p0", "e1");
+  finding("ON-001", "https://shop.test/p1", "e2", "review");
+  finding("ON-002", "https://shop.test/p0", "e3");
+  build_tickets(crawl.run);
+  Json first = rows("SELECT key, severity, urls, state, first_seen FROM tickets ORDER BY key");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0][1], "fail") << "the group's first finding gives its severity";
+  EXPECT_EQ(first[0][2], "2");
+  sql("INSERT INTO tickets(key, check_id, template, severity, urls, state) VALUES "
+      "('ALERT-shop-1', '', '', 'fail', 1, 'open'), ('alert-shop-2', '', '', 'fail', 1, 'open')");
+  fs::create_directories(tickets());
+  std::ofstream(tickets() / "notes.txt") << "mine";
+
+  sql("DELETE FROM findings WHERE check_id='ON-002'");
+  Build second = build_tickets(crawl.run);
+  Json after = rows("SELECT key, state FROM tickets ORDER BY key");
+  EXPECT_EQ(after,
+            Json::parse(R"([["ALERT-shop-1","open"],["ON-001|t-)" +
+                        first[0][0].get<std::string>().substr(9) + R"(","open"],["ON-002|t-)" +
+                        first[1][0].get<std::string>().substr(9) +
+                        R"(","closed"],["alert-shop-2","open"]])"));
+  EXPECT_EQ(second.checks["tickets"], 1);
+  EXPECT_TRUE(fs::exists(tickets() / "notes.txt"));
+  std::size_t md = 0;
+  for (const auto& e : fs::directory_iterator(tickets())) md += e.path().extension() == ".md";
+  EXPECT_EQ(md, 1u) << "the closed ticket's file went with the earlier build";
+
+  finding("ON-002", "https://shop.test/p2", "back");
+  build_tickets(crawl.run);
+  Json back = rows("SELECT state, urls, first_seen FROM tickets WHERE key LIKE 'ON-002|%'");
+  EXPECT_EQ(back[0][0], "open");
+  EXPECT_EQ(back[0][2], first[1][4]) << "reopened with its first sighting kept";
+}
+
+TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
+  finding("ON-001", "https://shop.test/p0", "e1");
+  build_tickets(crawl.run);
+  std::string before = read_file(tickets() / "tickets.json");
+  sql("DELETE FROM settings WHERE key='start'");
+  EXPECT_THROW(build_tickets(crawl.run), Error);
+  EXPECT_EQ(read_file(tickets() / "tickets.json"), before);
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(tickets())) entries += e.is_directory();
+  EXPECT_EQ(entries, 0u) << "no half-made folder left behind";
+}
+
+TEST_F(HandMadeCrawl, NoFindingsGiveAnEmptyListAndAHeaderOnlyLinearFile) {
+  Build b = build_tickets(crawl.run);
+  EXPECT_EQ(b.checks["tickets"], 0);
+  EXPECT_EQ(b.checks["jira_files"], 0);
+  EXPECT_EQ(b.checks["by_kind"], (Json{{"Fix", 0}, {"Review", 0}, {"Optional", 0}}));
+  EXPECT_EQ(read_file(tickets() / "tickets.json"), "[]");
+  EXPECT_EQ(read_file(tickets() / "linear.csv"), "Title,Description,Priority,Labels\r\n");
+  EXPECT_FALSE(fs::exists(tickets() / "jira-1.csv"));
+  EXPECT_NE(b.printout.find("\"grouping\": \"skeleton\""), std::string::npos);
+  EXPECT_EQ(
+      b.printout.substr(b.printout.rfind("templates: ")),
+      "templates: {'" + rows("SELECT name FROM templates")[0][0].get<std::string>() + "': 3}\n");
+  Json t = Json::parse(read_file(tickets() / "templates.json"));
+  EXPECT_EQ(t.begin().value(),
+            (Json{{"pages", 3}, {"skeletons", 1}, {"example", "https://shop.test/p0"}}));
+}
+
+TEST_F(HandMadeCrawl, CommandLinePrintsTheSelfCheckAndTheTicketLines) {
+  finding("ON-001", "https://shop.test/p0", "e1");
+  finding("ON-001", "https://shop.test/elsewhere", "e2");
+  fs::path err = crawl.run / "stderr.txt";
+  FILE* p = popen(("ZELTO_HOME=" + quote(kEngine.string()) + " " +
+                   quote((kEngine / "app" / "bridge").string()) + " -m zelto_tickets " +
+                   quote(crawl.run.string()) + " 2>" + quote(err.string()))
+                      .c_str(),
+                  "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ASSERT_EQ(pclose(p), 0) << read_file(err);
+  EXPECT_NE(out.find("\n  Fix        1  [ON-001] ON-001 on not-fetched (1 URL)\n"),
+            std::string::npos)
+      << "a finding on a URL that is no page of the run: " << out;
+}
+
+}  // namespace
+}  // namespace zelto::tickets

@@ -1,0 +1,145 @@
+// A ticket's record and texts, the Linear bold rewrite, the search
+// evidence keys and the property code, as tables of cases.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "outputs/tickets/zelto_tickets.h"
+
+namespace zelto::tickets {
+namespace {
+
+namespace fs = std::filesystem;
+
+const RunValues kRun{"", "shop.test", "March 5, 2025", false};
+
+Group group(const std::string& severity, std::size_t n, const std::string& check = "ON-001") {
+  Group g{check, "t-1a2b3c4d", severity, {}};
+  for (std::size_t i = n; i > 0; --i) {
+    g.urls.emplace_back("https://shop.test/p" + std::to_string(i), "evidence " + std::to_string(i));
+  }
+  return g;
+}
+
+TEST(Ticket, KindAndPriorityFollowTheSeverity) {
+  struct Case {
+    const char* severity;
+    const char* kind;
+    const char* priority;
+  } cases[] = {{"fail", "Fix", "High"},
+               {"review", "Review", "Medium"},
+               {"advisory", "Review", "Low"},
+               {"optional", "Optional", "Low"},
+               {"odd", "Fix", "High"}};
+  Visitors none;
+  for (const auto& c : cases) {
+    Ticket t = make_ticket("ON-001|t-1a2b3c4d", group(c.severity, 1), {"Title", "", ""},
+                           Json::object(), kRun, none);
+    EXPECT_EQ(t.kind, c.kind) << c.severity;
+    EXPECT_EQ(t.priority, c.priority) << c.severity;
+    EXPECT_FALSE(t.raised);
+  }
+}
+
+TEST(Ticket, SummaryAndDescriptionOfOneAndOfFiveFindings) {
+  Visitors none;
+  std::string title(120, 't');
+  Ticket one =
+      make_ticket("ON-001|t-1a2b3c4d", group("fail", 1), {"Short", "Accept", "src"}, Json::object(),
+                  RunValues{"AB12", "shop.test", "March 5, 2025", true}, none);
+  EXPECT_EQ(one.summary, "[AB12] [ON-001] Short on t-1a2b3c4d (1 URL)");
+  EXPECT_EQ(one.description,
+            "*The rule:* Short\nAccept\n\n*Evidence (1 of 1):*\n- https://shop.test/p1: evidence "
+            "1\n\n*Affected URLs:* 1, full list attached (ON-001_t-1a2b3c4d.urls.txt)\n\n*Done "
+            "when:* Accept\n\n*How to check:* Re-run the check ON-001 on the next crawl of "
+            "shop.test; the ticket closes itself when 0 URLs of the t-1a2b3c4d template are "
+            "affected.\n\n*Owner:* \n\n*Source:* src\n\n_Automated analysis by Zelto SEO "
+            "Platform, crawl of March 5, 2025. Suggestions to review before applying: Zelto sees "
+            "the pages, not the business behind them._");
+
+  Ticket five = make_ticket("ON-001|t-1a2b3c4d", group("fail", 5), {title, "", ""},
+                            Json{{"means", "M"}, {"fix", "F"}}, kRun, none);
+  EXPECT_EQ(five.summary, "[ON-001] " + std::string(90, 't') + " on t-1a2b3c4d (5 URLs)");
+  EXPECT_NE(five.description.find("*The rule:* " + title +
+                                  "\n\n\n*What this usually means:* M"
+                                  "\n\n*What you could do:* F\n\n*Evidence (3 of 5):*\n- "
+                                  "https://shop.test/p1: evidence 1\n- https://shop.test/p2: "
+                                  "evidence 2\n- https://shop.test/p3: evidence 3\n\n"),
+            std::string::npos)
+      << five.description;
+  EXPECT_NE(five.description.find("*Done when:* The check reports no flag on these URLs."),
+            std::string::npos);
+  EXPECT_NE(five.description.find("*Crawled:* without page rendering"), std::string::npos);
+  EXPECT_EQ(five.url_list.front(), "https://shop.test/p1") << "sorted by URL";
+  EXPECT_EQ(five.urls, 5);
+
+  Ticket half =
+      make_ticket("X|t", group("fail", 1), {"T", "Accept", ""}, Json{{"means", "M"}}, kRun, none);
+  EXPECT_EQ(half.description.find("*What this usually means:*"), std::string::npos)
+      << "an entry without its fix text reads as no entry";
+  EXPECT_NE(half.description.find("*Done when:* Accept"), std::string::npos);
+  Ticket bare =
+      make_ticket("ZZ-1|t", group("fail", 1, "ZZ-1"), {"ZZ-1", "", ""}, Json::object(), kRun, none);
+  EXPECT_NE(bare.description.find("*The rule:* ZZ-1\n\n\n*Evidence"), std::string::npos);
+  EXPECT_NE(bare.description.find("*Done when:* See the rule."), std::string::npos);
+}
+
+TEST(Ticket, LinearBoldMarkersAreDoubled) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"*Done when:* yes", "**Done when:** yes"},
+      {"a *b* and *c*", "a **b** and **c**"},
+      {"**x** stays", "**x** stays"},
+      {"t-* alone\n*L:* v", "t-* alone\n**L:** v"},
+      {"_italic_ stays", "_italic_ stays"},
+      {"*a\nb*", "*a\nb*"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(linear_bold(in), want) << in;
+}
+
+TEST(Visitors, SearchKeysDropQueryFragmentAndTrailingSlashes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://Shop.test/a/?x=1", "https://Shop.test/a"},
+      {"https://shop.test/a#top", "https://shop.test/a"},
+      {"https://shop.test///", "https://shop.test"},
+      {"https://shop.test/a?b#c/", "https://shop.test/a"}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(Visitors::ga4_key(in), want) << in;
+}
+
+class DataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zelto-tickets-data-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void settings(const Json& properties) {
+    std::ofstream(dir / "crawl-settings.json")
+        << Json{{"version", 1}, {"properties", properties}}.dump();
+  }
+  fs::path dir;
+};
+
+TEST_F(DataFolder, PropertyCodeOnlyWhenItHasItsForm) {
+  struct Case {
+    Json code;
+    const char* want;
+  } cases[] = {{"AB12", "AB12"}, {"ab12", ""},  {"A", ""}, {"ABCDEFG", ""},
+               {"AB-1", ""},     {" AB12", ""}, {12, ""},  {nullptr, ""}};
+  for (const auto& c : cases) {
+    settings(Json{{"shop.test", {{"code", c.code}}}});
+    EXPECT_EQ(property_code("www.shop.test", dir), c.want) << dumps(c.code);
+  }
+  settings(Json{{"www.shop.test", {{"code", "WW1"}}}});
+  EXPECT_EQ(property_code("SHOP.test", dir), "WW1") << "the prefixed host, found from the bare one";
+  settings(Json{{"shop.test", {{"code", "bad"}}}, {"www.shop.test", {{"code", "WW1"}}}});
+  EXPECT_EQ(property_code("shop.test", dir), "") << "the bare host's entry wins, though invalid";
+  std::ofstream(dir / "crawl-settings.json") << "[1]";
+  EXPECT_EQ(property_code("shop.test", dir), "");
+  fs::remove(dir / "crawl-settings.json");
+  EXPECT_EQ(property_code(std::nullopt, dir), "");
+}
+
+}  // namespace
+}  // namespace zelto::tickets
