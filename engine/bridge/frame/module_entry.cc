@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "core/errors.h"
 #include "engine_folders.h"
 
@@ -22,6 +25,13 @@ void* module_entry(const std::string& library, const char* symbol, const std::st
                 "; reinstall Zelto so the engine and its modules match.");
   }
   return entry;
+}
+
+std::string take_entry_answer(char* text, int status, const std::string& label) {
+  std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+  std::string said = owned ? owned.get() : "The " + label + " gave no answer.";
+  if (status != 0) throw Error(said);
+  return said;
 }
 
 }  // namespace zelto::bridge

@@ -12,6 +12,11 @@ namespace zelto::bridge {
 void* module_entry(const std::string& library, const char* symbol, const std::string& label,
                    const std::string& what);
 
+// Takes the answer a module's entry made with malloc: its text for status 0;
+// otherwise throws Error with the sentence it holds. `label` names the module
+// ("crawler module") when it gave no text at all.
+std::string take_entry_answer(char* text, int status, const std::string& label);
+
 template <typename Fn>
 Fn module_entry_as(const std::string& library, const char* symbol, const std::string& label,
                    const std::string& what) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/job_frame.h"
+#include "../frame/job_frame.h"
 #include "audit/driver/checks_job.h"
 
 namespace zelto::bridge {

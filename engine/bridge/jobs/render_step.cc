@@ -41,7 +41,7 @@ int end_child(pid_t pid, double wait_s) {
 
 }  // namespace
 
-double RENDER_STALL_S() {
+double render_stall_s() {
   const char* v = std::getenv("ZELTO_RENDER_STALL_S");
   if (v && *v) {
     char* end = nullptr;
@@ -97,7 +97,7 @@ std::string run_render_as_step(Job& job, int step, int steps, const RenderAsk& a
   }
   std::string pending, last;
   double moved = monotonic_s();
-  const double stall = RENDER_STALL_S();
+  const double stall = render_stall_s();
   std::string outcome;
   bool open = true;
   while (open) {

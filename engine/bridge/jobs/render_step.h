@@ -1,19 +1,19 @@
 // Page rendering as step 2 of the crawl chain: the render job
 // ("bridge -m zelto_render RUN") runs as a process of this job's group, its
 // lines passed on as they come. USR1 ends it ("@SKIPPED Rendering"), a step
-// whose output stays still for RENDER_STALL_S() ends with "@STALL", and a
+// whose output stays still for render_stall_s() ends with "@STALL", and a
 // finish-later stop skips it.
 #pragma once
 
 #include <string>
 
-#include "frame/job_frame.h"
+#include "../frame/job_frame.h"
 
 namespace zelto::bridge {
 
 // Seconds without an output line before the step is ended
 // (ZELTO_RENDER_STALL_S, 900).
-double RENDER_STALL_S();
+double render_stall_s();
 
 // What "--render <mode>" asks: nothing for "off", "0" and empty; pages per
 // page group for "g<N>"; every HTML page otherwise.

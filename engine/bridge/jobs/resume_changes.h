@@ -5,7 +5,7 @@
 // it, before anything starts.
 #pragma once
 
-#include "frame/words.h"
+#include "../frame/words.h"
 
 namespace zelto::bridge {
 

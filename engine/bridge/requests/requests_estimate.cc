@@ -1,77 +1,14 @@
 // "estimate get <site>" (input, optional: {"sitemap_urls": N}): how many
-// URLs a full crawl of the site will meet and the disk it will take, for
-// the New Crawl sheet. The rule:
-//   pages      the larger of the sitemaps' URL count and the HTML pages of
-//              the site's newest earlier crawl
-//   urls       pages times (1 + resources per page), the resources per page
-//              being the earlier crawl's other URLs over its HTML pages, or
-//              RESOURCES_PER_PAGE without an earlier crawl
-//   disk       urls times the bytes per URL of the earlier crawl's run
-//              folder, or BYTES_PER_URL without one
-// With neither a sitemap count nor an earlier crawl there is nothing to go
-// on: pages, urls and disk_bytes are null.
-#include <cmath>
-#include <optional>
-
+// URLs a full crawl of the site will meet and the disk it will take, for the
+// New Crawl sheet; the crawler module makes it (driver/estimate.h there).
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/sqlite.h"
+#include "crawl/crawler/entries/estimate_entry.h"
 #include "frame/engine_folders.h"
+#include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "folders/runs/zelto_runs.h"
-#include "folders/runs/run_files.h"
 
 namespace zelto::bridge {
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr double RESOURCES_PER_PAGE = 1.5;
-constexpr double BYTES_PER_URL = 50000;
-
-struct Earlier {
-  std::string run;
-  long long html = 0, all = 0;
-  long long bytes = 0;
-};
-
-long long folder_bytes(const fs::path& dir) {
-  long long total = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec)) total += static_cast<long long>(it->file_size(ec));
-  }
-  return total;
-}
-
-// The site's newest run folder with a crawl database (run names end in the
-// crawl's date and time, so the greatest name is the newest).
-std::optional<Earlier> newest_crawl(const fs::path& runs, const std::string& key) {
-  std::optional<fs::path> best;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(runs, ec)) {
-    std::string name = e.path().filename().string();
-    if (name.starts_with(".") || name.starts_with("_")) continue;
-    if (!fs::is_regular_file(e.path() / "crawl.sqlite")) continue;
-    if (runs::host_of_run(e.path()) != key) continue;
-    if (!best || name > best->filename().string()) best = e.path();
-  }
-  if (!best) return std::nullopt;
-  Earlier out;
-  out.run = best->filename().string();
-  try {
-    sql::Db db(*best / "crawl.sqlite", {.read_only = true, .create = false});
-    out.html = db.scalar("SELECT count(*) FROM urls WHERE kind = 'html'").as_int();
-    out.all = db.scalar("SELECT count(*) FROM urls").as_int();
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  out.bytes = folder_bytes(*best);
-  return out;
-}
-
-}  // namespace
 
 std::string answer_estimate(const Words& args, const std::string& input) {
   action_of("estimate", args, {"get"});
@@ -91,27 +28,11 @@ std::string answer_estimate(const Words& args, const std::string& input) {
       listed = in["sitemap_urls"].get<long long>();
     }
   }
-  std::string key = runs::host_key(args[1]);
-  std::optional<Earlier> earlier = newest_crawl(engine_folders().runs, key);
-  long long pages = std::max(listed, earlier ? earlier->html : 0);
-  double per_page = earlier && earlier->html > 0
-                        ? static_cast<double>(earlier->all - earlier->html) / earlier->html
-                        : RESOURCES_PER_PAGE;
-  double per_url = earlier && earlier->all > 0 ? static_cast<double>(earlier->bytes) / earlier->all
-                                               : BYTES_PER_URL;
-  Json basis = {{"sitemap_urls", listed},
-                {"earlier_run", earlier ? Json(earlier->run) : Json(nullptr)},
-                {"resources_per_page", per_page},
-                {"bytes_per_url", std::llround(per_url)}};
-  if (pages == 0) {
-    return dumps(
-        Json{{"pages", nullptr}, {"urls", nullptr}, {"disk_bytes", nullptr}, {"basis", basis}});
-  }
-  long long urls = std::llround(static_cast<double>(pages) * (1 + per_page));
-  return dumps(Json{{"pages", pages},
-                    {"urls", urls},
-                    {"disk_bytes", std::llround(static_cast<double>(urls) * per_url)},
-                    {"basis", basis}});
+  auto entry = module_entry_as<ZeltoCrawlEstimateFn>("libzelto_crawl.so", "zelto_crawl_estimate",
+                                                    "crawler module", "estimate entry");
+  int status = 1;
+  char* text = entry(args[1].c_str(), listed, engine_folders().runs.c_str(), &status);
+  return take_entry_answer(text, status, "crawler module");
 }
 
 }  // namespace zelto::bridge

@@ -3,9 +3,6 @@
 // "variants" word does) to pick the start; the crawler module then reads
 // that start's home page, robots.txt and XML Sitemaps (site_facts.cc).
 // The answer is the variants record with the site facts laid over it.
-#include <cstdlib>
-#include <memory>
-
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/module_entry.h"
@@ -35,10 +32,8 @@ std::string answer_siteinfo(const Words& args, const std::string&) {
   auto entry = module_entry_as<ZeltoSiteFactsFn>("libzelto_crawl.so", "zelto_site_facts",
                                                  "crawler module", "site facts entry");
   int status = 1;
-  std::unique_ptr<char, decltype(&std::free)> text(
-      entry(forms["pick"].get<std::string>().c_str(), &status), &std::free);
-  std::string said = text ? text.get() : "The crawler module gave no answer.";
-  if (status != 0) throw Error(said);
+  char* text = entry(forms["pick"].get<std::string>().c_str(), &status);
+  std::string said = take_entry_answer(text, status, "crawler module");
   Json facts = loads(said);
   facts["variants"] = forms["variants"];
   facts["answers_200"] = forms["answers_200"];

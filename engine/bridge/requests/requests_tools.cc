@@ -108,7 +108,7 @@ Json ollama_status() {
            {"embed", ""},
            {"wants", reader::LOCAL.front()},
            {"wants_embed", reader::EMBED.front()}};
-  auto have = reader::_ollama_models();
+  auto have = reader::ollama_models();
   if (!have) return out;
   out["running"] = true;
   for (const auto& m : reader::LOCAL)

@@ -1,4 +1,4 @@
-// "problem list|make": the problem report. It is made as one ZIP file in the
+// The problem report (the engine host's "problem list|make"). It is made as one ZIP file in the
 // downloads folder and shown to the user, who sends it: nothing leaves the
 // computer by itself. Every text in it passes the run log's secret masking.
 //   list           -> {"crawls": [{run, host, started_at, state, files, log}]}
@@ -19,16 +19,11 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/safe_name.h"
-#include "frame/engine_folders.h"
-#include "frame/requests.h"
+#include "zelto_problem_report.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runlog/zelto_runlog.h"
 
-#ifndef ZELTO_VERSION
-#define ZELTO_VERSION "0.0.0"
-#endif
-
-namespace zelto::bridge {
+namespace zelto::problem_report {
 namespace fs = std::filesystem;
 using paths::downloads_dir;
 
@@ -83,7 +78,6 @@ Json crawl_record(const fs::path& dir) {
               {"state", state}, {"files", files}, {"log", fs::is_regular_file(dir / "crawl.log")}};
 }
 
-fs::path runs_dir() { return engine_folders().runs; }
 
 std::string system_line() {
   struct utsname u {};
@@ -159,7 +153,9 @@ const char* README =
     "your keys, passwords, tokens and cookies. Anything in the text that looks like\n"
     "a secret reads [masked].\n";
 
-std::string answer_make(const std::string& run, const std::string& input) {
+}  // namespace
+
+Json make(const std::string& run, const std::string& input, const Folders& folders) {
   Json in = Json::object();
   try {
     in = input.empty() ? Json::object() : loads(input);
@@ -169,7 +165,7 @@ std::string answer_make(const std::string& run, const std::string& input) {
   if (!in.is_object()) in = Json::object();
   fs::path crawl;
   if (!run.empty()) {
-    crawl = safe_child(runs_dir(), run, "run name");
+    crawl = safe_child(folders.runs, run, "run name");
     if (!fs::is_directory(crawl))
       throw Error("There is no crawl " + run + " on this computer: choose another, or none.");
   }
@@ -181,7 +177,7 @@ std::string answer_make(const std::string& run, const std::string& input) {
   Zip zip(path);
   std::ostringstream about;
   about << "App: " << runlog::mask(text_of(in, "app")) << "\n"
-        << "Engine: " << ZELTO_VERSION << "\n"
+        << "Engine: " << folders.version << "\n"
         << "Engine runtime: C++ (" << __VERSION__ << ")\n"
         << "System: " << system_line() << "\n"
         << "Language: " << runlog::mask(text_of(in, "lang")) << "\n";
@@ -193,33 +189,29 @@ std::string answer_make(const std::string& run, const std::string& input) {
     }
     zip.add("crawl/result.txt", result_line(read_text(crawl / "crawl.log")));
   }
-  const fs::path scheduler = engine_folders().data / "scheduler.log";
+  const fs::path scheduler = folders.data / "scheduler.log";
   zip.add("scheduler-last-500-lines.log",
           fs::is_regular_file(scheduler) ? masked(last_lines(read_text(scheduler), SCHEDULER_LINES))
                                          : "No scheduler log on this computer.\n");
   zip.add("README.txt", README);
   zip.close();
-  return dumps(Json{{"name", name},
-                    {"bytes", static_cast<std::int64_t>(fs::file_size(path))},
-                    {"path", path.string()}});
+  return Json{{"name", name},
+              {"bytes", static_cast<std::int64_t>(fs::file_size(path))},
+              {"path", path.string()}};
 }
 
-}  // namespace
-
-std::string answer_problem(const Words& args, const std::string& input) {
-  const std::string action = action_of("problem", args, {"list", "make"});
-  if (action == "make") return answer_make(args.size() > 1 ? args[1] : "", input);
+Json crawls(const fs::path& runs) {
   std::vector<fs::path> dirs;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(runs_dir(), ec))
+  for (const auto& e : fs::directory_iterator(runs, ec))
     if (e.is_directory() && is_safe_component(e.path().filename().string())) dirs.push_back(e.path());
   std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
     std::error_code e1, e2;
     return fs::last_write_time(a, e1) > fs::last_write_time(b, e2);
   });
-  Json crawls = Json::array();
-  for (const auto& d : dirs) crawls.push_back(crawl_record(d));
-  return dumps(Json{{"crawls", crawls}});
+  Json out = Json::array();
+  for (const auto& d : dirs) out.push_back(crawl_record(d));
+  return Json{{"crawls", out}};
 }
 
-}  // namespace zelto::bridge
+}  // namespace zelto::problem_report

@@ -1,5 +1,5 @@
-// news get|refresh: the search engine's news for the live screen's Links &
-// News box, read from three addresses the settings name (the environment
+// The search engine's news for the live screen's Links & News box (the
+// engine host's "news get|refresh"), read from three addresses the settings name (the environment
 // variables below; the search engine's own feeds by default):
 //   ZELTO_NEWS_STATUS_URL  the status dashboard's incident list (JSON): its
 //                          ranking incidents become `updates`
@@ -24,10 +24,9 @@
 #include "core/files.h"
 #include "core/http.h"
 #include "core/json.h"
-#include "frame/engine_folders.h"
-#include "frame/requests.h"
+#include "zelto_news.h"
 
-namespace zelto::bridge {
+namespace zelto::news {
 
 namespace {
 
@@ -200,9 +199,8 @@ Json read_all(const Json& kept) {
 
 }  // namespace
 
-std::string answer_news(const Words& args, const std::string&) {
-  std::string action = action_of("news", args, {"get", "refresh"});
-  std::filesystem::path cache = engine_folders().data / kCacheFile;
+Json news(bool refresh, const std::filesystem::path& data) {
+  std::filesystem::path cache = data / kCacheFile;
   Json kept = Json::object();
   std::string text;
   if (try_read_file(cache, text)) {
@@ -210,8 +208,8 @@ std::string answer_news(const Words& args, const std::string&) {
     if (read.is_object()) kept = read;
   }
   double at = kept.contains("at") && kept["at"].is_number() ? kept["at"].get<double>() : 0.0;
-  if (action == "get" && kept.contains("answer") && now() - at < kKeepSeconds) {
-    return dumps(kept["answer"]);
+  if (!refresh && kept.contains("answer") && now() - at < kKeepSeconds) {
+    return kept["answer"];
   }
   Json answer = read_all(kept.value("answer", Json::object()));
   // A reading that failed is tried again at the next ask, not in 6 hours.
@@ -219,7 +217,7 @@ std::string answer_news(const Words& args, const std::string&) {
     std::filesystem::create_directories(cache.parent_path());
     write_atomic(cache, Json{{"at", now()}, {"answer", answer}}.dump());
   }
-  return dumps(answer);
+  return answer;
 }
 
-}  // namespace zelto::bridge
+}  // namespace zelto::news

@@ -1,0 +1,88 @@
+#include "driver/estimate.h"
+
+#include <cmath>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/sqlite.h"
+#include "folders/runs/run_files.h"
+#include "folders/runs/zelto_runs.h"
+
+namespace zelto::crawl {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double RESOURCES_PER_PAGE = 1.5;
+constexpr double BYTES_PER_URL = 50000;
+
+struct Earlier {
+  std::string run;
+  long long html = 0, all = 0;
+  long long bytes = 0;
+};
+
+long long folder_bytes(const fs::path& dir) {
+  long long total = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) total += static_cast<long long>(it->file_size(ec));
+  }
+  return total;
+}
+
+// The site's newest run folder with a crawl database (run names end in the
+// crawl's date and time, so the greatest name is the newest).
+std::optional<Earlier> newest_crawl(const fs::path& runs_dir, const std::string& key) {
+  std::optional<fs::path> best;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(runs_dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with(".") || name.starts_with("_")) continue;
+    if (!fs::is_regular_file(e.path() / "crawl.sqlite")) continue;
+    if (runs::host_of_run(e.path()) != key) continue;
+    if (!best || name > best->filename().string()) best = e.path();
+  }
+  if (!best) return std::nullopt;
+  Earlier out;
+  out.run = best->filename().string();
+  try {
+    sql::Db db(*best / "crawl.sqlite", {.read_only = true, .create = false});
+    out.html = db.scalar("SELECT count(*) FROM urls WHERE kind = 'html'").as_int();
+    out.all = db.scalar("SELECT count(*) FROM urls").as_int();
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  out.bytes = folder_bytes(*best);
+  return out;
+}
+
+}  // namespace
+
+std::string estimate(const std::string& site, long long listed, const fs::path& runs_dir) {
+  std::string key = runs::host_key(site);
+  std::optional<Earlier> earlier = newest_crawl(runs_dir, key);
+  long long pages = std::max(listed, earlier ? earlier->html : 0);
+  double per_page = earlier && earlier->html > 0
+                        ? static_cast<double>(earlier->all - earlier->html) / earlier->html
+                        : RESOURCES_PER_PAGE;
+  double per_url = earlier && earlier->all > 0 ? static_cast<double>(earlier->bytes) / earlier->all
+                                               : BYTES_PER_URL;
+  Json basis = {{"sitemap_urls", listed},
+                {"earlier_run", earlier ? Json(earlier->run) : Json(nullptr)},
+                {"resources_per_page", per_page},
+                {"bytes_per_url", std::llround(per_url)}};
+  if (pages == 0) {
+    return dumps(
+        Json{{"pages", nullptr}, {"urls", nullptr}, {"disk_bytes", nullptr}, {"basis", basis}});
+  }
+  long long urls = std::llround(static_cast<double>(pages) * (1 + per_page));
+  return dumps(Json{{"pages", pages},
+                    {"urls", urls},
+                    {"disk_bytes", std::llround(static_cast<double>(urls) * per_url)},
+                    {"basis", basis}});
+}
+
+}  // namespace zelto::crawl

@@ -1,0 +1,16 @@
+// The search engine's news for the window's Links & News box: ranking
+// incidents from the status dashboard, the blog and the documentation
+// updates, each read from the address its setting names (news.cc).
+#pragma once
+
+#include <filesystem>
+
+#include "core/json.h"
+
+namespace zelto::news {
+
+// {updates, blog, docs, error}: the answer kept in `data` (news.json) while
+// it is fresh, unless `refresh` asks to read the feeds again.
+Json news(bool refresh, const std::filesystem::path& data);
+
+}  // namespace zelto::news
