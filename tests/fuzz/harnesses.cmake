@@ -5,6 +5,7 @@ set(ZELTO_FUZZ_DIR "${CMAKE_SOURCE_DIR}/tests/fuzz")
 foreach(name robots sitemap extract normalize bodies)
   add_executable(fuzz_${name} "${ZELTO_FUZZ_DIR}/${name}_fuzz.cc")
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}/engine")
   set_target_properties(fuzz_${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
 endforeach()

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using zelto::robots::Robots;
   Robots r(file);
   (void)zelto::robots::canon(url);
-  (void)zelto::robots::_regex(url).match(zelto::robots::match_text(url));
+  (void)zelto::robots::compile_rule(url).match(zelto::robots::match_text(url));
   for (const char* agent : {"ZeltoBot", "Googlebot-Image/1.0", "*", ""}) {
     try {
       (void)r.allowed(url, agent);

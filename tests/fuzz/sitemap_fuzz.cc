@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zelto::crawl;
   if (is_gzip(body)) {
     try {
-      body = gunzip(body).data;
-    } catch (const GzipError&) {
+      body = gunzip_sitemap(body).data;
+    } catch (const zelto::GzipError&) {
       return 0;
     }
   }
