@@ -8,11 +8,52 @@ set(ZELTO_ENGINE_DIR "${CMAKE_BINARY_DIR}/engine")
 set(ZELTO_ENGINE_APP "${ZELTO_ENGINE_DIR}/app")
 set(ZELTO_INSTALL_ENGINE "lib/zelto/engine")
 file(MAKE_DIRECTORY "${ZELTO_ENGINE_APP}")
+# Modules include each other's public headers by their path below engine/
+# ("crawl/crawler/store/store.h"). Only those headers are reachable that
+# way: each is a one-line forwarding header in this folder, the one include
+# folder every module gets from core. A module's own folder is on its own
+# include path only, so including another module's private header fails to
+# build. Tests and benchmarks see the whole engine/ folder.
+set(ZELTO_PUBLIC_INCLUDE "${CMAKE_BINARY_DIR}/include")
+file(MAKE_DIRECTORY "${ZELTO_PUBLIC_INCLUDE}")
+set_property(GLOBAL PROPERTY ZELTO_PUBLISHED "")
+
+# Writes a forwarding header for each public header of the module in the
+# current folder.
+function(_zelto_publish)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/engine" "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(h IN LISTS ARGN)
+    set(real "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
+    if(NOT EXISTS "${real}")
+      message(FATAL_ERROR "The public header ${rel}/${h} does not exist; mend the PUBLIC_HEADERS list of ${rel}/CMakeLists.txt.")
+    endif()
+    set(out "${ZELTO_PUBLIC_INCLUDE}/${rel}/${h}")
+    # A relative path keeps the forwarder the same in every checkout, so a
+    # compiler cache serves one checkout's objects to another.
+    get_filename_component(out_dir "${out}" DIRECTORY)
+    file(RELATIVE_PATH target "${out_dir}" "${real}")
+    file(CONFIGURE OUTPUT "${out}" CONTENT "// The public header ${rel}/${h}, forwarded by the build.\n#pragma once\n#include \"${target}\"\n")
+    set_property(GLOBAL APPEND PROPERTY ZELTO_PUBLISHED "${out}")
+  endforeach()
+endfunction()
+
+# Removes forwarding headers left by headers that are no longer public.
+function(zelto_prune_public)
+  get_property(published GLOBAL PROPERTY ZELTO_PUBLISHED)
+  file(GLOB_RECURSE present "${ZELTO_PUBLIC_INCLUDE}/*")
+  foreach(f IN LISTS present)
+    if(NOT f IN_LIST published)
+      file(REMOVE "${f}")
+    endif()
+  endforeach()
+endfunction()
 
 # A shared library placed in (and installed into) the engine folder's app/.
 function(_zelto_engine_library target output_name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_HEADERS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  _zelto_publish(${ARG_PUBLIC_HEADERS})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME "${output_name}"
@@ -22,18 +63,28 @@ function(_zelto_engine_library target output_name)
   install(TARGETS ${target} LIBRARY DESTINATION "${ZELTO_INSTALL_ENGINE}/app")
 endfunction()
 
-# zelto_module(<name> SOURCES ... [LIBS ...])
-# Builds engine/<name>/ as the shared library lib<name>.so in the engine folder;
-# its folder is on the include path of everything that links it.
+# zelto_module(<name> SOURCES ... [LIBS ...] [PUBLIC_HEADERS ...])
+# Builds the module in the current folder as the shared library lib<name>.so
+# in the engine folder. PUBLIC_HEADERS (paths below the folder) are the
+# module's whole surface: what other modules and the engine host include.
 function(zelto_module name)
   _zelto_engine_library(${name} ${name} ${ARGN})
-  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
-# zelto_check_group(<group> SOURCES ... [LIBS ...])
+# zelto_check_group(<group> SOURCES ... [LIBS ...] [PUBLIC_HEADERS ...])
 # Builds engine/audit/groups/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
 function(zelto_check_group group)
   _zelto_engine_library(checks_${group} checks.${group} ${ARGN})
+endfunction()
+
+# zelto_quiet_variant_moves(<target>)
+# GCC 12 reports the members of a std::variant as maybe uninitialized where a
+# sql::Value is moved out of a row (a false report the compiler's later
+# versions no longer make); the targets that do so build without that warning.
+function(zelto_quiet_variant_moves target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # zelto_test(<name> SOURCES ... [LIBS ...] [LABELS ...])

@@ -3,7 +3,7 @@
 
 #include "crawl/crawler/driver/access_report.h"
 #include "address/groups.h"
-#include "address/images.h"
+#include "store/images.h"
 #include "address/page_family.h"
 #include "address/rewrite.h"
 #include "address/sampler.h"

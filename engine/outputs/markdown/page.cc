@@ -18,7 +18,7 @@ namespace {
 
 void append_u_escape(std::string& out, char32_t cp) {
   auto one = [&out](unsigned v) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "\\u%04x", v);
     out += buf;
   };

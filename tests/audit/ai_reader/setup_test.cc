@@ -46,7 +46,7 @@ TEST_P(SetupTable, ChoosesModeAndModels) {
   EXPECT_EQ(r.embed_model, k.embed) << k.why;
   EXPECT_EQ(r.too_big, k.too_big) << k.why;
   EXPECT_EQ(!server.calls_to("/api/tags").empty(), k.asked_server) << k.why;
-  if (!k.server) EXPECT_FALSE(r.have) << k.why;
+  if (!k.server) { EXPECT_FALSE(r.have) << k.why; }
 }
 
 const Models kBig = {{"qwen3:14b", 9'300'000'000}, {"llama3.1:8b", 4'900'000'000}};

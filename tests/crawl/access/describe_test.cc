@@ -86,7 +86,7 @@ TEST(Describe, EvidenceRewordedOriginalUntouched) {
 
 TEST(Agents, EveryListedKeyHasItsPublishedAgent) {
   int groups = 0;
-  for (const AgentRow& r : AGENTS()) {
+  for (const AgentRow& r : agent_table()) {
     if (r.key == "#") {
       ++groups;
       continue;
@@ -95,7 +95,7 @@ TEST(Agents, EveryListedKeyHasItsPublishedAgent) {
     EXPECT_FALSE(r.label.empty());
     bool own = r.key == "zeltobot" || r.key == "custom";
     EXPECT_EQ(r.ua.empty(), own);
-    if (!r.token.empty() && !own) EXPECT_NE(r.ua.find(r.token), std::string_view::npos);
+    if (!r.token.empty() && !own) { EXPECT_NE(r.ua.find(r.token), std::string_view::npos); }
   }
   EXPECT_EQ(groups, 6);
   EXPECT_FALSE(agent_row("#"));

@@ -160,7 +160,7 @@ TEST(DriveRules, DriveRefusalsInTheUsersWords) {
   for (const auto& c : cases) {
     std::string said = drive_said(c.code, c.raw, "a@b.test");
     EXPECT_TRUE(said.starts_with(c.starts)) << c.raw << " -> " << said;
-    if (c.starts.empty()) EXPECT_EQ(said, "");
+    if (c.starts.empty()) { EXPECT_EQ(said, ""); }
   }
   EXPECT_TRUE(drive_said(401, "", "").find("this Google account") != std::string::npos);
 }

@@ -117,7 +117,7 @@ TEST(PackRecord, SitemapCoverOnlyForFullFinishedCrawls) {
       EXPECT_EQ(d["ledger"]["sitemap_cover"], Json::parse(R"({"listed": 4, "fetched": 1})"))
           << c.why;
     }
-    if (!c.ledger) EXPECT_EQ(d["ledger"], Json::parse(R"({"interrupted": true})"));
+    if (!c.ledger) { EXPECT_EQ(d["ledger"], Json::parse(R"({"interrupted": true})")); }
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include <unordered_set>
 
-#include "walk.h"
+#include "audit/base/walk.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {

@@ -39,7 +39,7 @@ DocPredicate empty_title(RunPtr r) {
 
 DocPredicate long_title(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    auto L = T(*r, u, d);
+    auto L = titles_of(*r, u, d);
     if (L.empty() || length(L.front()) <= 60) return {};
     return "title " + std::to_string(length(L.front())) + " characters";
   };
@@ -47,7 +47,7 @@ DocPredicate long_title(RunPtr r) {
 
 DocPredicate short_title(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    auto L = T(*r, u, d);
+    auto L = titles_of(*r, u, d);
     if (L.empty()) return {};
     std::size_t n = length(L.front());
     if (n < 1 || n > 29) return {};
@@ -84,7 +84,7 @@ DocPredicate empty_desc(RunPtr r) {
 
 DocPredicate long_desc(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    auto L = D(*r, u, d);
+    auto L = descriptions_of(*r, u, d);
     if (L.empty() || length(L.front()) <= 155) return {};
     return "meta description " + std::to_string(length(L.front())) + " characters";
   };
@@ -92,7 +92,7 @@ DocPredicate long_desc(RunPtr r) {
 
 DocPredicate short_desc(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    auto L = D(*r, u, d);
+    auto L = descriptions_of(*r, u, d);
     if (L.empty()) return {};
     std::size_t n = length(L.front());
     if (n < 1 || n > 69) return {};
@@ -139,7 +139,6 @@ DocPredicate emoji(RunPtr r) {
 
 DocPredicate decor(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    const Heads& h = heads(r->c, u, *d);
     const std::string& t = page_text(r->c, u, *d, true).text;
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);

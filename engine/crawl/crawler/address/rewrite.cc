@@ -5,7 +5,7 @@
 #include "address/url.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "driver/options.h"
+#include "common/crawl_options.h"
 
 namespace zelto::crawl {
 

@@ -4,7 +4,7 @@
 #include "address/pattern_search.h"
 #include "address/rewrite.h"
 #include "core/text.h"
-#include "driver/options.h"
+#include "common/crawl_options.h"
 
 namespace zelto::crawl {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "address/images.h"
+#include "store/images.h"
 #include "address/scope.h"
 #include "address/url.h"
 #include "core/clock.h"

@@ -14,7 +14,7 @@
 
 #include "core/json.h"
 #include "core/regex.h"
-#include "store/store.h"
+#include "../store/store.h"
 
 namespace zelto::crawl {
 

@@ -1,9 +1,9 @@
 // Image sampling; see images.h.
-#include "address/images.h"
+#include "store/images.h"
 
 #include "address/groups.h"
 #include "core/sqlite.h"
-#include "driver/options.h"
+#include "common/crawl_options.h"
 #include "store/store.h"
 
 namespace zelto::crawl {

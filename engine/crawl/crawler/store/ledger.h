@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/json.h"
-#include "store/finish.h"
-#include "store/store.h"
+#include "finish.h"
+#include "store.h"
 
 namespace zelto::crawl {
 

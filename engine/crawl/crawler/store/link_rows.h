@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/sqlite.h"
-#include "html/extract.h"
+#include "../html/extract.h"
 
 namespace zelto::crawl {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "store/store.h"
+#include "store.h"
 
 namespace zelto::crawl {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/store.h"
+#include "store.h"
 
 namespace zelto::crawl {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/clock.h"
-#include "driver/options.h"
+#include "common/crawl_options.h"
 
 namespace zelto::crawl {
 

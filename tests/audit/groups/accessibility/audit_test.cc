@@ -53,7 +53,7 @@ TEST(Audit, EveryOutcomeStoredWithAliasesFolded) {
   for (const auto& [id, phrase] : g->EXPECT) {
     auto alias = ALIASES.find(id);
     EXPECT_TRUE(stored.count(alias == ALIASES.end() ? id : alias->second)) << id;
-    if (alias != ALIASES.end()) EXPECT_FALSE(stored.count(id)) << id << " is not folded";
+    if (alias != ALIASES.end()) { EXPECT_FALSE(stored.count(id)) << id << " is not folded"; }
   }
   auto evidence = [&](const char* id, const std::string& url) {
     auto r = db.query("SELECT evidence FROM findings WHERE check_id=? AND url=?", {id, url});

@@ -79,7 +79,7 @@ TEST(Viewport, NumbersReadAsWritten) {
   for (const auto& [text, want] : cases) {
     auto got = read_number(text);
     ASSERT_EQ(got.has_value(), want.has_value()) << text;
-    if (want) EXPECT_EQ(*got, *want) << text;
+    if (want) { EXPECT_EQ(*got, *want) << text; }
   }
   EXPECT_TRUE(std::isnan(*read_number("NaN")));
 }

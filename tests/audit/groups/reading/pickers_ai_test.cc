@@ -50,8 +50,8 @@ class ReaderPickers : public ::testing::Test {
       if (!excerpt.empty() && excerpt.back() == '*')
         EXPECT_EQ(got->second.substr(0, excerpt.size() - 1), excerpt.substr(0, excerpt.size() - 1))
             << html;
-      else if (!excerpt.empty())
-        EXPECT_EQ(got->second, excerpt) << html;
+      else if (!excerpt.empty()) {
+        EXPECT_EQ(got->second, excerpt) << html; }
     }
   }
   static inline StoredCrawl* store = nullptr;
@@ -333,12 +333,12 @@ TEST_F(ReaderPickers, HowTo) {
             {body("<p>none</p>"), std::nullopt, ""},
             {"<html><head><script type='application/ld+json'>{\"@type\": [\"HowTo\", "
              "\"Recipe\"]}</script></head><body><main><ol><li>a</li></ol></main></body></html>",
-             "HowTo markup", "[]\nORDERED LIST (<ol>) ON THE PAGE: yes\nVISIBLE: a"},
+             "HowTo markup", "[]\nORDERED default_list (<ol>) ON THE PAGE: yes\nVISIBLE: a"},
             {"<html><head><script type='application/ld+json'>{\"@type\": \"HowTo\", \"name\": "
              "\"Caf\u00e9\"}</script></head><body><main><p>Go</p></main><footer><ol><li>x</li>"
              "</ol></footer></body></html>",
              "HowTo markup",
-             "[{\"@type\": \"HowTo\", \"name\": \"Caf\\u00e9\"}]\nORDERED LIST (<ol>) ON THE PAGE: "
+             "[{\"@type\": \"HowTo\", \"name\": \"Caf\\u00e9\"}]\nORDERED default_list (<ol>) ON THE PAGE: "
              "no\nVISIBLE: Go"},
         });
 }
@@ -369,7 +369,7 @@ class TitledPickers : public ::testing::Test {
     }
     ASSERT_TRUE(got) << path << " " << html;
     EXPECT_EQ(got->first, *why) << path;
-    if (!excerpt.empty()) EXPECT_EQ(got->second, excerpt) << path;
+    if (!excerpt.empty()) { EXPECT_EQ(got->second, excerpt) << path; }
   }
   StoredCrawl s{"https://site.test/"};
   std::unique_ptr<Crawl> c;

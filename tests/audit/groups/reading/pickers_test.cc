@@ -63,7 +63,7 @@ void expect_cases(Picker p, const std::vector<Case>& cases, Crawl& c,
     }
     ASSERT_TRUE(got) << k.html;
     EXPECT_EQ(got->first, *k.first) << k.html;
-    if (k.second) EXPECT_EQ(got->second, *k.second) << k.html;
+    if (k.second) { EXPECT_EQ(got->second, *k.second) << k.html; }
   }
 }
 
@@ -154,7 +154,7 @@ TEST(Helpers, PixelsAndDigitWidths) {
                                                                {".5", std::nullopt},
                                                                {"", std::nullopt},
                                                                {std::nullopt, std::nullopt}};
-  for (const auto& [v, want] : px) EXPECT_EQ(_px(v), want) << v.value_or("(absent)");
+  for (const auto& [v, want] : px) EXPECT_EQ(px_value(v), want) << v.value_or("(absent)");
   const std::vector<std::pair<O, long long>> widths = {
       {std::nullopt, 100}, {"", 100},   {"auto", 100}, {"100px", 100}, {"50%", 50},
       {"41", 41},          {"1.5", 15}, {"33.5", 335}, {"40", 40},     {"30px", 30}};

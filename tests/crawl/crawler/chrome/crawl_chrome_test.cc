@@ -145,8 +145,8 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
     } else {
       EXPECT_TRUE(b.is_null()) << dump(r);
     }
-    if (c.act == 's') EXPECT_EQ(fetched(r)[site.url("/b")], "200") << dump(r);
-    if (c.act == 't') EXPECT_NE(setting(out, "stopped"), "") << dump(r);
+    if (c.act == 's') { EXPECT_EQ(fetched(r)[site.url("/b")], "200") << dump(r); }
+    if (c.act == 't') { EXPECT_NE(setting(out, "stopped"), "") << dump(r); }
   }
 }
 

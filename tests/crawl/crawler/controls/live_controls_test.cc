@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "crawl/crawler/address/images.h"
+#include "crawl/crawler/store/images.h"
 #include "core/json.h"
 #include "crawl/crawler/driver/live_controls.h"
 #include "crawl/crawler/driver/options.h"

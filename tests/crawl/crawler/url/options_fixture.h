@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "crawl/crawler/address/images.h"
+#include "crawl/crawler/store/images.h"
 #include "core/options.h"
 #include "crawl/crawler/driver/options.h"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "crawl/crawler/address/images.h"
+#include "crawl/crawler/store/images.h"
 #include "crawl/crawler/address/sampler.h"
 #include "core/sqlite.h"
 #include "options_fixture.h"
