@@ -70,7 +70,7 @@ struct Bare {
 
 std::vector<Bare> compile_bare() {
   std::vector<Bare> out;
-  for (const auto& p : zelto::platforms::PLATFORMS()) {
+  for (const auto& p : zelto::platforms::platform_table()) {
     for (const auto& m : p.markers) {
       int error = 0;
       PCRE2_SIZE offset = 0;

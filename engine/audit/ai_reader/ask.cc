@@ -78,7 +78,7 @@ std::string key_of(const std::vector<std::string>& parts) {
   return (parts.empty() ? std::string() : parts[0]) + "-" + sha1_hex(joined).substr(0, 12);
 }
 
-std::optional<Json> _follows(const Json& answer, const Json& schema) {
+std::optional<Json> follows_schema(const Json& answer, const Json& schema) {
   try {
     if (!answer.is_object()) return std::nullopt;
     if (schema.is_object() && schema.contains("required")) {
@@ -103,12 +103,12 @@ std::optional<Json> _follows(const Json& answer, const Json& schema) {
 std::optional<Json> Reader::ask(const std::string& key, const std::string& system,
                                 const std::string& prompt, const Json& schema) {
   if (mode == "recorded") return read_recorded(recorded.value_or(""), key);
-  if (mode == "key") return _ask_key(system, prompt, schema);
-  if (mode == "local") return _ask_local(system, prompt, schema);
+  if (mode == "key") return ask_with_key(system, prompt, schema);
+  if (mode == "local") return ask_local(system, prompt, schema);
   return std::nullopt;
 }
 
-std::optional<Json> Reader::_ask_key(const std::string& system, const std::string& prompt,
+std::optional<Json> Reader::ask_with_key(const std::string& system, const std::string& prompt,
                                      const Json& schema) {
   if (stop_asked()) {
     stalled = "by the user";
@@ -150,7 +150,7 @@ std::optional<Json> Reader::_ask_key(const std::string& system, const std::strin
     auto last = text.rfind('}');
     if (first == std::string::npos || last == std::string::npos || last < first)
       return std::nullopt;
-    return _follows(loads(std::string_view(text).substr(first, last - first + 1)), schema);
+    return follows_schema(loads(std::string_view(text).substr(first, last - first + 1)), schema);
   } catch (const http::RequestError& e) {
     if (e.kind() == "Stopped" || stop_asked()) stalled = "by the user";
     return std::nullopt;

@@ -31,7 +31,7 @@ std::string first_chars(const std::string& s, std::size_t n) {
 
 }  // namespace
 
-Bag _bag(std::string_view text) {
+Bag word_bag(std::string_view text) {
   Bag out;
   std::u32string u = to_u32(lower(text));
   std::u32string run;
@@ -76,7 +76,7 @@ std::optional<Vectors> Reader::embed(const std::vector<std::string>& texts) {
   if (texts.empty()) return Vectors{std::vector<std::vector<double>>{}};
   if (mode == "recorded") {
     std::vector<Bag> bags;
-    for (const auto& t : texts) bags.push_back(_bag(t));
+    for (const auto& t : texts) bags.push_back(word_bag(t));
     return Vectors{std::move(bags)};
   }
   if (!embed_model || embed_model->empty()) return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<Vectors> Reader::embed(const std::vector<std::string>& texts) {
     body["model"] = *embed_model;
     body["input"] = input;
     body["keep_alive"] = std::string(KEEP);
-    auto answer = _local("/api/embed", body);
+    auto answer = post_local("/api/embed", body);
     if (!answer || answer->empty() || !answer->is_object() || !answer->contains("embeddings") ||
         !(*answer)["embeddings"].is_array())
       return std::nullopt;

@@ -22,7 +22,7 @@ std::string name_in_use(const Reader& r) {
 
 }  // namespace
 
-std::optional<Json> Reader::_local(const std::string& path, const Json& body) {
+std::optional<Json> Reader::post_local(const std::string& path, const Json& body) {
   if (stop_asked()) {
     stalled = "by the user";
     return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<Json> Reader::_local(const std::string& path, const Json& body) {
   return out;
 }
 
-std::optional<Json> Reader::_ask_local(const std::string& system, const std::string& prompt,
+std::optional<Json> Reader::ask_local(const std::string& system, const std::string& prompt,
                                        const Json& schema) {
   Json body = Json::object();
   body["model"] = model.value_or("");
@@ -80,7 +80,7 @@ std::optional<Json> Reader::_ask_local(const std::string& system, const std::str
   body["messages"] = Json::array(
       {Json{{"role", "system"}, {"content", system}}, Json{{"role", "user"}, {"content", prompt}}});
   if (model && model->rfind("qwen", 0) == 0) body["think"] = false;
-  auto out = _local("/api/chat", body);
+  auto out = post_local("/api/chat", body);
   if (!out || out->empty()) return std::nullopt;
   try {
     if (!out->is_object() || !out->contains("message")) return std::nullopt;

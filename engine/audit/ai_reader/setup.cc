@@ -83,7 +83,7 @@ Numbers read_numbers(const char* budget, const char* max_gb) {
   return n;
 }
 
-double _ram() {
+double ram_bytes() {
   long pages = ::sysconf(_SC_PHYS_PAGES);
   long size = ::sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && size > 0) return static_cast<double>(pages) * static_cast<double>(size);
@@ -101,12 +101,12 @@ const Numbers NUMBERS =
 }
 
 double BUDGET = NUMBERS.budget;
-double MAX_BYTES = max_bytes_of(NUMBERS.max_gb, NUMBERS.max_gb != 0 ? 0 : _ram());
+double MAX_BYTES = max_bytes_of(NUMBERS.max_gb, NUMBERS.max_gb != 0 ? 0 : ram_bytes());
 std::map<std::string, long long> SIZES;
 std::vector<std::string> WARNINGS = NUMBERS.warnings;
 Waits WAITS;
 
-std::optional<std::string> _key() {
+std::optional<std::string> stored_key() {
   try {
     return secrets::secret_get(KEY_ITEM);
   } catch (...) {
@@ -179,7 +179,7 @@ std::optional<std::vector<std::string>> models_at(const std::string& base) {
   }
 }
 
-std::optional<std::vector<std::string>> _ollama_models() {
+std::optional<std::vector<std::string>> ollama_models() {
   return models_at(ollama_url());
 }
 
@@ -200,7 +200,7 @@ Reader::Reader() : ollama(ollama_url()), api(api_url()) {
   }
   wants_key = value == "key";
   if (wants_key) {
-    key = _key();
+    key = stored_key();
     if (!key || key->empty())
       key_problem = "the keychain item " + std::string(KEY_ITEM) + " is empty";
     else {

@@ -99,9 +99,9 @@ struct Numbers {
 Numbers read_numbers(const char* budget, const char* max_gb);
 // MAX_BYTES from the gigabyte setting (0: a fifth of ram).
 double max_bytes_of(double max_gb, double ram);
-double _ram();
-std::optional<std::string> _key();
-std::optional<std::vector<std::string>> _ollama_models();
+double ram_bytes();
+std::optional<std::string> stored_key();
+std::optional<std::vector<std::string>> ollama_models();
 
 using Bag = std::map<std::string, long long>;
 using Vectors = std::variant<std::vector<std::vector<double>>, std::vector<Bag>>;
@@ -133,20 +133,20 @@ class Reader {
                           const std::string& prompt, const Json& schema);
   std::optional<Vectors> embed(const std::vector<std::string>& texts);
 
-  std::optional<Json> _local(const std::string& path, const Json& body);
-  std::optional<Json> _ask_local(const std::string& system, const std::string& prompt,
+  std::optional<Json> post_local(const std::string& path, const Json& body);
+  std::optional<Json> ask_local(const std::string& system, const std::string& prompt,
                                  const Json& schema);
-  std::optional<Json> _ask_key(const std::string& system, const std::string& prompt,
+  std::optional<Json> ask_with_key(const std::string& system, const std::string& prompt,
                                const Json& schema);
 
   std::string ollama;  // the local server's address (ZELTO_OLLAMA_URL)
   std::string api;     // the hosted API's address (ZELTO_READER_API_URL)
 };
 
-std::optional<Json> _follows(const Json& answer, const Json& schema);
+std::optional<Json> follows_schema(const Json& answer, const Json& schema);
 std::string key_of(const std::vector<std::string>& parts);
 std::string recorded_name(const std::string& key);  // the answer file's name
-Bag _bag(std::string_view text);
+Bag word_bag(std::string_view text);
 double cosine(const Bag& a, const Bag& b);
 double cosine(const std::vector<double>& a, const std::vector<double>& b);
 // Bytes as decimal GB with one decimal ("35.2").

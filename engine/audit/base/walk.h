@@ -40,4 +40,50 @@ void walk(const crawl::Doc& d, Enter&& enter, Leave&& leave) {
   if (d.raw() != nullptr) walk(reinterpret_cast<const xmlNode*>(d.raw()), enter, leave);
 }
 
+// The same walk over elements only, for readers that need no text:
+//   each_element_below(top, fn)  top (when an element) and every element below it
+//   find_element_below(top, fn)  the elements below top until fn answers true
+//   each_element(doc, fn)        every element of the document, those the parser
+//                                left beside the root element (after </html>) too
+template <typename Fn>
+void each_element_below(const xmlNode* top, Fn&& fn) {
+  if (top == nullptr || top->type != XML_ELEMENT_NODE) return;
+  fn(top);
+  walk(
+      top,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        fn(n);
+        return true;
+      },
+      [](const xmlNode*) {});
+}
+
+template <typename Fn>
+bool find_element_below(const xmlNode* top, Fn&& fn) {
+  bool found = false;
+  walk(
+      top,
+      [&](const xmlNode* n) {
+        if (found || n->type != XML_ELEMENT_NODE) return false;
+        found = fn(n);
+        return !found;
+      },
+      [](const xmlNode*) {});
+  return found;
+}
+
+template <typename Fn>
+void each_element(const xmlDoc* d, Fn&& fn) {
+  if (d == nullptr) return;
+  for (const xmlNode* top = d->children; top != nullptr; top = top->next) {
+    each_element_below(top, fn);
+  }
+}
+
+template <typename Fn>
+void each_element(const crawl::Doc& d, Fn&& fn) {
+  each_element(reinterpret_cast<const xmlDoc*>(d.raw()), fn);
+}
+
 }  // namespace zelto::checks

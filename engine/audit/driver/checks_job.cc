@@ -18,7 +18,7 @@ void say(ZeltoChecksHooks* hooks, const char* text) {
 extern "C" int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks) {
   zelto::checks::MainOptions m;
   m.run = run;
-  m.list = zelto::checks::LIST();
+  m.list = zelto::checks::default_list();
   m.stop = [hooks] { return hooks->end_checks && hooks->end_checks(hooks->ctx) != 0; };
   try {
     zelto::checks::main_run(m);
@@ -36,7 +36,7 @@ extern "C" int zelto_checks_review(const char* run, ZeltoChecksHooks* hooks) {
   zelto::reader::STOP_SIGNALS = hooks->stops;
   zelto::checks::MainOptions m;
   m.run = run;
-  m.list = zelto::checks::LIST();
+  m.list = zelto::checks::default_list();
   m.only_ai = true;
   try {
     zelto::checks::main_run(m);

@@ -55,7 +55,7 @@ OptionSpec spec(std::optional<std::string> fallback, std::string metavar = "") {
 int body(int argc, char** argv) {
   OptionParser p("zelto_checks");
   p.positional("run", "the crawl folder to audit", true);
-  p.option("--list", "the definitions list (.json)", spec(LIST().string()));
+  p.option("--list", "the definitions list (.json)", spec(default_list().string()));
   p.option("--export-definitions", "write the definitions of the implemented checks to FILE",
            spec(std::nullopt, "FILE"));
   p.option("--fields", "the fields to export, separated by commas", spec("title,accept,refA"));
@@ -73,7 +73,7 @@ int body(int argc, char** argv) {
       if (comma > i) fields.push_back(text.substr(i, comma - i));
       i = comma + 1;
     }
-    export_definitions(list == SHIPPED().string() ? XLSX() : std::filesystem::path(list),
+    export_definitions(list == shipped_list().string() ? checklist_workbook() : std::filesystem::path(list),
                        o.get("export_definitions"), fields);
     return 0;
   }

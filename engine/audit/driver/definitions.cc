@@ -62,19 +62,19 @@ std::string phrase_of(const Table& expect, const std::string& cid) {
 
 }  // namespace
 
-fs::path XLSX() {
+fs::path checklist_workbook() {
   return module_folder() / "checks" / "checklist.xlsx";
 }
-fs::path SHIPPED() {
+fs::path shipped_list() {
   return module_folder() / "checks.json";
 }
 
-fs::path LIST() {
+fs::path default_list() {
   const char* env = std::getenv("ZELTO_CHECKS");
   if (env && *env) return env;
   std::error_code ec;
-  if (fs::exists(SHIPPED(), ec)) return SHIPPED();
-  return XLSX();
+  if (fs::exists(shipped_list(), ec)) return shipped_list();
+  return checklist_workbook();
 }
 
 namespace {
@@ -166,7 +166,7 @@ Json overrides(const fs::path& folder) {
   return out;
 }
 
-std::pair<std::optional<Row>, int> _pick(const Definitions& defs, const std::string& cid,
+std::pair<std::optional<Row>, int> pick_checks(const Definitions& defs, const std::string& cid,
                                          const Table& expect, const fs::path& folder) {
   const std::vector<Row>* rows = rows_of(defs, cid);
   if (!rows || rows->empty()) {
@@ -201,7 +201,7 @@ std::pair<std::optional<Row>, int> _pick(const Definitions& defs, const std::str
 
 std::pair<std::optional<Row>, int> pick(const Definitions& defs, const std::string& cid,
                                         const Table& expect, const fs::path& folder) {
-  auto [row, n] = _pick(defs, cid, expect, folder);
+  auto [row, n] = pick_checks(defs, cid, expect, folder);
   Json o = overrides(folder);
   if (!o.contains(cid) || !library::is_set(o[cid])) return {row, n};
   if (!o[cid].is_object()) {

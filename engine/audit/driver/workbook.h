@@ -1,7 +1,6 @@
-// Reading one sheet of an .xlsx workbook: the stored value of every cell
-// (a formula cell gives its last computed value; nothing is evaluated),
-// row by row. The workbook is a zip of XML parts; parts are read with a
-// size cap and parsed without network access or entity expansion.
+// Reading one sheet of a checklist workbook: the stored value of every cell
+// (a formula cell gives its last computed value; nothing is evaluated), row
+// by row, through the engine's one .xlsx reader.
 #pragma once
 
 #include <filesystem>

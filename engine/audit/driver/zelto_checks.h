@@ -139,7 +139,7 @@ using Definitions = std::vector<std::pair<std::string, std::vector<Row>>>;
 Definitions load_definitions(const std::filesystem::path& list);
 Json new_definitions(const std::filesystem::path& folder = module_folder());
 Json overrides(const std::filesystem::path& folder = module_folder());
-std::pair<std::optional<Row>, int> _pick(const Definitions& defs, const std::string& cid,
+std::pair<std::optional<Row>, int> pick_checks(const Definitions& defs, const std::string& cid,
                                          const Table& expect,
                                          const std::filesystem::path& folder = module_folder());
 std::pair<std::optional<Row>, int> pick(const Definitions& defs, const std::string& cid,
@@ -163,9 +163,9 @@ void main_run(const MainOptions& options);
 // shipped definitions file (checks.json beside it), and the default list:
 // ZELTO_CHECKS when set and not empty, else SHIPPED when it exists, else
 // XLSX.
-std::filesystem::path XLSX();
-std::filesystem::path SHIPPED();
-std::filesystem::path LIST();
+std::filesystem::path checklist_workbook();
+std::filesystem::path shipped_list();
+std::filesystem::path default_list();
 
 // Writes the definitions of every implemented check (the keys of EXPECT) to
 // out as a definitions file, and prints one line saying how many.

@@ -135,7 +135,7 @@ co::Task<void> loop_rule(AsyncPage& page, const std::vector<Step>& steps, const 
       int left = n - static_cast<int>(seen.size());
       if (left != 0) text += " (the other " + std::to_string(left) + " controls are never reached)";
       text += "; Escape does not free it";
-      _add(rec, "AC-062", text);
+      add_result(rec, "AC-062", text);
     }
     co_return;
   }
@@ -157,13 +157,13 @@ co::Task<void> keyboard_walk(AsyncPage& page, Json& rec) {
     if (s.i < 0) continue;
     if (sigs.is_array() && s.i < static_cast<int>(sigs.size()) && sigs[s.i].is_string() &&
         sigs[s.i].get<std::string>() == s.sig) {
-      _add(rec, "AC-053", s.name + ": no visible change when it has the keyboard focus");
+      add_result(rec, "AC-053", s.name + ": no visible change when it has the keyboard focus");
     }
     if (s.hidden)
-      _add(rec, "AC-063", s.name + ": gets the keyboard focus but is not visible on screen");
+      add_result(rec, "AC-063", s.name + ": gets the keyboard focus but is not visible on screen");
   }
   for (const char* k : {"AC-053", "AC-063"}) {
-    if (rec.contains(k)) rec[k] = _dedupe(rec[k]);
+    if (rec.contains(k)) rec[k] = dedupe_results(rec[k]);
   }
   std::set<int> seen;
   co_await loop_rule(page, steps, names, n, rec, seen);
@@ -182,19 +182,19 @@ co::Task<void> one_opener(AsyncPage& page, int k, const std::string& label, Json
   if (!st.value("open", false)) co_return;
   std::string dialog = st.value("name", std::string());
   if (!st.value("inside", false)) {
-    _add(rec, "AC-057", label + " opens " + dialog + ", but the focus stays behind it");
+    add_result(rec, "AC-057", label + " opens " + dialog + ", but the focus stays behind it");
   } else {
     for (int t = 0; t < kDialogTabs; ++t) co_await page.press("Tab");
     Json again = co_await page.call_fn(fn(scripts::dialog_state));
     if (!again.value("inside", false)) {
-      _add(rec, "AC-057", dialog + ": Tab moves the focus out of the open dialog");
+      add_result(rec, "AC-057", dialog + ": Tab moves the focus out of the open dialog");
     }
   }
   co_await page.press("Escape");
   co_await page.pause(0.3);
   Json after = co_await page.call_fn(fn(scripts::dialog_state));
   if (!after.value("open", false) && after.value("body", false)) {
-    _add(rec, "AC-057",
+    add_result(rec, "AC-057",
          dialog +
              ": when it closes, the focus is lost (sent to the top of the page) instead of back "
              "to " +
@@ -225,14 +225,14 @@ co::Task<void> layouts(AsyncPage& page, std::pair<int, int> size, Json& rec) {
   if (w.is_object()) {
     std::string culprit = w.value("culprit", std::string());
     if (w.value("locked", false)) {
-      _add(rec, "HT-016",
+      add_result(rec, "HT-016",
            "at 320 px wide " + culprit +
                " runs past the right edge and is cut off (the page hides its sideways overflow)");
     } else {
       std::string text = "at 320 px wide the page is " + std::to_string(w.value("width", 0LL)) +
                          " px wide and scrolls sideways";
       if (!culprit.empty()) text += " (" + culprit + " sticks out)";
-      _add(rec, "HT-016", text);
+      add_result(rec, "HT-016", text);
     }
   }
   if ((co_await page.eval("!!document.querySelector('meta[name=viewport]')")).get<bool>()) {
@@ -247,7 +247,7 @@ co::Task<void> layouts(AsyncPage& page, std::pair<int, int> size, Json& rec) {
 
 co::Task<void> steps(AsyncPage& page, const std::string& axe_src, std::pair<int, int> size,
                      Json& rec) {
-  co_await page.eval(COMMON());
+  co_await page.eval(common_script());
   if (!axe_src.empty()) {
     co_await rule_engine(page, axe_src, rec);
   } else {

@@ -1,6 +1,6 @@
 // The page scripts of the audit, as written in scripts/*.js. Each is a
 // function text except common, a statement that needs its keep limit and
-// mark put in (audit::COMMON()).
+// mark put in (audit::common_script()).
 #pragma once
 
 #include <string_view>

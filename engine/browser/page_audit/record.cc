@@ -13,7 +13,7 @@
 
 namespace zelto::audit {
 
-const std::filesystem::path& HERE() {
+const std::filesystem::path& module_folder() {
   static const std::filesystem::path here = [] {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&axe_source), &info) && info.dli_fname) {
@@ -24,9 +24,9 @@ const std::filesystem::path& HERE() {
   return here;
 }
 
-const std::filesystem::path& AXE() {
+const std::filesystem::path& axe_path() {
   static const std::filesystem::path axe =
-      HERE() / "tools" / "node_modules" / "axe-core" / "axe.min.js";
+      module_folder() / "tools" / "node_modules" / "axe-core" / "axe.min.js";
   return axe;
 }
 
@@ -38,8 +38,8 @@ Json axe_rules_json() {
 
 std::optional<std::string> axe_source() {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(AXE(), ec)) return std::nullopt;
-  std::ifstream in(AXE(), std::ios::binary);
+  if (!std::filesystem::is_regular_file(axe_path(), ec)) return std::nullopt;
+  std::ifstream in(axe_path(), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
@@ -47,14 +47,14 @@ std::optional<std::string> axe_source() {
   return text.str();
 }
 
-void _add(Json& out, const std::string& k, const std::string& v) {
+void add_result(Json& out, const std::string& k, const std::string& v) {
   if (!out.contains(k)) out[k] = Json{{"n", 0}, {"items", Json::array()}};
   Json& e = out[k];
   e["n"] = e["n"].get<long long>() + 1;
   if (e["items"].size() < static_cast<std::size_t>(CAP)) e["items"].push_back(v);
 }
 
-Json _dedupe(const Json& o) {
+Json dedupe_results(const Json& o) {
   if (o.is_null() || o.empty()) return o;
   Json items = Json::array();
   std::set<std::string> seen;
@@ -71,7 +71,7 @@ std::string dumps(const Json& a) {
   return zelto::dumps(a, {.ensure_ascii = true, .compact = true});
 }
 
-const std::string& COMMON() {
+const std::string& common_script() {
   static const std::string text = [] {
     std::random_device rd;
     std::ostringstream token;

@@ -23,8 +23,8 @@ namespace zelto::audit {
 
 // Folder of this module's file, and the axe-core source beside it under the
 // engine's tools folder (<engine>/app/tools/node_modules/axe-core/axe.min.js).
-const std::filesystem::path& HERE();
-const std::filesystem::path& AXE();
+const std::filesystem::path& module_folder();
+const std::filesystem::path& axe_path();
 
 inline constexpr std::string_view AXE_RULES[] = {
     "color-contrast",
@@ -54,14 +54,14 @@ std::optional<std::string> axe_source();
 
 // One finding under k: the entry is made when missing, n counts every call,
 // the text is kept while fewer than CAP are.
-void _add(Json& out, const std::string& k, const std::string& v);
+void add_result(Json& out, const std::string& k, const std::string& v);
 // The entry without repeated texts (n kept when texts were dropped at CAP).
-Json _dedupe(const Json& o);
+Json dedupe_results(const Json& o);
 // Compact JSON, members in their order, every non-ASCII character escaped.
 std::string dumps(const Json& a);
 
 // The page scripts as evaluated: COMMON with CAP and this process's mark.
-const std::string& COMMON();
+const std::string& common_script();
 std::string axe_run_script();
 
 // Audits the open page; ordinary failures end the run and are written into

@@ -33,8 +33,8 @@ const std::string SCHEMA =
 
 double SETTLE_MS = 5000;
 
-const std::string& UA() {
-  static const std::string ua = crawl::UA() + " Chrome";
+const std::string& user_agent_text() {
+  static const std::string ua = crawl::user_agent_text() + " Chrome";
   return ua;
 }
 
@@ -242,7 +242,7 @@ std::string user_agent(sql::Db& db) {
     s[row[0].as_text()] = row[1].as_text();
   if (!s.count("agent") || s["agent"] == "zeltobot" ||
       (s.count("user_agent") && s["user_agent"].starts_with("Chrome's own")))
-    return UA();
+    return user_agent_text();
   return s.count("user_agent") ? s["user_agent"] : "";
 }
 

@@ -53,7 +53,7 @@ inline constexpr std::string_view TRACKER_HOSTS[] = {
 };
 
 // The render's user agent: the crawler's followed by " Chrome".
-const std::string& UA();
+const std::string& user_agent_text();
 
 // Page scripts of the render.
 extern const std::string ASK_SCRIPT;

@@ -109,7 +109,7 @@ const std::vector<AgentRow> kAgents = {
 
 }  // namespace
 
-const std::vector<AgentRow>& AGENTS() {
+const std::vector<AgentRow>& agent_table() {
   return kAgents;
 }
 

@@ -25,7 +25,7 @@ struct AgentRow {
 
 // The whole list in its display order, group titles included; the
 // crawler's own agent has an empty ua (the crawl's own text stands in).
-const std::vector<AgentRow>& AGENTS();
+const std::vector<AgentRow>& agent_table();
 
 // The row of a key, or nullopt for a group title or an unknown key.
 std::optional<AgentRow> agent_row(std::string_view key);

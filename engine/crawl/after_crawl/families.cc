@@ -21,19 +21,19 @@ constexpr std::size_t kTextRead = 200000;
 constexpr std::size_t kHrefCut = 500;
 constexpr std::size_t kContentTypeCut = 200;
 
-const Regex& REL_TEST() {
+const Regex& rel_pattern() {
   static const Regex rx(R"(rel\s*=\s*["']?alternate)", Regex::IGNORECASE);
   return rx;
 }
-const Regex& MEDIA_TEST() {
+const Regex& media_pattern() {
   static const Regex rx(R"(\bmedia\s*=)", Regex::IGNORECASE);
   return rx;
 }
-const Regex& HREFLANG_TEST() {
+const Regex& hreflang_pattern() {
   static const Regex rx("hreflang", Regex::IGNORECASE);
   return rx;
 }
-const Regex& HREF_TEST() {
+const Regex& href_pattern() {
   static const Regex rx(R"(href\s*=\s*["']([^"']+))", Regex::IGNORECASE);
   return rx;
 }
@@ -72,12 +72,12 @@ ProbeResult ask_alternate(Step& s, const std::string& url) {
   const robots::Robots& rules = rules_of_origin(s, origin_of(url));
   bool allowed = false;
   try {
-    allowed = rules.allowed(url, crawl::UA());
+    allowed = rules.allowed(url, crawl::user_agent_text());
   } catch (const std::exception&) {
     allowed = true;  // get turns the unsplittable address into a failed row
   }
   if (!allowed) return disallowed();
-  return get(s.client, s.pacer, url, true, MOBILE_UA());
+  return get(s.client, s.pacer, url, true, mobile_user_agent());
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ const robots::Robots& rules_of_origin(Step& s, const std::string& origin, std::s
   robots::FetchOptions fo;
   fo.client = &s.client;
   fo.sleep = s.clock.sleep;
-  robots::Fetched f = robots::fetch(url, crawl::UA(), fo);
+  robots::Fetched f = robots::fetch(url, crawl::user_agent_text(), fo);
   if (status) *status = f.status;
   if (text) *text = f.text;
   return s.host_rules.insert_or_assign(origin, std::move(f.rules)).first->second;
@@ -126,10 +126,10 @@ void mobile_alternate_family(Step& s, checks::Crawl& c) {
     std::optional<std::string> body = c.raw(page);
     if (!body || body->empty()) continue;
     const std::string text = decoded_head(c, page, *body);
-    for (const Match& m : ALT().finditer(text)) {
+    for (const Match& m : alternate_pattern().finditer(text)) {
       const std::string tag = m.group();
-      if (!REL_TEST().test(tag) || !MEDIA_TEST().test(tag) || HREFLANG_TEST().test(tag)) continue;
-      auto href = HREF_TEST().search(tag);
+      if (!rel_pattern().test(tag) || !media_pattern().test(tag) || hreflang_pattern().test(tag)) continue;
+      auto href = href_pattern().search(tag);
       if (!href) continue;
       const std::string written = strip(href->group(1));
       auto url = crawl::normalize(written, page);
@@ -159,7 +159,7 @@ void key_file_family(Step& s, const robots::Robots& rules, const std::string& ke
   }
   bool allowed = true;
   try {
-    allowed = rules.allowed(url, crawl::UA());
+    allowed = rules.allowed(url, crawl::user_agent_text());
   } catch (const std::exception&) {
   }
   ProbeResult r = allowed ? get(s.client, s.pacer, url, true) : disallowed();

@@ -85,7 +85,7 @@ int image_sample(Step& s, checks::Crawl& c, const std::string& run, const robots
   for (const std::string& url : sample) {
     bool allowed = true;
     try {
-      allowed = rules.allowed(url, crawl::UA());
+      allowed = rules.allowed(url, crawl::user_agent_text());
     } catch (const std::exception&) {
     }
     ProbeResult r = allowed ? get(s.client, s.pacer, url, true) : disallowed();

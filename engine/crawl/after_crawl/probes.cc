@@ -15,12 +15,12 @@ const std::vector<std::string> PURPOSES = {
     std::string(RESOURCE_HOST), std::string(RENDERED_AGAIN),   std::string(IMAGE_LICENSE),
 };
 
-const std::string& MOBILE_UA() {
-  static const std::string ua = crawl::UA() + " (Linux; Android 14; Mobile)";
+const std::string& mobile_user_agent() {
+  static const std::string ua = crawl::user_agent_text() + " (Linux; Android 14; Mobile)";
   return ua;
 }
 
-const Regex& ALT() {
+const Regex& alternate_pattern() {
   static const Regex rx(R"(<link\b[^>]*>)", Regex::IGNORECASE);
   return rx;
 }

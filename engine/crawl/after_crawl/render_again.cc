@@ -39,7 +39,7 @@ std::string name_of(const browser::BrowserError& e) {
 Json render_once(browser::Child& child, const std::string& url,
                  const std::vector<std::string>& refuse) {
   Json rules = {{"abort_urls", refuse}, {"abort_host_ends", trackers()}};
-  const Json ctx = child.call("context", {{"user_agent", crawl::UA() + " Chrome"},
+  const Json ctx = child.call("context", {{"user_agent", crawl::user_agent_text() + " Chrome"},
                                           {"viewport", {{"width", kWidth}, {"height", kHeight}}},
                                           {"rules", rules}})["context"];
   Json got;

@@ -34,7 +34,7 @@ std::string host_of_start(const std::string& start) {
 class StepClient : public http::Client {
  public:
   StepClient()
-      : inner_(http::ClientOptions{.timeout = 20, .user_agent = crawl::UA(), .verify_tls = true}) {
+      : inner_(http::ClientOptions{.timeout = 20, .user_agent = crawl::user_agent_text(), .verify_tls = true}) {
     if (const char* t = std::getenv("ZELTO_FETCH_RESOLVE")) resolve_ = split_whitespace(t);
   }
   http::Response send(const http::Request& request) override {

@@ -45,9 +45,9 @@ inline constexpr std::size_t CAP = 262144;
 // The body of a row for a request robots.txt does not allow.
 inline constexpr std::string_view DISALLOWED = "disallowed by robots.txt";
 // The crawler's user agent followed by " (Linux; Android 14; Mobile)".
-const std::string& MOBILE_UA();
+const std::string& mobile_user_agent();
 // One whole link tag of an HTML text: "<link\b[^>]*>", case-insensitive.
-const Regex& ALT();
+const Regex& alternate_pattern();
 
 // The clock the pacer reads and sleeps on; a test hands a fake one.
 struct Clock {

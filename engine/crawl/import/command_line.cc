@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "crawl/crawler/address/url.h"
+#include "core/c_text.h"
 #include "core/clock.h"
 #include "core/options.h"
 #include "core/url_split.h"
@@ -172,8 +173,7 @@ extern "C" char* zelto_import_preview(const char* path, const char* map_text, in
     text = e.what();
     *failed = 1;
   }
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  char* out = zelto::malloc_copy(text);
   return out;
 }
 

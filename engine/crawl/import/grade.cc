@@ -68,7 +68,7 @@ class SampleGate {
  public:
   explicit SampleGate(std::string root)
       : root_(std::move(root)), robots_([](const std::string& robots_url) {
-          return robots::fetch(robots_url, crawl::UA());
+          return robots::fetch(robots_url, crawl::user_agent_text());
         }) {}
 
   std::vector<std::string> keep(const std::vector<std::string>& urls) {
@@ -77,7 +77,7 @@ class SampleGate {
       bool ok = on_site(u, root_);
       if (ok) {
         try {
-          ok = robots_.allowed(u, crawl::REQ().token);
+          ok = robots_.allowed(u, crawl::crawl_identity().token);
         } catch (const std::exception&) {
           ok = false;
         }
@@ -185,7 +185,7 @@ Json grade(const fs::path& out, const std::optional<std::string>& site, double r
     }
     for (const Json& link : l["links"]) {
       std::string dst = link[0].get<std::string>();
-      if (link[1] == "nofollow" || !on_site(dst, root) || crawl::RESOURCE_EXT().search(dst)) {
+      if (link[1] == "nofollow" || !on_site(dst, root) || crawl::resource_ext_pattern().search(dst)) {
         continue;
       }
       linked.insert(dst);

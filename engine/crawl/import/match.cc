@@ -53,7 +53,7 @@ std::optional<std::string>& Match::operator[](std::string_view field) {
 Json Match::to_json() const {
   Json out = Json::object();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    out[std::string(FIELDS()[i].name)] = columns_[i] ? Json(*columns_[i]) : Json(nullptr);
+    out[std::string(field_table()[i].name)] = columns_[i] ? Json(*columns_[i]) : Json(nullptr);
   }
   return out;
 }
@@ -67,7 +67,7 @@ Match match_columns(const std::vector<std::string>& headers, const Json& overrid
   auto index = name_index(headers);
   const Preset* entry = preset ? preset_entry(*preset) : nullptr;
   Match m;
-  for (const Field& field : FIELDS()) {
+  for (const Field& field : field_table()) {
     std::vector<std::string_view> candidates;
     if (entry) {
       for (const auto& [name, names] : entry->fields) {

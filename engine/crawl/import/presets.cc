@@ -7,7 +7,7 @@
 
 namespace zelto::import {
 
-const std::vector<Field>& FIELDS() {
+const std::vector<Field>& field_table() {
   static const std::vector<Field> fields = {
       {"url",
        {"url", "address", "page url", "page", "uri", "location", "full url", "loc", "page address",
@@ -40,14 +40,14 @@ const std::vector<Field>& FIELDS() {
 }
 
 int field_index(std::string_view name) {
-  const auto& fields = FIELDS();
+  const auto& fields = field_table();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].name == name) return static_cast<int>(i);
   }
   return -1;
 }
 
-const std::vector<Preset>& PRESETS() {
+const std::vector<Preset>& preset_table() {
   static const std::vector<Preset> presets = {
       {"ahrefs",
        "Ahrefs Site Audit",
@@ -206,13 +206,13 @@ const std::vector<Preset>& PRESETS() {
 }
 
 const Preset* preset_entry(std::string_view key) {
-  for (const Preset& p : PRESETS()) {
+  for (const Preset& p : preset_table()) {
     if (p.key == key) return &p;
   }
   return nullptr;
 }
 
-const std::vector<DedicatedReader>& READERS() {
+const std::vector<DedicatedReader>& reader_table() {
   static const std::vector<DedicatedReader> readers = {
       {"screamingfrog",
        "Screaming Frog SEO Spider",
@@ -224,7 +224,7 @@ const std::vector<DedicatedReader>& READERS() {
 
 std::vector<std::string> tool_names() {
   std::vector<std::string> names = {"screamingfrog", "sitebulb", "siteone", "csv"};
-  for (const Preset& p : PRESETS()) names.emplace_back(p.key);
+  for (const Preset& p : preset_table()) names.emplace_back(p.key);
   return names;
 }
 
@@ -250,7 +250,7 @@ std::optional<std::string> detect_preset(const std::vector<std::string>& headers
   std::set<std::string> keys = key_set(headers);
   std::optional<std::string> found;
   std::size_t best = 0;
-  for (const Preset& p : PRESETS()) {
+  for (const Preset& p : preset_table()) {
     if (only && !only->empty() && *only != p.key) continue;
     std::vector<const std::vector<std::string_view>*> signatures = {&p.detect};
     for (const auto& alt : p.alt) signatures.push_back(&alt);
@@ -278,7 +278,7 @@ std::optional<std::string> preset_of(const Json& override_map,
 
 std::optional<std::string> reader_of(const std::vector<std::string>& headers) {
   std::set<std::string> keys = key_set(headers);
-  for (const DedicatedReader& r : READERS()) {
+  for (const DedicatedReader& r : reader_table()) {
     if (holds(keys, r.signature)) return std::string(r.key);
   }
   return std::nullopt;

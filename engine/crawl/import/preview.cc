@@ -39,7 +39,7 @@ Json preview(const std::string& path, const Json& override_map, std::optional<st
       answer["first"] = first_cells(raw.front());
       answer["rows"] = raw.size() - 1;
       answer["reader"] = *reader;
-      for (const DedicatedReader& r : READERS()) {
+      for (const DedicatedReader& r : reader_table()) {
         if (r.key == *reader) answer["tool"] = std::string(r.name);
       }
       return answer;

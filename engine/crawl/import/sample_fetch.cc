@@ -45,7 +45,7 @@ Json fetch_sample(const std::vector<std::string>& urls, double rps) {
   http::ClientOptions options;
   options.timeout = kWaitSeconds;
   options.max_redirects = 0;
-  options.user_agent = crawl::UA();
+  options.user_agent = crawl::user_agent_text();
   http::CurlClient client(options);
   Json result = Json::object();
   for (const std::string& u : urls) {
@@ -53,7 +53,7 @@ Json fetch_sample(const std::vector<std::string>& urls, double rps) {
     try {
       http::Request request;
       request.url = u;
-      request.headers.set("User-Agent", crawl::UA());
+      request.headers.set("User-Agent", crawl::user_agent_text());
       request.headers.set("Accept", std::string(crawl::ACCEPT_HTML));
       request.follow_redirects = false;
       request.timeout = 3 * kWaitSeconds;

@@ -49,10 +49,10 @@ Table open_table(const std::string& path, std::optional<bool> header = std::null
 Table table_of(Rows rows, std::optional<bool> header,
                std::optional<std::string_view> preset = std::nullopt);
 
-// Every field of FIELDS(), in order, to a column name or to nothing.
+// Every field of field_table(), in order, to a column name or to nothing.
 class Match {
  public:
-  Match() : columns_(FIELDS().size()) {}
+  Match() : columns_(field_table().size()) {}
   const std::optional<std::string>& operator[](std::string_view field) const;
   std::optional<std::string>& operator[](std::string_view field);
   Json to_json() const;

@@ -3,7 +3,6 @@
 // soon as they pass the size or ratio limit, so a small archive that claims
 // gigabytes costs no more memory than the limit.
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "core/files.h"
+#include "core/gzip.h"
 #include "core/text.h"
 #include "zelto_import.h"
 
@@ -56,37 +56,22 @@ class Budget {
   UnpackLimits limits_;
 };
 
-std::string gunzip(const std::string& path, const UnpackLimits& limits) {
+std::string gunzip_export(const std::string& path, const UnpackLimits& limits) {
   std::string packed = read_file(path);
   Budget budget(path, limits);
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 32) != Z_OK) throw Error("The gzip decompressor could not start.");
-  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-  z.next_in = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  std::string out;
-  std::array<char, kChunk> chunk{};
-  while (true) {
-    z.next_out = reinterpret_cast<Bytef*>(chunk.data());
-    z.avail_out = chunk.size();
-    int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      throw Error(file_name(path) + " is not a whole gzip file (" + (z.msg ? z.msg : "damaged") +
-                  "); download the export again.");
-    }
-    std::size_t got = chunk.size() - z.avail_out;
-    budget.check(out.size() + got, packed.size() - z.avail_in);
-    out.append(chunk.data(), got);
-    if (rc == Z_STREAM_END) {
-      if (z.avail_in == 0) break;
-      inflateReset(&z);  // the next member of a multi-member stream
-    } else if (z.avail_in == 0 && got == 0) {
+  try {
+    return gunzip(packed, {.check = [&](std::uint64_t inflated, std::uint64_t read) {
+                             budget.check(inflated, read);
+                           }})
+        .data;
+  } catch (const GzipError& e) {
+    if (e.truncated()) {
       throw Error(file_name(path) +
-                  " ends in the middle of its gzip stream; download the export "
-                  "again.");
+                  " ends in the middle of its gzip stream; download the export again.");
     }
+    throw Error(file_name(path) + " is not a whole gzip file (" + e.what() +
+                "); download the export again.");
   }
-  return out;
 }
 
 bool is_table_member(const std::string& name) {
@@ -146,7 +131,7 @@ Unpacked unzip(const std::string& path, const UnpackLimits& limits) {
 
 Unpacked unpack(const std::string& path, const UnpackLimits& limits) {
   std::string lower = ascii_lower(path);
-  if (lower.ends_with(".gz")) return {path.substr(0, path.size() - 3), gunzip(path, limits)};
+  if (lower.ends_with(".gz")) return {path.substr(0, path.size() - 3), gunzip_export(path, limits)};
   if (lower.ends_with(".zip")) return unzip(path, limits);
   return {path, std::nullopt};
 }

@@ -55,8 +55,8 @@ struct Field {
   std::string_view name;
   std::vector<std::string_view> synonyms;
 };
-const std::vector<Field>& FIELDS();
-// The index of a field name in FIELDS(), or -1.
+const std::vector<Field>& field_table();
+// The index of a field name in field_table(), or -1.
 int field_index(std::string_view name);
 
 // A tool whose export the generic reader knows.
@@ -69,7 +69,7 @@ struct Preset {
   std::vector<std::string_view> domain;
   std::vector<std::pair<std::string_view, std::vector<std::string_view>>> fields;
 };
-const std::vector<Preset>& PRESETS();
+const std::vector<Preset>& preset_table();
 const Preset* preset_entry(std::string_view key);
 
 // A crawler with a reader of its own, recognised by its header row.
@@ -78,7 +78,7 @@ struct DedicatedReader {
   std::string_view name;
   std::vector<std::string_view> signature;
 };
-const std::vector<DedicatedReader>& READERS();
+const std::vector<DedicatedReader>& reader_table();
 
 // The tool names of the import job, in the order they are offered.
 std::vector<std::string> tool_names();
@@ -97,7 +97,7 @@ std::optional<std::string> detect_preset(const std::vector<std::string>& headers
 std::optional<std::string> preset_of(const Json& override_map,
                                      std::optional<std::string_view> tool = std::nullopt);
 
-// The dedicated reader whose signature the row carries, first in READERS().
+// The dedicated reader whose signature the row carries, first in reader_table().
 std::optional<std::string> reader_of(const std::vector<std::string>& headers);
 
 }  // namespace zelto::import

@@ -98,7 +98,7 @@ Json resolve(const Profile& p, bool strict, int depth) {
 
 }  // namespace
 
-const std::vector<Profile>& PROFILES() {
+const std::vector<Profile>& profile_table() {
   return kProfiles;
 }
 

@@ -30,7 +30,7 @@ bool any_prefix(const Regex& rx, const std::vector<std::string>& subjects) {
 }
 
 int over_bonus(const Hit& hit, const std::set<std::string>& keys) {
-  for (const auto& [key, base] : OVER()) {
+  for (const auto& [key, base] : built_on_table()) {
     if (key == hit.key && keys.count(std::string(base))) return 1;
   }
   return 0;
@@ -93,7 +93,7 @@ Json to_json(const Hit& hit) {
 
 Hits detect(const Pairs& headers, std::string_view html, std::string_view robots,
             std::string_view url, const std::optional<std::vector<std::string>>& cookies) {
-  Pairs all = _pairs(headers);
+  Pairs all = header_pairs(headers);
   std::vector<std::string> names, name_values;
   for (const auto& pair : all) {
     if (pair.first == "set-cookie") continue;

@@ -25,7 +25,7 @@ void add_pair(Pairs& out, const Json& element) {
 
 }  // namespace
 
-Pairs _pairs(const Json& headers) {
+Pairs header_pairs(const Json& headers) {
   Pairs out;
   if (headers.is_null()) return out;
   if (headers.is_object()) {
@@ -42,13 +42,13 @@ Pairs _pairs(const Json& headers) {
   return out;
 }
 
-Pairs _pairs(const http::Headers& headers) {
+Pairs header_pairs(const http::Headers& headers) {
   Pairs out;
   for (const auto& [name, value] : headers.items()) out.emplace_back(ascii_lower(name), value);
   return out;
 }
 
-Pairs _pairs(const Pairs& headers) {
+Pairs header_pairs(const Pairs& headers) {
   Pairs out;
   out.reserve(headers.size());
   for (const auto& [name, value] : headers) out.emplace_back(ascii_lower(name), value);

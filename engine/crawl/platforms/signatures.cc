@@ -198,7 +198,7 @@ std::vector<std::pair<std::string_view, std::vector<CompiledMarker>>> compile_al
 
 }  // namespace
 
-const std::vector<Platform>& PLATFORMS() {
+const std::vector<Platform>& platform_table() {
   return kPlatforms;
 }
 
@@ -209,7 +209,7 @@ const Platform* platform(std::string_view key) {
   return nullptr;
 }
 
-const std::vector<std::pair<std::string_view, std::string_view>>& OVER() {
+const std::vector<std::pair<std::string_view, std::string_view>>& built_on_table() {
   return kOver;
 }
 

@@ -25,7 +25,7 @@ struct Profile {
 };
 
 // The profile table in its fixed order: shopify, wordpress, woocommerce.
-const std::vector<Profile>& PROFILES();
+const std::vector<Profile>& profile_table();
 
 // The keys of PROFILES in table order.
 std::vector<std::string> profile_keys();
@@ -82,11 +82,11 @@ struct Platform {
 
 // The 17 platforms in their fixed order (the order detection tries them and
 // the order of tied results).
-const std::vector<Platform>& PLATFORMS();
+const std::vector<Platform>& platform_table();
 const Platform* platform(std::string_view key);
 
 // Platform key -> the key of the platform it is built on.
-const std::vector<std::pair<std::string_view, std::string_view>>& OVER();
+const std::vector<std::pair<std::string_view, std::string_view>>& built_on_table();
 
 // One compiled marker: every pattern is compiled once, caseless.
 struct CompiledMarker {
@@ -142,9 +142,9 @@ inline constexpr std::array<std::string_view, 2> HUBSPOT_SCRIPTS = {"js.hs-scrip
 // decimal text. An element that is not exactly two parts fails the call.
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-Pairs _pairs(const Json& headers);
-Pairs _pairs(const http::Headers& headers);
-Pairs _pairs(const Pairs& headers);
+Pairs header_pairs(const Json& headers);
+Pairs header_pairs(const http::Headers& headers);
+Pairs header_pairs(const Pairs& headers);
 
 // The names of the cookies the Set-Cookie lines set: the text before the
 // first "=", trimmed and lower-cased, empty names left out, in order.
@@ -153,7 +153,7 @@ std::vector<std::string> cookie_names(const H& headers);
 std::vector<std::string> cookie_names_of(const Pairs& pairs);
 template <typename H>
 std::vector<std::string> cookie_names(const H& headers) {
-  return cookie_names_of(_pairs(headers));
+  return cookie_names_of(header_pairs(headers));
 }
 
 // --- Detection --------------------------------------------------------------
@@ -181,18 +181,18 @@ Hits detect(const Pairs& headers = {}, std::string_view html = {}, std::string_v
 inline Hits detect(const Json& headers, std::string_view html = {}, std::string_view robots = {},
                    std::string_view url = {},
                    const std::optional<std::vector<std::string>>& cookies = std::nullopt) {
-  return detect(_pairs(headers), html, robots, url, cookies);
+  return detect(header_pairs(headers), html, robots, url, cookies);
 }
 inline Hits detect(const http::Headers& headers, std::string_view html = {},
                    std::string_view robots = {}, std::string_view url = {},
                    const std::optional<std::vector<std::string>>& cookies = std::nullopt) {
-  return detect(_pairs(headers), html, robots, url, cookies);
+  return detect(header_pairs(headers), html, robots, url, cookies);
 }
 
 // Detection from headers and the address alone.
 template <typename H>
 Hits detect_headers(const H& headers, std::string_view url = {}) {
-  return detect(_pairs(headers), {}, {}, url);
+  return detect(header_pairs(headers), {}, {}, url);
 }
 
 // The leading hit, or nullptr for an empty result.

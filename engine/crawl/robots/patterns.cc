@@ -71,7 +71,7 @@ std::string match_text(std::string_view s) {
   return out;
 }
 
-Pattern _regex(std::string_view path) {
+Pattern compile_rule(std::string_view path) {
   std::string p = canon(path);
   Pattern pattern;
   if (!p.empty() && p.back() == '$') {

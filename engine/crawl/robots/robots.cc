@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "reader.h"
 #include "zelto_robots.h"
 
 namespace zelto::robots {
@@ -76,22 +77,6 @@ std::pair<std::string, std::string> path_and_query(std::string_view url) {
   auto q = rest.find('?');
   if (q == std::string_view::npos) return {std::string(rest), ""};
   return {std::string(rest.substr(0, q)), std::string(rest.substr(q))};
-}
-
-// Lines end at CR, LF or CR LF; no other character breaks a line.
-std::vector<std::string_view> robots_lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) {
-      out.push_back(text.substr(at));
-      break;
-    }
-    out.push_back(text.substr(at, end - at));
-    at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return out;
 }
 
 bool continuation(std::string_view s, std::size_t i) {
@@ -157,30 +142,41 @@ std::vector<std::string> sitemap_values(std::string_view val) {
 }
 
 Robots::Robots(std::string_view text, bool disallow_all_) : disallow_all(disallow_all_) {
-  std::shared_ptr<RuleBlock> block;  // the group being read
-  std::unordered_set<std::string> listed;
-  bool pending = true;
-  const std::string decoded = strip_bom(text);
-  for (std::string_view raw : robots_lines(decoded)) {
-    std::string line = strip(raw.substr(0, raw.find('#')));
-    auto colon = line.find(':');
-    if (line.empty() || colon == std::string::npos) continue;
-    std::string field = lower(strip(std::string_view(line).substr(0, colon)));
-    std::string value = strip(std::string_view(line).substr(colon + 1));
-    if (field == "user-agent") {
-      if (!pending || !block) block = std::make_shared<RuleBlock>();
-      auto& blocks = group_for_parse(product_token(value)).blocks_;
-      if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
-      pending = true;
-    } else if (field == "allow" || field == "disallow") {
-      if (block && !value.empty())
-        block->push_back(Rule{field, value, _regex(value), canon(value).size()});
-      pending = false;
-    } else if (field == "sitemap") {
-      for (auto& url : sitemap_values(value))
-        if (listed.insert(url).second) sitemaps.push_back(url);
+  // Fills the record from the file's lines (see the top of this file for
+  // where a group starts). A class local to this constructor has its access.
+  class RecordReader : public LineHandler {
+   public:
+    explicit RecordReader(Robots& robots) : robots_(robots) {}
+
+    void user_agent(int, std::string_view value) override {
+      if (!pending_ || !block_) block_ = std::make_shared<RuleBlock>();
+      auto& blocks = robots_.group_for_parse(product_token(value)).blocks_;
+      if (blocks.empty() || blocks.back() != block_) blocks.push_back(block_);
+      pending_ = true;
     }
-  }
+    void allow(int, std::string_view value) override { rule("allow", value); }
+    void disallow(int, std::string_view value) override { rule("disallow", value); }
+    void sitemap(int, std::string_view value) override {
+      for (auto& url : sitemap_values(value))
+        if (listed_.insert(url).second) robots_.sitemaps.push_back(url);
+    }
+    void other(int, std::string_view, std::string_view, std::string_view) override {}
+
+   private:
+    void rule(const char* directive, std::string_view value) {
+      if (block_ && !value.empty()) {
+        block_->push_back(Rule{directive, std::string(value), compile_rule(value), canon(value).size()});
+      }
+      pending_ = false;
+    }
+
+    Robots& robots_;
+    std::shared_ptr<RuleBlock> block_;  // the group being read
+    std::unordered_set<std::string> listed_;
+    bool pending_ = true;
+  };
+  RecordReader reader(*this);
+  read_lines(text, reader);
 }
 
 RuleList& Robots::group_for_parse(const std::string& token) {

@@ -57,7 +57,7 @@ class Pattern {
   bool match(std::string_view text) const;
 
  private:
-  friend Pattern _regex(std::string_view path);
+  friend Pattern compile_rule(std::string_view path);
   std::vector<std::string> segments_;
   bool anchored_ = false;
 };
@@ -65,7 +65,7 @@ class Pattern {
 // The canonical percent-encoding of a path, query or rule value.
 std::string canon(std::string_view s);
 // Compiles one rule value; never fails.
-Pattern _regex(std::string_view path);
+Pattern compile_rule(std::string_view path);
 // What a path (and query) is matched as: its canonical form with a star or
 // dollar sign encoded, since in an address they are never wildcards.
 std::string match_text(std::string_view s);

@@ -42,10 +42,10 @@ inline constexpr int EXIT_ABORTED = 130;
 
 // The engine folder (one level above the app folder holding this module)
 // and the engine host beside this module.
-const std::filesystem::path& HOME();
-const std::filesystem::path& BRIDGE();
+const std::filesystem::path& engine_folder();
+const std::filesystem::path& bridge_path();
 // Standard error is a terminal (read once).
-bool TTY();
+bool stderr_is_tty();
 
 // ------------------------------------------------------------ grammar
 

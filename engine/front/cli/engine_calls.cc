@@ -37,17 +37,17 @@ fs::path module_folder() {
 
 }  // namespace
 
-const fs::path& HOME() {
+const fs::path& engine_folder() {
   static const fs::path home = module_folder().parent_path();
   return home;
 }
 
-const fs::path& BRIDGE() {
+const fs::path& bridge_path() {
   static const fs::path bridge = module_folder() / "bridge";
   return bridge;
 }
 
-bool TTY() {
+bool stderr_is_tty() {
   static const bool tty = ::isatty(STDERR_FILENO) == 1;
   return tty;
 }
@@ -64,7 +64,7 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   // A request's input is empty: the engine host reads its standard input to
   // the end for every request, which on a terminal would never come.
   if (!job) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, HOME().c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, engine_folder().c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults, empty;
@@ -80,13 +80,13 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   // Ctrl+C reaches only this command, which decides what the job gets.
   if (job) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attr, flags);
-  std::vector<std::string> argv_text = {BRIDGE().string()};
+  std::vector<std::string> argv_text = {bridge_path().string()};
   argv_text.insert(argv_text.end(), words.begin(), words.end());
   std::vector<char*> argv;
   for (std::string& w : argv_text) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, BRIDGE().c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, bridge_path().c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out[1]);
@@ -94,7 +94,7 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   if (rc != 0) {
     ::close(out[0]);
     if (!job) ::close(err[0]);
-    throw Error("The engine host " + BRIDGE().string() + " could not be started (" +
+    throw Error("The engine host " + bridge_path().string() + " could not be started (" +
                 std::strerror(rc) + "); reinstall Zelto or build it with `make`.");
   }
   return Child{pid, out[0], job ? -1 : err[0]};

@@ -58,7 +58,7 @@ std::vector<Arg> read_args(const std::vector<Arg>& own) {
   return all;
 }
 
-const std::vector<Sub>& SUBS() {
+const std::vector<Sub>& subcommand_table() {
   static const std::vector<Sub> subs = {
       {"sites",
        "the sites on this machine, with their crawls and counts",
@@ -260,7 +260,7 @@ bool is_help_word(const std::string& word) {
 std::string top_help() {
   std::string text =
       top_usage() + "\n\n" + DESCRIPTION + "\n\npositional arguments:\n  <command>\n";
-  for (const Sub& sub : SUBS()) {
+  for (const Sub& sub : subcommand_table()) {
     std::string head = "    " + sub.name;
     text += head + std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') + sub.help + "\n";
   }
@@ -275,13 +275,13 @@ Args parse_command_line(const std::vector<std::string>& words) {
   const std::string& word = words.front();
   if (is_help_word(word)) throw HelpText{top_help()};
   auto sub =
-      std::find_if(SUBS().begin(), SUBS().end(), [&](const Sub& s) { return s.name == word; });
-  if (sub == SUBS().end()) {
+      std::find_if(subcommand_table().begin(), subcommand_table().end(), [&](const Sub& s) { return s.name == word; });
+  if (sub == subcommand_table().end()) {
     if (word.starts_with("-")) {
       throw UsageError("the following arguments are required: <command>", top_usage());
     }
     std::vector<std::string> quoted;
-    for (const Sub& s : SUBS()) quoted.push_back("'" + s.name + "'");
+    for (const Sub& s : subcommand_table()) quoted.push_back("'" + s.name + "'");
     throw UsageError("argument <command>: invalid choice: '" + word + "' (choose from " +
                          join(quoted, ", ") + ")",
                      top_usage());

@@ -269,7 +269,7 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   st.crawling = crawling_first;
   JobScreen screen;
   screen.to_stderr = true;
-  screen.tty = TTY();
+  screen.tty = stderr_is_tty();
   InterruptReader interrupts;
   Child child = spawn_engine(args, true);
   st.t0 = wall_now();

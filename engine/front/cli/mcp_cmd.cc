@@ -14,14 +14,14 @@
 namespace zelto::cli {
 
 void cmd_mcp(const Args&) {
-  std::filesystem::path module = BRIDGE().parent_path() / "libzelto_mcp.so";
+  std::filesystem::path module = bridge_path().parent_path() / "libzelto_mcp.so";
   if (!std::filesystem::exists(module)) {
     die("the MCP server is not part of this engine yet (no " + module.string() +
         "); update Zelto to use `zelto mcp`");
   }
   out().flush();
   std::signal(SIGPIPE, SIG_DFL);
-  std::string bridge = BRIDGE().string();
+  std::string bridge = bridge_path().string();
   std::string m = "-m", name = "zelto_mcp";
   char* argv[] = {bridge.data(), m.data(), name.data(), nullptr};
   ::execv(bridge.c_str(), argv);

@@ -51,7 +51,7 @@ Json resolve(const std::string& ref) {
   if (picked.is_null()) {
     die("no crawl or site named " + ref + " on this machine; `zelto sites` lists them");
   }
-  if (!exact && TTY()) {
+  if (!exact && stderr_is_tty()) {
     err_line("(reading " + terminal_safe(n(picked.value("label", Json(nullptr)))) + ", " +
              terminal_safe(n(picked.value("run", Json(nullptr)))) + ")");
   }

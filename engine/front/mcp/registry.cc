@@ -203,13 +203,13 @@ std::vector<Tool> build() {
 
 }  // namespace
 
-const std::vector<Tool>& TOOLS() {
+const std::vector<Tool>& tool_registry() {
   static const std::vector<Tool> tools = build();
   return tools;
 }
 
 const Tool* find_tool(std::string_view name) {
-  for (const Tool& t : TOOLS()) {
+  for (const Tool& t : tool_registry()) {
     if (t.name == name) return &t;
   }
   return nullptr;

@@ -63,7 +63,7 @@ Json schema_of(const Tool& tool) {
 
 Json tool_table() {
   Json rows = Json::array();
-  for (const Tool& t : TOOLS()) {
+  for (const Tool& t : tool_registry()) {
     rows.push_back({{"name", t.name},
                     {"description", t.description},
                     {"inputSchema", schema_of(t)},

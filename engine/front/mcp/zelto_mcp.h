@@ -2,7 +2,7 @@
 // computer and, with the person's yes, starts, stops, watches, diagnoses and
 // deletes crawls and changes the crawl settings.
 //
-// Three ways in, all over the one tool registry TOOLS():
+// Three ways in, all over the one tool registry tool_registry():
 //   bridge -m zelto_mcp [serve]        JSON-RPC 2.0 over stdin/stdout (serve())
 //   bridge -m zelto_mcp tools          the tool table as one JSON line
 //   bridge -m zelto_mcp call NAME      one tool, JSON arguments on stdin
@@ -105,7 +105,7 @@ struct Tool {
 };
 
 // The sixteen tools, in their fixed order.
-const std::vector<Tool>& TOOLS();
+const std::vector<Tool>& tool_registry();
 const Tool* find_tool(std::string_view name);
 
 extern const char* const DATA_NOTE;

@@ -1,5 +1,7 @@
 #include "store_entry.h"
 
+#include "core/c_text.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,12 +10,6 @@
 namespace zelto::xlsx {
 
 namespace {
-
-char* copy_out(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
 
 Json store(const std::string& action, const std::string& run, const std::string& out,
            const std::string& email) {
@@ -35,15 +31,15 @@ extern "C" char* zelto_xlsx_store(const char* action, const char* run, const cha
     zelto::Json r = zelto::xlsx::store(action ? action : "", run ? run : "", out ? out : "",
                                        email ? email : "");
     *status = 0;
-    return zelto::xlsx::copy_out(zelto::dumps(r));
+    return zelto::malloc_copy(zelto::dumps(r));
   } catch (const zelto::NotYetError& e) {
     *status = zelto::NotYetError::kExitStatus;
-    return zelto::xlsx::copy_out(e.what());
+    return zelto::malloc_copy(e.what());
   } catch (const std::exception& e) {
     *status = 1;
-    return zelto::xlsx::copy_out(e.what());
+    return zelto::malloc_copy(e.what());
   } catch (...) {
     *status = 1;
-    return zelto::xlsx::copy_out("The workbook could not be made for an unknown reason.");
+    return zelto::malloc_copy("The workbook could not be made for an unknown reason.");
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/c_text.h"
 #include "core/options.h"
 #include "zelto_markdown.h"
 
@@ -23,12 +24,6 @@ int run(int argc, char** argv) {
   return 0;
 }
 
-char* copy_out(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
 }  // namespace
 
 }  // namespace zelto::markdown
@@ -45,9 +40,9 @@ extern "C" char* zelto_markdown_request(const char* run, const char* folder, int
     std::string answer =
         zelto::markdown::to_json(zelto::markdown::export_run(run ? run : "", folder ? folder : ""));
     *failed = 0;
-    return zelto::markdown::copy_out(answer);
+    return zelto::malloc_copy(answer);
   } catch (const std::exception& e) {
     *failed = 1;
-    return zelto::markdown::copy_out(e.what());
+    return zelto::malloc_copy(e.what());
   }
 }

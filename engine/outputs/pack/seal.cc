@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/digest.h"
-#include "crawl/crawler/sitemaps/sitemap_parse.h"
+#include "core/gzip.h"
 #include "zelto_pack.h"
 
 namespace zelto::pack {
@@ -104,10 +104,10 @@ std::optional<std::string> attempt(std::string_view key, std::string_view blob,
   auto plain = open(key, blob.substr(0, NONCE_BYTES), aad, blob.substr(NONCE_BYTES));
   if (!plain) return std::nullopt;
   try {
-    crawl::Gunzipped g = crawl::gunzip(*plain, cap);
+    Gunzipped g = gunzip(*plain, {.cap = cap, .every_member = false});
     if (g.cut) return std::nullopt;
     return std::move(g.data);
-  } catch (const crawl::GzipError&) {
+  } catch (const GzipError&) {
     return std::nullopt;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/c_text.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -64,12 +65,6 @@ Json keep_logo(const fs::path& file, const fs::path& data) {
   return Json{{"path", copy.string()}, {"name", file.filename().string()}};
 }
 
-char* copy_out(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
 }  // namespace
 
 }  // namespace zelto::report
@@ -86,9 +81,9 @@ extern "C" char* zelto_report_request(const char* action, const char* target, co
     zelto::Json answer = a == "make" ? make(target ? target : "", input ? input : "")
                                      : keep_logo(target ? target : "", data ? data : "");
     *failed = 0;
-    return copy_out(zelto::dumps(answer));
+    return zelto::malloc_copy(zelto::dumps(answer));
   } catch (const std::exception& e) {
     *failed = 1;
-    return copy_out(e.what());
+    return zelto::malloc_copy(e.what());
   }
 }

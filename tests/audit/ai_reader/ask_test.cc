@@ -184,7 +184,7 @@ TEST(Conformance, TypeTable) {
       {R"([{"b": true}])", false},
   };
   for (const auto& k : cases)
-    EXPECT_EQ(_follows(loads(k.answer), schema).has_value(), k.passes) << k.answer;
+    EXPECT_EQ(follows_schema(loads(k.answer), schema).has_value(), k.passes) << k.answer;
 }
 
 TEST(Keys, KeyOf) {
@@ -215,7 +215,7 @@ TEST(WordCounts, Bags) {
       {"\xC4\xB0stanbul", {{"stanbul", 1}}},  // İ lowers to i + combining dot, which splits
       {"Cafe\xCC\x81s", {{"cafe", 1}}},       // a separate accent ends the word
   };
-  for (const auto& k : cases) EXPECT_EQ(_bag(k.text), k.bag) << k.text;
+  for (const auto& k : cases) EXPECT_EQ(word_bag(k.text), k.bag) << k.text;
 }
 
 TEST(WordCounts, CosineGoldenValues) {

@@ -78,15 +78,15 @@ TEST_F(Definitions_, PickPrefersThePhraseThenLongerIdsThenTheFirstRow) {
       {"D12", "D twelve", 1},                // the empty phrase: the first row
   };
   for (const auto& k : cases) {
-    auto r = _pick(defs, k.id, expect, folder);
+    auto r = pick_checks(defs, k.id, expect, folder);
     EXPECT_EQ(title_of(r), k.title) << k.id;
     EXPECT_EQ(r.second, k.n) << k.id;
   }
   // Rows without the phrase and a new definition: nothing, the caller takes the new one.
   Table miss = {{"IN-030B", "nothing like it"}};
-  EXPECT_EQ(title_of(_pick(defs, "IN-030B", miss, folder)), "Hreflang return");
+  EXPECT_EQ(title_of(pick_checks(defs, "IN-030B", miss, folder)), "Hreflang return");
   file("checks/new_definitions.json", R"({"checks": {"IN-030B": {"title": "New"}}})");
-  auto r = _pick(defs, "IN-030B", miss, folder);
+  auto r = pick_checks(defs, "IN-030B", miss, folder);
   EXPECT_FALSE(r.first);
   EXPECT_EQ(r.second, 1);
 }

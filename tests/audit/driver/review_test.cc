@@ -106,10 +106,10 @@ TEST(Catalogue, UnionExpectKeepsFirstPlacesAndLaterPhrases) {
 
 TEST(Catalogue, ListFollowsTheEnvironment) {
   ::setenv("ZELTO_CHECKS", "/nowhere/list.json", 1);
-  EXPECT_EQ(LIST(), "/nowhere/list.json");  // used without testing that it exists
+  EXPECT_EQ(default_list(), "/nowhere/list.json");  // used without testing that it exists
   ::setenv("ZELTO_CHECKS", "", 1);
   // The build always places the shipped definitions beside the module.
-  EXPECT_EQ(LIST(), fs::path(ZELTO_ENGINE_DIR) / "app" / "checks.json");
+  EXPECT_EQ(default_list(), fs::path(ZELTO_ENGINE_DIR) / "app" / "checks.json");
   ::unsetenv("ZELTO_CHECKS");
 }
 

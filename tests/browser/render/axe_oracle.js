@@ -5,7 +5,7 @@
 const fs = require('fs');
 const path = require('path');
 const root = process.env.ZELTO_SOURCE_DIR;
-const modules = path.join(root, 'engine', 'browser', 'node_modules');
+const modules = path.join(root, 'engine', 'browser', 'program', 'node_modules');
 const { chromium } = require(path.join(modules, 'playwright-core'));
 const axe = fs.readFileSync(path.join(modules, 'axe-core', 'axe.min.js'), 'utf8');
 const RULES = JSON.parse(process.env.AXE_RULES);

@@ -17,22 +17,22 @@ Json entry(long long n, std::vector<std::string> items) {
 
 TEST(AuditRecord, AddKeepsTenTextsAndCountsEvery) {
   Json rec = Json::object();
-  for (int i = 0; i < 13; ++i) audit::_add(rec, "AC-053", "t" + std::to_string(i));
+  for (int i = 0; i < 13; ++i) audit::add_result(rec, "AC-053", "t" + std::to_string(i));
   EXPECT_EQ(rec["AC-053"]["n"], 13);
   ASSERT_EQ(rec["AC-053"]["items"].size(), 10u);
   EXPECT_EQ(rec["AC-053"]["items"][9], "t9");
   // An entry a page script made is continued.
   Json fromPage = Json::object();
   fromPage["AC-057"] = entry(2, {"a", "b"});
-  audit::_add(fromPage, "AC-057", "c");
+  audit::add_result(fromPage, "AC-057", "c");
   EXPECT_EQ(fromPage["AC-057"], entry(3, {"a", "b", "c"}));
 }
 
 TEST(AuditRecord, DedupeKeepsTheCountOnlyWhenTextsWereDropped) {
-  EXPECT_EQ(audit::_dedupe(entry(3, {"a", "b", "a"})), entry(2, {"a", "b"}));
-  EXPECT_EQ(audit::_dedupe(entry(14, {"a", "b", "c", "d", "e", "f", "a", "b", "c", "d"})),
+  EXPECT_EQ(audit::dedupe_results(entry(3, {"a", "b", "a"})), entry(2, {"a", "b"}));
+  EXPECT_EQ(audit::dedupe_results(entry(14, {"a", "b", "c", "d", "e", "f", "a", "b", "c", "d"})),
             entry(14, {"a", "b", "c", "d", "e", "f"}));
-  EXPECT_TRUE(audit::_dedupe(Json()).is_null());
+  EXPECT_TRUE(audit::dedupe_results(Json()).is_null());
 }
 
 TEST(AuditRecord, DumpsIsCompactOrderedAscii) {
@@ -54,7 +54,7 @@ TEST(AuditRecord, RuleListAndInstalledAxe) {
   EXPECT_EQ(rules.back(), "page-has-heading-one");
   // The engine's tools folder holds the axe-core the browser program pins.
   auto src = audit::axe_source();
-  ASSERT_TRUE(src.has_value()) << audit::AXE();
+  ASSERT_TRUE(src.has_value()) << audit::axe_path();
   EXPECT_NE(src->find("4.14.1"), std::string::npos);
 }
 

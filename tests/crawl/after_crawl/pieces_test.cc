@@ -210,7 +210,7 @@ TEST(AddressGuard, OnlyTheStartsOwnKindOfInwardAddressIsAsked) {
 class GetTest : public ::testing::Test {
  protected:
   FixtureServer server;
-  http::CurlClient client{{.timeout = 5, .user_agent = crawl::UA()}};
+  http::CurlClient client{{.timeout = 5, .user_agent = crawl::user_agent_text()}};
   Polite pacer{1000};
 };
 
@@ -275,7 +275,7 @@ TEST_F(GetTest, AUserAgentOfItsOwnComesWithTheHtmlAccept) {
   EXPECT_EQ(reqs[0].header("User-Agent"), "Mobile UA");
   EXPECT_EQ(reqs[0].header("Accept"),
             "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-  EXPECT_EQ(reqs[1].header("User-Agent"), crawl::UA());
+  EXPECT_EQ(reqs[1].header("User-Agent"), crawl::user_agent_text());
 }
 
 TEST_F(GetTest, BodiesAreReadNoFurtherThanTheCap) {

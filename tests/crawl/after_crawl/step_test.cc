@@ -171,7 +171,7 @@ TEST(Step, MobileAlternatesFromCrawledPagesThroughRobotsAndTheGuard) {
   EXPECT_EQ(setting(s, "mobile_alternates"), "5");
   auto reqs = mobile.requests_to("/m/a");
   ASSERT_EQ(reqs.size(), 1u);
-  EXPECT_EQ(reqs[0].header("User-Agent"), MOBILE_UA());
+  EXPECT_EQ(reqs[0].header("User-Agent"), mobile_user_agent());
   EXPECT_EQ(mobile.requests_to("/private/p").size(), 0u);
   EXPECT_EQ(site.requests_to("/m/same").size(), 0u);
 }

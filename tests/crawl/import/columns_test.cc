@@ -124,7 +124,7 @@ const std::vector<std::pair<std::string, std::string>> kToolHeaders = {
 };
 
 TEST(Presets, EachToolIsRecognisedAndItsColumnsMatched) {
-  ASSERT_EQ(kToolHeaders.size(), PRESETS().size());
+  ASSERT_EQ(kToolHeaders.size(), preset_table().size());
   for (const auto& [tool, spec] : kToolHeaders) {
     std::vector<std::string> headers;
     std::map<std::string, std::string> fed;  // field -> column
@@ -135,7 +135,7 @@ TEST(Presets, EachToolIsRecognisedAndItsColumnsMatched) {
     }
     EXPECT_EQ(detect_preset(headers).value_or("none"), tool);
     Match m = match_columns(headers, nullptr, tool);
-    for (const Field& field : FIELDS()) {
+    for (const Field& field : field_table()) {
       auto want = fed.find(std::string(field.name));
       EXPECT_EQ(m[field.name].value_or("none"), want == fed.end() ? "none" : want->second)
           << tool << " " << field.name;

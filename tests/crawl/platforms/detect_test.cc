@@ -45,8 +45,8 @@ TEST(Signatures, TheTableHoldsSeventeenPlatformsAndSeventyMarkers) {
                                                  {"header=", 6},
                                                  {"robots", 6},
                                                  {"host", 1}}));
-  ASSERT_EQ(PLATFORMS().size(), 17u);
-  for (const auto& p : PLATFORMS()) EXPECT_TRUE(p.layer >= FRAMEWORK && p.layer <= COMMERCE);
+  ASSERT_EQ(platform_table().size(), 17u);
+  for (const auto& p : platform_table()) EXPECT_TRUE(p.layer >= FRAMEWORK && p.layer <= COMMERCE);
 }
 
 TEST(Detect, WordPressFromItsRestLinkHeaderGeneratorAssetsAndRobots) {

@@ -8,16 +8,16 @@ namespace {
 
 TEST(HeaderPairs, EmptyShapesGiveEmptyLists) {
   for (const Json& empty : {Json(nullptr), Json::object(), Json::array()}) {
-    EXPECT_TRUE(_pairs(empty).empty());
+    EXPECT_TRUE(header_pairs(empty).empty());
     EXPECT_TRUE(cookie_names(empty).empty());
   }
-  EXPECT_TRUE(_pairs(http::Headers{}).empty());
+  EXPECT_TRUE(header_pairs(http::Headers{}).empty());
 }
 
 TEST(HeaderPairs, NamesAreLowerCasedAndValuesKeptAsReceived) {
-  Pairs dict = _pairs(loads(R"({"Content-Type": " Text/HTML; Charset=UTF-8 "})"));
+  Pairs dict = header_pairs(loads(R"({"Content-Type": " Text/HTML; Charset=UTF-8 "})"));
   EXPECT_EQ(dict, (Pairs{{"content-type", " Text/HTML; Charset=UTF-8 "}}));
-  EXPECT_EQ(_pairs(loads(R"([["Age", 3]])")), (Pairs{{"age", "3"}}));
+  EXPECT_EQ(header_pairs(loads(R"([["Age", 3]])")), (Pairs{{"age", "3"}}));
 }
 
 TEST(HeaderPairs, EveryLineOfAMultiValuedCollectionInOrder) {
@@ -29,7 +29,7 @@ TEST(HeaderPairs, EveryLineOfAMultiValuedCollectionInOrder) {
   h.add("Set-Cookie", "bare-name ");
   h.add("Set-Cookie", "=value-only");
   h.add("Set-Cookie", "   ");
-  EXPECT_EQ(_pairs(h).size(), 7u);
+  EXPECT_EQ(header_pairs(h).size(), 7u);
   EXPECT_EQ(cookie_names(h),
             (std::vector<std::string>{"visitorid", "_cart", "_cart", "bare-name"}));
   // A dictionary holds one value per name, so at most one cookie.
@@ -39,7 +39,7 @@ TEST(HeaderPairs, EveryLineOfAMultiValuedCollectionInOrder) {
 
 TEST(HeaderPairs, AnEntryThatIsNotANameAndAValueFailsTheCall) {
   for (const char* bad : {R"([["a", "1", "2"]])", R"([["a"]])", R"([["ok", "1"], "x"])"}) {
-    EXPECT_THROW(_pairs(loads(bad)), Error) << bad;
+    EXPECT_THROW(header_pairs(loads(bad)), Error) << bad;
     EXPECT_THROW(detect(loads(bad)), Error) << bad;
   }
 }

@@ -3,7 +3,7 @@
 
 #include "crawl/robots/zelto_robots.h"
 
-using zelto::robots::_regex;
+using zelto::robots::compile_rule;
 using zelto::robots::canon;
 
 TEST(Canon, DecodesUnreservedEscapesOnlyAndComparesOctets) {
@@ -68,5 +68,5 @@ TEST(RulePattern, WildcardsAndAnchor) {
       {"abc", "/abc", false},  // a value not starting with / or * never matches an address
   };
   for (const auto& c : cases)
-    EXPECT_EQ(_regex(c.rule).match(c.text), c.match) << c.rule << " on " << c.text;
+    EXPECT_EQ(compile_rule(c.rule).match(c.text), c.match) << c.rule << " on " << c.text;
 }

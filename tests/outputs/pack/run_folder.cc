@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/files.h"
-#include "crawl/crawler/sitemaps/sitemap_parse.h"
+#include "core/gzip.h"
 #include "crawl/crawler/store/store.h"
 
 namespace zelto::pack::testing {
@@ -93,7 +93,7 @@ void RunFolder::sql(const std::string& statement, const sql::Params& params) {
 }
 
 std::string gunzipped(const std::string& gz) {
-  return crawl::gunzip(gz, std::size_t(1) << 32).data;
+  return gunzip(gz).data;
 }
 
 }  // namespace zelto::pack::testing

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "checks.h"
-#include "walk.h"
+#include "audit/base/walk.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {
@@ -39,7 +39,7 @@ Node as_node(const xmlNode* n) {
 // Whether fn answers true for some element below e (e itself excluded).
 template <typename Fn>
 bool any_below(Node e, Fn&& fn) {
-  return find_below(e.raw(), [&](const xmlNode* n) { return fn(as_node(n)); });
+  return find_element_below(e.raw(), [&](const xmlNode* n) { return fn(as_node(n)); });
 }
 
 std::string norm(std::string_view v) {
@@ -187,12 +187,12 @@ bool kids_bad(Driver& D, Node e, const Doc& d) {
     return want.count(role_of(k)) > 0;
   };
   // What e owns: its visible descendants, then what aria-owns names.
-  if (find_below(e.raw(), [&](const xmlNode* n) { return !V->hid.count(n) && see(n); })) {
+  if (find_element_below(e.raw(), [&](const xmlNode* n) { return !V->hid.count(n) && see(n); })) {
     return false;
   }
   for (const auto& tok : split_ws(e.get("aria-owns"))) {
     Node t = V->id(tok);
-    if (t && (see(t.raw()) || find_below(t.raw(), see))) return false;
+    if (t && (see(t.raw()) || find_element_below(t.raw(), see))) return false;
   }
   return any || !REVIEW_EMPTY.count(r);
 }

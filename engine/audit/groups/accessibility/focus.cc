@@ -5,7 +5,7 @@
 #include <map>
 
 #include "checks.h"
-#include "walk.h"
+#include "audit/base/walk.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {
@@ -19,7 +19,7 @@ Node as_node(const xmlNode* n) {
 // Whether some element below top, or top itself when self, is tabbable.
 bool tabbable_below(Node top, const Vis& V, bool self) {
   if (self && tabbable(top, &V)) return true;
-  return find_below(top.raw(), [&](const xmlNode* n) { return tabbable(as_node(n), &V); });
+  return find_element_below(top.raw(), [&](const xmlNode* n) { return tabbable(as_node(n), &V); });
 }
 
 // Counts keys in first-seen order; answers the keys seen more than once.

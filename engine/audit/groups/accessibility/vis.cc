@@ -9,7 +9,7 @@
 #include <libxml/tree.h>
 
 #include "model.h"
-#include "walk.h"
+#include "audit/base/walk.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {
@@ -19,7 +19,7 @@ namespace {
 // Puts e and every element below it into each of the sets, walking the
 // tree by its links: no recursion, whatever the depth.
 void mark(Node e, std::initializer_list<Vis::Set*> sets) {
-  each_below(e.raw(), [&](const xmlNode* n) {
+  each_element_below(e.raw(), [&](const xmlNode* n) {
     for (Vis::Set* s : sets) s->insert(n);
   });
 }

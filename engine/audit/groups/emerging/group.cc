@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kReasonCut = 80;
 
-const Regex& WEB_PAGE() {
+const Regex& web_page_pattern() {
   static const Regex rx(R"(\s*<(!doctype|html))", Regex::IGNORECASE);
   return rx;
 }
@@ -76,7 +76,7 @@ Outcome llms_txt(const Frame& f) {
   if (status == 404 || status == 410) return pass;
   if (status == 200) {
     if (p.ctype.starts_with("text/html") || p.ctype.starts_with("application/xhtml") ||
-        WEB_PAGE().match(text)) {
+        web_page_pattern().match(text)) {
       return pass;
     }
     Final out = pass;

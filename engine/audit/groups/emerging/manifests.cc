@@ -14,7 +14,7 @@ namespace zelto::checks::emerging_group {
 
 namespace {
 
-const Regex& AGENTMAP() {
+const Regex& agent_map_pattern() {
   static const Regex rx(R"((?im)^\s*agentmap\s*:\s*(\S+))");
   return rx;
 }
@@ -134,7 +134,7 @@ Outcome agent_manifests(Crawl& c, const Frame& f) {
       m->bad.push_back({p.url, "agent manifest answers " + std::to_string(*p.status)});
     }
   }
-  for (const Match& x : AGENTMAP().finditer(repair_utf8(c.setting("robots_txt")))) {
+  for (const Match& x : agent_map_pattern().finditer(repair_utf8(c.setting("robots_txt")))) {
     m->robots_said.insert(x.group(1));
   }
   std::shared_ptr<std::map<std::string, std::vector<std::string>>> L;

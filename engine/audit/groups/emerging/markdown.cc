@@ -16,27 +16,27 @@ constexpr const char* kCjkClass =
     "[\\x{3040}-\\x{30ff}\\x{3400}-\\x{4dbf}\\x{4e00}-\\x{9fff}\\x{ac00}-\\x{d7af}\\x{f900}-"
     "\\x{faff}]";
 
-const Regex& CJK() {
+const Regex& cjk_pattern() {
   static const Regex rx(kCjkClass);
   return rx;
 }
-const Regex& CJK_RUN() {
+const Regex& cjk_run_pattern() {
   static const Regex rx(std::string(kCjkClass) + "+");
   return rx;
 }
-const Regex& WORD() {
+const Regex& word_pattern() {
   static const Regex rx(R"([^\W\d_]{4,})");
   return rx;
 }
-const Regex& LINK() {
+const Regex& link_pattern() {
   static const Regex rx(R"(!?\[([^\]]*)\]\([^)]*\))");
   return rx;
 }
-const Regex& TAG_OR_ADDRESS() {
+const Regex& tag_or_address_pattern() {
   static const Regex rx(R"(<[^>]+>|https?://\S+)");
   return rx;
 }
-const Regex& MARKUP() {
+const Regex& markup_pattern() {
   static const Regex rx(R"([*_`~#>|\[\]])");
   return rx;
 }
@@ -68,16 +68,16 @@ Final compare(const std::string& home, const Tokens& html_words, const Tokens& m
 }  // namespace
 
 std::string markdown_text(std::string_view md) {
-  std::string t = LINK().sub("\\1", md);
-  t = TAG_OR_ADDRESS().sub(" ", t);
-  return MARKUP().sub("", t);
+  std::string t = link_pattern().sub("\\1", md);
+  t = tag_or_address_pattern().sub(" ", t);
+  return markup_pattern().sub("", t);
 }
 
 Tokens tokens(std::string_view text) {
   Tokens out;
-  const std::string blanked = CJK().sub(" ", text);
-  for (const Match& m : WORD().finditer(blanked)) out.insert(lower(m.group()));
-  for (const Match& m : CJK_RUN().finditer(text)) {
+  const std::string blanked = cjk_pattern().sub(" ", text);
+  for (const Match& m : word_pattern().finditer(blanked)) out.insert(lower(m.group()));
+  for (const Match& m : cjk_run_pattern().finditer(text)) {
     std::u32string run = to_u32(m.group());
     for (std::size_t i = 0; i + 1 < run.size(); ++i) out.insert(from_u32(run.substr(i, 2)));
   }

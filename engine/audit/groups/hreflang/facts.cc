@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "audit/base/walk.h"
 #include "core/text.h"
 #include "text.h"
 
@@ -58,25 +59,14 @@ struct Marked {
 
 Marked mark(const Doc& d) {
   Marked m;
-  // Pre-order over the whole document (a page may leave elements beside
-  // its root element), without recursion.
-  const xmlNode* top = reinterpret_cast<const xmlNode*>(d.raw());
-  xmlNode* n = top != nullptr ? top->children : nullptr;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      if (has_plain_attr(n, "hreflang")) m.hreflang.emplace_back(n);
-      if (!m.base_href && same_name(n->name, "base") && has_plain_attr(n, "href")) {
-        std::string href = zelto::strip(Node(n).get("href"));
-        if (!href.empty()) m.base_href = std::move(href);
-      }
-      if (n->children != nullptr) {
-        n = n->children;
-        continue;
-      }
+  // Every element, those a page leaves beside its root element included.
+  each_element(d, [&](const xmlNode* n) {
+    if (has_plain_attr(n, "hreflang")) m.hreflang.emplace_back(const_cast<xmlNode*>(n));
+    if (!m.base_href && same_name(n->name, "base") && has_plain_attr(n, "href")) {
+      std::string href = zelto::strip(Node(const_cast<xmlNode*>(n)).get("href"));
+      if (!href.empty()) m.base_href = std::move(href);
     }
-    while (n != nullptr && n->next == nullptr) n = n->parent == top ? nullptr : n->parent;
-    if (n != nullptr) n = n->next;
-  }
+  });
   return m;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/json.h"
+#include "audit/base/walk.h"
 #include "core/text.h"
 #include "tables.h"
 
@@ -337,20 +338,7 @@ Marks marks_of(const Doc& d) {
   Marks m;
   xmlNode* top = d.root().raw();
   if (!top) return m;
-  // Pre-order, without recursion: deep pages must not exhaust the stack.
-  xmlNode* n = top;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      mark(m, n);
-      if (n->children != nullptr) {
-        n = n->children;
-        continue;
-      }
-    }
-    while (n != top && n->next == nullptr) n = n->parent;
-    if (n == top) break;
-    n = n->next;
-  }
+  each_element_below(top, [&](const xmlNode* n) { mark(m, const_cast<xmlNode*>(n)); });
   return m;
 }
 

@@ -8,6 +8,7 @@
 #include "robots_file.h"
 #include "tables.h"
 #include "tokens.h"
+#include "crawl/robots/reader.h"
 #include "crawl/robots/zelto_robots.h"
 
 namespace zelto::checks::indexation {
@@ -38,17 +39,6 @@ std::string robots_address(const std::string& start) {
   return out + "/robots.txt";
 }
 
-// The text of a line before its first "#", stripped.
-std::string uncommented(const std::string& line) {
-  return strip(std::string_view(line).substr(0, line.find('#')));
-}
-
-std::pair<std::string, std::string> field_value(const std::string& s) {
-  auto colon = s.find(':');
-  return {lower(strip(std::string_view(s).substr(0, colon))),
-          strip(std::string_view(s).substr(colon + 1))};
-}
-
 }  // namespace
 
 Final unreachable(const std::optional<std::string>& status, const std::string& txt,
@@ -71,56 +61,80 @@ Final unreachable(const std::optional<std::string>& status, const std::string& t
   return f;
 }
 
-std::vector<std::string> robots_lines(const std::string& txt) {
-  std::vector<std::string> out;
-  bool agent_seen = false;
-  int n = 0;
-  for (const auto& raw : splitlines(txt)) {
-    ++n;
-    std::string left = uncommented(raw);
-    if (left.empty()) continue;
-    std::string at = "line " + std::to_string(n);
-    if (left.find(':') == std::string::npos) {
-      out.push_back(at + " is not field:value: " + cut(raw, 60));
-      continue;
-    }
-    auto [field, value] = field_value(left);
-    if (field == "user-agent") {
-      agent_seen = true;
-    } else if (field == "allow" || field == "disallow") {
-      if (!agent_seen) {
-        out.push_back(at + ": " + field + " before any user-agent");
-      } else if (!value.empty() && value[0] != '/' && value[0] != '*') {
-        out.push_back(at + ": path does not start with / or *: " + cut(value, 60));
-      }
+namespace {
+
+// The lint of robots.txt lines: lines that are not field:value, rules before
+// any user-agent line or with a path that starts neither with / nor *, and
+// fields no crawler reads.
+class LineLint : public robots::LineHandler {
+ public:
+  std::vector<std::string> problems;
+
+  void user_agent(int, std::string_view) override { agent_seen_ = true; }
+  void allow(int line, std::string_view value) override { rule(line, "allow", value); }
+  void disallow(int line, std::string_view value) override { rule(line, "disallow", value); }
+  void sitemap(int, std::string_view) override {}
+  void other(int line, std::string_view field, std::string_view, std::string_view raw) override {
+    if (field.empty()) {
+      problems.push_back(at(line) + " is not field:value: " + cut(std::string(raw), 60));
     } else if (std::find(ROBOTS_FIELDS.begin(), ROBOTS_FIELDS.end(), field) ==
                ROBOTS_FIELDS.end()) {
-      out.push_back(at + ": unknown field " + field);
+      problems.push_back(at(line) + ": unknown field " + std::string(field));
     }
   }
-  return out;
+
+ private:
+  static std::string at(int line) { return "line " + std::to_string(line); }
+  void rule(int line, const char* field, std::string_view value) {
+    if (!agent_seen_) {
+      problems.push_back(at(line) + ": " + field + " before any user-agent");
+    } else if (!value.empty() && value[0] != '/' && value[0] != '*') {
+      problems.push_back(at(line) + ": path does not start with / or *: " +
+                         cut(std::string(value), 60));
+    }
+  }
+  bool agent_seen_ = false;
+};
+
+// The Crawl-delay of the group that names "*": a group is a run of
+// user-agent lines and the lines after it, until the next user-agent line.
+class StarDelay : public robots::LineHandler {
+ public:
+  std::string delay;
+
+  void user_agent(int, std::string_view value) override {
+    if (closed_) agents_.clear();
+    agents_.emplace_back(value);
+    closed_ = false;
+  }
+  void allow(int, std::string_view) override { closed_ = true; }
+  void disallow(int, std::string_view) override { closed_ = true; }
+  void sitemap(int, std::string_view) override { closed_ = true; }
+  void other(int, std::string_view field, std::string_view value, std::string_view) override {
+    if (field.empty()) return;
+    if (field == "crawl-delay" && std::find(agents_.begin(), agents_.end(), "*") != agents_.end()) {
+      delay = std::string(value);
+    }
+    closed_ = true;
+  }
+
+ private:
+  std::vector<std::string> agents_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> robots_lines(const std::string& txt) {
+  LineLint lint;
+  robots::read_lines(txt, lint);
+  return lint.problems;
 }
 
 std::string crawl_delay_for_all(const std::string& txt) {
-  std::vector<std::string> agents;
-  std::string delay;
-  bool closed = false;
-  for (const auto& raw : splitlines(txt)) {
-    std::string left = uncommented(raw);
-    if (left.find(':') == std::string::npos) continue;
-    auto [field, value] = field_value(left);
-    if (field == "user-agent") {
-      if (closed) agents.clear();
-      agents.push_back(value);
-      closed = false;
-    } else {
-      if (field == "crawl-delay" && std::find(agents.begin(), agents.end(), "*") != agents.end()) {
-        delay = value;
-      }
-      closed = true;
-    }
-  }
-  return delay;
+  StarDelay star;
+  robots::read_lines(txt, star);
+  return star.delay;
 }
 
 namespace {

@@ -158,7 +158,7 @@ const std::string RAW_OR_RENDERED =
     "raw HTML, or the rendered HTML when the crawl rendered the page";
 const std::string WORDS_NEED = RAW_OR_RENDERED + UNSPACED_NOTE;
 
-std::vector<std::string> fld(const Run& r, const std::string& u, const std::string& k) {
+std::vector<std::string> stored_field(const Run& r, const std::string& u, const std::string& k) {
   const Response* resp = r.c.response(u);
   std::string v;
   if (resp) {
@@ -171,14 +171,14 @@ std::vector<std::string> fld(const Run& r, const std::string& u, const std::stri
   return {v};
 }
 
-std::vector<std::string> T(const Run& r, const std::string& u, const Doc* d) {
-  return d ? heads(r.c, u, *d).titles : fld(r, u, "title");
+std::vector<std::string> titles_of(const Run& r, const std::string& u, const Doc* d) {
+  return d ? heads(r.c, u, *d).titles : stored_field(r, u, "title");
 }
-std::vector<std::string> D(const Run& r, const std::string& u, const Doc* d) {
-  return d ? heads(r.c, u, *d).descs : fld(r, u, "description");
+std::vector<std::string> descriptions_of(const Run& r, const std::string& u, const Doc* d) {
+  return d ? heads(r.c, u, *d).descs : stored_field(r, u, "description");
 }
-std::vector<std::string> H(const Run& r, const std::string& u, const Doc* d) {
-  return d ? heads(r.c, u, *d).h1s : fld(r, u, "h1");
+std::vector<std::string> h1s_of(const Run& r, const std::string& u, const Doc* d) {
+  return d ? heads(r.c, u, *d).h1s : stored_field(r, u, "h1");
 }
 
 const Doc* seen(const Run& r, const std::string& u, const Doc* d) {

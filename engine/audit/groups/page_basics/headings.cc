@@ -74,7 +74,7 @@ DocPredicate nameless_h1(RunPtr r) {
 
 DocPredicate long_h1(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    auto L = H(*r, u, d);
+    auto L = h1s_of(*r, u, d);
     if (L.empty()) return {};
     std::size_t n = length(L.front());
     std::size_t w = split_whitespace(L.front()).size();
@@ -85,7 +85,7 @@ DocPredicate long_h1(RunPtr r) {
 
 DocPredicate short_h1(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    auto L = H(*r, u, d);
+    auto L = h1s_of(*r, u, d);
     if (L.empty() || L.front().empty()) return {};
     std::size_t w = split_whitespace(L.front()).size();
     if (w > 2) return {};

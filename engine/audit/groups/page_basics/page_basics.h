@@ -31,10 +31,10 @@ extern const std::string RAW_OR_RENDERED;
 
 // The stored field k of u ("title", "description", "h1"), trimmed, as a
 // list of at most one text.
-std::vector<std::string> fld(const Run& r, const std::string& u, const std::string& k);
-std::vector<std::string> T(const Run& r, const std::string& u, const Doc* d);
-std::vector<std::string> D(const Run& r, const std::string& u, const Doc* d);
-std::vector<std::string> H(const Run& r, const std::string& u, const Doc* d);
+std::vector<std::string> stored_field(const Run& r, const std::string& u, const std::string& k);
+std::vector<std::string> titles_of(const Run& r, const std::string& u, const Doc* d);
+std::vector<std::string> descriptions_of(const Run& r, const std::string& u, const Doc* d);
+std::vector<std::string> h1s_of(const Run& r, const std::string& u, const Doc* d);
 // The rendered document of u when the crawl rendered it, else d.
 const Doc* seen(const Run& r, const std::string& u, const Doc* d);
 DocPredicate shown(RunPtr r, DocPredicate fn);

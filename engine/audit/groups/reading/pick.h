@@ -78,7 +78,7 @@ bool xpath_any(const Node& from, std::string_view expr, unsigned long ops = 0);
 std::optional<std::string> css_xpath(std::string_view sel);
 // A pixel length of a width or height attribute ("48", "48px", " 48 "), or
 // nullopt when the value is no plain number of pixels.
-std::optional<double> _px(const std::optional<std::string>& v);
+std::optional<double> px_value(const std::optional<std::string>& v);
 // The digits of a width attribute read as a number; 100 when absent or
 // holding no digit.
 long long digit_width(const std::optional<std::string>& v);

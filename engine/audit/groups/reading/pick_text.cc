@@ -171,7 +171,7 @@ std::optional<std::string> css_xpath(std::string_view sel) {
   return out;
 }
 
-std::optional<double> _px(const std::optional<std::string>& v) {
+std::optional<double> px_value(const std::optional<std::string>& v) {
   auto m = PX.match(v.value_or(""));
   if (!m) return std::nullopt;
   // The digits may be of any script: read each by its value.

@@ -183,7 +183,7 @@ std::vector<Node> media_items(const Doc& d) {
 
 bool icon_svg(const Node& e) {
   for (const char* side : {"width", "height"}) {
-    auto px = _px(e.attr(side));
+    auto px = px_value(e.attr(side));
     if (px && *px <= 48) return true;
   }
   const std::string label = e.get("aria-label");

@@ -278,7 +278,7 @@ Picked p_howto(Crawl&, const std::string&, const Doc& d) {
   Node m = page_main(d);
   return std::make_pair(
       std::string("HowTo markup"),
-      clip(head(json_text(nodes), 1200) + "\nORDERED LIST (<ol>) ON THE PAGE: " +
+      clip(head(json_text(nodes), 1200) + "\nORDERED default_list (<ol>) ON THE PAGE: " +
            (m.xpath(".//ol").empty() ? "no" : "yes") + "\nVISIBLE: " + head(page_text(d), 1200)));
 }
 

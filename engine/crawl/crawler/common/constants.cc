@@ -4,7 +4,7 @@
 
 namespace zelto::crawl {
 
-const std::string& UA() {
+const std::string& user_agent_text() {
   static const std::string ua = [] {
     const char* info = std::getenv("ZELTO_BOT_INFO_URL");
     std::string page = info && *info ? info : "https://zelto.app/bot";
@@ -13,7 +13,7 @@ const std::string& UA() {
   return ua;
 }
 
-const Regex& RESOURCE_EXT() {
+const Regex& resource_ext_pattern() {
   static const Regex re(
       R"(\.(png|jpe?g|gif|webp|svg|ico|css|js|mjs|pdf|woff2?|ttf|otf|mp4|webm|mp3|zip|xml|json|txt)(\?|$))",
       Regex::IGNORECASE);

@@ -12,8 +12,8 @@ namespace zelto::crawl {
 inline constexpr std::string_view VERSION = "0.1.0";
 // "ZeltoBot/0.1.0 (+<information page>)"; the page's address is the
 // ZELTO_BOT_INFO_URL setting, https://zelto.app/bot by default.
-const std::string& UA();
+const std::string& user_agent_text();
 // One of the listed file extensions followed by "?" or the end of the address.
-const Regex& RESOURCE_EXT();
+const Regex& resource_ext_pattern();
 
 }  // namespace zelto::crawl

@@ -111,7 +111,7 @@ namespace {
 
 Json verdict(Store& st, const std::string& u, const std::optional<UrlRow>& row,
              const std::optional<Answer>& got, const robots::Robots& rp) {
-  const std::string& name = REQ().name;
+  const std::string& name = crawl_identity().name;
   if (rp.disallow_all) return robots_unreachable_record(st);
   if (row && row->robots_skipped()) return access::diagnose(0, {}, "", name, true);
   if (got) return access::diagnose(got->status, got->headers, got->body, name);
@@ -149,7 +149,7 @@ Json access_report(Store& st, const std::string& start, const robots::Robots& rp
     d["pages"] = pages;
     d["pages_failed"] = failed;
   }
-  d["agent"] = REQ().name;
+  d["agent"] = crawl_identity().name;
   std::string fetch = st.setting("fetch").value_or("");
   d["fetch"] = fetch.empty() ? "http" : fetch;
   std::string code = d.value("code", std::string());

@@ -8,7 +8,7 @@
 
 #include "access_report.h"
 #include "address/groups.h"
-#include "address/images.h"
+#include "store/images.h"
 #include "address/page_family.h"
 #include "address/sampler.h"
 #include "address/scope.h"
@@ -375,7 +375,7 @@ void Crawl::open() {
 
 void Crawl::identify() {
   agent_ = agent_for(a_.agent, a_.custom_ua);
-  Identity& req = REQ();
+  Identity& req = crawl_identity();
   req.key = agent_.key;
   req.name = agent_.name;
   req.ua = agent_.ua;

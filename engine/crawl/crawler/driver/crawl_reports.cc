@@ -83,13 +83,13 @@ void Growth::met(const Address& a, const std::string& url_kind, long long d) {
   ex.try_emplace(k, a.text);
 }
 
-Offsite& OFFSITE() {
+Offsite& offsite_tally() {
   static Offsite o;
   return o;
 }
 
 void register_offsite(const std::string& u) {
-  Offsite& o = OFFSITE();
+  Offsite& o = offsite_tally();
   if (o.urls.size() >= Offsite::MAX || o.urls.count(u)) return;
   bool file = off_files().search(u).has_value();
   bool image = !file && IMG_RX.search(u).has_value();
@@ -189,7 +189,7 @@ void grow_report(Growth& g, Acct& a, Store& st) {
   emit("@GROW\t" + line_json(grow));
 
   Json acct = a.report(acct_q);
-  const Offsite& o = OFFSITE();
+  const Offsite& o = offsite_tally();
   if (!o.urls.empty()) {
     Json hosts = Json::array();
     for (const auto& [h, c] : o.hosts.most_common()) {
@@ -210,7 +210,7 @@ DiskWatch DiskWatch::start() {
   return d;
 }
 
-long long DISK_STOP() {
+long long disk_stop() {
   static const long long limit = env_limit("ZELTO_DISK_STOP_BYTES", 3000000000LL);
   return limit;
 }
@@ -242,8 +242,8 @@ void disk_report(DiskWatch& disk, const fs::path& out, Store& st, std::atomic<bo
                                     static_cast<double>(other * 1500));
   }
   emit("@DISK\t" + std::to_string(used) + "\t" + std::to_string(est) + "\t" +
-       std::to_string(free_bytes) + "\t" + std::to_string(DISK_STOP()));
-  if (free_bytes < DISK_STOP() && !halt.load()) {
+       std::to_string(free_bytes) + "\t" + std::to_string(disk_stop()));
+  if (free_bytes < disk_stop() && !halt.load()) {
     emit("  the disk has " + format_fixed(static_cast<double>(free_bytes) / 1e9, 1) +
          " GB left: stopping safely, everything is kept; Resume continues once space is freed");
     diskstop.store(true);
@@ -253,7 +253,7 @@ void disk_report(DiskWatch& disk, const fs::path& out, Store& st, std::atomic<bo
 
 std::string disk_stop_sentence(long long done) {
   return "by the disk after " + std::to_string(done) + " fetched: it had less than " +
-         format_fixed(static_cast<double>(DISK_STOP()) / 1e9, 0) +
+         format_fixed(static_cast<double>(disk_stop()) / 1e9, 0) +
          " GB free; Resume continues it once space is freed";
 }
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "address/url.h"
-#include "store/store.h"
+#include "../address/url.h"
+#include "../store/store.h"
 #include "crawl/url_account/zelto_acct.h"
 
 namespace zelto::crawl {
@@ -46,7 +46,7 @@ struct Offsite {
   std::int64_t images = 0;
   Tally hosts;
 };
-Offsite& OFFSITE();
+Offsite& offsite_tally();
 // Registers u when it is an off-site file or image (the page worker).
 void register_offsite(const std::string& u);
 
@@ -64,7 +64,7 @@ struct DiskWatch {
 };
 
 // The safe-stop limit in bytes (ZELTO_DISK_STOP_BYTES, 3000000000).
-long long DISK_STOP();
+long long disk_stop();
 
 // Measures the run folder and the free space at most once per interval,
 // prints "@DISK", and at a disk stop sets diskstop then halt.

@@ -12,10 +12,6 @@
 
 namespace zelto::crawl {
 
-CrawlOptions OPTS;
-const CrawlOptions OPTS_DEFAULT = OPTS;
-std::set<std::string> OPTS_FIXED;
-
 const std::vector<std::string> SKIP_KINDS = {"images", "css", "js", "pdf"};
 const std::vector<std::string> SKIP_POSITIONS = {"menu", "footer", "filters"};
 

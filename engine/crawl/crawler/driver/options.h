@@ -1,6 +1,6 @@
-// The crawl options record: the scope and queueing options of the crawl
-// this process runs (one crawl per process), stored as JSON in the crawl's
-// `crawl_options` setting and merged back when a crawl resumes.
+// The crawl options record's command line, its stored JSON text and the
+// merge of a stored text when a crawl resumes (the record itself is
+// common/crawl_options.h).
 //
 // A resumed crawl keeps what its own command line chose (and `order` when
 // given explicitly, even as the default "pages"), takes every other option
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/regex.h"
+#include "crawl/crawler/common/crawl_options.h"
 
 namespace zelto {
 class OptionParser;
@@ -21,46 +22,6 @@ class Options;
 }  // namespace zelto
 
 namespace zelto::crawl {
-
-// A user pattern (include, exclude, live exclusion): compiled once, keeps
-// its text for the stored record.
-using Pattern = Regex;
-
-// One rewrite rule: every match of pattern is replaced by the expanded
-// replacement template (\1, \g<name>…).
-struct RewriteRule {
-  Pattern pattern;
-  std::string replacement;
-};
-
-// The 17 options, in the order of the stored JSON text.
-struct CrawlOptions {
-  std::vector<Pattern> include;
-  std::vector<Pattern> exclude;
-  long long max_depth = 0;
-  std::set<std::string> skip;            // "images", "css", "js", "pdf"
-  std::set<std::string> skip_positions;  // "menu", "footer", "filters"
-  std::vector<std::string> sitemaps;
-  std::vector<std::string> sitemap_fallbacks;
-  bool drop_params = false;
-  bool follow_nofollow = false;
-  bool no_discover = false;
-  std::vector<RewriteRule> rewrite;
-  bool lower = false;
-  long long max_url_len = 0;
-  long long max_query = 0;
-  long long max_folder = 0;
-  std::string order = "pages";  // "pages" or "depth"
-  long long sample_images = 0;
-};
-
-// The running crawl's options; read by the scope test, the rewrite, image
-// sampling and the crawl driver, changed only on the crawl's own thread.
-extern CrawlOptions OPTS;
-// The defaults, copied when the module loads.
-extern const CrawlOptions OPTS_DEFAULT;
-// Keys the present command line set explicitly (only ever "order").
-extern std::set<std::string> OPTS_FIXED;
 
 // Kind words that --skip accepts, and position words of --skip-link-positions.
 extern const std::vector<std::string> SKIP_KINDS;

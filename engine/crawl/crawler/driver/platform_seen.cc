@@ -60,18 +60,18 @@ const std::vector<std::pair<std::string_view, std::string_view>> PLATFORM_ACCESS
      "Fastly ACL or VCL rule."},
 };
 
-PlatformRecord& PLATFORM() {
+PlatformRecord& platform_record() {
   static PlatformRecord record;
   return record;
 }
 
-bool& SHOPIFY() {
+bool& shopify_seen() {
   static bool flag = false;
   return flag;
 }
 
 void platform_seen(const platforms::Pairs& headers, const std::string& url, std::string_view body) {
-  PlatformRecord& P = PLATFORM();
+  PlatformRecord& P = platform_record();
   platforms::Hits found;
   try {
     found = platforms::detect(headers, body, P.robots, url);
@@ -86,7 +86,7 @@ void platform_seen(const platforms::Pairs& headers, const std::string& url, std:
     P.keys.insert(hit.key);
     P.found.push_back(record_of(hit));
   }
-  if (P.keys.count("shopify")) SHOPIFY() = true;
+  if (P.keys.count("shopify")) shopify_seen() = true;
   if (fresh.empty()) return;
   try {
     P.on_found(fresh);
@@ -96,23 +96,23 @@ void platform_seen(const platforms::Pairs& headers, const std::string& url, std:
 }
 
 void platform_answer(const Fetched& r, const std::string& url) {
-  PlatformRecord& P = PLATFORM();
+  PlatformRecord& P = platform_record();
   std::string body;
   const std::string ctype = ascii_lower(r.headers.get("Content-Type").value_or(""));
   if (r.status == 200 && P.html < kPlatformPages && ctype.find("html") != std::string::npos) {
     ++P.html;
     body = repair_utf8(std::string_view(r.body).substr(0, kPlatformBodyBytes));
   }
-  platform_seen(platforms::_pairs(r.headers), url, body);
+  platform_seen(platforms::header_pairs(r.headers), url, body);
 }
 
 void answer_heard(const Fetched& r, const std::string& url) {
-  if (!SHOPIFY() && is_shopify(r.headers)) SHOPIFY() = true;
-  if (!REQ().host.empty() && on_crawled_site(url)) platform_answer(r, url);
+  if (!shopify_seen() && is_shopify(r.headers)) shopify_seen() = true;
+  if (!crawl_identity().host.empty() && on_crawled_site(url)) platform_answer(r, url);
 }
 
 Json& platform_advice(Json& d) {
-  const PlatformRecord& P = PLATFORM();
+  const PlatformRecord& P = platform_record();
   for (const auto& [key, advice] : PLATFORM_ACCESS) {
     if (!P.keys.count(std::string(key))) continue;
     for (const Json& r : P.found) {
@@ -136,21 +136,21 @@ bool is_shopify(const platforms::Pairs& h) {
 }
 
 bool is_shopify(const http::Headers& h) {
-  return is_shopify(platforms::_pairs(h));
+  return is_shopify(platforms::header_pairs(h));
 }
 
 void platform_start(Store& st, bool resume) {
-  PlatformRecord& P = PLATFORM();
+  PlatformRecord& P = platform_record();
   P = PlatformRecord{};
   // Kept for the process, the flag would call the next site of a
   // long-lived host Shopify too.
-  SHOPIFY() = false;
+  shopify_seen() = false;
   if (resume) P.found = stored_platforms(st);
   for (const Json& r : P.found) P.keys.insert(r["key"].get<std::string>());
   P.html = P.found.empty() ? 0 : kPlatformPages;
-  if (P.keys.count("shopify")) SHOPIFY() = true;
+  if (P.keys.count("shopify")) shopify_seen() = true;
   P.on_found = [&st](const platforms::Hits& fresh) {
-    st.setting("platforms", dumps(PLATFORM().found));
+    st.setting("platforms", dumps(platform_record().found));
     st.db.commit();
     for (const auto& hit : fresh) emit(announcement(hit));
   };
@@ -158,7 +158,7 @@ void platform_start(Store& st, bool resume) {
 
 void platform_robots(const std::string& robots_txt, const std::string& start_url) {
   if (robots_txt.starts_with(robots::UNAVAILABLE)) return;
-  PLATFORM().robots = std::string(platforms::first_chars(robots_txt, kRobotsChars));
+  platform_record().robots = std::string(platforms::first_chars(robots_txt, kRobotsChars));
   platform_seen({}, start_url);
 }
 

@@ -36,9 +36,9 @@ inline constexpr int kPlatformPages = 5;
 inline constexpr std::size_t kPlatformBodyBytes = 2'000'000;
 inline constexpr std::size_t kRobotsChars = 200'000;
 
-PlatformRecord& PLATFORM();
+PlatformRecord& platform_record();
 // The site runs on Shopify (set by recognition or by Shopify's own headers).
-bool& SHOPIFY();
+bool& shopify_seen();
 
 // Platform key -> advice for a site whose edge refuses unknown crawlers.
 extern const std::vector<std::pair<std::string_view, std::string_view>> PLATFORM_ACCESS;
@@ -54,7 +54,7 @@ bool is_shopify(const http::Headers& h);
 // and an answer of the crawled site goes to platform_answer.
 void answer_heard(const Fetched& r, const std::string& url);
 
-// Crawl start: resets PLATFORM and SHOPIFY (a resume takes the platforms
+// Crawl start: resets PLATFORM and shopify_seen (a resume takes the platforms
 // the run folder's setting lists and reads no more page text) and installs
 // the handler that stores, commits and announces new platforms.
 void platform_start(Store& st, bool resume);

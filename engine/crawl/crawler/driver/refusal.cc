@@ -29,7 +29,7 @@ http::Response plain_get(const std::string& url) {
 }
 
 bool signs_itself() {
-  for (const auto& [name, value] : REQ().secret)
+  for (const auto& [name, value] : crawl_identity().secret)
     if (ascii_lower(name) == "signature-agent") return true;
   return false;
 }
@@ -37,7 +37,7 @@ bool signs_itself() {
 }  // namespace
 
 void shopify_amend(Json& d) {
-  if (SHOPIFY() && !signs_itself()) {
+  if (shopify_seen() && !signs_itself()) {
     if (!d.contains("vendor") || d["vendor"].is_null()) d["vendor"] = "Shopify";
     d["shopify"] = true;
     d["evidence"] = d.value("evidence", std::string()) + std::string(kShopifyEvidence);
@@ -51,11 +51,11 @@ void shopify_amend(Json& d) {
 }
 
 Json refusal_diagnosis(const Fetched& r) {
-  const std::string& name = REQ().name;
+  const std::string& name = crawl_identity().name;
   Json d;
   try {
     http::Response plain = plain_get(r.url);
-    if (!SHOPIFY() && is_shopify(plain.headers)) SHOPIFY() = true;
+    if (!shopify_seen() && is_shopify(plain.headers)) shopify_seen() = true;
     d = access::diagnose(plain.status, pairs(plain.headers), plain.body, name);
     if (d.is_null()) {
       // The plain request got through where the crawl's was refused: the

@@ -1,6 +1,6 @@
 // The image sample estimate entry of the crawler module (see
 // image_sample_entry.h). The sample is the one the live control builds
-// (address/images.h): the first pages answered with 200 of each address
+// (store/images.h): the first pages answered with 200 of each address
 // group, in fetch order.
 #include "image_sample_entry.h"
 
@@ -15,6 +15,7 @@
 #include "address/groups.h"
 #include "address/scope.h"
 #include "address/url.h"
+#include "core/c_text.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 
@@ -83,21 +84,15 @@ Json estimate(const char* path) {
           {"pages", static_cast<long long>(pages.size())}};
 }
 
-char* copy(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
 }  // namespace
 
 extern "C" char* zelto_image_sample(const char* crawl_db) {
   try {
-    return copy(estimate(crawl_db ? crawl_db : "").dump());
+    return zelto::malloc_copy(estimate(crawl_db ? crawl_db : "").dump());
   } catch (const std::exception& e) {
-    return copy(
+    return zelto::malloc_copy(
         Json{{"error", std::string("The crawl store could not be read: ") + e.what()}}.dump());
   } catch (...) {
-    return copy(Json{{"error", "The crawl store could not be read."}}.dump());
+    return zelto::malloc_copy(Json{{"error", "The crawl store could not be read."}}.dump());
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/c_text.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "html/page_facts.h"
@@ -48,8 +49,7 @@ extern "C" char* zelto_page_facts(const char* url, const char* body, std::size_t
     auto facts = zelto::crawl::page_facts(url ? url : "", std::string_view(body, body_size),
                                           lines_of(link_headers));
     std::string text = facts_json(facts).dump();
-    char* out = static_cast<char*>(std::malloc(text.size() + 1));
-    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    char* out = zelto::malloc_copy(text);
     return out;
   } catch (...) {
     return nullptr;  // no exception crosses into the host

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "address/url.h"
+#include "core/c_text.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/http.h"
@@ -239,7 +240,6 @@ extern "C" char* zelto_site_facts(const char* pick, int* status) {
   } catch (...) {
     text = "Reading the site failed for a reason the engine could not name.";
   }
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  char* out = zelto::malloc_copy(text);
   return out;
 }

@@ -20,12 +20,12 @@ constexpr std::size_t kMaxAddresses = 2000;
 // "DATA:" passes here and is dropped by normalisation instead).
 const std::array<std::string_view, 4> kSkippedPrefixes{"data:", "#", "about:", "javascript:"};
 
-const zelto::Regex& CSS_URL() {
+const zelto::Regex& css_url_pattern() {
   static const zelto::Regex re(R"(url\(\s*(['"]?)([^'")\s]+)\1\s*\))", zelto::Regex::IGNORECASE);
   return re;
 }
 
-const zelto::Regex& CSS_IMPORT() {
+const zelto::Regex& css_import_pattern() {
   static const zelto::Regex re(R"(@import\s+(?:url\(\s*)?['"]([^'"]+)['"])",
                                zelto::Regex::IGNORECASE);
   return re;
@@ -45,11 +45,11 @@ std::vector<std::string> css_refs(std::string_view base, std::string_view data) 
   const std::string text = drop_invalid_utf8(data.substr(0, kMaxBytes));
 
   std::vector<std::string> candidates;
-  for (const zelto::Match& m : CSS_URL().finditer(text)) {
+  for (const zelto::Match& m : css_url_pattern().finditer(text)) {
     std::string ref = zelto::strip(m.group(2));
     if (!skipped(ref)) candidates.push_back(std::move(ref));
   }
-  for (const zelto::Match& m : CSS_IMPORT().finditer(text)) {
+  for (const zelto::Match& m : css_import_pattern().finditer(text)) {
     candidates.push_back(zelto::strip(m.group(1)));
   }
 

@@ -16,7 +16,7 @@ Agent agent_for(std::string_view key, std::string_view custom_ua) {
     return {"custom", "custom", ua, robots::product_token(ua)};
   }
   auto row = access::agent_row(key);
-  if (!row || row->ua.empty()) return {"zeltobot", "ZeltoBot", UA(), "ZeltoBot"};
+  if (!row || row->ua.empty()) return {"zeltobot", "ZeltoBot", user_agent_text(), "ZeltoBot"};
   std::string token = row->token.empty() ? robots::product_token(row->ua) : std::string(row->token);
   return {std::string(row->key), std::string(row->label), std::string(row->ua), token};
 }

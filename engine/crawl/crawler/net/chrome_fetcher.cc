@@ -67,12 +67,12 @@ const std::string ChromeFetcher::PASSED =
         "#px-captcha, iframe[src*=\"") +
     kCaptchaHost + "\"], script[src*=\"" + kCaptchaHost + "\"]') && !(window.dd && window.dd.cid)";
 
-long long ChromeFetcher::CHALLENGE_WAIT_MS() {
+long long ChromeFetcher::challenge_wait_ms() {
   static const long long v = env_limit("ZELTO_CHALLENGE_WAIT_MS", 30000);
   return v;
 }
 
-long long ChromeFetcher::PERSON_WAIT_S() {
+long long ChromeFetcher::person_wait_s() {
   static const long long v = env_limit("ZELTO_PERSON_WAIT_S", 300);
   return v;
 }
@@ -109,7 +109,7 @@ void ChromeFetcher::stop_with(const std::string& code, const std::string& eviden
   d["kind"] = nullptr;
   d["evidence"] = evidence;
   d["next"] = std::move(next);
-  d["agent"] = REQ().name;
+  d["agent"] = crawl_identity().name;
   throw ChallengeStop(d);
 }
 
@@ -130,7 +130,7 @@ void ChromeFetcher::start() {
     rules["site_hosts"] = {
         root_host_, root_host_.starts_with("www.") ? root_host_.substr(4) : "www." + root_host_};
     Json secret = Json::object();
-    for (const auto& [k, v] : REQ().secret) secret[k] = v;
+    for (const auto& [k, v] : crawl_identity().secret) secret[k] = v;
     rules["headers"] = secret;  // on the child's standard input only
     rules["rps"] = rps_;
     Json args = Json::object();
@@ -286,7 +286,7 @@ bool ChromeFetcher::passed() {
 
 // Gives the page CHALLENGE_WAIT_MS to pass its challenge by itself.
 bool ChromeFetcher::challenged() {
-  const double until = monotonic_s() + static_cast<double>(CHALLENGE_WAIT_MS()) / 1000.0;
+  const double until = monotonic_s() + static_cast<double>(challenge_wait_ms()) / 1000.0;
   while (monotonic_s() < until) {
     if (stopped()) throw UserStop();
     pause(kPollMs / 1000.0);
@@ -322,7 +322,7 @@ void ChromeFetcher::ask_person(const std::string& url, int status) {
               status, Json{"allowlist", "slower"});
   }
   ++asks_;
-  const long long wait = PERSON_WAIT_S();
+  const long long wait = person_wait_s();
   Json human = Json::object();
   human["host"] = host;
   human["wait"] = wait;

@@ -15,7 +15,7 @@
 
 #include "core/http_async.h"
 #include "core/json.h"
-#include "net/fetcher.h"
+#include "fetcher.h"
 
 namespace zelto::browser {
 class Child;
@@ -34,9 +34,9 @@ class ChromeFetcher {
   static const std::string PASSED;
   // Milliseconds a page gets to pass its challenge by itself
   // (ZELTO_CHALLENGE_WAIT_MS, 30000).
-  static long long CHALLENGE_WAIT_MS();
+  static long long challenge_wait_ms();
   // Seconds a person gets to solve a verification (ZELTO_PERSON_WAIT_S, 300).
-  static long long PERSON_WAIT_S();
+  static long long person_wait_s();
   static constexpr int MAX_ASKS = 5;
 
   ChromeFetcher(double rps, double timeout, std::string root_host, std::string user_agent,

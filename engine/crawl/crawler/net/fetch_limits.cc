@@ -25,22 +25,22 @@ long long env_limit(std::string_view name, long long fallback) {
   return n;
 }
 
-long long OFFLINE_MAX() {
+long long offline_max() {
   static const long long v = env_limit("ZELTO_OFFLINE_MAX", 1800);
   return v;
 }
 
-long long REFUSALS() {
+long long refusal_limit() {
   static const long long v = env_limit("ZELTO_REFUSALS", 6);
   return v;
 }
 
-long long FAILURES() {
+long long failure_limit() {
   static const long long v = env_limit("ZELTO_FAILURES", 10);
   return v;
 }
 
-long long BACKOFF_PERCENT() {
+long long backoff_percent() {
   static const long long v = env_limit("ZELTO_BACKOFF_PERCENT", 100);
   return v;
 }

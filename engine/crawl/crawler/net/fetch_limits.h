@@ -12,13 +12,13 @@ long long env_limit(std::string_view name, long long fallback);
 
 // Longest wait for the internet connection to come back, in seconds
 // (ZELTO_OFFLINE_MAX, 1800).
-long long OFFLINE_MAX();
+long long offline_max();
 // Refused answers in a row that end the crawl (ZELTO_REFUSALS, 6).
-long long REFUSALS();
+long long refusal_limit();
 // Failed requests in a row that test the connection (ZELTO_FAILURES, 10).
-long long FAILURES();
+long long failure_limit();
 // The back-off before a page's next try, in percent of the usual waits
 // (ZELTO_BACKOFF_PERCENT, 100); tests shorten it.
-long long BACKOFF_PERCENT();
+long long backoff_percent();
 
 }  // namespace zelto::crawl

@@ -21,7 +21,7 @@ namespace {
 
 // The back-off after a page's tries so far.
 double backoff_after(int tries) {
-  return Fetcher::BACKOFF[std::min(tries - 1, 1)] * static_cast<double>(BACKOFF_PERCENT()) / 100;
+  return Fetcher::BACKOFF[std::min(tries - 1, 1)] * static_cast<double>(backoff_percent()) / 100;
 }
 
 // Request errors worth another attempt: the site may answer next time.
@@ -123,7 +123,7 @@ Json refusal_record(int status, const std::string& url) {
   d["status"] = status;
   d["kind"] = nullptr;
   d["evidence"] = evidence;
-  d["agent"] = REQ().name;
+  d["agent"] = crawl_identity().name;
   d["url"] = url;
   // The "next" key goes after "evidence", as the access record orders it.
   Json ordered = Json::object();
@@ -154,12 +154,12 @@ struct Fetcher::Attempt {
   Done done;
 };
 
-long long Fetcher::REFUSALS() {
-  return crawl::REFUSALS();
+long long Fetcher::refusal_limit() {
+  return crawl::refusal_limit();
 }
 
-long long Fetcher::FAILURES() {
-  return crawl::FAILURES();
+long long Fetcher::failure_limit() {
+  return crawl::failure_limit();
 }
 
 Fetcher::Fetcher(double rps, double timeout, OnChange on_change, std::function<bool()> stop,
@@ -182,7 +182,7 @@ http::ClientOptions Fetcher::make_client() const {
   return o;
 }
 
-void Fetcher::_set(double rps, const std::string& reason) {
+void Fetcher::set_header(double rps, const std::string& reason) {
   rps_ = rps;
   say("@RATE\t" + rate_text(rps) + "\t" + reason);
   if (on_change_) on_change_(rps, reason);
@@ -193,7 +193,7 @@ void Fetcher::observe(double ms, int status, std::optional<double> retry_after) 
   if (pushed_back || ms > SLOW_FLOOR_MS) {
     good_run_ = 0;
     double slower = std::max(MIN_RPS, rps_ / SLOW_FACTOR);
-    const std::string site = REQ().host.empty() ? "the site" : REQ().host;
+    const std::string site = crawl_identity().host.empty() ? "the site" : crawl_identity().host;
     std::string reason = pushed_back ? site + " returned " + std::to_string(status)
                                      : "answers took " + whole(ms) + " ms";
     if (retry_after) {
@@ -201,14 +201,14 @@ void Fetcher::observe(double ms, int status, std::optional<double> retry_after) 
       hold_until_ = std::max(hold_until_, client_->now() + wait);
       reason += ", wait " + whole(wait) + " seconds";
     }
-    if (slower < rps_ || retry_after) _set(slower, reason);
+    if (slower < rps_ || retry_after) set_header(slower, reason);
     return;
   }
   if (status <= 0 || status >= 500 || refused_status(status)) return;
   if (++good_run_ >= CALM_RUN) {
     good_run_ = 0;
     if (rps_ < asked_) {
-      _set(std::min(asked_, rps_ * CALM_FACTOR),
+      set_header(std::min(asked_, rps_ * CALM_FACTOR),
            std::to_string(CALM_RUN) + " good answers in a row");
     }
   }
@@ -217,7 +217,7 @@ void Fetcher::observe(double ms, int status, std::optional<double> retry_after) 
 double Fetcher::reserve_slot() {
   double now = client_->now();
   double slot = std::max({now, next_slot_, hold_until_});
-  if (SITE_CLOCK() > 0) slot = std::max(slot, SITE_CLOCK() + 1.0 / rps_);
+  if (site_clock() > 0) slot = std::max(slot, site_clock() + 1.0 / rps_);
   next_slot_ = slot + 1.0 / rps_;
   return slot;
 }
@@ -242,8 +242,8 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
   if (stopped()) return end(a, std::make_exception_ptr(UserStop()));
   // Slots are planned ahead; when a busy loop ran the previous send late,
   // this one still waits a whole interval after that send went out.
-  double earliest = SITE_CLOCK() + 1.0 / rps_;
-  if (!alpn_retry && SITE_CLOCK() > 0 && client_->now() < earliest) {
+  double earliest = site_clock() + 1.0 / rps_;
+  if (!alpn_retry && site_clock() > 0 && client_->now() < earliest) {
     client_->at(earliest, [this, a] { send(a); });
     return;
   }
@@ -258,7 +258,7 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
   // A stop ends the answer in flight too: a slow or large page never holds
   // a stopped crawl up.
   request.should_stop = stop_;
-  SITE_CLOCK() = client_->now();
+  site_clock() = client_->now();
   http::ClientOptions& options = client_->options();
   const bool alpn = options.alpn;
   if (alpn_retry) options.alpn = options.http2 = false;
@@ -315,8 +315,8 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
     // A refused answer holds every request of the crawl for that long.
     hold_until_ = std::max(hold_until_, client_->now() + wait);
     say("@WAIT\t" + std::to_string(r.status) + "\t" + whole(wait) + "\t" +
-        std::to_string(refusals_) + "\t" + std::to_string(REFUSALS()));
-    if (refusals_ >= REFUSALS()) {
+        std::to_string(refusals_) + "\t" + std::to_string(refusal_limit()));
+    if (refusals_ >= refusal_limit()) {
       try {
         refusal(f);
       } catch (...) {
@@ -337,8 +337,8 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
 void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
   if (ended_) return end(a, ended_);
   ++failures_;
-  say("@WAIT\t0\t\t" + std::to_string(failures_) + "\t" + std::to_string(FAILURES()));
-  if (failures_ >= FAILURES()) {
+  say("@WAIT\t0\t\t" + std::to_string(failures_) + "\t" + std::to_string(failure_limit()));
+  if (failures_ >= failure_limit()) {
     try {
       if (!internet_up()) {
         wait_online();
@@ -387,7 +387,7 @@ void Fetcher::wait_online() {
     if (stopped()) throw UserStop();
     double gone = t.clock() - since;
     say("@OFFLINE\t" + whole(gone));
-    if (gone >= static_cast<double>(OFFLINE_MAX())) {
+    if (gone >= static_cast<double>(offline_max())) {
       throw ChallengeStop(unreachable_record(
           "no internet connection on this computer for " + whole(gone) + " seconds", ""));
     }

@@ -65,8 +65,8 @@ class Fetcher {
   static constexpr double CALM_FACTOR = 1.3;
   static constexpr int CALM_RUN = 20;
   static constexpr double MIN_RPS = 0.5;
-  static long long REFUSALS();
-  static long long FAILURES();
+  static long long refusal_limit();
+  static long long failure_limit();
   // Attempts per URL for passing failures, the back-off between them, the
   // longest Retry-After honoured, the body cap of a page.
   static constexpr int TRIES = 3;
@@ -115,7 +115,7 @@ class Fetcher {
  private:
   struct Attempt;
   http::ClientOptions make_client() const;
-  void _set(double rps, const std::string& reason);
+  void set_header(double rps, const std::string& reason);
   double reserve_slot();
   void schedule(std::shared_ptr<Attempt> a, double not_before = 0);
   void send(std::shared_ptr<Attempt> a, bool alpn_retry = false);

@@ -130,7 +130,7 @@ void probe_files(Store& st, const std::string& start, const robots::Robots& rp, 
   for (const FileProbe& p : PROBES) {
     std::string url = p.path.empty() ? start : http::resolve_location(start, std::string(p.path));
     std::string purpose(p.purpose);
-    if (!rp.allowed(url, REQ().token)) {
+    if (!rp.allowed(url, crawl_identity().token)) {
       st.db.execute("INSERT INTO probes(url, status, purpose) VALUES(?,?,?)",
                     {url, -1, purpose + ", disallowed by robots.txt"});
       continue;
@@ -154,7 +154,7 @@ void probe_files(Store& st, const std::string& start, const robots::Robots& rp, 
 
 void probe_languages(Store& st, const std::string& start, const robots::Robots& rp, double rps) {
   const std::string home = normalize(start).value_or(start);
-  const std::string& token = REQ().token;
+  const std::string& token = crawl_identity().token;
   if (!rp.allowed(home, token)) {
     st.setting("accept_language", "not tested: robots.txt disallows the home page");
     return;
@@ -192,7 +192,7 @@ void probe_languages(Store& st, const std::string& start, const robots::Robots& 
   }
   std::vector<std::string> pages{home};
   for (const Alternate& a : alts) {
-    if (a.target.empty() || !same_site(a.target, REQ().host)) continue;
+    if (a.target.empty() || !same_site(a.target, crawl_identity().host)) continue;
     if (std::find(pages.begin(), pages.end(), a.target) == pages.end()) pages.push_back(a.target);
   }
   if (pages.size() > static_cast<std::size_t>(LANG_PAGES)) pages.resize(LANG_PAGES);

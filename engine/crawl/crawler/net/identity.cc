@@ -5,17 +5,17 @@
 
 namespace zelto::crawl {
 
-Identity& REQ() {
+Identity& crawl_identity() {
   static Identity req = [] {
     Identity r;
-    r.ua = UA();
+    r.ua = user_agent_text();
     return r;
   }();
   return req;
 }
 
 bool on_crawled_site(std::string_view url) {
-  const Identity& req = REQ();
+  const Identity& req = crawl_identity();
   if (req.host.empty()) return false;
   auto normal = normalize(url);
   if (!normal) return false;
@@ -27,7 +27,7 @@ bool on_crawled_site(std::string_view url) {
 }
 
 http::Headers hdrs(std::optional<std::string_view> url, const HeaderList& more) {
-  const Identity& req = REQ();
+  const Identity& req = crawl_identity();
   http::Headers h;
   h.set("User-Agent", req.ua);
   for (const auto& [k, v] : more) h.set(k, v);
@@ -40,7 +40,7 @@ http::Headers hdrs(std::optional<std::string_view> url, const HeaderList& more) 
 
 std::vector<std::string> secret_names() {
   std::vector<std::string> names;
-  for (const auto& item : REQ().secret) names.push_back(item.first);
+  for (const auto& item : crawl_identity().secret) names.push_back(item.first);
   return names;
 }
 

@@ -24,7 +24,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct Identity {
   std::string key = "zeltobot";    // the agent's key
   std::string name = "ZeltoBot";   // its display name
-  std::string ua;                  // the User-Agent text (UA() until a crawl sets it)
+  std::string ua;                  // the User-Agent text (user_agent_text() until a crawl sets it)
   std::string token = "ZeltoBot";  // the robots.txt product token
   std::string host;                // the crawled site's host; empty before a crawl
   HeaderList secret;               // allow-list headers, sent to the crawled site only
@@ -34,7 +34,7 @@ struct Identity {
   std::string site;
 };
 
-Identity& REQ();
+Identity& crawl_identity();
 
 // User-Agent, then the extra headers, then the secret ones: these last only
 // when a url is given, the crawl's host is set and url is on that site (and

@@ -8,20 +8,20 @@
 
 namespace zelto::crawl {
 
-TlsState& TLS() {
+TlsState& tls_state() {
   static TlsState tls;
   return tls;
 }
 
 bool try_without_alpn(const std::string& url) {
-  if (TLS().tried || url.rfind("https://", 0) != 0 || !on_crawled_site(url)) return false;
-  TLS().tried = true;
+  if (tls_state().tried || url.rfind("https://", 0) != 0 || !on_crawled_site(url)) return false;
+  tls_state().tried = true;
   return true;
 }
 
 void keep_without_alpn(const std::string& said) {
-  TLS().alpn = false;
-  TLS().on_switch(said);
+  tls_state().alpn = false;
+  tls_state().on_switch(said);
 }
 
 std::string tls_ca_file() {
@@ -32,11 +32,11 @@ std::string tls_ca_file() {
 http::ClientOptions crawl_client_options(double timeout) {
   http::ClientOptions o;
   o.timeout = timeout;
-  o.user_agent = REQ().ua;
+  o.user_agent = crawl_identity().ua;
   o.verify_tls = true;
   o.ca_file = tls_ca_file();
-  o.alpn = TLS().alpn;
-  o.http2 = TLS().alpn;
+  o.alpn = tls_state().alpn;
+  o.http2 = tls_state().alpn;
   o.max_redirects = 10;
   return o;
 }
@@ -49,7 +49,7 @@ http::CookiePolicy site_cookies() {
   http::CookiePolicy p;
   p.keep = true;
   p.accept = [](std::string_view domain) {
-    const std::string& host = REQ().host;
+    const std::string& host = crawl_identity().host;
     if (host.empty() || domain.empty()) return false;
     try {
       return same_site("http://" + std::string(domain) + "/", host);
@@ -60,7 +60,7 @@ http::CookiePolicy site_cookies() {
   return p;
 }
 
-double& SITE_CLOCK() {
+double& site_clock() {
   static double clock = 0.0;
   return clock;
 }
@@ -73,9 +73,9 @@ void polite(double rps, const std::function<void(double)>& sleep) {
 
 void polite(double rps, const http::Timing& timing) {
   double r = std::max(rps > 0 ? rps : 0.1, 0.1);
-  double wait = SITE_CLOCK() + 1.0 / r - timing.clock();
+  double wait = site_clock() + 1.0 / r - timing.clock();
   if (wait > 0) timing.sleep(wait);
-  SITE_CLOCK() = timing.clock();
+  site_clock() = timing.clock();
 }
 
 bool refused_status(int status) {
@@ -109,7 +109,7 @@ http::Response get_once(const std::string& url, const SiteGet& options, bool alp
 }  // namespace
 
 http::Response site_get(const std::string& url, const SiteGet& options) {
-  http::Response answer = get_once(url, options, TLS().alpn);
+  http::Response answer = get_once(url, options, tls_state().alpn);
   if (refused_status(answer.status) && try_without_alpn(url)) {
     try {
       http::Response plain = get_once(url, options, false);

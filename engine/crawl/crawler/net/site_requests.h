@@ -20,13 +20,13 @@ struct TlsState {
   bool tried = false;
   std::function<void(const std::string& said)> on_switch = [](const std::string&) {};
 };
-TlsState& TLS();
+TlsState& tls_state();
 
 // True, once per crawl, when a refused answer of url is worth asking again
 // over a connection without ALPN: url is an https address of the crawled
 // site and the fallback was not tried yet. Marks it tried.
 bool try_without_alpn(const std::string& url);
-// The crawl keeps to connections without ALPN from now on; TLS().on_switch
+// The crawl keeps to connections without ALPN from now on; tls_state().on_switch
 // is told why.
 void keep_without_alpn(const std::string& said);
 
@@ -35,7 +35,7 @@ void keep_without_alpn(const std::string& said);
 std::string tls_ca_file();
 
 // Client options of the crawl: the crawl's User-Agent, certificate
-// verification against tls_ca_file(), ALPN as TLS() says, the given time-out.
+// verification against tls_ca_file(), ALPN as tls_state() says, the given time-out.
 http::ClientOptions crawl_client_options(double timeout);
 
 // A cookie policy that keeps no cookie, so a client sends none.
@@ -46,7 +46,7 @@ http::CookiePolicy site_cookies();
 
 // The monotonic time of the latest request to the crawled site (0 before
 // any), shared by every path that paces itself against the site.
-double& SITE_CLOCK();
+double& site_clock();
 // Sleeps until 1/rps seconds (rps below 0.1 counts as 0.1) have passed
 // since SITE_CLOCK, then stamps SITE_CLOCK with the current time.
 void polite(double rps, const std::function<void(double)>& sleep = {});
@@ -67,7 +67,7 @@ struct SiteGet {
 // follow a redirect to another host. A 403, 429 or 503 of an https address
 // of the crawled site is asked once more over a connection without ALPN
 // when the crawl has not tried that yet; when that answer is not refused,
-// the crawl keeps the fallback (TLS().on_switch is told) and it is returned.
+// the crawl keeps the fallback (tls_state().on_switch is told) and it is returned.
 // Request errors reach the caller.
 http::Response site_get(const std::string& url, const SiteGet& options = {});
 

@@ -11,7 +11,7 @@ std::vector<std::string> sitemap_listed(Store& st) {
     std::string url = r[0].as_text();
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return true;
     auto normal = normalize(url);
-    if (!normal || normal->empty() || RESOURCE_EXT().search(*normal)) return true;
+    if (!normal || normal->empty() || resource_ext_pattern().search(*normal)) return true;
     out.push_back(std::move(*normal));
     return true;
   });

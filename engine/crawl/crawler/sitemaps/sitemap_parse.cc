@@ -2,7 +2,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <zlib.h>
 
 #include <cctype>
 #include <cstring>
@@ -199,38 +198,8 @@ bool is_gzip(std::string_view b) {
          static_cast<unsigned char>(b[1]) == 0x8b;
 }
 
-Gunzipped gunzip(std::string_view b, std::size_t cap) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw GzipError("the decompressor did not start");
-  Gunzipped out;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.data()));
-  z.avail_in = static_cast<uInt>(b.size());
-  char chunk[1 << 16];
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    z.next_out = reinterpret_cast<Bytef*>(chunk);
-    z.avail_out = sizeof chunk;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      std::string why = z.msg ? z.msg : rc == Z_BUF_ERROR ? "the data ends too early" : "bad data";
-      inflateEnd(&z);
-      throw GzipError(why);
-    }
-    std::size_t got = sizeof chunk - z.avail_out;
-    // The cap holds while decompressing: nothing past it is ever made.
-    if (out.data.size() + got > cap) {
-      out.data.append(chunk, cap - out.data.size());
-      out.cut = true;
-      break;
-    }
-    out.data.append(chunk, got);
-    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
-      inflateEnd(&z);
-      throw GzipError("the data ends too early");
-    }
-  }
-  inflateEnd(&z);
-  return out;
+Gunzipped gunzip_sitemap(std::string_view b, std::size_t cap) {
+  return gunzip(b, {.cap = cap, .every_member = false});
 }
 
 Sitemap parse_sitemap(std::string_view raw, std::string_view url) {

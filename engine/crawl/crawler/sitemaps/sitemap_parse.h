@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/gzip.h"
 
 namespace zelto::crawl {
 
@@ -17,21 +18,12 @@ namespace zelto::crawl {
 // body or a decompressed file is cut there.
 inline constexpr std::size_t MAX_SITEMAP = 52428801;
 
-// A gzip stream that does not decompress.
-class GzipError : public Error {
- public:
-  using Error::Error;
-};
-
+// Whether the bytes begin with gzip's magic number.
 bool is_gzip(std::string_view bytes);
 
-struct Gunzipped {
-  std::string data;
-  bool cut = false;  // more than `cap` bytes: data holds the first `cap`
-};
-// Decompresses gzip data, stopping at `cap` bytes. Throws GzipError with the
-// decompressor's message.
-Gunzipped gunzip(std::string_view b, std::size_t cap = MAX_SITEMAP);
+// A sitemap file's gzip body inflated: its first member, at most `cap` bytes
+// of it (GzipError when it does not inflate).
+Gunzipped gunzip_sitemap(std::string_view b, std::size_t cap = MAX_SITEMAP);
 
 struct Sitemap {
   // "urlset", "index", "feed", "text", "empty" or "unknown".

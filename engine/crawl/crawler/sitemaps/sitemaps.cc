@@ -13,7 +13,7 @@
 #include "net/online.h"
 #include "net/origin_robots.h"
 #include "net/site_requests.h"
-#include "driver/options.h"
+#include "common/crawl_options.h"
 #include "sitemaps/sitemap_parse.h"
 #include "store/safe_out.h"
 #include "crawl/robots/zelto_robots.h"
@@ -91,7 +91,7 @@ class Reader {
         std::set<std::string> pages;
         for (const auto& listed : listed_) {
           auto n = normalize(listed);
-          if (n && !n->empty() && !RESOURCE_EXT().search(*n)) pages.insert(*n);
+          if (n && !n->empty() && !resource_ext_pattern().search(*n)) pages.insert(*n);
         }
         if (!pages.empty()) yield(pages);
       }
@@ -109,7 +109,7 @@ class Reader {
       fo.stop = o_.stop;
       fo.headers = hdrs(url);
       polite(o_.rps, sleep_);
-      return robots::fetch(url, REQ().ua, fo);
+      return robots::fetch(url, crawl_identity().ua, fo);
     });
     if (o_.robots_txt) own_robots_->put(o_.start, robots::Robots::from_setting(*o_.robots_txt));
     return *own_robots_;
@@ -210,8 +210,8 @@ class Reader {
     SitemapFile file;
     file.url = w.url;
     file.source = w.source;
-    if (!book.allowed(w.url, REQ().token)) {
-      file.error = "disallowed by robots.txt for " + REQ().token + ", not fetched";
+    if (!book.allowed(w.url, crawl_identity().token)) {
+      file.error = "disallowed by robots.txt for " + crawl_identity().token + ", not fetched";
       return file;
     }
     Fetch f = fetch(w.url, w.source != "guessed");
@@ -233,7 +233,7 @@ class Reader {
     bool cut = r.truncated;
     if (is_gzip(body)) {
       try {
-        Gunzipped g = gunzip(body, o_.max_bytes);
+        Gunzipped g = gunzip_sitemap(body, o_.max_bytes);
         body = std::move(g.data);
         cut = cut || g.cut;
       } catch (const GzipError& e) {

@@ -233,7 +233,7 @@ class Packer {
   Packer& operator=(const Packer&) = delete;
 
   void use_dictionary(const std::string& dict) {
-    cdict_ = ZSTD_createCDict(dict.data(), dict.size(), ZST_LEVEL());
+    cdict_ = ZSTD_createCDict(dict.data(), dict.size(), zstd_level());
     if (cdict_ == nullptr) throw Error("The page bodies could not be compressed: no dictionary.");
   }
 
@@ -253,7 +253,7 @@ class Packer {
     if (cdict_) {
       fail_zstd(ZSTD_CCtx_refCDict(cctx_, cdict_), "compressed");
     } else {
-      fail_zstd(ZSTD_CCtx_setParameter(cctx_, ZSTD_c_compressionLevel, ZST_LEVEL()), "compressed");
+      fail_zstd(ZSTD_CCtx_setParameter(cctx_, ZSTD_c_compressionLevel, zstd_level()), "compressed");
     }
     fail_zstd(ZSTD_CCtx_setPledgedSrcSize(cctx_, static_cast<unsigned long long>(size)),
               "compressed");
@@ -338,7 +338,7 @@ void write_marker(const fs::path& out) {
 }
 
 void told(std::string_view step) {
-  if (PACK_STEP()) PACK_STEP()(step);
+  if (pack_step()) pack_step()(step);
 }
 
 struct PackRun {
@@ -440,7 +440,7 @@ DictionarySamples dictionary_samples(Store& st) {
   return out;
 }
 
-int ZST_LEVEL() {
+int zstd_level() {
   static const int level = [] {
     const char* v = std::getenv("ZELTO_ZST_LEVEL");
     if (!v || !*v) return 9;
@@ -454,7 +454,7 @@ int ZST_LEVEL() {
   return level;
 }
 
-std::function<void(std::string_view)>& PACK_STEP() {
+std::function<void(std::string_view)>& pack_step() {
   static std::function<void(std::string_view)> step;
   return step;
 }
@@ -465,7 +465,7 @@ PackFigures pack(Store& st, const fs::path& out) {
 }
 
 void finish(Store& st, const fs::path& out, const std::string& start) {
-  ZST_LEVEL();  // a bad level stops here, before anything changes
+  zstd_level();  // a bad level stops here, before anything changes
   write_marker(out);
   SaveProgress save;
   bool is_paused = paused(st);

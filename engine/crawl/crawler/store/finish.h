@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "store/store.h"
+#include "store.h"
 
 namespace zelto::crawl {
 
 // The zstd level of stored bodies: ZELTO_ZST_LEVEL, or 9. A value that is
 // not an integer throws an Error naming the variable.
-int ZST_LEVEL();
+int zstd_level();
 
 // What the packing hands to the ledger.
 struct PackFigures {
@@ -68,6 +68,6 @@ PackFigures pack(Store& st, const std::filesystem::path& out);
 // is written or left out, "frame" after a body's frame is in bodies.zst,
 // "line" after its index line. Empty in the program; tests stop a save at
 // an exact point with it.
-std::function<void(std::string_view step)>& PACK_STEP();
+std::function<void(std::string_view step)>& pack_step();
 
 }  // namespace zelto::crawl

@@ -133,7 +133,7 @@ Json write_ledger(Store& st, const std::filesystem::path& out, const std::string
 
   Json ledger = Json::object();
   ledger["start"] = start;
-  ledger["user_agent"] = ua.empty() ? UA() : ua;
+  ledger["user_agent"] = ua.empty() ? user_agent_text() : ua;
   ledger["mode"] = mode;
   ledger["states"] = states;
   ledger["html_200"] = html_200;

@@ -41,6 +41,12 @@ TEST(RobotsLines, TheRfcExampleIsCleanAndFaultsAreNamed) {
        {"line 2 is not field:value: this line has no colon # but a comment"}},
       {"USER-AGENT: *\nDISALLOW: /x\nDisalow: /y\nNoindex: /z\nHost: x\nContent-Signal: a=b\n",
        {"line 3: unknown field disalow"}},
+      // Lines are split as the matcher splits them: at CR, LF or CR LF only.
+      {"User-agent: *\rDisallow: private\r\nDisallow: also\n",
+       {"line 2: path does not start with / or *: private",
+        "line 3: path does not start with / or *: also"}},
+      {"User-agent: *\nDisallow: /a\fDisallow: private\n", {}},
+      {"\xEF\xBB\xBFUser-agent: *\nDisallow: /x\n", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(robots_lines(c.text), c.want) << c.text;
 }

@@ -47,9 +47,9 @@ std::string of_size(const FixtureServer& server, std::size_t bytes) {
 
 TEST(SitemapLimits, AtTheLimitPassesOneMoreIsAFinding) {
   using namespace zelto::crawl;
-  REQ() = Identity{};
-  REQ().ua = UA();
-  REQ().host = "127.0.0.1";
+  crawl_identity() = Identity{};
+  crawl_identity().ua = user_agent_text();
+  crawl_identity().host = "127.0.0.1";
   OPTS = OPTS_DEFAULT;
   FixtureServer server;
   const std::vector<std::pair<std::string, std::string>> files = {

@@ -31,7 +31,7 @@ class PlatformRecordTest : public ::testing::Test {
     dir_ = crawltest::scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
     st_ = std::make_unique<Store>(dir_ / "crawl.sqlite");
     platform_start(*st_, false);
-    PLATFORM().on_found = [this](const platforms::Hits& fresh) {
+    platform_record().on_found = [this](const platforms::Hits& fresh) {
       ++calls_;
       for (const auto& h : fresh) announced_.push_back(h.key);
     };
@@ -54,7 +54,7 @@ TEST_F(PlatformRecordTest, OnlyTheFirstFiveHtmlPagesAnsweredWithTwoHundredAreRea
   platform_answer(answer(200, kWordPress, drupal), "https://site.test/sixth");
   // The sixth page's text is not read, its headers are.
   EXPECT_EQ(announced_, std::vector<std::string>{"drupal"});
-  EXPECT_EQ(PLATFORM().html, 5);
+  EXPECT_EQ(platform_record().html, 5);
 }
 
 TEST_F(PlatformRecordTest, NewPlatformsAreAnnouncedOnceInOneCallInResultOrder) {
@@ -69,21 +69,21 @@ TEST_F(PlatformRecordTest, NewPlatformsAreAnnouncedOnceInOneCallInResultOrder) {
 TEST_F(PlatformRecordTest, TheCrawlHandlerStoresEveryRecordAndAResumeReadsThemBack) {
   platform_start(*st_, false);  // the crawl's own handler
   platform_robots("User-agent: *\nDisallow: /wp-admin/\n", "https://notes.test/");
-  EXPECT_TRUE(PLATFORM().keys.empty());  // one weak marker is not enough
+  EXPECT_TRUE(platform_record().keys.empty());  // one weak marker is not enough
   platform_answer(answer(200, kWordPress), "https://notes.test/");
   Json stored = loads(st_->setting("platforms").value_or(""));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["markers"].size(), 3u);
 
   platform_start(*st_, true);
-  EXPECT_EQ(PLATFORM().keys, std::set<std::string>{"wordpress"});
-  EXPECT_EQ(PLATFORM().html, kPlatformPages);  // no page text on a resume that knows its platform
+  EXPECT_EQ(platform_record().keys, std::set<std::string>{"wordpress"});
+  EXPECT_EQ(platform_record().html, kPlatformPages);  // no page text on a resume that knows its platform
 
   for (const char* bad : {"", "not json", R"({"key": "wordpress"})", R"(["wordpress"])"}) {
     st_->setting("platforms", bad);
     platform_start(*st_, true);
-    EXPECT_TRUE(PLATFORM().keys.empty()) << bad;
-    EXPECT_EQ(PLATFORM().html, 0) << bad;
+    EXPECT_TRUE(platform_record().keys.empty()) << bad;
+    EXPECT_EQ(platform_record().html, 0) << bad;
   }
 }
 
@@ -91,19 +91,19 @@ TEST_F(PlatformRecordTest, ShopifyIsForgottenAtTheNextCrawlStart) {
   http::Headers shop;
   shop.add("X-ShopId", "7");
   platform_answer(answer(200, "", shop), "https://shop.test/");
-  EXPECT_TRUE(SHOPIFY());
+  EXPECT_TRUE(shopify_seen());
   // Another site in the same process is not Shopify.
   platform_start(*st_, false);
-  EXPECT_FALSE(SHOPIFY());
+  EXPECT_FALSE(shopify_seen());
 }
 
 TEST_F(PlatformRecordTest, AFailingHandlerKeepsThePlatformsRecorded) {
-  PLATFORM().on_found = [](const platforms::Hits&) { throw Error("database is locked"); };
+  platform_record().on_found = [](const platforms::Hits&) { throw Error("database is locked"); };
   platform_answer(answer(200, kWordPress), "https://notes.test/");
-  EXPECT_EQ(PLATFORM().keys, std::set<std::string>{"wordpress"});
+  EXPECT_EQ(platform_record().keys, std::set<std::string>{"wordpress"});
   // An address detection cannot split records nothing and raises nothing.
   platform_seen({{"X-Drupal-Cache", "HIT"}}, "https://[::1/");
-  EXPECT_EQ(PLATFORM().keys, std::set<std::string>{"wordpress"});
+  EXPECT_EQ(platform_record().keys, std::set<std::string>{"wordpress"});
 }
 
 TEST(IsShopify, ShopifysOwnHeaders) {
@@ -122,7 +122,7 @@ TEST(IsShopify, ShopifysOwnHeaders) {
 }
 
 TEST(PlatformAdvice, AemBeforeMagentoAndNothingWithoutAListedPlatform) {
-  PlatformRecord& P = PLATFORM();
+  PlatformRecord& P = platform_record();
   P = PlatformRecord{};
   Json untouched = Json{{"code", "refused"}};
   EXPECT_EQ(platform_advice(untouched), (Json{{"code", "refused"}}));

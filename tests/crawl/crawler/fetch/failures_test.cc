@@ -27,7 +27,7 @@ int fetch_until_stop(Fetcher& f, FixtureServer& server, Stop& caught) {
 }
 
 TEST_F(FetchTest, UnansweredRequestsWhileOnlineEndTheCrawlAsUnreachable) {
-  ASSERT_EQ(Fetcher::FAILURES(), kFailures);
+  ASSERT_EQ(Fetcher::failure_limit(), kFailures);
   FixtureServer server;
   server.answer("/", Answer::dropped(Drop::Reset));
   FakeTime clock;

@@ -31,14 +31,14 @@ struct FakeTime {
 class FetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
-    TLS() = TlsState{};
-    SITE_CLOCK() = 0;
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
+    tls_state() = TlsState{};
+    site_clock() = 0;
   }
   void TearDown() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
   }
   // Lines a fetcher says, kept instead of printed.
   void capture(Fetcher& f) {

@@ -64,14 +64,14 @@ TEST_F(FetchTest, ALateSendPushesTheNextOneBack) {
 TEST_F(FetchTest, RequestsCarryTheCrawlIdentity) {
   FixtureServer server;
   server.answer("/", Answer::html("<p>ok</p>"));
-  REQ().host = "127.0.0.1";
-  REQ().secret = {{"X-Allow-Crawler", "token-1"}};
+  crawl_identity().host = "127.0.0.1";
+  crawl_identity().secret = {{"X-Allow-Crawler", "token-1"}};
   Fetcher f(50, 10);
   capture(f);
   f.get_now(server.url("/"));
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].header("User-Agent"), UA());
+  EXPECT_EQ(seen[0].header("User-Agent"), user_agent_text());
   EXPECT_EQ(seen[0].header("Accept"), ACCEPT_HTML);
   EXPECT_EQ(seen[0].header("X-Allow-Crawler"), "token-1");
 }
@@ -93,7 +93,7 @@ TEST_F(FetchTest, RedirectIsReportedNotFollowed) {
 TEST_F(FetchTest, TooManyRequestsSlowsWaitsAndStopsAfterRefusals) {
   FixtureServer server;
   server.answer("/", Answer::with_status(429).header("Retry-After", "3"));
-  REQ().host = "127.0.0.1";
+  crawl_identity().host = "127.0.0.1";
   FakeTime clock;
   Fetcher f(4, 10, {}, {}, clock.timing());
   capture(f);
@@ -113,7 +113,7 @@ TEST_F(FetchTest, TooManyRequestsSlowsWaitsAndStopsAfterRefusals) {
     EXPECT_EQ(stop.diagnosis["status"], 429);
     EXPECT_EQ(stop.diagnosis["evidence"], "status code 429");
   }
-  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(Fetcher::REFUSALS()));
+  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(Fetcher::refusal_limit()));
   EXPECT_GE(clock.slept, 3.0 * 5) << "each retry waited the 3 seconds the server asked";
 
   auto rates = tagged("@RATE");
@@ -220,7 +220,7 @@ TEST_F(FetchTest, PoliteSpacesSideRequestsOnTheSiteClock) {
   EXPECT_DOUBLE_EQ(sleeps[0], 0.5);
   EXPECT_DOUBLE_EQ(sleeps[1], 0.25);
   EXPECT_DOUBLE_EQ(sleeps[2], 10);
-  EXPECT_DOUBLE_EQ(SITE_CLOCK(), clock.t) << "stamped with the time after the wait";
+  EXPECT_DOUBLE_EQ(site_clock(), clock.t) << "stamped with the time after the wait";
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class SecretsTest : public FetchTest {
  protected:
   void SetUp() override {
     FetchTest::SetUp();
-    REQ().host = "127.0.0.1";
-    REQ().secret = {{"X-Allow-Crawler", "s3cret"}};
+    crawl_identity().host = "127.0.0.1";
+    crawl_identity().secret = {{"X-Allow-Crawler", "s3cret"}};
     site.answer("/go", Answer::redirect(elsewhere(other, "/landing"), 302));
     other.answer("/landing", Answer::html("<p>there</p>"));
   }
@@ -35,7 +35,7 @@ class SecretsTest : public FetchTest {
     ASSERT_EQ(landed.size(), 1u);
     EXPECT_EQ(landed[0].header("X-Allow-Crawler"), "");
     EXPECT_EQ(landed[0].header("Authorization"), "");
-    EXPECT_EQ(landed[0].header("User-Agent"), UA()) << "plain headers go on";
+    EXPECT_EQ(landed[0].header("User-Agent"), user_agent_text()) << "plain headers go on";
   }
   http::Request request() {
     http::Request r;
@@ -54,16 +54,16 @@ TEST_F(SecretsTest, HeadersBuiltForTheSiteOnly) {
   EXPECT_FALSE(hdrs(elsewhere(other, "/")).has("X-Allow-Crawler"));
   EXPECT_FALSE(hdrs().has("X-Allow-Crawler")) << "no address, no secret";
   EXPECT_FALSE(hdrs("http://[bad/").has("X-Allow-Crawler"));
-  REQ().host.clear();
+  crawl_identity().host.clear();
   EXPECT_FALSE(hdrs(site.url("/")).has("X-Allow-Crawler")) << "no crawl host, no secret";
 }
 
 TEST_F(SecretsTest, HeadersBuiltForTheSitesOwnPortOnly) {
-  REQ().site = "127.0.0.1:" + std::to_string(site.port());
+  crawl_identity().site = "127.0.0.1:" + std::to_string(site.port());
   const std::string other_port = "http://127.0.0.1:" + std::to_string(other.port()) + "/";
   EXPECT_TRUE(hdrs(site.url("/a")).has("X-Allow-Crawler"));
   EXPECT_FALSE(hdrs(other_port).has("X-Allow-Crawler")) << "another port is another site";
-  REQ().site.clear();
+  crawl_identity().site.clear();
   EXPECT_TRUE(hdrs(other_port).has("X-Allow-Crawler")) << "without a site key the host decides";
 }
 
@@ -137,8 +137,8 @@ TEST_F(FetchTest, LimitsReadFromTheEnvironment) {
       EXPECT_EQ(env_limit("ZELTO_TEST_LIMIT", 7), *c.want) << (c.value ? c.value : "unset");
   }
   unsetenv("ZELTO_TEST_LIMIT");
-  EXPECT_EQ(OFFLINE_MAX(), 1800);
-  EXPECT_EQ(Fetcher::REFUSALS(), 6);
+  EXPECT_EQ(offline_max(), 1800);
+  EXPECT_EQ(Fetcher::refusal_limit(), 6);
 }
 
 TEST(AccessReason, FailureTextsToReasons) {

@@ -161,7 +161,7 @@ TEST_F(RunFolder, KilledPackingResumesWithoutLosingABody) {
       zelto::crawl::Store st(out / "crawl.sqlite");
       std::freopen("/dev/null", "w", stdout);
       int seen = 0;
-      zelto::crawl::PACK_STEP() = [&](std::string_view step) {
+      zelto::crawl::pack_step() = [&](std::string_view step) {
         if (step == k.step && ++seen == k.nth) ::raise(SIGKILL);
       };
       pack(st, out);

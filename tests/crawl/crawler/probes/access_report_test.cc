@@ -13,8 +13,8 @@ namespace {
 class AccessReport : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().name = "Tester";
+    crawl_identity() = Identity{};
+    crawl_identity().name = "Tester";
     st = std::make_unique<Store>(dir.path() / "crawl.sqlite");
   }
   void page(const std::string& url, const std::string& state, std::optional<int> status,

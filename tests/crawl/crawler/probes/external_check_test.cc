@@ -36,8 +36,8 @@ struct FakeClock {
 class ExternalCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
     st = std::make_unique<Store>(dir.path() / "crawl.sqlite");
   }
   void link(const std::string& dst) {

@@ -16,13 +16,13 @@ using testkit::FixtureServer;
 class Refusal : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
-    REQ().name = "Tester";
-    REQ().host = "127.0.0.1";
-    SHOPIFY() = false;
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
+    crawl_identity().name = "Tester";
+    crawl_identity().host = "127.0.0.1";
+    shopify_seen() = false;
   }
-  void TearDown() override { SHOPIFY() = false; }
+  void TearDown() override { shopify_seen() = false; }
   Fetched refused(const std::string& url, int status) {
     Fetched f;
     f.url = url;
@@ -41,7 +41,7 @@ TEST_F(Refusal, ThePlainRequestIsDiagnosed) {
   EXPECT_EQ(d["agent"], "Tester");
   auto asked = server.requests_to("/");
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].header("User-Agent"), UA());
+  EXPECT_EQ(asked[0].header("User-Agent"), user_agent_text());
   EXPECT_EQ(asked[0].header("Cookie"), "");
 }
 
@@ -57,12 +57,12 @@ TEST_F(Refusal, APlainRequestLetThroughJudgesTheCrawlsOwnAnswer) {
 TEST_F(Refusal, ShopifyIsNamedUnlessTheCrawlSigns) {
   server.answer("/", Answer::with_status(403).header("X-ShopId", "42"));
   Json d = refusal_diagnosis(refused(server.url("/"), 403));
-  EXPECT_TRUE(SHOPIFY());
+  EXPECT_TRUE(shopify_seen());
   EXPECT_EQ(d["vendor"], "Shopify");
   EXPECT_EQ(d["next"], Json({"shopify", "chrome", "agent", "allowlist"}));
   EXPECT_NE(d["evidence"].get<std::string>().find("; the site runs on Shopify"), std::string::npos);
 
-  REQ().secret = {{"Signature-Agent", "\"https://shop.test\""}};
+  crawl_identity().secret = {{"Signature-Agent", "\"https://shop.test\""}};
   d = refusal_diagnosis(refused(server.url("/"), 403));
   EXPECT_TRUE(d["vendor"].is_null());
   EXPECT_EQ(d["next"][0], "chrome");

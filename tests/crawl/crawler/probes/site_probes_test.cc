@@ -14,10 +14,10 @@ using testkit::FixtureServer;
 class SiteProbes : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
-    REQ().host = "127.0.0.1";
-    SITE_CLOCK() = 0;
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
+    crawl_identity().host = "127.0.0.1";
+    site_clock() = 0;
     st = std::make_unique<Store>(dir.path() / "crawl.sqlite");
   }
   std::vector<std::vector<std::string>> rows(const std::string& where) {

@@ -127,27 +127,6 @@ TEST(ParseSitemap, HtmlAnswersAreToldApart) {
   EXPECT_FALSE(html_answer("application/xml", data("urlset_example.xml")));
 }
 
-TEST(Gunzip, DecompressesUnderTheCap) {
-  std::string text = data("urlset_example.xml");
-  Gunzipped g = gunzip(testkit::gzip_compress(text));
-  EXPECT_EQ(g.data, text);
-  EXPECT_FALSE(g.cut);
-
-  // Content past the cap (lowered here to 64 KiB) in a small gzip file stops
-  // at the cap; content of exactly the cap is whole.
-  const std::size_t cap = 64 << 10;
-  for (std::size_t size : {cap - 1, cap, cap + 1, 3 * cap}) {
-    Gunzipped g = gunzip(testkit::gzip_compress(std::string(size, 'a')), cap);
-    EXPECT_EQ(g.cut, size > cap) << size;
-    EXPECT_EQ(g.data.size(), std::min(size, cap)) << size;
-  }
-
-  std::string broken = testkit::gzip_compress(text);
-  broken.resize(broken.size() / 2);
-  EXPECT_THROW(gunzip(broken), GzipError);
-  EXPECT_THROW(gunzip(std::string("\x1f\x8b") + "not gzip at all"), GzipError);
-}
-
 // Entities are never expanded: neither a local file, nor an address, nor
 // an external DTD is read.
 TEST(ParseSitemap, ExternalEntitiesAreNotRead) {

@@ -39,10 +39,10 @@ Answer file(std::string body, std::string type = "application/xml") {
 class SitemapPhaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
-    REQ().host = "127.0.0.1";
-    SITE_CLOCK() = 0;
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
+    crawl_identity().host = "127.0.0.1";
+    site_clock() = 0;
     OPTS = OPTS_DEFAULT;
     dir = std::filesystem::temp_directory_path() /
           ("zelto-sitemaps-" + std::to_string(getpid()) + "-" +
@@ -56,8 +56,8 @@ class SitemapPhaseTest : public ::testing::Test {
   void TearDown() override {
     st.reset();
     std::filesystem::remove_all(dir);
-    REQ() = Identity{};
-    REQ().ua = UA();
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
   }
   SitemapPhase read() { return read_sitemaps(*st, server.url("/"), 100, stop, tuning); }
   // One row of `sitemaps` as "status|size|kind|n_urls|error|source".
@@ -191,7 +191,7 @@ TEST_F(SitemapPhaseTest, HugeSitemapIsCutAtTheCap) {
 
 TEST_F(SitemapPhaseTest, RedirectToAnotherHostLeavesTheAllowListHeaderBehind) {
   FixtureServer other;
-  REQ().secret = {{"X-Allow-Crawler", "s3cret"}};
+  crawl_identity().secret = {{"X-Allow-Crawler", "s3cret"}};
   const std::string there = "http://localhost:" + std::to_string(other.port()) + "/map.xml";
   st->setting("robots_txt", "Sitemap: " + server.url("/map.xml") + "\n");
   server.answer("/map.xml", Answer::redirect(there, 301));

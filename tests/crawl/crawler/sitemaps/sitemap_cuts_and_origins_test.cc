@@ -64,10 +64,10 @@ TEST(SitemapCut, TheEntryTheCutWentThroughIsDropped) {
 class HostileSitemaps : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQ() = Identity{};
-    REQ().ua = UA();
-    REQ().host = "127.0.0.1";
-    SITE_CLOCK() = 0;
+    crawl_identity() = Identity{};
+    crawl_identity().ua = user_agent_text();
+    crawl_identity().host = "127.0.0.1";
+    site_clock() = 0;
     OPTS = OPTS_DEFAULT;
     dir = std::filesystem::temp_directory_path() /
           ("zelto-hostile-sitemaps-" + std::to_string(getpid()) + "-" +
