@@ -18,7 +18,8 @@ constexpr std::string_view kEndsEarly = "the data ends too early";
 
 Gunzipped gunzip(std::string_view packed, const GunzipOptions& options) {
   z_stream z{};
-  if (inflateInit2(&z, kAnyHeader) != Z_OK) throw GzipError("the decompressor did not start", false);
+  if (inflateInit2(&z, kAnyHeader) != Z_OK)
+    throw GzipError("the decompressor did not start", false);
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());

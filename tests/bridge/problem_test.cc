@@ -48,7 +48,8 @@ class Problem : public ::testing::Test {
           "fetch https://example.com/?token=abc123secretvalue\n"
           "header Authorization: Bearer sk-live-0123456789abcdef0123\n"
           "RESULT {\"run\": \"example.com-20261218-090000\"}\n");
-    write(run / "job.json", R"({"host": "example.com", "state": "stopped", "started": 1797000000})");
+    write(run / "job.json",
+          R"({"host": "example.com", "state": "stopped", "started": 1797000000})");
     write(run / "ledger.json", R"({"found": 12})");
     write(run / "crawl.sqlite", "the crawl's database");
     write(run / "html" / "page.html", "<p>a stored page</p>");
@@ -97,7 +98,8 @@ TEST_F(Problem, ARunNameFromOutsideStaysInTheRunsFolder) {
     EXPECT_NE(a.status, 0) << run;
     EXPECT_FALSE(a.err.empty());
   }
-  EXPECT_FALSE(fs::exists(downloads) && !fs::is_empty(downloads)) << "a refused report leaves no file";
+  EXPECT_FALSE(fs::exists(downloads) && !fs::is_empty(downloads))
+      << "a refused report leaves no file";
   Answer none = engine.run({"problem", "make", ""}, "{}");
   ASSERT_EQ(none.status, 0) << none.err;
   auto zip = entries(json::parse(none.out)["path"].get<std::string>());

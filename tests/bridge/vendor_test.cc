@@ -47,11 +47,13 @@ TEST(UpdateCheck, AnswersFromTheUpdateAddress) {
     const char* name;
     Served served;
     bool available;
-    const char* url;    // expected, "" for none
-    const char* said;   // part of the reason, "" for none
+    const char* url;   // expected, "" for none
+    const char* said;  // part of the reason, "" for none
   };
   const Case cases[] = {
-      {"newer", json_answer({{"version", "99.1.0"}, {"url", "https://zelto.example/dl"}, {"notes", "Faster."}}),
+      {"newer",
+       json_answer(
+           {{"version", "99.1.0"}, {"url", "https://zelto.example/dl"}, {"notes", "Faster."}}),
        true, "https://zelto.example/dl", ""},
       {"newer with a page that is no web address",
        json_answer({{"version", "99.1.0"}, {"url", "javascript:alert(1)"}}), true, "", ""},
@@ -103,11 +105,13 @@ TEST(Videos, ReadsTheListAndDropsAddressesThatAreNotOnTheWeb) {
   FixtureServer server;
   Engine engine;
   engine.env()["ZELTO_VENDOR_VIDEOS"] = server.url("/videos.json");
-  server.answer("/videos.json",
-                json_answer({{"videos",
-                              {{{"n", 1}, {"title", "In two minutes"}, {"seconds", 125},
-                                {"src", "https://zelto.example/1.mp4"}, {"poster", "file:///x.png"}}}},
-                             {"coming", {{{"n", 2}, {"title", "Later"}}}}}));
+  server.answer("/videos.json", json_answer({{"videos",
+                                              {{{"n", 1},
+                                                {"title", "In two minutes"},
+                                                {"seconds", 125},
+                                                {"src", "https://zelto.example/1.mp4"},
+                                                {"poster", "file:///x.png"}}}},
+                                             {"coming", {{{"n", 2}, {"title", "Later"}}}}}));
   json v = ask(engine, {"videos", "get"});
   ASSERT_EQ(v["videos"].size(), 1u);
   EXPECT_EQ(v["videos"][0]["src"], "https://zelto.example/1.mp4");

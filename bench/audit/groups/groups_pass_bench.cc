@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <string>
 
+#include "audit/driver/zelto_checks.h"
 #include "common/audit_child.h"
 #include "common/stored_pages.h"
 #include "core/digest.h"
-#include "audit/driver/zelto_checks.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 

@@ -28,11 +28,11 @@
 #include <map>
 #include <string>
 
+#include "audit/driver/zelto_checks.h"
 #include "common/audit_child.h"
 #include "common/phase_memory.h"
 #include "core/digest.h"
 #include "core/json.h"
-#include "audit/driver/zelto_checks.h"
 #include "crawl/crawler/html/html.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"

@@ -24,12 +24,12 @@
 #include <filesystem>
 #include <string>
 
+#include "audit/driver/zelto_checks.h"
 #include "audit/groups/hreflang/facts.h"
 #include "audit/groups/hreflang/view.h"
 #include "common/audit_child.h"
 #include "core/digest.h"
 #include "core/json.h"
-#include "audit/driver/zelto_checks.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 

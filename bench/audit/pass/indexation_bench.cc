@@ -28,13 +28,13 @@
 #include <filesystem>
 #include <string>
 
+#include "audit/driver/zelto_checks.h"
 #include "audit/groups/indexation/facts.h"
 #include "audit/groups/indexation/frame.h"
 #include "common/audit_child.h"
 #include "common/phase_memory.h"
 #include "core/digest.h"
 #include "core/json.h"
-#include "audit/driver/zelto_checks.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 

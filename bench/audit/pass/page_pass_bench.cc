@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/digest.h"
 #include "audit/driver/zelto_checks.h"
+#include "core/digest.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 

@@ -34,11 +34,11 @@
 #include <chrono>
 #include <map>
 
+#include "audit/driver/zelto_checks.h"
 #include "audit/groups/reading/pick.h"
 #include "audit/groups/reading/reading.h"
 #include "audit/groups/reading/site.h"
 #include "core/digest.h"
-#include "audit/driver/zelto_checks.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 

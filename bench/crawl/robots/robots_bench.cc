@@ -1,8 +1,8 @@
 // The matcher's cost per address on a large robots.txt.
 #include <benchmark/benchmark.h>
 
-#include "hostile_robots.h"
 #include "crawl/robots/zelto_robots.h"
+#include "hostile_robots.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "common/audited_run.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "outputs/alerts/zelto_alerts.h"
 #include "crawl/crawler/store/store.h"
+#include "outputs/alerts/zelto_alerts.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;

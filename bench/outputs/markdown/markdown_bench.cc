@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "common/stored_pages.h"
-#include "folders/bodies/zelto_bodies.h"
 #include "crawl/crawler/store/finish.h"
+#include "folders/bodies/zelto_bodies.h"
 #include "outputs/markdown/zelto_markdown.h"
 
 namespace {

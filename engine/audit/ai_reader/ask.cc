@@ -109,7 +109,7 @@ std::optional<Json> Reader::ask(const std::string& key, const std::string& syste
 }
 
 std::optional<Json> Reader::ask_with_key(const std::string& system, const std::string& prompt,
-                                     const Json& schema) {
+                                         const Json& schema) {
   if (stop_asked()) {
     stalled = "by the user";
     return std::nullopt;

@@ -70,7 +70,7 @@ std::optional<Json> Reader::post_local(const std::string& path, const Json& body
 }
 
 std::optional<Json> Reader::ask_local(const std::string& system, const std::string& prompt,
-                                       const Json& schema) {
+                                      const Json& schema) {
   Json body = Json::object();
   body["model"] = model.value_or("");
   body["stream"] = false;

@@ -13,8 +13,8 @@
 #include "core/http.h"
 #include "core/text.h"
 #include "folders/paths/zelto_paths.h"
-#include "zelto_reader.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_reader.h"
 
 namespace zelto::reader {
 

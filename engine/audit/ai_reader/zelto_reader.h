@@ -135,9 +135,9 @@ class Reader {
 
   std::optional<Json> post_local(const std::string& path, const Json& body);
   std::optional<Json> ask_local(const std::string& system, const std::string& prompt,
-                                 const Json& schema);
+                                const Json& schema);
   std::optional<Json> ask_with_key(const std::string& system, const std::string& prompt,
-                               const Json& schema);
+                                   const Json& schema);
 
   std::string ollama;  // the local server's address (ZELTO_OLLAMA_URL)
   std::string api;     // the hosted API's address (ZELTO_READER_API_URL)

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstring>
 
+#include "core/text.h"
 #include "helpers.h"
 #include "walk.h"
-#include "core/text.h"
 
 namespace zelto::checks {
 

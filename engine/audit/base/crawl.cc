@@ -7,16 +7,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "helpers.h"
 #include "core/json.h"
 #include "core/link_header.h"
 #include "core/text.h"
-#include "folders/bodies/zelto_bodies.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/html/charset.h"
 #include "crawl/crawler/html/codecs.h"
 #include "crawl/crawler/html/html.h"
 #include "crawl/robots/zelto_robots.h"
+#include "folders/bodies/zelto_bodies.h"
+#include "helpers.h"
 
 namespace zelto::checks {
 

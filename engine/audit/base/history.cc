@@ -3,9 +3,9 @@
 
 #include <system_error>
 
-#include "crawl.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "crawl.h"
 #include "crawl/crawler/address/url.h"
 
 namespace zelto::checks::history {

@@ -1,8 +1,8 @@
 // The ISO 639-1 language codes: the 184 two-letter codes ISO 639-2
 // assigns, built once from one space-separated text.
 
-#include "helpers.h"
 #include "core/text.h"
+#include "helpers.h"
 
 namespace zelto::checks {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "finding_log.h"
 #include "core/text.h"
 #include "crawl/robots/zelto_robots.h"
+#include "finding_log.h"
 
 namespace zelto::checks {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 
-#include "zelto_checks.h"
 #include "audit/ai_reader/zelto_reader.h"
+#include "zelto_checks.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "audit/ai_reader/zelto_reader.h"
 #include "core/options.h"
 #include "zelto_checks.h"
-#include "audit/ai_reader/zelto_reader.h"
 
 namespace zelto::checks {
 
@@ -73,8 +73,9 @@ int body(int argc, char** argv) {
       if (comma > i) fields.push_back(text.substr(i, comma - i));
       i = comma + 1;
     }
-    export_definitions(list == shipped_list().string() ? checklist_workbook() : std::filesystem::path(list),
-                       o.get("export_definitions"), fields);
+    export_definitions(
+        list == shipped_list().string() ? checklist_workbook() : std::filesystem::path(list),
+        o.get("export_definitions"), fields);
     return 0;
   }
   std::string run = o.get("run");

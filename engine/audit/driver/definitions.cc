@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "workbook.h"
 #include "zelto_checks.h"
-#include "audit/library/library.h"
 
 namespace zelto::checks {
 
@@ -167,7 +167,7 @@ Json overrides(const fs::path& folder) {
 }
 
 std::pair<std::optional<Row>, int> pick_checks(const Definitions& defs, const std::string& cid,
-                                         const Table& expect, const fs::path& folder) {
+                                               const Table& expect, const fs::path& folder) {
   const std::vector<Row>* rows = rows_of(defs, cid);
   if (!rows || rows->empty()) {
     auto it = LIST_ID.find(cid);

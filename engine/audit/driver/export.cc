@@ -2,10 +2,10 @@
 // definitions file the audit reads.
 #include <cstdio>
 
+#include "audit/library/library.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "zelto_checks.h"
-#include "audit/library/library.h"
 
 namespace zelto::checks {
 

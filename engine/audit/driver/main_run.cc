@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audit/ai_reader/zelto_reader.h"
+#include "audit/library/library.h"
+#include "audit/library/merge.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "zelto_checks.h"
-#include "audit/library/library.h"
-#include "audit/library/merge.h"
-#include "audit/ai_reader/zelto_reader.h"
 
 namespace zelto::checks {
 

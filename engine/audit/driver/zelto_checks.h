@@ -139,9 +139,9 @@ using Definitions = std::vector<std::pair<std::string, std::vector<Row>>>;
 Definitions load_definitions(const std::filesystem::path& list);
 Json new_definitions(const std::filesystem::path& folder = module_folder());
 Json overrides(const std::filesystem::path& folder = module_folder());
-std::pair<std::optional<Row>, int> pick_checks(const Definitions& defs, const std::string& cid,
-                                         const Table& expect,
-                                         const std::filesystem::path& folder = module_folder());
+std::pair<std::optional<Row>, int> pick_checks(
+    const Definitions& defs, const std::string& cid, const Table& expect,
+    const std::filesystem::path& folder = module_folder());
 std::pair<std::optional<Row>, int> pick(const Definitions& defs, const std::string& cid,
                                         const Table& expect,
                                         const std::filesystem::path& folder = module_folder());

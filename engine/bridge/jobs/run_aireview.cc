@@ -7,14 +7,14 @@
 // Refused while a job works in that run. A stop ends the model call in
 // flight at once; the review then stores what was read and records that it
 // was stopped.
+#include "audit/driver/checks_job.h"
 #include "checks_step.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "frame/job_frame.h"
-#include "audit/driver/checks_job.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
+#include "frame/job_frame.h"
 
 namespace zelto::bridge {
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "audit/driver/checks_job.h"
 #include "checks_step.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -23,16 +24,15 @@
 #include "core/options.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
+#include "crawl/crawler/entries/crawl_job.h"
 #include "crawl_exclusions.h"
+#include "folders/runs/run_files.h"
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
+#include "outputs/chat/zelto_chat.h"
 #include "render_step.h"
 #include "resume_changes.h"
-#include "outputs/chat/zelto_chat.h"
-#include "audit/driver/checks_job.h"
-#include "crawl/crawler/entries/crawl_job.h"
-#include "folders/runs/run_files.h"
 
 namespace zelto::bridge {
 

@@ -13,9 +13,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "folders/runs/run_files.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
-#include "folders/runs/run_files.h"
 
 namespace zelto::bridge {
 

@@ -5,14 +5,14 @@
 //
 // Refused while a job works in that run; a stop ends the checks and keeps
 // the findings of the previous run of the checks.
+#include "audit/driver/checks_job.h"
 #include "checks_step.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "frame/job_frame.h"
-#include "audit/driver/checks_job.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
+#include "frame/job_frame.h"
 
 namespace zelto::bridge {
 

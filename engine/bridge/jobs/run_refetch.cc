@@ -8,19 +8,19 @@
 // refused start changes nothing. A stop ends the fetching with what was
 // fetched kept (each batch is written whole), then the checks run.
 
+#include "audit/driver/checks_job.h"
 #include "checks_step.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "frame/engine_folders.h"
-#include "frame/job_frame.h"
-#include "frame/module_entry.h"
-#include "audit/driver/checks_job.h"
 #include "crawl/crawler/entries/refetch_job.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
+#include "frame/engine_folders.h"
+#include "frame/job_frame.h"
+#include "frame/module_entry.h"
 
 namespace zelto::bridge {
 

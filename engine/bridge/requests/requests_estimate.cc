@@ -29,7 +29,7 @@ std::string answer_estimate(const Words& args, const std::string& input) {
     }
   }
   auto entry = module_entry_as<ZeltoCrawlEstimateFn>("libzelto_crawl.so", "zelto_crawl_estimate",
-                                                    "crawler module", "estimate entry");
+                                                     "crawler module", "estimate entry");
   int status = 1;
   char* text = entry(args[1].c_str(), listed, engine_folders().runs.c_str(), &status);
   return take_entry_answer(text, status, "crawler module");

@@ -7,11 +7,11 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "crawl/crawler/entries/image_sample_entry.h"
+#include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "crawl/crawler/entries/image_sample_entry.h"
-#include "folders/paths/zelto_paths.h"
 
 namespace zelto::bridge {
 

@@ -17,12 +17,12 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "frame/engine_folders.h"
-#include "frame/module_entry.h"
-#include "frame/requests.h"
 #include "crawl/crawler/entries/page_facts_entry.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
+#include "frame/engine_folders.h"
+#include "frame/module_entry.h"
+#include "frame/requests.h"
 
 namespace zelto::bridge {
 

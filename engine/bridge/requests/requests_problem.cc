@@ -13,8 +13,9 @@ std::string answer_problem(const Words& args, const std::string& input) {
   const std::string action = action_of("problem", args, {"list", "make"});
   const EngineFolders& folders = engine_folders();
   if (action == "list") return dumps(problem_report::crawls(folders.runs));
-  return dumps(problem_report::make(args.size() > 1 ? args[1] : "", input,
-                                    {.runs = folders.runs, .data = folders.data, .version = VERSION}));
+  return dumps(
+      problem_report::make(args.size() > 1 ? args[1] : "", input,
+                           {.runs = folders.runs, .data = folders.data, .version = VERSION}));
 }
 
 }  // namespace zelto::bridge

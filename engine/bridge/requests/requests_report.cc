@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "folders/paths/zelto_paths.h"
 
 namespace zelto::bridge {
 

@@ -13,9 +13,9 @@
 //   csvfile put NAME            stdin to NAME in the downloads folder
 #include "core/errors.h"
 #include "core/json.h"
+#include "folders/runs/zelto_runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "folders/runs/zelto_runs.h"
 
 namespace zelto::bridge {
 

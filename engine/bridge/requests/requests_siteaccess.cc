@@ -4,8 +4,8 @@
 // carries a saved value (a header shows the saved-value mark instead).
 #include "core/errors.h"
 #include "core/json.h"
-#include "frame/requests.h"
 #include "crawl/access/zelto_access.h"
+#include "frame/requests.h"
 
 namespace zelto::bridge {
 

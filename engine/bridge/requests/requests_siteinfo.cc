@@ -5,10 +5,10 @@
 // The answer is the variants record with the site facts laid over it.
 #include "core/errors.h"
 #include "core/json.h"
-#include "frame/module_entry.h"
-#include "frame/requests.h"
 #include "crawl/crawler/entries/site_facts_entry.h"
 #include "folders/runs/zelto_runs.h"
+#include "frame/module_entry.h"
+#include "frame/requests.h"
 
 namespace zelto::bridge {
 

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "audit/ai_reader/zelto_reader.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "audit/ai_reader/zelto_reader.h"
 
 namespace zelto::bridge {
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 // secret store and never logged.
 #include "core/errors.h"
 #include "core/json.h"
-#include "frame/requests.h"
 #include "crawl/access/zelto_access.h"
+#include "frame/requests.h"
 
 namespace zelto::bridge {
 

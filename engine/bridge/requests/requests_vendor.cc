@@ -26,7 +26,7 @@ constexpr double TIMEOUT_S = 15;
 constexpr std::size_t MAX_ANSWER = 1 << 20;
 // The addresses the window opens itself, by the name its links carry.
 constexpr std::pair<std::string_view, std::string_view> LINKS[] = {
-    {"help", "HELP"},         {"library", "LIBRARY"},     {"videos", "VIDEOS_PAGE"},
+    {"help", "HELP"},           {"library", "LIBRARY"},     {"videos", "VIDEOS_PAGE"},
     {"downloads", "DOWNLOADS"}, {"changelog", "CHANGELOG"}, {"support", "SUPPORT"},
     {"glossary", "GLOSSARY"},
 };

@@ -11,10 +11,10 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "folders/paths/zelto_paths.h"
 #include "outputs/flags_workbook/store_entry.h"
 
 namespace zelto::bridge {

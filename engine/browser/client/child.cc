@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "zelto_browser.h"
 #include "folders/paths/zelto_paths.h"
+#include "zelto_browser.h"
 
 extern char** environ;
 

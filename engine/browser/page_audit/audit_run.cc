@@ -194,11 +194,12 @@ co::Task<void> one_opener(AsyncPage& page, int k, const std::string& label, Json
   co_await page.pause(0.3);
   Json after = co_await page.call_fn(fn(scripts::dialog_state));
   if (!after.value("open", false) && after.value("body", false)) {
-    add_result(rec, "AC-057",
-         dialog +
-             ": when it closes, the focus is lost (sent to the top of the page) instead of back "
-             "to " +
-             label);
+    add_result(
+        rec, "AC-057",
+        dialog +
+            ": when it closes, the focus is lost (sent to the top of the page) instead of back "
+            "to " +
+            label);
   }
 }
 
@@ -225,9 +226,10 @@ co::Task<void> layouts(AsyncPage& page, std::pair<int, int> size, Json& rec) {
   if (w.is_object()) {
     std::string culprit = w.value("culprit", std::string());
     if (w.value("locked", false)) {
-      add_result(rec, "HT-016",
-           "at 320 px wide " + culprit +
-               " runs past the right edge and is cut off (the page hides its sideways overflow)");
+      add_result(
+          rec, "HT-016",
+          "at 320 px wide " + culprit +
+              " runs past the right edge and is cut off (the page hides its sideways overflow)");
     } else {
       std::string text = "at 320 px wide the page is " + std::to_string(w.value("width", 0LL)) +
                          " px wide and scrolls sideways";

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "browser/client/async_page.h"
-#include "core/json.h"
 #include "browser/client/task.h"
+#include "core/json.h"
 
 namespace zelto::audit {
 

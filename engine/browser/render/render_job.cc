@@ -14,9 +14,9 @@
 
 #include "audit/base/checks_base.h"
 #include "audit/base/template_of.h"
-#include "core/numbers.h"
-#include "browser/page_audit/zelto_audit.h"
 #include "browser/client/zelto_browser.h"
+#include "browser/page_audit/zelto_audit.h"
+#include "core/numbers.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
 #include "folders/paths/zelto_paths.h"

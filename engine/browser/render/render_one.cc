@@ -7,9 +7,9 @@
 #include <exception>
 #include <set>
 
+#include "browser/page_audit/zelto_audit.h"
 #include "core/clock.h"
 #include "core/digest.h"
-#include "browser/page_audit/zelto_audit.h"
 #include "zelto_render.h"
 
 namespace zelto::render {

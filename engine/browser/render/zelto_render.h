@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "browser/client/async_page.h"
+#include "browser/client/task.h"
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "browser/client/task.h"
 
 typedef struct ZSTD_CCtx_s ZSTD_CCtx;
 

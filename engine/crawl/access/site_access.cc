@@ -9,8 +9,8 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "zelto_access.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_access.h"
 
 namespace zelto::access {
 

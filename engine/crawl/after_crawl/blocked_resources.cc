@@ -9,9 +9,9 @@
 
 #include "core/json.h"
 #include "core/url_split.h"
+#include "crawl/crawler/common/constants.h"
 #include "families.h"
 #include "render_again.h"
-#include "crawl/crawler/common/constants.h"
 
 namespace zelto::fetch {
 

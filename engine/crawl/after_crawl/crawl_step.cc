@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "core/text.h"
-#include "zelto_fetch.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_fetch.h"
 
 namespace {
 

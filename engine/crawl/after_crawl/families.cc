@@ -6,10 +6,10 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "families.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/codecs.h"
+#include "families.h"
 
 namespace zelto::fetch {
 
@@ -128,7 +128,8 @@ void mobile_alternate_family(Step& s, checks::Crawl& c) {
     const std::string text = decoded_head(c, page, *body);
     for (const Match& m : alternate_pattern().finditer(text)) {
       const std::string tag = m.group();
-      if (!rel_pattern().test(tag) || !media_pattern().test(tag) || hreflang_pattern().test(tag)) continue;
+      if (!rel_pattern().test(tag) || !media_pattern().test(tag) || hreflang_pattern().test(tag))
+        continue;
       auto href = href_pattern().search(tag);
       if (!href) continue;
       const std::string written = strip(href->group(1));

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "audit/base/crawl.h"
-#include "zelto_fetch.h"
 #include "crawl/robots/zelto_robots.h"
+#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "core/json.h"
-#include "families.h"
 #include "crawl/crawler/address/groups.h"
 #include "crawl/crawler/address/scope.h"
 #include "crawl/crawler/common/constants.h"
+#include "families.h"
 
 namespace zelto::fetch {
 

@@ -7,9 +7,9 @@
 
 #include "audit/base/helpers.h"
 #include "browser/client/zelto_browser.h"
+#include "browser/render/zelto_render.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/html.h"
-#include "browser/render/zelto_render.h"
 
 namespace zelto::fetch {
 

@@ -6,9 +6,9 @@
 
 #include "core/json.h"
 #include "core/text.h"
-#include "families.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
+#include "families.h"
 
 namespace zelto::fetch {
 
@@ -34,7 +34,8 @@ std::string host_of_start(const std::string& start) {
 class StepClient : public http::Client {
  public:
   StepClient()
-      : inner_(http::ClientOptions{.timeout = 20, .user_agent = crawl::user_agent_text(), .verify_tls = true}) {
+      : inner_(http::ClientOptions{
+            .timeout = 20, .user_agent = crawl::user_agent_text(), .verify_tls = true}) {
     if (const char* t = std::getenv("ZELTO_FETCH_RESOLVE")) resolve_ = split_whitespace(t);
   }
   http::Response send(const http::Request& request) override {

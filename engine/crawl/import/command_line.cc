@@ -6,11 +6,11 @@
 #include <cstring>
 #include <functional>
 
-#include "crawl/crawler/address/url.h"
 #include "core/c_text.h"
 #include "core/clock.h"
 #include "core/options.h"
 #include "core/url_split.h"
+#include "crawl/crawler/address/url.h"
 #include "zelto_import.h"
 
 namespace zelto::import {

@@ -9,16 +9,16 @@
 #include <set>
 #include <unordered_map>
 
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/common/constants.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/net/identity.h"
 #include "crawl/crawler/net/origin_robots.h"
 #include "crawl/crawler/sitemaps/sitemaps.h"
-#include "zelto_import.h"
 #include "crawl/robots/zelto_robots.h"
+#include "zelto_import.h"
 
 namespace zelto::import {
 
@@ -185,7 +185,8 @@ Json grade(const fs::path& out, const std::optional<std::string>& site, double r
     }
     for (const Json& link : l["links"]) {
       std::string dst = link[0].get<std::string>();
-      if (link[1] == "nofollow" || !on_site(dst, root) || crawl::resource_ext_pattern().search(dst)) {
+      if (link[1] == "nofollow" || !on_site(dst, root) ||
+          crawl::resource_ext_pattern().search(dst)) {
         continue;
       }
       linked.insert(dst);

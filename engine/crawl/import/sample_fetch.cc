@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "crawl/crawler/common/constants.h"
 #include "core/clock.h"
 #include "core/http.h"
 #include "core/text.h"
+#include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/extract.h"
 #include "crawl/crawler/net/identity.h"
 #include "zelto_import.h"

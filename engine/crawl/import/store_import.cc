@@ -10,10 +10,10 @@
 #include <fstream>
 #include <unordered_set>
 
-#include "crawl/crawler/address/url.h"
 #include "core/clock.h"
 #include "core/csv.h"
 #include "core/files.h"
+#include "crawl/crawler/address/url.h"
 #include "crawl/crawler/store/store.h"
 #include "zelto_import.h"
 

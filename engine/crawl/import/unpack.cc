@@ -60,9 +60,8 @@ std::string gunzip_export(const std::string& path, const UnpackLimits& limits) {
   std::string packed = read_file(path);
   Budget budget(path, limits);
   try {
-    return gunzip(packed, {.check = [&](std::uint64_t inflated, std::uint64_t read) {
-                             budget.check(inflated, read);
-                           }})
+    return gunzip(packed, {.check = [&](std::uint64_t inflated,
+                                        std::uint64_t read) { budget.check(inflated, read); }})
         .data;
   } catch (const GzipError& e) {
     if (e.truncated()) {

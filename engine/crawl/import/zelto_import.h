@@ -12,9 +12,9 @@
 
 #include "core/errors.h"
 #include "grade.h"
+#include "outputs/workbook_reader/workbook_reader.h"
 #include "readers.h"
 #include "store_import.h"
-#include "outputs/workbook_reader/workbook_reader.h"
 
 namespace zelto::import {
 

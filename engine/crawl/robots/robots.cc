@@ -165,7 +165,8 @@ Robots::Robots(std::string_view text, bool disallow_all_) : disallow_all(disallo
    private:
     void rule(const char* directive, std::string_view value) {
       if (block_ && !value.empty()) {
-        block_->push_back(Rule{directive, std::string(value), compile_rule(value), canon(value).size()});
+        block_->push_back(
+            Rule{directive, std::string(value), compile_rule(value), canon(value).size()});
       }
       pending_ = false;
     }

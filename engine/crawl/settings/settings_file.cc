@@ -9,8 +9,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "json_values.h"
 #include "folders/paths/zelto_paths.h"
+#include "json_values.h"
 #include "zelto_settings.h"
 
 namespace zelto::settings {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "json_values.h"
 #include "crawl/platforms/zelto_platforms.h"
+#include "json_values.h"
 #include "zelto_settings.h"
 
 namespace zelto::settings {

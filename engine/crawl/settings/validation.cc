@@ -6,8 +6,8 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "json_values.h"
 #include "crawl/platforms/zelto_platforms.h"
+#include "json_values.h"
 #include "zelto_settings.h"
 
 namespace zelto::settings {

@@ -9,8 +9,8 @@
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "run_files.h"
 #include "folders/bodies/zelto_bodies.h"
+#include "run_files.h"
 #include "zelto_runs.h"
 
 namespace zelto::runs {

@@ -2,9 +2,9 @@
 // positions, the first LINK_CAP of each and the whole count), its findings
 // and the raw HTML as fetched.
 #include "core/errors.h"
+#include "folders/bodies/zelto_bodies.h"
 #include "row_json.h"
 #include "run_files.h"
-#include "folders/bodies/zelto_bodies.h"
 #include "zelto_runs.h"
 
 namespace zelto::runs {

@@ -23,8 +23,8 @@
 #include "core/files.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
-#include "run_files.h"
 #include "folders/paths/zelto_paths.h"
+#include "run_files.h"
 #include "zelto_runs.h"
 
 namespace zelto::runs {

@@ -2,8 +2,8 @@
 // markup (the saved-prompts run): HTML responses with status 200 whose
 // body reads back, in the order they were fetched.
 #include "core/errors.h"
-#include "run_files.h"
 #include "folders/bodies/zelto_bodies.h"
+#include "run_files.h"
 #include "zelto_runs.h"
 
 namespace zelto::runs {

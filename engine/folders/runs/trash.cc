@@ -5,8 +5,8 @@
 #include <gio/gio.h>
 
 #include "core/errors.h"
-#include "run_files.h"
 #include "folders/paths/zelto_paths.h"
+#include "run_files.h"
 #include "zelto_runs.h"
 
 namespace zelto::runs {

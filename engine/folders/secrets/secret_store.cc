@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "folders/paths/child.h"
 #include "core/errors.h"
 #include "fallback_file.h"
+#include "folders/paths/child.h"
 #include "folders/paths/zelto_paths.h"
 #include "zelto_secrets.h"
 

@@ -274,8 +274,8 @@ Args parse_command_line(const std::vector<std::string>& words) {
   }
   const std::string& word = words.front();
   if (is_help_word(word)) throw HelpText{top_help()};
-  auto sub =
-      std::find_if(subcommand_table().begin(), subcommand_table().end(), [&](const Sub& s) { return s.name == word; });
+  auto sub = std::find_if(subcommand_table().begin(), subcommand_table().end(),
+                          [&](const Sub& s) { return s.name == word; });
   if (sub == subcommand_table().end()) {
     if (word.starts_with("-")) {
       throw UsageError("the following arguments are required: <command>", top_usage());

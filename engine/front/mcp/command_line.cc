@@ -13,9 +13,9 @@
 
 #include "core/options.h"
 #include "core/text.h"
+#include "folders/paths/zelto_paths.h"
 #include "internal_error.h"
 #include "zelto_mcp.h"
-#include "folders/paths/zelto_paths.h"
 
 namespace zelto::mcp {
 

@@ -24,11 +24,11 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "crawl/settings/zelto_settings.h"
 #include "crawl_access.h"
+#include "folders/paths/zelto_paths.h"
 #include "jobs.h"
 #include "tools.h"
-#include "folders/paths/zelto_paths.h"
-#include "crawl/settings/zelto_settings.h"
 
 namespace zelto::mcp {
 

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <thread>
 
-#include "folders/paths/child.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl_access.h"
+#include "folders/paths/child.h"
 #include "folders/paths/zelto_paths.h"
 
 namespace zelto::mcp {

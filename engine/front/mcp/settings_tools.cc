@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "crawl/settings/zelto_settings.h"
 #include "jobs.h"
 #include "tools.h"
-#include "crawl/settings/zelto_settings.h"
 
 namespace zelto::mcp {
 

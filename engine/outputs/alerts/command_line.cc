@@ -12,8 +12,8 @@
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "zelto_alerts.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_alerts.h"
 
 namespace zelto::alerts {
 

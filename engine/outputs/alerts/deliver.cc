@@ -9,8 +9,8 @@
 #include "audit/base/template_of.h"
 #include "core/clock.h"
 #include "core/errors.h"
-#include "zelto_alerts.h"
 #include "crawl/templates/zelto_templates.h"
+#include "zelto_alerts.h"
 
 namespace zelto::alerts {
 

@@ -2,8 +2,8 @@
 // Adaptive Card text block for Teams, an ntfy message, and the event itself
 // for the feed and the webhook.
 #include "core/text.h"
-#include "zelto_alerts.h"
 #include "outputs/chat/zelto_chat.h"
+#include "zelto_alerts.h"
 
 namespace zelto::alerts {
 

@@ -6,8 +6,8 @@
 #include "core/endpoints.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_chat.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_chat.h"
 
 namespace zelto::chat {
 

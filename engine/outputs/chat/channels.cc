@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/text.h"
-#include "zelto_chat.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_chat.h"
 
 namespace zelto::chat {
 

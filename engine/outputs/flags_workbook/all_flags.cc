@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "outputs/pack/zelto_pack.h"
 #include "folders/paths/zelto_paths.h"
+#include "outputs/pack/zelto_pack.h"
 
 namespace zelto::xlsx {
 

@@ -6,8 +6,8 @@
 #include <array>
 
 #include "core/text.h"
-#include "tree.h"
 #include "crawl/crawler/html/link_position.h"
+#include "tree.h"
 #include "zelto_markdown.h"
 
 namespace zelto::markdown {

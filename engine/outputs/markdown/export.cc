@@ -16,8 +16,8 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "internal.h"
 #include "folders/bodies/zelto_bodies.h"
+#include "internal.h"
 
 namespace zelto::markdown {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "core/text.h"
-#include "reference.h"
-#include "white_space.h"
 #include "crawl/crawler/html/charset.h"
 #include "crawl/crawler/html/html.h"
+#include "reference.h"
+#include "white_space.h"
 #include "zelto_markdown.h"
 
 namespace zelto::markdown {

@@ -20,9 +20,9 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/options.h"
-#include "zelto_pack.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "zelto_pack.h"
 
 namespace zelto::pack {
 

@@ -11,13 +11,13 @@
 #include <unordered_set>
 
 #include "audit/base/outcome.h"
+#include "audit/library/zelto_library.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "pack_steps.h"
 #include "crawl/access/zelto_access.h"
-#include "audit/library/zelto_library.h"
+#include "pack_steps.h"
 #include "zelto_pack.h"
 
 namespace zelto::pack {

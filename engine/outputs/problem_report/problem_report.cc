@@ -19,9 +19,9 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/safe_name.h"
-#include "zelto_problem_report.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runlog/zelto_runlog.h"
+#include "zelto_problem_report.h"
 
 namespace zelto::problem_report {
 namespace fs = std::filesystem;
@@ -30,8 +30,8 @@ using paths::downloads_dir;
 namespace {
 
 // The files of a crawl the report may hold, in this order.
-constexpr std::string_view CRAWL_FILES[] = {"crawl.log",   "crawl.log.1",  "job.json",
-                                            "phase.json",  "ledger.json",  "checks_progress.json"};
+constexpr std::string_view CRAWL_FILES[] = {"crawl.log",  "crawl.log.1", "job.json",
+                                            "phase.json", "ledger.json", "checks_progress.json"};
 constexpr std::size_t SCHEDULER_LINES = 500;
 constexpr std::size_t MAX_FILE = 8 << 20;  // bytes of one file read into the report
 
@@ -77,7 +77,6 @@ Json crawl_record(const fs::path& dir) {
   return Json{{"run", run},     {"host", host},   {"started_at", started},
               {"state", state}, {"files", files}, {"log", fs::is_regular_file(dir / "crawl.log")}};
 }
-
 
 std::string system_line() {
   struct utsname u {};
@@ -204,7 +203,8 @@ Json crawls(const fs::path& runs) {
   std::vector<fs::path> dirs;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(runs, ec))
-    if (e.is_directory() && is_safe_component(e.path().filename().string())) dirs.push_back(e.path());
+    if (e.is_directory() && is_safe_component(e.path().filename().string()))
+      dirs.push_back(e.path());
   std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
     std::error_code e1, e2;
     return fs::last_write_time(a, e1) > fs::last_write_time(b, e2);

@@ -3,8 +3,8 @@
 // printed with the report's paper, margins and footer.
 #include <cstdio>
 
-#include "core/files.h"
 #include "browser/client/zelto_browser.h"
+#include "core/files.h"
 #include "folders/paths/zelto_paths.h"
 #include "zelto_report.h"
 

@@ -8,15 +8,15 @@
 
 #include "audit/base/crawl.h"
 #include "audit/base/template_of.h"
+#include "audit/library/zelto_library.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "audit/library/zelto_library.h"
-#include "folders/paths/zelto_paths.h"
 #include "crawl/templates/zelto_templates.h"
+#include "folders/paths/zelto_paths.h"
 #include "zelto_tickets.h"
 
 namespace zelto::tickets {

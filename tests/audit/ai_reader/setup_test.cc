@@ -2,10 +2,10 @@
 // memory limit, against a loopback Ollama server's /api/tags.
 #include <gtest/gtest.h>
 
-#include "model_server.h"
-#include "reader_env.h"
 #include "audit/ai_reader/zelto_reader.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "model_server.h"
+#include "reader_env.h"
 
 #include <unistd.h>
 
@@ -46,7 +46,9 @@ TEST_P(SetupTable, ChoosesModeAndModels) {
   EXPECT_EQ(r.embed_model, k.embed) << k.why;
   EXPECT_EQ(r.too_big, k.too_big) << k.why;
   EXPECT_EQ(!server.calls_to("/api/tags").empty(), k.asked_server) << k.why;
-  if (!k.server) { EXPECT_FALSE(r.have) << k.why; }
+  if (!k.server) {
+    EXPECT_FALSE(r.have) << k.why;
+  }
 }
 
 const Models kBig = {{"qwen3:14b", 9'300'000'000}, {"llama3.1:8b", 4'900'000'000}};

@@ -29,12 +29,12 @@
 #include <set>
 #include <string>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

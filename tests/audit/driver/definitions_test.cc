@@ -2,9 +2,9 @@
 // default severities and the advisory note.
 #include <gtest/gtest.h>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "fixture.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

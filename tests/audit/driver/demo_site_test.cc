@@ -1,10 +1,10 @@
 // The audit over a stored crawl of the demo site, through the command line.
 #include <gtest/gtest.h>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "fixture.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

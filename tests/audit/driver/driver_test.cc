@@ -2,9 +2,9 @@
 // every form, the page pass, progress reports, missing groups.
 #include <gtest/gtest.h>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "fixture.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "fixture.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

@@ -1,9 +1,9 @@
 // The progress reporter: throttling, the record's fields, the file and lines.
 #include <gtest/gtest.h>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "fixture.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "audit/driver/zelto_checks.h"
+#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "fixture.h"
-#include "audit/driver/zelto_checks.h"
-#include "audit/library/library.h"
 
 namespace zelto::checks {
 namespace {

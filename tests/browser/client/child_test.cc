@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include "browser/client/zelto_browser.h"
 #include "core/http_async.h"
 #include "fixture_server.h"
-#include "browser/client/zelto_browser.h"
 #include "folders/paths/zelto_paths.h"
 
 namespace {

@@ -4,11 +4,11 @@
 // the audit's own page functions.
 #include <gtest/gtest.h>
 
+#include "browser/client/zelto_browser.h"
+#include "browser/page_audit/zelto_audit.h"
 #include "core/json.h"
 #include "fixture_server.h"
 #include "render_site.h"
-#include "browser/page_audit/zelto_audit.h"
-#include "browser/client/zelto_browser.h"
 
 namespace {
 

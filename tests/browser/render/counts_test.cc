@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "core/json.h"
+#include "crawl/access/zelto_access.h"
 #include "fixture_server.h"
 #include "render_site.h"
-#include "crawl/access/zelto_access.h"
 
 namespace {
 

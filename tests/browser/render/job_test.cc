@@ -259,7 +259,9 @@ TEST(RenderJob, SelectsAllAListOrASampleAndKeepsListOrderWithOneWorker) {
       order.push_back(row[0].as_text());
     ASSERT_EQ(order.size(), pages) << c.why;
     // With one worker the pages render strictly in list order.
-    if (!c.order.empty()) { EXPECT_EQ(order, c.order) << c.why; }
+    if (!c.order.empty()) {
+      EXPECT_EQ(order, c.order) << c.why;
+    }
   }
 }
 

@@ -62,11 +62,11 @@ TEST(Gunzip, ARunningCheckSeesGrowingCountsAndCanStop) {
   std::uint64_t last = 0;
   int calls = 0;
   Gunzipped g = gunzip(packed, {.check = [&](std::uint64_t inflated, std::uint64_t read) {
-                                  EXPECT_GE(inflated, last);
-                                  EXPECT_LE(read, packed.size());
-                                  last = inflated;
-                                  ++calls;
-                                }});
+                         EXPECT_GE(inflated, last);
+                         EXPECT_LE(read, packed.size());
+                         last = inflated;
+                         ++calls;
+                       }});
   EXPECT_EQ(last, 1u << 20);
   EXPECT_GT(calls, 1);
   EXPECT_EQ(g.data.size(), 1u << 20);

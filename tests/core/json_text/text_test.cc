@@ -89,7 +89,9 @@ TEST(Strip, MatchesPython) {
 // bytes included (they are never space).
 TEST(Strip, CollapsedWhitespaceIsTheSplitWordsJoined) {
   std::vector<std::string> texts = kSpaceTexts;
-  texts.push_back("a\xff b\xc3 \xa9" "c  \xe3\x80");
+  texts.push_back(
+      "a\xff b\xc3 \xa9"
+      "c  \xe3\x80");
   // Words already one space apart, and what ends such a stretch: a second
   // space, other white space, a space before a wide character, the end.
   for (const char* text :

@@ -95,7 +95,9 @@ TEST(Agents, EveryListedKeyHasItsPublishedAgent) {
     EXPECT_FALSE(r.label.empty());
     bool own = r.key == "zeltobot" || r.key == "custom";
     EXPECT_EQ(r.ua.empty(), own);
-    if (!r.token.empty() && !own) { EXPECT_NE(r.ua.find(r.token), std::string_view::npos); }
+    if (!r.token.empty() && !own) {
+      EXPECT_NE(r.ua.find(r.token), std::string_view::npos);
+    }
   }
   EXPECT_EQ(groups, 6);
   EXPECT_FALSE(agent_row("#"));

@@ -365,7 +365,9 @@ TEST(Diagnose, EachRuleAndVendor) {
     EXPECT_EQ(d["status"], c.status);
     std::string code = c.code;
     EXPECT_EQ(d.contains("agent"), code == "robots" || code == "refused");
-    if (d.contains("agent")) { EXPECT_EQ(d["agent"], "Tester"); }
+    if (d.contains("agent")) {
+      EXPECT_EQ(d["agent"], "Tester");
+    }
   }
 }
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "core/sqlite.h"
-#include "fixture_server.h"
-#include "crawl/crawler/common/constants.h"
 #include "crawl/after_crawl/zelto_fetch.h"
+#include "crawl/crawler/common/constants.h"
+#include "fixture_server.h"
 
 namespace zelto::fetch {
 namespace {

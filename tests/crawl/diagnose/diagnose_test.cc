@@ -9,8 +9,8 @@
 #include <map>
 
 #include "core/errors.h"
-#include "run_folder.h"
 #include "crawl/diagnose/zelto_diagnose.h"
+#include "run_folder.h"
 
 namespace zelto::diagnose {
 namespace {

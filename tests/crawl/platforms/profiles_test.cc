@@ -9,7 +9,9 @@ namespace {
 TEST(Profiles, EveryProfileAndItsBaseIsAPlatformOfTheTable) {
   for (const Profile& p : profile_table()) {
     EXPECT_NE(platform(p.key), nullptr) << p.key;
-    if (!p.extends.empty()) { EXPECT_NE(platform(p.extends), nullptr) << p.extends; }
+    if (!p.extends.empty()) {
+      EXPECT_NE(platform(p.extends), nullptr) << p.extends;
+    }
     // A returned record is the caller's: changing it leaves the table alone.
     Json first = profile(p.key, true);
     first["exclude"].push_back("changed");

@@ -2,8 +2,8 @@
 // a scripted transport, then against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "fixture_server.h"
 #include "crawl/robots/zelto_robots.h"
+#include "fixture_server.h"
 
 using zelto::robots::Fetched;
 using zelto::robots::FetchOptions;

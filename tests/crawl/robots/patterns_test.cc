@@ -3,8 +3,8 @@
 
 #include "crawl/robots/zelto_robots.h"
 
-using zelto::robots::compile_rule;
 using zelto::robots::canon;
+using zelto::robots::compile_rule;
 
 TEST(Canon, DecodesUnreservedEscapesOnlyAndComparesOctets) {
   struct Case {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "temp_folder.h"
 #include "crawl/settings/zelto_settings.h"
+#include "temp_folder.h"
 
 namespace zelto::settings {
 namespace {

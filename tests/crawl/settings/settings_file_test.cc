@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "temp_folder.h"
 #include "crawl/settings/zelto_settings.h"
+#include "temp_folder.h"
 
 namespace zelto::settings {
 namespace {

@@ -47,8 +47,8 @@ std::vector<Source> sources() {
 // Fontconfig's weight for a CSS weight.
 int fc_weight(int css) {
   static const std::map<int, int> kWeights = {{100, 0},   {200, 40},  {300, 50},
-                                               {400, 80},  {500, 100}, {600, 180},
-                                               {700, 200}, {800, 205}, {900, 210}};
+                                              {400, 80},  {500, 100}, {600, 180},
+                                              {700, 200}, {800, 205}, {900, 210}};
   auto it = kWeights.find(css);
   return it == kWeights.end() ? -1 : it->second;
 }

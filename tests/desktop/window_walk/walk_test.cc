@@ -219,7 +219,9 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   std::int64_t findings = count(db, "SELECT count(*) FROM findings");
   EXPECT_EQ(first["findings"].get<std::int64_t>(), findings);
   // Flags show once the checks ran; then they are the stored findings.
-  if (!first["flags"].is_null()) { EXPECT_EQ(first["flags"].get<std::int64_t>(), findings); }
+  if (!first["flags"].is_null()) {
+    EXPECT_EQ(first["flags"].get<std::int64_t>(), findings);
+  }
 
   // The inspector's inlinks of the start page are the stored links to it,
   // and its headers the stored ones, in their order.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "scratch.h"
 #include "folders/paths/zelto_paths.h"
+#include "scratch.h"
 
 namespace zelto::paths {
 namespace {

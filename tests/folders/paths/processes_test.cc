@@ -13,8 +13,8 @@
 
 #include "core/errors.h"
 #include "folders/paths/processes.h"
-#include "scratch.h"
 #include "folders/paths/zelto_paths.h"
+#include "scratch.h"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "scratch.h"
 #include "folders/paths/zelto_paths.h"
+#include "scratch.h"
 
 namespace zelto::paths {
 namespace {

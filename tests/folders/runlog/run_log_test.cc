@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "log_fixture.h"
 #include "folders/runlog/zelto_runlog.h"
+#include "log_fixture.h"
 
 namespace zelto::runlog {
 namespace {

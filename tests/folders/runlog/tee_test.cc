@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "log_fixture.h"
 #include "folders/runlog/zelto_runlog.h"
+#include "log_fixture.h"
 
 namespace zelto::runlog {
 namespace {

@@ -119,7 +119,9 @@ TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
                                                 "', 'self', '', 'body')");
   Json data = answer_json(engine.run({"crawl-data", run}));
   for (const Json& row : data["pages"]) {
-    if (row["url"] == server.url("/about/")) { EXPECT_EQ(row["inlinks"], 3); }
+    if (row["url"] == server.url("/about/")) {
+      EXPECT_EQ(row["inlinks"], 3);
+    }
   }
   // A damaged cache is counted again too.
   write_text(kept, "zelto-link-counts 1 nonsense\n");

@@ -3,8 +3,8 @@
 // summary and the SEO gate's decisions.
 #include <gtest/gtest.h>
 
-#include "front/cli/cli.h"
 #include "core/errors.h"
+#include "front/cli/cli.h"
 
 namespace zelto::cli {
 namespace {

@@ -95,7 +95,9 @@ TEST(Coerce, ConvertsTextsToTheDeclaredNumbers) {
   for (const Case& c : cases) {
     Json out = coerce(*find_tool(c.tool), c.args);
     EXPECT_EQ(out[c.key], c.expected) << c.tool << " " << dumps(c.args);
-    if (c.expected.is_number_float()) { EXPECT_TRUE(out[c.key].is_number_float()); }
+    if (c.expected.is_number_float()) {
+      EXPECT_TRUE(out[c.key].is_number_float());
+    }
   }
   Json nan = coerce(
       *find_tool("watch"),

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
+#include "front/mcp/zelto_mcp.h"
 #include "runs_fixture.h"
 #include "server_process.h"
-#include "front/mcp/zelto_mcp.h"
 
 namespace zelto::mcp_test {
 namespace {

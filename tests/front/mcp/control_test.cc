@@ -12,8 +12,8 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "runs_fixture.h"
 #include "front/mcp/zelto_mcp.h"
+#include "runs_fixture.h"
 
 namespace zelto::mcp_test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "runs_fixture.h"
 #include "front/mcp/zelto_mcp.h"
+#include "runs_fixture.h"
 
 namespace zelto::mcp_test {
 namespace {

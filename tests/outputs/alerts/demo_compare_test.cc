@@ -126,10 +126,10 @@ TEST(DemoComparison, AnUnreadableEarlierCrawlIsNamedAndTheCrawlGoesOn) {
   FixtureServer server;
   server.answer("/robots.txt", Answer::with_status(404));
   server.answer("/", Answer::html("<title>Home</title><h1>Home</h1>"));
-  auto lines = run_lines("ZELTO_DATA=" + quote((home / "data").string()),
-                         "-m zelto_crawl " + quote(server.url("/")) + " " +
-                             quote((home / "now").string()) + " --rps 200 --compare=" +
-                             quote((home / "earlier").string()));
+  auto lines =
+      run_lines("ZELTO_DATA=" + quote((home / "data").string()),
+                "-m zelto_crawl " + quote(server.url("/")) + " " + quote((home / "now").string()) +
+                    " --rps 200 --compare=" + quote((home / "earlier").string()));
   EXPECT_EQ(starting(lines, "@NOCMP"), std::vector<std::string>{"@NOCMP\tunreadable"});
   EXPECT_TRUE(starting(lines, "@DIFF").empty());
   ASSERT_FALSE(starting(lines, "@URL\t200").empty());

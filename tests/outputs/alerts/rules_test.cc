@@ -74,7 +74,9 @@ TEST(PageChanges, EachRuleFiresOnItsOwnChangeOnly) {
   for (const auto& tc : cases) {
     auto got = page_changes(url, tc.p, tc.c);
     EXPECT_EQ(rules_of(got), tc.rules) << tc.name;
-    if (*tc.last_text && !got.empty()) { EXPECT_EQ(got.back().text, tc.last_text) << tc.name; }
+    if (*tc.last_text && !got.empty()) {
+      EXPECT_EQ(got.back().text, tc.last_text) << tc.name;
+    }
   }
 }
 

@@ -12,8 +12,8 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "stored_crawl.h"
 #include "outputs/alerts/zelto_alerts.h"
+#include "stored_crawl.h"
 
 namespace zelto::alerts {
 namespace {
@@ -168,7 +168,9 @@ TEST_F(TwoCrawls, CommandLinePostsEveryEventAndWritesTheFiles) {
   EXPECT_EQ(events[0]["rule"], "completeness");
   EXPECT_EQ(events[0]["crawl_id"], cur.run.filename().string());
   for (const auto& e : events) {
-    if (e["rule"] == "vanished") { EXPECT_EQ(e["after"], "failed: ConnectError"); }
+    if (e["rule"] == "vanished") {
+      EXPECT_EQ(e["after"], "failed: ConnectError");
+    }
   }
   // One compact JSON post per event, recorded one for one.
   ASSERT_EQ(rec.bodies.size(), events.size());
@@ -296,7 +298,9 @@ TEST(LongWatchList, ComparesAndDeliversUnderALowParameterLimit) {
   Json slack = loads(read_file(cur.run / "alerts" / "slack.json"));
   ASSERT_EQ(slack["blocks"].size(), SLACK_BLOCKS);
   for (const auto& b : slack["blocks"]) {
-    if (b["type"] == "section") { EXPECT_LE(b["text"]["text"].get<std::string>().size(), SLACK_TEXT); }
+    if (b["type"] == "section") {
+      EXPECT_LE(b["text"]["text"].get<std::string>().size(), SLACK_TEXT);
+    }
   }
   EXPECT_EQ(slack["blocks"][0]["text"]["text"],
             "Zelto alerts for big.test: 501 events (0 fail, 501 review)");

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "core/files.h"
-#include "run_folder.h"
-#include "workbook_io.h"
 #include "outputs/flags_workbook/all_flags.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
+#include "run_folder.h"
+#include "workbook_io.h"
 
 namespace zelto::xlsx {
 namespace {

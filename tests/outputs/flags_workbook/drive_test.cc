@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "core/files.h"
-#include "run_folder.h"
-#include "outputs/workbook/workbook.h"
-#include "workbook_io.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "outputs/flags_workbook/drive.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/workbook/workbook.h"
+#include "run_folder.h"
+#include "workbook_io.h"
 
 namespace zelto::xlsx {
 namespace {
@@ -160,7 +160,9 @@ TEST(DriveRules, DriveRefusalsInTheUsersWords) {
   for (const auto& c : cases) {
     std::string said = drive_said(c.code, c.raw, "a@b.test");
     EXPECT_TRUE(said.starts_with(c.starts)) << c.raw << " -> " << said;
-    if (c.starts.empty()) { EXPECT_EQ(said, ""); }
+    if (c.starts.empty()) {
+      EXPECT_EQ(said, "");
+    }
   }
   EXPECT_TRUE(drive_said(401, "", "").find("this Google account") != std::string::npos);
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/files.h"
+#include "outputs/flags_workbook/zelto_xlsx.h"
 #include "run_folder.h"
 #include "workbook_io.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
 
 namespace zelto::xlsx {
 namespace {

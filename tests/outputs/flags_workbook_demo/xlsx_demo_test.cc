@@ -11,9 +11,9 @@
 
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "workbook_io.h"
-#include "outputs/pack/zelto_pack.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/pack/zelto_pack.h"
+#include "workbook_io.h"
 
 namespace zelto::xlsx {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "demo_crawl.h"
-#include "stored_crawl.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
+#include "demo_crawl.h"
 #include "outputs/markdown/zelto_markdown.h"
+#include "stored_crawl.h"
 
 namespace zelto::markdown {
 namespace {

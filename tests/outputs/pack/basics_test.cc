@@ -2,8 +2,8 @@
 // compact ASCII JSON and its gzip.
 #include <gtest/gtest.h>
 
-#include "run_folder.h"
 #include "outputs/pack/zelto_pack.h"
+#include "run_folder.h"
 
 namespace zelto::pack {
 namespace {

@@ -13,8 +13,8 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "fixture_server.h"
-#include "run_folder.h"
 #include "outputs/pack/zelto_pack.h"
+#include "run_folder.h"
 
 namespace zelto::pack {
 namespace {

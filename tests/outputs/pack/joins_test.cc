@@ -2,8 +2,8 @@
 // only connection to a real crawl database, a page list and a record.
 #include <gtest/gtest.h>
 
-#include "run_folder.h"
 #include "outputs/pack/zelto_pack.h"
+#include "run_folder.h"
 
 namespace zelto::pack {
 namespace {

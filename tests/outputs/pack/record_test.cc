@@ -4,8 +4,8 @@
 // refusal block, the stop record and the side files.
 #include <gtest/gtest.h>
 
-#include "run_folder.h"
 #include "outputs/pack/zelto_pack.h"
+#include "run_folder.h"
 
 namespace zelto::pack {
 namespace {
@@ -117,7 +117,9 @@ TEST(PackRecord, SitemapCoverOnlyForFullFinishedCrawls) {
       EXPECT_EQ(d["ledger"]["sitemap_cover"], Json::parse(R"({"listed": 4, "fetched": 1})"))
           << c.why;
     }
-    if (!c.ledger) { EXPECT_EQ(d["ledger"], Json::parse(R"({"interrupted": true})")); }
+    if (!c.ledger) {
+      EXPECT_EQ(d["ledger"], Json::parse(R"({"interrupted": true})"));
+    }
   }
 }
 

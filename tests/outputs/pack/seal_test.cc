@@ -6,8 +6,8 @@
 #include <set>
 
 #include "core/digest.h"
-#include "run_folder.h"
 #include "outputs/pack/zelto_pack.h"
+#include "run_folder.h"
 
 namespace zelto::pack {
 namespace {

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/files.h"
-#include "outputs/report/facts.h"
-#include "fixture_server.h"
-#include "run_folder.h"
 #include "browser/client/zelto_browser.h"
+#include "core/files.h"
+#include "fixture_server.h"
 #include "outputs/pack/zelto_pack.h"
+#include "outputs/report/facts.h"
 #include "outputs/report/zelto_report.h"
+#include "run_folder.h"
 
 namespace zelto::report {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "stored_crawl.h"
 #include "outputs/tickets/zelto_tickets.h"
+#include "stored_crawl.h"
 
 namespace zelto::tickets {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "checks.h"
 #include "audit/base/walk.h"
+#include "checks.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {

@@ -24,8 +24,8 @@
 #include <variant>
 #include <vector>
 
-#include "model.h"
 #include "audit/base/checks_base.h"
+#include "model.h"
 
 namespace zelto::checks::accessibility {
 

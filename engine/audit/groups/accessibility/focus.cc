@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "checks.h"
 #include "audit/base/walk.h"
+#include "checks.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "model.h"
 #include "core/text.h"
+#include "model.h"
 
 namespace zelto::checks::accessibility {
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "model.h"
 #include "audit/base/helpers.h"
 #include "core/text.h"
+#include "model.h"
 
 namespace zelto::checks::accessibility {
 

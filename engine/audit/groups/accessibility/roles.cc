@@ -1,8 +1,8 @@
 // Role resolution, allowed roles, attribute values and landmarks.
 #include <unicode/uchar.h>
 
-#include "model.h"
 #include "core/text.h"
+#include "model.h"
 
 namespace zelto::checks::accessibility {
 

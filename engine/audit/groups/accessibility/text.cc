@@ -5,9 +5,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "model.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "model.h"
 
 namespace zelto::checks::accessibility {
 

@@ -8,9 +8,9 @@
 // queries.
 #include <libxml/tree.h>
 
-#include "model.h"
 #include "audit/base/walk.h"
 #include "core/text.h"
+#include "model.h"
 
 namespace zelto::checks::accessibility {
 

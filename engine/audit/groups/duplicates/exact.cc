@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "duplicates.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
+#include "duplicates.h"
 
 namespace zelto::checks::duplicates {
 

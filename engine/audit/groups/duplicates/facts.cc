@@ -13,12 +13,12 @@
 #endif
 
 #include "audit/base/walk.h"
-#include "duplicates.h"
-#include "radix.h"
 #include "core/digest.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
+#include "duplicates.h"
+#include "radix.h"
 
 namespace zelto::checks::duplicates {
 

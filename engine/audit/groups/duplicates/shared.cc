@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "duplicates.h"
 #include "core/text.h"
+#include "duplicates.h"
 
 namespace zelto::checks::duplicates {
 

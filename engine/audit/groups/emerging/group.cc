@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "audit/base/group.h"
-#include "emerging.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/robots/zelto_robots.h"
+#include "emerging.h"
 
 namespace zelto::checks::emerging_group {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "emerging.h"
 #include "core/json.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "emerging.h"
 
 namespace zelto::checks::emerging_group {
 

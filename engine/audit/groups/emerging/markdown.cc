@@ -2,9 +2,9 @@
 // text/markdown) against the main text of its raw HTML, token by token.
 #include <cmath>
 
-#include "emerging.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "emerging.h"
 
 namespace zelto::checks::emerging_group {
 

@@ -2,9 +2,9 @@
 // stores, and the host of a target.
 #include <algorithm>
 
-#include "external.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
+#include "external.h"
 
 namespace zelto::checks::external_group {
 

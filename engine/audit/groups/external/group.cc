@@ -1,9 +1,9 @@
 // The group's tables, its run over the crawl's `external` rows and links,
 // and the earlier crawl's rows that confirm server errors.
 #include "audit/base/group.h"
-#include "external.h"
 #include "core/errors.h"
 #include "core/sqlite.h"
+#include "external.h"
 
 namespace zelto::checks::external_group {
 

@@ -2,8 +2,8 @@
 // domains, server errors seen twice, and redirects that end well or badly.
 #include <set>
 
-#include "external.h"
 #include "core/text.h"
+#include "external.h"
 
 namespace zelto::checks::external_group {
 

@@ -2,10 +2,10 @@
 // and the IndexNow key file, read from the rows the extra requests stored.
 #include <algorithm>
 
-#include "fetches.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
+#include "fetches.h"
 
 namespace zelto::checks::fetches_group {
 

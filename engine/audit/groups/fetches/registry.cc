@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "audit/base/group.h"
-#include "fetches.h"
 #include "core/text.h"
 #include "crawl/robots/zelto_robots.h"
+#include "fetches.h"
 
 namespace zelto::checks::fetches_group {
 

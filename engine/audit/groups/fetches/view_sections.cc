@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "fetches.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/robots/zelto_robots.h"
+#include "fetches.h"
 
 namespace zelto::checks::fetches_group {
 

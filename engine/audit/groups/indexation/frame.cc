@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/json.h"
 #include "audit/base/walk.h"
+#include "core/json.h"
 #include "core/text.h"
 #include "tables.h"
 

@@ -4,12 +4,12 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "crawl/robots/reader.h"
+#include "crawl/robots/zelto_robots.h"
 #include "frame.h"
 #include "robots_file.h"
 #include "tables.h"
 #include "tokens.h"
-#include "crawl/robots/reader.h"
-#include "crawl/robots/zelto_robots.h"
 
 namespace zelto::checks::indexation {
 
@@ -89,8 +89,8 @@ class LineLint : public robots::LineHandler {
     if (!agent_seen_) {
       problems.push_back(at(line) + ": " + field + " before any user-agent");
     } else if (!value.empty() && value[0] != '/' && value[0] != '*') {
-      problems.push_back(at(line) + ": path does not start with / or *: " +
-                         cut(std::string(value), 60));
+      problems.push_back(at(line) +
+                         ": path does not start with / or *: " + cut(std::string(value), 60));
     }
   }
   bool agent_seen_ = false;

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "audit/base/walk.h"
-#include "language.h"
 #include "core/text.h"
+#include "language.h"
 
 namespace zelto::checks::language {
 

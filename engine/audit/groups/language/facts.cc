@@ -1,8 +1,8 @@
 // Per-page facts: hreflang annotations in the head, the declared language,
 // the main text of sampled pages; other annotated pages are queued for
 // language recognition in batches of 200.
-#include "language.h"
 #include "core/text.h"
+#include "language.h"
 
 namespace zelto::checks::language {
 

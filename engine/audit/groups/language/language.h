@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
-#include "core/json.h"
 #include "audit/language_tool/zelto_textcheck.h"
+#include "core/json.h"
 
 namespace zelto::checks::language {
 

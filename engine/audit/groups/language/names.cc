@@ -1,6 +1,6 @@
 // Language names and primary subtags, and the sample size setting.
-#include "language.h"
 #include "core/text.h"
+#include "language.h"
 
 namespace zelto::checks::language {
 

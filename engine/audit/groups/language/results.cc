@@ -3,8 +3,8 @@
 // the checker read.
 #include <cmath>
 
-#include "language.h"
 #include "core/text.h"
+#include "language.h"
 
 namespace zelto::checks::language {
 

@@ -10,8 +10,8 @@
 //
 //   <!DOCTYPE html PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">  quirks
 //   ... the same with "http://www.w3.org/TR/html4/loose.dtd"          limited-quirks
-#include "markup_outline.h"
 #include "core/text.h"
+#include "markup_outline.h"
 
 namespace zelto::checks::markup_outline {
 

@@ -1,9 +1,9 @@
 // The document structure group: its tables and `run`, which wires 32
 // checks to the check base's runners and computes the home page favicon
 // check (HT-041) itself.
-#include "markup_outline.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
+#include "markup_outline.h"
 
 namespace zelto::checks::markup_outline {
 

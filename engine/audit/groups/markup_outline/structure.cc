@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "markup_outline.h"
 #include "core/text.h"
+#include "markup_outline.h"
 
 namespace zelto::checks::markup_outline {
 

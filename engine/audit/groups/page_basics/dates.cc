@@ -4,9 +4,9 @@
 // same results on any day and in any time zone.
 #include <cstdlib>
 
-#include "page_basics.h"
 #include "core/clock.h"
 #include "core/text.h"
+#include "page_basics.h"
 
 namespace zelto::checks::page_basics {
 

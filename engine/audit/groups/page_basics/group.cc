@@ -3,9 +3,9 @@
 // ON-054 last) and stores three outcomes under two ids each.
 #include <algorithm>
 
+#include "core/text.h"
 #include "page_basics.h"
 #include "text_measures.h"
-#include "core/text.h"
 
 namespace zelto::checks::page_basics {
 

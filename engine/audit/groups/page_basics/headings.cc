@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "page_basics.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "page_basics.h"
 
 namespace zelto::checks::page_basics {
 

@@ -1,8 +1,8 @@
 // Title, meta description and text style checks: presence, emptiness,
 // length and repeats of titles and descriptions, emoji in them, and
 // decorative symbols or runs of exclamation marks in the body text.
-#include "page_basics.h"
 #include "core/text.h"
+#include "page_basics.h"
 
 namespace zelto::checks::page_basics {
 

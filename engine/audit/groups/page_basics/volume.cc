@@ -1,8 +1,8 @@
 // Content volume and readability: an empty body, too few words, Flesch
 // bands for English text, a low text share of the HTML, very long pages.
+#include "core/numbers.h"
 #include "page_basics.h"
 #include "text_measures.h"
-#include "core/numbers.h"
 
 namespace zelto::checks::page_basics {
 

@@ -2,9 +2,9 @@
 // detection on its home page.
 #include <algorithm>
 
-#include "platforms.h"
 #include "core/text.h"
 #include "crawl/platforms/zelto_platforms.h"
+#include "platforms.h"
 
 namespace zelto::checks::platforms_group {
 

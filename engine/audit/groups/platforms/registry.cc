@@ -1,6 +1,6 @@
 // The group's registry and the patterns its rules share.
-#include "platforms.h"
 #include "crawl/platforms/zelto_platforms.h"
+#include "platforms.h"
 
 namespace zelto::checks::platforms_group {
 

@@ -1,9 +1,9 @@
 // The rules the group applies per page and per link.
 #include <map>
 
-#include "platforms.h"
 #include "core/text.h"
 #include "crawl/platforms/zelto_platforms.h"
+#include "platforms.h"
 
 namespace zelto::checks::platforms_group {
 

@@ -2,10 +2,10 @@
 // each page, gathered without keeping any document.
 #include <algorithm>
 
-#include "pick.h"
-#include "reading.h"
 #include "core/text.h"
 #include "crawl/templates/zelto_templates.h"
+#include "pick.h"
+#include "reading.h"
 
 namespace zelto::checks::reading {
 
@@ -113,8 +113,9 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
     if (hit && spec.kind == "ai") {
       ++s.found[spec.cid];
       // With no reader to ask, no excerpt is ever read: only the reason is kept.
-      offer(s.best[spec.cid],
-            Candidate{inlinks, u, s.who.empty() ? std::make_pair(hit->first, std::string()) : *hit});
+      offer(
+          s.best[spec.cid],
+          Candidate{inlinks, u, s.who.empty() ? std::make_pair(hit->first, std::string()) : *hit});
     }
   }
   const std::set<std::string> kinds = types(d);

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "audit/groups/page_basics/text_measures.h"
-#include "pick.h"
 #include "core/text.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "pick.h"
 #include "core/text.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

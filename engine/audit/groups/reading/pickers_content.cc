@@ -9,9 +9,9 @@
 #include <set>
 
 #include "audit/groups/page_basics/text_measures.h"
-#include "pick.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

@@ -1,9 +1,9 @@
 // The pickers of media, controls and markup that choose pages for the AI
 // reader: each gives (why the page was picked, excerpt) or nothing.
 #include "audit/groups/page_basics/text_measures.h"
-#include "pick.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

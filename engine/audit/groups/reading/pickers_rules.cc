@@ -2,10 +2,10 @@
 // finding's evidence or nothing.
 #include <unicode/uchar.h>
 
-#include "pick.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/url_split.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

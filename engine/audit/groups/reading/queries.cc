@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "pick.h"
 #include "core/text.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

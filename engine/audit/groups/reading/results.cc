@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/hreflang/hreflang.h"
+#include "audit/library/evidence.h"
+#include "core/numbers.h"
+#include "core/url_split.h"
 #include "pick.h"
 #include "reading.h"
 #include "site.h"
-#include "core/numbers.h"
-#include "core/url_split.h"
-#include "audit/library/evidence.h"
-#include "audit/ai_reader/zelto_reader.h"
 
 namespace zelto::checks::reading {
 

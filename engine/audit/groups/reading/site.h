@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "reading.h"
 #include "core/json.h"
+#include "reading.h"
 
 namespace zelto::robots {
 class Robots;

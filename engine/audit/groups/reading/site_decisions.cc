@@ -2,9 +2,9 @@
 // AI-assisted pages (CO-010, CO-033), the GPT's conversation starters
 // (CO-025), a shop's agent checkout decision (TE-044), gated templates
 // (TE-046) and visual analytics tags (IN-117).
-#include "site.h"
 #include "core/text.h"
 #include "core/url_split.h"
+#include "site.h"
 
 namespace zelto::checks::reading {
 

@@ -1,10 +1,10 @@
 // site(): the values every site check shares, then the 20 checks in their
 // fixed order; and CO-001, whether the key pages stay eligible for AI
 // search.
-#include "site.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/robots/zelto_robots.h"
+#include "site.h"
 
 namespace zelto::checks::reading {
 

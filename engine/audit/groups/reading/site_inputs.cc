@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "site.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "site.h"
 
 namespace zelto::checks::reading {
 

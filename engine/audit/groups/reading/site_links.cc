@@ -4,9 +4,9 @@
 // below them (TE-007).
 #include <unordered_set>
 
-#include "site.h"
 #include "core/text.h"
 #include "core/url_split.h"
+#include "site.h"
 
 namespace zelto::checks::reading {
 

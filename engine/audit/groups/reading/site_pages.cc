@@ -3,9 +3,9 @@
 // (IN-113), structured data per page family (TE-003), target markets
 // against hreflang (TE-018) and the browser audits of the most linked
 // pages (CO-031).
-#include "site.h"
-#include "core/text.h"
 #include "browser/page_audit/zelto_audit.h"
+#include "core/text.h"
+#include "site.h"
 
 namespace zelto::checks::reading {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "site.h"
 #include "core/text.h"
 #include "crawl/robots/zelto_robots.h"
+#include "site.h"
 
 namespace zelto::checks::reading {
 

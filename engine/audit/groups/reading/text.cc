@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "audit/groups/page_basics/text_measures.h"
-#include "pick.h"
-#include "reading.h"
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "pick.h"
+#include "reading.h"
 
 namespace zelto::checks::reading {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 
-#include "pick.h"
 #include "core/text.h"
+#include "pick.h"
 
 namespace zelto::checks::reading {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "schema_markup.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {
 

@@ -3,8 +3,8 @@
 // each page's JSON-LD per visit (page_blocks).
 #include <algorithm>
 
-#include "schema_markup.h"
 #include "crawl/templates/zelto_templates.h"
+#include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {
 

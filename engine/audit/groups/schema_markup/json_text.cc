@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "schema_markup.h"
 #include "core/errors.h"
 #include "core/utf8_scan.h"
+#include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "audit/base/walk.h"
-#include "schema_markup.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {
 

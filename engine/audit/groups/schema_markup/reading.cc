@@ -1,10 +1,10 @@
 // Reading a page's structured data: its JSON-LD blocks, the walks over a
 // parsed value, and the type names of JSON-LD, microdata and RDFa.
 #include "audit/base/walk.h"
-#include "schema_markup.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "audit/base/walk.h"
-#include "schema_markup.h"
 #include "core/text.h"
+#include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {
 

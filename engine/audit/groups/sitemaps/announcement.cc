@@ -11,10 +11,10 @@
 //   Sitemap : https://e.com/s.xml           no Sitemap line (space before ":")
 #include <set>
 
-#include "sitemaps.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/robots/zelto_robots.h"
+#include "sitemaps.h"
 
 namespace zelto::checks::sitemaps_group {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "sitemaps.h"
 #include "core/text.h"
+#include "sitemaps.h"
 
 namespace zelto::checks::sitemaps_group {
 

@@ -2,8 +2,8 @@
 // read once, the not-checkable outcome of a crawl without sitemap data and
 // the status checks over the fetched listed URLs.
 #include "audit/base/group.h"
-#include "sitemaps.h"
 #include "core/numbers.h"
+#include "sitemaps.h"
 
 namespace zelto::checks::sitemaps_group {
 

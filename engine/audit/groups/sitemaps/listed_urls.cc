@@ -4,8 +4,8 @@
 // (XM-013).
 #include <algorithm>
 
-#include "sitemaps.h"
 #include "core/text.h"
+#include "sitemaps.h"
 
 namespace zelto::checks::sitemaps_group {
 

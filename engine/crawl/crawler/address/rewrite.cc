@@ -3,9 +3,9 @@
 
 #include "address/pattern_search.h"
 #include "address/url.h"
+#include "common/crawl_options.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "common/crawl_options.h"
 
 namespace zelto::crawl {
 

@@ -3,8 +3,8 @@
 
 #include "address/pattern_search.h"
 #include "address/rewrite.h"
-#include "core/text.h"
 #include "common/crawl_options.h"
+#include "core/text.h"
 
 namespace zelto::crawl {
 

@@ -3,12 +3,12 @@
 #include <regex>
 #include <set>
 
+#include "crawl/access/zelto_access.h"
 #include "net/identity.h"
 #include "net/online.h"
 #include "platform_seen.h"
 #include "store/safe_out.h"
 #include "store/store.h"
-#include "crawl/access/zelto_access.h"
 
 namespace zelto::crawl {
 

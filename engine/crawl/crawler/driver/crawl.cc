@@ -8,7 +8,6 @@
 
 #include "access_report.h"
 #include "address/groups.h"
-#include "store/images.h"
 #include "address/page_family.h"
 #include "address/sampler.h"
 #include "address/scope.h"
@@ -17,9 +16,13 @@
 #include "core/digest.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "crawl/access/zelto_access.h"
+#include "crawl/robots/zelto_robots.h"
+#include "crawl/url_account/zelto_acct.h"
 #include "crawl_compare.h"
 #include "crawl_reports.h"
 #include "crawl_watch.h"
+#include "folders/runlog/zelto_runlog.h"
 #include "growth.h"
 #include "html/charset.h"
 #include "html/extract.h"
@@ -42,15 +45,12 @@
 #include "sitemaps/sitemap_notice.h"
 #include "sitemaps/sitemaps.h"
 #include "store/finish.h"
+#include "store/images.h"
 #include "store/link_rows.h"
 #include "store/refetch_store.h"
 #include "store/safe_out.h"
 #include "store/seen_urls.h"
 #include "store/store.h"
-#include "crawl/access/zelto_access.h"
-#include "crawl/url_account/zelto_acct.h"
-#include "crawl/robots/zelto_robots.h"
-#include "folders/runlog/zelto_runlog.h"
 
 namespace zelto::crawl {
 

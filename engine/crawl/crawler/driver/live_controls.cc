@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "store/images.h"
 #include "address/scope.h"
 #include "address/url.h"
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "options.h"
+#include "store/images.h"
 #include "store/safe_out.h"
 
 namespace zelto::crawl {

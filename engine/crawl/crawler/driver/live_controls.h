@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "../store/store.h"
 #include "core/json.h"
 #include "core/regex.h"
-#include "../store/store.h"
 
 namespace zelto::crawl {
 

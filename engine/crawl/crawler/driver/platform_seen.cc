@@ -3,11 +3,11 @@
 #include "platform_seen.h"
 
 #include "core/text.h"
+#include "crawl/robots/zelto_robots.h"
 #include "net/fetcher.h"
 #include "net/identity.h"
 #include "store/safe_out.h"
 #include "store/store.h"
-#include "crawl/robots/zelto_robots.h"
 
 namespace zelto::crawl {
 

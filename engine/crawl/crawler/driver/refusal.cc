@@ -1,11 +1,11 @@
 #include "refusal.h"
 
 #include "core/text.h"
+#include "crawl/access/zelto_access.h"
 #include "net/fetcher.h"
 #include "net/identity.h"
 #include "net/site_requests.h"
 #include "platform_seen.h"
-#include "crawl/access/zelto_access.h"
 
 namespace zelto::crawl {
 

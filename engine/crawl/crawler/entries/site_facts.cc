@@ -22,12 +22,12 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "crawl/access/zelto_access.h"
 #include "html/extract.h"
 #include "html/page_facts.h"
 #include "html/render_need.h"
 #include "net/agents.h"
 #include "sitemaps/sitemaps.h"
-#include "crawl/access/zelto_access.h"
 
 namespace zelto::crawl {
 

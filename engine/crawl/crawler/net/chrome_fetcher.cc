@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "address/url.h"
+#include "browser/client/zelto_browser.h"
+#include "browser/render/render_in_crawl.h"
 #include "core/http.h"
+#include "folders/paths/zelto_paths.h"
 #include "net/fetch_limits.h"
 #include "net/identity.h"
 #include "store/safe_out.h"
-#include "browser/client/zelto_browser.h"
-#include "folders/paths/zelto_paths.h"
-#include "browser/render/render_in_crawl.h"
 
 namespace zelto::crawl {
 

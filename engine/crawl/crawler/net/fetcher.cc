@@ -209,7 +209,7 @@ void Fetcher::observe(double ms, int status, std::optional<double> retry_after) 
     good_run_ = 0;
     if (rps_ < asked_) {
       set_header(std::min(asked_, rps_ * CALM_FACTOR),
-           std::to_string(CALM_RUN) + " good answers in a row");
+                 std::to_string(CALM_RUN) + " good answers in a row");
     }
   }
 }

@@ -6,17 +6,17 @@
 
 #include "address/url.h"
 #include "common/constants.h"
+#include "common/crawl_options.h"
 #include "core/http.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "crawl/robots/zelto_robots.h"
 #include "net/identity.h"
 #include "net/online.h"
 #include "net/origin_robots.h"
 #include "net/site_requests.h"
-#include "common/crawl_options.h"
 #include "sitemaps/sitemap_parse.h"
 #include "store/safe_out.h"
-#include "crawl/robots/zelto_robots.h"
 
 namespace zelto::crawl {
 

@@ -2,8 +2,8 @@
 #include "store/images.h"
 
 #include "address/groups.h"
-#include "core/sqlite.h"
 #include "common/crawl_options.h"
+#include "core/sqlite.h"
 #include "store/store.h"
 
 namespace zelto::crawl {

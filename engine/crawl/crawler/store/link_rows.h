@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sqlite.h"
 #include "../html/extract.h"
+#include "core/sqlite.h"
 
 namespace zelto::crawl {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/clock.h"
 #include "common/crawl_options.h"
+#include "core/clock.h"
 
 namespace zelto::crawl {
 

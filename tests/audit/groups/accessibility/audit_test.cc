@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "stored_crawl.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {
@@ -53,7 +53,9 @@ TEST(Audit, EveryOutcomeStoredWithAliasesFolded) {
   for (const auto& [id, phrase] : g->EXPECT) {
     auto alias = ALIASES.find(id);
     EXPECT_TRUE(stored.count(alias == ALIASES.end() ? id : alias->second)) << id;
-    if (alias != ALIASES.end()) { EXPECT_FALSE(stored.count(id)) << id << " is not folded"; }
+    if (alias != ALIASES.end()) {
+      EXPECT_FALSE(stored.count(id)) << id << " is not folded";
+    }
   }
   auto evidence = [&](const char* id, const std::string& url) {
     auto r = db.query("SELECT evidence FROM findings WHERE check_id=? AND url=?", {id, url});

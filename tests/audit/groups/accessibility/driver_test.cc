@@ -5,9 +5,9 @@
 
 #include "audit/groups/accessibility/driver.h"
 #include "core/files.h"
+#include "crawl/crawler/html/html.h"
 #include "rendered_rows.h"
 #include "stored_crawl.h"
-#include "crawl/crawler/html/html.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
 

@@ -493,7 +493,9 @@ TEST(Keyboard, SpacingInEm) {
   for (const auto& c : cases) {
     auto got = spacing_em(c.prop, c.v);
     ASSERT_EQ(got.has_value(), c.em.has_value()) << c.prop << ": " << c.v;
-    if (got) { EXPECT_DOUBLE_EQ(*got, *c.em) << c.prop << ": " << c.v; }
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.em) << c.prop << ": " << c.v;
+    }
   }
 }
 

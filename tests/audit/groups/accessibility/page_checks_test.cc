@@ -1,8 +1,8 @@
 // Keyboard focus, clicks, media, repeated names and keys, document
 // settings, text spacing, description lists, autocomplete, frame titles,
 // skip links and title elements, judged over stored crawls.
-#include "cases.h"
 #include "audit/groups/accessibility/checks.h"
+#include "cases.h"
 #include "rendered_rows.h"
 
 namespace zelto::checks::accessibility {

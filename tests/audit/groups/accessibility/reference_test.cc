@@ -9,8 +9,8 @@
 
 #include "audit/groups/accessibility/driver.h"
 #include "core/files.h"
-#include "node_reference.h"
 #include "crawl/crawler/html/html.h"
+#include "node_reference.h"
 
 namespace zelto::checks::accessibility {
 namespace {

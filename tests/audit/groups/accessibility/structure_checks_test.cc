@@ -151,8 +151,7 @@ TEST(Landmarks, DuplicatesAndSameNames) {
 }
 
 TEST(Bypass, SkipLinksHeadingsOrMain) {
-  const std::string bad =
-      "no skip link, heading or main landmark to pass the repeated blocks";
+  const std::string bad = "no skip link, heading or main landmark to pass the repeated blocks";
   run_cases({
       {"PE-032", "<p>No links</p><template><a href=/t>t</a></template>", ""},
       {"PE-032", "<a href=#content>Skip</a><a href=/a>a</a>", ""},

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
+#include "audit/driver/zelto_checks.h"
 #include "audit/groups/hreflang/facts.h"
 #include "audit/groups/hreflang/tables.h"
 #include "audit/groups/hreflang/view.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "site.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 void PrintTo(const Finding& f, std::ostream* os) {

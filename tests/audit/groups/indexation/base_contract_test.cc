@@ -3,8 +3,8 @@
 // of the group builds on.
 #include <gtest/gtest.h>
 
-#include "site.h"
 #include "crawl/robots/zelto_robots.h"
+#include "site.h"
 
 namespace zelto::checks::indexation {
 namespace {

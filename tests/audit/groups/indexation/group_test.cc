@@ -6,11 +6,11 @@
 
 #include <set>
 
+#include "audit/driver/zelto_checks.h"
 #include "audit/groups/indexation/tables.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "site.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks::indexation {
 namespace {

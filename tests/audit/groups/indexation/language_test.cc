@@ -162,7 +162,8 @@ TEST(Bookmarks, NameHashesAgreeWithNpmCrc32) {
   EXPECT_FALSE(has_id({1, 5, 9}, 10));
   const std::string dir = std::string(ZELTO_SOURCE_DIR) + "/tests/audit/groups/indexation/node";
   if (!std::ifstream(dir + "/node_modules/crc-32/package.json")) {
-    GTEST_SKIP() << "crc-32 is not installed in tests/audit/groups/indexation/node; run scripts/setup.";
+    GTEST_SKIP()
+        << "crc-32 is not installed in tests/audit/groups/indexation/node; run scripts/setup.";
   }
   const std::vector<std::string> names = {"top", "section-2",
                                           "\xc3\xbc"

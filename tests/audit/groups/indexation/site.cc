@@ -4,9 +4,9 @@
 
 #include <atomic>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/digest.h"
 #include "core/json.h"
-#include "audit/driver/zelto_checks.h"
 #include "crawl/crawler/store/store.h"
 
 namespace zelto::checks::indexation::testing {

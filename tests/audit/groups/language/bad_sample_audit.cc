@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "stored_crawl.h"
 #include "audit/driver/zelto_checks.h"
+#include "stored_crawl.h"
 
 namespace zelto::checks {
 namespace {

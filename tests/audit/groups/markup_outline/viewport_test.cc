@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "audit/groups/markup_outline/markup_outline.h"
-#include "node_reference.h"
 #include "crawl/crawler/html/html.h"
+#include "node_reference.h"
 
 namespace zelto::checks::markup_outline {
 namespace {
@@ -79,7 +79,9 @@ TEST(Viewport, NumbersReadAsWritten) {
   for (const auto& [text, want] : cases) {
     auto got = read_number(text);
     ASSERT_EQ(got.has_value(), want.has_value()) << text;
-    if (want) { EXPECT_EQ(*got, *want) << text; }
+    if (want) {
+      EXPECT_EQ(*got, *want) << text;
+    }
   }
   EXPECT_TRUE(std::isnan(*read_number("NaN")));
 }
@@ -180,8 +182,9 @@ TEST(Viewport, ZoomLimitsAgreeWithAxeCore) {
   };
   auto reference = testing::node_reference("viewport_axe.js", "axe-core", Json(contents));
   if (!reference) {
-    GTEST_SKIP() << "node with axe-core and chromium (tests/audit/groups/markup_outline/node) is not "
-                    "available";
+    GTEST_SKIP()
+        << "node with axe-core and chromium (tests/audit/groups/markup_outline/node) is not "
+           "available";
   }
   ASSERT_EQ(reference->size(), contents.size());
   for (std::size_t i = 0; i < contents.size(); ++i) {

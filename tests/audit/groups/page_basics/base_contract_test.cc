@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "audit/base/checks_base.h"
-#include "stored_crawl.h"
 #include "crawl/crawler/html/html.h"
+#include "stored_crawl.h"
 
 namespace zelto::checks {
 namespace {

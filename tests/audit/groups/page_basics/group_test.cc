@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "audit/driver/zelto_checks.h"
 #include "core/sqlite.h"
 #include "group_fixture.h"
-#include "audit/driver/zelto_checks.h"
 
 namespace zelto::checks {
 namespace {

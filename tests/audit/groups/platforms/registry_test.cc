@@ -46,7 +46,9 @@ TEST(Patterns, CollectionProductAllAndHostedShop) {
   for (const auto& c : cases) {
     auto m = c.rx.search(c.subject);
     EXPECT_EQ(m.has_value(), c.match) << c.subject;
-    if (m && *c.group1) { EXPECT_EQ(m->group(1), c.group1) << c.subject; }
+    if (m && *c.group1) {
+      EXPECT_EQ(m->group(1), c.group1) << c.subject;
+    }
   }
   // The IN-902 phrase is the hosted-shop domain's first label.
   EXPECT_EQ(EXPECT[3], (std::pair<std::string, std::string>{"IN-902", "myshopify"}));

@@ -51,7 +51,8 @@ class ReaderPickers : public ::testing::Test {
         EXPECT_EQ(got->second.substr(0, excerpt.size() - 1), excerpt.substr(0, excerpt.size() - 1))
             << html;
       else if (!excerpt.empty()) {
-        EXPECT_EQ(got->second, excerpt) << html; }
+        EXPECT_EQ(got->second, excerpt) << html;
+      }
     }
   }
   static inline StoredCrawl* store = nullptr;
@@ -338,7 +339,8 @@ TEST_F(ReaderPickers, HowTo) {
              "\"Caf\u00e9\"}</script></head><body><main><p>Go</p></main><footer><ol><li>x</li>"
              "</ol></footer></body></html>",
              "HowTo markup",
-             "[{\"@type\": \"HowTo\", \"name\": \"Caf\\u00e9\"}]\nORDERED default_list (<ol>) ON THE PAGE: "
+             "[{\"@type\": \"HowTo\", \"name\": \"Caf\\u00e9\"}]\nORDERED default_list (<ol>) ON "
+             "THE PAGE: "
              "no\nVISIBLE: Go"},
         });
 }
@@ -369,7 +371,9 @@ class TitledPickers : public ::testing::Test {
     }
     ASSERT_TRUE(got) << path << " " << html;
     EXPECT_EQ(got->first, *why) << path;
-    if (!excerpt.empty()) { EXPECT_EQ(got->second, excerpt) << path; }
+    if (!excerpt.empty()) {
+      EXPECT_EQ(got->second, excerpt) << path;
+    }
   }
   StoredCrawl s{"https://site.test/"};
   std::unique_ptr<Crawl> c;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/reading/pick.h"
 #include "core/sqlite.h"
 #include "stored_crawl.h"
-#include "audit/ai_reader/zelto_reader.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
 

@@ -63,7 +63,9 @@ void expect_cases(Picker p, const std::vector<Case>& cases, Crawl& c,
     }
     ASSERT_TRUE(got) << k.html;
     EXPECT_EQ(got->first, *k.first) << k.html;
-    if (k.second) { EXPECT_EQ(got->second, *k.second) << k.html; }
+    if (k.second) {
+      EXPECT_EQ(got->second, *k.second) << k.html;
+    }
   }
 }
 
@@ -416,18 +418,17 @@ TEST_F(Pickers, Speakable) {
           {with(R"({"speakable": {"xpath": "/html/head/title"}})"), std::nullopt},
           {with(R"({"speakable": {"xpath": "/html/head/title["}})"), std::nullopt},
           {with(R"j({"speakable": {"xpath": ["/html/body/article", "count(//nothing)"]}})j"),
-           "speakable selectors match nothing on the page: /html/body/article, count(//nothing)"
-}
-,
-    {with(R"({"speakable": {"cssSelector": "#main .speak"}})", "en",
-          "<div id='main'><p class='speak'>s</p></div>"),
-     std::nullopt},
-    // A selector that would take too long counts as unreadable.
-    {with(R"j({"speakable": {"xpath": "count(//*[count(//*[count(//*) > 0]) > 0]) = -1"}})j", "en", nested(300)),
-     std::nullopt},
-    {with(R"({"speakable": {"cssSelector": ".a", "xpath": "//nothing"}})"),
-     "speakable selectors match nothing on the page: .a, //nothing"},
-},
+           "speakable selectors match nothing on the page: /html/body/article, count(//nothing)"},
+          {with(R"({"speakable": {"cssSelector": "#main .speak"}})", "en",
+                "<div id='main'><p class='speak'>s</p></div>"),
+           std::nullopt},
+          // A selector that would take too long counts as unreadable.
+          {with(R"j({"speakable": {"xpath": "count(//*[count(//*[count(//*) > 0]) > 0]) = -1"}})j",
+                "en", nested(300)),
+           std::nullopt},
+          {with(R"({"speakable": {"cssSelector": ".a", "xpath": "//nothing"}})"),
+           "speakable selectors match nothing on the page: .a, //nothing"},
+      },
       *crawl);
 }
 
@@ -603,11 +604,10 @@ TEST_F(Pickers, AriaCurrent) {
       *crawl, u);
 }
 
-
 // What xmllint --html gives for count(query) on a page file.
 std::string xmllint_count(const std::filesystem::path& file, const std::string& query) {
-  std::string cmd = "xmllint --html --xpath \"count(" + query + ")\" '" + file.string() +
-                    "' 2>/dev/null";
+  std::string cmd =
+      "xmllint --html --xpath \"count(" + query + ")\" '" + file.string() + "' 2>/dev/null";
   std::string out;
   if (FILE* f = ::popen(cmd.c_str(), "r")) {
     char buf[256];
@@ -626,7 +626,8 @@ TEST(Queries, SelectWhatXmllintSelects) {
       "<button aria-expanded='false' aria-controls='p'>d</button><div role='tab'>e</div>"
       "<div role='tabpanel' id='p'></div><dialog>f</dialog><details><summary>Q?</summary></details>"
       "<video muted><track kind='captions'></video><video></video>"
-      "<iframe src='https://youtube.com/x'></iframe><iframe src='https://soundcloud.com/x'></iframe>"
+      "<iframe src='https://youtube.com/x'></iframe><iframe "
+      "src='https://soundcloud.com/x'></iframe>"
       "<audio></audio><div style='background-image:url(a.png)'>g</div>"
       "<p><strong>Bold</strong></p><p>\u2022 one</p><p>- two</p>"
       "<table><tr><th colspan='2'>T</th></tr><tr><td>a</td><td>b</td></tr></table>"

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/reading/reading.h"
+#include "audit/library/library.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "stored_crawl.h"
-#include "audit/library/library.h"
-#include "audit/ai_reader/zelto_reader.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
 

@@ -10,11 +10,11 @@
 #include <fstream>
 
 #include "audit/groups/reading/site.h"
+#include "browser/page_audit/zelto_audit.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "stored_crawl.h"
-#include "browser/page_audit/zelto_audit.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
 
@@ -667,8 +667,8 @@ const std::set<std::string> A_AA = {"wcag2a",   "wcag2aa", "wcag21a",
 std::optional<Json> axe_tags() {
   const fs::path src = ZELTO_SOURCE_DIR;
   std::string cmd = "NODE_PATH='" +
-                    (src / "tests/audit/groups/accessibility/node/node_modules").string() + "' node '" +
-                    (src / "tests/audit/groups/reading/axe_tags.js").string() + "'";
+                    (src / "tests/audit/groups/accessibility/node/node_modules").string() +
+                    "' node '" + (src / "tests/audit/groups/reading/axe_tags.js").string() + "'";
   for (const auto& r : audit::axe_rules_json()) cmd += " " + r.get<std::string>();
   FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
   std::string out;

@@ -273,11 +273,17 @@ TEST_F(GroupTest, PageRules) {
   // Levels: the tolerant block is a point to review; a price missing from
   // the rendered text fails.
   for (const auto& f : r.at("RI-002").findings) {
-    if (f.url == O + "/tab") { EXPECT_EQ(f.severity, "review"); }
+    if (f.url == O + "/tab") {
+      EXPECT_EQ(f.severity, "review");
+    }
   }
   for (const auto& f : r.at("RI-005").findings) {
-    if (f.url == O + "/product-rendered") { EXPECT_EQ(f.severity, "fail"); }
-    if (f.url == O + "/product-hidden") { EXPECT_EQ(f.severity, "review"); }
+    if (f.url == O + "/product-rendered") {
+      EXPECT_EQ(f.severity, "fail");
+    }
+    if (f.url == O + "/product-hidden") {
+      EXPECT_EQ(f.severity, "review");
+    }
   }
   EXPECT_EQ(r.at("RI-004").needs, "raw HTML, the sitemaps' lastmod and response headers");
 }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "crawl/crawler/zelto_crawl.h"
 #include "fixture_server.h"
 #include "stored_sitemaps.h"
-#include "crawl/crawler/zelto_crawl.h"
 
 namespace zelto::checks::sitemaps_group {
 namespace {

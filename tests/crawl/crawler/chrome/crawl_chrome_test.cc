@@ -16,9 +16,9 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "fixture_server.h"
 #include "crawl/crawler/net/chrome_fetcher.h"
 #include "crawl/crawler/net/fetcher.h"
+#include "fixture_server.h"
 
 namespace {
 
@@ -145,8 +145,12 @@ TEST(CrawlChrome, AnInteractiveChallengeAsksAPersonOrEndsNotVerified) {
     } else {
       EXPECT_TRUE(b.is_null()) << dump(r);
     }
-    if (c.act == 's') { EXPECT_EQ(fetched(r)[site.url("/b")], "200") << dump(r); }
-    if (c.act == 't') { EXPECT_NE(setting(out, "stopped"), "") << dump(r); }
+    if (c.act == 's') {
+      EXPECT_EQ(fetched(r)[site.url("/b")], "200") << dump(r);
+    }
+    if (c.act == 't') {
+      EXPECT_NE(setting(out, "stopped"), "") << dump(r);
+    }
   }
 }
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "crawl/crawler/store/images.h"
 #include "core/json.h"
 #include "crawl/crawler/driver/live_controls.h"
 #include "crawl/crawler/driver/options.h"
+#include "crawl/crawler/store/images.h"
 #include "crawl/crawler/store/store.h"
 
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "crawl/access/zelto_access.h"
 #include "crawl_runner.h"
 #include "fixture_server.h"
-#include "crawl/access/zelto_access.h"
 
 namespace {
 

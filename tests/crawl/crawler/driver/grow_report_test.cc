@@ -2,13 +2,13 @@
 // database with a queue made for each case.
 #include <gtest/gtest.h>
 
-#include "crawl/url_account/acct.h"
-#include "crawl/crawler/address/groups.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "crawl/crawler/address/groups.h"
 #include "crawl/crawler/driver/crawl_reports.h"
-#include "crawl_runner.h"
 #include "crawl/crawler/store/store.h"
+#include "crawl/url_account/acct.h"
+#include "crawl_runner.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
-#include "crawl_runner.h"
-#include "crawl/crawler/net/fetcher.h"
 #include "crawl/crawler/driver/platform_seen.h"
+#include "crawl/crawler/net/fetcher.h"
 #include "crawl/crawler/store/store.h"
+#include "crawl_runner.h"
 
 namespace zelto::crawl {
 namespace {
@@ -77,7 +77,8 @@ TEST_F(PlatformRecordTest, TheCrawlHandlerStoresEveryRecordAndAResumeReadsThemBa
 
   platform_start(*st_, true);
   EXPECT_EQ(platform_record().keys, std::set<std::string>{"wordpress"});
-  EXPECT_EQ(platform_record().html, kPlatformPages);  // no page text on a resume that knows its platform
+  EXPECT_EQ(platform_record().html,
+            kPlatformPages);  // no page text on a resume that knows its platform
 
   for (const char* bad : {"", "not json", R"({"key": "wordpress"})", R"(["wordpress"])"}) {
     st_->setting("platforms", bad);

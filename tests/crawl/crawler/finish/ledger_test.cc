@@ -2,9 +2,9 @@
 #include "crawl/crawler/store/ledger.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "finish_fixture.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/pages_csv.h"
+#include "finish_fixture.h"
 
 using zelto::Json;
 using zelto::crawl::PackFigures;

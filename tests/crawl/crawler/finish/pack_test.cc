@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "core/files.h"
-#include "finish_fixture.h"
 #include "crawl/crawler/store/finish.h"
+#include "finish_fixture.h"
 
 using zelto::crawl::finish;
 using zelto::crawl::pack;

@@ -4,9 +4,9 @@
 
 #include "core/files.h"
 #include "core/json.h"
+#include "crawl/crawler/store/finish.h"
 #include "finish_fixture.h"
 #include "hostile_saves.h"
-#include "crawl/crawler/store/finish.h"
 
 using zelto::Json;
 using zelto::crawl::dictionary_samples;

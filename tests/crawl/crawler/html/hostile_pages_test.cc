@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/text.h"
-#include "hostile_pages.h"
 #include "crawl/crawler/html/extract.h"
 #include "crawl/crawler/html/html.h"
+#include "hostile_pages.h"
 
 namespace zelto::crawl {
 namespace {

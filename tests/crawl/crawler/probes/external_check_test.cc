@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "../../../folders/paths/scratch.h"
-#include "fixture_server.h"
 #include "crawl/crawler/net/external_check.h"
 #include "crawl/crawler/zelto_crawl.h"
+#include "fixture_server.h"
 
 namespace zelto::crawl::test {
 namespace {

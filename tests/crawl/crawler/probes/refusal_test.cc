@@ -3,9 +3,9 @@
 // on it and the crawl carries no signature.
 #include <gtest/gtest.h>
 
-#include "fixture_server.h"
 #include "crawl/crawler/driver/platform_seen.h"
 #include "crawl/crawler/zelto_crawl.h"
+#include "fixture_server.h"
 
 namespace zelto::crawl::test {
 namespace {

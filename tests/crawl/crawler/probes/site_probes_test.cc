@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../../../folders/paths/scratch.h"
-#include "fixture_server.h"
 #include "crawl/crawler/zelto_crawl.h"
+#include "fixture_server.h"
 
 namespace zelto::crawl::test {
 namespace {

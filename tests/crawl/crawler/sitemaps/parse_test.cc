@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixture_server.h"
 #include "crawl/crawler/zelto_crawl.h"
+#include "fixture_server.h"
 
 namespace zelto::crawl::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixture_server.h"
 #include "crawl/crawler/sitemaps/sitemap_listed.h"
 #include "crawl/crawler/zelto_crawl.h"
+#include "fixture_server.h"
 
 namespace zelto::crawl::test {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "crawl/crawler/zelto_crawl.h"
 #include "fixture_server.h"
 #include "hostile_sitemaps.h"
-#include "crawl/crawler/zelto_crawl.h"
 
 namespace zelto::crawl::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
+#include "core/regex.h"
 #include "crawl/crawler/address/groups.h"
 #include "crawl/crawler/address/url.h"
-#include "core/regex.h"
 #include "crawl/crawler/driver/growth.h"
 
 namespace zelto::crawl {

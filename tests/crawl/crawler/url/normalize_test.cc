@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "crawl/crawler/address/url.h"
 #include "core/url_split.h"
+#include "crawl/crawler/address/url.h"
 
 namespace zelto::crawl {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "crawl/crawler/store/images.h"
 #include "core/options.h"
 #include "crawl/crawler/driver/options.h"
+#include "crawl/crawler/store/images.h"
 
 namespace zelto::crawl {
 

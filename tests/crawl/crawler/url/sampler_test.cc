@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "crawl/crawler/store/images.h"
-#include "crawl/crawler/address/sampler.h"
 #include "core/sqlite.h"
+#include "crawl/crawler/address/sampler.h"
+#include "crawl/crawler/store/images.h"
 #include "options_fixture.h"
 
 namespace zelto::crawl {
