@@ -9,7 +9,7 @@ const {loadWindow} = require('./support/window');
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(storage) {
-  return loadWindow(['kit.js', 'access.js'], {App: {}, storage}).ZeltoAccess;
+  return loadWindow(['kit/kit.js', 'crawl/access.js'], {App: {}, storage}).ZeltoAccess;
 }
 
 test('a block record\'s title by its code, vendor and status', () => {

@@ -11,7 +11,7 @@ const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'acct-stream.txt
                    .split('\n')
                    .filter(Boolean);
 
-function load(extra) { return loadWindow(['kit.js', 'acct.js'], Object.assign({URL}, extra)); }
+function load(extra) { return loadWindow(['kit/kit.js', 'crawl/acct.js'], Object.assign({URL}, extra)); }
 
 // Values made inside the page's window compare by their JSON.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));

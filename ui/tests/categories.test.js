@@ -13,12 +13,12 @@ const {generatedFolder} = require('./support/generated');
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra) {
-  const win = loadWindow(['kit.js', 'needs.js'], Object.assign({App: {issues: []}}, extra));
+  const win = loadWindow(['kit/kit.js', 'crawl/needs.js'], Object.assign({App: {issues: []}}, extra));
   const map = fs.readFileSync(path.join(generatedFolder(), 'needs-map.js'), 'utf8');
   vm.runInContext(map, win, {filename: 'needs-map.js'});
   vm.runInContext(
-      fs.readFileSync(path.join(__dirname, '..', 'categories.js'), 'utf8'), win,
-      {filename: 'categories.js'});
+      fs.readFileSync(path.join(__dirname, '..', 'crawl/categories.js'), 'utf8'), win,
+      {filename: 'crawl/categories.js'});
   return win;
 }
 

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {loadWindow} = require('./support/window');
 
-const win = loadWindow(['kit.js', 'codes.js']);
+const win = loadWindow(['kit/kit.js', 'crawl/codes.js']);
 const {K, ZeltoCodes} = win;
 
 // The numbers a text would mark, as text.

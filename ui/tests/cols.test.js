@@ -8,7 +8,7 @@ const {loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
-function load(extra) { return loadWindow(['kit.js', 'cols.js'], Object.assign({App: {}}, extra)); }
+function load(extra) { return loadWindow(['kit/kit.js', 'crawl/cols.js'], Object.assign({App: {}}, extra)); }
 
 const ROWS = [
   {url: 'https://s.test/', title: 'Home', ms: 120, status: 200},

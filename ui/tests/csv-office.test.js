@@ -47,7 +47,7 @@ function formulasOf(csv) {
 }
 
 test('hostile cells exported by the kit hold no formula in LibreOffice', {skip}, () => {
-  const K = loadWindow(['kit.js']).K;
+  const K = loadWindow(['kit/kit.js']).K;
   const rows = HOSTILE.map((cell, i) => [`https://shop.test/${i}`, cell, '-12.5']);
   assert.deepEqual(formulasOf(K.csvText(['URL', 'Title', 'Number'], rows)), []);
   // The same cells unguarded do become formulas: the check can see them.

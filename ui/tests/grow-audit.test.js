@@ -22,7 +22,7 @@ const TREE = {
 const ORDER = ['indexation', 'page_basics', 'redirects'];
 
 function load() {
-  const win = loadWindow(['kit.js', 'grow.js', 'grow-audit.js'], {
+  const win = loadWindow(['kit/kit.js', 'crawl/grow.js', 'crawl/grow-audit.js'], {
     ZELTO_NEEDS: NEEDS,
     App: {lives: []},
   });

@@ -53,7 +53,7 @@ function usedKeys() {
 const DOC = {readyState: 'loading', addEventListener() {}};
 
 function table(files) {
-  return loadWindow(['info.js'].concat(files), {document: DOC}).ZeltoInfo;
+  return loadWindow(['tips/info.js'].concat(files), {document: DOC}).ZeltoInfo;
 }
 
 test('every tip key the page draws a mark for has a tip', () => {
@@ -68,7 +68,7 @@ test('every tip key the page draws a mark for has a tip', () => {
 
 test('each tip is a title and one paragraph, and no file replaces another\'s tip', () => {
   const base = Object.keys(table([]));
-  const seen = new Map(base.map((k) => [k, 'info.js']));
+  const seen = new Map(base.map((k) => [k, 'tips/info.js']));
   for (const file of TIP_FILES) {
     const own = loadWindow([file], {ZeltoInfo: {}}).ZeltoInfo;
     assert.ok(Object.keys(own).length > 0, `${file} adds nothing`);
@@ -130,7 +130,7 @@ test('limits named after a check are the limits in the check\'s own title', () =
 });
 
 test('length and time tones in the tips are the ones the grid draws', () => {
-  const w = loadWindow(['kit.js', 'codes.js'], {document: DOC});
+  const w = loadWindow(['kit/kit.js', 'crawl/codes.js'], {document: DOC});
   const C = w.ZeltoCodes;
   const tips = table(TIP_FILES);
   const warned = (kind) => (n) => /warn/.test(C.len(kind, n));
@@ -154,7 +154,7 @@ test('length and time tones in the tips are the ones the grid draws', () => {
 });
 
 test('speed limits in the tips are the ones New Crawl applies', () => {
-  const w = loadWindow(['wizard-rules.js'], {document: DOC});
+  const w = loadWindow(['wizard/wizard-rules.js'], {document: DOC});
   const R = w.ZeltoWizardRules;
   const tips = table(TIP_FILES);
   const speed = numbersIn(tips.csSpeed[1]);
@@ -163,7 +163,7 @@ test('speed limits in the tips are the ones New Crawl applies', () => {
 });
 
 test('the URL Breakdown\'s tips name the buckets the box draws', () => {
-  const {NAME} = loadWindow(['acct.js'], {document: DOC}).ZeltoAcct;
+  const {NAME} = loadWindow(['crawl/acct.js'], {document: DOC}).ZeltoAcct;
   const tips = table(TIP_FILES);
   const text = tips.lvAcct[1].toLowerCase();
   for (const [bucket, name] of Object.entries(NAME)) {

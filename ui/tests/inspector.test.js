@@ -9,7 +9,7 @@ const {loadWindow} = require('./support/window');
 
 function load(extra) {
   const App = {byUrl: {}, findingsByUrl: {}, data: {pages: []}};
-  return loadWindow(['kit.js', 'inspector.js'], Object.assign({URL, App}, extra));
+  return loadWindow(['kit/kit.js', 'crawl/inspector.js'], Object.assign({URL, App}, extra));
 }
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 

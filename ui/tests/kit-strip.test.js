@@ -9,7 +9,7 @@ const DOC = {readyState: 'loading', addEventListener() {}};
 const TIPS = {ZeltoInfo: {tOpen: ['Opens', 'A figure that opens a view.'], tPlain: ['Plain', 'A figure.']}};
 
 function strip(items) {
-  return loadWindow(['kit.js'], Object.assign({document: DOC}, TIPS)).K.strip(items);
+  return loadWindow(['kit/kit.js'], Object.assign({document: DOC}, TIPS)).K.strip(items);
 }
 
 // The markup of each <button>…</button> in `html`.

@@ -8,7 +8,7 @@ const {fakeBridge} = require('./support/bridge');
 
 function page() {
   const win = loadWindow(
-      ['kit.js', 'engine.js', 'app.js', 'live.js', 'controls.js'], {__ZELTO__: fakeBridge({})});
+      ['kit/kit.js', 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js'], {__ZELTO__: fakeBridge({})});
   const record = (fields) =>
       win.ZeltoControls.newRecord(Object.assign({url: 'https://www.shop.test/'}, fields));
   return {win, record};

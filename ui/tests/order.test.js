@@ -11,48 +11,48 @@ const {UI} = require('./support/window');
 const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
-  'kit',         'info',
-  'info-tips-crawl', 'info-tips-home', 'info-tips-grid', 'info-tips-property',
-  'info-tips-data', 'info-tips-history', 'info-tips-dash',
-  'info-tips-tools', 'info-tips-market',
-  'prefs',
-  'platform',    'help',          'videos',
-  'problem',     'themes',        'i18n',
-  'design',      'vendor/qrcode', 'vendor/lucide',
-  'online-sync', 'pets',          'settings',      'settings-crawl', 'settings-tools',
+  'kit/kit',         'tips/info',
+  'tips/info-tips-crawl', 'tips/info-tips-home', 'tips/info-tips-grid', 'tips/info-tips-property',
+  'tips/info-tips-data', 'tips/info-tips-history', 'tips/info-tips-dash',
+  'tips/info-tips-tools', 'tips/info-tips-market',
+  'shell/prefs',
+  'shell/platform',    'shell/help',          'shell/videos',
+  'shell/problem',     'settings/themes',        'i18n/i18n',
+  'settings/design',      'vendor/qrcode', 'vendor/lucide',
+  'online-sync', 'pets/pets',          'settings/settings',      'settings/settings-crawl', 'settings/settings-tools',
   'connections', 'engine',        'app',
-  'live',        'controls',      'rendering',
-  'sites',       'projects',      'prop-marks',    'access',        'views',
-  'inspector',   'cols',          'colfit',        'update',
-  'needs',       'needs-map',     'library-map',
-  'wizard-rules', 'wizard-memory', 'wizard-profiles', 'wizard-platform', 'wizard-sources',
-  'wizard-tally', 'wizard-checks', 'wizard-portfolio', 'wizard-size', 'wizard',       'tree',
-  'rendering-view',
+  'crawl/live',        'crawl/controls',      'crawl/rendering',
+  'property/sites',       'portfolio/projects',      'property/prop-marks',    'crawl/access',        'crawl/views',
+  'crawl/inspector',   'crawl/cols',          'crawl/colfit',        'shell/update',
+  'crawl/needs',       'needs-map',     'library-map',
+  'wizard/wizard-rules', 'wizard/wizard-memory', 'wizard/wizard-profiles', 'wizard/wizard-platform', 'wizard/wizard-sources',
+  'wizard/wizard-tally', 'wizard/wizard-checks', 'wizard/wizard-portfolio', 'wizard/wizard-size', 'wizard/wizard',       'shell/tree',
+  'tools/rendering-view',
   'share',       'files',         'links',
-  'shell',       'categories',    'intl-local',
-  'extras',      'verify',        'flagtable',     'sharegate',     'resumeopts',
-  'follow',      'grow',          'grow-audit',    'acct',
-  'codes',       'routes',        'switches',
-  'compare',     'home',          'queue-rows',    'home-view',     'home-sched',    'calendar',
-  'progress',    'sizing',        'quoril',
-  'property',    'audit',         'org',           'org-dialogs',   'rivals',
-  'history',     'googledata',    'resize',
-  'mobile',      'dash',          'palette',
+  'shell/shell',       'crawl/categories',    'intl-local',
+  'extras',      'crawl/verify',        'crawl/flagtable',     'sharegate',     'crawl/resumeopts',
+  'follow',      'crawl/grow',          'crawl/grow-audit',    'crawl/acct',
+  'crawl/codes',       'routes',        'crawl/switches',
+  'compare',     'queue/queue',          'queue/queue-rows',    'home/home-view',     'home/home-sched',    'calendar',
+  'queue/progress',    'sizing',        'quoril',
+  'property/property',    'audit',         'portfolio/org',           'portfolio/org-dialogs',   'portfolio/rivals',
+  'history',     'googledata',    'shell/resize',
+  'shell/mobile',      'dash',          'shell/palette',
 ].map((s) => `${s}.js`);
 const SHEETS = [
   'fonts/fonts.css',
-  'skins.css',
+  'settings/skins.css',
   'views.css',
   'dash.css',
   '<style>',
-  'kit.css',
+  'kit/kit.css',
   'kit-audit.css',
   'kit-tools.css',
-  'kit-settings.css',
-  'kit-home.css',
-  'kit-tree.css',
-  'kit-property.css',
-  'mobile.css',
+  'settings/kit-settings.css',
+  'home/kit-home.css',
+  'shell/kit-tree.css',
+  'property/kit-property.css',
+  'shell/mobile.css',
 ];
 
 const html = fs.readFileSync(path.join(UI, 'index.html'), 'utf8');
@@ -73,7 +73,7 @@ test('scripts load in their fixed order, and each exists', () => {
 });
 
 // Scripts another script adds when it needs them.
-const ON_DEMAND = ['pets-art.js'];
+const ON_DEMAND = ['pets/pets-art.js'];
 
 test('every script of the page is loaded by it', () => {
   const files = fs.readdirSync(UI).filter((f) => f.endsWith('.js') && !ON_DEMAND.includes(f));
@@ -95,11 +95,11 @@ test('the vendored QR generator is the npm package as published', () => {
       fs.readFileSync(path.join(UI, 'vendor', 'qrcode.js')).equals(fs.readFileSync(published)));
 });
 
-test('the vendored icons are what ui/tools/icons.js writes from lucide-static', () => {
-  const {render} = require('../tools/icons');
+test('the vendored icons are what ui/dev/icons.js writes from lucide-static', () => {
+  const {render} = require('../dev/icons');
   assert.equal(
       fs.readFileSync(path.join(UI, 'vendor', 'lucide.js'), 'utf8'), render(),
-      'vendor/lucide.js is out of date: run node ui/tools/icons.js');
+      'vendor/lucide.js is out of date: run node ui/dev/icons.js');
 });
 
 test('the window icons are PNGs of 32, 128 and 256 pixels', () => {

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const {loadWindow} = require('./support/window');
 
 function pets(storage) {
-  const win = loadWindow(['pets.js'], {storage: Object.assign({'zelto-pet': 'zeviruv'}, storage || {})});
+  const win = loadWindow(['pets/pets.js'], {storage: Object.assign({'zelto-pet': 'zeviruv'}, storage || {})});
   return win.ZeltoPets;
 }
 

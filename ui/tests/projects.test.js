@@ -19,7 +19,7 @@ function load(record, answer) {
     },
   };
   const win =
-      loadWindow(['kit.js', 'sites.js', 'projects.js', 'rivals.js'], {engine, App: {sites: []}});
+      loadWindow(['kit/kit.js', 'property/sites.js', 'portfolio/projects.js', 'portfolio/rivals.js'], {engine, App: {sites: []}});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   win.ZeltoProjects.use(record || {});

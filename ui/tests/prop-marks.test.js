@@ -15,7 +15,7 @@ function load(properties) {
       return {properties: properties || {}};
     },
   };
-  const win = loadWindow(['kit.js', 'prop-marks.js'], {engine, App: {sites: []}});
+  const win = loadWindow(['kit/kit.js', 'property/prop-marks.js'], {engine, App: {sites: []}});
   return {S: win.ZeltoSites, M: win.ZeltoPropMarks, puts};
 }
 

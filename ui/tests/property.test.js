@@ -12,7 +12,7 @@ const T0 = 1797500000;
 
 function load(app) {
   const win = loadWindow(
-      ['kit.js', 'sites.js', 'property.js'],
+      ['kit/kit.js', 'property/sites.js', 'property/property.js'],
       {App: Object.assign({sites: [], lives: []}, app || {}), engine: {notYet: () => null}});
   return win;
 }

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const {loadWindow} = require('./support/window');
 
 function load(stored) {
-  const win = loadWindow(['kit.js', 'rendering.js'], {});
+  const win = loadWindow(['kit/kit.js', 'crawl/rendering.js'], {});
   for (const [k, v] of Object.entries(stored || {})) win.localStorage.setItem(k, v);
   return win;
 }

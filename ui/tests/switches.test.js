@@ -25,7 +25,7 @@ function load(settings, metaOf, more) {
   };
   const App = {busy: false, lives: []};
   const win = loadWindow(
-      ['kit.js', 'switches.js'],
+      ['kit/kit.js', 'crawl/switches.js'],
       Object.assign(
           {engine, App, crawlMeta: () => metaOf || { host: 'www.shop.test', kind: 'crawl' }},
           more && more.extra));

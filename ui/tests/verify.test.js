@@ -34,7 +34,7 @@ function load(o) {
         null,
     refetch: async (run, which, urls, onLine, file) => ({run, which, urls: plain(urls), file}),
   };
-  const win = loadWindow(['kit.js', 'verify.js'], {
+  const win = loadWindow(['kit/kit.js', 'crawl/verify.js'], {
     engine,
     App,
     crawlMeta: () => ({host: 'shop.test', kind: opts.kind || 'crawl'}),

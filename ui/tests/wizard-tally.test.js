@@ -12,7 +12,7 @@ const {loadWindow} = require('./support/window');
 const {generatedFolder} = require('./support/generated');
 
 function load() {
-  const win = loadWindow(['kit.js', 'needs.js', 'wizard-tally.js']);
+  const win = loadWindow(['kit/kit.js', 'crawl/needs.js', 'wizard/wizard-tally.js']);
   for (const name of ['needs-map.js', 'library-map.js']) {
     const code = fs.readFileSync(path.join(generatedFolder(), name), 'utf8');
     vm.runInContext(code, win, {filename: name});

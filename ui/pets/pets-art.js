@@ -1,4 +1,4 @@
-// pets-art.js: the pets' drawings, written by ui/tools/pets_art.py (do not edit by hand).
+// pets-art.js: the pets' drawings, written by ui/dev/pets_art.py (do not edit by hand).
 // svg: the inner markup of one drawing per pet in a 200 x 220 box from (0, -20); every "$"
 // becomes a prefix unique to the copy. pixel: a strip of four 52 x 57 frames per pet and theme.
 window.ZeltoPetsArt = {

@@ -2,10 +2,10 @@
 // Collects the English texts of the page into the source lists translators
 // work from, and writes the pseudo-language "xx" the tests walk the page in.
 //
-//   node ui/tools/strings.js            write ui/lang/en.json, checks-en.json,
+//   node ui/dev/strings.js            write ui/i18n/lang/en.json, checks-en.json,
 //                                       xx.json and checks-xx.json
-//   node ui/tools/strings.js --check    exit 1 when any of them is stale
-//   node ui/tools/strings.js --coverage FILE
+//   node ui/dev/strings.js --check    exit 1 when any of them is stale
+//   node ui/dev/strings.js --coverage FILE
 //                                       write how much of each shipped
 //                                       table covers the source lists
 //
@@ -20,7 +20,7 @@ const path = require('node:path');
 
 const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
-const LANG = path.join(UI, 'lang');
+const LANG = path.join(UI, 'i18n', 'lang');
 const FAMILIES = path.join(ROOT, 'engine', 'zelto_library', 'catalogue', 'families');
 const SKIP_SCRIPTS = /^(vendor\/|library-map|needs-map)/;
 const HTML_ATTRS = /\b(?:placeholder|title|aria-label)="([^"]*)"/g;
@@ -296,7 +296,7 @@ function main() {
       return !fs.existsSync(p) || fs.readFileSync(p, 'utf8') !== text;
     });
     if (stale.length) {
-      process.stderr.write(`ui/lang/${stale.map(([n]) => n).join(', ui/lang/')} out of date: run node ui/tools/strings.js.\n`);
+      process.stderr.write(`ui/i18n/lang/${stale.map(([n]) => n).join(', ui/i18n/lang/')} out of date: run node ui/dev/strings.js.\n`);
       process.exit(1);
     }
     return;

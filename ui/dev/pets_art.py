@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes ui/pets-art.js: the pets' drawings (one SVG each) and their pixel
+"""Writes ui/pets/pets-art.js: the pets' drawings (one SVG each) and their pixel
 sprites (four 52 x 57 frames in a strip, light and dark), drawn here from
-simple shapes. Run it after changing a drawing: python3 ui/tools/pets_art.py
+simple shapes. Run it after changing a drawing: python3 ui/dev/pets_art.py
 """
 import base64
 import json
@@ -10,7 +10,7 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "pets-art.js")
+OUT = os.path.join(HERE, "..", "pets", "pets-art.js")
 
 EYES = ('<g class="pa-eyes"><circle cx="82" cy="{y}" r="9" fill="#fff"/><circle cx="118" cy="{y}" r="9" fill="#fff"/>'
         '<circle cx="84" cy="{y}" r="4.5" fill="#17113F"/><circle cx="120" cy="{y}" r="4.5" fill="#17113F"/></g>')
@@ -115,7 +115,7 @@ def main():
     for pet, (light, dark) in COLOURS.items():
         pixel[pet + "-light"] = sprite(light, False)
         pixel[pet + "-dark"] = sprite(dark, True)
-    text = ("// pets-art.js: the pets' drawings, written by ui/tools/pets_art.py (do not edit by hand).\n"
+    text = ("// pets-art.js: the pets' drawings, written by ui/dev/pets_art.py (do not edit by hand).\n"
             "// svg: the inner markup of one drawing per pet in a 200 x 220 box from (0, -20); every \"$\"\n"
             "// becomes a prefix unique to the copy. pixel: a strip of four 52 x 57 frames per pet and theme.\n"
             "window.ZeltoPetsArt = " + json.dumps({"svg": SVG, "pixel": pixel}, indent=1, ensure_ascii=False) + ";\n")

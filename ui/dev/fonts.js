@@ -5,8 +5,8 @@
 // path sources.tsv gives it (with each family's licence text beside them),
 // and the tests' server serves them the same way.
 //
-//   node ui/tools/fonts.js           write both files
-//   node ui/tools/fonts.js --check   exit 1 when either differs from what
+//   node ui/dev/fonts.js           write both files
+//   node ui/dev/fonts.js --check   exit 1 when either differs from what
 //                                    the installed packages give
 'use strict';
 const fs = require('node:fs');
@@ -90,7 +90,7 @@ function faces(fam) {
 function render() {
   const css = [
     '/* The page\'s font families, split by script into subsets the browser loads',
-    '   only when a text needs them. Written by ui/tools/fonts.js from the',
+    '   only when a text needs them. Written by ui/dev/fonts.js from the',
     '   installed packages; the files sit beside this sheet in the asset table. */',
   ];
   const rows = [];
@@ -136,7 +136,7 @@ function main() {
             fs.readFileSync(path.join(OUT, name), 'utf8') !== text);
     if (stale.length) {
       process.stderr.write(`ui/fonts/${stale.map(([n]) => n).join(' and ui/fonts/')} ${
-          stale.length > 1 ? 'are' : 'is'} out of date: run node ui/tools/fonts.js.\n`);
+          stale.length > 1 ? 'are' : 'is'} out of date: run node ui/dev/fonts.js.\n`);
       process.exit(1);
     }
     return;

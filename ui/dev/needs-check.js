@@ -5,7 +5,7 @@
 // "other" would show as "Needs configuration" without an action, so each
 // one found is listed and the check fails.
 //
-//   node ui/tools/needs-check.js --build BUILD
+//   node ui/dev/needs-check.js --build BUILD
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -34,7 +34,7 @@ function needsWindow(build) {
   win.window = win;
   vm.createContext(win);
   vm.runInContext(fs.readFileSync(map, 'utf8'), win, {filename: 'needs-map.js'});
-  vm.runInContext(fs.readFileSync(path.join(UI, 'needs.js'), 'utf8'), win, {filename: 'needs.js'});
+  vm.runInContext(fs.readFileSync(path.join(UI, 'crawl', 'needs.js'), 'utf8'), win, {filename: 'crawl/needs.js'});
   return win;
 }
 

@@ -82,12 +82,12 @@ function render() {
     if (!nodes[name]) {
       throw new Error(
           `lucide-static ${version} has no icon "${name}" (for "${key}"): ` +
-          'choose another name in ui/tools/icons.js.');
+          'choose another name in ui/dev/icons.js.');
     }
     picked[key] = nodes[name];
   }
   return `// The line icons of lucide-static ${version} that the page uses, as drawing\n` +
-      '// nodes [tag, attributes]. Written by ui/tools/icons.js; do not edit.\n' +
+      '// nodes [tag, attributes]. Written by ui/dev/icons.js; do not edit.\n' +
       '// Lucide: ISC licence, Copyright (c) Lucide Contributors; parts of it\n' +
       '// from Feather, MIT licence, Copyright (c) 2013-2023 Cole Bemis.\n' +
       `window.ZELTO_LUCIDE = ${JSON.stringify(picked)};\n`;

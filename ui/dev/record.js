@@ -2,8 +2,8 @@
 // Records the page's stand-in fixtures from the real engine crawling the
 // demo site, or checks that the checked-in fixtures still match it.
 //
-//   node ui/tools/record.js --build BUILD            write tests/fixtures/demo*.{json,txt}
-//   node ui/tools/record.js --build BUILD --check    re-crawl and compare (exit 1 on a
+//   node ui/dev/record.js --build BUILD            write tests/fixtures/demo*.{json,txt}
+//   node ui/dev/record.js --build BUILD --check    re-crawl and compare (exit 1 on a
 //                                                    difference, 77 when the engine says
 //                                                    an answer is not available yet)
 //
@@ -293,7 +293,7 @@ async function main() {
   }
   if (o.check) {
     if (!fs.existsSync(FIXTURE))
-      fail(`${FIXTURE} is missing: record it with node ui/tools/record.js --build BUILD.`);
+      fail(`${FIXTURE} is missing: record it with node ui/dev/record.js --build BUILD.`);
     const fx = JSON.parse(fs.readFileSync(FIXTURE, 'utf8'));
     const stored = answersOf(fx);
     for (const [name, value] of Object.entries(stored)) {
@@ -319,7 +319,7 @@ async function main() {
     if (problems.length) {
       fail(
           `The demo fixtures no longer match the engine (record them again with ` +
-          `node ui/tools/record.js --build BUILD):\n- ${problems.join('\n- ')}`);
+          `node ui/dev/record.js --build BUILD):\n- ${problems.join('\n- ')}`);
     }
     process.stdout.write('The demo fixtures match the engine\'s answers.\n');
     return;
