@@ -217,7 +217,7 @@ function closeDialogs() {
 
 async function changelog() {
   try {
-    const res = await window.fetch('changelog.json', {cache: 'no-store'});
+    const res = await window.fetch('shell/changelog.json', {cache: 'no-store'});
     if (!res.ok) return {};
     const log = await res.json();
     return log && typeof log === 'object' ? log : {};
