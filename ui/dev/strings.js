@@ -17,6 +17,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
+const {pageFiles} = require('./page-files');
 
 const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
@@ -203,7 +204,7 @@ function interfaceTexts() {
     const p = path.join(UI, file);
     if (fs.existsSync(p)) fromHtml(fs.readFileSync(p, 'utf8')).forEach(add);
   }
-  const scripts = fs.readdirSync(UI).filter((f) => f.endsWith('.js') && !SKIP_SCRIPTS.test(f));
+  const scripts = pageFiles('.js').filter((f) => !SKIP_SCRIPTS.test(f));
   for (const file of scripts.sort()) {
     const src = fs.readFileSync(path.join(UI, file), 'utf8');
     for (const lit of literals(src)) runs(lit).forEach(add);

@@ -10,9 +10,10 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {ROOT, BRIDGE, engineFolders} = require('./support/engine-run');
 const {loadWindow, UI} = require('./support/window');
+const {pageFiles} = require('../dev/page-files');
 
 const FAMILIES = path.join(ROOT, 'engine', 'zelto_library', 'catalogue', 'families');
-const TIP_FILES = fs.readdirSync(UI).filter((f) => /^info-tips-.*\.js$/.test(f)).sort();
+const TIP_FILES = pageFiles('.js').filter((f) => /^tips\/info-tips-.*\.js$/.test(f));
 
 // Where the scripts name a tip key: [file test, pattern, key of a match].
 // A key built from a prefix is written out through its builder.
@@ -20,20 +21,17 @@ const cs = (k) => (k === 'positions' ? 'linkpos' : `cs${k[0].toUpperCase()}${k.s
 const MARK_SITES = [
   [/./, /\binfo\(\s*'(\w+)'/g, (m) => [m[1]]],
   [/./, /\binfo:\s*([^,}\n]*)/g, (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => q[1])],
-  [/^resumeopts\.js$/, /\bfield\(\s*'[^']*',\s*'(\w+)'/g, (m) => [m[1]]],
-  [/^settings-crawl\.js$/, /\['[^']*',\s*'(set\w+)'\]/g, (m) => [m[1]]],
-  [/^settings-crawl\.js$/, /tipNote\('(\w+)'\)/g, (m) => [cs(m[1])]],
+  [/^crawl\/resumeopts\.js$/, /\bfield\(\s*'[^']*',\s*'(\w+)'/g, (m) => [m[1]]],
+  [/^settings\/settings-crawl\.js$/, /\['[^']*',\s*'(set\w+)'\]/g, (m) => [m[1]]],
+  [/^settings\/settings-crawl\.js$/, /tipNote\('(\w+)'\)/g, (m) => [cs(m[1])]],
   // Limits and switches whose rows take their tip from a list of keys.
-  [/^settings-crawl\.js$/, /^const (?:RARE_)?LIMITS = \[([\s\S]*?)\];/gm,
+  [/^settings\/settings-crawl\.js$/, /^const (?:RARE_)?LIMITS = \[([\s\S]*?)\];/gm,
    (m) => [...m[1].matchAll(/\['(\w+)'/g)].map((q) => cs(q[1]))],
-  [/^settings-crawl\.js$/, /for \(const key of \[([^\]]*)\]\)/g,
+  [/^settings\/settings-crawl\.js$/, /for \(const key of \[([^\]]*)\]\)/g,
    (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => cs(q[1]))],
 ];
 
-function pageScripts() {
-  return fs.readdirSync(UI).filter(
-      (f) => f.endsWith('.js') && !/^info(-tips-.*)?\.js$/.test(f));
-}
+function pageScripts() { return pageFiles('.js').filter((f) => !f.startsWith('tips/')); }
 
 // Every tip key the scripts name, with the first script naming it.
 function usedKeys() {

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {UI} = require('./support/window');
+const {pageFiles} = require('../dev/page-files');
 const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
@@ -76,7 +77,7 @@ test('scripts load in their fixed order, and each exists', () => {
 const ON_DEMAND = ['pets/pets-art.js'];
 
 test('every script of the page is loaded by it', () => {
-  const files = fs.readdirSync(UI).filter((f) => f.endsWith('.js') && !ON_DEMAND.includes(f));
+  const files = pageFiles('.js', {vendor: true}).filter((f) => !ON_DEMAND.includes(f));
   for (const f of files) assert.ok(html.includes(`<script src="${f}">`), `${f} is never loaded`);
 });
 
