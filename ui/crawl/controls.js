@@ -885,10 +885,10 @@ function wire() {
   const stop = byId('b-stop');
   if (pause) pause.addEventListener('click', () => pauseLive(App.live).catch(() => {}));
   if (stop) stop.addEventListener('click', () => askStop(App.live));
-  const b = window.__ZELTO__;
-  if (b && typeof b.listen === 'function') {
-    b.listen('zelto-quit-ask', onQuitAsk);
-    b.listen('zelto-quitting', onQuitting);
+  const engine = window.engine;
+  if (engine && engine.available()) {
+    engine.listen('zelto-quit-ask', onQuitAsk);
+    engine.listen('zelto-quitting', onQuitting);
   }
 }
 

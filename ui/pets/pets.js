@@ -117,7 +117,10 @@ const S = {
   },
 };
 
-function bridge() { return window.__ZELTO__ || null; }
+function bridge() {
+  const e = window.engine;
+  return e && typeof e.available === 'function' && e.available() ? e : null;
+}
 function mac() { return /Mac/.test(String((window.navigator && window.navigator.userAgent) || '')); }
 function keyName(id) {
   const k = KEYS.find(([i]) => i === id) || KEYS[0];
@@ -126,19 +129,18 @@ function keyName(id) {
 function px() { return SIZES[S.size()][1]; }
 function desktopOK() {
   const b = bridge();
-  return !IN_PET_WINDOW && !window.ZELTO_ONLINE && !!(b && typeof b.emit === 'function' && typeof b.listen === 'function');
+  return !IN_PET_WINDOW && !window.ZELTO_ONLINE && !!b;
 }
 function on() { return !!S.pet(); }
 function nf(n) { return new Intl.NumberFormat('en-US').format(Number(n) || 0); }
 function invoke(cmd, args) {
   const b = bridge();
-  if (!b || typeof b.invoke !== 'function') return Promise.resolve(null);
-  return Promise.resolve().then(() => b.invoke(cmd, args || {})).catch(() => null);
+  if (!b) return Promise.resolve(null);
+  return b.invoke(cmd, args || {}).catch(() => null);
 }
 function emit(event, payload) {
   const b = bridge();
-  if (!b || typeof b.emit !== 'function') return;
-  Promise.resolve().then(() => b.emit(event, payload)).catch(() => {});
+  if (b) b.emit(event, payload).catch(() => {});
 }
 function tr(text) {
   const lang = window.ZeltoLang;
@@ -751,7 +753,7 @@ function mountDesktop() {
   const b = bridge();
   if (!V.hostListening && b) {
     V.hostListening = true;
-    Promise.resolve(b.listen('zelto-pet-host', onHostEvent)).catch(() => {
+    b.listen('zelto-pet-host', onHostEvent).catch(() => {
       V.hostListening = false;
     });
   }
@@ -1059,8 +1061,8 @@ function petWindowSay(m) {
 
 function startPetWindow() {
   const b = bridge();
-  if (!b || typeof b.listen !== 'function') return;
-  Promise.resolve(b.listen('zelto-pet', (rec) => {
+  if (!b) return;
+  b.listen('zelto-pet', (rec) => {
     const r = rec && rec.payload !== undefined ? rec.payload : rec;
     if (!r || typeof r !== 'object') return;
     if (r.type === 'state') applyState(r);
@@ -1071,7 +1073,7 @@ function startPetWindow() {
       placeInPetWindow();
     } else if (r.type === 'pill') setPill(r.text || '');
     else if (r.type === 'mood') mood(r.m);
-  })).then(() => emit('zelto-pet-host', {type: 'ready'})).catch(() => {});
+  }).then(() => emit('zelto-pet-host', {type: 'ready'})).catch(() => {});
 }
 
 function start() {

@@ -273,10 +273,10 @@ function onKey(ev) {
 
 async function showVersion() {
   const el = window.document.getElementById('st-ver');
-  const bridge = window.__ZELTO__;
-  if (!el || !bridge || !bridge.app || typeof bridge.app.getVersion !== 'function') return;
+  const engine = window.engine;
+  if (!el || !engine) return;
   try {
-    const v = await bridge.app.getVersion();
+    const v = await engine.version();
     if (v) el.textContent = `v${v}`;
   } catch (e) {
     // The field stays empty.

@@ -1042,11 +1042,8 @@ function wireData(panes) {
 }
 
 function invokeQuiet(command, args) {
-  const bridge = window.__ZELTO__;
-  if (!bridge || typeof bridge.invoke !== 'function') return;
-  Promise.resolve()
-      .then(() => bridge.invoke(command, args))
-      .catch(() => {});
+  const engine = window.engine;
+  if (engine && engine.available()) engine.invoke(command, args).catch(() => {});
 }
 
 // ---- Crawl defaults read by other scripts ------------------------------

@@ -171,9 +171,8 @@ function start() {
   doc.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape' && !m.hidden) closeMenu();
   });
-  const bridge = window.__ZELTO__;
-  if (bridge && typeof bridge.listen === 'function')
-    Promise.resolve(bridge.listen('zelto-menu', (payload) => act(payload))).catch(() => {});
+  const engine = window.engine;
+  if (engine && engine.available()) engine.listen('zelto-menu', (payload) => act(payload)).catch(() => {});
   fitEntries();
 }
 

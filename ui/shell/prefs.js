@@ -11,8 +11,8 @@ const QUIET_MS = 800;
 const FEW_KEYS = 2;
 const RESTORED = 'zelto-restored';
 
-const bridge = window.__ZELTO__;
-if (!bridge || typeof bridge.invoke !== 'function') return;
+const engine = window.engine;
+if (!engine || !engine.available()) return;
 
 let version = '';
 let timer = null;
@@ -46,8 +46,7 @@ function send() {
   const prefs = snapshot();
   if (!Object.keys(prefs).length) return;
   const input = JSON.stringify({version, prefs});
-  Promise.resolve(bridge.invoke('store', {cmd: 'prefs', action: 'put', arg: '', input}))
-      .catch(() => {});
+  engine.invoke('store', {cmd: 'prefs', action: 'put', arg: '', input}).catch(() => {});
 }
 
 function schedule() {
@@ -99,13 +98,13 @@ function writeAll(prefs, clearFirst) {
 }
 
 async function ask(action, arg) {
-  const text = await bridge.invoke('store', {cmd: 'prefs', action, arg: arg || '', input: ''});
+  const text = await engine.invoke('store', {cmd: 'prefs', action, arg: arg || '', input: ''});
   return JSON.parse(text);
 }
 
 async function startMirror() {
   try {
-    version = String((await bridge.app.version()) || '');
+    version = await engine.version();
   } catch (e) {
     version = '';
   }
@@ -152,7 +151,7 @@ window.ZeltoPrefs = {
   },
   location: async (action, folder) => {
     const text =
-        await bridge.invoke('store', {cmd: 'location', action, arg: folder || '', input: ''});
+        await engine.invoke('store', {cmd: 'location', action, arg: folder || '', input: ''});
     return JSON.parse(text);
   },
 };

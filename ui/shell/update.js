@@ -278,12 +278,10 @@ async function whatsNew(version) {
 }
 
 async function afterUpdate() {
-  const bridge = window.__ZELTO__;
+  const engine = window.engine;
   let current = '';
   try {
-    current = bridge && bridge.app && typeof bridge.app.getVersion === 'function' ?
-        String((await bridge.app.getVersion()) || '') :
-        '';
+    current = engine ? await engine.version() : '';
   } catch (e) {
     current = '';
   }

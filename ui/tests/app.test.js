@@ -257,7 +257,7 @@ test('the preference mirror', async (t) => {
     });
     bridge.app = {version: async () => '0.10.99'};
     let reloads = 0;
-    const win = loadWindow(['kit/kit.js', 'shell/prefs.js'], {
+    const win = loadWindow(['kit/kit.js', 'engine.js', 'shell/prefs.js'], {
       __ZELTO__: bridge,
       storage,
       sessionStorage: {getItem: () => null, setItem: () => {}},

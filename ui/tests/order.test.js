@@ -12,7 +12,7 @@ const {pageFiles} = require('../dev/page-files');
 const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
-  'kit/kit',         'tips/info',
+  'kit/kit',         'engine',          'tips/info',
   'tips/info-tips-crawl', 'tips/info-tips-home', 'tips/info-tips-grid', 'tips/info-tips-property',
   'tips/info-tips-data', 'tips/info-tips-history', 'tips/info-tips-dash',
   'tips/info-tips-tools', 'tips/info-tips-market',
@@ -21,7 +21,7 @@ const SCRIPTS = [
   'shell/problem',     'settings/themes',        'i18n/i18n',
   'settings/design',      'vendor/qrcode', 'vendor/lucide',
   'online-sync', 'pets/pets',          'settings/settings',      'settings/settings-crawl', 'settings/settings-tools',
-  'connections', 'engine',        'app',
+  'connections', 'app',
   'crawl/live',        'crawl/controls',      'crawl/rendering',
   'property/sites',       'portfolio/projects',      'property/prop-marks',    'crawl/access',        'crawl/views',
   'crawl/inspector',   'crawl/cols',          'crawl/colfit',        'shell/update',
