@@ -172,7 +172,8 @@ function start() {
     if (ev.key === 'Escape' && !m.hidden) closeMenu();
   });
   const engine = window.engine;
-  if (engine && engine.available()) engine.listen('zelto-menu', (payload) => act(payload)).catch(() => {});
+  if (engine && engine.available())
+    engine.listen('zelto-menu', (payload) => act(payload)).catch(() => {});
   fitEntries();
 }
 

@@ -43,7 +43,8 @@ function standIn(install, arg) {
 function members(bridge, prefix) {
   const out = [];
   for (const [name, value] of Object.entries(bridge)) {
-    if (typeof value === 'function') out.push(prefix + name);
+    if (typeof value === 'function')
+      out.push(prefix + name);
     else if (value && typeof value === 'object' && !Array.isArray(value))
       out.push(...members(value, `${prefix}${name}.`));
   }
