@@ -5,13 +5,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'acct-stream.txt'), 'utf8')
                    .split('\n')
                    .filter(Boolean);
 
-function load(extra) { return loadWindow(['kit/kit.js', 'crawl/acct.js'], Object.assign({URL}, extra)); }
+function load(extra) { return loadWindow([...KIT, 'crawl/acct.js'], Object.assign({URL}, extra)); }
 
 // Values made inside the page's window compare by their JSON.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));

@@ -4,10 +4,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 const {fakeBridge} = require('./support/bridge');
 
-const SCRIPTS = ['kit/kit.js', 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js'];
+const SCRIPTS = [...KIT, 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js'];
 function page(answers, extra) {
   const bridge = fakeBridge(answers || {});
   const win = loadWindow(SCRIPTS, Object.assign({__ZELTO__: bridge}, extra));
@@ -257,7 +257,7 @@ test('the preference mirror', async (t) => {
     });
     bridge.app = {version: async () => '0.10.99'};
     let reloads = 0;
-    const win = loadWindow(['kit/kit.js', 'engine.js', 'shell/prefs.js'], {
+    const win = loadWindow([...KIT, 'engine.js', 'shell/prefs.js'], {
       __ZELTO__: bridge,
       storage,
       sessionStorage: {getItem: () => null, setItem: () => {}},
@@ -316,7 +316,7 @@ test('the preference mirror', async (t) => {
 
 test('the crawl status of an open crawl', () => {
   const win = loadWindow(
-      ['kit/kit.js', 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js', 'crawl/views.js'],
+      [...KIT, 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js', 'crawl/views.js'],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};
   const none = {summary: {checks: 0, flags: 0}, checks: [], pages: []};

@@ -5,9 +5,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
-const grid = () => loadWindow(['kit/kit.js', 'crawl/cols.js', 'crawl/colfit.js'], {}).ZeltoGrid;
+const grid = () => loadWindow([...KIT, 'crawl/cols.js', 'crawl/colfit.js'], {}).ZeltoGrid;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 test('a column fits its header and its content within its cap', () => {

@@ -5,7 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const HOUR = 3600;
 const T0 = 1797500000;
@@ -52,7 +52,7 @@ const RECORD = {
 function load(record) {
   const engine = {projects: async () => record || RECORD, notYet: () => null};
   const win =
-      loadWindow(['kit/kit.js', 'property/sites.js', 'home/home-view.js'], {App: {sites: SITES, lives: []}, engine});
+      loadWindow([...KIT, 'property/sites.js', 'home/home-view.js'], {App: {sites: SITES, lives: []}, engine});
   return win.ZeltoSites.loadProjects().then(() => win);
 }
 
@@ -153,7 +153,7 @@ test(
     'scheduled rows: running, starting within the hour, and waiting only while fresh and due',
     () => {
       const win = loadWindow(
-          ['kit/kit.js', 'property/sites.js', 'home/home-view.js', 'home/home-sched.js'],
+          [...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-sched.js'],
           {App: {sites: SITES, lives: []}});
       const H = win.ZeltoHome;
       const now = T0;
@@ -185,7 +185,7 @@ test(
 
 test('postponing counts from the next time, or from now while running or past it', () => {
   const win = loadWindow(
-      ['kit/kit.js', 'property/sites.js', 'home/home-view.js', 'home/home-sched.js'], {App: {sites: [], lives: []}});
+      [...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-sched.js'], {App: {sites: [], lives: []}});
   const H = win.ZeltoHome;
   const ahead = plain(H.postponeChoices({next: T0 + 600}, false, T0));
   assert.equal(ahead.base, T0 + 600);

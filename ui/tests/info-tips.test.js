@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {ROOT, BRIDGE, engineFolders} = require('./support/engine-run');
-const {loadWindow, UI} = require('./support/window');
+const {KIT, loadWindow, UI} = require('./support/window');
 const {pageFiles} = require('../dev/page-files');
 
 const FAMILIES = path.join(ROOT, 'engine', 'zelto_library', 'catalogue', 'families');
@@ -128,7 +128,7 @@ test('limits named after a check are the limits in the check\'s own title', () =
 });
 
 test('length and time tones in the tips are the ones the grid draws', () => {
-  const w = loadWindow(['kit/kit.js', 'crawl/codes.js'], {document: DOC});
+  const w = loadWindow([...KIT, 'crawl/codes.js'], {document: DOC});
   const C = w.ZeltoCodes;
   const tips = table(TIP_FILES);
   const warned = (kind) => (n) => /warn/.test(C.len(kind, n));

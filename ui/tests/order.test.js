@@ -13,6 +13,14 @@ const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
   'kit/kit',
+  'kit/builders',
+  'kit/words',
+  'kit/crawls',
+  'kit/urls',
+  'kit/files',
+  'kit/library',
+  'kit/overlays',
+  'kit/tables',
   'engine',
   'tips/info',
   'tips/info-tips-crawl',

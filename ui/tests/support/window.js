@@ -7,6 +7,10 @@ const vm = require('node:vm');
 
 const UI = path.resolve(__dirname, '..', '..');
 
+// The kit's scripts (kit/*.js) in the order index.html loads them.
+const KIT = [...fs.readFileSync(path.join(UI, 'index.html'), 'utf8')
+                 .matchAll(/<script src="(kit\/[^"]+)"><\/script>/g)].map((m) => m[1]);
+
 // A localStorage with the browser's interface over a Map.
 function memoryStorage(initial) {
   const map = new Map(Object.entries(initial || {}));
@@ -44,6 +48,7 @@ function loadWindow(scripts, extra) {
 }
 
 module.exports = {
+  KIT,
   loadWindow,
   memoryStorage,
   UI
