@@ -196,6 +196,16 @@ K.fromKitMarkup = function(markup) {
   return holder.content;
 };
 
+// A function of another script's global, reached when it is called: the
+// part of a screen that a file of its own holds. Answers undefined while
+// that script is missing.
+K.later = function(global, name) {
+  return (...args) => {
+    const g = window[global];
+    return g && typeof g[name] === 'function' ? g[name](...args) : undefined;
+  };
+};
+
 // Replaces the children of a region by the given nodes and texts.
 K.fill = function(node, ...children) {
   if (!node) return node;

@@ -104,6 +104,8 @@ const SCRIPTS = [
   'sizing',
   'quoril',
   'property/property',
+  'property/property-head',
+  'property/property-cards',
   'audit',
   'portfolio/org',
   'portfolio/org-dialogs',

@@ -12,7 +12,10 @@ const T0 = 1797500000;
 
 function load(app) {
   const win = loadWindow(
-      [...KIT, 'property/sites.js', 'property/property.js'],
+      [
+        ...KIT, 'property/sites.js', 'property/property.js', 'property/property-head.js',
+        'property/property-cards.js'
+      ],
       {App: Object.assign({sites: [], lives: []}, app || {}), engine: {notYet: () => null}});
   return win;
 }
