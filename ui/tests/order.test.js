@@ -74,6 +74,8 @@ const SCRIPTS = [
   'wizard/wizard-portfolio',
   'wizard/wizard-size',
   'wizard/wizard',
+  'wizard/wizard-steps',
+  'wizard/wizard-start',
   'shell/tree',
   'tools/rendering-view',
   'share',
