@@ -100,6 +100,8 @@ const SCRIPTS = [
   'queue/queue',
   'queue/queue-rows',
   'home/home-view',
+  'home/home-live',
+  'home/home-cards',
   'home/home-sched',
   'calendar',
   'queue/progress',
