@@ -22,13 +22,17 @@ const MARK_SITES = [
   [/./, /\binfo\(\s*'(\w+)'/g, (m) => [m[1]]],
   [/./, /\binfo:\s*([^,}\n]*)/g, (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => q[1])],
   [/^crawl\/resumeopts\.js$/, /\bfield\(\s*'[^']*',\s*'(\w+)'/g, (m) => [m[1]]],
-  [/^settings\/settings-crawl\.js$/, /\['[^']*',\s*'(set\w+)'\]/g, (m) => [m[1]]],
-  [/^settings\/settings-crawl\.js$/, /tipNote\('(\w+)'\)/g, (m) => [cs(m[1])]],
+  [/^settings\/settings-crawl(-rows)?\.js$/, /\['[^']*',\s*'(set\w+)'\]/g, (m) => [m[1]]],
+  [/^settings\/settings-crawl(-rows)?\.js$/, /tipNote\('(\w+)'\)/g, (m) => [cs(m[1])]],
   // Limits and switches whose rows take their tip from a list of keys.
-  [/^settings\/settings-crawl\.js$/, /^const (?:RARE_)?LIMITS = \[([\s\S]*?)\];/gm,
-   (m) => [...m[1].matchAll(/\['(\w+)'/g)].map((q) => cs(q[1]))],
-  [/^settings\/settings-crawl\.js$/, /for \(const key of \[([^\]]*)\]\)/g,
-   (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => cs(q[1]))],
+  [
+    /^settings\/settings-crawl(-rows)?\.js$/, /^const (?:RARE_)?LIMITS = \[([\s\S]*?)\];/gm,
+    (m) => [...m[1].matchAll(/\['(\w+)'/g)].map((q) => cs(q[1]))
+  ],
+  [
+    /^settings\/settings-crawl(-rows)?\.js$/, /for \(const key of \[([^\]]*)\]\)/g,
+    (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => cs(q[1]))
+  ],
 ];
 
 function pageScripts() { return pageFiles('.js').filter((f) => !f.startsWith('tips/')); }

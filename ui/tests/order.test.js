@@ -46,6 +46,7 @@ const SCRIPTS = [
   'pets/pets',
   'settings/settings',
   'settings/settings-crawl',
+  'settings/settings-crawl-rows',
   'settings/settings-tools',
   'connections',
   'app',
