@@ -7,7 +7,10 @@ const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 const {fakeBridge} = require('./support/bridge');
 
-const SCRIPTS = [...KIT, 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js'];
+const SCRIPTS = [
+  ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
+  'crawl/controls.js'
+];
 function page(answers, extra) {
   const bridge = fakeBridge(answers || {});
   const win = loadWindow(SCRIPTS, Object.assign({__ZELTO__: bridge}, extra));
@@ -316,7 +319,10 @@ test('the preference mirror', async (t) => {
 
 test('the crawl status of an open crawl', () => {
   const win = loadWindow(
-      [...KIT, 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js', 'crawl/views.js'],
+      [
+        ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
+        'crawl/controls.js', 'crawl/views.js'
+      ],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};
   const none = {summary: {checks: 0, flags: 0}, checks: [], pages: []};

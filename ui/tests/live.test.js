@@ -8,7 +8,11 @@ const {fakeBridge} = require('./support/bridge');
 
 function page() {
   const win = loadWindow(
-      [...KIT, 'engine.js', 'app.js', 'crawl/live.js', 'crawl/controls.js'], {__ZELTO__: fakeBridge({})});
+      [
+        ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
+        'crawl/controls.js'
+      ],
+      {__ZELTO__: fakeBridge({})});
   const record = (fields) =>
       win.ZeltoControls.newRecord(Object.assign({url: 'https://www.shop.test/'}, fields));
   return {win, record};

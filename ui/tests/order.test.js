@@ -50,6 +50,8 @@ const SCRIPTS = [
   'settings/settings-tools',
   'connections',
   'app',
+  'crawl/jobs',
+  'crawl/grids',
   'crawl/live',
   'crawl/controls',
   'crawl/rendering',
