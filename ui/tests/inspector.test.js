@@ -9,7 +9,8 @@ const {KIT, loadWindow} = require('./support/window');
 
 function load(extra) {
   const App = {byUrl: {}, findingsByUrl: {}, data: {pages: []}};
-  return loadWindow([...KIT, 'crawl/inspector.js'], Object.assign({URL, App}, extra));
+  return loadWindow(
+      [...KIT, 'crawl/inspector.js', 'crawl/inspector-tabs.js'], Object.assign({URL, App}, extra));
 }
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 

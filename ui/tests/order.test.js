@@ -61,6 +61,7 @@ const SCRIPTS = [
   'crawl/access',
   'crawl/views',
   'crawl/inspector',
+  'crawl/inspector-tabs',
   'crawl/cols',
   'crawl/colfit',
   'shell/update',
