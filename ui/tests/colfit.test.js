@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-const grid = () => loadWindow([...KIT, 'crawl/cols.js', 'crawl/colfit.js'], {}).ZeltoGrid;
+const grid = () =>
+    loadWindow([...KIT, 'crawl/cols.js', 'crawl/cols-keys.js', 'crawl/colfit.js'], {}).ZeltoGrid;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 test('a column fits its header and its content within its cap', () => {

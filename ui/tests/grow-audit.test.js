@@ -22,7 +22,7 @@ const TREE = {
 const ORDER = ['indexation', 'page_basics', 'redirects'];
 
 function load() {
-  const win = loadWindow([...KIT, 'crawl/grow.js', 'crawl/grow-audit.js'], {
+  const win = loadWindow([...KIT, 'crawl/grow.js', 'crawl/grow-images.js', 'crawl/grow-audit.js'], {
     ZELTO_NEEDS: NEEDS,
     App: {lives: []},
   });

@@ -14,7 +14,7 @@ const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'demo-crawl-job.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load() {
-  const win = loadWindow([...KIT, 'crawl/grow.js'], {URL, App: {}});
+  const win = loadWindow([...KIT, 'crawl/grow.js', 'crawl/grow-images.js'], {URL, App: {}});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   return {G: win.ZeltoGrow, toasts};
