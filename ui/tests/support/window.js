@@ -24,8 +24,15 @@ function memoryStorage(initial) {
   };
 }
 
+// A document for scripts that draw (jsdom): `html` is its body's markup.
+function domDocument(html) {
+  const {JSDOM} = require('jsdom');
+  return new JSDOM(`<!doctype html><body>${html || ''}</body>`).window.document;
+}
+
 // Returns the window with the scripts run in order. `extra` adds globals
-// (App, ZeltoLang, __ZELTO__ …) before the scripts run.
+// (App, ZeltoLang, __ZELTO__ …) before the scripts run; `dom: true` (or a
+// body's markup) gives the window a document of jsdom's to draw into.
 function loadWindow(scripts, extra) {
   const win = {
     console,
@@ -37,7 +44,9 @@ function loadWindow(scripts, extra) {
     localStorage: memoryStorage(extra && extra.storage),
   };
   Object.assign(win, extra || {});
+  if (win.dom) win.document = domDocument(typeof win.dom === 'string' ? win.dom : '');
   delete win.storage;
+  delete win.dom;
   win.window = win;
   vm.createContext(win);
   for (const file of scripts) {
@@ -49,6 +58,7 @@ function loadWindow(scripts, extra) {
 
 module.exports = {
   KIT,
+  domDocument,
   loadWindow,
   memoryStorage,
   UI
