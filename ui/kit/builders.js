@@ -11,16 +11,33 @@ const attrs = K.attrs;
 
 // ---- Small builders ----------------------------------------------------
 
+const CHEVRONS = {
+  right: 'M3.5 1.5 7 5l-3.5 3.5',
+  left: 'M6.5 1.5 3 5l3.5 3.5',
+  down: 'M1.5 3.5 5 7l3.5-3.5',
+  up: 'M1.5 6.5 5 3l3.5 3.5',
+};
+
+// The chevron pointing `dir` as a node.
+function chevron(dir) {
+  return K.svg(
+      'svg', {class: 'kchev', width: 10, height: 10, viewBox: '0 0 10 10', 'aria-hidden': 'true'},
+      K.svg('path', {
+        d: CHEVRONS[dir] || CHEVRONS.right,
+        fill: 'none',
+        stroke: 'currentColor',
+        'stroke-width': '1.6',
+        'stroke-linecap': 'round',
+        'stroke-linejoin': 'round',
+      }));
+}
+K.chevronNode = chevron;
+
 K.chevron = function(dir) {
-  const d = {
-    right: 'M3.5 1.5 7 5l-3.5 3.5',
-    left: 'M6.5 1.5 3 5l3.5 3.5',
-    down: 'M1.5 3.5 5 7l3.5-3.5',
-    up: 'M1.5 6.5 5 3l3.5 3.5',
-  };
   return (
       '<svg class="kchev" width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">' +
-      `<path d="${d[dir] || d.right}" fill="none" stroke="currentColor" stroke-width="1.6"` +
+      `<path d="${
+          CHEVRONS[dir] || CHEVRONS.right}" fill="none" stroke="currentColor" stroke-width="1.6"` +
       ' stroke-linecap="round" stroke-linejoin="round"/></svg>');
 };
 
@@ -287,7 +304,8 @@ function onFoldClick(ev) {
   const folded = card ? !card.classList.contains('folded') : K.get('zelto-card-' + id, '1') !== '0';
   if (card) card.classList.toggle('folded', folded);
   K.set('zelto-card-' + id, folded ? '0' : '1');
-  fold.outerHTML = K.foldBtn(id);
+  fold.setAttribute('aria-expanded', String(!folded));
+  fold.replaceChildren(chevron(folded ? 'right' : 'down'));
 }
 
 if (window.document && window.document.addEventListener)

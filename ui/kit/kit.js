@@ -162,10 +162,24 @@ K.el = function(tag, props, ...children) {
     } else if (name === 'dataset') {
       Object.assign(node.dataset, value);
     } else if (name === 'class') {
-      node.className = Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value);
+      const cls = Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value);
+      if (cls) node.className = cls;
     } else {
       node.setAttribute(name, value === true ? '' : String(value));
     }
+  }
+  K.append(node, children);
+  return node;
+};
+
+// Builds an SVG element the same way: K.svg('path', {d: …}). Attributes
+// are set as values, never parsed.
+const SVG_NS = 'http://www.w3.org/2000/svg';
+K.svg = function(tag, attributes, ...children) {
+  const node = window.document.createElementNS(SVG_NS, tag);
+  for (const [name, value] of Object.entries(attributes || {})) {
+    if (value === undefined || value === null || value === false) continue;
+    node.setAttribute(name, Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value));
   }
   K.append(node, children);
   return node;

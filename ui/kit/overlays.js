@@ -17,12 +17,12 @@ K.toast = function(text, ms, action, tone) {
   const el = doc && doc.getElementById('toast');
   if (!el) return;
   const t = tone || (BAD_TOAST.test(String(text)) ? 'bad' : '');
-  const badge = t === 'bad' ? '<span class="kbadge">!</span>' :
-      t === 'ok'            ? '<span class="kbadge">✓</span>' :
-                              '';
+  const badge = t === 'bad' ? '!' : t === 'ok' ? '✓' : '';
   el.className = `toast on${t ? ' ' + t : ''}`;
-  el.innerHTML = badge + `<span class="ktoast-t">${esc(text)}</span>` +
-      (action ? `<button type="button" class="btn ktoast-a">${esc(action.label)}</button>` : '');
+  K.fill(
+      el, badge ? K.el('span', {class: 'kbadge'}, badge) : null,
+      K.el('span', {class: 'ktoast-t'}, text === undefined || text === null ? '' : String(text)),
+      action ? K.el('button', {type: 'button', class: 'btn ktoast-a'}, action.label) : null);
   el.hidden = false;
   if (action) {
     el.querySelector('.ktoast-a').addEventListener('click', () => {
@@ -129,6 +129,18 @@ function closeMenu() {
 }
 K.closeMenu = closeMenu;
 
+function menuItem(item, i) {
+  return K.el(
+      'button', {
+        type: 'button',
+        role: 'menuitem',
+        'data-i': i,
+        class: item.danger ? 'kdanger' : null,
+        disabled: Boolean(item.off),
+      },
+      K.el('span', {}, item.l), item.off || item.d ? K.el('small', {}, item.off || item.d) : null);
+}
+
 K.menu = function(anchor, heading, items, event) {
   const doc = window.document;
   if (!menuEl) {
@@ -140,16 +152,9 @@ K.menu = function(anchor, heading, items, event) {
   }
   closeMenu();
   const list = K.menuItems(items);
-  menuEl.innerHTML = (heading ? `<div class="kmenu-h">${esc(heading)}</div>` : '') +
-      list.map(
-              (item, i) => item === 'sep' ?
-                  '<hr>' :
-                  `<button type="button" role="menuitem" data-i="${i}" class="${
-                      item.danger ? 'kdanger' : ''}"${item.off ? ' disabled' : ''}>` +
-                      `<span>${esc(item.l)}</span>${
-                          item.off || item.d ? `<small>${esc(item.off || item.d)}</small>` :
-                                               ''}</button>`)
-          .join('');
+  K.fill(
+      menuEl, heading ? K.el('div', {class: 'kmenu-h'}, heading) : null,
+      list.map((item, i) => item === 'sep' ? K.el('hr') : menuItem(item, i)));
   menuEl.hidden = false;
   const z = zoom();
   // Whole pixels up, so that a fractional width never crosses the margin.
