@@ -4,7 +4,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 // ---- Toasts ----------------------------------------------------------------
 
@@ -52,17 +51,29 @@ function onDialogKey(ev) {
   dialogs[dialogs.length - 1]();
 }
 
+// A dialog's body or actions: nodes, or the kit's markup from the builders
+// that still return it.
+function content(part) { return typeof part === 'string' ? K.fromKitMarkup(part) : part; }
+
+// A dialog: {title, body, actions, wide, onclose}; body and actions are
+// nodes (or the kit builders' markup).
 K.dialog = function(opts) {
   const o = opts || {};
   const doc = window.document;
   const id = `kdlg-t${++dialogCount}`;
   const el = doc.createElement('div');
   el.className = 'kdlg';
-  el.innerHTML =
-      `<div class="kdlg-box${
-          o.wide ? ' wide' : ''}" role="dialog" aria-modal="true" aria-labelledby="${id}">` +
-      `<h2 id="${id}">${esc(o.title)}</h2><div class="kdlg-b">${o.body || ''}</div>` +
-      (o.actions ? `<div class="kdlg-f">${o.actions}</div>` : '') + '</div>';
+  K.append(
+      el,
+      K.el(
+          'div', {
+            class: ['kdlg-box', o.wide && 'wide'],
+            role: 'dialog',
+            'aria-modal': 'true',
+            'aria-labelledby': id
+          },
+          K.el('h2', {id}, o.title), K.el('div', {class: 'kdlg-b'}, content(o.body)),
+          o.actions ? K.el('div', {class: 'kdlg-f'}, content(o.actions)) : null));
   doc.body.appendChild(el);
   let open = true;
   function close() {

@@ -22,7 +22,7 @@ const NO_CRAWL = '';
 const ERROR_MS = 8000;
 
 const K = () => window.K;
-const esc = (t) => K().esc(t);
+const el = (...a) => window.K.el(...a);
 
 function lastLine(e) { return window.K.lastLine(e); }
 
@@ -43,16 +43,20 @@ function sendLine() {
 }
 
 function contents(c) {
-  const li = (name, text) => `<li><code>${esc(name)}</code>${text ? ` ${esc(text)}` : ''}</li>`;
-  let out = li('about.txt', 'The versions of the app, the engine, the engine\'s runtime and the system');
+  const li = (name, text) => el('li', {}, el('code', {}, name), text ? ` ${text}` : null);
+  const out = [li(
+      'about.txt', 'The versions of the app, the engine, the engine\'s runtime and the system')];
   if (c) {
-    for (const f of c.files || []) out += li(`crawl/${f}`, FILES[f] || '');
-    out += li('crawl/result.txt', 'How the crawl ended (its RESULT line)');
-    if (!c.log) out += '<li>This crawl has no crawl.log: it ran before version 0.10.33, which writes one.</li>';
+    for (const f of c.files || []) out.push(li(`crawl/${f}`, FILES[f] || ''));
+    out.push(li('crawl/result.txt', 'How the crawl ended (its RESULT line)'));
+    if (!c.log)
+      out.push(
+          el('li', {},
+             'This crawl has no crawl.log: it ran before version 0.10.33, which writes one.'));
   }
-  out += li('scheduler-last-500-lines.log', 'The last 500 lines of the scheduler\'s log');
-  out += li('README.txt', 'What is inside, in plain words');
-  return `<ul class="pfiles">${out}</ul>`;
+  out.push(li('scheduler-last-500-lines.log', 'The last 500 lines of the scheduler\'s log'));
+  out.push(li('README.txt', 'What is inside, in plain words'));
+  return el('ul', {class: 'pfiles'}, out);
 }
 
 async function open(preselect) {
@@ -68,28 +72,42 @@ async function open(preselect) {
   const app = window.App || {};
   const wanted = preselect || app.run || (crawls[0] && crawls[0].run) || NO_CRAWL;
   const chosen = crawls.some((c) => c.run === wanted) ? wanted : NO_CRAWL;
-  const options = crawls.map((c) => `<option value="${esc(c.run)}"${c.run === chosen ? ' selected' : ''}>${esc(crawlLabel(c))}</option>`).join('') +
-      `<option value=""${chosen === NO_CRAWL ? ' selected' : ''}>No crawl: the versions and the scheduler's log only</option>`;
+  const options = [
+    ...crawls.map((c) => el('option', {value: c.run, selected: c.run === chosen}, crawlLabel(c))),
+    el('option', {value: '', selected: chosen === NO_CRAWL},
+       'No crawl: the versions and the scheduler\'s log only'),
+  ];
   const body = () => {
     const c = crawls.find((x) => x.run === pick.value);
-    return `<p>Zelto makes one ZIP file for you to send. It holds:</p>${contents(c)}` +
-        '<p>Never inside: the crawl\'s pages and its database, its stored HTML, any other crawl, your keys, passwords, tokens and cookies. Anything in the text that looks like a secret reads [masked].</p>' +
-        `<p>${online() ? 'It downloads in your browser.' : 'It is saved in Downloads.'} ${esc(sendLine())}</p>`;
+    return [
+      el('p', {}, 'Zelto makes one ZIP file for you to send. It holds:'),
+      contents(c),
+      el('p', {},
+         'Never inside: the crawl\'s pages and its database, its stored HTML, any other crawl, your keys, passwords, tokens and cookies. Anything in the text that looks like a secret reads [masked].'),
+      el('p', {},
+         `${online() ? 'It downloads in your browser.' : 'It is saved in Downloads.'} ${
+             sendLine()}`),
+    ];
   };
   const dlg = K().dialog({
     title: 'Report a Problem',
     wide: true,
-    body: `<label>Crawl <select id="p-crawl">${options}</select></label><div id="p-what"></div><div id="p-done"></div>`,
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        `<button type="button" class="btn go" id="p-make">${online() ? 'Download the Report' : 'Save to Downloads'}</button>`,
+    body: [
+      el('label', {}, 'Crawl ', el('select', {id: 'p-crawl'}, options)),
+      el('div', {id: 'p-what'}),
+      el('div', {id: 'p-done'}),
+    ],
+    actions: [
+      el('button', {type: 'button', class: 'btn', 'data-kclose': true}, 'Cancel'),
+      el('button', {type: 'button', class: 'btn go', id: 'p-make'},
+         online() ? 'Download the Report' : 'Save to Downloads'),
+    ],
   });
   const pick = dlg.el.querySelector('#p-crawl');
   const what = dlg.el.querySelector('#p-what');
   const make = dlg.el.querySelector('#p-make');
-  what.innerHTML = body();
-  pick.addEventListener('change', () => {
-    what.innerHTML = body();
-  });
+  K().fill(what, body());
+  pick.addEventListener('change', () => K().fill(what, body()));
   make.addEventListener('click', async () => {
     const label = make.textContent;
     make.disabled = true;
@@ -105,17 +123,24 @@ async function open(preselect) {
       pick.closest('label').hidden = true;
       what.hidden = true;
       const kb = Math.max(1, Math.round((Number(made && made.bytes) || 0) / 1024));
-      dlg.el.querySelector('#p-done').innerHTML =
-          `<p>${K().tag(online() ? 'Downloaded' : 'Saved', 'ok')} <b>${esc(made && made.name)}</b> ${esc(kb)} KB</p>` +
-          `<p>${online() ? 'In your browser\'s downloads.' : 'In Downloads.'} ${esc(sendLine())}</p>` +
-          (made && made.path && !online() ? '<button type="button" class="btn" id="p-reveal">Show in Finder</button>' : '');
+      K().fill(
+          dlg.el.querySelector('#p-done'),
+          el('p', {}, el('span', {class: 'ktag ok'}, online() ? 'Downloaded' : 'Saved'), ' ',
+             el('b', {}, (made && made.name) || ''), ` ${kb} KB`),
+          el('p', {},
+             `${online() ? 'In your browser\'s downloads.' : 'In Downloads.'} ${sendLine()}`),
+          made && made.path && !online() ?
+              el('button', {type: 'button', class: 'btn', id: 'p-reveal'}, 'Show in Finder') :
+              null);
       const reveal = dlg.el.querySelector('#p-reveal');
       if (reveal) reveal.addEventListener('click', () => en.reveal(made.path).catch(() => {}));
     } catch (e) {
       make.disabled = false;
       pick.disabled = false;
       make.textContent = label;
-      dlg.el.querySelector('#p-done').innerHTML = `<p class="swarn">The report could not be made: ${esc(lastLine(e))}</p>`;
+      K().fill(
+          dlg.el.querySelector('#p-done'),
+          el('p', {class: 'swarn'}, `The report could not be made: ${lastLine(e)}`));
     }
   });
   return dlg;

@@ -31,7 +31,9 @@ const CSS = `
 const S = {last: null, at: 0, busy: null};
 
 const K = () => window.K;
-const esc = (t) => K().esc(t);
+const el = (...a) => window.K.el(...a);
+
+function arrow() { return el('span', {'aria-hidden': 'true'}, '↑'); }
 
 function get(key, fallback) {
   const k = K();
@@ -129,7 +131,7 @@ function notices() {
     b.type = 'button';
     b.id = 'upd-top';
     b.title = TIP;
-    b.innerHTML = '<span aria-hidden="true">↑</span> New Version Available';
+    K().fill(b, arrow(), ' New Version Available');
     b.addEventListener('click', () => {
       if (crawlRunning())
         newVersionDialog();
@@ -151,8 +153,9 @@ function notices() {
   }
   const side = doc.getElementById('upd-side');
   if (side) {
-    side.innerHTML = `<span aria-hidden="true">↑</span> <b>New Version Available</b><br><span>${
-        esc(version)}</span> · <u>Download</u>`;
+    K().fill(
+        side, arrow(), ' ', el('b', {}, 'New Version Available'), el('br'), el('span', {}, version),
+        ' · ', el('u', {}, 'Download'));
   }
   const menu = doc.getElementById('helpmenu');
   if (menu && !doc.getElementById('upd-help')) {
@@ -168,7 +171,7 @@ function notices() {
     menu.insertBefore(b, menu.firstChild);
   }
   const item = doc.getElementById('upd-help');
-  if (item) item.innerHTML = `<span>New Version Available</span> <small>${esc(version)}</small>`;
+  if (item) K().fill(item, el('span', {}, 'New Version Available'), ' ', el('small', {}, version));
 }
 
 // ---- Download and the New Version dialog ------------------------------------------
@@ -185,18 +188,24 @@ function download() {
 function newVersionDialog() {
   const a = S.last || {};
   const running = crawlRunning();
-  const body =
-      `<p class="wn-meta">Installed <b>${esc(a.current || '')}</b> · Latest <b>${esc(a.version || '')}</b></p>` +
-      (a.notes ? `<p>${esc(a.notes)}</p>` : '') +
-      (running ?
-           '<p><b>A crawl is running.</b> Let it end, then install. Installing now stops it; Resume goes on from where it stopped.</p>' :
-           '') +
-      '<p>Download the new version from Zelto\'s download page in your browser and install it over this one: your crawls, settings and connections stay.</p>';
+  const body = [
+    el('p', {class: 'wn-meta'}, 'Installed ', el('b', {}, a.current || ''), ' · Latest ',
+       el('b', {}, a.version || '')),
+    a.notes ? el('p', {}, a.notes) : null,
+    running ?
+        el('p', {}, el('b', {}, 'A crawl is running.'),
+           ' Let it end, then install. Installing now stops it; Resume goes on from where it stopped.') :
+        null,
+    el('p', {},
+       'Download the new version from Zelto\'s download page in your browser and install it over this one: your crawls, settings and connections stay.'),
+  ];
   const dlg = K().dialog({
     title: 'New Version Available',
     body,
-    actions: '<button type="button" class="btn" data-wn="log">What’s New</button>' +
-        '<button type="button" class="btn go" data-wn="dl">Download</button>',
+    actions: [
+      el('button', {type: 'button', class: 'btn', 'data-wn': 'log'}, 'What’s New'),
+      el('button', {type: 'button', class: 'btn go', 'data-wn': 'dl'}, 'Download'),
+    ],
   });
   dlg.el.querySelector('[data-wn="dl"]').addEventListener('click', () => {
     closeDialogs();
@@ -240,16 +249,18 @@ function versionBlock(v, open) {
   const items = Array.isArray(v.items) ? v.items : [];
   const teaser = v.summary || (items[0] && items[0].text) || '';
   const platforms = Array.isArray(v.platforms) ? v.platforms.join(' and ') : '';
-  return `<details class="wn-version"${open ? ' open' : ''}><summary class="wn-head">` +
-      `<b>${esc(v.version)}</b> <span class="wn-meta">${esc(released(v))}${platforms ? ' · ' + esc(platforms) : ''}</span>` +
-      `<div class="wn-meta">${esc(teaser)}</div></summary>` +
-      (v.summary ? `<p>${esc(v.summary)}</p>` : '') +
-      items.map((i) => {
+  return el(
+      'details', {class: 'wn-version', open: Boolean(open)},
+      el('summary', {class: 'wn-head'}, el('b', {}, String(v.version ?? '')), ' ',
+         el('span', {class: 'wn-meta'}, `${released(v)}${platforms ? ' · ' + platforms : ''}`),
+         el('div', {class: 'wn-meta'}, teaser)),
+      v.summary ? el('p', {}, v.summary) : null, items.map((i) => {
         const label = KINDS[i.kind] || '';
-        return `<div class="wn-item"><span class="wn-badge"${label ? '' : ' aria-hidden="true"'}>${
-            esc(label)}</span><span>${esc(i.text)}</span></div>`;
-      }).join('') +
-      '</details>';
+        return el(
+            'div', {class: 'wn-item'},
+            el('span', {class: 'wn-badge', 'aria-hidden': label ? null : 'true'}, label),
+            el('span', {}, i.text));
+      }));
 }
 
 async function whatsNew(version) {
@@ -258,14 +269,23 @@ async function whatsNew(version) {
   const list = version ? all.filter((v) => v && v.version === version) : all;
   if (!list.length) return false;
   const coming = !version && Array.isArray(log.coming_soon) && log.coming_soon.length ?
-      `<h3>Coming Soon</h3>${log.coming_soon.map((c) => `<p>${K().soon()} <b>${esc(c.title)}</b> ${esc(c.text)}</p>`).join('')}` :
-      '';
+      [
+        el('h3', {}, 'Coming Soon'),
+        log.coming_soon.map(
+            (c) =>
+                el('p', {}, el('span', {class: 'ksoon'}, 'Soon'), ' ', el('b', {}, c.title),
+                   ` ${c.text}`)),
+      ] :
+      null;
   const dlg = K().dialog({
     title: 'What’s New',
     wide: true,
-    body: coming + list.map((v, i) => versionBlock(v, i === 0)).join(''),
-    actions: (version ? '<button type="button" class="btn" data-wn="all">All Versions</button>' : '') +
-        '<button type="button" class="btn go" data-kclose>Close</button>',
+    body: [coming, list.map((v, i) => versionBlock(v, i === 0))],
+    actions: [
+      version ? el('button', {type: 'button', class: 'btn', 'data-wn': 'all'}, 'All Versions') :
+                null,
+      el('button', {type: 'button', class: 'btn go', 'data-kclose': true}, 'Close'),
+    ],
   });
   const all2 = dlg.el.querySelector('[data-wn="all"]');
   if (all2) {

@@ -21,7 +21,6 @@ const NOT_LOADED = 'The videos could not be loaded. Check the connection, or ope
 
 const V = {list: null, loading: null, shown: 0};
 const K = () => window.K;
-const esc = (t) => K().esc(t);
 
 function length(seconds) {
   const s = Math.max(0, Math.round(Number(seconds) || 0));
@@ -83,9 +82,16 @@ function fillSlot(slot, list) {
   if (slot.getAttribute('data-video') === String(v.n) && !slot.hidden) return;
   slot.hidden = false;
   slot.setAttribute('data-video', String(v.n));
-  slot.innerHTML = `<button type="button" class="btn kwatchb" title="${esc(tooltip(v.title))}">▶ ${
-      esc(v.title)} <span>${esc(length(v.seconds))}</span></button>`;
-  slot.querySelector('button').addEventListener('click', () => open(v.n));
+  K().fill(
+      slot,
+      K().el(
+          'button', {
+            type: 'button',
+            class: 'btn kwatchb',
+            title: tooltip(v.title),
+            on: {click: () => open(v.n)}
+          },
+          `▶ ${v.title} `, K().el('span', {}, length(v.seconds))));
 }
 
 async function fill(root) {
@@ -94,21 +100,48 @@ async function fill(root) {
   scope.querySelectorAll('.kwatch[data-watch-for]').forEach((slot) => fillSlot(slot, list));
 }
 
+// The player of one video and its caption; a video that cannot play says so.
 function player(v) {
-  if (!v) return '';
-  return `<video controls autoplay playsinline preload="metadata" src="${esc(v.src || '')}"${
-      v.poster ? ` poster="${esc(v.poster)}"` : ''}></video>` +
-      `<p class="vcap"><b>${esc(v.title)}</b> ${esc(length(v.seconds))} ${esc(v.what || '')}</p>`;
+  if (!v) return [];
+  const el = K().el;
+  const video = el('video', {
+    controls: true,
+    autoplay: true,
+    playsinline: true,
+    preload: 'metadata',
+    src: v.src || '',
+    poster: v.poster || null,
+  });
+  const caption =
+      el('p', {class: 'vcap'}, el('b', {}, v.title), ` ${length(v.seconds)} ${v.what || ''}`);
+  video.addEventListener('error', () => {
+    caption.after(
+        el('p', {class: 'swarn'}, 'This video cannot play here. Open it in your browser.'));
+  });
+  return [video, caption];
+}
+
+// A video's entry in the list, or one still to come.
+function entry(v) {
+  const el = K().el;
+  return el(
+      'button', {type: 'button', class: 'btn vitem', 'data-vn': v.n},
+      v.poster ? el('img', {src: v.poster, alt: ''}) : el('span', {class: 'vblank'}),
+      el('span', {}, `${v.n}. ${v.title} ${length(v.seconds)}`));
 }
 
 async function open(n) {
   const dlg = K().dialog({
     title: 'Videos',
     wide: true,
-    body: '<div class="vbody"><p class="knone">Loading the videos…</p></div>',
-    actions: `<label><input type="checkbox" id="v-links"${linksOn() ? ' checked' : ''}> Show a Watch link on the screens a video explains</label>` +
-        '<button type="button" class="btn" id="v-browser">Open in Browser</button>' +
-        '<button type="button" class="btn go" data-kclose>Close</button>',
+    body: K().el('div', {class: 'vbody'}, K().el('p', {class: 'knone'}, 'Loading the videos…')),
+    actions: [
+      K().el(
+          'label', {}, K().el('input', {type: 'checkbox', id: 'v-links', checked: linksOn()}),
+          ' Show a Watch link on the screens a video explains'),
+      K().el('button', {type: 'button', class: 'btn', id: 'v-browser'}, 'Open in Browser'),
+      K().el('button', {type: 'button', class: 'btn go', 'data-kclose': true}, 'Close'),
+    ],
   });
   dlg.el.querySelector('#v-links').addEventListener('change', (ev) => {
     K().set(KEY, ev.target.checked ? '1' : '0');
@@ -124,27 +157,22 @@ async function open(n) {
   const list = await load();
   const body = dlg.el.querySelector('.vbody');
   if (!list.videos.length) {
-    body.innerHTML = `<p>${esc(NOT_LOADED)}</p>`;
+    K().fill(body, K().el('p', {}, NOT_LOADED));
     return dlg;
   }
   const draw = (v) => {
     V.shown = v.n;
-    body.querySelector('.vplayer').innerHTML = player(v);
-    const video = body.querySelector('video');
-    if (video) {
-      video.addEventListener('error', () => {
-        body.querySelector('.vplayer').insertAdjacentHTML('beforeend',
-            '<p class="swarn">This video cannot play here. Open it in your browser.</p>');
-      });
-    }
+    K().fill(body.querySelector('.vplayer'), player(v));
     body.querySelectorAll('[data-vn]').forEach((b) => b.classList.toggle('on', b.getAttribute('data-vn') === String(v.n)));
   };
-  body.innerHTML = '<div class="vplayer"></div><div class="vlist">' +
-      list.videos.map((v) => `<button type="button" class="btn vitem" data-vn="${esc(v.n)}">${
-          v.poster ? `<img src="${esc(v.poster)}" alt="">` : '<span class="vblank"></span>'}<span>${esc(v.n)}. ${
-          esc(v.title)} ${esc(length(v.seconds))}</span></button>`).join('') +
-      list.coming.map((c) => `<div class="vitem vsoon">${esc(c.n)}. ${esc(c.title)} <span>Coming Soon</span></div>`).join('') +
-      '</div>';
+  K().fill(
+      body, K().el('div', {class: 'vplayer'}),
+      K().el(
+          'div', {class: 'vlist'}, list.videos.map(entry),
+          list.coming.map(
+              (c) => K().el(
+                  'div', {class: 'vitem vsoon'}, `${c.n}. ${c.title} `,
+                  K().el('span', {}, 'Coming Soon')))));
   body.querySelectorAll('[data-vn]').forEach((b) => b.addEventListener('click', () => {
     const v = list.videos.find((x) => String(x.n) === b.getAttribute('data-vn'));
     if (v) draw(v);
