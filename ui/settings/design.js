@@ -163,45 +163,77 @@ function looks() {
 
 // ---- The Appearance sheet ---------------------------------------------
 
-function preview(look, dark) {
-  const v = dark ? look.dark : look.light;
-  const bar = (colour, w) => `<i style="background:${esc(colour)};width:${w}%"></i>`;
-  return `<div class="dprev" style="background:${esc(v.bg)};border-color:${esc(v.line)}">` +
-      `<div class="dprev-f" style="background:${esc(v.frame)}">${bar(v.go, 70)}${
-             bar(v.frameMuted, 55)}${bar(v.frameMuted, 60)}${bar(v.frameMuted, 45)}</div>` +
-      `<div class="dprev-c"><div style="background:${esc(v.panel)}">${
-             bar(dark ? themes.STATE.dark.fail : themes.STATE.light.fail, 60)}</div>` +
-      `<div style="background:${esc(v.panel)}">${bar(AMBER[dark ? 'dark' : 'light'], 45)}</div>` +
-      `<b style="background:${esc(v.go)}"></b></div></div>`;
+const el = (...a) => window.K.el(...a);
+
+// An element with its colours and sizes set as style values.
+function painted(tag, props, style, ...children) {
+  const node = el(tag, props, ...children);
+  Object.assign(node.style, style);
+  return node;
 }
 
-function sheetHtml() {
+function preview(look, dark) {
+  const v = dark ? look.dark : look.light;
+  const bar = (colour, w) => painted('i', {}, {background: colour, width: `${w}%`});
+  return painted(
+      'div', {class: 'dprev'}, {background: v.bg, borderColor: v.line},
+      painted(
+          'div', {class: 'dprev-f'}, {background: v.frame}, bar(v.go, 70), bar(v.frameMuted, 55),
+          bar(v.frameMuted, 60), bar(v.frameMuted, 45)),
+      el('div', {class: 'dprev-c'},
+         painted(
+             'div', {}, {background: v.panel},
+             bar(dark ? themes.STATE.dark.fail : themes.STATE.light.fail, 60)),
+         painted('div', {}, {background: v.panel}, bar(AMBER[dark ? 'dark' : 'light'], 45)),
+         painted('b', {}, {background: v.go})));
+}
+
+function sheetNodes() {
   const {dark} = themes.resolve(state);
   const mine = themes.thisComputer();
-  const seg = [['light', 'Light'], ['dark', 'Dark'], ['system', 'System']]
-                  .map(([k, t]) => `<button type="button" data-dmode="${k}" aria-pressed="${
-                           state.mode === k}"${state.mode === k ? ' class="on"' : ''}>${t}</button>`)
-                  .join('');
-  const swatches = accents()
-                       .map(([k, c]) => `<button type="button" class="dswatch${
-                                state.accent === k ? ' on' : ''}" data-daccent="${esc(k)}" title="${
-                                esc(ACCENT_TITLE[k] || k)}" aria-label="${
-                                esc(ACCENT_TITLE[k] || k)}" aria-pressed="${
-                                state.accent === k}" style="background:${esc(c)}"></button>`)
-                       .join('');
-  const cards = Object.values(themes.T)
-                    .map((l) => `<button type="button" class="dlook${
-                             state.theme === l.key ? ' on' : ''}" data-dlook="${esc(l.key)}" aria-pressed="${
-                             state.theme === l.key}">${preview(l, dark)}<span>${esc(l.name)}</span>${
-                             l.key === mine ? ' <span class="ktag">This Mac</span>' : ''}</button>`)
-                    .join('');
+  const seg = [['light', 'Light'], ['dark', 'Dark'], ['system', 'System']].map(
+      ([k, t]) =>
+          el('button', {
+            type: 'button',
+            'data-dmode': k,
+            'aria-pressed': String(state.mode === k),
+            class: state.mode === k ? 'on' : null
+          },
+             t));
+  const swatches = accents().map(([k, c]) => {
+    const swatch = el('button', {
+      type: 'button',
+      class: ['dswatch', state.accent === k && 'on'],
+      'data-daccent': k,
+      title: ACCENT_TITLE[k] || k,
+      'aria-label': ACCENT_TITLE[k] || k,
+      'aria-pressed': String(state.accent === k),
+    });
+    swatch.style.background = c;
+    return swatch;
+  });
+  const cards = Object.values(themes.T).map(
+      (l) =>
+          el('button', {
+            type: 'button',
+            class: ['dlook', state.theme === l.key && 'on'],
+            'data-dlook': l.key,
+            'aria-pressed': String(state.theme === l.key)
+          },
+             preview(l, dark), el('span', {}, l.name),
+             l.key === mine ? [' ', el('span', {class: 'ktag'}, 'This Mac')] : null));
   const changed = undoState && JSON.stringify(undoState) !== JSON.stringify(state);
-  return '<div class="ksheethead"><div class="ksheett"><h2>Appearance</h2></div>' +
-      (changed ? '<button type="button" class="btn" id="d-undo">Undo</button>' : '') +
-      '<button type="button" class="btn" id="d-close">Close</button></div>' +
-      `<div class="drow"><span>Light or Dark</span><div class="seg" role="group">${seg}</div></div>` +
-      `<div class="drow"><span>Accent Color</span><div class="dswatches">${swatches}</div></div>` +
-      `<h3>Look</h3><div class="dlooks">${cards}</div>`;
+  return [
+    el('div', {class: 'ksheethead'}, el('div', {class: 'ksheett'}, el('h2', {}, 'Appearance')),
+       changed ? el('button', {type: 'button', class: 'btn', id: 'd-undo'}, 'Undo') : null,
+       el('button', {type: 'button', class: 'btn', id: 'd-close'}, 'Close')),
+    el('div', {class: 'drow'}, el('span', {}, 'Light or Dark'),
+       el('div', {class: 'seg', role: 'group'}, seg)),
+    el('div', {class: 'drow'}, el('span', {}, 'Accent Color'),
+       el('div', {class: 'dswatches'}, swatches)),
+    el('h3', {}, 'Look'),
+    el('div', {class: 'dlooks'}, cards),
+  ];
 }
 
 function drawSheet() {
@@ -209,7 +241,7 @@ function drawSheet() {
   if (!sheet) return;
   sheet.setAttribute('role', 'dialog');
   sheet.setAttribute('aria-label', 'Appearance');
-  sheet.innerHTML = sheetHtml();
+  window.K.fill(sheet, sheetNodes());
   const click = (sel, fn) =>
       sheet.querySelectorAll(sel).forEach((el) => el.addEventListener('click', () => fn(el)));
   click('[data-dmode]', (el) => change({mode: el.getAttribute('data-dmode')}));
