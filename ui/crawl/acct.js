@@ -3,9 +3,8 @@
 // stacked bar and one line per kind, with news of kinds that appeared or
 // surged, and a menu per kind (choose, open an example, copy examples).
 //
-// Publishes ZeltoAcct: html(state), line(state, text), refresh(state),
-// say(row), NAME. Markup is built escape-by-default: every value placed in
-// it is escaped unless it is markup from a builder (raw()).
+// Publishes ZeltoAcct: box(state), line(state, text), refresh(state),
+// say(row), NAME. The box is built with K.el: every value is a text.
 (function() {
 'use strict';
 
@@ -61,33 +60,10 @@ const FIRST_SEEN = 20;
 let offsite = null;  // of the record last drawn
 let menu = null;
 
-// ---- Escape-by-default markup ------------------------------------------
-
-class Raw {
-  constructor(s) { this.s = s; }
-  toString() { return this.s; }
-}
-const raw = (s) => new Raw(s === undefined || s === null ? '' : String(s));
-const ESC = {
-  '&': '&amp;',
-  '<': '&lt;',
-  '>': '&gt;',
-  '"': '&quot;',
-  '\'': '&#39;',
-  '`': '&#96;'
-};
-const esc = (t) =>
-    (t === undefined || t === null ? '' : String(t).replace(/[&<>"'`]/g, (c) => ESC[c]));
-const piece = (v) => (v instanceof Raw ? v.s : Array.isArray(v) ? v.map(piece).join('') : esc(v));
-function h(strings, ...values) {
-  let out = strings[0];
-  values.forEach((v, i) => {
-    out += piece(v) + strings[i + 1];
-  });
-  return raw(out);
-}
+// ---- Small builders ------------------------------------------------------
 
 const kit = () => window.K || {};
+const el = (...a) => window.K.el(...a);
 const tr = (t) => {
   const lang = window.ZeltoLang;
   return (lang && typeof lang.tr === 'function' && lang.tr(t)) || t;
@@ -96,11 +72,11 @@ const num = (v) => (kit().n ? kit().n(v) : String(Number(v) || 0));
 const count = (n, one, many) =>
     (kit().count ? kit().count(n, one, many) :
                    `${num(n)} ${Number(n) === 1 ? one : many || one + 's'}`);
-const code = (t) => raw(kit().code ? kit().code(t) : `<span class="kcode">${esc(t)}</span>`);
-const tag = (t, tone) =>
-    raw(kit().tag ? kit().tag(t, tone) : `<span class="ktag ${esc(tone)}">${esc(t)}</span>`);
-const info = (key, inHeader) => raw(kit().info ? kit().info(key, inHeader) : '');
-const chevron = (dir) => raw(kit().chevron ? kit().chevron(dir) : '');
+const code = (t) => el('span', {class: `kcode ${kit().codeClass ? kit().codeClass(t) : ''}`}, t);
+const tag = (t, tone) => el('span', {class: ['ktag', tone]}, t);
+const info = (key) => (kit().infoNode ? kit().infoNode(key, true) : null);
+const chevron = (dir) => (kit().chevronNode ? kit().chevronNode(dir) : null);
+const chip = (props, ...children) => el('span', Object.assign({class: 'vas'}, props), ...children);
 
 function percent(a, b) {
   if (!b) return '';
@@ -368,19 +344,20 @@ function addNews(state, items, now) {
 
 function newsPiece(p) {
   if (p && typeof p === 'object') return code(p.code);
-  if (/^\+[\d,]+$/.test(p)) return h`+<b class="vanum">${p.slice(1)}</b>`;
+  if (/^\+[\d,]+$/.test(p)) return ['+', el('b', {class: 'vanum'}, p.slice(1))];
   return String(p);
 }
 
-function newsHtml(state, now) {
+function newsList(state, now) {
   const shown = (state.acctNews || []).filter((x) => now - x.at < NEWS_SHOW_MS);
-  if (!shown.length) return '';
+  if (!shown.length) return null;
   const ago = (at) => (kit().ago ? kit().ago(at / 1000) : '');
-  return h`<ul class="vanews">${
+  return el(
+      'ul', {class: 'vanews'},
       shown.map(
           (x) =>
-              h`<li><span>${raw(x.parts.map((p) => piece(newsPiece(p))).join(' '))}</span><small>${
-                  ago(x.at)}</small></li>`)}</ul>`;
+              el('li', {}, el('span', {}, x.parts.map((p, i) => [i ? ' ' : '', newsPiece(p)])),
+                 el('small', {}, ago(x.at)))));
 }
 
 // ---- Drawing ------------------------------------------------------------
@@ -393,59 +370,55 @@ function chips(row) {
   let list;
   if (row.b === 'pages') {
     list = BANDS.filter((b) => entries.some((s) => s[0] === b))
-               .map((b) => h`<span class="vas">${b} clicks <b>${num(subCount(row, b))}</b></span>`);
+               .map((b) => chip({}, `${b} clicks `, el('b', {}, num(subCount(row, b)))));
   } else if (['params', 'broken', 'trap'].includes(row.b)) {
     list = entries.map(
-        (s) => h`<span class="vas">${
-            row.b === 'params' ? code(paramNames(s[0], s[2])) :
-                                 LABEL[s[0]] || s[0]} <b>${num(s[1])}</b></span>`);
-    if (more) list.push(h`<span class="vas">+${num(more)} more</span>`);
+        (s) => chip(
+            {}, row.b === 'params' ? code(paramNames(s[0], s[2])) : LABEL[s[0]] || s[0], ' ',
+            el('b', {}, num(s[1]))));
+    if (more) list.push(chip({}, `+${num(more)} more`));
   } else {
     list = entries.slice(0, 3).map((s) => {
       const label = s[0] === 'none' ? 'No extension' : isExt(s[0]) ? code('.' + s[0]) : code(s[0]);
-      return h`<span class="vas">${label} <b>${num(s[1])}</b></span>`;
+      return chip({}, label, ' ', el('b', {}, num(s[1])));
     });
   }
-  return list.length ? h`<div class="vasl">${list}</div>` : '';
+  return list.length ? el('div', {class: 'vasl'}, list) : null;
 }
 
 function foundOn(row) {
   const shapes = (Array.isArray(row.src) ? row.src : []).filter((s) => Number(s[1]) !== 0);
-  if (!shapes.length) return '';
+  if (!shapes.length) return null;
   const list = shapes.map((s, i) => {
     const ex = s[3];
-    let small = '';
+    let small = null;
     if (i === 0 && ex) {
       const u = splitUrl(ex);
       if (u && u.pathname)
-        small = h` <small class="vaex">${tr('for example')} ${u.pathname}</small>`;
+        small = [' ', el('small', {class: 'vaex'}, `${tr('for example')} ${u.pathname}`)];
     }
-    return h`<span class="vas"${ex ? h` title="${tr('For example')}: ${ex}"` : ''}>${
-        code(s[0])} <b>${num(s[1])}</b>${small}</span>`;
+    return chip(
+        {title: ex ? `${tr('For example')}: ${ex}` : null}, code(s[0]), ' ', el('b', {}, num(s[1])),
+        small);
   });
-  return h`<div class="vasl"><span class="vasf">Found on</span>${list}</div>`;
+  return el('div', {class: 'vasl'}, el('span', {class: 'vasf'}, 'Found on'), list);
 }
 
 function outcomes(row) {
   const out = row.out || {};
   const list = [];
-  if (out.redirect > 0)
-    list.push(h`<span class="vas">${code('3xx')} <b>${num(out.redirect)}</b></span>`);
+  if (out.redirect > 0) list.push(chip({}, code('3xx'), ' ', el('b', {}, num(out.redirect))));
   if (out['4xx'] > 0)
-    list.push(h`<span class="vas" title="${tr(WHY['4xx'])}">${code('4xx')} <b>${
-        num(out['4xx'])}</b></span>`);
+    list.push(chip({title: tr(WHY['4xx'])}, code('4xx'), ' ', el('b', {}, num(out['4xx']))));
   if (out['5xx'] > 0)
-    list.push(h`<span class="vas" title="${tr(WHY['5xx'])}">${code('5xx')} <b>${
-        num(out['5xx'])}</b></span>`);
+    list.push(chip({title: tr(WHY['5xx'])}, code('5xx'), ' ', el('b', {}, num(out['5xx']))));
   if (out.none > 0)
-    list.push(
-        h`<span class="vas" title="${tr(WHY.none)}">No Response <b>${num(out.none)}</b></span>`);
+    list.push(chip({title: tr(WHY.none)}, 'No Response ', el('b', {}, num(out.none))));
   if (out.file > 0)
-    list.push(h`<span class="vas">${
-        count(out.file, 'is a file, not a page', 'are files, not pages')}</span>`);
+    list.push(chip({}, count(out.file, 'is a file, not a page', 'are files, not pages')));
   return list.length ?
-      h`<div class="vasl vaout"><span class="vasf">Fetched so far:</span>${list}</div>` :
-      '';
+      el('div', {class: 'vasl vaout'}, el('span', {class: 'vasf'}, 'Fetched so far:'), list) :
+      null;
 }
 
 function kindTag(state, row) {
@@ -461,21 +434,35 @@ function kindLine(state, row, i, total) {
   const c = numbers(row);
   const s = say(row);
   const fresh = Number(row.new) || 0;
-  const action = row.b === 'pages' ?
-      h`<span class="vakeep" title="HTML pages are what the audit reads. Deep page patterns can be left out from Discovery.">${
-          tag('Always Crawled', 'ok')}</span>` :
-      h`<button type="button" class="btn small" data-aact="${i}">Choose…</button>`;
-  return h`<div class="var" data-acct="${i}"><span class="vadot vab-${row.b}"></span><b>${
-      NAME[row.b] ||
-      row.b}</b>${kindTag(state, row)}<b title="${percent(c.n, total)} of all URLs">${
-      num(c.fetched)} / ${num(c.n)}</b><span>${num(row.q)} queued${
-      row.b !== 'pages' && c.skipped > 0 ? ` · ${num(c.skipped)} not crawled` : ''}</span><span>${
-      fresh ? `+${num(fresh)} new` :
-              ''}</span>${action}<button type="button" class="kmore" data-amore="${
-      i}" aria-label="More" title="More">⋯</button><p class="vaw">${s.text}${
-      s.advice ?
-          h` <span class="vam">${s.advice}</span>` :
-          ''}</p>${row.b === 'pages' ? outcomes(row) : ''}${chips(row)}${foundOn(row)}</div>`;
+  const action = row.b === 'pages' ? el('span', {
+    class: 'vakeep',
+    title: 'HTML pages are what the audit reads. Deep page patterns can be left out from Discovery.'
+  },
+                                        tag('Always Crawled', 'ok')) :
+                                     el('button',
+                                        {type: 'button', class: 'btn small', 'data-aact': i},
+                                        'Choose…');
+  return el(
+      'div', {class: 'var', 'data-acct': i}, el('span', {class: `vadot vab-${row.b}`}),
+      el('b', {}, NAME[row.b] || row.b), kindTag(state, row),
+      el('b', {title: `${percent(c.n, total)} of all URLs`}, `${num(c.fetched)} / ${num(c.n)}`),
+      el('span', {},
+         `${num(row.q)} queued${
+             row.b !== 'pages' && c.skipped > 0 ? ` · ${num(c.skipped)} not crawled` : ''}`),
+      el('span', {}, fresh ? `+${num(fresh)} new` : ''), action,
+      el('button',
+         {type: 'button', class: 'kmore', 'data-amore': i, 'aria-label': 'More', title: 'More'},
+         '⋯'),
+      el('p', {class: 'vaw'}, s.text,
+         s.advice ? [' ', el('span', {class: 'vam'}, s.advice)] : null),
+      row.b === 'pages' ? outcomes(row) : null, chips(row), foundOn(row));
+}
+
+// A part of the bar, as wide as its share of all URLs.
+function segment(cls, share, title) {
+  const node = el('span', {class: cls, title});
+  node.style.width = share;
+  return node;
 }
 
 function bar(rows, total) {
@@ -484,45 +471,59 @@ function bar(rows, total) {
   for (const row of rows) {
     const c = numbers(row);
     const name = tr(NAME[row.b] || row.b);
-    segs.push(h`<span class="vab-${row.b}" style="width:${width(c.fetched)}" title="${name}: ${
-        num(c.fetched)} fetched"></span>`);
+    segs.push(segment(`vab-${row.b}`, width(c.fetched), `${name}: ${num(c.fetched)} fetched`));
     if (c.queued)
-      segs.push(h`<span class="vab-${row.b} vq" style="width:${width(c.queued)}" title="${name}: ${
-          num(c.queued)} not fetched yet"></span>`);
+      segs.push(
+          segment(`vab-${row.b} vq`, width(c.queued), `${name}: ${num(c.queued)} not fetched yet`));
     if (c.skipped)
-      segs.push(h`<span class="vsk" style="width:${width(c.skipped)}" title="${name}: ${
-          num(c.skipped)} not crawled (skipped or excluded)"></span>`);
+      segs.push(segment(
+          'vsk', width(c.skipped), `${name}: ${num(c.skipped)} not crawled (skipped or excluded)`));
   }
   const three = rows.filter((r) => Number(r.n) > 0).slice(0, 3);
   const any = rows.some((r) => numbers(r).skipped > 0);
-  return h`<div class="vab" aria-hidden="true">${segs}</div><div class="vabk"><span>${
-      three.map((r) => h`<i class="vab-${r.b}"></i>`)} Fetched</span><span>${
-      three.map((r) => h`<i class="vab-${r.b} vq"></i>`)} Still to fetch</span>${
-      any ?
-          h`<span><i class="vsk"></i> Not crawled (skipped or excluded)</span>` :
-          ''}<span class="vabr">In “Found on”, * stands for any folder name</span></div><div class="vabl">${
-      rows.map((r) => h`<span><i class="vab-${r.b}"></i> ${NAME[r.b] || r.b}</span>`)}</div>`;
+  const swatch = (cls) => el('i', {class: cls});
+  return [
+    el('div', {class: 'vab', 'aria-hidden': 'true'}, segs),
+    el('div', {class: 'vabk'}, el('span', {}, three.map((r) => swatch(`vab-${r.b}`)), ' Fetched'),
+       el('span', {}, three.map((r) => swatch(`vab-${r.b} vq`)), ' Still to fetch'),
+       any ? el('span', {}, swatch('vsk'), ' Not crawled (skipped or excluded)') : null,
+       el('span', {class: 'vabr'}, 'In “Found on”, * stands for any folder name')),
+    el('div', {class: 'vabl'},
+       rows.map((r) => el('span', {}, swatch(`vab-${r.b}`), ` ${NAME[r.b] || r.b}`))),
+  ];
 }
 
-function html(state, now) {
+// The URL Breakdown box of a live record.
+function box(state, now) {
   const record = state && state.acct;
-  if (!record)
-    return String(h`<div id="vl-acct" class="box vacct"><h3>URL Breakdown ${
-        info(
-            'lvAcct',
-            true)}</h3><p>Every URL the crawl finds, in one bucket each, so the count always adds up: what they are, where they come from, and what to do. The first count comes within a minute.</p></div>`);
+  if (!record) {
+    return el(
+        'div', {id: 'vl-acct', class: 'box vacct'}, el('h3', {}, 'URL Breakdown ', info('lvAcct')),
+        el('p', {},
+           'Every URL the crawl finds, in one bucket each, so the count always adds up: what they are, where they come from, and what to do. The first count comes within a minute.'));
+  }
   offsite = record.offsite || null;
   const rows = Array.isArray(record.rows) ? record.rows : [];
   const total = Number(record.total) || 0;
   const open = isOpen();
-  return String(h`<div id="vl-acct" class="box vacct${
-      open ? '' : ' folded'}"><button type="button" class="rbh" data-rbox="acct" aria-expanded="${
-      open ? 'true' : 'false'}"><h3>URL Breakdown ${info('lvAcct', true)}</h3><small>${
-      num(total)} URLs · every one in one bucket</small>${
-      chevron(open ? 'down' : 'right')}</button>${bar(rows, total)}${
-      open ? h`${raw(newsHtml(state, now === undefined ? Date.now() : now))}<div class="vars">${
-                 rows.map((r, i) => kindLine(state, r, i, total))}</div>` :
-             ''}</div>`);
+  return el(
+      'div', {id: 'vl-acct', class: ['box vacct', !open && 'folded']},
+      el('button', {
+        type: 'button',
+        class: 'rbh',
+        'data-rbox': 'acct',
+        'aria-expanded': open ? 'true' : 'false'
+      },
+         el('h3', {}, 'URL Breakdown ', info('lvAcct')),
+         el('small', {}, `${num(total)} URLs · every one in one bucket`),
+         chevron(open ? 'down' : 'right')),
+      bar(rows, total),
+      open ?
+          [
+            newsList(state, now === undefined ? Date.now() : now),
+            el('div', {class: 'vars'}, rows.map((r, i) => kindLine(state, r, i, total))),
+          ] :
+          null);
 }
 
 // ---- Records, refresh ---------------------------------------------------
@@ -531,11 +532,9 @@ function refresh(state) {
   const App = window.App;
   if (App && Array.isArray(App.lives) && App.lives.includes(state) && App.live !== state) return;
   const doc = window.document;
-  const box = doc && doc.getElementById('vl-acct');
-  if (!box) return;
-  const tpl = doc.createElement('template');
-  tpl.innerHTML = html(state);
-  box.replaceWith(tpl.content.firstElementChild);
+  const shown = doc && doc.getElementById('vl-acct');
+  if (!shown) return;
+  shown.replaceWith(box(state));
 }
 
 function line(state, text) {
@@ -606,10 +605,11 @@ function openMenu(at, x, y, rightEdge) {
   if (row.b !== 'pages') items.push(['choose', 'Choose…']);
   if (Array.isArray(row.ex) && row.ex.length)
     items.push(['open', 'Open an Example'], ['copy', 'Copy Examples']);
-  menu.innerHTML = String(h`<div class="kmenu-h">${NAME[row.b] || row.b}</div>${
+  window.K.fill(
+      menu, el('div', {class: 'kmenu-h'}, NAME[row.b] || row.b),
       items.map(
           ([k, label]) =>
-              h`<button type="button" role="menuitem" data-amenu="${k}">${label}</button>`)}`);
+              el('button', {type: 'button', role: 'menuitem', 'data-amenu': k}, label)));
   menu.dataset.row = String(at.index);
   menu.hidden = false;
   menu.style.position = 'fixed';
@@ -675,7 +675,7 @@ function listen() {
 listen();
 
 window.ZeltoAcct = {
-  html,
+  box,
   line,
   refresh,
   say,

@@ -7,6 +7,7 @@ import base64
 import json
 import os
 import struct
+import xml.etree.ElementTree as ET
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -110,15 +111,33 @@ def sprite(colour, dark):
     return "data:image/png;base64," + base64.b64encode(png(W * FRAMES, H, rows)).decode()
 
 
+def nodes(markup):
+    """The drawing's markup as element trees [tag, {attribute: value}, [children]],
+    for the page to build as SVG elements (it never parses markup)."""
+    root = ET.fromstring('<svg xmlns="http://www.w3.org/2000/svg">' + markup + "</svg>")
+
+    def tree(node):
+        tag = node.tag.split("}")[-1]
+        kids = [tree(child) for child in node]
+        if node.text and node.text.strip():
+            kids.insert(0, node.text.strip())
+        return [tag, dict(node.attrib), kids]
+
+    return [tree(child) for child in root]
+
+
 def main():
     pixel = {}
     for pet, (light, dark) in COLOURS.items():
         pixel[pet + "-light"] = sprite(light, False)
         pixel[pet + "-dark"] = sprite(dark, True)
     text = ("// pets-art.js: the pets' drawings, written by ui/dev/pets_art.py (do not edit by hand).\n"
-            "// svg: the inner markup of one drawing per pet in a 200 x 220 box from (0, -20); every \"$\"\n"
-            "// becomes a prefix unique to the copy. pixel: a strip of four 52 x 57 frames per pet and theme.\n"
-            "window.ZeltoPetsArt = " + json.dumps({"svg": SVG, "pixel": pixel}, indent=1, ensure_ascii=False) + ";\n")
+            "// svg: the elements of one drawing per pet in a 200 x 220 box from (0, -20), as\n"
+            "// [tag, attributes, children]; every \"$\" in a value becomes a prefix unique to the\n"
+            "// copy. pixel: a strip of four 52 x 57 frames per pet and theme.\n"
+            "window.ZeltoPetsArt = " + json.dumps(
+                {"svg": {pet: nodes(markup) for pet, markup in SVG.items()}, "pixel": pixel},
+                separators=(",", ":"), ensure_ascii=False) + ";\n")
     with open(OUT, "w", encoding="utf-8") as fh:
         fh.write(text)
 

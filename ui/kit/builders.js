@@ -56,6 +56,29 @@ K.code = function(status) {
   return `<span class="kcode ${K.codeClass(s)}">${esc(s)}</span>`;
 };
 
+// A tip's title and the label of its "i" mark, or null for an unknown tip.
+function tipLabel(key) {
+  const tips = window.ZeltoInfo;
+  const tip = tips && key && (tips[key] || (tips.get && tips.get(key)));
+  if (!tip) return null;
+  const title = Array.isArray(tip) ? tip[0] || '' :
+      typeof tip === 'string'      ? tip :
+                                     tip.title || tip.t || '';
+  return `About${title ? ' ' + title : ''}`;
+}
+
+// The "i" mark of a tip as a node (a span inside another control), or null.
+K.infoNode = function(key, asSpan) {
+  const label = tipLabel(key);
+  if (!label) return null;
+  return asSpan ?
+      K.el(
+          'span',
+          {class: 'kinfo', role: 'button', tabindex: '0', 'data-info': key, 'aria-label': label},
+          'i') :
+      K.el('button', {type: 'button', class: 'kinfo', 'data-info': key, 'aria-label': label}, 'i');
+};
+
 K.info = function(key, asSpan) {
   const tips = window.ZeltoInfo;
   const tip = tips && key && (tips[key] || (tips.get && tips.get(key)));
