@@ -200,16 +200,18 @@ K.btn = (label, attributes, primary) => `<button type="button" class="btn${prima
     attrs(attributes)}>${esc(label)}</button>`;
 
 K.sheetHead = function(back, title, purpose, closeId) {
-  return (
-      '<div class="ksheethead">' +
-      (back ? `<button type="button" class="btn kback" data-back>${K.chevron('left')} ${
-                  esc(back)}</button>` :
-              '') +
-      `<div class="ksheett"><h2>${esc(title)}</h2>${
-          purpose ? `<p>${esc(purpose)}</p>` : ''}</div>` +
-      `<button type="button" class="btn"${
-          closeId ? ` id="${esc(closeId)}"` : ' data-x'}>Close</button>` +
-      '</div>');
+  return K.el(
+      'div', {class: 'ksheethead'},
+      back ? K.el(
+                 'button', {type: 'button', class: 'btn kback', 'data-back': true}, chevron('left'),
+                 ` ${back}`) :
+             null,
+      K.el(
+          'div', {class: 'ksheett'}, K.el('h2', {}, title),
+          purpose ? K.el('p', {}, purpose) : null),
+      K.el(
+          'button', {type: 'button', class: 'btn', id: closeId || null, 'data-x': !closeId},
+          'Close'));
 };
 
 K.moreBtn = (key, name) => `<button type="button" class="kmore" data-kmenu="${

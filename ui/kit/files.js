@@ -4,7 +4,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 // ---- CSV -----------------------------------------------------------------
 
@@ -96,17 +95,22 @@ K.qrMatrix = function(text) {
 
 K.qr = function(text, label) {
   const m = K.qrMatrix(text);
-  if (!m) return '';
+  if (!m) return null;
   const side = m.length + 8;
   let path = '';
   m.forEach((row, r) => row.forEach((dark, c) => {
     if (dark) path += `M${c + 4} ${r + 4}h1v1h-1z`;
   }));
   const name = label || 'QR code';
-  return (
-      `<svg class="kqr" role="img" aria-label="${esc(name)}" viewBox="0 0 ${side} ${
-          side}" shape-rendering="crispEdges">` +
-      `<title>${esc(name)}</title><rect width="${side}" height="${side}" fill="#fff"/>` +
-      `<path d="${path}" fill="#000"/></svg>`);
+  return K.svg(
+      'svg', {
+        class: 'kqr',
+        role: 'img',
+        'aria-label': name,
+        viewBox: `0 0 ${side} ${side}`,
+        'shape-rendering': 'crispEdges'
+      },
+      K.svg('title', {}, name), K.svg('rect', {width: side, height: side, fill: '#fff'}),
+      K.svg('path', {d: path, fill: '#000'}));
 };
 })();

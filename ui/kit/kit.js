@@ -201,10 +201,12 @@ K.append = function(node, children) {
   return node;
 };
 
-// The kit's own markup builders (K.tag, K.code, K.banner …) escape what
-// they are given; this turns their markup into nodes. Its name says at the
-// call site that the argument is markup, never a text.
+// The kit's markup builders still returning markup (K.tag, K.code, K.banner
+// …) escape what they are given; this turns their markup into nodes, and
+// gives back a node as it is. Its name says at the call site that the
+// argument is the kit's markup, never a text. The page's one markup sink.
 K.fromKitMarkup = function(markup) {
+  if (typeof markup !== 'string') return markup;
   const holder = window.document.createElement('template');
   holder.innerHTML = markup;
   return holder.content;

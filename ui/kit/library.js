@@ -43,6 +43,51 @@ K.checkLink = function(id, options) {
       esc(id)}" title="${esc(title)}"${label}>${inner}</a>`;
 };
 
+// The same link as a node.
+K.checkLinkNode = function(id, options) {
+  const url = K.checkUrl(id);
+  if (!url) return null;
+  const o = options || {};
+  const title = window.ZELTO_ONLINE ? 'Its page in the check library opens in a new tab' :
+                                      'Its page in the check library opens in your browser';
+  const inner = o.text ?
+      K.el('span', {class: 'cklibt'}, 'About This Check ↗') :
+      K.svg(
+          'svg',
+          {class: 'cklib', viewBox: '0 0 20 20', width: 20, height: 20, 'aria-hidden': 'true'},
+          K.svg('path', {
+            d: 'M4 3.5h8.5a2 2 0 0 1 2 2V17H6a2 2 0 0 1-2-2zM4 15a2 2 0 0 1 2-2h8.5',
+            fill: 'none',
+            stroke: 'currentColor',
+            'stroke-width': '1.4',
+          }));
+  const label = o.text ? null : 'About This Check';
+  if (o.inline) {
+    return K.el(
+        'span', {
+          class: 'kcklink',
+          role: 'link',
+          tabindex: '0',
+          'data-check': id,
+          'data-href': url,
+          title,
+          'aria-label': label,
+        },
+        inner);
+  }
+  return K.el(
+      'a', {
+        class: 'kcklink',
+        href: url,
+        target: '_blank',
+        rel: 'noopener',
+        'data-check': id,
+        title,
+        'aria-label': label,
+      },
+      inner);
+};
+
 function openCheckLink(el, ev) {
   ev.preventDefault();
   ev.stopPropagation();

@@ -275,9 +275,7 @@ function redrawAlone(id) {
   const doc = window.document;
   const wrap = doc.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
   if (!t || !wrap) return;
-  const holder = doc.createElement('template');
-  holder.innerHTML = K.table(t.o);
-  const fresh = holder.content.firstElementChild;
+  const fresh = K.fromKitMarkup(K.table(t.o)).firstElementChild;
   wrap.replaceChildren(...fresh.childNodes);
   wireGrips(wrap, id, null);
 }

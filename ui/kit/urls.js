@@ -58,10 +58,17 @@ K.short = function(url) {
 
 K.urlSeg = function() {
   const form = K.urlForm();
-  const b = (key, label) => `<button type="button" data-urlform="${key}" aria-pressed="${
-      form === key}"${form === key ? ' class="on"' : ''}>${label}</button>`;
-  return `<div class="kurlseg seg" role="group" aria-label="URLs">${b('path', 'Path')}${
-      b('full', 'Full URL')}</div>`;
+  const b = (key, label) => K.el(
+      'button', {
+        type: 'button',
+        'data-urlform': key,
+        'aria-pressed': String(form === key),
+        class: form === key ? 'on' : null
+      },
+      label);
+  return K.el(
+      'div', {class: 'kurlseg seg', role: 'group', 'aria-label': 'URLs'}, b('path', 'Path'),
+      b('full', 'Full URL'));
 };
 
 K.urlCell = (url, text) => `<a href="#" class="kurl" data-kurl="${esc(url)}" title="${esc(url)}">${
