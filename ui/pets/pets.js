@@ -362,19 +362,36 @@ function loadArt() {
   return V.artLoading;
 }
 
+const el = (...a) => window.K.el(...a);
+
+// One element of a drawing, its "$" marks made unique to this copy.
+function drawn([tag, attributes, children], prefix) {
+  const own = {};
+  for (const [k, v] of Object.entries(attributes || {})) own[k] = String(v).split('$').join(prefix);
+  return window.K.svg(
+      tag, own, (children || []).map((c) => (Array.isArray(c) ? drawn(c, prefix) : c)));
+}
+
+// A pet's drawing as a node (its pixel strip in the pixel style), or null.
 let drawings = 0;
 function art(pet, style, prefix) {
   const a = window.ZeltoPetsArt;
-  if (!a || !pet) return '';
+  if (!a || !pet) return null;
   if (style === 'pixel' && a.pixel) {
     const dark = isDark();
     const src = a.pixel[`${pet}-${dark ? 'dark' : 'light'}`];
-    if (src) return `<div class="pa-pixel" style="background-image:url('${src}')"></div>`;
+    if (src) {
+      const strip = el('div', {class: 'pa-pixel'});
+      strip.style.backgroundImage = `url('${src}')`;
+      return strip;
+    }
   }
-  const svg = a.svg && a.svg[pet];
-  if (!svg) return '';
+  const nodes = a.svg && a.svg[pet];
+  if (!nodes) return null;
   const p = prefix || `p${++drawings}_`;
-  return `<svg class="pa-svg" data-pet="${pet}" viewBox="0 -20 200 220" aria-hidden="true">${svg.split('$').join(p)}</svg>`;
+  return window.K.svg(
+      'svg', {class: 'pa-svg', 'data-pet': pet, viewBox: '0 -20 200 220', 'aria-hidden': 'true'},
+      nodes.map((n) => drawn(n, p)));
 }
 
 function isDark() {
@@ -386,11 +403,6 @@ function isDark() {
   } catch (e) {
     return false;
   }
-}
-
-function esc(t) {
-  return String(t === undefined || t === null ? '' : t)
-      .replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': '&#39;'}[c]));
 }
 
 function still() {
@@ -421,10 +433,17 @@ function buildWindowPet() {
                      .filter(Boolean).join(' ');
   const colours = BODY_COLOURS[isDark() ? 'dark' : 'light'];
   el.style.cssText = Object.entries(colours).map(([k, v]) => `${k}:${v}`).join(';') + `;--pet:${size}px`;
-  el.innerHTML = '<div class="npbubble" hidden></div>' +
-      `<button type="button" class="npbody" title="Click: what Zelto is doing, and questions. Right-click: more." aria-label="${
-          esc(name)}">${art(S.pet(), S.style(), 'np_')}</button>` +
-      toolbarHtml() + '<button type="button" class="nppill" hidden></button>';
+  window.K.fill(
+      el, window.K.el('div', {class: 'npbubble', hidden: true}),
+      window.K.el(
+          'button', {
+            type: 'button',
+            class: 'npbody',
+            title: 'Click: what Zelto is doing, and questions. Right-click: more.',
+            'aria-label': name
+          },
+          art(S.pet(), S.style(), 'np_')),
+      toolbar(), window.K.el('button', {type: 'button', class: 'nppill', hidden: true}));
   el.querySelector('.npbody').addEventListener('click', () => {
     if (V.dragged) return;
     if (IN_PET_WINDOW)
@@ -441,13 +460,19 @@ function buildWindowPet() {
   placeWindowPet();
 }
 
-function toolbarHtml() {
+function toolbar() {
   const saved = window.ZeltoSaved && typeof window.ZeltoSaved.crawls === 'function' ? window.ZeltoSaved.crawls() : [];
   const second = saved && saved.length ? ['resume', 'Resume Saved Crawls', '⟳'] : ['crawl', 'New Crawl', '+'];
   const items = [['open', 'Open Zelto on the Last Message', '↗'], second, ['progress', 'In Progress', '▤']];
-  return '<div class="npbar" role="toolbar" aria-label="Pet Toolbar">' +
-      items.map(([k, label, glyph]) => `<button type="button" data-nptool="${k}" title="${esc(label)}" aria-label="${esc(label)}">${glyph}</button>`).join('') +
-      '<span class="npdiv"></span><button type="button" data-nptool="more" title="More" aria-label="More">⋯</button></div>';
+  return el(
+      'div', {class: 'npbar', role: 'toolbar', 'aria-label': 'Pet Toolbar'},
+      items.map(
+          ([k, label, glyph]) =>
+              el('button', {type: 'button', 'data-nptool': k, title: label, 'aria-label': label},
+                 glyph)),
+      el('span', {class: 'npdiv'}),
+      el('button', {type: 'button', 'data-nptool': 'more', title: 'More', 'aria-label': 'More'},
+         '⋯'));
 }
 
 function placeWindowPet() {
@@ -507,12 +532,21 @@ function showBubble(m) {
   const earlier = M.queue.length - 1 - M.queue.indexOf(m);
   const asks = m.ask && (IN_PET_WINDOW || window.ZeltoAsk);
   box.className = `npbubble ${m.tone || 'info'}`;
-  box.innerHTML = '<button type="button" class="npx" aria-label="Close">×</button>' +
-      (m.host ? `<b>${esc(m.host)}</b>` : '') +
-      (m.lines || []).map((l) => `<p>${esc(tr(l))}</p>`).join('') +
-      (m.act ? `<button type="button" class="btn npact">${esc(tr(m.act[0]))}</button>` : '') +
-      (asks ? `<form class="npask"><input type="text" placeholder="Ask about this crawl…" aria-label="Ask Zelto about the crawl on screen" value="${esc(m.q || '')}"><button type="submit" class="btn">Ask</button></form>` : '') +
-      (earlier > 0 ? `<button type="button" class="npearlier">${earlier === 1 ? '1 earlier message' : `${earlier} earlier messages`}</button>` : '');
+  window.K.fill(
+      box, el('button', {type: 'button', class: 'npx', 'aria-label': 'Close'}, '×'),
+      m.host ? el('b', {}, m.host) : null, (m.lines || []).map((l) => el('p', {}, tr(l))),
+      m.act ? el('button', {type: 'button', class: 'btn npact'}, tr(m.act[0])) : null,
+      asks ? el('form', {class: 'npask'}, el('input', {
+                  type: 'text',
+                  placeholder: 'Ask about this crawl…',
+                  'aria-label': 'Ask Zelto about the crawl on screen',
+                  value: m.q || ''
+                }),
+                el('button', {type: 'submit', class: 'btn'}, 'Ask')) :
+             null,
+      earlier > 0 ? el('button', {type: 'button', class: 'npearlier'},
+                       earlier === 1 ? '1 earlier message' : `${earlier} earlier messages`) :
+                                       null);
   box.hidden = false;
   box.querySelector('.npx').addEventListener('click', (ev) => {
     ev.stopPropagation();
@@ -848,63 +882,132 @@ function onKey(ev) {
 
 // ---- Settings pieces --------------------------------------------------------
 
-function gridHtml() {
+function grid() {
   if (!window.ZeltoPetsArt) {
     loadArt().then((ok) => {
       if (ok && window.ZeltoSettings) window.ZeltoSettings.paint();
     });
   }
   const chosen = S.pet();
-  return '<div class="npgrid">' + PETS.map(([k, name, text]) => {
-    const thumb = k ? art(k, S.style()) : '<span class="npnone">None</span>';
-    return `<button type="button" class="npcard${k === chosen ? ' on' : ''}" data-petpick="${esc(k)}" aria-pressed="${k === chosen}">` +
-        `<span class="npthumb">${thumb}</span><b>${esc(name)}</b><small>${esc(text)}</small></button>`;
-  }).join('') + '</div>';
+  return el(
+      'div', {class: 'npgrid'},
+      PETS.map(
+          ([k, name, text]) =>
+              el('button', {
+                type: 'button',
+                class: ['npcard', k === chosen && 'on'],
+                'data-petpick': k,
+                'aria-pressed': String(k === chosen)
+              },
+                 el('span', {class: 'npthumb'},
+                    k ? art(k, S.style()) : el('span', {class: 'npnone'}, 'None')),
+                 el('b', {}, name), el('small', {}, text))));
 }
 
-function previewHtml() {
+function preview() {
   const pet = S.pet();
-  if (!pet) return '<p class="knone">Pick a pet below. It sits in a corner of the window and speaks up when a crawl needs you.</p>';
+  if (!pet) {
+    return el(
+        'p', {class: 'knone'},
+        'Pick a pet below. It sits in a corner of the window and speaks up when a crawl needs you.');
+  }
   const [, name, text] = PETS.find(([k]) => k === pet);
-  return `<div class="npprev${still() ? ' still' : ''}"><div class="npprevpet" style="--pet:${px()}px">${art(pet, S.style())}</div>` +
-      `<div><b>${esc(name)}</b><p>${esc(text)}</p><div class="npbubble ok"><b>www.example.com</b><p>Crawl finished: 1,240 URLs.</p>` +
-      '<p>Must Fix checks: 6, 2 new since the previous crawl.</p><button type="button" class="btn">Open Must Fix</button></div>' +
-      '<button type="button" class="btn" data-pettry>Try a Message</button></div></div>';
+  const shown = el('div', {class: 'npprevpet'}, art(pet, S.style()));
+  shown.style.setProperty('--pet', `${px()}px`);
+  return el(
+      'div', {class: ['npprev', still() && 'still']}, shown,
+      el('div', {}, el('b', {}, name), el('p', {}, text),
+         el('div', {class: 'npbubble ok'}, el('b', {}, 'www.example.com'),
+            el('p', {}, 'Crawl finished: 1,240 URLs.'),
+            el('p', {}, 'Must Fix checks: 6, 2 new since the previous crawl.'),
+            el('button', {type: 'button', class: 'btn'}, 'Open Must Fix')),
+         el('button', {type: 'button', class: 'btn', 'data-pettry': true}, 'Try a Message')));
 }
 
-function sizeHtml() {
-  return `<div class="npsize"><input type="range" id="s-petsize" min="0" max="${SIZES.length - 1}" step="1" value="${S.size()}" aria-label="Size" list="np-sizes">` +
-      `<datalist id="np-sizes">${SIZES.map(([n], i) => `<option value="${i}" label="${esc(n)}"></option>`).join('')}</datalist>` +
-      `<div class="npticks">${SIZES.map(([n], i) => (i === SIZE_DEFAULT ? `<b>${esc(n)}</b>` : `<span>${esc(n)}</span>`)).join('')}</div></div>`;
+function sizeSlider() {
+  return el(
+      'div', {class: 'npsize'}, el('input', {
+        type: 'range',
+        id: 's-petsize',
+        min: '0',
+        max: String(SIZES.length - 1),
+        step: '1',
+        value: String(S.size()),
+        'aria-label': 'Size',
+        list: 'np-sizes'
+      }),
+      el('datalist', {id: 'np-sizes'},
+         SIZES.map(([n], i) => el('option', {value: String(i), label: n}))),
+      el('div', {class: 'npticks'},
+         SIZES.map(([n], i) => el(i === SIZE_DEFAULT ? 'b' : 'span', {}, n))));
 }
 
 // The Appearance rows of the Settings sheet, drawn with its row builder.
-function settingsHtml(row) {
-  const seg = (attr, options, current) => '<div class="seg" role="group">' +
-      options.map(([v, t]) => `<button type="button" ${attr}="${v}" aria-pressed="${v === current}"${v === current ? ' class="on"' : ''}>${esc(t)}</button>`).join('') + '</div>';
-  const sw = (id, value, label) => `<button type="button" class="tg" role="switch" id="${id}" aria-checked="${value}" aria-label="${esc(label)}"></button>`;
-  const out = [previewHtml(), row({
-    name: 'Pet', line: 'A small companion in a corner of the window. None by default.', full: true, below: gridHtml(),
-    note: {how: 'The pet sits in a corner of the window, or above every window on the desktop. Drag it anywhere; a click on it says what Zelto is doing and takes a question about the crawl on screen. Nothing of it is loaded until you pick one.'},
-  })];
-  if (!on()) return out.join('');
+function settingsRows(row) {
+  const seg = (attr, options, current) =>
+      el('div', {class: 'seg', role: 'group'},
+         options.map(
+             ([v, t]) =>
+                 el('button', {
+                   type: 'button',
+                   [attr]: v,
+                   'aria-pressed': String(v === current),
+                   class: v === current ? 'on' : null
+                 },
+                    t)));
+  const sw = (id, value, label) => el('button', {
+    type: 'button',
+    class: 'tg',
+    role: 'switch',
+    id,
+    'aria-checked': String(value),
+    'aria-label': label
+  });
+  const out = [
+    preview(), row({
+      name: 'Pet',
+      line: 'A small companion in a corner of the window. None by default.',
+      full: true,
+      below: grid(),
+      note: {
+        how:
+            'The pet sits in a corner of the window, or above every window on the desktop. Drag it anywhere; a click on it says what Zelto is doing and takes a question about the crawl on screen. Nothing of it is loaded until you pick one.'
+      },
+    })
+  ];
+  if (!on()) return out;
   out.push(row({name: 'Style', line: 'Cute or Pixel art.', controls: seg('data-petstyle', [['cute', 'Cute'], ['pixel', 'Pixel']], S.style())}));
   out.push(row({name: 'Toolbar', line: 'Small buttons under the pet: Open Zelto, New Crawl, In Progress and More.',
                 controls: seg('data-petbar', [['hover', 'On Hover'], ['always', 'Always']], S.bar())}));
-  out.push(row({name: 'Size', line: 'How much room the pet takes in the corner.', below: sizeHtml(),
-                note: {how: 'Seven steps, Tiny to Colossal, 56 to 320 pixels wide; Big in the middle is the default.'}}));
+  out.push(row({
+    name: 'Size',
+    line: 'How much room the pet takes in the corner.',
+    below: sizeSlider(),
+    note: {
+      how: 'Seven steps, Tiny to Colossal, 56 to 320 pixels wide; Big in the middle is the default.'
+    }
+  }));
   out.push(row({name: 'Animate', line: 'Breathes, blinks and moves a little. Off keeps it still.', controls: sw('s-petanim', S.animate(), 'Animate')}));
   out.push(row({name: 'Speak Up', line: 'A speech bubble when a crawl needs you. A click on it opens the screen it names.', controls: sw('s-petspeak', S.speak(), 'Speak Up')}));
-  out.push(row({name: 'Show or Hide', line: 'The keyboard shortcut that shows or hides the pet.',
-                controls: `<select id="s-petkey" aria-label="Show or Hide">${KEYS.map(([k]) => `<option value="${k}"${k === S.key() ? ' selected' : ''}>${esc(keyName(k))}</option>`).join('')}</select>`}));
+  out.push(row({
+    name: 'Show or Hide',
+    line: 'The keyboard shortcut that shows or hides the pet.',
+    controls:
+        el('select', {id: 's-petkey', 'aria-label': 'Show or Hide'},
+           KEYS.map(([k]) => el('option', {value: k, selected: k === S.key()}, keyName(k))))
+  }));
   const desktop = S.where() === 'desktop';
   if (desktopOK()) {
     out.push(row({name: 'Where', line: desktop ? 'On the desktop, above every window: it stays when Zelto is minimized or its window is closed.' : 'In the Zelto window, over the screen you are on.',
                   controls: seg('data-petwhere', [['desktop', 'On the Desktop'], ['window', 'In the Window']], S.where())}));
   }
-  out.push(row({name: 'Position', line: desktop ? 'Drag the pet anywhere on the screen.' : 'Drag the pet anywhere in the window.',
-                controls: '<button type="button" class="btn" data-petcorner>Put Back in the Corner</button>'}));
-  return out.join('');
+  out.push(row({
+    name: 'Position',
+    line: desktop ? 'Drag the pet anywhere on the screen.' : 'Drag the pet anywhere in the window.',
+    controls: el(
+        'button', {type: 'button', class: 'btn', 'data-petcorner': true}, 'Put Back in the Corner')
+  }));
+  return out;
 }
 
 function set(key, value) {
@@ -971,18 +1074,47 @@ function wire(panes, repaint) {
 // ---- Start -------------------------------------------------------------------
 
 window.ZeltoPets = {
-  PETS, PIXEL, KEYS, SIZES, S, keyName, px, desktopOK, on, event, speak, ask, status, mount, toggle,
-  gridHtml, previewHtml, sizeHtml, settingsHtml, wire, set, art, loadArt,
+  PETS,
+  PIXEL,
+  KEYS,
+  SIZES,
+  S,
+  keyName,
+  px,
+  desktopOK,
+  on,
+  event,
+  speak,
+  ask,
+  status,
+  mount,
+  toggle,
+  grid,
+  preview,
+  sizeSlider,
+  settingsRows,
+  wire,
+  set,
+  art,
+  loadArt,
   menuDo: (label) => {
     const item = menuItems(true).concat(menuItems(false)).find((i) => i.l === label);
     if (item) item.fn();
   },
   // The rules underneath, for the tests.
-  rules: {eventMessage, liveWarnings, pillText, scheduledStarts, place, queue: () => M.queue, reset: () => {
-    M.queue = [];
-    M.warned.clear();
-    M.seenSlots = null;
-  }},
+  rules: {
+    eventMessage,
+    liveWarnings,
+    pillText,
+    scheduledStarts,
+    place,
+    queue: () => M.queue,
+    reset: () => {
+      M.queue = [];
+      M.warned.clear();
+      M.seenSlots = null;
+    }
+  },
 };
 
 // ---- Window mode: the desktop pet's own page ---------------------------------

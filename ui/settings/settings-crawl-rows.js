@@ -12,7 +12,8 @@ const K = window.K;
 const base = window.ZeltoCrawlSettings;
 if (!base || !base.parts) return;
 const {
-  esc,
+  el,
+  tag,
   DEFAULTS_MAX_SPEED,
   OWN_MAX,
   BOT_WORDS,
@@ -51,14 +52,19 @@ const {
 
 function headRows(row, host, setup) {
   if (host) {
-    return sub(`Crawl Settings of ${host}`) + row({
-             name: 'Applies To',
-             line:
-                 'This property only. A setting without Own Setting beside it follows the defaults for every property.',
-             controls: (setup.own ? btn('Reset to Defaults', 'data-cact="reset"') : '') +
-                 btn('Defaults for Every Property', 'data-cact="defaults"'),
-             note: tipNote('own'),
-           });
+    return [
+      sub(`Crawl Settings of ${host}`),
+      row({
+        name: 'Applies To',
+        line:
+            'This property only. A setting without Own Setting beside it follows the defaults for every property.',
+        controls: [
+          setup.own ? btn('Reset to Defaults', {'data-cact': 'reset'}) : null,
+          btn('Defaults for Every Property', {'data-cact': 'defaults'}),
+        ],
+        note: tipNote('own'),
+      }),
+    ];
   }
   const keys = siteKeys();
   const owners = keys.filter((k) => propertySetup(k).own);
@@ -69,25 +75,29 @@ function headRows(row, host, setup) {
       'No property has crawl settings of its own.';
   const options = [['', 'Open a Property\'s Own Settings…']].concat(
       keys.map((k) => [k, owners.includes(k) ? `${k} (Own Settings)` : k]));
-  return computerRows(row) + sub('Defaults for Every Property') + row({
-           name: 'Applies To',
-           line: `Every property starts from these. ${said}`,
-           controls: select('s-cscope', 'Open a Property\'s Own Settings', options, ''),
-           note: tipNote('own'),
-         });
+  return [
+    computerRows(row),
+    sub('Defaults for Every Property'),
+    row({
+      name: 'Applies To',
+      line: `Every property starts from these. ${said}`,
+      controls: select('s-cscope', 'Open a Property\'s Own Settings', options, ''),
+      note: tipNote('own'),
+    }),
+  ];
 }
 
 function platformRow(row, host) {
   const M = memory();
   const p = M.propertyPlatform(host);
-  if (!p) return '';
+  if (!p) return null;
   const name = M.PLAT[p.key].name;
   return row({
     name: 'Platform',
     line: `${name} settings applied ${
         M.platDate(
             p.applied)}. Remove takes away exactly the URL patterns, XML Sitemaps and speed they added.`,
-    controls: btn(`Remove ${name} Settings`, `data-cact="platform" data-cname="${esc(name)}"`),
+    controls: btn(`Remove ${name} Settings`, {'data-cact': 'platform', 'data-cname': name}),
   });
 }
 
@@ -98,8 +108,9 @@ function scopeRows(row, rare, host, setup) {
   out.push(row({
     name: L('sitemaps')[0],
     line: L('sitemaps')[1],
-    controls: ownTag(setup, 'sitemaps') +
-        toggle('c-sitemaps', setup.sitemaps !== false, L('sitemaps')[0]),
+    controls: [
+      ownTag(setup, 'sitemaps'), toggle('c-sitemaps', setup.sitemaps !== false, L('sitemaps')[0])
+    ],
     note: tipNote('sitemaps'),
   }));
   if (host) {
@@ -110,37 +121,48 @@ function scopeRows(row, rare, host, setup) {
               'Read besides the ones robots.txt declares, for every crawl of this property. One full URL per line.',
           full: true,
           below:
-              `<textarea id="c-smadd" class="sarea" rows="3" spellcheck="false" aria-label="Add XML Sitemaps" placeholder="${
-                  esc(`https://${host}/sitemap-products.xml`)}">${
-                  esc(c.sitemapsAdd || '')}</textarea>`,
+              el('textarea', {
+                id: 'c-smadd',
+                class: 'sarea',
+                rows: 3,
+                spellcheck: 'false',
+                'aria-label': 'Add XML Sitemaps',
+                placeholder: `https://${host}/sitemap-products.xml`,
+              },
+                 c.sitemapsAdd || ''),
           note: tipNote('sitemapsAdd'),
         })));
   }
   out.push(row({
     name: L('resources')[0],
     line: L('resources')[1],
-    controls: ownTag(setup, 'resources') +
-        checks('cres', wz('FILES', {}), c.skip || [], L('resources')[0]),
+    controls: [
+      ownTag(setup, 'resources'), checks('cres', wz('FILES', {}), c.skip || [], L('resources')[0])
+    ],
     note: tipNote('resources'),
   }));
   const orderLine = wz('orderLine', () => '');
   out.push(row({
     name: L('order')[0],
     line: orderLine(c.order),
-    controls: ownTag(setup, 'order') +
-        seg('data-corder', Object.entries(wz('ORDER', {})), c.order === 'depth' ? 'depth' : 'pages',
-            L('order')[0]),
+    controls: [
+      ownTag(setup, 'order'),
+      seg('data-corder', Object.entries(wz('ORDER', {})), c.order === 'depth' ? 'depth' : 'pages',
+          L('order')[0]),
+    ],
     note: tipNote('order'),
   }));
   out.push(rare(L('positions')[0], !isEmpty(c.nopos), row({
                   name: L('positions')[0],
                   line: L('positions')[1],
-                  controls: ownTag(setup, 'positions') +
-                      checks('cpos', wz('POSITIONS', {}), c.nopos || [], L('positions')[0]),
+                  controls: [
+                    ownTag(setup, 'positions'),
+                    checks('cpos', wz('POSITIONS', {}), c.nopos || [], L('positions')[0]),
+                  ],
                   note: tipNote('positions'),
                 })));
   out.push(robotsRow(row, rare, host, c));
-  return out.join('');
+  return out;
 }
 
 function robotsRow(row, rare, host, c) {
@@ -160,7 +182,7 @@ function robotsRow(row, rare, host, c) {
                          name: 'robots.txt',
                          line:
                              `${robotsLine('respect')} Ignore and Use draft are set per property.`,
-                         controls: K.tag('Respect'),
+                         controls: tag('Respect'),
                        });
   return rare('robots.txt', mode !== 'respect', drawn);
 }
@@ -169,9 +191,15 @@ function robotsRow(row, rare, host, c) {
 
 function numberField(id, value, name) {
   const n = Number(value) || 0;
-  return `<input type="number" id="${
-      esc(id)}" min="0" step="1" placeholder="No limit" aria-label="${esc(name)}" value="${
-      n > 0 ? esc(String(n)) : ''}">`;
+  return el('input', {
+    type: 'number',
+    id,
+    min: '0',
+    step: '1',
+    placeholder: 'No limit',
+    'aria-label': name,
+    value: n > 0 ? String(n) : '',
+  });
 }
 
 function limitRows(row, rare, host, setup) {
@@ -181,7 +209,7 @@ function limitRows(row, rare, host, setup) {
     out.push(row({
       name,
       line,
-      controls: ownTag(setup, key) + numberField(id, inC ? setup.c[key] : setup[key], name),
+      controls: [ownTag(setup, key), numberField(id, inC ? setup.c[key] : setup[key], name)],
       note: tipNote(key),
     }));
   }
@@ -190,12 +218,12 @@ function limitRows(row, rare, host, setup) {
     out.push(rare(name, Number(setup.c[key]) > 0, row({
                     name,
                     line,
-                    controls: ownTag(setup, key) + numberField(id, setup.c[key], name),
+                    controls: [ownTag(setup, key), numberField(id, setup.c[key], name)],
                     note: tipNote(key),
                   })));
   }
   if (host) out.push(switchRows(row, rare, host));
-  return out.join('');
+  return out;
 }
 
 // The property's changed checks: sorted ids with how each runs.
@@ -223,19 +251,18 @@ function switchRows(row, rare, host) {
   const checksSaid = K.count(changed.length, 'check');
   const bigSaid = K.count(changed.length, 'Check');
   const line = changed.length ?
-      `<p class="sline">${esc(`${checksSaid} changed for ${host}: `)}${
-          changed
-              .map((c) => `${esc(`${checkTitle(c.id)} (${c.state})`)}${K.checkLink(c.id, {
-                     inline: true
-                   })}`)
-              .join(' · ')}</p>` :
-      `<p class="sline">${esc(NO_CHECKS_CHANGED)}</p>`;
+      el('p', {class: 'sline'}, `${checksSaid} changed for ${host}: `,
+         changed.map(
+             (c, i) => [i ? ' · ' : '', `${checkTitle(c.id)} (${c.state})`, K.checkLinkNode(c.id, {
+               inline: true
+             })])) :
+      el('p', {class: 'sline'}, NO_CHECKS_CHANGED);
   const controls = changed.length ?
-      K.tag(`${bigSaid} Changed`, 'warn') + ' ' + btn(`Reset ${bigSaid}`, 'data-cact="checks"') :
-      K.tag('None Changed');
+      [tag(`${bigSaid} Changed`, 'warn'), ' ', btn(`Reset ${bigSaid}`, {'data-cact': 'checks'})] :
+      tag('None Changed');
   return rare(
       'Check Switches', changed.length > 0,
-      sub('Checks') + row({name: 'Check Switches', below: line, controls}));
+      [sub('Checks'), row({name: 'Check Switches', below: line, controls})]);
 }
 
 // ---- URL rules -------------------------------------------------------------------
@@ -298,8 +325,10 @@ function ruleRows(row, rare, host, setup) {
       line:
           'Every crawl leaves these URLs out, whoever starts it: New crawl, a schedule, or an assistant through MCP. One regex per line.',
       full: true,
-      below: regexArea('c-xall', every.join('\n'), '/tag/', label('exclude')[0]) +
-          (C.doc && C.doc.error ? `<p class="swarn" translate="no">${esc(C.doc.error)}</p>` : ''),
+      below: [
+        regexArea('c-xall', every.join('\n'), '/tag/', label('exclude')[0]),
+        C.doc && C.doc.error ? el('p', {class: 'swarn', translate: 'no'}, C.doc.error) : null,
+      ],
       note: {
         how: [
           'Kept in crawl-settings.json in Zelto\'s folder, with the check switches of each property. A URL that matches is not requested, and its outlinks are not seen. Exclude wins over Include.'
@@ -307,44 +336,58 @@ function ruleRows(row, rare, host, setup) {
       },
     }));
   }
-  out.push(
-      rare(label('rewrite')[0], !!String(c.rewrite || '').trim(), row({
-             name: label('rewrite')[0],
-             line: label('rewrite')[1],
-             full: true,
-             controls: ownTag(setup, 'rewrite'),
-             below: `<textarea id="c-rw" class="sarea" rows="3" spellcheck="false" aria-label="${
-                 esc(label('rewrite')[0])}" placeholder="[?&amp;]utm_[a-z]+=[^&amp;]* =&gt;">${
-                 esc(c.rewrite || '')}</textarea>`,
-             note: tipNote('rewrite'),
-           })));
+  out.push(rare(label('rewrite')[0], !!String(c.rewrite || '').trim(), row({
+                  name: label('rewrite')[0],
+                  line: label('rewrite')[1],
+                  full: true,
+                  controls: ownTag(setup, 'rewrite'),
+                  below:
+                      el('textarea', {
+                        id: 'c-rw',
+                        class: 'sarea',
+                        rows: 3,
+                        spellcheck: 'false',
+                        'aria-label': label('rewrite')[0],
+                        placeholder: '[?&]utm_[a-z]+=[^&]* =>',
+                      },
+                         c.rewrite || ''),
+                  note: tipNote('rewrite'),
+                })));
   out.push(rare(label('test')[0], false, row({
                   name: label('test')[0],
                   line: label('test')[1],
                   full: true,
-                  below: `<input type="text" id="c-test" spellcheck="false" aria-label="${
-                             esc(label('test')[0])}" placeholder="${
-                             esc(`https://${host || 'www.example.com'}/blog/a-post/`)}">` +
-                      '<span id="c-test-out" class="ktag" role="status"></span>',
+                  below: [
+                    el('input', {
+                      type: 'text',
+                      id: 'c-test',
+                      spellcheck: 'false',
+                      'aria-label': label('test')[0],
+                      placeholder: `https://${host || 'www.example.com'}/blog/a-post/`,
+                    }),
+                    el('span', {id: 'c-test-out', class: 'ktag', role: 'status'}),
+                  ],
                   note: tipNote('test'),
                 })));
   out.push(rare(
       label('params')[0], c.params === 'drop', row({
         name: label('params')[0],
         line: label('params')[1],
-        controls: ownTag(setup, 'params') +
-            seg('data-cparams', PARAMS, c.params === 'drop' ? 'drop' : 'keep', label('params')[0]),
+        controls: [
+          ownTag(setup, 'params'),
+          seg('data-cparams', PARAMS, c.params === 'drop' ? 'drop' : 'keep', label('params')[0]),
+        ],
         note: tipNote('params'),
       })));
   for (const key of ['nofollow', 'lower']) {
     out.push(rare(label(key)[0], !!c[key], row({
                     name: label(key)[0],
                     line: label(key)[1],
-                    controls: ownTag(setup, key) + toggle(`c-${key}`, !!c[key], label(key)[0]),
+                    controls: [ownTag(setup, key), toggle(`c-${key}`, !!c[key], label(key)[0])],
                     note: tipNote(key),
                   })));
   }
-  return out.join('');
+  return out;
 }
 
 // ---- Speed, agent, rendering and additional data ------------------------------
@@ -355,20 +398,24 @@ function isBotAgent(key) {
   return BOT_WORDS.test(k) || BOT_AGENTS.some((b) => k.startsWith(b) || k.includes(b));
 }
 
+// The agents as options, grouped under each "#" entry's name.
 function agentOptions(current) {
   const access = window.ZeltoAccess;
-  let html = '';
-  let open = false;
+  const out = [];
+  let group = null;
   for (const [key, name] of access.AGENTS) {
     if (key === '#') {
-      html += `${open ? '</optgroup>' : ''}<optgroup label="${esc(name)}">`;
-      open = true;
+      group = el('optgroup', {label: name});
+      out.push(group);
     } else {
-      html +=
-          `<option value="${esc(key)}"${key === current ? ' selected' : ''}>${esc(name)}</option>`;
+      const option = el('option', {value: key, selected: key === current}, name);
+      if (group)
+        group.append(option);
+      else
+        out.push(option);
     }
   }
-  return html + (open ? '</optgroup>' : '');
+  return out;
 }
 
 function speedRows(row, rare, host, setup) {
@@ -377,10 +424,20 @@ function speedRows(row, rare, host, setup) {
   out.push(row({
     name: label('speed')[0],
     line: label('speed')[1],
-    controls: ownTag(setup, 'speed') +
-        `<input type="number" id="c-speed" min="0.25" step="0.25" max="${max}" aria-label="${
-                  esc(label('speed')[0])}" value="${
-                  esc(String(setup.speed))}"> <span class="sunit">URL/s</span>`,
+    controls: [
+      ownTag(setup, 'speed'),
+      el('input', {
+        type: 'number',
+        id: 'c-speed',
+        min: '0.25',
+        step: '0.25',
+        max,
+        'aria-label': label('speed')[0],
+        value: String(setup.speed)
+      }),
+      ' ',
+      el('span', {class: 'sunit'}, 'URL/s'),
+    ],
     note: {
       how: [
         'At most. When response times double, or the server returns 429 or 503, Zelto halves its speed and honors any Retry-After; after 20 fast responses in a row it speeds back up. It never goes under 0.5 URL/s. ' +
@@ -389,9 +446,10 @@ function speedRows(row, rare, host, setup) {
       ]
     },
     below: host && Number(setup.speed) > DEFAULTS_MAX_SPEED ?
-        `<label class="scheck"><input type="checkbox" id="c-own"${
-            setup.ownSite ? ' checked' : ''}> ${esc(OWN_SITE_TEXT)}</label>` :
-        '',
+        el('label', {class: 'scheck'},
+           el('input', {type: 'checkbox', id: 'c-own', checked: !!setup.ownSite}),
+           ` ${OWN_SITE_TEXT}`) :
+        null,
   }));
   const access = window.ZeltoAccess;
   if (access) {
@@ -399,25 +457,31 @@ function speedRows(row, rare, host, setup) {
     out.push(row({
       name: label('agent')[0],
       line: setup.chrome ? wz('CHROME_UA', '') : label('agent')[1],
-      controls: ownTag(setup, 'agent') +
-          `<select id="c-agent" aria-label="${esc(label('agent')[0])}">${
-                    agentOptions(setup.agent)}</select>`,
+      controls: [
+        ownTag(setup, 'agent'),
+        el('select', {id: 'c-agent', 'aria-label': label('agent')[0]}, agentOptions(setup.agent)),
+      ],
       note: {
         warn: bot ? [access.IMPOSTOR] : [],
         how: [
           'ZeltoBot is the default. robots.txt rules apply to the user agent chosen here. Many sites verify Googlebot and Bingbot by reverse DNS or IP range, so a crawl using their user agent can be blocked or served other content.'
         ],
       },
-      below: setup.agent === 'custom' ?
-          `<input type="text" id="c-ua" spellcheck="false" aria-label="Custom user agent" placeholder="Paste the exact user-agent string" value="${
-              esc(setup.ua || '')}">` :
-          '',
+      below: setup.agent === 'custom' ? el('input', {
+        type: 'text',
+        id: 'c-ua',
+        spellcheck: 'false',
+        'aria-label': 'Custom user agent',
+        placeholder: 'Paste the exact user-agent string',
+        value: setup.ua || ''
+      }) :
+                                        null,
     }));
     out.push(rare(
         'Allowlist Header', false, row({
           name: 'Allowlist Header',
           line: 'A secret header for a site you control, with the rule for its IT team.',
-          controls: btn('Configure…', 'data-cact="allow"'),
+          controls: btn('Configure…', {'data-cact': 'allow'}),
           note: {
             how: [
               'For a site you control: Zelto sends a header with a secret value on every request, and the site\'s firewall or CDN allows those requests. Nothing is bypassed on sites that did not add the rule.'
@@ -425,7 +489,7 @@ function speedRows(row, rare, host, setup) {
           },
         })));
   }
-  return out.join('');
+  return out;
 }
 
 function renderValue(setup) {
@@ -447,9 +511,9 @@ function toolRows(row, expert) {
     out.push(row({
       name: 'Google Chrome',
       line: 'Used by JavaScript Rendering, Lighthouse and Fetch With Chrome.',
-      controls: chrome === null ? '' :
-          chrome                ? K.tag('Found', 'live') :
-                   K.tag('Not Found', 'warn') + ' ' + btn('Get Chrome', 'data-cget="chrome"'),
+      controls: chrome === null ? null :
+          chrome                ? tag('Found', 'live') :
+                   [tag('Not Found', 'warn'), ' ', btn('Get Chrome', {'data-cget': 'chrome'})],
       note: tipNote('chromeApp'),
     }));
   }
@@ -460,13 +524,13 @@ function toolRows(row, expert) {
     out.push(row({
       name: 'Node.js',
       line: 'Used by Lighthouse.',
-      controls: node === null ? '' :
-          node                ? K.tag('Found', 'live') :
-                 K.tag('Not Found', 'warn') + ' ' + btn('Get Node.js', 'data-cget="node"'),
+      controls: node === null ? null :
+          node                ? tag('Found', 'live') :
+                 [tag('Not Found', 'warn'), ' ', btn('Get Node.js', {'data-cget': 'node'})],
       note: tipNote('node'),
     }));
   }
-  return out.join('');
+  return out;
 }
 
 function renderRows(row, rare, host, setup) {
@@ -478,9 +542,12 @@ function renderRows(row, rare, host, setup) {
   out.push(row({
     name: label('render')[0],
     line: setup.chrome ? chromeLine : `${renderSaid} need it. ${label('render')[1]}`,
-    controls: ownTag(setup, 'render') +
-        select('c-render', label('render')[0], menu, renderValue(setup),
-               setup.chrome ? ` disabled title="${esc(chromeLine)}"` : ''),
+    controls: [
+      ownTag(setup, 'render'),
+      select(
+          'c-render', label('render')[0], menu, renderValue(setup),
+          setup.chrome ? {disabled: true, title: chromeLine} : null),
+    ],
     note: {
       how: [
         'The most linked HTML pages of each page group, so every page group is covered without rendering the full site.'
@@ -491,7 +558,7 @@ function renderRows(row, rare, host, setup) {
       label('chrome')[0], !!setup.chrome, row({
         name: label('chrome')[0],
         line: label('chrome')[1],
-        controls: ownTag(setup, 'chrome') + toggle('c-chrome', !!setup.chrome, label('chrome')[0]),
+        controls: [ownTag(setup, 'chrome'), toggle('c-chrome', !!setup.chrome, label('chrome')[0])],
         note: {
           how: [
             'URLs are fetched by a Chrome window on this computer, so a bot check or a CAPTCHA appears there for you to solve. Nothing is bypassed. Slower than without Chrome. Chrome sends the user agent chosen above; Chrome Desktop sends Chrome\'s own.'
@@ -499,7 +566,7 @@ function renderRows(row, rare, host, setup) {
         },
       })));
   out.push(toolRows(row, expert));
-  return out.join('');
+  return out;
 }
 
 function aiUsable() {
@@ -512,7 +579,7 @@ function aiUsable() {
 // A row's line of a check count and the label's help, each its own text
 // for the translator.
 function countLine(said, help) {
-  return `<div class="sline"><span>${esc(said)}</span>. <span>${esc(help)}</span></div>`;
+  return el('div', {class: 'sline'}, el('span', {}, said), '. ', el('span', {}, help));
 }
 
 function dataRows(row, rare, host, setup) {
@@ -521,8 +588,10 @@ function dataRows(row, rare, host, setup) {
   const externalSaid = K.count(needCount('external'), 'check');
   out.push(row({
     name: label('lighthouse')[0],
-    controls: ownTag(setup, 'lighthouse') +
-        toggle('c-lighthouse', !!setup.lighthouse, label('lighthouse')[0]),
+    controls: [
+      ownTag(setup, 'lighthouse'),
+      toggle('c-lighthouse', !!setup.lighthouse, label('lighthouse')[0])
+    ],
     note: {
       box: countLine(lighthouseSaid, label('lighthouse')[1]),
       how: ['Runs in Chrome on this computer after the crawl, like rendering.'],
@@ -531,7 +600,7 @@ function dataRows(row, rare, host, setup) {
   out.push(row({
     name: label('external')[0],
     controls:
-        ownTag(setup, 'external') + toggle('c-external', !!setup.external, label('external')[0]),
+        [ownTag(setup, 'external'), toggle('c-external', !!setup.external, label('external')[0])],
     note: {
       box: countLine(externalSaid, label('external')[1]),
       how: [
@@ -546,18 +615,21 @@ function dataRows(row, rare, host, setup) {
           name: label('aiReview')[0],
           line: `${
               aiSaid}. They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
-          controls: K.tag('Desktop App Only'),
+          controls: tag('Desktop App Only'),
         })));
-    return out.join('');
+    return out;
   }
   const usable = aiUsable();
   const on = !!setup.aiReview && usable === true;
   out.push(rare(
       label('aiReview')[0], on, row({
         name: label('aiReview')[0],
-        controls: (usable === false ? K.tag('Not Running', 'warn') + ' ' : '') +
-            toggle('c-ai', on, label('aiReview')[0],
-                   usable ? '' : ' disabled title="Ollama is not running on this computer"'),
+        controls: [
+          usable === false ? [tag('Not Running', 'warn'), ' '] : null,
+          toggle(
+              'c-ai', on, label('aiReview')[0],
+              usable ? null : {disabled: true, title: 'Ollama is not running on this computer'}),
+        ],
         note: {
           box: countLine(aiSaid, label('aiReview')[1]),
           how: [
@@ -565,7 +637,7 @@ function dataRows(row, rare, host, setup) {
           ]
         },
       })));
-  return out.join('');
+  return out;
 }
 
 // ---- Profiles and the per-crawl row -----------------------------------------------
@@ -576,31 +648,35 @@ function profileRows(row, rare) {
   const list = profileList();
   const say = (p) => memory().profileSay(p);
   const rows = list.length ?
-      list.map((p, i) => row({
-                 name: String(p.name || ''),
-                 line: say(p),
-                 id: `c-prof-${i}`,
-                 controls: btn('New Crawl…', `data-cprof="${i}"`) +
-                     `<button type="button" class="btn" data-cpmenu="${
-                               i}" aria-haspopup="menu" aria-label="${
-                               esc(`More for ${p.name}`)}">…</button>`,
-               }))
-          .join('') :
+      list.map(
+          (p, i) => row({
+            name: String(p.name || ''),
+            line: say(p),
+            id: `c-prof-${i}`,
+            controls: [
+              btn('New Crawl…', {'data-cprof': i}),
+              btn('…',
+                  {'data-cpmenu': i, 'aria-haspopup': 'menu', 'aria-label': `More for ${p.name}`}),
+            ],
+          })) :
       row({
         name: 'No Profiles Yet',
         line:
             'In New Crawl, Scope and Limits, Profile › Save as Profile… keeps a configuration to reuse on any site.',
       });
-  return rare('Profiles', false, sub('Profiles') + rows);
+  return rare('Profiles', false, [sub('Profiles'), rows]);
 }
 
 function perCrawlRows(row) {
-  return sub('Chosen for Each Crawl') + row({
-           name: 'Level, Scope, Seed URLs, Authentication and Custom Headers',
-           line: 'Not saved here: New Crawl asks for them each time it starts a crawl.',
-           controls: btn('New Crawl…', 'data-cact="newcrawl"'),
-           note: tipNote('perCrawl'),
-         });
+  return [
+    sub('Chosen for Each Crawl'),
+    row({
+      name: 'Level, Scope, Seed URLs, Authentication and Custom Headers',
+      line: 'Not saved here: New Crawl asks for them each time it starts a crawl.',
+      controls: btn('New Crawl…', {'data-cact': 'newcrawl'}),
+      note: tipNote('perCrawl'),
+    }),
+  ];
 }
 
 Object.assign(base, {

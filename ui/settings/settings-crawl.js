@@ -29,7 +29,6 @@ const dataRows = window.K.later('ZeltoCrawlSettings', 'dataRows');
 const profileList = window.K.later('ZeltoCrawlSettings', 'profileList');
 const profileRows = window.K.later('ZeltoCrawlSettings', 'profileRows');
 const perCrawlRows = window.K.later('ZeltoCrawlSettings', 'perCrawlRows');
-const esc = K.esc;
 
 // ---- Tables --------------------------------------------------------------
 
@@ -238,14 +237,14 @@ const ROW_KEYS = {
 
 // "Own Setting" when the shown property's value differs from the defaults.
 function ownTag(setup, key) {
-  if (!shownHost()) return '';
+  if (!shownHost()) return null;
   const defaults = defaultsSetup();
   if (key === 'render')
-    return renderValue(setup) !== renderValue(defaults) ? K.tag('Own Setting', 'warn') + ' ' : '';
+    return renderValue(setup) !== renderValue(defaults) ? [tag('Own Setting', 'warn'), ' '] : null;
   const k = ROW_KEYS[key] || key;
   const inC = k in setup.c || k in defaults.c;
   const differs = inC ? !sameValue(setup.c[k], defaults.c[k]) : !sameValue(setup[k], defaults[k]);
-  return differs ? K.tag('Own Setting', 'warn') + ' ' : '';
+  return differs ? [tag('Own Setting', 'warn'), ' '] : null;
 }
 
 // ---- The crawl settings record ---------------------------------------------
@@ -321,32 +320,45 @@ function entryOf(host) {
 
 // ---- Small builders ----------------------------------------------------------
 
-const sub = (title) => `<h3 class="ssub">${esc(title)}</h3>`;
-const toggle = (id, on, label, attrs) => `<button type="button" class="tg" role="switch" id="${
-    esc(id)}" aria-checked="${!!on}" aria-label="${esc(label)}"${attrs || ''}></button>`;
+const el = (...a) => K.el(...a);
+const tag = (text, tone) => el('span', {class: ['ktag', tone]}, text);
+const sub = (title) => el('h3', {class: 'ssub'}, title);
+// The controls take their extra attributes as a map ({disabled: true, …}).
+const toggle = (id, on, label, more) =>
+    el('button',
+       Object.assign(
+           {
+             type: 'button',
+             class: 'tg',
+             role: 'switch',
+             id,
+             'aria-checked': String(!!on),
+             'aria-label': label
+           },
+           more || {}));
 const seg = (attr, options, current, label) =>
-    `<div class="seg" role="group" aria-label="${esc(label)}">${
-        options
-            .map(
-                ([v, t]) => `<button type="button" ${attr}="${esc(v)}" aria-pressed="${
-                    v === current}"${v === current ? ' class="on"' : ''}>${esc(t)}</button>`)
-            .join('')}</div>`;
-const btn = (label, attrs, primary) => `<button type="button" class="btn${primary ? ' go' : ''}" ${
-    attrs || ''}>${esc(label)}</button>`;
-const select = (id, label, options, current, attrs) =>
-    `<select id="${esc(id)}" aria-label="${esc(label)}"${attrs || ''}>${
-        options
-            .map(
-                ([v, t]) => `<option value="${esc(v)}"${v === current ? ' selected' : ''}>${
-                    esc(t)}</option>`)
-            .join('')}</select>`;
+    el('div', {class: 'seg', role: 'group', 'aria-label': label},
+       options.map(
+           ([v, t]) =>
+               el('button', {
+                 type: 'button',
+                 [attr]: v,
+                 'aria-pressed': String(v === current),
+                 class: v === current ? 'on' : null
+               },
+                  t)));
+const btn = (label, more, primary) => el(
+    'button', Object.assign({type: 'button', class: ['btn', primary && 'go']}, more || {}), label);
+const select = (id, label, options, current, more) =>
+    el('select', Object.assign({id, 'aria-label': label}, more || {}),
+       options.map(([v, t]) => el('option', {value: v, selected: v === current}, t)));
 const checks = (prefix, table, off, label) =>
-    `<div class="scks" role="group" aria-label="${esc(label)}">${
-        Object.entries(table)
-            .map(
-                ([k, t]) => `<label><input type="checkbox" data-${prefix}="${esc(k)}"${
-                    off.includes(k) ? '' : ' checked'}> ${esc(t)}</label>`)
-            .join('')}</div>`;
+    el('div', {class: 'scks', role: 'group', 'aria-label': label},
+       Object.entries(table).map(
+           ([k, t]) =>
+               el('label', {},
+                  el('input', {type: 'checkbox', [`data-${prefix}`]: k, checked: !off.includes(k)}),
+                  ` ${t}`)));
 
 function labels() {
   const w = wizard();
@@ -383,13 +395,22 @@ function regexArea(id, value, placeholder, name) {
   const text = id in C.bad ? C.bad[id] : value;
   const rows = expert ? 5 : Math.min(6, Math.max(1, String(text || '').split('\n').length));
   const bad = id in C.bad ? badLine(text) : '';
-  return `<textarea id="${esc(id)}" class="sarea" rows="${rows}" spellcheck="false" data-regex="${
-             expert ? 'fixed' :
-                      'grow'}" aria-label="${esc(name)}" placeholder="${esc(placeholder)}"${
-             bad ? ` aria-invalid="true" aria-describedby="${esc(id)}-err"` :
-                   ''}>${esc(text || '')}</textarea>` +
-      `<p class="swarn" id="${esc(id)}-err" role="alert"${bad ? '' : ' hidden'}>${
-             bad ? esc(`Invalid regex: ${bad}`) : ''}</p>`;
+  return [
+    el('textarea', {
+      id,
+      class: 'sarea',
+      rows,
+      spellcheck: 'false',
+      'data-regex': expert ? 'fixed' : 'grow',
+      'aria-label': name,
+      placeholder,
+      'aria-invalid': bad ? 'true' : null,
+      'aria-describedby': bad ? `${id}-err` : null,
+    },
+       text || ''),
+    el('p', {class: 'swarn', id: `${id}-err`, role: 'alert', hidden: !bad},
+       bad ? `Invalid regex: ${bad}` : ''),
+  ];
 }
 
 // A pattern of the crawl's syntax in the browser's: a leading inline flag
@@ -441,7 +462,8 @@ function available(s) {
 
 function memoryTable(s, current) {
   const need = s.need || {};
-  if (!need.off && !need.on) return '<p class="sline">Reading the memory of this computer…</p>';
+  if (!need.off && !need.on)
+    return el('p', {class: 'sline'}, 'Reading the memory of this computer…');
   const free = available(s);
   const head = [
     ['Crawls at Once', ''], ['Memory, Rendering Off', 'setMemOff'],
@@ -450,23 +472,29 @@ function memoryTable(s, current) {
   const rows = [1, 2, 3, 4].map((x) => {
     const off = x * need.off;
     const on = x * need.on;
-    let fits = '';
+    const fits = [];
     if (free !== null) {
-      fits = off <= free ? K.tag('Fits Now', 'live') : K.tag('Too Much Now', 'warn');
-      if (off <= free && on > free) fits += ' ' + K.tag('Without rendering', '');
+      fits.push(off <= free ? tag('Fits Now', 'live') : tag('Too Much Now', 'warn'));
+      if (off <= free && on > free) fits.push(' ', tag('Without rendering', ''));
     }
-    const mark = x === current ? ' class="on" aria-current="true"' : '';
-    return `<tr${mark}><th scope="row">${esc(K.count(x, 'Crawl'))}</th><td>${
-        esc(mb(off))}</td><td>${esc(mb(on))}</td><td>${fits}</td></tr>`;
+    return el(
+        'tr', {class: x === current ? 'on' : null, 'aria-current': x === current ? 'true' : null},
+        el('th', {scope: 'row'}, K.count(x, 'Crawl')), el('td', {}, mb(off)), el('td', {}, mb(on)),
+        el('td', {}, fits));
   });
-  return `<table class="smem"><thead><tr>${
-             head.map(([t, tip]) => `<th scope="col">${esc(t)}${tip ? ' ' + K.info(tip) : ''}</th>`)
-                 .join('')}</tr></thead><tbody>${rows.join('')}</tbody></table>` +
-      memoryLine(s);
+  return [
+    el('table', {class: 'smem'},
+       el('thead', {},
+          el('tr', {},
+             head.map(
+                 ([t, tip]) => el('th', {scope: 'col'}, t, tip ? [' ', K.infoNode(tip)] : null)))),
+       el('tbody', {}, rows)),
+    memoryLine(s),
+  ];
 }
 
 function memoryLine(s) {
-  if (typeof s.free_mb !== 'number') return '';
+  if (typeof s.free_mb !== 'number') return null;
   const need = s.need || {};
   const measured = need.measured || {};
   const tail = (Number(measured.off) || 0) + (Number(measured.on) || 0) ?
@@ -474,18 +502,22 @@ function memoryLine(s) {
           mb(need.on)} with rendering on: the most your latest crawls took, with a margin.` :
       `A crawl takes about ${mb(need.off)}, ${
           mb(need.on)} with rendering on: Zelto's measure until a crawl has run on this computer.`;
-  return `<p class="sline">${
-      esc(`Free memory now: ${mb(s.free_mb)} of ${mb(s.total_mb)}. Zelto keeps ${
-          mb(s.reserve_mb)} free for this computer. ${tail}`)}</p>`;
+  return el(
+      'p', {class: 'sline'},
+      `Free memory now: ${mb(s.free_mb)} of ${mb(s.total_mb)}. Zelto keeps ${
+          mb(s.reserve_mb)} free for this computer. ${tail}`);
 }
 
 function computerRows(row) {
   if (window.ZELTO_ONLINE) {
-    return sub('This Computer') + row({
-             name: 'Crawls at Once',
-             line: 'Zelto Online runs one crawl at a time for each person.',
-             controls: K.tag('1 Crawl'),
-           });
+    return [
+      sub('This Computer'),
+      row({
+        name: 'Crawls at Once',
+        line: 'Zelto Online runs one crawl at a time for each person.',
+        controls: tag('1 Crawl'),
+      }),
+    ];
   }
   const s = slots();
   const current = atOnce();
@@ -497,19 +529,21 @@ function computerRows(row) {
              need)}, more than the memory free now. The next crawl waits for memory until there is enough.` :
       '';
   const options = [1, 2, 3, 4].map((x) => [String(x), K.count(x, 'Crawl')]);
-  return sub('This Computer') + memoryTable(s, current) + row({
-           name: 'Crawls at Once',
-           line:
-               'How many crawls run together on this computer, whatever the property: the queue, scheduled crawls and AI assistants share them. Each keeps its own speed and robots.txt; never two crawls of one site.',
-           controls:
-               K.info('setAtOnce') + select('s-atonce', 'Crawls at Once', options, String(current)),
-           note: {
-             warn: warn ? [warn] : [],
-             how: [
-               'Each crawl is its own engine on this computer. A crawl starts only when a slot is free, its site is not crawling, and the memory it needs is free beside what Zelto keeps for this computer; otherwise it waits in the queue and says why. While memory is low, the crawls running keep running and nothing else starts.'
-             ],
-           },
-         });
+  return [
+    sub('This Computer'), memoryTable(s, current), row({
+      name: 'Crawls at Once',
+      line:
+          'How many crawls run together on this computer, whatever the property: the queue, scheduled crawls and AI assistants share them. Each keeps its own speed and robots.txt; never two crawls of one site.',
+      controls:
+          [K.infoNode('setAtOnce'), select('s-atonce', 'Crawls at Once', options, String(current))],
+      note: {
+        warn: warn ? [warn] : [],
+        how: [
+          'Each crawl is its own engine on this computer. A crawl starts only when a slot is free, its site is not crawling, and the memory it needs is free beside what Zelto keeps for this computer; otherwise it waits in the queue and says why. While memory is low, the crawls running keep running and nothing else starts.'
+        ],
+      },
+    })
+  ];
 }
 
 function chooseAtOnce(value) {
@@ -534,16 +568,16 @@ function rows(row, rare, settings) {
   const setup = setupOf(host);
   return [
     headRows(row, host, setup),
-    host ? platformRow(row, host) : '',
+    host ? platformRow(row, host) : null,
     scopeRows(row, rare, host, setup),
     limitRows(row, rare, host, setup),
     ruleRows(row, rare, host, setup),
     speedRows(row, rare, host, setup),
     renderRows(row, rare, host, setup),
     dataRows(row, rare, host, setup),
-    host ? '' : profileRows(row, rare),
+    host ? null : profileRows(row, rare),
     perCrawlRows(row),
-  ].join('');
+  ];
 }
 
 // ---- Wiring ---------------------------------------------------------------------
@@ -734,9 +768,12 @@ const ACTIONS = {
 function renameProfile(p) {
   const dlg = K.dialog({
     title: 'Rename Profile',
-    body: `<label class="kfield">Profile name <input type="text" id="c-pname" value="${
-        esc(p.name)}"></label><p class="swarn" id="c-pname-err" role="alert" hidden></p>`,
-    actions: btn('Cancel', 'data-kclose') + btn('Rename', 'id="c-prename"', true),
+    body: [
+      el('label', {class: 'kfield'}, 'Profile name ',
+         el('input', {type: 'text', id: 'c-pname', value: p.name})),
+      el('p', {class: 'swarn', id: 'c-pname-err', role: 'alert', hidden: true}),
+    ],
+    actions: [btn('Cancel', {'data-kclose': true}), btn('Rename', {id: 'c-prename'}, true)],
   });
   const field = dlg.el.querySelector('#c-pname');
   const done = () => {
@@ -829,7 +866,8 @@ window.ZeltoCrawlSettings = {
 };
 // What settings-crawl-rows.js draws with.
 window.ZeltoCrawlSettings.parts = {
-  esc,
+  el,
+  tag,
   DEFAULTS_MAX_SPEED,
   OWN_MAX,
   BOT_WORDS,

@@ -14,11 +14,12 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 const settings = window.ZeltoSettings;
 if (!settings || typeof settings.register !== 'function') return;
 const P = settings.parts;
 const {row, btn, sub, toggle, choice, copyable} = P;
+const el = (...a) => K.el(...a);
+const tag = (text, tone) => el('span', {class: ['ktag', tone]}, text);
 
 // ---- Tables --------------------------------------------------------------
 
@@ -103,7 +104,7 @@ const paint = () => P.paint();
 // The neutral not-yet state, its sentence starting with a capital.
 function notYetHtml(ny) {
   const what = String((ny && ny.what) || '');
-  return P.notYetHtml(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+  return P.notYetNode(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
 }
 const fail = (prefix) => (e) => K.toast(`${prefix}${P.lastLine(e)}`, FAIL_MS);
 
@@ -164,21 +165,22 @@ function goRows() {
     if (!G.go) setTimeout(loadGo, 0);
     return row({name: KEEP, line: 'Reading Zelto Go\'s state on this computer.'});
   }
-  if (G.go.error) return P.errorHtml('Reading Zelto Go Failed', G.go.error);
+  if (G.go.error) return P.errorNode('Reading Zelto Go Failed', G.go.error);
   const al = G.go.alerts || {};
   // Without the switches' record there is nothing of this section to show.
   if (al.notYet) return notYetHtml(al.notYet);
   return [
-    mac() ?
-        '<p class="spara">The spider in your Mac’s menu bar is Zelto Go on this computer: the crawl’s progress beside it, the latest alerts, Check Now and Show Zelto.</p>' :
-        `<p class="spara">${esc(LINUX_WORDS.intro)}</p>`,
+    el('p', {class: 'spara'},
+       mac() ?
+           'The spider in your Mac’s menu bar is Zelto Go on this computer: the crawl’s progress beside it, the latest alerts, Check Now and Show Zelto.' :
+           LINUX_WORDS.intro),
     sub('On This Computer'),
     mac() ? macRows(al) : linuxRows(),
     loginRow(al),
     alertRows(al),
     phoneRows(G.go.companion || {}),
     shareRows(G.go.shares),
-  ].join('');
+  ];
 }
 
 function macRows(al) {
@@ -201,13 +203,14 @@ function macRows(al) {
       controls: toggle('s-dock', al.dock !== false, 'Keep the Dock Icon'),
     }));
   }
-  return out.join('');
+  return out;
 }
 
 function linuxRows() {
-  const off = K.tag('Not on Linux', '');
-  return row({name: KEEP, line: LINUX_WORDS.keep, controls: off}) +
-      row({name: 'Keep the Dock Icon', line: LINUX_WORDS.dock, controls: off});
+  return [
+    row({name: KEEP, line: LINUX_WORDS.keep, controls: tag('Not on Linux', '')}),
+    row({name: 'Keep the Dock Icon', line: LINUX_WORDS.dock, controls: tag('Not on Linux', '')}),
+  ];
 }
 
 function loginRow(al) {
@@ -231,27 +234,32 @@ function alertRows(al) {
   const checked = al.checked ? ` Last checked ${K.dt(al.checked)}.` : '';
   const items = list.slice(0, ALERTS_SHOWN).map((a) => {
     const [text, tone] = ALERT_TAGS[a.level] || ALERT_TAGS.warn;
-    return `<li>${K.tag(text, tone)} <b>${esc(a.host || '')}</b> ${
-        esc(a.text || '')} <span class="sdate">${esc(a.ts ? K.dt(a.ts) : '')}</span></li>`;
+    return el(
+        'li', {}, tag(text, tone), ' ', el('b', {}, a.host || ''), ` ${a.text || ''} `,
+        el('span', {class: 'sdate'}, a.ts ? K.dt(a.ts) : ''));
   });
   const older = list.length > ALERTS_SHOWN ?
-      `<p>${esc(K.count(list.length - ALERTS_SHOWN, 'older alert', 'older alerts'))} kept.</p>` :
-      '';
-  return row({
-           name: 'Alerts',
-           line: line + checked,
-           controls: (G.alertBusy ? K.tag(G.alertBusy, '') : '') +
-               btn('Check Now', 'id="s-alertcheck"') +
-               toggle('s-alertnotify', al.notify !== false, 'Notify on alerts'),
-           note: {
-             how:
-                 'Core Web Vitals on phones (your site as a whole) getting a worse grade, or coming back to Good, with Google\'s limits: LCP 2.5 s and 4 s, INP 200 and 500 ms, CLS 0.1 and 0.25. Google Search Console clicks of the last 7 days 20% or more below the 7 days before (when there were at least 50). A tracked search leaving or entering the top 10, or losing 3 positions or more. A new crawl with checks that have new flags. Check now reads Core Web Vitals for the properties already followed (at most once in 20 hours, with your own key) and the tracked searches, then looks for changes. Nothing else is fetched.',
-           },
-         }) +
-      (list.length ?
-           `<ul class="salerts">${items.join('')}</ul>${older}${
-               btn('Clear Alerts', 'id="s-alertclear"')}` :
-           '<p class="knone">No alerts yet. The first look records how each property is; an alert comes when something changes.</p>');
+      el('p', {}, `${K.count(list.length - ALERTS_SHOWN, 'older alert', 'older alerts')} kept.`) :
+      null;
+  return [
+    row({
+      name: 'Alerts',
+      line: line + checked,
+      controls: [
+        G.alertBusy ? tag(G.alertBusy, '') : null,
+        btn('Check Now', {id: 's-alertcheck'}),
+        toggle('s-alertnotify', al.notify !== false, 'Notify on alerts'),
+      ],
+      note: {
+        how:
+            'Core Web Vitals on phones (your site as a whole) getting a worse grade, or coming back to Good, with Google\'s limits: LCP 2.5 s and 4 s, INP 200 and 500 ms, CLS 0.1 and 0.25. Google Search Console clicks of the last 7 days 20% or more below the 7 days before (when there were at least 50). A tracked search leaving or entering the top 10, or losing 3 positions or more. A new crawl with checks that have new flags. Check now reads Core Web Vitals for the properties already followed (at most once in 20 hours, with your own key) and the tracked searches, then looks for changes. Nothing else is fetched.',
+      },
+    }),
+    list.length ?
+        [el('ul', {class: 'salerts'}, items), older, btn('Clear Alerts', {id: 's-alertclear'})] :
+        el('p', {class: 'knone'},
+           'No alerts yet. The first look records how each property is; an alert comes when something changes.'),
+  ];
 }
 
 function phoneLine(co) {
@@ -265,14 +273,15 @@ function phoneLine(co) {
 }
 
 function phoneRows(co) {
-  if (co.notYet) return sub('On Your Phone') + notYetHtml(co.notYet);
+  if (co.notYet) return [sub('On Your Phone'), notYetHtml(co.notYet)];
   const out = [
     sub('On Your Phone'),
     row({
       name: 'Zelto Go on Your Phone',
       line: phoneLine(co),
-      controls: (G.goBusy ? K.tag(G.goBusy, '') : '') +
-          toggle('s-phone', !!co.on, 'Zelto Go on Your Phone'),
+      controls: [
+        G.goBusy ? tag(G.goBusy, '') : null, toggle('s-phone', !!co.on, 'Zelto Go on Your Phone')
+      ],
       note: {
         warn: co.error ? [`Not sent: ${co.error}.`] : [],
         how:
@@ -281,20 +290,21 @@ function phoneRows(co) {
     }),
   ];
   if (co.on && co.link) {
-    out.push(`<div class="sqr">${K.qr(co.link, 'QR code of the Zelto Go link')}<p>${
-        esc('Scan with the phone\'s camera. On the phone: Share, then Add to Home Screen.')}</p></div>`);
+    out.push(
+        el('div', {class: 'sqr'}, K.qr(co.link, 'QR code of the Zelto Go link'),
+           el('p', {},
+              'Scan with the phone\'s camera. On the phone: Share, then Add to Home Screen.')));
     out.push(row({
       name: 'Send Now',
       line: 'The phone shows the new summary when it is next opened.',
-      controls:
-          btn('Copy Link', `data-copy="${esc(co.link)}"`) + btn('Send Now', 'id="s-phonesend"'),
+      controls: [btn('Copy Link', {'data-copy': co.link}), btn('Send Now', {id: 's-phonesend'})],
       note: {
         how:
             'The link holds the key after the #: keep it to yourself. Anyone with the link can read the summary.',
       },
     }));
   }
-  return out.join('');
+  return out;
 }
 
 function shareLine(s) {
@@ -306,26 +316,31 @@ function shareLine(s) {
 
 function shareRows(shares) {
   if (shares === null || shares === undefined) {
-    return sub('Shared Crawls') + notYetHtml(NO_FOLLOW);
+    return [sub('Shared Crawls'), notYetHtml(NO_FOLLOW)];
   }
   if (!shares.length) {
-    return sub('Shared Crawls') + row({
-             name: 'No Shared Crawl',
-             line:
-                 'While a crawl runs, Share Progress in the toolbar makes a link that shows that crawl only: its progress and how it ends.',
-             controls: K.tag('None', ''),
-           });
+    return [
+      sub('Shared Crawls'),
+      row({
+        name: 'No Shared Crawl',
+        line:
+            'While a crawl runs, Share Progress in the toolbar makes a link that shows that crawl only: its progress and how it ends.',
+        controls: tag('None', ''),
+      }),
+    ];
   }
-  return sub('Shared Crawls') +
-      shares
-          .map((s) => row({
+  return [
+    sub('Shared Crawls'),
+    shares.map((s) => row({
                  name: String(s.host || s.run || ''),
                  line: shareLine(s),
-                 controls: (s.link ? btn('Copy Link', `data-copy="${esc(s.link)}"`) : '') +
-                     btn('Stop Sharing', `data-sstop="${esc(s.id)}"`),
+                 controls: [
+                   s.link ? btn('Copy Link', {'data-copy': s.link}) : null,
+                   btn('Stop Sharing', {'data-sstop': s.id}),
+                 ],
                  note: {warn: s.error ? [`Not sent: ${s.error}.`] : []},
-               }))
-          .join('');
+               })),
+  ];
 }
 
 // ---- Section Zelto Go: actions -------------------------------------------
@@ -489,11 +504,11 @@ async function loadTools(st) {
 
 function toolRows(st) {
   const s = st.tools;
-  if (!s) return '<p class="knone">Reading what is installed on this computer…</p>';
+  if (!s) return el('p', {class: 'knone'}, 'Reading what is installed on this computer…');
   if (s.notYet) return notYetHtml(s.notYet);
-  if (s.error) return P.errorHtml('Reading the Tools Failed', s.error);
+  if (s.error) return P.errorNode('Reading the Tools Failed', s.error);
   const out = [];
-  if (G.toolError) out.push(`<p class="swarn" role="alert">${esc(G.toolError)}</p>`);
+  if (G.toolError) out.push(el('p', {class: 'swarn', role: 'alert'}, G.toolError));
   out.push(cliRow(s.cli || {}));
   const asst = K.get('zelto-assistant', 'claude-desktop');
   const key = ASSISTANTS.some(([k]) => k === asst) ? asst : 'claude-desktop';
@@ -502,16 +517,16 @@ function toolRows(st) {
     name: 'AI Assistants (MCP)',
     line: 'Read-only access to your crawls, flags and tickets. Data stays on this computer.',
     controls: choice('s-asst', 'AI Assistant', ASSISTANTS, key),
-    below: `<p class="sinstr">${esc(instruction)}</p><div class="sasst">${control}</div>`,
+    below: [el('p', {class: 'sinstr'}, instruction), el('div', {class: 'sasst'}, control)],
   }));
   out.push(ollamaRow(s.ollama || {}));
   out.push(row({
     name: 'REST API',
     line:
         'Scripts and other tools read your Zelto Online account and start crawls there, at the online service\'s address under /api/v1, each with an API key of its own.',
-    controls: btn('API Keys…', 'data-sgo="Zelto Online"'),
+    controls: btn('API Keys…', {'data-sgo': 'Zelto Online'}),
   }));
-  return out.join('');
+  return out;
 }
 
 function cliRow(cli) {
@@ -522,12 +537,12 @@ function cliRow(cli) {
     line: missing     ? 'The zelto terminal command comes with the terminal command.' :
         cli.installed ? '' :
                         'Crawl, import and export from Terminal or scripts.',
-    controls: missing ? K.tag('Not Available Yet', '') :
-        cli.installed ? K.tag('Installed', 'ok') + toolBtn('Remove', 'cli-remove') :
+    controls: missing ? tag('Not Available Yet', '') :
+        cli.installed ? [tag('Installed', 'ok'), toolBtn('Remove', 'cli-remove')] :
                         toolBtn('Install…', 'cli-install'),
     below: cli.installed ?
-        copyable('zelto crawl example.com') + copyable('zelto sites') + copyable('zelto --help') :
-        '',
+        [copyable('zelto crawl example.com'), copyable('zelto sites'), copyable('zelto --help')] :
+        null,
     note: {
       how:
           'A command named zelto, on your PATH, that drives the same engine and the same crawls as the app. Useful in scripts and from a server over SSH.',
@@ -537,31 +552,30 @@ function cliRow(cli) {
 
 function toolBtn(label, action) {
   const busy = G.toolBusy === action;
-  return `<button type="button" class="btn" data-tool="${esc(action)}"${
-      G.toolBusy ? ' disabled' : ''}>${esc(busy ? 'Working…' : label)}</button>`;
+  return btn(busy ? 'Working…' : label, {'data-tool': action, disabled: Boolean(G.toolBusy)});
 }
 
 function assistantParts(key, s) {
   if (key !== 'chatgpt' && s.cli && s.cli.available === false)
-    return ['Zelto\'s MCP server comes with the terminal command.', K.tag('Not Available Yet', '')];
+    return ['Zelto\'s MCP server comes with the terminal command.', tag('Not Available Yet', '')];
   if (key === 'claude-desktop') {
     const added = s.claude && s.claude.added;
     return [
       added ? 'Added. Quit and reopen Claude Desktop to see it.' :
               'Zelto adds itself to Claude Desktop\'s settings.',
-      added ? K.tag('Added', 'ok') + toolBtn('Remove', 'claude-remove') :
+      added ? [tag('Added', 'ok'), toolBtn('Remove', 'claude-remove')] :
               toolBtn('Add…', 'claude-add'),
     ];
   }
   if (key === 'chatgpt') {
     return [
       'Not available: ChatGPT accepts only internet-hosted MCP servers; Zelto\'s runs on this computer.',
-      K.tag('Not available', ''),
+      tag('Not available', ''),
     ];
   }
   const [instruction, label, text] = ASSISTANT_HOW[key];
   const value = text(s);
-  return [instruction, value ? btn(label, `data-copy="${esc(value)}"`) : ''];
+  return [instruction, value ? btn(label, {'data-copy': value}) : null];
 }
 
 function aiCheckCount() {
@@ -577,39 +591,41 @@ function ollamaRow(o) {
     return row({
       name: 'AI Review (Ollama)',
       line: 'Ollama runs on your own computer, in the desktop app: Zelto Online does not run it.',
-      controls: K.tag('Desktop App Only', ''),
+      controls: tag('Desktop App Only', ''),
     });
   }
   const base = `${
       K.count(
           aiCheckCount(), 'check',
           'checks')} use it for content analysis. Data stays on this computer.`;
-  const pull = (m) => (m ? copyable(`ollama pull ${m}`) : '');
+  const pull = (m) => (m ? copyable(`ollama pull ${m}`) : null);
   if (!o.running) {
     return row({
       name: 'AI on This Computer (Ollama)',
       line: base,
       controls:
-          K.tag('Not Running', '') + btn('Get Ollama', 'data-doc="https://ollama.com/download"'),
-      below: `<p>Install it, then run in Terminal:</p>${pull(o.wants)}${pull(o.wants_embed)}`,
+          [tag('Not Running', ''), btn('Get Ollama', {'data-doc': 'https://ollama.com/download'})],
+      below: [el('p', {}, 'Install it, then run in Terminal:'), pull(o.wants), pull(o.wants_embed)],
     });
   }
-  let below = '';
+  const below = [];
   if (!o.reader) {
-    below = `<p class="swarn">Ollama is running, but has none of the models Zelto uses:</p>${
-        pull(o.wants)}`;
+    below.push(
+        el('p', {class: 'swarn'}, 'Ollama is running, but has none of the models Zelto uses:'),
+        pull(o.wants));
   } else {
     if (LARGE_MODEL.test(o.reader) && o.reader !== o.wants) {
-      below += `<p class="swarn">Large model: slow on most computers. Recommended model:</p>${
-          pull(o.wants)}`;
+      below.push(
+          el('p', {class: 'swarn'}, 'Large model: slow on most computers. Recommended model:'),
+          pull(o.wants));
     }
-    if (!o.embed) below += `<p>For the duplicate checks:</p>${pull(o.wants_embed)}`;
+    if (!o.embed) below.push(el('p', {}, 'For the duplicate checks:'), pull(o.wants_embed));
   }
   const model = o.reader ? `Model: ${String(o.reader).replace(/-q[\w.]*$/i, '')}. ` : '';
   return row({
     name: 'AI on This Computer (Ollama)',
     line: model + base,
-    controls: K.tag('Running', 'ok'),
+    controls: tag('Running', 'ok'),
     below,
   });
 }

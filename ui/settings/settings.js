@@ -166,9 +166,9 @@ function notYetOf(e) {
   return en && typeof en.notYet === 'function' ? en.notYet(e) : null;
 }
 
-function nodeHtml(node) { return node && node.outerHTML ? node.outerHTML : ''; }
+const el = (...a) => K.el(...a);
 
-function notYetHtml(ny) { return nodeHtml(K.notYetState(ny)); }
+function notYetNode(ny) { return K.notYetState(ny); }
 
 // ---- Row builder ---------------------------------------------------------
 
@@ -180,51 +180,71 @@ function row(o) {
   const note = o.note || {};
   const hints = [].concat(note.how || []);
   const open = S.open.has(key);
-  const infoBtn = hints.length ?
-      `<button type="button" class="sinfo" data-snote="${esc(key)}" aria-expanded="${open}" aria-label="About ${
-          esc(o.name)}">i</button>` :
-      '';
-  return (
-      `<div class="srow${o.full ? ' full' : ''}"${o.id ? ` id="${esc(o.id)}"` : ''}>` +
-      '<div class="stext">' +
-      `<div class="sname">${esc(o.name)}${o.soon ? ' ' + K.soon() : ''} ${infoBtn}</div>` +
-      (o.line ? `<div class="sline">${esc(o.line)}</div>` : '') +
-      [].concat(note.warn || []).map((w) => `<p class="swarn">${esc(w)}</p>`).join('') +
-      (note.caution ? `<p class="scaution"><b>Caution</b> ${esc(note.caution)}</p>` : '') +
-      (note.box || '') +
-      (hints.length ?
-           `<div class="show"${open ? '' : ' hidden'}><h4>How It Works</h4>${
-               hints.map((h) => `<p>${esc(h)}</p>`).join('')}</div>` :
-           '') +
-      (o.below || '') + '</div>' +
-      `<div class="sctl">${o.controls || ''}</div></div>`);
+  const infoBtn = hints.length ? el('button', {
+    type: 'button',
+    class: 'sinfo',
+    'data-snote': key,
+    'aria-expanded': String(open),
+    'aria-label': `About ${o.name}`
+  },
+                                    'i') :
+                                 null;
+  return el(
+      'div', {class: ['srow', o.full && 'full'], id: o.id || null},
+      el('div', {class: 'stext'},
+         el('div', {class: 'sname'}, o.name,
+            o.soon ? [' ', el('span', {class: 'ksoon'}, 'Soon')] : null, ' ', infoBtn),
+         o.line ? el('div', {class: 'sline'}, o.line) : null,
+         [].concat(note.warn || []).map((w) => el('p', {class: 'swarn'}, w)),
+         note.caution ? el('p', {class: 'scaution'}, el('b', {}, 'Caution'), ` ${note.caution}`) :
+                        null,
+         note.box || null,
+         hints.length ? el('div', {class: 'show', hidden: !open}, el('h4', {}, 'How It Works'),
+                           hints.map((h) => el('p', {}, h))) :
+                        null,
+         o.below || null),
+      el('div', {class: 'sctl'}, o.controls || null));
 }
 
 // A rarer setting: drawn in Expert, counted in Simple.
-function rare(name, changed, markup) {
-  if (S.mode === 'expert') return markup;
+function rare(name, changed, nodes) {
+  if (S.mode === 'expert') return nodes;
   S.rare.push({name, changed: !!changed});
-  return '';
+  return null;
 }
 
-const sub = (title) => `<h3 class="ssub">${esc(title)}</h3>`;
-const toggle = (id, on, label) => `<button type="button" class="tg" role="switch" id="${
-    esc(id)}" aria-checked="${!!on}" aria-label="${esc(label)}"></button>`;
-const choice = (id, label, options, current) => `<select id="${esc(id)}" aria-label="${
-    esc(label)}">${
-    options
-        .map(([v, t]) => `<option value="${esc(v)}"${v === current ? ' selected' : ''}>${
-                 esc(t)}</option>`)
-        .join('')}</select>`;
-const seg = (attr, options, current) => `<div class="seg" role="group">${
-    options
-        .map(([v, t]) => `<button type="button" ${attr}="${esc(v)}" aria-pressed="${
-                 v === current}"${v === current ? ' class="on"' : ''}>${esc(t)}</button>`)
-        .join('')}</div>`;
-const btn = (label, attrs, primary) => `<button type="button" class="btn${
-    primary ? ' go' : ''}" ${attrs || ''}>${esc(label)}</button>`;
+const sub = (title) => el('h3', {class: 'ssub'}, title);
+const toggle = (id, on, label, more) =>
+    el('button',
+       Object.assign(
+           {
+             type: 'button',
+             class: 'tg',
+             role: 'switch',
+             id,
+             'aria-checked': String(!!on),
+             'aria-label': label
+           },
+           more || {}));
+const choice = (id, label, options, current, more) =>
+    el('select', Object.assign({id, 'aria-label': label}, more || {}),
+       options.map(([v, t]) => el('option', {value: v, selected: v === current}, t)));
+const seg = (attr, options, current, label) =>
+    el('div', {class: 'seg', role: 'group', 'aria-label': label || null},
+       options.map(
+           ([v, t]) =>
+               el('button', {
+                 type: 'button',
+                 [attr]: v,
+                 'aria-pressed': String(v === current),
+                 class: v === current ? 'on' : null
+               },
+                  t)));
+// A button; `more` holds its attributes ({id: …, 'data-x': …}).
+const btn = (label, more, primary) => el(
+    'button', Object.assign({type: 'button', class: ['btn', primary && 'go']}, more || {}), label);
 const copyable = (text) =>
-    `<div class="scopy"><code>${esc(text)}</code>${btn('Copy', `data-copy="${esc(text)}"`)}</div>`;
+    el('div', {class: 'scopy'}, el('code', {}, text), btn('Copy', {'data-copy': text}));
 
 // ---- Section General ------------------------------------------------------
 
@@ -243,10 +263,17 @@ function generalRows() {
     line: 'Interface language; also sets number and date formats.',
     controls: choice('s-lang', 'Language', langs, current),
     note: {
-      box: '<div class="snotebox"><h4>Translated With AI</h4><p>' +
-          `<span>${esc(`Zelto is available in ${langs.length} languages. Translations were made with AI and may contain errors.`)}</span> ` +
-          `<span>${esc('Send corrections to')}</span> <a href="#" data-doc="${esc(mail)}">${esc(VENDOR.mail)}</a>. ` +
-          `<span>${esc('We add them in the next release and send a discount code to thank you.')}</span></p></div>`,
+      box: el(
+          'div', {class: 'snotebox'}, el('h4', {}, 'Translated With AI'),
+          el('p', {},
+             el('span', {},
+                `Zelto is available in ${
+                    langs
+                        .length} languages. Translations were made with AI and may contain errors.`),
+             ' ', el('span', {}, 'Send corrections to'), ' ',
+             el('a', {href: '#', 'data-doc': mail}, VENDOR.mail), '. ',
+             el('span', {},
+                'We add them in the next release and send a discount code to thank you.'))),
     },
   })];
   out.push(row({
@@ -279,7 +306,7 @@ function generalRows() {
       soon: true,
     }));
   }
-  return out.join('');
+  return out;
 }
 
 function updateState(last) {
@@ -297,10 +324,11 @@ function updateRow() {
     name: 'Check for Updates',
     line: updateState(last) +
         'Only the version number of this copy is sent to Zelto\'s update address.',
-    controls: (last && last.available ? btn('Download', 'id="s-download"', true) : '') +
-        `<button type="button" class="btn" id="s-checknow"${S.checking ? ' disabled' : ''}>${
-                  S.checking ? 'Checking…' : 'Check Now'}</button>` +
-        toggle('s-autoupd', on, 'Check for Updates Automatically'),
+    controls: [
+      last && last.available ? btn('Download', {id: 's-download'}, true) : null,
+      btn(S.checking ? 'Checking…' : 'Check Now', {id: 's-checknow', disabled: S.checking}),
+      toggle('s-autoupd', on, 'Check for Updates Automatically'),
+    ],
     note: {
       how:
           'Every 30 minutes and each time you come back to the window, Zelto asks its update address for the latest version number and tells you when a newer one exists: at the top left, in the Help menu and here. Nothing else is sent: no name, no properties, no crawls. With the switch off, Check Now still works. Without an update address set, no check leaves this computer.',
@@ -357,14 +385,18 @@ function appearanceRows() {
     out.push(row({
       name: 'Accent Color',
       line: `Buttons, the selected row in the sidebar, links. Current: ${accentName(current)}.`,
-      controls: '<div class="sswatches">' +
-          accents
-              .map(([k, c]) => `<button type="button" class="sswatch${
-                       k === current ? ' on' : ''}" data-accent="${esc(k)}" aria-pressed="${
-                       k === current}" title="${esc(accentName(k))}" aria-label="${
-                       esc(accentName(k))}" style="background:${esc(c)}"></button>`)
-              .join('') +
-          '</div>',
+      controls: el('div', {class: 'sswatches'}, accents.map(([k, c]) => {
+        const swatch = el('button', {
+          type: 'button',
+          class: ['sswatch', k === current && 'on'],
+          'data-accent': k,
+          'aria-pressed': String(k === current),
+          title: accentName(k),
+          'aria-label': accentName(k),
+        });
+        swatch.style.background = c;
+        return swatch;
+      })),
     }));
     out.push(row({
       name: 'Theme',
@@ -396,20 +428,20 @@ function appearanceRows() {
   out.push(row({
     name: 'Text Size',
     line: 'Scales all text. ⌘+ and ⌘− also work.',
-    controls: '<div class="sstep">' +
-        '<button type="button" class="btn" id="s-tsminus" title="Smaller text" aria-label="Smaller text">−</button>' +
-        `<span id="s-tsval">${esc(textSize())}</span>` +
-        '<button type="button" class="btn" id="s-tsplus" title="Larger text" aria-label="Larger text">+</button>' +
-        '</div>',
+    controls:
+        el('div', {class: 'sstep'},
+           btn('−', {id: 's-tsminus', title: 'Smaller text', 'aria-label': 'Smaller text'}),
+           el('span', {id: 's-tsval'}, textSize()),
+           btn('+', {id: 's-tsplus', title: 'Larger text', 'aria-label': 'Larger text'})),
   }));
   out.push(petRows());
-  return out.join('');
+  return out;
 }
 
 function petRows() {
   const pets = window.ZeltoPets;
-  if (!pets || typeof pets.gridHtml !== 'function') return '';
-  return sub('Pets') + (typeof pets.settingsHtml === 'function' ? pets.settingsHtml(row) : '');
+  if (!pets || typeof pets.settingsRows !== 'function') return null;
+  return [sub('Pets'), pets.settingsRows(row)];
 }
 
 // ---- Section Notifications ------------------------------------------------
@@ -422,9 +454,12 @@ function notificationRows() {
     return row({
       name,
       line,
-      controls: (conn ? K.tag(connected ? 'Connected' : 'Not Connected', connected ? 'ok' : '') :
-                        '') +
-          btn(label, `data-sconn="${esc(key)}"`),
+      controls: [
+        conn ? el('span', {class: ['ktag', connected && 'ok']},
+                  connected ? 'Connected' : 'Not Connected') :
+               null,
+        btn(label, {'data-sconn': key}),
+      ],
     });
   };
   return [
@@ -432,8 +467,10 @@ function notificationRows() {
       name: 'Notify When a Crawl Ends',
       line:
           'A system notification when Zelto is not the active app. Scheduled crawls have their own setting.',
-      controls: btn('Send Test', 'id="s-notifytest"') +
-          toggle('s-notify', K.get('zelto-notify', 'on') !== 'off', 'Notify When a Crawl Ends'),
+      controls: [
+        btn('Send Test', {id: 's-notifytest'}),
+        toggle('s-notify', K.get('zelto-notify', 'on') !== 'off', 'Notify When a Crawl Ends'),
+      ],
       note: {
         how:
             'The system shows the notification. If Send Test shows nothing, allow Zelto in your system\'s notification settings and check Focus or Do Not Disturb. A crawl that ends while Zelto is in front shows its result in the window instead.',
@@ -457,7 +494,7 @@ function notificationRows() {
           'Today alerts come by system notification, Zelto Go on your phone, Slack and Microsoft Teams.',
       soon: true,
     }),
-  ].join('');
+  ];
 }
 
 // ---- Section Crawl (the defaults this script keeps) ------------------------
@@ -481,7 +518,7 @@ function crawlRows() {
       line: 'New crawls measure the start page with Lighthouse.',
       controls: toggle('s-lighthouse', ZeltoLighthouse(), 'Lighthouse'),
     }),
-  ].join('');
+  ];
 }
 
 // ---- Hosted sections -----------------------------------------------------
@@ -492,7 +529,7 @@ function hostedRows(name) {
     return extras.schedulePane(row);
   if (name === 'Branded Report' && extras && typeof extras.brandPane === 'function')
     return extras.brandPane(row);
-  if (name === 'Connections' && window.ZeltoConnections) return '<div id="s-conn"></div>';
+  if (name === 'Connections' && window.ZeltoConnections) return el('div', {id: 's-conn'});
   const online = window.ZeltoOnlineSync;
   if (name === 'Zelto Online' && online && typeof online.pane === 'function') {
     return online.pane({
@@ -510,7 +547,7 @@ function hostedRows(name) {
     });
   }
   const [what, comes] = HOSTED[name];
-  return notYetHtml({what: what[0].toUpperCase() + what.slice(1), capability: comes});
+  return notYetNode({what: what[0].toUpperCase() + what.slice(1), capability: comes});
 }
 
 // ---- Sections drawn by other scripts ------------------------------------
@@ -525,9 +562,9 @@ function register(name, section) {
 }
 
 function errorNode(title, text) {
-  const div = window.document.createElement('div');
-  div.innerHTML = K.error(title, text);
-  return div.firstChild;
+  return el(
+      'div', {class: 'kstate kerr', role: 'alert'}, title ? el('h3', {}, title) : null,
+      text ? el('p', {}, text) : null);
 }
 
 // ---- Section Data and Backups ---------------------------------------------
@@ -560,7 +597,7 @@ function dataRows() {
   out.push(row({
     name: 'Crawl Data Location',
     line: where,
-    controls: btn('Show in Finder', 'id="s-reveal"') + btn('Change…', 'id="s-move"'),
+    controls: [btn('Show in Finder', {id: 's-reveal'}), btn('Change…', {id: 's-move'})],
     note: {
       warn: loc && loc.say ? [loc.say] : [],
       caution:
@@ -568,7 +605,7 @@ function dataRows() {
       how:
           'Every crawl is a folder with a SQLite database and the HTML it kept. Change… copies every crawl to the new place and verifies it before switching.',
     },
-    below: planHtml(),
+    below: planNode(),
   }));
   out.push(row({
     name: 'Keys and Sign-Ins',
@@ -585,34 +622,45 @@ function dataRows() {
     line: latest ? `${K.count(b.length, 'backup', 'backups')} · Latest ${K.dt(latest.saved)}` :
                    'One backup per version, saved automatically.',
     controls: b.length ?
-        choice(
-            's-bk', 'Settings Backup',
-            b.map((x) => [x.name, x.version ? `Version ${x.version} · ${K.dt(x.saved)}` : K.dt(x.saved)]),
-            latest.name) +
-            btn('Restore…', 'id="s-restore"') :
-        '',
+        [
+          choice(
+              's-bk', 'Settings Backup',
+              b.map(
+                  (x) =>
+                      [x.name,
+                       x.version ? `Version ${x.version} · ${K.dt(x.saved)}` : K.dt(x.saved)]),
+              latest.name),
+          btn('Restore…', {id: 's-restore'}),
+        ] :
+                                   null,
     note: {
       how:
           'The first time a new version of Zelto starts, it saves a copy of the settings as they were: properties, crawl settings, branding, schedules, appearance. Restore brings a copy back and reloads the window. Keys are not in it; they stay in the keychain.',
     },
   }));
-  return out.join('');
+  return out;
 }
 
-function planHtml() {
+function planNode() {
   const p = S.plan;
-  if (!p) return '';
+  if (!p) return null;
   if (!p.writable) {
-    return `<div class="splan"><p><code>${esc(p.path)}</code></p><p class="swarn">Zelto cannot write in that folder.</p>${
-        btn('Close', 'id="s-plancancel"')}</div>`;
+    return el(
+        'div', {class: 'splan'}, el('p', {}, el('code', {}, p.path)),
+        el('p', {class: 'swarn'}, 'Zelto cannot write in that folder.'),
+        btn('Close', {id: 's-plancancel'}));
   }
   const risky = p.kind === 'network' || p.kind === 'cloud';
-  return `<div class="splan"><p><code>${esc(p.path)}</code></p>` +
-      (p.say ? `<p class="swarn">${esc(p.say)}</p>` : '<p>Local disk: recommended.</p>') +
-      '<p>All crawls are copied and verified before the switch. The current folder is kept.</p>' +
-      btn('Cancel', 'id="s-plancancel"') +
-      `<button type="button" class="btn go" id="s-planmove"${S.moving ? ' disabled' : ''}>${
-             esc(S.moving ? 'Copying and verifying crawls…' : risky ? 'Use Anyway' : 'Move Crawl Data')}</button></div>`;
+  return el(
+      'div', {class: 'splan'}, el('p', {}, el('code', {}, p.path)),
+      p.say ? el('p', {class: 'swarn'}, p.say) : el('p', {}, 'Local disk: recommended.'),
+      el('p', {},
+         'All crawls are copied and verified before the switch. The current folder is kept.'),
+      btn('Cancel', {id: 's-plancancel'}),
+      btn(S.moving  ? 'Copying and verifying crawls…' :
+              risky ? 'Use Anyway' :
+                      'Move Crawl Data',
+          {id: 's-planmove', disabled: S.moving}, true));
 }
 
 async function pickLocation() {
@@ -660,33 +708,41 @@ const DRAW = {
 };
 
 function rareFoot() {
-  if (S.mode !== 'simple') return '';
+  if (S.mode !== 'simple') return null;
   if (S.section === 'Connections' && window.ZeltoConnections) {
-    return sub('More in Expert') + row({
-             name: 'Service Descriptions',
-             line: 'What each service gives, under its name, and a note on how it works.',
-             controls: btn('Show in Expert', 'data-sexpert'),
-           });
+    return [
+      sub('More in Expert'),
+      row({
+        name: 'Service Descriptions',
+        line: 'What each service gives, under its name, and a note on how it works.',
+        controls: btn('Show in Expert', {'data-sexpert': true}),
+      }),
+    ];
   }
-  if (!S.rare.length) return '';
+  if (!S.rare.length) return null;
   const changed = S.rare.filter((r) => r.changed).map((r) => r.name);
   const settingsSaid = K.count(S.rare.length, 'setting', 'settings');
-  return sub('More in Expert') + row({
-           name: 'Rarer Settings',
-           line: `${settingsSaid} that most crawls leave at their default, each with a note on how it works.`,
-           controls: btn('Show in Expert', 'data-sexpert'),
-           below: changed.length ? `<p>Changed from the default: ${esc(changed.join(', '))}</p>` : '',
-         });
+  return [
+    sub('More in Expert'),
+    row({
+      name: 'Rarer Settings',
+      line: `${
+          settingsSaid} that most crawls leave at their default, each with a note on how it works.`,
+      controls: btn('Show in Expert', {'data-sexpert': true}),
+      below: changed.length ? el('p', {}, `Changed from the default: ${changed.join(', ')}`) : null,
+    }),
+  ];
 }
 
-function paneHtml() {
+function paneNode() {
   S.rare = [];
   const name = S.section;
   const own = OWN[name];
   const body = own ? own.rows(S) : (DRAW[name] || (() => hostedRows(name)))();
   const purpose = purposeOf(name);
-  return `<section class="spane" aria-label="${esc(name)}"><h2>${esc(name)}</h2>${
-      purpose ? `<p class="spurpose">${esc(purpose)}</p>` : ''}${body}${rareFoot()}</section>`;
+  return el(
+      'section', {class: 'spane', 'aria-label': name}, el('h2', {}, name),
+      purpose ? el('p', {class: 'spurpose'}, purpose) : null, body, rareFoot());
 }
 
 function build() {
@@ -697,26 +753,43 @@ function build() {
   const back = S.back && S.back.label ? S.back.label : '';
   sheet.setAttribute('role', 'dialog');
   sheet.setAttribute('aria-label', 'Settings');
-  sheet.innerHTML = K.sheetHead(back, 'Settings', mode.purpose, 's-close') +
-      `<button type="button" class="sx" id="s-x" title="Close Settings" aria-label="Close Settings">×</button>` +
-      '<div class="sbody"><nav class="snav" aria-label="Settings Sections">' +
-      SECTIONS
-          .map(([n]) => `<button type="button" data-ssec="${esc(n)}"${
-                   n === S.section ? ' class="on" aria-current="page"' : ''}>${esc(n)}</button>`)
-          .join('') +
-      '</nav><div id="s-panes"></div></div>';
+  K.fill(
+      sheet, K.sheetHead(back, 'Settings', mode.purpose, 's-close'),
+      el('button', {
+        type: 'button',
+        class: 'sx',
+        id: 's-x',
+        title: 'Close Settings',
+        'aria-label': 'Close Settings'
+      },
+         '×'),
+      el('div', {class: 'sbody'},
+         el('nav', {class: 'snav', 'aria-label': 'Settings Sections'},
+            SECTIONS.map(
+                ([n]) =>
+                    el('button', {
+                      type: 'button',
+                      'data-ssec': n,
+                      class: n === S.section ? 'on' : null,
+                      'aria-current': n === S.section ? 'page' : null
+                    },
+                       n))),
+         el('div', {id: 's-panes'})));
   const close = sheet.querySelector('#s-close');
-  const modeSeg = doc.createElement('div');
-  modeSeg.className = 'seg smodes';
-  modeSeg.setAttribute('role', 'group');
-  modeSeg.setAttribute('aria-label', 'Settings Detail');
-  modeSeg.innerHTML = Object.entries(MODES)
-                          .map(([k, m]) => `<button type="button" data-smode="${k}" title="${
-                                   esc(m.title)}" aria-pressed="${k === S.mode}"${
-                                   k === S.mode ? ' class="on"' : ''}>${esc(m.label)}</button>`)
-                          .join('');
+  const modeSeg =
+      el('div', {class: 'seg smodes', role: 'group', 'aria-label': 'Settings Detail'},
+         Object.entries(MODES).map(
+             ([k, m]) =>
+                 el('button', {
+                   type: 'button',
+                   'data-smode': k,
+                   title: m.title,
+                   'aria-pressed': String(k === S.mode),
+                   class: k === S.mode ? 'on' : null
+                 },
+                    m.label)));
   close.parentNode.insertBefore(modeSeg, close);
-  S.last = '';
+  S.last = null;
   wireFrame(sheet);
   if (typeof K.sheetGrip === 'function') K.sheetGrip(sheet, 'zelto-settings-size');
   return sheet;
@@ -727,15 +800,15 @@ function isOpen() {
   return !!sm && sm.classList.contains('on');
 }
 
-// Redraws the shown section; the same markup draws nothing, so a field
-// being typed in keeps its value and caret.
+// Redraws the shown section; a pane equal to the one shown draws nothing,
+// so a field being typed in keeps its value and caret.
 function paint() {
   const doc = window.document;
   const panes = doc.getElementById('s-panes');
   if (!panes) return;
-  const html = paneHtml();
-  if (html === S.last) return;
-  S.last = html;
+  const pane = paneNode();
+  if (S.last && panes.firstElementChild === S.last && pane.isEqualNode(S.last)) return;
+  S.last = pane;
   const active = doc.activeElement;
   const focusId = active && panes.contains(active) ? active.id : '';
   const value = focusId && 'value' in active ? active.value : null;
@@ -743,7 +816,7 @@ function paint() {
       [active.selectionStart, active.selectionEnd] :
       null;
   const top = panes.scrollTop;
-  panes.innerHTML = html;
+  K.fill(panes, pane);
   panes.scrollTop = top;
   wirePane(panes);
   if (focusId) {
@@ -1086,8 +1159,8 @@ window.ZeltoSettings = {
     copyable,
     lastLine,
     notYetOf,
-    notYetHtml,
-    errorHtml: (title, text) => nodeHtml(errorNode(title, text)),
+    notYetNode,
+    errorNode,
     invokeQuiet,
     paint,
   },
