@@ -315,7 +315,7 @@ function audit(r) {
   if (!slot) return;
   const fresh = auditHtml(r);
   const old = slot.querySelector('#vl-audit');
-  if (old && fresh && old.outerHTML === fresh.outerHTML) return;
+  if (old && fresh && old.isEqualNode(fresh)) return;
   if (old) {
     if (fresh)
       old.replaceWith(fresh);

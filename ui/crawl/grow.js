@@ -773,7 +773,7 @@ function pieces(r) {
 // A choice made on the card itself (`r.imgChanged`) always redraws it.
 function kept(old, fresh, r) {
   if (!old || !fresh) return fresh;
-  if (old.outerHTML === fresh.outerHTML) return old;
+  if (old.isEqualNode(fresh)) return old;
   const busy = old.matches(':hover') || old.contains(window.document.activeElement);
   return old.id === 'vl-img' && busy && !r.imgChanged ? old : fresh;
 }
