@@ -8,6 +8,12 @@
 (function() {
 'use strict';
 
+// Held by pets-desktop.js, reached when called.
+const stateRecord = window.K.later('ZeltoPets', 'stateRecord');
+const sendSay = window.K.later('ZeltoPets', 'sendSay');
+const mountDesktop = window.K.later('ZeltoPets', 'mountDesktop');
+
+
 const PETS = [
   ['', 'None', 'No pet. Nothing is loaded.'],
   ['zeviruv', 'Zeviruv', 'The Zelto spider. Crawls everything, misses nothing.'],
@@ -33,7 +39,6 @@ const KEYS = [
 const MOD_OF = {alt: [false, true, false], 'alt-shift': [false, true, true], 'ctrl-alt': [true, true, false]};
 const POS_DEFAULT = {r: 24, b: 44};
 const QUEUE_MAX = 8;
-const ACTIONS_MAX = 40;
 const BUBBLE_MS = 14000;
 const BUBBLE_LEFT_MS = 6000;
 const MOOD_MS = 1800;
@@ -42,10 +47,6 @@ const SLOTS_MS = 20000;
 const BLOCK_TIMES = 3;
 const DISK_LOW = 10e9;
 const FIX_LIMIT = 1000;
-const STATE_VARS = [
-  '--accent', '--solid', '--panel', '--raised', '--bg', '--fg', '--muted', '--line', '--hover', '--ok',
-  '--warn', '--bad', '--font', '--shadow', '--radius', '--accent-fg',
-];
 const SETTING_KEYS = [
   'zelto-pet', 'zelto-pet-style', 'zelto-pet-scale', 'zelto-pet-animate', 'zelto-pet-speak',
   'zelto-pet-key', 'zelto-pet-bar',
@@ -726,89 +727,6 @@ function toggle() {
   }
 }
 
-// ---- The desktop pet window -------------------------------------------------
-
-function stateRecord() {
-  const st = Object.fromEntries(SETTING_KEYS.map((k) => [k, read(k)]));
-  const cs = window.getComputedStyle(window.document.documentElement);
-  const vars = Object.fromEntries(STATE_VARS.map((v) => [v, cs.getPropertyValue(v).trim()]));
-  const saved = window.ZeltoSaved && typeof window.ZeltoSaved.crawls === 'function' ? (window.ZeltoSaved.crawls() || []).length : 0;
-  const lang = window.ZeltoLang && typeof window.ZeltoLang.get === 'function' ? window.ZeltoLang.get() : 'en';
-  return {type: 'state', st, vars, saved, dark: isDark(), lang, pill: M.pill};
-}
-
-function sendSay(m) {
-  const id = `a${++M.nextAct}`;
-  if (m.act) {
-    M.actions.set(id, m.act[1]);
-    while (M.actions.size > ACTIONS_MAX) M.actions.delete(M.actions.keys().next().value);
-  }
-  const copy = Object.assign({}, m, {act: m.act ? [m.act[0], id] : null});
-  emit('zelto-pet', {type: 'say', m: copy, more: M.queue.length - 1});
-}
-
-function onHostEvent(rec) {
-  const r = rec && rec.payload !== undefined ? rec.payload : rec;
-  if (!r || typeof r !== 'object') return;
-  switch (r.type) {
-    case 'ready': {
-      emit('zelto-pet', stateRecord());
-      const newest = M.queue[M.queue.length - 1];
-      if (newest && !newest.read) sendSay(newest);
-      break;
-    }
-    case 'status': status(); break;
-    case 'ask': ask(r.q); break;
-    case 'act': {
-      const fn = M.actions.get(r.id);
-      invoke('pet_show_main');
-      if (fn) setTimeout(fn, 150);
-      break;
-    }
-    case 'closed': hideBubble(true); break;
-    case 'menu': {
-      const item = menuItems(true).concat(menuItems(false)).find((i) => i.l === r.k);
-      if (item) item.fn();
-      break;
-    }
-    case 'moved':
-      if (Number.isFinite(Number(r.x)) && Number.isFinite(Number(r.y)))
-        write('zelto-pet-dpos', JSON.stringify({x: Math.round(r.x), y: Math.round(r.y)}));
-      break;
-    default: break;
-  }
-}
-
-function mountDesktop() {
-  if (V.el) {
-    V.el.remove();
-    V.el = null;
-  }
-  const b = bridge();
-  if (!V.hostListening && b) {
-    V.hostListening = true;
-    b.listen('zelto-pet-host', onHostEvent).catch(() => {
-      V.hostListening = false;
-    });
-  }
-  if (S.hidden()) {
-    if (V.windowOpen) invoke('pet_window', {on: false});
-    V.windowOpen = false;
-    return;
-  }
-  if (!V.windowOpen) {
-    const d = readJson('zelto-pet-dpos');
-    const args = {on: true, x: d && Number.isFinite(Number(d.x)) ? Math.round(d.x) : null,
-                  y: d && Number.isFinite(Number(d.y)) ? Math.round(d.y) : null};
-    V.windowOpen = true;
-    invoke('pet_window', args).then((ok) => {
-      if (ok === null) V.windowOpen = false;
-    });
-  }
-  emit('zelto-pet', stateRecord());
-  startPolling();
-}
-
 // ---- Mounting and watching -------------------------------------------------
 
 function mount() {
@@ -880,197 +798,6 @@ function onKey(ev) {
   toggle();
 }
 
-// ---- Settings pieces --------------------------------------------------------
-
-function grid() {
-  if (!window.ZeltoPetsArt) {
-    loadArt().then((ok) => {
-      if (ok && window.ZeltoSettings) window.ZeltoSettings.paint();
-    });
-  }
-  const chosen = S.pet();
-  return el(
-      'div', {class: 'npgrid'},
-      PETS.map(
-          ([k, name, text]) =>
-              el('button', {
-                type: 'button',
-                class: ['npcard', k === chosen && 'on'],
-                'data-petpick': k,
-                'aria-pressed': String(k === chosen)
-              },
-                 el('span', {class: 'npthumb'},
-                    k ? art(k, S.style()) : el('span', {class: 'npnone'}, 'None')),
-                 el('b', {}, name), el('small', {}, text))));
-}
-
-function preview() {
-  const pet = S.pet();
-  if (!pet) {
-    return el(
-        'p', {class: 'knone'},
-        'Pick a pet below. It sits in a corner of the window and speaks up when a crawl needs you.');
-  }
-  const [, name, text] = PETS.find(([k]) => k === pet);
-  const shown = el('div', {class: 'npprevpet'}, art(pet, S.style()));
-  shown.style.setProperty('--pet', `${px()}px`);
-  return el(
-      'div', {class: ['npprev', still() && 'still']}, shown,
-      el('div', {}, el('b', {}, name), el('p', {}, text),
-         el('div', {class: 'npbubble ok'}, el('b', {}, 'www.example.com'),
-            el('p', {}, 'Crawl finished: 1,240 URLs.'),
-            el('p', {}, 'Must Fix checks: 6, 2 new since the previous crawl.'),
-            el('button', {type: 'button', class: 'btn'}, 'Open Must Fix')),
-         el('button', {type: 'button', class: 'btn', 'data-pettry': true}, 'Try a Message')));
-}
-
-function sizeSlider() {
-  return el(
-      'div', {class: 'npsize'}, el('input', {
-        type: 'range',
-        id: 's-petsize',
-        min: '0',
-        max: String(SIZES.length - 1),
-        step: '1',
-        value: String(S.size()),
-        'aria-label': 'Size',
-        list: 'np-sizes'
-      }),
-      el('datalist', {id: 'np-sizes'},
-         SIZES.map(([n], i) => el('option', {value: String(i), label: n}))),
-      el('div', {class: 'npticks'},
-         SIZES.map(([n], i) => el(i === SIZE_DEFAULT ? 'b' : 'span', {}, n))));
-}
-
-// The Appearance rows of the Settings sheet, drawn with its row builder.
-function settingsRows(row) {
-  const seg = (attr, options, current) =>
-      el('div', {class: 'seg', role: 'group'},
-         options.map(
-             ([v, t]) =>
-                 el('button', {
-                   type: 'button',
-                   [attr]: v,
-                   'aria-pressed': String(v === current),
-                   class: v === current ? 'on' : null
-                 },
-                    t)));
-  const sw = (id, value, label) => el('button', {
-    type: 'button',
-    class: 'tg',
-    role: 'switch',
-    id,
-    'aria-checked': String(value),
-    'aria-label': label
-  });
-  const out = [
-    preview(), row({
-      name: 'Pet',
-      line: 'A small companion in a corner of the window. None by default.',
-      full: true,
-      below: grid(),
-      note: {
-        how:
-            'The pet sits in a corner of the window, or above every window on the desktop. Drag it anywhere; a click on it says what Zelto is doing and takes a question about the crawl on screen. Nothing of it is loaded until you pick one.'
-      },
-    })
-  ];
-  if (!on()) return out;
-  out.push(row({name: 'Style', line: 'Cute or Pixel art.', controls: seg('data-petstyle', [['cute', 'Cute'], ['pixel', 'Pixel']], S.style())}));
-  out.push(row({name: 'Toolbar', line: 'Small buttons under the pet: Open Zelto, New Crawl, In Progress and More.',
-                controls: seg('data-petbar', [['hover', 'On Hover'], ['always', 'Always']], S.bar())}));
-  out.push(row({
-    name: 'Size',
-    line: 'How much room the pet takes in the corner.',
-    below: sizeSlider(),
-    note: {
-      how: 'Seven steps, Tiny to Colossal, 56 to 320 pixels wide; Big in the middle is the default.'
-    }
-  }));
-  out.push(row({name: 'Animate', line: 'Breathes, blinks and moves a little. Off keeps it still.', controls: sw('s-petanim', S.animate(), 'Animate')}));
-  out.push(row({name: 'Speak Up', line: 'A speech bubble when a crawl needs you. A click on it opens the screen it names.', controls: sw('s-petspeak', S.speak(), 'Speak Up')}));
-  out.push(row({
-    name: 'Show or Hide',
-    line: 'The keyboard shortcut that shows or hides the pet.',
-    controls:
-        el('select', {id: 's-petkey', 'aria-label': 'Show or Hide'},
-           KEYS.map(([k]) => el('option', {value: k, selected: k === S.key()}, keyName(k))))
-  }));
-  const desktop = S.where() === 'desktop';
-  if (desktopOK()) {
-    out.push(row({name: 'Where', line: desktop ? 'On the desktop, above every window: it stays when Zelto is minimized or its window is closed.' : 'In the Zelto window, over the screen you are on.',
-                  controls: seg('data-petwhere', [['desktop', 'On the Desktop'], ['window', 'In the Window']], S.where())}));
-  }
-  out.push(row({
-    name: 'Position',
-    line: desktop ? 'Drag the pet anywhere on the screen.' : 'Drag the pet anywhere in the window.',
-    controls: el(
-        'button', {type: 'button', class: 'btn', 'data-petcorner': true}, 'Put Back in the Corner')
-  }));
-  return out;
-}
-
-function set(key, value) {
-  write(key, value);
-  mount();
-}
-
-function wire(panes, repaint) {
-  const again = () => {
-    if (typeof repaint === 'function') repaint();
-  };
-  const on2 = (sel, type, fn) => panes.querySelectorAll(sel).forEach((el) => el.addEventListener(type, (ev) => fn(el, ev)));
-  on2('[data-petpick]', 'click', (el) => {
-    write('zelto-pet-hidden', null);
-    set('zelto-pet', el.getAttribute('data-petpick') || null);
-    again();
-  });
-  on2('[data-petstyle]', 'click', (el) => {
-    set('zelto-pet-style', el.getAttribute('data-petstyle') === 'pixel' ? 'pixel' : null);
-    again();
-  });
-  on2('[data-petbar]', 'click', (el) => {
-    set('zelto-pet-bar', el.getAttribute('data-petbar') === 'always' ? 'always' : null);
-    again();
-  });
-  on2('[data-petwhere]', 'click', (el) => {
-    set('zelto-pet-where', el.getAttribute('data-petwhere'));
-    again();
-  });
-  on2('#s-petanim', 'click', () => {
-    set('zelto-pet-animate', S.animate() ? 'off' : null);
-    again();
-  });
-  on2('#s-petspeak', 'click', () => {
-    set('zelto-pet-speak', S.speak() ? 'off' : null);
-    again();
-  });
-  on2('#s-petkey', 'change', (el) => set('zelto-pet-key', el.value));
-  let sizeTimer = null;
-  on2('#s-petsize', 'input', (el) => {
-    if (V.el) V.el.style.setProperty('--pet', `${SIZES[Number(el.value)][1]}px`);
-    clearTimeout(sizeTimer);
-    sizeTimer = setTimeout(() => {
-      if (S.where() === 'desktop') emit('zelto-pet', stateRecord());
-    }, 120);
-  });
-  on2('#s-petsize', 'change', (el) => {
-    set('zelto-pet-scale', Number(el.value) === SIZE_DEFAULT ? null : el.value);
-    again();
-  });
-  on2('[data-petcorner]', 'click', () => {
-    backToCorner();
-    if (window.K) window.K.toast('The pet is back in the corner.');
-  });
-  on2('[data-pettry]', 'click', () => {
-    write('zelto-pet-hidden', null);
-    const ok = speak({tone: 'ok', host: 'www.example.com',
-                      lines: ['Crawl finished: 1,240 URLs.', 'Must Fix checks: 6, 2 new since the previous crawl.'],
-                      act: ['Open Pets Settings', () => call('openSettings', 'Appearance')]});
-    if (!ok && window.K) window.K.toast('Speak Up is off: the pet stays quiet.');
-  });
-}
-
 // ---- Start -------------------------------------------------------------------
 
 window.ZeltoPets = {
@@ -1089,12 +816,6 @@ window.ZeltoPets = {
   status,
   mount,
   toggle,
-  grid,
-  preview,
-  sizeSlider,
-  settingsRows,
-  wire,
-  set,
   art,
   loadArt,
   menuDo: (label) => {
@@ -1115,6 +836,42 @@ window.ZeltoPets = {
       M.seenSlots = null;
     }
   },
+};
+// What pets-settings.js and pets-desktop.js draw with.
+window.ZeltoPets.parts = {
+  PETS,
+  SIZES,
+  SIZE_DEFAULT,
+  KEYS,
+  write,
+  S,
+  keyName,
+  px,
+  desktopOK,
+  on,
+  emit,
+  speak,
+  call,
+  V,
+  loadArt,
+  el,
+  art,
+  still,
+  backToCorner,
+  stateRecord,
+  mount,
+  SETTING_KEYS,
+  read,
+  readJson,
+  bridge,
+  invoke,
+  M,
+  isDark,
+  hideBubble,
+  status,
+  ask,
+  menuItems,
+  startPolling
 };
 
 // ---- Window mode: the desktop pet's own page ---------------------------------

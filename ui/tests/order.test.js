@@ -44,6 +44,8 @@ const SCRIPTS = [
   'vendor/lucide',
   'online-sync',
   'pets/pets',
+  'pets/pets-desktop',
+  'pets/pets-settings',
   'settings/settings',
   'settings/settings-crawl',
   'settings/settings-crawl-rows',
