@@ -47,6 +47,7 @@ const SCRIPTS = [
   'pets/pets-desktop',
   'pets/pets-settings',
   'settings/settings',
+  'settings/settings-sections',
   'settings/settings-crawl',
   'settings/settings-crawl-rows',
   'settings/settings-tools',
