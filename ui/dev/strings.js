@@ -146,9 +146,12 @@ function holeName(expr) {
 }
 
 // A piece of text shown to the user: letters, and a space or a capital
-// first; not a key, a selector, an address, code or an identifier.
+// first; not a key, a selector, an address, code, an identifier, an SVG
+// path or a CSS value.
+const NOT_SHOWN = /^([Mm]-?\d[\d.,\s]*[a-zA-Z]|var\()/;
 function looksShown(t) {
   if (!/[A-Za-z]{2}/.test(t)) return false;
+  if (NOT_SHOWN.test(t)) return false;
   if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z])/.test(t)) return false;
   if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t)) return false;
   if (!/\s/.test(t) && !/^[A-Z]/.test(t)) return false;
