@@ -97,25 +97,10 @@ function sizeSlider() {
 
 // The Appearance rows of the Settings sheet, drawn with its row builder.
 function settingsRows(row) {
-  const seg = (attr, options, current) =>
-      el('div', {class: 'seg', role: 'group'},
-         options.map(
-             ([v, t]) =>
-                 el('button', {
-                   type: 'button',
-                   [attr]: v,
-                   'aria-pressed': String(v === current),
-                   class: v === current ? 'on' : null
-                 },
-                    t)));
-  const sw = (id, value, label) => el('button', {
-    type: 'button',
-    class: 'tg',
-    role: 'switch',
-    id,
-    'aria-checked': String(value),
-    'aria-label': label
-  });
+  // Settings' own controls: these rows are drawn only by Settings.
+  const parts = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
+  const seg = (attr, options, current) => parts.seg(attr, options, current);
+  const sw = (id, value, label) => parts.toggle(id, value, label);
   const out = [
     preview(), row({
       name: 'Pet',

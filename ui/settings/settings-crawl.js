@@ -322,36 +322,11 @@ function entryOf(host) {
 
 const el = (...a) => K.el(...a);
 const tag = (text, tone) => el('span', {class: ['ktag', tone]}, text);
-const sub = (title) => el('h3', {class: 'ssub'}, title);
-// The controls take their extra attributes as a map ({disabled: true, …}).
-const toggle = (id, on, label, more) =>
-    el('button',
-       Object.assign(
-           {
-             type: 'button',
-             class: 'tg',
-             role: 'switch',
-             id,
-             'aria-checked': String(!!on),
-             'aria-label': label
-           },
-           more || {}));
-const seg = (attr, options, current, label) =>
-    el('div', {class: 'seg', role: 'group', 'aria-label': label},
-       options.map(
-           ([v, t]) =>
-               el('button', {
-                 type: 'button',
-                 [attr]: v,
-                 'aria-pressed': String(v === current),
-                 class: v === current ? 'on' : null
-               },
-                  t)));
-const btn = (label, more, primary) => el(
-    'button', Object.assign({type: 'button', class: ['btn', primary && 'go']}, more || {}), label);
-const select = (id, label, options, current, more) =>
-    el('select', Object.assign({id, 'aria-label': label}, more || {}),
-       options.map(([v, t]) => el('option', {value: v, selected: v === current}, t)));
+// The controls of Settings' row builders (their extra attributes as a map,
+// {disabled: true, …}); this section is drawn only by Settings.
+const SP = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
+const {sub, toggle, seg, btn} = SP;
+const select = SP.choice;
 const checks = (prefix, table, off, label) =>
     el('div', {class: 'scks', role: 'group', 'aria-label': label},
        Object.entries(table).map(
