@@ -22,7 +22,6 @@ const LINKED = {checks: 'library', help: 'help'};
 const PRODUCT = 'Zelto SEO Platform';
 
 const K = () => window.K;
-const esc = (t) => K().esc(t);
 
 function version() {
   const el = window.document.getElementById('st-ver');
@@ -83,11 +82,13 @@ function openMenu() {
 }
 
 function shortcuts() {
-  const rows = SHORTCUTS.map(([k, what]) => `<tr><th><kbd>${esc(k)}</kbd></th><td>${esc(what)}</td></tr>`).join('');
+  const el = K().el;
+  const rows = SHORTCUTS.map(
+      ([k, what]) => el('tr', {}, el('th', {}, el('kbd', {}, k)), el('td', {}, what)));
   K().dialog({
     title: 'Keyboard Shortcuts',
-    body: `<table class="hkeys">${rows}</table>`,
-    actions: '<button type="button" class="btn go" data-kclose>Close</button>',
+    body: el('table', {class: 'hkeys'}, rows),
+    actions: el('button', {type: 'button', class: 'btn go', 'data-kclose': true}, 'Close'),
   });
 }
 
