@@ -11,6 +11,20 @@
 
 const K = window.K;
 
+// Held by grids.js, reached when called.
+const wireFilterBar = window.K.later('ZeltoApp', 'wireFilterBar');
+const redraw = window.K.later('ZeltoApp', 'redraw');
+const drawAll = window.K.later('ZeltoApp', 'drawAll');
+
+// Held by jobs.js, reached when called.
+const busyBlocks = window.K.later('ZeltoApp', 'busyBlocks');
+const releaseBusy = window.K.later('ZeltoApp', 'releaseBusy');
+const run = window.K.later('ZeltoApp', 'run');
+const startFromRow = window.K.later('ZeltoApp', 'startFromRow');
+const failedResult = window.K.later('ZeltoApp', 'failedResult');
+const recheckCrawl = window.K.later('ZeltoApp', 'recheckCrawl');
+const panel = window.K.later('ZeltoApp', 'panel');
+
 // ---- State ---------------------------------------------------------------
 
 const App = {
@@ -383,440 +397,6 @@ function gridState() {
                'Reading the crawl from this computer…');
   }
   return null;
-}
-
-// ---- The URL and flag tables ----------------------------------------------------------
-
-const URL_FILTERS = [
-  ['all', 'All URLs', () => true],
-  [
-    'html200', 'HTML Pages With Status 200',
-    (p) => Number(p.status) === 200 && /^text\/html/i.test(p.content_type || '')
-  ],
-  ['err', 'URLs With 4xx or 5xx', (p) => /^[45]\d\d$/.test(String(p.status))],
-  ['noindex', 'Non-Indexable URLs', (p) => p.indexability !== 'Indexable'],
-  ['flagged', 'URLs With Flags', (p) => p.flags > 0],
-  ['chg', 'Changed URLs', (p) => !!p.chg && p.chg !== 'new'],
-  ['new', 'New URLs', (p) => p.chg === 'new'],
-  ['rn:server', 'Server-Rendered', (p) => p.render_need === 'server'],
-  ['rn:javascript', 'Needs JavaScript', (p) => p.render_need === 'javascript'],
-  ['rn:partial', 'Hydrated', (p) => p.render_need === 'partial'],
-];
-const FLAG_FILTERS = [
-  ['all', 'All Flags', () => true],
-  ['fix', 'Must Fix', (c) => c.type === 'Fix'],
-  ['rev', 'Review', (c) => c.type === 'Review'],
-];
-
-function matches(text, q) { return !q || String(text || '').toLowerCase().includes(q); }
-
-// The filter choice and the count of the filter bar.
-function filterBar(filters, shown, total, noun) {
-  const select = byId('filter');
-  if (select) {
-    if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
-    K.fill(
-        select,
-        filters.map(
-            ([key, label]) => K.el('option', {value: key, selected: key === App.filter}, label)));
-  }
-  const q = byId('q');
-  if (q && q.value !== App.q) q.value = App.q || '';
-  K.fill(
-      byId('count'),
-      shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`);
-}
-
-// The internal URL list's own columns; others come from the grid catalogue.
-const URL_TABLE_COLS = [
-  {k: 'url', l: 'URL', w: 360},
-  {k: 'status', l: 'Status Code', n: true},
-  {k: 'indexability', l: 'Indexability'},
-  {k: 'indexability_status', l: 'Indexability Status'},
-  {k: 'content_type', l: 'Content Type'},
-  {k: 'title', l: 'Title', w: 260},
-  {k: 'depth', l: 'Crawl Depth', n: true},
-  {k: 'flags', l: 'Flags', n: true},
-];
-const URL_GRID = 'urls:internal:url';
-
-function urlTable() {
-  const pages = App.data.pages || [];
-  const grid = window.ZeltoGrid;
-  const test = (URL_FILTERS.find(([key]) => key === App.filter) || URL_FILTERS[0])[2];
-  const q = String(App.q || '').toLowerCase();
-  let rows = pages.filter((p) => test(p) && (matches(p.url, q) || matches(p.title, q)));
-  if (grid) rows = grid.apply(URL_GRID, rows);
-  filterBar(URL_FILTERS, rows.length, pages.length, 'URL');
-  const defaults = URL_TABLE_COLS.map((c) => c.k);
-  const keys = grid ? grid.keys(URL_GRID, defaults, rows, 'url') : defaults;
-  const cols = keys.map(
-      (k) => URL_TABLE_COLS.find((c) => c.k === k) ||
-          {k, l: grid.COL[k] ? grid.COL[k].l : k, n: !!(grid.COL[k] && grid.COL[k].n)});
-  const bar = grid ? grid.bar({
-    id: URL_GRID,
-    kind: 'url',
-    preset: App.filter,
-    presets: URL_FILTERS.map(([key, label]) => [key, label]),
-    setPreset: (key) => {
-      App.filter = key;
-      App.sel = null;
-    },
-    file: 'all-urls',
-    redraw,
-  }) :
-                     '';
-  return K.fromKitMarkup(K.table({
-    id: URL_GRID,
-    cols,
-    rows: rows.slice(0, App.limit),
-    count: 'URL',
-    bar,
-    file: grid ? grid.fileName(URL_GRID, 'all-urls') : undefined,
-    attrs: (r) =>
-        ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
-  }));
-}
-
-function flagTable() {
-  const checks = App.issues || [];
-  const test = (FLAG_FILTERS.find(([key]) => key === App.filter) || FLAG_FILTERS[0])[2];
-  const q = String(App.q || '').toLowerCase();
-  const rows = checks.filter(
-      (c) => c.count > 0 && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
-  filterBar(FLAG_FILTERS, rows.length, checks.filter((c) => c.count > 0).length, 'check');
-  if (!window.checksRan || !window.checksRan(App.data)) {
-    return K.el(
-        'div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
-        K.el(
-            'p', {},
-            'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
-  }
-  if (window.ZeltoFlagTable) return window.ZeltoFlagTable.table(rows);
-  return K.fromKitMarkup(K.table({
-    id: 'flags',
-    cols: [
-      {k: 'type', l: 'Type'},
-      {k: 'title', l: 'Check', w: 360},
-      {k: 'check_id', l: 'Check ID'},
-      {k: 'count', l: 'URLs', n: true},
-      {k: 'share', l: 'Share of URLs Checked'},
-      {k: 'judged', l: 'URLs Checked', n: true},
-    ],
-    rows,
-    count: 'check',
-    attrs: (r) => ({'data-check': r.check_id}),
-  }));
-}
-
-function wireFilterBar() {
-  const select = byId('filter');
-  const q = byId('q');
-  if (select)
-    select.addEventListener('change', () => {
-      App.filter = select.value;
-      App.limit = ROW_LIMIT;
-      redraw();
-    });
-  let timer = null;
-  if (q)
-    q.addEventListener('input', () => {
-      clearTimeout(timer);
-      timer = setTimeout(() => {
-        App.q = q.value;
-        App.limit = ROW_LIMIT;
-        redraw();
-      }, 200);
-    });
-}
-
-function drawGrid() {
-  const grid = byId('grid');
-  if (!grid) return;
-  if (App.live && typeof window.drawLive === 'function') {
-    window.drawLive();
-    return;
-  }
-  const state = gridState();
-  if (state) {
-    K.fill(grid, state);
-    return;
-  }
-  if (typeof window.drawCategory === 'function' && window.drawCategory(grid)) return;
-  if (window.ZeltoRenderView && window.ZeltoRenderView.draw(grid)) return;
-  K.fill(grid, App.section === 'issues' ? flagTable() : urlTable());
-  K.wireTable(grid);
-}
-
-// Redraws through the published entry point, which the navigation wraps.
-function redraw() { (typeof window.drawAll === 'function' ? window.drawAll : drawAll)(); }
-
-// The base redraw; the navigation wraps it to dispatch by section.
-function drawAll() {
-  if (!doc()) return;
-  drawGrid();
-  call('drawDetail');
-  call('drawStatus');
-  call('setButtons');
-}
-
-// ---- Busy jobs -----------------------------------------------------------------
-
-const BUSY_WORDS = {
-  resume: 'Resuming',
-  aireview: 'AI Review',
-  recheck: 'Running checks',
-  backlinks: 'Reading backlinks',
-  prompts: 'Running AI prompts',
-  import: 'Importing',
-  publish: 'Publishing',
-  botview: 'Checking AI bots',
-  logs: 'Reading logs',
-  refetch: 'Re-fetching',
-};
-const DONE_TITLES = {
-  recheck: 'Checks Run Again on {host}',
-  refetch: 'URLs Re-Fetched on {host}',
-  aireview: 'AI Review Done on {host}',
-  botview: 'AI Agent Access Checked on {host}',
-  logs: 'Server Log Read for {host}',
-  backlinks: 'Backlink Data Read for {host}',
-  prompts: 'AI Prompts Run on {host}',
-  publish: 'Shared Copy Published for {host}',
-};
-
-// The checks progress of a busy job from its merged "@CHK" state:
-// {left, text, fraction} (fraction null while the bar has nothing to show).
-function checksProgress(chk) {
-  const c = chk || {};
-  const p = Array.isArray(c.p) ? c.p : [0, 0];
-  const left = Math.max(0, (Number(p[1]) || 0) - (Number(p[0]) || 0));
-  const leftText = left === 1 ? 'URL left to check' : 'URLs left to check';
-  let text;
-  if (c.st === 'prep') {
-    const prep = Array.isArray(c.prep) ? c.prep : [0, 0];
-    text = `Preparing the checks: ${K.n(prep[0])} / ${K.n(prep[1])} parts ready`;
-  } else if (c.st === 'site') {
-    text = 'Every URL read: now the site-wide checks';
-  } else if (c.st === 'done') {
-    text = 'Writing the flags';
-  } else {
-    const pct = p[1] ? Math.floor((p[0] / p[1]) * 100) : 0;
-    text = `${K.n(p[0])} / ${K.n(p[1])} URLs checked · ${pct}%`;
-  }
-  return {left, leftText, text, fraction: p[1] ? p[0] / p[1] : null};
-}
-
-function busyBlocks() { return App.busy && App.busyKind !== 'recheck'; }
-function releaseBusy() {
-  App.busy = false;
-  App.busyKind = null;
-  call('setButtons');
-}
-
-function clockText(seconds) {
-  return seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
-}
-
-// The job panel: title, step line, time line, last line and a close button.
-function jobPanel() {
-  const el = byId('job');
-  if (!el) return null;
-  const parts = {
-    title: K.el('h3', {class: 'jtitle'}),
-    step: K.el('p', {class: 'jstep'}),
-    time: K.el('p', {class: 'jtime'}),
-    last: K.el('p', {class: 'jlast'}),
-    checks: K.el('p', {class: 'jchecks', hidden: true}),
-    actions: K.el('div', {class: 'jactions'}),
-  };
-  K.fill(el, Object.values(parts));
-  el.hidden = false;
-  return parts;
-}
-
-async function run(kind, title, start) {
-  panel(null);
-  const meta = crawlMeta() || {};
-  const host = meta.host || (App.data && App.data.site) || '';
-  Object.assign(App, {
-    busy: true,
-    busyKind: kind,
-    busyRun: App.run,
-    busyAt: Date.now(),
-    busyTitle: title,
-    jobL: {},
-    log: []
-  });
-  call('setButtons');
-  const parts = jobPanel();
-  const shownTitle = kind === 'recheck' && host ? `Running the checks on ${host}` : title;
-  let stepAt = Date.now();
-  if (parts) {
-    parts.title.textContent = tr(shownTitle);
-    parts.step.textContent = tr('Starting: waiting for the first step…');
-  }
-  const timer = setInterval(() => {
-    if (!parts) return;
-    const s = Math.floor((Date.now() - App.busyAt) / 1000);
-    const inStep = Math.floor((Date.now() - stepAt) / 1000);
-    let text = s >= 3 ? `Elapsed ${clockText(s)}` : '';
-    if (inStep >= 20 && stepAt > App.busyAt) text += `, ${clockText(inStep)} in this step`;
-    parts.time.textContent = text;
-  }, 1000);
-  const onLine = (line) => {
-    App.log.push(line);
-    if (kind !== 'recheck')
-      call('onLine', line, null);
-    else
-      call('logAdd', line);
-    if (line.startsWith('@CHK\t') && (kind === 'recheck' || !App.live)) {
-      try {
-        App.jobL = Object.assign(App.jobL || {}, JSON.parse(line.slice(5)));
-        const progress = checksProgress(App.jobL);
-        if (parts) {
-          parts.checks.hidden = false;
-          parts.checks.textContent =
-              `${K.n(progress.left)} ${progress.leftText} · ${progress.text}`;
-        }
-      } catch (e) {
-        // A progress line that is not JSON changes nothing.
-      }
-    }
-    const step = /^STEP (\d+)\/(\d+) (.*)$/.exec(line);
-    if (step && parts) {
-      parts.step.textContent = `Step ${step[1]} of ${step[2]}: ${step[3]}`;
-      stepAt = Date.now();
-    } else if (line.trim() && !line.startsWith('@') && parts) {
-      parts.last.textContent = line.trim().slice(0, 160);
-    }
-  };
-  let end;
-  try {
-    end = await start(onLine);
-  } catch (e) {
-    end = {ok: false, error: lastLine(e)};
-  }
-  clearInterval(timer);
-  end = failedResult(end);
-  const seconds = Math.round((Date.now() - App.busyAt) / 1000);
-  App.lastJob =
-      {kind, ok: !!end.ok, result: end.result, error: end.error, seconds, lines: App.log.slice()};
-  releaseBusy();
-  afterChecks(kind);
-  if (parts) {
-    parts.time.textContent = '';
-    parts.last.textContent = '';
-    parts.checks.hidden = true;
-    const done = DONE_TITLES[kind] || 'Import Done';
-    const notYet = end.ok ? null : window.engine.notYet(end.error);
-    if (notYet) {
-      // A job this version does not run yet is no failure: the neutral state.
-      parts.title.textContent = 'Not Available Yet';
-      const what = notYet.what.charAt(0).toUpperCase() + notYet.what.slice(1);
-      parts.step.textContent = `${what} comes with ${notYet.capability}.`;
-    } else {
-      parts.title.textContent =
-          end.ok ? done.replace('{host}', host) : (host ? `Stopped on ${host}` : 'Stopped');
-      parts.step.textContent = end.ok ?
-          jobDoneText(kind, end.result || {}, seconds) :
-          `Stopped after ${seconds} seconds: ${
-              lastLine(end.error) || 'the Log in the status bar says why'}`;
-    }
-    K.fill(
-        parts.actions,
-        K.el(
-            'button', {
-              type: 'button',
-              class: 'btn',
-              on: {
-                click: () => {
-                  byId('job').hidden = true;
-                }
-              }
-            },
-            'Close'));
-  }
-  if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
-    if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
-    await loadSites();
-    if (App.run === App.busyRun || kind === 'refetch') loadCrawl(App.run);
-  }
-  redraw();
-  return end;
-}
-
-// The queue asked to start when the checks end: a forced pass soon after.
-function afterChecks(kind) {
-  const queue = window.ZeltoQueue;
-  if (kind !== 'recheck' || !App.queueAfterChecks || !queue) return;
-  App.queueAfterChecks = false;
-  setTimeout(() => queue.fill(true), QUEUE_AFTER_CHECKS_MS);
-}
-
-// The start row's Start: through the crawl queue when it is there.
-function startFromRow() {
-  const queue = window.ZeltoQueue;
-  return queue && typeof queue.startForm === 'function' ? queue.startForm() : call('startCrawl');
-}
-
-// A job that ends well but whose result says it failed counts as failed.
-function failedResult(end) {
-  const result = end && end.result;
-  if (end && end.ok && result && result.ok === false) {
-    return {
-      id: end.id,
-      ok: false,
-      result,
-      error: result.error || 'The job failed without a reason.'
-    };
-  }
-  return end;
-}
-
-function jobDoneText(kind, result, seconds) {
-  if (kind === 'recheck') return `Checks run again in ${seconds} seconds.`;
-  if (kind === 'refetch') {
-    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks and ` +
-        'tickets updated.';
-  }
-  return `Done in ${seconds} seconds.`;
-}
-
-function recheckCrawl(which) {
-  const target = which || App.run;
-  if (App.busy) {
-    K.toast('Available when the current job ends');
-    return;
-  }
-  const meta = crawlMeta(target) || {};
-  if (meta.state === 'running' || (meta.host && call('liveOf', meta.start || meta.host))) {
-    K.toast('The crawl is running: stop it first');
-    return;
-  }
-  if (target !== App.run) {
-    call('browseAway');
-    loadCrawl(target);
-  }
-  const go = window.ZeltoShell && window.ZeltoShell.go;
-  if (go) go('overview');
-  return run(
-      'recheck', 'Running the checks on this crawl',
-      (onLine) => window.engine.recheck(target, onLine));
-}
-
-function panel(content) {
-  const el = byId('panel');
-  if (!el) return;
-  if (!content) {
-    el.hidden = true;
-    K.fill(el);
-    return;
-  }
-  K.fill(el, content);
-  el.hidden = false;
-  const cancel = el.querySelector('#p-cancel');
-  if (cancel) cancel.addEventListener('click', () => panel(null));
 }
 
 // ---- Actions on the open crawl ----------------------------------------------------
@@ -1318,8 +898,28 @@ window.ZeltoApp = {
   folders,
   comparable,
   isGuess,
-  checksProgress,
   actionItems
+};
+// What jobs.js and grids.js draw with.
+window.ZeltoApp.parts = {
+  App,
+  QUEUE_AFTER_CHECKS_MS,
+  byId,
+  call,
+  tr,
+  lastLine,
+  crawlMeta,
+  loadSites,
+  loadCrawl,
+  redraw,
+  refetch,
+  start,
+  run,
+  ROW_LIMIT,
+  doc,
+  count,
+  share,
+  gridState
 };
 
 if (doc()) {

@@ -7,13 +7,19 @@
 // and keeps the "current job" that the crawl controls act on when they name
 // no job.
 //
-// The framework's injected interface is `window.__ZELTO__` (see README.md):
+// The framework's injected interface is `window.__ZELTO__` (see README.md),
+// and this is the only script that names it:
 //   invoke(command, args) -> Promise of the answer (rejects with error text)
 //   listen(event, handler(payload)) -> Promise
+//   emit(event, payload) -> Promise (to the program's other windows)
 //   dialog.message(text, {title, kind, buttons}) -> Promise of the label
 //   dialog.open({title, directory, multiple, filters}) -> Promise of a path
 //   dialog.save({title, defaultPath, filters}) -> Promise of a path
 //   opener.openUrl(url), opener.openPath(path), opener.revealItemInDir(path)
+//   app.version() -> Promise of the program's version, as the build sets it
+//
+// It loads right after the kit, so every later script may reach `engine`
+// while loading; engine.available() says whether a bridge is there at all.
 (function() {
 'use strict';
 
@@ -136,13 +142,22 @@ function bridge() {
   return b;
 }
 
-function invoke(command, args) {
+function available() {
+  const b = window.__ZELTO__;
+  return Boolean(b && typeof b.invoke === 'function');
+}
+
+// A call on the bridge as a promise; a missing bridge rejects with its
+// sentence.
+function through(use) {
   try {
-    return Promise.resolve(bridge().invoke(command, args || {}));
+    return Promise.resolve(use(bridge()));
   } catch (e) {
     return Promise.reject(e.message);
   }
 }
+
+function invoke(command, args) { return through((b) => b.invoke(command, args || {})); }
 
 function parsed(command, args) { return invoke(command, args).then((text) => JSON.parse(text)); }
 
@@ -335,9 +350,30 @@ async function pickFolder(title) {
 
 async function opener(method, target) { await bridge().opener[method](target); }
 
+// Every event of that name, from the shell or another window.
+function listen(event, handler) { return through((b) => b.listen(event, handler)); }
+
+function emit(event, payload) { return through((b) => b.emit(event, payload)); }
+
+// The program's version as the build sets it ("0.1.0"); empty when the
+// bridge has none.
+async function version() {
+  const app = available() ? window.__ZELTO__.app : null;
+  if (!app || typeof app.version !== 'function') return '';
+  return String((await app.version()) || '');
+}
+
 // ---- The facade --------------------------------------------------------
 
 const engine = {
+  // The bridge itself: whether it is there, a shell command by its name
+  // (resolving with its answer's text), the windows' events, the version.
+  available,
+  invoke,
+  listen,
+  emit,
+  version,
+
   // Requests
   sites: () => parsed('sites'),
   site: (host) => parsed('site_data', {host}),

@@ -72,7 +72,7 @@ const char kBridgeScript[] = R"js(
     },
     app: {
       name: function () { return Promise.resolve('Zelto SEO Platform'); },
-      version: function () { return Promise.resolve('0.10.99'); },
+      version: function () { return Promise.resolve(__ZELTO_VERSION__); },
       identifier: function () { return Promise.resolve('app.zelto.desktop'); },
     },
   };
@@ -84,10 +84,28 @@ const char kBridgeScript[] = R"js(
 })();
 )js";
 
+namespace {
+
+// `text` as a JavaScript string literal.
+std::string js_string(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+void put(std::string& script, const std::string& mark, const std::string& value) {
+  script.replace(script.find(mark), mark.size(), value);
+}
+
+}  // namespace
+
 std::string bridge_script(const std::string& token) {
   std::string script = kBridgeScript;
-  const std::string mark = "__ZELTO_VIEW_TOKEN__";
-  script.replace(script.find(mark), mark.size(), token);
+  put(script, "__ZELTO_VIEW_TOKEN__", token);
+  put(script, "__ZELTO_VERSION__", js_string(ZELTO_VERSION));
   return script;
 }
 

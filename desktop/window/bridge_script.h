@@ -1,6 +1,7 @@
 // The script injected before every page of the program's views: it
 // publishes window.__ZELTO__ (invoke, listen, emit, dialogs, opener,
-// window calls) over the "zelto" script message handler.
+// window calls, and the program's version as the build sets it) over the
+// "zelto" script message handler.
 #pragma once
 
 #include <string>

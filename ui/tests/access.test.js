@@ -4,12 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(storage) {
-  return loadWindow(['kit.js', 'access.js'], {App: {}, storage}).ZeltoAccess;
+  return loadWindow([...KIT, 'crawl/access.js'], {App: {}, storage}).ZeltoAccess;
 }
 
 test('a block record\'s title by its code, vendor and status', () => {

@@ -5,13 +5,18 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'acct-stream.txt'), 'utf8')
                    .split('\n')
                    .filter(Boolean);
 
-function load(extra) { return loadWindow(['kit.js', 'acct.js'], Object.assign({URL}, extra)); }
+function load(extra) {
+  return loadWindow([...KIT, 'crawl/acct.js'], Object.assign({URL, dom: true}, extra));
+}
+
+// The box of a state as markup, for the tests to read.
+const drawn = (Z, ...args) => Z.box(...args).outerHTML;
 
 // Values made inside the page's window compare by their JSON.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
@@ -98,7 +103,7 @@ test('say gives each kind its sentence and advice', () => {
 
 test('the sentences of images and files tell of off-site links from the record drawn', () => {
   const {ZeltoAcct} = load();
-  ZeltoAcct.html({
+  drawn(ZeltoAcct, {
     acct: {
       total: 1,
       rows: [],
@@ -262,15 +267,15 @@ test(
     'the box from a recorded stream: every kind, the bar adding up, news kept on the state', () => {
       const {ZeltoAcct} = load();
       const state = {};
-      assert.match(ZeltoAcct.html(state), /The first count comes within a minute\./);
+      assert.match(drawn(ZeltoAcct, state), /The first count comes within a minute\./);
       for (const l of STREAM) assert.equal(ZeltoAcct.line(state, l), true);
       const last = JSON.parse(STREAM[STREAM.length - 1].slice(6));
       assert.deepEqual(plain(state.acct), last);
-      const markup = ZeltoAcct.html(state, Date.now());
+      const markup = drawn(ZeltoAcct, state, Date.now());
       for (const r of last.rows) assert.ok(markup.includes(ZeltoAcct.NAME[r.b]), r.b);
       assert.ok(
           markup.includes(`${last.total.toLocaleString('en-US')} URLs · every one in one bucket`));
-      const widths = [...markup.matchAll(/width:([\d.]+)%/g)].map((m) => Number(m[1]));
+      const widths = [...markup.matchAll(/width:\s*([\d.]+)%/g)].map((m) => Number(m[1]));
       assert.ok(Math.abs(widths.reduce((a, w) => a + w, 0) - 100) < 0.01, String(widths));
       assert.match(markup, /Fetched so far:/);
       assert.doesNotMatch(markup, /Always Crawled[^]*data-aact="0"/);
@@ -279,22 +284,23 @@ test(
 test('the box folded draws no kind lines, and an "other" kind is tagged by its size', () => {
   const folded = load({rbOpen: (key) => key !== 'acct'});
   const state = {acct: {total: 999, rows: [row('other', {n: 999})]}};
-  const m = folded.ZeltoAcct.html(state);
+  const m = drawn(folded.ZeltoAcct, state);
   assert.match(m, /class="box vacct folded"/);
   assert.doesNotMatch(m, /class="var"/);
   const {ZeltoAcct} = load();
-  assert.match(ZeltoAcct.html(state), /ktag plain">Expected/);
+  assert.match(drawn(ZeltoAcct, state), /ktag plain">Expected/);
   assert.match(
-      ZeltoAcct.html({acct: {total: 1000, rows: [row('other', {n: 1000})]}}),
+      drawn(ZeltoAcct, {acct: {total: 1000, rows: [row('other', {n: 1000})]}}),
       /ktag warn">To Review/);
   assert.match(
-      ZeltoAcct.html({acct: {total: 1, rows: [row('other', {n: 1})]}, keptChoices: ['acct:other']}),
+      drawn(
+          ZeltoAcct, {acct: {total: 1, rows: [row('other', {n: 1})]}, keptChoices: ['acct:other']}),
       /ktag ok">Kept/);
 });
 
 test('a queue larger than what is left draws no not-crawled part', () => {
   const {ZeltoAcct} = load();
-  const m = ZeltoAcct.html({
+  const m = drawn(ZeltoAcct, {
     acct: {
       total: 10,
       rows: [row('images', {n: 10, got: 4, q: 9}), row('pages', {n: 10, got: 2, q: 1})]

@@ -4,10 +4,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 const {fakeBridge} = require('./support/bridge');
 
-const SCRIPTS = ['kit.js', 'engine.js', 'app.js', 'live.js', 'controls.js'];
+const SCRIPTS = [
+  ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
+  'crawl/controls.js'
+];
 function page(answers, extra) {
   const bridge = fakeBridge(answers || {});
   const win = loadWindow(SCRIPTS, Object.assign({__ZELTO__: bridge}, extra));
@@ -235,13 +238,13 @@ test('platform wording', () => {
     ],
   ];
   for (const [agent, os, pairs] of cases) {
-    const win = loadWindow(['platform.js'], {navigator: {userAgent: agent}});
+    const win = loadWindow(['shell/platform.js'], {navigator: {userAgent: agent}});
     assert.equal(win.ZeltoOS, os);
     for (const [mac, fixed] of pairs)
       assert.equal(win.ZeltoPlatform.fix(mac), fixed, `${os}: ${mac}`);
     assert.equal(win.ZeltoPlatform.fixT('Sur votre Mac, ⌘K'), 'Sur votre PC, Ctrl+K');
   }
-  const mac = loadWindow(['platform.js'], {navigator: {userAgent: 'Macintosh; Intel Mac OS X'}});
+  const mac = loadWindow(['shell/platform.js'], {navigator: {userAgent: 'Macintosh; Intel Mac OS X'}});
   assert.equal(mac.ZeltoOS, 'mac');
   assert.equal(mac.ZeltoPlatform, undefined);
 });
@@ -257,7 +260,7 @@ test('the preference mirror', async (t) => {
     });
     bridge.app = {version: async () => '0.10.99'};
     let reloads = 0;
-    const win = loadWindow(['kit.js', 'prefs.js'], {
+    const win = loadWindow([...KIT, 'engine.js', 'shell/prefs.js'], {
       __ZELTO__: bridge,
       storage,
       sessionStorage: {getItem: () => null, setItem: () => {}},
@@ -316,7 +319,10 @@ test('the preference mirror', async (t) => {
 
 test('the crawl status of an open crawl', () => {
   const win = loadWindow(
-      ['kit.js', 'engine.js', 'app.js', 'live.js', 'controls.js', 'views.js'],
+      [
+        ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
+        'crawl/controls.js', 'crawl/views.js'
+      ],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};
   const none = {summary: {checks: 0, flags: 0}, checks: [], pages: []};

@@ -7,18 +7,18 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 const {generatedFolder} = require('./support/generated');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra) {
-  const win = loadWindow(['kit.js', 'needs.js'], Object.assign({App: {issues: []}}, extra));
+  const win = loadWindow([...KIT, 'crawl/needs.js'], Object.assign({App: {issues: []}}, extra));
   const map = fs.readFileSync(path.join(generatedFolder(), 'needs-map.js'), 'utf8');
   vm.runInContext(map, win, {filename: 'needs-map.js'});
   vm.runInContext(
-      fs.readFileSync(path.join(__dirname, '..', 'categories.js'), 'utf8'), win,
-      {filename: 'categories.js'});
+      fs.readFileSync(path.join(__dirname, '..', 'crawl/categories.js'), 'utf8'), win,
+      {filename: 'crawl/categories.js'});
   return win;
 }
 

@@ -2,9 +2,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
-const win = loadWindow(['kit.js', 'codes.js']);
+const win = loadWindow([...KIT, 'crawl/codes.js']);
 const {K, ZeltoCodes} = win;
 
 // The numbers a text would mark, as text.

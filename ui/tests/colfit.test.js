@@ -5,9 +5,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
-const grid = () => loadWindow(['kit.js', 'cols.js', 'colfit.js'], {}).ZeltoGrid;
+const grid = () =>
+    loadWindow([...KIT, 'crawl/cols.js', 'crawl/cols-keys.js', 'crawl/colfit.js'], {}).ZeltoGrid;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 test('a column fits its header and its content within its cap', () => {

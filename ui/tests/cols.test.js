@@ -4,11 +4,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
-function load(extra) { return loadWindow(['kit.js', 'cols.js'], Object.assign({App: {}}, extra)); }
+function load(extra) {
+  return loadWindow(
+      [...KIT, 'crawl/cols.js', 'crawl/cols-keys.js'], Object.assign({App: {}}, extra));
+}
 
 const ROWS = [
   {url: 'https://s.test/', title: 'Home', ms: 120, status: 200},

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const SOFFICE = ['/usr/bin/soffice', '/usr/bin/libreoffice'].find((p) => fs.existsSync(p));
 const skip =
@@ -47,7 +47,7 @@ function formulasOf(csv) {
 }
 
 test('hostile cells exported by the kit hold no formula in LibreOffice', {skip}, () => {
-  const K = loadWindow(['kit.js']).K;
+  const K = loadWindow([...KIT]).K;
   const rows = HOSTILE.map((cell, i) => [`https://shop.test/${i}`, cell, '-12.5']);
   assert.deepEqual(formulasOf(K.csvText(['URL', 'Title', 'Number'], rows)), []);
   // The same cells unguarded do become formulas: the check can see them.

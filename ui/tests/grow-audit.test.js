@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 // A small needs map: id → [group, need, category].
 const NEEDS = {
@@ -22,7 +22,7 @@ const TREE = {
 const ORDER = ['indexation', 'page_basics', 'redirects'];
 
 function load() {
-  const win = loadWindow(['kit.js', 'grow.js', 'grow-audit.js'], {
+  const win = loadWindow([...KIT, 'crawl/grow.js', 'crawl/grow-images.js', 'crawl/grow-audit.js'], {
     ZELTO_NEEDS: NEEDS,
     App: {lives: []},
   });

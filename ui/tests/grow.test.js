@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'demo-crawl-job.txt'), 'utf8')
                    .split('\n')
@@ -14,7 +14,7 @@ const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'demo-crawl-job.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load() {
-  const win = loadWindow(['kit.js', 'grow.js'], {URL, App: {}});
+  const win = loadWindow([...KIT, 'crawl/grow.js', 'crawl/grow-images.js'], {URL, App: {}});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   return {G: win.ZeltoGrow, toasts};

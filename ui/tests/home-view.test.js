@@ -5,7 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const HOUR = 3600;
 const T0 = 1797500000;
@@ -51,8 +51,9 @@ const RECORD = {
 
 function load(record) {
   const engine = {projects: async () => record || RECORD, notYet: () => null};
-  const win =
-      loadWindow(['kit.js', 'sites.js', 'home-view.js'], {App: {sites: SITES, lives: []}, engine});
+  const win = loadWindow(
+      [...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-live.js', 'home/home-cards.js'],
+      {App: {sites: SITES, lives: []}, engine});
   return win.ZeltoSites.loadProjects().then(() => win);
 }
 
@@ -153,7 +154,10 @@ test(
     'scheduled rows: running, starting within the hour, and waiting only while fresh and due',
     () => {
       const win = loadWindow(
-          ['kit.js', 'sites.js', 'home-view.js', 'home-sched.js'],
+          [
+            ...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-live.js',
+            'home/home-cards.js', 'home/home-sched.js'
+          ],
           {App: {sites: SITES, lives: []}});
       const H = win.ZeltoHome;
       const now = T0;
@@ -185,7 +189,11 @@ test(
 
 test('postponing counts from the next time, or from now while running or past it', () => {
   const win = loadWindow(
-      ['kit.js', 'sites.js', 'home-view.js', 'home-sched.js'], {App: {sites: [], lives: []}});
+      [
+        ...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-live.js', 'home/home-cards.js',
+        'home/home-sched.js'
+      ],
+      {App: {sites: [], lives: []}});
   const H = win.ZeltoHome;
   const ahead = plain(H.postponeChoices({next: T0 + 600}, false, T0));
   assert.equal(ahead.base, T0 + 600);

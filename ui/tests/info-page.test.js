@@ -117,8 +117,8 @@ test('the URL switch changes every view and is kept; outside links open with the
     box.id = 't-box';
     box.style.cssText = 'position:fixed;left:300px;top:300px;z-index:40;background:#fff';
     document.body.appendChild(box);
-    box.insertAdjacentHTML('beforeend',
-        `<div id="t-a">${K.urlSeg()}</div><div id="t-b">${K.urlSeg()}</div>${K.outLink('https://example.com/x')}`);
+    box.append(K.el('div', {id: 't-a'}, K.urlSeg()), K.el('div', {id: 't-b'}, K.urlSeg()));
+    box.insertAdjacentHTML('beforeend', K.outLink('https://example.com/x'));
   });
   await page.click('#t-a [data-urlform="full"]');
   const got = await page.evaluate(() => ({

@@ -9,10 +9,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {ROOT, BRIDGE, engineFolders} = require('./support/engine-run');
-const {loadWindow, UI} = require('./support/window');
+const {KIT, loadWindow, UI} = require('./support/window');
+const {pageFiles} = require('../dev/page-files');
 
 const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
-const TIP_FILES = fs.readdirSync(UI).filter((f) => /^info-tips-.*\.js$/.test(f)).sort();
+const TIP_FILES = pageFiles('.js').filter((f) => /^tips\/info-tips-.*\.js$/.test(f));
 
 // Where the scripts name a tip key: [file test, pattern, key of a match].
 // A key built from a prefix is written out through its builder.
@@ -20,20 +21,21 @@ const cs = (k) => (k === 'positions' ? 'linkpos' : `cs${k[0].toUpperCase()}${k.s
 const MARK_SITES = [
   [/./, /\binfo\(\s*'(\w+)'/g, (m) => [m[1]]],
   [/./, /\binfo:\s*([^,}\n]*)/g, (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => q[1])],
-  [/^resumeopts\.js$/, /\bfield\(\s*'[^']*',\s*'(\w+)'/g, (m) => [m[1]]],
-  [/^settings-crawl\.js$/, /\['[^']*',\s*'(set\w+)'\]/g, (m) => [m[1]]],
-  [/^settings-crawl\.js$/, /tipNote\('(\w+)'\)/g, (m) => [cs(m[1])]],
+  [/^crawl\/resumeopts\.js$/, /\bfield\(\s*'[^']*',\s*'(\w+)'/g, (m) => [m[1]]],
+  [/^settings\/settings-crawl(-rows)?\.js$/, /\['[^']*',\s*'(set\w+)'\]/g, (m) => [m[1]]],
+  [/^settings\/settings-crawl(-rows)?\.js$/, /tipNote\('(\w+)'\)/g, (m) => [cs(m[1])]],
   // Limits and switches whose rows take their tip from a list of keys.
-  [/^settings-crawl\.js$/, /^const (?:RARE_)?LIMITS = \[([\s\S]*?)\];/gm,
-   (m) => [...m[1].matchAll(/\['(\w+)'/g)].map((q) => cs(q[1]))],
-  [/^settings-crawl\.js$/, /for \(const key of \[([^\]]*)\]\)/g,
-   (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => cs(q[1]))],
+  [
+    /^settings\/settings-crawl(-rows)?\.js$/, /^const (?:RARE_)?LIMITS = \[([\s\S]*?)\];/gm,
+    (m) => [...m[1].matchAll(/\['(\w+)'/g)].map((q) => cs(q[1]))
+  ],
+  [
+    /^settings\/settings-crawl(-rows)?\.js$/, /for \(const key of \[([^\]]*)\]\)/g,
+    (m) => [...m[1].matchAll(/'(\w+)'/g)].map((q) => cs(q[1]))
+  ],
 ];
 
-function pageScripts() {
-  return fs.readdirSync(UI).filter(
-      (f) => f.endsWith('.js') && !/^info(-tips-.*)?\.js$/.test(f));
-}
+function pageScripts() { return pageFiles('.js').filter((f) => !f.startsWith('tips/')); }
 
 // Every tip key the scripts name, with the first script naming it.
 function usedKeys() {
@@ -53,7 +55,7 @@ function usedKeys() {
 const DOC = {readyState: 'loading', addEventListener() {}};
 
 function table(files) {
-  return loadWindow(['info.js'].concat(files), {document: DOC}).ZeltoInfo;
+  return loadWindow(['tips/info.js'].concat(files), {document: DOC}).ZeltoInfo;
 }
 
 test('every tip key the page draws a mark for has a tip', () => {
@@ -68,7 +70,7 @@ test('every tip key the page draws a mark for has a tip', () => {
 
 test('each tip is a title and one paragraph, and no file replaces another\'s tip', () => {
   const base = Object.keys(table([]));
-  const seen = new Map(base.map((k) => [k, 'info.js']));
+  const seen = new Map(base.map((k) => [k, 'tips/info.js']));
   for (const file of TIP_FILES) {
     const own = loadWindow([file], {ZeltoInfo: {}}).ZeltoInfo;
     assert.ok(Object.keys(own).length > 0, `${file} adds nothing`);
@@ -130,7 +132,7 @@ test('limits named after a check are the limits in the check\'s own title', () =
 });
 
 test('length and time tones in the tips are the ones the grid draws', () => {
-  const w = loadWindow(['kit.js', 'codes.js'], {document: DOC});
+  const w = loadWindow([...KIT, 'crawl/codes.js'], {document: DOC});
   const C = w.ZeltoCodes;
   const tips = table(TIP_FILES);
   const warned = (kind) => (n) => /warn/.test(C.len(kind, n));
@@ -154,7 +156,7 @@ test('length and time tones in the tips are the ones the grid draws', () => {
 });
 
 test('speed limits in the tips are the ones New Crawl applies', () => {
-  const w = loadWindow(['wizard-rules.js'], {document: DOC});
+  const w = loadWindow(['wizard/wizard-rules.js'], {document: DOC});
   const R = w.ZeltoWizardRules;
   const tips = table(TIP_FILES);
   const speed = numbersIn(tips.csSpeed[1]);
@@ -163,7 +165,7 @@ test('speed limits in the tips are the ones New Crawl applies', () => {
 });
 
 test('the URL Breakdown\'s tips name the buckets the box draws', () => {
-  const {NAME} = loadWindow(['acct.js'], {document: DOC}).ZeltoAcct;
+  const {NAME} = loadWindow(['crawl/acct.js'], {document: DOC}).ZeltoAcct;
   const tips = table(TIP_FILES);
   const text = tips.lvAcct[1].toLowerCase();
   for (const [bucket, name] of Object.entries(NAME)) {

@@ -5,11 +5,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 function load(extra) {
   const App = {byUrl: {}, findingsByUrl: {}, data: {pages: []}};
-  return loadWindow(['kit.js', 'inspector.js'], Object.assign({URL, App}, extra));
+  return loadWindow(
+      [...KIT, 'crawl/inspector.js', 'crawl/inspector-tabs.js'], Object.assign({URL, App}, extra));
 }
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 

@@ -3,13 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const DOC = {readyState: 'loading', addEventListener() {}};
 const TIPS = {ZeltoInfo: {tOpen: ['Opens', 'A figure that opens a view.'], tPlain: ['Plain', 'A figure.']}};
 
 function strip(items) {
-  return loadWindow(['kit.js'], Object.assign({document: DOC}, TIPS)).K.strip(items);
+  return loadWindow([...KIT], Object.assign({document: DOC}, TIPS)).K.strip(items);
 }
 
 // The markup of each <button>…</button> in `html`.

@@ -3,9 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
-function kit(storage) { return loadWindow(['kit.js'], {storage}).K; }
+function kit(storage) { return loadWindow([...KIT], {storage}).K; }
 
 const COLS = [
   {k: 'url', l: 'URL'},
@@ -178,7 +178,7 @@ test('check library links', () => {
   assert.equal(K.checkUrl('TI-001'), 'https://zelto.app/checks/id/TI-001');
   assert.equal(K.checkUrl('bad id'), '');
   assert.equal(K.checkLink('nope'), '');
-  const lib = loadWindow(['kit.js'], {
+  const lib = loadWindow([...KIT], {
                 ZELTO_LIBRARY: {'TI-001': {}, 'MX-002': {aliases: ['OLD-1']}},
                 ZELTO_LIBRARY_SITE: 'https://lib.test///',
               }).K;

@@ -3,9 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
-function kit(storage, extra) { return loadWindow(['kit.js'], Object.assign({storage}, extra)).K; }
+function kit(storage, extra) { return loadWindow([...KIT], Object.assign({storage}, extra)).K; }
 
 test('counts take the singular for exactly one', () => {
   const K = kit();
@@ -330,7 +330,7 @@ test('short URLs against the crawl origin', () => {
     ['', '/'],
   ];
   for (const [url, expected] of cases) assert.equal(K.short(url), expected, url);
-  const full = loadWindow(['kit.js'], {storage: {'zelto-urlform': 'full'}, App}).K;
+  const full = loadWindow([...KIT], {storage: {'zelto-urlform': 'full'}, App}).K;
   assert.equal(full.short('https://shop.test/blog'), 'https://shop.test/blog');
 });
 
@@ -386,10 +386,10 @@ test('storage failures fall back to defaults', () => {
     setItem() { throw new Error('full'); },
     get length() { throw new Error('denied'); },
   };
-  const win = loadWindow(['kit.js'], {localStorage: broken});
+  const win = loadWindow([...KIT], {localStorage: broken});
   assert.equal(win.K.perOf('t'), 25);
   assert.equal(win.K.urlForm(), 'path');
   win.K.set('zelto-x', '1');
   assert.equal(win.__zeltoUsedBefore, false);
-  assert.equal(loadWindow(['kit.js'], {storage: {'zelto-sort:x': '{}'}}).__zeltoUsedBefore, true);
+  assert.equal(loadWindow([...KIT], {storage: {'zelto-sort:x': '{}'}}).__zeltoUsedBefore, true);
 });

@@ -3,12 +3,16 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 const {fakeBridge} = require('./support/bridge');
 
 function page() {
   const win = loadWindow(
-      ['kit.js', 'engine.js', 'app.js', 'live.js', 'controls.js'], {__ZELTO__: fakeBridge({})});
+      [
+        ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
+        'crawl/controls.js'
+      ],
+      {__ZELTO__: fakeBridge({})});
   const record = (fields) =>
       win.ZeltoControls.newRecord(Object.assign({url: 'https://www.shop.test/'}, fields));
   return {win, record};

@@ -13,7 +13,7 @@ const {generatedFolder} = require('./support/generated');
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra, withMap = true) {
-  const scripts = ['needs.js'];
+  const scripts = ['crawl/needs.js'];
   const win = loadWindow(scripts, extra);
   if (withMap) {
     const vm = require('node:vm');

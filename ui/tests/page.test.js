@@ -169,29 +169,31 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     const t = first.title;
     const u = first.url;
     document.getElementById('studio').hidden = false;
-    document.getElementById('studio').innerHTML = [
-      K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
-      K.card('evil-card', t, null, null, null, {go: u, label: t}, u, K.esc(first.h1)),
-      K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
-      K.banner('bad', t, u, null, true),
-      K.crawlTag(crawl),
-      K.kindMark(crawl, true),
-      K.esc(K.crawlOption(crawl, true)),
-      K.field(t, K.filter('evil-f', t, u), u, u),
-      K.chip(t, 3, true, {'data-u': u}),
-      K.seg([[u, t]], u),
-      K.path([t, u]),
-      K.sheetHead(t, t, u),
-      K.empty(t, u),
-      K.error(t, u),
-      K.busy(t),
-      K.moreBtn(u, t),
-      K.soonLine(t, u),
-      K.run(t, false, true, u),
-      K.dash(t),
-      K.none(t),
-      K.qr(u, t),
-    ].map((html) => `<div>${html}</div>`).join('');
+    document.getElementById('studio').innerHTML =
+        [
+          K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
+          K.card('evil-card', t, null, null, null, {go: u, label: t}, u, K.esc(first.h1)),
+          K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
+          K.banner('bad', t, u, null, true),
+          K.crawlTag(crawl),
+          K.kindMark(crawl, true),
+          K.esc(K.crawlOption(crawl, true)),
+          K.field(t, K.filter('evil-f', t, u), u, u),
+          K.chip(t, 3, true, {'data-u': u}),
+          K.seg([[u, t]], u),
+          K.path([t, u]),
+          K.sheetHead(t, t, u),
+          K.empty(t, u),
+          K.error(t, u),
+          K.busy(t),
+          K.moreBtn(u, t),
+          K.soonLine(t, u),
+          K.run(t, false, true, u),
+          K.dash(t),
+          K.none(t),
+          K.qr(u, t),
+        ].map((drawn) => `<div>${typeof drawn === 'string' ? drawn : drawn.outerHTML}</div>`)
+            .join('');
     K.toast(t);
     K.dialog({title: t, body: `<p>${K.esc(first.h1)}</p>`});
     K.menu(document.getElementById('b-recrawl'), t, [{l: t, d: u}, {l: u, off: t}]);
@@ -268,8 +270,9 @@ test('a QR code drawn by the kit decodes back to its text', async (t) => {
       const size = await page.evaluate((s) => {
         const box = document.getElementById('studio');
         box.hidden = false;
-        box.innerHTML = `<div id="qrbox" style="width:400px;height:400px;background:#fff">${
-            K.qr(s, 'Share link')}</div>`;
+        const holder = K.el('div', {id: 'qrbox'}, K.qr(s, 'Share link'));
+        holder.style.cssText = 'width:400px;height:400px;background:#fff';
+        box.replaceChildren(holder);
         const svg = box.querySelector('svg');
         svg.style.width = '400px';
         svg.style.height = '400px';

@@ -4,10 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 function pets(storage) {
-  const win = loadWindow(['pets.js'], {storage: Object.assign({'zelto-pet': 'zeviruv'}, storage || {})});
+  const win = loadWindow(
+      [...KIT, 'pets/pets.js', 'pets/pets-desktop.js', 'pets/pets-settings.js'],
+      {storage: Object.assign({'zelto-pet': 'zeviruv'}, storage || {})});
   return win.ZeltoPets;
 }
 

@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const siteKey = (u) => String(u || '')
                            .toLowerCase()
@@ -13,7 +13,7 @@ const siteKey = (u) => String(u || '')
                            .replace(/^www\./, '');
 
 function progressWindow(app, engine) {
-  return loadWindow(['kit.js', 'home.js', 'queue-rows.js', 'progress.js', 'resumeopts.js'], {
+  return loadWindow([...KIT, 'queue/queue.js', 'queue/queue-rows.js', 'queue/progress.js', 'crawl/resumeopts.js'], {
     App: Object.assign({lives: [], sites: [], queue: []}, app),
     siteKey,
     liveName: (r) => siteKey(r && r.url),

@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
@@ -19,7 +19,7 @@ function load(record, answer) {
     },
   };
   const win =
-      loadWindow(['kit.js', 'sites.js', 'projects.js', 'rivals.js'], {engine, App: {sites: []}});
+      loadWindow([...KIT, 'property/sites.js', 'portfolio/projects.js', 'portfolio/rivals.js'], {engine, App: {sites: []}});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   win.ZeltoProjects.use(record || {});

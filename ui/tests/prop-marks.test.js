@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 function load(properties) {
   const puts = [];
@@ -15,7 +15,7 @@ function load(properties) {
       return {properties: properties || {}};
     },
   };
-  const win = loadWindow(['kit.js', 'prop-marks.js'], {engine, App: {sites: []}});
+  const win = loadWindow([...KIT, 'property/prop-marks.js'], {engine, App: {sites: []}});
   return {S: win.ZeltoSites, M: win.ZeltoPropMarks, puts};
 }
 

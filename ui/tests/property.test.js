@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 const DAY = 86400;
@@ -12,7 +12,10 @@ const T0 = 1797500000;
 
 function load(app) {
   const win = loadWindow(
-      ['kit.js', 'sites.js', 'property.js'],
+      [
+        ...KIT, 'property/sites.js', 'property/property.js', 'property/property-head.js',
+        'property/property-cards.js'
+      ],
       {App: Object.assign({sites: [], lives: []}, app || {}), engine: {notYet: () => null}});
   return win;
 }

@@ -9,7 +9,7 @@ const {loadWindow} = require('./support/window');
 function queueWindow(slots, storage) {
   const started = [];
   const toasts = [];
-  const win = loadWindow(['home.js', 'queue-rows.js'], {
+  const win = loadWindow(['queue/queue.js', 'queue/queue-rows.js'], {
     storage,
     App: {lives: [], queue: undefined},
     siteKey: (u) => String(u || '')

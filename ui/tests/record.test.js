@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {keyPaths, keyDifference} = require('../tools/record');
+const {keyPaths, keyDifference} = require('../dev/record');
 
 test('key paths merge array items and stand one key for URL and preference maps', () => {
   const value = [

@@ -3,10 +3,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 function load(stored) {
-  const win = loadWindow(['kit.js', 'rendering.js'], {});
+  const win = loadWindow([...KIT, 'crawl/rendering.js'], {});
   for (const [k, v] of Object.entries(stored || {})) win.localStorage.setItem(k, v);
   return win;
 }

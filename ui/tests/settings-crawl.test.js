@@ -5,9 +5,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
-const win = loadWindow(['kit.js', 'settings-crawl.js'], {document: {readyState: 'complete'}});
+const win = loadWindow(
+    [...KIT, 'settings/settings-crawl.js', 'settings/settings-crawl-rows.js'],
+    {document: {readyState: 'complete'}});
 const C = win.ZeltoCrawlSettings;
 
 test('the first pattern line that is no regular expression is the one refused', () => {

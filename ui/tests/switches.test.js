@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
@@ -25,7 +25,7 @@ function load(settings, metaOf, more) {
   };
   const App = {busy: false, lives: []};
   const win = loadWindow(
-      ['kit.js', 'switches.js'],
+      [...KIT, 'crawl/switches.js'],
       Object.assign(
           {engine, App, crawlMeta: () => metaOf || { host: 'www.shop.test', kind: 'crawl' }},
           more && more.extra));

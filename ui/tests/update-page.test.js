@@ -139,6 +139,22 @@ test('What\'s New opens once after the stored version changes, never on a first 
   await page.close();
 });
 
+test(
+    'the status bar shows the version the bridge tells, and nothing without one', {skip},
+    async () => {
+      let {page, problems} = await ready(LATEST, {}, '0.1.0');
+      await page.waitForFunction(() => document.getElementById('st-ver').textContent !== '');
+      assert.equal(await page.textContent('#st-ver'), 'v0.1.0');
+      assert.deepEqual(problems, []);
+      await page.close();
+
+      ({page, problems} = await ready(LATEST, {}, ''));
+      await page.waitForTimeout(300);
+      assert.equal(await page.textContent('#st-ver'), '');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
 test('the Help menu: its version line, links, shortcuts and the bug mail', {skip}, async () => {
   const {page, problems} = await ready(LATEST, {}, '0.1.0');
   await page.waitForFunction(() => document.getElementById('st-ver').textContent === 'v0.1.0');

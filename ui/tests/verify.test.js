@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 const urlsOf = (n) => Array.from({length: n}, (_, i) => `https://shop.test/p${i}`);
@@ -34,7 +34,7 @@ function load(o) {
         null,
     refetch: async (run, which, urls, onLine, file) => ({run, which, urls: plain(urls), file}),
   };
-  const win = loadWindow(['kit.js', 'verify.js'], {
+  const win = loadWindow([...KIT, 'crawl/verify.js'], {
     engine,
     App,
     crawlMeta: () => ({host: 'shop.test', kind: opts.kind || 'crawl'}),

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
-const {validator, answersOf} = require('../tools/record');
+const {validator, answersOf} = require('../dev/record');
 
 const FIXTURES = path.join(__dirname, 'fixtures');
 const DEMO = path.join(FIXTURES, 'demo.json');

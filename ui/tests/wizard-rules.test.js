@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {loadWindow} = require('./support/window');
 
-const win = loadWindow(['wizard-rules.js'], {URL});
+const win = loadWindow(['wizard/wizard-rules.js'], {URL});
 const R = win.ZeltoWizardRules;
 
 function state(changes) { return Object.assign(R.freshState(), changes || {}); }

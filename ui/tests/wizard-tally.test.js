@@ -8,11 +8,11 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const {loadWindow} = require('./support/window');
+const {KIT, loadWindow} = require('./support/window');
 const {generatedFolder} = require('./support/generated');
 
 function load() {
-  const win = loadWindow(['kit.js', 'needs.js', 'wizard-tally.js']);
+  const win = loadWindow([...KIT, 'crawl/needs.js', 'wizard/wizard-tally.js']);
   for (const name of ['needs-map.js', 'library-map.js']) {
     const code = fs.readFileSync(path.join(generatedFolder(), name), 'utf8');
     vm.runInContext(code, win, {filename: name});

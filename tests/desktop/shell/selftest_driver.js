@@ -42,6 +42,10 @@
   async function jobsRun(report) {
     report.sites = JSON.parse(await Z.invoke('sites', {}));
     report.facade = typeof window.engine;
+    // The version the build set, as the bridge tells it and the status bar shows it.
+    report.version = await Z.app.version();
+    await until(() => document.getElementById('st-ver').textContent, 'the status bar version');
+    report.statusVersion = document.getElementById('st-ver').textContent;
     report.webProcess = await webProcess();
 
     // A job that prints lines and two results, then fails.

@@ -102,6 +102,8 @@ TEST(Window, SelftestJobsRun) {
   EXPECT_EQ(r["mode"], "jobs");
   EXPECT_EQ(r["sites"][0]["host"], "shop.example");
   EXPECT_EQ(r["facade"], "object") << "the page's own scripts ran under the security policy";
+  EXPECT_EQ(r["version"], ZELTO_VERSION) << "the build's version, as the bridge tells it";
+  EXPECT_EQ(r["statusVersion"], std::string("v") + ZELTO_VERSION);
 
   // Lines in order, RESULT withheld, the last valid result kept, the tail.
   const Json& result = r["result"];

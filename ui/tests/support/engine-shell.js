@@ -129,7 +129,7 @@ function installEngineBridge() {
       async open() { return null; },
       async save() { return null; },
     },
-    app: {async getVersion() { return ''; }},
+    app: {async version() { return ''; }},
     opener: {async openUrl() {}, async openPath() {}, async revealItemInDir() {}},
     emit() {},
   };
@@ -154,5 +154,6 @@ async function connect(page, shell) {
 
 module.exports = {
   EngineShell,
-  connect
+  connect,
+  installEngineBridge
 };

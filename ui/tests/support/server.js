@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {UI} = require('./window');
 const {generatedFile} = require('./generated');
-const {sources} = require('../../tools/fonts');
+const {sources} = require('../../dev/fonts');
 
 // The font files, served from their packages as the asset table packs them.
 const FONTS = new Map(sources().map((s) => [s.asset, s.source]));

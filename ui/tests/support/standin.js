@@ -98,7 +98,7 @@ function installStandIn(fx) {
     },
     // The program's version; a fixture without one has none.
     app: {
-      async getVersion() { return fx.version || ''; },
+      async version() { return fx.version || ''; },
     },
     opener: {
       async openUrl(url) { calls.push({command: 'openUrl', args: {url}}); },

@@ -7,6 +7,10 @@ const vm = require('node:vm');
 
 const UI = path.resolve(__dirname, '..', '..');
 
+// The kit's scripts (kit/*.js) in the order index.html loads them.
+const KIT = [...fs.readFileSync(path.join(UI, 'index.html'), 'utf8')
+                 .matchAll(/<script src="(kit\/[^"]+)"><\/script>/g)].map((m) => m[1]);
+
 // A localStorage with the browser's interface over a Map.
 function memoryStorage(initial) {
   const map = new Map(Object.entries(initial || {}));
@@ -20,8 +24,15 @@ function memoryStorage(initial) {
   };
 }
 
+// A document for scripts that draw (jsdom): `html` is its body's markup.
+function domDocument(html) {
+  const {JSDOM} = require('jsdom');
+  return new JSDOM(`<!doctype html><body>${html || ''}</body>`).window.document;
+}
+
 // Returns the window with the scripts run in order. `extra` adds globals
-// (App, ZeltoLang, __ZELTO__ …) before the scripts run.
+// (App, ZeltoLang, __ZELTO__ …) before the scripts run; `dom: true` (or a
+// body's markup) gives the window a document of jsdom's to draw into.
 function loadWindow(scripts, extra) {
   const win = {
     console,
@@ -33,7 +44,9 @@ function loadWindow(scripts, extra) {
     localStorage: memoryStorage(extra && extra.storage),
   };
   Object.assign(win, extra || {});
+  if (win.dom) win.document = domDocument(typeof win.dom === 'string' ? win.dom : '');
   delete win.storage;
+  delete win.dom;
   win.window = win;
   vm.createContext(win);
   for (const file of scripts) {
@@ -44,6 +57,8 @@ function loadWindow(scripts, extra) {
 }
 
 module.exports = {
+  KIT,
+  domDocument,
   loadWindow,
   memoryStorage,
   UI

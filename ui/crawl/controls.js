@@ -1,0 +1,935 @@
+// controls.js: starting a crawl or resuming a stored one as a live record,
+// the end of its job, and the controls on a running crawl: pause, the Stop
+// dialog, pausing for later, the crawls saved for later, and the dialogs of
+// the quit flow that the shell starts when the window closes while jobs run.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+const SAVED_KEY = 'zelto-saved-later';
+const CONFIRM_MS = 20000;
+const TICK_MS = 1000;
+const DELETE_POLL_MS = 500;
+const CLOSE_NOW_AFTER_S = 15;
+const RATE_DEFAULT = 3;
+const RATE_MIN = 0.1;
+const RATE_MAX = 3;
+const RATE_MAX_OWN = 50;
+const ADDRESS =
+    /^https?:\/\/(localhost|\[[0-9a-f:.]+\]|\d{1,3}(\.\d{1,3}){3}|[a-z0-9_-]+(\.[a-z0-9_-]+)*\.[a-z0-9-]{2,})(:\d+)?\//i;
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
+function lastLine(e) { return K.lastLine(e); }
+function tr(text) {
+  const lang = window.ZeltoLang;
+  const t = lang && typeof lang.tr === 'function' ? lang.tr(text) : null;
+  if (t) return t;
+  const platform = window.ZeltoPlatform;
+  return platform && typeof platform.fix === 'function' ? platform.fix(text) : text;
+}
+
+// ---- Saved for later --------------------------------------------------------------
+
+function savedRuns() {
+  const list = K.getJson(SAVED_KEY, []);
+  return Array.isArray(list) ? list.filter((r) => typeof r === 'string') : [];
+}
+function keepSaved(run) {
+  if (!run) return;
+  const list = savedRuns();
+  if (!list.includes(run)) K.set(SAVED_KEY, list.concat(run));
+}
+function dropSaved(run) { K.set(SAVED_KEY, savedRuns().filter((r) => r !== run)); }
+function savedCrawls() {
+  const runs = new Set(savedRuns());
+  return call('allCrawls').filter((c) => runs.has(c.run) && K.resumable(c));
+}
+function pruneSaved() {
+  const keep = new Set(savedCrawls().map((c) => c.run));
+  for (const r of App.lives)
+    if (r.run) keep.add(r.run);
+  K.set(SAVED_KEY, savedRuns().filter((r) => keep.has(r)));
+}
+
+// ---- Rate and address ------------------------------------------------------------
+
+function rateOf(field, own) {
+  const v = Number(field);
+  if (!v) return RATE_DEFAULT;
+  return Math.min(own ? RATE_MAX_OWN : RATE_MAX, Math.max(RATE_MIN, v));
+}
+
+function liveOf(address) {
+  const key = window.siteKey(address);
+  return App.lives.find((r) => !r.ended && window.siteKey(r.url) === key) || null;
+}
+
+// ---- Live records -----------------------------------------------------------------
+
+function newRecord(fields) {
+  return Object.assign(
+      {
+        rows: [],
+        log: [],
+        fetched: 0,
+        queued: 1,
+        found: 1,
+        t0: Date.now(),
+        paused: false,
+        pausedMs: 0,
+        pauseStart: 0,
+        phase: 'Crawling',
+        phaseAt: Date.now(),
+        max: 0,
+        sample: 0,
+        sections: [],
+        stopping: false,
+        stops: 0,
+        asked: RATE_DEFAULT,
+        list: false,
+        render: false,
+        kind: 'crawl',
+        agent: 'ZeltoBot',
+        ticks: [],
+        diffs: [],
+        rates: [],
+        notes: [],
+        chk: null,
+        rps: 0,
+        kq: {},
+        job: null,
+        ready: false,
+        ended: false,
+        later: false,
+        movedOn: false,
+        resSkipped: false,
+        lineAt: 0,
+        urlAt: 0,
+        lastSaid: '',
+      },
+      fields);
+}
+
+function confirmStart(record) {
+  if (record.ready) return;
+  record.ready = true;
+  if (record.onReady) record.onReady(record);
+}
+
+let tick = null;
+function startTick() {
+  if (tick) return;
+  tick = setInterval(() => {
+    if (!App.lives.length) {
+      clearInterval(tick);
+      tick = null;
+    }
+    call('drawStatus');
+    call('refreshLiveScreen');
+  }, TICK_MS);
+}
+
+function show(record) {
+  App.browse = false;
+  call('showEnd', null);
+  call('closeSheet');
+  App.live = record;
+  App.tab = 'internal';
+  App.filter = 'all';
+  App.sel = null;
+  call('panel', null);
+}
+
+// Starts a live record with its job; resolves with the record once its
+// start is confirmed (its "@RUN" line, 20 seconds, or its end).
+function startLive(record, focus, starter) {
+  const confirmed = new Promise((resolve) => {
+    record.onReady = resolve;
+  });
+  const timer = setTimeout(() => confirmStart(record), CONFIRM_MS);
+  if (focus || (!App.live && !App.browse)) show(record);
+  App.lives.push(record);
+  if (record.kind !== 'resume') addPickerEntry(record);
+  call('drawAll');
+  startTick();
+  const lines = (line) => call('onLine', line, record);
+  const keepId = (id) => {
+    record.job = id;
+  };
+  Promise.resolve()
+      .then(() => starter(lines, keepId))
+      .catch((e) => ({ok: false, error: lastLine(e)}))
+      .then((end) => {
+        clearTimeout(timer);
+        endLive(record, end || {ok: false, error: 'The crawl ended without a word.'});
+      });
+  return confirmed;
+}
+
+function addPickerEntry(record) {
+  const picker = byId('crawl');
+  if (!picker) return;
+  const option =
+      K.el('option', {value: '', 'data-live': '1'}, `Crawling now: ${call('liveName', record)}`);
+  picker.insertBefore(option, picker.firstChild);
+  record.pickerOption = option;
+  if (App.live === record) picker.value = '';
+}
+
+async function endLive(record, ended) {
+  const end = call('failedResult', ended) || ended;
+  if (record.pickerOption) record.pickerOption.remove();
+  record.ended = true;
+  confirmStart(record);
+  App.lives = App.lives.filter((r) => r !== record);
+  const wasShown = App.liveRecord === record;
+  if (wasShown) App.live = App.lives[0] || null;
+  const run = record.run || (end.result && end.result.run) || null;
+  const seconds = Math.round((Date.now() - record.t0) / 1000);
+  const host = call('liveName', record);
+  App.lastJob = {
+    kind: record.kind,
+    ok: !!end.ok,
+    result: end.result,
+    error: end.error,
+    seconds,
+    lines: record.log.slice(),
+    live_rows: record.rows.length,
+    run,
+    host
+  };
+  // A start the engine refused because the site is crawling elsewhere
+  // waits in the queue with that reason; it did not fail.
+  const queue = window.ZeltoQueue;
+  if (!end.ok && queue && queue.refused(record, end.error)) {
+    call('drawAll');
+    return;
+  }
+  if (!end.ok) {
+    call('drawAll');
+    const mode = byId('st-mode');
+    if (!App.live && mode) mode.textContent = 'Stopped';
+    call('showEnd', {
+      tone: 'bad',
+      title: `The crawl of ${host || 'this site'} stopped`,
+      text: lastLine(end.error) || 'The Log says what the crawler wrote last.',
+      action: {label: `Re-Crawl ${host}…`, fn: () => call('newCrawl', record.url)},
+      problem: {run}
+    });
+    return;
+  }
+  await call('loadSites');
+  const meta = run ? call('crawlMeta', run) : null;
+  const browsing = App.browse;
+  if (meta && meta.state === 'blocked') {
+    if (!App.live && !browsing) await call('loadCrawl', run);
+    call('showEnd', {
+      tone: 'bad',
+      title: `${meta.host} blocked the crawl` +
+          (meta.blocked_status ? ` (status code ${meta.blocked_status})` : ''),
+      text:
+          'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',
+      action: {label: 'Open that crawl', fn: () => call('loadCrawl', run)}
+    });
+  } else if (record.later) {
+    keepSaved(run);
+    if (!browsing && run) await call('loadCrawl', run);
+    call('showEnd', {
+      tone: 'ok',
+      log: false,
+      title: `${host} is paused`,
+      text:
+          `Everything fetched is saved: ${K.count(record.fetched, 'URL')}. You can quit Zelto or ` +
+          'install an update. Resume continues where it stopped, then runs the checks.',
+      action: {label: 'Resume', fn: () => resumeCrawl(run, {focus: true})}
+    });
+  } else {
+    const prefix = App.lives.length ? `${host}: ` : '';
+    const action = browsing && run ? {label: 'Open', fn: () => call('loadCrawl', run)} : null;
+    K.toast(prefix + call('endToast', meta, record, seconds), 8000, action);
+    if (!browsing && run) await call('loadCrawl', run);
+  }
+  const go = window.ZeltoShell && window.ZeltoShell.go;
+  if (go && !App.live && !browsing && run) go('overview');
+  call('drawAll');
+  call('heartbeat');
+  if (queue) queue.fill(false);
+}
+
+// ---- Launch and resume ---------------------------------------------------------------
+
+function launchCrawl(options) {
+  const o = Object.assign({}, call('startRow') || {}, options || {});
+  const own = !!(o.scope && o.scope.ownSite);
+  if (!ADDRESS.test(String(o.url || ''))) {
+    const field = byId('url');
+    if (field) field.focus();
+    K.toast('Type the site\'s name, for example example.com', 6000);
+    return null;
+  }
+  if (o.kind === 'sections' && !(o.sections || []).length) {
+    const field = byId('sections');
+    if (field) field.focus();
+    K.toast('Type one folder at least, for example /blog/', 6000);
+    return null;
+  }
+  if (liveOf(o.url)) {
+    K.toast(
+        `${window.siteKey(o.url)} is crawling now: Zelto never crawls one site twice at once.`,
+        7000, {label: 'In Progress', fn: () => focusLive(liveOf(o.url), true)});
+    return null;
+  }
+  const request = {
+    url: o.url,
+    rps: rateOf(o.rps, own),
+    max: Math.max(0, Math.floor(Number(o.max) || 0)),
+    // No sample is sent as none: "--sample=0" would be a sample of nothing.
+    sample: Number(o.sample) > 0 ? Number(o.sample) : null,
+    sections: o.sections || [],
+    render: o.render || 'off',
+    scope: o.scope || {},
+  };
+  // The user agent and Chrome choice; the default agent is never sent.
+  if (o.agent) Object.assign(request, {agent: o.agent, ua: o.ua || '', chrome: !!o.chrome});
+  // The wizard's options record: carried by a queued entry, else read once
+  // from the wizard and cleared.
+  const wizard = window.ZeltoWizard;
+  const chosen = o.wizard || (wizard && wizard.opts);
+  if (chosen) {
+    Object.assign(request, chosen, {scope: Object.assign({}, request.scope, chosen.scope)});
+    if (wizard) wizard.opts = null;
+  }
+  K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
+    max: request.max,
+    sample: request.sample || 0,
+    sections: request.sections,
+    rps: request.rps
+  });
+  const record = newRecord({
+    url: request.url,
+    kind: 'crawl',
+    asked: request.rps,
+    max: request.max,
+    sample: request.sample || 0,
+    sections: request.sections,
+    list: !!o.onlyList,
+    render: request.render !== 'off',
+    agent: agentLabel(o.agent),
+  });
+  if (o.queueEntry) record.queueEntry = o.queueEntry;
+  return startLive(
+      record, options && options.focus !== false,
+      (onLine, onId) => window.engine.crawl(request, onLine, onId));
+}
+
+// The name a crawl's record shows for its user agent.
+function agentLabel(key) {
+  const access = window.ZeltoAccess;
+  const row = access && key ? access.AGENTS.find(([k]) => k === key) : null;
+  return row && key !== 'custom' ? row[1] : key === 'custom' ? 'Custom User Agent' : 'ZeltoBot';
+}
+
+function startCrawl(options) {
+  if (call('busyBlocks')) return null;
+  return launchCrawl(Object.assign({focus: true}, options || {}));
+}
+
+function resumeCrawl(run, options) {
+  const o = options || {};
+  if (call('busyBlocks')) return false;
+  dropSaved(run);
+  const meta = call('crawlMeta', run) || {run};
+  const url = meta.start || `https://${meta.host}/`;
+  const running = App.lives.find((r) => r.run === run);
+  if (running) {
+    focusLive(running, true);
+    return true;
+  }
+  // Past its URL limit, a crawl needs a new limit first: the resume options.
+  const newLimit = o.changes && Object.prototype.hasOwnProperty.call(o.changes, 'max');
+  if (K.pastLimit(meta) && !newLimit) {
+    const options = window.ZeltoResumeOpts;
+    if (options && typeof options.open === 'function')
+      options.open(run, 'limit');
+    else
+      call('notYetPanel', 'Continuing past the URL limit', 'the resume options');
+    return false;
+  }
+  const stored = K.getJson(`zelto-crawlopts:${window.siteKey(url)}`, {}) || {};
+  const record = newRecord({
+    url,
+    kind: 'resume',
+    run,
+    resumed: run,
+    fetched: Number(meta.urls) || 0,
+    found: Math.max(1, Number(meta.urls) || 0),
+    asked: Number(o.rps || stored.rps) || RATE_DEFAULT,
+    max: Number(stored.max) || 0,
+    sample: Number(stored.sample) || 0,
+    sections: stored.sections || [],
+    agent: o.agent || meta.agent || 'ZeltoBot'
+  });
+  const extra = [];
+  if (o.rps) extra.push('--rps', String(o.rps));
+  if (o.agent) extra.push('--agent', o.agent);
+  if (o.changes) extra.push('--changes', JSON.stringify(o.changes));
+  const focus = o.focus || (!App.live && !App.browse);
+  startLive(record, focus, (onLine, onId) => window.engine.resumeCrawl(run, onLine, onId, extra));
+  if (focus) {
+    App.run = run;
+    const go = window.ZeltoShell && window.ZeltoShell.go;
+    if (go) go('overview');
+  }
+  return true;
+}
+
+// ---- Pause and stop ------------------------------------------------------------------
+
+function redrawControls() {
+  call('setButtons');
+  call('drawStatus');
+  call('liveViews', true);
+}
+
+function clearPause(record) {
+  if (!record.paused) return;
+  record.paused = false;
+  record.pausedMs += Date.now() - record.pauseStart;
+  record.lineAt = Date.now();
+}
+
+async function pauseLive(record) {
+  const r = record || App.live;
+  if (!r || r.ended) return;
+  if (r.paused) {
+    await window.engine.resume(r.job);
+    clearPause(r);
+  } else {
+    await window.engine.pause(r.job);
+    r.paused = true;
+    r.pauseStart = Date.now();
+  }
+  redrawControls();
+}
+
+async function stopNow(record) {
+  if (record.paused) {
+    clearPause(record);
+    window.engine.resume(record.job).catch(() => {});
+  }
+  record.stopping = true;
+  record.stops += 1;
+  redrawControls();
+  await window.engine.stop(record.job);
+}
+
+async function moveOn(record, mark, toast, ms) {
+  if (mark) record[mark] = true;
+  clearPause(record);
+  try {
+    await window.engine.next(record.job);
+    K.toast(toast, ms);
+  } catch (e) {
+    K.toast(lastLine(e), 6000, null, 'bad');
+  }
+  redrawControls();
+}
+
+function waitForEnd(record) {
+  return new Promise((resolve) => {
+    const poll = setInterval(() => {
+      if (record.ended) {
+        clearInterval(poll);
+        resolve();
+      }
+    }, DELETE_POLL_MS);
+  });
+}
+
+async function stopAndDelete(record) {
+  const ok = await window.engine.confirm(
+      'Stop this crawl and move it to the Trash? Put Back in the Trash restores it.',
+      'Stop and delete');
+  if (!ok) return;
+  if (!record.run) {
+    K.toast('This crawl has not started writing yet: Stop it, then delete it from its row.', 7000);
+    return;
+  }
+  await stopNow(record);
+  await stopNow(record);
+  await waitForEnd(record);
+  try {
+    const answer = await window.engine.store('crawldelete', 'delete', record.run);
+    if (answer && answer.ok === true)
+      K.toast('The crawl is in the Trash.', 5000);
+    else
+      K.toast((answer && answer.error) || 'The crawl could not be moved to the Trash.', 6000);
+  } catch (e) {
+    const notYet = window.engine.notYet(e);
+    K.toast(notYet ? notYet.text : lastLine(e), 6000, null, 'bad');
+  }
+  await call('loadSites');
+  if (!App.live && window.ZeltoShell) window.ZeltoShell.go('home');
+}
+
+// A native modal dialog: title, paragraphs (texts or nodes) and buttons
+// [{label, fn, primary, bad}]. Escape and the cancel button close it.
+function modal(title, body, buttons, onCancel) {
+  const dialog = K.el('dialog', {class: 'kmodal', 'aria-label': title});
+  const close = () => {
+    if (dialog.open) dialog.close();
+    dialog.remove();
+  };
+  dialog.addEventListener('cancel', (ev) => {
+    ev.preventDefault();
+    close();
+    if (onCancel) onCancel();
+  });
+  K.append(dialog, [
+    K.el('h2', {}, title), K.el('div', {class: 'kmodal-b'}, body),
+    K.el(
+        'div', {class: 'kmodal-f'},
+        buttons.map(
+            (b) => K
+                       .el('button', {
+                         type: 'button',
+                         class: ['btn', b.primary ? 'go' : '', b.bad ? 'stop' : ''],
+                         disabled: !!b.disabled,
+                         'data-choice': b.key || null,
+                         on: {
+                           click: () => {
+                             if (!b.keepOpen) close();
+                             b.fn();
+                           }
+                         }
+                       },
+                           b.label)))
+  ]);
+  doc().body.appendChild(dialog);
+  dialog.showModal();
+  return {dialog, close};
+}
+
+function stopChoices(r) {
+  const crawling = r.phase === 'Crawling';
+  const windows = window.ZeltoOS === 'windows';
+  const choices = [];
+  const phase = window.phaseSay ? window.phaseSay(r) : r.phase;
+  if (!windows && crawling && !r.files && !r.sample && !(r.sections || []).length && !r.list &&
+      !r.movedOn) {
+    choices.push({
+      key: 'sitemaps',
+      label: 'Move on to the XML Sitemaps',
+      text: 'Stop following links. The XML ' +
+          'Sitemaps are read and the URLs they list that no link reached are fetched, then the other ' +
+          'steps and the checks run. The URLs left in the queue stay for Resume.',
+      fn: () => moveOn(
+          r, 'movedOn', 'Moving on: links are no longer followed. Reading the XML Sitemaps next.',
+          6000)
+    });
+  }
+  if (!windows && crawling && r.files && !r.resSkipped) {
+    choices.push({
+      key: 'resources',
+      label: 'Skip the remaining resources',
+      text: 'Every page is fetched. The ' +
+          'images, CSS, JavaScript and PDFs still queued are not fetched; the other steps and the checks run as planned.',
+      fn: () => moveOn(
+          r, 'resSkipped', 'Skipping the remaining resources. The next steps start now.', 6000)
+    });
+  }
+  if (!windows && r.phase === 'Rendering') {
+    choices.push({
+      key: 'skip',
+      label: `Skip ${phase}`,
+      text: 'This step ends now; the next steps and the checks run as planned.',
+      fn: () => moveOn(r, null, `Skipping ${phase}. The next step starts now.`, 5000)
+    });
+  }
+  if (!windows) {
+    choices.push({
+      key: 'later',
+      label: 'Pause and resume later',
+      text: 'No more requests and no checks now. ' +
+          'Everything fetched is saved, so you can quit Zelto or install an update; Resume continues where ' +
+          'it stopped, then runs the checks.',
+      fn: async () => {
+        if (await pauseForLater(r)) {
+          K.toast(
+              'Pausing: Zelto saves what was fetched. Resume continues it, then runs the checks.',
+              7000);
+        }
+      }
+    });
+  }
+  choices.push(
+      crawling ? {
+        key: 'stop',
+        label: 'Stop and run the checks',
+        text: `No more requests. The checks run on the ${
+            K.count(
+                r.fetched,
+                'URL')} fetched; the steps after the crawl are left out. Resume can fetch the rest later.`,
+        fn: () => stopNow(r)
+      } :
+                 {
+                   key: 'stop',
+                   label: 'Stop and keep what was done',
+                   text: 'This step ends and the steps left are not run; ' +
+                       'the checks run on what is stored.',
+                   fn: () => stopNow(r)
+                 });
+  choices.push({
+    key: 'delete',
+    label: 'Stop and delete this crawl',
+    bad: true,
+    text: 'Everything ends and the ' +
+        'crawl goes to the Trash, where Put Back restores it.',
+    fn: () => stopAndDelete(r)
+  });
+  return choices;
+}
+
+function askStop(record) {
+  const r = record || App.live;
+  if (!r || r.ended) return null;
+  if (r.stopping) {
+    stopNow(r);
+    return null;
+  }
+  const crawling = r.phase === 'Crawling';
+  const title = crawling ?
+      `Stop crawling ${call('liveName', r)}?` :
+      `Stop ${String(window.phaseSay ? window.phaseSay(r) : r.phase).toLowerCase()}?`;
+  const choices = stopChoices(r);
+  let box = null;
+  const body = choices.map(
+      (c) => K.el(
+          'button', {
+            type: 'button',
+            class: ['kchoice', c.bad ? 'bad' : ''],
+            'data-choice': c.key,
+            on: {
+              click: () => {
+                box.close();
+                c.fn();
+              }
+            }
+          },
+          K.el('b', {}, tr(c.label)), K.el('span', {}, tr(c.text))));
+  box = modal(tr(title), body, [{label: crawling ? 'Keep crawling' : 'Keep going', fn: () => {}}]);
+  return box;
+}
+
+async function pauseForLater(record) {
+  if (!record || record.ended || record.later) return false;
+  clearPause(record);
+  record.later = true;
+  record.stopping = true;
+  record.stops += 1;
+  keepSaved(record.run);
+  try {
+    await window.engine.stopLater(record.job);
+  } catch (e) {
+    record.later = false;
+    K.toast(lastLine(e), 6000, null, 'bad');
+    return false;
+  }
+  redrawControls();
+  return true;
+}
+
+function pausable() {
+  return App.lives.filter(
+      (r) => !r.ended && !r.later && r.kind !== 'import' && r.kind !== 'publish');
+}
+
+function saveAllForLater() {
+  const list = pausable();
+  if (!list.length) {
+    K.toast('No crawl is running in this window.', 5000);
+    return 0;
+  }
+  list.forEach(pauseForLater);
+  K.toast(
+      `${K.count(list.length, 'crawl')} pausing: Zelto saves what each fetched. Resume Saved ` +
+          'Crawls continues them.',
+      8000);
+  return list.length;
+}
+
+function resumeSaved() {
+  call('showEnd', null);
+  const list = savedCrawls();
+  if (!list.length) {
+    K.toast('No crawl is saved for later.', 5000);
+    return 0;
+  }
+  list.forEach((c) => resumeCrawl(c.run, {focus: false}));
+  K.toast(
+      `${K.count(list.length, 'saved crawl')} resumed or queued: In Progress shows them.`, 8000);
+  return list.length;
+}
+
+function offerSaved() {
+  pruneSaved();
+  const list = savedCrawls();
+  if (!list.length || App.live) return;
+  const hosts = list.map((c) => window.siteKey(c.host)).join(', ');
+  call('showEnd', {
+    tone: 'ok',
+    log: false,
+    title: `${K.count(list.length, 'crawl')} saved for later`,
+    text: `Paused for later or saved when Zelto quit: ${hosts}. Resume continues each where it ` +
+        'stopped, then runs its checks.',
+    action: {label: 'Resume Saved Crawls', fn: resumeSaved}
+  });
+}
+
+// ---- Showing a live crawl ---------------------------------------------------------------
+
+function focusLive(record, go) {
+  if (!record || !App.lives.includes(record)) return;
+  const was = App.browse || App.liveRecord !== record;
+  App.browse = false;
+  if (was) {
+    App.live = record;
+    App.tab = 'internal';
+    App.sel = null;
+    call('liveViews', true);
+  }
+  call('setButtons');
+  const shell = window.ZeltoShell;
+  if (go && shell && App.section !== 'overview')
+    shell.go('overview');
+  else
+    call('drawAll');
+}
+
+function browseAway() {
+  if (!App.live || App.browse) return false;
+  App.browse = true;
+  App.sel = null;
+  call('drawAll');
+  return true;
+}
+
+// ---- The quit flow ------------------------------------------------------------------------
+
+function bareHost(host) { return String(host || '').replace(/^www\./, ''); }
+
+function quitParagraphs(payload) {
+  const p = [];
+  const crawls = App.lives.filter((r) => r.kind === 'crawl' || r.kind === 'resume');
+  const sites = crawls.map((r) => call('liveName', r));
+  const jobs = Array.isArray(payload.jobs) ? payload.jobs.length : Number(payload.jobs) || 0;
+  if (crawls.length > 1) {
+    p.push(
+        `The crawls of ${
+            sites.join(', ')} are running. Zelto saves them before it quits: each ends ` +
+        'the URLs it is fetching and writes everything it fetched. Resume continues them.');
+  } else if (crawls.length === 1) {
+    p.push(
+        `The crawl of ${
+            sites[0]} is running. Zelto saves it before it quits: it ends the URLs it ` +
+        'is fetching and writes everything it fetched. Resume continues it.');
+  } else if (jobs || App.busy) {
+    p.push('Zelto is working. It finishes safely before it quits.');
+  }
+  const tail =
+      'It goes on after Zelto quits, unless you stop it here. Stop it before you install an ' +
+      'update: the update replaces the files it runs on.';
+  for (const b of payload.background || []) {
+    const host = bareHost(b.host);
+    if (b.scheduled)
+      p.push(`A scheduled crawl of ${host} is running in the background. ${tail}`);
+    else if (b.kind === 'recheck') {
+      p.push(
+          `The checks of ${
+              host} are running again in the background, started outside this window ` +
+          '(by an AI assistant or from the command line). They go on after Zelto quits, unless you ' +
+          'stop them here. Stop them before you install an update: the update replaces the files they run on.');
+    } else if (b.kind === 'crawl' || b.kind === 'resume') {
+      p.push(
+          `A crawl of ${
+              host}, started outside this window (by an AI assistant or from the command ` +
+          `line), is running in the background. ${tail}`);
+    } else {
+      p.push(
+          `Zelto is working on ${host} in the background, started outside this window (by an AI ` +
+          `assistant or from the command line). ${tail}`);
+    }
+  }
+  return {paragraphs: p, crawls: crawls.length, jobs};
+}
+
+let quitBox = null;
+function onQuitAsk(payload) {
+  const p = payload || {};
+  const background = p.background || [];
+  const {paragraphs, crawls, jobs} = quitParagraphs(p);
+  const working = crawls > 0 || jobs > 0;
+  if (quitBox) quitBox.close();
+  const buttons = [{label: 'Cancel', fn: () => window.engine.quitCancel()}];
+  if (background.length) {
+    buttons.push({
+      label: background.length === 1 ? 'Quit, keep it running' : 'Quit, keep them running',
+      fn: () => window.engine.quitNow(false)
+    });
+  }
+  const main = background.length === 1 && !working ? 'Stop it and quit' :
+      background.length                            ? 'Stop all and quit' :
+                                                     'Save and quit';
+  buttons.push({label: main, primary: true, fn: () => window.engine.quitNow(true)});
+  quitBox = modal(
+      tr('Quit Zelto?'), paragraphs.map((t) => K.el('p', {}, tr(t))), buttons,
+      () => window.engine.quitCancel());
+}
+
+let quitKept = false;
+let savingBox = null;
+let savingSeconds = 0;
+function savingRecord() {
+  return App.lives.find((r) => !(r.save && r.save.step === 'done')) || App.live;
+}
+
+function savingBody() {
+  const crawls = App.lives.filter((r) => r.kind === 'crawl' || r.kind === 'resume');
+  const sites = crawls.map((r) => call('liveName', r));
+  const nodes = [];
+  nodes.push(K.el(
+      'p', {},
+      tr(crawls.length > 1 ?
+             `The crawls of ${
+                 sites.join(', ')} end the URLs they are fetching now and write everything ` +
+                 'they fetched. Zelto quits by itself when they are saved. Resume continues them next time.' :
+             crawls.length === 1 ?
+             `The crawl of ${
+                 sites[0]} ends the URLs it is fetching now and writes everything it fetched. ` +
+                 'Zelto quits by itself when it is saved. Resume continues the crawl next time.' :
+             'Zelto finishes what it is doing, then quits by itself.')));
+  const r = savingRecord();
+  if (r) {
+    const steps = Object.keys(window.ZeltoLive.SAVE_STEPS).filter((s) => s !== 'done');
+    const at = r.save ? (r.save.step === 'done' ? steps.length : steps.indexOf(r.save.step)) : -1;
+    nodes.push(K.el(
+        'ol', {class: 'ksteps'},
+        steps.map(
+            (s, i) => K.el(
+                'li',
+                {class: i < at ? 'done' :
+                     i === at  ? 'now' :
+                                 'wait'},
+                i < at ? '✓ ' : `${i + 1}. `, window.ZeltoLive.SAVE_STEPS[s]))));
+    if (r.save) {
+      const of = r.save.of;
+      nodes.push(K.el(
+          'p', {},
+          `${window.ZeltoLive.SAVE_STEPS[r.save.step] || r.save.step}` +
+              (of ? ` ${K.n(r.save.done)} / ${K.n(of)}` : '')));
+      const pct = r.save.step === 'done' ? 100 : of ? (r.save.done / of) * 100 : null;
+      nodes.push(K.el(
+          'span', {class: ['bar', pct === null ? 'moving' : '']},
+          K.el('span', {style: `width:${pct === null ? 30 : pct}%`})));
+    }
+  }
+  nodes.push(K.el('p', {class: 'knone'}, `Saving… ${window.hms(savingSeconds * 1000)}`));
+  if (savingSeconds >= CLOSE_NOW_AFTER_S) {
+    nodes.push(K.el(
+        'p', {class: 'knone'},
+        'Close Now quits Zelto at once: the crawl finishes saving ' +
+            'on its own, and shows as Saving until it is done.'));
+  }
+  return nodes;
+}
+
+function redrawQuitting() {
+  if (!savingBox) return;
+  K.fill(savingBox.dialog.querySelector('.kmodal-b'), savingBody());
+  const closeNow = savingBox.dialog.querySelector('[data-choice="closenow"]');
+  if (closeNow) closeNow.hidden = savingSeconds < CLOSE_NOW_AFTER_S;
+}
+
+function onQuitting(seconds) {
+  savingSeconds = Number(seconds) || 0;
+  if (!quitKept) {
+    quitKept = true;
+    for (const r of App.lives) keepSaved(r.run);
+  }
+  if (quitBox) {
+    quitBox.close();
+    quitBox = null;
+  }
+  if (!savingBox) {
+    savingBox = modal(tr('Saving Before Zelto Quits'), savingBody(), [{
+                        key: 'closenow',
+                        label: 'Close Now',
+                        keepOpen: true,
+                        fn: () => {
+                          savingBox.dialog.querySelector('[data-choice="closenow"]').disabled =
+                              true;
+                          window.engine.quitCloseNow();
+                        }
+                      }]);
+    savingBox.dialog.addEventListener('cancel', (ev) => ev.preventDefault(), true);
+  }
+  redrawQuitting();
+}
+
+function wire() {
+  const pause = byId('b-pause');
+  const stop = byId('b-stop');
+  if (pause) pause.addEventListener('click', () => pauseLive(App.live).catch(() => {}));
+  if (stop) stop.addEventListener('click', () => askStop(App.live));
+  const engine = window.engine;
+  if (engine && engine.available()) {
+    engine.listen('zelto-quit-ask', onQuitAsk);
+    engine.listen('zelto-quitting', onQuitting);
+  }
+}
+
+Object.assign(window, {
+  startCrawl,
+  launchCrawl,
+  resumeCrawl,
+  pauseLive,
+  askStop,
+  focusLive,
+  browseAway,
+  liveOf,
+  saveAllForLater,
+  resumeSaved,
+  offerSaved,
+  confirmStart,
+  redrawQuitting,
+});
+window.ZeltoSaved = {
+  runs: savedRuns,
+  keep: keepSaved,
+  drop: dropSaved,
+  crawls: savedCrawls,
+  pauseForLater,
+  saveAll: saveAllForLater,
+  resumeAll: resumeSaved,
+  offer: offerSaved,
+  pausable,
+};
+window.ZeltoControls = {
+  rateOf,
+  ADDRESS,
+  quitParagraphs,
+  stopChoices,
+  newRecord
+};
+
+if (doc()) {
+  if (doc().readyState === 'loading')
+    doc().addEventListener('DOMContentLoaded', wire);
+  else
+    wire();
+}
+})();

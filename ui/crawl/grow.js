@@ -1,0 +1,827 @@
+// grow.js: what a running crawl is doing and where its URLs come from. Reads
+// the crawl's "@STAGE", "@DISK", "@GROW", "@OPTS" and "@CTL" lines into the
+// live record, and draws the Now line, the disk line, the numbered stages
+// (also for an ended crawl) and the Discovery box, whose exclusions reach the
+// running crawl through the live control file (store command "crawlctl").
+// Built as DOM nodes: a URL pattern or an example address is always a text.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+// Held by grow-images.js, reached when called.
+const imgDecide = window.K.later('ZeltoGrow', 'imgDecide');
+
+const STATE_WORDS = {
+  running: 'run',
+  done: 'done',
+  skipped: 'skip',
+  stopped: 'stop',
+  held: 'held'
+};
+const DISK_STOP = 3000000000;
+const DISK_LOW = 10000000000;
+const HISTORY = 30;
+const PACE_EVERY_MS = 5000;
+const PACE_KEEP_MS = 600000;
+const PACE_SPAN_S = 120;
+const PACE_START_S = 60;
+const KIND_LABELS = {
+  page: 'Pages',
+  images: 'Images',
+  css: 'CSS',
+  js: 'JavaScript',
+  pdf: 'PDFs',
+  other: 'Other resources'
+};
+const FLAG_LABELS = {
+  calendar: 'Calendar',
+  repeating: 'Repeating Folders',
+  parameters: 'Many Parameters',
+  session: 'Session IDs',
+  deep: 'Deep',
+  long: 'Long URLs',
+};
+const TRAP_FLAGS = new Set(['calendar', 'repeating', 'parameters', 'session']);
+const SKIP_LABELS = {
+  images: 'Images skipped',
+  css: 'CSS skipped',
+  js: 'JavaScript skipped',
+  pdf: 'PDFs skipped'
+};
+const BADGES = {
+  done: '✓',
+  skip: '↷',
+  stop: '■',
+  held: '‖'
+};
+const ACTIVE_PHASES = new Set(['Crawling', 'Sitemaps']);
+const TOAST_MS = 5000;
+const SAMPLE_TOAST_MS = 6000;
+
+function num(v) { return Number(v) || 0; }
+function plural(n, one, many) { return K.count(n, one, many); }
+
+// ---- Reading lines -------------------------------------------------------------------
+
+function stageLine(r, f) {
+  const [name, state, detail, files, how] = f;
+  r.stages = r.stages || {};
+  const was = r.stages[name] || {};
+  r.stages[name] = {
+    state: STATE_WORDS[state] || state || 'wait',
+    detail: detail ? detail : was.detail || '',
+    files: files ? files : was.files || '',
+    how: how ? how : was.how || '',
+  };
+}
+
+function diskLine(r, f) {
+  r.disk = {used: num(f[0]), est: num(f[1]), free: num(f[2]), stop: num(f[3]) || DISK_STOP};
+}
+
+function growLine(r, rest) {
+  let grow;
+  try {
+    grow = JSON.parse(rest);
+  } catch (e) {
+    return false;
+  }
+  if (!grow || typeof grow !== 'object') return false;
+  r.grow = grow;
+  r.growHist =
+      (r.growHist || []).concat([{new: num(grow.new), got: num(grow.got)}]).slice(-HISTORY);
+  return true;
+}
+
+function optsLine(r, rest) {
+  let opts;
+  try {
+    opts = JSON.parse(rest);
+  } catch (e) {
+    return false;
+  }
+  r.sampled = opts && opts.sample_images !== undefined ? opts.sample_images : undefined;
+  r.skipped = [...new Set([...(r.skipped || []), ...((opts && opts.skip) || [])])];
+  return true;
+}
+
+function ctlLine(r, f) {
+  const [what, value, n, again] = f;
+  if (n === 'error') {
+    K.toast('That pattern is not a valid regular expression.', TOAST_MS);
+    return;
+  }
+  r.changes = (r.changes || []).concat([{do: what, value, n: num(n)}]);
+  if (what === 'sample') {
+    const k = num(String(value).replace(/^images:/, ''));
+    r.sampled = k || undefined;
+    if (r.imgEst) r.imgEst.stale = true;
+    r.imgChanged = true;
+    const back = num(again);
+    K.toast(
+        k ? `Sampling the images of ${plural(k, 'page')} per page group: ${K.n(num(n))} ` +
+                `queued images left out${back > 0 ? `, ${K.n(back)} queued again` : ''}.` :
+                                                    `Crawling every image: ${K.n(back)} queued again.`,
+        SAMPLE_TOAST_MS);
+    return;
+  }
+  if (what === 'skip') {
+    r.skipped = [...new Set([...(r.skipped || []), value])];
+    r.imgChanged = true;
+  }
+  const label = what === 'skip' ? SKIP_LABELS[value] || `${value} skipped` : 'Excluded';
+  K.toast(`${label}: ${K.n(num(n))} queued URLs left out`, TOAST_MS);
+}
+
+// Reads one line into the live record; true when it was one of these tags.
+function line(r, text) {
+  const tab = String(text).indexOf('\t');
+  if (tab < 0 || !r) return false;
+  const tag = text.slice(0, tab);
+  const rest = text.slice(tab + 1);
+  const f = rest.split('\t');
+  if (tag === '@STAGE')
+    stageLine(r, f);
+  else if (tag === '@DISK')
+    diskLine(r, f);
+  else if (tag === '@GROW')
+    growLine(r, rest);
+  else if (tag === '@OPTS')
+    optsLine(r, rest);
+  else if (tag === '@CTL')
+    ctlLine(r, f);
+  else
+    return false;
+  return true;
+}
+
+// ---- Pace, time left and sizes ---------------------------------------------------------
+
+function notePace(r, now) {
+  if (r.paused) return;
+  const hist = r.paceHist || (r.paceHist = []);
+  const last = hist[hist.length - 1];
+  if (!last || now - last[0] >= PACE_EVERY_MS) hist.push([now, num(r.fetched)]);
+  while (hist.length > 2 && now - hist[0][0] > PACE_KEEP_MS) hist.shift();
+}
+
+// URLs per second, or null.
+function pace(r, now) {
+  const hist = r.paceHist || [];
+  if (hist.length >= 2) {
+    const [t0, f0] = hist[0];
+    const [t1, f1] = hist[hist.length - 1];
+    if ((t1 - t0) / 1000 >= PACE_SPAN_S && f1 > f0) return (f1 - f0) / ((t1 - t0) / 1000);
+  }
+  const secs = (now - num(r.t0) - num(r.pausedMs)) / 1000;
+  if (r.t0 && secs > PACE_START_S) {
+    const got = num(r.fetched) - num(r.kept);
+    return got > 0 ? got / secs : null;
+  }
+  return null;
+}
+
+function paceText(p) { return `${p.toFixed(1).replace(/\.0$/, '')} URL/s`; }
+
+function leftText(n, p) {
+  if (!n) return 'None';
+  if (!p) return null;
+  const s = n / p;
+  if (s < 5400) {
+    let m = Math.max(1, Math.round(s / 60));
+    if (m >= 15) m = Math.round(m / 5) * 5;
+    return `about ${plural(m, 'minute')}`;
+  }
+  if (s < 172800) return `about ${plural(Math.round(s / 3600), 'hour')}`;
+  return `about ${plural(Math.round(s / 86400), 'day')}`;
+}
+
+function size(bytes) {
+  const b = num(bytes);
+  if (b >= 1e9) return `${(b / 1e9).toFixed(1)} GB`;
+  return `${Math.max(1, Math.round(b / 1e6))} MB`;
+}
+
+// ---- The Now line and the disk line ---------------------------------------------------------
+
+function stageOf(r, key) { return (r.stages || {})[key] || {state: 'wait'}; }
+
+function nowText(r) {
+  const k = r.kq || {};
+  if (r.paused) return ['Paused', 'nothing is fetched until it resumes'];
+  if (r.stopping) return ['Stopping', 'saving what was fetched'];
+  if (r.phase === 'Checks' || r.phase === 'AI Review')
+    return ['Analyzing the crawl', 'the checks on the URLs fetched'];
+  if (r.phase === 'Tickets') return ['Writing the tickets', 'one per check and page group'];
+  if (r.phase === 'Rendering')
+    return ['Rendering the pages', 'in Chrome, to read what scripts add'];
+  if (stageOf(r, 'links').state === 'run')
+    return ['Crawling the website', `following its links, ${K.n(num(k.pq))} pages queued`];
+  const sm = stageOf(r, 'sitemaps');
+  if (sm.state === 'run') {
+    const one = String(sm.files) === '1';
+    return [
+      `Crawling the ${one ? 'XML Sitemap' : 'XML Sitemaps'}'s pages and the new pages they link to`,
+      `${K.n(num(k.pq))} left`
+    ];
+  }
+  if (stageOf(r, 'resources').state === 'run') {
+    const per = r.sampled ? ` (${plural(r.sampled, 'page')} per page group)` : '';
+    return ['Fetching the resources', `images${per}, CSS and scripts, ${K.n(num(k.rq))} left`];
+  }
+  return null;
+}
+
+function nowLine(r) {
+  const said = nowText(r);
+  if (!said) return null;
+  const quiet = r.paused || ['Checks', 'Tickets', 'Rendering', 'AI Review'].includes(r.phase);
+  const last = (r.rows || [])[(r.rows || []).length - 1];
+  let path = '';
+  if (!quiet && last && last.url) {
+    try {
+      const u = new URL(last.url);
+      path = u.pathname + u.search;
+    } catch (e) {
+      path = '';
+    }
+  }
+  return K.el(
+      'p', {class: 'gnow', 'data-grow': 'now'}, K.el('b', {}, 'Now'), ' ', said[0], ': ', said[1],
+      path ? [' ', K.el('span', {class: 'knone'}, path)] : '');
+}
+
+function diskWarn(d) {
+  return d.free < DISK_LOW || (d.est > d.used && d.free < d.est - d.used + d.stop);
+}
+
+function diskHtml(r) {
+  const d = r.disk;
+  if (!d) return null;
+  const parts = ['Disk', ' ', `${size(d.used)} stored`];
+  if (d.est > d.used) parts.push(` · about ${size(d.est)} at this pace`);
+  parts.push(` · ${size(d.free)} free`);
+  const warn = diskWarn(d);
+  return K.el(
+      'p', {class: ['gdisk', warn ? 'warn' : ''], 'data-grow': 'disk'}, parts,
+      warn ?
+          K.el(
+              'span', {class: 'gdiskwarn'},
+              ` The disk is getting full. The crawl stops safely when ${
+                  size(
+                      d.stop)} are left, and keeps everything it fetched; Resume continues it once space is freed.`) :
+          '');
+}
+
+// ---- The stages --------------------------------------------------------------------------------
+
+function sitemapFetched(r) {
+  const k = r.kq || {};
+  const sm = stageOf(r, 'sitemaps');
+  if (k.sd !== undefined) return num(k.sd);
+  const s = num(sm.detail);
+  if (sm.state === 'done') return s;
+  if (sm.state === 'run') return Math.max(0, s - num(k.pq));
+  return 0;
+}
+
+function linksStage(r, active) {
+  const k = r.kq || {};
+  const s = stageOf(r, 'links');
+  const state = !active && (s.state === 'run' || s.state === 'wait') ? 'done' : s.state;
+  const depth = s.detail === 'depth';
+  const names = {
+    run: depth ? 'Crawling the Website and Its Resources' : 'Crawling the Website',
+    done: depth ? 'Website and Resources Crawled' : 'Website Crawled',
+    held: 'Links No Longer Followed',
+    stop: 'Crawl Stopped',
+    wait: 'Crawling the Website',
+  };
+  let text = null;
+  if (state === 'held')
+    text = 'The rest is held for Resume';
+  else if (state === 'done')
+    text = `${K.n(Math.max(0, num(k.pd) - sitemapFetched(r)))} URLs fetched`;
+  else if (state !== 'stop')
+    text = `${K.n(num(k.pd))} URLs fetched · ${K.n(num(k.pq))} queued`;
+  return {
+    key: 'links',
+    state,
+    name: names[state] || names.wait,
+    text,
+    share: [num(k.pd), num(k.pd) + num(k.pq)]
+  };
+}
+
+function sitemapsStage(r, active) {
+  const k = r.kq || {};
+  const s = stageOf(r, 'sitemaps');
+  const state = !active && (s.state === 'run' || s.state === 'wait') ? 'done' : s.state;
+  const one = String(s.files) === '1';
+  const names = {
+    wait: one ? 'Crawling the XML Sitemap' : 'Crawling the XML Sitemaps',
+    run: one ? 'Crawling the XML Sitemap' : 'Crawling the XML Sitemaps',
+    done: one ? 'XML Sitemap Crawled' : 'XML Sitemaps Crawled',
+    skip: 'XML Sitemaps Not Read',
+    stop: 'XML Sitemaps Stopped',
+    held: 'XML Sitemaps Held',
+  };
+  let text = null;
+  if (state === 'wait')
+    text = 'After the website crawl';
+  else if (state === 'skip')
+    text = 'Not read in this crawl';
+  else if (state === 'stop')
+    text = null;
+  else if (!s.detail)
+    text = state === 'run' ? (one ? 'Reading the file' : 'Reading the files') : null;
+  else if (state === 'run') {
+    const fetched = k.sd !== undefined ? num(k.sd) : num(s.detail) - num(k.pq);
+    const queued = k.sd !== undefined ? num(k.sq) : num(k.pq);
+    text = `${K.n(fetched)} URLs fetched · ${K.n(queued)} queued · ${
+        one ? 'XML Sitemap' : 'XML Sitemaps'} pages and the new pages they link to`;
+  } else if (s.how === 'early')
+    text = `${K.n(num(s.detail))} URLs listed, read at the start and crawled with the website`;
+  else if (k.sd !== undefined)
+    text = `${K.n(num(k.sd))} URLs found only in the ${one ? 'XML Sitemap' : 'XML Sitemaps'}`;
+  else
+    text = `${K.n(num(s.detail))} URLs fetched`;
+  return {
+    key: 'sitemaps',
+    state,
+    name: names[state] || names.wait,
+    text,
+    share: [num(s.detail) - num(k.pq), num(s.detail)]
+  };
+}
+
+function resourcesStage(r, active) {
+  const k = r.kq || {};
+  const s = stageOf(r, 'resources');
+  const state = !active && (s.state === 'run' || s.state === 'wait') ? 'done' : s.state;
+  const rd = num(k.rd);
+  const rq = num(k.rq);
+  if (stageOf(r, 'links').detail === 'depth') {
+    const running = stageOf(r, 'links').state === 'run' && active;
+    return {
+      key: 'resources',
+      state: running ? 'run' : 'done',
+      name: running ? 'Crawling the Resources' : 'Resources Crawled',
+      text: `${K.n(rd)} fetched with the pages`,
+      share: [rd, rd + rq]
+    };
+  }
+  const names = {
+    wait: 'Crawling the Resources',
+    run: 'Crawling the Resources',
+    done: 'Resources Crawled',
+    skip: 'Resources Skipped',
+    stop: 'Resources Stopped',
+    held: 'Resources Held'
+  };
+  let text = null;
+  if (state === 'wait')
+    text = rd > 0 ?
+        `${K.n(rd)} fetched before, ${K.n(rq)} after the pages` :
+        `${K.n(rq)} images, CSS and scripts the pages use, each checked once, after the pages`;
+  else if (state === 'skip')
+    text = `${s.detail} not fetched`;
+  else if (state === 'done')
+    text = `${K.n(rd)} fetched`;
+  else if (state === 'run')
+    text = `${K.n(rd)} of ${K.n(rd + rq)} fetched`;
+  return {key: 'resources', state, name: names[state] || names.wait, text, share: [rd, rd + rq]};
+}
+
+function renderingStage(r) {
+  const at = {Rendering: 1, Checks: 2, 'AI Review': 2, Tickets: 3}[r.phase] || 0;
+  if (at >= 2) return {key: 'rendering', state: 'done', name: 'Pages Rendered', text: null};
+  if (at === 1) return {key: 'rendering', state: 'run', name: 'Rendering the Pages', text: null};
+  return {
+    key: 'rendering',
+    state: 'wait',
+    name: 'Rendering the Pages',
+    text: 'In Chrome, after the crawl'
+  };
+}
+
+function checksStage(r) {
+  const at = {Checks: 2, 'AI Review': 2, Tickets: 3}[r.phase] || 0;
+  const chk = r.chk || {};
+  const p = Array.isArray(chk.p) ? chk.p : [0, 0];
+  let text;
+  if (at >= 2) {
+    if (chk.st === 'prep' && Array.isArray(chk.prep))
+      text = `Preparing the checks: ${chk.prep[0]} of ${chk.prep[1]} parts ready`;
+    else if (num(p[1]))
+      text = `${K.n(num(p[0]))} of ${K.n(num(p[1]))} URLs checked`;
+    else
+      text = `On ${plural(num((r.kq || {}).pd), 'page')}: the audit`;
+  } else {
+    text = 'The audit, when the crawl ends';
+  }
+  return {
+    key: 'checks',
+    state: at >= 2 ? 'run' : 'wait',
+    name: 'Running the Checks',
+    text,
+    share: [num(p[0]), num(p[1])]
+  };
+}
+
+function stages(r) {
+  if (!r || !r.stages) return [];
+  const active = ACTIVE_PHASES.has(r.phase || 'Crawling') && !r.ended;
+  const list = [linksStage(r, active), sitemapsStage(r, active), resourcesStage(r, active)];
+  if (num(r.steps) === 4) list.push(renderingStage(r));
+  list.push(checksStage(r));
+  return list;
+}
+
+function stagesHtml(r) {
+  const list = stages(r);
+  if (!list.length) return null;
+  return K.el('ol', {class: 'gstages', 'data-grow': 'stages'}, list.map((s, i) => {
+    const current = s.state === 'run';
+    const share = current && s.share && s.share[1] > 0 ?
+        Math.min(100, (s.share[0] / s.share[1]) * 100) :
+        null;
+    return K.el(
+        'li', {
+          class: ['gstage', s.state, current ? 'current' : ''],
+          'data-stage': s.key,
+          'aria-current': current ? 'step' : undefined
+        },
+        K.el('span', {class: 'gnum'}, BADGES[s.state] || String(i + 1)), ' ',
+        K.el('b', {class: 'gname'}, s.name),
+        s.text ? [' ', K.el('span', {class: 'gline'}, s.text)] : '',
+        share === null ? '' : K.el('span', {class: 'gshare', style: `width:${share.toFixed(1)}%`}));
+  }));
+}
+
+// ---- Discovery
+// -----------------------------------------------------------------------------------
+
+function exclude(r, group) {
+  const field = K.el(
+      'input',
+      {type: 'text', id: 'gx-pat', value: (group && group.pattern) || '', spellcheck: 'false'});
+  const err = K.el('p', {id: 'gx-err', class: 'kerr', role: 'alert'});
+  const body = K.el(
+      'div', {},
+      K.el(
+          'p', {},
+          'The queued URLs that match are left out now, and links to them found later are not followed. The checks run on what was fetched. Resume keeps this.'),
+      K.el(
+          'label',
+          {for: 'gx-pat'
+          },
+          'Pattern (Regular Expression)'),
+      field,
+      group && group.example ? K.el('p', {class: 'knone'}, 'For example: ', group.example) : '',
+      err);
+  const dlg = K.el(
+      'dialog', {class: 'kmodal gexclude', 'aria-label': 'Exclude From This Crawl'},
+      K.el('h2', {}, 'Exclude From This Crawl'), body);
+  const cancel =
+      K.el('button', {type: 'button', class: 'btn', on: {click: () => dlg.close()}}, 'Cancel');
+  const go = K.el('button', {type: 'button', class: 'btn go'}, 'Exclude');
+  go.addEventListener('click', async () => {
+    const pattern = field.value.trim();
+    if (!pattern) {
+      err.textContent = 'Type a pattern first.';
+      field.focus();
+      return;
+    }
+    go.disabled = true;
+    let answer;
+    try {
+      answer = await window.engine.store('crawlctl', 'exclude', r.run, pattern);
+    } catch (e) {
+      answer = {error: K.lastLine(e)};
+    }
+    if (answer && answer.error) {
+      err.textContent = answer.error;
+      go.disabled = false;
+      return;
+    }
+    dlg.close();
+    K.toast('Excluding: the crawl applies it before its next batch.', TOAST_MS);
+  });
+  K.append(dlg, K.el('div', {class: 'kmodal-f'}, cancel, go));
+  dlg.addEventListener('close', () => dlg.remove());
+  window.document.body.appendChild(dlg);
+  dlg.showModal();
+  field.focus();
+  return dlg;
+}
+
+function groupRow(r, g) {
+  const flags =
+      (g.flags || [])
+          .map(
+              (f) => K.el(
+                  'span', {class: ['ktag', TRAP_FLAGS.has(f) ? 'warn' : '']}, FLAG_LABELS[f] || f));
+  return K.el(
+      'tr', {'data-key': g.key},
+      K.el('td', {}, K.el('code', {}, g.label || g.key), flags.length ? [' ', flags] : ''),
+      K.el('td', {}, KIND_LABELS[g.kind] || KIND_LABELS.other),
+      K.el('td', {class: 'n'}, K.n(num(g.new))), K.el('td', {class: 'n'}, K.n(num(g.queued))),
+      K.el(
+          'td', {},
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'btn',
+                'aria-label': `Exclude ${g.key}`,
+                on: {click: () => exclude(r, g)}
+              },
+              'Exclude…')));
+}
+
+function growHtml(r) {
+  const grow = r && r.grow;
+  if (!grow) return null;
+  const groups = (grow.groups || [])
+                     .slice()
+                     .sort((a, b) => num(b.queued) - num(a.queued) || num(b.new) - num(a.new));
+  const head = K.el(
+      'p', {class: 'knone'},
+      `${K.n(num(grow.new))} URLs found and ${K.n(num(grow.got))} fetched in the last minute`);
+  const table = groups.length ? K.el(
+                                    'table', {class: 'gtable'},
+                                    K.el(
+                                        'thead', {},
+                                        K.el(
+                                            'tr', {},
+                                            ['URL Pattern', 'Kind', 'New', 'Queued',
+                                             ''].map((t) => K.el('th', {scope: 'col'}, t)))),
+                                    K.el('tbody', {}, groups.map((g) => groupRow(r, g)))) :
+                                K.el('p', {class: 'knone'}, 'No URL groups yet');
+  return K.el(
+      'section',
+      {class: 'gdisc', id: 'vl-grow', 'data-grow': 'discovery', 'aria-label': 'Discovery'},
+      K.el('h3', {}, 'Discovery'), head, table);
+}
+
+// ---- Links & News
+// -------------------------------------------------------------------------------------
+
+const NEWS_EVERY_MS = 30 * 60 * 1000;
+const NEWS_DAYS = 45;
+const NEWS_QUIET_DAYS = 14;
+const NEWS_MOST = 6;
+const NEWS_OPEN_KEY = 'zelto-news-open';
+const DAY_MS = 86400000;
+const BIG_CRAWL = 10000;
+// The search engine's documentation pages and lists the box links.
+const GOOGLE_DOCS = {
+  faceted: [
+    'Managing crawling of faceted navigation URLs',
+    'https://developers.google.com/search/docs/crawling-indexing/crawling-managing-faceted-navigation'
+  ],
+  budget: [
+    'Crawl budget management for large sites',
+    'https://developers.google.com/search/docs/crawling-indexing/large-site-managing-crawl-budget'
+  ],
+  sitemap: [
+    'Build and submit a sitemap',
+    'https://developers.google.com/search/docs/crawling-indexing/sitemaps/build-sitemap'
+  ],
+  js: [
+    'Understand JavaScript SEO basics',
+    'https://developers.google.com/search/docs/crawling-indexing/javascript/javascript-seo-basics'
+  ],
+};
+const GOOGLE_LISTS = [
+  ['All ranking updates', 'https://status.search.google.com/summary'],
+  ['All documentation updates', 'https://developers.google.com/search/updates'],
+  ['Search Central blog', 'https://developers.google.com/search/blog'],
+];
+
+const newsState = {
+  at: 0,
+  answer: null,
+  asking: false
+};
+
+// Asks for the news at most every 30 minutes; redraws the box when it comes.
+function askNews(r) {
+  if (newsState.asking || Date.now() - newsState.at < NEWS_EVERY_MS) return;
+  newsState.asking = true;
+  Promise.resolve()
+      .then(() => window.engine.store('news', 'get', ''))
+      .then((answer) => answer || {}, (e) => ({error: K.lastLine(e)}))
+      .then((answer) => {
+        Object.assign(newsState, {at: Date.now(), answer, asking: false});
+        refresh(r);
+      });
+}
+
+// A "YYYY-MM-DD" day at noon, or null.
+function noon(day) {
+  const m = /^(\d{4})-(\d\d)-(\d\d)$/.exec(String(day || ''));
+  return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12) : null;
+}
+
+// The news items: live ranking updates and items of the last 45 days, live
+// first, newest first, at most 6; and the day the last update ended when
+// none is live and it ended more than 14 days ago.
+function newsItems(answer, now) {
+  const a = answer || {};
+  const items = [];
+  for (const u of a.updates || []) {
+    const live = !u.end;
+    items.push({
+      title: u.title,
+      url: u.url,
+      live,
+      date: noon(live ? u.begin : u.end || u.begin),
+      source: 'Ranking update'
+    });
+  }
+  for (const [key, source] of [['blog', 'Search Central blog'], ['docs', 'Documentation update']])
+    for (const x of a[key] || [])
+      items.push({title: x.title, url: x.url, live: false, date: noon(x.date), source});
+  const since = now - NEWS_DAYS * DAY_MS;
+  const shown = items.filter((x) => x.live || (x.date && x.date.getTime() >= since))
+                    .sort(
+                        (x, y) => (y.live - x.live) ||
+                            ((y.date ? y.date.getTime() : 0) - (x.date ? x.date.getTime() : 0)))
+                    .slice(0, NEWS_MOST);
+  const updates = items.filter((x) => x.source === 'Ranking update');
+  let quietSince = null;
+  if (updates.length && !updates.some((x) => x.live)) {
+    const last = updates.map((x) => x.date).filter(Boolean).sort((x, y) => y - x)[0];
+    if (last && now - last.getTime() > NEWS_QUIET_DAYS * DAY_MS) quietSince = last;
+  }
+  return {shown, quietSince, updates: updates.length};
+}
+
+function outLink(label, url) {
+  return K.el(
+      'a', {
+        href: url,
+        class: 'klink',
+        on: {
+          click: (ev) => {
+            ev.preventDefault();
+            if (window.engine && typeof window.engine.openUrl === 'function')
+              window.engine.openUrl(url);
+          }
+        }
+      },
+      label);
+}
+
+// The documentation pages that apply to this crawl.
+function crawlDocs(r) {
+  const k = r.kq || {};
+  const trap =
+      ((r.grow && r.grow.groups) || []).some((g) => (g.flags || []).some((f) => TRAP_FLAGS.has(f)));
+  const sm = stageOf(r, 'sitemaps').state;
+  return [
+    trap ? 'faceted' : null,
+    num(k.pd) + num(k.pq) > BIG_CRAWL ? 'budget' : null,
+    sm === 'wait' || sm === 'run' ? 'sitemap' : null,
+    num(r.steps) === 4 ? 'js' : null,
+  ].filter(Boolean)
+      .map((key) => GOOGLE_DOCS[key]);
+}
+
+function newsBody(r) {
+  const docs = crawlDocs(r);
+  const parts = [];
+  if (docs.length)
+    parts.push(
+        K.el('h4', {}, 'For This Crawl'),
+        K.el('ul', {class: 'newslinks'}, docs.map(([label,
+                                                    url]) => K.el('li', {}, outLink(label, url)))));
+  parts.push(K.el('h4', {}, 'Google Search News'));
+  const answer = newsState.answer;
+  if (!answer) {
+    parts.push(K.el('p', {class: 'knone'}, 'Reading Google Search news'));
+  } else if (answer.error && !(answer.updates || []).length) {
+    parts.push(K.el(
+        'p', {class: 'knone'}, 'Google Search news could not be read. Zelto tries again later.'));
+  } else {
+    const {shown, quietSince} = newsItems(answer, Date.now());
+    if (quietSince)
+      parts.push(K.el('p', {}, `No Google ranking update since ${K.dayY(quietSince)}`));
+    parts.push(
+        shown.length ?
+            K.el(
+                'ul', {class: 'newsitems'},
+                shown.map(
+                    (x) => K.el(
+                        'li', {}, outLink(x.title || x.source, x.url),
+                        K.el(
+                            'span', {class: 'knone'}, ' ',
+                            x.live ? `Rolling out since ${K.dayY(x.date)}` : K.dayY(x.date), ' · ',
+                            x.source),
+                        x.live ? [' ', K.fromKitMarkup(K.tag('Now', 'warn'))] : null))) :
+                                     K.el('p', {class: 'knone'}, 'Nothing new from Google in the last 45 days.'));
+  }
+  parts.push(K.el(
+      'p', {class: 'newsall'},
+      GOOGLE_LISTS.map(([label, url], i) => [i ? ' · ' : '', outLink(label, url)])));
+  return parts;
+}
+
+// The Links & News box of the live screen.
+function newsHtml(r) {
+  if (!r) return null;
+  askNews(r);
+  const open = K.get(NEWS_OPEN_KEY, '1') !== '0';
+  const head = K.el(
+      'button', {
+        type: 'button',
+        class: 'rbh',
+        'aria-expanded': open ? 'true' : 'false',
+        on: {
+          click: () => {
+            K.set(NEWS_OPEN_KEY, open ? '0' : '1');
+            refresh(r);
+          }
+        }
+      },
+      K.el('h3', {}, 'Links & News'));
+  return K.el(
+      'section',
+      {class: ['box', 'vnews', open ? '' : 'folded'], id: 'vl-news', 'aria-label': 'Links & News'},
+      head, open ? newsBody(r) : null);
+}
+
+// ---- Refreshing
+// --------------------------------------------------------------------------------------
+
+// The pieces of the live screen this script draws, in their order.
+function pieces(r) {
+  notePace(r, Date.now());
+  const grow = window.ZeltoGrow;
+  const audit = grow && grow.auditHtml ? grow.auditHtml(r) : null;
+  return [
+    nowLine(r), diskHtml(r), stagesHtml(r), imgDecide(r), audit, growHtml(r), newsHtml(r)
+  ].filter(Boolean);
+}
+
+// A piece drawn before stays when it is drawn the same again, and the
+// images card also while the pointer or the focus is on it, so a press on
+// one of its buttons is never lost to a redraw.
+// A choice made on the card itself (`r.imgChanged`) always redraws it.
+function kept(old, fresh, r) {
+  if (!old || !fresh) return fresh;
+  if (old.isEqualNode(fresh)) return old;
+  const busy = old.matches(':hover') || old.contains(window.document.activeElement);
+  return old.id === 'vl-img' && busy && !r.imgChanged ? old : fresh;
+}
+
+function refresh(r) {
+  const doc = window.document;
+  const slot = doc && doc.querySelector('#studio .livescreen [data-live="grow"]');
+  if (!slot || !r || App.live !== r) return;
+  const next =
+      pieces(r).map((node) => (node.id ? kept(slot.querySelector(`#${node.id}`), node, r) : node));
+  r.imgChanged = false;
+  K.fill(slot, next);
+}
+
+// The stages of an ended crawl (its record), for the views after the crawl.
+function endedHtml(r) {
+  return r && r.stages ? stagesHtml(Object.assign({}, r, {ended: true})) : null;
+}
+
+window.ZeltoGrow = {
+  line,
+  stages,
+  stagesHtml,
+  endedHtml,
+  growHtml,
+  nowText,
+  diskHtml,
+  exclude,
+  newsHtml,
+  newsItems,
+  refresh,
+  pieces,
+  pace,
+  paceText,
+  leftText,
+  size,
+};
+// What grow-images.js draws with.
+window.ZeltoGrow.parts = {
+  ACTIVE_PHASES,
+  TOAST_MS,
+  num,
+  plural,
+  pace,
+  paceText,
+  leftText,
+  size,
+  stageOf,
+  refresh
+};
+})();

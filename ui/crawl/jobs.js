@@ -1,0 +1,298 @@
+// jobs.js: the busy jobs of the open crawl (resume, AI review, re-checks,
+// backlinks, prompts, imports, publishing, logs, re-fetches): one at a time
+// per crawl, their busy blocks and progress, their ends, the re-check of a
+// crawl and the failed result's sentence. Adds `run`, `busyBlocks`,
+// `releaseBusy`, `recheckCrawl`, `startFromRow`, `failedResult`, `panel`
+// and `checksProgress` to `ZeltoApp` (app.js publishes them on `window`),
+// with the helpers app.js shares as `ZeltoApp.parts`.
+(function() {
+'use strict';
+
+const K = window.K;
+const base = window.ZeltoApp;
+if (!base || !base.parts) return;
+const {
+  App,
+  QUEUE_AFTER_CHECKS_MS,
+  byId,
+  call,
+  tr,
+  lastLine,
+  crawlMeta,
+  loadSites,
+  loadCrawl,
+  redraw,
+  refetch,
+  start
+} = base.parts;
+
+// ---- Busy jobs -----------------------------------------------------------------
+
+const BUSY_WORDS = {
+  resume: 'Resuming',
+  aireview: 'AI Review',
+  recheck: 'Running checks',
+  backlinks: 'Reading backlinks',
+  prompts: 'Running AI prompts',
+  import: 'Importing',
+  publish: 'Publishing',
+  botview: 'Checking AI bots',
+  logs: 'Reading logs',
+  refetch: 'Re-fetching',
+};
+const DONE_TITLES = {
+  recheck: 'Checks Run Again on {host}',
+  refetch: 'URLs Re-Fetched on {host}',
+  aireview: 'AI Review Done on {host}',
+  botview: 'AI Agent Access Checked on {host}',
+  logs: 'Server Log Read for {host}',
+  backlinks: 'Backlink Data Read for {host}',
+  prompts: 'AI Prompts Run on {host}',
+  publish: 'Shared Copy Published for {host}',
+};
+
+// The checks progress of a busy job from its merged "@CHK" state:
+// {left, text, fraction} (fraction null while the bar has nothing to show).
+function checksProgress(chk) {
+  const c = chk || {};
+  const p = Array.isArray(c.p) ? c.p : [0, 0];
+  const left = Math.max(0, (Number(p[1]) || 0) - (Number(p[0]) || 0));
+  const leftText = left === 1 ? 'URL left to check' : 'URLs left to check';
+  let text;
+  if (c.st === 'prep') {
+    const prep = Array.isArray(c.prep) ? c.prep : [0, 0];
+    text = `Preparing the checks: ${K.n(prep[0])} / ${K.n(prep[1])} parts ready`;
+  } else if (c.st === 'site') {
+    text = 'Every URL read: now the site-wide checks';
+  } else if (c.st === 'done') {
+    text = 'Writing the flags';
+  } else {
+    const pct = p[1] ? Math.floor((p[0] / p[1]) * 100) : 0;
+    text = `${K.n(p[0])} / ${K.n(p[1])} URLs checked · ${pct}%`;
+  }
+  return {left, leftText, text, fraction: p[1] ? p[0] / p[1] : null};
+}
+
+function busyBlocks() { return App.busy && App.busyKind !== 'recheck'; }
+function releaseBusy() {
+  App.busy = false;
+  App.busyKind = null;
+  call('setButtons');
+}
+
+function clockText(seconds) {
+  return seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
+}
+
+// The job panel: title, step line, time line, last line and a close button.
+function jobPanel() {
+  const el = byId('job');
+  if (!el) return null;
+  const parts = {
+    title: K.el('h3', {class: 'jtitle'}),
+    step: K.el('p', {class: 'jstep'}),
+    time: K.el('p', {class: 'jtime'}),
+    last: K.el('p', {class: 'jlast'}),
+    checks: K.el('p', {class: 'jchecks', hidden: true}),
+    actions: K.el('div', {class: 'jactions'}),
+  };
+  K.fill(el, Object.values(parts));
+  el.hidden = false;
+  return parts;
+}
+
+async function run(kind, title, start) {
+  panel(null);
+  const meta = crawlMeta() || {};
+  const host = meta.host || (App.data && App.data.site) || '';
+  Object.assign(App, {
+    busy: true,
+    busyKind: kind,
+    busyRun: App.run,
+    busyAt: Date.now(),
+    busyTitle: title,
+    jobL: {},
+    log: []
+  });
+  call('setButtons');
+  const parts = jobPanel();
+  const shownTitle = kind === 'recheck' && host ? `Running the checks on ${host}` : title;
+  let stepAt = Date.now();
+  if (parts) {
+    parts.title.textContent = tr(shownTitle);
+    parts.step.textContent = tr('Starting: waiting for the first step…');
+  }
+  const timer = setInterval(() => {
+    if (!parts) return;
+    const s = Math.floor((Date.now() - App.busyAt) / 1000);
+    const inStep = Math.floor((Date.now() - stepAt) / 1000);
+    let text = s >= 3 ? `Elapsed ${clockText(s)}` : '';
+    if (inStep >= 20 && stepAt > App.busyAt) text += `, ${clockText(inStep)} in this step`;
+    parts.time.textContent = text;
+  }, 1000);
+  const onLine = (line) => {
+    App.log.push(line);
+    if (kind !== 'recheck')
+      call('onLine', line, null);
+    else
+      call('logAdd', line);
+    if (line.startsWith('@CHK\t') && (kind === 'recheck' || !App.live)) {
+      try {
+        App.jobL = Object.assign(App.jobL || {}, JSON.parse(line.slice(5)));
+        const progress = checksProgress(App.jobL);
+        if (parts) {
+          parts.checks.hidden = false;
+          parts.checks.textContent =
+              `${K.n(progress.left)} ${progress.leftText} · ${progress.text}`;
+        }
+      } catch (e) {
+        // A progress line that is not JSON changes nothing.
+      }
+    }
+    const step = /^STEP (\d+)\/(\d+) (.*)$/.exec(line);
+    if (step && parts) {
+      parts.step.textContent = `Step ${step[1]} of ${step[2]}: ${step[3]}`;
+      stepAt = Date.now();
+    } else if (line.trim() && !line.startsWith('@') && parts) {
+      parts.last.textContent = line.trim().slice(0, 160);
+    }
+  };
+  let end;
+  try {
+    end = await start(onLine);
+  } catch (e) {
+    end = {ok: false, error: lastLine(e)};
+  }
+  clearInterval(timer);
+  end = failedResult(end);
+  const seconds = Math.round((Date.now() - App.busyAt) / 1000);
+  App.lastJob =
+      {kind, ok: !!end.ok, result: end.result, error: end.error, seconds, lines: App.log.slice()};
+  releaseBusy();
+  afterChecks(kind);
+  if (parts) {
+    parts.time.textContent = '';
+    parts.last.textContent = '';
+    parts.checks.hidden = true;
+    const done = DONE_TITLES[kind] || 'Import Done';
+    const notYet = end.ok ? null : window.engine.notYet(end.error);
+    if (notYet) {
+      // A job this version does not run yet is no failure: the neutral state.
+      parts.title.textContent = 'Not Available Yet';
+      const what = notYet.what.charAt(0).toUpperCase() + notYet.what.slice(1);
+      parts.step.textContent = `${what} comes with ${notYet.capability}.`;
+    } else {
+      parts.title.textContent =
+          end.ok ? done.replace('{host}', host) : (host ? `Stopped on ${host}` : 'Stopped');
+      parts.step.textContent = end.ok ?
+          jobDoneText(kind, end.result || {}, seconds) :
+          `Stopped after ${seconds} seconds: ${
+              lastLine(end.error) || 'the Log in the status bar says why'}`;
+    }
+    K.fill(
+        parts.actions,
+        K.el(
+            'button', {
+              type: 'button',
+              class: 'btn',
+              on: {
+                click: () => {
+                  byId('job').hidden = true;
+                }
+              }
+            },
+            'Close'));
+  }
+  if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
+    if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
+    await loadSites();
+    if (App.run === App.busyRun || kind === 'refetch') loadCrawl(App.run);
+  }
+  redraw();
+  return end;
+}
+
+// The queue asked to start when the checks end: a forced pass soon after.
+function afterChecks(kind) {
+  const queue = window.ZeltoQueue;
+  if (kind !== 'recheck' || !App.queueAfterChecks || !queue) return;
+  App.queueAfterChecks = false;
+  setTimeout(() => queue.fill(true), QUEUE_AFTER_CHECKS_MS);
+}
+
+// The start row's Start: through the crawl queue when it is there.
+function startFromRow() {
+  const queue = window.ZeltoQueue;
+  return queue && typeof queue.startForm === 'function' ? queue.startForm() : call('startCrawl');
+}
+
+// A job that ends well but whose result says it failed counts as failed.
+function failedResult(end) {
+  const result = end && end.result;
+  if (end && end.ok && result && result.ok === false) {
+    return {
+      id: end.id,
+      ok: false,
+      result,
+      error: result.error || 'The job failed without a reason.'
+    };
+  }
+  return end;
+}
+
+function jobDoneText(kind, result, seconds) {
+  if (kind === 'recheck') return `Checks run again in ${seconds} seconds.`;
+  if (kind === 'refetch') {
+    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks and ` +
+        'tickets updated.';
+  }
+  return `Done in ${seconds} seconds.`;
+}
+
+function recheckCrawl(which) {
+  const target = which || App.run;
+  if (App.busy) {
+    K.toast('Available when the current job ends');
+    return;
+  }
+  const meta = crawlMeta(target) || {};
+  if (meta.state === 'running' || (meta.host && call('liveOf', meta.start || meta.host))) {
+    K.toast('The crawl is running: stop it first');
+    return;
+  }
+  if (target !== App.run) {
+    call('browseAway');
+    loadCrawl(target);
+  }
+  const go = window.ZeltoShell && window.ZeltoShell.go;
+  if (go) go('overview');
+  return run(
+      'recheck', 'Running the checks on this crawl',
+      (onLine) => window.engine.recheck(target, onLine));
+}
+
+function panel(content) {
+  const el = byId('panel');
+  if (!el) return;
+  if (!content) {
+    el.hidden = true;
+    K.fill(el);
+    return;
+  }
+  K.fill(el, content);
+  el.hidden = false;
+  const cancel = el.querySelector('#p-cancel');
+  if (cancel) cancel.addEventListener('click', () => panel(null));
+}
+
+Object.assign(base, {
+  checksProgress,
+  busyBlocks,
+  releaseBusy,
+  run,
+  startFromRow,
+  failedResult,
+  recheckCrawl,
+  panel
+});
+})();

@@ -1,0 +1,257 @@
+// crawls.js: the kit's words for crawls: their kinds (with colours and
+// icons), their states and tones, and resuming one. Adds to `K`.
+(function() {
+'use strict';
+
+const K = window.K;
+const esc = K.esc;
+
+// ---- Crawl kinds ---------------------------------------------------------
+
+const KIND_COLORS = {
+  full: '#8b5cf6',
+  sample: '#14b8a6',
+  sections: '#f59e0b',
+  list: '#64748b',
+  watch: '#ec4899',
+  import: '#94a3b8',
+  recheck: '#06b6d4',
+  cwv: '#0cce6b',
+  gsc: '#4285f4',
+  ga4: '#f9ab00',
+};
+K.KIND_COLORS = KIND_COLORS;
+
+function svg(path) {
+  return `<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true"><path d="${
+      path}" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/></svg>`;
+}
+K.KIND_SVG = {
+  full: svg('M8 1.5 14 5v6l-6 3.5L2 11V5z'),
+  sample: svg('M3 8h2M7 8h2M11 8h2'),
+  sections: svg('M2 4h5l1 1.5h6V13H2z'),
+  list: svg('M5 4h9M5 8h9M5 12h9M2 4h.5M2 8h.5M2 12h.5'),
+  watch: svg(
+      'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM8 6.5a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3z'),
+  import: svg('M8 2v8M4.5 6.5 8 10l3.5-3.5M2.5 13.5h11'),
+  recheck: svg('M13 8a5 5 0 1 1-1.5-3.5M13 2.5v3h-3'),
+  cwv: svg('M2 12a6 6 0 0 1 12 0M8 12l3-4'),
+  gsc: svg('M7 2.5a4.5 4.5 0 1 0 0 9 4.5 4.5 0 0 0 0-9zM10.5 10.5 14 14'),
+  ga4: svg('M3 13V9M8 13V5M13 13V2'),
+};
+
+K.kindKey = function(kind) {
+  return KIND_COLORS[kind] && kind !== 'full' ? kind : 'full';
+};
+
+const IMPORT_TOOLS = ['Screaming Frog', 'Sitebulb', 'SiteOne'];
+const CRAWL_TYPES = {
+  watch: 'Monitoring',
+  sample: 'Sample Crawl',
+  sections: 'Specific Folders Crawl',
+  list: 'URL List',
+};
+
+K.crawlType = function(c) {
+  if (!c) return 'Full Site Crawl';
+  if (c.kind === 'import') {
+    const label = String(c.label || '');
+    const tool = IMPORT_TOOLS.find((t) => label.startsWith(t));
+    return tool ? `${tool} Import` : 'Import';
+  }
+  return CRAWL_TYPES[c.kind] || 'Full Site Crawl';
+};
+
+K.kindMark = function(item, withText) {
+  const key = K.kindKey(item && item.kind);
+  const isSchedule =
+      item && (item.every !== undefined || ['cwv', 'gsc', 'ga4'].includes(item.kind));
+  const name = isSchedule ? K.scheduleKind(item.kind) : K.crawlType(item);
+  return (
+      `<span class="kkind kk-${key}" style="color:${KIND_COLORS[key]}"${
+          withText ? '' : ` title="${esc(name)}"`}>` +
+      K.KIND_SVG[key] + (withText ? ` <span>${esc(name)}</span>` : '') + '</span>');
+};
+// ---- Crawl states ------------------------------------------------------
+
+K.STAGE_NAME = {
+  rendering: 'Rendering',
+  'extra requests': 'Extra Requests',
+  Lighthouse: 'Lighthouse',
+  'data sources': 'Data Sources',
+  'log file': 'Server Log',
+};
+const STAGE_PHRASE = {
+  rendering: 'Rendering in Chrome',
+  'extra requests': 'Extra Requests',
+  Lighthouse: 'Lighthouse',
+  'data sources': 'Data Sources',
+  'log file': 'the Server Log',
+};
+const STUCK_STEPS = ['rendering', 'extra requests', 'Lighthouse'];
+
+function app() { return window.App || {}; }
+
+K.liveCrawl = function(c) {
+  const lives = app().lives;
+  if (!c || !c.run || !lives) return null;
+  const list = Array.isArray(lives) ? lives : Object.values(lives);
+  return list.find((l) => l && l.run === c.run && !l.ended) || null;
+};
+
+K.liveState = function(live) {
+  const l = live || app().live;
+  if (l && l.paused) return 'Paused';
+  if (l && l.stopping) return 'Stopping';
+  return 'In Progress';
+};
+
+K.afterStage = function(c) {
+  if (!c || Number(c.left) > 0) return null;
+  return Object.prototype.hasOwnProperty.call(K.STAGE_NAME, c.stopped_stage) ? c.stopped_stage :
+                                                                               null;
+};
+
+function stoppedAfter(c) { return c.state === 'stopped' && K.afterStage(c); }
+
+K.crawlState = function(c) {
+  const live = K.liveCrawl(c);
+  if (live) return K.liveState(live);
+  if (c.state === 'empty') return 'No URLs fetched';
+  if (c.saving) return 'Saving';
+  if (c.state === 'running') return K.liveState();
+  if (c.state === 'interrupted') return 'Interrupted';
+  if (c.state === 'blocked') return 'Blocked';
+  if (stoppedAfter(c)) return `Crawled, ${K.STAGE_NAME[c.stopped_stage]} Stopped`;
+  if (c.state === 'stopped') return 'Stopped';
+  if (c.state === 'limit') return 'URL limit reached';
+  return 'Complete';
+};
+
+K.crawlTone = function(c) {
+  const live = K.liveCrawl(c);
+  if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
+  if (c.state === 'blocked' || c.state === 'empty') return 'bad';
+  if (stoppedAfter(c)) return 'part';
+  if (['interrupted', 'stopped', 'limit'].includes(c.state)) return 'warn';
+  if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
+  return 'live';
+};
+
+function renderStep(c) { return (c.steps && c.steps.render) || c.render || null; }
+
+K.renderLeft = function(c) {
+  const r = renderStep(c);
+  return r ? Math.max(0, (Number(r.of) || 0) - (Number(r.done) || 0)) : 0;
+};
+
+K.crawlSay = function(c, urls) {
+  const fetched = urls !== undefined && urls !== null ? Number(urls) : Number(c.urls) || 0;
+  const left = Number(c.left) || 0;
+  const phrase = left > 0 ? `${K.n(fetched)} / ${K.n(fetched + left)} URLs fetched` :
+                            `${K.n(fetched)} URLs fetched`;
+  if (c.saving) return 'Saving what it fetched: Resume once it is saved.';
+  if (c.state === 'blocked')
+    return `Blocked${c.blocked_status ? `: status code ${c.blocked_status}` : ''}.`;
+  if (c.state === 'interrupted') return `Interrupted: ${phrase}.`;
+  if (c.state === 'empty') return 'No URLs fetched.';
+  if (stoppedAfter(c)) {
+    let text = `Stopped during ${STAGE_PHRASE[c.stopped_stage]}: all ${K.n(fetched)} URLs fetched`;
+    const r = renderStep(c);
+    if (c.stopped_stage === 'rendering' && r)
+      text += `, ${K.n(r.done || 0)} of ${K.n(r.of || 0)} pages rendered`;
+    return text + '.';
+  }
+  if (c.state === 'stopped') return `Stopped: ${phrase}.`;
+  if (c.state === 'limit') return `URL limit reached at ${K.n(fetched)} URLs.`;
+  return '';
+};
+
+const LABEL_TOOLS = /^(Zelto |Screaming Frog |Sitebulb |SiteOne )/;
+const LABEL_WORDS = /^(crawl|watch crawl|sample|section crawl|export|audit) of /i;
+
+K.crawlDate = function(c) {
+  if (c.started_at) return K.dt(c.started_at);
+  return String(c.label || '').replace(LABEL_TOOLS, '').replace(LABEL_WORDS, '');
+};
+
+K.crawlName = (c) => `Crawl of ${K.crawlDate(c)}`;
+
+K.crawlOption = function(c, withHost) {
+  const parts = [];
+  if (withHost && c.host) parts.push(c.host);
+  parts.push(K.crawlDate(c), K.crawlType(c));
+  if (c.urls !== undefined && c.urls !== null) parts.push(`${K.n(c.urls)} URLs`);
+  if (c.state !== 'done') parts.push(K.crawlState(c));
+  return parts.join(' · ');
+};
+
+K.crawlTag = function(c) {
+  let title = K.crawlType(c);
+  if (c.state === 'blocked' && c.blocked_status) title += ` · status code ${c.blocked_status}`;
+  const say = K.crawlSay(c);
+  if (say) title += ` · ${say}`;
+  return `<span class="ktag ${esc(K.crawlTone(c))}" title="${esc(title)}">${
+      esc(K.crawlState(c))}</span>`;
+};
+
+K.notRun = function(c) {
+  if (!c) return '';
+  if (c.state === 'running' || K.liveCrawl(c))
+    return `${K.liveState(K.liveCrawl(c))}: the checks run when the crawl ends`;
+  if (c.state === 'interrupted') return 'Not run: the crawl was interrupted';
+  if (c.state === 'blocked')
+    return `Not run: the crawl was blocked${c.blocked_status ? ` (${c.blocked_status})` : ''}`;
+  if (c.state === 'empty') return 'Not run: no URLs fetched';
+  if (!c.findings && !c.checks) return 'Not run: no checks in this crawl';
+  return '';
+};
+
+K.flags = function(c) {
+  const why = K.notRun(c);
+  return why ? K.dash(why) : esc(K.n(c.findings));
+};
+// ---- Resuming ------------------------------------------------------------
+
+K.stuckStep = function(c) {
+  const stalled = (c && c.stalled) || [];
+  for (const step of STUCK_STEPS)
+    if (stalled.some((s) => s && s.step === step)) return step;
+  return null;
+};
+
+function notLiveNorImport(c) { return c.kind !== 'import' && !K.liveCrawl(c); }
+
+K.pastLimit = (c) => notLiveNorImport(c) && c.state === 'limit' && Number(c.left) > 0;
+K.resumeLabel = (c) => (K.pastLimit(c) ? 'Continue Past the Limit…' : 'Resume');
+
+K.resumable = function(c) {
+  if (!notLiveNorImport(c)) return false;
+  if (K.pastLimit(c) || c.state === 'interrupted') return true;
+  if (c.state === 'stopped' && (Number(c.left) > 0 || K.afterStage(c))) return true;
+  return (c.state === 'done' || c.state === 'limit') && !!K.stuckStep(c);
+};
+
+K.sampleRest = (c) => c.kind === 'sample' && !K.liveCrawl(c) &&
+    (c.state === 'done' || c.state === 'limit') && Number(c.left) > 0 && !K.resumable(c);
+
+K.sampleRestSay = (c) => `Fetches the ${
+    K.n(c.left)} URLs this sample left out, then runs the checks again: the crawl becomes a full crawl.`;
+
+K.resumeSay = function(c) {
+  const stuck = K.stuckStep(c);
+  const pages = K.renderLeft(c);
+  if (stuck && c.state !== 'stopped' && c.state !== 'interrupted') {
+    if (stuck === 'rendering' && pages > 0)
+      return `Resume renders the other ${K.n(pages)} pages in Chrome, then runs the checks again.`;
+    return 'Resume runs the stuck step again, then the checks.';
+  }
+  if (Number(c.left) > 0)
+    return `Resume fetches the ${
+        K.n(c.left)} URLs left in its queue, then runs the steps after the crawl and the checks.`;
+  if (K.afterStage(c) === 'rendering' && pages > 0)
+    return `Resume renders the other ${
+        K.n(pages)} pages in Chrome, then runs the steps left and the checks.`;
+  return 'Resume runs the steps the crawl did not finish, then the checks.';
+};
+})();

@@ -1,0 +1,246 @@
+// kit.js: the core of the shared toolbox of the page's scripts, published
+// as `K`: constants, storage, escaping and the DOM builder K.el. The kit's
+// other files beside it add to `K`, loaded in this order: builders.js,
+// words.js, crawls.js, urls.js, files.js, library.js, overlays.js,
+// tables.js.
+//
+// Builders return markup as text; the caller inserts it and then calls the
+// matching wiring function (K.wire, K.wireTable, K.wireUrls, K.wireFilter)
+// on the container. Every text placed in markup goes through K.esc: crawl
+// data (titles, URLs, headers) is outside input and must never become markup.
+//
+// The kit is the first script of the page, so every later script may use it
+// while loading. Other scripts are reached through `window` when called and
+// tolerated when missing.
+(function() {
+'use strict';
+
+const K = {};
+
+// ---- Constants ---------------------------------------------------------
+
+K.PER = [10, 25, 50, 100];
+K.TOOLS = [
+  'structure',
+  'rendering',
+  'map',
+  'search',
+  'robots',
+  'external',
+  'linkops',
+  'backlinks',
+  'prompts',
+  'log',
+];
+K.REVIEW =
+    'Suggestions to review before applying: Zelto sees the pages, not the business behind them.';
+// ---- Storage -----------------------------------------------------------
+
+function storage() {
+  try {
+    return window.localStorage || null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// Hue (degrees), saturation and lightness (0 to 1) of a "#rrggbb" colour,
+// or null for anything else.
+K.hsl = function(hex) {
+  const m = /^#?([0-9a-f]{6})$/i.exec(String(hex || ''));
+  if (!m) return null;
+  const n = parseInt(m[1], 16);
+  const [r, g, b] = [(n >> 16) & 255, (n >> 8) & 255, n & 255].map((x) => x / 255);
+  const max = Math.max(r, g, b);
+  const min = Math.min(r, g, b);
+  const l = (max + min) / 2;
+  const d = max - min;
+  if (!d) return {h: 0, s: 0, l};
+  const s = d / (1 - Math.abs(2 * l - 1));
+  let h = max === r ? ((g - b) / d) % 6 : max === g ? (b - r) / d + 2 : (r - g) / d + 4;
+  h *= 60;
+  if (h < 0) h += 360;
+  return {h, s, l};
+};
+
+// Reds, oranges, yellows and greens mark the states (Must Fix, Review,
+// Done) and are never a property's or a portfolio's colour.
+K.stateLikeColor = function(hex) {
+  const c = K.hsl(hex);
+  if (!c || c.s <= 0.3 || c.l <= 0.15 || c.l >= 0.9) return false;
+  return c.h < 70 || c.h >= 340 || (c.h >= 75 && c.h < 165);
+};
+
+// A site as the window keys it: trimmed, lower case, without "www.".
+K.siteKey = function(host) {
+  return String(host || '').trim().toLowerCase().replace(/^www\./, '');
+};
+
+// Calls a page-wide function by name when one is defined (scripts that load
+// later, or not at all in a stand-in window, provide them).
+K.callGlobal = function(name, ...args) {
+  const fn = window[name];
+  return typeof fn === 'function' ? fn(...args) : undefined;
+};
+
+K.get = function(key, fallback) {
+  try {
+    const v = storage().getItem(key);
+    return v === null ? fallback : v;
+  } catch (e) {
+    return fallback;
+  }
+};
+
+K.getJson = function(key, fallback) {
+  try {
+    const v = JSON.parse(storage().getItem(key));
+    return v === null || v === undefined ? fallback : v;
+  } catch (e) {
+    return fallback;
+  }
+};
+
+K.set = function(key, value) {
+  try {
+    if (value === null || value === undefined)
+      storage().removeItem(key);
+    else
+      storage().setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
+  } catch (e) {
+    // A full or refused storage keeps the defaults.
+  }
+};
+
+(function markUsedBefore() {
+  let used = false;
+  try {
+    const s = storage();
+    for (let i = 0; s && i < s.length; i++) {
+      if (String(s.key(i)).startsWith('zelto-')) used = true;
+    }
+  } catch (e) {
+    used = false;
+  }
+  window.__zeltoUsedBefore = used;
+})();
+// ---- Escaping ----------------------------------------------------------
+
+const ESC = {
+  '&': '&amp;',
+  '<': '&lt;',
+  '>': '&gt;',
+  '"': '&quot;',
+  '\'': '&#39;',
+  '`': '&#96;'
+};
+
+K.esc = function(text) {
+  if (text === undefined || text === null) return '';
+  return String(text).replace(/[&<>"'`]/g, (c) => ESC[c]);
+};
+const esc = K.esc;
+
+function attrs(map) {
+  return Object.entries(map || {})
+      .filter(([, v]) => v !== undefined && v !== null && v !== false)
+      .map(([k, v]) => (v === true ? ` ${k}` : ` ${k}="${esc(v)}"`))
+      .join('');
+}
+// ---- DOM, escape by default -------------------------------------------------
+
+// Builds an element: K.el('p', {class: 'x', title: t, on: {click: fn}}, 'text',
+// child, [more]). Texts always become text nodes, so a crawled title can
+// never become markup; attributes are set as values, never parsed.
+K.el = function(tag, props, ...children) {
+  const doc = window.document;
+  const node = doc.createElement(tag);
+  for (const [name, value] of Object.entries(props || {})) {
+    if (value === undefined || value === null || value === false) continue;
+    if (name === 'on') {
+      for (const [event, fn] of Object.entries(value)) node.addEventListener(event, fn);
+    } else if (name === 'dataset') {
+      Object.assign(node.dataset, value);
+    } else if (name === 'class') {
+      const cls = Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value);
+      if (cls) node.className = cls;
+    } else {
+      node.setAttribute(name, value === true ? '' : String(value));
+    }
+  }
+  K.append(node, children);
+  return node;
+};
+
+// Builds an SVG element the same way: K.svg('path', {d: …}). Attributes
+// are set as values, never parsed.
+const SVG_NS = 'http://www.w3.org/2000/svg';
+K.svg = function(tag, attributes, ...children) {
+  const node = window.document.createElementNS(SVG_NS, tag);
+  for (const [name, value] of Object.entries(attributes || {})) {
+    if (value === undefined || value === null || value === false) continue;
+    node.setAttribute(name, Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value));
+  }
+  K.append(node, children);
+  return node;
+};
+
+// Appends texts (as text nodes), nodes and nested lists; skips empty ones.
+K.append = function(node, children) {
+  const doc = window.document;
+  for (const child of [].concat(children)) {
+    if (child === undefined || child === null || child === false || child === '') continue;
+    if (Array.isArray(child)) {
+      K.append(node, child);
+    } else if (typeof child === 'object' && child.nodeType) {
+      node.appendChild(child);
+    } else {
+      node.appendChild(doc.createTextNode(String(child)));
+    }
+  }
+  return node;
+};
+
+// The kit's markup builders still returning markup (K.tag, K.code, K.banner
+// …) escape what they are given; this turns their markup into nodes, and
+// gives back a node as it is. Its name says at the call site that the
+// argument is the kit's markup, never a text. The page's one markup sink.
+K.fromKitMarkup = function(markup) {
+  if (typeof markup !== 'string') return markup;
+  const holder = window.document.createElement('template');
+  holder.innerHTML = markup;
+  return holder.content;
+};
+
+// A function of another script's global, reached when it is called: the
+// part of a screen that a file of its own holds. Answers undefined while
+// that script is missing.
+K.later = function(global, name) {
+  return (...args) => {
+    const g = window[global];
+    return g && typeof g[name] === 'function' ? g[name](...args) : undefined;
+  };
+};
+
+// Replaces the children of a region by the given nodes and texts.
+K.fill = function(node, ...children) {
+  if (!node) return node;
+  node.replaceChildren();
+  return K.append(node, children);
+};
+
+// The one neutral state of an answer that is not available yet: what the
+// user asked for and the capability it comes with. Not an error: no red.
+K.notYetState = function(notYet) {
+  const what = notYet && notYet.what ? notYet.what : 'This';
+  const comes = notYet && notYet.capability ? notYet.capability : 'a later version';
+  return K.el(
+      'div', {class: 'kstate knotyet', role: 'status'}, K.el('h3', {}, 'Not Available Yet'),
+      K.el('p', {}, `${what} comes with ${comes}.`));
+};
+
+// The attribute list of the markup builders of the kit's other files.
+K.attrs = attrs;
+
+window.K = K;
+})();

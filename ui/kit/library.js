@@ -1,0 +1,126 @@
+// library.js: the kit's links from a check id to its page in the check
+// library, opened in the browser. Adds to `K`.
+(function() {
+'use strict';
+
+const K = window.K;
+const esc = K.esc;
+
+// ---- Library links -----------------------------------------------------
+
+const CHECK_ID = /^[A-Z][A-Z0-9]-\d{3}$/;
+const VENDOR_SITE = 'https://zelto.app';
+
+function validCheck(id) {
+  const lib = window.ZELTO_LIBRARY;
+  if (lib) {
+    if (lib[id]) return true;
+    return Object.values(lib).some((e) => e && Array.isArray(e.aliases) && e.aliases.includes(id));
+  }
+  return CHECK_ID.test(String(id || ''));
+}
+
+K.checkUrl = function(id) {
+  if (!id || !validCheck(id)) return '';
+  const site = String(window.ZELTO_LIBRARY_SITE || VENDOR_SITE).replace(/\/+$/, '');
+  return `${site}/checks/id/${encodeURIComponent(id)}`;
+};
+
+K.checkLink = function(id, options) {
+  const url = K.checkUrl(id);
+  if (!url) return '';
+  const o = options || {};
+  const title = window.ZELTO_ONLINE ? 'Its page in the check library opens in a new tab' :
+                                      'Its page in the check library opens in your browser';
+  const inner = o.text ?
+      '<span class="cklibt">About This Check ↗</span>' :
+      '<svg class="cklib" viewBox="0 0 20 20" width="20" height="20" aria-hidden="true"><path d="M4 3.5h8.5a2 2 0 0 1 2 2V17H6a2 2 0 0 1-2-2zM4 15a2 2 0 0 1 2-2h8.5" fill="none" stroke="currentColor" stroke-width="1.4"/></svg>';
+  const label = o.text ? '' : ' aria-label="About This Check"';
+  if (o.inline)
+    return `<span class="kcklink" role="link" tabindex="0" data-check="${esc(id)}" data-href="${
+        esc(url)}" title="${esc(title)}"${label}>${inner}</span>`;
+  return `<a class="kcklink" href="${esc(url)}" target="_blank" rel="noopener" data-check="${
+      esc(id)}" title="${esc(title)}"${label}>${inner}</a>`;
+};
+
+// The same link as a node.
+K.checkLinkNode = function(id, options) {
+  const url = K.checkUrl(id);
+  if (!url) return null;
+  const o = options || {};
+  const title = window.ZELTO_ONLINE ? 'Its page in the check library opens in a new tab' :
+                                      'Its page in the check library opens in your browser';
+  const inner = o.text ?
+      K.el('span', {class: 'cklibt'}, 'About This Check ↗') :
+      K.svg(
+          'svg',
+          {class: 'cklib', viewBox: '0 0 20 20', width: 20, height: 20, 'aria-hidden': 'true'},
+          K.svg('path', {
+            d: 'M4 3.5h8.5a2 2 0 0 1 2 2V17H6a2 2 0 0 1-2-2zM4 15a2 2 0 0 1 2-2h8.5',
+            fill: 'none',
+            stroke: 'currentColor',
+            'stroke-width': '1.4',
+          }));
+  const label = o.text ? null : 'About This Check';
+  if (o.inline) {
+    return K.el(
+        'span', {
+          class: 'kcklink',
+          role: 'link',
+          tabindex: '0',
+          'data-check': id,
+          'data-href': url,
+          title,
+          'aria-label': label,
+        },
+        inner);
+  }
+  return K.el(
+      'a', {
+        class: 'kcklink',
+        href: url,
+        target: '_blank',
+        rel: 'noopener',
+        'data-check': id,
+        title,
+        'aria-label': label,
+      },
+      inner);
+};
+
+function openCheckLink(el, ev) {
+  ev.preventDefault();
+  ev.stopPropagation();
+  const url = el.getAttribute('data-href') || el.getAttribute('href');
+  if (typeof window.glossaryOpened === 'function')
+    window.glossaryOpened(el.getAttribute('data-check'));
+  if (window.ZELTO_ONLINE) {
+    window.open(url, '_blank', 'noopener');
+  } else if (window.engine && typeof window.engine.openUrl === 'function') {
+    window.engine.openUrl(url);
+  }
+}
+
+// ---- Document-wide handlers ------------------------------------------------------
+
+function onDocument() {
+  const doc = window.document;
+  if (!doc || !doc.addEventListener) return;
+  // Library links act before any other handler.
+  doc.addEventListener('click', (ev) => {
+    const link = ev.target.closest && ev.target.closest('.kcklink');
+    if (link) openCheckLink(link, ev);
+  }, true);
+  doc.addEventListener('auxclick', (ev) => {
+    const link = ev.button === 1 && ev.target.closest && ev.target.closest('.kcklink');
+    if (link) openCheckLink(link, ev);
+  }, true);
+  doc.addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Enter' && ev.key !== ' ') return;
+    const link = ev.target.closest && ev.target.closest('.kcklink');
+    if (link) openCheckLink(link, ev);
+  }, true);
+}
+
+onDocument();
+})();

@@ -1,0 +1,497 @@
+// tables.js: the kit's tables (sort, paging, grouping, nesting and
+// resizing), the wiring of drawn regions, and the right-edge fade of wide
+// tables. Adds to `K`.
+(function() {
+'use strict';
+
+const K = window.K;
+const esc = K.esc;
+const attrs = K.attrs;
+
+// ---- Tables ------------------------------------------------------------------
+
+K.TABLES = {};
+const pageOf = {};
+
+K.perOf = function(id) {
+  const n = Number(K.get('zelto-kper:' + id, '25'));
+  return K.PER.includes(n) ? n : 25;
+};
+
+function isEmpty(v) { return v === undefined || v === null || v === ''; }
+
+function valueFn(cols) {
+  const byKey = {};
+  cols.forEach((c) => (byKey[c.k] = c));
+  return (row, key) => {
+    const col = byKey[key];
+    return col && typeof col.v === 'function' ? col.v(row) : row[key];
+  };
+}
+
+// The one collator of every table sort: locale order with numeric
+// awareness, made once (a collator per comparison makes a 100,000-row sort
+// many times slower).
+K.collator = new Intl.Collator(undefined, {numeric: true, sensitivity: 'base'});
+
+// Empty values go last whatever the direction; numbers by value; anything
+// else by locale order with numeric awareness.
+K.compare = function(a, b, dir) {
+  const ea = isEmpty(a);
+  const eb = isEmpty(b);
+  if (ea || eb) return ea === eb ? 0 : ea ? 1 : -1;
+  if (typeof a === 'number' && typeof b === 'number') return (a - b) * dir;
+  return K.collator.compare(String(a), String(b)) * dir;
+};
+
+function sortableCol(cols, key) { return cols.find((c) => c.k === key && !c.nosort); }
+
+K.sortOf = function(o) {
+  const kept = K.getJson('zelto-sort:' + o.id, null);
+  if (kept && sortableCol(o.cols, kept.k) && (kept.dir === 1 || kept.dir === -1)) return kept;
+  if (o.sort) return {k: o.sort.k, dir: o.sort.dir || 1};
+  const first = o.cols.find((c) => !c.nosort) || o.cols[0];
+  return {k: first && first.k, dir: 1};
+};
+
+// Orders the rows: sort, then `top` rows first, groups kept together,
+// nested rows after their parents, pinned rows last.
+K.orderRows = function(o) {
+  const val = valueFn(o.cols);
+  const sort = K.sortOf(o);
+  // Each row's sort value is read once, not once per comparison.
+  const indexed = (o.rows || []).map((row, i) => ({row, i, v: val(row, sort.k)}));
+  indexed.sort((x, y) => K.compare(x.v, y.v, sort.dir) || x.i - y.i);
+  let rows = indexed.map((x) => x.row);
+  const pinned = o.pin ? rows.filter((r) => o.pin(r)) : [];
+  if (o.pin) rows = rows.filter((r) => !o.pin(r));
+  if (o.top) rows = [...rows.filter((r) => o.top(r)), ...rows.filter((r) => !o.top(r))];
+  const g = o.group;
+  if (g && (!g.on || g.on === sort.k)) {
+    const order = [];
+    const byGroup = new Map();
+    for (const r of rows) {
+      const grp = g.of(r) || {id: ''};
+      if (!byGroup.has(grp.id)) {
+        byGroup.set(grp.id, []);
+        order.push(grp.id);
+      }
+      byGroup.get(grp.id).push(r);
+    }
+    if (g.last !== undefined && order.includes(g.last)) {
+      order.splice(order.indexOf(g.last), 1);
+      order.push(g.last);
+    }
+    rows = order.flatMap((id) => byGroup.get(id));
+  }
+  if (o.under && o.key) {
+    const keys = new Set(rows.map((r) => r[o.key]));
+    const children = new Map();
+    const roots = [];
+    for (const r of rows) {
+      const parent = r[o.under];
+      if (!isEmpty(parent) && keys.has(parent) && parent !== r[o.key]) {
+        if (!children.has(parent)) children.set(parent, []);
+        children.get(parent).push(r);
+      } else
+        roots.push(r);
+    }
+    rows = roots.flatMap((r) => [r, ...(children.get(r[o.key]) || [])]);
+  }
+  return {rows: [...rows, ...pinned], sort, val, counted: rows.length};
+};
+
+function displayList(o, rows) {
+  const out = [];
+  const g = o.group;
+  const grouped = g && (!g.on || g.on === K.sortOf(o).k);
+  let last = {};
+  for (const r of rows) {
+    if (grouped && !(o.pin && o.pin(r))) {
+      const grp = g.of(r) || {id: ''};
+      if (grp.id !== last.id) {
+        const members = rows.filter(
+            (x) => (g.of(x) || {id: ''}).id === grp.id &&
+                !(o.under && !isEmpty(x[o.under]) && x[o.under] !== x[o.key]));
+        out.push({group: grp, n: members.length});
+        last = grp;
+      }
+      if (g.folded && g.folded(grp)) continue;
+    }
+    if (o.hide && o.hide(r)) continue;
+    out.push({row: r});
+  }
+  return out;
+}
+
+function cellHtml(col, row, val) {
+  if (typeof col.h === 'function') return col.h(row);
+  const v = val(row, col.k);
+  if (col.n && typeof v === 'number') return esc(K.n(v));
+  return esc(v);
+}
+
+function unitPhrase(o, n) {
+  const [one, many] = Array.isArray(o.count) ? o.count : [o.count, undefined];
+  return K.count(n, one, many);
+}
+
+K.pager = function(id, total) {
+  const per = K.perOf(id);
+  const pages = Math.max(1, Math.ceil(total / per));
+  const page = Math.min(pageOf[id] || 0, pages - 1);
+  const from = total ? page * per + 1 : 0;
+  const to = Math.min(total, (page + 1) * per);
+  return (
+      `<div class="kpager" data-kpager="${esc(id)}"><span>Show</span>` +
+      K.PER
+          .map(
+              (n) => `<button type="button" data-kper="${n}"${n === per ? ' class="on"' : ''}>${
+                  n}</button>`)
+          .join('') +
+      `<button type="button" data-kpage="-1" aria-label="Previous Page"${
+          page <= 0 ? ' disabled' : ''}>${K.chevron('left')}</button>` +
+      `<span class="kpg">${from}-${to} / ${K.n(total)} · Page ${page + 1} / ${pages}</span>` +
+      `<button type="button" data-kpage="1" aria-label="Next Page"${
+          page >= pages - 1 ? ' disabled' : ''}>${K.chevron('right')}</button>` +
+      '</div>');
+};
+
+K.table = function(o) {
+  const {rows, sort, val, counted} = K.orderRows(o);
+  K.TABLES[o.id] = {o, rows, val};
+  const list = displayList(o, rows);
+  const per = K.perOf(o.id);
+  let shown = list;
+  let pager = '';
+  if (list.length > 10) {
+    const pages = Math.max(1, Math.ceil(list.length / per));
+    const page = Math.min(pageOf[o.id] || 0, pages - 1);
+    pageOf[o.id] = page;
+    shown = list.slice(page * per, (page + 1) * per);
+    pager = K.pager(o.id, list.length);
+  }
+  const widths = K.getJson('zelto-kcol:' + o.id, null);
+  const fixed = !!widths && typeof widths === 'object' && Object.keys(widths).length > 0;
+  const total =
+      fixed ? o.cols.reduce((n, c) => n + (Number(widths[c.k]) || Number(c.w) || 120), 0) : 0;
+  const head =
+      o.cols
+          .map((c, i) => {
+            const sorted = sort.k === c.k;
+            const aria = sorted ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none';
+            const w = fixed ? Number(widths[c.k]) || Number(c.w) || 120 : c.w;
+            const width =
+                typeof w === 'number' || /^\d+(\.\d+)?$/.test(String(w || '')) ? `${w}px` : w;
+            const label = c.nosort ?
+                `<span>${esc(c.l)}</span>` :
+                `<button type="button" class="kth" data-ksort="${esc(c.k)}">${esc(c.l)}${
+                    K.chevron(sorted && sort.dir === 1 ? 'up' : 'down')}</button>`;
+            return (
+                `<th data-k="${esc(c.k)}" class="${
+                        [c.n ? 'n' : '', sorted ? 'sorted' : '', c.cls || ''].join(' ').trim()}"` +
+                ` aria-sort="${aria}"${width ? ` style="width:${esc(width)}"` : ''}${
+                    c.tip ? ` title="${esc(c.tip)}"` : ''}>` +
+                label + K.info(c.info) +
+                (i < o.cols.length - 1 ?
+                     '<span class="kgrip" title="Drag to resize, double-click to fit"></span>' :
+                     '') +
+                '</th>');
+          })
+          .join('');
+  const plural = Array.isArray(o.count) ? o.count[1] || o.count[0] + 's' :
+      o.count                           ? o.count + 's' :
+                                          'rows';
+  const body = shown.length ?
+      shown
+          .map((item) => {
+            if (item.group) {
+              return `<tr class="ktgroup" data-group="${esc(item.group.id)}"><td colspan="${
+                  o.cols.length}" class="ktgh">${
+                  item.group.head ?
+                      item.group.head(item.n) :
+                      esc(item.group.label || item.group.id) + ' ' + esc(K.n(item.n))}</td></tr>`;
+            }
+            const r = item.row;
+            const rowAttrs = o.attrs ? attrs(o.attrs(r)) : '';
+            return (
+                `<tr${rowAttrs}>` +
+                o.cols
+                    .map((c) => {
+                      const t = typeof c.title === 'function' ? c.title(r) : '';
+                      const cls = [c.n ? 'n' : '', c.cls || ''].join(' ').trim();
+                      return `<td${cls ? ` class="${esc(cls)}"` : ''}${
+                          t ? ` title="${esc(t)}"` : ''}>${cellHtml(c, r, val)}</td>`;
+                    })
+                    .join('') +
+                '</tr>');
+          })
+          .join('') :
+      `<tr class="kempty"><td colspan="${o.cols.length}">${
+          o.none ? esc(o.none) : `No ${esc(plural)} match`}</td></tr>`;
+  const hasBar = o.count || o.file || o.bar;
+  const bar = hasBar ? `<div class="ktbar">${
+                           o.count ? `<span class="ktcount">${esc(unitPhrase(o, counted))}</span>` :
+                                     ''}${o.bar || ''}` +
+          (o.file && rows.length ?
+               '<button type="button" class="btn ktcsv" data-kcsv>Export CSV</button>' :
+               '') +
+          '</div>' :
+                       '';
+  return (
+      `<div class="ktblwrap" data-ktable="${esc(o.id)}">${bar}<div class="ktscroll">` +
+      `<table class="ktbl"${
+          fixed ? ` style="table-layout:fixed;width:${total}px"` :
+                  ''}><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table>` +
+      `</div>${pager}</div>`);
+};
+
+// The next sort after a click on a column's header.
+K.nextSort = function(o, key) {
+  const col = o.cols.find((c) => c.k === key);
+  const cur = K.sortOf(o);
+  const start = col && col.n ? -1 : 1;
+  const dir = cur.k === key ? -cur.dir : start;
+  const defaultOffColumns = o.sort && !o.cols.some((c) => c.k === o.sort.k);
+  if (defaultOffColumns && cur.k === key && dir === start) return null;
+  return {k: key, dir};
+};
+
+function csvOf(id) {
+  const t = K.TABLES[id];
+  if (!t) return;
+  const cols = t.o.cols.filter((c) => c.l && !c.nocsv);
+  const header = cols.map((c) => c.l);
+  const rows =
+      t.rows.map((r) => cols.map((c) => (typeof c.csv === 'function' ? c.csv(r) : t.val(r, c.k))));
+  return K.saveCsv(t.o.file, header, rows);
+}
+K.tableCsv = csvOf;
+
+// Redraws one table in place: the wrapper element stays (with its click
+// listener), its contents are drawn again and the new column grips wired.
+function redrawAlone(id) {
+  const t = K.TABLES[id];
+  const doc = window.document;
+  const wrap = doc.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
+  if (!t || !wrap) return;
+  const fresh = K.fromKitMarkup(K.table(t.o)).firstElementChild;
+  wrap.replaceChildren(...fresh.childNodes);
+  wireGrips(wrap, id, null);
+}
+
+function pageClick(id, btn, redraw) {
+  if (btn.hasAttribute('data-kper')) {
+    K.set('zelto-kper:' + id, btn.getAttribute('data-kper'));
+    pageOf[id] = 0;
+  } else {
+    pageOf[id] = Math.max(0, (pageOf[id] || 0) + Number(btn.getAttribute('data-kpage')));
+  }
+  if (redraw)
+    redraw();
+  else
+    redrawAlone(id);
+  const wrap = window.document.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
+  if (wrap && btn.hasAttribute('data-kpage') && wrap.scrollIntoView)
+    wrap.scrollIntoView({block: 'nearest'});
+}
+
+K.wireTable = function(container, redraw) {
+  if (!container) return;
+  container.querySelectorAll('[data-ktable]').forEach((wrap) => {
+    if (wrap.__kwired) return;
+    wrap.__kwired = true;
+    const id = wrap.getAttribute('data-ktable');
+    wrap.addEventListener('click', (ev) => {
+      const t = K.TABLES[id];
+      if (!t) return;
+      if (ev.target.closest('.kgrip')) return;
+      const sortBtn = ev.target.closest('[data-ksort]');
+      if (sortBtn) {
+        K.set('zelto-sort:' + id, K.nextSort(t.o, sortBtn.getAttribute('data-ksort')));
+        if (redraw)
+          redraw();
+        else
+          redrawAlone(id);
+        return;
+      }
+      const pg = ev.target.closest('[data-kper],[data-kpage]');
+      if (pg) {
+        ev.kHandled = true;
+        pageClick(id, pg, redraw);
+        return;
+      }
+      if (ev.target.closest('[data-kcsv]')) csvOf(id);
+    });
+    wireGrips(wrap, id, redraw);
+  });
+};
+
+// The widths of every header, fixed as they are drawn now. With fixed
+// widths the table is as wide as its columns, so that a narrowed column
+// is not stretched back by the table's own width.
+function fixWidths(table, ths) {
+  const widths = ths.map((th) => th.offsetWidth);
+  ths.forEach((th, i) => (th.style.width = `${widths[i]}px`));
+  table.style.tableLayout = 'fixed';
+  sumWidth(table, ths);
+}
+
+function sumWidth(table, ths) {
+  table.style.width = `${ths.reduce((n, th) => n + (parseInt(th.style.width, 10) || 0), 0)}px`;
+}
+
+// A drag starts at the first move, so that a double-click (which forgets
+// the widths) does not reflow the table under the pointer.
+function wireGrips(wrap, id, redraw) {
+  wrap.querySelectorAll('.kgrip').forEach((grip) => {
+    grip.addEventListener('mousedown', (ev) => {
+      if (ev.button !== 0) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      const table = wrap.querySelector('table');
+      const ths = [...wrap.querySelectorAll('th')];
+      const th = grip.closest('th');
+      const startX = ev.clientX;
+      const doc = window.document;
+      let startW = null;
+      function move(e) {
+        if (startW === null) {
+          if (e.clientX === startX) return;
+          startW = th.offsetWidth;
+          fixWidths(table, ths);
+        }
+        th.style.width = `${Math.max(48, startW + e.clientX - startX)}px`;
+        sumWidth(table, ths);
+      }
+      function up() {
+        doc.removeEventListener('mousemove', move);
+        doc.removeEventListener('mouseup', up);
+        if (startW === null) return;
+        const widths = {};
+        ths.forEach((h) => (widths[h.getAttribute('data-k')] = parseInt(h.style.width, 10)));
+        K.set('zelto-kcol:' + id, widths);
+      }
+      doc.addEventListener('mousemove', move);
+      doc.addEventListener('mouseup', up);
+    });
+    grip.addEventListener('click', (ev) => ev.stopPropagation());
+    grip.addEventListener('dblclick', (ev) => {
+      ev.stopPropagation();
+      K.set('zelto-kcol:' + id, null);
+      if (redraw)
+        redraw();
+      else
+        redrawAlone(id);
+    });
+  });
+}
+// ---- Wiring ------------------------------------------------------------------
+
+K.wire = function(container) {
+  if (!container) return;
+  container.querySelectorAll('[data-go]').forEach((el) => {
+    if (el.__kgo) return;
+    el.__kgo = true;
+    el.addEventListener('click', (ev) => {
+      ev.preventDefault();
+      const shell = window.ZeltoShell;
+      if (shell && typeof shell.go === 'function') shell.go(el.getAttribute('data-go'));
+    });
+  });
+  container.querySelectorAll('[data-path]').forEach((el) => {
+    if (el.__kpath) return;
+    el.__kpath = true;
+    el.addEventListener('click', (ev) => {
+      ev.preventDefault();
+      const parts = el.getAttribute('data-path').split('|');
+      const settings = window.ZeltoSettings;
+      const shell = window.ZeltoShell;
+      if (parts[0] === 'Settings' && settings && typeof settings.open === 'function')
+        settings.open(parts[1]);
+      else if (shell && typeof shell.go === 'function')
+        shell.go(parts[0]);
+    });
+  });
+  if (container.querySelector('.ktool') && typeof window.wireCrawlActions === 'function')
+    window.wireCrawlActions(container);
+};
+
+K.wireFilter = function(fieldId, setter, redraw) {
+  const doc = window.document;
+  const field = doc.getElementById(fieldId);
+  if (!field || field.__kfilter) return;
+  field.__kfilter = true;
+  field.addEventListener('input', () => {
+    const caret = field.selectionStart;
+    setter(field.value);
+    redraw();
+    const next = doc.getElementById(fieldId);
+    if (next) {
+      next.focus();
+      try {
+        next.setSelectionRange(caret, caret);
+      } catch (e) {
+        // Some field types have no caret.
+      }
+    }
+  });
+};
+// ---- Right-edge fade ---------------------------------------------------------
+
+let cutQueued = false;
+const resizes = typeof window.ResizeObserver === 'function' ?
+    new window.ResizeObserver(() => K.cutEdges()) :
+    null;
+
+K.cutEdges = function() {
+  if (cutQueued || typeof window.requestAnimationFrame !== 'function') return;
+  cutQueued = true;
+  window.requestAnimationFrame(() => {
+    cutQueued = false;
+    const doc = window.document;
+    doc.querySelectorAll('.dtable, .ttable, .ktscroll, #grid').forEach((box) => {
+      if (!box.querySelector('table')) return;
+      const cut = box.scrollWidth - box.clientWidth - box.scrollLeft > 4;
+      box.classList.toggle('kcut-r', cut);
+      const pager = box.querySelector(':scope > .kpager');
+      box.style.setProperty('--cutb', pager ? `${pager.offsetHeight}px` : '0px');
+      if (!box.__kcutWatch) {
+        box.__kcutWatch = true;
+        box.addEventListener('scroll', K.cutEdges, {passive: true});
+        if (resizes) resizes.observe(box);
+      }
+    });
+  });
+};
+
+// ---- Document-wide handlers ------------------------------------------------------
+
+function onDocument() {
+  const doc = window.document;
+  if (!doc || !doc.addEventListener) return;
+  // Pagers of tables whose container was not wired.
+  doc.addEventListener('click', (ev) => {
+    if (ev.kHandled) return;
+    const btn = ev.target.closest &&
+        ev.target.closest('[data-kpager] [data-kper], [data-kpager] [data-kpage]');
+    if (!btn) return;
+    const wrap = btn.closest('[data-ktable]');
+    if (wrap && wrap.__kwired) return;
+    pageClick(btn.closest('[data-kpager]').getAttribute('data-kpager'), btn, null);
+  });
+  if (typeof window.MutationObserver === 'function') {
+    const start = () => {
+      new window.MutationObserver(K.cutEdges).observe(doc.body, {childList: true, subtree: true});
+      window.addEventListener('resize', K.cutEdges);
+      K.cutEdges();
+    };
+    if (doc.body)
+      start();
+    else
+      doc.addEventListener('DOMContentLoaded', start);
+  }
+}
+
+onDocument();
+})();

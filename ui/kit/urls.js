@@ -1,0 +1,209 @@
+// urls.js: the kit's URLs (short forms, cells and outside links),
+// connection stamps and the server log's texts. Adds to `K`.
+(function() {
+'use strict';
+
+const K = window.K;
+const esc = K.esc;
+
+function app() { return window.App || {}; }
+
+// ---- URLs ----------------------------------------------------------------
+
+function originOf(url) {
+  const m = /^(https?):\/\/([^/?#]+)/i.exec(String(url || ''));
+  return m ? `${m[1].toLowerCase()}://${m[2].toLowerCase()}` : '';
+}
+
+let originCache = {data: null, value: ''};
+
+// The crawl's main origin: the scheme and host most of its HTML pages with
+// status 200 have; else the origin of its start address.
+K.origin = function() {
+  const App = app();
+  const data = App.data || null;
+  if (originCache.data === data && data) return originCache.value;
+  const counts = new Map();
+  const rows = (data && (data.pages || data.rows)) || App.rows || [];
+  for (const r of rows) {
+    if (!r || Number(r.status) !== 200 || !/html/i.test(String(r.content_type || ''))) continue;
+    const o = originOf(r.url);
+    if (o) counts.set(o, (counts.get(o) || 0) + 1);
+  }
+  let best = '';
+  let most = 0;
+  for (const [o, n] of counts) {
+    if (n > most) {
+      best = o;
+      most = n;
+    }
+  }
+  if (!best) best = originOf((data && (data.start || data.url)) || App.startUrl || '');
+  originCache = {data, value: best};
+  return best;
+};
+
+K.urlForm = () => (K.get('zelto-urlform', 'path') === 'full' ? 'full' : 'path');
+
+K.short = function(url) {
+  const u = String(url === undefined || url === null ? '' : url);
+  if (!u) return '/';
+  if (K.urlForm() === 'full') return u;
+  const origin = K.origin();
+  if (!origin || u.slice(0, origin.length).toLowerCase() !== origin) return u;
+  const rest = u.slice(origin.length);
+  if (!rest) return '/';
+  return /^[/?#]/.test(rest) ? rest : u;
+};
+
+K.urlSeg = function() {
+  const form = K.urlForm();
+  const b = (key, label) => K.el(
+      'button', {
+        type: 'button',
+        'data-urlform': key,
+        'aria-pressed': String(form === key),
+        class: form === key ? 'on' : null
+      },
+      label);
+  return K.el(
+      'div', {class: 'kurlseg seg', role: 'group', 'aria-label': 'URLs'}, b('path', 'Path'),
+      b('full', 'Full URL'));
+};
+
+K.urlCell = (url, text) => `<a href="#" class="kurl" data-kurl="${esc(url)}" title="${esc(url)}">${
+    esc(text !== undefined && text !== null ? text : K.short(url))}</a>`;
+
+K.outLink = (url) => /^https?:\/\//i.test(String(url || '')) ?
+    `<a href="#" class="kout" data-ourl="${
+        esc(url)}" title="Open in Browser" aria-label="Open in Browser">↗</a>` :
+    '';
+
+K.inspect = function(url, row) {
+  const App = window.App;
+  if (!App) return;
+  const byUrl = App.byUrl;
+  const found = byUrl && (typeof byUrl.get === 'function' ? byUrl.get(url) : byUrl[url]);
+  App.sel = {kind: 'url', key: url, row: found || row || { url }};
+  if (App.dtab === 'log') App.dtab = 'details';
+  const shell = window.ZeltoShell;
+  if (shell && typeof shell.place === 'function') shell.place();
+  const doc = window.document;
+  if (doc) doc.querySelectorAll('.kres tr.sel').forEach((tr) => tr.classList.remove('sel'));
+  if (typeof window.drawDetail === 'function') window.drawDetail();
+};
+
+K.wireUrls = function(container, rowFn) {
+  if (!container) return;
+  container.querySelectorAll('[data-kurl]').forEach((a) => {
+    if (a.__kwired) return;
+    a.__kwired = true;
+    a.addEventListener('click', (ev) => {
+      ev.preventDefault();
+      ev.stopPropagation();
+      const tr = a.closest('tr');
+      const url = a.getAttribute('data-kurl');
+      K.inspect(url, rowFn ? rowFn(url, tr) : undefined);
+      if (tr) tr.classList.add('sel');
+    });
+  });
+};
+// ---- Connections -------------------------------------------------------
+
+const SVC_TONES = {
+  Connected: 'live',
+  Partial: 'warn',
+  'Choose an Account': 'warn',
+  'Not verified': 'warn',
+  Error: 'bad',
+  'Not Connected': 'bad',
+};
+K.svcTag = (state) => K.tag(state, SVC_TONES[state] || 'off');
+
+K.connStamp = function(service, state, time) {
+  const key = 'zelto-conn-ok:' + service;
+  if (state === 'Connected') {
+    if (time) {
+      K.set(key, String(time));
+      return `<span class="kstamp">Verified ${esc(K.dt(time))}</span>`;
+    }
+    const kept = K.get(key, '');
+    return kept ? `<span class="kstamp">Last verified ${esc(K.dt(kept))}</span>` : '';
+  }
+  if (['Partial', 'Error', 'Not verified'].includes(state)) {
+    const kept = K.get(key, '');
+    return kept ? `<span class="kstamp">Last worked ${esc(K.dt(kept))}</span>` :
+                  '<span class="kstamp warn">Not seen working on this computer yet</span>';
+  }
+  return '';
+};
+// ---- Server log texts ----------------------------------------------------
+
+K.rawLogBanner = function(cloudflare) {
+  let text =
+      'A crawl shows what search engines could find. The server log shows what Googlebot, Bingbot and AI crawlers really requested: which URLs, how often, which they never visit, and the errors they got. It is the only first-hand record of crawling, and it stays on this computer.';
+  if (cloudflare)
+    text +=
+        ' This site is behind Cloudflare: connect it once and every crawl reads its crawler requests, with no file to ask for.';
+  return K.banner('', 'Raw Data, Straight From the Bots', text);
+};
+
+K.logLetter = function(host, cdn) {
+  const h = host || 'the site';
+  return [
+    'Hello,',
+    '',
+    `Could you send me the web server access logs of ${h} for the last 30 days?`,
+    '',
+    '- Format: the log as the server or CDN writes it (Apache or Nginx combined, IIS, a load balancer\'s or the CDN\'s JSON), plain text, .gz or .zip.',
+    '- Only the requests of search engine and AI crawlers are needed, so no visitor data: the lines whose user agent contains Googlebot, bingbot, GPTBot, OAI-SearchBot, ChatGPT-User, ClaudeBot, PerplexityBot or Applebot. For example:',
+    '  grep -iE \'googlebot|bingbot|gptbot|oai-searchbot|chatgpt-user|claudebot|perplexitybot|applebot\' access.log > crawlers.log',
+    cdn ?
+        `- The site is behind ${
+            cdn}: its request logs are better than the server's, since pages served from the cache never reach the server.` :
+        '- If the site is behind a CDN (Cloudflare, Fastly, Akamai), its request logs are better, since pages served from the cache never reach the server.',
+    '',
+    'For IT and security:',
+    '- Nothing is installed and no access to the server is needed: you export a file.',
+    '- Only crawler lines, so no visitor IP addresses or other personal data.',
+    '- The file stays on my computer. Zelto SEO Platform reads it there and does not upload it anywhere: no cloud, no third party.',
+    '- It is used to see which URLs search engines and AI crawlers request, how often, and with which status codes.',
+    '',
+    'Thank you!',
+  ].join('\n');
+};
+
+K.askLog = function(host, cdn) {
+  const letter = K.logLetter(host, cdn);
+  const d = K.dialog({
+    title: 'Ask for the Server Log',
+    wide: true,
+    body:
+        `<p>Send this to whoever runs the server, the hosting or the CDN of ${
+            esc(host ||
+                'the site')}. Nothing is installed: they export a file, you choose it in Zelto.</p>` +
+        `<textarea readonly class="kletter">${esc(letter)}</textarea>`,
+    actions:
+        '<button type="button" class="btn" data-kclose>Close</button><button type="button" class="btn go" data-kcopy>Copy</button>',
+  });
+  const copyBtn = d.el.querySelector('[data-kcopy]');
+  copyBtn.addEventListener('click', () => {
+    K.copy(letter);
+    K.toast('Copied. Paste it in an email or a ticket.');
+  });
+  return d;
+};
+
+K.cfSteps = function() {
+  const steps = [
+    'In Cloudflare, open My Profile › API Tokens and choose Create Token, then Create Custom Token.',
+    'Permissions: Account · Workers R2 Storage · Edit; Zone · Logs · Edit; Zone · Zone · Read.',
+    'Zone Resources: Include · Specific zone · the site (or All zones of the account). Account Resources: your account.',
+    'Create the token, copy it, paste it here. Zelto keeps it in the system keychain.',
+    'Then Turn on for each site: Zelto makes a bucket named zelto-crawler-logs and a log export that keeps only search engine and AI crawler requests, in your own Cloudflare account. Logging starts then: there is no log of the time before.',
+  ];
+  return (
+      `<ol class="kcfsteps">${steps.map((s) => `<li>${esc(s)}</li>`).join('')}</ol>` +
+      '<p class="knone">Cost in Cloudflare: log exports include 25 GB a month and R2 storage includes 10 GB; crawler requests alone stay far below on most sites.</p>');
+};
+})();

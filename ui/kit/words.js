@@ -1,0 +1,220 @@
+// words.js: the kit's shared formats: counts and numbers, dates, times and
+// clocks, and schedule kinds. Adds to `K`.
+(function() {
+'use strict';
+
+const K = window.K;
+
+// ---- Numbers and counts -------------------------------------------------
+
+const EN = new Intl.NumberFormat('en-US');
+
+K.n = function(v) {
+  const x = Number(v);
+  return EN.format(v === undefined || v === null || v === '' || !isFinite(x) ? 0 : x);
+};
+
+K.count = function(number, singular, plural) {
+  const x = Number(number) || 0;
+  return `${K.n(x)} ${x === 1 ? singular : plural || singular + 's'}`;
+};
+
+K.ago = function(seconds, now) {
+  const t = now === undefined ? Date.now() / 1000 : now;
+  const d = Math.max(0, t - Number(seconds));
+  if (d < 60) return 'just now';
+  if (d < 3600) return `${Math.floor(d / 60)} min ago`;
+  if (d < 48 * 3600) {
+    const h = Math.floor(d / 3600);
+    const m = Math.floor((d % 3600) / 60);
+    return `${h} h ${String(m).padStart(2, '0')} min ago`;
+  }
+  return `${Math.floor(d / 86400)} days ago`;
+};
+// ---- Dates and times ---------------------------------------------------
+
+K.DATEFMTS = [
+  ['auto', 'Automatic, as the Language Writes Dates'],
+  ['dmy', 'Day First: 27/10/2026'],
+  ['mdy', 'Month First: 10/27/2026'],
+  ['iso', 'ISO 8601: 2026-10-27'],
+];
+K.CLOCKS = [
+  ['auto', 'Automatic'],
+  ['24', '24-hour: 13:33'],
+  ['12', '12-hour: 1:33 PM'],
+];
+const LOCALES = {
+  en: 'en-US',
+  pt: 'pt-BR',
+  zh: 'zh-CN'
+};
+
+function pref(key, values) {
+  const v = K.get(key, 'auto');
+  return values.some(([k]) => k === v) ? v : 'auto';
+}
+
+K.locale = function() {
+  const lang = window.ZeltoLang;
+  let code = 'en';
+  try {
+    code = (lang && typeof lang.get === 'function' && lang.get()) || 'en';
+  } catch (e) {
+    code = 'en';
+  }
+  return LOCALES[code] || code;
+};
+
+// A timestamp is a Date, a text, or a number: below 100,000,000,000 it
+// counts seconds, else milliseconds.
+K.toDate = function(ts) {
+  if (Object.prototype.toString.call(ts) === '[object Date]')
+    return isNaN(ts.getTime()) ? null : ts;
+  if (ts === undefined || ts === null || ts === '') return null;
+  let v = ts;
+  if (typeof v === 'string' && /^\s*\d+(\.\d+)?\s*$/.test(v)) v = Number(v);
+  if (typeof v === 'number') v = v < 1e11 ? v * 1000 : v;
+  const d = new Date(v);
+  return isNaN(d.getTime()) ? null : d;
+};
+
+function two(n) { return String(n).padStart(2, '0'); }
+
+function timeText(d) {
+  const datefmt = pref('zelto-datefmt', K.DATEFMTS);
+  const clock = pref('zelto-clock', K.CLOCKS);
+  const locale = datefmt === 'auto' ? K.locale() : datefmt === 'mdy' ? 'en-US' : 'en-GB';
+  let h12;
+  if (clock === '12')
+    h12 = true;
+  else if (clock === '24')
+    h12 = false;
+  else if (datefmt === 'mdy')
+    h12 = true;
+  else if (datefmt === 'auto')
+    h12 = undefined;
+  else
+    h12 = false;
+  if (h12 === undefined) {
+    const uses12 = new Intl.DateTimeFormat(locale, {hour: 'numeric'}).resolvedOptions().hour12;
+    if (!uses12) h12 = false;
+  }
+  if (h12 === false) {
+    return new Intl
+        .DateTimeFormat(locale, {
+          hour: '2-digit',
+          minute: '2-digit',
+          hourCycle: 'h23',
+        })
+        .format(d);
+  }
+  return new Intl
+      .DateTimeFormat(locale, {
+        hour: 'numeric',
+        minute: '2-digit',
+        hour12: h12 === undefined ? undefined : true,
+      })
+      .format(d);
+}
+
+K.fmtDate = function(ts, opts) {
+  const d = K.toDate(ts);
+  if (!d) return '';
+  const o = opts || {};
+  const datefmt = pref('zelto-datefmt', K.DATEFMTS);
+  let date;
+  if (datefmt === 'auto') {
+    date = new Intl
+               .DateTimeFormat(K.locale(), {
+                 month: o.long ? 'long' : 'short',
+                 day: 'numeric',
+                 year: o.year ? 'numeric' : undefined,
+                 weekday: o.weekday ? (o.long ? 'long' : 'short') : undefined,
+               })
+               .format(d);
+  } else {
+    const dd = two(d.getDate());
+    const mm = two(d.getMonth() + 1);
+    const y = String(d.getFullYear());
+    if (datefmt === 'iso')
+      date = (o.year ? [y, mm, dd] : [mm, dd]).join('-');
+    else if (datefmt === 'mdy')
+      date = (o.year ? [mm, dd, y] : [mm, dd]).join('/');
+    else
+      date = (o.year ? [dd, mm, y] : [dd, mm]).join('/');
+    if (o.weekday) {
+      const wd =
+          new Intl.DateTimeFormat(K.locale(), {weekday: o.long ? 'long' : 'short'}).format(d);
+      date = `${wd} ${date}`;
+    }
+  }
+  return o.time ? `${date}${datefmt === 'auto' ? ',' : ''} ${timeText(d)}` : date;
+};
+
+function otherYear(d) { return d.getFullYear() !== new Date().getFullYear(); }
+
+K.dt = function(ts) {
+  const d = K.toDate(ts);
+  return d ? K.fmtDate(d, {year: otherYear(d), time: true}) : '';
+};
+
+K.tz = function(ts) {
+  const d = K.toDate(ts) || new Date();
+  try {
+    const part = new Intl.DateTimeFormat('en-US', {timeZoneName: 'short'})
+                     .formatToParts(d)
+                     .find((p) => p.type === 'timeZoneName');
+    return part ? part.value : '';
+  } catch (e) {
+    return '';
+  }
+};
+
+K.dtz = function(ts) {
+  const text = K.dt(ts);
+  const zone = text ? K.tz(ts) : '';
+  return zone ? `${text} ${zone}` : text;
+};
+
+K.day = function(ts) {
+  const d = K.toDate(ts);
+  return d ? K.fmtDate(d, {year: otherYear(d)}) : '';
+};
+K.dayY = (ts) => K.fmtDate(ts, {year: true});
+K.time = function(ts) {
+  const d = K.toDate(ts);
+  return d ? timeText(d) : '';
+};
+K.longDay = (ts) => K.fmtDate(ts, {weekday: true, long: true, year: true});
+K.monthTitle = function(ts) {
+  const d = K.toDate(ts);
+  return d ? new Intl.DateTimeFormat(K.locale(), {month: 'long', year: 'numeric'}).format(d) : '';
+};
+
+// "13:33" (and anything after it) in the clock the user prefers.
+K.clock = function(text) {
+  const m = /^(\d{1,2}):(\d{2})/.exec(String(text === undefined || text === null ? '' : text));
+  if (!m || Number(m[1]) > 23 || Number(m[2]) > 59) return text;
+  const d = new Date(2000, 0, 1, Number(m[1]), Number(m[2]));
+  return timeText(d) + String(text).slice(m[0].length);
+};
+// ---- Schedules -----------------------------------------------------------
+
+K.DAYS = ['Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday', 'Sunday'];
+const SCHEDULE_KINDS = {
+  cwv: 'Core Web Vitals Snapshot',
+  gsc: 'Google Search Console Archive',
+  ga4: 'Google Analytics Archive',
+};
+K.scheduleKind = (kind) => SCHEDULE_KINDS[kind] || 'Full Site Crawl';
+
+K.every = function(s) {
+  const time = K.clock(s.time || '');
+  const day = K.DAYS[Number.isInteger(s.day) ? s.day : 0] || K.DAYS[0];
+  if (s.every === 'daily') return `Every day at ${time}`;
+  if (s.every === 'weekly') return `Every ${day} at ${time}`;
+  if (s.every === 'weeks') return `Every ${s.n || 2} weeks on ${day} at ${time}`;
+  return `Monthly on day ${s.day || 1} at ${time}`;
+};
+})();

@@ -1,0 +1,149 @@
+// pets-desktop.js: the pet in its own desktop window: the state record
+// the main page sends it (its look's colours, the pet, its settings and
+// the actions of its messages), a message said there, and the window
+// opened, fitted and closed. Adds `stateRecord`, `sendSay` and
+// `mountDesktop` to `ZeltoPets`, with the helpers pets.js shares as
+// `ZeltoPets.parts`.
+(function() {
+'use strict';
+
+const base = window.ZeltoPets;
+if (!base || !base.parts) return;
+const {
+  SETTING_KEYS,
+  read,
+  write,
+  readJson,
+  S,
+  bridge,
+  on,
+  invoke,
+  emit,
+  M,
+  V,
+  isDark,
+  hideBubble,
+  status,
+  ask,
+  menuItems,
+  startPolling
+} = base.parts;
+
+const ACTIONS_MAX = 40;
+const STATE_VARS = [
+  '--accent',
+  '--solid',
+  '--panel',
+  '--raised',
+  '--bg',
+  '--fg',
+  '--muted',
+  '--line',
+  '--hover',
+  '--ok',
+  '--warn',
+  '--bad',
+  '--font',
+  '--shadow',
+  '--radius',
+  '--accent-fg',
+];
+// ---- The desktop pet window -------------------------------------------------
+
+function stateRecord() {
+  const st = Object.fromEntries(SETTING_KEYS.map((k) => [k, read(k)]));
+  const cs = window.getComputedStyle(window.document.documentElement);
+  const vars = Object.fromEntries(STATE_VARS.map((v) => [v, cs.getPropertyValue(v).trim()]));
+  const saved = window.ZeltoSaved && typeof window.ZeltoSaved.crawls === 'function' ?
+      (window.ZeltoSaved.crawls() || []).length :
+      0;
+  const lang = window.ZeltoLang && typeof window.ZeltoLang.get === 'function' ?
+      window.ZeltoLang.get() :
+      'en';
+  return {type: 'state', st, vars, saved, dark: isDark(), lang, pill: M.pill};
+}
+
+function sendSay(m) {
+  const id = `a${++M.nextAct}`;
+  if (m.act) {
+    M.actions.set(id, m.act[1]);
+    while (M.actions.size > ACTIONS_MAX) M.actions.delete(M.actions.keys().next().value);
+  }
+  const copy = Object.assign({}, m, {act: m.act ? [m.act[0], id] : null});
+  emit('zelto-pet', {type: 'say', m: copy, more: M.queue.length - 1});
+}
+
+function onHostEvent(rec) {
+  const r = rec && rec.payload !== undefined ? rec.payload : rec;
+  if (!r || typeof r !== 'object') return;
+  switch (r.type) {
+    case 'ready': {
+      emit('zelto-pet', stateRecord());
+      const newest = M.queue[M.queue.length - 1];
+      if (newest && !newest.read) sendSay(newest);
+      break;
+    }
+    case 'status':
+      status();
+      break;
+    case 'ask':
+      ask(r.q);
+      break;
+    case 'act': {
+      const fn = M.actions.get(r.id);
+      invoke('pet_show_main');
+      if (fn) setTimeout(fn, 150);
+      break;
+    }
+    case 'closed':
+      hideBubble(true);
+      break;
+    case 'menu': {
+      const item = menuItems(true).concat(menuItems(false)).find((i) => i.l === r.k);
+      if (item) item.fn();
+      break;
+    }
+    case 'moved':
+      if (Number.isFinite(Number(r.x)) && Number.isFinite(Number(r.y)))
+        write('zelto-pet-dpos', JSON.stringify({x: Math.round(r.x), y: Math.round(r.y)}));
+      break;
+    default:
+      break;
+  }
+}
+
+function mountDesktop() {
+  if (V.el) {
+    V.el.remove();
+    V.el = null;
+  }
+  const b = bridge();
+  if (!V.hostListening && b) {
+    V.hostListening = true;
+    b.listen('zelto-pet-host', onHostEvent).catch(() => {
+      V.hostListening = false;
+    });
+  }
+  if (S.hidden()) {
+    if (V.windowOpen) invoke('pet_window', {on: false});
+    V.windowOpen = false;
+    return;
+  }
+  if (!V.windowOpen) {
+    const d = readJson('zelto-pet-dpos');
+    const args = {
+      on: true,
+      x: d && Number.isFinite(Number(d.x)) ? Math.round(d.x) : null,
+      y: d && Number.isFinite(Number(d.y)) ? Math.round(d.y) : null
+    };
+    V.windowOpen = true;
+    invoke('pet_window', args).then((ok) => {
+      if (ok === null) V.windowOpen = false;
+    });
+  }
+  emit('zelto-pet', stateRecord());
+  startPolling();
+}
+
+Object.assign(base, {stateRecord, sendSay, mountDesktop});
+})();

@@ -1,0 +1,464 @@
+// shell.js: the navigation shell. The sections in the sidebar with their
+// icons and counts, going to a section and back, the property switch
+// button, and the redraw dispatcher that decides which screen draws the
+// current section. Publishes `ZeltoShell` and `ZeltoIcons`, and wraps
+// `drawAll`. At start it asks the engine to stop crawls an earlier session
+// left running, and says which were stopped.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+const BACK_LIMIT = 50;
+const FOLD_KEY = 'zelto-nav-fold';
+const NEEDS_PROPERTY_TOAST_MS = 4000;
+
+// [key, label, group, needs an open property]
+const SECTIONS = [
+  ['home', 'Home', 'top', false],
+  ['progress', 'In Progress', 'top', false],
+  ['calendar', 'Schedule', 'top', false],
+  ['org', 'Portfolios', 'top', false],
+  ['property', 'Property', 'property', true],
+  ['overview', 'Overview', 'property', true],
+  ['dashboard', 'Dashboard', 'property', true],
+  ['searchconsole', 'Search Console', 'property', true],
+  ['analytics', 'Analytics', 'property', true],
+  ['aivisibility', 'AI Visibility', 'property', true],
+  ['issues', 'All Flags', 'property', true],
+  ['urls', 'All URLs', 'property', true],
+  ['history', 'Historical Data', 'property', true],
+  ['compare', 'Compare Crawls', 'property', true],
+  ['structure', 'Site Structure', 'tools', true],
+  ['rendering', 'Rendering', 'tools', true],
+  ['map', 'Crawl Map', 'tools', true],
+  ['search', 'Custom Search & Extraction', 'tools', true],
+  ['robots', 'robots.txt Tester', 'tools', true],
+  ['migrate', 'Migration and Staging', 'tools', true],
+  ['external', 'External Links', 'tools', true],
+  ['linkops', 'Link Opportunities', 'tools', true],
+  ['backlinks', 'Backlinks', 'tools', true],
+  ['prompts', 'AI Prompts', 'tools', true],
+  ['log', 'Server Log', 'tools', true],
+  ['indexability', 'Indexability', 'checks', true],
+  ['redirects', 'Redirects', 'checks', true],
+  ['sitemaps', 'Sitemaps', 'checks', true],
+  ['hreflang', 'International', 'checks', true],
+  ['local', 'Local SEO', 'checks', true],
+  ['links', 'Internal & External Links', 'checks', true],
+  ['content', 'Content', 'checks', true],
+  ['images', 'Images', 'checks', true],
+  ['accessibility', 'Accessibility', 'checks', true],
+  ['performance', 'Performance', 'checks', true],
+  ['security', 'Security', 'checks', true],
+  ['structured', 'Structured Data', 'checks', true],
+  ['ai', 'AI Search', 'checks', true],
+  ['gsc', 'Search Traffic', 'checks', true],
+  ['ux', 'Visitor Behavior', 'checks', true],
+  ['audit', 'Full Audit', 'quoril', false],
+  ['analysis', 'Analysis', 'quoril', true],
+  ['competitors', 'Competitors', 'quoril', true],
+  ['plan', 'Action Plan', 'quoril', true],
+];
+const GROUPS = {
+  property: 'This Property',
+  checks: 'Categories',
+  tools: 'Tools',
+  quoril: 'Zelto Quoril'
+};
+// Sections this window draws; the others show the not-yet state.
+const DRAWN = new Set([
+  'home', 'overview', 'urls', 'issues', 'property', 'rendering',
+  ...SECTIONS.filter((s) => s[2] === 'checks').map((s) => s[0])
+]);
+const TITLE_ICONS = {
+  Crawls: 'history',
+  'Stored Crawls': 'history',
+  'Historical Data': 'history',
+  Competitors: 'competitors',
+  Analysis: 'analysis',
+  'Action Plan': 'plan',
+  Schedules: 'calendar',
+  Schedule: 'calendar',
+  'Search Console': 'searchconsole',
+  Analytics: 'analytics',
+  'AI Visibility': 'aivisibility',
+  Overview: 'overview',
+  Home: 'home',
+  'All URLs': 'urls',
+  'All Flags': 'issues',
+  Properties: 'property',
+};
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
+
+// ---- Icons -----------------------------------------------------------------------
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+function iconNode(key) {
+  const nodes = (window.ZELTO_LUCIDE || {})[key];
+  if (!nodes || !doc()) return null;
+  const svg = doc().createElementNS(SVG_NS, 'svg');
+  const attrs = {
+    class: 'ni',
+    width: '16',
+    height: '16',
+    viewBox: '0 0 24 24',
+    fill: 'none',
+    stroke: 'currentColor',
+    'stroke-width': '1.5',
+    'stroke-linecap': 'round',
+    'stroke-linejoin': 'round',
+    'aria-hidden': 'true'
+  };
+  for (const [k, v] of Object.entries(attrs)) svg.setAttribute(k, v);
+  for (const [tag, a] of nodes) {
+    const child = doc().createElementNS(SVG_NS, tag);
+    for (const [k, v] of Object.entries(a)) child.setAttribute(k, String(v));
+    svg.appendChild(child);
+  }
+  return svg;
+}
+
+const ZeltoIcons = {
+  node: iconNode,
+  svg: (key) => {
+    const node = iconNode(key);
+    return node ? node.outerHTML : '';
+  },
+  forTitle: (title) => {
+    const key = TITLE_ICONS[String(title || '').trim()];
+    return key ? ZeltoIcons.svg(key) : '';
+  },
+  nodeForTitle: (title) => {
+    const key = TITLE_ICONS[String(title || '').trim()];
+    return key ? iconNode(key) : null;
+  },
+};
+
+// ---- Sections ----------------------------------------------------------------------
+
+function LABEL(key) {
+  const row = SECTIONS.find((s) => s[0] === key);
+  return row ? row[1] : 'Overview';
+}
+
+function propertyOpen() { return !!(App.data || App.live); }
+
+const history = [];
+
+function snapshot() {
+  const grid = byId('grid');
+  return {
+    section: App.section,
+    issue: App.issue,
+    urlset: App.urlset,
+    q: App.q,
+    filter: App.filter,
+    flagShow: App.flagShow,
+    sel: App.sel,
+    dtab: App.dtab,
+    run: App.run,
+    org: App.org,
+    y: grid ? grid.scrollTop : 0
+  };
+}
+
+function push() {
+  const now = snapshot();
+  const top = history[history.length - 1];
+  const same = top && [
+    'section', 'issue', 'filter', 'urlset', 'flagShow', 'run', 'org'
+  ].every((k) => top[k] === now[k]);
+  if (same)
+    history[history.length - 1] = now;
+  else
+    history.push(now);
+  if (history.length > BACK_LIMIT) history.shift();
+}
+
+function goTo(section, options) {
+  const o = options || {};
+  const differs = section !== App.section ||
+      ['issue', 'filter', 'org', 'run'].some((k) => k in o && o[k] !== App[k]);
+  if (differs) push();
+  App.section = section;
+  K.set('zelto-section', section);
+  Object.assign(
+      App, {issue: null, sel: null, filter: 'all', q: '', flagShow: null, limit: 1000, org: null},
+      o);
+  if (o.urlset) K.set('zelto-urlset', o.urlset);
+  window.drawAll();
+}
+
+function back() {
+  const entry = history.pop();
+  if (!entry) return;
+  Object.assign(App, {
+    section: entry.section,
+    issue: entry.issue,
+    sel: entry.sel,
+    filter: entry.filter || 'all',
+    q: entry.q,
+    urlset: entry.urlset,
+    flagShow: entry.flagShow,
+    dtab: entry.dtab,
+    org: entry.org,
+    limit: 1000
+  });
+  K.set('zelto-section', entry.section);
+  if (entry.run && entry.run !== App.run && !App.lives.length) {
+    call('loadCrawl', entry.run);
+    return;
+  }
+  window.drawAll();
+}
+
+// ---- The sidebar --------------------------------------------------------------------
+
+function folded() {
+  const f = K.getJson(FOLD_KEY, {});
+  return f && typeof f === 'object' ? f : {};
+}
+
+function sectionCount(key) {
+  if (key === 'urls' && App.data) {
+    const n = (App.data.pages || []).length;
+    return {text: K.n(n), title: K.count(n, 'URL')};
+  }
+  if (key === 'issues' && App.data && window.checksRan && window.checksRan(App.data)) {
+    const flagged = (App.issues || []).filter((c) => c.count > 0);
+    if (!flagged.length) return null;
+    const flags = Number((App.data.summary || {}).flags) || (App.data.findings || []).length;
+    return {
+      text: K.n(flagged.length),
+      title: `${K.count(flagged.length, 'check')} with flags, ${K.count(flags, 'flag')} in all`,
+      tone: flagged.some((c) => c.type === 'Fix') ? 'bad' : 'warn'
+    };
+  }
+  if (key === 'progress' && App.lives.length) {
+    return {
+      text: K.n(App.lives.length),
+      title: `${K.count(App.lives.length, 'task')} running now`,
+      spin: true
+    };
+  }
+  return null;
+}
+
+function navRow(key, label, needs) {
+  const blocked = needs && !propertyOpen();
+  const count = sectionCount(key);
+  let disabled = null;
+  if (key === 'compare') {
+    const meta = call('crawlMeta');
+    const site = meta && (App.sites || []).find((s) => s.host === meta.host);
+    if (!site || (site.crawls || []).length < 2) disabled = 'Needs two crawls of this property';
+  }
+  return K.el(
+      'button', {
+        type: 'button',
+        class: App.section === key ? 'on' : null,
+        'data-section': key,
+        disabled: !!disabled && !blocked,
+        title: blocked ? 'Choose a property to open this screen' : disabled,
+        'aria-current': App.section === key ? 'page' : null,
+        on: {
+          click: (ev) => {
+            if (blocked) {
+              // The switcher opens; this click must not close it again.
+              ev.stopPropagation();
+              App.wantSec = key;
+              const sw = byId('sw');
+              if (sw) sw.click();
+              K.toast('Choose a property first.', NEEDS_PROPERTY_TOAST_MS);
+              return;
+            }
+            if (key === 'org')
+              goTo('org', {org: '*'});
+            else
+              goTo(key);
+          }
+        }
+      },
+      iconNode(key) || iconNode('other'), K.el('span', {class: 'nl'}, label),
+      count ? K.el(
+                  'span', {class: ['nc', count.tone, count.spin ? 'spin' : ''], title: count.title},
+                  count.text) :
+              '');
+}
+
+function drawNav() {
+  const nav = byId('nav');
+  if (!nav) return;
+  const scroll = nav.scrollTop;
+  const fold = folded();
+  const rows = [];
+  for (const [key, label, group, needs] of SECTIONS.filter((s) => s[2] === 'top')) {
+    if (key === 'home' && K.get('zelto-nav-home', 'on') === 'off') continue;
+    rows.push(navRow(key, label, needs));
+  }
+  for (const [group, title] of Object.entries(GROUPS)) {
+    const open = !fold[group];
+    rows.push(K.el(
+        'button', {
+          type: 'button',
+          class: 'ngroup',
+          'aria-expanded': String(open),
+          on: {
+            click: () => {
+              const f = folded();
+              if (f[group])
+                delete f[group];
+              else
+                f[group] = true;
+              K.set(FOLD_KEY, f);
+              drawNav();
+            }
+          }
+        },
+        K.el('span', {class: 'nl'}, title), K.chevronNode(open ? 'down' : 'right')));
+    if (!open) continue;
+    if (group === 'property' && !propertyOpen()) {
+      rows.push(K.el(
+          'button', {type: 'button', class: 'nhint', on: {click: () => goTo('home')}},
+          K.el('b', {}, 'No Property Open'),
+          K.el('span', {}, 'Choose a property to use the screens below.')));
+    }
+    for (const [key, label, , needs] of SECTIONS.filter((s) => s[2] === group))
+      rows.push(navRow(key, label, needs));
+  }
+  K.fill(nav, rows);
+  if (window.ZeltoQueue && window.ZeltoQueue.sidebar) window.ZeltoQueue.sidebar(nav);
+  nav.scrollTop = scroll;
+  drawSwitch();
+}
+
+function drawSwitch() {
+  const host = App.live ? call('liveName', App.live) : (call('crawlMeta') || {}).host || '';
+  const el = byId('sw-host');
+  if (el) el.textContent = host || 'Choose a Property';
+}
+
+// ---- The dispatcher --------------------------------------------------------------
+
+// Which region shows: the studio (screens) or the technical work area.
+function place(studioShown) {
+  const studio = byId('studio');
+  const work = doc().querySelector('main.content .work');
+  const tabs = byId('tabs');
+  if (studio) studio.hidden = !studioShown;
+  if (work) work.hidden = studioShown;
+  if (tabs) tabs.hidden = studioShown;
+}
+
+function notYetScreen(key) {
+  return K.notYetState({what: LABEL(key), capability: 'a later version of Zelto'});
+}
+
+const baseDraw = window.drawAll;
+
+function dispatch() {
+  if (!doc()) return;
+  const section = App.section || 'home';
+  const vt = byId('vt');
+  if (vt) vt.textContent = LABEL(section);
+  const back = byId('b-back');
+  if (back) back.disabled = !history.length;
+  drawNav();
+  const studio = byId('studio');
+  if (section === 'home' && !App.live) {
+    place(true);
+    const home = window.ZeltoHome;
+    if (home && typeof home.draw === 'function') {
+      home.draw();
+      return;
+    }
+    K.fill(studio, window.ZeltoSites ? window.ZeltoSites.homeTable() : '');
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  const property = window.ZeltoProperty;
+  if (section === 'property' && !App.live && propertyOpen() && property &&
+      typeof property.draw === 'function') {
+    place(true);
+    property.draw();
+    return;
+  }
+  if (section === 'progress' && window.ZeltoProgress) {
+    place(true);
+    window.ZeltoProgress.draw(studio);
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  if ((section === 'overview' || App.live) && typeof window.drawViews === 'function' &&
+      window.drawViews()) {
+    place(true);
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  if (!DRAWN.has(section) && propertyOpen()) {
+    place(true);
+    K.fill(studio, notYetScreen(section));
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  place(false);
+  baseDraw();
+}
+
+// ---- Leftover crawls -----------------------------------------------------------------
+
+async function stopLeftovers() {
+  let answer;
+  try {
+    answer = await window.engine.store('leftovers', 'stop');
+  } catch (e) {
+    return;
+  }
+  const stopped = (answer && Array.isArray(answer.stopped)) ? answer.stopped : [];
+  if (!stopped.length) return;
+  const hosts = [...new Set(stopped.map((s) => String(s.host).replace(/^www\./, '')))];
+  const text = `The crawls of ${hosts.join(', ')} were stopped. Resume continues them.`;
+  K.toast(
+      stopped.length === 1 ? `The crawl of ${hosts[0]} was stopped. Resume continues it.` : text,
+      10000);
+  call('loadSites');
+}
+
+function wire() {
+  const back = byId('b-back');
+  if (back) back.addEventListener('click', back_);
+  const brand = doc().querySelector('.brand');
+  if (brand) brand.addEventListener('click', () => goTo('home'));
+  stopLeftovers();
+}
+function back_() { back(); }
+
+window.drawAll = dispatch;
+window.drawNav = drawNav;
+window.ZeltoShell = {
+  go: goTo,
+  back,
+  nav: drawNav,
+  place,
+  LABEL,
+  SECTIONS
+};
+window.ZeltoIcons = ZeltoIcons;
+
+if (doc()) {
+  if (doc().readyState === 'loading')
+    doc().addEventListener('DOMContentLoaded', wire);
+  else
+    wire();
+}
+})();
