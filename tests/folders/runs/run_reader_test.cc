@@ -362,6 +362,29 @@ TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
   EXPECT_FALSE(fs::exists(engine.root() / "escape.csv"));
 }
 
+// The page names its exports after the site, whose dots are no extension:
+// such a name gets the file's own, and a second copy its number before it.
+TEST(Downloads, ASiteNameInTheFileNameKeepsTheExtension) {
+  Engine engine;
+  const struct {
+    std::string name;
+    std::vector<std::string> saved;  // the names of a first and a second copy
+  } cases[] = {
+      {"127.0.0.1_35145-all-urls-2026-12-19",
+       {"127.0.0.1_35145-all-urls-2026-12-19.csv", "127.0.0.1_35145-all-urls-2026-12-19 (2).csv"}},
+      {"shop.example.com-flags", {"shop.example.com-flags.csv", "shop.example.com-flags (2).csv"}},
+      {"www.example.org-pages.csv", {"www.example.org-pages.csv", "www.example.org-pages (2).csv"}},
+      {"robots.txt", {"robots.txt", "robots (2).txt"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& saved : c.saved) {
+      EXPECT_EQ(answer_json(engine.run({"csvfile", "put", c.name}, "a\n"))["name"], saved)
+          << c.name;
+      EXPECT_TRUE(fs::is_regular_file(engine.root() / "downloads" / saved)) << saved;
+    }
+  }
+}
+
 TEST(PageLinks, AreCappedAndCountedWhole) {
   testkit::FixtureServer server;
   std::string html = "<html><body>";
