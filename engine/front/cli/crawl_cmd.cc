@@ -9,7 +9,6 @@
 
 #include "cli.h"
 #include "core/errors.h"
-#include "core/sqlite.h"
 
 namespace zelto::cli {
 
@@ -22,20 +21,6 @@ bool good_start(const std::string& url) {
   if (after == 0 || after >= url.size()) return false;
   unsigned char c = static_cast<unsigned char>(url[after]);
   return c != '/' && !std::isspace(c);
-}
-
-// Open and all tickets of a run, from its crawl database, for an engine
-// whose crawl list does not count them yet; nulls when there are none.
-std::pair<Json, Json> ticket_counts(const std::string& run) {
-  try {
-    std::filesystem::path db_path = runs_dir() / run / "crawl.sqlite";
-    sql::Db db(db_path, {.read_only = true, .create = false});
-    if (!db.has_table("tickets")) return {nullptr, nullptr};
-    auto row = db.query_one("SELECT coalesce(sum(state = 'open'), 0), count(*) FROM tickets");
-    return {(*row)[0].as_int(), (*row)[1].as_int()};
-  } catch (const Error&) {
-    return {nullptr, nullptr};
-  }
 }
 
 }  // namespace
@@ -56,7 +41,6 @@ Json crawl_result(const Json& job) {
                           "tickets", "grade", "completeness"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
-  if (r["tickets"].is_null()) std::tie(r["open"], r["tickets"]) = ticket_counts(run);
   r["fetched"] = job.value("fetched", Json(nullptr));
   r["stopped"] = job.value("stopped", Json(nullptr));
   Json steps = Json::object();

@@ -89,7 +89,20 @@ TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
 TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   Json data = answer_json(engine.run({"crawl-data", run}));
   EXPECT_EQ(data["site"], host);
-  EXPECT_EQ(data["tickets"], Json::array());
+  // The tickets the crawl's ticket step built, each with its summary, the
+  // most URLs first; no alert ran on a first crawl.
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  ASSERT_GT(db.scalar("SELECT count(*) FROM tickets").as_int(), 0);
+  ASSERT_EQ(data["tickets"].size(), db.scalar("SELECT count(*) FROM tickets").as_int());
+  for (const Json& t : data["tickets"]) {
+    EXPECT_TRUE(t["summary"].get<std::string>().starts_with("[" + t["check_id"].get<std::string>()))
+        << t.dump();
+    EXPECT_LE(t["urls"].get<int>(), data["tickets"][0]["urls"].get<int>());
+  }
+  Json sites = answer_json(engine.run({"sites"}));
+  EXPECT_EQ(sites[0]["crawls"][0]["tickets"], data["tickets"].size());
+  EXPECT_EQ(sites[0]["crawls"][0]["open"],
+            db.scalar("SELECT count(*) FROM tickets WHERE state = 'open'").as_int());
   EXPECT_EQ(data["alerts"], Json::array());
   std::map<std::string, Json> rows;
   for (const Json& row : data["pages"]) rows[row["url"]] = row;

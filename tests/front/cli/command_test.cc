@@ -44,6 +44,7 @@ class Zelto : public ::testing::Test {
     fs::create_directories(*root_ / "data");
     store("shop.test-1", "http://shop.test/", 1700000000, 3000, true);
     store("shop.test-2", "http://shop.test/", 1700100000, 20, false);
+    tickets_and_alerts("shop.test-2");
     summaries();
   }
   static void TearDownTestSuite() {
@@ -87,6 +88,27 @@ class Zelto : public ::testing::Test {
     db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"ON-037", start + "p2", "few", "fail"});
     db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"IN-001", start + "p3", "old", "review"});
     db.commit();
+  }
+
+  // The ticket builder's and the alert delivery's rows, as they store them:
+  // two tickets (one closed) with their summaries in tickets.json, an alert
+  // ticket and one alert event.
+  static void tickets_and_alerts(const std::string& run) {
+    sql::Db db(runs() / run / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, "
+        "urls INT, state TEXT, first_seen REAL, last_seen REAL);"
+        "CREATE TABLE alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after TEXT, "
+        "evidence TEXT, severity TEXT, ts REAL);"
+        "INSERT INTO tickets VALUES('ON-037|product', 'ON-037', 'product', 'fail', 2, 'open', 1, "
+        "2), ('IN-001|blog', 'IN-001', 'blog', 'review', 1, 'closed', 1, 1), "
+        "('ALERT-title|product', 'ALERT-title', 'product', 'review', 1, 'open', 2, 2);"
+        "INSERT INTO alerts VALUES('shop.test-2', 'title', 'http://shop.test/p1', 'Tea', "
+        "'Teas', 'the title changed', 'review', 2);");
+    db.commit();
+    fs::create_directories(runs() / run / "tickets");
+    std::ofstream(runs() / run / "tickets" / "tickets.json")
+        << R"([{"key": "ON-037|product", "summary": "Thin pages on 2 product pages"}])";
   }
 
   static void summary_file(const std::string& run, const Json& records) {
@@ -283,6 +305,40 @@ TEST_F(Zelto, SeoGate) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "zelto: shop.test-1 has no checks yet\n");
   EXPECT_EQ(none.out, "");
+}
+
+// The tickets and alert events the crawl stored are listed, and counted in
+// the sites list.
+TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {
+  Ran tickets = sh("zelto tickets shop.test-2 --format json");
+  ASSERT_EQ(tickets.status, 0) << tickets.err;
+  Json rows = loads(tickets.out);
+  ASSERT_EQ(rows.size(), 3u) << tickets.out;
+  EXPECT_EQ(rows[0]["check_id"], "ON-037");
+  EXPECT_EQ(rows[0]["severity"], "Fix");
+  EXPECT_EQ(rows[0]["urls"], 2);
+  EXPECT_EQ(rows[0]["summary"], "Thin pages on 2 product pages");
+  Ran open = sh("zelto tickets shop.test-2 --open");
+  EXPECT_NE(open.out.find("\n\n2 shown of 2 matching, out of 3 tickets in "), std::string::npos)
+      << open.out;
+  EXPECT_EQ(open.out.find("IN-001"), std::string::npos) << open.out;
+
+  Ran alerts = sh("zelto alerts shop.test-2 --format json");
+  ASSERT_EQ(alerts.status, 0) << alerts.err;
+  Json events = loads(alerts.out);
+  ASSERT_EQ(events.size(), 1u) << alerts.out;
+  EXPECT_EQ(events[0]["rule"], "title");
+  EXPECT_EQ(events[0]["before"], "Tea");
+  EXPECT_EQ(events[0]["after"], "Teas");
+
+  Ran sites = sh("zelto sites --json");
+  Json crawls = loads(sites.out)[0]["crawls"];
+  EXPECT_EQ(crawls[0]["run"], "shop.test-2");
+  EXPECT_EQ(crawls[0]["open"], 2);
+  EXPECT_EQ(crawls[0]["tickets"], 3);
+  EXPECT_TRUE(crawls[1]["tickets"].is_null()) << "a crawl without tickets has none to count";
+  Ran table = sh("zelto sites");
+  EXPECT_NE(table.out.find("2 of 3"), std::string::npos) << table.out;
 }
 
 TEST_F(Zelto, ExportAndSites) {
