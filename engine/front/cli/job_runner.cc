@@ -4,6 +4,10 @@
 // headings, the live progress line and, with --verbose, every URL go to
 // standard error; the job's result comes back to the subcommand.
 //
+// A job that fails with a sentence in its result ends the command with that
+// sentence alone; one that fails without shows its last lines and its exit
+// status.
+//
 // Ctrl+C reaches the loop through a signalfd polled beside the pipe, so
 // nothing is printed or ended inside a signal handler: during the crawl
 // step the first one asks the crawl to stop safely (SIGTERM to the job's
@@ -81,6 +85,13 @@ bool empty_result(const Json& v) {
   if (v.is_number()) return v.get<double>() == 0;
   if (v.is_string() || v.is_array() || v.is_object()) return v.empty();
   return false;
+}
+
+// The sentence a failed job's result gives for its failure ("error"), or "".
+std::string failure_sentence(const std::optional<Json>& result) {
+  if (!result || !result->is_object()) return "";
+  auto it = result->find("error");
+  return it != result->end() && it->is_string() ? strip(it->get<std::string>()) : "";
 }
 
 // "STEP 2/4 Checks" -> ("2", "4", "Checks").
@@ -316,6 +327,9 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   bool has_result = st.result && !empty_result(*st.result);
   bool stopped_well = status == ENGINE_STOPPED && st.stopping && has_result;
   if ((status != 0 && !stopped_well) || !has_result) {
+    // A job that says why it failed is told by that sentence alone; its
+    // own lines are the engine's, not the user's.
+    if (std::string why = failure_sentence(st.result); !why.empty()) die(why);
     std::size_t from = st.tail.size() > SHOWN_ON_FAILURE ? st.tail.size() - SHOWN_ON_FAILURE : 0;
     std::string shown;
     for (std::size_t k = from; k < st.tail.size(); ++k)

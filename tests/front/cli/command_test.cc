@@ -192,13 +192,13 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
     EXPECT_EQ(mcp.err.rfind("zelto: the MCP server is not part of this engine yet", 0), 0u)
         << mcp.err;
   }
-  // Jobs the engine does not have yet end with its sentence, not a success.
-  // (a missing export file fails the same way once the import job exists).
+  // A job that fails ends with its sentence alone, not a success.
   Ran import = sh("zelto import sitebulb nothing.csv");
   EXPECT_EQ(import.status, 1);
-  EXPECT_TRUE(import.err.find("zelto: Not available yet: ") != std::string::npos ||
-              import.err.find("zelto: the import stopped (exit code ") != std::string::npos)
+  EXPECT_EQ(import.err.rfind("zelto: Could not read \"", 0), 0u) << import.err;
+  EXPECT_NE(import.err.find("nothing.csv\": No such file or directory"), std::string::npos)
       << import.err;
+  EXPECT_EQ(import.err.find("RESULT"), std::string::npos) << import.err;
   EXPECT_EQ(import.out, "");
   Ran publish = sh("zelto publish shop.test");
   if (publish.err.find("Not available yet") != std::string::npos) {
@@ -211,19 +211,22 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
   EXPECT_EQ(help.err, "");
 }
 
-TEST_F(Zelto, AFailedJobShowsItsLastLinesAndItsExitCode) {
-  // Nothing listens on port 9 of the loopback: the crawl is refused.
+// Nothing listens on port 9 of the loopback: the crawl ends with the one
+// sentence saying so, with the port, and none of the engine's own lines.
+TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
   fs::create_directories(*root_ / "other-runs");
   Ran r = sh("ZELTO_RUNS=" + quote((*root_ / "other-runs").string()) +
-             " zelto crawl http://127.0.0.1:9/ --rps 20");
+             " zelto crawl http://127.0.0.1:9/");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.ends_with("\nzelto: the crawl stopped (exit code 1)\n")) << r.err;
-  // The job's last lines come raw, its result line last.
-  std::size_t message = r.err.rfind("zelto: ");
-  std::size_t result = r.err.rfind("RESULT {\"ok\": false", message);
-  ASSERT_NE(result, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find('\n', result) + 1, message) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("\nzelto: Nothing answered at 127.0.0.1:9 (robots.txt: no response "
+                      "(the connection failed)): check that the site is running and that "
+                      "its address and port are right, then crawl again.\n"))
+      << r.err;
+  for (const char* internal : {"{", "}", "RESULT", "@", "refused", "Resume", "exit code"}) {
+    EXPECT_EQ(r.err.find(internal), std::string::npos) << internal << " in:\n" << r.err;
+  }
 }
 
 TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
