@@ -30,13 +30,21 @@ struct Sub {
   std::string name;
   std::string help;
   std::vector<Arg> args;
+  std::string epilog = "";  // after the arguments in the subcommand's help
 };
 
 const std::string DESCRIPTION =
     "Zelto on the command line: the same crawls, checks, tickets and mirror as the desktop app.";
 const std::string EPILOG =
     "A <crawl or site> is a crawl's name from `zelto sites` or a site such as example.com. Exit "
-    "codes: 0 done, 1 failed or not found, 2 wrong usage, 130 aborted.";
+    "codes: 0 done, 1 failed or not found, 2 wrong usage, 3 the SEO gate found new issues, 130 "
+    "aborted (see Ctrl+C in `zelto crawl --help`).";
+// What the job runner does with each Ctrl+C of a crawl (job_runner.cc).
+const std::string CRAWL_EPILOG =
+    "The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
+    "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and the "
+    "exit status is 0 (3 when --baseline finds new issues). A second Ctrl+C, or one once the "
+    "checks run, aborts at once: exit status 130, and the crawl keeps what it had saved.";
 const std::string CRAWL_OR_SITE = "<crawl or site>";
 
 const std::vector<Arg> READ_SHARED = {
@@ -97,7 +105,8 @@ const std::vector<Sub>& subcommand_table() {
          0,
          {},
          "",
-         "also fail when an issue grows by more than this percent of URLs"}}},
+         "also fail when an issue grows by more than this percent of URLs"}},
+       CRAWL_EPILOG},
       {"check",
        "the SEO gate for CI: exit 3 when a crawl has issues its baseline did not",
        {{"crawl", "crawl", Kind::Positional, nullptr, {}, CRAWL_OR_SITE},
@@ -301,7 +310,7 @@ Args parse_command_line(const std::vector<std::string>& words) {
   try {
     o = parser.parse(rest);
   } catch (const HelpRequested& help) {
-    throw HelpText{help.text()};
+    throw HelpText{sub->epilog.empty() ? help.text() : help.text() + "\n" + sub->epilog + "\n"};
   }
   Args a = Json::object();
   for (const Arg& arg : sub->args) {

@@ -108,9 +108,34 @@ TEST(Grammar, HelpListsTheElevenSubcommandsInOrder) {
     ASSERT_NE(found, std::string::npos) << cmd;
     at = found;
   }
-  EXPECT_NE(help.find("Exit codes: 0 done, 1 failed or not found, 2 wrong usage, 130 aborted."),
-            std::string::npos);
+  EXPECT_NE(help.find("Exit codes: 0 done, 1 failed or not found, 2 wrong usage, 3 the SEO gate "
+                      "found new issues, 130 aborted (see Ctrl+C in `zelto crawl --help`)."),
+            std::string::npos)
+      << help;
   EXPECT_THROW(parsed({"crawl", "--help"}), HelpText);
+}
+
+std::string help_of(const std::vector<std::string>& words) {
+  try {
+    parsed(words);
+  } catch (const HelpText& h) {
+    return h.text;
+  }
+  return "";
+}
+
+// What each Ctrl+C of a crawl gives, as the job runner does it (the
+// pseudo-terminal test holds the runner to it).
+TEST(Grammar, TheCrawlHelpSaysWhatEachCtrlCGives) {
+  const std::string help = help_of({"crawl", "--help"});
+  for (const char* said :
+       {"The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
+        "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and "
+        "the exit status is 0 (3 when --baseline finds new issues).",
+        "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the "
+        "crawl keeps what it had saved."}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said << "\nin:\n" << help;
+  }
 }
 
 TEST(JobLines, SplitAtEveryLineEnd) {
