@@ -8,6 +8,10 @@
 // sentence alone; one that fails without shows its last lines and its exit
 // status.
 //
+// On a terminal the progress line is drawn again at every progress line of
+// the crawl and, while none comes, once a second, so its clock keeps time
+// while the site answers slowly.
+//
 // Ctrl+C reaches the loop through a signalfd polled beside the pipe, so
 // nothing is printed or ended inside a signal handler: during the crawl
 // step the first one asks the crawl to stop safely (SIGTERM to the job's
@@ -19,6 +23,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -131,6 +136,12 @@ void progress(JobState& st, JobScreen& screen, const Args& a, double now) {
   } else if (st.fetched % PROGRESS_EVERY == 0) {
     screen.write(text + "\n");
   }
+}
+
+// Milliseconds until the elapsed time `dt` reaches its next whole second.
+int ms_to_next_second(double dt) {
+  double next = std::floor(dt < 0 ? 0 : dt) + 1;
+  return static_cast<int>((next - dt) * 1000) + 1;
 }
 
 }  // namespace
@@ -289,9 +300,16 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   char buf[1 << 16];
   bool open = true;
   while (open) {
-    if (::poll(fds, 2, -1) < 0) {
+    const bool ticking = screen.tty && st.progress;
+    int ready = ::poll(fds, 2, ticking ? ms_to_next_second(wall_now() - st.t0) : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      // No line came within the second: the clock of the progress line moves on.
+      progress(st, screen, a, wall_now());
+      continue;
     }
     if (fds[1].revents & POLLIN) {
       while (interrupts.take()) {
