@@ -169,7 +169,7 @@ std::string progress_text(const JobState& st, const Args& a, double now) {
     total = std::min(total, a["max"].get<long long>());
   }
   double rate = dt > 0 ? static_cast<double>(st.fetched) / dt : 0.0;
-  return "Crawling: " + n(st.fetched) + " of " + n(total) + " URLs fetched (" +
+  return "Crawling: " + n(st.fetched) + " of " + counted(total, "URL", "URLs") + " fetched (" +
          share(st.fetched, total) + "), " + n(st.found) + " found, " + n(st.queued) +
          " in queue, " + fixed(rate, 1) + " per second, " + clock_text(dt);
 }

@@ -211,6 +211,42 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
   EXPECT_EQ(help.err, "");
 }
 
+// --rps keeps to what the help says: 3 at most, 50 for a site marked as
+// the person's own in the crawl settings; a rate above is refused before
+// anything starts.
+TEST_F(Zelto, TheCrawlRateKeepsToItsCap) {
+  fs::path data = *root_ / "rate-data";
+  fs::create_directories(data);
+  std::ofstream(data / "crawl-settings.json")
+      << R"({"version": 1, "exclude": [], "defaults": {}, )"
+         R"("properties": {"own.test:8080": {"own_site": true}}})";
+  const std::string env = "ZELTO_DATA=" + quote(data.string()) + " ";
+  struct Case {
+    std::string line, err;
+  } cases[] = {
+      {"zelto crawl http://shop.test/ --rps 20",
+       "zelto: --rps 20 is more than 3 requests a second, the most Zelto asks of a site that is "
+       "not yours: give 3 or less, or mark shop.test as your own site (own_site in the crawl "
+       "settings) to crawl it at up to 50\n"},
+      {"zelto crawl http://own.test:8080/ --rps 60",
+       "zelto: --rps 60 is more than 50 requests a second, the most Zelto asks even of your own "
+       "site: give 50 or less\n"},
+      {"zelto crawl http://shop.test/ --rps 0",
+       "zelto: --rps 0 is too slow to crawl: give a rate from 0.1 requests a second\n"},
+  };
+  for (const Case& c : cases) {
+    Ran r = sh(env + c.line);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, c.err) << c.line;
+  }
+  // The help as one line of words (the option's text wraps).
+  Ran help = sh("zelto crawl --help | tr -s ' \\n' '  '");
+  EXPECT_NE(help.out.find("requests a second: 3 at most, 50 for a site marked as your own "
+                          "(own_site in the crawl settings) (default 3)"),
+            std::string::npos)
+      << help.out;
+}
+
 // Nothing listens on port 9 of the loopback: the crawl ends with the one
 // sentence saying so, with the port, and none of the engine's own lines.
 TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
@@ -333,6 +369,19 @@ TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {
   EXPECT_EQ(events[0]["rule"], "title");
   EXPECT_EQ(events[0]["before"], "Tea");
   EXPECT_EQ(events[0]["after"], "Teas");
+
+  Ran one = sh("zelto alerts shop.test-2");
+  EXPECT_NE(one.out.find("\n\n1 shown of 1 alert event in "), std::string::npos) << one.out;
+  Ran blog = sh("zelto tickets shop.test-2 --search blog");
+  EXPECT_NE(blog.out.find("\n\n1 shown of 1 matching, out of 3 tickets in "), std::string::npos)
+      << blog.out;
+  fs::path file = *root_ / "alerts.csv";
+  Ran wrote = sh("zelto export shop.test-2 alerts --out " + quote(file.string()));
+  EXPECT_EQ(wrote.err.rfind("Wrote 1 alert of ", 0), 0u) << wrote.err;
+
+  // --json and --format json alike, for every subcommand that reads.
+  EXPECT_EQ(loads(sh("zelto tickets shop.test-2 --json").out), rows);
+  EXPECT_EQ(loads(sh("zelto sites --format json").out), loads(sh("zelto sites --json").out));
 
   Ran sites = sh("zelto sites --json");
   Json crawls = loads(sites.out)[0]["crawls"];

@@ -154,6 +154,11 @@ def main():
                 home = os.path.join(folder, name)
                 os.makedirs(os.path.join(home, "runs"))
                 os.makedirs(os.path.join(home, "data"))
+                # The demo site is marked as the user's own, so it may be
+                # crawled faster than 3 URLs a second.
+                with open(os.path.join(home, "data", "crawl-settings.json"), "w") as f:
+                    json.dump({"version": 1, "exclude": [], "defaults": {},
+                               "properties": {f"127.0.0.1:{port}": {"own_site": True}}}, f)
                 return dict(env, ZELTO_RUNS=os.path.join(home, "runs"),
                             ZELTO_DATA=os.path.join(home, "data")), os.path.join(home, "runs")
 
