@@ -208,6 +208,15 @@ ZeltoCrawlJobFn load_crawl() {
                                           "crawl job entry");
 }
 
+// A job asked to finish later (or quitting) skips the step `what`, and
+// says so; true then.
+bool finishing_later(Job& job, const char* what) {
+  StopKind kind = job.stop_kind();
+  if (kind != StopKind::Later && kind != StopKind::Quitting) return false;
+  job.tag("@SKIPPED", {what, "the job was asked to finish later"});
+  return true;
+}
+
 using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, char*, std::size_t);
 
 // The extra requests after the crawl, in this process, before the checks:
@@ -215,11 +224,7 @@ using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, 
 // then say the extra requests were not made). The IndexNow key comes from
 // the secret store, never from the job's words.
 std::string run_extra_requests_step(Job& job, int step, int steps, const Translated& t) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Extra requests", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (finishing_later(job, "Extra requests")) return "skipped";
   job.step(step, steps, "Extra requests");
   auto entry = module_entry_as<ZeltoFetchStepFn>("libzelto_fetch.so", "zelto_fetch_step",
                                                  "extra fetch module", "extra requests entry");
@@ -236,11 +241,7 @@ std::string run_extra_requests_step(Job& job, int step, int steps, const Transla
 // checks (they run on what the crawl saved); a second stop ends them; a
 // job asked to finish later or quitting skips them.
 Json run_checks_step(Job& job, int step, int steps) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Checks", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (finishing_later(job, "Checks")) return "skipped";
   return run_checks_as_step(job, step, steps);
 }
 
@@ -259,8 +260,8 @@ std::string run_ai_review_step(Job& job, int step, int steps,
   } else {
     ::unsetenv("ZELTO_READER");
   }
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting || job.stop_requested()) {
+  if (finishing_later(job, "AI review")) return "skipped";
+  if (job.stop_requested()) {
     job.tag("@SKIPPED", {"AI review", "the crawl was stopped; run the AI review on it later"});
     return "skipped";
   }
@@ -282,11 +283,7 @@ using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
 // asked to finish later or quitting skips them; a build that fails is named
 // in a note and the crawl still counts as done.
 std::string run_tickets_step(Job& job, int step, int steps) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Tickets", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (finishing_later(job, "Tickets")) return "skipped";
   job.step(step, steps, "Tickets");
   std::vector<char> answer(4096, '\0');
   try {
