@@ -1,7 +1,8 @@
 // Starting a crawl: the page's options reach the crawl module whole (a
 // value joined to its option may begin with "-"), and a start that is
 // refused leaves no run folder behind; a new crawl leaves out the patterns
-// every crawl leaves out (the crawl settings file's list).
+// every crawl leaves out (the crawl settings file's list); the crawl form's
+// check groups to skip and its AI review reach the checks.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "model_server.h"
 
 namespace zelto::testing {
 namespace {
@@ -106,6 +108,54 @@ TEST_F(CrawlStart, AnUnreadableSettingsFileIsNamedAndTheCrawlRuns) {
   EXPECT_NE(a.out.find("The patterns every crawl leaves out could not be read"), std::string::npos)
       << a.out;
   EXPECT_EQ(result_of(a)["fetched"], 3);
+}
+
+long long group_rows(const Engine& engine, const std::string& run, const std::string& group) {
+  sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  return db.scalar("SELECT count(*) FROM checks_run WHERE grp=?", {group}).as_int();
+}
+
+long long check_rows(const Engine& engine, const std::string& run, const std::string& check) {
+  sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  return db.scalar("SELECT count(*) FROM checks_run WHERE check_id=?", {check}).as_int();
+}
+
+// ON-038 (a short title) is the on-page basics group's own check.
+TEST_F(CrawlStart, TheGroupsToSkipAreLeftOutOfTheChecks) {
+  Answer all = engine.run({"crawl", server.url("/"), "--rps=100"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::string full = result_of(all)["run"];
+  ASSERT_EQ(check_rows(engine, full, "ON-038"), 1);
+  Answer some = engine.run({"crawl", server.url("/"), "--rps=100", "--skip-groups=page_basics"});
+  ASSERT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(some.out.find("--skip-groups"), std::string::npos) << some.out;
+  const std::string run = result_of(some)["run"];
+  EXPECT_EQ(check_rows(engine, run, "ON-038"), 0);
+  EXPECT_LT(group_rows(engine, run, "page_basics"), group_rows(engine, full, "page_basics"));
+  EXPECT_EQ(group_rows(engine, run, "indexation"), group_rows(engine, full, "indexation"))
+      << "only the group named is skipped";
+}
+
+TEST_F(CrawlStart, TheAIReviewRunsAfterTheChecks) {
+  server.answer("/", testkit::Answer::html("<title>Home</title><main><h1>Tea</h1><p>We sell "
+                                           "green tea.</p><a href='/a'>a</a></main>"));
+  testkit::ModelServer model(testkit::ollama_handler({.models = {{"qwen3:14b", 1000}}}));
+  engine.env()["ZELTO_OLLAMA_URL"] = model.origin();
+  engine.env()["ZELTO_READER_MAX_GB"] = "100";
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100", "--ai-review"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out.find("does not have --ai-review"), std::string::npos) << a.out;
+  const std::size_t checks = a.out.find(" Checks\n"), review = a.out.find(" AI review\n");
+  ASSERT_NE(review, std::string::npos) << a.out;
+  EXPECT_LT(checks, review) << a.out;
+  Json result = result_of(a);
+  EXPECT_EQ(result["ai_review"], "done") << a.out;
+  EXPECT_FALSE(model.calls_to("/api/chat").empty()) << "the review asked the model";
+  sql::Db db(engine.runs() / result["run"].get<std::string>() / "crawl.sqlite");
+  Json record =
+      Json::parse(db.scalar("SELECT value FROM settings WHERE key='ai_review'").as_text());
+  EXPECT_EQ(record["state"], "done");
+  EXPECT_EQ(record["by"], "qwen3:14b");
 }
 
 }  // namespace

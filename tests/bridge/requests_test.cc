@@ -1,5 +1,5 @@
 // Requests of the engine host that need no other subsystem: running, slots,
-// location, migrate and follow tick.
+// location, migrate, follow tick and the browser check.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,6 +21,20 @@ json answer_json(const Answer& a) {
 void write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << text;
+}
+
+// "chrome" tells whether the browser that renders pages is on this
+// computer, as the rendering finds it (a Chromium or Chrome on PATH).
+TEST(Chrome, AnswersWhetherTheBrowserIsInstalled) {
+  Engine engine;
+  const fs::path with = engine.root() / "with", without = engine.root() / "without";
+  write(with / "chromium", "#!/bin/sh\n");
+  ::chmod((with / "chromium").c_str(), 0755);
+  fs::create_directories(without);
+  for (const auto& [folder, installed] : {std::pair{with, true}, std::pair{without, false}}) {
+    engine.env()["PATH"] = folder.string();
+    EXPECT_EQ(answer_json(engine.run({"chrome"})), json({{"installed", installed}})) << folder;
+  }
 }
 
 TEST(Running, EmptyWithoutJobs) {

@@ -99,10 +99,36 @@ TEST_F(SiteInfo, ReadsTheHomePageRobotsAndSitemapsOnce) {
   EXPECT_EQ(info["links_elsewhere"]["links"], 3);
   EXPECT_EQ(info["links_elsewhere"]["own"], 1);
   EXPECT_TRUE(info["variants"].is_array());
-  EXPECT_TRUE(info["not_yet"].contains("platform"));
+  EXPECT_EQ(info["platform"], "") << "a plain site runs on no platform the engine knows";
+  EXPECT_EQ(info["platforms"], json::array());
+  EXPECT_FALSE(info.contains("not_yet")) << info.dump();
   // Each file is asked for once; no page of the site is crawled.
   EXPECT_EQ(site.requests_to("/one.xml").size(), 1u);
   EXPECT_EQ(site.requests_to("/about").size(), 0u);
+}
+
+// The platform is read from the home page, its headers and robots.txt, as
+// the crawl reads it, so the sheet can offer the platform's profile.
+TEST_F(SiteInfo, NamesThePlatformTheSiteRunsOn) {
+  const struct {
+    std::string head, robots, platform, first_key;
+  } cases[] = {
+      {"<link rel='https://api.w.org/' href='/wp-json/'>"
+       "<link rel=stylesheet href='/wp-content/themes/shop/style.css'>",
+       "User-agent: *\nDisallow: /wp-admin/\n", "WordPress", "wordpress"},
+      {"<script src='https://cdn.shopify.com/s/files/1/theme.js'></script>", "User-agent: *\n",
+       "Shopify", "shopify"},
+  };
+  for (const auto& c : cases) {
+    site.answer("/", Reply::html("<html><head><title>Shop</title>" + c.head +
+                                 "</head><body><h1>Welcome</h1></body></html>"));
+    site.answer("/robots.txt", Reply::html(c.robots).header("Content-Type", "text/plain"));
+    json info = answer_json(engine.run({"siteinfo", site.url("/")}));
+    EXPECT_EQ(info["platform"], c.platform) << info.dump();
+    ASSERT_FALSE(info["platforms"].empty()) << info.dump();
+    EXPECT_EQ(info["platforms"][0]["key"], c.first_key);
+    EXPECT_FALSE(info["platforms"][0]["markers"].empty());
+  }
 }
 
 TEST_F(SiteInfo, AScriptShellNeedsJavaScriptAndASiteThatDoesNotAnswerFails) {

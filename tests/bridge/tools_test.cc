@@ -1,6 +1,7 @@
 // "tools" over the real engine host, in a home folder of its own: the
 // terminal command's link and Zelto's entry in Claude Desktop's settings,
-// what they refuse to touch, and the not-yet answer without the command.
+// what they refuse to touch, and what they say when the command is not
+// found.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -112,18 +113,22 @@ TEST_F(Tools, ASettingsFileThatIsNotJsonIsLeftAlone) {
   EXPECT_EQ(kept, "{broken");
 }
 
-TEST_F(Tools, WithoutTheTerminalCommandTheActionsAreNotAvailableYet) {
-  engine.env()["ZELTO_CLI"] = (engine.root() / "nowhere" / "zelto").string();
+// The terminal command exists; only its file was not found where the
+// engine looked, and the answer says so and where it looked.
+TEST_F(Tools, WithoutTheTerminalCommandTheActionsSayWhereItWasLookedFor) {
+  const fs::path nowhere = engine.root() / "nowhere" / "zelto";
+  engine.env()["ZELTO_CLI"] = nowhere.string();
   json s = ask("status");
   EXPECT_EQ(s["cli"]["available"], false);
   EXPECT_FALSE(s.contains("entry"));
   for (const char* action : {"cli-install", "claude-add"}) {
     Answer a = engine.run({"tools", action});
-    EXPECT_NE(a.status, 0) << action;
-    EXPECT_NE(a.err.find(
-                  "Not available yet: the zelto terminal command comes with the terminal command."),
-              std::string::npos)
-        << a.err;
+    EXPECT_EQ(a.status, 1) << action;
+    EXPECT_EQ(a.err.find("Not available yet"), std::string::npos) << a.err;
+    EXPECT_EQ(a.err, "The zelto terminal command was not found at " + nowhere.string() +
+                         " (ZELTO_CLI): nothing was changed. Point ZELTO_CLI at the zelto file, or "
+                         "reinstall Zelto.\n")
+        << action;
   }
 }
 

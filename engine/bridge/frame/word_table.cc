@@ -35,6 +35,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "variants", .answer = answer_variants, .owner = RUNS},
     {.name = "icon", .answer = answer_icon, .owner = RUNS},
     {.name = "siteinfo", .answer = answer_siteinfo, .owner = "zelto_crawl"},
+    {.name = "chrome", .answer = answer_chrome, .owner = "zelto_paths"},
     {.name = "subdomains", .answer = answer_subdomains},
     {.name = "update-check", .answer = answer_update_check},
     {.name = "import-preview", .answer = answer_import_preview, .owner = "zelto_import"},
@@ -98,7 +99,6 @@ const std::vector<RequestKind> ANSWERED = {
 // The words whose module has not landed yet.
 const std::vector<NotYetWord> NOT_YET = {
     // The window's data questions (one word each, no action).
-    {.name = "chrome", .what = "the browser check", .comes_with = "the rendering browser"},
     {.name = "source-search",
      .what = "searching the stored HTML",
      .comes_with = "the source search"},

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "core/errors.h"
 #include "frame/engine_folders.h"
 
 namespace zelto::bridge {
@@ -35,6 +36,18 @@ std::string run_checks_as_step(Job& job, int step, int steps) {
   if (status == 0) return "done";
   job.tag("@NOTE", {"checks", hooks.answer});
   return status == 3 ? "stopped" : "failed";
+}
+
+int run_review_as_step(Job& job, int step, int steps, std::string& why) {
+  ZeltoChecksJobFn review = load_checks("zelto_checks_review");
+  if (!review) throw NotYetError("the AI review", "the audit module");
+  job.step(step, steps, "AI review");
+  ZeltoChecksHooks hooks{};
+  hooks.ctx = &job;
+  hooks.stops = &Job::signals().terms;
+  int status = review(job.run_dir().c_str(), &hooks);
+  if (status == 1) why = hooks.answer;
+  return status;
 }
 
 }  // namespace zelto::bridge

@@ -1,6 +1,7 @@
 // The audit of a stored crawl as one step of a job: the crawl, re-fetch and
 // recheck jobs load the audit module the same way and read its status the
-// same way.
+// same way; the AI review job and a crawl asked for its AI review run the
+// review the same way.
 #pragma once
 
 #include <string>
@@ -18,5 +19,11 @@ ZeltoChecksJobFn load_checks(const char* entry = "zelto_checks_job");
 // "done", "stopped", "failed" (with an @NOTE saying why) or "skipped" when
 // the engine has no audit module.
 std::string run_checks_as_step(Job& job, int step, int steps);
+
+// Runs the AI review (the checks that rest on the AI reader) on the job's
+// run folder as step `step` of `steps`: 0 when it read to its end, 3 when a
+// stop ended it (what was read is stored), 1 when it failed (`why` holds
+// the sentence). Throws NotYetError when the engine has no audit module.
+int run_review_as_step(Job& job, int step, int steps, std::string& why);
 
 }  // namespace zelto::bridge

@@ -46,15 +46,11 @@ JobOutcome run_aireview(Job& job) {
   if (busy(dir)) {
     throw Error("The crawl \"" + run + "\" is running: stop it first, then run the AI review.");
   }
-  ZeltoChecksJobFn review = load_checks("zelto_checks_review");
-  if (!review) throw NotYetError("the AI review", "the audit module");
+  if (!load_checks("zelto_checks_review")) throw NotYetError("the AI review", "the audit module");
   job.open_run(run, runs::host_of_run(dir));
-  job.step(1, 1, "AI review");
-  ZeltoChecksHooks hooks{};
-  hooks.ctx = &job;
-  hooks.stops = &Job::signals().terms;
-  int status = review(dir.c_str(), &hooks);
-  if (status == 1) throw Error(hooks.answer);
+  std::string why;
+  int status = run_review_as_step(job, 1, 1, why);
+  if (status == 1) throw Error(why);
   bool stopped = status == 3;
   if (stopped) job.check_stop();
   return {Json{{"ok", true}, {"run", run}, {"review", stopped ? "stopped" : "done"}},

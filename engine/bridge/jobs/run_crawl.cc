@@ -4,14 +4,17 @@
 //   resume RUN [crawl options]
 //
 // Step 1 runs the crawl module (libzelto_crawl.so, loaded by name) on the
-// run folder; step 3 runs the audit module (libzelto_checks.so) on what was
-// fetched; with "--render" the run's pages are rendered in Chrome between the two
-// (render_step.h); tickets print "@SKIPPED" until this engine has them. Options the crawl
-// module does not take are the host's: they are taken here and, where this engine has nothing for
+// run folder; then, with "--render", the run's pages are rendered in Chrome
+// (render_step.h); with "--extra-requests" the extra requests are made; the
+// audit module (libzelto_checks.so) checks what was fetched, leaving out the
+// check groups of "--skip-groups"; with "--ai-review" the AI review follows
+// the checks; the tickets come last. Options the crawl module does not take
+// are the host's: they are taken here and, where this engine has nothing for
 // them yet, named in a note.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -111,6 +114,8 @@ struct Translated {
   bool extra = false;  // --extra-requests: the extra fetch step before the checks
   std::string hosts;   // --hosts: the site's other origins for that step
   double rps = 3;      // the crawl's --rps, which paces that step too
+  std::optional<std::string> skip_groups;  // --skip-groups: groups the checks leave out
+  bool ai_review = false;                  // --ai-review: the AI review after the checks
 };
 
 std::string dest_of(std::string_view name) {
@@ -155,6 +160,14 @@ Translated translate(const Words& words, const char* usage) {
       t.hosts = parsed.get(dest);
       continue;
     }
+    if (o.name == "--skip-groups") {
+      t.skip_groups = parsed.get(dest);
+      continue;
+    }
+    if (o.name == "--ai-review") {
+      t.ai_review = true;
+      continue;
+    }
     if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (o.host) {
       t.ignored.push_back(std::string(o.name));
@@ -195,6 +208,15 @@ ZeltoCrawlJobFn load_crawl() {
                                           "crawl job entry");
 }
 
+// A job asked to finish later (or quitting) skips the step `what`, and
+// says so; true then.
+bool finishing_later(Job& job, const char* what) {
+  StopKind kind = job.stop_kind();
+  if (kind != StopKind::Later && kind != StopKind::Quitting) return false;
+  job.tag("@SKIPPED", {what, "the job was asked to finish later"});
+  return true;
+}
+
 using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, char*, std::size_t);
 
 // The extra requests after the crawl, in this process, before the checks:
@@ -202,11 +224,7 @@ using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, 
 // then say the extra requests were not made). The IndexNow key comes from
 // the secret store, never from the job's words.
 std::string run_extra_requests_step(Job& job, int step, int steps, const Translated& t) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Extra requests", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (finishing_later(job, "Extra requests")) return "skipped";
   job.step(step, steps, "Extra requests");
   auto entry = module_entry_as<ZeltoFetchStepFn>("libzelto_fetch.so", "zelto_fetch_step",
                                                  "extra fetch module", "extra requests entry");
@@ -223,12 +241,40 @@ std::string run_extra_requests_step(Job& job, int step, int steps, const Transla
 // checks (they run on what the crawl saved); a second stop ends them; a
 // job asked to finish later or quitting skips them.
 Json run_checks_step(Job& job, int step, int steps) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Checks", "the job was asked to finish later"});
+  if (finishing_later(job, "Checks")) return "skipped";
+  return run_checks_as_step(job, step, steps);
+}
+
+// The AI review after the checks, when the crawl was asked for it. A crawl
+// that was stopped, or a job asked to finish later, skips it (the AI review
+// of the stored crawl can run later); a review that fails is named in a note
+// and the crawl still counts as done.
+//
+// The checks switch the AI reader off for this process (ZELTO_READER "off"
+// when it is unset); the review asks it, so the reader setting the job was
+// started with comes back first.
+std::string run_ai_review_step(Job& job, int step, int steps,
+                               const std::optional<std::string>& reader) {
+  if (reader) {
+    ::setenv("ZELTO_READER", reader->c_str(), 1);
+  } else {
+    ::unsetenv("ZELTO_READER");
+  }
+  if (finishing_later(job, "AI review")) return "skipped";
+  if (job.stop_requested()) {
+    job.tag("@SKIPPED", {"AI review", "the crawl was stopped; run the AI review on it later"});
     return "skipped";
   }
-  return run_checks_as_step(job, step, steps);
+  std::string why;
+  try {
+    int status = run_review_as_step(job, step, steps, why);
+    if (status == 0) return "done";
+    if (status == 3) return "stopped";
+  } catch (const Error& e) {
+    why = e.what();
+  }
+  job.tag("@NOTE", {"ai review", why});
+  return "failed";
 }
 
 using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
@@ -237,11 +283,7 @@ using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
 // asked to finish later or quitting skips them; a build that fails is named
 // in a note and the crawl still counts as done.
 std::string run_tickets_step(Job& job, int step, int steps) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Tickets", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (finishing_later(job, "Tickets")) return "skipped";
   job.step(step, steps, "Tickets");
   std::vector<char> answer(4096, '\0');
   try {
@@ -409,7 +451,12 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
-  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0);
+  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.ai_review ? 1 : 0);
+  // The checks run in this process and read the groups to leave out here.
+  if (t.skip_groups) ::setenv("ZELTO_SKIP_GROUPS", t.skip_groups->c_str(), 1);
+  const char* reader_env = std::getenv("ZELTO_READER");
+  const std::optional<std::string> reader =
+      reader_env ? std::optional<std::string>(reader_env) : std::nullopt;
   job.step(1, steps, "Crawling");
   std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
   words.insert(words.end(), t.crawl.begin(), t.crawl.end());
@@ -443,6 +490,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json extra = nullptr;
   if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
   Json checks = run_checks_step(job, step++, steps);
+  Json review = nullptr;
+  if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
   Json tickets = run_tickets_step(job, step, steps);
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
@@ -454,6 +503,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                  {"tickets", tickets}};
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
+  if (t.ai_review) result["ai_review"] = review;
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

@@ -7,8 +7,8 @@
 // replaces a file that is not such a link; claude-add writes one entry
 // "zelto" into Claude Desktop's settings file and keeps the file as it was
 // beside it ("<file>.before-zelto"); claude-remove takes that entry out.
-// Without the terminal command (ZELTO_CLI, else beside the program) both
-// answer the not-yet line of the terminal command.
+// Without the terminal command's file (ZELTO_CLI, else bin/zelto beside the
+// engine) both say where it was looked for and change nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +31,6 @@ namespace {
 constexpr const char* CLI_NAME = "zelto";
 constexpr const char* ENTRY = "zelto";
 constexpr const char* BACKUP = ".before-zelto";
-constexpr const char* NOT_YET_CLI =
-    "Not available yet: the zelto terminal command comes with the terminal command.";
 
 fs::path home() {
   const char* h = std::getenv("HOME");
@@ -151,10 +149,18 @@ Json status() {
   return out;
 }
 
+// The terminal command, or an error saying where it was looked for.
 fs::path need_cli() {
   fs::path cli = cli_path();
-  if (cli.empty()) throw Error(NOT_YET_CLI);
-  return cli;
+  if (!cli.empty()) return cli;
+  const char* set = std::getenv("ZELTO_CLI");
+  const std::string where =
+      set && *set
+          ? std::string("at ") + set + " (ZELTO_CLI)"
+          : "beside this engine (" +
+                fs::weakly_canonical(app_dir() / ".." / ".." / "bin" / CLI_NAME).string() + ")";
+  throw Error("The zelto terminal command was not found " + where +
+              ": nothing was changed. Point ZELTO_CLI at the zelto file, or reinstall Zelto.");
 }
 
 void cli_install() {

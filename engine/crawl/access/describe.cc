@@ -60,15 +60,21 @@ std::string code_of(const Json& r) {
   return c.empty() ? "refused" : c;
 }
 
-std::string site_name(const Json& r, std::string_view start) {
+// The site's host ("The site" when the address names none); with
+// `with_port`, followed by the port the address gives ("127.0.0.1:9").
+std::string site_name(const Json& r, std::string_view start, bool with_port = false) {
   std::string url = start.empty() ? text_of(r, "url") : std::string(start);
   static const std::regex host_rx(
-      R"(^[A-Za-z][A-Za-z0-9+.-]*://(?:[^/?#@]*@)?(\[[^\]]*\]|[^/?#:]*))");
+      R"(^[A-Za-z][A-Za-z0-9+.-]*://(?:[^/?#@]*@)?(\[[^\]]*\]|[^/?#:]*)(?::([0-9]+))?)");
   std::smatch m;
-  std::string host;
-  if (std::regex_search(url, m, host_rx)) host = ascii_lower(m[1].str());
+  std::string host, port;
+  if (std::regex_search(url, m, host_rx)) {
+    host = ascii_lower(m[1].str());
+    port = m[2].str();
+  }
   if (host.starts_with("www.")) host = host.substr(4);
-  return host.empty() ? "The site" : host;
+  if (host.empty()) return "The site";
+  return with_port && !port.empty() ? host + ":" + port : host;
 }
 
 std::string explanation(const std::string& code, const Json& r, const std::string& site) {
@@ -88,7 +94,7 @@ std::string explanation(const std::string& code, const Json& r, const std::strin
     return site + " answered 429 Too Many Requests: it limits how fast one client may ask.";
   if (code == "geo")
     return site + " does not serve visitors from this computer's country or region.";
-  if (code == "unreachable") return site + " did not answer the crawler.";
+  if (code == "unreachable") return "Nothing answered the crawler at " + site + ".";
   if (code == "robots_unreachable")
     return site +
            "'s robots.txt could not be read, so the crawl treats every address as "
@@ -160,7 +166,8 @@ Json describe(const Json& record, std::string_view start) {
       r["status"] = nullptr;
   }
   r["head"] = head_for(r);
-  r["text"] = explanation(code, r, site_name(r, start));
+  // Where nothing answered, the port is part of what to check.
+  r["text"] = explanation(code, r, site_name(r, start, code == "unreachable"));
   Json next = r.contains("next") && r["next"].is_array() ? r["next"] : Json::array();
   std::vector<std::string> keys;
   if (code == "robots" && std::find(next.begin(), next.end(), "robots") == next.end())

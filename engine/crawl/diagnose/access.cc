@@ -1,8 +1,9 @@
-// Access problems: a site that asked for fewer requests (429, 503), refused
-// them (403), or kept URLs out through its robots.txt.
+// Access problems: a site that never answered, asked for fewer requests
+// (429, 503), refused them (403), or kept URLs out through its robots.txt.
 #include <algorithm>
 
 #include "core/numbers.h"
+#include "core/url_split.h"
 #include "facts.h"
 #include "zelto_diagnose.h"
 
@@ -66,6 +67,51 @@ Json own_site(const char* why) {
 double halved_rate(double rps) {
   double to = round_half_even(rps * 0.5, 1);
   return to > 0.5 ? to : 0.5;
+}
+
+// The host and port of an address ("127.0.0.1:9"), without user
+// information; the address itself when it cannot be split.
+std::string address_of(const std::string& url) {
+  try {
+    std::string netloc = url_split(url).netloc;
+    std::size_t at = netloc.rfind('@');
+    return at == std::string::npos ? netloc : netloc.substr(at + 1);
+  } catch (const Error&) {
+    return url;
+  }
+}
+
+// Why nothing came back, from the crawl's access record, else the failed
+// robots.txt request; empty when the site did answer something.
+std::string silence(const Facts& f) {
+  if (auto access = f.setting("access")) {
+    Json record = Json::parse(*access, nullptr, false);
+    if (record.is_object() && record.value("code", std::string()) == "unreachable") {
+      return record.value("evidence", std::string("no response"));
+    }
+  }
+  std::string robots = f.setting_or_empty("robots_status");
+  return robots.starts_with("failed") ? "robots.txt: " + robots : "";
+}
+
+// Not one answer stored, not even robots.txt's: the address is wrong or
+// nothing runs there, and no crawl setting changes that.
+void no_answer(Facts& f) {
+  auto start = f.setting("start");
+  if (!start || !f.status.empty()) return;
+  std::string why = silence(f);
+  if (why.empty()) return;
+  const std::string address = address_of(*start);
+  Json evidence = Json::object();
+  evidence["address"] = address;
+  evidence["no_response"] = why;
+  Json changes = Json::array();
+  changes.push_back(change("start URL", *start, "an address that answers",
+                           "open it in a browser on this computer: when nothing answers there "
+                           "either, the site is down or the host or port is mistyped"));
+  f.add("no_answer",
+        "Nothing answered at " + address + ": not one request got a response (" + why + ")",
+        evidence, changes, "New crawl \u203a Start URL");
 }
 
 void rate_limited(Facts& f) {
@@ -170,6 +216,7 @@ std::pair<std::int64_t, std::int64_t> runs(const std::vector<std::int64_t>& stat
 }
 
 void add_access_problems(Facts& facts) {
+  no_answer(facts);
   rate_limited(facts);
   forbidden(facts);
   robots(facts);

@@ -99,6 +99,11 @@ void add_problem_causes(const Facts& f, Json& causes) {
         cause(first["setting"], "the " + words + " problem above kept pages out", first["to"]));
   }
   for (const Json& p : problems) {
+    if (p["kind"] != "no_answer") continue;
+    causes.push_back(cause(nullptr, "nothing answered at the site's address, so no page was read",
+                           "check the start URL, then crawl again"));
+  }
+  for (const Json& p : problems) {
     if (p["kind"] != "javascript") continue;
     causes.push_back(
         cause("render", "links that only JavaScript adds are not seen without rendering", "all"));

@@ -1,6 +1,8 @@
 // One crawl's data for the window: its entry, page rows with their link
-// counts, findings, the checks that ran, changes, the summary and ledger.
-// Tickets and alerts are empty lists until those modules store theirs.
+// counts, findings, the checks that ran, the tickets (with the summaries of
+// the run's tickets.json) and alert events, changes, the summary and ledger.
+#include <map>
+
 #include "core/json.h"
 #include "link_counts.h"
 #include "row_json.h"
@@ -107,6 +109,46 @@ const std::vector<std::string_view> CHECK_KEYS = {
     "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
     "findings", "needs", "state",      "group",  "ran_at"};
 
+// The ticket builder's order: the most URLs first.
+constexpr const char* TICKET_ROWS =
+    "SELECT key, check_id, template, severity, urls, state, first_seen, last_seen FROM tickets "
+    "ORDER BY urls DESC, key";
+const std::vector<std::string_view> TICKET_KEYS = {"key",  "check_id", "template",   "severity",
+                                                   "urls", "state",    "first_seen", "last_seen"};
+
+constexpr const char* ALERT_ROWS =
+    "SELECT crawl_id, rule, url, before, after, evidence, severity, ts FROM alerts "
+    "ORDER BY ts, rowid";
+const std::vector<std::string_view> ALERT_KEYS = {"crawl_id", "rule",     "url",      "before",
+                                                  "after",    "evidence", "severity", "ts"};
+
+// The rows of a table the crawl may not have yet ("[]" then).
+std::string rows_or_none(sql::Db& db, std::string_view table, std::string_view query,
+                         const std::vector<std::string_view>& keys) {
+  if (!db.has_table(std::string(table))) return "[]";
+  std::string rows;
+  append_rows(rows, db, query, keys);
+  return rows;
+}
+
+// The tickets, each with the summary its file in tickets.json gives (null
+// for a ticket that has none, such as an alert's).
+std::string ticket_rows(sql::Db& db, const fs::path& dir) {
+  Json tickets = loads(rows_or_none(db, "tickets", TICKET_ROWS, TICKET_KEYS));
+  std::map<std::string, Json> summaries;
+  Json files = read_json_file(dir / "tickets" / "tickets.json");
+  for (const Json& t : files.is_array() ? files : Json::array()) {
+    if (t.is_object() && t.contains("key") && t["key"].is_string()) {
+      summaries[t["key"].get<std::string>()] = t.value("summary", Json(nullptr));
+    }
+  }
+  for (Json& t : tickets) {
+    auto it = summaries.find(t["key"].get<std::string>());
+    t["summary"] = it == summaries.end() ? Json(nullptr) : it->second;
+  }
+  return dumps(tickets);
+}
+
 void member(std::string& out, std::string_view key, const std::string& json_text) {
   out += out.size() > 1 ? ", " : "";
   append_string(out, key);
@@ -148,22 +190,10 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   std::string rows;
   append_pages(rows, db, dir, cache);
   member(out, "pages", rows);
-  rows.clear();
-  if (db.has_table("findings")) {
-    append_rows(rows, db, FINDING_ROWS, FINDING_KEYS);
-  } else {
-    rows = "[]";
-  }
-  member(out, "findings", rows);
-  rows.clear();
-  if (db.has_table("checks_run")) {
-    append_rows(rows, db, CHECK_ROWS, CHECK_KEYS);
-  } else {
-    rows = "[]";
-  }
-  member(out, "checks", rows);
-  member(out, "tickets", "[]");
-  member(out, "alerts", "[]");
+  member(out, "findings", rows_or_none(db, "findings", FINDING_ROWS, FINDING_KEYS));
+  member(out, "checks", rows_or_none(db, "checks_run", CHECK_ROWS, CHECK_KEYS));
+  member(out, "tickets", ticket_rows(db, dir));
+  member(out, "alerts", rows_or_none(db, "alerts", ALERT_ROWS, ALERT_KEYS));
   member(
       out, "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));

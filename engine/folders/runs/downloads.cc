@@ -2,7 +2,14 @@
 // of the crawl map): written to the downloads folder under the given name,
 // never over an existing file ("name (2).csv" instead). Input that is a
 // data address ("data:image/png;base64,...") is written as its bytes.
+//
+// Names are often made of a site ("shop.example.com-flags"), so only an
+// ending of FILE_KINDS counts as the name's extension; any other name gets
+// the extension of what it holds.
 #include <glib.h>
+
+#include <cctype>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -13,6 +20,10 @@
 namespace zelto::runs {
 
 namespace {
+
+// The extensions of the files the page saves.
+constexpr std::string_view FILE_KINDS[] = {".csv", ".tsv", ".txt",  ".json", ".xml",
+                                           ".png", ".jpg", ".jpeg", ".md",   ".html"};
 
 struct Content {
   std::string bytes;
@@ -41,6 +52,15 @@ Content content_of(const std::string& input) {
   return {out, ext};
 }
 
+// The name's own extension when it is one of FILE_KINDS, else "".
+std::string known_extension(const fs::path& name) {
+  std::string ext = name.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view kind : FILE_KINDS)
+    if (ext == kind) return name.extension().string();
+  return "";
+}
+
 }  // namespace
 
 Json save_download(const std::string& name, const std::string& input) {
@@ -52,12 +72,12 @@ Json save_download(const std::string& name, const std::string& input) {
   fs::path folder = paths::downloads_dir();
   std::error_code ec;
   fs::create_directories(folder, ec);
-  fs::path first = folder / name;
-  if (!first.has_extension()) first += content.extension;
-  fs::path target = first;
+  std::string extension = known_extension(name);
+  std::string stem = name.substr(0, name.size() - extension.size());
+  if (extension.empty()) extension = content.extension;
+  fs::path target = folder / (stem + extension);
   for (int n = 2; fs::exists(target); ++n) {
-    target = folder /
-             (first.stem().string() + " (" + std::to_string(n) + ")" + first.extension().string());
+    target = folder / (stem + " (" + std::to_string(n) + ")" + extension);
   }
   write_atomic(target, content.bytes);
   return Json{{"name", target.filename().string()}, {"path", target.string()}};

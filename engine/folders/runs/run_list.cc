@@ -14,7 +14,8 @@
 //   done         everything else
 // urls counts the URLs fetched or failed, left those still queued, html200
 // comes from the ledger (else the responses), findings and flagged (checks
-// with a flag) from the findings once the checks ran.
+// with a flag) from the findings once the checks ran, tickets and open from
+// the tickets table once tickets were built.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -108,6 +109,11 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   if (db.has_table("checks_run")) {
     f.checks = db.scalar("SELECT count(*) FROM checks_run").as_int();
   }
+  if (db.has_table("tickets")) {
+    auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'open'), 0) FROM tickets");
+    f.tickets = (*row)[0].as_int();
+    f.open = (*row)[1].as_int();
+  }
   return f;
 }
 
@@ -131,8 +137,8 @@ Json entry_of(const CrawlFacts& f) {
   e["findings"] = f.findings;
   e["flagged"] = f.checks > 0 ? Json(f.flagged) : Json(nullptr);
   e["checks_ran"] = f.checks > 0;
-  e["open"] = nullptr;
-  e["tickets"] = nullptr;
+  e["open"] = f.open;
+  e["tickets"] = f.tickets;
   e["grade"] = nullptr;
   e["completeness"] = f.completeness;
   e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);

@@ -78,6 +78,11 @@ std::string share(const Json& a, const Json& b);
 std::string number_text(const Json& v);
 // Fixed point, halves to even ("%.0f" of seconds and the like).
 std::string fixed(double v, int decimals);
+// The word for a count: `one` when the count is exactly 1 (a number, or
+// the text "1"), else `many`.
+std::string_view plural(const Json& count, std::string_view one, std::string_view many);
+// The count through n and its word: "1 URL", "1,204 URLs", " URLs" for null.
+std::string counted(const Json& count, std::string_view one, std::string_view many);
 
 // ------------------------------------------------------------ jobs
 
@@ -182,7 +187,7 @@ struct Selection {
   Json crawl;
   Json rows;
   long long total = 0;
-  std::string label;
+  std::string label, label_one;  // what the rows are, for many and for one
   Cols cols;
 };
 // The rows of a read kind for a crawl's data (the part of select after the

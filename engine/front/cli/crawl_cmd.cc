@@ -9,7 +9,8 @@
 
 #include "cli.h"
 #include "core/errors.h"
-#include "core/sqlite.h"
+#include "core/numbers.h"
+#include "crawl/settings/zelto_settings.h"
 
 namespace zelto::cli {
 
@@ -24,17 +25,50 @@ bool good_start(const std::string& url) {
   return c != '/' && !std::isspace(c);
 }
 
-// Open and all tickets of a run, from its crawl database, for an engine
-// whose crawl list does not count them yet; nulls when there are none.
-std::pair<Json, Json> ticket_counts(const std::string& run) {
+// The lowest rate the crawl settings take.
+constexpr double MIN_RPS = 0.1;
+
+// "20" for 20.0, "1.5" for 1.5.
+std::string rate_text(double rps) {
+  std::string text = float_repr(rps);
+  return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
+}
+
+// The property's own_site setting, as the crawl settings give it (false
+// when they cannot be read).
+bool own_site(const std::string& url) {
   try {
-    std::filesystem::path db_path = runs_dir() / run / "crawl.sqlite";
-    sql::Db db(db_path, {.read_only = true, .create = false});
-    if (!db.has_table("tickets")) return {nullptr, nullptr};
-    auto row = db.query_one("SELECT coalesce(sum(state = 'open'), 0), count(*) FROM tickets");
-    return {(*row)[0].as_int(), (*row)[1].as_int()};
+    Json s = settings::for_property(loads(bridge({"crawlsettings", "get"})), site_key(url));
+    return s.contains("own_site") && s["own_site"] == true;
   } catch (const Error&) {
-    return {nullptr, nullptr};
+    return false;
+  }
+}
+
+// The rate the help promises: settings::MAX_RPS at most, OWN_SITE_RPS for a
+// site marked as the person's own; a rate above or below is a usage error.
+void check_rate(const Json& rps, const std::string& url) {
+  const double rate = rps.get<double>();
+  const std::string asked = "--rps " + rate_text(rate);
+  if (!(rate >= MIN_RPS)) {
+    die(asked + " is too slow to crawl: give a rate from " + rate_text(MIN_RPS) +
+            " requests a second",
+        EXIT_USAGE);
+  }
+  if (rate <= settings::MAX_RPS) return;
+  if (!own_site(url)) {
+    die(asked + " is more than " + rate_text(settings::MAX_RPS) +
+            " requests a second, the most Zelto asks of a site that is not yours: give " +
+            rate_text(settings::MAX_RPS) + " or less, or mark " + site_key(url) +
+            " as your own site (own_site in the crawl settings) to crawl it at up to " +
+            rate_text(settings::OWN_SITE_RPS),
+        EXIT_USAGE);
+  }
+  if (rate > settings::OWN_SITE_RPS) {
+    die(asked + " is more than " + rate_text(settings::OWN_SITE_RPS) +
+            " requests a second, the most Zelto asks even of your own site: give " +
+            rate_text(settings::OWN_SITE_RPS) + " or less",
+        EXIT_USAGE);
   }
 }
 
@@ -56,7 +90,6 @@ Json crawl_result(const Json& job) {
                           "tickets", "grade", "completeness"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
-  if (r["tickets"].is_null()) std::tie(r["open"], r["tickets"]) = ticket_counts(run);
   r["fetched"] = job.value("fetched", Json(nullptr));
   r["stopped"] = job.value("stopped", Json(nullptr));
   Json steps = Json::object();
@@ -73,11 +106,14 @@ std::string summary(const Json& r, double sec, bool stopped) {
        {"label", "run", "html200", "urls", "findings", "checks", "open", "tickets"}) {
     if (!r.contains(key)) die(std::string("the job's result has no \"") + key + "\"; update Zelto");
   }
-  std::string text = "Done in " + fixed(sec, 0) + " seconds" + (stopped ? ", stopped by you" : "") +
-                     ": " + n(at("label")) + " (" + n(at("run")) + "), " + n(at("html200")) +
-                     " HTML pages of " + n(at("urls")) + " URLs, " + n(at("findings")) +
-                     " findings from " + n(at("checks")) + " checks, " + n(at("open")) +
-                     " open tickets of " + n(at("tickets"));
+  const std::string seconds = fixed(sec, 0);
+  std::string text = "Done in " + counted(seconds, "second", "seconds") +
+                     (stopped ? ", stopped by you" : "") + ": " + n(at("label")) + " (" +
+                     n(at("run")) + "), " + counted(at("html200"), "HTML page", "HTML pages") +
+                     " of " + counted(at("urls"), "URL", "URLs") + ", " +
+                     counted(at("findings"), "finding", "findings") + " from " +
+                     counted(at("checks"), "check", "checks") + ", " +
+                     counted(at("open"), "open ticket", "open tickets") + " of " + n(at("tickets"));
   Json grade = at("grade");
   if (!grade.is_null() && !grade.empty()) {
     if (!grade.is_array()) die("the job's grade is not a list of texts; update Zelto");
@@ -92,6 +128,7 @@ std::string summary(const Json& r, double sec, bool stopped) {
 void cmd_crawl(const Args& a) {
   const std::string url = a["url"].get<std::string>();
   if (!good_start(url)) die(BAD_START, EXIT_USAGE);
+  check_rate(a["rps"], url);
   Json baseline = nullptr;
   const std::string base_ref = a.value("baseline", Json(nullptr)).is_string()
                                    ? a["baseline"].get<std::string>()

@@ -145,11 +145,13 @@ std::string gate_text(const Json& r) {
                      (r["passed"].get<bool>() ? "passed" : "FAILED") + "\n";
   for (const Json& e : r["new"]) {
     text += "  new    " + ljust(e["check"].get<std::string>(), 8) + " " + rjust(n(e["urls"]), 6) +
-            " URLs  " + first_chars(e["title"].get<std::string>(), 90) + "\n";
+            " " + std::string(plural(e["urls"], "URL ", "URLs")) + "  " +
+            first_chars(e["title"].get<std::string>(), 90) + "\n";
   }
   for (const Json& e : r["grew"]) {
     text += "  grew   " + ljust(e["check"].get<std::string>(), 8) + " " + n(e["was"]) + " -> " +
-            n(e["urls"]) + " URLs  " + first_chars(e["title"].get<std::string>(), 80) + "\n";
+            counted(e["urls"], "URL", "URLs") + "  " +
+            first_chars(e["title"].get<std::string>(), 80) + "\n";
   }
   for (const Json& e : r["fixed"]) {
     text += "  fixed  " + ljust(e["check"].get<std::string>(), 8) + " " +

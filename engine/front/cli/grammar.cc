@@ -30,14 +30,24 @@ struct Sub {
   std::string name;
   std::string help;
   std::vector<Arg> args;
+  std::string epilog = "";  // after the arguments in the subcommand's help
 };
 
 const std::string DESCRIPTION =
     "Zelto on the command line: the same crawls, checks, tickets and mirror as the desktop app.";
 const std::string EPILOG =
     "A <crawl or site> is a crawl's name from `zelto sites` or a site such as example.com. Exit "
-    "codes: 0 done, 1 failed or not found, 2 wrong usage, 130 aborted.";
+    "codes: 0 done, 1 failed or not found, 2 wrong usage, 3 the SEO gate found new issues, 130 "
+    "aborted (see Ctrl+C in `zelto crawl --help`).";
+// What the job runner does with each Ctrl+C of a crawl (job_runner.cc).
+const std::string CRAWL_EPILOG =
+    "The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
+    "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and the "
+    "exit status is 0 (3 when --baseline finds new issues). A second Ctrl+C, or one once the "
+    "checks run, aborts at once: exit status 130, and the crawl keeps what it had saved.";
 const std::string CRAWL_OR_SITE = "<crawl or site>";
+// Every subcommand that reads takes both --json and --format json.
+const std::string JSON_HELP = "the same as --format json";
 
 const std::vector<Arg> READ_SHARED = {
     {"crawl", "crawl", Kind::Positional, nullptr, {}, CRAWL_OR_SITE},
@@ -50,6 +60,7 @@ const std::vector<Arg> READ_SHARED = {
      "rows to show (table default 50, csv and json default all; 0 = all)"},
     {"--format", "format", Kind::Text, "table", {"table", "csv", "json"}},
     {"--search", "search", Kind::Text, nullptr, {}, "", "only rows containing this text"},
+    {"--json", "json", Kind::Flag, false, {}, "", JSON_HELP},
 };
 
 std::vector<Arg> read_args(const std::vector<Arg>& own) {
@@ -62,11 +73,19 @@ const std::vector<Sub>& subcommand_table() {
   static const std::vector<Sub> subs = {
       {"sites",
        "the sites on this machine, with their crawls and counts",
-       {{"--json", "json", Kind::Flag, false}}},
+       {{"--json", "json", Kind::Flag, false, {}, "", JSON_HELP},
+        {"--format", "format", Kind::Text, "table", {"table", "json"}}}},
       {"crawl",
        "crawl a site, then run the Zelto checks and the tickets (Ctrl+C stops cleanly)",
        {{"url", "url", Kind::Positional},
-        {"--rps", "rps", Kind::Float, 3, {}, "", "requests a second, 3 at most (default 3)"},
+        {"--rps",
+         "rps",
+         Kind::Float,
+         3,
+         {},
+         "",
+         "requests a second: 3 at most, 50 for a site marked as your own (own_site in the crawl "
+         "settings) (default 3)"},
         {"--max",
          "max",
          Kind::Int,
@@ -97,7 +116,8 @@ const std::vector<Sub>& subcommand_table() {
          0,
          {},
          "",
-         "also fail when an issue grows by more than this percent of URLs"}}},
+         "also fail when an issue grows by more than this percent of URLs"}},
+       CRAWL_EPILOG},
       {"check",
        "the SEO gate for CI: exit 3 when a crawl has issues its baseline did not",
        {{"crawl", "crawl", Kind::Positional, nullptr, {}, CRAWL_OR_SITE},
@@ -116,7 +136,8 @@ const std::vector<Sub>& subcommand_table() {
          {},
          "",
          "also fail when an issue grows by more than this percent of URLs (0: off)"},
-        {"--json", "json", Kind::Flag, false}}},
+        {"--json", "json", Kind::Flag, false, {}, "", JSON_HELP},
+        {"--format", "format", Kind::Text, "text", {"text", "json"}}}},
       {"import",
        "bring a crawl made by another tool, through its export, graded against the live site",
        {{"tool", "tool", Kind::Positional, nullptr, {"screamingfrog", "sitebulb", "siteone"}},
@@ -176,7 +197,8 @@ const std::vector<Sub>& subcommand_table() {
         {"--status", "status", Kind::Text},
         {"--html", "html", Kind::Flag, false},
         {"--open", "open", Kind::Flag, false},
-        {"--search", "search", Kind::Text}}},
+        {"--search", "search", Kind::Text},
+        {"--json", "json", Kind::Flag, false, {}, "", JSON_HELP}}},
       {"mcp", "the MCP server for Claude and other agents, over stdio", {}},
   };
   return subs;
@@ -251,6 +273,19 @@ std::string top_usage() {
   return "usage: zelto [-h] <command> ...";
 }
 
+// --json and --format json are one choice: either sets both fields, and
+// --json with another --format is a usage error.
+void agree_on_json(Args& a, const Options& o, const OptionParser& parser) {
+  if (!a.contains("json") || !a.contains("format")) return;
+  if (a["json"] == true) {
+    if (auto format = o.maybe("format"); format && *format != "json") {
+      throw UsageError("argument --json: not allowed with --format " + *format, parser.usage());
+    }
+    a["format"] = "json";
+  }
+  if (a["format"] == "json") a["json"] = true;
+}
+
 bool is_help_word(const std::string& word) {
   return word == "-h" || (word.size() >= 3 && std::string("--help").rfind(word, 0) == 0);
 }
@@ -301,7 +336,7 @@ Args parse_command_line(const std::vector<std::string>& words) {
   try {
     o = parser.parse(rest);
   } catch (const HelpRequested& help) {
-    throw HelpText{help.text()};
+    throw HelpText{sub->epilog.empty() ? help.text() : help.text() + "\n" + sub->epilog + "\n"};
   }
   Args a = Json::object();
   for (const Arg& arg : sub->args) {
@@ -317,6 +352,7 @@ Args parse_command_line(const std::vector<std::string>& words) {
     }
     a[arg.field] = value;
   }
+  agree_on_json(a, o, parser);
   a["cmd"] = sub->name;
   if (sub->name == "pages" || sub->name == "findings" || sub->name == "tickets" ||
       sub->name == "alerts") {

@@ -4,6 +4,14 @@
 // headings, the live progress line and, with --verbose, every URL go to
 // standard error; the job's result comes back to the subcommand.
 //
+// A job that fails with a sentence in its result ends the command with that
+// sentence alone; one that fails without shows its last lines and its exit
+// status.
+//
+// On a terminal the progress line is drawn again at every progress line of
+// the crawl and, while none comes, once a second, so its clock keeps time
+// while the site answers slowly.
+//
 // Ctrl+C reaches the loop through a signalfd polled beside the pipe, so
 // nothing is printed or ended inside a signal handler: during the crawl
 // step the first one asks the crawl to stop safely (SIGTERM to the job's
@@ -15,6 +23,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -83,6 +92,13 @@ bool empty_result(const Json& v) {
   return false;
 }
 
+// The sentence a failed job's result gives for its failure ("error"), or "".
+std::string failure_sentence(const std::optional<Json>& result) {
+  if (!result || !result->is_object()) return "";
+  auto it = result->find("error");
+  return it != result->end() && it->is_string() ? strip(it->get<std::string>()) : "";
+}
+
 // "STEP 2/4 Checks" -> ("2", "4", "Checks").
 bool step_line(const std::string& line, std::string& i, std::string& count, std::string& text) {
   if (!line.starts_with("STEP ")) return false;
@@ -122,6 +138,12 @@ void progress(JobState& st, JobScreen& screen, const Args& a, double now) {
   }
 }
 
+// Milliseconds until the elapsed time `dt` reaches its next whole second.
+int ms_to_next_second(double dt) {
+  double next = std::floor(dt < 0 ? 0 : dt) + 1;
+  return static_cast<int>((next - dt) * 1000) + 1;
+}
+
 }  // namespace
 
 void JobScreen::write(const std::string& s) {
@@ -147,7 +169,7 @@ std::string progress_text(const JobState& st, const Args& a, double now) {
     total = std::min(total, a["max"].get<long long>());
   }
   double rate = dt > 0 ? static_cast<double>(st.fetched) / dt : 0.0;
-  return "Crawling: " + n(st.fetched) + " of " + n(total) + " URLs fetched (" +
+  return "Crawling: " + n(st.fetched) + " of " + counted(total, "URL", "URLs") + " fetched (" +
          share(st.fetched, total) + "), " + n(st.found) + " found, " + n(st.queued) +
          " in queue, " + fixed(rate, 1) + " per second, " + clock_text(dt);
 }
@@ -278,9 +300,16 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   char buf[1 << 16];
   bool open = true;
   while (open) {
-    if (::poll(fds, 2, -1) < 0) {
+    const bool ticking = screen.tty && st.progress;
+    int ready = ::poll(fds, 2, ticking ? ms_to_next_second(wall_now() - st.t0) : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      // No line came within the second: the clock of the progress line moves on.
+      progress(st, screen, a, wall_now());
+      continue;
     }
     if (fds[1].revents & POLLIN) {
       while (interrupts.take()) {
@@ -316,6 +345,9 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   bool has_result = st.result && !empty_result(*st.result);
   bool stopped_well = status == ENGINE_STOPPED && st.stopping && has_result;
   if ((status != 0 && !stopped_well) || !has_result) {
+    // A job that says why it failed is told by that sentence alone; its
+    // own lines are the engine's, not the user's.
+    if (std::string why = failure_sentence(st.result); !why.empty()) die(why);
     std::size_t from = st.tail.size() > SHOWN_ON_FAILURE ? st.tail.size() - SHOWN_ON_FAILURE : 0;
     std::string shown;
     for (std::size_t k = from; k < st.tail.size(); ++k)

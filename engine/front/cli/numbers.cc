@@ -55,4 +55,14 @@ std::string fixed(double v, int decimals) {
   return format_fixed(v, decimals);
 }
 
+std::string_view plural(const Json& count, std::string_view one, std::string_view many) {
+  bool single = (count.is_number() && count.get<double>() == 1) ||
+                (count.is_string() && count.get<std::string>() == "1");
+  return single ? one : many;
+}
+
+std::string counted(const Json& count, std::string_view one, std::string_view many) {
+  return n(count) + " " + std::string(plural(count, one, many));
+}
+
 }  // namespace zelto::cli

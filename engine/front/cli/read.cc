@@ -177,6 +177,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     }
     s.total = static_cast<long long>(checks.size());
     s.label = "checks";
+    s.label_one = "check";
     s.cols = {{"check_id", "Check", 0},
               {"findings", "Flags", 1},
               {"judged", "Judged", 1},
@@ -192,6 +193,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     s.rows = data["pages"];
     s.total = static_cast<long long>(s.rows.size());
     s.label = "URLs with a response";
+    s.label_one = "URL with a response";
     if (!check.empty()) {
       const Json* c = check_of(check);
       if (!c) {
@@ -227,7 +229,10 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
       }
       s.rows = std::move(rows);
       s.total = c->value("pages_judged", Json(0)).is_number() ? c->value("pages_judged", 0LL) : 0;
-      s.label = "pages " + check + " judged (" + n(c->value("title", Json(nullptr))) + ")";
+      const std::string judged =
+          " " + check + " judged (" + n(c->value("title", Json(nullptr))) + ")";
+      s.label = "pages" + judged;
+      s.label_one = "page" + judged;
     }
     if (std::string status = opt(a, "status"); !status.empty()) {
       std::string pattern;
@@ -258,6 +263,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     }
     s.total = data.value("findings_total", static_cast<long long>(s.rows.size()));
     s.label = "findings";
+    s.label_one = "finding";
     if (!check.empty()) {
       s.rows = kept(s.rows,
                     [&](const Json& row) { return row.value("check_id", std::string()) == check; });
@@ -276,6 +282,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     }
     s.total = static_cast<long long>(s.rows.size());
     s.label = "tickets";
+    s.label_one = "ticket";
     if (flag(a, "open")) {
       s.rows = kept(s.rows, [](const Json& row) {
         auto it = row.find("state");
@@ -286,6 +293,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     s.rows = member(data, "alerts");
     s.total = static_cast<long long>(s.rows.size());
     s.label = "alert events";
+    s.label_one = "alert event";
   }
 
   if (std::string search = opt(a, "search"); !search.empty()) {
@@ -323,7 +331,8 @@ void cmd_read(const Args& a) {
   emit(part, s.cols, format, out());
   if (format != "table") return;
   std::string line = "\n" + n(shown) + " shown of " + n(rows);
-  line += rows != s.total ? " matching, out of " + n(s.total) + " " + s.label : " " + s.label;
+  line += rows != s.total ? " matching, out of " + counted(s.total, s.label_one, s.label)
+                          : " " + std::string(plural(rows, s.label_one, s.label));
   line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
   if (shown < rows) line += "; add --limit 0 for all, or --format csv";
   out() << line << '\n';
@@ -344,7 +353,8 @@ void cmd_export(const Args& given) {
   emit(s.rows, s.cols, a.value("format", "csv"), file);
   file.close();
   if (!file) die("writing " + path + " failed (" + std::string(std::strerror(errno)) + ")");
-  err_line("Wrote " + n(static_cast<long long>(s.rows.size())) + " " + what + " of " +
+  const std::string one = what.substr(0, what.size() - 1);  // "pages" -> "page"
+  err_line("Wrote " + counted(static_cast<long long>(s.rows.size()), one, what) + " of " +
            terminal_safe(n(s.crawl.value("label", Json(nullptr)))) + " to " + path);
 }
 

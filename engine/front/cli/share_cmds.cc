@@ -64,10 +64,14 @@ void cmd_publish(const Args& given) {
     return;
   }
   double bytes = need(r, "blob_bytes").is_number() ? r["blob_bytes"].get<double>() : 0;
-  out() << "Published in " << fixed(job.seconds, 0) << " seconds: " << plain(need(r, "crawls"))
-        << " crawls of " << host << ", " << n(need(r, "pages")) << " URLs, "
-        << n(need(r, "findings")) << " findings, " << n(need(r, "tickets"))
-        << " tickets, a locked copy of " << fixed(bytes / 1000000, 1) << " MB.\n"
+  const std::string seconds = fixed(job.seconds, 0);
+  const Json& crawls = need(r, "crawls");
+  out() << "Published in " << counted(seconds, "second", "seconds") << ": " << plain(crawls) << " "
+        << plural(crawls, "crawl", "crawls") << " of " << host << ", "
+        << counted(need(r, "pages"), "URL", "URLs") << ", "
+        << counted(need(r, "findings"), "finding", "findings") << ", "
+        << counted(need(r, "tickets"), "ticket", "tickets") << ", a locked copy of "
+        << fixed(bytes / 1000000, 1) << " MB.\n"
         << "Share link (the part after # is the key; anyone with the whole link can read this "
            "copy):\n"
         << n(need(r, "link")) << '\n';

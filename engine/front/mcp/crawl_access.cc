@@ -41,6 +41,19 @@ bool bad_crawl_id(const Json& crawl_id) {
          id.find('\0') != std::string::npos;
 }
 
+std::vector<std::string> crawl_folders(const Context& ctx) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(ctx.runs, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with(".") || name.starts_with("_") || !it->is_directory(ec)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 fs::path crawl_dir(const Context& ctx, const Json& crawl_id) {
   if (bad_crawl_id(crawl_id)) throw ToolError(CRAWL_ID_RULE);
   const std::string& id = crawl_id.get_ref<const std::string&>();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/sqlite.h"
 #include "zelto_mcp.h"
@@ -19,6 +20,11 @@ inline constexpr std::size_t CAP = 500;
 // code points followed by "…".
 std::string cap(const Json& s);
 std::string cap(const sql::Value& v);
+
+// The names of the folders in the runs folder that may hold a crawl, in
+// name order: the site lock files and other hidden or "_" entries beside
+// them are left out.
+std::vector<std::string> crawl_folders(const Context& ctx);
 
 // The run folder of crawl_id; ToolError for a bad id or a folder without
 // crawl.sqlite.

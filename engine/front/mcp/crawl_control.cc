@@ -130,12 +130,8 @@ std::string thousands(const Json& v) {
 Json first_call(Context& ctx, const Prepared& p) {
   Json plan = plan_of(p);
   Json running = Json::array();
-  std::error_code ec;
-  if (fs::is_directory(ctx.runs, ec)) {
-    for (const auto& entry : fs::directory_iterator(ctx.runs)) {
-      std::string name = entry.path().filename().string();
-      if (!job_of(ctx, name).is_null()) running.push_back(name);
-    }
+  for (const std::string& name : crawl_folders(ctx)) {
+    if (!job_of(ctx, name).is_null()) running.push_back(name);
   }
   Json slots = slots_now(ctx);
   if (slots.is_object() && !slots.empty()) {

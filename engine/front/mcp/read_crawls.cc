@@ -55,17 +55,9 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
 }  // namespace
 
 Json list_crawls(Context& ctx, const Json&) {
-  std::vector<std::string> names;
   std::error_code ec;
-  if (fs::is_directory(ctx.runs, ec)) {
-    for (const auto& entry : fs::directory_iterator(ctx.runs)) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
   std::vector<Json> rows;
-  for (const std::string& name : names) {
-    if (name.starts_with("_") || name.starts_with(".")) continue;
+  for (const std::string& name : crawl_folders(ctx)) {
     fs::path dir = ctx.runs / name;
     if (!fs::is_regular_file(dir / "crawl.sqlite", ec)) continue;
     try {

@@ -2,6 +2,7 @@
 // and everything stored about one URL.
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "crawl/crawler/address/url.h"
 #include "crawl_access.h"
 #include "tools.h"
 
@@ -17,6 +18,39 @@ std::string joined(const std::vector<std::string>& conditions) {
   std::string out;
   for (const std::string& c : conditions) out += (out.empty() ? "WHERE " : " AND ") + c;
   return out;
+}
+
+bool stored(sql::Db& db, const std::string& url) {
+  return db
+      .query_one("SELECT 1 FROM responses WHERE url=? UNION ALL SELECT 1 FROM urls WHERE url=?",
+                 {url, url})
+      .has_value();
+}
+
+// The address with its path's last "/" taken off, or one put on.
+std::string other_slash(const std::string& url) {
+  std::size_t end = url.find('?');
+  if (end == std::string::npos) end = url.size();
+  std::size_t path = url.find('/', url.find("://") + 3);
+  if (path == std::string::npos || path >= end) return url;
+  if (url[end - 1] == '/') return end - 1 > path ? url.substr(0, end - 1) + url.substr(end) : url;
+  return url.substr(0, end) + "/" + url.substr(end);
+}
+
+// The stored address a caller means: the address as given, else its normal
+// form as the crawl writes addresses (resolved against the crawl's start
+// when it is relative), else that form with or without the trailing slash.
+// The normal form when the crawl has none of them.
+std::string stored_url(sql::Db& db, const Json& st, const std::string& asked) {
+  if (stored(db, asked)) return asked;
+  std::string start =
+      st.contains("start") && st["start"].is_string() ? st["start"].get<std::string>() : "";
+  std::optional<std::string> normal = crawl::normalize(strip(asked), start);
+  if (!normal) return asked;
+  for (const std::string& url : {*normal, other_slash(*normal)}) {
+    if (stored(db, url)) return url;
+  }
+  return *normal;
 }
 
 }  // namespace
@@ -87,7 +121,7 @@ Json pages(Context& ctx, const Json& a) {
 
 Json page(Context& ctx, const Json& a) {
   auto db = db_of(ctx, a["crawl_id"]);
-  const std::string url = a["url"].get<std::string>();
+  const std::string url = stored_url(*db, settings_map(*db), a["url"].get<std::string>());
   sql::Params p{url};
   auto response = db->query_one(
       "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1 "

@@ -81,7 +81,9 @@ std::vector<Tool> build() {
                pages});
   t.push_back({"page",
                with_note("One URL of a crawl: its fields, state, template, inlinks (count and 10 "
-                         "sources), findings, alerts and render state. "),
+                         "sources), findings, alerts and render state. The URL may be relative to "
+                         "the site or lack its trailing slash: url in the answer is the address "
+                         "as the crawl stored it. "),
                READ_ONLY,
                {text("crawl_id"), text("url")},
                page});

@@ -129,6 +129,11 @@ Json set_settings(Context& ctx, const Json& a) {
     host = host_arg(property.get<std::string>());
     if (host.find('.') == std::string::npos) throw ToolError(HOST_EXAMPLE);
   }
+  // A value out of range is named before anyone is asked to agree to it.
+  Json changed = d;
+  apply(changed, host, changes, exclude);
+  std::vector<std::string> problems = settings::validate(changed);
+  if (!problems.empty()) throw ToolError(settings::ProblemsError(problems).what());
   if (!given(a["confirm_token"])) {
     Json before = host.empty() ? d["defaults"] : settings::for_property(d, host);
     std::vector<std::string> risky = loosened(before, changes);
@@ -145,9 +150,8 @@ Json set_settings(Context& ctx, const Json& a) {
               {"ask", "Change the crawl settings for " + where + " to " + list + "?"}};
     }
   }
-  apply(d, host, changes, exclude);
   try {
-    settings::save(ctx.data, d);
+    settings::save(ctx.data, changed);
   } catch (const settings::ProblemsError& e) {
     throw ToolError(e.what());
   }

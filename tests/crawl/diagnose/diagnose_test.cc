@@ -281,6 +281,47 @@ TEST(AccessProblems, RobotsThreshold) {
   }
 }
 
+// A site that never answered is told as such: its address and port, and
+// no advice on scope that could not have helped.
+TEST(AccessProblems, ASiteThatNeverAnswered) {
+  const std::string refused =
+      R"j({"code": "unreachable", "evidence": "robots.txt: no response (the connection failed)"})j";
+  struct Case {
+    std::string access, robots_status;
+    int answers;
+    std::string what;  // the no_answer sentence, or "" when there is none
+  } cases[] = {
+      {refused, "failed: ConnectError", 0,
+       "Nothing answered at 127.0.0.1:9: not one request got a response (robots.txt: no response "
+       "(the connection failed))"},
+      {"", "failed: Timeout", 0,
+       "Nothing answered at 127.0.0.1:9: not one request got a response (robots.txt: failed: "
+       "Timeout)"},
+      {"", "failed: ConnectError", 2, ""},  // pages answered, robots.txt alone did not
+      {"", "404", 0, ""},                   // robots.txt answered
+  };
+  for (const Case& c : cases) {
+    RunFolder run;
+    run.setting("start", "http://127.0.0.1:9/");
+    if (!c.access.empty()) run.setting("access", c.access);
+    run.setting("robots_status", c.robots_status);
+    for (int i = 0; i < c.answers; ++i)
+      run.response("http://127.0.0.1:9/p" + std::to_string(i), 200);
+    run.ledger(R"({"mode": "full", "html_200": 0})");
+    run.finish();
+    Json a = diagnose(run.str());
+    const Json* p = problem(a, "no_answer");
+    ASSERT_EQ(p != nullptr, !c.what.empty()) << c.robots_status << " " << c.answers;
+    if (!p) continue;
+    EXPECT_EQ((*p)["what"], c.what);
+    EXPECT_EQ((*p)["evidence"]["address"], "127.0.0.1:9");
+    EXPECT_EQ((*p)["change"][0]["setting"], "start URL");
+    const Json& causes = (*problem(a, "too_few"))["change"];
+    EXPECT_EQ(dumps(causes).find("from_sitemaps"), std::string::npos) << dumps(causes);
+    EXPECT_NE(dumps(causes).find("nothing answered"), std::string::npos) << dumps(causes);
+  }
+}
+
 TEST(JavascriptProblem, ShareOfScriptOnlyPages) {
   struct Case {
     int pages, script_only;

@@ -89,7 +89,20 @@ TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
 TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   Json data = answer_json(engine.run({"crawl-data", run}));
   EXPECT_EQ(data["site"], host);
-  EXPECT_EQ(data["tickets"], Json::array());
+  // The tickets the crawl's ticket step built, each with its summary, the
+  // most URLs first; no alert ran on a first crawl.
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  ASSERT_GT(db.scalar("SELECT count(*) FROM tickets").as_int(), 0);
+  ASSERT_EQ(data["tickets"].size(), db.scalar("SELECT count(*) FROM tickets").as_int());
+  for (const Json& t : data["tickets"]) {
+    EXPECT_TRUE(t["summary"].get<std::string>().starts_with("[" + t["check_id"].get<std::string>()))
+        << t.dump();
+    EXPECT_LE(t["urls"].get<int>(), data["tickets"][0]["urls"].get<int>());
+  }
+  Json sites = answer_json(engine.run({"sites"}));
+  EXPECT_EQ(sites[0]["crawls"][0]["tickets"], data["tickets"].size());
+  EXPECT_EQ(sites[0]["crawls"][0]["open"],
+            db.scalar("SELECT count(*) FROM tickets WHERE state = 'open'").as_int());
   EXPECT_EQ(data["alerts"], Json::array());
   std::map<std::string, Json> rows;
   for (const Json& row : data["pages"]) rows[row["url"]] = row;
@@ -360,6 +373,29 @@ TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
   expect_refused(engine.run({"csvfile", "put", "../escape.csv"}, "x"), "cannot be a file name");
   expect_refused(engine.run({"csvfile", "put", "m.png"}, "data:image/png;base64,<svg>"), "base64");
   EXPECT_FALSE(fs::exists(engine.root() / "escape.csv"));
+}
+
+// The page names its exports after the site, whose dots are no extension:
+// such a name gets the file's own, and a second copy its number before it.
+TEST(Downloads, ASiteNameInTheFileNameKeepsTheExtension) {
+  Engine engine;
+  const struct {
+    std::string name;
+    std::vector<std::string> saved;  // the names of a first and a second copy
+  } cases[] = {
+      {"127.0.0.1_35145-all-urls-2026-12-19",
+       {"127.0.0.1_35145-all-urls-2026-12-19.csv", "127.0.0.1_35145-all-urls-2026-12-19 (2).csv"}},
+      {"shop.example.com-flags", {"shop.example.com-flags.csv", "shop.example.com-flags (2).csv"}},
+      {"www.example.org-pages.csv", {"www.example.org-pages.csv", "www.example.org-pages (2).csv"}},
+      {"robots.txt", {"robots.txt", "robots (2).txt"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& saved : c.saved) {
+      EXPECT_EQ(answer_json(engine.run({"csvfile", "put", c.name}, "a\n"))["name"], saved)
+          << c.name;
+      EXPECT_TRUE(fs::is_regular_file(engine.root() / "downloads" / saved)) << saved;
+    }
+  }
 }
 
 TEST(PageLinks, AreCappedAndCountedWhole) {

@@ -44,6 +44,7 @@ class Zelto : public ::testing::Test {
     fs::create_directories(*root_ / "data");
     store("shop.test-1", "http://shop.test/", 1700000000, 3000, true);
     store("shop.test-2", "http://shop.test/", 1700100000, 20, false);
+    tickets_and_alerts("shop.test-2");
     summaries();
   }
   static void TearDownTestSuite() {
@@ -87,6 +88,27 @@ class Zelto : public ::testing::Test {
     db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"ON-037", start + "p2", "few", "fail"});
     db.execute("INSERT INTO findings VALUES(?,?,?,?)", {"IN-001", start + "p3", "old", "review"});
     db.commit();
+  }
+
+  // The ticket builder's and the alert delivery's rows, as they store them:
+  // two tickets (one closed) with their summaries in tickets.json, an alert
+  // ticket and one alert event.
+  static void tickets_and_alerts(const std::string& run) {
+    sql::Db db(runs() / run / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, "
+        "urls INT, state TEXT, first_seen REAL, last_seen REAL);"
+        "CREATE TABLE alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after TEXT, "
+        "evidence TEXT, severity TEXT, ts REAL);"
+        "INSERT INTO tickets VALUES('ON-037|product', 'ON-037', 'product', 'fail', 2, 'open', 1, "
+        "2), ('IN-001|blog', 'IN-001', 'blog', 'review', 1, 'closed', 1, 1), "
+        "('ALERT-title|product', 'ALERT-title', 'product', 'review', 1, 'open', 2, 2);"
+        "INSERT INTO alerts VALUES('shop.test-2', 'title', 'http://shop.test/p1', 'Tea', "
+        "'Teas', 'the title changed', 'review', 2);");
+    db.commit();
+    fs::create_directories(runs() / run / "tickets");
+    std::ofstream(runs() / run / "tickets" / "tickets.json")
+        << R"([{"key": "ON-037|product", "summary": "Thin pages on 2 product pages"}])";
   }
 
   static void summary_file(const std::string& run, const Json& records) {
@@ -170,13 +192,13 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
     EXPECT_EQ(mcp.err.rfind("zelto: the MCP server is not part of this engine yet", 0), 0u)
         << mcp.err;
   }
-  // Jobs the engine does not have yet end with its sentence, not a success.
-  // (a missing export file fails the same way once the import job exists).
+  // A job that fails ends with its sentence alone, not a success.
   Ran import = sh("zelto import sitebulb nothing.csv");
   EXPECT_EQ(import.status, 1);
-  EXPECT_TRUE(import.err.find("zelto: Not available yet: ") != std::string::npos ||
-              import.err.find("zelto: the import stopped (exit code ") != std::string::npos)
+  EXPECT_EQ(import.err.rfind("zelto: Could not read \"", 0), 0u) << import.err;
+  EXPECT_NE(import.err.find("nothing.csv\": No such file or directory"), std::string::npos)
       << import.err;
+  EXPECT_EQ(import.err.find("RESULT"), std::string::npos) << import.err;
   EXPECT_EQ(import.out, "");
   Ran publish = sh("zelto publish shop.test");
   if (publish.err.find("Not available yet") != std::string::npos) {
@@ -189,19 +211,58 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
   EXPECT_EQ(help.err, "");
 }
 
-TEST_F(Zelto, AFailedJobShowsItsLastLinesAndItsExitCode) {
-  // Nothing listens on port 9 of the loopback: the crawl is refused.
+// --rps keeps to what the help says: 3 at most, 50 for a site marked as
+// the person's own in the crawl settings; a rate above is refused before
+// anything starts.
+TEST_F(Zelto, TheCrawlRateKeepsToItsCap) {
+  fs::path data = *root_ / "rate-data";
+  fs::create_directories(data);
+  std::ofstream(data / "crawl-settings.json")
+      << R"({"version": 1, "exclude": [], "defaults": {}, )"
+         R"("properties": {"own.test:8080": {"own_site": true}}})";
+  const std::string env = "ZELTO_DATA=" + quote(data.string()) + " ";
+  struct Case {
+    std::string line, err;
+  } cases[] = {
+      {"zelto crawl http://shop.test/ --rps 20",
+       "zelto: --rps 20 is more than 3 requests a second, the most Zelto asks of a site that is "
+       "not yours: give 3 or less, or mark shop.test as your own site (own_site in the crawl "
+       "settings) to crawl it at up to 50\n"},
+      {"zelto crawl http://own.test:8080/ --rps 60",
+       "zelto: --rps 60 is more than 50 requests a second, the most Zelto asks even of your own "
+       "site: give 50 or less\n"},
+      {"zelto crawl http://shop.test/ --rps 0",
+       "zelto: --rps 0 is too slow to crawl: give a rate from 0.1 requests a second\n"},
+  };
+  for (const Case& c : cases) {
+    Ran r = sh(env + c.line);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, c.err) << c.line;
+  }
+  // The help as one line of words (the option's text wraps).
+  Ran help = sh("zelto crawl --help | tr -s ' \\n' '  '");
+  EXPECT_NE(help.out.find("requests a second: 3 at most, 50 for a site marked as your own "
+                          "(own_site in the crawl settings) (default 3)"),
+            std::string::npos)
+      << help.out;
+}
+
+// Nothing listens on port 9 of the loopback: the crawl ends with the one
+// sentence saying so, with the port, and none of the engine's own lines.
+TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
   fs::create_directories(*root_ / "other-runs");
   Ran r = sh("ZELTO_RUNS=" + quote((*root_ / "other-runs").string()) +
-             " zelto crawl http://127.0.0.1:9/ --rps 20");
+             " zelto crawl http://127.0.0.1:9/");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.ends_with("\nzelto: the crawl stopped (exit code 1)\n")) << r.err;
-  // The job's last lines come raw, its result line last.
-  std::size_t message = r.err.rfind("zelto: ");
-  std::size_t result = r.err.rfind("RESULT {\"ok\": false", message);
-  ASSERT_NE(result, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find('\n', result) + 1, message) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("\nzelto: Nothing answered at 127.0.0.1:9 (robots.txt: no response "
+                      "(the connection failed)): check that the site is running and that "
+                      "its address and port are right, then crawl again.\n"))
+      << r.err;
+  for (const char* internal : {"{", "}", "RESULT", "@", "refused", "Resume", "exit code"}) {
+    EXPECT_EQ(r.err.find(internal), std::string::npos) << internal << " in:\n" << r.err;
+  }
 }
 
 TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
@@ -283,6 +344,53 @@ TEST_F(Zelto, SeoGate) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "zelto: shop.test-1 has no checks yet\n");
   EXPECT_EQ(none.out, "");
+}
+
+// The tickets and alert events the crawl stored are listed, and counted in
+// the sites list.
+TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {
+  Ran tickets = sh("zelto tickets shop.test-2 --format json");
+  ASSERT_EQ(tickets.status, 0) << tickets.err;
+  Json rows = loads(tickets.out);
+  ASSERT_EQ(rows.size(), 3u) << tickets.out;
+  EXPECT_EQ(rows[0]["check_id"], "ON-037");
+  EXPECT_EQ(rows[0]["severity"], "Fix");
+  EXPECT_EQ(rows[0]["urls"], 2);
+  EXPECT_EQ(rows[0]["summary"], "Thin pages on 2 product pages");
+  Ran open = sh("zelto tickets shop.test-2 --open");
+  EXPECT_NE(open.out.find("\n\n2 shown of 2 matching, out of 3 tickets in "), std::string::npos)
+      << open.out;
+  EXPECT_EQ(open.out.find("IN-001"), std::string::npos) << open.out;
+
+  Ran alerts = sh("zelto alerts shop.test-2 --format json");
+  ASSERT_EQ(alerts.status, 0) << alerts.err;
+  Json events = loads(alerts.out);
+  ASSERT_EQ(events.size(), 1u) << alerts.out;
+  EXPECT_EQ(events[0]["rule"], "title");
+  EXPECT_EQ(events[0]["before"], "Tea");
+  EXPECT_EQ(events[0]["after"], "Teas");
+
+  Ran one = sh("zelto alerts shop.test-2");
+  EXPECT_NE(one.out.find("\n\n1 shown of 1 alert event in "), std::string::npos) << one.out;
+  Ran blog = sh("zelto tickets shop.test-2 --search blog");
+  EXPECT_NE(blog.out.find("\n\n1 shown of 1 matching, out of 3 tickets in "), std::string::npos)
+      << blog.out;
+  fs::path file = *root_ / "alerts.csv";
+  Ran wrote = sh("zelto export shop.test-2 alerts --out " + quote(file.string()));
+  EXPECT_EQ(wrote.err.rfind("Wrote 1 alert of ", 0), 0u) << wrote.err;
+
+  // --json and --format json alike, for every subcommand that reads.
+  EXPECT_EQ(loads(sh("zelto tickets shop.test-2 --json").out), rows);
+  EXPECT_EQ(loads(sh("zelto sites --format json").out), loads(sh("zelto sites --json").out));
+
+  Ran sites = sh("zelto sites --json");
+  Json crawls = loads(sites.out)[0]["crawls"];
+  EXPECT_EQ(crawls[0]["run"], "shop.test-2");
+  EXPECT_EQ(crawls[0]["open"], 2);
+  EXPECT_EQ(crawls[0]["tickets"], 3);
+  EXPECT_TRUE(crawls[1]["tickets"].is_null()) << "a crawl without tickets has none to count";
+  Ran table = sh("zelto sites");
+  EXPECT_NE(table.out.find("2 of 3"), std::string::npos) << table.out;
 }
 
 TEST_F(Zelto, ExportAndSites) {

@@ -11,7 +11,9 @@ with standard error on a pseudo-terminal and standard output on a pipe:
   3. two Ctrl+C print "Aborted.", status 130, and no process of the job's
      group is left;
   4. with standard error in a file, progress lines come only for counts
-     that are multiples of 50.
+     that are multiples of 50;
+  5. while a page answers slowly, the progress line's clock keeps ticking
+     though no count changes.
 Exit 0 when all hold.
 """
 import argparse
@@ -36,7 +38,7 @@ def fail(text):
 
 
 def serve(build, site, folder):
-    port_file = os.path.join(folder, "port")
+    port_file = os.path.join(folder, "port-" + os.path.basename(site))
     child = subprocess.Popen(
         [os.path.join(build, "tools", "zelto-serve"), "--root", site, "--host", "127.0.0.1",
          "--port-file", port_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -137,8 +139,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
-    p.add_argument("--part", choices=["output", "signals", "all"], default="all",
-                   help="output: 1 (summary, JSON, baseline); signals: 2 to 4")
+    p.add_argument("--part", choices=["output", "signals", "clock", "all"], default="all",
+                   help="output: 1 (summary, JSON, baseline); signals: 2 to 4; clock: 5")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -152,6 +154,11 @@ def main():
                 home = os.path.join(folder, name)
                 os.makedirs(os.path.join(home, "runs"))
                 os.makedirs(os.path.join(home, "data"))
+                # The demo site is marked as the user's own, so it may be
+                # crawled faster than 3 URLs a second.
+                with open(os.path.join(home, "data", "crawl-settings.json"), "w") as f:
+                    json.dump({"version": 1, "exclude": [], "defaults": {},
+                               "properties": {f"127.0.0.1:{port}": {"own_site": True}}}, f)
                 return dict(env, ZELTO_RUNS=os.path.join(home, "runs"),
                             ZELTO_DATA=os.path.join(home, "data")), os.path.join(home, "runs")
 
@@ -248,6 +255,35 @@ def main():
                           re.findall(r"^Crawling: ([\d,]+) of ", text, re.M)]
                 if any(c % 50 for c in counts) or "\r" in text or "Step 1 of " not in text:
                     fail("progress lines in a file are not at multiples of 50: %s\n%s" % (counts, text))
+            if args.part in ("clock", "all"):
+                # 5. A page that takes seconds to answer: no count changes, the
+                # clock of the redrawn line still moves on.
+                slow = os.path.join(folder, "slow-site")
+                os.makedirs(slow)
+                with open(os.path.join(slow, "index.html"), "w") as f:
+                    f.write("<title>Home</title><a href='/late.html'>late</a>")
+                with open(os.path.join(slow, "late.html"), "w") as f:
+                    f.write("<title>Late</title><p>late</p>")
+                with open(os.path.join(slow, "_server.json"), "w") as f:
+                    json.dump({"/late.html": {"delay": 6}}, f)
+                slow_server, slow_port = serve(args.build, slow, folder)
+                try:
+                    e, _ = fresh("clock")
+                    t = Terminal([zelto, "crawl", f"http://127.0.0.1:{slow_port}/"], e)
+                    if t.finish(120) != 0:
+                        fail("a crawl of a slow page ended with %s:\n%s" % (t.status, t.text()))
+                finally:
+                    slow_server.kill()
+                    slow_server.wait()
+                clocks = {}
+                for draw in re.split(r"[\r\n]", t.text()):
+                    m = re.match(r"(Crawling: .* in queue), [\d.]+ per second, (\d\d:\d\d:\d\d)\s*$",
+                                 draw)
+                    if m:
+                        clocks.setdefault(m.group(1), set()).add(m.group(2))
+                if not clocks or max(len(c) for c in clocks.values()) < 3:
+                    fail("the progress line's clock stood still while the page answered slowly: "
+                         "%s\n%s" % (clocks, t.text()))
         finally:
             server.kill()
             server.wait()

@@ -108,9 +108,56 @@ TEST(Grammar, HelpListsTheElevenSubcommandsInOrder) {
     ASSERT_NE(found, std::string::npos) << cmd;
     at = found;
   }
-  EXPECT_NE(help.find("Exit codes: 0 done, 1 failed or not found, 2 wrong usage, 130 aborted."),
-            std::string::npos);
+  EXPECT_NE(help.find("Exit codes: 0 done, 1 failed or not found, 2 wrong usage, 3 the SEO gate "
+                      "found new issues, 130 aborted (see Ctrl+C in `zelto crawl --help`)."),
+            std::string::npos)
+      << help;
   EXPECT_THROW(parsed({"crawl", "--help"}), HelpText);
+}
+
+// Every subcommand that reads takes --json and --format json alike;
+// the two disagreeing is a usage error.
+TEST(Grammar, JsonAndFormatJsonAreOne) {
+  for (const char* cmd : {"sites", "check", "pages", "findings", "tickets", "alerts", "export"}) {
+    std::vector<std::string> words = {cmd};
+    if (std::string(cmd) != "sites") words.push_back("a.test");
+    if (std::string(cmd) == "check") words.insert(words.end(), {"--baseline", "b.test"});
+    if (std::string(cmd) == "export") words.push_back("pages");
+    for (const char* asked : {"--json", "--format=json"}) {
+      std::vector<std::string> w = words;
+      w.push_back(asked);
+      Args a = parsed(w);
+      EXPECT_EQ(a["json"], true) << cmd << " " << asked;
+      EXPECT_EQ(a["format"], "json") << cmd << " " << asked;
+    }
+    std::vector<std::string> w = words;
+    w.insert(w.end(), {"--json", "--format", std::string(cmd) == "check" ? "text" : "table"});
+    if (std::string(cmd) == "export") w.back() = "csv";
+    EXPECT_THROW(parsed(w), UsageError) << cmd;
+  }
+}
+
+std::string help_of(const std::vector<std::string>& words) {
+  try {
+    parsed(words);
+  } catch (const HelpText& h) {
+    return h.text;
+  }
+  return "";
+}
+
+// What each Ctrl+C of a crawl gives, as the job runner does it (the
+// pseudo-terminal test holds the runner to it).
+TEST(Grammar, TheCrawlHelpSaysWhatEachCtrlCGives) {
+  const std::string help = help_of({"crawl", "--help"});
+  for (const char* said :
+       {"The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
+        "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and "
+        "the exit status is 0 (3 when --baseline finds new issues).",
+        "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the "
+        "crawl keeps what it had saved."}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said << "\nin:\n" << help;
+  }
 }
 
 TEST(JobLines, SplitAtEveryLineEnd) {
@@ -416,6 +463,34 @@ TEST(Gate, Text) {
   EXPECT_EQ(r["new"][0]["title"], long_title);  // whole in JSON
   EXPECT_EQ(dumps(r["grew"][0]), "{\"check\": \"GROWING1X\", \"title\": \"" + long_title +
                                      "\", \"urls\": 111, \"was\": 100}");
+}
+
+// One of a thing is said in the singular, every other count in the plural.
+TEST(Summary, OneIsSingular) {
+  Json one = {{"label", "Crawl of a.test"},
+              {"run", "a.test-1"},
+              {"html200", 1},
+              {"urls", 1},
+              {"findings", 1},
+              {"checks", 1},
+              {"open", 1},
+              {"tickets", 1}};
+  EXPECT_EQ(summary(one, 1.2, false).substr(0, summary(one, 1.2, false).find('\n')),
+            "Done in 1 second: Crawl of a.test (a.test-1), 1 HTML page of 1 URL, 1 finding from 1 "
+            "check, 1 open ticket of 1");
+  Json none = one;
+  for (const char* key : {"html200", "urls", "findings", "checks", "open", "tickets"})
+    none[key] = 0;
+  EXPECT_EQ(summary(none, 0, false).substr(0, summary(none, 0, false).find('\n')),
+            "Done in 0 seconds: Crawl of a.test (a.test-1), 0 HTML pages of 0 URLs, 0 findings "
+            "from 0 checks, 0 open tickets of 0");
+  Feed r;
+  r.st.fetched = 1;
+  r.st.found = 1;
+  EXPECT_EQ(progress_text(r.st, r.a, 1).substr(0, 33), "Crawling: 1 of 1 URL fetched (100");
+  Json gate = gate_result("b", "a", {{"X-1", check(1, "fail", 10, "One")}},
+                          {{"X-1", check(0, "fail", 10, "One")}}, "fix", 0);
+  EXPECT_NE(gate_text(gate).find("      1 URL   One"), std::string::npos) << gate_text(gate);
 }
 
 }  // namespace

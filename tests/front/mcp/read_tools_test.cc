@@ -293,7 +293,7 @@ TEST_F(ReadTools, PageGathersEverythingStoredAboutOneUrl) {
   EXPECT_EQ(p["alerts"][0]["after"], "new");
   EXPECT_EQ(p["note"], mcp::DATA_NOTE);
 
-  Json missing = call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/a/"}});
+  Json missing = call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/absent"}});
   std::vector<std::string> keys;
   for (auto it = missing.begin(); it != missing.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"crawl_id", "site", "fetched_on", "mode", "url",

@@ -116,6 +116,19 @@ std::string host_of(std::string_view url) {
   }
 }
 
+// The host and the port an address gives ("127.0.0.1:9"), as a person
+// checks where a site should answer.
+std::string address_of(std::string_view url) {
+  try {
+    SplitUrl parts = split_url(url);
+    std::string host = parts.host.value_or("");
+    if (parts.bracketed) host = "[" + host + "]";
+    return parts.port_text.empty() ? host : host + ":" + parts.port_text;
+  } catch (const UrlError&) {
+    return std::string(url);
+  }
+}
+
 std::string origin_of(const std::string& url) {
   SplitUrl parts = split_url(url);
   return parts.scheme + "://" + parts.authority;
@@ -697,6 +710,12 @@ CrawlEnd Crawl::end() {
   if (!ended.empty()) {
     std::string code = ended.value("code", std::string());
     std::string evidence = ended.value("evidence", std::string());
+    if (code == "unreachable") {
+      throw CrawlBlocked("Nothing answered at " + address_of(start_) + " (" + evidence +
+                             "): check that the site is running and that its address and port "
+                             "are right, then crawl again.",
+                         access.is_null() ? ended : access);
+    }
     throw CrawlBlocked("The crawl of " + root_host_ + " stopped because the site refused it (" +
                            evidence +
                            "); what was fetched is kept, and Resume continues once the site "

@@ -1,8 +1,8 @@
 // Facts about a site before its crawl, for the New Crawl sheet: the home
 // page (its status, whether its text needs JavaScript, its words, its
 // languages, bot protection in front of it, links to another live site),
-// robots.txt, and the XML Sitemaps with the count of the page addresses
-// they list. Each request has one time limit; sitemap reading stops at a
+// robots.txt, the platforms both show, and the XML Sitemaps with the count
+// of the page addresses they list. Each request has one time limit; sitemap reading stops at a
 // cap and at the total time, and says so ("sitemap_capped").
 //
 // The sitemap count uses the crawl's own sitemap reader, so the number a
@@ -23,6 +23,8 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "crawl/access/zelto_access.h"
+#include "crawl/platforms/zelto_platforms.h"
+#include "driver/platform_seen.h"
 #include "html/extract.h"
 #include "html/page_facts.h"
 #include "html/render_need.h"
@@ -42,14 +44,14 @@ constexpr std::size_t ROBOTS_BYTES = 512 << 10;
 // this many, and at least as many as the home page's links to itself.
 constexpr long long LIVE_SITE_LINKS = 3;
 
-struct Fetched {
+struct SiteAnswer {
   int status = 0;
   std::string url, body, error, content_type;
   access::HeaderPairs headers;
 };
 
-Fetched get(http::CurlClient& client, const std::string& url, std::size_t max_body) {
-  Fetched f;
+SiteAnswer get(http::CurlClient& client, const std::string& url, std::size_t max_body) {
+  SiteAnswer f;
   f.url = url;
   http::Request r;
   r.url = url;
@@ -92,7 +94,7 @@ Json javascript_of(const PageRecord& page, const std::optional<Doc>& doc) {
   return "no";
 }
 
-void home_facts(Json& out, const Fetched& home) {
+void home_facts(Json& out, const SiteAnswer& home) {
   out["home"] = {{"url", home.url}, {"status", home.status}, {"error", home.error}};
   if (auto found = access::detect(home.status, home.headers, home.body)) {
     Json names = Json::array();
@@ -141,6 +143,26 @@ void home_facts(Json& out, const Fetched& home) {
                               {"links", elsewhere[best]},
                               {"own", own_links},
                               {"sitemaps", Json::array()}};
+  }
+}
+
+// The platforms the home page's headers and text and robots.txt show, read
+// as the crawl reads them (platform_seen.h): "platform" names the leading
+// one ("" for none), "platforms" lists every one found.
+void platform_facts(Json& out, const SiteAnswer& home, const std::string& robots_text) {
+  std::string body;
+  if (home.status == 200 && ascii_lower(home.content_type).find("html") != std::string::npos) {
+    body = repair_utf8(std::string_view(home.body).substr(0, kPlatformBodyBytes));
+  }
+  try {
+    platforms::Hits found = platforms::detect(
+        home.headers, body, platforms::first_chars(robots_text, kRobotsChars), home.url);
+    Json list = Json::array();
+    for (const platforms::Hit& hit : found) list.push_back(platforms::to_json(hit));
+    out["platform"] = platforms::said(found);
+    out["platforms"] = list;
+  } catch (const std::exception&) {
+    // An address the detection cannot split names no platform.
   }
 }
 
@@ -199,23 +221,19 @@ Json site_facts(const std::string& pick) {
               {"words", 0},
               {"protection", nullptr},
               {"languages", Json::array()},
-              {"links_elsewhere", nullptr},
-              {"not_yet",
-               {{"platform",
-                 "Not available yet: naming the site's platform comes "
-                 "with the site platform detection."}}}};
+              {"links_elsewhere", nullptr}};
   http::ClientOptions options;
   options.user_agent = agent_for("zeltobot").ua;
   http::CurlClient client(options);
 
-  Fetched home = get(client, pick, HOME_BYTES);
+  SiteAnswer home = get(client, pick, HOME_BYTES);
   if (home.status == 0) {
     throw Error("The home page " + pick + " did not answer: " + home.error);
   }
   home_facts(out, home);
 
   std::string robots_url = origin(home.url) + "/robots.txt";
-  Fetched robots = get(client, robots_url, ROBOTS_BYTES);
+  SiteAnswer robots = get(client, robots_url, ROBOTS_BYTES);
   bool robots_read = robots.status >= 200 && robots.status < 300;
   out["robots"] = {
       {"url", robots_url},
@@ -223,6 +241,7 @@ Json site_facts(const std::string& pick) {
       {"error", robots.status == 0 ? robots.error
                 : robots_read      ? ""
                                    : "robots.txt answered " + std::to_string(robots.status)}};
+  platform_facts(out, home, robots_read ? robots.body : "");
   sitemap_facts(out, home.url, robots_read ? robots.body : "", robots_read || robots.status == 404);
   return out;
 }

@@ -36,7 +36,9 @@ function text(result) {
   return result.content[0].text;
 }
 
-test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t) => {
+// A scratch home with the fixture's runs folder, the demo site served, and
+// a client connected to the server over them.
+async function connected(t) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-mcp-client-'));
   const runs = path.join(scratch, 'runs');
   const data = path.join(scratch, 'data');
@@ -57,6 +59,32 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
     fs.rmSync(scratch, { recursive: true, force: true });
   });
   await client.connect(transport);
+  const call = async (name, args = {}, options = {}) =>
+    client.callTool({ name, arguments: args }, undefined, { timeout: 100_000, ...options });
+  const ok = async (name, args) => {
+    const r = await call(name, args);
+    assert.notEqual(r.isError, true, `${name}: ${text(r)}`);
+    return r.structuredContent ?? JSON.parse(text(r));
+  };
+  return { scratch, runs, data, trash, site, client, call, ok };
+}
+
+// Starts a crawl with the person's yes and waits until its job has ended.
+async function crawled(runs, ok, url) {
+  const plan = await ok('start_crawl', { url });
+  assert.equal(plan.started, false);
+  const started = await ok('start_crawl', { url, confirm_token: plan.confirm_token });
+  assert.equal(started.started, true);
+  // The job's output ends with its result line, and its record goes.
+  const job = path.join(runs, started.crawl_id, 'job.json');
+  const ended = () => fs.readFileSync(started.log, 'utf8').includes('\nRESULT ') && !fs.existsSync(job);
+  for (let i = 0; i < 600 && !ended(); i++) await sleep(100);
+  assert.ok(ended(), `the crawl ${started.crawl_id} did not end`);
+  return started.crawl_id;
+}
+
+test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t) => {
+  const { scratch, runs, data, trash, site, client, call, ok } = await connected(t);
 
   const server = client.getServerVersion();
   assert.equal(server.name, 'zelto');
@@ -81,14 +109,6 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
   for (const ask of [() => client.listResources(), () => client.listPrompts()]) {
     await assert.rejects(ask, (e) => e.code === -32601);
   }
-
-  const call = async (name, args = {}, options = {}) =>
-    client.callTool({ name, arguments: args }, undefined, { timeout: 100_000, ...options });
-  const ok = async (name, args) => {
-    const r = await call(name, args);
-    assert.notEqual(r.isError, true, `${name}: ${text(r)}`);
-    return r.structuredContent ?? JSON.parse(text(r));
-  };
 
   // The read tools over the fixture.
   const crawls = await ok('list_crawls');
@@ -167,4 +187,53 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
   const gone = await ok('delete_crawl', { crawl_id: 'shop.test-2', confirm_token: ask.confirm_token });
   assert.ok(gone.moved_to.startsWith(path.join(trash, 'shop.test-2-')));
   assert.ok(!fs.existsSync(path.join(runs, 'shop.test-2')));
+});
+
+test('crawls after the first one on a machine start, and a site that never answered is diagnosed as such', { timeout: 140_000 }, async (t) => {
+  const { runs, ok } = await connected(t);
+  // Nothing listens on port 9 of the loopback; the crawl leaves the site's
+  // lock file in the runs folder, beside the crawl folders.
+  const silent = await crawled(runs, ok, 'http://127.0.0.1:9/');
+  assert.ok(fs.readdirSync(runs).some((name) => name.startsWith('.') && name.endsWith('.lock')));
+  const second = await crawled(runs, ok, 'http://127.0.0.1:9/');
+  assert.notEqual(second, silent);
+
+  const diagnosis = await ok('diagnose_crawl', { crawl_id: silent });
+  const advice = JSON.stringify(diagnosis.problems);
+  assert.doesNotMatch(advice, /from_sitemaps/);
+  const unanswered = diagnosis.problems.find((p) => p.kind === 'no_answer');
+  assert.ok(unanswered, advice);
+  assert.match(unanswered.what, /^Nothing answered at 127\.0\.0\.1:9/);
+});
+
+test('page finds a URL written without its trailing slash or relative to the site', { timeout: 60_000 }, async (t) => {
+  const { ok } = await connected(t);
+  const cases = [
+    ['https://shop.test/tea/', 'https://shop.test/tea/'],
+    ['https://shop.test/tea', 'https://shop.test/tea/'],
+    ['HTTPS://Shop.Test:443/tea/#top', 'https://shop.test/tea/'],
+    ['/tea/', 'https://shop.test/tea/'],
+    ['tea', 'https://shop.test/tea/'],
+    ['https://shop.test/cart/', 'https://shop.test/cart'],
+  ];
+  for (const [asked, stored] of cases) {
+    const page = await ok('page', { crawl_id: 'shop.test-1', url: asked });
+    assert.equal(page.found, true, asked);
+    assert.equal(page.url, stored, asked);
+    assert.equal(page.response.status, 200, asked);
+  }
+  const missing = await ok('page', { crawl_id: 'shop.test-1', url: '/coffee/' });
+  assert.equal(missing.found, false);
+  assert.equal(missing.url, 'https://shop.test/coffee/');
+});
+
+test('set_settings refuses a value out of range before asking the person', { timeout: 60_000 }, async (t) => {
+  const { data, call } = await connected(t);
+  for (const changes of [{ rps: 99 }, { rps: 99, robots: 'ignore' }, { own_site: 'yes' }]) {
+    const r = await call('set_settings', { changes });
+    assert.equal(r.isError, true, JSON.stringify(changes));
+    assert.doesNotMatch(text(r), /confirm/);
+    assert.match(text(r), /rps is between 0\.1 and 50|own_site/);
+  }
+  assert.ok(!fs.existsSync(path.join(data, 'crawl-settings.json')));
 });
