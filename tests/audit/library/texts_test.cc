@@ -25,12 +25,13 @@ std::string text(const Json& j, const char* key) {
   return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : "";
 }
 
-// The checklist phrase stuck on the end of the title, in parentheses or
-// after a colon ("… Another AMP URL (Missing Canonical to Non-AMP)").
+// The checklist phrase stuck on the end of the title, closing a
+// parenthesis or after a colon ("… Another AMP URL (Missing Canonical to
+// Non-AMP)", "… Without a Label (Form Fields Must Have Labels)").
 bool glued(const std::string& title, const std::string& phrase) {
   if (phrase.empty()) return false;
   std::string t = lower(title), p = lower(phrase);
-  return t.ends_with("(" + p + ")") || t.ends_with(": " + p);
+  return t.ends_with(p + ")") || t.ends_with(": " + p);
 }
 
 std::string listed(const std::vector<std::string>& ids) {

@@ -108,7 +108,7 @@ def title_faults(where, e):
     if STAND_IN.search(title):
         faults.append(f"{where}: the title \"{title}\" is a stand-in; give the check its own title.")
     low = title.lower()
-    if phrase and (low.endswith("(" + phrase + ")") or low.endswith(": " + phrase)):
+    if phrase and (low.endswith(phrase + ")") or low.endswith(": " + phrase)):
         faults.append(f"{where}: the title ends with its checklist phrase \"{e['expect']}\"; write the title alone.")
     return faults
 
