@@ -83,8 +83,8 @@ TEST_F(Texts, EveryImplementedCheckIsDefinedInWords) {
   }
   EXPECT_TRUE(unknown.empty()) << "not in the check library: " << listed(unknown);
   EXPECT_TRUE(stand_in.empty()) << "no title or a stand-in title: " << listed(stand_in);
-  EXPECT_TRUE(with_phrase.empty()) << "checklist phrase glued on the title: "
-                                   << listed(with_phrase);
+  EXPECT_TRUE(with_phrase.empty())
+      << "checklist phrase glued on the title: " << listed(with_phrase);
   EXPECT_TRUE(no_means.empty()) << "no means: " << listed(no_means);
   EXPECT_TRUE(no_fix.empty()) << "no fix: " << listed(no_fix);
   EXPECT_TRUE(no_rule.empty()) << "no rule: " << listed(no_rule);
