@@ -46,16 +46,28 @@ TEST(Catalogue, AFaultyCatalogueStopsTheBuildWithASentence) {
                         std::filesystem::copy_options::recursive);
   Json xm = loads(read_file(copy.path() / "catalogue" / "families" / "XM.json"));
   xm["checks"][0]["category"] = "Links";
-  xm["checks"][1]["title"] = "Something else";
+  xm["checks"][1]["title"] = "Sitemaps Check XM-002";
+  xm["checks"][2]["title"] = "5xx URL Is Listed in an XML Sitemap (5XX)";
+  xm["checks"][3].erase("ref");
   write_atomic(copy.path() / "catalogue" / "families" / "XM.json", dumps(xm));
+  // IN-001's own title lacks its phrase "noscript" while IN-001B's holds it:
+  // the definitions lookup would hand IN-001 the row of IN-001B.
+  Json in = loads(read_file(copy.path() / "catalogue" / "families" / "IN.json"));
+  for (auto& e : in["checks"]) {
+    if (e["id"] == "IN-001") e["title"] = "Head Holds Text";
+    if (e["id"] == "IN-001B") e["title"] = "Internal URL Named in a Noscript Returns 4xx";
+  }
+  write_atomic(copy.path() / "catalogue" / "families" / "IN.json", dumps(in));
   std::filesystem::create_directories(copy.path() / "out");
   EXPECT_NE(generate(copy.path() / "catalogue", copy.path() / "out"), 0);
   std::string message = read_file(copy.path() / "out" / "stderr");
-  EXPECT_NE(message.find("The category Sitemaps holds 19 checks where 20 are expected."),
-            std::string::npos)
-      << message;
-  EXPECT_NE(message.find("the title does not contain the expected phrase"), std::string::npos)
-      << message;
+  for (const char* fault :
+       {"The category Sitemaps holds 19 checks where 20 are expected.",
+        "XM-002 in XM.json: the title \"Sitemaps Check XM-002\" is a stand-in",
+        "XM-003 in XM.json: the title ends with its checklist phrase \"5XX\"",
+        "XM-004 in XM.json: the rule has no reference",
+        "IN-001 in IN.json: the title of IN-001B holds the phrase \"noscript\""})
+    EXPECT_NE(message.find(fault), std::string::npos) << fault << "\n" << message;
   EXPECT_FALSE(std::filesystem::exists(copy.path() / "out" / "app" / "checks" / "library.json"));
 }
 
@@ -204,7 +216,7 @@ TEST(Catalogue, IdsAliasesAndTellingRows) {
 
 TEST(Catalogue, DefinitionsListCarriesTheBuiltInD12) {
   Json defs = loads(read_file(kApp / "checks.json"));
-  EXPECT_EQ(defs["checks"].size(), 694u);
+  EXPECT_EQ(defs["checks"].size(), 694u + 35u);  // every check and every alias
   EXPECT_EQ(defs["checks"]["D12"]["title"], "Soft-404 pagination (D12, proposed check)");
   EXPECT_EQ(defs["checks"]["D12"]["accept"],
             "Fail: a paginated URL that returns 200 with no items where page 1 has items.");

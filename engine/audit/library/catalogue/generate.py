@@ -7,13 +7,16 @@ Writes, byte for byte the same on every run:
     <app>/checks/library.json       entries, aliases and the category order
     <app>/checks/retired.json       the retired check ids
     <app>/checks/library_addr.json  check id -> path of its page on the web site
-    <app>/checks.json               the shipped definitions list (with D12)
+    <app>/checks.json               the shipped definitions list: one row per check and
+                                    per alias (the alias's row is its check's), D12 built in
     <ui>/library-map.js             ZELTO_LIBRARY_SITE, ZELTO_LIBRARY, ZELTO_LIBRARY_ALIASES
     <ui>/needs-map.js               ZELTO_NEEDS
 
 Before writing anything it checks the catalogue: every id once, every alias
 pointing at a check, the counts per group, per need and per category equal
-to the ones in catalogue.json, and every title holding its expected phrase.
+to the ones in catalogue.json, titles written as titles (no stand-in, no
+checklist phrase glued on), a reference beside every rule, and no longer id
+whose title would win the definitions lookup of a shorter one.
 With --check it only checks.
 """
 
@@ -27,6 +30,9 @@ import sys
 ID_FORM = re.compile(r"^(?:[A-Z]{2}-\d{3}[BC]?|D12)$")
 PATH_FORM = re.compile(r"^/checks/[a-z0-9-]+/[a-z0-9-]+$")
 LIBRARY_MEMBERS = ("title", "category", "group", "means", "fix", "rule", "severity", "guess")
+# A title that only names the check's family and id ("Security Check SE-001").
+STAND_IN = re.compile(r"\bCheck [A-Z]{2}-\d{3}[BC]?$")
+REF_FORM = re.compile(r"^https://[^\s]+$")
 
 
 class CatalogueError(Exception):
@@ -76,9 +82,9 @@ def validate(meta, aliases, retired, checks):
             faults.append(f"{where}: the category \"{e['category']}\" is not in the category list.")
         if e.get("path") and not PATH_FORM.match(e["path"]):
             faults.append(f"{where}: the path \"{e['path']}\" is not /checks/<category>/<slug>.")
-        phrase = e.get("expect", "")
-        if phrase and phrase.lower() not in e.get("title", "").lower():
-            faults.append(f"{where}: the title does not contain the expected phrase \"{phrase}\".")
+        faults += title_faults(where, e)
+        faults += reference_faults(where, e)
+    faults += stolen_rows(checks)
     for alias, target in aliases.items():
         if alias in checks:
             faults.append(f"The alias {alias} is also listed as a check; an alias stands for another check only.")
@@ -94,6 +100,43 @@ def validate(meta, aliases, retired, checks):
     faults += compare_counts(meta["expected"], aliases, checks)
     if faults:
         raise CatalogueError("The check catalogue is not consistent:\n  " + "\n  ".join(faults))
+
+
+def title_faults(where, e):
+    title, phrase = e.get("title", ""), e.get("expect", "").lower()
+    faults = []
+    if STAND_IN.search(title):
+        faults.append(f"{where}: the title \"{title}\" is a stand-in; give the check its own title.")
+    low = title.lower()
+    if phrase and (low.endswith(phrase + ")") or low.endswith(": " + phrase)):
+        faults.append(f"{where}: the title ends with its checklist phrase \"{e['expect']}\"; write the title alone.")
+    return faults
+
+
+def reference_faults(where, e):
+    rule, ref = e.get("rule", ""), e.get("ref", "")
+    if rule and not ref:
+        return [f"{where}: the rule has no reference; add the documentation page it follows as \"ref\"."]
+    if ref and not rule:
+        return [f"{where}: the reference has no rule; write the rule it supports as \"rule\"."]
+    if ref and not REF_FORM.match(ref):
+        return [f"{where}: the reference \"{ref}\" is not an https address."]
+    return []
+
+
+def stolen_rows(checks):
+    """The definitions lookup takes a longer id's row (IN-029B for IN-029) when
+    the check's own title lacks its phrase and the longer one's title holds it."""
+    faults = []
+    for cid, (name, e) in checks.items():
+        phrase = e.get("expect", "").lower()
+        if not phrase or phrase in e.get("title", "").lower():
+            continue
+        for other, (_, o) in checks.items():
+            if other != cid and other.startswith(cid) and phrase in o.get("title", "").lower():
+                faults.append(f"{cid} in {name}: the title of {other} holds the phrase \"{e['expect']}\" "
+                              f"and would give {cid} its definition; reword one of the two titles.")
+    return faults
 
 
 def compare_counts(expected, aliases, checks):
@@ -152,6 +195,8 @@ def outputs(meta, aliases, retired, checks):
     library["aliases"] = collections.OrderedDict(sorted(aliases.items()))
     library["categories"] = list(meta["categories"])
     definitions = collections.OrderedDict((cid, definition(cid, checks[cid][1])) for cid in ids)
+    for alias, target in sorted(aliases.items()):
+        definitions[alias] = definition(alias, checks[target][1])
     for cid, built_in in meta.get("definitions", {}).items():
         definitions[cid] = built_in
     addr = collections.OrderedDict((cid, checks[cid][1]["path"]) for cid in ids)

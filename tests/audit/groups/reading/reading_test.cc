@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/reading/reading.h"
 #include "audit/library/library.h"
+#include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "stored_crawl.h"
@@ -52,16 +54,30 @@ TEST(Tables, ExpectAndKinds) {
       R"({"type": "object", "properties": {"applies": {"type": "boolean"}, "problem": {"type": "boolean"}, "why": {"type": "string"}, "quote": {"type": "string"}}, "required": ["applies", "problem", "why"]})");
 }
 
+// The phrase picks a check's row of the checklist; the catalogue keeps it
+// beside the check's own title, which need not contain it.
+std::map<std::string, std::string> catalogue_phrases() {
+  namespace fs = std::filesystem;
+  const fs::path families = fs::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue/families";
+  std::map<std::string, std::string> out;
+  for (const auto& f : fs::directory_iterator(families)) {
+    const Json family = loads(read_file(f.path()));
+    for (const auto& e : family["checks"]) out[e["id"].get<std::string>()] = e.value("expect", "");
+  }
+  return out;
+}
+
 TEST(Tables, EveryCheckIsFiledUnderReadingWithItsPhrase) {
   const auto& lib = library::shared();
+  const auto phrases = catalogue_phrases();
   int guesses = 0;
   for (const auto& [id, phrase] : EXPECT) {
     if (lib.aliases().contains(id)) continue;  // CO-003 and TE-029 are other checks' aliases
     const Json& e = lib.entry(id);
     ASSERT_TRUE(e.is_object()) << id;
     EXPECT_EQ(e["group"], "reading") << id;
-    EXPECT_NE(lower(e["title"].get<std::string>()).find(lower(phrase)), std::string::npos)
-        << id << ": " << e["title"];
+    ASSERT_TRUE(phrases.count(id)) << id;
+    EXPECT_EQ(phrases.at(id), phrase) << id;
     auto k = KIND.find(id);
     EXPECT_EQ(lib.is_guess(id), k != KIND.end() && k->second == "ai") << id;
     guesses += lib.is_guess(id);
