@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "walk.h"
 #include "core/text.h"
+#include "walk.h"
 
 namespace zelto::checks {
 

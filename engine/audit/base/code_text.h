@@ -13,8 +13,7 @@ struct _xmlNode;  // libxml2's xmlNode
 namespace zelto::checks {
 
 // The elements whose text is program text.
-inline constexpr std::array<std::string_view, 5> CODE_TAGS = {"code", "pre", "kbd", "samp",
-                                                              "var"};
+inline constexpr std::array<std::string_view, 5> CODE_TAGS = {"code", "pre", "kbd", "samp", "var"};
 
 // True when n is such an element.
 bool code_markup(const _xmlNode* n);

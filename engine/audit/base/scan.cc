@@ -24,10 +24,11 @@ constexpr std::array<std::string_view, 10> kAfterHeadToHead = {
 // Start tags that end SVG or MathML content, back in HTML (and font with
 // a color, face or size attribute).
 constexpr std::array<std::string_view, 44> kForeignBreakout = {
-    "b",  "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt",
-    "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i",
-    "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s",
-    "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"};
+    "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+    "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+    "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+    "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+    "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"};
 // Start tags "in head noscript" keeps inside the noscript element.
 constexpr std::array<std::string_view, 6> kNoscriptHead = {"basefont", "bgsound",  "link",
                                                            "meta",     "noframes", "style"};
@@ -498,12 +499,10 @@ class Scanner {
       return true;
     }
     if (t.kind == Token::start) {
-      bool font_breaks = t.name == "font" && std::any_of(t.attrs.begin(), t.attrs.end(),
-                                                         [](const auto& a) {
-                                                           return a.first == "color" ||
-                                                                  a.first == "face" ||
-                                                                  a.first == "size";
-                                                         });
+      bool font_breaks =
+          t.name == "font" && std::any_of(t.attrs.begin(), t.attrs.end(), [](const auto& a) {
+            return a.first == "color" || a.first == "face" || a.first == "size";
+          });
       if (among(kForeignBreakout, t.name) || font_breaks) {
         foreign_.clear();
         return false;

@@ -354,9 +354,9 @@ TEST(PageSets, ErrorPagesAreNoContentPages) {
     std::optional<int> status;
     bool content;
   } rows[] = {
-      {"/", 200, true},           {"/partial", 203, true},  {"/imported", std::nullopt, true},
-      {"/moved", 301, false},     {"/missing", 404, false}, {"/gone", 410, false},
-      {"/broken", 500, false},    {"/busy", 503, false},
+      {"/", 200, true},        {"/partial", 203, true},  {"/imported", std::nullopt, true},
+      {"/moved", 301, false},  {"/missing", 404, false}, {"/gone", 410, false},
+      {"/broken", 500, false}, {"/busy", 503, false},
   };
   auto run = fs::temp_directory_path() / ("zelto-crawl-sets-" + std::to_string(::getpid()));
   fs::remove_all(run);
@@ -368,11 +368,10 @@ TEST(PageSets, ErrorPagesAreNoContentPages) {
     st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)",
                   {sha1_hex(html), sql::Blob{html}});
     for (const auto& r : rows) {
-      st.db.execute(
-          "INSERT INTO responses(url, status, content_type, body_hash) VALUES(?,?,?,?)",
-          {std::string("https://s.test") + r.path,
-           r.status ? sql::Value(static_cast<std::int64_t>(*r.status)) : sql::Value(),
-           "text/html; charset=utf-8", sha1_hex(html)});
+      st.db.execute("INSERT INTO responses(url, status, content_type, body_hash) VALUES(?,?,?,?)",
+                    {std::string("https://s.test") + r.path,
+                     r.status ? sql::Value(static_cast<std::int64_t>(*r.status)) : sql::Value(),
+                     "text/html; charset=utf-8", sha1_hex(html)});
     }
     st.db.commit();
   }

@@ -22,10 +22,9 @@ namespace {
 const std::vector<std::string_view> QUOTED = {"script", "style", "textarea", "template",
                                               "noscript"};
 const std::vector<std::string_view> PROSE = {
-    "script",  "style",   "textarea", "template", "noscript", "h1",         "h2",
-    "h3",      "h4",      "h5",       "h6",       "p",        "li",         "a",
-    "title",   "blockquote", "q",     "figcaption", "dt",     "dd",         "caption",
-    "summary", "label",   "button"};
+    "script", "style",      "textarea", "template", "noscript", "h1",      "h2",    "h3",
+    "h4",     "h5",         "h6",       "p",        "li",       "a",       "title", "blockquote",
+    "q",      "figcaption", "dt",       "dd",       "caption",  "summary", "label", "button"};
 const std::set<std::string> BARE = {"undefined", "null",  "nan", "[object object]",
                                     "todo",      "fixme", "tbd"};
 // From "Stack trace:" on: the words that let a page past the debug pre-filter.

@@ -136,8 +136,9 @@ struct Missing {
 
 std::string evidence(const std::string& fragment, const Missing& m) {
   std::size_t n = m.sources.size();
-  std::string out = "#" + cut(fragment, 100) + " matches no id in this page's raw HTML; linked from " +
-                    std::to_string(n) + (n == 1 ? " page: " : " pages: ");
+  std::string out = "#" + cut(fragment, 100) +
+                    " matches no id in this page's raw HTML; linked from " + std::to_string(n) +
+                    (n == 1 ? " page: " : " pages: ");
   for (std::size_t i = 0; i < n && i < kSourcesNamed; ++i) out += (i ? ", " : "") + m.sources[i];
   if (n > kSourcesNamed) out += " and " + std::to_string(n - kSourcesNamed) + " more";
   if (!m.based.empty()) {

@@ -40,8 +40,8 @@ TEST(RealPages, ACanonicalThatExistsIsNeverMissing) {
   struct Row {
     const char* what;
     std::string head;
-    bool missing;      // IN-052
-    std::string bad;   // IN-010's evidence, "" = passes
+    bool missing;     // IN-052
+    std::string bad;  // IN-010's evidence, "" = passes
   } rows[] = {
       {"a file:// canonical",
        "<link rel=canonical href=\"file:///usr/share/doc/python3/html/library/os.html\">", false,
@@ -49,7 +49,8 @@ TEST(RealPages, ACanonicalThatExistsIsNeverMissing) {
        "file:///usr/share/doc/python3/html/library/os.html"},
       {"an empty canonical", "<link rel=canonical href=\"\">", false,
        "canonical with empty href (HTML)"},
-      {"a canonical without href", "<link rel=canonical>", false, "canonical with empty href (HTML)"},
+      {"a canonical without href", "<link rel=canonical>", false,
+       "canonical with empty href (HTML)"},
       {"a canonical to itself", "<link rel=canonical href=\"https://docs.s.test/os.html\">", false,
        ""},
       {"no canonical", "", true, ""},
