@@ -97,14 +97,26 @@ TEST(Sample, TheSettingReadOrRefusedWithItsValue) {
   }
 }
 
+// The group's outcomes over a stored crawl, run at once (no page pass).
+std::map<std::string, Final> judge(StoredCrawl& s) {
+  s.save();
+  Crawl c(s.run);
+  std::map<std::string, Final> out;
+  for (const auto& [id, o] : zelto_check_group()->run(c)) out[id] = resolve(o);
+  return out;
+}
+
+bool has_english_dictionary() {
+  return std::filesystem::exists("/usr/share/hunspell/en_US.aff");
+}
+
 std::string page(const std::string& lang, const std::string& head, const std::string& text) {
   return "<!DOCTYPE html><html lang=" + lang + "><head><title>T</title>" + head +
          "</head><body><main><p>" + text + "</p></main></body></html>";
 }
 
 TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
-  if (!std::filesystem::exists("/usr/share/hunspell/en_US.aff"))
-    GTEST_SKIP() << "no en_US dictionary";
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://s.test";
   const std::string english =
       "Our shop on the waterfront packs every parcel by hand, and we will be glad to recieve "
@@ -115,10 +127,7 @@ TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
           .html = page("en", "<link rel=alternate hreflang=fr href=\"https://s.test/en-text\">",
                        english)});
   s.page({.url = O + "/en-text", .html = page("fr", "", english)});
-  s.save();
-  Crawl c(s.run);
-  std::map<std::string, Final> r;
-  for (const auto& [id, o] : zelto_check_group()->run(c)) r[id] = resolve(o);
+  std::map<std::string, Final> r = judge(s);
   const Final& hr = r.at("HR-023");
   ASSERT_EQ(hr.findings.size(), 1u);
   EXPECT_EQ(hr.findings[0].url, O + "/en-text");
@@ -139,8 +148,7 @@ TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
 // A Sphinx page of an API reference: names in code and signature markup
 // are no misspelt words.
 TEST(Group, CodeAndSignaturesAreNotSpelt) {
-  if (!std::filesystem::exists("/usr/share/hunspell/en_US.aff"))
-    GTEST_SKIP() << "no en_US dictionary";
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://docs.s.test";
   const std::string prose =
       "Return a string representing the current working directory of the process. The value "
@@ -160,10 +168,7 @@ TEST(Group, CodeAndSignaturesAreNotSpelt) {
                   "<span class=pre>os.fsencode()</span></code> and <var>strerrno</var>.</p>"
                   "<div class=highlight><pre>getcwdb() | fsdecodz</pre></div></dd></dl>"
                   "</main></body></html>"});
-  s.save();
-  Crawl c(s.run);
-  std::map<std::string, Final> r;
-  for (const auto& [id, o] : zelto_check_group()->run(c)) r[id] = resolve(o);
+  std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
   EXPECT_EQ(sp.judged, 1);
   EXPECT_TRUE(sp.findings.empty()) << sp.findings.front().evidence;

@@ -3,32 +3,16 @@
 // error answer, is judged by no check of a page's markup.
 #include <gtest/gtest.h>
 
-#include "audit/base/checks_base.h"
-#include "stored_crawl.h"
-
-extern "C" const zelto::checks::Group* zelto_check_group();
+#include "group_fixture.h"
 
 namespace zelto::checks {
 namespace {
 
+using testing::evidence;
+using testing::judge;
 using zelto::testing::StoredCrawl;
 
 const std::string O = "https://s.test";
-
-std::map<std::string, Final> judge(StoredCrawl& s) {
-  s.save();
-  Crawl c(s.run);
-  std::map<std::string, Final> out;
-  for (const auto& [id, o] : zelto_check_group()->run(c)) out[id] = resolve(o);
-  return out;
-}
-
-std::string evidence(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 TEST(RealPages, AnSvgIconsTitleStaysInItsIcon) {
   struct Row {
@@ -52,7 +36,7 @@ TEST(RealPages, AnSvgIconsTitleStaysInItsIcon) {
   StoredCrawl s(O + "/icon");
   for (const auto& r : rows) s.page({.url = O + r.path, .html = r.html});
   auto j = judge(s);
-  for (const auto& r : rows) EXPECT_EQ(evidence(j.at("HT-034"), O + r.path), r.evidence) << r.path;
+  for (const auto& r : rows) EXPECT_EQ(evidence(j, "HT-034", O + r.path), r.evidence) << r.path;
 }
 
 // A bare 404 page as servers write one: no doctype, no lang, no charset,
@@ -75,7 +59,7 @@ TEST(RealPages, ANotFoundPageGetsNoMarkupFindings) {
     s.page({.url = O + "/missing", .html = bare, .status = r.status});
     auto j = judge(s);
     for (const char* id : {"HT-036", "HT-017", "HT-010", "HT-040"}) {
-      EXPECT_EQ(evidence(j.at(id), O + "/missing").empty(), !r.judged) << r.status << " " << id;
+      EXPECT_EQ(evidence(j, id, O + "/missing").empty(), !r.judged) << r.status << " " << id;
     }
   }
 }
