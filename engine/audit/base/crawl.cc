@@ -39,6 +39,12 @@ sql::Db open_crawl_db(const fs::path& run) {
   return sql::Db(file, {.create = false});
 }
 
+// A page's content is its answer's only when the server answered with
+// success; an import that kept no status counts as such.
+bool answered_success(const std::optional<std::int64_t>& status) {
+  return !status || (*status >= 200 && *status < 300);
+}
+
 bool is_html_type(std::string_view ctype) {
   std::string t = ascii_lower(ctype);
   return t.starts_with("text/html") || t.starts_with("application/xhtml+xml");
@@ -186,11 +192,21 @@ const Response* Crawl::response(const std::string& url) {
 const std::set<std::string>& Crawl::html() {
   if (!html_) {
     html_ = std::make_shared<std::set<std::string>>();
-    for (const auto& [u, r] : resp()) {
-      if (is_html_type(r.ctype) && !r.body_hash.empty()) html_->insert(u);
+    for (const auto& u : html_bodies()) {
+      if (answered_success(resp_->at(u).status)) html_->insert(u);
     }
   }
   return *html_;
+}
+
+const std::set<std::string>& Crawl::html_bodies() {
+  if (!html_bodies_) {
+    html_bodies_.emplace();
+    for (const auto& [u, r] : resp()) {
+      if (is_html_type(r.ctype) && !r.body_hash.empty()) html_bodies_->insert(u);
+    }
+  }
+  return *html_bodies_;
 }
 
 const std::set<std::string>& Crawl::indexable() {

@@ -26,10 +26,14 @@
 //    parsed document are left out of the collection.
 //  - The constructor creates `findings` and `checks_run` when missing and
 //    adds the columns `grp` and `state` an older `checks_run` lacks.
-//  - html(): URLs whose response was HTML (content type text/html or
-//    application/xhtml+xml) with a stored body. indexable(): those answered
-//    200 without noindex (meta or X-Robots-Tag) whose canonical is empty or
-//    the page itself.
+//  - html_bodies(): URLs whose response was HTML (content type text/html or
+//    application/xhtml+xml) with a stored body, error pages included; read
+//    by the checks about error answers. html(): those the server answered
+//    with success (2xx, or no status kept by an import), the pages every
+//    check of a page's content judges: a 404 or 500 page's body is the
+//    server's error page, not the page's content. indexable(): those
+//    answered 200 without noindex (meta or X-Robots-Tag) whose canonical
+//    is empty or the page itself.
 //  - internal(u): same site as the start URL (www. counts as the same).
 //  - x_robots(u) is read for every page in one pass over the stored headers
 //    the first time it is asked (indexable() asks it of every page).
@@ -203,6 +207,7 @@ class Crawl {
 
   // Pages and responses.
   const std::set<std::string>& html();
+  const std::set<std::string>& html_bodies();
   const std::set<std::string>& indexable();
   const std::unordered_map<std::string, Response>& resp();
   const Response* response(const std::string& url);
@@ -314,6 +319,7 @@ class Crawl {
   // Shared with the visitors over the same pages (see page_set).
   std::shared_ptr<std::set<std::string>> html_;
   std::shared_ptr<std::set<std::string>> indexable_;
+  std::optional<std::set<std::string>> html_bodies_;
   std::optional<std::set<std::string>> rendered_;
   std::optional<std::set<std::string>> audited_;
   std::optional<std::map<std::string, RenderInfo>> render_info_;

@@ -38,7 +38,7 @@ const Regex PAGINATED(
     R"((?:/page/(\d+)/?$)|(?:[?&](?:page|p|pg|paged)=(\d+)(?:&|$))|(?:/p(\d+)/?$))",
     Regex::IGNORECASE);
 
-const std::string_view TITLE = "//title";
+const std::string_view TITLE = "//title[not(ancestor::svg) and not(ancestor::math)]";
 
 std::string normalize(std::string_view href, std::string_view base) {
   std::optional<std::string_view> b;

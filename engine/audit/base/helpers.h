@@ -69,7 +69,8 @@ bool is_https(std::string_view url);
 extern const Regex PAGINATED;
 std::int64_t page_number(std::string_view url);
 
-// XPath of the title elements (the first title of the head is the page's).
+// XPath of the document's title elements (the first title of the head is
+// the page's): HTML ones only, never the title of an SVG icon or of MathML.
 extern const std::string_view TITLE;
 
 std::string text(const crawl::Node& el);

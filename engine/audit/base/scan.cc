@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace zelto::checks {
 
@@ -20,6 +21,14 @@ constexpr std::array<std::string_view, 10> kHeadContent = {
 constexpr std::array<std::string_view, 10> kAfterHeadToHead = {
     "base",     "basefont", "bgsound", "link",     "meta",
     "noframes", "script",   "style",   "template", "title"};
+// Start tags that end SVG or MathML content, back in HTML (and font with
+// a color, face or size attribute).
+constexpr std::array<std::string_view, 44> kForeignBreakout = {
+    "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+    "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+    "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+    "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+    "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"};
 // Start tags "in head noscript" keeps inside the noscript element.
 constexpr std::array<std::string_view, 6> kNoscriptHead = {"basefont", "bgsound",  "link",
                                                            "meta",     "noframes", "style"};
@@ -103,7 +112,8 @@ struct Token {
   enum Kind { text, start, end, comment, doctype, eof, raw } kind = eof;
   std::string name;  // tag name or doctype text
   Attrs attrs;
-  std::string_view chars;  // the text of a text or raw token, inside the page
+  std::string_view chars;     // the text of a text or raw token, inside the page
+  bool self_closing = false;  // a start tag ending in "/>"
 };
 
 // A tokenizer good enough to tell where tags start and end, as browsers do.
@@ -216,9 +226,14 @@ class Tokenizer {
     }
     // Attributes.
     while (i < s_.size()) {
-      while (i < s_.size() && (is_space(s_[i]) || s_[i] == '/')) ++i;
+      bool slash = false;
+      while (i < s_.size() && (is_space(s_[i]) || s_[i] == '/')) {
+        slash = s_[i] == '/';
+        ++i;
+      }
       if (i >= s_.size()) break;
       if (s_[i] == '>') {
+        t.self_closing = slash && !end;
         ++i;
         pos_ = i;
         return t;
@@ -473,7 +488,41 @@ class Scanner {
     in_body(t);
   }
 
+  // Inside svg or math the tree builder makes SVG and MathML elements: an
+  // svg title, style or script is none of the HTML ones, and its content is
+  // no raw text. Such elements leave no event; true when t was one of them.
+  bool foreign(Token& t) {
+    if (foreign_.empty()) {
+      if (t.kind != Token::start || (t.name != "svg" && t.name != "math")) return false;
+      event(t, "body");
+      if (!t.self_closing) foreign_.push_back(t.name);
+      return true;
+    }
+    if (t.kind == Token::start) {
+      bool font_breaks =
+          t.name == "font" && std::any_of(t.attrs.begin(), t.attrs.end(), [](const auto& a) {
+            return a.first == "color" || a.first == "face" || a.first == "size";
+          });
+      if (among(kForeignBreakout, t.name) || font_breaks) {
+        foreign_.clear();
+        return false;
+      }
+      if (!t.self_closing) foreign_.push_back(t.name);
+      return true;
+    }
+    if (t.kind == Token::end && (t.name == "p" || t.name == "br")) {
+      foreign_.clear();
+      return false;
+    }
+    if (t.kind == Token::end) {
+      auto open = std::find(foreign_.rbegin(), foreign_.rend(), t.name);
+      if (open != foreign_.rend()) foreign_.erase(std::prev(open.base()), foreign_.end());
+    }
+    return true;
+  }
+
   void in_body(Token& t) {
+    if (foreign(t)) return;
     if (t.kind == Token::start) {
       if (t.name == "body") {
         ++scan_.body_tags;
@@ -502,6 +551,7 @@ class Scanner {
   bool from_noscript_ = false;
   int template_depth_ = 0;
   std::string template_place_;
+  std::vector<std::string> foreign_;  // the open SVG or MathML elements, outermost first
 };
 
 }  // namespace

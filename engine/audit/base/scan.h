@@ -28,6 +28,11 @@
 //    and noframes is skipped as text, as the tokenizer does;
 //  - template content is scanned and lands where its template stands; it
 //    never ends the head;
+//  - an svg or math element is an event, what stands inside it is not: its
+//    title, style or script are SVG or MathML elements (the icon's title is
+//    no second document title) and their content is no raw text; a start
+//    tag the standard lists as leaving foreign content (p, div, span, img…)
+//    ends it, as an end tag of the svg or math element does;
 //  - a leading byte order mark is no text (decoders drop it);
 //  - character references in attribute values: the five named ones
 //    (amp, lt, gt, quot, apos, nbsp) and numeric ones are decoded.

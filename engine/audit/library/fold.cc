@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "evidence.h"
+#include "merge.h"
 #include "presentation.h"
 #include "summary.h"
 
@@ -75,23 +76,30 @@ Json fold_findings(const Json& findings, const Library& lib) {
     for (const Json& f : findings)
       if (aliases.contains(text(f["check_id"]))) ordered.push_back(&f);
   }
-  std::set<std::pair<std::string, std::string>> seen;
+  std::map<std::pair<std::string, std::string>, std::size_t> seen;  // (primary, url) -> place
   Json out = Json::array();
   for (const Json* f : ordered) {
     std::string cid = text((*f)["check_id"]);
     std::string url = text(required(*f, "url", "finding"));
     const Json& evidence = required(*f, "evidence", "finding");
     std::string p = lib.primary(cid);
+    std::optional<std::string> cleaned = clean_evidence(
+        p, evidence.is_null() ? std::nullopt : std::optional<std::string>(text(evidence)), lib);
     Json kept = *f;
     if (aliases.contains(cid)) {
-      if (seen.count({p, url})) continue;
+      auto at = seen.find({p, url});
+      if (at != seen.end()) {
+        Json& first = out[at->second];
+        if (cleaned && first["evidence"].is_string()) {
+          first["evidence"] = merged_evidence(first["evidence"].get<std::string>(), *cleaned);
+        }
+        continue;
+      }
       kept["check_id"] = p;
       std::string severity = text_of(lib.entry(p), "severity");
       if (!severity.empty()) kept["severity"] = severity;
     }
-    seen.insert({p, url});
-    std::optional<std::string> cleaned = clean_evidence(
-        p, evidence.is_null() ? std::nullopt : std::optional<std::string>(text(evidence)), lib);
+    seen.emplace(std::make_pair(p, url), out.size());
     kept["evidence"] = cleaned ? Json(*cleaned) : Json(nullptr);
     out.push_back(std::move(kept));
   }

@@ -1,7 +1,7 @@
 #include "merge.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 namespace zelto::library {
 namespace {
@@ -17,10 +17,17 @@ Finding pair_of(const Finding& f) {
 Outcome merged(const Outcome& main, const Outcome& alias) {
   Outcome out;
   out.findings = main.findings;
-  std::set<std::string> main_urls;
-  for (const Finding& f : main.findings) main_urls.insert(f.url);
-  for (const Finding& f : alias.findings)
-    if (!main_urls.count(f.url)) out.findings.push_back(pair_of(f));
+  std::map<std::string, std::size_t> main_at;
+  for (std::size_t i = 0; i < main.findings.size(); ++i) main_at.emplace(main.findings[i].url, i);
+  for (const Finding& f : alias.findings) {
+    auto at = main_at.find(f.url);
+    if (at == main_at.end()) {
+      out.findings.push_back(pair_of(f));
+    } else {
+      std::string& kept = out.findings[at->second].evidence;
+      kept = merged_evidence(kept, f.evidence);
+    }
+  }
   out.judged = std::max(main.judged, alias.judged);
   bool judged_any = main.judged != 0 || alias.judged != 0;
   out.not_checkable = judged_any ? std::min(main.not_checkable, alias.not_checkable)
@@ -30,6 +37,10 @@ Outcome merged(const Outcome& main, const Outcome& alias) {
 }
 
 }  // namespace
+
+const std::string& merged_evidence(const std::string& kept, const std::string& alias) {
+  return alias.size() > kept.size() && alias.starts_with(kept) ? alias : kept;
+}
 
 Results merge_results(const Results& R, const Library& lib) {
   Results out = R;

@@ -39,10 +39,16 @@ using Results = std::vector<std::pair<std::string, Outcome>>;
 // Goes through the alias map in its order; each alias id of the results is
 // removed and its outcome merged into its primary id (one step, no chains
 // followed). The primary keeps its own findings and gains the alias's
-// findings on URLs it does not flag, cut to (URL, evidence); it takes the
+// findings on URLs it does not flag, cut to (URL, evidence) (on a URL both
+// flag, the evidence that says more: merged_evidence); it takes the
 // larger judged count, the smaller not-checkable count once either side
 // judged pages (the larger when neither did), and the alias's needs only
 // when the alias alone judged pages. R itself is left unchanged.
 Results merge_results(const Results& R, const Library& lib = shared());
+
+// The evidence of one page that a primary id and its alias both flag: the
+// alias's when it begins with the kept one and says more (a missing alt
+// text followed by the generic alt texts found beside it), else the kept.
+const std::string& merged_evidence(const std::string& kept, const std::string& alias);
 
 }  // namespace zelto::library

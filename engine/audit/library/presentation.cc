@@ -1,5 +1,6 @@
 #include "presentation.h"
 
+#include "categories.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "evidence.h"
@@ -47,8 +48,7 @@ Json& dress(Json& c, const Library& lib) {
   std::string rule = entry_text(e, "rule");
   c["rule"] = rule;
   if (!rule.empty()) c["acceptance"] = rule;
-  std::string category = entry_text(e, "category");
-  c["category"] = category.empty() ? std::string(OTHER) : category;
+  c["category"] = category_of(c, lib);
   std::string severity = entry_text(e, "severity");
   if (!severity.empty()) c["severity"] = severity;
   bool guess = e.contains("guess") && is_set(e["guess"]);

@@ -14,7 +14,8 @@ namespace zelto::library {
 inline constexpr std::string_view NO_INPUT = "the app has no place";
 
 // Fills the check record c (a JSON object with "check_id") with the
-// library's wording: title, means, fix, rule, category and guess always;
+// library's wording: title, means, fix, rule, category (category_of) and
+// guess always;
 // acceptance and severity when the library has them; needs cleaned; ai_note
 // for a guess check. Changes c in place and returns it. Throws zelto::Error
 // when c has no "check_id".

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "categories.h"
 #include "core/errors.h"
 #include "presentation.h"
 
@@ -74,16 +75,6 @@ Json tally(const Records& checks, const Records& findings) {
   out["flagged_urls"] = static_cast<std::int64_t>(urls.size());
   out["must_fix_urls"] = static_cast<std::int64_t>(must_fix_urls.size());
   return out;
-}
-
-std::vector<std::string> category_order(const Library& lib) {
-  std::vector<std::string> names;
-  const Json& all = lib.lib();
-  if (all.is_object() && all.contains("categories") && all["categories"].is_array())
-    for (const Json& name : all["categories"])
-      names.push_back(name.is_string() ? name.get<std::string>() : dumps(name));
-  names.emplace_back(OTHER);
-  return names;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // checks through it.
 //
 //   library.h         entries, aliases, guess marks, retired checks, addresses
+//   categories.h      the category every deliverable files a check under
 //   merge.h           merging of an audit's results through the aliases
 //   counts.h          finding, check and ticket counts of a crawl database
 //   retired_views.h   views without retired checks on a connection
@@ -11,6 +12,7 @@
 //   fold.h            folding of a run pack
 #pragma once
 
+#include "categories.h"
 #include "counts.h"
 #include "evidence.h"
 #include "fold.h"

@@ -56,4 +56,16 @@ void read_lines(std::string_view text, LineHandler& handler) {
   }
 }
 
+std::optional<Colonless> colonless(std::string_view raw) {
+  std::string line = strip(raw.substr(0, raw.find('#')));
+  if (line.empty() || line.find(':') != std::string::npos) return std::nullopt;
+  auto words = split_whitespace(line);
+  if (words.size() != 2) return std::nullopt;
+  std::string field = lower(words[0]);
+  for (std::string_view known : {"user-agent", "allow", "disallow", "sitemap"}) {
+    if (field == known) return Colonless{field, words[1]};
+  }
+  return std::nullopt;
+}
+
 }  // namespace zelto::robots

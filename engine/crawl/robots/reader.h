@@ -14,6 +14,8 @@
 //   nonsense           other(4, "", "", "nonsense")
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zelto::robots {
@@ -33,5 +35,16 @@ class LineHandler {
 };
 
 void read_lines(std::string_view text, LineHandler& handler);
+
+// A line that is not field:value but reads as one with its colon left out:
+// exactly two words, the first a field the matcher knows (user-agent,
+// allow, disallow, sitemap), as in "Disallow /private". Gives the field,
+// lower-cased, and the value. RFC 9309 readers, the matcher among them,
+// skip such a line; Google's parser reads it as the rule it looks like.
+struct Colonless {
+  std::string field;
+  std::string value;
+};
+std::optional<Colonless> colonless(std::string_view raw);
 
 }  // namespace zelto::robots

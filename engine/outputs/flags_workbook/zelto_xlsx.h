@@ -41,8 +41,8 @@ inline constexpr std::uint32_t LINK_FONT = 0x1A56DB;
 
 inline constexpr std::string_view AIVIS = "Rendering and AI Visibility";
 
-// The topic of a check entry: by its group, else by its id's prefix, else
-// "Other". Throws when neither decides and the entry has no check id.
+// The category of a check entry, the one the client report files it under:
+// the check library's (audit/library/categories.h).
 std::string category(const Json& check);
 
 // The tab name of a check: id and title without [ ] : * ? / \, at most 31

@@ -5,6 +5,7 @@
 #include <date/date.h>
 
 #include <cctype>
+#include <ctime>
 
 #include "audit/base/outcome.h"
 #include "core/clock.h"
@@ -15,7 +16,6 @@ namespace zelto::pack {
 namespace {
 
 constexpr std::string_view MOMENT = "%A, %B %d, %Y, %I:%M %p %Z";
-constexpr std::string_view EXPORT_MOMENT = "%A, %B %d, %Y, %I:%M %p CT";
 
 // Drops the leading zero of the day and of the hour: every " 0" becomes " ".
 std::string drop_leading_zeros(std::string text) {
@@ -46,7 +46,7 @@ int digits(std::string_view text, std::size_t at, std::size_t n) {
 }  // namespace
 
 std::string date_text(double unix_seconds) {
-  return drop_leading_zeros(format_chicago(unix_seconds, MOMENT));
+  return drop_leading_zeros(format_local(unix_seconds, MOMENT));
 }
 
 std::optional<std::string> export_date_text(std::string_view text) {
@@ -61,10 +61,19 @@ std::optional<std::string> export_date_text(std::string_view text) {
   date::year_month_day ymd{date::year(y), date::month(static_cast<unsigned>(mo)),
                            date::day(static_cast<unsigned>(d))};
   if (!ymd.ok() || h > 23 || mi > 59 || s > 61) return std::nullopt;
-  // The wall-clock time as it stands; the letters CT name its zone.
-  double t = static_cast<double>(date::sys_days(ymd).time_since_epoch().count()) * 86400.0 +
-             h * 3600 + mi * 60 + std::min(s, 59);
-  return drop_leading_zeros(format_utc(t, EXPORT_MOMENT));
+  // The wall-clock time as it stands, read in this computer's time zone
+  // (where the export was most likely made), which it is named in.
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = std::min(s, 59);
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+  return drop_leading_zeros(format_local(static_cast<double>(t), MOMENT));
 }
 
 bool has(sql::Db& db, std::string_view t) {

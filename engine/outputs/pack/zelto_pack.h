@@ -73,11 +73,11 @@ std::string state_of(std::int64_t flags, std::int64_t judged, std::int64_t not_c
 void join_search(sql::Db& db, Json& pages, Json& d);
 void join_ai(sql::Db& db, Json& pages, Json& d);
 
-// A moment as the pack writes it, in America/Chicago:
-// "Monday, March 3, 2025, 9:05 AM CST".
+// A moment as the pack writes it, in this computer's time zone, named:
+// "Monday, March 3, 2025, 9:05 AM CST" in Chicago, "3:05 PM UTC" in UTC.
 std::string date_text(double unix_seconds);
-// An export's "%Y-%m-%d %H:%M:%S" taken as Chicago time, with the letters CT:
-// "Thursday, July 4, 2024, 6:30 PM CT"; nullopt for any other text.
+// An export's "%Y-%m-%d %H:%M:%S" taken as a time of this computer's zone,
+// named: "Thursday, July 4, 2024, 6:30 PM CDT"; nullopt for any other text.
 std::optional<std::string> export_date_text(std::string_view text);
 
 // The compact JSON of a record and its gzip at level 9.

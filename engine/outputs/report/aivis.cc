@@ -1,6 +1,7 @@
 // The "Rendering and AI Visibility" section, written from the run's AI
 // visibility summary: the rendering block, the AI crawlers and the AI
-// Search checks.
+// Search checks. What the run has no data for is left out of the report,
+// and the crawl's description names it as not measured.
 #include "core/regex.h"
 #include "html.h"
 
@@ -11,15 +12,16 @@ namespace {
 constexpr std::size_t GROUP_ROWS = 15;
 constexpr std::size_t PAGE_ROWS = 10;
 
-// While no module gives the summary, each block says so.
-constexpr std::string_view NOT_YET_RENDERING =
-    "Not available yet: how much of each page is in the HTML the server sends comes with the AI "
-    "visibility summary.";
-constexpr std::string_view NOT_YET_CRAWLERS =
-    "Not available yet: what each AI crawler may take and was served comes with the AI visibility "
-    "summary.";
-constexpr std::string_view NOT_YET_CHECKS =
-    "Not available yet: the AI Search check tally comes with the AI visibility summary.";
+// What the crawl's description says was not measured, for each part of
+// the section the run has no data for.
+constexpr std::string_view UNMEASURED_ALL =
+    "rendering and AI visibility: how much of each page is in the HTML the server sends, what AI "
+    "crawlers may take and are served (this crawl has no AI visibility summary)";
+constexpr std::string_view UNMEASURED_RENDERING =
+    "how much of each page is in the HTML the server sends (measured by crawls made since Zelto "
+    "judges it)";
+constexpr std::string_view UNMEASURED_CRAWLERS =
+    "what AI crawlers are served (no pages were fetched as AI crawlers for this crawl)";
 
 std::int64_t whole(const Json& v) {
   return v.is_number() ? v.get<std::int64_t>() : 0;
@@ -41,13 +43,17 @@ std::string page_path(const std::string& url) {
   return rest.empty() ? "/" : rest;
 }
 
+bool rendering_measured(const Json& summary) {
+  return whole(summary.at("rendering").at("judged")) != 0;
+}
+
+bool crawlers_measured(const Json& summary) {
+  return !summary.at("agents").empty();
+}
+
 void rendering_block(Html& h, const Json& r) {
   std::int64_t j = whole(r.at("judged"));
-  if (j == 0) {
-    h << "<p class=\"mute\">This crawl was made before Zelto judged how pages are rendered: a new "
-         "crawl says it.</p>"_h;
-    return;
-  }
+  h << "<h3>Rendering</h3>"_h;
   std::int64_t s = whole(r.at("server")), p = whole(r.at("partial")), v = whole(r.at("javascript"));
   h << "<p>"_h << count(fmt(s)) << " of the "_h << count(fmt(j)) << " HTML pages ("_h
     << pct(double(s), double(j)) << ") carry their content in the HTML the server sends"_h;
@@ -114,11 +120,6 @@ void crawler_cells(Html& h, const Json& c) {
 void crawlers_block(Html& h, const Json& s) {
   h << "<h3>AI Crawlers</h3>"_h;
   const Json& agents = s.at("agents");
-  if (agents.empty()) {
-    h << "<p class=\"mute\">Not checked for this crawl: Run AI bot test, on the AI Search screen, "
-         "fetches a sample of pages as each AI crawler.</p>"_h;
-    return;
-  }
   h << "<p>What robots.txt lets each AI crawler take, of the "_h
     << count(fmt(agents[0].at("robots_of"))) << " HTML pages, and what the server hands it, on "_h
     << count(fmt(s.at("sampled"))) << " pages fetched as that crawler on "_h << s.at("checked_on")
@@ -159,30 +160,17 @@ void checks_block(Html& h, const Json& s) {
   }
   h << "</p>"_h;
   if (flagged.empty()) return;
-  h << "<table><tr><th>ID</th><th>Check</th><th class=\"n\">URLs</th></tr>"_h;
+  h << "<table><tr><th class=\"one\">ID</th><th>Check</th><th class=\"n\">URLs</th></tr>"_h;
   for (const auto& e : flagged) {
     if (!e.is_array() || e.size() != 3) {
       throw Error(
           "An AI Search check entry of the AI visibility summary is not an id, a title "
           "and a count; the summary is damaged.");
     }
-    h << "<tr><td class=\"mono\">"_h << e[0] << "</td><td>"_h << e[1] << "</td><td class=\"n\">"_h
-      << count(fmt(e[2])) << "</td></tr>"_h;
+    h << "<tr><td class=\"mono one\">"_h << e[0] << "</td><td>"_h << e[1]
+      << "</td><td class=\"n\">"_h << count(fmt(e[2])) << "</td></tr>"_h;
   }
   h << "</table>"_h;
-}
-
-void not_yet_blocks(Html& h, const Json& d) {
-  h << "<p class=\"mute\">"_h << NOT_YET_RENDERING << "</p>"_h;
-  h << "<h3>AI Crawlers</h3><p class=\"mute\">"_h;
-  auto bot = d.find("bot_view");
-  if (bot == d.end() || !is_set(&*bot)) {
-    h << "Not checked for this crawl: Run AI bot test, on the AI Search screen, fetches a sample "
-         "of pages as each AI crawler."_h;
-  } else {
-    h << NOT_YET_CRAWLERS;
-  }
-  h << "</p><h3>AI Search Checks</h3><p class=\"mute\">"_h << NOT_YET_CHECKS << "</p>"_h;
 }
 
 }  // namespace
@@ -203,18 +191,23 @@ std::string served_word(const Json& c) {
   return gets != 0 ? "Not always" : "Never the page";
 }
 
-std::string aivis_section(const Json& d, const std::optional<Json>& summary) {
+std::string aivis_section(const std::optional<Json>& summary) {
+  if (!summary) return "";
   Html h;
-  h << "<section><h2>Rendering and AI Visibility</h2><h3>Rendering</h3>"_h;
-  if (!summary) {
-    not_yet_blocks(h, d);
-  } else {
-    rendering_block(h, summary->at("rendering"));
-    crawlers_block(h, *summary);
-    checks_block(h, *summary);
-  }
+  h << "<section><h2>Rendering and AI Visibility</h2>"_h;
+  if (rendering_measured(*summary)) rendering_block(h, summary->at("rendering"));
+  if (crawlers_measured(*summary)) crawlers_block(h, *summary);
+  checks_block(h, *summary);
   h << "</section>"_h;
   return h.take();
+}
+
+std::vector<std::string> aivis_unmeasured(const std::optional<Json>& summary) {
+  if (!summary) return {std::string(UNMEASURED_ALL)};
+  std::vector<std::string> out;
+  if (!rendering_measured(*summary)) out.emplace_back(UNMEASURED_RENDERING);
+  if (!crawlers_measured(*summary)) out.emplace_back(UNMEASURED_CRAWLERS);
+  return out;
 }
 
 }  // namespace zelto::report

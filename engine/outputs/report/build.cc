@@ -24,11 +24,11 @@ Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx) 
   parts.push_back(head(f));
   parts.push_back(cover(d, spec, f, today));
   parts.push_back(summary_section(d, spec, f));
-  parts.push_back(aivis_section(d, summary));
+  parts.push_back(aivis_section(summary));
   parts.push_back(flags_section(f));
   parts.push_back(all_flags_section(f));
   parts.push_back(changes_section(d));
-  parts.push_back(method_section(d, f, today));
+  parts.push_back(method_section(d, f, today, aivis_unmeasured(summary)));
   parts.push_back("</body></html>");
   std::size_t size = 0;
   for (const auto& p : parts) size += p.size();

@@ -1,7 +1,7 @@
 // The report command: `bridge -m zelto_report RUN [--spec JSON] [--out DIR]
 // [--html]`. Builds the report of a run folder, writes it as a PDF printed
 // by a headless browser (or as HTML with --html) named after the site and
-// today's date in America/Chicago, and prints one JSON line:
+// today's date in this computer's time zone, and prints one JSON line:
 // {"path", "name", "pages" (PDF only), "issues"}.
 #include <cstdio>
 

@@ -41,12 +41,14 @@ constexpr std::string_view STYLE_LINES[] = {
     "var(--mute); font-weight: 600; border-bottom: 1px solid var(--ink); padding: 1.5mm 2mm }",
     "td { border-bottom: 1px solid var(--line); padding: 1.6mm 2mm; vertical-align: top } td.n, "
     "th.n { text-align: right; white-space: nowrap } tr { page-break-inside: avoid }",
+    "td.one, th.one { white-space: nowrap; width: 1% }",
     ".bar { display: inline-block; width: 28mm; height: 2.2mm; background: var(--line); "
     "border-radius: 1mm; vertical-align: middle; overflow: hidden } .bar i { display: block; "
     "height: 100%; background: var(--c) }",
     ".bar.bad i { background: var(--bad) } .bar.warn i { background: var(--warn) }",
     ".tag { display: inline-block; font-size: 7.5pt; font-weight: 700; padding: .3mm 1.6mm; "
-    "border-radius: 1mm; letter-spacing: .3px } .tag.fix { background: #FBE7EA; color: var(--bad) "
+    "border-radius: 1mm; letter-spacing: .3px; white-space: nowrap } .tag.fix { background: "
+    "#FBE7EA; color: var(--bad) "
     "} .tag.rev { background: #FFF3DC; color: var(--warn) }",
     ".flag { border: 1px solid var(--line); border-left: 3px solid var(--bad); border-radius: "
     "1.5mm; padding: 3mm 4mm; margin: 0 0 3.5mm; page-break-inside: avoid } .flag.rev { "
@@ -138,8 +140,8 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
   h << "<p>The crawl started at <span class=\"mono\">"_h
     << (is_set(start) ? *start : (site ? *site : Json(nullptr))) << "</span> and reached "_h
     << count(fmt(n_pages)) << " URLs, "_h
-    << count(fmt(static_cast<std::int64_t>(f.html_pages.size()))) << " of them HTML pages. "_h
-    << count(fmt(f.ran)) << " checks ran; "_h
+    << count(fmt(static_cast<std::int64_t>(f.html_pages.size())))
+    << " of them HTML pages answering 200. "_h << count(fmt(f.ran)) << " checks ran; "_h
     << count(fmt(static_cast<std::int64_t>(f.fixes.size()))) << " flag URLs to fix and "_h
     << count(fmt(static_cast<std::int64_t>(f.reviews.size()))) << " flag URLs to review."_h;
   if (f.folded != 0) {
@@ -152,7 +154,7 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
 
   h << "<div class=\"cards\">"_h;
   card(h, fmt(n_pages), "URLs crawled", "");
-  card(h, fmt(static_cast<std::int64_t>(f.html_pages.size())), "HTML pages", "");
+  card(h, fmt(static_cast<std::int64_t>(f.html_pages.size())), "HTML pages answering 200", "");
   card(h, fmt(static_cast<std::int64_t>(f.fixes.size())), "Must Fix checks",
        f.fixes.empty() ? "" : "bad");
   card(h, fmt(static_cast<std::int64_t>(f.reviews.size())), "Review checks",

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 #include "facts.h"
@@ -16,6 +17,8 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f);
 std::string flags_section(const Facts& f);
 std::string all_flags_section(const Facts& f);
 std::string changes_section(const Json& d);
-std::string method_section(const Json& d, const Facts& f, const std::string& today);
+// unmeasured: what the report leaves out for want of data (aivis_unmeasured).
+std::string method_section(const Json& d, const Facts& f, const std::string& today,
+                           const std::vector<std::string>& unmeasured = {});
 
 }  // namespace zelto::report

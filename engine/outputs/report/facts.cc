@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audit/library/categories.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -83,7 +84,7 @@ std::vector<Issue> make_issues(const Json& d) {
     }
     auto judged = c.find("pages_judged");
     x.judged = judged != c.end() && is_set(&*judged) ? *judged : Json(0);
-    x.cat = category(c);
+    x.cat = library::category(c);
     x.rule = text_of(c, "acceptance");
     issues.push_back(std::move(x));
   }
@@ -171,12 +172,11 @@ bool outside_group(const Json& c) {
 
 void category_rows(const Json& checks, Facts& f) {
   std::vector<std::string> names;
-  for (const auto& n : library().order) names.push_back(shown(n));
-  names.push_back("Other");
+  for (const auto& n : library::category_order()) names.push_back(library::category_name(n));
   for (const auto& name : names) {
     CategoryRow row{name};
     for (const auto& c : checks) {
-      if (!outside_group(c) && category(c) == name) ++row.checks;
+      if (!outside_group(c) && library::category(c) == name) ++row.checks;
     }
     std::set<std::string> urls;
     bool any = false;
@@ -244,7 +244,8 @@ Facts derive(const Json& d, const Json& spec) {
   }
   const Json& pages = *pages_it;
   for (const auto& p : pages) {
-    if (text_of(p, "content_type").rfind("text/html", 0) == 0) f.html_pages.push_back(&p);
+    if (text_of(p, "content_type").rfind("text/html", 0) == 0 && text_of(p, "status") == "200")
+      f.html_pages.push_back(&p);
   }
   f.issues = make_issues(d);
   add_clicks(pages, f);

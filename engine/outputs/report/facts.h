@@ -32,8 +32,8 @@ struct CategoryRow {
 
 struct Facts {
   std::string color, host;
-  std::vector<const Json*> html_pages;
-  std::vector<Issue> issues;  // sorted, folded ones included
+  std::vector<const Json*> html_pages;  // HTML pages answering 200
+  std::vector<Issue> issues;            // sorted, folded ones included
   std::map<std::string, std::int64_t> clicks;
   std::vector<std::size_t> main, fixes, reviews;  // positions in issues
   std::size_t folded = 0;

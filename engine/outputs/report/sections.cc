@@ -1,5 +1,6 @@
 // The flag, change and crawl-method sections that end the report.
 #include <algorithm>
+#include <cctype>
 
 #include "core/text.h"
 #include "document.h"
@@ -110,13 +111,16 @@ std::string flags_section(const Facts& f) {
 std::string all_flags_section(const Facts& f) {
   if (f.issues.size() <= static_cast<std::size_t>(f.top)) return "";
   Html h;
-  h << "<section><h2>All flags</h2><table><tr><th>ID</th><th>Check</th><th>Category</th><th></"
-       "th><th class=\"n\">URLs</th><th class=\"n\">Share</th></tr>"_h;
+  // The id, type and count columns keep to one line; the check's title and
+  // category take what width is left and wrap.
+  h << "<section><h2>All flags</h2><table><tr><th class=\"one\">ID</th><th>Check</th><th>"
+       "Category</th><th class=\"one\">Type</th><th class=\"n\">URLs</th><th class=\"n\">Share"
+       "</th></tr>"_h;
   for (const Issue& x : f.issues) {
-    h << "<tr><td class=\"mono\">"_h << x.id << "</td><td>"_h << x.title;
+    h << "<tr><td class=\"mono one\">"_h << x.id << "</td><td>"_h << x.title;
     if (x.dup) h << " <span class=\"mute\">(listed with "_h << f.issues[*x.dup].id << ")</span>"_h;
-    h << "</td><td>"_h << x.cat << "</td><td><span class=\"tag "_h << kind_word(x) << "\">"_h
-      << tag_of(x) << "</span></td><td class=\"n\">"_h
+    h << "</td><td>"_h << x.cat << "</td><td class=\"one\"><span class=\"tag "_h << kind_word(x)
+      << "\">"_h << tag_of(x) << "</span></td><td class=\"n\">"_h
       << Markup{fmt(static_cast<std::int64_t>(x.urls.size()))} << "</td><td class=\"n\">"_h
       << Markup{share(x)} << "</td></tr>"_h;
   }
@@ -164,7 +168,8 @@ std::string changes_section(const Json& d) {
   return h.take();
 }
 
-std::string method_section(const Json& d, const Facts& f, const std::string& today) {
+std::string method_section(const Json& d, const Facts& f, const std::string& today,
+                           const std::vector<std::string>& unmeasured) {
   const Json& ledger = d.at("ledger");
   const Json* rendering = find(d, "rendering");
   static const Json empty = Json::object();
@@ -192,15 +197,19 @@ std::string method_section(const Json& d, const Facts& f, const std::string& tod
     const Json* n = find(r, "pages");
     rendered = fmt(is_set(n) ? *n : Json(0)) + " pages rendered with Chrome";
   }
-  const std::pair<std::string_view, std::string> rows[] = {
+  std::string not_measured;
+  for (const auto& what : unmeasured) not_measured += (not_measured.empty() ? "" : "; ") + what;
+  if (!not_measured.empty()) not_measured[0] = static_cast<char>(std::toupper(not_measured[0]));
+  std::vector<std::pair<std::string_view, std::string>> rows = {
       {"Start URL", start},
       {"User agent", ledger_text("user_agent")},
       {"Crawl mode", mode},
       {"Crawled", fetched && !fetched->is_null() ? text_form(*fetched) : ""},
       {"URLs with a response", fmt(static_cast<std::int64_t>(d.at("pages").size()))},
       {"JavaScript rendering", rendered},
-      {"Checks run", fmt(f.ran)},
-      {"Report made", today + " with Zelto SEO Platform"}};
+      {"Checks run", fmt(f.ran)}};
+  if (!not_measured.empty()) rows.emplace_back("Not measured", not_measured);
+  rows.emplace_back("Report made", today + " with Zelto SEO Platform");
   Html h;
   h << "<section><h2>How this crawl was made</h2><table>"_h;
   for (const auto& [label, value] : rows) {

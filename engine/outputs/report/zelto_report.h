@@ -33,45 +33,6 @@ inline constexpr std::string_view DEFAULT_COLOR = "#2F6FEB";
 struct NamePair {
   std::string_view key, value;
 };
-// Display names of categories.
-inline constexpr NamePair SHOWN[] = {{"Links", "Internal & External Links"}};
-// Check group -> category.
-inline constexpr NamePair GRP_CAT[] = {{"indexation", "Indexability"},
-                                       {"fetches", "Indexability"},
-                                       {"rendering", "Indexability"},
-                                       {"amp", "Indexability"},
-                                       {"redirects", "Redirects"},
-                                       {"sitemaps", "Sitemaps"},
-                                       {"hreflang", "International"},
-                                       {"local", "Local SEO"},
-                                       {"links", "Links"},
-                                       {"external", "Links"},
-                                       {"page_basics", "Content"},
-                                       {"reading", "Content"},
-                                       {"duplicates", "Content"},
-                                       {"language", "Content"},
-                                       {"markup_outline", "Content"},
-                                       {"images", "Images"},
-                                       {"accessibility", "Accessibility"},
-                                       {"browser", "Accessibility"},
-                                       {"performance", "Performance"},
-                                       {"lighthouse", "Performance"},
-                                       {"security", "Security"},
-                                       {"schema_markup", "Structured Data"},
-                                       {"validators", "Structured Data"},
-                                       {"answer_engines", "AI Search"},
-                                       {"emerging", "AI Search"}};
-// Check-id prefix (letters before the first "-") -> category.
-inline constexpr NamePair PREFIX_CAT[] = {
-    {"ON", "Content"},       {"DU", "Content"},         {"RD", "Content"},
-    {"HT", "Content"},       {"CO", "Content"},         {"IM", "Images"},
-    {"IN", "Indexability"},  {"AM", "Indexability"},    {"ME", "Indexability"},
-    {"RO", "Indexability"},  {"RE", "Redirects"},       {"SM", "Sitemaps"},
-    {"XM", "Sitemaps"},      {"HL", "International"},   {"HR", "International"},
-    {"LO", "Local SEO"},     {"LI", "Links"},           {"EX", "Links"},
-    {"AC", "Accessibility"}, {"PE", "Performance"},     {"LH", "Performance"},
-    {"SE", "Security"},      {"SD", "Structured Data"}, {"RI", "Structured Data"},
-    {"AI", "AI Search"},     {"TE", "AI Search"}};
 // Families of checks that flag one and the same problem.
 inline const std::vector<std::vector<std::string_view>> SAME = {{"IN-080", "IN-088"},
                                                                 {"LI-021", "XM-007"},
@@ -81,21 +42,8 @@ inline const std::vector<std::vector<std::string_view>> SAME = {{"IN-080", "IN-0
 // Groups whose checks do not count in a category's check column.
 inline constexpr std::string_view OUTSIDE_GROUPS[] = {"logs", "connected", "services", "history"};
 
-// The check library's category order and per-check categories, read once
-// from checks/library.json beside this module (empty when unreadable).
-struct LibraryTables {
-  std::vector<std::string> order;
-  std::vector<std::pair<std::string, std::string>> categories;  // check id -> category
-  const std::string* category_of(const std::string& id) const;
-};
-const LibraryTables& library();
-// Reads a library file; an unreadable, non-UTF-8 or non-JSON file gives empty tables.
-LibraryTables read_library(const std::filesystem::path& file);
-
-// A check record's report category (library, then group, then id prefix, then "Other").
-std::string category(const Json& check, const LibraryTables& lib = library());
-// The display name of a category.
-std::string shown(std::string_view name);
+// A check record's report category and the order of the categories: the
+// check library's (audit/library/categories.h), as the workbooks file them.
 
 // ---- Value formatting ----------------------------------------------------
 
@@ -132,9 +80,12 @@ std::string bar(double v, double of, std::string_view cls = "");
 
 // The summary of a run pack, or nothing while no module provides it.
 using SummaryProvider = std::function<std::optional<Json>(const Json& pack)>;
-// The "Rendering and AI Visibility" section from a summary; with none, the
-// blocks say that the summary is not available yet.
-std::string aivis_section(const Json& d, const std::optional<Json>& summary);
+// The "Rendering and AI Visibility" section from a summary: "" without
+// one, and without the blocks the summary has no data for.
+std::string aivis_section(const std::optional<Json>& summary);
+// What the section leaves out for want of data, one phrase each, for the
+// crawl's description ("Not measured").
+std::vector<std::string> aivis_unmeasured(const std::optional<Json>& summary);
 // Robots and served words of a crawler record.
 std::string robots_word(const Json& crawler);
 std::string served_word(const Json& crawler);
@@ -156,7 +107,7 @@ struct Built {
 
 // What build reads besides the run: the date and the AI summary.
 struct BuildContext {
-  std::string today;  // "March 5, 2025"; empty: today in America/Chicago
+  std::string today;  // "March 5, 2025"; empty: today in this computer's time zone
   SummaryProvider summary;
 };
 
@@ -165,8 +116,8 @@ Built build(const std::filesystem::path& run, const Json& spec, const BuildConte
 // The report of a run pack record (what build reads the run into).
 Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx = {});
 
-// Today in America/Chicago as the cover writes it ("March 5, 2025") and as
-// the file name stamps it ("2025-03-05").
+// Today in this computer's time zone as the cover writes it ("March 5,
+// 2025") and as the file name stamps it ("2025-03-05").
 std::string today_text();
 std::string date_stamp();
 

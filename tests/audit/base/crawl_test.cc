@@ -345,6 +345,45 @@ TEST(Runners, NoLinksAndRobotsShutOut) {
   fs::remove_all(run);
 }
 
+// A 404 or 500 answer's body is the server's error page: only the checks
+// about errors read it (html_bodies); every check of a page's content
+// judges the pages answered with success (html).
+TEST(PageSets, ErrorPagesAreNoContentPages) {
+  struct Row {
+    const char* path;
+    std::optional<int> status;
+    bool content;
+  } rows[] = {
+      {"/", 200, true},        {"/partial", 203, true},  {"/imported", std::nullopt, true},
+      {"/moved", 301, false},  {"/missing", 404, false}, {"/gone", 410, false},
+      {"/broken", 500, false}, {"/busy", 503, false},
+  };
+  auto run = fs::temp_directory_path() / ("zelto-crawl-sets-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "https://s.test/");
+    const std::string html = "<html><body><p>Not found</p></body></html>";
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)",
+                  {sha1_hex(html), sql::Blob{html}});
+    for (const auto& r : rows) {
+      st.db.execute("INSERT INTO responses(url, status, content_type, body_hash) VALUES(?,?,?,?)",
+                    {std::string("https://s.test") + r.path,
+                     r.status ? sql::Value(static_cast<std::int64_t>(*r.status)) : sql::Value(),
+                     "text/html; charset=utf-8", sha1_hex(html)});
+    }
+    st.db.commit();
+  }
+  Crawl c(run);
+  for (const auto& r : rows) {
+    std::string u = std::string("https://s.test") + r.path;
+    EXPECT_EQ(c.html().count(u), r.content ? 1u : 0u) << r.path;
+    EXPECT_EQ(c.html_bodies().count(u), 1u) << r.path;
+  }
+  fs::remove_all(run);
+}
+
 TEST_F(CrawlContext, PageCacheLivesWhileOnePageIsHeld) {
   Crawl c(run);
   ASSERT_TRUE(c.doc("https://www.shop.test/"));

@@ -62,6 +62,14 @@ const std::vector<std::string> kPages = {
     "<head><template><template><p>x</p></template><meta name=a></template><meta name=b></head>",
     "<!doctype html><head><link rel=alternate hreflang=en href=/en><span>x</span>"
     "<link rel=alternate hreflang=de href=/de></head>",
+    // An inline SVG icon with its accessible name, and MathML: their title,
+    // style and script elements are SVG and MathML ones.
+    "<!DOCTYPE html><html><head><title>Doc</title></head><body><p>x<svg role=img>"
+    "<title>Icon</title><style>.a{}</style><path d=M0 /></svg></p><math><mi>x</mi>"
+    "<title>m</title></math><meta name=a></body></html>",
+    "<head><title>Doc</title></head><body><svg><title>i</title><p>back</p><title>t</title>",
+    "<head><title>Doc</title></head><body><svg/><title>t</title>",
+    "<body><svg><g><title>i</title></svg><title>t</title><svg><script>a<b</script></svg>",
 };
 
 struct Expect {

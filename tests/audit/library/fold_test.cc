@@ -95,6 +95,24 @@ TEST_F(Fold, FindingsUnderAliasesGiveWay) {
   EXPECT_EQ(pack["summary"]["flags"], 4);
 }
 
+// An older run stored each alias apart: folded, a page both flag keeps the
+// evidence that says all the other does and more.
+TEST_F(Fold, APageBothAliasesFlagSaysAllTheyFound) {
+  Json pack = loads(
+      R"j({"checks": [{"check_id": "A1", "state": "found"}, {"check_id": "A2", "state": "found"}],
+    "findings": [
+      {"check_id": "A1", "url": "/a", "evidence": "2 images without alt attribute"},
+      {"check_id": "A2", "url": "/a",
+       "evidence": "2 images without alt attribute; 1 image whose alt text is a generic word, a number or a file name: \"Logo\""},
+      {"check_id": "A2", "url": "/b", "evidence": "1 image without alt attribute"}]})j");
+  fold_pack(pack, lib);
+  EXPECT_EQ(column(pack["findings"], "url"), (Texts{"/a", "/b"}));
+  EXPECT_EQ(column(pack["findings"], "evidence"),
+            (Texts{"2 images without alt attribute; 1 image whose alt text is a generic word, a "
+                   "number or a file name: \"Logo\"",
+                   "1 image without alt attribute"}));
+}
+
 TEST_F(Fold, TicketsOfGuessChecksAreRemoved) {
   Json pack = loads(
       R"j({"checks": [{"check_id": "G1", "state": "found"}, {"check_id": "P1", "state": "clean"}],

@@ -54,6 +54,29 @@ TEST_F(Merge, PrimaryKeepsItsPlaceAndFindings) {
                                   F("/b", "b1"), F("/b", "b2"), F("/c", "c")}));
 }
 
+// IM-002 gathers the missing alt texts of ON-014 and the missing and
+// telling-nothing alt texts of TE-029: on a page both flag, the evidence
+// that says all the other does and more stands.
+TEST_F(Merge, APageBothFlagKeepsTheEvidenceThatSaysMore) {
+  const std::string none = "2 images without alt attribute";
+  const std::string both =
+      "2 images without alt attribute; 1 image whose alt text is a generic word, a number or a "
+      "file name: \"Logo\"";
+  struct Row {
+    std::string main, alias, merged;
+  } rows[] = {
+      {none, both, both}, {both, none, both},
+      {none, none, none}, {none, "1 image without alt attribute", none},
+      {"", "x", "x"},
+  };
+  for (const auto& r : rows) {
+    Results in{{"A1", {{F("/a", r.main)}, 1, 0, ""}}, {"A2", {{F("/a", r.alias)}, 1, 0, ""}}};
+    EXPECT_EQ(of(merge_results(in, lib), "P1").findings, (std::vector<Finding>{F("/a", r.merged)}))
+        << r.main << " | " << r.alias;
+    EXPECT_EQ(merged_evidence(r.main, r.alias), r.merged);
+  }
+}
+
 TEST_F(Merge, CountsAndNeeds) {
   struct Case {
     std::int64_t main_judged, main_nc, alias_judged, alias_nc;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "audit/library/categories.h"
 #include "core/files.h"
 #include "outputs/flags_workbook/all_flags.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
@@ -31,25 +32,25 @@ Json rules_on(const Json& sheet, const std::string& range) {
   return out;
 }
 
-TEST(AllFlagsRules, ChecksAreFiledByGroupThenByPrefix) {
-  struct Case {
-    Json check;
-    const char* topic;
-  } cases[] = {
-      {{{"grp", "reading"}, {"check_id", "IN-001"}}, "Content"},
-      {{{"grp", "emerging"}, {"check_id", "ZZ-1"}}, "AI Search"},
-      {{{"grp", "links"}, {"check_id", "ON-001"}}, "Internal & external links"},
-      {{{"check_id", "ON-001"}}, "Content"},
-      {{{"grp", ""}, {"check_id", "TE-004"}}, "Other"},
-      {{{"check_id", "OR-001"}}, "Google Search Console"},
-      {{{"check_id", "UR-002"}}, "Security"},
-      {{{"check_id", "UX-900"}}, "Other"},
-      {{{"grp", "Reading"}, {"check_id", "on-001"}}, "Other"},
-      {{{"check_id", "IN"}}, "Indexability"},
-      {{{"check_id", "INX"}}, "Other"},
+// The workbook files every check where the client report does: under the
+// check library's category (audit/library/categories.h).
+TEST(AllFlagsRules, ChecksAreFiledAsTheReportFilesThem) {
+  const Json checks[] = {
+      {{"grp", "hreflang"}, {"check_id", "HR-031"}},
+      {{"grp", "reading"}, {"check_id", "TE-029"}},
+      {{"grp", "page_basics"}, {"check_id", "ON-014"}},
+      {{"grp", "sitemaps"}, {"check_id", "XM-013"}},
+      {{"grp", "amp"}, {"check_id", "RE-019"}},
+      {{"grp", "emerging"}, {"check_id", "ZZ-1"}},
+      {{"check_id", "UX-900"}},
+      {{"grp", "Reading"}, {"check_id", "on-001"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(category(c.check), c.topic) << dumps(c.check);
-  EXPECT_THROW(category(Json{{"grp", "nothing"}}), Error);
+  for (const auto& c : checks) {
+    EXPECT_EQ(category(c), library::category(c)) << dumps(c);
+  }
+  EXPECT_EQ(category(Json{{"grp", "emerging"}, {"check_id", "ZZ-1"}}), "AI Search");
+  EXPECT_EQ(category(Json{{"grp", "links"}, {"check_id", "ZZ-2"}}), "Internal & External Links");
+  EXPECT_EQ(category(Json{{"grp", "nothing"}}), "Other");
 }
 
 TEST(AllFlagsRules, TabNamesAreShortCleanAndUnique) {

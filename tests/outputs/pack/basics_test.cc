@@ -1,36 +1,58 @@
-// The pack's shared pieces: date texts in Chicago time, the table test, the
-// compact ASCII JSON and its gzip.
+// The pack's shared pieces: date texts in the computer's time zone, the
+// table test, the compact ASCII JSON and its gzip.
 #include <gtest/gtest.h>
 
 #include "outputs/pack/zelto_pack.h"
 #include "run_folder.h"
+#include "zone_scope.h"
 
 namespace zelto::pack {
 namespace {
 
 using testing::gunzipped;
 using testing::RunFolder;
+using testing::ZoneScope;
 
 struct DateCase {
+  const char* zone;
   double at;
   const char* text;
   const char* why;
 };
 
-TEST(PackDates, LeadingZerosOfDayAndHourGoAndMinutesStay) {
+// Dates in the computer's own time zone, named: a crawl at 07:43 UTC on a
+// computer in UTC reads 7:43 AM UTC, never 1:43 AM CST.
+TEST(PackDates, InTheComputersZoneWithItsName) {
   const DateCase cases[] = {
-      {1741014300, "Monday, March 3, 2025, 9:05 AM CST", "day 3 and hour 9 lose their zero"},
-      {1752073200, "Wednesday, July 9, 2025, 10:00 AM CDT", "summer time is CDT"},
-      {1741622400, "Monday, March 10, 2025, 11:00 AM CDT", "day 10 keeps its digits"},
-      {1741068300, "Tuesday, March 4, 2025, 12:05 AM CST", "five past midnight is 12:05 AM"},
-      {0, "Wednesday, December 31, 1969, 6:00 PM CST", "no start time at all"},
+      {"America/Chicago", 1741014300, "Monday, March 3, 2025, 9:05 AM CST",
+       "day 3 and hour 9 lose their zero"},
+      {"America/Chicago", 1752073200, "Wednesday, July 9, 2025, 10:00 AM CDT",
+       "summer time is CDT"},
+      {"America/Chicago", 1741622400, "Monday, March 10, 2025, 11:00 AM CDT",
+       "day 10 keeps its digits"},
+      {"America/Chicago", 1741068300, "Tuesday, March 4, 2025, 12:05 AM CST",
+       "five past midnight is 12:05 AM"},
+      {"America/Chicago", 0, "Wednesday, December 31, 1969, 6:00 PM CST", "no start time at all"},
+      {"Etc/UTC", 1778571780, "Tuesday, May 12, 2026, 7:43 AM UTC", "a computer in UTC"},
+      {"Europe/Berlin", 1778571780, "Tuesday, May 12, 2026, 9:43 AM CEST", "summer time in Berlin"},
+      {"Asia/Tokyo", 1741014300, "Tuesday, March 4, 2025, 12:05 AM JST", "the next day in Tokyo"},
   };
-  for (const auto& c : cases) EXPECT_EQ(date_text(c.at), c.text) << c.why;
+  for (const auto& c : cases) {
+    ZoneScope zone(c.zone);
+    EXPECT_EQ(date_text(c.at), c.text) << c.why;
+  }
 }
 
-TEST(PackDates, ExportDatesTakeTheLettersCtWithoutConversion) {
-  EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM CT");
-  EXPECT_EQ(export_date_text("2025-03-03 09:05:00"), "Monday, March 3, 2025, 9:05 AM CT");
+TEST(PackDates, ExportDatesAreTheComputersWallClock) {
+  {
+    ZoneScope zone("America/Chicago");
+    EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM CDT");
+    EXPECT_EQ(export_date_text("2025-03-03 09:05:00"), "Monday, March 3, 2025, 9:05 AM CST");
+  }
+  {
+    ZoneScope zone("Etc/UTC");
+    EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM UTC");
+  }
   const char* not_dates[] = {"2024-07-04 18:30",    "not in the export",    "2024-02-30 10:00:00",
                              "2024-07-04T18:30:00", " 2024-07-04 18:30:00", ""};
   for (const char* t : not_dates) EXPECT_FALSE(export_date_text(t).has_value()) << t;

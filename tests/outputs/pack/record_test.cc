@@ -6,12 +6,14 @@
 
 #include "outputs/pack/zelto_pack.h"
 #include "run_folder.h"
+#include "zone_scope.h"
 
 namespace zelto::pack {
 namespace {
 
 using testing::gunzipped;
 using testing::RunFolder;
+using testing::ZoneScope;
 
 std::vector<std::string> keys(const Json& m) {
   std::vector<std::string> out;
@@ -38,6 +40,7 @@ TEST(PackRecord, KeysComeInStepOrderAndTheBytesMatchTheRecord) {
   r.finding("AB-001", "https://shop.test/", "review");
   r.file("ledger.json",
          R"({"pages": 1, "sitemap_only": ["x"], "crawl_only": ["y"], "sitemap_urls": 0})");
+  ZoneScope chicago("America/Chicago");
   Packed p = pack(r.run.string() + "/");
   const Json& d = p.record;
   EXPECT_EQ(keys(d), (std::vector<std::string>{"format", "crawl_id", "site", "mode", "fetched_on",
@@ -152,9 +155,10 @@ TEST(PackRecord, ImportedCrawlsTakeTheExportDateSourceAndGrade) {
   struct Case {
     const char* export_date;
     const char* fetched_on;
-  } cases[] = {{"2024-07-04 18:30:00", "Thursday, July 4, 2024, 6:30 PM CT"},
+  } cases[] = {{"2024-07-04 18:30:00", "Thursday, July 4, 2024, 6:30 PM CDT"},
                {"2024-07-04 18:30", "2024-07-04 18:30"},
                {nullptr, "not in the export"}};
+  ZoneScope chicago("America/Chicago");
   for (const auto& c : cases) {
     RunFolder r;
     r.setting("mode", "import");

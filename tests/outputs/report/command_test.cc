@@ -152,7 +152,9 @@ TEST_F(HostileRun, PdfOnLetterAndA4WithFooterPageNumbersAndCoverColour) {
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "name", "pages", "issues"}));
   std::string pdf = line["path"];
   int pages = line["pages"];
-  EXPECT_GE(pages, 5) << "cover and one page per section";
+  // The cover and a page each for the summary, the flags and the crawl (no
+  // AI visibility summary, so no section of its own).
+  EXPECT_GE(pages, 4) << "cover and one page per section";
   EXPECT_EQ(fs::directory_iterator(out)->path().filename(), line["name"].get<std::string>())
       << "the PDF is the only file written";
 
@@ -256,7 +258,7 @@ TEST_F(HostileRun, HostWordsMakeTheReportAndKeepALogoCopy) {
   ASSERT_EQ(made.status, 0) << made.err;
   Json answer = Json::parse(made.out);
   EXPECT_EQ(fs::path(answer["path"].get<std::string>()).parent_path(), dir / "dl");
-  EXPECT_GE(answer["pages"].get<int>(), 5);
+  EXPECT_GE(answer["pages"].get<int>(), 4);
   EXPECT_TRUE(fs::exists(answer["path"].get<std::string>()));
 
   Ran missing = host("report make no-such-run", dir, env);
@@ -319,12 +321,17 @@ TEST_F(DemoReport, HtmlAndPdfOfTheDemoCrawl) {
   ASSERT_GT(f.issues.size(), 5u) << "the demo site's planted faults flag many checks";
   EXPECT_EQ(line["issues"], f.issues.size());
   EXPECT_EQ(occurrences(doc, "<div class=\"flag "), 5u);
-  EXPECT_EQ(occurrences(doc, "<tr><td class=\"mono\">"), f.issues.size()) << "All flags rows";
-  for (const char* h :
-       {"<h2>Summary</h2>", "<h2>Rendering and AI Visibility</h2>", "<h2>Flags to fix first</h2>",
-        "<h2>All flags</h2>", "<h2>How this crawl was made</h2>"}) {
+  EXPECT_EQ(occurrences(doc, "<tr><td class=\"mono one\">"), f.issues.size()) << "All flags rows";
+  for (const char* h : {"<h2>Summary</h2>", "<h2>Flags to fix first</h2>", "<h2>All flags</h2>",
+                        "<h2>How this crawl was made</h2>"}) {
     EXPECT_NE(doc.find(h), std::string::npos) << h;
   }
+  // No module gives the AI visibility summary yet: its section is left
+  // out, and the crawl's description says what was not measured.
+  EXPECT_EQ(doc.find("<h2>Rendering and AI Visibility</h2>"), std::string::npos);
+  EXPECT_EQ(doc.find("Not available yet"), std::string::npos);
+  EXPECT_NE(doc.find("class=\"mute\">Not measured</td><td>Rendering and AI visibility"),
+            std::string::npos);
   EXPECT_NE(doc.find("and reached " + fmt(d["pages"].size()) + " URLs"), std::string::npos);
   EXPECT_EQ(doc.find("<script"), std::string::npos);
 

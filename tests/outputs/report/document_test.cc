@@ -93,7 +93,8 @@ TEST(Document, SummaryWordsFollowTheCounts) {
       Json::array({finding("IN-080", "/"), finding("IN-080", "/a"), finding("IN-088", "/a"),
                    finding("RE-001", "/gone", "review"), finding("RE-001", "/gone2", "review")});
   Built b = build_from_pack(pack_of(pages, checks, findings), Json::object(), kMarch5);
-  EXPECT_NE(b.doc.find("</span> and reached 7 URLs, 6 of them HTML pages. 3 checks ran; 1 flag "
+  EXPECT_NE(b.doc.find("</span> and reached 7 URLs, 1 of them HTML pages answering 200. 3 checks "
+                       "ran; 1 flag "
                        "URLs to fix and 1 flag URLs to review. 1 more check flags the same problem "
                        "on URLs one of these already flags: listed with it, counted once.</p>"),
             std::string::npos)
@@ -278,11 +279,13 @@ TEST(Visibility, RenderingCrawlerAndCheckBlocksFromTheSummary) {
                      "page</span> <span class=\"mute\">0 of 0</span></td><td class=\"mute\">"
                      "robots.txt only</td></tr>"),
             std::string::npos);
-  EXPECT_NE(doc.find("<p>12 AI Search checks ran: 9 flag no URL, 1 flag URLs. 5 more need a "
-                     "connection or a setting this crawl did not have.</p><table><tr><th>ID</th>"
-                     "<th>Check</th><th class=\"n\">URLs</th></tr><tr><td class=\"mono\">AI-001"
-                     "</td><td>Answer &lt;box&gt;</td><td class=\"n\">1,500</td></tr></table>"),
-            std::string::npos);
+  EXPECT_NE(
+      doc.find(
+          "<p>12 AI Search checks ran: 9 flag no URL, 1 flag URLs. 5 more need a "
+          "connection or a setting this crawl did not have.</p><table><tr><th class=\"one\">ID</th>"
+          "<th>Check</th><th class=\"n\">URLs</th></tr><tr><td class=\"mono one\">AI-001"
+          "</td><td>Answer &lt;box&gt;</td><td class=\"n\">1,500</td></tr></table>"),
+      std::string::npos);
 }
 
 TEST(Visibility, WordsForOneAndNoneAndSmallShares) {
@@ -301,35 +304,69 @@ TEST(Visibility, WordsForOneAndNoneAndSmallShares) {
       {200, 199, 1, 0,
        "<p>199 of the 200 HTML pages (&gt;99%) carry their content in the HTML the server sends, 1 "
        "(&lt;1%) only part of it. No page needs JavaScript to show its content.</p>"},
-      {0, 0, 0, 0,
-       "<p class=\"mute\">This crawl was made before Zelto judged how pages are rendered: a new "
-       "crawl says it.</p><h3>AI Crawlers</h3>"},
   };
-  Json d = pack_of(Json::array({page("/")}));
   for (const auto& c : cases) {
     Json s = summary_with(c.j, c.s, c.p, c.v);
-    std::string doc = aivis_section(d, s);
+    std::string doc = aivis_section(s);
     EXPECT_NE(doc.find(c.text), std::string::npos) << doc.substr(0, 600);
   }
 }
 
-TEST(Visibility, WithoutASummaryEachBlockSaysItIsNotAvailableYet) {
-  Json d = pack_of(Json::array({page("/")}));
-  std::string doc = aivis_section(d, std::nullopt);
-  EXPECT_EQ(doc.rfind("<section><h2>Rendering and AI Visibility</h2><h3>Rendering</h3><p "
-                      "class=\"mute\">Not available yet:",
-                      0),
-            0u);
-  EXPECT_NE(doc.find("<h3>AI Crawlers</h3><p class=\"mute\">Not checked for this crawl"),
-            std::string::npos)
-      << "no bot view in the run";
-  EXPECT_NE(doc.find("<h3>AI Search Checks</h3><p class=\"mute\">Not available yet:"),
-            std::string::npos);
-  d["bot_view"] = {{"agents", Json::array({{{"name", "GPTBot"}}})}};
-  EXPECT_NE(aivis_section(d, std::nullopt)
-                .find("<h3>AI Crawlers</h3><p class=\"mute\">Not "
-                      "available yet:"),
-            std::string::npos);
+// What the run has no data for is left out of the client report, never a
+// page of not-yet sentences: the crawl's description names it once.
+TEST(Visibility, WhatWasNotMeasuredIsLeftOutAndNamedOnce) {
+  const std::string section = "<h2>Rendering and AI Visibility</h2>";
+  const std::string rendering = "<h3>Rendering</h3>";
+  const std::string crawlers = "<h3>AI Crawlers</h3>";
+  const std::string checks = "<h3>AI Search Checks</h3>";
+  Json no_agents = summary_with(40, 30, 6, 4);
+  no_agents["agents"] = Json::array();
+  struct Row {
+    const char* what;
+    std::optional<Json> summary;
+    std::vector<std::string> shown, left_out;
+    const char* not_measured;  // the row of "How this crawl was made", "" = none
+  } rows[] = {
+      {"no summary",
+       std::nullopt,
+       {},
+       {section, rendering, crawlers, checks},
+       "Rendering and AI visibility: how much of each page is in the HTML the server sends, what "
+       "AI crawlers may take and are served (this crawl has no AI visibility summary)"},
+      {"a summary without rendering",
+       summary_with(0, 0, 0, 0),
+       {section, crawlers, checks},
+       {rendering},
+       "How much of each page is in the HTML the server sends (measured by crawls made since Zelto "
+       "judges it)"},
+      {"a summary without AI crawlers",
+       no_agents,
+       {section, rendering, checks},
+       {crawlers},
+       "What AI crawlers are served (no pages were fetched as AI crawlers for this crawl)"},
+      {"a full summary",
+       summary_with(40, 30, 6, 4),
+       {section, rendering, crawlers, checks},
+       {},
+       ""},
+  };
+  for (const auto& r : rows) {
+    Json d = pack_of(Json::array({page("/")}));
+    BuildContext ctx{"March 5, 2025", [&](const Json&) { return r.summary; }};
+    std::string doc = build_from_pack(d, Json::object(), ctx).doc;
+    for (const auto& part : r.shown) EXPECT_NE(doc.find(part), std::string::npos) << r.what;
+    for (const auto& part : r.left_out) EXPECT_EQ(doc.find(part), std::string::npos) << r.what;
+    EXPECT_EQ(doc.find("Not available yet"), std::string::npos) << r.what;
+    EXPECT_EQ(doc.find("Not checked for this crawl"), std::string::npos) << r.what;
+    std::string row =
+        between(doc, "<td style=\"width:45mm\" class=\"mute\">Not measured</td>", "</tr>");
+    if (std::string(r.not_measured).empty()) {
+      EXPECT_EQ(row, "") << r.what;
+    } else {
+      EXPECT_NE(row.find(std::string("<td>") + r.not_measured + "</td>"), std::string::npos)
+          << r.what << ": " << row;
+    }
+  }
 }
 
 }  // namespace

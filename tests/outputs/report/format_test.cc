@@ -125,46 +125,6 @@ TEST_F(LogoFiles, OnlyImagesUpToTheLimitBecomeDataAddresses) {
   for (const auto& u : unusable) EXPECT_EQ(logo_uri(u), "") << dumps(u);
 }
 
-TEST(Categories, LibraryThenGroupThenPrefixThenOther) {
-  LibraryTables lib;
-  lib.categories = {{"XX-001", "Links"}, {"IM-002", ""}, {"CO-003", "Content"}};
-  struct Case {
-    Json check;
-    const char* want;
-  } cases[] = {
-      {{{"check_id", "XX-001"}}, "Internal & External Links"},
-      {{{"check_id", "QQ-1"}, {"grp", "external"}}, "Internal & External Links"},
-      {{{"check_id", "LI-900"}, {"grp", "history"}}, "Internal & External Links"},
-      {{{"check_id", "IM-002"}, {"grp", "images"}}, "Images"},
-      {{{"check_id", "TE-017B"}, {"grp", "history"}}, "AI Search"},
-      {{{"check_id", "IN-018B"}, {"grp", "history"}}, "Indexability"},
-      {{{"check_id", "D12"}}, "Other"},
-      {{{"check_id", "UX-900"}}, "Other"},
-      {{{"check_id", "in-001"}}, "Other"},
-      {Json::object(), "Other"},
-      {{{"check_id", 7}}, "Other"},
-      {{{"check_id", "CO-003"}, {"grp", "images"}}, "Content"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(category(c.check, lib), c.want) << dumps(c.check);
-}
-
-TEST_F(LogoFiles, LibraryFileReadOnceAndUnreadableFilesGiveEmptyTables) {
-  std::ofstream(dir / "lib.json") << R"({"checks": {"A-1": {"category": "Links"}, "B-2": null},
-      "other": 1})";
-  LibraryTables t = read_library(dir / "lib.json");
-  EXPECT_TRUE(t.order.empty()) << "no categories member";
-  ASSERT_EQ(t.categories.size(), 2u);
-  EXPECT_EQ(*t.category_of("A-1"), "Links");
-  EXPECT_EQ(*t.category_of("B-2"), "");
-  std::ofstream(dir / "bad.json") << "{not json";
-  std::ofstream(dir / "latin.json", std::ios::binary) << "{\"categories\": [\"\xe9\"]}";
-  for (const char* f : {"bad.json", "latin.json", "missing.json"}) {
-    LibraryTables e = read_library(dir / f);
-    EXPECT_TRUE(e.order.empty() && e.categories.empty()) << f;
-  }
-  EXPECT_FALSE(library().order.empty()) << "the built library beside the module has categories";
-}
-
 TEST(Limits, TopAndExamplesFromNumbersAndTexts) {
   const std::pair<Json, std::optional<std::int64_t>> cases[] = {{25, 25},
                                                                 {"25", 25},

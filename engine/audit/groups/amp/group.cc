@@ -69,7 +69,9 @@ Facts facts(Crawl& c, const std::string& url, const Doc* d) {
 Results run(Crawl& c) {
   auto s = std::make_shared<State>();
   s->c = &c;
-  const std::vector<std::string> pages(c.html().begin(), c.html().end());
+  // Every stored HTML body names AMP URLs, an error page's too: the AMP
+  // checks are about what those URLs and their canonicals answer.
+  const std::vector<std::string> pages(c.html_bodies().begin(), c.html_bodies().end());
   s->A =
       c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); }, pages);
   Results out;

@@ -24,7 +24,7 @@ class Pairing {
  public:
   Pairing(Crawl& c, const std::map<std::string, Facts>& A)
       : c_(c), A_(A), resp_(c.resp()), html_(c.html()) {
-    for (const std::string& u : html_) {  // ascending
+    for (const std::string& u : c.html_bodies()) {  // ascending
       auto f = A_.find(u);
       if (f == A_.end()) continue;
       for (const std::string& t : f->second.links)

@@ -259,7 +259,12 @@ void canonical_checks(const Run& r, Results& R) {
         needs_headers(
             c, std::vector<std::string>(r->idx.begin(), r->idx.end()),
             [r](const std::string& u) -> Answer {
-              if (!r->canon_of(u).empty() || !r->header_canon(u).empty()) return {};
+              // Presence only: a canonical the crawl could not record (a
+              // file:// address, an empty href) is there, and IN-010 says
+              // what is wrong with it.
+              if (!r->canon_of(u).empty() || !r->header_canon_raw(u).empty()) return {};
+              auto d = r->c.doc(u);
+              if (d && !r->canon_hrefs(u, *d).empty()) return {};
               return "no canonical in the HTML or the Link header";
             },
             headers));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "audit/base/walk.h"
 #include "core/text.h"
 #include "frame.h"
 #include "tables.h"
@@ -16,13 +17,14 @@ namespace zelto::checks::indexation {
 
 namespace {
 
-const std::vector<std::string_view> QUOTED = {"script", "style",    "pre",      "code",    "samp",
-                                              "kbd",    "textarea", "template", "noscript"};
+// Elements whose text is no shown page text (code and signature markup
+// neither: code_markup).
+const std::vector<std::string_view> QUOTED = {"script", "style", "textarea", "template",
+                                              "noscript"};
 const std::vector<std::string_view> PROSE = {
-    "script",     "style",    "pre", "code",    "samp",    "kbd",        "textarea",
-    "template",   "noscript", "h1",  "h2",      "h3",      "h4",         "h5",
-    "h6",         "p",        "li",  "a",       "title",   "blockquote", "q",
-    "figcaption", "dt",       "dd",  "caption", "summary", "label",      "button"};
+    "script", "style",      "textarea", "template", "noscript", "h1",      "h2",    "h3",
+    "h4",     "h5",         "h6",       "p",        "li",       "a",       "title", "blockquote",
+    "q",      "figcaption", "dt",       "dd",       "caption",  "summary", "label", "button"};
 const std::set<std::string> BARE = {"undefined", "null",  "nan", "[object object]",
                                     "todo",      "fixme", "tbd"};
 // From "Stack trace:" on: the words that let a page past the debug pre-filter.
@@ -81,7 +83,22 @@ const std::vector<std::pair<std::string, Regex>> PAST_CUT = {
 }  // namespace
 
 std::string shown_text(const Doc& d, bool prose) {
-  return joined_texts(d.root().texts(prose ? PROSE : QUOTED), "");
+  const auto& skip = prose ? PROSE : QUOTED;
+  auto skipped = [&](const xmlNode* n) {
+    std::string_view name(reinterpret_cast<const char*>(n->name));
+    return std::find(skip.begin(), skip.end(), name) != skip.end() || code_markup(n);
+  };
+  const xmlNode* top = d.root().raw();
+  if (top == nullptr || skipped(top)) return "";
+  std::string out;
+  walk(
+      top,
+      [&](const xmlNode* n) {
+        if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+        return n->type == XML_ELEMENT_NODE && !skipped(n);
+      },
+      [](const xmlNode*) {});
+  return out;
 }
 
 Answer soft404(const Doc& d) {
@@ -112,14 +129,16 @@ bool has_child_element(const Node& el) {
   return false;
 }
 
-// The first element, outside code, with no child element whose own
-// leading text is a leftover value.
+// The first element, outside code and signature markup, with no child
+// element whose own leading text is a leftover value: NULL written in
+// <code> or in a function's signature names a value, it leaks nothing.
 std::optional<Node> bare_element(const Doc& d) {
   for (const Node& el : d.root().iter()) {
     if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
     if (tag.empty() || std::find(QUOTED.begin(), QUOTED.end(), tag) != QUOTED.end()) continue;
-    if (BARE.count(lower(strip(el.text())))) return el;
+    if (!BARE.count(lower(strip(el.text())))) continue;
+    if (!in_code_markup(el.raw())) return el;
   }
   return std::nullopt;
 }
@@ -179,15 +198,17 @@ std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
 void content_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
   const auto pages = r->html_list();
-  // The crawl's HTML pages include error pages with an HTML body; a real
-  // 404 saying "not found" is no soft 404, so only 200 pages can be one.
+  // A soft 404 is a page that answers 200 while it says "not found" (other
+  // success answers are HTML pages too).
   store(R, "IN-078", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
           if (r->status(u) != 200) return {};
           return soft404(*d);
         }));
   store(R, "IN-083", *find(R, "IN-078"));
+  // Error output is at its worst on an error page: IN-118 reads those too.
+  const std::vector<std::string> bodies(c.html_bodies().begin(), c.html_bodies().end());
   store(R, "IN-118",
-        check_pages(c, pages, [](const std::string&, const Doc* d) { return debug_output(d); }));
+        check_pages(c, bodies, [](const std::string&, const Doc* d) { return debug_output(d); }));
   store(R, "IN-121", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
           if (!d) return {};
           return template_leak(*d, r->shown(u, *d));

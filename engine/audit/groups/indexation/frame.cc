@@ -317,7 +317,7 @@ void mark(Marks& m, xmlNode* n) {
     if (auto name = attribute(n, "name"))
       m.metas.emplace_back(ascii_lower(*name), attribute(n, "content"));
   } else if (!std::strcmp(tag, "title")) {
-    ++m.titles;
+    if (!in_foreign_content(n)) ++m.titles;
   } else if (!std::strcmp(tag, "img")) {
     if (auto src = attribute(n, "src")) m.res[0].push_back(std::move(*src));
   } else if (!std::strcmp(tag, "script")) {

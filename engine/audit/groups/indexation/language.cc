@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "core/text.h"
@@ -121,30 +122,62 @@ void language_checks(const Run& r, Results& R) {
   }));
 }
 
-// Links to a #fragment that the target page holds no id or a@name for.
-std::string bookmarks(const Frame& r, const std::string& u) {
-  const Facts* mine = r.facts_of(u);
-  if (!mine) return "";
-  std::vector<const Frag*> broken;
-  for (const auto& f : mine->frags) {
-    if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
-    if (!has_id(r.facts_of(f.target)->ids, name_hash(f.fragment))) broken.push_back(&f);
-  }
-  if (broken.empty()) return "";
-  const Frag& first = *broken.front();
-  std::string out = std::to_string(broken.size()) +
-                    " links to a #fragment with no matching id in the target's raw HTML, first " +
-                    cut(first.href, 100);
-  if (first.href.starts_with('#') && first.target != u) {
-    out += " (resolves against the page's <base> to " + first.target + ")";
+namespace {
+
+constexpr std::size_t kSourcesNamed = 3;
+
+// One #fragment of one page that links ask for and the page lacks: the
+// pages whose links ask for it, in page order, and, when one of them is a
+// bare "#…" link that the page's <base> sends here, that page.
+struct Missing {
+  std::vector<std::string> sources;
+  std::string based;
+};
+
+std::string evidence(const std::string& fragment, const Missing& m) {
+  std::size_t n = m.sources.size();
+  std::string out = "#" + cut(fragment, 100) +
+                    " matches no id in this page's raw HTML; linked from " + std::to_string(n) +
+                    (n == 1 ? " page: " : " pages: ");
+  for (std::size_t i = 0; i < n && i < kSourcesNamed; ++i) out += (i ? ", " : "") + m.sources[i];
+  if (n > kSourcesNamed) out += " and " + std::to_string(n - kSourcesNamed) + " more";
+  if (!m.based.empty()) {
+    out += " (the #fragment link of " + m.based + " resolves against its <base> to this page)";
   }
   return out;
 }
 
+// Links to a #fragment that the target page holds no id or a@name for: one
+// finding per missing target, on the target page, however many pages link
+// to it.
+Final bookmarks(const Frame& r) {
+  Final out;
+  out.needs = "raw HTML";
+  std::map<std::pair<std::string, std::string>, Missing> missing;
+  for (const auto& u : r.allhtml) {
+    if (!r.tree(u)) {
+      ++out.not_checkable;
+      continue;
+    }
+    ++out.judged;
+    for (const auto& f : r.facts_of(u)->frags) {
+      if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
+      if (has_id(r.facts_of(f.target)->ids, name_hash(f.fragment))) continue;
+      Missing& m = missing[{f.target, f.fragment}];
+      if (m.sources.empty() || m.sources.back() != u) m.sources.push_back(u);
+      if (m.based.empty() && f.href.starts_with('#') && f.target != u) m.based = u;
+    }
+  }
+  for (const auto& [key, m] : missing) {
+    out.findings.push_back({key.first, evidence(key.second, m), std::nullopt});
+  }
+  return out;
+}
+
+}  // namespace
+
 void bookmark_checks(const Run& r, Results& R) {
-  store(R, "IN-027B", r->c.later([r]() -> Outcome {
-    return r->with_tree([&](const std::string& u) { return bookmarks(*r, u); });
-  }));
+  store(R, "IN-027B", r->c.later([r]() -> Outcome { return bookmarks(*r); }));
 }
 
 }  // namespace zelto::checks::indexation

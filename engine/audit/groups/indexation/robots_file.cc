@@ -63,9 +63,9 @@ Final unreachable(const std::optional<std::string>& status, const std::string& t
 
 namespace {
 
-// The lint of robots.txt lines: lines that are not field:value, rules before
-// any user-agent line or with a path that starts neither with / nor *, and
-// fields no crawler reads.
+// The lint of robots.txt lines: lines that are not field:value (a rule with
+// its colon left out named as such), rules before any user-agent line or
+// with a path that starts neither with / nor *, and fields no crawler reads.
 class LineLint : public robots::LineHandler {
  public:
   std::vector<std::string> problems;
@@ -76,6 +76,13 @@ class LineLint : public robots::LineHandler {
   void sitemap(int, std::string_view) override {}
   void other(int line, std::string_view field, std::string_view, std::string_view raw) override {
     if (field.empty()) {
+      if (auto c = robots::colonless(raw)) {
+        problems.push_back(at(line) + " has no colon after " + c->field + ": " +
+                           cut(std::string(raw), 60) +
+                           " (Google reads it as a rule; RFC 9309 readers, this crawl's among "
+                           "them, skip the line)");
+        return;
+      }
       problems.push_back(at(line) + " is not field:value: " + cut(std::string(raw), 60));
     } else if (std::find(ROBOTS_FIELDS.begin(), ROBOTS_FIELDS.end(), field) ==
                ROBOTS_FIELDS.end()) {

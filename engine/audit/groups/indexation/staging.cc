@@ -2,6 +2,8 @@
 // copies of the site that crawlers and visitors should never be sent to.
 #include <libpsl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "core/text.h"
@@ -45,15 +47,61 @@ std::string without_www(const std::string& h) {
   return h.starts_with("www.") ? h.substr(4) : h;
 }
 
+// The registrable domain of a host (shop.co.uk for www.shop.co.uk, and
+// shop.github.io for a GitHub Pages site, github.io being a public
+// suffix); "" when it has none (localhost, an address, a suffix itself).
+std::string registrable(const std::string& h) {
+  const char* reg = suffixes() ? psl_registrable_domain(suffixes(), h.c_str()) : nullptr;
+  return reg ? reg : "";
+}
+
+// The name a site goes by: its registrable domain less the public suffix
+// ("shop" for www.shop.co.uk); "" when it has no registrable domain.
+std::string site_name(const std::string& h) {
+  std::string reg = registrable(h);
+  if (reg.empty()) return "";
+  const char* suffix = psl_unregistrable_domain(suffixes(), reg.c_str());
+  std::size_t cut = suffix ? std::strlen(suffix) + 1 : 0;
+  return cut < reg.size() ? reg.substr(0, reg.size() - cut) : "";
+}
+
+// True when the label is name or holds it as a hyphen-separated part
+// ("shop-git-main" names shop, "workshop" does not).
+bool names(const std::string& label, const std::string& name) {
+  if (name.empty()) return false;
+  return label == name || label.starts_with(name + "-") || label.ends_with("-" + name) ||
+         label.find("-" + name + "-") != std::string::npos;
+}
+
+// A host on a hosting service's domain is a preview of the site when the
+// service hands out subdomains of its own domain (an install on
+// wpengine.com); where the Public Suffix List makes the service's domain a
+// public suffix (github.io, netlify.app, vercel.app…), every such host is a
+// site of its own, somebody else's unless its name is this site's. A
+// tunnel (TUNNELS) always leads to a developer's machine.
+bool hosted_preview(const std::string& h, const std::string& own) {
+  if (!LEAKY_HOSTING.test(h)) return false;
+  if (std::any_of(TUNNELS.begin(), TUNNELS.end(),
+                  [&](const std::string& t) { return h.ends_with("." + t); })) {
+    return true;
+  }
+  std::string reg = registrable(h);
+  bool own_site = std::any_of(HOSTING.begin(), HOSTING.end(), [&](const auto& service) {
+    return reg.size() > service.first.size() && reg.ends_with("." + service.first);
+  });
+  if (!own_site) return true;
+  return names(site_name(h), site_name(own));
+}
+
 }  // namespace
 
-bool leaky_host(const std::string& h) {
-  if (LEAKY_ADDRESS.test(h) || LEAKY_TLD.test(h) || LEAKY_HOSTING.test(h)) return true;
+bool leaky_host(const std::string& h, const std::string& own) {
+  if (LEAKY_ADDRESS.test(h) || LEAKY_TLD.test(h) || hosted_preview(h, own)) return true;
   // Environment words count only on labels left of the registrable domain,
   // so dev.to or test.com themselves are no staging hosts.
-  const char* reg = suffixes() ? psl_registrable_domain(suffixes(), h.c_str()) : nullptr;
+  std::string reg = registrable(h);
   std::string left;
-  if (reg && h.size() > std::strlen(reg) + 1) left = h.substr(0, h.size() - std::strlen(reg));
+  if (!reg.empty() && h.size() > reg.size() + 1) left = h.substr(0, h.size() - reg.size());
   return !left.empty() && LEAKY_ENV.test(left);
 }
 
@@ -61,7 +109,7 @@ bool leaky(const std::string& own, const std::string& dst) {
   auto h = host_of(dst);
   if (!h) throw std::invalid_argument("The link target " + dst + " cannot be split.");
   if (h->empty() || without_www(*h) == own) return false;
-  if (!leaky_host(*h)) return false;
+  if (!leaky_host(*h, own)) return false;
   return !(LOOP.test(own) && LOOP.test(*h));
 }
 

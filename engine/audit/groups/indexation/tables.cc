@@ -227,6 +227,8 @@ std::string hosting_pattern() {
 
 const Regex LEAKY_HOSTING(hosting_pattern(), Regex::IGNORECASE);
 
+const std::vector<std::string> TUNNELS = {"ngrok.io", "ngrok-free.app"};
+
 const std::set<std::string> ROBOTS_OK = {
     "all",       "index",     "follow",          "noindex",     "nofollow",
     "none",      "nosnippet", "indexifembedded", "notranslate", "noimageindex",

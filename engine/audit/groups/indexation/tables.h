@@ -51,13 +51,18 @@ extern const Regex FRAMEWORK;
 // Staging and development hosts: private and loopback addresses, an
 // environment word as a label (tested left of the registrable domain only),
 // a reserved top-level name, a hosting service's preview domain. HOSTING
-// lists those domains, each with what it serves.
+// lists those domains, each with what it serves. leaky_host(host, own)
+// judges host as linked from the site on own: a host that the Public
+// Suffix List makes a site of its own (x.github.io) is a preview only when
+// named after own's site.
 extern const Regex LEAKY_ADDRESS;
 extern const Regex LEAKY_ENV;
 extern const Regex LEAKY_TLD;
 extern const std::vector<std::pair<std::string, std::string>> HOSTING;
 extern const Regex LEAKY_HOSTING;
-bool leaky_host(const std::string& host);
+// The HOSTING domains of tunnels to a developer's machine.
+extern const std::vector<std::string> TUNNELS;
+bool leaky_host(const std::string& host, const std::string& own);
 
 // The robots.txt field names known besides user-agent, allow and disallow.
 extern const std::vector<std::string> ROBOTS_FIELDS;

@@ -46,8 +46,9 @@ struct Open {
 };
 
 // Appends the text below el as its text content reads it (every text and
-// CDATA node in document order); false when an entity reference stands
-// below it, whose text only the full reading gives.
+// CDATA node in document order), leaving out code and signature markup,
+// whose names are no words of the language; false when an entity
+// reference stands below it, whose text only the full reading gives.
 bool append_text(const xmlNode* el, std::string& out) {
   bool plain = true;
   walk(
@@ -58,7 +59,7 @@ bool append_text(const xmlNode* el, std::string& out) {
         } else if (n->type == XML_ENTITY_REF_NODE) {
           plain = false;
         }
-        return n->type == XML_ELEMENT_NODE;
+        return n->type == XML_ELEMENT_NODE && !code_markup(n);
       },
       [](const xmlNode*) {});
   return plain;
@@ -71,10 +72,11 @@ std::string blocks(const Doc* d, std::size_t limit) {
   const xmlNode* body = first_body(*d);
   if (body == nullptr) return "";
   // The innermost blocks (no block element anywhere below them) outside
-  // skipped parts: such blocks never nest, so each one's end comes in
-  // document order.
+  // skipped parts and outside code: such blocks never nest, so each one's
+  // end comes in document order.
+  auto skips = [](const xmlNode* n) { return among(SKIP, n) || code_markup(n); };
   int skipped = 0;
-  for (const xmlNode* a = body->parent; a != nullptr; a = a->parent) skipped += among(SKIP, a);
+  for (const xmlNode* a = body->parent; a != nullptr; a = a->parent) skipped += skips(a);
   std::vector<Open> open;
   std::string out;
   std::size_t points = 0;
@@ -84,14 +86,14 @@ std::string blocks(const Doc* d, std::size_t limit) {
         if (n->type != XML_ELEMENT_NODE) return false;
         if (among(BLOCKS, n)) {
           if (!open.empty()) open.back().holds_block = true;
-          open.push_back({n, skipped > 0});
+          open.push_back({n, skipped > 0 || code_markup(n)});
         }
-        skipped += among(SKIP, n);
+        skipped += skips(n);
         return true;
       },
       [&](const xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE) return;
-        skipped -= among(SKIP, n);
+        skipped -= skips(n);
         if (open.empty() || open.back().node != n) return;
         const Open block = open.back();
         open.pop_back();

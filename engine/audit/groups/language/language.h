@@ -19,8 +19,9 @@ namespace zelto::checks::language {
 extern const std::string GRAMMAR_OFF;
 
 // The texts of a page's innermost block elements outside navigation,
-// header, footer and the like, one per line; once limit code points are
-// gathered no further block is added (the caller keeps only that many).
+// header, footer and the like, one per line, without the text of code and
+// signature markup (code_text.h); once limit code points are gathered no
+// further block is added (the caller keeps only that many).
 std::string blocks(const Doc* d, std::size_t limit = std::string::npos);
 
 std::string name(const std::string& code);

@@ -160,7 +160,7 @@ DocPredicate no_alt(RunPtr r) {
       ++n;
     }
     if (n == 0) return {};
-    return std::to_string(n) + " images without alt attribute";
+    return std::to_string(n) + (n == 1 ? " image" : " images") + " without alt attribute";
   };
 }
 

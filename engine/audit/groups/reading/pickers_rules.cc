@@ -13,8 +13,12 @@ namespace {
 
 constexpr long kLateChars = 5000;
 
-const Regex PLACEHOLDER("(image|img|photo|picture|logo|\\d+|[\\w-]+\\.(jpg|jpeg|png|gif|webp))",
-                        Regex::IGNORECASE);
+// An alt text that tells nothing: a generic word, a number, or an image's
+// file name or path ("../_images/turtle-star.png", as documentation
+// builders write when no alt text was given).
+const Regex PLACEHOLDER(
+    "(image|img|photo|picture|logo|\\d+|(?:[\\w.~%-]*/)*[\\w%-]+\\.(jpg|jpeg|png|gif|webp))",
+    Regex::IGNORECASE);
 const Regex CODE_CHARS("[{};=()]");
 const std::vector<std::string_view> NEVER_TEXT = {"script", "style", "noscript", "template", "svg"};
 
@@ -239,6 +243,7 @@ Picked p_aria_current(Crawl&, const std::string& u, const Doc& d) {
 
 Picked p_alt_missing(Crawl&, const std::string&, const Doc& d) {
   std::size_t missing = 0, placeholder = 0;
+  std::string first;
   for (const Node& img : d.root().xpath("//img")) {
     if (!img.xpath("ancestor::noscript").empty()) continue;
     const std::string w = strip(img.get("width")), h = strip(img.get("height"));
@@ -248,17 +253,24 @@ Picked p_alt_missing(Crawl&, const std::string&, const Doc& d) {
       if (ch != ' ') style += ch;
     if (lower(style).find("display:none") != std::string::npos) continue;
     auto alt = img.attr("alt");
-    if (!alt)
+    if (!alt) {
       ++missing;
-    else if (PLACEHOLDER.fullmatch(strip(*alt)))
-      ++placeholder;
+    } else if (PLACEHOLDER.fullmatch(strip(*alt))) {
+      if (placeholder++ == 0) first = strip(*alt);
+    }
   }
   if (missing == 0 && placeholder == 0) return std::nullopt;
-  return std::make_pair(std::to_string(missing) + " image" + (missing == 1 ? "" : "s") +
-                            " with no alt attribute, " + std::to_string(placeholder) +
-                            " whose alt text is only a file name, a number or a word like "
-                            "'image', 'photo' or 'logo'",
-                        std::string());
+  // What was found, and only that: the missing alt texts as the on-page
+  // check words them (so the two read as one where they are merged), then
+  // the alt texts that tell nothing, the first quoted.
+  std::string said;
+  if (missing > 0) said = counted(missing, "image") + " without alt attribute";
+  if (placeholder > 0) {
+    said += (said.empty() ? "" : "; ") + counted(placeholder, "image") +
+            " whose alt text is a generic word, a number or a file name" +
+            (placeholder == 1 ? ": \"" : ", first \"") + first_chars(first, 60) + "\"";
+  }
+  return std::make_pair(said, std::string());
 }
 
 Picked p_answer_late(Crawl&, const std::string&, const Doc& d) {

@@ -2,8 +2,12 @@
 // parse5 (scripting off, as in the check base's head scan) puts every
 // element that has a start tag in the source: [tag, "head"|"body", in
 // noscript], in source order. Implied elements and html/head/body are left
-// out: their start tags only merge attributes into the existing element.
+// out: their start tags only merge attributes into the existing element. An
+// svg or math element is listed, what parse5 builds inside it is not: SVG
+// and MathML elements are none of the HTML elements the scan places.
 const { parse } = require('parse5');
+
+const HTML = 'http://www.w3.org/1999/xhtml';
 
 function walk(node, place, noscript, out) {
   for (const child of node.childNodes || []) {
@@ -14,6 +18,7 @@ function walk(node, place, noscript, out) {
     if (child.sourceCodeLocation && !['html', 'head', 'body'].includes(child.tagName)) {
       out.push([child.sourceCodeLocation.startOffset, child.tagName, p, noscript]);
     }
+    if (child.namespaceURI !== HTML) continue;
     const inside = noscript || child.tagName === 'noscript';
     walk(child, p, inside, out);
     if (child.content) walk(child.content, p, inside, out);

@@ -10,15 +10,9 @@ bool clean_form(const std::string& u, const std::string& t);
 
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 TEST(CanonicalTargets, CleanForms) {
   struct Row {

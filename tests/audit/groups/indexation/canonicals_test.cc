@@ -7,6 +7,7 @@
 namespace zelto::checks::indexation {
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
 
@@ -16,13 +17,6 @@ std::string html(const std::string& head, const std::string& body = "x") {
 
 std::string canon(const std::string& href) {
   return "<link rel=canonical href=\"" + href + "\">";
-}
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
 }
 
 // RFC 3986 section 5.4.1: each reference against http://a/b/c/d;p?q. The

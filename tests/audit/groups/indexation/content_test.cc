@@ -9,15 +9,9 @@
 namespace zelto::checks::indexation {
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 std::string severity_of(const Final& f, const std::string& url) {
   for (const auto& x : f.findings) {
@@ -229,8 +223,27 @@ TEST(Staging, LeakyHosts) {
       {"abc.ngrok-free.app", true},
       {"shop.github.io", true},
       {"vercel.app.shop.com", false},
+      // The Public Suffix List makes github.io, netlify.app, vercel.app…
+      // public suffixes: a host right under one is a site of its own,
+      // somebody else's unless named after this site; an environment label
+      // left of it still makes it a staging host.
+      {"numpy.github.io", false},
+      {"pypa.github.io", false},
+      {"workshop.github.io", false},
+      {"shop-docs.github.io", true},
+      {"dev.numpy.github.io", true},
+      {"other.netlify.app", false},
+      {"other-git-main.vercel.app", false},
+      {"shop-git-main-team.vercel.app", true},
+      {"other.herokuapp.com", false},
+      {"other.myshopify.com", false},
+      // Hosting domains that hand out subdomains of their own stay
+      // previews, and a tunnel leads to a developer's machine.
+      {"other.wpengine.com", true},
+      {"other.kinsta.cloud", true},
+      {"other.ngrok.io", true},
   };
-  for (const auto& r : rows) EXPECT_EQ(leaky_host(r.host), r.leaky) << r.host;
+  for (const auto& r : rows) EXPECT_EQ(leaky_host(r.host, "shop.com"), r.leaky) << r.host;
   EXPECT_EQ(HOSTING.size(), 12u);
 }
 

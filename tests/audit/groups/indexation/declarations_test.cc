@@ -6,15 +6,9 @@
 namespace zelto::checks::indexation {
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 TEST(Declarations, CharsetLanguageAndFragmentMeta) {
   const std::string no_charset =

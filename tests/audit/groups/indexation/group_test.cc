@@ -15,16 +15,10 @@
 namespace zelto::checks::indexation {
 namespace {
 
+using testing::evidence_of;
 namespace fs = std::filesystem;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 // The group's primaries are exactly the catalogue's indexation entries,
 // each with its phrase; the ids answered here and shown under another

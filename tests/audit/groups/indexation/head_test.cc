@@ -13,15 +13,9 @@
 namespace zelto::checks::indexation {
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 const std::string NOTE =
     " (for a parser without scripting; with scripting on, as in a browser, <noscript> content is "

@@ -17,15 +17,9 @@ bool differ(std::string_view a, std::string_view b);
 
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 std::string severity_of(const Final& f, const std::string& url) {
   for (const auto& x : f.findings) {
@@ -145,14 +139,25 @@ TEST(Bookmarks, FragmentsAgainstTheTargetsIds) {
   };
   auto got = testing::audit(testing::write_site("bookmarks", site));
   const Final& f = got.at("IN-027B");
-  const std::string text =
-      " links to a #fragment with no matching id in the target's raw HTML, first ";
-  EXPECT_EQ(evidence_of(f, "https://s.test/"), "2" + text + "#Intro");
-  EXPECT_EQ(evidence_of(f, "https://s.test/other"), "");
-  EXPECT_EQ(evidence_of(f, "https://s.test/three"), "3" + text + "#no");
-  EXPECT_EQ(evidence_of(f, "https://s.test/long"), "1" + text + long_href.substr(0, 100));
-  EXPECT_EQ(evidence_of(f, "https://s.test/based"),
-            "1" + text + "#here (resolves against the page's <base> to https://s.test/other)");
+  // One finding per page and missing fragment, in that order, on the page
+  // that lacks the id (#top needs none: it is the top of the page).
+  std::vector<std::pair<std::string, std::string>> want = {
+      {"https://s.test/",
+       "#Intro matches no id in this page's raw HTML; linked from 1 page: https://s.test/"},
+      {"https://s.test/long", long_href.substr(0, 101) +
+                                  " matches no id in this page's raw HTML; linked from 1 page: "
+                                  "https://s.test/long"},
+      {"https://s.test/other",
+       "#here matches no id in this page's raw HTML; linked from 1 page: https://s.test/based "
+       "(the #fragment link of https://s.test/based resolves against its <base> to this page)"},
+      {"https://s.test/other",
+       "#missing matches no id in this page's raw HTML; linked from 1 page: https://s.test/"},
+      {"https://s.test/three",
+       "#no matches no id in this page's raw HTML; linked from 1 page: https://s.test/three"},
+  };
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& x : f.findings) found.emplace_back(x.url, x.evidence);
+  EXPECT_EQ(found, want);
   EXPECT_EQ(f.judged, 5);
 }
 

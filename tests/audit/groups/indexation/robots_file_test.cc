@@ -39,6 +39,10 @@ TEST(RobotsLines, TheRfcExampleIsCleanAndFaultsAreNamed) {
       {"User-agent: *\n# only a comment\n   \nSitemap: https://x.test/s.xml\n", {}},
       {"User-agent: *\nthis line has no colon # but a comment\n",
        {"line 2 is not field:value: this line has no colon # but a comment"}},
+      // A rule with its colon left out, which Google still reads.
+      {"User-agent: *\nDisallow /private\n",
+       {"line 2 has no colon after disallow: Disallow /private (Google reads it as a rule; "
+        "RFC 9309 readers, this crawl's among them, skip the line)"}},
       {"USER-AGENT: *\nDISALLOW: /x\nDisalow: /y\nNoindex: /z\nHost: x\nContent-Signal: a=b\n",
        {"line 3: unknown field disalow"}},
       // Lines are split as the matcher splits them: at CR, LF or CR LF only.

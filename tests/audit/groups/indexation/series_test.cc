@@ -69,7 +69,7 @@ TEST(Marks, OneWalkAgreesWithTheQueries) {
       EXPECT_EQ(m.res[i], d.root().xpath_strings(RES[i].xpath)) << html << " " << RES[i].kind;
     }
     EXPECT_EQ(m.forms.size(), d.root().xpath("//form").size()) << html;
-    EXPECT_EQ(m.titles, d.root().xpath("//title").size()) << html;
+    EXPECT_EQ(m.titles, d.root().xpath(TITLE).size()) << html;
     EXPECT_EQ(m.canonicals, d.root().xpath("//link[contains(concat(' ',translate(@rel,'CANONICAL',"
                                            "'canonical'),' '),' canonical ')]"))
         << html;
@@ -145,11 +145,11 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
       (Pairs{{S + "/blog/page/2/", S + "/blog/page/3/ returns 404"},
              {S + "/x/", S + "/private/page/2 is disallowed; " + S + "/list?page=4 returns 500"}}));
   EXPECT_EQ(got.at("IN-098").needs, "raw HTML + responses");
-  // Only paginated pages are judged; page 3's canonical marks page 1 in a
-  // path the series pattern is not taken from, so it passes.
+  // Only paginated pages are judged; page 3's 404 and page 4's 500 answers
+  // are no pages.
   EXPECT_EQ(got.at("IN-099"),
             (Final{{{S + "/blog/page/2/", "page 2 canonicalizes to page 1 (" + S + "/blog/)", {}}},
-                   3,
+                   1,
                    0,
                    "responses"}));
   EXPECT_EQ(pairs(got.at("IN-103")),
@@ -157,10 +157,10 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
                    {S + "/b/", "rel=next chain returns to " + S + "/b/ after 2 steps"},
                    {S + "/self/", "rel=next chain returns to " + S + "/self/ after 1 steps"}}));
   EXPECT_EQ(got.at("IN-103").judged, 6);  // the pages with a first rel=next
+  // Page 3 answers 404 (IN-098): its error page is not asked for a rel=prev.
   EXPECT_EQ(pairs(got.at("IN-105")),
             (Pairs{{S + "/a/", "rel=next " + S + "/b/ has no rel=prev back"},
                    {S + "/b/", "rel=next " + S + "/a/ has no rel=prev back"},
-                   {S + "/blog/page/2/", "rel=next " + S + "/blog/page/3/ has no rel=prev back"},
                    {S + "/self/", "rel=next " + S + "/self/ has no rel=prev back"}}));
   EXPECT_EQ(
       pairs(got.at("IN-104")),
@@ -183,7 +183,7 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
   const Final& partial = stopped.at("IN-107");
   EXPECT_TRUE(partial.findings.empty());
   EXPECT_EQ(partial.judged, 0);
-  EXPECT_EQ(partial.not_checkable, 6);
+  EXPECT_EQ(partial.not_checkable, 5);
   EXPECT_EQ(partial.needs, "links + raw HTML + sitemaps (the crawl was stopped before it ended)");
 }
 

@@ -79,6 +79,13 @@ std::map<std::string, Final> audit(const fs::path& run) {
   return out;
 }
 
+std::string evidence_of(const Final& f, const std::string& url) {
+  for (const auto& x : f.findings) {
+    if (x.url == url) return x.evidence;
+  }
+  return "";
+}
+
 std::vector<std::string> urls(const Final& f) {
   std::vector<std::string> out;
   for (const auto& x : f.findings) out.push_back(x.url);

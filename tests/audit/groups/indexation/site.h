@@ -45,4 +45,7 @@ std::map<std::string, Final> audit(const fs::path& run);
 // The URLs of a check's findings.
 std::vector<std::string> urls(const Final& f);
 
+// The evidence of a check's finding on url; "" when the page has none.
+std::string evidence_of(const Final& f, const std::string& url);
+
 }  // namespace zelto::checks::indexation::testing

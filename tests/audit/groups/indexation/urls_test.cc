@@ -12,15 +12,9 @@
 namespace zelto::checks::indexation {
 namespace {
 
+using testing::evidence_of;
 using testing::Page;
 using testing::Site;
-
-std::string evidence_of(const Final& f, const std::string& url) {
-  for (const auto& x : f.findings) {
-    if (x.url == url) return x.evidence;
-  }
-  return "";
-}
 
 TEST(UrlSplit, AgreesWithPythonsUrlsplit) {
   const std::vector<std::string> cases = {

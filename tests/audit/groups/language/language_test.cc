@@ -36,6 +36,23 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
       {"blocks after a nested one", "<ul><li><p>a</p></li><li>b</li></ul><h2>c</h2>", "a\nb\nc"},
       {"a block's text skips comments but keeps a script's",
        "<p>\xc3\xa9<!-- c -->x<script>s</script></p><p>\xc3\xbc</p>", "\xc3\xa9xs\n\xc3\xbc"},
+      // Program text is no prose: what code markup holds is left out, and
+      // a signature block (Sphinx's dt.sig) is no block of text at all.
+      {"code, kbd, samp and var inside a paragraph",
+       "<p>Call <code class=\"docutils literal\"><span class=pre>os.getcwd()</span></code>, "
+       "press <kbd>Ctrl</kbd>, see <samp>errno</samp> in <var>buf</var>.</p>",
+       "Call , press , see  in ."},
+      {"a code block", "<p>Run:</p><div class=highlight><pre>pip instal numpy</pre></div>", "Run:"},
+      {"a signature",
+       "<dl class=\"py function\"><dt class=\"sig sig-object py\" id=os.getcwdb>"
+       "<span class=\"sig-name descname\"><span class=pre>getcwdb</span></span></dt>"
+       "<dd><p>Return bytes.</p></dd></dl>",
+       "Return bytes."},
+      {"an older Sphinx signature in code markup",
+       "<dl><dt id=os.chdir><code class=\"sig-prename descclassname\">os.</code>"
+       "<code class=\"sig-name descname\">chdir</code>(<em class=sig-param>path</em>)</dt>"
+       "<dd><p>Change it.</p></dd></dl>",
+       "()\nChange it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -80,14 +97,26 @@ TEST(Sample, TheSettingReadOrRefusedWithItsValue) {
   }
 }
 
+// The group's outcomes over a stored crawl, run at once (no page pass).
+std::map<std::string, Final> judge(StoredCrawl& s) {
+  s.save();
+  Crawl c(s.run);
+  std::map<std::string, Final> out;
+  for (const auto& [id, o] : zelto_check_group()->run(c)) out[id] = resolve(o);
+  return out;
+}
+
+bool has_english_dictionary() {
+  return std::filesystem::exists("/usr/share/hunspell/en_US.aff");
+}
+
 std::string page(const std::string& lang, const std::string& head, const std::string& text) {
   return "<!DOCTYPE html><html lang=" + lang + "><head><title>T</title>" + head +
          "</head><body><main><p>" + text + "</p></main></body></html>";
 }
 
 TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
-  if (!std::filesystem::exists("/usr/share/hunspell/en_US.aff"))
-    GTEST_SKIP() << "no en_US dictionary";
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://s.test";
   const std::string english =
       "Our shop on the waterfront packs every parcel by hand, and we will be glad to recieve "
@@ -98,10 +127,7 @@ TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
           .html = page("en", "<link rel=alternate hreflang=fr href=\"https://s.test/en-text\">",
                        english)});
   s.page({.url = O + "/en-text", .html = page("fr", "", english)});
-  s.save();
-  Crawl c(s.run);
-  std::map<std::string, Final> r;
-  for (const auto& [id, o] : zelto_check_group()->run(c)) r[id] = resolve(o);
+  std::map<std::string, Final> r = judge(s);
   const Final& hr = r.at("HR-023");
   ASSERT_EQ(hr.findings.size(), 1u);
   EXPECT_EQ(hr.findings[0].url, O + "/en-text");
@@ -117,6 +143,35 @@ TEST(Group, ContentLanguageSpellingAndGrammarThroughTheTool) {
   EXPECT_EQ(gr.judged, 0);
   EXPECT_EQ(gr.not_checkable, 2);
   EXPECT_EQ(gr.needs, GRAMMAR_OFF);
+}
+
+// A Sphinx page of an API reference: names in code and signature markup
+// are no misspelt words.
+TEST(Group, CodeAndSignaturesAreNotSpelt) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://docs.s.test";
+  const std::string prose =
+      "Return a string representing the current working directory of the process. The value "
+      "is read again on every call, so a change made by another part of the program is seen at "
+      "once, and nothing is kept between two calls of this function in the same process.";
+  StoredCrawl s(O + "/os.html");
+  s.page({.url = O + "/os.html",
+          .html = "<!DOCTYPE html><html lang=en><head><title>os</title></head><body><main>"
+                  "<dl class=\"py function\"><dt class=\"sig sig-object py\" id=os.getcwdb>"
+                  "<span class=\"sig-prename descclassname\"><span class=pre>os.</span></span>"
+                  "<span class=\"sig-name descname\"><span class=pre>getcwdb</span></span>"
+                  "<span class=sig-paren>(</span><em class=sig-param><span class=n>"
+                  "<span class=pre>fd_nonblk</span></span></em><span class=sig-paren>)</span>"
+                  "</dt><dd><p>" +
+                  prose +
+                  " See <code class=\"xref py py-func docutils literal notranslate\">"
+                  "<span class=pre>os.fsencode()</span></code> and <var>strerrno</var>.</p>"
+                  "<div class=highlight><pre>getcwdb() | fsdecodz</pre></div></dd></dl>"
+                  "</main></body></html>"});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  EXPECT_EQ(sp.judged, 1);
+  EXPECT_TRUE(sp.findings.empty()) << sp.findings.front().evidence;
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 
 #include "audit/base/checks_base.h"
 #include "audit/groups/markup_outline/markup_outline.h"
+#include "group_fixture.h"
 #include "stored_crawl.h"
-
-extern "C" const zelto::checks::Group* zelto_check_group();
 
 namespace zelto::checks {
 namespace {
 
+using testing::evidence;
+using testing::judge;
 using zelto::testing::StoredCrawl;
 using zelto::testing::StoredPage;
 
@@ -20,22 +21,6 @@ std::string page(const std::string& head, const std::string& body,
                  const std::string& html_attrs = " lang=en") {
   return "<!DOCTYPE html><html" + html_attrs + "><head><title>t</title>" + head + "</head><body>" +
          body + "</body></html>";
-}
-
-std::map<std::string, Final> judge(StoredCrawl& s) {
-  s.save();
-  Crawl c(s.run);
-  std::map<std::string, Final> out;
-  for (const auto& [id, o] : zelto_check_group()->run(c)) out[id] = resolve(o);
-  return out;
-}
-
-std::string evidence(const std::map<std::string, Final>& j, const std::string& id,
-                     const std::string& url) {
-  for (const auto& f : j.at(id).findings) {
-    if (f.url == url) return f.evidence;
-  }
-  return "";
 }
 
 TEST(MarkupOutline, EvidenceTable) {

@@ -334,27 +334,39 @@ TEST_F(Pickers, HiddenStates) {
 }
 
 TEST_F(Pickers, AltMissing) {
-  auto say = [](int missing, int placeholder) {
-    return std::to_string(missing) + " image" + (missing == 1 ? "" : "s") +
-           " with no alt attribute, " + std::to_string(placeholder) +
-           " whose alt text is only a file name, a number or a word like 'image', 'photo' or "
-           "'logo'";
+  // What was found, and only that: images without alt attribute, then the
+  // alt texts that tell nothing, the first of them quoted.
+  auto missing = [](int n) {
+    return std::to_string(n) + (n == 1 ? " image" : " images") + " without alt attribute";
+  };
+  auto poor = [](int n, const std::string& first) {
+    return std::to_string(n) + (n == 1 ? " image" : " images") +
+           " whose alt text is a generic word, a number or a file name" +
+           (n == 1 ? ": \"" : ", first \"") + first + "\"";
   };
   expect_cases(
       p_alt_missing,
       {
-          {body("<img src='a.png'>"), say(1, 0), ""},
-          {body("<header><img src='a.png'></header><img src='b.png'>"), say(2, 0)},
+          {body("<img src='a.png'>"), missing(1), ""},
+          {body("<header><img src='a.png'></header><img src='b.png'>"), missing(2)},
           {body("<noscript><img src='a.png'></noscript>"), std::nullopt},
           {body("<img width='1' height='1'><img width='0' height='1'>"), std::nullopt},
-          {body("<img width='1' height='50'>"), say(1, 0)},
-          {body("<img width='0px' height='0px'>"), say(1, 0)},
+          {body("<img width='1' height='50'>"), missing(1)},
+          {body("<img width='0px' height='0px'>"), missing(1)},
           {body("<img style='display : NONE'>"), std::nullopt},
-          {body("<img style='display\t:none'>"), say(1, 0)},
-          {body("<img alt=' Logo '><img alt='IMG_2041.JPG'><img alt='42'>"), say(0, 3)},
+          {body("<img style='display\t:none'>"), missing(1)},
+          {body("<img alt=' Logo '><img alt='IMG_2041.JPG'><img alt='42'>"), poor(3, "Logo")},
           {body("<img alt='logo.svg'><img alt='company logo'><img alt='images'>"), std::nullopt},
           {body("<img alt=''><img alt='  '>"), std::nullopt},
-          {body("<img alt='photo'><img alt='picture'>"), say(0, 2)},
+          {body("<img alt='photo'><img alt='picture'>"), poor(2, "photo")},
+          // The alt texts of a documentation site built from sources that
+          // gave none: a generic word, and the image's path.
+          {body("<img src='../_images/logo.png' alt='Logo'>"), poor(1, "Logo")},
+          {body("<img src='../_images/turtle-star.png' alt='../_images/turtle-star.png'>"),
+           poor(1, "../_images/turtle-star.png")},
+          {body("<img alt='/static/img/hero_2x.webp'><img src=x.png>"),
+           missing(1) + "; " + poor(1, "/static/img/hero_2x.webp")},
+          {body("<img alt='Turtle drawing a star with ../_images as its folder'>"), std::nullopt},
       },
       *crawl);
 }
