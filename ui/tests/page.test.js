@@ -145,14 +145,14 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
       {k: 'ms', l: 'Time', n: true, h: (r) => ZeltoCodes.ms(r.ms)},
     ];
     const grid = document.getElementById('grid');
-    grid.innerHTML = K.table({
+    grid.replaceChildren(K.table({
       id: 'evil',
       cols,
       rows: data.pages,
       count: ['URL', 'URLs'],
       file: 'evil.csv',
       bar: K.tag(crawl.label)
-    });
+    }));
     K.wireTable(grid);
     K.wireUrls(grid);
     const first = data.pages[0];
@@ -161,11 +161,11 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     // the inspector's pane.
     const heads = document.body.appendChild(document.createElement('div'));
     heads.id = 'heads';
-    heads.innerHTML = K.table({
+    heads.replaceChildren(K.table({
       id: 'headers',
       cols: [{k: 'name', l: 'Header'}, {k: 'value', l: 'Value'}],
       rows: headers,
-    });
+    }));
     const t = first.title;
     const u = first.url;
     document.getElementById('studio').hidden = false;
@@ -406,13 +406,13 @@ test('kit behaviour in the browser', {skip}, async (t) => {
           (_, i) => ({url: `https://shop.test/p${i}`, ms: i % 7 === 0 ? null : i * 10}));
       const grid = document.getElementById('grid');
       const draw = () => {
-        grid.innerHTML = K.table({
+        grid.replaceChildren(K.table({
           id: 'pages',
           cols: [{k: 'url', l: 'URL'}, {k: 'ms', l: 'Time', n: true}],
           rows,
           file: 'pages.csv',
           count: ['URL', 'URLs'],
-        });
+        }));
         K.wireTable(grid, draw);
       };
       draw();
@@ -552,11 +552,11 @@ test('the frame holds its layout', {skip}, async (t) => {
         await page.evaluate(() => {
           const grid = document.getElementById('grid');
           const draw = () => {
-            grid.innerHTML = K.table({
+            grid.replaceChildren(K.table({
               id: 'resize',
               cols: [{k: 'url', l: 'URL'}, {k: 'title', l: 'Title'}, {k: 'ms', l: 'Time', n: true}],
               rows: [{url: 'https://shop.test/', title: 'Home', ms: 120}],
-            });
+            }));
             K.wireTable(grid, draw);
           };
           draw();
@@ -575,7 +575,7 @@ test('the frame holds its layout', {skip}, async (t) => {
         // Drawn again, the table keeps the widths as stored.
         const redrawn = await page.evaluate(() => {
           const grid = document.getElementById('grid');
-          grid.innerHTML = K.table(K.TABLES.resize.o);
+          grid.replaceChildren(K.table(K.TABLES.resize.o));
           return grid.querySelector('th[data-k="url"]').getBoundingClientRect().width;
         });
         assert.equal(Math.round(redrawn), 48);
@@ -685,7 +685,7 @@ test('a table cut at its right edge fades until scrolled to the end', {skip}, as
   await page.evaluate(() => {
     const cols = Array.from({length: 30}, (_, i) => ({k: `c${i}`, l: `Column ${i}`}));
     const row = Object.fromEntries(cols.map((c) => [c.k, 'a rather long cell value']));
-    document.getElementById('grid').innerHTML = K.table({id: 'wide', cols, rows: [row]});
+    document.getElementById('grid').replaceChildren(K.table({id: 'wide', cols, rows: [row]}));
   });
   await frame();
   const cut = () =>
