@@ -644,7 +644,7 @@ function checkHead(c) {
               },
               '×')),
       K.el(
-          'p', {class: 'chead-f'}, K.fromKitMarkup(K.tag(label, tone)), ' ',
+          'p', {class: 'chead-f'}, K.tag(label, tone), ' ',
           K.el(
               'span',
               {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},

@@ -147,9 +147,7 @@ function sampleTable(r, st) {
 function choice(title, tag, say, stays, leaves, button, extra) {
   return K.el(
       'div', {class: 'imgchoice'},
-      K.el(
-          'h4', {}, title,
-          tag ? [' ', K.fromKitMarkup(K.tag(tag, tag === 'Now' ? 'ok' : 'warn'))] : ''),
+      K.el('h4', {}, title, tag ? [' ', K.tag(tag, tag === 'Now' ? 'ok' : 'warn')] : ''),
       K.el('p', {}, say), K.el('p', {class: 'imgstays'}, K.el('b', {}, 'Stays in the audit')),
       K.el('ul', {}, stays.filter(Boolean).map((t) => K.el('li', {}, t))),
       K.el('p', {class: 'imgleaves'}, K.el('b', {}, 'Leaves the audit')),

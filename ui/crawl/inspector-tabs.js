@@ -430,11 +430,10 @@ function imagesTab(sel, page, element) {
     return;
   }
   const altCell = (r) =>
-      (r.alt === null ?
-           K.tag('Missing', 'bad') :
+      (r.alt === null ? K.tag('Missing', 'bad') :
            r.alt === '' ?
-           `<span class="ktag" title="${K.esc(DECORATIVE_TIP)}">Empty (Decorative)</span>` :
-           K.esc(r.alt));
+                        K.el('span', {class: 'ktag', title: DECORATIVE_TIP}, 'Empty (Decorative)') :
+                        r.alt);
   dtable(element, {
     kind: 'images',
     rows: imageRows(inert, sel.key),

@@ -201,7 +201,7 @@ function runningFields(run) {
   const kind = run.schedule ? K.scheduleKind(run.schedule.kind || 'crawl') : 'Full Site Crawl';
   return [
     field('Latest Crawl', 'colLatest', 'Now'),
-    field('Status', 'colStatus', markup(K.tag('In Progress (Scheduled)', 'live'))),
+    field('Status', 'colStatus', K.tag('In Progress (Scheduled)', 'live')),
     field('Type', 'colType', kind),
     field(
         'URLs', 'colUrls', 'When It Ends',

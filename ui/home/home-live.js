@@ -35,7 +35,7 @@ function liveCard(record, i) {
       K.el(
           'div', {class: 'hmlive-h'}, K.el('span', {class: 'hmpulse', 'aria-hidden': 'true'}),
           sites().favicon(host), K.el('b', {}, host),
-          K.el('span', {id: `hm-phase${suffix(i)}`}, markup(K.tag(K.liveState(record), 'live'))),
+          K.el('span', {id: `hm-phase${suffix(i)}`}, K.tag(K.liveState(record), 'live')),
           info('hmLive'),
           btn('Open', {id: `hm-open${suffix(i)}`, on: {click: () => openLive(record)}})),
       K.el('p', {class: 'hmnum', id: `hm-num${suffix(i)}`}, ...numsLine(record, nums)),
@@ -73,7 +73,7 @@ function tickLive() {
     if (num && nums) K.fill(num, ...numsLine(record, nums));
     const bar = byId(`hm-bar${suffix(i)}`);
     if (bar && nums) bar.style.width = `${Math.round(nums.width)}%`;
-    K.fill(byId(`hm-phase${suffix(i)}`), markup(K.tag(K.liveState(record), 'live')));
+    K.fill(byId(`hm-phase${suffix(i)}`), K.tag(K.liveState(record), 'live'));
     const wait = byId(`hm-wait${suffix(i)}`);
     if (wait && typeof window.paintWait === 'function') window.paintWait(wait, record);
   });

@@ -283,7 +283,7 @@ function rowNode(row) {
   more.addEventListener('click', () => rowMenu(row, more));
   const node = K.el(
       'div', {class: ['cbox', 'hmschrow', row.kind], 'data-sch': row.kind},
-      S ? S.favicon(row.host) : null, K.el('b', {}, row.host), markup(tag), markup(K.info(tip)),
+      S ? S.favicon(row.host) : null, K.el('b', {}, row.host), tag, markup(K.info(tip)),
       K.el('span', {class: 'hmschrow-t'}, text), action, more);
   node.addEventListener('contextmenu', (ev) => {
     ev.preventDefault();

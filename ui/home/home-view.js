@@ -526,7 +526,7 @@ function bar(list, shown, filter, familiesShown) {
         'span', {class: 'hmcount'},
         `${K.n(shown.length)} / ${K.count(list.length, 'property', 'properties')}`));
   if (mode.notFinished) {
-    parts.push(markup(K.tag('Crawls Not Finished', 'warn')));
+    parts.push(K.tag('Crawls Not Finished', 'warn'));
     parts.push(btn('Show All', {
       id: 'hm-all',
       on: {
@@ -818,10 +818,9 @@ function listView(fams) {
   const portfolio = S.orgList().length > 0;
   if (!portfolio) return S.homeList(rowsOf(fams), {id: 'home', under});
   const shut = new Set(listKey(FOLDED_ORGS_KEY));
-  const groups = sectionsOf(fams).map((sec) => ({
-                                        head: (span) => groupHead(sec, span),
-                                        sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)
-                                      }));
+  const groups = sectionsOf(fams).map(
+      (sec) => (
+          {head: (span) => groupHead(sec, span), sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)}));
   return S.homeList([], {id: 'home', portfolio, under, groups});
 }
 
@@ -908,8 +907,8 @@ function typing(t) {
 function onDeleteKey(ev) {
   if (ev.key !== 'Backspace' || !ev.metaKey || ev.altKey || ev.shiftKey) return;
   if (App.section !== 'home' || typing(ev.target) || doc().querySelector('.kdlg')) return;
-  const row = ev.target && ev.target.closest ? ev.target.closest('[data-prop], tr[data-host]') :
-                                               null;
+  const row =
+      ev.target && ev.target.closest ? ev.target.closest('[data-prop], tr[data-host]') : null;
   const host = row ? row.getAttribute('data-prop') || row.getAttribute('data-host') : '';
   if (!picked.hosts.size && !host) return;
   ev.preventDefault();

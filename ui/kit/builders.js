@@ -41,7 +41,7 @@ K.chevron = function(dir) {
       ' stroke-linecap="round" stroke-linejoin="round"/></svg>');
 };
 
-K.tag = (text, tone) => `<span class="ktag${tone ? ' ' + esc(tone) : ''}">${esc(text)}</span>`;
+K.tag = (text, tone) => K.el('span', {class: ['ktag', tone]}, text);
 
 K.codeClass = function(status) {
   const s = String(status === undefined || status === null ? '' : status).trim();
@@ -84,8 +84,8 @@ K.info = function(key, asSpan) {
   const tip = tips && key && (tips[key] || (tips.get && tips.get(key)));
   if (!tip) return '';
   const title = Array.isArray(tip) ? tip[0] || '' :
-      typeof tip === 'string'     ? tip :
-                                    tip.title || tip.t || '';
+      typeof tip === 'string'      ? tip :
+                                     tip.title || tip.t || '';
   const label = `About${title ? ' ' + title : ''}`;
   if (asSpan)
     return `<span class="kinfo" role="button" tabindex="0" data-info="${esc(key)}" aria-label="${

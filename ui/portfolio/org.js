@@ -132,11 +132,11 @@ function outcomeSort(sites) {
 
 function outcomeCell(sites) {
   const by = outcomes(sites);
-  const tags = OUTCOMES.filter(([k]) => by[k])
-                   .map(
-                       ([k, label, tone]) => K.el(
-                           'span', {title: by[k].join(', ')},
-                           kit(K.tag(`${K.n(by[k].length)} ${label}`, tone))));
+  const tags =
+      OUTCOMES.filter(([k]) => by[k])
+          .map(
+              ([k, label, tone]) => K.el(
+                  'span', {title: by[k].join(', ')}, K.tag(`${K.n(by[k].length)} ${label}`, tone)));
   return tags.length ? tags.flatMap((t, i) => (i ? [' ', t] : [t])) : kit(K.none('No Crawl Yet'));
 }
 
@@ -291,7 +291,7 @@ function allPortfolios() {
   if (nf.length) out.push(notFinishedButton(nf));
   if (view.notFinished && nf.length) {
     out.push(K.el(
-        'p', {}, kit(K.tag('Crawls Not Finished', 'warn')),
+        'p', {}, K.tag('Crawls Not Finished', 'warn'),
         ' The properties whose latest crawl did not finish, from every portfolio ',
         kit(K.btn('Show All', {'data-act': 'all'}))));
     out.push(propertyTable('orgnf', nf, true, 'zelto-crawls-not-finished'));
@@ -343,7 +343,7 @@ function propertyTable(id, sites, withOrg, file) {
       k: 'status',
       l: 'Status',
       v: (s) => (latest(s) ? K.crawlState(latest(s)) : ''),
-      h: (s) => (latest(s) ? kit(K.tag(K.crawlState(latest(s)), K.crawlTone(latest(s)))) : '')
+      h: (s) => (latest(s) ? K.tag(K.crawlState(latest(s)), K.crawlTone(latest(s))) : '')
     },
     {k: 'urls', l: 'URLs', n: true, v: (s) => Number((latest(s) || {}).urls) || 0},
     {k: 'crawls', l: 'Crawls', n: true, v: (s) => (s.crawls || []).length},
@@ -429,7 +429,7 @@ function onePortfolio(id) {
   if (nf.length && !view.notFinished) out.push(notFinishedButton(nf));
   if (view.notFinished && nf.length) {
     out.push(K.el(
-        'p', {}, kit(K.tag('Crawls Not Finished', 'warn')), ' ',
+        'p', {}, K.tag('Crawls Not Finished', 'warn'), ' ',
         kit(K.btn('Show All', {'data-act': 'all'}))));
   }
   out.push(propertyTable(

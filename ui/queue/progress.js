@@ -383,7 +383,7 @@ function itemRow(it, i) {
       window.ZeltoSites && window.ZeltoSites.favicon ? window.ZeltoSites.favicon(it.host) : '';
   return el(
       'div', {class: 'prow', 'data-pitem': String(i), role: 'listitem'},
-      el('div', {class: 'ptag'}, kit(K().tag(it.tag, it.tone)),
+      el('div', {class: 'ptag'}, K().tag(it.tag, it.tone),
          el('span', {class: 'pkind'}, kit(K().kindMark({kind: it.mark})), ' ', it.kind)),
       el('div', {class: 'pmain'}, el('div', {class: 'phost'}, favicon, ' ', el('b', {}, it.host)),
          el('div', {class: 'pwhat'}, it.what), r ? numsNode(r) : '', r ? waitNode(r) : '',
@@ -499,7 +499,7 @@ function upcomingRow(s) {
   const failed = last && last.ok === false;
   return el(
       'div', {class: 'prow pnext', 'data-sched': String(s.id), role: 'listitem'},
-      el('div', {class: 'ptag'}, kit(K().tag(K().dt(s.next), ''))),
+      el('div', {class: 'ptag'}, K().tag(K().dt(s.next), '')),
       el('div', {class: 'pmain'},
          el('div', {class: 'phost'}, kit(K().kindMark({kind: s.kind, every: s.every})), ' ',
             el('b', {}, bare(s.host))),

@@ -227,7 +227,7 @@ function aiReview(w) {
       el('h3', {}, 'AI Review'),
       el('p', {},
          `${n}They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
-         ' ', kit(window.K.tag('Desktop App Only', 'off'))),
+         ' ', window.K.tag('Desktop App Only', 'off')),
     ];
   }
   const L = window.ZeltoWizardRules.LABELS;
@@ -239,7 +239,7 @@ function aiReview(w) {
         el('div', {class: 'wzqb'},
            sw('wz-aireview', S.aiReview, 'On', (v) => change(w, {aiReview: v}),
               e.model ? '' : OLLAMA_MISSING),
-           missing ? kit(window.K.tag('Not Running', 'warn')) : null,
+           missing ? window.K.tag('Not Running', 'warn') : null,
            missing ? button('Get Ollama', () => openPage(DOWNLOADS.ollama)) : null),
         'wz-aireview'),
   ];

@@ -113,7 +113,7 @@ function disk(w, est) {
     row('Disk',
         `About ${known(need) ? T.size(need) : '–'} needed · ${
             known(est.free) ? T.size(est.free) : '–'} free on this computer`,
-        kit(K.tag(room[1], room[2]))),
+        K.tag(room[1], room[2])),
     el('p', {class: 'wzhelp'},
        'To make it fit: set a URL limit, crawl only some folders, or move Zelto\'s data to a disk with more room.'),
     el('div', {class: 'wzqb'},
@@ -154,7 +154,7 @@ function revoked(w) {
       'Google Search Console',
       `Google revoked the sign-in of ${
           account}: this crawl would have no Google Search Console or Analytics data.`,
-      el('span', {class: 'wzqb'}, kit(window.K.tag('Error', 'bad')),
+      el('span', {class: 'wzqb'}, window.K.tag('Error', 'bad'),
          el('button', {type: 'button', class: 'btn', on: {click: connect}}, 'Sign In…')));
 }
 

@@ -213,7 +213,7 @@ function cloudflareRow(w, logging, button) {
       logging.enabled === false ? window.K.tag('Paused', 'warn') : window.K.tag('Logging', 'live');
   return w.field(
       'Server Log', line,
-      el('div', {class: 'wzqb'}, kit(tag),
+      el('div', {class: 'wzqb'}, tag,
          button('Manage…', 'wz-cf', () => connect(w, 'cloudflare', () => loadCloudflare(w, true))),
          button('Or choose a log file…', 'wz-log', () => chooseLog(w), true)),
       'wz-log');
@@ -231,7 +231,7 @@ function logRow(w) {
   if (S.log) {
     return w.field(
         'Server Log', S.log.split('/').pop(),
-        el('div', {class: 'wzqb'}, kit(window.K.tag('File Chosen', 'live')),
+        el('div', {class: 'wzqb'}, window.K.tag('File Chosen', 'live'),
            button('Change…', 'wz-log', () => chooseLog(w)),
            button(
                'Remove', 'wz-logx',
@@ -246,7 +246,7 @@ function logRow(w) {
   loadCloudflare(w, false);
   if (S.cf && S.cf.set && S.cfFor === w.siteOf()) return cloudflareRow(w, S.cf, button);
   const cf = behindCloudflare(S);
-  const actions = [kit(window.K.tag('By File', 'off'))];
+  const actions = [window.K.tag('By File', 'off')];
   if (cf) {
     actions.push(
         keys(S).cloudflare ?
@@ -281,7 +281,7 @@ function block(w) {
     out.push(w.field(
         r.name, r.line,
         el('div', {class: 'wzqb', 'data-source': r.key}, kit(window.K.connStamp(r.key, r.state)),
-           kit(window.K.svcTag(r.state)),
+           window.K.svcTag(r.state),
            el('button', {
              type: 'button',
              class: 'btn',
