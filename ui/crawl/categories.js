@@ -649,8 +649,8 @@ function checkHead(c) {
               'span',
               {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},
               K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
-          ' ', K.fromKitMarkup(K.checkLink(c.check_id, {text: true})), ' ',
-          verify ? K.fromKitMarkup(verify) : null, ' ', sw ? K.fromKitMarkup(sw) : null));
+          ' ', K.checkLink(c.check_id, {text: true}), ' ', verify ? K.fromKitMarkup(verify) : null,
+          ' ', sw ? K.fromKitMarkup(sw) : null));
 }
 
 function ruleBox(c) {
@@ -808,7 +808,7 @@ function drawCategory(grid) {
   if (open && topicOf(open) === key) {
     pages = checkPage(key, open, f);
   } else if (!f && FACT_SCREENS[key]) {
-    pages = K.fromKitMarkup(K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`));
+    pages = K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`);
   } else {
     const rows = pageRows(key, f || EMPTY_FACTS());
     const searched = searchRows(

@@ -121,7 +121,7 @@ function detailsTab(sel) {
   const depth = has(row.depth) ? K.count(Number(row.depth), 'click') : null;
   return twoColumns([
     ['URL', K.el('a', {href: row.url}, row.url)],
-    ['Status Code', row.status ? K.fromKitMarkup(K.code(row.status)) : 'No Response'],
+    ['Status Code', row.status ? K.code(row.status) : 'No Response'],
     ['Indexability', indexabilityCell(row)],
     ['Content Type', row.content_type],
     ['Size', has(row.size) ? K.count(Number(row.size), 'byte') : null],
@@ -202,7 +202,7 @@ function findingsTab(sel, element) {
         l: 'Severity',
         h: (r) => K.tag(r.severity, r.severity === 'Fail' ? 'bad' : 'warn')
       },
-      {k: 'check', l: 'Check', h: (r) => K.esc(r.check) + ' ' + K.checkLink(r.id, {inline: true})},
+      {k: 'check', l: 'Check', h: (r) => [r.check, ' ', K.checkLink(r.id, {inline: true})]},
       {k: 'evidence', l: 'Evidence'},
       {k: 'id', l: 'Check ID'},
     ],

@@ -408,9 +408,8 @@ function crawlHost() {
 function headerTitle(sel) {
   if (sel.kind !== 'url') return K.el('b', {class: 'dname'}, sel.row.title || sel.key);
   const row = sel.row || {};
-  const status = row.status !== undefined && row.status !== null && rowOf(sel.key) ?
-      K.fromKitMarkup(K.code(row.status)) :
-      '';
+  const status =
+      row.status !== undefined && row.status !== null && rowOf(sel.key) ? K.code(row.status) : '';
   return [
     K.el('b', {class: 'durl', title: sel.key}, headerUrl(sel.key, crawlHost(), K.urlForm())),
     ' ',
@@ -560,10 +559,7 @@ function checkRows(c) {
   const lib = K.checkUrl(c.check_id);
   return twoColumns([
     ['ID', c.check_id],
-    [
-      'Check',
-      [c.title || c.check_id, ' ', K.fromKitMarkup(K.checkLink(c.check_id, {inline: true}))]
-    ],
+    ['Check', [c.title || c.check_id, ' ', K.checkLink(c.check_id, {inline: true})]],
     ['Flagged When', c.acceptance],
     [
       'Source',
@@ -580,7 +576,7 @@ function checkRows(c) {
 // ---- Drawing
 // -------------------------------------------------------------------------------------
 
-function busy(text) { return K.fromKitMarkup(K.busy(text)); }
+function busy(text) { return K.busy(text); }
 
 function busyText(key, sel) {
   if (BUSY_TEXTS[key]) return BUSY_TEXTS[key];

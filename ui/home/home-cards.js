@@ -218,7 +218,7 @@ function propertyCard(site, comps, folded) {
   const run = scheduledRun(host);
   const fields = run ? runningFields(run) : [
     field('Latest Crawl', 'colLatest', m ? K.crawlDate(m) : 'No Crawl Yet'),
-    field('Status', 'colStatus', m ? markup(K.crawlTag(m)) : '–'),
+    field('Status', 'colStatus', m ? K.crawlTag(m) : '–'),
     field('Type', 'colType', m ? K.crawlType(m) : '–'),
     field('URLs', 'colUrls', m ? K.n(m.urls) : '–'),
     field('Flags', 'colFlags', m ? S.flagsCell(m) : '–'),
@@ -304,7 +304,7 @@ function compRow(site, main, max) {
               'button',
               {type: 'button', class: 'klink', on: {click: () => openProperty(site.host)}}, host),
           K.el('small', {}, m ? `${K.crawlDate(m)} · ${K.crawlType(m)}` : 'No Crawl Yet')),
-      K.el('span', {role: 'cell'}, m ? markup(K.crawlTag(m)) : ''),
+      K.el('span', {role: 'cell'}, m ? K.crawlTag(m) : ''),
       K.el('span', {role: 'cell'}, bar(urlsOf(site))),
       K.el('span', {role: 'cell'}, (() => {
              const f = flagsOf(site);

@@ -52,8 +52,7 @@ K.codeClass = function(status) {
 
 K.code = function(status) {
   const s = status === undefined || status === null ? '' : String(status).trim();
-  if (!s) return '<span class="kcode kcx">–</span>';
-  return `<span class="kcode ${K.codeClass(s)}">${esc(s)}</span>`;
+  return K.el('span', {class: ['kcode', s ? K.codeClass(s) : 'kcx']}, s || '–');
 };
 
 // A tip's title and the label of its "i" mark, or null for an unknown tip.
@@ -135,10 +134,10 @@ K.busy = function(text) {
   const t = text || 'Working…';
   if (!busySince.has(t)) busySince.set(t, Date.now());
   if (!busyTimer && typeof setInterval === 'function') busyTimer = setInterval(tickBusy, 1000);
-  return (
-      `<div class="kstate kbusy" role="status"><span class="kspin" aria-hidden="true"></span>` +
-      `<p>${esc(t)}</p><p class="kel" data-kel="${esc(t)}">${
-          esc(elapsedText(Date.now() - busySince.get(t)))}</p></div>`);
+  return K.el(
+      'div', {class: 'kstate kbusy', role: 'status'},
+      K.el('span', {class: 'kspin', 'aria-hidden': 'true'}), K.el('p', {}, t),
+      K.el('p', {class: 'kel', 'data-kel': t}, elapsedText(Date.now() - busySince.get(t))));
 };
 
 K.banner = function(tone, title, text, actions, line) {
@@ -149,7 +148,7 @@ K.banner = function(tone, title, text, actions, line) {
       (actions ? `<div class="kbanner-a">${actions}</div>` : '') + '</div>');
 };
 
-K.none = (text) => `<span class="knone">${esc(text)}</span>`;
+K.none = (text) => K.el('span', {class: 'knone'}, text);
 K.dash = (text) => `<span class="kdash" title="${esc(text || 'Not known')}">–</span>`;
 
 K.field = function(label, markup, help, forId) {

@@ -191,8 +191,7 @@ K.crawlTag = function(c) {
   if (c.state === 'blocked' && c.blocked_status) title += ` · status code ${c.blocked_status}`;
   const say = K.crawlSay(c);
   if (say) title += ` · ${say}`;
-  return `<span class="ktag ${esc(K.crawlTone(c))}" title="${esc(title)}">${
-      esc(K.crawlState(c))}</span>`;
+  return K.el('span', {class: ['ktag', K.crawlTone(c)], title}, K.crawlState(c));
 };
 
 K.notRun = function(c) {

@@ -137,7 +137,7 @@ function outcomeCell(sites) {
           .map(
               ([k, label, tone]) => K.el(
                   'span', {title: by[k].join(', ')}, K.tag(`${K.n(by[k].length)} ${label}`, tone)));
-  return tags.length ? tags.flatMap((t, i) => (i ? [' ', t] : [t])) : kit(K.none('No Crawl Yet'));
+  return tags.length ? tags.flatMap((t, i) => (i ? [' ', t] : [t])) : K.none('No Crawl Yet');
 }
 
 function chipsCell(sites) {
@@ -221,7 +221,7 @@ const ORG_COLS = [
     l: 'Latest Crawl',
     info: 'colOrgLatest',
     v: (r) => newestStart(r.sites) || '',
-    h: (r) => (newestStart(r.sites) ? K.day(newestStart(r.sites)) : kit(K.none('No Crawl Yet')))
+    h: (r) => (newestStart(r.sites) ? K.day(newestStart(r.sites)) : K.none('No Crawl Yet'))
   },
   {
     k: 'next',
@@ -337,7 +337,7 @@ function propertyTable(id, sites, withOrg, file) {
       k: 'recent',
       l: 'Latest Crawl',
       v: (s) => Number((latest(s) || {}).started_at) || '',
-      h: (s) => (latest(s) ? K.day(latest(s).started_at) : kit(K.none('No Crawl Yet')))
+      h: (s) => (latest(s) ? K.day(latest(s).started_at) : K.none('No Crawl Yet'))
     },
     {
       k: 'status',

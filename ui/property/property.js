@@ -274,8 +274,7 @@ function htmlCol() {
     n: true,
     v: (c) => (c.html200 === undefined || c.html200 === null ? null : Number(c.html200)),
     h: (c) =>
-        (c.html200 === undefined || c.html200 === null ? K.none('Not Known') :
-                                                         K.esc(K.n(c.html200))),
+        (c.html200 === undefined || c.html200 === null ? K.none('Not Known') : K.n(c.html200)),
   };
 }
 
@@ -351,9 +350,15 @@ function crawlCols(latest, before, after, list) {
       h: (c) => {
         if (c.urls === undefined || c.urls === null) return K.none('Not Known');
         if (Number(c.urls) > 0 && !running(c))
-          return `<button type="button" class="klink" data-pact="urls" aria-label="Open All URLs of the crawl of ${
-              K.esc(K.crawlDate(c))}">${K.esc(K.n(c.urls))}</button>`;
-        return K.esc(K.n(c.urls));
+          return K.el(
+              'button', {
+                type: 'button',
+                class: 'klink',
+                'data-pact': 'urls',
+                'aria-label': `Open All URLs of the crawl of ${K.crawlDate(c)}`
+              },
+              K.n(c.urls));
+        return K.n(c.urls);
       },
     },
     htmlCol(),
@@ -669,7 +674,7 @@ function startTimer(host) {
 
 function screenOf(nodes) { return K.el('div', {class: 'ppscreen'}, nodes); }
 
-function busyLine(text) { return markup(K.busy(text)); }
+function busyLine(text) { return K.busy(text); }
 
 async function draw() {
   const studio = byId('studio');

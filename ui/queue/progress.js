@@ -516,7 +516,7 @@ function upcomingRow(s) {
 function comingCard() {
   let body;
   if (!schedules.answer) {
-    body = kit(K().busy('Reading the schedules on this computer'));
+    body = K().busy('Reading the schedules on this computer');
   } else {
     const next = upcoming();
     if (!next.length) {

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-const win = loadWindow([...KIT, 'crawl/codes.js']);
+const win = loadWindow([...KIT, 'crawl/codes.js'], {dom: true});
 const {K, ZeltoCodes} = win;
 
 // The numbers a text would mark, as text.
@@ -51,8 +51,8 @@ test('code pill classes', () => {
     [404, 'kc4'],
   ];
   for (const [status, cls] of cases) assert.equal(K.codeClass(status), cls, String(status));
-  assert.equal(K.code(''), '<span class="kcode kcx">–</span>');
-  assert.equal(K.code('<b>'), '<span class="kcode kcx">&lt;b&gt;</span>');
+  assert.equal(K.code('').outerHTML, '<span class="kcode kcx">–</span>');
+  assert.equal(K.code('<b>').outerHTML, '<span class="kcode kcx">&lt;b&gt;</span>');
 });
 
 test('response times', () => {

@@ -183,12 +183,13 @@ test('check library links', () => {
   const K = kit();
   assert.equal(K.checkUrl('TI-001'), 'https://zelto.app/checks/id/TI-001');
   assert.equal(K.checkUrl('bad id'), '');
-  assert.equal(K.checkLink('nope'), '');
+  assert.equal(K.checkLink('nope'), null);
   const lib = loadWindow([...KIT], {
                 ZELTO_LIBRARY: {'TI-001': {}, 'MX-002': {aliases: ['OLD-1']}},
                 ZELTO_LIBRARY_SITE: 'https://lib.test///',
+                dom: true,
               }).K;
   assert.equal(lib.checkUrl('OLD-1'), 'https://lib.test/checks/id/OLD-1');
   assert.equal(lib.checkUrl('ZZ-999'), '');
-  assert.match(lib.checkLink('TI-001'), /opens in your browser/);
+  assert.match(lib.checkLink('TI-001').title, /opens in your browser/);
 });

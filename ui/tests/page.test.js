@@ -469,12 +469,12 @@ test('kit behaviour in the browser', {skip}, async (t) => {
 
   await t.test('check library links open through the engine and never reach the row', async () => {
     // An id outside the loaded library has no page, so no link.
-    assert.equal(await page.evaluate(() => K.checkLink('TI-001', {inline: true})), '');
+    assert.equal(await page.evaluate(() => K.checkLink('TI-001', {inline: true})), null);
     const opened = await page.evaluate(() => {
       const box = document.getElementById('studio');
       let rowClicks = 0;
-      box.innerHTML =
-          `<table><tr id="r"><td>${K.checkLink('AC-002', {inline: true})}</td></tr></table>`;
+      box.innerHTML = '<table><tr id="r"><td></td></tr></table>';
+      box.querySelector('td').append(K.checkLink('AC-002', {inline: true}));
       box.querySelector('#r').addEventListener('click', () => rowClicks++);
       box.querySelector('.kcklink').click();
       return {

@@ -359,19 +359,19 @@ function listDialog(w, which) {
   const text = which === 'off' ?
       'Turned off for this crawl: they do not run and are not counted.' :
       'They say Not run on this crawl, with the reason, until what they need is there. Every other check runs.';
-  const body = `<p>${K.esc(text)}</p>` +
-      groups
-          .map(
-              (g) => `<details class="wzlist"${groups.length === 1 ? ' open' : ''}><summary>${
-                  K.esc(g.label)} (${g.checks.length})</summary><ul>${
-                  g.checks.map((c) => `<li>${K.esc(c.title)} ${K.checkLink(c.id)}</li>`)
-                      .join('')}</ul></details>`)
-          .join('');
+  const body = [
+    el('p', {}, text),
+    groups.map(
+        (g) =>
+            el('details', {class: 'wzlist', open: groups.length === 1},
+               el('summary', {}, `${g.label} (${g.checks.length})`),
+               el('ul', {}, g.checks.map((c) => el('li', {}, c.title, ' ', K.checkLink(c.id)))))),
+  ];
   K.dialog({
     title,
     body,
     wide: true,
-    actions: '<button type="button" class="btn go" data-kclose>Close</button>'
+    actions: el('button', {type: 'button', class: 'btn go', 'data-kclose': true}, 'Close')
   });
 }
 
