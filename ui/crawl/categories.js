@@ -790,7 +790,7 @@ function drawCategory(grid) {
   const row = topicRow(App.section);
   if (!row || !App.data) return false;
   const key = row[0];
-  const head = K.fromKitMarkup(K.head(row[1], null));
+  const head = K.head(row[1], null);
   const checksRan = typeof window.checksRan === 'function' ? window.checksRan(App.data) : true;
   if (!checksRan) {
     K.fill(

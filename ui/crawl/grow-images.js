@@ -262,8 +262,7 @@ function imgDecide(r) {
       '';
   return K.el(
       'section', {class: 'imgdecide', id: 'vl-img', 'aria-label': title},
-      K.el('h3', {}, title, ' ', K.fromKitMarkup(K.info('imgchoice'))),
-      now ? K.el('p', {}, now) : null,
+      K.el('h3', {}, title, ' ', K.info('imgchoice')), now ? K.el('p', {}, now) : null,
       K.el(
           'p', {},
           `${K.n(c.got)} / ${K.n(c.n)} images fetched (${

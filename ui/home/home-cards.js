@@ -28,7 +28,6 @@ const {
   schedules,
   schedulesKnown,
   scheduleList,
-  markup,
   info,
   btn,
   head,
@@ -169,7 +168,7 @@ function foldButton(host, folded) {
           }
         }
       },
-      markup(K.chevron(folded ? 'right' : 'down')));
+      K.chevron(folded ? 'right' : 'down'));
 }
 
 // The portfolio cell: the portfolios module's own cell when it is loaded,
@@ -255,7 +254,7 @@ function propertyCard(site, comps, folded) {
           typeof S.codeChip === 'function' ? S.codeChip(site.host, draw) : null,
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
-          K.grow ? markup(K.grow()) : null, action, moreButton(site)),
+          K.grow ? K.grow() : null, action, moreButton(site)),
       K.el('div', {class: 'hmfields'}, fields));
   link.addEventListener('click', (ev) => {
     if (ev.target.closest('button, a, select, input')) return;
@@ -446,7 +445,7 @@ function sectionHead(sec) {
           }
         }
       },
-      markup(K.chevron(folded ? 'right' : 'down')));
+      K.chevron(folded ? 'right' : 'down'));
   return {
     folded,
     parts: [

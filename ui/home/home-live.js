@@ -12,7 +12,7 @@ const LIVE_TICK_MS = 1000;
 
 const base = window.ZeltoHome;
 if (!base || !base.parts) return;
-const {doc, byId, sites, schedules, markup, info, btn, bar} = base.parts;
+const {doc, byId, sites, schedules, info, btn, bar} = base.parts;
 
 // ---- Live crawl cards ---------------------------------------------------------------
 
@@ -110,10 +110,7 @@ function queueCard() {
   return K.el(
       'section', {class: 'cbox hmqueue', id: 'hm-queue'},
       K.el('div', {class: 'pcard-h'}, K.el('h3', {}, title), info('hmQueue')),
-      why ? K.el('p', {}, String(why)) : null,
-      rows && rows.nodeType        ? rows :
-          typeof rows === 'string' ? markup(rows) :
-                                     null,
+      why ? K.el('p', {}, String(why)) : null, rows && rows.nodeType ? rows : null,
       K.el('div', {class: 'pcard-a'}, actions));
 }
 

@@ -295,8 +295,7 @@ function nextCrawl() {
 
 // ---- Small builders -------------------------------------------------------------------
 
-function markup(html) { return K.fromKitMarkup(html); }
-function info(key) { return markup(K.info(key)); }
+function info(key) { return K.info(key); }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);
 }
@@ -402,7 +401,7 @@ function stripItems(list) {
   if (schedules.notYet) {
     items.push({
       v: 'Not Available Yet',
-      html: `<span class="hmsmall">${K.esc('Not Available Yet')}</span>`,
+      node: K.el('span', {class: 'hmsmall'}, 'Not Available Yet'),
       l: 'Active Schedules',
       info: 'stSchedules',
       title: `${schedules.notYet.what} comes with ${schedules.notYet.capability}.`,
@@ -443,9 +442,7 @@ function strip(list) {
   const items = stripItems(list);
   // A cell that acts is a button, which cannot hold the tip's own button.
   const node =
-      markup(
-          K.strip(items.map((it) => (it.go || it.act ? Object.assign({}, it, {info: null}) : it))))
-          .firstElementChild;
+      K.strip(items.map((it) => (it.go || it.act ? Object.assign({}, it, {info: null}) : it)));
   // Cells that act on Home itself rather than going to a section.
   items.forEach((it, i) => {
     if (!it.act) return;
@@ -981,7 +978,6 @@ window.ZeltoHome.parts = {
   schedules,
   schedulesKnown,
   scheduleList,
-  markup,
   info,
   btn,
   head,

@@ -155,7 +155,7 @@ K.pager = function(id, total) {
       K.el(
           'button',
           {type: 'button', 'data-kpage': '-1', 'aria-label': 'Previous Page', disabled: page <= 0},
-          K.chevronNode('left')),
+          K.chevron('left')),
       K.el('span', {class: 'kpg'}, `${from}-${to} / ${K.n(total)} · Page ${page + 1} / ${pages}`),
       K.el(
           'button', {
@@ -164,7 +164,7 @@ K.pager = function(id, total) {
             'aria-label': 'Next Page',
             disabled: page >= pages - 1
           },
-          K.chevronNode('right')));
+          K.chevron('right')));
 };
 
 function cssWidth(w) {
@@ -178,7 +178,7 @@ function headCell(o, c, i, sort, widths) {
   const label = c.nosort ? K.el('span', {}, c.l) :
                            K.el(
                                'button', {type: 'button', class: 'kth', 'data-ksort': c.k}, c.l,
-                               K.chevronNode(sorted && sort.dir === 1 ? 'up' : 'down'));
+                               K.chevron(sorted && sort.dir === 1 ? 'up' : 'down'));
   return K.el(
       'th', {
         'data-k': c.k,
@@ -187,7 +187,7 @@ function headCell(o, c, i, sort, widths) {
         style: width ? `width:${width}` : null,
         title: c.tip || null,
       },
-      label, K.infoNode(c.info),
+      label, K.info(c.info),
       i < o.cols.length - 1 ?
           K.el('span', {class: 'kgrip', title: 'Drag to resize, double-click to fit'}) :
           null);

@@ -237,7 +237,7 @@ const ORG_COLS = [
     k: 'more',
     l: '',
     nosort: true,
-    h: (r) => (r.f ? kit(K.moreBtn('org:' + r.id, S().orgPath(r.f))) : '')
+    h: (r) => (r.f ? K.moreBtn('org:' + r.id, S().orgPath(r.f)) : '')
   },
 ];
 
@@ -247,9 +247,6 @@ const view = {
   notFinished: false,
   shownOrg: null
 };
-
-// The kit's builders that still return markup, as nodes.
-function kit(markup) { return K.fromKitMarkup(markup); }
 
 function state(title, text, action) {
   return K.el(
@@ -267,17 +264,17 @@ function allPortfolios() {
   const sites = App.sites || [];
   const placed = sites.filter((s) => S().orgOf(s.host)).length;
   const loose = sites.length - placed;
-  const out = [kit(K.head(
+  const out = [K.head(
       'Portfolios', 'A portfolio holds properties: your company, or a company you work for.',
-      K.btn('New Portfolio…', {id: 'org-new'}, true)))];
+      K.btn('New Portfolio…', {id: 'org-new'}, true))];
   if (!list.length) {
     out.push(state(
         'No Portfolios Yet', 'Create one, then add properties to it.',
-        kit(K.btn('New Portfolio…', {'data-act': 'new'}, true))));
+        K.btn('New Portfolio…', {'data-act': 'new'}, true)));
     return out;
   }
   const nf = sites.filter(notFinished);
-  out.push(kit(K.strip([
+  out.push(K.strip([
     {l: 'Portfolios', v: list.length, info: 'orgCount'},
     {l: 'Properties', v: sites.length, info: 'stProperties'},
     {
@@ -287,13 +284,13 @@ function allPortfolios() {
       sub: loose ? `${K.n(loose)} with No Portfolio` : ''
     },
     {l: 'Crawls', v: sites.reduce((n, s) => n + (s.crawls || []).length, 0), info: 'stCrawls'},
-  ])));
+  ]));
   if (nf.length) out.push(notFinishedButton(nf));
   if (view.notFinished && nf.length) {
     out.push(K.el(
         'p', {}, K.tag('Crawls Not Finished', 'warn'),
         ' The properties whose latest crawl did not finish, from every portfolio ',
-        kit(K.btn('Show All', {'data-act': 'all'}))));
+        K.btn('Show All', {'data-act': 'all'})));
     out.push(propertyTable('orgnf', nf, true, 'zelto-crawls-not-finished'));
     return out;
   }
@@ -387,9 +384,7 @@ function onePortfolio(id) {
         K.btn('Add a Property…', {id: 'org-add'}), K.btn('New Crawl…', {id: 'org-crawl'}, true),
         K.moreBtn('orghead:' + f.id, S().orgPath(f)));
   }
-  const head = kit(K.head(f ? S().orgPath(f) : 'No Portfolio', purpose, acts.join(''), ''));
-  head.querySelector('h1').prepend(mark(f), ' ');
-  out.push(head);
+  out.push(K.head(f ? S().orgPath(f) : 'No Portfolio', purpose, acts, [mark(f), ' ']));
   if (f && !f.parent) {
     const subs = kids.map(
         (k) => K.el(
@@ -399,19 +394,19 @@ function onePortfolio(id) {
         'div', {class: 'osubs'},
         K.el('b', {}, kids.length ? 'Sub-Portfolios' : 'No Sub-Portfolio Yet'), ' ',
         subs.flatMap((b, i) => (i ? [' ', b] : [b])), ' ',
-        kit(K.btn('New Sub-Portfolio…', {'data-act': 'sub'}))));
+        K.btn('New Sub-Portfolio…', {'data-act': 'sub'})));
   }
   if (!sites.length) {
     out.push(
         f ? state(
                 'No Properties Yet',
                 'Add a property already on this computer, or start a crawl of a new one.',
-                kit(K.btn('Add a Property…', {'data-act': 'add'}, true))) :
+                K.btn('Add a Property…', {'data-act': 'add'}, true)) :
             state('', 'Every property on this computer is in a portfolio.'));
     return out;
   }
   const next = nextCrawl(sites);
-  out.push(kit(K.strip([
+  out.push(K.strip([
     {l: 'Properties', v: sites.length, info: f ? 'pfProps' : 'pfLoose'},
     kids.length ? {l: 'Sub-Portfolios', v: kids.length, info: 'pfSubs'} : null,
     {l: 'Crawls', v: sites.reduce((n, s) => n + (s.crawls || []).length, 0), info: 'pfCrawls'},
@@ -424,13 +419,13 @@ function onePortfolio(id) {
       sub: next ? bare(next.host) : '',
       go: next ? 'calendar' : null
     },
-  ].filter(Boolean))));
+  ].filter(Boolean)));
   const nf = sites.filter(notFinished);
   if (nf.length && !view.notFinished) out.push(notFinishedButton(nf));
   if (view.notFinished && nf.length) {
     out.push(K.el(
         'p', {}, K.tag('Crawls Not Finished', 'warn'), ' ',
-        kit(K.btn('Show All', {'data-act': 'all'}))));
+        K.btn('Show All', {'data-act': 'all'})));
   }
   out.push(propertyTable(
       'org', view.notFinished && nf.length ? nf : sites, kids.length > 0, fileName(f)));

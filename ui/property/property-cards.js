@@ -16,7 +16,6 @@ const {
   ERROR_TOAST_MS,
   bare,
   sites,
-  markup,
   info,
   btn,
   notYetLine,
@@ -128,8 +127,7 @@ function crawlsCard(host, m, latest) {
   };
   return card(
       'pc-crawls', 'Crawls',
-      {info: 'hiCrawls', link: {go: 'history', label: 'Historical Data'}, wide: true},
-      markup(K.table(o)));
+      {info: 'hiCrawls', link: {go: 'history', label: 'Historical Data'}, wide: true}, K.table(o));
 }
 
 function monthsCount(answer) {

@@ -147,7 +147,7 @@ function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function bare(host) { return window.K.siteKey(host); }
 function sites() { return window.ZeltoSites; }
 function markup(html) { return K.fromKitMarkup(html); }
-function info(key) { return markup(K.info(key)); }
+function info(key) { return K.info(key); }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);
 }

@@ -288,7 +288,6 @@ function menu(id) {
 // ---- Rows -----------------------------------------------------------------------
 
 function el(tag, props, ...children) { return K().el(tag, props, ...children); }
-function kit(markup) { return K().fromKitMarkup(markup); }
 
 function favicon(host) {
   const sites = window.ZeltoSites;
@@ -318,10 +317,10 @@ function row(entry, at) {
                             stale.left,
                             'URL')} left). This one would crawl the site again from zero.`) :
                  '',
-         say ? el('p', {class: 'qwait'}, say, ' ', kit(K().info('qWait'))) : ''),
+         say ? el('p', {class: 'qwait'}, say, ' ', K().info('qWait')) : ''),
       el('div', {class: 'qacts'},
          el('button', {type: 'button', class: 'btn', 'data-qact': act}, label),
-         kit(K().moreBtn(`q:${entry.id}`, entry.host))));
+         K().moreBtn(`q:${entry.id}`, entry.host)));
 }
 
 // The queue rows as nodes (a list element holding one row per entry).
@@ -371,7 +370,7 @@ function sidebarRow(entry, at) {
   const node =
       el('div', {class: 'nqrow', 'data-qrow': entry.id, title: tip},
          el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, entry.host),
-         kit(K().moreBtn(`q:${entry.id}`, entry.host)));
+         K().moreBtn(`q:${entry.id}`, entry.host));
   return node;
 }
 

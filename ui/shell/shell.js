@@ -321,7 +321,7 @@ function drawNav() {
             }
           }
         },
-        K.el('span', {class: 'nl'}, title), K.chevronNode(open ? 'down' : 'right')));
+        K.el('span', {class: 'nl'}, title), K.chevron(open ? 'down' : 'right')));
     if (!open) continue;
     if (group === 'property' && !propertyOpen()) {
       rows.push(K.el(

@@ -138,7 +138,7 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     const data = await engine.crawlData('evil');
     window.App = {data, lives: []};
     const cols = [
-      {k: 'url', l: 'URL', h: (r) => K.urlCell(r.url) + K.outLink(r.url), title: (r) => r.url},
+      {k: 'url', l: 'URL', h: (r) => [K.urlCell(r.url), K.outLink(r.url)], title: (r) => r.url},
       {k: 'status', l: 'Status', h: (r) => K.code(r.status)},
       {k: 'title', l: 'Title', title: (r) => r.title},
       {k: 'h1', l: 'H1'},
@@ -169,15 +169,15 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     const t = first.title;
     const u = first.url;
     document.getElementById('studio').hidden = false;
-    document.getElementById('studio').innerHTML =
-        [
+    document.getElementById('studio').replaceChildren(
+        ...[
           K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
-          K.card('evil-card', t, null, null, null, {go: u, label: t}, u, K.esc(first.h1)),
+          K.card('evil-card', t, null, null, null, {go: u, label: t}, u, first.h1),
           K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
           K.banner('bad', t, u, null, true),
           K.crawlTag(crawl),
           K.kindMark(crawl, true),
-          K.esc(K.crawlOption(crawl, true)),
+          K.crawlOption(crawl, true),
           K.field(t, K.filter('evil-f', t, u), u, u),
           K.chip(t, 3, true, {'data-u': u}),
           K.seg([[u, t]], u),
@@ -192,8 +192,7 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
           K.dash(t),
           K.none(t),
           K.qr(u, t),
-        ].map((drawn) => `<div>${typeof drawn === 'string' ? drawn : drawn.outerHTML}</div>`)
-            .join('');
+        ].map((drawn) => K.el('div', {}, drawn)));
     K.toast(t);
     K.dialog({title: t, body: `<p>${K.esc(first.h1)}</p>`});
     K.menu(document.getElementById('b-recrawl'), t, [{l: t, d: u}, {l: u, off: t}]);
@@ -454,10 +453,10 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     const folded = await page.evaluate(() => {
       const box = document.getElementById('studio');
       box.hidden = false;
-      box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
+      box.replaceChildren(K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
       box.querySelector('[data-fold-card]').click();
       const first = box.querySelector('.pcard').classList.contains('folded');
-      box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
+      box.replaceChildren(K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
       return {
         first,
         stored: localStorage.getItem('zelto-card-speed'),
@@ -646,7 +645,8 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
     };
     let rowClicks = 0;
     const grid = document.getElementById('grid');
-    grid.innerHTML = `<table><tr id="r"><td>${K.urlCell(row.url)}</td></tr></table>`;
+    grid.innerHTML = '<table><tr id="r"><td></td></tr></table>';
+    grid.querySelector('td').append(K.urlCell(row.url));
     grid.querySelector('#r').addEventListener('click', () => rowClicks++);
     K.wireUrls(grid);
     grid.querySelector('.kurl').click();

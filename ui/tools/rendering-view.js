@@ -209,11 +209,11 @@ function draw(grid) {
   if (App.section !== 'rendering' || !App.data) return false;
   const data = App.data;
   const s = summary(data);
-  const head = K.fromKitMarkup(K.head(
+  const head = K.head(
       'Rendering',
       s.judged ?
           'How each HTML page shows its content: in the HTML the server sends, or only once JavaScript runs, and what a crawler that does not run JavaScript misses.' :
-          'How each HTML page shows its content.'));
+          'How each HTML page shows its content.');
   if (!s.html) {
     K.fill(
         grid, head,

@@ -21,7 +21,6 @@ const PROMPTS_MAX = 20;
 const TOAST_MS = 6000;
 
 function el(...a) { return window.K.el(...a); }
-function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
 function N() { return window.ZeltoNeeds; }
 
 function countNeed(need) {
@@ -261,7 +260,7 @@ function bar(run, wait, off, total) {
 function tally(w) {
   const S = w.state();
   const total = N().total();
-  const out = [el('h3', {}, 'Checks', kit(window.K.info('checks')))];
+  const out = [el('h3', {}, 'Checks', window.K.info('checks'))];
   if (!S.conn || !total) {
     out.push(el('p', {role: 'status'}, 'Reading your connections…'));
     return out;

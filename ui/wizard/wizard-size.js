@@ -17,7 +17,6 @@ const SAFE_NOTE =
     'Zelto updates this while it crawls, keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.';
 
 function el(...a) { return window.K.el(...a); }
-function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
 function n(v) { return Number(v).toLocaleString('en-US'); }
 function known(v) { return v !== undefined && v !== null && v !== ''; }
 
@@ -59,13 +58,13 @@ function figures(est) {
     tone: room ? room[2] : '',
     info: 'wzDisk'
   });
-  return kit(K.strip(items));
+  return K.strip(items);
 }
 
 function row(name, value, extra, info) {
   return el(
       'div', {class: 'wzrow'},
-      el('div', {class: 'wzlabel'}, el('b', {}, name), info ? kit(window.K.info(info)) : null),
+      el('div', {class: 'wzlabel'}, el('b', {}, name), info ? window.K.info(info) : null),
       el('div', {class: 'wzctl'}, value, extra ? ' ' : '', extra || null));
 }
 

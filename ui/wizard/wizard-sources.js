@@ -18,7 +18,6 @@ const CLOUDFLARE_LINE =
     'This site is behind Cloudflare. Connect it once and every crawl reads its crawler requests, or choose a log file.';
 
 function el(...a) { return window.K.el(...a); }
-function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
 
 // Reads the connections, then (once per opening) the tools; each answer
 // redraws. A failure reads as no connections, no tools.
@@ -280,7 +279,7 @@ function block(w) {
   for (const r of rows(S, site)) {
     out.push(w.field(
         r.name, r.line,
-        el('div', {class: 'wzqb', 'data-source': r.key}, kit(window.K.connStamp(r.key, r.state)),
+        el('div', {class: 'wzqb', 'data-source': r.key}, window.K.connStamp(r.key, r.state),
            window.K.svcTag(r.state),
            el('button', {
              type: 'button',
