@@ -447,11 +447,11 @@ function pageTable(key, rows, o) {
       k,
       l: own[k],
       n: !!spec[1],
-      h: k === 'url' ? (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>` :
+      h: k === 'url' ? (r) => K.el('span', {title: r.url}, K.short(r.url)) :
                        (r) =>
                            (r[k] === undefined || r[k] === null || r[k] === '' ?
-                                (spec[2] ? `<span class="knone">${K.esc(spec[2])}</span>` : '') :
-                                           K.esc(spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k])),
+                                (spec[2] ? K.none(spec[2]) : null) :
+                                [spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k]]),
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
     };
   });
@@ -473,7 +473,7 @@ function pageTable(key, rows, o) {
     file: opts.file,
   }) :
                      '';
-  return K.fromKitMarkup(K.table({
+  return K.table({
     id,
     cols,
     rows,
@@ -482,7 +482,7 @@ function pageTable(key, rows, o) {
     file: opts.file || (grid ? grid.fileName(id, `${key}-pages`) : `${key}-pages`),
     attrs: (r) =>
         ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
-  }));
+  });
 }
 
 // ---- A check's own page

@@ -231,21 +231,16 @@ function linksTab(sel, page, element, inward) {
   const rows = linkRows(inward ? page.inlinks : page.outlinks, sel.key);
   const total = Number(inward ? page.inlinks_total : page.outlinks_total) || rows.length;
   const notRead = 'Not read from the stored HTML';
-  const cell = (k) => (r) => (r[k] ? K.esc(r[k]) : `<span class="knone">${notRead}</span>`);
+  const cell = (k) => (r) => (r[k] ? [r[k]] : K.none(notRead));
   dtable(element, {
     kind: inward ? 'inlinks' : 'outlinks',
     rows,
     cols: [
-      {
-        k: 'url',
-        l: inward ? 'From' : 'To',
-        h: (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>`
-      },
+      {k: 'url', l: inward ? 'From' : 'To', h: (r) => K.el('span', {title: r.url}, K.short(r.url))},
       {
         k: 'text',
         l: 'Anchor or Alt',
-        h: (r) =>
-            (r.text ? K.esc(r.text) : '<span class="knone">No anchor text and no alt text</span>')
+        h: (r) => (r.text ? [r.text] : K.none('No anchor text and no alt text'))
       },
       {k: 'pos', l: 'Link Position', h: cell('pos')},
       {k: 'el', l: 'Element', h: cell('el')},
@@ -433,16 +428,12 @@ function imagesTab(sel, page, element) {
       (r.alt === null ? K.tag('Missing', 'bad') :
            r.alt === '' ?
                         K.el('span', {class: 'ktag', title: DECORATIVE_TIP}, 'Empty (Decorative)') :
-                        r.alt);
+                        [r.alt]);
   dtable(element, {
     kind: 'images',
     rows: imageRows(inert, sel.key),
     cols: [
-      {
-        k: 'file',
-        l: 'Image',
-        h: (r) => `<span title="${K.esc(r.src)}">${K.esc(r.file || r.src)}</span>`
-      },
+      {k: 'file', l: 'Image', h: (r) => K.el('span', {title: r.src}, r.file || r.src)},
       {k: 'alt', l: 'Alt Text', h: altCell},
       {k: 'dims', l: 'Width × Height'},
       {k: 'loading', l: 'Loading'},

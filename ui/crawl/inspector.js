@@ -536,7 +536,7 @@ function dtable(element, spec) {
     bar: ' ',
     attrs: (r) => ({'data-i': r.i, tabindex: spec.open ? 0 : undefined}),
   });
-  K.fill(element, bar, K.fromKitMarkup(table));
+  K.fill(element, bar, table);
   K.wireTable(element, () => dtable(element, spec));
   if (!spec.open) return;
   element.querySelector('tbody').addEventListener('click', (ev) => {

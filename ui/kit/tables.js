@@ -122,15 +122,9 @@ function displayList(o, rows) {
   return out;
 }
 
-// A part a caller gives as the kit's markup still (a cell, a group head,
-// the bar's extra), as nodes; a node or a text is kept as it is.
-function part(value) {
-  if (value === undefined || value === null || value === '') return null;
-  return typeof value === 'string' ? K.fromKitMarkup(value) : value;
-}
-
+// A cell: what the column's `h` draws (nodes or texts), else its value.
 function cellContent(col, row, val) {
-  if (typeof col.h === 'function') return part(col.h(row));
+  if (typeof col.h === 'function') return col.h(row);
   const v = val(row, col.k);
   if (col.n && typeof v === 'number') return K.n(v);
   return v === undefined || v === null ? '' : String(v);
@@ -199,7 +193,7 @@ function bodyRow(o, item, val) {
         'tr', {class: 'ktgroup', 'data-group': item.group.id},
         K.el(
             'td', {colspan: o.cols.length, class: 'ktgh'},
-            item.group.head ? part(item.group.head(item.n)) :
+            item.group.head ? item.group.head(item.n) :
                               `${item.group.label || item.group.id} ${K.n(item.n)}`));
   }
   const r = item.row;
@@ -214,7 +208,7 @@ function tableBar(o, rows, counted) {
   if (!(o.count || o.file || o.bar)) return null;
   return K.el(
       'div', {class: 'ktbar'},
-      o.count ? K.el('span', {class: 'ktcount'}, unitPhrase(o, counted)) : null, part(o.bar),
+      o.count ? K.el('span', {class: 'ktcount'}, unitPhrase(o, counted)) : null, o.bar,
       o.file && rows.length ?
           K.el('button', {type: 'button', class: 'btn ktcsv', 'data-kcsv': true}, 'Export CSV') :
           null);

@@ -195,10 +195,10 @@ function chg(now, before, better, tip) {
   return {text: `${up ? '▲' : '▼'} ${K.n(Math.abs(diff))}`, cls, tip: tip || ''};
 }
 
-function chgHtml(mark) {
-  return mark ? `<span class="pchg ${K.esc(mark.cls)}"${
-                    mark.tip ? ` title="${K.esc(mark.tip)}"` : ''}>${K.esc(mark.text)}</span> ` :
-                '';
+function chgMark(mark) {
+  return mark ?
+      [K.el('span', {class: ['pchg', mark.cls], title: mark.tip || null}, mark.text), ' '] :
+      null;
 }
 
 // The newest earlier crawl a crawl can be compared with, or null: not an
@@ -287,21 +287,31 @@ function tixCol() {
     v: (c) => (c.open === undefined || c.open === null ? null : Number(c.open)),
     h: (c) =>
         (c.open === undefined || c.open === null ?
-             `<span class="knone" title="No tickets computed for this crawl">Not Computed</span>` :
-             K.esc(K.n(c.open))),
+             K.el(
+                 'span', {class: 'knone', title: 'No tickets computed for this crawl'},
+                 'Not Computed') :
+             K.n(c.open)),
   };
 }
 
-function flagsHtml(c, list) {
+function flagsCell(c, list) {
   if (K.notRun(c)) return K.flags(c);
   const before = comparableBefore(c, list);
   const mark = before && !K.notRun(before) ?
       chg(c.findings, before.findings, 'down',
           `${K.n(before.findings)} flags in the crawl of ${K.crawlDate(before)}`) :
       null;
-  return chgHtml(mark) +
-      `<button type="button" class="klink" data-pact="flags" aria-label="Open All Flags of the crawl of ${
-             K.esc(K.crawlDate(c))}">${K.esc(K.n(c.findings))}</button>`;
+  return [
+    chgMark(mark),
+    K.el(
+        'button', {
+          type: 'button',
+          class: 'klink',
+          'data-pact': 'flags',
+          'aria-label': `Open All Flags of the crawl of ${K.crawlDate(c)}`
+        },
+        K.n(c.findings)),
+  ];
 }
 
 // The crawl table's columns, given the latest crawl, extra columns before
@@ -316,13 +326,15 @@ function crawlCols(latest, before, after, list) {
       nocsv: true,
       w: 34,
       h: (c) => {
-        const date = K.esc(K.crawlDate(c));
         const off = running(c);
-        return `<input type="checkbox" data-pick="${
-            K.esc(c.run)}" aria-label="Select the crawl of ${date}"${
-            selection.has(c.run) ?
-                ' checked' :
-                ''}${off ? ' disabled title="The crawl is running: stop it first"' : ''}>`;
+        return K.el('input', {
+          type: 'checkbox',
+          'data-pick': c.run,
+          'aria-label': `Select the crawl of ${K.crawlDate(c)}`,
+          checked: selection.has(c.run),
+          disabled: off,
+          title: off ? 'The crawl is running: stop it first' : null
+        });
       },
     },
     {
@@ -330,7 +342,7 @@ function crawlCols(latest, before, after, list) {
       l: 'Crawl',
       info: 'crCrawl',
       v: (c) => Number(c.started_at) || 0,
-      h: (c) => K.esc(K.crawlDate(c)),
+      h: (c) => [K.crawlDate(c)],
       csv: (c) => K.crawlDate(c),
     },
     {k: 'type', l: 'Type', info: 'crType', v: (c) => K.crawlType(c)},
@@ -369,7 +381,7 @@ function crawlCols(latest, before, after, list) {
       info: 'crFlags',
       n: true,
       v: (c) => (K.notRun(c) ? null : Number(c.findings) || 0),
-      h: (c) => flagsHtml(c, all),
+      h: (c) => flagsCell(c, all),
     },
     ...(after || []),
     tixCol(),
@@ -381,11 +393,20 @@ function crawlCols(latest, before, after, list) {
       w: 130,
       h: (c) => {
         const resume = latest && c.run === latest.run && K.resumable(c) && !c.saving;
-        return (resume ? `<button type="button" class="btn go" data-pact="resume">${
-                             K.esc(K.resumeLabel(c))}</button>` :
-                         '<button type="button" class="btn" data-pact="open">Open</button>') +
-            ` <button type="button" class="kmore" data-pact="menu" aria-haspopup="menu" aria-label="More for the crawl of ${
-                   K.esc(K.crawlDate(c))}">⋯</button>`;
+        return [
+          resume ? K.btn(K.resumeLabel(c), {'data-pact': 'resume'}, true) :
+                   K.btn('Open', {'data-pact': 'open'}),
+          ' ',
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'kmore',
+                'data-pact': 'menu',
+                'aria-haspopup': 'menu',
+                'aria-label': `More for the crawl of ${K.crawlDate(c)}`
+              },
+              '⋯'),
+        ];
       },
     },
   ];
@@ -528,21 +549,21 @@ function olderStopped(list) {
       (c) => c !== newest && STOPPED_STATES.includes(c.state) && !c.saving && !running(c));
 }
 
-// The selection bar's markup for a crawl list.
+// The selection bar of a crawl list.
 function pickBar(list) {
-  if (list.length < 2) return '';
+  if (list.length < 2) return null;
   const older = olderStopped(list);
   const picked = list.filter((c) => selection.has(c.run)).length;
-  return (older.length ?
-              `<button type="button" class="btn" data-pbar="older">Select Older Stopped and Interrupted (${
-                  K.esc(K.n(older.length))})</button>` :
-              '') +
-      (picked ? '<button type="button" class="btn" data-pbar="clear">Clear Selection</button>' :
-                '') +
-      (picked ?
-           `<button type="button" class="btn kdanger" data-pbar="delete">Delete Selected (${
-               K.esc(K.n(picked))})…</button>` :
-           '<button type="button" class="btn" data-pbar="delete" disabled>Delete Selected…</button>');
+  return [
+    older.length ?
+        K.btn(
+            `Select Older Stopped and Interrupted (${K.n(older.length)})`, {'data-pbar': 'older'}) :
+        null,
+    picked ? K.btn('Clear Selection', {'data-pbar': 'clear'}) : null,
+    picked ?
+        K.btn(`Delete Selected (${K.n(picked)})…`, {'data-pbar': 'delete', class: 'btn kdanger'}) :
+        K.btn('Delete Selected…', {'data-pbar': 'delete', disabled: true}),
+  ];
 }
 
 // ---- Deleting crawls ------------------------------------------------------------------

@@ -126,14 +126,6 @@ function iconNode(key) {
 
 const ZeltoIcons = {
   node: iconNode,
-  svg: (key) => {
-    const node = iconNode(key);
-    return node ? node.outerHTML : '';
-  },
-  forTitle: (title) => {
-    const key = TITLE_ICONS[String(title || '').trim()];
-    return key ? ZeltoIcons.svg(key) : '';
-  },
   nodeForTitle: (title) => {
     const key = TITLE_ICONS[String(title || '').trim()];
     return key ? iconNode(key) : null;

@@ -260,9 +260,9 @@ function looseRow(count) {
 function head(text, icon, extra) {
   return K.el(
       'div', {class: 'thead'},
-      icon ? K.fromKitMarkup(
-                 `<svg width="12" height="12" viewBox="0 0 16 16" aria-hidden="true">` +
-                 `<path d="${icon}" fill="currentColor"/></svg>`) :
+      icon ? K.svg(
+                 'svg', {width: 12, height: 12, viewBox: '0 0 16 16', 'aria-hidden': 'true'},
+                 K.svg('path', {d: icon, fill: 'currentColor'})) :
              '',
       K.el('span', {}, text), extra || '');
 }
