@@ -243,9 +243,8 @@ function actKey(need) {
 // The markup of an action button, or '' for a key without one.
 function actButton(key, small) {
   const act = ACT[key];
-  if (!act || !act[0]) return '';
-  return `<button type="button" class="btn${small ? '' : ' go'}" data-need="${K.esc(key)}">${
-      K.esc(act[0])}</button>`;
+  if (!act || !act[0]) return null;
+  return K.btn(act[0], {'data-need': key}, !small);
 }
 
 // ---- Page facts
@@ -559,8 +558,7 @@ function notRunBox(checks) {
     const reason = window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind) : need.label;
     return K.el(
         'li', {class: 'cneed'}, K.el('span', {}, capital(reason.replace(/^Not run: /, ''))), ' ',
-        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ',
-        K.fromKitMarkup(actButton(actKey(need), true)));
+        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ', actButton(actKey(need), true));
   });
   return K.el(
       'section', {class: 'cnotrun', 'aria-label': 'Not Run on This Crawl'},
@@ -586,7 +584,7 @@ function checkEmpty(c) {
         notYet || !need || need.kind === 'other' ? capital(stated) : (ACT[key] || ['', ''])[1];
     return K.el(
         'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, title),
-        text ? K.el('p', {}, text) : null, notYet ? null : K.fromKitMarkup(actButton(key)));
+        text ? K.el('p', {}, text) : null, notYet ? null : actButton(key));
   }
   if (g === 'na') {
     const why = capital(c.why && c.why !== 'na' ? c.why : c.needs) ||
@@ -627,8 +625,8 @@ function checkHead(c) {
   const flagged = Number(c.count || c.aiCount) || 0;
   const judged = Number(c.judged) || ((App.data && App.data.pages) || []).filter(isHtml200).length;
   const switches = window.ZeltoSwitches;
-  const sw = switches && !c.guess ? switches.button(c) : '';
-  const verify = window.ZeltoVerify && !c.guess ? window.ZeltoVerify.button(c) : '';
+  const sw = switches && !c.guess ? switches.button(c) : null;
+  const verify = window.ZeltoVerify && !c.guess ? window.ZeltoVerify.button(c) : null;
   return K.el(
       'div', {class: 'chead'},
       K.el(
@@ -649,8 +647,7 @@ function checkHead(c) {
               'span',
               {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},
               K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
-          ' ', K.checkLink(c.check_id, {text: true}), ' ', verify ? K.fromKitMarkup(verify) : null,
-          ' ', sw ? K.fromKitMarkup(sw) : null));
+          ' ', K.checkLink(c.check_id, {text: true}), ' ', verify, ' ', sw));
 }
 
 function ruleBox(c) {

@@ -651,14 +651,10 @@ function drawDetail() {
   } else if (sel.kind === 'check') {
     K.fill(tabsEl, drawHeader(sel, []));
     const switches = window.ZeltoSwitches;
-    const sw = switches && !sel.row.guess ? switches.button(sel.row) : '';
-    const verify = window.ZeltoVerify && !sel.row.guess ? window.ZeltoVerify.button(sel.row) : '';
+    const sw = switches && !sel.row.guess ? switches.button(sel.row) : null;
+    const verify = window.ZeltoVerify && !sel.row.guess ? window.ZeltoVerify.button(sel.row) : null;
     K.fill(
-        view,
-        sw || verify ? K.el(
-                           'div', {class: 'dbar'}, verify ? K.fromKitMarkup(verify) : '', ' ',
-                           sw ? K.fromKitMarkup(sw) : '') :
-                       '',
+        view, sw || verify ? K.el('div', {class: 'dbar'}, verify, ' ', sw) : '',
         checkRows(sel.row));
     if (sw) switches.wire(sel.row);
   } else {

@@ -146,7 +146,6 @@ function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function bare(host) { return window.K.siteKey(host); }
 function sites() { return window.ZeltoSites; }
-function markup(html) { return K.fromKitMarkup(html); }
 function info(key) { return K.info(key); }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);
@@ -790,9 +789,7 @@ async function draw() {
 function endedSteps(m) {
   const G = window.ZeltoGrow;
   if (!m || !(m.steps || m.stages) || !G || typeof G.endedHtml !== 'function') return null;
-  const list = G.endedHtml(m);
-  if (!list) return null;
-  return typeof list === 'string' ? markup(list) : list;
+  return G.endedHtml(m) || null;
 }
 
 function liveSteps(live) {
@@ -853,7 +850,6 @@ window.ZeltoProperty.parts = {
   ERROR_TOAST_MS,
   bare,
   sites,
-  markup,
   info,
   btn,
   notYetLine,
