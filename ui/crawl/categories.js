@@ -731,11 +731,20 @@ function recheck(extra) {
 function askCap() {
   const dlg = K.dialog({
     title: 'Read DataForSEO for This Crawl',
-    body:
-        '<p>DataForSEO charges your own account for each request. Zelto stops at the cap below, then runs the checks again on this crawl.</p>' +
-        '<label class="kfield">Cap in US dollars <input id="dfs-cap" type="number" min="0.5" max="50" step="0.5" value="5"></label>',
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        '<button type="button" class="btn go" id="dfs-run">Read and Run</button>',
+    body: [
+      K.el(
+          'p', {},
+          'DataForSEO charges your own account for each request. Zelto stops at the cap below, then runs the checks again on this crawl.'),
+      K.el(
+          'label', {class: 'kfield'}, 'Cap in US dollars ',
+          K.el(
+              'input',
+              {id: 'dfs-cap', type: 'number', min: '0.5', max: '50', step: '0.5', value: '5'})),
+    ],
+    actions: [
+      K.btn('Cancel', {'data-kclose': true}),
+      K.btn('Read and Run', {id: 'dfs-run'}, true),
+    ],
   });
   dlg.el.querySelector('#dfs-run').addEventListener('click', () => {
     const cap = capOf(dlg.el.querySelector('#dfs-cap').value);

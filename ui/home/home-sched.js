@@ -175,7 +175,7 @@ function postpone(id, answer) {
       ' The schedule keeps its rhythm after that run.';
   const dlg = K.dialog({
     title: runningNow ? `Stop and Postpone: ${host}` : `Postpone: ${host}`,
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>',
+    actions: K.btn('Cancel', {'data-kclose': true}),
   });
   const pick = K.el('input', {
     type: 'datetime-local',

@@ -267,7 +267,7 @@ function deleteProperties(list, opts, after) {
     let done = false;
     const dlg = K.dialog({
       title,
-      actions: '<button type="button" class="btn" data-kclose>Cancel</button>',
+      actions: K.btn('Cancel', {'data-kclose': true}),
       onclose: () => resolve(done),
     });
     const error = K.el('p', {class: 'kerrline', role: 'alert', hidden: true});

@@ -209,9 +209,12 @@ async function startQueue() {
   if (!first) return null;
   const box = K().dialog({
     title: 'Start the Queue Now?',
-    body: '<p class="qdlg-t"></p><p class="knone qdlg-m"></p>',
-    actions:
-        '<button type="button" class="btn" data-kclose>Cancel</button><button type="button" class="btn" data-q="later">When the Checks End</button><button type="button" class="btn go" data-q="now">Start Now</button>',
+    body: [K().el('p', {class: 'qdlg-t'}), K().el('p', {class: 'knone qdlg-m'})],
+    actions: [
+      K().btn('Cancel', {'data-kclose': true}),
+      K().btn('When the Checks End', {'data-q': 'later'}),
+      K().btn('Start Now', {'data-q': 'now'}, true),
+    ],
   });
   box.el.querySelector('.qdlg-t').textContent =
       `The checks of ${host} are running. ${first.host} is first in the queue: ${Q.kindOf(first)}`;

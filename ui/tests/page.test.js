@@ -194,7 +194,7 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
           K.qr(u, t),
         ].map((drawn) => K.el('div', {}, drawn)));
     K.toast(t);
-    K.dialog({title: t, body: `<p>${K.esc(first.h1)}</p>`});
+    K.dialog({title: t, body: K.el('p', {}, first.h1)});
     K.menu(document.getElementById('b-recrawl'), t, [{l: t, d: u}, {l: u, off: t}]);
     const job = document.getElementById('job');
     job.hidden = false;
@@ -350,7 +350,7 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     await page.evaluate(() => {
       document.getElementById('nm').classList.add('on');
       window.__closed = 0;
-      K.dialog({title: 'Rename', body: '<input id="dlg-in">', onclose: () => window.__closed++});
+      K.dialog({title: 'Rename', body: K.el('input', {id: 'dlg-in'}), onclose: () => window.__closed++});
     });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'dlg-in');
     await page.keyboard.press('Escape');
