@@ -240,7 +240,7 @@ function actKey(need) {
   return need.kind;
 }
 
-// The markup of an action button, or '' for a key without one.
+// The action button of a need's key, or null for a key without one.
 function actButton(key, small) {
   const act = ACT[key];
   if (!act || !act[0]) return null;

@@ -2,7 +2,7 @@
 // fetched again (the refetch job with "--which list"), every check runs
 // again on the crawl, and when the crawl is read back the page says on how
 // many of them the check no longer flags. Publishes `ZeltoVerify`:
-// `button` (a check) → markup for the check's head, `start` (a check id),
+// `button` (a check) → the nodes of the check's head, `start` (a check id),
 // `loaded` (a run, called by the crawl loader), `result`, `summary`.
 //
 // Results live for the page's life, in `App.verifyRes`; a verification
