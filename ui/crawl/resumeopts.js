@@ -162,8 +162,10 @@ function facts(run, options) {
 function el(tag, props, ...children) { return K().el(tag, props, ...children); }
 
 function field(label, tip, input, small, id) {
-  return el('div', {class: 'kf kfield rofield'}, el('label', {for: id || null
-            }, label, ' ', K().info(tip, true)), input, el('p', {class: 'khelp'}, small));
+  const head = el('label', {for: id || null
+  }, label, ' ', K().info(tip, true));
+  return el(
+      'div', {class: ['kf', 'kfield', 'rofield']}, head, input, el('p', {class: 'khelp'}, small));
 }
 
 function switchInput(id, on) {
