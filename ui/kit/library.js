@@ -4,7 +4,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 // ---- Library links -----------------------------------------------------
 
