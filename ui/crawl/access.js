@@ -440,7 +440,7 @@ function drawSheet() {
     return;
   }
   if (s.busy) {
-    K.fill(box, headEl, K.fromKitMarkup(K.busy('Reading the secret header from the keychain…')));
+    K.fill(box, headEl, K.busy('Reading the secret header from the keychain…'));
     return;
   }
   const name = K.el(

@@ -74,8 +74,8 @@ const count = (n, one, many) =>
                    `${num(n)} ${Number(n) === 1 ? one : many || one + 's'}`);
 const code = (t) => el('span', {class: `kcode ${kit().codeClass ? kit().codeClass(t) : ''}`}, t);
 const tag = (t, tone) => el('span', {class: ['ktag', tone]}, t);
-const info = (key) => (kit().infoNode ? kit().infoNode(key, true) : null);
-const chevron = (dir) => (kit().chevronNode ? kit().chevronNode(dir) : null);
+const info = (key) => (kit().info ? kit().info(key, true) : null);
+const chevron = (dir) => (kit().chevron ? kit().chevron(dir) : null);
 const chip = (props, ...children) => el('span', Object.assign({class: 'vas'}, props), ...children);
 
 function percent(a, b) {

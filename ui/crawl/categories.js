@@ -240,12 +240,11 @@ function actKey(need) {
   return need.kind;
 }
 
-// The markup of an action button, or '' for a key without one.
+// The action button of a need's key, or null for a key without one.
 function actButton(key, small) {
   const act = ACT[key];
-  if (!act || !act[0]) return '';
-  return `<button type="button" class="btn${small ? '' : ' go'}" data-need="${K.esc(key)}">${
-      K.esc(act[0])}</button>`;
+  if (!act || !act[0]) return null;
+  return K.btn(act[0], {'data-need': key}, !small);
 }
 
 // ---- Page facts
@@ -447,11 +446,11 @@ function pageTable(key, rows, o) {
       k,
       l: own[k],
       n: !!spec[1],
-      h: k === 'url' ? (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>` :
+      h: k === 'url' ? (r) => K.el('span', {title: r.url}, K.short(r.url)) :
                        (r) =>
                            (r[k] === undefined || r[k] === null || r[k] === '' ?
-                                (spec[2] ? `<span class="knone">${K.esc(spec[2])}</span>` : '') :
-                                           K.esc(spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k])),
+                                (spec[2] ? K.none(spec[2]) : null) :
+                                [spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k]]),
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
     };
   });
@@ -473,7 +472,7 @@ function pageTable(key, rows, o) {
     file: opts.file,
   }) :
                      '';
-  return K.fromKitMarkup(K.table({
+  return K.table({
     id,
     cols,
     rows,
@@ -482,7 +481,7 @@ function pageTable(key, rows, o) {
     file: opts.file || (grid ? grid.fileName(id, `${key}-pages`) : `${key}-pages`),
     attrs: (r) =>
         ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
-  }));
+  });
 }
 
 // ---- A check's own page
@@ -559,8 +558,7 @@ function notRunBox(checks) {
     const reason = window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind) : need.label;
     return K.el(
         'li', {class: 'cneed'}, K.el('span', {}, capital(reason.replace(/^Not run: /, ''))), ' ',
-        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ',
-        K.fromKitMarkup(actButton(actKey(need), true)));
+        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ', actButton(actKey(need), true));
   });
   return K.el(
       'section', {class: 'cnotrun', 'aria-label': 'Not Run on This Crawl'},
@@ -586,7 +584,7 @@ function checkEmpty(c) {
         notYet || !need || need.kind === 'other' ? capital(stated) : (ACT[key] || ['', ''])[1];
     return K.el(
         'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, title),
-        text ? K.el('p', {}, text) : null, notYet ? null : K.fromKitMarkup(actButton(key)));
+        text ? K.el('p', {}, text) : null, notYet ? null : actButton(key));
   }
   if (g === 'na') {
     const why = capital(c.why && c.why !== 'na' ? c.why : c.needs) ||
@@ -627,8 +625,8 @@ function checkHead(c) {
   const flagged = Number(c.count || c.aiCount) || 0;
   const judged = Number(c.judged) || ((App.data && App.data.pages) || []).filter(isHtml200).length;
   const switches = window.ZeltoSwitches;
-  const sw = switches && !c.guess ? switches.button(c) : '';
-  const verify = window.ZeltoVerify && !c.guess ? window.ZeltoVerify.button(c) : '';
+  const sw = switches && !c.guess ? switches.button(c) : null;
+  const verify = window.ZeltoVerify && !c.guess ? window.ZeltoVerify.button(c) : null;
   return K.el(
       'div', {class: 'chead'},
       K.el(
@@ -644,13 +642,12 @@ function checkHead(c) {
               },
               '×')),
       K.el(
-          'p', {class: 'chead-f'}, K.fromKitMarkup(K.tag(label, tone)), ' ',
+          'p', {class: 'chead-f'}, K.tag(label, tone), ' ',
           K.el(
               'span',
               {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},
               K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
-          ' ', K.fromKitMarkup(K.checkLink(c.check_id, {text: true})), ' ',
-          verify ? K.fromKitMarkup(verify) : null, ' ', sw ? K.fromKitMarkup(sw) : null));
+          ' ', K.checkLink(c.check_id, {text: true}), ' ', verify, ' ', sw));
 }
 
 function ruleBox(c) {
@@ -734,11 +731,20 @@ function recheck(extra) {
 function askCap() {
   const dlg = K.dialog({
     title: 'Read DataForSEO for This Crawl',
-    body:
-        '<p>DataForSEO charges your own account for each request. Zelto stops at the cap below, then runs the checks again on this crawl.</p>' +
-        '<label class="kfield">Cap in US dollars <input id="dfs-cap" type="number" min="0.5" max="50" step="0.5" value="5"></label>',
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        '<button type="button" class="btn go" id="dfs-run">Read and Run</button>',
+    body: [
+      K.el(
+          'p', {},
+          'DataForSEO charges your own account for each request. Zelto stops at the cap below, then runs the checks again on this crawl.'),
+      K.el(
+          'label', {class: 'kfield'}, 'Cap in US dollars ',
+          K.el(
+              'input',
+              {id: 'dfs-cap', type: 'number', min: '0.5', max: '50', step: '0.5', value: '5'})),
+    ],
+    actions: [
+      K.btn('Cancel', {'data-kclose': true}),
+      K.btn('Read and Run', {id: 'dfs-run'}, true),
+    ],
   });
   dlg.el.querySelector('#dfs-run').addEventListener('click', () => {
     const cap = capOf(dlg.el.querySelector('#dfs-cap').value);
@@ -790,7 +796,7 @@ function drawCategory(grid) {
   const row = topicRow(App.section);
   if (!row || !App.data) return false;
   const key = row[0];
-  const head = K.fromKitMarkup(K.head(row[1], null));
+  const head = K.head(row[1], null);
   const checksRan = typeof window.checksRan === 'function' ? window.checksRan(App.data) : true;
   if (!checksRan) {
     K.fill(
@@ -808,7 +814,7 @@ function drawCategory(grid) {
   if (open && topicOf(open) === key) {
     pages = checkPage(key, open, f);
   } else if (!f && FACT_SCREENS[key]) {
-    pages = K.fromKitMarkup(K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`));
+    pages = K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`);
   } else {
     const rows = pageRows(key, f || EMPTY_FACTS());
     const searched = searchRows(

@@ -143,15 +143,6 @@ if (window.document && window.document.addEventListener) {
 
 // ---- Value tones -------------------------------------------------------
 
-// Crawled text is always escaped, with or without the kit.
-function esc(v) {
-  const k = K();
-  if (k) return k.esc(v);
-  return String(v == null ? '' : v).replace(/[&<>"']/g, (c) => ({
-    '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'
-  })[c]);
-}
-
 function num(v) {
   const k = K();
   return k ? k.n(v) : String(v);
@@ -159,9 +150,13 @@ function num(v) {
 
 function isEmpty(v) { return v === undefined || v === null || v === ''; }
 
+// A value in its tone; its text is set as text, with or without the kit.
 function toned(text, tone, title, bold) {
-  const cls = ['ktone', tone, bold ? 'kb' : ''].filter(Boolean).join(' ');
-  return `<span class="${cls}"${title ? ` title="${esc(title)}"` : ''}>${esc(text)}</span>`;
+  const span = window.document.createElement('span');
+  span.className = ['ktone', tone, bold ? 'kb' : ''].filter(Boolean).join(' ');
+  if (title) span.setAttribute('title', title);
+  span.textContent = text;
+  return span;
 }
 
 function msTone(ms) {
@@ -181,7 +176,7 @@ const MS_TIPS = {
 function ms(value) {
   if (isEmpty(value)) return '';
   const tone = msTone(value);
-  return toned(num(value), tone, MS_TIPS[tone]) + ' ms';
+  return [toned(num(value), tone, MS_TIPS[tone]), ' ms'];
 }
 
 function depth(d) {

@@ -319,31 +319,40 @@ function activeCount(id) {
   return conds + (reg && reg.preset && reg.preset !== 'all' ? 1 : 0);
 }
 
-function esc(text) { return K.esc(text); }
-
-// Registers a grid's options and returns its toolbar markup (texts escaped).
+// Registers a grid's options and returns its toolbar.
 function bar(o) {
   registered[o.id] = o;
   const n = activeCount(o.id);
+  const el = K.el;
   const views = Array.isArray(o.views) && o.views.length > 1 ?
-      `<label class="gview">View <select data-gview>${
-          o.views
-              .map(
-                  ([v, l]) => `<option value="${esc(v)}"${v === o.view ? ' selected' : ''}>${
-                      esc(l)}</option>`)
-              .join('')}</select></label>` :
-      '';
-  const filter = `<button type="button" class="btn gfilter${
-      n > 0 ? ' on' : ''}" data-gfilter${''} aria-haspopup="dialog">Filter${
-      n > 0 ? ` <b>${esc(K.n(n))}</b>` : ''}</button>`;
-  const search = o.setQ ? `<input type="search" class="gq" data-gq placeholder="Search" ${
-                          ''}aria-label="Search" value="${esc(o.q || '')}">` :
-                          '';
-  const columns =
-      '<button type="button" class="btn gcols" data-gcols aria-haspopup="dialog">Columns</button>';
-  const count = o.count ? `<span class="gcount">${esc(o.count)}</span>` : '';
-  return `<div class="gbar${o.compact ? ' compact' : ''}" data-grid="${esc(o.id)}">${views}${
-      filter}${search}${columns}${count}</div>`;
+      el('label', {class: 'gview'}, 'View ',
+         el('select', {'data-gview': true},
+            o.views.map(([v, l]) => el('option', {value: v, selected: v === o.view}, l)))) :
+      null;
+  const filter =
+      el('button', {
+        type: 'button',
+        class: ['btn gfilter', n > 0 && 'on'],
+        'data-gfilter': true,
+        'aria-haspopup': 'dialog'
+      },
+         'Filter', n > 0 ? [' ', el('b', {}, K.n(n))] : null);
+  const search = o.setQ ? el('input', {
+    type: 'search',
+    class: 'gq',
+    'data-gq': true,
+    placeholder: 'Search',
+    'aria-label': 'Search',
+    value: o.q || ''
+  }) :
+                          null;
+  const columns = el(
+      'button', {type: 'button', class: 'btn gcols', 'data-gcols': true, 'aria-haspopup': 'dialog'},
+      'Columns');
+  const count = o.count ? el('span', {class: 'gcount'}, o.count) : null;
+  return el(
+      'div', {class: ['gbar', o.compact && 'compact'], 'data-grid': o.id}, views, filter, search,
+      columns, count);
 }
 
 // A grid's CSV file name: host, file part and day, joined by "-".

@@ -69,8 +69,9 @@ function columns(keys) {
     const [, l, n] = COLUMNS.find((c) => c[0] === k) || [k, k, false];
     const col = {k, l, n};
     if (k === 'ck_pct') {
-      col.h = (r) => `<b>${K.esc(K.n(r.flagged))} / ${K.esc(K.n(r.judged))}</b> ${
-          K.esc(pctText(r.flagged, r.judged))}`;
+      col.h = (r) =>
+          [K.el('b', {}, `${K.n(r.flagged)} / ${K.n(r.judged)}`),
+           ` ${pctText(r.flagged, r.judged)}`];
       col.title = (r) => `${K.n(r.flagged)} URLs flagged / ${K.n(r.judged)} URLs checked`;
       col.csv = (r) => `${r.flagged} / ${r.judged}`;
     }
@@ -107,7 +108,7 @@ function table(checks) {
   }) :
                      '';
   const shown = byCategory ? rows.slice().sort((a, b) => a.ck_cat.localeCompare(b.ck_cat)) : rows;
-  return K.fromKitMarkup(K.table({
+  return K.table({
     id: ID,
     cols: columns(keys),
     rows: shown,
@@ -117,7 +118,7 @@ function table(checks) {
     file: grid ? grid.fileName(ID, 'all-flags') : 'all-flags',
     group: byCategory ? {of: (r) => ({id: r.ck_cat, label: r.ck_cat})} : undefined,
     attrs: (r) => ({'data-check': r.check_id}),
-  }));
+  });
 }
 
 window.ZeltoFlagTable = {

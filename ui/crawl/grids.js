@@ -92,7 +92,7 @@ function urlTable() {
     redraw,
   }) :
                      '';
-  return K.fromKitMarkup(K.table({
+  return K.table({
     id: URL_GRID,
     cols,
     rows: rows.slice(0, App.limit),
@@ -101,7 +101,7 @@ function urlTable() {
     file: grid ? grid.fileName(URL_GRID, 'all-urls') : undefined,
     attrs: (r) =>
         ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
-  }));
+  });
 }
 
 function flagTable() {
@@ -119,7 +119,7 @@ function flagTable() {
             'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
   }
   if (window.ZeltoFlagTable) return window.ZeltoFlagTable.table(rows);
-  return K.fromKitMarkup(K.table({
+  return K.table({
     id: 'flags',
     cols: [
       {k: 'type', l: 'Type'},
@@ -132,7 +132,7 @@ function flagTable() {
     rows,
     count: 'check',
     attrs: (r) => ({'data-check': r.check_id}),
-  }));
+  });
 }
 
 function wireFilterBar() {

@@ -147,9 +147,7 @@ function sampleTable(r, st) {
 function choice(title, tag, say, stays, leaves, button, extra) {
   return K.el(
       'div', {class: 'imgchoice'},
-      K.el(
-          'h4', {}, title,
-          tag ? [' ', K.fromKitMarkup(K.tag(tag, tag === 'Now' ? 'ok' : 'warn'))] : ''),
+      K.el('h4', {}, title, tag ? [' ', K.tag(tag, tag === 'Now' ? 'ok' : 'warn')] : ''),
       K.el('p', {}, say), K.el('p', {class: 'imgstays'}, K.el('b', {}, 'Stays in the audit')),
       K.el('ul', {}, stays.filter(Boolean).map((t) => K.el('li', {}, t))),
       K.el('p', {class: 'imgleaves'}, K.el('b', {}, 'Leaves the audit')),
@@ -264,8 +262,7 @@ function imgDecide(r) {
       '';
   return K.el(
       'section', {class: 'imgdecide', id: 'vl-img', 'aria-label': title},
-      K.el('h3', {}, title, ' ', K.fromKitMarkup(K.info('imgchoice'))),
-      now ? K.el('p', {}, now) : null,
+      K.el('h3', {}, title, ' ', K.info('imgchoice')), now ? K.el('p', {}, now) : null,
       K.el(
           'p', {},
           `${K.n(c.got)} / ${K.n(c.n)} images fetched (${

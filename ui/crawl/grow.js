@@ -721,7 +721,7 @@ function newsBody(r) {
                             'span', {class: 'knone'}, ' ',
                             x.live ? `Rolling out since ${K.dayY(x.date)}` : K.dayY(x.date), ' · ',
                             x.source),
-                        x.live ? [' ', K.fromKitMarkup(K.tag('Now', 'warn'))] : null))) :
+                        x.live ? [' ', K.tag('Now', 'warn')] : null))) :
                                      K.el('p', {class: 'knone'}, 'Nothing new from Google in the last 45 days.'));
   }
   parts.push(K.el(

@@ -121,7 +121,7 @@ function detailsTab(sel) {
   const depth = has(row.depth) ? K.count(Number(row.depth), 'click') : null;
   return twoColumns([
     ['URL', K.el('a', {href: row.url}, row.url)],
-    ['Status Code', row.status ? K.fromKitMarkup(K.code(row.status)) : 'No Response'],
+    ['Status Code', row.status ? K.code(row.status) : 'No Response'],
     ['Indexability', indexabilityCell(row)],
     ['Content Type', row.content_type],
     ['Size', has(row.size) ? K.count(Number(row.size), 'byte') : null],
@@ -202,7 +202,7 @@ function findingsTab(sel, element) {
         l: 'Severity',
         h: (r) => K.tag(r.severity, r.severity === 'Fail' ? 'bad' : 'warn')
       },
-      {k: 'check', l: 'Check', h: (r) => K.esc(r.check) + ' ' + K.checkLink(r.id, {inline: true})},
+      {k: 'check', l: 'Check', h: (r) => [r.check, ' ', K.checkLink(r.id, {inline: true})]},
       {k: 'evidence', l: 'Evidence'},
       {k: 'id', l: 'Check ID'},
     ],
@@ -231,21 +231,16 @@ function linksTab(sel, page, element, inward) {
   const rows = linkRows(inward ? page.inlinks : page.outlinks, sel.key);
   const total = Number(inward ? page.inlinks_total : page.outlinks_total) || rows.length;
   const notRead = 'Not read from the stored HTML';
-  const cell = (k) => (r) => (r[k] ? K.esc(r[k]) : `<span class="knone">${notRead}</span>`);
+  const cell = (k) => (r) => (r[k] ? [r[k]] : K.none(notRead));
   dtable(element, {
     kind: inward ? 'inlinks' : 'outlinks',
     rows,
     cols: [
-      {
-        k: 'url',
-        l: inward ? 'From' : 'To',
-        h: (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>`
-      },
+      {k: 'url', l: inward ? 'From' : 'To', h: (r) => K.el('span', {title: r.url}, K.short(r.url))},
       {
         k: 'text',
         l: 'Anchor or Alt',
-        h: (r) =>
-            (r.text ? K.esc(r.text) : '<span class="knone">No anchor text and no alt text</span>')
+        h: (r) => (r.text ? [r.text] : K.none('No anchor text and no alt text'))
       },
       {k: 'pos', l: 'Link Position', h: cell('pos')},
       {k: 'el', l: 'Element', h: cell('el')},
@@ -430,20 +425,15 @@ function imagesTab(sel, page, element) {
     return;
   }
   const altCell = (r) =>
-      (r.alt === null ?
-           K.tag('Missing', 'bad') :
+      (r.alt === null ? K.tag('Missing', 'bad') :
            r.alt === '' ?
-           `<span class="ktag" title="${K.esc(DECORATIVE_TIP)}">Empty (Decorative)</span>` :
-           K.esc(r.alt));
+                        K.el('span', {class: 'ktag', title: DECORATIVE_TIP}, 'Empty (Decorative)') :
+                        [r.alt]);
   dtable(element, {
     kind: 'images',
     rows: imageRows(inert, sel.key),
     cols: [
-      {
-        k: 'file',
-        l: 'Image',
-        h: (r) => `<span title="${K.esc(r.src)}">${K.esc(r.file || r.src)}</span>`
-      },
+      {k: 'file', l: 'Image', h: (r) => K.el('span', {title: r.src}, r.file || r.src)},
       {k: 'alt', l: 'Alt Text', h: altCell},
       {k: 'dims', l: 'Width × Height'},
       {k: 'loading', l: 'Loading'},

@@ -408,9 +408,8 @@ function crawlHost() {
 function headerTitle(sel) {
   if (sel.kind !== 'url') return K.el('b', {class: 'dname'}, sel.row.title || sel.key);
   const row = sel.row || {};
-  const status = row.status !== undefined && row.status !== null && rowOf(sel.key) ?
-      K.fromKitMarkup(K.code(row.status)) :
-      '';
+  const status =
+      row.status !== undefined && row.status !== null && rowOf(sel.key) ? K.code(row.status) : '';
   return [
     K.el('b', {class: 'durl', title: sel.key}, headerUrl(sel.key, crawlHost(), K.urlForm())),
     ' ',
@@ -537,7 +536,7 @@ function dtable(element, spec) {
     bar: ' ',
     attrs: (r) => ({'data-i': r.i, tabindex: spec.open ? 0 : undefined}),
   });
-  K.fill(element, bar, K.fromKitMarkup(table));
+  K.fill(element, bar, table);
   K.wireTable(element, () => dtable(element, spec));
   if (!spec.open) return;
   element.querySelector('tbody').addEventListener('click', (ev) => {
@@ -560,10 +559,7 @@ function checkRows(c) {
   const lib = K.checkUrl(c.check_id);
   return twoColumns([
     ['ID', c.check_id],
-    [
-      'Check',
-      [c.title || c.check_id, ' ', K.fromKitMarkup(K.checkLink(c.check_id, {inline: true}))]
-    ],
+    ['Check', [c.title || c.check_id, ' ', K.checkLink(c.check_id, {inline: true})]],
     ['Flagged When', c.acceptance],
     [
       'Source',
@@ -580,7 +576,7 @@ function checkRows(c) {
 // ---- Drawing
 // -------------------------------------------------------------------------------------
 
-function busy(text) { return K.fromKitMarkup(K.busy(text)); }
+function busy(text) { return K.busy(text); }
 
 function busyText(key, sel) {
   if (BUSY_TEXTS[key]) return BUSY_TEXTS[key];
@@ -655,14 +651,10 @@ function drawDetail() {
   } else if (sel.kind === 'check') {
     K.fill(tabsEl, drawHeader(sel, []));
     const switches = window.ZeltoSwitches;
-    const sw = switches && !sel.row.guess ? switches.button(sel.row) : '';
-    const verify = window.ZeltoVerify && !sel.row.guess ? window.ZeltoVerify.button(sel.row) : '';
+    const sw = switches && !sel.row.guess ? switches.button(sel.row) : null;
+    const verify = window.ZeltoVerify && !sel.row.guess ? window.ZeltoVerify.button(sel.row) : null;
     K.fill(
-        view,
-        sw || verify ? K.el(
-                           'div', {class: 'dbar'}, verify ? K.fromKitMarkup(verify) : '', ' ',
-                           sw ? K.fromKitMarkup(sw) : '') :
-                       '',
+        view, sw || verify ? K.el('div', {class: 'dbar'}, verify, ' ', sw) : '',
         checkRows(sel.row));
     if (sw) switches.wire(sel.row);
   } else {

@@ -159,142 +159,170 @@ function facts(run, options) {
 
 // ---- Drawing --------------------------------------------------------------------
 
-function esc(v) { return K().esc(v); }
+function el(tag, props, ...children) { return K().el(tag, props, ...children); }
 
 function field(label, tip, input, small, id) {
-  return `<div class="kf kfield rofield"><label${id ? ` for="${esc(id)}"` : ''}>${esc(label)} ${
-      K().info(tip, true)}</label>${input}<p class="khelp">${esc(small)}</p></div>`;
+  const head = el('label', {for: id || null
+  }, label, ' ', K().info(tip, true));
+  return el(
+      'div', {class: ['kf', 'kfield', 'rofield']}, head, input, el('p', {class: 'khelp'}, small));
 }
 
 function switchInput(id, on) {
-  return `<label class="roswitch"><input type="checkbox" id="${esc(id)}"${
-      on ? ' checked' : ''}> <span>${on ? 'On' : 'Off'}</span></label>`;
+  return el(
+      'label', {class: 'roswitch'}, el('input', {type: 'checkbox', id, checked: on}), ' ',
+      el('span', {}, on ? 'On' : 'Off'));
 }
 
+function option(value, label, chosen) { return el('option', {value, selected: chosen}, label); }
+
+// The user agents, grouped under their '#' rows.
 function agentOptions(chosen) {
   const access = window.ZeltoAccess;
   const list = (access && access.AGENTS ? access.AGENTS : [
                  ['zeltobot', 'ZeltoBot']
                ]).filter(([k]) => k !== 'custom');
-  let html = '';
-  let open = false;
+  const out = [];
+  let group = null;
   for (const [k, label] of list) {
     if (k === '#') {
-      html += `${open ? '</optgroup>' : ''}<optgroup label="${esc(label)}">`;
-      open = true;
+      group = el('optgroup', {label});
+      out.push(group);
     } else {
-      html += `<option value="${esc(k)}"${k === chosen ? ' selected' : ''}>${esc(label)}</option>`;
+      const item = option(k, label, k === chosen);
+      if (group)
+        group.appendChild(item);
+      else
+        out.push(item);
     }
   }
-  return html + (open ? '</optgroup>' : '');
+  return out;
 }
 
 function limitBox(f, offer) {
   const u = Number(f.opts.max) || f.fetched;
-  const buttons = [`<button type="button" class="btn" data-rolimit="${offer.allFound}">All Found: ${
-      K().n(offer.allFound)}</button>`];
-  if (offer.twice > offer.allFound) {
-    buttons.push(`<button type="button" class="btn" data-rolimit="${offer.twice}">Twice: ${
-        K().n(offer.twice)}</button>`);
-  }
-  buttons.push('<button type="button" class="btn" data-rolimit="">No Limit</button>');
-  return `<div class="rolimit"><p><b>${esc(`Stopped at its URL limit of ${K().n(u)}.`)}</b> ${
-      esc(`${K().n(f.fetched)} URLs fetched, ${
-          K().n(
-              f.left)} found and not fetched yet. Raise the limit and the crawl goes on from there: everything fetched is kept, nothing is crawled twice.`)}</p><div class="rolimit-b">${
-      buttons.join('')}</div><p class="knone">${
-      esc('The pages it fetches can lead to more URLs: the count found grows as it goes.')}</p></div>`;
+  const limit = (value, label) =>
+      el('button', {type: 'button', class: 'btn', 'data-rolimit': value}, label);
+  return el(
+      'div', {class: 'rolimit'},
+      el('p', {}, el('b', {}, `Stopped at its URL limit of ${K().n(u)}.`), ' ',
+         `${K().n(f.fetched)} URLs fetched, ${
+             K().n(
+                 f.left)} found and not fetched yet. Raise the limit and the crawl goes on from there: everything fetched is kept, nothing is crawled twice.`),
+      el('div', {class: 'rolimit-b'}, limit(offer.allFound, `All Found: ${K().n(offer.allFound)}`),
+         offer.twice > offer.allFound ? limit(offer.twice, `Twice: ${K().n(offer.twice)}`) : null,
+         limit('', 'No Limit')),
+      el('p', {class: 'knone'},
+         'The pages it fetches can lead to more URLs: the count found grows as it goes.'));
 }
 
 function speedOptions(f) {
-  let html = '';
+  const out = [];
   for (let v = SPEED_MIN; v <= f.top + 1e-9; v += SPEED_STEP) {
     const n = Math.round(v * 100) / 100;
-    html += `<option value="${n}"${Math.abs(n - f.rps) < 1e-9 ? ' selected' : ''}>${n}</option>`;
+    out.push(option(n, n, Math.abs(n - f.rps) < 1e-9));
   }
-  return html;
+  return out;
+}
+
+function ruleArea(id, placeholder, list) {
+  return el('textarea', {id, rows: 3, placeholder, spellcheck: 'false'}, (list || []).join('\n'));
+}
+
+function checks(f, skip) {
+  const o = f.opts;
+  const radio = (value, label, on) =>
+      el('label', {}, el('input', {type: 'radio', name: 'ro-params', value, checked: on}),
+         ` ${label}`);
+  return [
+    el('fieldset', {class: 'kf rofield'},
+       el('legend', {}, 'Resources ', K().info('csResources', true)),
+       RESOURCES.map(
+           ([k, label], i) =>
+               [i ? ' ' : '',
+                el('label', {},
+                   el('input', {type: 'checkbox', 'data-ro-res': k, checked: !skip.has(k)}),
+                   ` ${label}`),
+  ])),
+    el('fieldset', {class: 'kf rofield'},
+       el('legend', {}, 'URL Parameters ', K().info('csParams', true)),
+       radio('crawl', 'Crawl', !o.drop_params), ' ', radio('ignore', 'Ignore', !!o.drop_params)),
+  ];
+}
+
+function grid(f, limitMode, offer) {
+  const o = f.opts;
+  const custom = f.agent === 'custom';
+  const maxStart = limitMode ? offer.start : Number(o.max) || '';
+  return el(
+      'div', {class: 'rogrid'}, el('h3', {}, 'Speed and User Agent'),
+      field(
+          'Speed', 'csSpeed',
+          [
+            el('select', {id: 'ro-rps'}, speedOptions(f)), ' ',
+            el('span', {class: 'knone'}, 'URL/s')
+          ],
+          f.last ? `Now: ${f.last} URL/s.` : 'Reduced automatically when the server slows down.',
+          'ro-rps'),
+      field(
+          'User Agent', 'csAgent',
+          el('select', {id: 'ro-agent', disabled: custom}, agentOptions(f.agent)),
+          custom ? 'This crawl uses a custom user agent: it stays. Re-Crawl… to change it.' :
+                   'Sent with every request.',
+          'ro-agent'),
+      field(
+          'Fetch With Chrome', 'csChrome', switchInput('ro-chrome', f.fetch === 'chrome'),
+          'Slower; renders every page. Sites that limit crawlers let it through.', 'ro-chrome'),
+      field(
+          'Follow Internal Nofollow', 'csNofollow', switchInput('ro-nofollow', !!o.follow_nofollow),
+          'Crawl internal links with rel="nofollow".', 'ro-nofollow'),
+      el('h3', {}, 'Limits'),
+      field(
+          'URL Limit', 'csMax', el('input', {
+            type: 'number',
+            id: 'ro-max',
+            min: 0,
+            step: 100,
+            placeholder: 'No limit',
+            value: maxStart
+          }),
+          'Counts every URL fetched, those already fetched included.', 'ro-max'),
+      field(
+          'Crawl Depth Limit', 'csDepth',
+          el('input', {type: 'number', id: 'ro-depth', min: 0, value: Number(o.max_depth) || ''}),
+          'Maximum crawl depth from the start URL.', 'ro-depth'),
+      el('h3', {}, 'URL Rules'),
+      field(
+          'Include', 'csInclude', ruleArea('ro-inc', '/blog/', o.include), 'One pattern a line.',
+          'ro-inc'),
+      field(
+          'Exclude', 'csExclude', ruleArea('ro-exc', '/tag/', o.exclude), 'One pattern a line.',
+          'ro-exc'),
+      checks(f, new Set(o.skip || [])));
 }
 
 function body(f, limitMode, offer) {
-  const o = f.opts;
-  const custom = f.agent === 'custom';
-  const skip = new Set(o.skip || []);
-  const maxStart = limitMode ? offer.start : Number(o.max) || '';
-  const parts = [];
   const Q = window.ZeltoQueue;
   const host = f.c.host ? (Q ? Q.key(f.c.host) : f.c.host) : 'this crawl';
-  parts.push(`<p class="rohost"><b>${esc(host)}</b></p>`);
-  if (limitMode) parts.push(limitBox(f, offer));
-  parts.push(`<p>${
-      esc(f.live ?
-              'Zelto stops this crawl safely, keeping everything fetched, then goes on with these settings from the next URL.' :
-              'The crawl goes on from where it stopped, with these settings from the next URL. Everything fetched so far is kept.')}</p>`);
-  parts.push(`<p class="knone">${
-      esc('For this crawl only: the property\'s own crawl settings stay as they are (Property Settings, Crawl Settings…).')}</p>`);
-  if (f.limited) {
-    parts.push(K().banner(
-        'warn', 'This site refused Zelto\'s requests (429, too many requests).',
-        'Many sites limit crawlers, not visitors: Fetch With Chrome goes through as a browser, at 0.5 a second. A crawl calling itself Googlebot from this computer is refused sooner, not later.'));
-  }
-  parts.push('<div class="rogrid">');
-  parts.push('<h3>Speed and User Agent</h3>');
-  parts.push(field(
-      'Speed', 'csSpeed',
-      `<select id="ro-rps">${speedOptions(f)}</select> <span class="knone">URL/s</span>`,
-      f.last ? `Now: ${f.last} URL/s.` : 'Reduced automatically when the server slows down.',
-      'ro-rps'));
-  parts.push(field(
-      'User Agent', 'csAgent',
-      `<select id="ro-agent"${custom ? ' disabled' : ''}>${agentOptions(f.agent)}</select>`,
-      custom ? 'This crawl uses a custom user agent: it stays. Re-Crawl… to change it.' :
-               'Sent with every request.',
-      'ro-agent'));
-  parts.push(field(
-      'Fetch With Chrome', 'csChrome', switchInput('ro-chrome', f.fetch === 'chrome'),
-      'Slower; renders every page. Sites that limit crawlers let it through.', 'ro-chrome'));
-  parts.push(field(
-      'Follow Internal Nofollow', 'csNofollow', switchInput('ro-nofollow', !!o.follow_nofollow),
-      'Crawl internal links with rel="nofollow".', 'ro-nofollow'));
-  parts.push('<h3>Limits</h3>');
-  parts.push(field(
-      'URL Limit', 'csMax',
-      `<input type="number" id="ro-max" min="0" step="100" placeholder="No limit" value="${
-          esc(maxStart)}">`,
-      'Counts every URL fetched, those already fetched included.', 'ro-max'));
-  parts.push(field(
-      'Crawl Depth Limit', 'csDepth',
-      `<input type="number" id="ro-depth" min="0" value="${esc(Number(o.max_depth) || '')}">`,
-      'Maximum crawl depth from the start URL.', 'ro-depth'));
-  parts.push('<h3>URL Rules</h3>');
-  parts.push(field(
-      'Include', 'csInclude',
-      `<textarea id="ro-inc" rows="3" placeholder="/blog/" spellcheck="false">${
-          esc((o.include || []).join('\n'))}</textarea>`,
-      'One pattern a line.', 'ro-inc'));
-  parts.push(field(
-      'Exclude', 'csExclude',
-      `<textarea id="ro-exc" rows="3" placeholder="/tag/" spellcheck="false">${
-          esc((o.exclude || []).join('\n'))}</textarea>`,
-      'One pattern a line.', 'ro-exc'));
-  parts.push(
-      `<fieldset class="kf rofield"><legend>Resources ${K().info('csResources', true)}</legend>${
-          RESOURCES
-              .map(
-                  ([k, label]) => `<label><input type="checkbox" data-ro-res="${k}"${
-                      skip.has(k) ? '' : ' checked'}> ${esc(label)}</label>`)
-              .join(' ')}</fieldset>`);
-  parts.push(`<fieldset class="kf rofield"><legend>URL Parameters ${
-      K().info(
-          'csParams', true)}</legend><label><input type="radio" name="ro-params" value="crawl"${
-      o.drop_params ?
-          '' :
-          ' checked'}> Crawl</label> <label><input type="radio" name="ro-params" value="ignore"${
-      o.drop_params ? ' checked' : ''}> Ignore</label></fieldset>`);
-  parts.push('</div>');
-  parts.push(`<p class="knone">${
-      esc('URLs already in the queue that the new settings leave out are set aside, with why. The start URL and the checks stay as they are: to change them, Re-Crawl starts a new crawl.')}</p>`);
-  parts.push('<p id="ro-err" class="roerr" role="alert" hidden></p>');
-  return parts.join('');
+  return [
+    el('p', {class: 'rohost'}, el('b', {}, host)),
+    limitMode ? limitBox(f, offer) : null,
+    el('p', {},
+       f.live ?
+           'Zelto stops this crawl safely, keeping everything fetched, then goes on with these settings from the next URL.' :
+           'The crawl goes on from where it stopped, with these settings from the next URL. Everything fetched so far is kept.'),
+    el('p', {class: 'knone'},
+       'For this crawl only: the property\'s own crawl settings stay as they are (Property Settings, Crawl Settings…).'),
+    f.limited ?
+        K().banner(
+            'warn', 'This site refused Zelto\'s requests (429, too many requests).',
+            'Many sites limit crawlers, not visitors: Fetch With Chrome goes through as a browser, at 0.5 a second. A crawl calling itself Googlebot from this computer is refused sooner, not later.') :
+        null,
+    grid(f, limitMode, offer),
+    el('p', {class: 'knone'},
+       'URLs already in the queue that the new settings leave out are set aside, with why. The start URL and the checks stay as they are: to change them, Re-Crawl starts a new crawl.'),
+    el('p', {id: 'ro-err', class: 'roerr', role: 'alert', hidden: true}),
+  ];
 }
 
 function numberOrNull(text) {
@@ -359,9 +387,10 @@ function open(run, options) {
     title: limitMode ? 'Continue Past the Limit' : 'Resume With Changes',
     wide: true,
     body: body(f, limitMode, offer),
-    actions:
-        `<button type="button" class="btn" data-kclose>Cancel</button><button type="button" class="btn go" id="ro-go">${
-            esc(go)}</button>`,
+    actions: [
+      el('button', {type: 'button', class: 'btn', 'data-kclose': true}, 'Cancel'),
+      el('button', {type: 'button', class: 'btn go', id: 'ro-go'}, go),
+    ],
   });
   const root = box.el;
   root.querySelectorAll('.roswitch input').forEach((input) => {

@@ -95,18 +95,23 @@ function buttonLabel(s) {
   return 'Turn Off or Change Level…';
 }
 
-// The switch button's markup for a check run, or '' without a property or
-// on an imported crawl.
+// The switch button for a check run, or null without a property or on an
+// imported crawl.
 function button(check) {
   const key = property();
-  if (!key || meta().kind === 'import' || !check || !check.check_id) return '';
+  if (!key || meta().kind === 'import' || !check || !check.check_id) return null;
   if (!cache && !loading) reload().then(() => window.drawAll && window.drawAll(), () => {});
   const s = state(check.check_id);
-  return `<button type="button" class="btn swbtn" id="t-switch" data-id="${
-             K.esc(check.check_id)}"` +
-      ` aria-haspopup="menu" title="${
-             K.esc(`Turn this check off, or change its level, for ${key}`)}">${
-             K.esc(buttonLabel(s))}</button>`;
+  return K.el(
+      'button', {
+        type: 'button',
+        class: 'btn swbtn',
+        id: 't-switch',
+        'data-id': check.check_id,
+        'aria-haspopup': 'menu',
+        title: `Turn this check off, or change its level, for ${key}`
+      },
+      buttonLabel(s));
 }
 
 function menuElement() {

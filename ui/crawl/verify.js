@@ -2,7 +2,7 @@
 // fetched again (the refetch job with "--which list"), every check runs
 // again on the crawl, and when the crawl is read back the page says on how
 // many of them the check no longer flags. Publishes `ZeltoVerify`:
-// `button` (a check) → markup for the check's head, `start` (a check id),
+// `button` (a check) → the nodes of the check's head, `start` (a check id),
 // `loaded` (a run, called by the crawl loader), `result`, `summary`.
 //
 // Results live for the page's life, in `App.verifyRes`; a verification
@@ -19,7 +19,6 @@ const LIST_MAX = 150;
 let pending = null;  // {check, urls, run} while a verification runs
 
 function app() { return window.App || {}; }
-function esc(text) { return K.esc(text); }
 
 function results() {
   const a = app();
@@ -59,22 +58,32 @@ function toastText(check, r) {
 // runs and the open crawl is not an import.
 function button(issue) {
   const check = issue && issue.check_id;
-  if (!check) return '';
+  if (!check) return null;
   const r = results()[check];
-  let out = '';
+  const out = [];
   if (r) {
-    const tone = r.still > 0 ? 'warn' : 'good';
-    out += `<span class="ktag ${tone} vres" title="${esc(`Checked ${K.time(r.at)}`)}">${
-        esc(summary(check, r))}</span> `;
+    out.push(
+        K.el(
+            'span', {
+              class: ['ktag', r.still > 0 ? 'warn' : 'good', 'vres'],
+              title: `Checked ${K.time(r.at)}`
+            },
+            summary(check, r)),
+        ' ');
   }
   const meta = crawlMeta();
   if (flaggedUrls(check).length && !crawling() && meta.kind !== 'import') {
-    out +=
-        `<button type="button" class="btn small" id="t-verify" data-id="${
-            esc(check)}" title="Re-fetch the URLs this check flags, then run every check again">` +
-        'Verify Fix</button>';
+    out.push(K.el(
+        'button', {
+          type: 'button',
+          class: 'btn small',
+          id: 't-verify',
+          'data-id': check,
+          title: 'Re-fetch the URLs this check flags, then run every check again'
+        },
+        'Verify Fix'));
   }
-  return out;
+  return out.length ? out : null;
 }
 
 async function storeList(urls) {

@@ -362,7 +362,7 @@ function contentTypes(pages) {
 function summaryCard(data, meta, pages, ran) {
   const facts = [
     ['Crawl Type', K.crawlType(meta)],
-    ['Status', K.el('span', {}, K.fromKitMarkup(K.crawlTag(meta)))],
+    ['Status', K.el('span', {}, K.crawlTag(meta))],
     ['Rendering', renderingLine(data, pages)],
   ];
   const s = data.summary || {};

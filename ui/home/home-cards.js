@@ -28,7 +28,6 @@ const {
   schedules,
   schedulesKnown,
   scheduleList,
-  markup,
   info,
   btn,
   head,
@@ -169,7 +168,7 @@ function foldButton(host, folded) {
           }
         }
       },
-      markup(K.chevron(folded ? 'right' : 'down')));
+      K.chevron(folded ? 'right' : 'down'));
 }
 
 // The portfolio cell: the portfolios module's own cell when it is loaded,
@@ -201,7 +200,7 @@ function runningFields(run) {
   const kind = run.schedule ? K.scheduleKind(run.schedule.kind || 'crawl') : 'Full Site Crawl';
   return [
     field('Latest Crawl', 'colLatest', 'Now'),
-    field('Status', 'colStatus', markup(K.tag('In Progress (Scheduled)', 'live'))),
+    field('Status', 'colStatus', K.tag('In Progress (Scheduled)', 'live')),
     field('Type', 'colType', kind),
     field(
         'URLs', 'colUrls', 'When It Ends',
@@ -218,7 +217,7 @@ function propertyCard(site, comps, folded) {
   const run = scheduledRun(host);
   const fields = run ? runningFields(run) : [
     field('Latest Crawl', 'colLatest', m ? K.crawlDate(m) : 'No Crawl Yet'),
-    field('Status', 'colStatus', m ? markup(K.crawlTag(m)) : '–'),
+    field('Status', 'colStatus', m ? K.crawlTag(m) : '–'),
     field('Type', 'colType', m ? K.crawlType(m) : '–'),
     field('URLs', 'colUrls', m ? K.n(m.urls) : '–'),
     field('Flags', 'colFlags', m ? S.flagsCell(m) : '–'),
@@ -255,7 +254,7 @@ function propertyCard(site, comps, folded) {
           typeof S.codeChip === 'function' ? S.codeChip(site.host, draw) : null,
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
-          K.grow ? markup(K.grow()) : null, action, moreButton(site)),
+          K.grow ? K.grow() : null, action, moreButton(site)),
       K.el('div', {class: 'hmfields'}, fields));
   link.addEventListener('click', (ev) => {
     if (ev.target.closest('button, a, select, input')) return;
@@ -304,7 +303,7 @@ function compRow(site, main, max) {
               'button',
               {type: 'button', class: 'klink', on: {click: () => openProperty(site.host)}}, host),
           K.el('small', {}, m ? `${K.crawlDate(m)} · ${K.crawlType(m)}` : 'No Crawl Yet')),
-      K.el('span', {role: 'cell'}, m ? markup(K.crawlTag(m)) : ''),
+      K.el('span', {role: 'cell'}, m ? K.crawlTag(m) : ''),
       K.el('span', {role: 'cell'}, bar(urlsOf(site))),
       K.el('span', {role: 'cell'}, (() => {
              const f = flagsOf(site);
@@ -446,7 +445,7 @@ function sectionHead(sec) {
           }
         }
       },
-      markup(K.chevron(folded ? 'right' : 'down')));
+      K.chevron(folded ? 'right' : 'down'));
   return {
     folded,
     parts: [

@@ -12,7 +12,7 @@ const LIVE_TICK_MS = 1000;
 
 const base = window.ZeltoHome;
 if (!base || !base.parts) return;
-const {doc, byId, sites, schedules, markup, info, btn, bar} = base.parts;
+const {doc, byId, sites, schedules, info, btn, bar} = base.parts;
 
 // ---- Live crawl cards ---------------------------------------------------------------
 
@@ -35,7 +35,7 @@ function liveCard(record, i) {
       K.el(
           'div', {class: 'hmlive-h'}, K.el('span', {class: 'hmpulse', 'aria-hidden': 'true'}),
           sites().favicon(host), K.el('b', {}, host),
-          K.el('span', {id: `hm-phase${suffix(i)}`}, markup(K.tag(K.liveState(record), 'live'))),
+          K.el('span', {id: `hm-phase${suffix(i)}`}, K.tag(K.liveState(record), 'live')),
           info('hmLive'),
           btn('Open', {id: `hm-open${suffix(i)}`, on: {click: () => openLive(record)}})),
       K.el('p', {class: 'hmnum', id: `hm-num${suffix(i)}`}, ...numsLine(record, nums)),
@@ -73,7 +73,7 @@ function tickLive() {
     if (num && nums) K.fill(num, ...numsLine(record, nums));
     const bar = byId(`hm-bar${suffix(i)}`);
     if (bar && nums) bar.style.width = `${Math.round(nums.width)}%`;
-    K.fill(byId(`hm-phase${suffix(i)}`), markup(K.tag(K.liveState(record), 'live')));
+    K.fill(byId(`hm-phase${suffix(i)}`), K.tag(K.liveState(record), 'live'));
     const wait = byId(`hm-wait${suffix(i)}`);
     if (wait && typeof window.paintWait === 'function') window.paintWait(wait, record);
   });
@@ -110,10 +110,7 @@ function queueCard() {
   return K.el(
       'section', {class: 'cbox hmqueue', id: 'hm-queue'},
       K.el('div', {class: 'pcard-h'}, K.el('h3', {}, title), info('hmQueue')),
-      why ? K.el('p', {}, String(why)) : null,
-      rows && rows.nodeType        ? rows :
-          typeof rows === 'string' ? markup(rows) :
-                                     null,
+      why ? K.el('p', {}, String(why)) : null, rows && rows.nodeType ? rows : null,
       K.el('div', {class: 'pcard-a'}, actions));
 }
 

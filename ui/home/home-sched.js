@@ -25,7 +25,6 @@ function nowS() { return Date.now() / 1000; }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);
 }
-function markup(html) { return K.fromKitMarkup(html); }
 
 function answerNow() {
   return (typeof home().schedulesAnswer === 'function' && home().schedulesAnswer()) || null;
@@ -176,7 +175,7 @@ function postpone(id, answer) {
       ' The schedule keeps its rhythm after that run.';
   const dlg = K.dialog({
     title: runningNow ? `Stop and Postpone: ${host}` : `Postpone: ${host}`,
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>',
+    actions: K.btn('Cancel', {'data-kclose': true}),
   });
   const pick = K.el('input', {
     type: 'datetime-local',
@@ -283,7 +282,7 @@ function rowNode(row) {
   more.addEventListener('click', () => rowMenu(row, more));
   const node = K.el(
       'div', {class: ['cbox', 'hmschrow', row.kind], 'data-sch': row.kind},
-      S ? S.favicon(row.host) : null, K.el('b', {}, row.host), markup(tag), markup(K.info(tip)),
+      S ? S.favicon(row.host) : null, K.el('b', {}, row.host), tag, K.info(tip),
       K.el('span', {class: 'hmschrow-t'}, text), action, more);
   node.addEventListener('contextmenu', (ev) => {
     ev.preventDefault();

@@ -295,8 +295,7 @@ function nextCrawl() {
 
 // ---- Small builders -------------------------------------------------------------------
 
-function markup(html) { return K.fromKitMarkup(html); }
-function info(key) { return markup(K.info(key)); }
+function info(key) { return K.info(key); }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);
 }
@@ -402,7 +401,7 @@ function stripItems(list) {
   if (schedules.notYet) {
     items.push({
       v: 'Not Available Yet',
-      html: `<span class="hmsmall">${K.esc('Not Available Yet')}</span>`,
+      node: K.el('span', {class: 'hmsmall'}, 'Not Available Yet'),
       l: 'Active Schedules',
       info: 'stSchedules',
       title: `${schedules.notYet.what} comes with ${schedules.notYet.capability}.`,
@@ -443,9 +442,7 @@ function strip(list) {
   const items = stripItems(list);
   // A cell that acts is a button, which cannot hold the tip's own button.
   const node =
-      markup(
-          K.strip(items.map((it) => (it.go || it.act ? Object.assign({}, it, {info: null}) : it))))
-          .firstElementChild;
+      K.strip(items.map((it) => (it.go || it.act ? Object.assign({}, it, {info: null}) : it)));
   // Cells that act on Home itself rather than going to a section.
   items.forEach((it, i) => {
     if (!it.act) return;
@@ -526,7 +523,7 @@ function bar(list, shown, filter, familiesShown) {
         'span', {class: 'hmcount'},
         `${K.n(shown.length)} / ${K.count(list.length, 'property', 'properties')}`));
   if (mode.notFinished) {
-    parts.push(markup(K.tag('Crawls Not Finished', 'warn')));
+    parts.push(K.tag('Crawls Not Finished', 'warn'));
     parts.push(btn('Show All', {
       id: 'hm-all',
       on: {
@@ -818,10 +815,9 @@ function listView(fams) {
   const portfolio = S.orgList().length > 0;
   if (!portfolio) return S.homeList(rowsOf(fams), {id: 'home', under});
   const shut = new Set(listKey(FOLDED_ORGS_KEY));
-  const groups = sectionsOf(fams).map((sec) => ({
-                                        head: (span) => groupHead(sec, span),
-                                        sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)
-                                      }));
+  const groups = sectionsOf(fams).map(
+      (sec) => (
+          {head: (span) => groupHead(sec, span), sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)}));
   return S.homeList([], {id: 'home', portfolio, under, groups});
 }
 
@@ -908,8 +904,8 @@ function typing(t) {
 function onDeleteKey(ev) {
   if (ev.key !== 'Backspace' || !ev.metaKey || ev.altKey || ev.shiftKey) return;
   if (App.section !== 'home' || typing(ev.target) || doc().querySelector('.kdlg')) return;
-  const row = ev.target && ev.target.closest ? ev.target.closest('[data-prop], tr[data-host]') :
-                                               null;
+  const row =
+      ev.target && ev.target.closest ? ev.target.closest('[data-prop], tr[data-host]') : null;
   const host = row ? row.getAttribute('data-prop') || row.getAttribute('data-host') : '';
   if (!picked.hosts.size && !host) return;
   ev.preventDefault();
@@ -982,7 +978,6 @@ window.ZeltoHome.parts = {
   schedules,
   schedulesKnown,
   scheduleList,
-  markup,
   info,
   btn,
   head,

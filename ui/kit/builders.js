@@ -6,8 +6,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
-const attrs = K.attrs;
 
 // ---- Small builders ----------------------------------------------------
 
@@ -31,17 +29,9 @@ function chevron(dir) {
         'stroke-linejoin': 'round',
       }));
 }
-K.chevronNode = chevron;
+K.chevron = chevron;
 
-K.chevron = function(dir) {
-  return (
-      '<svg class="kchev" width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">' +
-      `<path d="${
-          CHEVRONS[dir] || CHEVRONS.right}" fill="none" stroke="currentColor" stroke-width="1.6"` +
-      ' stroke-linecap="round" stroke-linejoin="round"/></svg>');
-};
-
-K.tag = (text, tone) => `<span class="ktag${tone ? ' ' + esc(tone) : ''}">${esc(text)}</span>`;
+K.tag = (text, tone) => K.el('span', {class: ['ktag', tone]}, text);
 
 K.codeClass = function(status) {
   const s = String(status === undefined || status === null ? '' : status).trim();
@@ -52,8 +42,7 @@ K.codeClass = function(status) {
 
 K.code = function(status) {
   const s = status === undefined || status === null ? '' : String(status).trim();
-  if (!s) return '<span class="kcode kcx">–</span>';
-  return `<span class="kcode ${K.codeClass(s)}">${esc(s)}</span>`;
+  return K.el('span', {class: ['kcode', s ? K.codeClass(s) : 'kcx']}, s || '–');
 };
 
 // A tip's title and the label of its "i" mark, or null for an unknown tip.
@@ -67,8 +56,8 @@ function tipLabel(key) {
   return `About${title ? ' ' + title : ''}`;
 }
 
-// The "i" mark of a tip as a node (a span inside another control), or null.
-K.infoNode = function(key, asSpan) {
+// The "i" mark of a tip (a span inside another control), or null.
+K.info = function(key, asSpan) {
   const label = tipLabel(key);
   if (!label) return null;
   return asSpan ?
@@ -79,28 +68,12 @@ K.infoNode = function(key, asSpan) {
       K.el('button', {type: 'button', class: 'kinfo', 'data-info': key, 'aria-label': label}, 'i');
 };
 
-K.info = function(key, asSpan) {
-  const tips = window.ZeltoInfo;
-  const tip = tips && key && (tips[key] || (tips.get && tips.get(key)));
-  if (!tip) return '';
-  const title = Array.isArray(tip) ? tip[0] || '' :
-      typeof tip === 'string'     ? tip :
-                                    tip.title || tip.t || '';
-  const label = `About${title ? ' ' + title : ''}`;
-  if (asSpan)
-    return `<span class="kinfo" role="button" tabindex="0" data-info="${esc(key)}" aria-label="${
-        esc(label)}">i</span>`;
-  return `<button type="button" class="kinfo" data-info="${esc(key)}" aria-label="${
-      esc(label)}">i</button>`;
-};
-
-K.watchSlot = (title) => `<span class="kwatch" data-watch-for="${esc(title)}"></span>`;
+K.watchSlot = (title) => K.el('span', {class: 'kwatch', 'data-watch-for': title});
 
 function stateBlock(cls, title, text, action, role) {
-  return (
-      `<div class="kstate${cls}"${role ? ` role="${role}"` : ''}>` +
-      (title ? `<h3>${esc(title)}</h3>` : '') + (text ? `<p>${esc(text)}</p>` : '') +
-      (action || '') + '</div>');
+  return K.el(
+      'div', {class: 'kstate' + cls, role: role || null}, title ? K.el('h3', {}, title) : null,
+      text ? K.el('p', {}, text) : null, action);
 }
 K.empty = (title, text, action) => stateBlock('', title, text, action);
 K.error = (title, text, action) => stateBlock(' kerr', title, text, action, 'alert');
@@ -135,69 +108,84 @@ K.busy = function(text) {
   const t = text || 'Working…';
   if (!busySince.has(t)) busySince.set(t, Date.now());
   if (!busyTimer && typeof setInterval === 'function') busyTimer = setInterval(tickBusy, 1000);
-  return (
-      `<div class="kstate kbusy" role="status"><span class="kspin" aria-hidden="true"></span>` +
-      `<p>${esc(t)}</p><p class="kel" data-kel="${esc(t)}">${
-          esc(elapsedText(Date.now() - busySince.get(t)))}</p></div>`);
+  return K.el(
+      'div', {class: 'kstate kbusy', role: 'status'},
+      K.el('span', {class: 'kspin', 'aria-hidden': 'true'}), K.el('p', {}, t),
+      K.el('p', {class: 'kel', 'data-kel': t}, elapsedText(Date.now() - busySince.get(t))));
 };
 
 K.banner = function(tone, title, text, actions, line) {
-  return (
-      `<div class="kbanner${tone ? ' ' + esc(tone) : ''}${line ? ' line' : ''}" role="status">` +
-      `<div class="kbanner-t"><b>${esc(title)}</b>${
-          text ? ` <span>${esc(text)}</span>` : ''}</div>` +
-      (actions ? `<div class="kbanner-a">${actions}</div>` : '') + '</div>');
+  return K.el(
+      'div', {class: ['kbanner', tone, line && 'line'], role: 'status'},
+      K.el(
+          'div', {class: 'kbanner-t'}, K.el('b', {}, title),
+          text ? [' ', K.el('span', {}, text)] : null),
+      actions ? K.el('div', {class: 'kbanner-a'}, actions) : null);
 };
 
-K.none = (text) => `<span class="knone">${esc(text)}</span>`;
-K.dash = (text) => `<span class="kdash" title="${esc(text || 'Not known')}">–</span>`;
+K.none = (text) => K.el('span', {class: 'knone'}, text);
+K.dash = (text) => K.el('span', {class: 'kdash', title: text || 'Not known'}, '–');
 
-K.field = function(label, markup, help, forId) {
-  return (
-      `<div class="kf kfield"><label${forId ? ` for="${esc(forId)}"` : ''}>${esc(label)}</label>` +
-      markup + (help ? `<p class="khelp">${esc(help)}</p>` : '') + '</div>');
+K.field = function(label, control, help, forId) {
+  return K.el('div', {class: 'kf kfield'}, K.el('label', {for: forId || null
+  }, label), control, help ? K.el('p', {class: 'khelp'}, help) : null);
 };
 
-K.bar = (count, markup) =>
-    `<div class="ktbar"><span class="ktcount">${esc(count)}</span>${markup || ''}</div>`;
-K.grow = () => '<span class="kgrow"></span>';
+K.bar = (count, extra) =>
+    K.el('div', {class: 'ktbar'}, K.el('span', {class: 'ktcount'}, count), extra);
+K.grow = () => K.el('span', {class: 'kgrow'});
 
 K.filter = function(id, value, placeholder) {
   const p = placeholder || 'Filter';
-  return (
-      `<input type="search" class="tq ktq" id="${esc(id)}" value="${esc(value)}"` +
-      ` placeholder="${esc(p)}" aria-label="${esc(p)}" spellcheck="false">`);
+  return K.el('input', {
+    type: 'search',
+    class: 'tq ktq',
+    id,
+    value: value === undefined || value === null ? '' : value,
+    placeholder: p,
+    'aria-label': p,
+    spellcheck: 'false'
+  });
 };
 
-K.back = (label, id) => `<button type="button" class="btn kback"${id ? ` id="${esc(id)}"` : ''}>${
-    K.chevron('left')} ${esc(label || 'Back')}</button>`;
+K.back = (label, id) => K.el(
+    'button', {type: 'button', class: 'btn kback', id: id || null}, chevron('left'),
+    ` ${label || 'Back'}`);
 
 K.run = function(label, busy, disabled, why, again) {
   const text = busy ? 'Running…' : again ? 'Run Again' : label;
-  return (
-      `<button type="button" class="btn go" data-krun${busy || disabled ? ' disabled' : ''}` +
-      `${why ? ` title="${esc(why)}"` : ''}>${esc(text)}</button>`);
+  return K.el(
+      'button', {
+        type: 'button',
+        class: 'btn go',
+        'data-krun': true,
+        disabled: busy || disabled,
+        title: why || null
+      },
+      text);
 };
 
 K.seg = function(options, currentKey, attrName) {
   const name = attrName || 'data-k';
-  return (
-      '<div class="seg ssmode" role="group">' +
-      options
-          .map(
-              ([key, label]) => `<button type="button" ${esc(name)}="${esc(key)}"${
-                  key === currentKey ? ' class="on" aria-pressed="true"' :
-                                       ' aria-pressed="false"'}>${esc(label)}</button>`)
-          .join('') +
-      '</div>');
+  return K.el(
+      'div', {class: 'seg ssmode', role: 'group'},
+      options.map(
+          ([key, label]) => K.el(
+              'button', {
+                type: 'button',
+                [name]: key,
+                class: key === currentKey ? 'on' : null,
+                'aria-pressed': String(key === currentKey)
+              },
+              label)));
 };
 
-K.chip = (label, number, on, attributes, cls) =>
-    `<button type="button" class="mgc${on ? ' on' : ''}${cls ? ' ' + esc(cls) : ''}"${
-        attrs(attributes)}>${esc(label)} <b>${esc(K.n(number))}</b></button>`;
+K.chip = (label, number, on, attributes, cls) => K.el(
+    'button', Object.assign({type: 'button', class: ['mgc', on && 'on', cls]}, attributes),
+    `${label} `, K.el('b', {}, K.n(number)));
 
-K.btn = (label, attributes, primary) => `<button type="button" class="btn${primary ? ' go' : ''}"${
-    attrs(attributes)}>${esc(label)}</button>`;
+K.btn = (label, attributes, primary) => K.el(
+    'button', Object.assign({type: 'button', class: ['btn', primary && 'go']}, attributes), label);
 
 K.sheetHead = function(back, title, purpose, closeId) {
   return K.el(
@@ -214,106 +202,113 @@ K.sheetHead = function(back, title, purpose, closeId) {
           'Close'));
 };
 
-K.moreBtn = (key, name) => `<button type="button" class="kmore" data-kmenu="${
-    esc(key)}" aria-haspopup="menu" title="More for ${esc(name)}" aria-label="More for ${
-    esc(name)}">⋯</button>`;
+K.moreBtn = (key, name) => K.el(
+    'button', {
+      type: 'button',
+      class: 'kmore',
+      'data-kmenu': key,
+      'aria-haspopup': 'menu',
+      title: `More for ${name}`,
+      'aria-label': `More for ${name}`
+    },
+    '⋯');
 
-K.path = (parts) => `<a href="#" class="klink kpath" data-path="${esc(parts.join('|'))}">${
-    esc(parts.join(' › '))}</a>`;
+K.path = (parts) =>
+    K.el('a', {href: '#', class: 'klink kpath', 'data-path': parts.join('|')}, parts.join(' › '));
 
 K.foldBtn = function(cardId) {
   const folded = K.get('zelto-card-' + cardId, '1') === '0';
-  return `<button type="button" class="kfold" data-fold-card="${esc(cardId)}" aria-expanded="${
-  !folded}">${K.chevron(folded ? 'right' : 'down')}</button>`;
+  return K.el(
+      'button',
+      {type: 'button', class: 'kfold', 'data-fold-card': cardId, 'aria-expanded': String(!folded)},
+      chevron(folded ? 'right' : 'down'));
 };
 
-K.soon = () => '<span class="ksoon">Soon</span>';
-K.soonLine = (title, text, info) =>
-    `<p class="ksoonline">${K.soon()} <b>${esc(title)}</b> ${K.info(info)} ${esc(text)}</p>`;
+K.soon = () => K.el('span', {class: 'ksoon'}, 'Soon');
+K.soonLine = (title, text, info) => K.el(
+    'p', {class: 'ksoonline'}, K.soon(), ' ', K.el('b', {}, title), ' ', K.info(info), ` ${text}`);
 
-K.reviewLine = () => `<p class="kreview"><i>${esc(K.REVIEW)}</i></p>`;
+K.reviewLine = () => K.el('p', {class: 'kreview'}, K.el('i', {}, K.REVIEW));
 // ---- Heads, tools, cards, strips --------------------------------------
 
 function iconFor(title, icon) {
-  if (icon === false) return '';
+  if (icon === false) return null;
   const icons = window.ZeltoIcons;
-  if (!icons || typeof icons.forTitle !== 'function') return '';
-  return icons.forTitle(icon || title) || '';
+  if (!icons || typeof icons.nodeForTitle !== 'function') return null;
+  return icons.nodeForTitle(icon || title);
 }
 
 K.head = function(title, purpose, actions, before, icon, after) {
-  return (
-      '<div class="khead"><div class="khead-t">' +
-      `<h1>${before !== undefined && before !== null ? before : iconFor(title, icon)}${esc(title)}${
-          after || ''}${K.watchSlot(title)}</h1>` +
-      (purpose ? `<p>${esc(purpose)}</p>` : '') + '</div>' +
-      (actions ? `<div class="khead-a">${actions}</div>` : '') + '</div>');
+  return K.el(
+      'div', {class: 'khead'},
+      K.el(
+          'div', {class: 'khead-t'},
+          K.el(
+              'h1', {}, before !== undefined && before !== null ? before : iconFor(title, icon),
+              title, after, K.watchSlot(title)),
+          purpose ? K.el('p', {}, purpose) : null),
+      actions ? K.el('div', {class: 'khead-a'}, actions) : null);
 };
 
 // The crawl status of the open crawl on one line, with its small actions;
-// empty without crawl data, while a crawl is live, or without the views.
+// null without crawl data, while a crawl is live, or without the views.
 K.crawlLine = function() {
   const App = window.App;
   const status = window.crawlStatus;
-  if (!App || !App.data || App.live || typeof status !== 'function') return '';
+  if (!App || !App.data || App.live || typeof status !== 'function') return null;
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   const st = status(App.data, meta);
-  if (!st) return '';
-  const acts = typeof window.crawlActions === 'function' ? window.crawlActions(st, true) : '';
-  return `<div class="kcrawlline">${K.banner(st.tone, st.title, st.line, acts, true)}</div>`;
+  if (!st) return null;
+  const acts = typeof window.crawlActions === 'function' ? window.crawlActions(st, true) : null;
+  return K.el('div', {class: 'kcrawlline'}, K.banner(st.tone, st.title, st.line, acts, true));
 };
 
 K.tool = function(title, purpose, cls, pane, res, top, actions) {
-  return (
-      `<div class="ktool${cls ? ' ' + esc(cls) : ''}">` + K.head(title, purpose, actions) +
-      K.crawlLine() + (top || '') +
-      `<div class="ktool-b"><div class="kpane">${pane || ''}</div><div class="kres">${
-          res || ''}</div></div>` +
-      '</div>');
+  return K.el(
+      'div', {class: ['ktool', cls]}, K.head(title, purpose, actions), K.crawlLine(), top,
+      K.el(
+          'div', {class: 'ktool-b'}, K.el('div', {class: 'kpane'}, pane),
+          K.el('div', {class: 'kres'}, res)));
 };
 
 K.card = function(id, title, logo, icon, info, link, why, body, actions) {
   const folded = id && K.get('zelto-card-' + id, '1') === '0';
   const favicon = logo && window.ZeltoSites && typeof window.ZeltoSites.favicon === 'function' ?
       window.ZeltoSites.favicon(logo) :
-      '';
-  return (
-      `<section class="cbox pcard${folded ? ' folded' : ''}"${
-          id ? ` data-card="${esc(id)}"` : ''}>` +
-      '<div class="pcard-h">' +
-      `<h3>${favicon || iconFor(title, icon)}${esc(title)}</h3>` + K.info(info) +
-      K.watchSlot(title) +
-      (link ? `<button type="button" class="klink" data-go="${esc(link.go)}">${
-                  esc(link.label)} ›</button>` :
-              '') +
-      (id ? K.foldBtn(id) : '') + '</div>' + (why ? `<p class="knone">${esc(why)}</p>` : '') +
-      `<div class="pcard-b">${body || ''}</div>` +
-      (actions ? `<div class="pcard-a">${actions}</div>` : '') + '</section>');
+      null;
+  return K.el(
+      'section', {class: ['cbox pcard', folded && 'folded'], 'data-card': id || null},
+      K.el(
+          'div', {class: 'pcard-h'}, K.el('h3', {}, favicon || iconFor(title, icon), title),
+          K.info(info), K.watchSlot(title),
+          link ? K.el(
+                     'button', {type: 'button', class: 'klink', 'data-go': link.go},
+                     `${link.label} ›`) :
+                 null,
+          id ? K.foldBtn(id) : null),
+      why ? K.el('p', {class: 'knone'}, why) : null, K.el('div', {class: 'pcard-b'}, body),
+      actions ? K.el('div', {class: 'pcard-a'}, actions) : null);
 };
 
 // A figure that opens something is a button; its info mark, itself a
 // control, then sits beside the button in a wrapper, never inside it.
-K.strip = function(items) {
-  return (
-      '<div class="kstrip">' +
-      items
-          .map((it) => {
-            const tag = it.go ? 'button' : 'div';
-            const big =
-                it.html !== undefined ? it.html : esc(typeof it.v === 'number' ? K.n(it.v) : it.v);
-            const mark = it.info ? K.info(it.info, true) : '';
-            const inside = it.go ? '' : mark;
-            const tile =
-                `<${tag} class="k${it.go ? ' kgo' : ''}${it.tone ? ' ' + esc(it.tone) : ''}"` +
-                `${it.go ? ` type="button" data-go="${esc(it.go)}"` : ''}${
-                    it.title ? ` title="${esc(it.title)}"` : ''}>` +
-                `<b>${big}</b><span>${esc(it.l)}${inside}</span>` +
-                (it.sub ? `<span class="ksub">${esc(it.sub)}</span>` : '') + `</${tag}>`;
-            return it.go && mark ? `<div class="kgo-w">${tile}${mark}</div>` : tile;
-          })
-          .join('') +
-      '</div>');
-};
+// A figure's `node` is drawn as its value instead of `v`.
+function stripTile(it) {
+  const big = it.node !== undefined ? it.node : typeof it.v === 'number' ? K.n(it.v) : it.v;
+  const mark = it.info ? K.info(it.info, true) : null;
+  const tile = K.el(
+      it.go ? 'button' : 'div', {
+        class: ['k', it.go && 'kgo', it.tone],
+        type: it.go ? 'button' : null,
+        'data-go': it.go || null,
+        title: it.title || null
+      },
+      K.el('b', {}, big), K.el('span', {}, it.l, it.go ? null : mark),
+      it.sub ? K.el('span', {class: 'ksub'}, it.sub) : null);
+  return it.go && mark ? K.el('div', {class: 'kgo-w'}, tile, mark) : tile;
+}
+
+K.strip = (items) => K.el('div', {class: 'kstrip'}, items.map(stripTile));
 
 // ---- Card folding -------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 // ---- Crawl kinds ---------------------------------------------------------
 
@@ -22,23 +21,32 @@ const KIND_COLORS = {
 };
 K.KIND_COLORS = KIND_COLORS;
 
-function svg(path) {
-  return `<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true"><path d="${
-      path}" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/></svg>`;
-}
-K.KIND_SVG = {
-  full: svg('M8 1.5 14 5v6l-6 3.5L2 11V5z'),
-  sample: svg('M3 8h2M7 8h2M11 8h2'),
-  sections: svg('M2 4h5l1 1.5h6V13H2z'),
-  list: svg('M5 4h9M5 8h9M5 12h9M2 4h.5M2 8h.5M2 12h.5'),
-  watch: svg(
-      'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM8 6.5a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3z'),
-  import: svg('M8 2v8M4.5 6.5 8 10l3.5-3.5M2.5 13.5h11'),
-  recheck: svg('M13 8a5 5 0 1 1-1.5-3.5M13 2.5v3h-3'),
-  cwv: svg('M2 12a6 6 0 0 1 12 0M8 12l3-4'),
-  gsc: svg('M7 2.5a4.5 4.5 0 1 0 0 9 4.5 4.5 0 0 0 0-9zM10.5 10.5 14 14'),
-  ga4: svg('M3 13V9M8 13V5M13 13V2'),
+// The line icon of each kind of crawl or schedule.
+const KIND_PATHS = {
+  full: 'M8 1.5 14 5v6l-6 3.5L2 11V5z',
+  sample: 'M3 8h2M7 8h2M11 8h2',
+  sections: 'M2 4h5l1 1.5h6V13H2z',
+  list: 'M5 4h9M5 8h9M5 12h9M2 4h.5M2 8h.5M2 12h.5',
+  watch:
+      'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM8 6.5a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3z',
+  import: 'M8 2v8M4.5 6.5 8 10l3.5-3.5M2.5 13.5h11',
+  recheck: 'M13 8a5 5 0 1 1-1.5-3.5M13 2.5v3h-3',
+  cwv: 'M2 12a6 6 0 0 1 12 0M8 12l3-4',
+  gsc: 'M7 2.5a4.5 4.5 0 1 0 0 9 4.5 4.5 0 0 0 0-9zM10.5 10.5 14 14',
+  ga4: 'M3 13V9M8 13V5M13 13V2',
 };
+
+function kindIcon(key) {
+  return K.svg(
+      'svg', {viewBox: '0 0 16 16', width: 14, height: 14, 'aria-hidden': 'true'}, K.svg('path', {
+        d: KIND_PATHS[key],
+        fill: 'none',
+        stroke: 'currentColor',
+        'stroke-width': '1.5',
+        'stroke-linecap': 'round',
+        'stroke-linejoin': 'round'
+      }));
+}
 
 K.kindKey = function(kind) {
   return KIND_COLORS[kind] && kind !== 'full' ? kind : 'full';
@@ -67,10 +75,10 @@ K.kindMark = function(item, withText) {
   const isSchedule =
       item && (item.every !== undefined || ['cwv', 'gsc', 'ga4'].includes(item.kind));
   const name = isSchedule ? K.scheduleKind(item.kind) : K.crawlType(item);
-  return (
-      `<span class="kkind kk-${key}" style="color:${KIND_COLORS[key]}"${
-          withText ? '' : ` title="${esc(name)}"`}>` +
-      K.KIND_SVG[key] + (withText ? ` <span>${esc(name)}</span>` : '') + '</span>');
+  return K.el(
+      'span',
+      {class: `kkind kk-${key}`, style: `color:${KIND_COLORS[key]}`, title: withText ? null : name},
+      kindIcon(key), withText ? [' ', K.el('span', {}, name)] : null);
 };
 // ---- Crawl states ------------------------------------------------------
 
@@ -191,8 +199,7 @@ K.crawlTag = function(c) {
   if (c.state === 'blocked' && c.blocked_status) title += ` · status code ${c.blocked_status}`;
   const say = K.crawlSay(c);
   if (say) title += ` · ${say}`;
-  return `<span class="ktag ${esc(K.crawlTone(c))}" title="${esc(title)}">${
-      esc(K.crawlState(c))}</span>`;
+  return K.el('span', {class: ['ktag', K.crawlTone(c)], title}, K.crawlState(c));
 };
 
 K.notRun = function(c) {
@@ -209,7 +216,7 @@ K.notRun = function(c) {
 
 K.flags = function(c) {
   const why = K.notRun(c);
-  return why ? K.dash(why) : esc(K.n(c.findings));
+  return why ? K.dash(why) : K.n(c.findings);
 };
 // ---- Resuming ------------------------------------------------------------
 

@@ -1,13 +1,14 @@
 // kit.js: the core of the shared toolbox of the page's scripts, published
-// as `K`: constants, storage, escaping and the DOM builder K.el. The kit's
-// other files beside it add to `K`, loaded in this order: builders.js,
-// words.js, crawls.js, urls.js, files.js, library.js, overlays.js,
-// tables.js.
+// as `K`: constants, storage, escaping and the DOM builders K.el and K.svg.
+// The kit's other files beside it add to `K`, loaded in this order:
+// builders.js, words.js, crawls.js, urls.js, files.js, library.js,
+// overlays.js, tables.js.
 //
-// Builders return markup as text; the caller inserts it and then calls the
+// Every builder returns nodes; the caller places them and then calls the
 // matching wiring function (K.wire, K.wireTable, K.wireUrls, K.wireFilter)
-// on the container. Every text placed in markup goes through K.esc: crawl
-// data (titles, URLs, headers) is outside input and must never become markup.
+// on the container. A text always becomes a text node and an attribute is
+// always set as a value: crawl data (titles, URLs, headers) is outside input
+// and never becomes markup.
 //
 // The kit is the first script of the page, so every later script may use it
 // while loading. Other scripts are reached through `window` when called and
@@ -139,14 +140,7 @@ K.esc = function(text) {
   if (text === undefined || text === null) return '';
   return String(text).replace(/[&<>"'`]/g, (c) => ESC[c]);
 };
-const esc = K.esc;
 
-function attrs(map) {
-  return Object.entries(map || {})
-      .filter(([, v]) => v !== undefined && v !== null && v !== false)
-      .map(([k, v]) => (v === true ? ` ${k}` : ` ${k}="${esc(v)}"`))
-      .join('');
-}
 // ---- DOM, escape by default -------------------------------------------------
 
 // Builds an element: K.el('p', {class: 'x', title: t, on: {click: fn}}, 'text',
@@ -201,17 +195,6 @@ K.append = function(node, children) {
   return node;
 };
 
-// The kit's markup builders still returning markup (K.tag, K.code, K.banner
-// …) escape what they are given; this turns their markup into nodes, and
-// gives back a node as it is. Its name says at the call site that the
-// argument is the kit's markup, never a text. The page's one markup sink.
-K.fromKitMarkup = function(markup) {
-  if (typeof markup !== 'string') return markup;
-  const holder = window.document.createElement('template');
-  holder.innerHTML = markup;
-  return holder.content;
-};
-
 // A function of another script's global, reached when it is called: the
 // part of a screen that a file of its own holds. Answers undefined while
 // that script is missing.
@@ -238,9 +221,6 @@ K.notYetState = function(notYet) {
       'div', {class: 'kstate knotyet', role: 'status'}, K.el('h3', {}, 'Not Available Yet'),
       K.el('p', {}, `${what} comes with ${comes}.`));
 };
-
-// The attribute list of the markup builders of the kit's other files.
-K.attrs = attrs;
 
 window.K = K;
 })();

@@ -4,7 +4,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 // ---- Library links -----------------------------------------------------
 
@@ -26,25 +25,8 @@ K.checkUrl = function(id) {
   return `${site}/checks/id/${encodeURIComponent(id)}`;
 };
 
+// The link from a check to its page in the library, or null.
 K.checkLink = function(id, options) {
-  const url = K.checkUrl(id);
-  if (!url) return '';
-  const o = options || {};
-  const title = window.ZELTO_ONLINE ? 'Its page in the check library opens in a new tab' :
-                                      'Its page in the check library opens in your browser';
-  const inner = o.text ?
-      '<span class="cklibt">About This Check ↗</span>' :
-      '<svg class="cklib" viewBox="0 0 20 20" width="20" height="20" aria-hidden="true"><path d="M4 3.5h8.5a2 2 0 0 1 2 2V17H6a2 2 0 0 1-2-2zM4 15a2 2 0 0 1 2-2h8.5" fill="none" stroke="currentColor" stroke-width="1.4"/></svg>';
-  const label = o.text ? '' : ' aria-label="About This Check"';
-  if (o.inline)
-    return `<span class="kcklink" role="link" tabindex="0" data-check="${esc(id)}" data-href="${
-        esc(url)}" title="${esc(title)}"${label}>${inner}</span>`;
-  return `<a class="kcklink" href="${esc(url)}" target="_blank" rel="noopener" data-check="${
-      esc(id)}" title="${esc(title)}"${label}>${inner}</a>`;
-};
-
-// The same link as a node.
-K.checkLinkNode = function(id, options) {
   const url = K.checkUrl(id);
   if (!url) return null;
   const o = options || {};

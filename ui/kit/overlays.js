@@ -51,12 +51,8 @@ function onDialogKey(ev) {
   dialogs[dialogs.length - 1]();
 }
 
-// A dialog's body or actions: nodes, or the kit's markup from the builders
-// that still return it.
-function content(part) { return typeof part === 'string' ? K.fromKitMarkup(part) : part; }
-
 // A dialog: {title, body, actions, wide, onclose}; body and actions are
-// nodes (or the kit builders' markup).
+// nodes or texts.
 K.dialog = function(opts) {
   const o = opts || {};
   const doc = window.document;
@@ -72,8 +68,8 @@ K.dialog = function(opts) {
             'aria-modal': 'true',
             'aria-labelledby': id
           },
-          K.el('h2', {id}, o.title), K.el('div', {class: 'kdlg-b'}, content(o.body)),
-          o.actions ? K.el('div', {class: 'kdlg-f'}, content(o.actions)) : null));
+          K.el('h2', {id}, o.title), K.el('div', {class: 'kdlg-b'}, o.body),
+          o.actions ? K.el('div', {class: 'kdlg-f'}, o.actions) : null));
   doc.body.appendChild(el);
   let open = true;
   function close() {

@@ -5,8 +5,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
-const attrs = K.attrs;
 
 // ---- Tables ------------------------------------------------------------------
 
@@ -124,11 +122,12 @@ function displayList(o, rows) {
   return out;
 }
 
-function cellHtml(col, row, val) {
+// A cell: what the column's `h` draws (nodes or texts), else its value.
+function cellContent(col, row, val) {
   if (typeof col.h === 'function') return col.h(row);
   const v = val(row, col.k);
-  if (col.n && typeof v === 'number') return esc(K.n(v));
-  return esc(v);
+  if (col.n && typeof v === 'number') return K.n(v);
+  return v === undefined || v === null ? '' : String(v);
 }
 
 function unitPhrase(o, n) {
@@ -142,20 +141,78 @@ K.pager = function(id, total) {
   const page = Math.min(pageOf[id] || 0, pages - 1);
   const from = total ? page * per + 1 : 0;
   const to = Math.min(total, (page + 1) * per);
-  return (
-      `<div class="kpager" data-kpager="${esc(id)}"><span>Show</span>` +
-      K.PER
-          .map(
-              (n) => `<button type="button" data-kper="${n}"${n === per ? ' class="on"' : ''}>${
-                  n}</button>`)
-          .join('') +
-      `<button type="button" data-kpage="-1" aria-label="Previous Page"${
-          page <= 0 ? ' disabled' : ''}>${K.chevron('left')}</button>` +
-      `<span class="kpg">${from}-${to} / ${K.n(total)} · Page ${page + 1} / ${pages}</span>` +
-      `<button type="button" data-kpage="1" aria-label="Next Page"${
-          page >= pages - 1 ? ' disabled' : ''}>${K.chevron('right')}</button>` +
-      '</div>');
+  return K.el(
+      'div', {class: 'kpager', 'data-kpager': id}, K.el('span', {}, 'Show'),
+      K.PER.map(
+          (n) =>
+              K.el('button', {type: 'button', 'data-kper': n, class: n === per ? 'on' : null}, n)),
+      K.el(
+          'button',
+          {type: 'button', 'data-kpage': '-1', 'aria-label': 'Previous Page', disabled: page <= 0},
+          K.chevron('left')),
+      K.el('span', {class: 'kpg'}, `${from}-${to} / ${K.n(total)} · Page ${page + 1} / ${pages}`),
+      K.el(
+          'button', {
+            type: 'button',
+            'data-kpage': '1',
+            'aria-label': 'Next Page',
+            disabled: page >= pages - 1
+          },
+          K.chevron('right')));
 };
+
+function cssWidth(w) {
+  return typeof w === 'number' || /^\d+(\.\d+)?$/.test(String(w || '')) ? `${w}px` : w;
+}
+
+function headCell(o, c, i, sort, widths) {
+  const sorted = sort.k === c.k;
+  const aria = sorted ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none';
+  const width = cssWidth(widths ? Number(widths[c.k]) || Number(c.w) || 120 : c.w);
+  const label = c.nosort ? K.el('span', {}, c.l) :
+                           K.el(
+                               'button', {type: 'button', class: 'kth', 'data-ksort': c.k}, c.l,
+                               K.chevron(sorted && sort.dir === 1 ? 'up' : 'down'));
+  return K.el(
+      'th', {
+        'data-k': c.k,
+        class: [c.n ? 'n' : '', sorted ? 'sorted' : '', c.cls || ''].join(' ').trim(),
+        'aria-sort': aria,
+        style: width ? `width:${width}` : null,
+        title: c.tip || null,
+      },
+      label, K.info(c.info),
+      i < o.cols.length - 1 ?
+          K.el('span', {class: 'kgrip', title: 'Drag to resize, double-click to fit'}) :
+          null);
+}
+
+function bodyRow(o, item, val) {
+  if (item.group) {
+    return K.el(
+        'tr', {class: 'ktgroup', 'data-group': item.group.id},
+        K.el(
+            'td', {colspan: o.cols.length, class: 'ktgh'},
+            item.group.head ? item.group.head(item.n) :
+                              `${item.group.label || item.group.id} ${K.n(item.n)}`));
+  }
+  const r = item.row;
+  return K.el('tr', o.attrs ? o.attrs(r) : {}, o.cols.map((c) => {
+    const t = typeof c.title === 'function' ? c.title(r) : '';
+    const cls = [c.n ? 'n' : '', c.cls || ''].join(' ').trim();
+    return K.el('td', {class: cls || null, title: t || null}, cellContent(c, r, val));
+  }));
+}
+
+function tableBar(o, rows, counted) {
+  if (!(o.count || o.file || o.bar)) return null;
+  return K.el(
+      'div', {class: 'ktbar'},
+      o.count ? K.el('span', {class: 'ktcount'}, unitPhrase(o, counted)) : null, o.bar,
+      o.file && rows.length ?
+          K.el('button', {type: 'button', class: 'btn ktcsv', 'data-kcsv': true}, 'Export CSV') :
+          null);
+}
 
 K.table = function(o) {
   const {rows, sort, val, counted} = K.orderRows(o);
@@ -163,7 +220,7 @@ K.table = function(o) {
   const list = displayList(o, rows);
   const per = K.perOf(o.id);
   let shown = list;
-  let pager = '';
+  let pager = null;
   if (list.length > 10) {
     const pages = Math.max(1, Math.ceil(list.length / per));
     const page = Math.min(pageOf[o.id] || 0, pages - 1);
@@ -171,79 +228,30 @@ K.table = function(o) {
     shown = list.slice(page * per, (page + 1) * per);
     pager = K.pager(o.id, list.length);
   }
-  const widths = K.getJson('zelto-kcol:' + o.id, null);
-  const fixed = !!widths && typeof widths === 'object' && Object.keys(widths).length > 0;
+  const kept = K.getJson('zelto-kcol:' + o.id, null);
+  const widths = !!kept && typeof kept === 'object' && Object.keys(kept).length > 0 ? kept : null;
   const total =
-      fixed ? o.cols.reduce((n, c) => n + (Number(widths[c.k]) || Number(c.w) || 120), 0) : 0;
-  const head =
-      o.cols
-          .map((c, i) => {
-            const sorted = sort.k === c.k;
-            const aria = sorted ? (sort.dir === 1 ? 'ascending' : 'descending') : 'none';
-            const w = fixed ? Number(widths[c.k]) || Number(c.w) || 120 : c.w;
-            const width =
-                typeof w === 'number' || /^\d+(\.\d+)?$/.test(String(w || '')) ? `${w}px` : w;
-            const label = c.nosort ?
-                `<span>${esc(c.l)}</span>` :
-                `<button type="button" class="kth" data-ksort="${esc(c.k)}">${esc(c.l)}${
-                    K.chevron(sorted && sort.dir === 1 ? 'up' : 'down')}</button>`;
-            return (
-                `<th data-k="${esc(c.k)}" class="${
-                        [c.n ? 'n' : '', sorted ? 'sorted' : '', c.cls || ''].join(' ').trim()}"` +
-                ` aria-sort="${aria}"${width ? ` style="width:${esc(width)}"` : ''}${
-                    c.tip ? ` title="${esc(c.tip)}"` : ''}>` +
-                label + K.info(c.info) +
-                (i < o.cols.length - 1 ?
-                     '<span class="kgrip" title="Drag to resize, double-click to fit"></span>' :
-                     '') +
-                '</th>');
-          })
-          .join('');
+      widths ? o.cols.reduce((n, c) => n + (Number(widths[c.k]) || Number(c.w) || 120), 0) : 0;
   const plural = Array.isArray(o.count) ? o.count[1] || o.count[0] + 's' :
       o.count                           ? o.count + 's' :
                                           'rows';
   const body = shown.length ?
-      shown
-          .map((item) => {
-            if (item.group) {
-              return `<tr class="ktgroup" data-group="${esc(item.group.id)}"><td colspan="${
-                  o.cols.length}" class="ktgh">${
-                  item.group.head ?
-                      item.group.head(item.n) :
-                      esc(item.group.label || item.group.id) + ' ' + esc(K.n(item.n))}</td></tr>`;
-            }
-            const r = item.row;
-            const rowAttrs = o.attrs ? attrs(o.attrs(r)) : '';
-            return (
-                `<tr${rowAttrs}>` +
-                o.cols
-                    .map((c) => {
-                      const t = typeof c.title === 'function' ? c.title(r) : '';
-                      const cls = [c.n ? 'n' : '', c.cls || ''].join(' ').trim();
-                      return `<td${cls ? ` class="${esc(cls)}"` : ''}${
-                          t ? ` title="${esc(t)}"` : ''}>${cellHtml(c, r, val)}</td>`;
-                    })
-                    .join('') +
-                '</tr>');
-          })
-          .join('') :
-      `<tr class="kempty"><td colspan="${o.cols.length}">${
-          o.none ? esc(o.none) : `No ${esc(plural)} match`}</td></tr>`;
-  const hasBar = o.count || o.file || o.bar;
-  const bar = hasBar ? `<div class="ktbar">${
-                           o.count ? `<span class="ktcount">${esc(unitPhrase(o, counted))}</span>` :
-                                     ''}${o.bar || ''}` +
-          (o.file && rows.length ?
-               '<button type="button" class="btn ktcsv" data-kcsv>Export CSV</button>' :
-               '') +
-          '</div>' :
-                       '';
-  return (
-      `<div class="ktblwrap" data-ktable="${esc(o.id)}">${bar}<div class="ktscroll">` +
-      `<table class="ktbl"${
-          fixed ? ` style="table-layout:fixed;width:${total}px"` :
-                  ''}><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table>` +
-      `</div>${pager}</div>`);
+      shown.map((item) => bodyRow(o, item, val)) :
+      K.el(
+          'tr', {class: 'kempty'},
+          K.el('td', {colspan: o.cols.length}, o.none ? o.none : `No ${plural} match`));
+  return K.el(
+      'div', {class: 'ktblwrap', 'data-ktable': o.id}, tableBar(o, rows, counted),
+      K.el(
+          'div', {class: 'ktscroll'},
+          K.el(
+              'table',
+              {class: 'ktbl', style: widths ? `table-layout:fixed;width:${total}px` : null},
+              K.el(
+                  'thead', {},
+                  K.el('tr', {}, o.cols.map((c, i) => headCell(o, c, i, sort, widths)))),
+              K.el('tbody', {}, body))),
+      pager);
 };
 
 // The next sort after a click on a column's header.
@@ -275,7 +283,7 @@ function redrawAlone(id) {
   const doc = window.document;
   const wrap = doc.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
   if (!t || !wrap) return;
-  const fresh = K.fromKitMarkup(K.table(t.o)).firstElementChild;
+  const fresh = K.table(t.o);
   wrap.replaceChildren(...fresh.childNodes);
   wireGrips(wrap, id, null);
 }

@@ -4,7 +4,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 function app() { return window.App || {}; }
 
@@ -71,13 +70,20 @@ K.urlSeg = function() {
       b('full', 'Full URL'));
 };
 
-K.urlCell = (url, text) => `<a href="#" class="kurl" data-kurl="${esc(url)}" title="${esc(url)}">${
-    esc(text !== undefined && text !== null ? text : K.short(url))}</a>`;
+K.urlCell = (url, text) => K.el(
+    'a', {href: '#', class: 'kurl', 'data-kurl': url, title: url},
+    text !== undefined && text !== null ? text : K.short(url));
 
-K.outLink = (url) => /^https?:\/\//i.test(String(url || '')) ?
-    `<a href="#" class="kout" data-ourl="${
-        esc(url)}" title="Open in Browser" aria-label="Open in Browser">↗</a>` :
-    '';
+K.outLink = (url) => /^https?:\/\//i.test(String(url || '')) ? K.el(
+                                                                   'a', {
+                                                                     href: '#',
+                                                                     class: 'kout',
+                                                                     'data-ourl': url,
+                                                                     title: 'Open in Browser',
+                                                                     'aria-label': 'Open in Browser'
+                                                                   },
+                                                                   '↗') :
+                                                               null;
 
 K.inspect = function(url, row) {
   const App = window.App;
@@ -120,22 +126,24 @@ const SVC_TONES = {
 };
 K.svcTag = (state) => K.tag(state, SVC_TONES[state] || 'off');
 
+function stamp(text, tone) { return K.el('span', {class: ['kstamp', tone]}, text); }
+
 K.connStamp = function(service, state, time) {
   const key = 'zelto-conn-ok:' + service;
   if (state === 'Connected') {
     if (time) {
       K.set(key, String(time));
-      return `<span class="kstamp">Verified ${esc(K.dt(time))}</span>`;
+      return stamp(`Verified ${K.dt(time)}`);
     }
     const kept = K.get(key, '');
-    return kept ? `<span class="kstamp">Last verified ${esc(K.dt(kept))}</span>` : '';
+    return kept ? stamp(`Last verified ${K.dt(kept)}`) : null;
   }
   if (['Partial', 'Error', 'Not verified'].includes(state)) {
     const kept = K.get(key, '');
-    return kept ? `<span class="kstamp">Last worked ${esc(K.dt(kept))}</span>` :
-                  '<span class="kstamp warn">Not seen working on this computer yet</span>';
+    return kept ? stamp(`Last worked ${K.dt(kept)}`) :
+                  stamp('Not seen working on this computer yet', 'warn');
   }
-  return '';
+  return null;
 };
 // ---- Server log texts ----------------------------------------------------
 
@@ -178,13 +186,18 @@ K.askLog = function(host, cdn) {
   const d = K.dialog({
     title: 'Ask for the Server Log',
     wide: true,
-    body:
-        `<p>Send this to whoever runs the server, the hosting or the CDN of ${
-            esc(host ||
-                'the site')}. Nothing is installed: they export a file, you choose it in Zelto.</p>` +
-        `<textarea readonly class="kletter">${esc(letter)}</textarea>`,
-    actions:
-        '<button type="button" class="btn" data-kclose>Close</button><button type="button" class="btn go" data-kcopy>Copy</button>',
+    body: [
+      K.el(
+          'p', {},
+          `Send this to whoever runs the server, the hosting or the CDN of ${
+              host ||
+              'the site'}. Nothing is installed: they export a file, you choose it in Zelto.`),
+      K.el('textarea', {readonly: true, class: 'kletter'}, letter),
+    ],
+    actions: [
+      K.btn('Close', {'data-kclose': true}),
+      K.btn('Copy', {'data-kcopy': true}, true),
+    ],
   });
   const copyBtn = d.el.querySelector('[data-kcopy]');
   copyBtn.addEventListener('click', () => {
@@ -202,8 +215,11 @@ K.cfSteps = function() {
     'Create the token, copy it, paste it here. Zelto keeps it in the system keychain.',
     'Then Turn on for each site: Zelto makes a bucket named zelto-crawler-logs and a log export that keeps only search engine and AI crawler requests, in your own Cloudflare account. Logging starts then: there is no log of the time before.',
   ];
-  return (
-      `<ol class="kcfsteps">${steps.map((s) => `<li>${esc(s)}</li>`).join('')}</ol>` +
-      '<p class="knone">Cost in Cloudflare: log exports include 25 GB a month and R2 storage includes 10 GB; crawler requests alone stay far below on most sites.</p>');
+  return [
+    K.el('ol', {class: 'kcfsteps'}, steps.map((s) => K.el('li', {}, s))),
+    K.el(
+        'p', {class: 'knone'},
+        'Cost in Cloudflare: log exports include 25 GB a month and R2 storage includes 10 GB; crawler requests alone stay far below on most sites.'),
+  ];
 };
 })();

@@ -6,7 +6,7 @@
 
 const K = window.K;
 const App = window.App;
-const esc = K.esc;
+const el = K.el;
 
 const NAME_MAX = 80;
 const LOGO_PX = 128;
@@ -30,27 +30,42 @@ function lastLine(e) { return window.K.lastLine(e); }
 // ---- Dialogs -------------------------------------------------------------------------
 
 function field(id, label, attrs) {
+  const a = attrs || {};
   return K.field(
-      label,
-      `<input type="text" id="${esc(id)}" maxlength="${NAME_MAX}"${
-          attrs && attrs.placeholder ?
-              ` placeholder="${esc(attrs.placeholder)}"` :
-              ''}${attrs && attrs.value ? ` value="${esc(attrs.value)}"` : ''}>`,
+      label, el('input', {
+        type: 'text',
+        id,
+        maxlength: NAME_MAX,
+        placeholder: a.placeholder || null,
+        value: a.value || null
+      }),
       '', id);
 }
 
+function errLine() { return el('p', {class: 'kerrline', id: 'o-err', role: 'alert'}); }
+
+function select(id, options, chosen, label) {
+  return el(
+      'select', {id, 'aria-label': label || null},
+      options.map(([v, l]) => el('option', {value: v, selected: v === chosen}, l)));
+}
+
 function buttons(ok, danger) {
-  return '<button type="button" class="btn" data-kclose>Cancel</button>' +
-      `<button type="button" class="btn go${danger ? ' kdanger' : ''}" data-ok>${esc(ok)}</button>`;
+  return [
+    el('button', {type: 'button', class: 'btn', 'data-kclose': true}, 'Cancel'),
+    el('button', {type: 'button', class: ['btn go', danger && 'kdanger'], 'data-ok': true}, ok),
+  ];
 }
 
 // A dialog with one name field; `done(name)` returns false to keep it open.
 function nameDialog(o) {
   const d = K.dialog({
     title: o.title,
-    body: (o.text ? `<p>${esc(o.text)}</p>` : '') +
-        field('o-name', o.label || 'Portfolio name', {placeholder: o.placeholder, value: o.value}) +
-        '<p class="kerrline" id="o-err" role="alert"></p>',
+    body: [
+      o.text ? el('p', {}, o.text) : null,
+      field('o-name', o.label || 'Portfolio name', {placeholder: o.placeholder, value: o.value}),
+      errLine(),
+    ],
     actions: buttons(o.ok)
   });
   const input = d.el.querySelector('#o-name');
@@ -134,7 +149,7 @@ function deleteOrgAsk(id, after) {
   const {lines, own} = deleteText(f);
   const d = K.dialog({
     title: `Delete ${path}?`,
-    body: lines.map((l) => `<p>${esc(l)}</p>`).join(''),
+    body: lines.map((l) => el('p', {}, l)),
     actions: buttons('Delete Portfolio', true)
   });
   d.el.querySelector('[data-ok]').addEventListener('click', async () => {
@@ -163,18 +178,11 @@ function assignDialog(host, after) {
   ];
   const d = K.dialog({
     title: `Portfolio of ${h}`,
-    body: K.field(
-              'Portfolio',
-              '<select id="o-pick">' +
-                  options
-                      .map(
-                          ([v, l]) => `<option value="${esc(v)}"${
-                              (now ? now.id : '') === v ? ' selected' : ''}>${esc(l)}</option>`)
-                      .join('') +
-                  '</select>',
-              '', 'o-pick') +
-        `<div id="o-newrow" hidden>${field('o-new', 'Portfolio name')}</div>` +
-        '<p class="kerrline" id="o-err" role="alert"></p>',
+    body: [
+      K.field('Portfolio', select('o-pick', options, now ? now.id : ''), '', 'o-pick'),
+      el('div', {id: 'o-newrow', hidden: true}, field('o-new', 'Portfolio name')),
+      errLine(),
+    ],
     actions: buttons('Save')
   });
   const pick = d.el.querySelector('#o-pick');
@@ -248,12 +256,13 @@ function ownProperties(f) {
   return (f.sites || []).filter((h) => props.has(h));
 }
 
-function faviconMarkup(f) {
+function faviconPick(f) {
   const hosts = ownProperties(f);
-  if (!hosts.length) return '';
-  return '<button type="button" class="btn" id="o-favbtn">Use a Favicon…</button>' +
-      `<select id="o-fav" aria-label="Use a Favicon" hidden><option value="">Choose a property</option>${
-             hosts.map((h) => `<option value="${esc(h)}">${esc(h)}</option>`).join('')}</select>`;
+  if (!hosts.length) return null;
+  const pick = select(
+      'o-fav', [['', 'Choose a property'], ...hosts.map((h) => [h, h])], null, 'Use a Favicon');
+  pick.hidden = true;
+  return [el('button', {type: 'button', class: 'btn', id: 'o-favbtn'}, 'Use a Favicon…'), pick];
 }
 
 // The site's icon address, asked for once and waited for a while.
@@ -318,23 +327,33 @@ function editOrg(id, after) {
   const f = byOrgId(id);
   if (!f) return null;
   const state = {color: S().orgColor(f), logo: f.logo || ''};
-  const swatches = S().COLORS.map(
-      (c) => `<button type="button" class="oswatch" data-color="${esc(c)}" aria-label="${
-          esc(c)}" aria-pressed="false" style="background:${esc(c)}"></button>`);
+  const swatches = S().COLORS.map((c) => el('button', {
+                                    type: 'button',
+                                    class: 'oswatch',
+                                    'data-color': c,
+                                    'aria-label': c,
+                                    'aria-pressed': 'false',
+                                    style: `background:${c}`
+                                  }));
   const d = K.dialog({
     title: `Edit ${f.name}`,
-    body: field('o-name', 'Name', {value: f.name}) +
-        `<div class="kf kfield"><span class="olabel" id="o-colorlabel">Color</span>` +
-        `<div class="oswatches" role="group" aria-labelledby="o-colorlabel">${swatches.join('')}` +
-        '<label class="oother">Other… <input type="color" id="o-other"></label></div></div>' +
-        '<div class="kf kfield"><span class="olabel">Logo</span><div class="ologo">' +
-        '<span id="o-preview" class="opreview"></span>' +
-        '<label class="btn">Upload an Image…<input type="file" id="o-file" hidden accept="' +
-        LOGO_TYPES + '"></label>' + faviconMarkup(f) +
-        '<button type="button" class="btn" id="o-nologo">No Logo</button></div>' +
-        '<p class="khelp">PNG, JPEG, WebP, SVG or ICO. Kept on this computer at 128 pixels. ' +
-        'Without a logo, the color marks the portfolio.</p></div>' +
-        '<p class="kerrline" id="o-err" role="alert"></p>',
+    body: [
+      field('o-name', 'Name', {value: f.name}),
+      el('div', {class: 'kf kfield'}, el('span', {class: 'olabel', id: 'o-colorlabel'}, 'Color'),
+         el('div', {class: 'oswatches', role: 'group', 'aria-labelledby': 'o-colorlabel'}, swatches,
+            el('label', {class: 'oother'}, 'Other… ',
+               el('input', {type: 'color', id: 'o-other'})))),
+      el('div', {class: 'kf kfield'}, el('span', {class: 'olabel'}, 'Logo'),
+         el('div', {class: 'ologo'}, el('span', {id: 'o-preview', class: 'opreview'}),
+            el('label', {class: 'btn'}, 'Upload an Image…',
+               el('input', {type: 'file', id: 'o-file', hidden: true, accept: LOGO_TYPES})),
+            faviconPick(f),
+            el('button', {type: 'button', class: 'btn', id: 'o-nologo'}, 'No Logo')),
+         el('p', {class: 'khelp'},
+            'PNG, JPEG, WebP, SVG or ICO. Kept on this computer at 128 pixels. ' +
+                'Without a logo, the color marks the portfolio.')),
+      errLine(),
+    ],
     actions: buttons('Save')
   });
   const err = d.el.querySelector('#o-err');
@@ -397,17 +416,11 @@ function addProperty(f) {
   const d = K.dialog({
     title: `Add a Property to ${f.name}`,
     body: K.field(
-        'Property',
-        '<select id="o-prop">' +
-            others
-                .map((s) => {
-                  const o = S().orgOf(s.host);
-                  const h = bare(s.host);
-                  return `<option value="${esc(h)}">${
-                      esc(o ? `${h} (now in ${S().orgPath(o)})` : h)}</option>`;
-                })
-                .join('') +
-            '</select>',
+        'Property', select('o-prop', others.map((s) => {
+          const o = S().orgOf(s.host);
+          const h = bare(s.host);
+          return [h, o ? `${h} (now in ${S().orgPath(o)})` : h];
+        })),
         '', 'o-prop'),
     actions: buttons('Add')
   });
@@ -476,8 +489,11 @@ function removeDemo() {
   }
   const d = K.dialog({
     title: 'Remove the Demo?',
-    body: '<p>Its portfolios, its properties and their crawls go. Your own portfolios and ' +
-        'crawls stay.</p><p class="kerrline" id="o-err" role="alert"></p>',
+    body: [
+      el('p', {},
+         'Its portfolios, its properties and their crawls go. Your own portfolios and crawls stay.'),
+      errLine(),
+    ],
     actions: buttons('Remove the Demo', true)
   });
   const ok = d.el.querySelector('[data-ok]');

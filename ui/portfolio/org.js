@@ -6,7 +6,6 @@
 
 const K = window.K;
 const App = window.App;
-const esc = K.esc;
 
 const SCHEDULES_MS = 30000;
 const CHIPS = 4;
@@ -133,25 +132,34 @@ function outcomeSort(sites) {
 
 function outcomeCell(sites) {
   const by = outcomes(sites);
-  const tags = OUTCOMES.filter(([k]) => by[k])
-                   .map(
-                       ([k, label, tone]) => `<span title="${esc(by[k].join(', '))}">${
-                           K.tag(`${K.n(by[k].length)} ${label}`, tone)}</span>`);
-  return tags.length ? tags.join(' ') : K.none('No Crawl Yet');
+  const tags =
+      OUTCOMES.filter(([k]) => by[k])
+          .map(
+              ([k, label, tone]) => K.el(
+                  'span', {title: by[k].join(', ')}, K.tag(`${K.n(by[k].length)} ${label}`, tone)));
+  return tags.length ? tags.flatMap((t, i) => (i ? [' ', t] : [t])) : K.none('No Crawl Yet');
 }
 
 function chipsCell(sites) {
   const shown = sites.slice(0, CHIPS);
   const rest = sites.slice(CHIPS);
   const chips = shown.map(
-      (s) => `<button type="button" class="ochip" data-host="${
-          esc(bare(s.host))}" title="Open the property ${esc(bare(s.host))}">${
-          esc(bare(s.host))}</button>`);
+      (s) => K.el(
+          'button', {
+            type: 'button',
+            class: 'ochip',
+            'data-host': bare(s.host),
+            title: `Open the property ${bare(s.host)}`
+          },
+          bare(s.host)));
   const more = rest.length ?
-      `<span class="kmuted" title="${esc(rest.map((s) => bare(s.host)).join(', '))}">+${
-          K.n(rest.length)} more</span>` :
+      K.el(
+          'span', {class: 'kmuted', title: rest.map((s) => bare(s.host)).join(', ')},
+          `+${K.n(rest.length)} more`) :
       '';
-  return `<b>${K.n(sites.length)}</b> ${chips.join(' ')} ${more}`;
+  return [
+    K.el('b', {}, K.n(sites.length)), ' ', chips.flatMap((c, i) => (i ? [' ', c] : [c])), ' ', more
+  ];
 }
 
 function newestStart(sites) {
@@ -167,9 +175,8 @@ function orgRows() {
   return rows;
 }
 
-function markHtml(f) {
-  if (!f) return '<span class="orgmark none" aria-hidden="true"></span>';
-  return S().orgMark(f).outerHTML;
+function mark(f) {
+  return f ? S().orgMark(f) : K.el('span', {class: 'orgmark none', 'aria-hidden': 'true'});
 }
 
 const ORG_COLS = [
@@ -178,9 +185,14 @@ const ORG_COLS = [
     l: 'Portfolio',
     info: 'colOrgName',
     v: (r) => (r.f ? S().orgPath(r.f).toLowerCase() : ''),
-    h: (r) => (r.f && r.f.parent ? '<span class="kmuted">↳ </span>' : '') + markHtml(r.f) + ' ' +
-        `<button type="button" class="klink" data-org="${esc(r.id)}">${
-                  esc(r.f ? r.f.name : 'No Portfolio')}</button>`
+    h: (r) =>
+        [r.f && r.f.parent ? K.el('span', {class: 'kmuted'}, '↳ ') : null,
+         mark(r.f),
+         ' ',
+         K.el(
+             'button', {type: 'button', class: 'klink', 'data-org': r.id},
+             r.f ? r.f.name : 'No Portfolio'),
+]
   },
   {
     k: 'props',
@@ -209,7 +221,7 @@ const ORG_COLS = [
     l: 'Latest Crawl',
     info: 'colOrgLatest',
     v: (r) => newestStart(r.sites) || '',
-    h: (r) => (newestStart(r.sites) ? esc(K.day(newestStart(r.sites))) : K.none('No Crawl Yet'))
+    h: (r) => (newestStart(r.sites) ? K.day(newestStart(r.sites)) : K.none('No Crawl Yet'))
   },
   {
     k: 'next',
@@ -219,7 +231,7 @@ const ORG_COLS = [
       const s = nextCrawl(r.sites);
       return s ? s.next : '';
     },
-    h: (r) => nextCell(r.sites).outerHTML
+    h: (r) => nextCell(r.sites)
   },
   {
     k: 'more',
@@ -236,7 +248,16 @@ const view = {
   shownOrg: null
 };
 
-function headActions(buttonsHtml) { return buttonsHtml.join(''); }
+function state(title, text, action) {
+  return K.el(
+      'div', {class: 'kstate'}, title ? K.el('h3', {}, title) : null, K.el('p', {}, text), action);
+}
+
+function notFinishedButton(nf) {
+  return K.el(
+      'button', {type: 'button', class: 'btn onf', 'data-act': 'nf'},
+      nf.length === 1 ? '1 Crawl Not Finished' : `${K.n(nf.length)} Crawls Not Finished`);
+}
 
 function allPortfolios() {
   const list = folders();
@@ -247,10 +268,10 @@ function allPortfolios() {
       'Portfolios', 'A portfolio holds properties: your company, or a company you work for.',
       K.btn('New Portfolio…', {id: 'org-new'}, true))];
   if (!list.length) {
-    out.push(
-        '<div class="kstate"><h3>No Portfolios Yet</h3><p>Create one, then add properties to it.</p>' +
-        K.btn('New Portfolio…', {'data-act': 'new'}, true) + '</div>');
-    return out.join('');
+    out.push(state(
+        'No Portfolios Yet', 'Create one, then add properties to it.',
+        K.btn('New Portfolio…', {'data-act': 'new'}, true)));
+    return out;
   }
   const nf = sites.filter(notFinished);
   out.push(K.strip([
@@ -264,20 +285,14 @@ function allPortfolios() {
     },
     {l: 'Crawls', v: sites.reduce((n, s) => n + (s.crawls || []).length, 0), info: 'stCrawls'},
   ]));
-  if (nf.length) {
-    out.push(`<button type="button" class="btn onf" data-act="nf">${
-        esc(nf.length === 1 ? '1 Crawl Not Finished' :
-                              `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
-  }
+  if (nf.length) out.push(notFinishedButton(nf));
   if (view.notFinished && nf.length) {
-    out.push(
-        `<p>${
-            K.tag(
-                'Crawls Not Finished',
-                'warn')} The properties whose latest crawl did not finish, ` +
-        `from every portfolio ${K.btn('Show All', {'data-act': 'all'})}</p>`);
+    out.push(K.el(
+        'p', {}, K.tag('Crawls Not Finished', 'warn'),
+        ' The properties whose latest crawl did not finish, from every portfolio ',
+        K.btn('Show All', {'data-act': 'all'})));
     out.push(propertyTable('orgnf', nf, true, 'zelto-crawls-not-finished'));
-    return out.join('');
+    return out;
   }
   out.push(K.table({
     id: 'orgs',
@@ -287,7 +302,7 @@ function allPortfolios() {
     file: 'zelto-portfolios',
     attrs: (r) => ({'data-orgrow': r.id}),
   }));
-  return out.join('');
+  return out;
 }
 
 function fileName(f) {
@@ -306,8 +321,8 @@ function propertyTable(id, sites, withOrg, file) {
       k: 'name',
       l: 'Property',
       v: (s) => bare(s.host),
-      h: (s) => `<button type="button" class="klink" data-popen="${esc(bare(s.host))}">${
-          esc(bare(s.host))}</button>`
+      h: (s) =>
+          K.el('button', {type: 'button', class: 'klink', 'data-popen': bare(s.host)}, bare(s.host))
     },
     withOrg ? {
       k: 'org',
@@ -319,7 +334,7 @@ function propertyTable(id, sites, withOrg, file) {
       k: 'recent',
       l: 'Latest Crawl',
       v: (s) => Number((latest(s) || {}).started_at) || '',
-      h: (s) => (latest(s) ? esc(K.day(latest(s).started_at)) : K.none('No Crawl Yet'))
+      h: (s) => (latest(s) ? K.day(latest(s).started_at) : K.none('No Crawl Yet'))
     },
     {
       k: 'status',
@@ -334,7 +349,7 @@ function propertyTable(id, sites, withOrg, file) {
       l: '',
       nosort: true,
       h: (s) =>
-          `<button type="button" class="btn" data-assign="${esc(bare(s.host))}">Portfolio…</button>`
+          K.el('button', {type: 'button', class: 'btn', 'data-assign': bare(s.host)}, 'Portfolio…')
     },
   ].filter(Boolean);
   return K.table({
@@ -369,26 +384,26 @@ function onePortfolio(id) {
         K.btn('Add a Property…', {id: 'org-add'}), K.btn('New Crawl…', {id: 'org-crawl'}, true),
         K.moreBtn('orghead:' + f.id, S().orgPath(f)));
   }
-  out.push(K.head(
-      f ? S().orgPath(f) : 'No Portfolio', purpose, headActions(acts),
-      f ? markHtml(f) + ' ' : markHtml(null) + ' '));
+  out.push(K.head(f ? S().orgPath(f) : 'No Portfolio', purpose, acts, [mark(f), ' ']));
   if (f && !f.parent) {
-    out.push(
-        `<div class="osubs"><b>${kids.length ? 'Sub-Portfolios' : 'No Sub-Portfolio Yet'}</b> ` +
-        kids.map(
-                (k) => `<button type="button" class="btn" data-org="${esc(k.id)}">${markHtml(k)} ${
-                    esc(k.name)} <span class="kmuted">${
-                    K.n(propertiesOf(k.id).length)}</span></button>`)
-            .join(' ') +
-        ' ' + K.btn('New Sub-Portfolio…', {'data-act': 'sub'}) + '</div>');
+    const subs = kids.map(
+        (k) => K.el(
+            'button', {type: 'button', class: 'btn', 'data-org': k.id}, mark(k), ` ${k.name} `,
+            K.el('span', {class: 'kmuted'}, K.n(propertiesOf(k.id).length))));
+    out.push(K.el(
+        'div', {class: 'osubs'},
+        K.el('b', {}, kids.length ? 'Sub-Portfolios' : 'No Sub-Portfolio Yet'), ' ',
+        subs.flatMap((b, i) => (i ? [' ', b] : [b])), ' ',
+        K.btn('New Sub-Portfolio…', {'data-act': 'sub'})));
   }
   if (!sites.length) {
     out.push(
-        f ? '<div class="kstate"><h3>No Properties Yet</h3><p>Add a property already on this ' +
-                'computer, or start a crawl of a new one.</p>' +
-                K.btn('Add a Property…', {'data-act': 'add'}, true) + '</div>' :
-            '<div class="kstate"><p>Every property on this computer is in a portfolio.</p></div>');
-    return out.join('');
+        f ? state(
+                'No Properties Yet',
+                'Add a property already on this computer, or start a crawl of a new one.',
+                K.btn('Add a Property…', {'data-act': 'add'}, true)) :
+            state('', 'Every property on this computer is in a portfolio.'));
+    return out;
   }
   const next = nextCrawl(sites);
   out.push(K.strip([
@@ -398,26 +413,23 @@ function onePortfolio(id) {
     {
       l: 'Next Crawl',
       info: 'stNext',
-      html: next === undefined ? esc('Reading Schedules') :
-          next                 ? esc(K.dt(next.next)) :
-                                 esc('Not Scheduled'),
+      v: next === undefined ? 'Reading Schedules' :
+          next              ? K.dt(next.next) :
+                              'Not Scheduled',
       sub: next ? bare(next.host) : '',
       go: next ? 'calendar' : null
     },
   ].filter(Boolean)));
   const nf = sites.filter(notFinished);
-  if (nf.length && !view.notFinished) {
-    out.push(`<button type="button" class="btn onf" data-act="nf">${
-        esc(nf.length === 1 ? '1 Crawl Not Finished' :
-                              `${K.n(nf.length)} Crawls Not Finished`)}</button>`);
-  }
+  if (nf.length && !view.notFinished) out.push(notFinishedButton(nf));
   if (view.notFinished && nf.length) {
-    out.push(
-        `<p>${K.tag('Crawls Not Finished', 'warn')} ${K.btn('Show All', {'data-act': 'all'})}</p>`);
+    out.push(K.el(
+        'p', {}, K.tag('Crawls Not Finished', 'warn'), ' ',
+        K.btn('Show All', {'data-act': 'all'})));
   }
   out.push(propertyTable(
       'org', view.notFinished && nf.length ? nf : sites, kids.length > 0, fileName(f)));
-  return out.join('');
+  return out;
 }
 
 // ---- The portfolio menu -----------------------------------------------------------
@@ -491,10 +503,10 @@ function draw() {
   const id = shownId();
   if (id !== view.shownOrg) view.notFinished = false;
   view.shownOrg = id;
-  const markup = id === '*' ? allPortfolios() : onePortfolio(id);
+  const parts = id === '*' ? allPortfolios() : onePortfolio(id);
   studio.classList.add('one');
   studio.dataset.org = '1';
-  K.fill(studio, K.fromKitMarkup(markup));
+  K.fill(studio, parts);
   wire(studio, id);
 }
 

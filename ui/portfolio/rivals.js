@@ -6,7 +6,6 @@
 'use strict';
 
 const K = window.K;
-const esc = K.esc;
 
 const DECLINED_KEY = 'zelto-rivals-declined';
 const COMPETITOR_NAME = /\|\s*competitors\s*$/i;
@@ -88,20 +87,24 @@ function whenFree(owners, step) {
 function ownerBlock(owner, i) {
   const loose = looseOf(owner);
   const top = topOrgOf(owner);
-  const where = top ? `${S().orgMark(top).outerHTML} Sub-portfolio of ${esc(top.name)}` :
-                      esc(`Portfolio of its own (${owner} is in no portfolio)`);
-  return (
-      `<div class="rowner" data-owner="${esc(owner)}">` +
-      `<label><input type="checkbox" checked data-tick> <b>${esc(owner)}</b> ` +
-      `<span class="kmuted">${
-          esc(K.count(loose.length, 'competitor'))} in no portfolio</span></label>` +
-      `<p class="rwhere">${where}</p>` +
+  const where = top ? [S().orgMark(top), ` Sub-portfolio of ${top.name}`] :
+                      `Portfolio of its own (${owner} is in no portfolio)`;
+  const el = K.el;
+  return el(
+      'div', {class: 'rowner', 'data-owner': owner},
+      el('label', {}, el('input', {type: 'checkbox', checked: true, 'data-tick': true}), ' ',
+         el('b', {}, owner), ' ',
+         el('span', {class: 'kmuted'}, `${K.count(loose.length, 'competitor')} in no portfolio`)),
+      el('p', {class: 'rwhere'}, where),
       K.field(
-          'Name',
-          `<input type="text" id="r-name${i}" maxlength="${S().NAME_MAX || 80}" value="${
-              esc(`${owner} | Competitors`)}">`,
-          '', `r-name${i}`) +
-      `<p class="rhosts">${esc(loose.join(', '))}</p></div>`);
+          'Name', el('input', {
+            type: 'text',
+            id: `r-name${i}`,
+            maxlength: S().NAME_MAX || 80,
+            value: `${owner} | Competitors`
+          }),
+          '', `r-name${i}`),
+      el('p', {class: 'rhosts'}, loose.join(', ')));
 }
 
 function createLabel(owners) {
@@ -115,15 +118,24 @@ function propose(owners) {
   const d = K.dialog({
     title: one ? `Group the Competitors of ${owners[0]}?` : 'Group the Competitors in Portfolios?',
     wide: !one,
-    body: `<p>${one ? 'Its competitors are' : 'These competitors are'} in no portfolio, so Home ` +
-        'lists them apart. Zelto can put them together under the property\'s portfolio; ' +
-        'competitors added later join them. A competitor already in a portfolio stays where it ' +
-        'is.</p>' + owners.map(ownerBlock).join('') +
-        '<p class="khelp">Not Now asks again the next time Zelto opens. A property left unticked ' +
-        'is not proposed again; New Sub-Portfolio, in a portfolio\'s menu, does it by hand.</p>' +
-        '<p class="kerrline" id="r-err" role="alert"></p>',
-    actions: '<button type="button" class="btn" data-kclose>Not Now</button>' +
-        `<button type="button" class="btn go" data-ok>${esc(createLabel(owners))}</button>`
+    body: [
+      K.el(
+          'p', {},
+          `${one ? 'Its competitors are' : 'These competitors are'} in no portfolio, so Home ` +
+              'lists them apart. Zelto can put them together under the property\'s portfolio; ' +
+              'competitors added later join them. A competitor already in a portfolio stays where it ' +
+              'is.'),
+      owners.map(ownerBlock),
+      K.el(
+          'p', {class: 'khelp'},
+          'Not Now asks again the next time Zelto opens. A property left unticked ' +
+              'is not proposed again; New Sub-Portfolio, in a portfolio\'s menu, does it by hand.'),
+      K.el('p', {class: 'kerrline', id: 'r-err', role: 'alert'}),
+    ],
+    actions: [
+      K.el('button', {type: 'button', class: 'btn', 'data-kclose': true}, 'Not Now'),
+      K.el('button', {type: 'button', class: 'btn go', 'data-ok': true}, createLabel(owners)),
+    ]
   });
   d.el.querySelector('[data-ok]').addEventListener('click', () => create(d, owners));
 }

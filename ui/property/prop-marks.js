@@ -146,20 +146,32 @@ async function setPropColor(host, color) {
   return answer;
 }
 
+function errLine() { return K.el('p', {class: 'kerrline', role: 'alert', 'data-pmerr': true}); }
+
 function colorDialog(host, after) {
   const key = bare(host);
   const now = propColor(key).toUpperCase();
-  const swatches = COLORS.map(
-      (c, i) => `<button type="button" role="radio" class="pmswatch" data-color="${c}"` +
-          ` aria-checked="${c === now}" aria-label="Color ${i + 1} of ${COLORS.length}"` +
-          ` title="${c}" style="background:${c}"></button>`);
+  const swatches = COLORS.map((c, i) => K.el('button', {
+    type: 'button',
+    role: 'radio',
+    class: 'pmswatch',
+    'data-color': c,
+    'aria-checked': String(c === now),
+    'aria-label': `Color ${i + 1} of ${COLORS.length}`,
+    title: c,
+    style: `background:${c}`
+  }));
   const d = K.dialog({
     title: `Color of ${key}`,
-    body: '<p>Shown beside the property in the list, across the top of its dashboard and in ' +
-        'its charts, so properties that share a dashboard layout are told apart.</p>' +
-        `<div class="pmswatches" role="radiogroup" aria-label="Color">${swatches.join('')}</div>` +
-        '<p class="kerrline" role="alert" data-pmerr></p>',
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>'
+    body: [
+      K.el(
+          'p', {},
+          'Shown beside the property in the list, across the top of its dashboard and in ' +
+              'its charts, so properties that share a dashboard layout are told apart.'),
+      K.el('div', {class: 'pmswatches', role: 'radiogroup', 'aria-label': 'Color'}, swatches),
+      errLine(),
+    ],
+    actions: K.btn('Cancel', {'data-kclose': true})
   });
   const err = d.el.querySelector('[data-pmerr]');
   d.el.querySelectorAll('[data-color]').forEach((b) => b.addEventListener('click', async () => {
@@ -229,18 +241,29 @@ function codeDialog(host, after) {
   const start = stored || suggestCode(key);
   const d = K.dialog({
     title: `Property Code of ${key}`,
-    body: `<p>A short code for this property, 2 to 6 capital letters or digits. Its tickets ` +
-        `start with it, like [${K.esc(start)}] [IN-001], its Jira and Linear exports carry it ` +
-        'as a label, and the property list shows it.</p>' +
-        K.field(
-            'Code',
-            `<input type="text" id="pm-code" maxlength="${CODE_MAX}" autocomplete="off"` +
-                ` spellcheck="false" value="${K.esc(start)}">`,
-            '', 'pm-code') +
-        '<p class="kerrline" role="alert" data-pmerr></p>',
-    actions: '<button type="button" class="btn" data-kclose>Cancel</button>' +
-        (stored ? '<button type="button" class="btn" data-pmremove>Remove the Code</button>' : '') +
-        '<button type="button" class="btn go" data-pmsave>Save</button>'
+    body: [
+      K.el(
+          'p', {},
+          'A short code for this property, 2 to 6 capital letters or digits. Its tickets ' +
+              `start with it, like [${start}] [IN-001], its Jira and Linear exports carry it ` +
+              'as a label, and the property list shows it.'),
+      K.field(
+          'Code', K.el('input', {
+            type: 'text',
+            id: 'pm-code',
+            maxlength: CODE_MAX,
+            autocomplete: 'off',
+            spellcheck: 'false',
+            value: start
+          }),
+          '', 'pm-code'),
+      errLine(),
+    ],
+    actions: [
+      K.btn('Cancel', {'data-kclose': true}),
+      stored ? K.btn('Remove the Code', {'data-pmremove': true}) : null,
+      K.btn('Save', {'data-pmsave': true}, true),
+    ]
   });
   const input = d.el.querySelector('#pm-code');
   const line = d.el.querySelector('[data-pmerr]');

@@ -16,7 +16,6 @@ const {
   ERROR_TOAST_MS,
   bare,
   sites,
-  markup,
   info,
   btn,
   notYetLine,
@@ -128,8 +127,7 @@ function crawlsCard(host, m, latest) {
   };
   return card(
       'pc-crawls', 'Crawls',
-      {info: 'hiCrawls', link: {go: 'history', label: 'Historical Data'}, wide: true},
-      markup(K.table(o)));
+      {info: 'hiCrawls', link: {go: 'history', label: 'Historical Data'}, wide: true}, K.table(o));
 }
 
 function monthsCount(answer) {
@@ -201,7 +199,7 @@ function gscCard(host, pc) {
   const signedIn = !!(conn.google && conn.google.connected);
   const parts = [];
   if (!siteConn.gsc && !signedIn) {
-    parts.push(markup(K.tag('Not Connected', 'off')));
+    parts.push(K.tag('Not Connected', 'off'));
     parts.push(K.el(
         'p', {},
         'Clicks, impressions and queries per URL, read-only. Connected, every crawl shows clicks beside its flags and Zelto archives each month past Google’s 16.'));
@@ -209,13 +207,13 @@ function gscCard(host, pc) {
     return card('pc-gsc', 'Google Search Console', opts, parts);
   }
   if (!siteConn.gsc) {
-    parts.push(markup(K.tag('Partial', 'warn')));
+    parts.push(K.tag('Partial', 'warn'));
     parts.push(K.el(
         'p', {}, `Signed in to Google. Choose the Google Search Console property of ${host}.`));
     parts.push(btn('Choose Property…', {on: {click: () => connect(host)}}));
     return card('pc-gsc', 'Google Search Console', opts, parts);
   }
-  parts.push(markup(K.tag('Connected', 'live')));
+  parts.push(K.tag('Connected', 'live'));
   const pages = ((App.data && App.data.pages) || []).filter((p) => Number(p.clicks) > 0);
   const months = pc.gsc.value && Array.isArray(pc.gsc.value.months) ? pc.gsc.value.months : [];
   if (pages.length) {
@@ -365,12 +363,12 @@ function cwvCard(host, pc) {
     const grid = trendGrid(readings.slice(-TREND_READINGS));
     if (grid) parts.push(grid);
   } else if (answer.key) {
-    parts.push(markup(K.tag('Connected', 'live')));
+    parts.push(K.tag('Connected', 'live'));
     parts.push(K.el(
         'p', {},
         'No snapshot yet. A check reads the Chrome UX Report for the origin, the most linked URLs of each page group and the 10 most linked URLs, without a crawl.'));
   } else {
-    parts.push(markup(K.tag('Not Connected', 'off')));
+    parts.push(K.tag('Not Connected', 'off'));
     parts.push(K.el(
         'p', {},
         'Field data from real Chrome users. Add a Chrome UX Report key to check this property, now or on a schedule, without a crawl.'));
@@ -503,9 +501,8 @@ function competitorsCard(host) {
     const latest = crawlsOf(h)[0];
     return K.el(
         'li', {}, sites().favicon(h), ' ', h, ' ',
-        markup(
-            latest ? K.tag(`Crawled ${K.day(latest.started_at)}`, 'live') :
-                     K.tag('Not Crawled', 'off')));
+        latest ? K.tag(`Crawled ${K.day(latest.started_at)}`, 'live') :
+                 K.tag('Not Crawled', 'off'));
   });
   return card(
       'pc-comp', 'Competitors', opts, K.el('ul', {class: 'ppcomps'}, rows),
@@ -547,7 +544,7 @@ function schedulesCard(host, pc) {
               'span', {}, K.scheduleKind ? K.scheduleKind(s.kind || 'crawl') : s.kind || 'crawl',
               ' · ', K.every ? K.every(s) : '',
               s.on !== false && s.next ? ` · Next ${K.dt(s.next)}` : ''),
-          markup(K.tag(s.on === false ? 'Disabled' : 'Active', s.on === false ? 'off' : 'live')),
+          K.tag(s.on === false ? 'Disabled' : 'Active', s.on === false ? 'off' : 'live'),
           btn('Edit…', {on: {click: () => edit(s)}})));
   return card(
       'pc-sch', 'Schedules', opts,

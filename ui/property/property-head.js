@@ -10,7 +10,7 @@ const K = window.K;
 const App = window.App;
 const base = window.ZeltoProperty;
 if (!base || !base.parts) return;
-const {card, doc, call, sites, markup, info, btn, running, draw} = base.parts;
+const {card, doc, call, sites, info, btn, running, draw} = base.parts;
 
 // ---- Head -----------------------------------------------------------------------------
 
@@ -166,7 +166,7 @@ function crawlButton(host, latest, live) {
           'aria-label': 'Other Ways to Crawl',
           title: 'Other Ways to Crawl',
         },
-        markup(K.chevron('down')));
+        K.chevron('down'));
     arrow.addEventListener('click', () => K.menu(arrow, 'Other Ways to Crawl', [
       resumable ? {
         l: K.resumeLabel(latest),
@@ -223,7 +223,7 @@ function head(host, m, latest, live) {
       'div', {class: 'khead pphead'},
       K.el(
           'div', {class: 'khead-t'},
-          K.el('h1', {}, sites().favicon(host), ' ', host, ' ', codeChip(host), ' ', markup(tag)),
+          K.el('h1', {}, sites().favicon(host), ' ', host, ' ', codeChip(host), ' ', tag),
           K.el(
               'p', {},
               'Everything Zelto keeps for this site: its crawls, connected data, competitors, analysis and plan. Overview covers one crawl.')),
@@ -275,8 +275,7 @@ function stateBanner(m, latest) {
 // The kit's strip as a node. A cell that opens a view is a button, which
 // cannot hold the tip's own button: such cells go without the mark.
 function stripOf(items) {
-  return markup(K.strip(items.map((it) => (it.go ? Object.assign({}, it, {info: null}) : it))))
-      .firstElementChild;
+  return K.strip(items.map((it) => (it.go ? Object.assign({}, it, {info: null}) : it)));
 }
 
 function issues() { return Array.isArray(App.issues) ? App.issues : []; }

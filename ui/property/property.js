@@ -146,8 +146,7 @@ function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function bare(host) { return window.K.siteKey(host); }
 function sites() { return window.ZeltoSites; }
-function markup(html) { return K.fromKitMarkup(html); }
-function info(key) { return markup(K.info(key)); }
+function info(key) { return K.info(key); }
 function btn(label, props, cls) {
   return K.el('button', Object.assign({type: 'button', class: ['btn', cls]}, props || {}), label);
 }
@@ -195,10 +194,10 @@ function chg(now, before, better, tip) {
   return {text: `${up ? '▲' : '▼'} ${K.n(Math.abs(diff))}`, cls, tip: tip || ''};
 }
 
-function chgHtml(mark) {
-  return mark ? `<span class="pchg ${K.esc(mark.cls)}"${
-                    mark.tip ? ` title="${K.esc(mark.tip)}"` : ''}>${K.esc(mark.text)}</span> ` :
-                '';
+function chgMark(mark) {
+  return mark ?
+      [K.el('span', {class: ['pchg', mark.cls], title: mark.tip || null}, mark.text), ' '] :
+      null;
 }
 
 // The newest earlier crawl a crawl can be compared with, or null: not an
@@ -274,8 +273,7 @@ function htmlCol() {
     n: true,
     v: (c) => (c.html200 === undefined || c.html200 === null ? null : Number(c.html200)),
     h: (c) =>
-        (c.html200 === undefined || c.html200 === null ? K.none('Not Known') :
-                                                         K.esc(K.n(c.html200))),
+        (c.html200 === undefined || c.html200 === null ? K.none('Not Known') : K.n(c.html200)),
   };
 }
 
@@ -288,21 +286,31 @@ function tixCol() {
     v: (c) => (c.open === undefined || c.open === null ? null : Number(c.open)),
     h: (c) =>
         (c.open === undefined || c.open === null ?
-             `<span class="knone" title="No tickets computed for this crawl">Not Computed</span>` :
-             K.esc(K.n(c.open))),
+             K.el(
+                 'span', {class: 'knone', title: 'No tickets computed for this crawl'},
+                 'Not Computed') :
+             K.n(c.open)),
   };
 }
 
-function flagsHtml(c, list) {
+function flagsCell(c, list) {
   if (K.notRun(c)) return K.flags(c);
   const before = comparableBefore(c, list);
   const mark = before && !K.notRun(before) ?
       chg(c.findings, before.findings, 'down',
           `${K.n(before.findings)} flags in the crawl of ${K.crawlDate(before)}`) :
       null;
-  return chgHtml(mark) +
-      `<button type="button" class="klink" data-pact="flags" aria-label="Open All Flags of the crawl of ${
-             K.esc(K.crawlDate(c))}">${K.esc(K.n(c.findings))}</button>`;
+  return [
+    chgMark(mark),
+    K.el(
+        'button', {
+          type: 'button',
+          class: 'klink',
+          'data-pact': 'flags',
+          'aria-label': `Open All Flags of the crawl of ${K.crawlDate(c)}`
+        },
+        K.n(c.findings)),
+  ];
 }
 
 // The crawl table's columns, given the latest crawl, extra columns before
@@ -317,13 +325,15 @@ function crawlCols(latest, before, after, list) {
       nocsv: true,
       w: 34,
       h: (c) => {
-        const date = K.esc(K.crawlDate(c));
         const off = running(c);
-        return `<input type="checkbox" data-pick="${
-            K.esc(c.run)}" aria-label="Select the crawl of ${date}"${
-            selection.has(c.run) ?
-                ' checked' :
-                ''}${off ? ' disabled title="The crawl is running: stop it first"' : ''}>`;
+        return K.el('input', {
+          type: 'checkbox',
+          'data-pick': c.run,
+          'aria-label': `Select the crawl of ${K.crawlDate(c)}`,
+          checked: selection.has(c.run),
+          disabled: off,
+          title: off ? 'The crawl is running: stop it first' : null
+        });
       },
     },
     {
@@ -331,7 +341,7 @@ function crawlCols(latest, before, after, list) {
       l: 'Crawl',
       info: 'crCrawl',
       v: (c) => Number(c.started_at) || 0,
-      h: (c) => K.esc(K.crawlDate(c)),
+      h: (c) => [K.crawlDate(c)],
       csv: (c) => K.crawlDate(c),
     },
     {k: 'type', l: 'Type', info: 'crType', v: (c) => K.crawlType(c)},
@@ -351,9 +361,15 @@ function crawlCols(latest, before, after, list) {
       h: (c) => {
         if (c.urls === undefined || c.urls === null) return K.none('Not Known');
         if (Number(c.urls) > 0 && !running(c))
-          return `<button type="button" class="klink" data-pact="urls" aria-label="Open All URLs of the crawl of ${
-              K.esc(K.crawlDate(c))}">${K.esc(K.n(c.urls))}</button>`;
-        return K.esc(K.n(c.urls));
+          return K.el(
+              'button', {
+                type: 'button',
+                class: 'klink',
+                'data-pact': 'urls',
+                'aria-label': `Open All URLs of the crawl of ${K.crawlDate(c)}`
+              },
+              K.n(c.urls));
+        return K.n(c.urls);
       },
     },
     htmlCol(),
@@ -364,7 +380,7 @@ function crawlCols(latest, before, after, list) {
       info: 'crFlags',
       n: true,
       v: (c) => (K.notRun(c) ? null : Number(c.findings) || 0),
-      h: (c) => flagsHtml(c, all),
+      h: (c) => flagsCell(c, all),
     },
     ...(after || []),
     tixCol(),
@@ -376,11 +392,20 @@ function crawlCols(latest, before, after, list) {
       w: 130,
       h: (c) => {
         const resume = latest && c.run === latest.run && K.resumable(c) && !c.saving;
-        return (resume ? `<button type="button" class="btn go" data-pact="resume">${
-                             K.esc(K.resumeLabel(c))}</button>` :
-                         '<button type="button" class="btn" data-pact="open">Open</button>') +
-            ` <button type="button" class="kmore" data-pact="menu" aria-haspopup="menu" aria-label="More for the crawl of ${
-                   K.esc(K.crawlDate(c))}">⋯</button>`;
+        return [
+          resume ? K.btn(K.resumeLabel(c), {'data-pact': 'resume'}, true) :
+                   K.btn('Open', {'data-pact': 'open'}),
+          ' ',
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'kmore',
+                'data-pact': 'menu',
+                'aria-haspopup': 'menu',
+                'aria-label': `More for the crawl of ${K.crawlDate(c)}`
+              },
+              '⋯'),
+        ];
       },
     },
   ];
@@ -523,21 +548,21 @@ function olderStopped(list) {
       (c) => c !== newest && STOPPED_STATES.includes(c.state) && !c.saving && !running(c));
 }
 
-// The selection bar's markup for a crawl list.
+// The selection bar of a crawl list.
 function pickBar(list) {
-  if (list.length < 2) return '';
+  if (list.length < 2) return null;
   const older = olderStopped(list);
   const picked = list.filter((c) => selection.has(c.run)).length;
-  return (older.length ?
-              `<button type="button" class="btn" data-pbar="older">Select Older Stopped and Interrupted (${
-                  K.esc(K.n(older.length))})</button>` :
-              '') +
-      (picked ? '<button type="button" class="btn" data-pbar="clear">Clear Selection</button>' :
-                '') +
-      (picked ?
-           `<button type="button" class="btn kdanger" data-pbar="delete">Delete Selected (${
-               K.esc(K.n(picked))})…</button>` :
-           '<button type="button" class="btn" data-pbar="delete" disabled>Delete Selected…</button>');
+  return [
+    older.length ?
+        K.btn(
+            `Select Older Stopped and Interrupted (${K.n(older.length)})`, {'data-pbar': 'older'}) :
+        null,
+    picked ? K.btn('Clear Selection', {'data-pbar': 'clear'}) : null,
+    picked ?
+        K.btn(`Delete Selected (${K.n(picked)})…`, {'data-pbar': 'delete', class: 'btn kdanger'}) :
+        K.btn('Delete Selected…', {'data-pbar': 'delete', disabled: true}),
+  ];
 }
 
 // ---- Deleting crawls ------------------------------------------------------------------
@@ -669,7 +694,7 @@ function startTimer(host) {
 
 function screenOf(nodes) { return K.el('div', {class: 'ppscreen'}, nodes); }
 
-function busyLine(text) { return markup(K.busy(text)); }
+function busyLine(text) { return K.busy(text); }
 
 async function draw() {
   const studio = byId('studio');
@@ -764,9 +789,7 @@ async function draw() {
 function endedSteps(m) {
   const G = window.ZeltoGrow;
   if (!m || !(m.steps || m.stages) || !G || typeof G.endedHtml !== 'function') return null;
-  const list = G.endedHtml(m);
-  if (!list) return null;
-  return typeof list === 'string' ? markup(list) : list;
+  return G.endedHtml(m) || null;
 }
 
 function liveSteps(live) {
@@ -827,7 +850,6 @@ window.ZeltoProperty.parts = {
   ERROR_TOAST_MS,
   bare,
   sites,
-  markup,
   info,
   btn,
   notYetLine,

@@ -267,7 +267,7 @@ function deleteProperties(list, opts, after) {
     let done = false;
     const dlg = K.dialog({
       title,
-      actions: '<button type="button" class="btn" data-kclose>Cancel</button>',
+      actions: K.btn('Cancel', {'data-kclose': true}),
       onclose: () => resolve(done),
     });
     const error = K.el('p', {class: 'kerrline', role: 'alert', hidden: true});
@@ -353,7 +353,7 @@ function propertyRow(site) {
               K.el(
                   'button', {type: 'button', class: 'klink', on: {click: () => openCrawl(c.run)}},
                   site.host)),
-          K.el('td', {}, K.crawlDate(meta)), K.el('td', {}, K.fromKitMarkup(K.crawlTag(meta))),
+          K.el('td', {}, K.crawlDate(meta)), K.el('td', {}, K.crawlTag(meta)),
           K.el('td', {class: 'n'}, K.n(c.urls)), K.el('td', {class: 'n'}, flagsCell(meta)),
           K.el('td', {class: 'n'}, K.n((site.crawls || []).length)),
           K.el(
@@ -435,9 +435,8 @@ function homeList(sites, opts) {
     }
     return row;
   };
-  const rows = o.groups ?
-      o.groups.flatMap((g) => [g.head(cols.length), ...g.sites.map(rowOf)]) :
-      sites.map(rowOf);
+  const rows = o.groups ? o.groups.flatMap((g) => [g.head(cols.length), ...g.sites.map(rowOf)]) :
+                          sites.map(rowOf);
   return K.el(
       'table', {class: 'ktbl props', 'data-table': o.id || 'home'},
       K.el('thead', {}, K.el('tr', {}, cols.map((c) => K.el('th', {}, c)))),

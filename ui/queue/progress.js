@@ -22,7 +22,6 @@ function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function queue() { return window.ZeltoQueue || null; }
 function el(tag, props, ...children) { return K().el(tag, props, ...children); }
-function kit(markup) { return K().fromKitMarkup(markup); }
 function bare(host) { return String(host || '').replace(/^www\./, ''); }
 function key(host) { return queue() ? queue().key(host) : bare(host).toLowerCase(); }
 function shown() { return app().section === 'progress'; }
@@ -383,8 +382,8 @@ function itemRow(it, i) {
       window.ZeltoSites && window.ZeltoSites.favicon ? window.ZeltoSites.favicon(it.host) : '';
   return el(
       'div', {class: 'prow', 'data-pitem': String(i), role: 'listitem'},
-      el('div', {class: 'ptag'}, kit(K().tag(it.tag, it.tone)),
-         el('span', {class: 'pkind'}, kit(K().kindMark({kind: it.mark})), ' ', it.kind)),
+      el('div', {class: 'ptag'}, K().tag(it.tag, it.tone),
+         el('span', {class: 'pkind'}, K().kindMark({kind: it.mark}), ' ', it.kind)),
       el('div', {class: 'pmain'}, el('div', {class: 'phost'}, favicon, ' ', el('b', {}, it.host)),
          el('div', {class: 'pwhat'}, it.what), r ? numsNode(r) : '', r ? waitNode(r) : '',
          it.step ? stepBar(it.step) : '', it.more ? el('p', {class: 'knone'}, it.more) : ''),
@@ -399,7 +398,7 @@ function itemRow(it, i) {
              '',
          el('button', {type: 'button', class: it.go ? 'btn go' : 'btn', 'data-pact': it.act},
             it.label),
-         kit(K().moreBtn(`p:${i}`, it.host))));
+         K().moreBtn(`p:${i}`, it.host)));
 }
 
 function stripNode(list) {
@@ -446,7 +445,7 @@ function stripNode(list) {
     go: 'calendar',
     info: 'pgNext'
   });
-  return kit(K().strip(items));
+  return K().strip(items);
 }
 
 function headNode() {
@@ -463,20 +462,20 @@ function headNode() {
   const mine = new Set((a.lives || []).map((r) => r.run));
   if (saved && saved.crawls && saved.crawls().some((c) => !mine.has(c.run)))
     actions.push(K().btn('Resume Saved Crawls', {'data-pact': 'resumesaved'}, true));
-  return kit(K().head(
+  return K().head(
       'In Progress', 'What Zelto is doing now, what waits its turn and what is scheduled next.',
-      actions.join(''), undefined, 'progress'));
+      actions, undefined, 'progress');
 }
 
 function runningCard(list) {
   const rows = list.filter((it) => !it.queued);
   const body = rows.length ?
       el('div', {class: 'prows', role: 'list'}, rows.map((it) => itemRow(it, list.indexOf(it)))) :
-      kit(K().empty(
+      K().empty(
           'Nothing Running Now',
           'A crawl, an audit, the checks or a scheduled crawl shows here while it runs, with its progress and the button that opens it.',
-          K().btn('New Crawl…', {'data-pact': 'new'})));
-  const card = kit(K().card(null, 'Running Now', null, false, 'pgRunning'));
+          K().btn('New Crawl…', {'data-pact': 'new'}));
+  const card = K().card(null, 'Running Now', null, false, 'pgRunning');
   card.querySelector('.pcard-b').appendChild(body);
   return card;
 }
@@ -486,10 +485,12 @@ function queueCard() {
   const n = (app().queue || []).length;
   if (!Q || !n) return '';
   const title = `Queue: ${n} ${n === 1 ? 'Crawl' : 'Crawls'} Waiting`;
-  const start = K().btn('Clear Queue', {'data-pact': 'qclear'}) +
-      (Q.idle() && !app().queueStarted ? K().btn('Start the Queue', {'data-pact': 'qstart'}, true) :
-                                         '');
-  const card = kit(K().card(null, title, null, false, 'hmQueue', null, Q.why(), '', start));
+  const start = [
+    K().btn('Clear Queue', {'data-pact': 'qclear'}),
+    Q.idle() && !app().queueStarted ? K().btn('Start the Queue', {'data-pact': 'qstart'}, true) :
+                                      null,
+  ];
+  const card = K().card(null, title, null, false, 'hmQueue', null, Q.why(), '', start);
   card.querySelector('.pcard-b').appendChild(Q.rows());
   return card;
 }
@@ -499,9 +500,9 @@ function upcomingRow(s) {
   const failed = last && last.ok === false;
   return el(
       'div', {class: 'prow pnext', 'data-sched': String(s.id), role: 'listitem'},
-      el('div', {class: 'ptag'}, kit(K().tag(K().dt(s.next), ''))),
+      el('div', {class: 'ptag'}, K().tag(K().dt(s.next), '')),
       el('div', {class: 'pmain'},
-         el('div', {class: 'phost'}, kit(K().kindMark({kind: s.kind, every: s.every})), ' ',
+         el('div', {class: 'phost'}, K().kindMark({kind: s.kind, every: s.every}), ' ',
             el('b', {}, bare(s.host))),
          el('div', {class: 'pwhat'}, K().every(s)),
          last ? el('p', {class: failed ? 'knone bad' : 'knone', title: failed ? last.error : null},
@@ -510,20 +511,20 @@ function upcomingRow(s) {
                             ''),
       el('div', {class: 'pacts'},
          el('button', {type: 'button', class: 'btn', 'data-pact': `postpone:${s.id}`}, 'Postpone…'),
-         kit(K().moreBtn(`s:${s.id}`, bare(s.host)))));
+         K().moreBtn(`s:${s.id}`, bare(s.host))));
 }
 
 function comingCard() {
   let body;
   if (!schedules.answer) {
-    body = kit(K().busy('Reading the schedules on this computer'));
+    body = K().busy('Reading the schedules on this computer');
   } else {
     const next = upcoming();
     if (!next.length) {
-      body = kit(K().empty(
+      body = K().empty(
           '',
           'No schedule is enabled. A schedule crawls a property on its own, at the time you set.',
-          K().btn('Schedule', {'data-pact': 'calendar'})));
+          K().btn('Schedule', {'data-pact': 'calendar'}));
     } else {
       body =
           el('div', {class: 'prows', role: 'list'}, next.slice(0, UPCOMING_SHOWN).map(upcomingRow));
@@ -535,7 +536,7 @@ function comingCard() {
       }
     }
   }
-  const card = kit(K().card(null, 'Coming Up', null, false, 'pgNext'));
+  const card = K().card(null, 'Coming Up', null, false, 'pgNext');
   card.querySelector('.pcard-b').appendChild(body);
   return card;
 }
@@ -560,7 +561,7 @@ function draw(region) {
   drawn = {sig: signature(list), list};
   const view = el('div', {class: 'pview', 'data-view': 'progress'});
   view.appendChild(headNode());
-  if (a.memLow && Q) view.appendChild(kit(K().banner('bad', 'Memory Low', Q.memLowSay(a.memLow))));
+  if (a.memLow && Q) view.appendChild(K().banner('bad', 'Memory Low', Q.memLowSay(a.memLow)));
   view.appendChild(stripNode(list));
   view.appendChild(runningCard(list));
   const qc = queueCard();

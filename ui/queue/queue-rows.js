@@ -209,9 +209,12 @@ async function startQueue() {
   if (!first) return null;
   const box = K().dialog({
     title: 'Start the Queue Now?',
-    body: '<p class="qdlg-t"></p><p class="knone qdlg-m"></p>',
-    actions:
-        '<button type="button" class="btn" data-kclose>Cancel</button><button type="button" class="btn" data-q="later">When the Checks End</button><button type="button" class="btn go" data-q="now">Start Now</button>',
+    body: [K().el('p', {class: 'qdlg-t'}), K().el('p', {class: 'knone qdlg-m'})],
+    actions: [
+      K().btn('Cancel', {'data-kclose': true}),
+      K().btn('When the Checks End', {'data-q': 'later'}),
+      K().btn('Start Now', {'data-q': 'now'}, true),
+    ],
   });
   box.el.querySelector('.qdlg-t').textContent =
       `The checks of ${host} are running. ${first.host} is first in the queue: ${Q.kindOf(first)}`;
@@ -288,7 +291,6 @@ function menu(id) {
 // ---- Rows -----------------------------------------------------------------------
 
 function el(tag, props, ...children) { return K().el(tag, props, ...children); }
-function kit(markup) { return K().fromKitMarkup(markup); }
 
 function favicon(host) {
   const sites = window.ZeltoSites;
@@ -318,10 +320,10 @@ function row(entry, at) {
                             stale.left,
                             'URL')} left). This one would crawl the site again from zero.`) :
                  '',
-         say ? el('p', {class: 'qwait'}, say, ' ', kit(K().info('qWait'))) : ''),
+         say ? el('p', {class: 'qwait'}, say, ' ', K().info('qWait')) : ''),
       el('div', {class: 'qacts'},
          el('button', {type: 'button', class: 'btn', 'data-qact': act}, label),
-         kit(K().moreBtn(`q:${entry.id}`, entry.host))));
+         K().moreBtn(`q:${entry.id}`, entry.host)));
 }
 
 // The queue rows as nodes (a list element holding one row per entry).
@@ -371,7 +373,7 @@ function sidebarRow(entry, at) {
   const node =
       el('div', {class: 'nqrow', 'data-qrow': entry.id, title: tip},
          el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, entry.host),
-         kit(K().moreBtn(`q:${entry.id}`, entry.host)));
+         K().moreBtn(`q:${entry.id}`, entry.host));
   return node;
 }
 

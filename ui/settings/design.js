@@ -11,12 +11,17 @@ if (!themes) return;
 const DENSITY_KEY = 'zelto-density';
 const ZOOM_KEY = 'zelto-zoom';
 const ZOOMS = [0.8, 0.9, 1, 1.1, 1.2, 1.35, 1.5];
-const AMBER = {light: '#E9A93B', dark: '#FFD27A'};
+const AMBER = {
+  light: '#E9A93B',
+  dark: '#FFD27A'
+};
 const SHADOWS = {
   dark: '0 1px 0 rgba(255,255,255,.03) inset,0 8px 24px rgba(0,0,0,.35)',
   light: '0 1px 2px rgba(28,22,69,.04),0 2px 8px rgba(28,22,69,.05)',
 };
-const ACCENT_TITLE = {theme: 'The look\'s own color'};
+const ACCENT_TITLE = {
+  theme: 'The look\'s own color'
+};
 
 let state = themes.load();
 let undoState = null;
@@ -43,8 +48,6 @@ function put(key, value) {
     // Lasts until the page reloads.
   }
 }
-
-const esc = (t) => (window.K ? window.K.esc(t) : String(t));
 
 function density() { return get(DENSITY_KEY, '') === 'compact' ? 'compact' : 'comfortable'; }
 
@@ -158,7 +161,8 @@ function accents() {
 
 function looks() {
   const mine = themes.thisComputer();
-  return Object.values(themes.T).map((l) => [l.key, l.key === mine ? `${l.name} (this Mac)` : l.name]);
+  return Object.values(themes.T).map(
+      (l) => [l.key, l.key === mine ? `${l.name} (this Mac)` : l.name]);
 }
 
 // ---- The Appearance sheet ---------------------------------------------
@@ -290,7 +294,8 @@ function setZoom(i, keep) {
 
 function onKey(ev) {
   const dm = window.document.getElementById('dm');
-  if (ev.key === 'Escape' && dm && dm.classList.contains('on') && !window.document.querySelector('.kdlg')) {
+  if (ev.key === 'Escape' && dm && dm.classList.contains('on') &&
+      !window.document.querySelector('.kdlg')) {
     closeSheet();
     return;
   }

@@ -253,7 +253,7 @@ function switchRows(row, rare, host) {
   const line = changed.length ?
       el('p', {class: 'sline'}, `${checksSaid} changed for ${host}: `,
          changed.map(
-             (c, i) => [i ? ' · ' : '', `${checkTitle(c.id)} (${c.state})`, K.checkLinkNode(c.id, {
+             (c, i) => [i ? ' · ' : '', `${checkTitle(c.id)} (${c.state})`, K.checkLink(c.id, {
                inline: true
              })])) :
       el('p', {class: 'sline'}, NO_CHECKS_CHANGED);

@@ -461,8 +461,7 @@ function memoryTable(s, current) {
     el('table', {class: 'smem'},
        el('thead', {},
           el('tr', {},
-             head.map(
-                 ([t, tip]) => el('th', {scope: 'col'}, t, tip ? [' ', K.infoNode(tip)] : null)))),
+             head.map(([t, tip]) => el('th', {scope: 'col'}, t, tip ? [' ', K.info(tip)] : null)))),
        el('tbody', {}, rows)),
     memoryLine(s),
   ];
@@ -510,7 +509,7 @@ function computerRows(row) {
       line:
           'How many crawls run together on this computer, whatever the property: the queue, scheduled crawls and AI assistants share them. Each keeps its own speed and robots.txt; never two crawls of one site.',
       controls:
-          [K.infoNode('setAtOnce'), select('s-atonce', 'Crawls at Once', options, String(current))],
+          [K.info('setAtOnce'), select('s-atonce', 'Crawls at Once', options, String(current))],
       note: {
         warn: warn ? [warn] : [],
         how: [

@@ -19,7 +19,6 @@ const appearanceRows = window.K.later('ZeltoSettings', 'appearanceRows');
 const notificationRows = window.K.later('ZeltoSettings', 'notificationRows');
 const crawlRows = window.K.later('ZeltoSettings', 'crawlRows');
 const hostedRows = window.K.later('ZeltoSettings', 'hostedRows');
-const esc = K.esc;
 
 // ---- Tables --------------------------------------------------------------
 

@@ -126,14 +126,6 @@ function iconNode(key) {
 
 const ZeltoIcons = {
   node: iconNode,
-  svg: (key) => {
-    const node = iconNode(key);
-    return node ? node.outerHTML : '';
-  },
-  forTitle: (title) => {
-    const key = TITLE_ICONS[String(title || '').trim()];
-    return key ? ZeltoIcons.svg(key) : '';
-  },
   nodeForTitle: (title) => {
     const key = TITLE_ICONS[String(title || '').trim()];
     return key ? iconNode(key) : null;
@@ -321,7 +313,7 @@ function drawNav() {
             }
           }
         },
-        K.el('span', {class: 'nl'}, title), K.chevronNode(open ? 'down' : 'right')));
+        K.el('span', {class: 'nl'}, title), K.chevron(open ? 'down' : 'right')));
     if (!open) continue;
     if (group === 'property' && !propertyOpen()) {
       rows.push(K.el(

@@ -212,7 +212,7 @@ function orgRow(f, count, sub) {
             'aria-label': `${open ? 'Collapse ' : 'Expand '}${f.name}`,
             on: {click: () => toggle(key)}
           },
-          K.chevronNode(open ? 'down' : 'right')),
+          K.chevron(open ? 'down' : 'right')),
       K.el('button', {
         type: 'button',
         class: 'tdot',
@@ -244,7 +244,7 @@ function looseRow(count) {
             'aria-label': `${open ? 'Collapse ' : 'Expand '}No Portfolio`,
             on: {click: () => toggle(NO_ORG)}
           },
-          K.chevronNode(open ? 'down' : 'right')),
+          K.chevron(open ? 'down' : 'right')),
       K.el('span', {class: 'tdot none', 'aria-hidden': 'true'}),
       K.el(
           'button', {
@@ -260,9 +260,9 @@ function looseRow(count) {
 function head(text, icon, extra) {
   return K.el(
       'div', {class: 'thead'},
-      icon ? K.fromKitMarkup(
-                 `<svg width="12" height="12" viewBox="0 0 16 16" aria-hidden="true">` +
-                 `<path d="${icon}" fill="currentColor"/></svg>`) :
+      icon ? K.svg(
+                 'svg', {width: 12, height: 12, viewBox: '0 0 16 16', 'aria-hidden': 'true'},
+                 K.svg('path', {d: icon, fill: 'currentColor'})) :
              '',
       K.el('span', {}, text), extra || '');
 }

@@ -13,7 +13,8 @@ const {generatedFolder} = require('./support/generated');
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra) {
-  const win = loadWindow([...KIT, 'crawl/needs.js'], Object.assign({App: {issues: []}}, extra));
+  const win =
+      loadWindow([...KIT, 'crawl/needs.js'], Object.assign({App: {issues: []}, dom: true}, extra));
   const map = fs.readFileSync(path.join(generatedFolder(), 'needs-map.js'), 'utf8');
   vm.runInContext(map, win, {filename: 'needs-map.js'});
   vm.runInContext(
@@ -72,8 +73,8 @@ test('a not-run check\'s need and the action that lets it run', () => {
     assert.equal(shell.actKey(need), key, check.needs);
   }
   assert.equal(S.needOf({count: 2, type: 'Fix'}), null);
-  assert.match(S.actButton('render'), /data-need="render"/);
-  assert.equal(S.actButton('offhost'), '');
+  assert.equal(S.actButton('render').getAttribute('data-need'), 'render');
+  assert.equal(S.actButton('offhost'), null);
 });
 
 test('page facts fill the category columns of a page row', () => {

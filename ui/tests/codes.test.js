@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-const win = loadWindow([...KIT, 'crawl/codes.js']);
+const win = loadWindow([...KIT, 'crawl/codes.js'], {dom: true});
 const {K, ZeltoCodes} = win;
 
 // The numbers a text would mark, as text.
@@ -51,8 +51,8 @@ test('code pill classes', () => {
     [404, 'kc4'],
   ];
   for (const [status, cls] of cases) assert.equal(K.codeClass(status), cls, String(status));
-  assert.equal(K.code(''), '<span class="kcode kcx">–</span>');
-  assert.equal(K.code('<b>'), '<span class="kcode kcx">&lt;b&gt;</span>');
+  assert.equal(K.code('').outerHTML, '<span class="kcode kcx">–</span>');
+  assert.equal(K.code('<b>').outerHTML, '<span class="kcode kcx">&lt;b&gt;</span>');
 });
 
 test('response times', () => {
@@ -64,8 +64,9 @@ test('response times', () => {
   ];
   for (const [ms, tone, tip] of cases) {
     assert.equal(ZeltoCodes.msTone(ms), tone);
-    assert.equal(
-        ZeltoCodes.ms(ms), `<span class="ktone ${tone}" title="${tip}">${K.n(ms)}</span> ms`);
+    const [value, unit] = ZeltoCodes.ms(ms);
+    assert.equal(value.outerHTML, `<span class="ktone ${tone}" title="${tip}">${K.n(ms)}</span>`);
+    assert.equal(unit, ' ms');
   }
   assert.equal(ZeltoCodes.msTone(''), '');
   assert.equal(ZeltoCodes.msTone(null), '');
@@ -98,13 +99,11 @@ test('lengths, depths, inlinks and counts', () => {
     [ZeltoCodes.inlinks(0, {status: 200, content_type: 'application/pdf', depth: 2}), '', null],
     [ZeltoCodes.inlinks(3, {status: 200, content_type: 'text/html', depth: 2}), '', null],
   ];
-  for (const [html, tone, tip] of cases) {
-    const cls = /class="([^"]*)"/.exec(html)[1];
-    assert.equal(cls, ['ktone', tone].filter(Boolean).join(' '), html);
-    const title = /title="([^"]*)"/.exec(html);
-    assert.equal(title ? title[1] : null, tip, html);
+  for (const [span, tone, tip] of cases) {
+    assert.equal(span.className, ['ktone', tone].filter(Boolean).join(' '), span.outerHTML);
+    assert.equal(span.getAttribute('title'), tip, span.outerHTML);
   }
-  assert.equal(ZeltoCodes.count(0, 'bad'), '<span class="ktone bad">0</span>');
-  assert.equal(ZeltoCodes.count(12, 'bad'), '<span class="ktone bad kb">12</span>');
-  assert.equal(ZeltoCodes.count(1200, ''), '<span class="ktone kb">1,200</span>');
+  assert.equal(ZeltoCodes.count(0, 'bad').outerHTML, '<span class="ktone bad">0</span>');
+  assert.equal(ZeltoCodes.count(12, 'bad').outerHTML, '<span class="ktone bad kb">12</span>');
+  assert.equal(ZeltoCodes.count(1200, '').outerHTML, '<span class="ktone kb">1,200</span>');
 });

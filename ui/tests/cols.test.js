@@ -121,17 +121,17 @@ test('a grid\'s own columns and numeric keys are offered to its conditions', () 
 });
 
 test('the toolbar counts active conditions and a chosen preset, and escapes what it shows', () => {
-  const {ZeltoGrid: G} = load();
+  const {ZeltoGrid: G} = load({dom: true});
   G.state('g').list = [{k: 'title', op: 'has', v: 'a'}, {k: 'title', op: 'has', v: ''}];
-  const markup = G.bar(
+  const node = G.bar(
       {id: 'g', kind: 'url', preset: 'err', setQ: () => {}, q: '"><img src=x>', count: '3 URLs'});
-  assert.match(markup, /Filter <b>2<\/b>/);
-  assert.match(markup, /data-grid="g"/);
-  assert.ok(!markup.includes('<img'), markup);
-  assert.match(markup, /value="&quot;&gt;&lt;img src=x&gt;"/);
+  assert.equal(node.querySelector('[data-gfilter]').textContent, 'Filter 2');
+  assert.equal(node.getAttribute('data-grid'), 'g');
+  assert.equal(node.querySelector('img'), null);
+  assert.equal(node.querySelector('[data-gq]').value, '"><img src=x>');
   const plainBar = G.bar({id: 'h', kind: 'check'});
-  assert.match(plainBar, />Filter</);
-  assert.ok(!plainBar.includes('data-gq'), 'no search box without a search setter');
+  assert.equal(plainBar.querySelector('[data-gfilter]').textContent, 'Filter');
+  assert.equal(plainBar.querySelector('[data-gq]'), null, 'no search box without a search setter');
 });
 
 test('the CSV file name: host, file part and day', () => {

@@ -1,11 +1,10 @@
 // One way to draw: the page builds its DOM with K.el (K.svg for icons), so
 // a crawled text always becomes a text node. No page script outside vendor/
 // assigns markup to innerHTML or outerHTML, inserts it with
-// insertAdjacentHTML, or parses it into the page another way. The one place
-// markup still becomes nodes is K.fromKitMarkup in kit/kit.js, for the
-// kit's builders that return escaped markup; a second such place fails
-// here. (Reading a crawled page's stored HTML with DOMParser, into an inert
-// document that never joins the page, is reading, not drawing.)
+// insertAdjacentHTML, or parses it into the page another way, and none
+// reads outerHTML to feed a drawing. (Reading a crawled page's stored HTML
+// with DOMParser, into an inert document that never joins the page, is
+// reading, not drawing.)
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -21,8 +20,8 @@ const SINKS = [
   ['parses with createContextualFragment', /\bcreateContextualFragment\b/],
   ['writes the document', /\bdocument\.write(ln)?\s*\(/],
   ['parses through a template element', /createElement\(\s*['"]template['"]\s*\)/],
+  ['reads outerHTML', /\.outerHTML\b(?!\s*\+?=(?!=))/],
 ];
-const KIT_SINK = 'kit/kit.js';
 
 // The script without its comments (a comment may name what it never does).
 function code(file) {
@@ -35,19 +34,12 @@ function sinksOf(text) {
   return SINKS.filter(([, pattern]) => pattern.test(text)).map(([what]) => what);
 }
 
-test('no page script turns markup into nodes but the kit\'s one sink', () => {
+test('no page script turns markup into nodes', () => {
   const files = pageFiles('.js');
-  assert.ok(files.length > 80 && files.includes(KIT_SINK), files.join(', '));
+  assert.ok(files.length > 80 && files.includes('kit/kit.js'), files.join(', '));
   const found = [];
   for (const file of files) {
-    let text = code(file);
-    if (file === KIT_SINK) {
-      const start = text.indexOf('K.fromKitMarkup = function');
-      assert.ok(start >= 0, 'K.fromKitMarkup is gone: drop the exception for it here');
-      const end = text.indexOf('\n};', start);
-      text = text.slice(0, start) + text.slice(end);
-    }
-    for (const what of sinksOf(text)) found.push(`${file} ${what}`);
+    for (const what of sinksOf(code(file))) found.push(`${file} ${what}`);
   }
   assert.deepEqual(found, []);
 });
@@ -62,6 +54,8 @@ test('the check finds each way markup becomes nodes', () => {
     ['const t = document.createElement("template");', ['parses through a template element']],
     ['box.textContent = \'\';', []],
     ['box.replaceChildren();', []],
+    ['const html = S().orgMark(f).outerHTML;', ['reads outerHTML']],
+    ['`${icon.outerHTML} ${name}`', ['reads outerHTML']],
   ];
   for (const [text, expected] of cases) assert.deepEqual(sinksOf(text), expected, text);
 });

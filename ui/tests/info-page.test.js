@@ -27,7 +27,7 @@ async function markAt(page, left, top) {
     const holder = document.createElement('div');
     holder.className = 't-mark';
     holder.style.cssText = `position:fixed;left:${l}px;top:${t}px;z-index:70`;
-    holder.innerHTML = K.info('col_depth');
+    holder.replaceChildren(K.info('col_depth'));
     document.body.appendChild(holder);
   }, [left, top]);
   await page.hover('.t-mark .kinfo');
@@ -71,7 +71,8 @@ test('a click pins the tip without sorting its column; Escape closes the tip bef
     const grid = document.createElement('div');
     grid.style.cssText = 'position:fixed;left:300px;top:300px;z-index:40;background:#fff';
     document.body.appendChild(grid);
-    grid.innerHTML = `<table><thead><tr><th id="t-th">Depth ${K.info('col_depth')}</th></tr></thead></table>`;
+    grid.innerHTML = '<table><thead><tr><th id="t-th">Depth </th></tr></thead></table>';
+    grid.querySelector('#t-th').append(K.info('col_depth'));
     document.getElementById('t-th').addEventListener('click', () => window.__sorted++);
   });
   await page.click('#t-th .kinfo');
@@ -84,7 +85,7 @@ test('a click pins the tip without sorting its column; Escape closes the tip bef
   // Over a sheet: the first Escape closes the tip, the second the sheet.
   await page.evaluate(() => {
     window.ZeltoSettings.open({section: 'General'});
-    document.getElementById('s-panes').insertAdjacentHTML('afterbegin', `<p id="t-in">${K.info('col_depth')}</p>`);
+    document.getElementById('s-panes').prepend(K.el('p', {id: 't-in'}, K.info('col_depth')));
   });
   await page.click('#t-in .kinfo');
   await page.keyboard.press('Escape');
@@ -99,7 +100,7 @@ test('a click pins the tip without sorting its column; Escape closes the tip bef
   await page.evaluate(() => document.getElementById('t-th').dispatchEvent(new Event('scroll')));
   assert.equal(await page.evaluate(() => document.getElementById('kinfo').hidden), true);
   // An unknown key draws no mark.
-  assert.equal(await page.evaluate(() => K.info('noSuchTip')), '');
+  assert.equal(await page.evaluate(() => K.info('noSuchTip')), null);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -118,7 +119,7 @@ test('the URL switch changes every view and is kept; outside links open with the
     box.style.cssText = 'position:fixed;left:300px;top:300px;z-index:40;background:#fff';
     document.body.appendChild(box);
     box.append(K.el('div', {id: 't-a'}, K.urlSeg()), K.el('div', {id: 't-b'}, K.urlSeg()));
-    box.insertAdjacentHTML('beforeend', K.outLink('https://example.com/x'));
+    box.append(K.outLink('https://example.com/x'));
   });
   await page.click('#t-a [data-urlform="full"]');
   const got = await page.evaluate(() => ({

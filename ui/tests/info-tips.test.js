@@ -132,10 +132,10 @@ test('limits named after a check are the limits in the check\'s own title', () =
 });
 
 test('length and time tones in the tips are the ones the grid draws', () => {
-  const w = loadWindow([...KIT, 'crawl/codes.js'], {document: DOC});
+  const w = loadWindow([...KIT, 'crawl/codes.js'], {dom: true});
   const C = w.ZeltoCodes;
   const tips = table(TIP_FILES);
-  const warned = (kind) => (n) => /warn/.test(C.len(kind, n));
+  const warned = (kind) => (n) => C.len(kind, n).classList.contains('warn');
   const lengths = [
     ['col_title_len', 'title'], ['dbTitleLen', 'title'], ['col_description_len', 'description'],
     ['dbDescLen', 'description'], ['col_h1_len', 'h1'], ['dbH1', 'h1']

@@ -5,15 +5,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-const DOC = {readyState: 'loading', addEventListener() {}};
-const TIPS = {ZeltoInfo: {tOpen: ['Opens', 'A figure that opens a view.'], tPlain: ['Plain', 'A figure.']}};
+const TIPS = {
+  ZeltoInfo: {tOpen: ['Opens', 'A figure that opens a view.'], tPlain: ['Plain', 'A figure.']}
+};
 
 function strip(items) {
-  return loadWindow([...KIT], Object.assign({document: DOC}, TIPS)).K.strip(items);
+  return loadWindow([...KIT], Object.assign({dom: true}, TIPS)).K.strip(items);
 }
-
-// The markup of each <button>…</button> in `html`.
-const buttonsOf = (html) => html.match(/<button\b[^>]*class="k[ "][\s\S]*?<\/button>/g) || [];
 
 test('an opening figure keeps its mark beside its button, a plain one inside', () => {
   const cases = [
@@ -22,14 +20,15 @@ test('an opening figure keeps its mark beside its button, a plain one inside', (
     [{v: 4, l: 'Opens', go: 'calendar'}, 1, false],
   ];
   for (const [item, buttons, markInside] of cases) {
-    const html = strip([item]);
-    const tiles = buttonsOf(html);
+    const node = strip([item]);
+    const tiles = [...node.querySelectorAll('button.k')];
     assert.equal(tiles.length, buttons, item.l);
-    for (const tile of tiles) assert.ok(!tile.includes('kinfo'), `${item.l}: mark inside the button`);
+    for (const tile of tiles)
+      assert.equal(tile.querySelector('.kinfo'), null, `${item.l}: mark inside the button`);
     if (item.info) {
-      assert.equal((html.match(/class="kinfo"/g) || []).length, 1, `${item.l}: one mark`);
-      assert.equal(html.includes('class="kgo-w"'), !markInside, `${item.l}: wrapper`);
+      assert.equal(node.querySelectorAll('.kinfo').length, 1, `${item.l}: one mark`);
+      assert.equal(!!node.querySelector('.kgo-w'), !markInside, `${item.l}: wrapper`);
     }
-    if (item.go) assert.match(tiles[0], /data-go="calendar"/);
+    if (item.go) assert.equal(tiles[0].getAttribute('data-go'), 'calendar');
   }
 });

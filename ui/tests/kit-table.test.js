@@ -5,12 +5,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-function kit(storage) { return loadWindow([...KIT], {storage}).K; }
+function kit(storage) { return loadWindow([...KIT], {storage, dom: true}).K; }
 
 const COLS = [
   {k: 'url', l: 'URL'},
   {k: 'ms', l: 'Time', n: true},
 ];
+
+// The markup of a table the kit drew, to read it as text.
+function drawn(node) { return node.outerHTML; }
 
 function keys(K, o) { return Array.from(K.orderRows(o).rows, (r) => r.url); }
 
@@ -80,32 +83,33 @@ test('paging', () => {
       Array.from({length: n}, (_, i) => ({url: `u${String(i).padStart(3, '0')}`, ms: i}));
   let K = kit();
   assert.doesNotMatch(
-      K.table({id: 'p', cols: COLS, rows: rows(10)}), /kpager/, 'ten rows: no pager');
-  const eleven = K.table({id: 'p', cols: COLS, rows: rows(11)});
+      drawn(K.table({id: 'p', cols: COLS, rows: rows(10)})), /kpager/, 'ten rows: no pager');
+  const eleven = drawn(K.table({id: 'p', cols: COLS, rows: rows(11)}));
   assert.match(eleven, /1-11 \/ 11 · Page 1 \/ 1/, 'eleven rows: one page of 25');
   assert.match(eleven, /data-kper="25" class="on"/);
   K = kit({'zelto-kper:p': '10'});
-  assert.match(K.table({id: 'p', cols: COLS, rows: rows(23)}), /1-10 \/ 23 · Page 1 \/ 3/);
+  assert.match(drawn(K.table({id: 'p', cols: COLS, rows: rows(23)})), /1-10 \/ 23 · Page 1 \/ 3/);
   assert.equal(kit({'zelto-kper:p': '33'}).perOf('p'), 25);
 });
 
 test('the bar, the empty table and numbers', () => {
   const K = kit();
-  const html = K.table({
+  const html = drawn(K.table({
     id: 'b',
     cols: COLS,
     rows: [{url: 'x', ms: 1234}],
     count: ['URL', 'URLs'],
     file: 'a.csv',
     pin: () => false
-  });
+  }));
   assert.match(html, /<span class="ktcount">1 URL<\/span>/);
   assert.match(html, /Export CSV/);
   assert.match(html, /<td class="n">1,234<\/td>/);
-  const none = K.table({id: 'e', cols: COLS, rows: [], count: ['page', 'pages'], file: 'a.csv'});
+  const none =
+      drawn(K.table({id: 'e', cols: COLS, rows: [], count: ['page', 'pages'], file: 'a.csv'}));
   assert.match(none, /No pages match/);
   assert.doesNotMatch(none, /Export CSV/);
-  assert.match(K.table({id: 'e2', cols: COLS, rows: []}), /No rows match/);
+  assert.match(drawn(K.table({id: 'e2', cols: COLS, rows: []})), /No rows match/);
 });
 
 test('header clicks', () => {
@@ -128,13 +132,15 @@ test('header clicks', () => {
 test('every text drawn into a table is escaped', () => {
   const K = kit();
   const evil = '<img src=x onerror=alert(1)>';
-  const html = K.table({
+  const table = K.table({
     id: 'x',
     cols: [{k: 'url', l: '<b>URL</b>', tip: '"><script>'}, {k: 't', l: 'T', title: (r) => r.t}],
     rows: [{url: evil, t: '" onmouseover="alert(1)'}],
     count: '<i>row</i>',
   });
-  assert.doesNotMatch(html, /<img|<script|<b>URL|<i>row| onmouseover="/);
+  assert.equal(table.querySelectorAll('img, script, b, i, [onmouseover]').length, 0);
+  assert.match(table.textContent, /<b>URL<\/b>/);
+  assert.equal(table.querySelector('th').getAttribute('title'), '"><script>');
 });
 
 test('text that looks escaped is shown as written', () => {
@@ -148,7 +154,7 @@ test('text that looks escaped is shown as written', () => {
   ];
   for (const [text, html] of cases) assert.equal(K.esc(text), html, text);
   const table = K.table({id: 'e', cols: COLS, rows: [{url: '&lt;b&gt;', ms: 1}]});
-  assert.match(table, /&amp;lt;b&amp;gt;/, 'a cell keeps its ampersand');
+  assert.match(drawn(table), /&amp;lt;b&amp;gt;/, 'a cell keeps its ampersand');
 });
 
 test('menus: dangerous items last, stray separators dropped', () => {
@@ -177,12 +183,13 @@ test('check library links', () => {
   const K = kit();
   assert.equal(K.checkUrl('TI-001'), 'https://zelto.app/checks/id/TI-001');
   assert.equal(K.checkUrl('bad id'), '');
-  assert.equal(K.checkLink('nope'), '');
+  assert.equal(K.checkLink('nope'), null);
   const lib = loadWindow([...KIT], {
                 ZELTO_LIBRARY: {'TI-001': {}, 'MX-002': {aliases: ['OLD-1']}},
                 ZELTO_LIBRARY_SITE: 'https://lib.test///',
+                dom: true,
               }).K;
   assert.equal(lib.checkUrl('OLD-1'), 'https://lib.test/checks/id/OLD-1');
   assert.equal(lib.checkUrl('ZZ-999'), '');
-  assert.match(lib.checkLink('TI-001'), /opens in your browser/);
+  assert.match(lib.checkLink('TI-001').title, /opens in your browser/);
 });

@@ -367,17 +367,23 @@ test('CSV cells: formula guard and quoting', () => {
 });
 
 test('connection tags and stamps', () => {
-  const K = kit({'zelto-datefmt': 'iso', 'zelto-clock': '24'});
-  assert.match(K.svcTag('Connected'), /ktag live/);
-  assert.match(K.svcTag('Choose an Account'), /ktag warn/);
-  assert.match(K.svcTag('Not Connected'), /ktag bad/);
-  assert.match(K.svcTag('Not Needed'), /ktag off/);
-  assert.match(K.connStamp('gsc', 'Error'), /Not seen working on this computer yet/);
+  const K = kit({'zelto-datefmt': 'iso', 'zelto-clock': '24'}, {dom: true});
+  const tones = [
+    ['Connected', 'ktag live'],
+    ['Choose an Account', 'ktag warn'],
+    ['Not Connected', 'ktag bad'],
+    ['Not Needed', 'ktag off'],
+  ];
+  for (const [state, cls] of tones) {
+    const tag = K.svcTag(state);
+    assert.deepEqual([tag.className, tag.textContent], [cls, state], state);
+  }
+  assert.match(K.connStamp('gsc', 'Error').textContent, /Not seen working on this computer yet/);
   const at = new Date(2020, 4, 6, 7, 8).getTime() / 1000;
-  assert.match(K.connStamp('gsc', 'Connected', at), /Verified 2020-05-06 07:08/);
-  assert.match(K.connStamp('gsc', 'Connected'), /Last verified 2020-05-06 07:08/);
-  assert.match(K.connStamp('gsc', 'Partial'), /Last worked 2020-05-06 07:08/);
-  assert.equal(K.connStamp('gsc', 'Not Needed'), '');
+  assert.match(K.connStamp('gsc', 'Connected', at).textContent, /Verified 2020-05-06 07:08/);
+  assert.match(K.connStamp('gsc', 'Connected').textContent, /Last verified 2020-05-06 07:08/);
+  assert.match(K.connStamp('gsc', 'Partial').textContent, /Last worked 2020-05-06 07:08/);
+  assert.equal(K.connStamp('gsc', 'Not Needed'), null);
 });
 
 test('storage failures fall back to defaults', () => {

@@ -138,21 +138,21 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     const data = await engine.crawlData('evil');
     window.App = {data, lives: []};
     const cols = [
-      {k: 'url', l: 'URL', h: (r) => K.urlCell(r.url) + K.outLink(r.url), title: (r) => r.url},
+      {k: 'url', l: 'URL', h: (r) => [K.urlCell(r.url), K.outLink(r.url)], title: (r) => r.url},
       {k: 'status', l: 'Status', h: (r) => K.code(r.status)},
       {k: 'title', l: 'Title', title: (r) => r.title},
       {k: 'h1', l: 'H1'},
       {k: 'ms', l: 'Time', n: true, h: (r) => ZeltoCodes.ms(r.ms)},
     ];
     const grid = document.getElementById('grid');
-    grid.innerHTML = K.table({
+    grid.replaceChildren(K.table({
       id: 'evil',
       cols,
       rows: data.pages,
       count: ['URL', 'URLs'],
       file: 'evil.csv',
       bar: K.tag(crawl.label)
-    });
+    }));
     K.wireTable(grid);
     K.wireUrls(grid);
     const first = data.pages[0];
@@ -161,23 +161,23 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     // the inspector's pane.
     const heads = document.body.appendChild(document.createElement('div'));
     heads.id = 'heads';
-    heads.innerHTML = K.table({
+    heads.replaceChildren(K.table({
       id: 'headers',
       cols: [{k: 'name', l: 'Header'}, {k: 'value', l: 'Value'}],
       rows: headers,
-    });
+    }));
     const t = first.title;
     const u = first.url;
     document.getElementById('studio').hidden = false;
-    document.getElementById('studio').innerHTML =
-        [
+    document.getElementById('studio').replaceChildren(
+        ...[
           K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
-          K.card('evil-card', t, null, null, null, {go: u, label: t}, u, K.esc(first.h1)),
+          K.card('evil-card', t, null, null, null, {go: u, label: t}, u, first.h1),
           K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
           K.banner('bad', t, u, null, true),
           K.crawlTag(crawl),
           K.kindMark(crawl, true),
-          K.esc(K.crawlOption(crawl, true)),
+          K.crawlOption(crawl, true),
           K.field(t, K.filter('evil-f', t, u), u, u),
           K.chip(t, 3, true, {'data-u': u}),
           K.seg([[u, t]], u),
@@ -192,10 +192,9 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
           K.dash(t),
           K.none(t),
           K.qr(u, t),
-        ].map((drawn) => `<div>${typeof drawn === 'string' ? drawn : drawn.outerHTML}</div>`)
-            .join('');
+        ].map((drawn) => K.el('div', {}, drawn)));
     K.toast(t);
-    K.dialog({title: t, body: `<p>${K.esc(first.h1)}</p>`});
+    K.dialog({title: t, body: K.el('p', {}, first.h1)});
     K.menu(document.getElementById('b-recrawl'), t, [{l: t, d: u}, {l: u, off: t}]);
     const job = document.getElementById('job');
     job.hidden = false;
@@ -351,7 +350,7 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     await page.evaluate(() => {
       document.getElementById('nm').classList.add('on');
       window.__closed = 0;
-      K.dialog({title: 'Rename', body: '<input id="dlg-in">', onclose: () => window.__closed++});
+      K.dialog({title: 'Rename', body: K.el('input', {id: 'dlg-in'}), onclose: () => window.__closed++});
     });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'dlg-in');
     await page.keyboard.press('Escape');
@@ -406,13 +405,13 @@ test('kit behaviour in the browser', {skip}, async (t) => {
           (_, i) => ({url: `https://shop.test/p${i}`, ms: i % 7 === 0 ? null : i * 10}));
       const grid = document.getElementById('grid');
       const draw = () => {
-        grid.innerHTML = K.table({
+        grid.replaceChildren(K.table({
           id: 'pages',
           cols: [{k: 'url', l: 'URL'}, {k: 'ms', l: 'Time', n: true}],
           rows,
           file: 'pages.csv',
           count: ['URL', 'URLs'],
-        });
+        }));
         K.wireTable(grid, draw);
       };
       draw();
@@ -454,10 +453,10 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     const folded = await page.evaluate(() => {
       const box = document.getElementById('studio');
       box.hidden = false;
-      box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
+      box.replaceChildren(K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
       box.querySelector('[data-fold-card]').click();
       const first = box.querySelector('.pcard').classList.contains('folded');
-      box.innerHTML = K.card('speed', 'Speed', null, null, null, null, null, '<p>body</p>');
+      box.replaceChildren(K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
       return {
         first,
         stored: localStorage.getItem('zelto-card-speed'),
@@ -469,12 +468,12 @@ test('kit behaviour in the browser', {skip}, async (t) => {
 
   await t.test('check library links open through the engine and never reach the row', async () => {
     // An id outside the loaded library has no page, so no link.
-    assert.equal(await page.evaluate(() => K.checkLink('TI-001', {inline: true})), '');
+    assert.equal(await page.evaluate(() => K.checkLink('TI-001', {inline: true})), null);
     const opened = await page.evaluate(() => {
       const box = document.getElementById('studio');
       let rowClicks = 0;
-      box.innerHTML =
-          `<table><tr id="r"><td>${K.checkLink('AC-002', {inline: true})}</td></tr></table>`;
+      box.innerHTML = '<table><tr id="r"><td></td></tr></table>';
+      box.querySelector('td').append(K.checkLink('AC-002', {inline: true}));
       box.querySelector('#r').addEventListener('click', () => rowClicks++);
       box.querySelector('.kcklink').click();
       return {
@@ -552,11 +551,11 @@ test('the frame holds its layout', {skip}, async (t) => {
         await page.evaluate(() => {
           const grid = document.getElementById('grid');
           const draw = () => {
-            grid.innerHTML = K.table({
+            grid.replaceChildren(K.table({
               id: 'resize',
               cols: [{k: 'url', l: 'URL'}, {k: 'title', l: 'Title'}, {k: 'ms', l: 'Time', n: true}],
               rows: [{url: 'https://shop.test/', title: 'Home', ms: 120}],
-            });
+            }));
             K.wireTable(grid, draw);
           };
           draw();
@@ -575,7 +574,7 @@ test('the frame holds its layout', {skip}, async (t) => {
         // Drawn again, the table keeps the widths as stored.
         const redrawn = await page.evaluate(() => {
           const grid = document.getElementById('grid');
-          grid.innerHTML = K.table(K.TABLES.resize.o);
+          grid.replaceChildren(K.table(K.TABLES.resize.o));
           return grid.querySelector('th[data-k="url"]').getBoundingClientRect().width;
         });
         assert.equal(Math.round(redrawn), 48);
@@ -646,7 +645,8 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
     };
     let rowClicks = 0;
     const grid = document.getElementById('grid');
-    grid.innerHTML = `<table><tr id="r"><td>${K.urlCell(row.url)}</td></tr></table>`;
+    grid.innerHTML = '<table><tr id="r"><td></td></tr></table>';
+    grid.querySelector('td').append(K.urlCell(row.url));
     grid.querySelector('#r').addEventListener('click', () => rowClicks++);
     K.wireUrls(grid);
     grid.querySelector('.kurl').click();
@@ -685,7 +685,7 @@ test('a table cut at its right edge fades until scrolled to the end', {skip}, as
   await page.evaluate(() => {
     const cols = Array.from({length: 30}, (_, i) => ({k: `c${i}`, l: `Column ${i}`}));
     const row = Object.fromEntries(cols.map((c) => [c.k, 'a rather long cell value']));
-    document.getElementById('grid').innerHTML = K.table({id: 'wide', cols, rows: [row]});
+    document.getElementById('grid').replaceChildren(K.table({id: 'wide', cols, rows: [row]}));
   });
   await frame();
   const cut = () =>

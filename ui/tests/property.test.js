@@ -10,13 +10,17 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 const DAY = 86400;
 const T0 = 1797500000;
 
-function load(app) {
+function load(app, dom) {
   const win = loadWindow(
       [
         ...KIT, 'property/sites.js', 'property/property.js', 'property/property-head.js',
         'property/property-cards.js'
       ],
-      {App: Object.assign({sites: [], lives: []}, app || {}), engine: {notYet: () => null}});
+      {
+        App: Object.assign({sites: [], lives: []}, app || {}),
+        engine: {notYet: () => null},
+        dom: !!dom
+      });
   return win;
 }
 
@@ -158,7 +162,7 @@ test('the strip: live counts, checks not run, and the comparison with the earlie
 });
 
 test('the selection bar offers the older stopped crawls, and delete only with a selection', () => {
-  const {ZeltoProperty: P} = load();
+  const {ZeltoProperty: P} = load({}, true);
   const c = (run, at, state, o) => Object.assign({run, started_at: T0 + at, state}, o || {});
   const list = [
     c('new', 50, 'stopped'),
@@ -168,10 +172,15 @@ test('the selection bar offers the older stopped crawls, and delete only with a 
     c('d', 10, 'done'),
     c('e', 5, 'limit'),
   ];
-  const bar = P.pickBar(list);
-  assert.match(bar, /data-pbar="older">Select Older Stopped and Interrupted \(2\)</);
-  assert.match(bar, /data-pbar="delete" disabled>Delete Selected…</);
-  assert.doesNotMatch(bar, /Clear Selection/);
-  assert.equal(P.pickBar([list[0]]), '', 'no bar for one crawl');
-  assert.doesNotMatch(P.pickBar([list[0], list[4]]), /Select Older/);
+  // Each button of the bar as [its data-pbar, its text, disabled].
+  const buttons = (bar) =>
+      Array.from(bar || [], (b) => b)
+          .filter(Boolean)
+          .map((b) => [b.getAttribute('data-pbar'), b.textContent, b.disabled]);
+  assert.deepEqual(buttons(P.pickBar(list)), [
+    ['older', 'Select Older Stopped and Interrupted (2)', false],
+    ['delete', 'Delete Selected…', true],
+  ]);
+  assert.equal(P.pickBar([list[0]]), null, 'no bar for one crawl');
+  assert.deepEqual(buttons(P.pickBar([list[0], list[4]])).map((b) => b[0]), ['delete']);
 });

@@ -27,7 +27,12 @@ function load(settings, metaOf, more) {
   const win = loadWindow(
       [...KIT, 'crawl/switches.js'],
       Object.assign(
-          {engine, App, crawlMeta: () => metaOf || { host: 'www.shop.test', kind: 'crawl' }},
+          {
+            dom: true,
+            engine,
+            App,
+            crawlMeta: () => metaOf || { host: 'www.shop.test', kind: 'crawl' }
+          },
           more && more.extra));
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
@@ -65,15 +70,15 @@ test('choosing stores the property\'s switches and says so', async () => {
   await S.reload();
   assert.deepEqual(plain(S.state('ON-001')), {off: false, level: 'Review'});
   // A www host and the bare host share one property key.
-  const markup = S.button({check_id: 'ON-001'});
-  assert.match(markup, /Review for This Property…/);
-  assert.match(markup, /for shop\.test"/);
-  assert.match(markup, /data-id="ON-001"/);
+  const button = S.button({check_id: 'ON-001'});
+  assert.equal(button.textContent, 'Review for This Property…');
+  assert.match(button.title, /for shop\.test$/);
+  assert.equal(button.getAttribute('data-id'), 'ON-001');
 });
 
 test('no button without a property or on an imported crawl', () => {
-  assert.equal(load({}, {host: ''}).win.ZeltoSwitches.button({check_id: 'ON-001'}), '');
+  assert.equal(load({}, {host: ''}).win.ZeltoSwitches.button({check_id: 'ON-001'}), null);
   assert.equal(
       load({}, {host: 'shop.test', kind: 'import'}).win.ZeltoSwitches.button({check_id: 'ON-001'}),
-      '');
+      null);
 });

@@ -195,8 +195,8 @@ test('videos: Watch links on the screens a video explains, the dialog, and an em
   const {page, problems} = await browser.page(fx);
   await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoVideos);
   const slots = await page.evaluate(async () => {
-    document.body.insertAdjacentHTML('beforeend',
-        `<div id="t-slots">${K.watchSlot('All URLs')}${K.watchSlot('Home')}</div>`);
+    document.body.append(
+        K.el('div', {id: 't-slots'}, K.watchSlot('All URLs'), K.watchSlot('Home')));
     await window.ZeltoVideos.fill(document.getElementById('t-slots'));
     return [...document.querySelectorAll('#t-slots .kwatch')].map((s) => [s.hidden, s.textContent, (s.querySelector('button') || {}).title]);
   });

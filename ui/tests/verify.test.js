@@ -7,6 +7,8 @@ const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
+// The text of what the button draws (the result badge, the button), or ''.
+const textOf = (parts) => Array.from(parts || [], (p) => p.textContent || p).join('');
 const urlsOf = (n) => Array.from({length: n}, (_, i) => `https://shop.test/p${i}`);
 
 function load(o) {
@@ -35,6 +37,7 @@ function load(o) {
     refetch: async (run, which, urls, onLine, file) => ({run, which, urls: plain(urls), file}),
   };
   const win = loadWindow([...KIT, 'crawl/verify.js'], {
+    dom: true,
     engine,
     App,
     crawlMeta: () => ({host: 'shop.test', kind: opts.kind || 'crawl'}),
@@ -58,8 +61,8 @@ test('the button shows only with flagged URLs, no crawl running and no import', 
   ];
   for (const [name, opts, want] of cases) {
     const {win} = load(opts);
-    const markup = win.ZeltoVerify.button({check_id: 'ON-001'});
-    assert.equal(markup.includes('id="t-verify"'), want, name);
+    const parts = Array.from(win.ZeltoVerify.button({check_id: 'ON-001'}) || []);
+    assert.equal(parts.some((p) => p.id === 't-verify'), want, name);
   }
 });
 
@@ -107,7 +110,8 @@ test('the same crawl read back gives the result; another crawl drops it', async 
   assert.deepEqual([r.checked, r.fixed, r.still], [3, 2, 1]);
   assert.deepEqual(toasts, ['ON-001: fixed on 2 / 3 URLs, 1 still flagged']);
   assert.match(
-      win.ZeltoVerify.button({check_id: 'ON-001'}), /Fixed on 2 \/ 3 URLs; 1 still flagged/);
+      textOf(win.ZeltoVerify.button({check_id: 'ON-001'})),
+      /Fixed on 2 \/ 3 URLs; 1 still flagged/);
 
   App.byCheck = {'ON-001': urls.map((url) => ({url}))};
   await win.ZeltoVerify.start('ON-001');
@@ -121,5 +125,5 @@ test('the same crawl read back gives the result; another crawl drops it', async 
   App.byCheck = {};
   win.ZeltoVerify.loaded('run-1');
   assert.equal(toasts[1], 'ON-001: fixed on every URL it flagged');
-  assert.match(win.ZeltoVerify.button({check_id: 'ON-001'}), /Fixed on all 3 URLs/);
+  assert.match(textOf(win.ZeltoVerify.button({check_id: 'ON-001'})), /Fixed on all 3 URLs/);
 });

@@ -340,8 +340,8 @@ test('a table redrawn alone keeps answering clicks', {skip}, async () => {
   const orders = await page.evaluate(() => {
     const host = document.createElement('div');
     document.body.appendChild(host);
-    host.innerHTML = window.K.table(
-        {id: 'alone', cols: [{k: 'n', l: 'N', n: true}], rows: [{n: 1}, {n: 3}, {n: 2}]});
+    host.replaceChildren(window.K.table(
+        {id: 'alone', cols: [{k: 'n', l: 'N', n: true}], rows: [{n: 1}, {n: 3}, {n: 2}]}));
     window.K.wireTable(host);  // no redraw given: the table redraws itself alone
     const wrap = host.querySelector('[data-ktable]');
     const order = () => [...host.querySelectorAll('tbody td')].map((td) => td.textContent).join('');

@@ -181,14 +181,10 @@ function pagesCard(s, host) {
   const label = (p) => (p.render_need === 'javascript' ? 'Needs JavaScript' : 'Partly in the HTML');
   return K.el(
       'section', {class: 'rcard', 'aria-label': 'Pages Not All in the HTML'},
-      K.el('h3', {}, 'Pages Not All in the HTML'), K.fromKitMarkup(K.table({
+      K.el('h3', {}, 'Pages Not All in the HTML'), K.table({
         id: 'rendering:pages:url',
         cols: [
-          {
-            k: 'url',
-            l: 'URL',
-            h: (r) => `<span title="${K.esc(r.url)}">${K.esc(K.short(r.url))}</span>`
-          },
+          {k: 'url', l: 'URL', h: (r) => K.el('span', {title: r.url}, K.short(r.url))},
           {k: 'group', l: 'Page Group', v: (r) => r.group || r.template || ''},
           {
             k: 'render_need',
@@ -202,18 +198,18 @@ function pagesCard(s, host) {
         count: ['page', 'pages'],
         file: host ? `rendering-${host}` : 'rendering-pages',
         attrs: (r) => ({'data-url': r.url}),
-      })));
+      }));
 }
 
 function draw(grid) {
   if (App.section !== 'rendering' || !App.data) return false;
   const data = App.data;
   const s = summary(data);
-  const head = K.fromKitMarkup(K.head(
+  const head = K.head(
       'Rendering',
       s.judged ?
           'How each HTML page shows its content: in the HTML the server sends, or only once JavaScript runs, and what a crawler that does not run JavaScript misses.' :
-          'How each HTML page shows its content.'));
+          'How each HTML page shows its content.');
   if (!s.html) {
     K.fill(
         grid, head,

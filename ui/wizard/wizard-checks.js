@@ -21,7 +21,6 @@ const PROMPTS_MAX = 20;
 const TOAST_MS = 6000;
 
 function el(...a) { return window.K.el(...a); }
-function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
 function N() { return window.ZeltoNeeds; }
 
 function countNeed(need) {
@@ -227,7 +226,7 @@ function aiReview(w) {
       el('h3', {}, 'AI Review'),
       el('p', {},
          `${n}They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
-         ' ', kit(window.K.tag('Desktop App Only', 'off'))),
+         ' ', window.K.tag('Desktop App Only', 'off')),
     ];
   }
   const L = window.ZeltoWizardRules.LABELS;
@@ -239,7 +238,7 @@ function aiReview(w) {
         el('div', {class: 'wzqb'},
            sw('wz-aireview', S.aiReview, 'On', (v) => change(w, {aiReview: v}),
               e.model ? '' : OLLAMA_MISSING),
-           missing ? kit(window.K.tag('Not Running', 'warn')) : null,
+           missing ? window.K.tag('Not Running', 'warn') : null,
            missing ? button('Get Ollama', () => openPage(DOWNLOADS.ollama)) : null),
         'wz-aireview'),
   ];
@@ -261,7 +260,7 @@ function bar(run, wait, off, total) {
 function tally(w) {
   const S = w.state();
   const total = N().total();
-  const out = [el('h3', {}, 'Checks', kit(window.K.info('checks')))];
+  const out = [el('h3', {}, 'Checks', window.K.info('checks'))];
   if (!S.conn || !total) {
     out.push(el('p', {role: 'status'}, 'Reading your connections…'));
     return out;
@@ -359,19 +358,19 @@ function listDialog(w, which) {
   const text = which === 'off' ?
       'Turned off for this crawl: they do not run and are not counted.' :
       'They say Not run on this crawl, with the reason, until what they need is there. Every other check runs.';
-  const body = `<p>${K.esc(text)}</p>` +
-      groups
-          .map(
-              (g) => `<details class="wzlist"${groups.length === 1 ? ' open' : ''}><summary>${
-                  K.esc(g.label)} (${g.checks.length})</summary><ul>${
-                  g.checks.map((c) => `<li>${K.esc(c.title)} ${K.checkLink(c.id)}</li>`)
-                      .join('')}</ul></details>`)
-          .join('');
+  const body = [
+    el('p', {}, text),
+    groups.map(
+        (g) =>
+            el('details', {class: 'wzlist', open: groups.length === 1},
+               el('summary', {}, `${g.label} (${g.checks.length})`),
+               el('ul', {}, g.checks.map((c) => el('li', {}, c.title, ' ', K.checkLink(c.id)))))),
+  ];
   K.dialog({
     title,
     body,
     wide: true,
-    actions: '<button type="button" class="btn go" data-kclose>Close</button>'
+    actions: el('button', {type: 'button', class: 'btn go', 'data-kclose': true}, 'Close')
   });
 }
 

@@ -17,7 +17,6 @@ const SAFE_NOTE =
     'Zelto updates this while it crawls, keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.';
 
 function el(...a) { return window.K.el(...a); }
-function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
 function n(v) { return Number(v).toLocaleString('en-US'); }
 function known(v) { return v !== undefined && v !== null && v !== ''; }
 
@@ -59,13 +58,13 @@ function figures(est) {
     tone: room ? room[2] : '',
     info: 'wzDisk'
   });
-  return kit(K.strip(items));
+  return K.strip(items);
 }
 
 function row(name, value, extra, info) {
   return el(
       'div', {class: 'wzrow'},
-      el('div', {class: 'wzlabel'}, el('b', {}, name), info ? kit(window.K.info(info)) : null),
+      el('div', {class: 'wzlabel'}, el('b', {}, name), info ? window.K.info(info) : null),
       el('div', {class: 'wzctl'}, value, extra ? ' ' : '', extra || null));
 }
 
@@ -113,7 +112,7 @@ function disk(w, est) {
     row('Disk',
         `About ${known(need) ? T.size(need) : '–'} needed · ${
             known(est.free) ? T.size(est.free) : '–'} free on this computer`,
-        kit(K.tag(room[1], room[2]))),
+        K.tag(room[1], room[2])),
     el('p', {class: 'wzhelp'},
        'To make it fit: set a URL limit, crawl only some folders, or move Zelto\'s data to a disk with more room.'),
     el('div', {class: 'wzqb'},
@@ -154,7 +153,7 @@ function revoked(w) {
       'Google Search Console',
       `Google revoked the sign-in of ${
           account}: this crawl would have no Google Search Console or Analytics data.`,
-      el('span', {class: 'wzqb'}, kit(window.K.tag('Error', 'bad')),
+      el('span', {class: 'wzqb'}, window.K.tag('Error', 'bad'),
          el('button', {type: 'button', class: 'btn', on: {click: connect}}, 'Sign In…')));
 }
 

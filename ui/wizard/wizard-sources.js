@@ -18,7 +18,6 @@ const CLOUDFLARE_LINE =
     'This site is behind Cloudflare. Connect it once and every crawl reads its crawler requests, or choose a log file.';
 
 function el(...a) { return window.K.el(...a); }
-function kit(markup) { return markup ? window.K.fromKitMarkup(markup) : null; }
 
 // Reads the connections, then (once per opening) the tools; each answer
 // redraws. A failure reads as no connections, no tools.
@@ -213,7 +212,7 @@ function cloudflareRow(w, logging, button) {
       logging.enabled === false ? window.K.tag('Paused', 'warn') : window.K.tag('Logging', 'live');
   return w.field(
       'Server Log', line,
-      el('div', {class: 'wzqb'}, kit(tag),
+      el('div', {class: 'wzqb'}, tag,
          button('Manage…', 'wz-cf', () => connect(w, 'cloudflare', () => loadCloudflare(w, true))),
          button('Or choose a log file…', 'wz-log', () => chooseLog(w), true)),
       'wz-log');
@@ -231,7 +230,7 @@ function logRow(w) {
   if (S.log) {
     return w.field(
         'Server Log', S.log.split('/').pop(),
-        el('div', {class: 'wzqb'}, kit(window.K.tag('File Chosen', 'live')),
+        el('div', {class: 'wzqb'}, window.K.tag('File Chosen', 'live'),
            button('Change…', 'wz-log', () => chooseLog(w)),
            button(
                'Remove', 'wz-logx',
@@ -246,7 +245,7 @@ function logRow(w) {
   loadCloudflare(w, false);
   if (S.cf && S.cf.set && S.cfFor === w.siteOf()) return cloudflareRow(w, S.cf, button);
   const cf = behindCloudflare(S);
-  const actions = [kit(window.K.tag('By File', 'off'))];
+  const actions = [window.K.tag('By File', 'off')];
   if (cf) {
     actions.push(
         keys(S).cloudflare ?
@@ -280,8 +279,8 @@ function block(w) {
   for (const r of rows(S, site)) {
     out.push(w.field(
         r.name, r.line,
-        el('div', {class: 'wzqb', 'data-source': r.key}, kit(window.K.connStamp(r.key, r.state)),
-           kit(window.K.svcTag(r.state)),
+        el('div', {class: 'wzqb', 'data-source': r.key}, window.K.connStamp(r.key, r.state),
+           window.K.svcTag(r.state),
            el('button', {
              type: 'button',
              class: 'btn',
