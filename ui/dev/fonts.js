@@ -103,9 +103,8 @@ function render() {
           `  src: url(./${rel}) format('${f.variable ? 'woff2-variations' : 'woff2'}');`,
           `  unicode-range: ${f.range};`, '}');
       const weights = fam.weights || [Number(f.weight), Number(f.weight)];
-      rows.push([
-        `/fonts/${rel}`, `${fam.pkg}/files/${f.file}`, fam.family, weights.join('-')
-      ].join('\t'));
+      rows.push([`/fonts/${rel}`, `${fam.pkg}/files/${f.file}`, fam.family, weights.join('-')].join(
+          '\t'));
     }
     rows.push([`/fonts/${fam.dir}/LICENSE.txt`, `${fam.pkg}/LICENSE`, fam.family, ''].join('\t'));
   }
@@ -118,12 +117,10 @@ function render() {
 // The rows of sources.tsv: {asset, source (absolute), family, weights}.
 function sources() {
   const text = fs.readFileSync(path.join(OUT, 'sources.tsv'), 'utf8');
-  return text.split('\n')
-      .filter((l) => l && !l.startsWith('#'))
-      .map((l) => {
-        const [asset, rel, family, weights] = l.split('\t');
-        return {asset, source: path.join(UI, 'node_modules', rel), family, weights};
-      });
+  return text.split('\n').filter((l) => l && !l.startsWith('#')).map((l) => {
+    const [asset, rel, family, weights] = l.split('\t');
+    return {asset, source: path.join(UI, 'node_modules', rel), family, weights};
+  });
 }
 
 function main() {
@@ -145,5 +142,9 @@ function main() {
   for (const [name, text] of files) fs.writeFileSync(path.join(OUT, name), text);
 }
 
-module.exports = {render, sources, FAMILIES};
+module.exports = {
+  render,
+  sources,
+  FAMILIES
+};
 if (require.main === module) main();

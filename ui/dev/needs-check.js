@@ -34,7 +34,9 @@ function needsWindow(build) {
   win.window = win;
   vm.createContext(win);
   vm.runInContext(fs.readFileSync(map, 'utf8'), win, {filename: 'needs-map.js'});
-  vm.runInContext(fs.readFileSync(path.join(UI, 'crawl', 'needs.js'), 'utf8'), win, {filename: 'crawl/needs.js'});
+  vm.runInContext(
+      fs.readFileSync(path.join(UI, 'crawl', 'needs.js'), 'utf8'), win,
+      {filename: 'crawl/needs.js'});
   return win;
 }
 

@@ -30,4 +30,7 @@ function pageFiles(ext, options) {
       .sort();
 }
 
-module.exports = {pageFiles, UI};
+module.exports = {
+  pageFiles,
+  UI
+};

@@ -78,9 +78,12 @@ function literals(src) {
       let j = i + 1;
       let klass = false;
       while (j < n && (src[j] !== '/' || klass)) {
-        if (src[j] === '\\') j++;
-        else if (src[j] === '[') klass = true;
-        else if (src[j] === ']') klass = false;
+        if (src[j] === '\\')
+          j++;
+        else if (src[j] === '[')
+          klass = true;
+        else if (src[j] === ']')
+          klass = false;
         j++;
       }
       i = j + 1;
@@ -110,9 +113,12 @@ function template(src, start) {
       let depth = 1;
       let j = i + 2;
       while (j < src.length && depth) {
-        if (src[j] === '{') depth++;
-        else if (src[j] === '}') depth--;
-        else if (src[j] === '`') j = template(src, j + 1).end - 1;
+        if (src[j] === '{')
+          depth++;
+        else if (src[j] === '}')
+          depth--;
+        else if (src[j] === '`')
+          j = template(src, j + 1).end - 1;
         else if (src[j] === '\'' || src[j] === '"') {
           const q = src[j];
           j++;
@@ -133,7 +139,8 @@ function template(src, start) {
 
 // ---- From literals to source texts ----------------------------------------------
 
-const NUMERIC = /count\(|\bK\.n\(|\bn\(|length|\bsize\b|\btotal\b|\bfetched\b|\bfound\b|\bnum|Math\.|\bbytes\b|\bpct\b|percent|\bleft\b|\bdone\b/i;
+const NUMERIC =
+    /count\(|\bK\.n\(|\bn\(|length|\bsize\b|\btotal\b|\bfetched\b|\bfound\b|\bnum|Math\.|\bbytes\b|\bpct\b|percent|\bleft\b|\bdone\b/i;
 
 function holeName(expr) {
   const e = expr.toLowerCase();
@@ -153,7 +160,8 @@ function looksShown(t) {
   if (!/[A-Za-z]{2}/.test(t)) return false;
   if (NOT_SHOWN.test(t)) return false;
   if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z])/.test(t)) return false;
-  if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t)) return false;
+  if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t))
+    return false;
   if (!/\s/.test(t) && !/^[A-Z]/.test(t)) return false;
   if (/^[a-z-]+( [a-z-]+)*$/.test(t) && t.split(' ').length <= 2) return false;  // class lists
   return true;
@@ -165,10 +173,15 @@ function runs(lit) {
   const chunks = lit.text.split(/<[^>]*>|&[a-z]+;|&#\d+;/);
   for (const chunk of chunks) {
     let number = 0;
-    const text = chunk.replace(/\u0000(\d+)\u0000/g, (m, k) => {
-      const name = holeName(lit.holes[Number(k)]);
-      return name === '#' ? `{${++number}}` : `{${name}}`;
-    }).replace(/\s+/g, ' ').trim();
+    const text = chunk
+                     .replace(
+                         /\u0000(\d+)\u0000/g,
+                         (m, k) => {
+                           const name = holeName(lit.holes[Number(k)]);
+                           return name === '#' ? `{${++number}}` : `{${name}}`;
+                         })
+                     .replace(/\s+/g, ' ')
+                     .trim();
     // A run that is only placeholders and punctuation holds nothing to say.
     const words = text.replace(/\{[a-z0-9]+\}/g, '');
     if (looksShown(words.trim()) || (/[A-Za-z]{3}/.test(words) && /\{[a-z0-9]+\}/.test(text)))
@@ -188,8 +201,10 @@ function counted(src) {
 
 function fromHtml(html) {
   const out = [];
-  const body = html.replace(/<script[\s\S]*?<\/script>|<style[\s\S]*?<\/style>|<!--[\s\S]*?-->/g, '');
-  for (const m of body.matchAll(HTML_ATTRS)) if (looksShown(m[1])) out.push(m[1].trim());
+  const body =
+      html.replace(/<script[\s\S]*?<\/script>|<style[\s\S]*?<\/style>|<!--[\s\S]*?-->/g, '');
+  for (const m of body.matchAll(HTML_ATTRS))
+    if (looksShown(m[1])) out.push(m[1].trim());
   for (const piece of body.split(/<[^>]*>/)) {
     const t = piece.replace(/\s+/g, ' ').trim();
     if (t && looksShown(t)) out.push(t);
@@ -234,18 +249,65 @@ function checkTexts() {
 // ---- The pseudo-language ---------------------------------------------------------
 
 const ACCENTED = {
-  a: 'á', b: 'ƀ', c: 'ç', d: 'ð', e: 'é', f: 'ƒ', g: 'ĝ', h: 'ĥ', i: 'í', j: 'ĵ', k: 'ķ', l: 'ĺ',
-  m: 'ɱ', n: 'ñ', o: 'ó', p: 'þ', q: 'ǫ', r: 'ŕ', s: 'š', t: 'ţ', u: 'ú', v: 'ṽ', w: 'ŵ', x: 'ẋ',
-  y: 'ý', z: 'ž', A: 'Á', B: 'Ɓ', C: 'Ç', D: 'Ð', E: 'É', F: 'Ƒ', G: 'Ĝ', H: 'Ĥ', I: 'Í', J: 'Ĵ',
-  K: 'Ķ', L: 'Ĺ', M: 'Ṁ', N: 'Ñ', O: 'Ó', P: 'Þ', Q: 'Ǫ', R: 'Ŕ', S: 'Š', T: 'Ţ', U: 'Ú', V: 'Ṽ',
-  W: 'Ŵ', X: 'Ẋ', Y: 'Ý', Z: 'Ž',
+  a: 'á',
+  b: 'ƀ',
+  c: 'ç',
+  d: 'ð',
+  e: 'é',
+  f: 'ƒ',
+  g: 'ĝ',
+  h: 'ĥ',
+  i: 'í',
+  j: 'ĵ',
+  k: 'ķ',
+  l: 'ĺ',
+  m: 'ɱ',
+  n: 'ñ',
+  o: 'ó',
+  p: 'þ',
+  q: 'ǫ',
+  r: 'ŕ',
+  s: 'š',
+  t: 'ţ',
+  u: 'ú',
+  v: 'ṽ',
+  w: 'ŵ',
+  x: 'ẋ',
+  y: 'ý',
+  z: 'ž',
+  A: 'Á',
+  B: 'Ɓ',
+  C: 'Ç',
+  D: 'Ð',
+  E: 'É',
+  F: 'Ƒ',
+  G: 'Ĝ',
+  H: 'Ĥ',
+  I: 'Í',
+  J: 'Ĵ',
+  K: 'Ķ',
+  L: 'Ĺ',
+  M: 'Ṁ',
+  N: 'Ñ',
+  O: 'Ó',
+  P: 'Þ',
+  Q: 'Ǫ',
+  R: 'Ŕ',
+  S: 'Š',
+  T: 'Ţ',
+  U: 'Ú',
+  V: 'Ṽ',
+  W: 'Ŵ',
+  X: 'Ẋ',
+  Y: 'Ý',
+  Z: 'Ž',
 };
 
 // Accented, a third longer, in brackets; placeholders kept as written.
 function pseudo(text) {
   const parts = text.split(/(\{[a-z0-9]+\})/);
-  const body = parts.map((p, i) => (i % 2 ? p : [...p].map((ch) => ACCENTED[ch] || ch).join('')))
-                   .join('');
+  const body =
+      parts.map((p, i) => (i % 2 ? p : [...p].map((ch) => ACCENTED[ch] || ch).join(''))).join('');
   const letters = text.replace(/\{[a-z0-9]+\}/g, '').length;
   return `[${body}${' ~'.repeat(Math.ceil(letters / 6))}]`;
 }
@@ -257,7 +319,10 @@ function pseudoTable(list) { return Object.fromEntries(list.map((t) => [t, pseud
 // One entry a line, as translators' tools diff them best.
 function arrayText(list) { return `[\n${list.map((t) => JSON.stringify(t)).join(',\n')}\n]\n`; }
 function objectText(obj) {
-  return `{\n${Object.entries(obj).map(([k, v]) => `${JSON.stringify(k)}: ${JSON.stringify(v)}`).join(',\n')}\n}\n`;
+  return `{\n${
+      Object.entries(obj)
+          .map(([k, v]) => `${JSON.stringify(k)}: ${JSON.stringify(v)}`)
+          .join(',\n')}\n}\n`;
 }
 
 function outputs() {
@@ -280,8 +345,11 @@ function coverage() {
     const table = JSON.parse(fs.readFileSync(path.join(LANG, file), 'utf8'));
     const list = file.startsWith('checks-') ? checks : ui;
     const done = list.filter((t) => typeof table[t] === 'string' && table[t] && table[t] !== t);
-    out[file] = {sources: list.length, translated: done.length,
-                 share: list.length ? Math.round((done.length / list.length) * 1000) / 10 : 0};
+    out[file] = {
+      sources: list.length,
+      translated: done.length,
+      share: list.length ? Math.round((done.length / list.length) * 1000) / 10 : 0
+    };
   }
   return out;
 }
@@ -300,7 +368,9 @@ function main() {
       return !fs.existsSync(p) || fs.readFileSync(p, 'utf8') !== text;
     });
     if (stale.length) {
-      process.stderr.write(`ui/i18n/lang/${stale.map(([n]) => n).join(', ui/i18n/lang/')} out of date: run node ui/dev/strings.js.\n`);
+      process.stderr.write(`ui/i18n/lang/${
+          stale.map(([n]) => n)
+              .join(', ui/i18n/lang/')} out of date: run node ui/dev/strings.js.\n`);
       process.exit(1);
     }
     return;
@@ -309,5 +379,11 @@ function main() {
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(LANG, name), text);
 }
 
-module.exports = {literals, runs, pseudo, holeName, looksShown};
+module.exports = {
+  literals,
+  runs,
+  pseudo,
+  holeName,
+  looksShown
+};
 if (require.main === module) main();

@@ -71,8 +71,8 @@ const S = {
   active: false,
   observer: null,
 };
-const DONE = new WeakMap();    // text node -> {en, out}
-const WROTE = new WeakMap();   // element -> {attr: value written}
+const DONE = new WeakMap();   // text node -> {en, out}
+const WROTE = new WeakMap();  // element -> {attr: value written}
 
 function storage() {
   try {
@@ -406,7 +406,8 @@ function firstChoice() {
   if (dev === PSEUDO[0]) return dev;
   const stored = read(KEY);
   if (stored && ALL.some(([c]) => c === stored)) return stored;
-  const sys = String((window.navigator && window.navigator.language) || '').slice(0, 2).toLowerCase();
+  const sys =
+      String((window.navigator && window.navigator.language) || '').slice(0, 2).toLowerCase();
   return SHIPPED.includes(sys) ? sys : 'en';
 }
 
@@ -414,9 +415,7 @@ const ZeltoLang = {
   LANGS,
   ALL: Object.fromEntries(ALL.map(([c, n]) => [c, n])),
   get: () => S.code,
-  get lang() {
-    return S.code;
-  },
+  get lang() { return S.code; },
   set,
   tr,
   locale,

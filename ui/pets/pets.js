@@ -12,7 +12,11 @@
 const stateRecord = window.K.later('ZeltoPets', 'stateRecord');
 const sendSay = window.K.later('ZeltoPets', 'sendSay');
 const mountDesktop = window.K.later('ZeltoPets', 'mountDesktop');
-
+// Held by pets-messages.js, reached when called.
+const eventMessage = window.K.later('ZeltoPets', 'eventMessage');
+const liveWarnings = window.K.later('ZeltoPets', 'liveWarnings');
+const pillText = window.K.later('ZeltoPets', 'pillText');
+const scheduledStarts = window.K.later('ZeltoPets', 'scheduledStarts');
 
 const PETS = [
   ['', 'None', 'No pet. Nothing is loaded.'],
@@ -27,7 +31,13 @@ const PETS = [
 ];
 const PIXEL = PETS.slice(1).map(([k]) => k);
 const SIZES = [
-  ['Tiny', 56], ['Small', 72], ['Medium', 96], ['Big', 128], ['Huge', 176], ['Giant', 240], ['Colossal', 320],
+  ['Tiny', 56],
+  ['Small', 72],
+  ['Medium', 96],
+  ['Big', 128],
+  ['Huge', 176],
+  ['Giant', 240],
+  ['Colossal', 320],
 ];
 const SIZE_DEFAULT = 3;
 const KEYS = [
@@ -36,8 +46,15 @@ const KEYS = [
   ['ctrl-alt', 'Control Option P', 'Ctrl Alt P'],
   ['off', 'Off', 'Off'],
 ];
-const MOD_OF = {alt: [false, true, false], 'alt-shift': [false, true, true], 'ctrl-alt': [true, true, false]};
-const POS_DEFAULT = {r: 24, b: 44};
+const MOD_OF = {
+  alt: [false, true, false],
+  'alt-shift': [false, true, true],
+  'ctrl-alt': [true, true, false]
+};
+const POS_DEFAULT = {
+  r: 24,
+  b: 44
+};
 const QUEUE_MAX = 8;
 const BUBBLE_MS = 14000;
 const BUBBLE_LEFT_MS = 6000;
@@ -48,8 +65,13 @@ const BLOCK_TIMES = 3;
 const DISK_LOW = 10e9;
 const FIX_LIMIT = 1000;
 const SETTING_KEYS = [
-  'zelto-pet', 'zelto-pet-style', 'zelto-pet-scale', 'zelto-pet-animate', 'zelto-pet-speak',
-  'zelto-pet-key', 'zelto-pet-bar',
+  'zelto-pet',
+  'zelto-pet-style',
+  'zelto-pet-scale',
+  'zelto-pet-animate',
+  'zelto-pet-speak',
+  'zelto-pet-key',
+  'zelto-pet-bar',
 ];
 const BODY_COLOURS = {
   light: {'--pw1': '#5A4CC2', '--pw2': '#2C2367', '--pw3': '#17113F'},
@@ -104,11 +126,16 @@ const S = {
   speak: () => read('zelto-pet-speak') !== 'off',
   size: () => {
     const i = Number(read('zelto-pet-scale'));
-    return read('zelto-pet-scale') !== null && Number.isInteger(i) && i >= 0 && i < SIZES.length ? i : SIZE_DEFAULT;
+    return read('zelto-pet-scale') !== null && Number.isInteger(i) && i >= 0 && i < SIZES.length ?
+        i :
+        SIZE_DEFAULT;
   },
   key: () => (KEYS.some(([k]) => k === read('zelto-pet-key')) ? read('zelto-pet-key') : 'alt'),
   bar: () => (read('zelto-pet-bar') === 'always' ? 'always' : 'hover'),
-  where: () => (!desktopOK() ? 'window' : read('zelto-pet-where') === 'window' ? 'window' : 'desktop'),
+  where: () =>
+      (!desktopOK()                             ? 'window' :
+           read('zelto-pet-where') === 'window' ? 'window' :
+                                                  'desktop'),
   hidden: () => read('zelto-pet-hidden') === '1',
   pos: () => {
     const p = readJson('zelto-pet-pos');
@@ -122,7 +149,9 @@ function bridge() {
   const e = window.engine;
   return e && typeof e.available === 'function' && e.available() ? e : null;
 }
-function mac() { return /Mac/.test(String((window.navigator && window.navigator.userAgent) || '')); }
+function mac() {
+  return /Mac/.test(String((window.navigator && window.navigator.userAgent) || ''));
+}
 function keyName(id) {
   const k = KEYS.find(([i]) => i === id) || KEYS[0];
   return mac() ? k[1] : k[2];
@@ -152,61 +181,16 @@ function tr(text) {
 // ---- Messages -------------------------------------------------------------
 
 const M = {
-  queue: [],        // newest last
-  lastAct: null,    // the last message that had an action
+  queue: [],      // newest last
+  lastAct: null,  // the last message that had an action
   actions: new Map(),
   nextAct: 0,
   warned: new Set(),  // "block:<run>", "disk:<run>"
-  seenSlots: null,  // runs of scheduled crawls seen, null before the first refresh
+  seenSlots: null,    // runs of scheduled crawls seen, null before the first refresh
   slotsAt: 0,
   pill: '',
   timer: null,
 };
-
-// The message of a crawl event: done, stopped, failed or blocked.
-function eventMessage(kind, info) {
-  const d = info || {};
-  const open = d.run ? () => openCrawl(d.run) : null;
-  if (kind === 'done' || kind === 'stopped') {
-    const stopped = kind === 'stopped';
-    const urls = d.urls !== undefined && d.urls !== null;
-    const lines = [
-      stopped ? (urls ? `Crawl stopped at ${nf(d.urls)} URLs.` : 'The crawl stopped.') :
-                (urls ? `Crawl finished: ${nf(d.urls)} URLs.` : 'Crawl finished.'),
-    ];
-    const fix = d.mustFix === undefined || d.mustFix === null ? null : Number(d.mustFix);
-    if (fix !== null) {
-      if (fix === 0)
-        lines.push('No Must Fix checks.');
-      else if (d.before === undefined || d.before === null)
-        lines.push(`Must Fix checks: ${nf(fix)}.`);
-      else {
-        const fresh = Math.max(0, fix - Number(d.before));
-        lines.push(fresh > 0 ? `Must Fix checks: ${nf(fix)}, ${nf(fresh)} new since the previous crawl.` :
-                               `Must Fix checks: ${nf(fix)}, none new since the previous crawl.`);
-      }
-    }
-    const act = fix > 0 ? ['Open Must Fix', () => openMustFix(d.run)] : open ? ['Open the Crawl', open] : null;
-    return {tone: stopped || fix > 0 ? 'warn' : 'ok', host: d.host, lines, act, keep: stopped};
-  }
-  if (kind === 'failed') {
-    const lines = ['The crawl stopped with an error.'];
-    if (d.reason) lines.push(String(d.reason));
-    const act = Array.isArray(d.log) && d.log.length ? ['Show the Log', () => call('showLog', d.log)] : null;
-    return {tone: 'bad', keep: true, host: d.host, lines, act};
-  }
-  if (kind === 'blocked') {
-    return {
-      tone: 'bad', keep: true, host: d.host,
-      lines: [
-        d.status ? `The site blocked the crawler (status code ${d.status}).` : 'The site blocked the crawler.',
-        'The crawl’s Overview says what to try next.',
-      ],
-      act: open ? ['Open the Crawl', open] : null,
-    };
-  }
-  return null;
-}
 
 function speak(message) {
   if (!on() || !S.speak() || !message) return false;
@@ -223,63 +207,6 @@ function speak(message) {
 
 function event(kind, info) { return speak(eventMessage(kind, info)); }
 
-// The warnings a live record gives, each once per crawl.
-function liveWarnings(live) {
-  const out = [];
-  const run = live && (live.run || live.id || live.url);
-  const wait = live && live.wait;
-  if (wait && wait.status && Number(wait.count || 1) >= BLOCK_TIMES && !Number(wait.fetchedSince) &&
-      !M.warned.has(`block:${run}`)) {
-    M.warned.add(`block:${run}`);
-    out.push({
-      tone: 'warn', keep: true, host: live.host,
-      lines: [`The site is blocking the crawler: status code ${wait.status}, ${Number(wait.count || 1)} times in a row.`,
-              'The crawl waits and tries again; the live screen says when.'],
-      act: ['Open the Crawl', () => call('focusLive', live)],
-    });
-  }
-  const disk = live && live.disk;
-  if (disk && !M.warned.has(`disk:${run}`)) {
-    const free = Number(disk.free);
-    const est = Number(disk.estimate) || 0;
-    const used = Number(disk.used) || 0;
-    const margin = Number(disk.margin) || 0;
-    if (Number.isFinite(free) && (free < DISK_LOW || (est > used && free < est - used + margin))) {
-      M.warned.add(`disk:${run}`);
-      out.push({
-        tone: 'warn', keep: true, host: live.host,
-        lines: [`The disk is getting full: ${(free / 1e9).toFixed(1)} GB free.`,
-                'The crawl stops safely before it is full and keeps what it fetched.'],
-        act: ['Data and Backups', () => call('openSettings', 'Data and Backups')],
-      });
-    }
-  }
-  return out;
-}
-
-function pillText(lives, watched) {
-  const list = (lives || []).filter((l) => l && !l.ended);
-  if (!list.length) return '';
-  const live = list.includes(watched) ? watched : list[0];
-  const found = Number(live.found) || 0;
-  const fetched = Number(live.fetched) || 0;
-  const total = Math.max(found, fetched);
-  const pct = total ? Math.min(100, Math.floor((fetched / total) * 100)) : 0;
-  const name = live.name || live.host || '';
-  return `${name} ${pct}%` + (list.length > 1 ? ` +${list.length - 1}` : '');
-}
-
-// Scheduled crawls that started since the last refresh: none on the first.
-function scheduledStarts(running) {
-  const runs = (running || []).filter((r) => r && r.by === 'scheduler').map((r) => r.run);
-  const first = M.seenSlots === null;
-  const seen = M.seenSlots || new Set();
-  const fresh = runs.filter((r) => !seen.has(r));
-  runs.forEach((r) => seen.add(r));
-  M.seenSlots = seen;
-  return first ? [] : fresh;
-}
-
 function place(pos, size, width, height) {
   const right = Math.min(Math.max(4, pos.r), width - size - 4);
   const bottom = Math.min(Math.max(4, pos.b), height - size - 4);
@@ -292,12 +219,18 @@ function call(what, arg) {
   const w = window;
   try {
     switch (what) {
-      case 'showLog': return typeof w.showLog === 'function' && w.showLog(arg);
-      case 'focusLive': return typeof w.focusLive === 'function' && w.focusLive(arg);
-      case 'openSettings': return w.ZeltoSettings && w.ZeltoSettings.open({section: arg});
-      case 'progress': return w.ZeltoShell && w.ZeltoShell.go('progress');
-      case 'wizard': return w.ZeltoWizard && w.ZeltoWizard.open();
-      default: return null;
+      case 'showLog':
+        return typeof w.showLog === 'function' && w.showLog(arg);
+      case 'focusLive':
+        return typeof w.focusLive === 'function' && w.focusLive(arg);
+      case 'openSettings':
+        return w.ZeltoSettings && w.ZeltoSettings.open({section: arg});
+      case 'progress':
+        return w.ZeltoShell && w.ZeltoShell.go('progress');
+      case 'wizard':
+        return w.ZeltoWizard && w.ZeltoWizard.open();
+      default:
+        return null;
     }
   } catch (e) {
     return null;
@@ -329,8 +262,16 @@ function openMustFix(run) {
 
 // ---- The pet on screen -----------------------------------------------------
 
-const V = {el: null, artLoading: null, bubbleTimer: null, pollTimer: null, moodTimer: null, shown: null,
-           windowOpen: false, hostListening: false};
+const V = {
+  el: null,
+  artLoading: null,
+  bubbleTimer: null,
+  pollTimer: null,
+  moodTimer: null,
+  shown: null,
+  windowOpen: false,
+  hostListening: false
+};
 
 function here() {
   const s = window.document && window.document.querySelector('script[src$="pets.js"]');
@@ -430,10 +371,12 @@ function buildWindowPet() {
   V.el = el;
   const size = px();
   const name = (PETS.find(([k]) => k === S.pet()) || PETS[0])[1];
-  el.className = [still() ? 'still' : '', S.hidden() ? 'gone' : '', S.bar() === 'always' ? 'barall' : '']
-                     .filter(Boolean).join(' ');
+  el.className = [
+    still() ? 'still' : '', S.hidden() ? 'gone' : '', S.bar() === 'always' ? 'barall' : ''
+  ].filter(Boolean).join(' ');
   const colours = BODY_COLOURS[isDark() ? 'dark' : 'light'];
-  el.style.cssText = Object.entries(colours).map(([k, v]) => `${k}:${v}`).join(';') + `;--pet:${size}px`;
+  el.style.cssText =
+      Object.entries(colours).map(([k, v]) => `${k}:${v}`).join(';') + `;--pet:${size}px`;
   window.K.fill(
       el, window.K.el('div', {class: 'npbubble', hidden: true}),
       window.K.el(
@@ -456,15 +399,21 @@ function buildWindowPet() {
     ev.preventDefault();
     fullMenu(ev);
   });
-  el.querySelectorAll('[data-nptool]').forEach((b) => b.addEventListener('click', (ev) => toolbar(b.getAttribute('data-nptool'), ev)));
+  el.querySelectorAll('[data-nptool]')
+      .forEach(
+          (b) => b.addEventListener('click', (ev) => toolbar(b.getAttribute('data-nptool'), ev)));
   el.querySelector('.nppill').addEventListener('click', () => call('progress'));
   placeWindowPet();
 }
 
 function toolbar() {
-  const saved = window.ZeltoSaved && typeof window.ZeltoSaved.crawls === 'function' ? window.ZeltoSaved.crawls() : [];
-  const second = saved && saved.length ? ['resume', 'Resume Saved Crawls', '⟳'] : ['crawl', 'New Crawl', '+'];
-  const items = [['open', 'Open Zelto on the Last Message', '↗'], second, ['progress', 'In Progress', '▤']];
+  const saved = window.ZeltoSaved && typeof window.ZeltoSaved.crawls === 'function' ?
+      window.ZeltoSaved.crawls() :
+      [];
+  const second =
+      saved && saved.length ? ['resume', 'Resume Saved Crawls', '⟳'] : ['crawl', 'New Crawl', '+'];
+  const items =
+      [['open', 'Open Zelto on the Last Message', '↗'], second, ['progress', 'In Progress', '▤']];
   return el(
       'div', {class: 'npbar', role: 'toolbar', 'aria-label': 'Pet Toolbar'},
       items.map(
@@ -495,7 +444,9 @@ function wireDrag(el) {
       const dy = e.clientY - start.y;
       if (!V.dragged && Math.hypot(dx, dy) < 5) return;
       V.dragged = true;
-      write('zelto-pet-pos', JSON.stringify({r: Math.round(start.pos.r - dx), b: Math.round(start.pos.b - dy)}));
+      write(
+          'zelto-pet-pos',
+          JSON.stringify({r: Math.round(start.pos.r - dx), b: Math.round(start.pos.b - dy)}));
       placeWindowPet();
     };
     const up = () => {
@@ -601,7 +552,8 @@ function hideBubble(quiet) {
   const box = V.el && V.el.querySelector('.npbubble');
   if (box) box.hidden = true;
   V.shown = null;
-  if (quiet !== true && S.where() === 'desktop' && !IN_PET_WINDOW) emit('zelto-pet', {type: 'hide'});
+  if (quiet !== true && S.where() === 'desktop' && !IN_PET_WINDOW)
+    emit('zelto-pet', {type: 'hide'});
 }
 
 function earlierMessage() {
@@ -624,14 +576,27 @@ function status() {
   if (lives.length) {
     const l = app.live && lives.includes(app.live) ? app.live : lives[0];
     const total = Math.max(Number(l.found) || 0, Number(l.fetched) || 0);
-    m = {tone: 'info', lines: [lives.length > 1 ? `Crawls running: ${lives.length}.` : 'Crawling now.',
-                               `${nf(l.fetched)} of ${nf(total)} URLs fetched.`],
-         act: ['Open In Progress', () => call('progress')]};
+    m = {
+      tone: 'info',
+      lines: [
+        lives.length > 1 ? `Crawls running: ${lives.length}.` : 'Crawling now.',
+        `${nf(l.fetched)} of ${nf(total)} URLs fetched.`
+      ],
+      act: ['Open In Progress', () => call('progress')]
+    };
   } else if (app.run) {
-    m = {tone: 'info', lines: ['Nothing is running. Ask me about this crawl.'], ask: true, focus: true};
+    m = {
+      tone: 'info',
+      lines: ['Nothing is running. Ask me about this crawl.'],
+      ask: true,
+      focus: true
+    };
   } else {
-    m = {tone: 'info', lines: ['Nothing is running.', 'Open a crawl to ask me about it.'],
-         act: window.ZeltoWizard ? ['New Crawl…', () => call('wizard')] : null};
+    m = {
+      tone: 'info',
+      lines: ['Nothing is running.', 'Open a crawl to ask me about it.'],
+      act: window.ZeltoWizard ? ['New Crawl…', () => call('wizard')] : null
+    };
   }
   M.queue.push(m);
   while (M.queue.length > QUEUE_MAX) M.queue.shift();
@@ -667,9 +632,19 @@ function menuItems(full) {
   if (!full) return short;
   return [
     {l: 'What Is Zelto Doing?', fn: () => status()},
-    {l: 'Ask About This Crawl…', fn: () => speak({tone: 'info', keep: true, ask: true, focus: true,
-                                                  lines: ['Ask in plain words, for example: which titles are too long?']})},
-    S.where() === 'desktop' || IN_PET_WINDOW ? {l: 'Show Zelto', fn: () => invoke('pet_show_main')} : null,
+    {
+      l: 'Ask About This Crawl…',
+      fn: () => speak({
+        tone: 'info',
+        keep: true,
+        ask: true,
+        focus: true,
+        lines: ['Ask in plain words, for example: which titles are too long?']
+      })
+    },
+    S.where() === 'desktop' || IN_PET_WINDOW ?
+        {l: 'Show Zelto', fn: () => invoke('pet_show_main')} :
+        null,
     {l: 'Open In Progress', fn: () => call('progress')},
     {l: 'Pets Settings…', fn: () => call('openSettings', 'Appearance')},
     {l: 'Put Back in the Corner', fn: () => backToCorner()},
@@ -694,7 +669,8 @@ function toolbar(key, ev) {
       if (m && m.act) m.act[1]();
     }, 150);
   } else if (key === 'resume') {
-    if (window.ZeltoSaved && typeof window.ZeltoSaved.resumeAll === 'function') window.ZeltoSaved.resumeAll();
+    if (window.ZeltoSaved && typeof window.ZeltoSaved.resumeAll === 'function')
+      window.ZeltoSaved.resumeAll();
   } else if (key === 'crawl') {
     call('wizard');
   } else if (key === 'progress') {
@@ -705,7 +681,10 @@ function toolbar(key, ev) {
 function muteSpeech() {
   const muted = !S.speak();
   write('zelto-pet-speak', muted ? null : 'off');
-  if (window.K) window.K.toast(muted ? 'The pet speaks up again.' : 'The pet is muted: Zelto’s banners and notifications go on.');
+  if (window.K)
+    window.K.toast(
+        muted ? 'The pet speaks up again.' :
+                'The pet is muted: Zelto’s banners and notifications go on.');
 }
 
 function backToCorner() {
@@ -776,14 +755,20 @@ function poll() {
     pill.hidden = !text;
   }
   if (!S.speak()) return;
-  for (const live of (app.lives || []).filter((l) => l && !l.ended)) liveWarnings(live).forEach(speak);
+  for (const live of (app.lives || []).filter((l) => l && !l.ended))
+    liveWarnings(live).forEach(speak);
   if (Date.now() - M.slotsAt >= SLOTS_MS && typeof window.refreshSlots === 'function') {
     M.slotsAt = Date.now();
-    Promise.resolve(window.refreshSlots()).then(() => {
-      const running = (window.App && window.App.slots && window.App.slots.running) || [];
-      scheduledStarts(running).forEach(() => speak({tone: 'info', lines: ['A scheduled crawl is starting.'],
-                                                   act: ['Open In Progress', () => call('progress')]}));
-    }).catch(() => {});
+    Promise.resolve(window.refreshSlots())
+        .then(() => {
+          const running = (window.App && window.App.slots && window.App.slots.running) || [];
+          scheduledStarts(running).forEach(() => speak({
+                                             tone: 'info',
+                                             lines: ['A scheduled crawl is starting.'],
+                                             act: ['Open In Progress', () => call('progress')]
+                                           }));
+        })
+        .catch(() => {});
   }
 }
 
@@ -837,8 +822,13 @@ window.ZeltoPets = {
     }
   },
 };
-// What pets-settings.js and pets-desktop.js draw with.
+// What pets-messages.js, pets-settings.js and pets-desktop.js draw with.
 window.ZeltoPets.parts = {
+  nf,
+  openCrawl,
+  openMustFix,
+  BLOCK_TIMES,
+  DISK_LOW,
   PETS,
   SIZES,
   SIZE_DEFAULT,
@@ -878,13 +868,16 @@ window.ZeltoPets.parts = {
 
 function applyState(r) {
   const root = window.document.documentElement;
-  for (const [k, v] of Object.entries(r.vars || {})) if (v) root.style.setProperty(k, v);
+  for (const [k, v] of Object.entries(r.vars || {}))
+    if (v) root.style.setProperty(k, v);
   root.setAttribute('data-theme', r.dark ? 'dark' : 'light');
-  const changed = SETTING_KEYS.some((k) => read(k) !== ((r.st || {})[k] === undefined ? null : r.st[k]));
+  const changed =
+      SETTING_KEYS.some((k) => read(k) !== ((r.st || {})[k] === undefined ? null : r.st[k]));
   for (const k of SETTING_KEYS) write(k, (r.st || {})[k] === undefined ? null : r.st[k]);
   write('zelto-pet-where', 'window');
   const lang = window.ZeltoLang;
-  if (r.lang && lang && typeof lang.get === 'function' && lang.get() !== r.lang) lang.set(r.lang).catch(() => {});
+  if (r.lang && lang && typeof lang.get === 'function' && lang.get() !== r.lang)
+    lang.set(r.lang).catch(() => {});
   if (changed || !V.el) {
     const open = V.shown;
     loadArt().then(() => {
@@ -925,8 +918,11 @@ function fitPetWindow(right) {
     const bar = part('.npbar') || {w: 0, h: 0};
     const bubble = part('.npbubble');
     const pill = part('.nppill');
-    const w = Math.ceil(Math.max(size + 40, bar.w + 24, bubble ? bubble.w + 24 : 0, pill ? pill.w + 24 : 0) + 2 * (right - 8));
-    const h = Math.ceil(1.1 * size + bar.h + 6 + (pill ? pill.h + 4 : 0) + (bubble ? bubble.h + 12 : 0) + 20);
+    const w = Math.ceil(
+        Math.max(size + 40, bar.w + 24, bubble ? bubble.w + 24 : 0, pill ? pill.w + 24 : 0) +
+        2 * (right - 8));
+    const h = Math.ceil(
+        1.1 * size + bar.h + 6 + (pill ? pill.h + 4 : 0) + (bubble ? bubble.h + 12 : 0) + 20);
     const key = `${w}x${h}`;
     if (key === lastFit) return;
     lastFit = key;
@@ -952,17 +948,21 @@ function startPetWindow() {
   const b = bridge();
   if (!b) return;
   b.listen('zelto-pet', (rec) => {
-    const r = rec && rec.payload !== undefined ? rec.payload : rec;
-    if (!r || typeof r !== 'object') return;
-    if (r.type === 'state') applyState(r);
-    else if (r.type === 'say' && r.m) petWindowSay(r.m);
-    else if (r.type === 'hide') {
-      const box = V.el && V.el.querySelector('.npbubble');
-      if (box) box.hidden = true;
-      placeInPetWindow();
-    } else if (r.type === 'pill') setPill(r.text || '');
-    else if (r.type === 'mood') mood(r.m);
-  }).then(() => emit('zelto-pet-host', {type: 'ready'})).catch(() => {});
+     const r = rec && rec.payload !== undefined ? rec.payload : rec;
+     if (!r || typeof r !== 'object') return;
+     if (r.type === 'state')
+       applyState(r);
+     else if (r.type === 'say' && r.m)
+       petWindowSay(r.m);
+     else if (r.type === 'hide') {
+       const box = V.el && V.el.querySelector('.npbubble');
+       if (box) box.hidden = true;
+       placeInPetWindow();
+     } else if (r.type === 'pill')
+       setPill(r.text || '');
+     else if (r.type === 'mood')
+       mood(r.m);
+   }).then(() => emit('zelto-pet-host', {type: 'ready'})).catch(() => {});
 }
 
 function start() {
@@ -976,15 +976,19 @@ function start() {
   if (on()) setTimeout(mount, 400);
   if (typeof window.MutationObserver === 'function') {
     let last = isDark();
-    new window.MutationObserver(() => {
-      if (!on()) return;
-      const dark = isDark();
-      if (S.where() === 'desktop')
-        setTimeout(() => emit('zelto-pet', stateRecord()), 300);
-      else if (dark !== last)
-        mount();
-      last = dark;
-    }).observe(window.document.documentElement, {attributes: true, attributeFilter: ['style', 'data-look', 'data-theme']});
+    new window
+        .MutationObserver(() => {
+          if (!on()) return;
+          const dark = isDark();
+          if (S.where() === 'desktop')
+            setTimeout(() => emit('zelto-pet', stateRecord()), 300);
+          else if (dark !== last)
+            mount();
+          last = dark;
+        })
+        .observe(
+            window.document.documentElement,
+            {attributes: true, attributeFilter: ['style', 'data-look', 'data-theme']});
   }
 }
 

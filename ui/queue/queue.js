@@ -38,7 +38,10 @@ function toast(text, ms, action) {
 function goProgress() {
   if (window.ZeltoShell && window.ZeltoShell.go) window.ZeltoShell.go('progress');
 }
-const IN_PROGRESS = {label: 'In Progress', fn: goProgress};
+const IN_PROGRESS = {
+  label: 'In Progress',
+  fn: goProgress
+};
 
 // ---- The list ---------------------------------------------------------------
 
@@ -167,9 +170,9 @@ function waitSay(wait) {
   if (!wait) return '';
   if (wait.why === 'memory') {
     return `Waiting for memory: ${Math.round(wait.free)} MB free, this crawl needs about ${
-               Math.round(wait.need)} MB. Zelto keeps ${
-               Math.round(
-                   wait.reserve)} MB free for this computer and the crawls running now. It starts when there is enough.`;
+        Math.round(wait.need)} MB. Zelto keeps ${
+        Math.round(
+            wait.reserve)} MB free for this computer and the crawls running now. It starts when there is enough.`;
   }
   if (wait.why === 'slots') {
     return `Waiting for a free slot: ${

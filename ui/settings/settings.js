@@ -70,7 +70,8 @@ const RENDER_MENU = [
 ];
 const RENDER_DEFAULT = 'g5';
 
-const SOUNDS = [['', 'No Sound'], ...['Glass', 'Hero', 'Ping', 'Purr', 'Submarine'].map((s) => [s, s])];
+const SOUNDS =
+    [['', 'No Sound'], ...['Glass', 'Hero', 'Ping', 'Purr', 'Submarine'].map((s) => [s, s])];
 
 const ACCENT_NAMES = {
   theme: 'Theme default',
@@ -93,7 +94,9 @@ const HOSTED = {
   'Zelto Online': ['the online account', 'online sync'],
 };
 
-const VENDOR = {mail: 'support@zelto.app'};
+const VENDOR = {
+  mail: 'support@zelto.app'
+};
 
 // ---- Storage and start-up ------------------------------------------------
 
@@ -152,9 +155,7 @@ const S = {
   checking: false,
 };
 
-function validSection(name) {
-  return SECTIONS.some(([n]) => n === name) ? name : 'General';
-}
+function validSection(name) { return SECTIONS.some(([n]) => n === name) ? name : 'General'; }
 
 function purposeOf(name) {
   if (name === 'Zelto Online' && window.ZELTO_ONLINE) return ONLINE_PURPOSE;
@@ -289,7 +290,8 @@ function home(path) { return String(path || '').replace(/^\/(Users|home)\/[^/]+/
 
 function crawlCount() {
   const sites = (window.App && window.App.sites) || [];
-  return sites.reduce((n, s) => n + (Number(s.crawls) || (Array.isArray(s.runs) ? s.runs.length : 0)), 0);
+  return sites.reduce(
+      (n, s) => n + (Number(s.crawls) || (Array.isArray(s.runs) ? s.runs.length : 0)), 0);
 }
 
 function dataRows() {
@@ -390,8 +392,9 @@ async function moveLocation() {
   try {
     const answer = await prefs.location('set', S.plan.path);
     const moved = Number(answer && answer.moved) || 0;
-    K.toast(moved ? `${K.count(moved, 'crawl', 'crawls')} copied. Zelto now saves crawls there.` :
-                    'Zelto now saves crawls there.');
+    K.toast(
+        moved ? `${K.count(moved, 'crawl', 'crawls')} copied. Zelto now saves crawls there.` :
+                'Zelto now saves crawls there.');
     setTimeout(() => window.location.reload(), 1200);
   } catch (e) {
     K.toast(lastLine(e), 6000);
@@ -732,10 +735,12 @@ function wireAppearance(panes) {
     if (d && typeof d.set === 'function') d.set(fields);
     paint();
   };
-  on(panes, '[data-smode-look]', 'click', (el) => setDesign({mode: el.getAttribute('data-smode-look')}));
+  on(panes, '[data-smode-look]', 'click',
+     (el) => setDesign({mode: el.getAttribute('data-smode-look')}));
   on(panes, '[data-accent]', 'click', (el) => setDesign({accent: el.getAttribute('data-accent')}));
   on(panes, '#s-look', 'change', (el) => setDesign({theme: el.value}));
-  on(panes, '[data-density-k]', 'click', (el) => setDesign({density: el.getAttribute('data-density-k')}));
+  on(panes, '[data-density-k]', 'click',
+     (el) => setDesign({density: el.getAttribute('data-density-k')}));
   on(panes, '#s-navhome', 'click', (el) => {
     flip('zelto-nav-home', el, 'on', 'off');
     paint();
@@ -773,7 +778,8 @@ function wireNotifications(panes) {
       K.toast(lastLine(e), 6000);
     }
   });
-  on(panes, '[data-sconn]', 'click', (el) => open({section: 'Connections', focus: el.getAttribute('data-sconn')}));
+  on(panes, '[data-sconn]', 'click',
+     (el) => open({section: 'Connections', focus: el.getAttribute('data-sconn')}));
 }
 
 function wireCrawl(panes) {
@@ -808,7 +814,8 @@ function wireData(panes) {
     const pick = panes.querySelector('#s-bk');
     const prefs = window.ZeltoPrefs;
     if (!pick || !prefs || !en) return;
-    if (!(await en.confirm('Restore the settings of this backup? The window reloads with them.', 'Restore')))
+    if (!(await en.confirm(
+            'Restore the settings of this backup? The window reloads with them.', 'Restore')))
       return;
     try {
       await prefs.restore(pick.value);

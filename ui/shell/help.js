@@ -18,7 +18,10 @@ const SHORTCUTS = [
   ['Esc', 'Close the Sheet or Menu in Front'],
 ];
 // Entries that open an address, and the link that holds it.
-const LINKED = {checks: 'library', help: 'help'};
+const LINKED = {
+  checks: 'library',
+  help: 'help'
+};
 const PRODUCT = 'Zelto SEO Platform';
 
 const K = () => window.K;
@@ -121,7 +124,10 @@ function bug() {
 }
 
 function act(name) {
-  const key = String(name || '').replace(/^zelto-/, '').replace(/^help-/, '').replace(/^updates2$/, 'updates');
+  const key = String(name || '')
+                  .replace(/^zelto-/, '')
+                  .replace(/^help-/, '')
+                  .replace(/^updates2$/, 'updates');
   closeMenu();
   const call = (global, fn, ...args) => {
     const g = window[global];
@@ -129,22 +135,36 @@ function act(name) {
     return undefined;
   };
   switch (key) {
-    case 'videos': return call('ZeltoVideos', 'open');
-    case 'crawl-saveall': return call('ZeltoSaved', 'saveAll');
-    case 'crawl-resumesaved': return call('ZeltoSaved', 'resumeAll');
-    case 'settings': return call('ZeltoSettings', 'open');
-    case 'companion': return call('ZeltoSettings', 'open', {section: 'Zelto Go'});
-    case 'bug': return bug();
-    case 'problem': return call('ZeltoProblem', 'open');
-    case 'shortcuts': return shortcuts();
-    case 'updates': return call('ZeltoUpdate', 'check', true);
-    case 'download': return call('ZeltoUpdate', 'download');
-    case 'whatsnew': return call('ZeltoUpdate', 'whatsNew');
-    case 'checks': return openUrl(links().library);
+    case 'videos':
+      return call('ZeltoVideos', 'open');
+    case 'crawl-saveall':
+      return call('ZeltoSaved', 'saveAll');
+    case 'crawl-resumesaved':
+      return call('ZeltoSaved', 'resumeAll');
+    case 'settings':
+      return call('ZeltoSettings', 'open');
+    case 'companion':
+      return call('ZeltoSettings', 'open', {section: 'Zelto Go'});
+    case 'bug':
+      return bug();
+    case 'problem':
+      return call('ZeltoProblem', 'open');
+    case 'shortcuts':
+      return shortcuts();
+    case 'updates':
+      return call('ZeltoUpdate', 'check', true);
+    case 'download':
+      return call('ZeltoUpdate', 'download');
+    case 'whatsnew':
+      return call('ZeltoUpdate', 'whatsNew');
+    case 'checks':
+      return openUrl(links().library);
     case 'help':
     case 'glossary':
-    case 'faq': return openUrl(links().help);
-    default: return undefined;
+    case 'faq':
+      return openUrl(links().help);
+    default:
+      return undefined;
   }
 }
 
@@ -178,7 +198,12 @@ function start() {
   fitEntries();
 }
 
-window.ZeltoHelp = {act, bug, bugMail, SHORTCUTS};
+window.ZeltoHelp = {
+  act,
+  bug,
+  bugMail,
+  SHORTCUTS
+};
 if (window.document.readyState === 'loading')
   window.document.addEventListener('DOMContentLoaded', start);
 else

@@ -15,7 +15,11 @@ const FILES = {
   'checks_progress.json': 'How far the checks went',
 };
 const STATES = {
-  stopped: 'Stopped', interrupted: 'Interrupted', limit: 'URL Limit', blocked: 'Blocked', empty: 'Empty',
+  stopped: 'Stopped',
+  interrupted: 'Interrupted',
+  limit: 'URL Limit',
+  blocked: 'Blocked',
+  empty: 'Empty',
   running: 'Running',
 };
 const NO_CRAWL = '';
@@ -115,7 +119,11 @@ async function open(preselect) {
     make.textContent = 'Making the ZIP…';
     const lang = window.ZeltoLang;
     const ver = (window.document.getElementById('st-ver') || {}).textContent || '';
-    const input = JSON.stringify({app: ver.replace(/^v/, ''), lang: (lang && lang.get && lang.get()) || 'en', online: online()});
+    const input = JSON.stringify({
+      app: ver.replace(/^v/, ''),
+      lang: (lang && lang.get && lang.get()) || 'en',
+      online: online()
+    });
     try {
       const made = await en.store('problem', 'make', pick.value, input);
       app.lastProblem = made;
@@ -146,5 +154,8 @@ async function open(preselect) {
   return dlg;
 }
 
-window.ZeltoProblem = {open, crawlLabel};
+window.ZeltoProblem = {
+  open,
+  crawlLabel
+};
 })();

@@ -16,7 +16,11 @@ const WHATS_NEW_MS = 3500;
 const KEY = 'zelto-updates';
 const SEEN = 'zelto-seen-version';
 const TIP = 'A newer version of Zelto SEO Platform is available. Click to open the download page.';
-const KINDS = {new: 'New', better: 'Better', fixed: 'Fixed'};
+const KINDS = {
+  new: 'New',
+  better: 'Better',
+  fixed: 'Fixed'
+};
 const CSS = `
 #upd-side { display: block; width: 100%; margin: 4px 0; padding: 8px 10px; border: 0; border-radius: 12px; text-align: left;
   background: linear-gradient(135deg, #FF79C6, #9D7BFF); color: #1C1645; white-space: normal; }
@@ -28,7 +32,11 @@ const CSS = `
 .wn-head { cursor: pointer; list-style: none; }
 `;
 
-const S = {last: null, at: 0, busy: null};
+const S = {
+  last: null,
+  at: 0,
+  busy: null
+};
 
 const K = () => window.K;
 const el = (...a) => window.K.el(...a);
@@ -78,7 +86,8 @@ async function check(asked) {
     let answer;
     try {
       answer = await en.updateCheck();
-      if (!answer || typeof answer !== 'object') answer = {available: false, said: 'The update check gave no answer.'};
+      if (!answer || typeof answer !== 'object')
+        answer = {available: false, said: 'The update check gave no answer.'};
     } catch (e) {
       answer = {available: false, said: lastLine(e)};
     }
@@ -88,8 +97,9 @@ async function check(asked) {
       if (answer.available)
         newVersionDialog();
       else
-        K().toast(answer.said ? `Update check failed: ${answer.said}` :
-                                `You have the latest version, ${answer.current || ''}`.trim());
+        K().toast(
+            answer.said ? `Update check failed: ${answer.said}` :
+                          `You have the latest version, ${answer.current || ''}`.trim());
     }
     notices();
     const settings = window.ZeltoSettings;
@@ -182,7 +192,8 @@ function download() {
     return;
   }
   if (openUrl(S.last && S.last.url)) return;
-  if (!openUrl(links().downloads)) K().toast('No download page is set for this copy of Zelto.', 6000);
+  if (!openUrl(links().downloads))
+    K().toast('No download page is set for this copy of Zelto.', 6000);
 }
 
 function newVersionDialog() {
@@ -218,9 +229,7 @@ function newVersionDialog() {
   return dlg;
 }
 
-function closeDialogs() {
-  window.document.querySelectorAll('.kdlg').forEach((d) => d.remove());
-}
+function closeDialogs() { window.document.querySelectorAll('.kdlg').forEach((d) => d.remove()); }
 
 // ---- What's New ------------------------------------------------------------------
 
@@ -239,10 +248,16 @@ function released(v) {
   if (!v.released) return String(v.date || '');
   const d = new Date(v.released);
   if (isNaN(d.getTime())) return String(v.date || '');
-  return new Intl.DateTimeFormat(undefined, {
-           year: 'numeric', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit',
-           timeZoneName: 'short',
-         }).format(d);
+  return new Intl
+      .DateTimeFormat(undefined, {
+        year: 'numeric',
+        month: 'short',
+        day: 'numeric',
+        hour: 'numeric',
+        minute: '2-digit',
+        timeZoneName: 'short',
+      })
+      .format(d);
 }
 
 function versionBlock(v, open) {

@@ -17,9 +17,14 @@ const SCREENS = {
 const FIRST_MS = 1500;
 const QUIET_MS = 60;
 const KEY = 'zelto-video-links';
-const NOT_LOADED = 'The videos could not be loaded. Check the connection, or open them in your browser.';
+const NOT_LOADED =
+    'The videos could not be loaded. Check the connection, or open them in your browser.';
 
-const V = {list: null, loading: null, shown: 0};
+const V = {
+  list: null,
+  loading: null,
+  shown: 0
+};
 const K = () => window.K;
 
 function length(seconds) {
@@ -44,7 +49,11 @@ async function load(force) {
       try {
         answer = await en.store('videos', 'get', '', '');
       } catch (e) {
-        answer = {videos: [], coming: [], error: String(e && e.message !== undefined ? e.message : e)};
+        answer = {
+          videos: [],
+          coming: [],
+          error: String(e && e.message !== undefined ? e.message : e)
+        };
       }
     }
     const list = {
@@ -67,7 +76,8 @@ function linksOn() { return K().get(KEY, '1') !== '0'; }
 function tooltip(title) {
   const lang = window.ZeltoLang;
   const code = lang && typeof lang.get === 'function' ? lang.get() : 'en';
-  const word = (lang && typeof lang.tr === 'function' && lang.tr('Watch the video')) || 'Watch the video';
+  const word =
+      (lang && typeof lang.tr === 'function' && lang.tr('Watch the video')) || 'Watch the video';
   return `${word}${code === 'fr' ? '\u00a0:' : ':'} ${title}`;
 }
 
@@ -151,8 +161,10 @@ async function open(n) {
     const up = window.ZeltoUpdate;
     const page = up && typeof up.links === 'function' ? up.links().videos : '';
     const en = window.engine;
-    if (page && /^https?:\/\//.test(page) && en) en.openUrl(`${page}#v${V.shown || 1}`).catch(() => {});
-    else K().toast('No videos page is set for this copy of Zelto.', 6000);
+    if (page && /^https?:\/\//.test(page) && en)
+      en.openUrl(`${page}#v${V.shown || 1}`).catch(() => {});
+    else
+      K().toast('No videos page is set for this copy of Zelto.', 6000);
   });
   const list = await load();
   const body = dlg.el.querySelector('.vbody');
@@ -163,7 +175,8 @@ async function open(n) {
   const draw = (v) => {
     V.shown = v.n;
     K().fill(body.querySelector('.vplayer'), player(v));
-    body.querySelectorAll('[data-vn]').forEach((b) => b.classList.toggle('on', b.getAttribute('data-vn') === String(v.n)));
+    body.querySelectorAll('[data-vn]')
+        .forEach((b) => b.classList.toggle('on', b.getAttribute('data-vn') === String(v.n)));
   };
   K().fill(
       body, K().el('div', {class: 'vplayer'}),
@@ -185,16 +198,26 @@ function start() {
   setTimeout(() => fill(), FIRST_MS);
   if (typeof window.MutationObserver !== 'function') return;
   let timer = null;
-  new window.MutationObserver(() => {
-    clearTimeout(timer);
-    timer = setTimeout(() => {
-      const waiting = window.document.querySelector('.kwatch[data-watch-for]:not([hidden]):not([data-video])');
-      if (waiting) fill();
-    }, QUIET_MS);
-  }).observe(window.document.body, {childList: true, subtree: true});
+  new window
+      .MutationObserver(() => {
+        clearTimeout(timer);
+        timer = setTimeout(() => {
+          const waiting = window.document.querySelector(
+              '.kwatch[data-watch-for]:not([hidden]):not([data-video])');
+          if (waiting) fill();
+        }, QUIET_MS);
+      })
+      .observe(window.document.body, {childList: true, subtree: true});
 }
 
-window.ZeltoVideos = {load, open, fill, SCREENS, length, screensOf};
+window.ZeltoVideos = {
+  load,
+  open,
+  fill,
+  SCREENS,
+  length,
+  screensOf
+};
 if (window.document.readyState === 'loading')
   window.document.addEventListener('DOMContentLoaded', start);
 else

@@ -244,7 +244,8 @@ test('platform wording', () => {
       assert.equal(win.ZeltoPlatform.fix(mac), fixed, `${os}: ${mac}`);
     assert.equal(win.ZeltoPlatform.fixT('Sur votre Mac, ⌘K'), 'Sur votre PC, Ctrl+K');
   }
-  const mac = loadWindow(['shell/platform.js'], {navigator: {userAgent: 'Macintosh; Intel Mac OS X'}});
+  const mac =
+      loadWindow(['shell/platform.js'], {navigator: {userAgent: 'Macintosh; Intel Mac OS X'}});
   assert.equal(mac.ZeltoOS, 'mac');
   assert.equal(mac.ZeltoPlatform, undefined);
 });

@@ -351,8 +351,8 @@ async function ownSettings(name) {
 }
 
 test(
-    'the property code and colour are chosen from Property Settings and kept by the engine',
-    {skip}, async () => {
+    'the property code and colour are chosen from Property Settings and kept by the engine', {skip},
+    async () => {
       const {page, problems} = await openLater();
       await openProperty(page);
       assert.equal(await page.$('#pp-code'), null, 'no chip before a code is set');
@@ -419,43 +419,43 @@ test('Ctrl+Backspace on a focused property or crawl row asks to delete it', {ski
   await page.close();
 });
 
-test('a live crawl card shows its fetched / found pair large and refreshes it', {skip}, async () => {
-  const {page, problems} = await openLater();
-  await page.evaluate(() => {
-    const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:9/', job: 9});
-    Object.assign(record, {fetched: 7, queued: 13});
-    window.App.lives.push(record);
-    window.App.browse = true;
-    window.ZeltoHome.draw();
-  });
-  await page.waitForSelector('#hm-num .hmbig');
-  const line = () => page.evaluate(() => {
-    const p = document.getElementById('hm-num');
-    return [p.querySelector('.hmbig').textContent, p.textContent];
-  });
-  const [big, all] = await line();
-  assert.equal(big, '7 / 20');
-  assert.match(all, /^7 \/ 20 URLs \(35%\) · /);
-  await page.evaluate(() => (window.App.lives[0].fetched = 12));
-  await page.waitForFunction(
-      () => document.querySelector('#hm-num .hmbig').textContent === '12 / 25');
-  assert.deepEqual(await axe(page), []);
-  await page.evaluate(() => window.App.lives.splice(0));
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'a live crawl card shows its fetched / found pair large and refreshes it', {skip}, async () => {
+      const {page, problems} = await openLater();
+      await page.evaluate(() => {
+        const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:9/', job: 9});
+        Object.assign(record, {fetched: 7, queued: 13});
+        window.App.lives.push(record);
+        window.App.browse = true;
+        window.ZeltoHome.draw();
+      });
+      await page.waitForSelector('#hm-num .hmbig');
+      const line = () => page.evaluate(() => {
+        const p = document.getElementById('hm-num');
+        return [p.querySelector('.hmbig').textContent, p.textContent];
+      });
+      const [big, all] = await line();
+      assert.equal(big, '7 / 20');
+      assert.match(all, /^7 \/ 20 URLs \(35%\) · /);
+      await page.evaluate(() => (window.App.lives[0].fetched = 12));
+      await page.waitForFunction(
+          () => document.querySelector('#hm-num .hmbig').textContent === '12 / 25');
+      assert.deepEqual(await axe(page), []);
+      await page.evaluate(() => window.App.lives.splice(0));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('the list groups properties under foldable portfolio heads', {skip}, async () => {
   const before = JSON.parse((await host.answer('projects', {action: 'get'})).text);
   const folders = [{id: 'acme', name: 'Acme', color: '#4C8DFF', sites: [main]}];
-  const put = await host.words(
-      ['projects', 'put'], JSON.stringify(Object.assign({}, before, {folders})));
+  const put =
+      await host.words(['projects', 'put'], JSON.stringify(Object.assign({}, before, {folders})));
   assert.equal(put.status, 0, put.err);
-  const {page, problems} =
-      await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
-        await prepare(p);
-        await p.addInitScript(() => localStorage.setItem('zelto-home-view', 'list'));
-      });
+  const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+    await prepare(p);
+    await p.addInitScript(() => localStorage.setItem('zelto-home-view', 'list'));
+  });
   await page.waitForSelector('table.props tr.hmgrp');
   const rows = () => page.$$eval(
       'table.props tbody tr',

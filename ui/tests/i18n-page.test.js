@@ -69,9 +69,17 @@ async function drawn(page) {
     const t = (id) => document.getElementById(id).textContent;
     const a = document.getElementById('t-attr');
     return {
-      cell: t('t-cell'), btn: t('t-btn'), num: t('t-num'), zip: t('t-zip'), pct: t('t-pct'),
-      fetched: t('t-fetched'), space: t('t-space'), host: t('t-host'), dates: t('t-dates'),
-      placeholder: a.placeholder, title: a.title,
+      cell: t('t-cell'),
+      btn: t('t-btn'),
+      num: t('t-num'),
+      zip: t('t-zip'),
+      pct: t('t-pct'),
+      fetched: t('t-fetched'),
+      space: t('t-space'),
+      host: t('t-host'),
+      dates: t('t-dates'),
+      placeholder: a.placeholder,
+      title: a.title,
     };
   });
 }
@@ -98,75 +106,103 @@ test('German: contexts, placeholders, numbers, dates and attributes', {skip}, as
   await page.waitForTimeout(50);
   assert.equal(await page.getAttribute('#t-attr', 'title'), 'Einstellungen');
   assert.deepEqual(
-      await page.evaluate(() => [localStorage.getItem('zelto-lang'), document.documentElement.lang]),
+      await page.evaluate(
+          () => [localStorage.getItem('zelto-lang'), document.documentElement.lang]),
       ['de', 'de']);
   assert.equal(await page.evaluate(() => window.ZeltoLang.tr('Open')), 'Offen');
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('Japanese puts the total first; switching from German leaves no German text', {skip}, async () => {
-  const {page, problems} = await ready();
-  await page.evaluate(() => window.ZeltoLang.set('de'));
-  await drawn(page);
-  await page.evaluate(() => window.ZeltoLang.set('ja'));
-  await page.waitForTimeout(50);
-  const got = await page.evaluate(() => ({
-    fetched: document.getElementById('t-fetched').textContent,
-    cell: document.getElementById('t-cell').textContent,
-    btn: document.getElementById('t-btn').textContent,
-    space: document.getElementById('t-space').textContent,
-    host: document.getElementById('t-host').textContent,
-    title: document.getElementById('t-attr').title,
-  }));
-  assert.deepEqual(got, {
-    fetched: '1,500 件中 12 件の URL を取得しました。',
-    cell: '開く',
-    btn: '開く',
-    space: '  設定  ',
-    // No Japanese entry: back to English, not left in German.
-    host: 'Crawl of example.com',
-    title: '設定',
-  });
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'Japanese puts the total first; switching from German leaves no German text', {skip},
+    async () => {
+      const {page, problems} = await ready();
+      await page.evaluate(() => window.ZeltoLang.set('de'));
+      await drawn(page);
+      await page.evaluate(() => window.ZeltoLang.set('ja'));
+      await page.waitForTimeout(50);
+      const got = await page.evaluate(() => ({
+                                        fetched: document.getElementById('t-fetched').textContent,
+                                        cell: document.getElementById('t-cell').textContent,
+                                        btn: document.getElementById('t-btn').textContent,
+                                        space: document.getElementById('t-space').textContent,
+                                        host: document.getElementById('t-host').textContent,
+                                        title: document.getElementById('t-attr').title,
+                                      }));
+      assert.deepEqual(got, {
+        fetched: '1,500 件中 12 件の URL を取得しました。',
+        cell: '開く',
+        btn: '開く',
+        space: '  設定  ',
+        // No Japanese entry: back to English, not left in German.
+        host: 'Crawl of example.com',
+        title: '設定',
+      });
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
-test('English reloads a translated page only; English alone localises numbers only', {skip}, async () => {
-  const {page, problems} = await ready();
-  assert.deepEqual(
-      await page.evaluate(() => [window.ZeltoLang.tr('1234'), window.ZeltoLang.tr('Open'), window.ZeltoLang.tr('  ')]),
-      ['1,234', null, null]);
-  await page.evaluate(() => { window.__kept = 1; });
-  await page.evaluate(() => window.ZeltoLang.set('en'));
-  assert.equal(await page.evaluate(() => window.__kept), 1, 'an untranslated page does not reload');
-  await page.evaluate(() => window.ZeltoLang.set('de'));
-  await Promise.all([page.waitForNavigation(), page.evaluate(() => window.ZeltoLang.set('en'))]);
-  await page.waitForFunction(() => window.ZeltoLang);
-  assert.deepEqual(
-      await page.evaluate(() => [window.__kept, window.ZeltoLang.get(), localStorage.getItem('zelto-lang')]),
-      [undefined, 'en', 'en']);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'English reloads a translated page only; English alone localises numbers only', {skip},
+    async () => {
+      const {page, problems} = await ready();
+      assert.deepEqual(
+          await page.evaluate(
+              () =>
+                  [window.ZeltoLang.tr('1234'), window.ZeltoLang.tr('Open'),
+                   window.ZeltoLang.tr('  ')]),
+          ['1,234', null, null]);
+      await page.evaluate(() => {
+        window.__kept = 1;
+      });
+      await page.evaluate(() => window.ZeltoLang.set('en'));
+      assert.equal(
+          await page.evaluate(() => window.__kept), 1, 'an untranslated page does not reload');
+      await page.evaluate(() => window.ZeltoLang.set('de'));
+      await Promise.all(
+          [page.waitForNavigation(), page.evaluate(() => window.ZeltoLang.set('en'))]);
+      await page.waitForFunction(() => window.ZeltoLang);
+      assert.deepEqual(
+          await page.evaluate(
+              () => [window.__kept, window.ZeltoLang.get(), localStorage.getItem('zelto-lang')]),
+          [undefined, 'en', 'en']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
-test('a language whose table is missing leaves the page in English and tries again next start', {skip}, async () => {
-  const {page, problems} = await ready();
-  const err = await page.evaluate(() => window.ZeltoLang.set('fr').then(() => '', (e) => e.message));
-  assert.match(err, /lang\/fr\.json answered 404/);
-  assert.equal((await drawn(page)).cell, 'Open');
-  assert.deepEqual(
-      await page.evaluate(() => [localStorage.getItem('zelto-lang'), document.documentElement.lang, window.ZeltoLang.get()]),
-      ['fr', 'fr', 'en']);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'a language whose table is missing leaves the page in English and tries again next start',
+    {skip}, async () => {
+      const {page, problems} = await ready();
+      const err =
+          await page.evaluate(() => window.ZeltoLang.set('fr').then(() => '', (e) => e.message));
+      assert.match(err, /lang\/fr\.json answered 404/);
+      assert.equal((await drawn(page)).cell, 'Open');
+      assert.deepEqual(
+          await page.evaluate(
+              () =>
+                  [localStorage.getItem('zelto-lang'), document.documentElement.lang,
+                   window.ZeltoLang.get()]),
+          ['fr', 'fr', 'en']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 // Data the walk leaves as it is: numbers, hosts, URLs, paths, dates, codes.
 const DATA = [
-  /^[\d\s.,:%+\-–—/·×()#…]+$/, /^https?:\/\//, /^\/\S*$/, /^(?:[a-z0-9-]+\.)+[a-z]{2,}(:\d+)?$/i,
-  /^\d+(\.\d+)?\s?(ms|s|KB|MB|GB|px|min)$/, /^[A-Z]{1,3}-\d{3}$/, /^v\d/, /\d{4}/, /^[⌘⇧⌥↗›‹×☰✓!?i+−]$/,
-  /^\d{3}$/, /127\.0\.0\.1/, /^[^\s@]+@[^\s@]+$/,
+  /^[\d\s.,:%+\-–—/·×()#…]+$/,
+  /^https?:\/\//,
+  /^\/\S*$/,
+  /^(?:[a-z0-9-]+\.)+[a-z]{2,}(:\d+)?$/i,
+  /^\d+(\.\d+)?\s?(ms|s|KB|MB|GB|px|min)$/,
+  /^[A-Z]{1,3}-\d{3}$/,
+  /^v\d/,
+  /\d{4}/,
+  /^[⌘⇧⌥↗›‹×☰✓!?i+−]$/,
+  /^\d{3}$/,
+  /127\.0\.0\.1/,
+  /^[^\s@]+@[^\s@]+$/,
   /^macOS$/,  // a system's own name
   /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
 ];
@@ -190,45 +226,47 @@ async function untranslated(page) {
   }, DATA.map((r) => ({source: r.source, flags: r.flags})));
 }
 
-test('walked in the pseudo-language, the screens show no English left but data', {skip}, async () => {
-  const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
-  await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
-  const screens = {
-    home: 'home',
-    overview: 'overview',
-    issues: 'issues',
-    urls: 'urls',
-    indexability: 'indexability',
-    redirects: 'redirects',
-    content: 'content',
-    images: 'images',
-    security: 'security',
-    property: 'property',
-    rendering: 'rendering',
-    progress: 'progress',
-    settings: () => window.ZeltoSettings.open({section: 'General'}),
-    appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
-    notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
-    data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
-    crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
-    go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
-    appearanceSheet: () => window.ZeltoDesign.open(),
-  };
-  const left = {};
-  for (const [name, show] of Object.entries(screens)) {
-    if (typeof show === 'string')
-      await page.evaluate((key) => window.ZeltoShell.go(key), show);
-    else
-      await page.evaluate(show);
-    await page.waitForTimeout(300);
-    const rest = await untranslated(page);
-    if (rest.length) left[name] = rest;
-    await page.evaluate(() => {
-      window.ZeltoSettings.close();
-      window.ZeltoDesign.close();
+test(
+    'walked in the pseudo-language, the screens show no English left but data', {skip},
+    async () => {
+      const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
+      await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
+      const screens = {
+        home: 'home',
+        overview: 'overview',
+        issues: 'issues',
+        urls: 'urls',
+        indexability: 'indexability',
+        redirects: 'redirects',
+        content: 'content',
+        images: 'images',
+        security: 'security',
+        property: 'property',
+        rendering: 'rendering',
+        progress: 'progress',
+        settings: () => window.ZeltoSettings.open({section: 'General'}),
+        appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
+        notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
+        data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
+        crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
+        go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
+        appearanceSheet: () => window.ZeltoDesign.open(),
+      };
+      const left = {};
+      for (const [name, show] of Object.entries(screens)) {
+        if (typeof show === 'string')
+          await page.evaluate((key) => window.ZeltoShell.go(key), show);
+        else
+          await page.evaluate(show);
+        await page.waitForTimeout(300);
+        const rest = await untranslated(page);
+        if (rest.length) left[name] = rest;
+        await page.evaluate(() => {
+          window.ZeltoSettings.close();
+          window.ZeltoDesign.close();
+        });
+      }
+      assert.deepEqual(left, {});
+      assert.deepEqual(problems, []);
+      await page.close();
     });
-  }
-  assert.deepEqual(left, {});
-  assert.deepEqual(problems, []);
-  await page.close();
-});

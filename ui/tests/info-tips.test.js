@@ -52,7 +52,10 @@ function usedKeys() {
   return keys;
 }
 
-const DOC = {readyState: 'loading', addEventListener() {}};
+const DOC = {
+  readyState: 'loading',
+  addEventListener() {}
+};
 
 function table(files) {
   return loadWindow(['tips/info.js'].concat(files), {document: DOC}).ZeltoInfo;
@@ -188,36 +191,39 @@ function withEngine(fn) {
   }
 }
 
-test('Crawls at Once and memory tips state what the engine host answers', {skip: skipBridge},
-     () => {
-       withEngine((env) => {
-         const out = spawnSync(BRIDGE, ['slots', 'get'], {env, encoding: 'utf8', timeout: 60000});
-         assert.equal(out.status, 0, out.stderr);
-         const slots = JSON.parse(out.stdout);
-         const tips = table(TIP_FILES);
-         const said = (key) => numbersIn(tips[key][1]);
-         assert.equal(said('setAtOnce')[2], slots.at_once, 'setAtOnce names the default third');
-         assert.ok(said('setMemOff').includes(slots.need.off), 'setMemOff');
-         assert.ok(said('setMemOn').includes(slots.need.on), 'setMemOn');
-         assert.ok(said('pgMemory').includes(slots.need.off), 'pgMemory: rendering off');
-         assert.ok(said('pgMemory').includes(slots.need.on), 'pgMemory: rendering on');
-         const tooMuch = spawnSync(BRIDGE, ['slots', 'get', 'x'], {env, encoding: 'utf8'});
-         assert.notEqual(tooMuch.status, 0);
-         const [low, high] = (tooMuch.stderr.match(/from (\d+) to (\d+)/) || []).slice(1).map(Number);
-         assert.deepEqual(said('setAtOnce').slice(0, 2), [low, high], 'setAtOnce range');
-       });
-     });
+test(
+    'Crawls at Once and memory tips state what the engine host answers', {skip: skipBridge}, () => {
+      withEngine((env) => {
+        const out = spawnSync(BRIDGE, ['slots', 'get'], {env, encoding: 'utf8', timeout: 60000});
+        assert.equal(out.status, 0, out.stderr);
+        const slots = JSON.parse(out.stdout);
+        const tips = table(TIP_FILES);
+        const said = (key) => numbersIn(tips[key][1]);
+        assert.equal(said('setAtOnce')[2], slots.at_once, 'setAtOnce names the default third');
+        assert.ok(said('setMemOff').includes(slots.need.off), 'setMemOff');
+        assert.ok(said('setMemOn').includes(slots.need.on), 'setMemOn');
+        assert.ok(said('pgMemory').includes(slots.need.off), 'pgMemory: rendering off');
+        assert.ok(said('pgMemory').includes(slots.need.on), 'pgMemory: rendering on');
+        const tooMuch = spawnSync(BRIDGE, ['slots', 'get', 'x'], {env, encoding: 'utf8'});
+        assert.notEqual(tooMuch.status, 0);
+        const [low, high] =
+            (tooMuch.stderr.match(/from (\d+) to (\d+)/) || []).slice(1).map(Number);
+        assert.deepEqual(said('setAtOnce').slice(0, 2), [low, high], 'setAtOnce range');
+      });
+    });
 
-test('New Crawl\'s size tips state the rule the engine host estimates by', {skip: skipBridge},
-     () => {
-       withEngine((env) => {
-         const out = spawnSync(BRIDGE, ['estimate', 'get', 'www.example.com'],
-                               {env, input: '{"sitemap_urls": 40}', encoding: 'utf8'});
-         assert.equal(out.status, 0, out.stderr);
-         const {pages, basis} = JSON.parse(out.stdout);
-         assert.equal(pages, 40, 'without an earlier crawl the sitemaps\' count is the pages');
-         const tips = table(TIP_FILES);
-         assert.ok(numbersIn(tips.wzUrls[1]).includes(basis.resources_per_page), 'wzUrls');
-         assert.ok(numbersIn(tips.wzDisk[1]).includes(basis.bytes_per_url), 'wzDisk');
-       });
-     });
+test(
+    'New Crawl\'s size tips state the rule the engine host estimates by', {skip: skipBridge},
+    () => {
+      withEngine((env) => {
+        const out = spawnSync(
+            BRIDGE, ['estimate', 'get', 'www.example.com'],
+            {env, input: '{"sitemap_urls": 40}', encoding: 'utf8'});
+        assert.equal(out.status, 0, out.stderr);
+        const {pages, basis} = JSON.parse(out.stdout);
+        assert.equal(pages, 40, 'without an earlier crawl the sitemaps\' count is the pages');
+        const tips = table(TIP_FILES);
+        assert.ok(numbersIn(tips.wzUrls[1]).includes(basis.resources_per_page), 'wzUrls');
+        assert.ok(numbersIn(tips.wzDisk[1]).includes(basis.bytes_per_url), 'wzDisk');
+      });
+    });

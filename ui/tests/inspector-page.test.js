@@ -292,8 +292,9 @@ test(
       const after = await page.evaluate(
           () => ({
             put: window.__ZELTO__.calls
-                     .filter((c) => c.command === 'store' && c.args.cmd !== 'prefs' &&
-                                 c.args.action === 'put')
+                     .filter(
+                         (c) => c.command === 'store' && c.args.cmd !== 'prefs' &&
+                             c.args.action === 'put')
                      .map((c) => JSON.parse(c.args.input))
                      // The colour the page saves once for a property that has none.
                      .filter((x) => !(x.set && Object.keys(x.set).join() === 'color')),

@@ -39,14 +39,14 @@ test.describe('text keeps its contrast', {skip}, () => {
     for (const mode of ['light', 'dark']) {
       const s = Object.assign({mode}, state);
       await opened.page.evaluate((x) => window.ZeltoDesign.set(x), s);
-      const result = await new AxeBuilder({page: opened.page}).withRules(['color-contrast']).analyze();
+      const result =
+          await new AxeBuilder({page: opened.page}).withRules(['color-contrast']).analyze();
       for (const v of result.violations)
         for (const n of v.nodes) failed.push(`${mode} ${n.target.join(' ')}: ${n.failureSummary}`);
     }
     assert.deepEqual(failed, []);
   }
-  for (const theme of LOOKS)
-    test(`in the look ${theme}`, () => contrast({theme, accent: 'theme'}));
+  for (const theme of LOOKS) test(`in the look ${theme}`, () => contrast({theme, accent: 'theme'}));
   for (const accent of ACCENTS)
     test(`with the accent ${accent}`, () => contrast({theme: 'zelto', accent}));
 });

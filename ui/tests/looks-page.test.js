@@ -33,28 +33,40 @@ const tokens = (page, names) => page.evaluate((list) => {
 test('an appearance state writes its tokens and marks', {skip}, async () => {
   const {page, problems} = await ready();
   const cases = [
-    [{theme: 'gnome', mode: 'dark', accent: 'blue'},
-     {'--mint': '#4C9BFF', '--accent': '#4C9BFF', '--link': '#4C9BFF', '--mint-fg': '#0B0B12'},
-     {look: 'gnome', theme: 'dark', glass: null}],
-    [{theme: 'terminal', mode: 'light', accent: 'theme'},
-     {'--radius': '0px', '--radius-small': '0px', '--shadow': 'none', '--mint': '#1F1A14'},
-     {look: 'terminal', theme: 'light', glass: null}],
-    [{theme: 'marble', mode: 'light', accent: 'theme'},
-     {'--radius': '22px', '--radius-small': '12px', '--solid': '#FAF9FF', '--frame2': 'rgba(255,255,255,.44)'},
-     {look: 'marble', theme: 'light', glass: '1'}],
+    [
+      {theme: 'gnome', mode: 'dark', accent: 'blue'},
+      {'--mint': '#4C9BFF', '--accent': '#4C9BFF', '--link': '#4C9BFF', '--mint-fg': '#0B0B12'},
+      {look: 'gnome', theme: 'dark', glass: null}
+    ],
+    [
+      {theme: 'terminal', mode: 'light', accent: 'theme'},
+      {'--radius': '0px', '--radius-small': '0px', '--shadow': 'none', '--mint': '#1F1A14'},
+      {look: 'terminal', theme: 'light', glass: null}
+    ],
+    [
+      {theme: 'marble', mode: 'light', accent: 'theme'}, {
+        '--radius': '22px',
+        '--radius-small': '12px',
+        '--solid': '#FAF9FF',
+        '--frame2': 'rgba(255,255,255,.44)'
+      },
+      {look: 'marble', theme: 'light', glass: '1'}
+    ],
     // Values a look leaves out take their fallbacks.
-    [{theme: 'macos', mode: 'light', accent: 'theme'},
-     {'--frame2': '#E8E8EC', '--solid': '#FFFFFF', '--urlfg': '#1D1D1F', '--radius-small': '6px'},
-     {look: 'macos', theme: 'light', glass: null}],
+    [
+      {theme: 'macos', mode: 'light', accent: 'theme'},
+      {'--frame2': '#E8E8EC', '--solid': '#FFFFFF', '--urlfg': '#1D1D1F', '--radius-small': '6px'},
+      {look: 'macos', theme: 'light', glass: null}
+    ],
   ];
   for (const [state, want, marks] of cases) {
     await page.evaluate((s) => window.ZeltoDesign.set(s), state);
     assert.deepEqual(await tokens(page, Object.keys(want)), want, JSON.stringify(state));
     const got = await page.evaluate(() => ({
-      look: document.documentElement.dataset.look,
-      theme: document.documentElement.dataset.theme,
-      glass: document.documentElement.getAttribute('data-glass'),
-    }));
+                                      look: document.documentElement.dataset.look,
+                                      theme: document.documentElement.dataset.theme,
+                                      glass: document.documentElement.getAttribute('data-glass'),
+                                    }));
     assert.deepEqual(got, marks, JSON.stringify(state));
   }
   assert.equal(
@@ -69,8 +81,9 @@ test('an appearance state writes its tokens and marks', {skip}, async () => {
 
 test('a stored Zelto look becomes Zelto Marble once, then stays as chosen', {skip}, async () => {
   const {page, problems} = await ready({'zelto-design': '{"theme":"zelto","mode":"dark"}'});
-  assert.deepEqual(await page.evaluate(() => window.ZeltoDesign.get()),
-                   {theme: 'marble', mode: 'dark', accent: 'theme'});
+  assert.deepEqual(
+      await page.evaluate(() => window.ZeltoDesign.get()),
+      {theme: 'marble', mode: 'dark', accent: 'theme'});
   await page.evaluate(() => window.ZeltoDesign.set({theme: 'zelto'}));
   await page.reload();
   await page.waitForFunction(() => window.ZeltoDesign);
@@ -80,47 +93,53 @@ test('a stored Zelto look becomes Zelto Marble once, then stays as chosen', {ski
     await page.evaluate((s) => localStorage.setItem('zelto-design', s), stored);
     await page.reload();
     await page.waitForFunction(() => window.ZeltoDesign);
-    assert.deepEqual(await page.evaluate(() => window.ZeltoDesign.get()),
-                     {theme: 'marble', mode: 'system', accent: 'theme'}, stored);
+    assert.deepEqual(
+        await page.evaluate(() => window.ZeltoDesign.get()),
+        {theme: 'marble', mode: 'system', accent: 'theme'}, stored);
   }
   assert.deepEqual(problems, []);
   await page.close();
 });
 
-test('the accent list leaves out the look\'s own colour, and "theme" is first', {skip}, async () => {
-  const {page, problems} = await ready();
-  const list = (state) => page.evaluate((s) => {
-    window.ZeltoDesign.set(s);
-    return window.ZeltoDesign.accents().map(([k]) => k);
-  }, state);
-  for (const theme of ['zelto', 'marble']) {
-    const light = await list({theme, mode: 'light', accent: 'theme'});
-    assert.equal(light[0], 'theme');
-    assert.ok(!light.includes('violet'), `${theme} light`);
-    assert.ok((await list({theme, mode: 'dark'})).includes('violet'), `${theme} dark`);
-  }
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'the accent list leaves out the look\'s own colour, and "theme" is first', {skip}, async () => {
+      const {page, problems} = await ready();
+      const list = (state) => page.evaluate((s) => {
+        window.ZeltoDesign.set(s);
+        return window.ZeltoDesign.accents().map(([k]) => k);
+      }, state);
+      for (const theme of ['zelto', 'marble']) {
+        const light = await list({theme, mode: 'light', accent: 'theme'});
+        assert.equal(light[0], 'theme');
+        assert.ok(!light.includes('violet'), `${theme} light`);
+        assert.ok((await list({theme, mode: 'dark'})).includes('violet'), `${theme} dark`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
-test('text size steps, stops at its ends, and a stored odd value restores 100%', {skip}, async () => {
-  const {page, problems} = await ready({'zelto-zoom': '1.25'});
-  const size = () => page.evaluate(() => [
-    document.getElementById('ts-val').textContent, document.body.style.zoom,
-    document.getElementById('ts-plus').disabled,
-  ]);
-  assert.deepEqual(await size(), ['Text 100%', '1', false]);
-  for (let i = 0; i < 6; i++) await page.keyboard.press('Control+=');
-  assert.deepEqual(await size(), ['Text 150%', '1.5', true]);
-  await page.keyboard.press('Control+=');
-  assert.deepEqual(await size(), ['Text 150%', '1.5', true]);
-  await page.click('#ts-minus');
-  assert.deepEqual(await size(), ['Text 135%', '1.35', false]);
-  await page.keyboard.press('Control+0');
-  assert.deepEqual(await size(), ['Text 100%', '1', false]);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'text size steps, stops at its ends, and a stored odd value restores 100%', {skip},
+    async () => {
+      const {page, problems} = await ready({'zelto-zoom': '1.25'});
+      const size = () => page.evaluate(
+          () =>
+              [document.getElementById('ts-val').textContent,
+               document.body.style.zoom,
+               document.getElementById('ts-plus').disabled,
+      ]);
+      assert.deepEqual(await size(), ['Text 100%', '1', false]);
+      for (let i = 0; i < 6; i++) await page.keyboard.press('Control+=');
+      assert.deepEqual(await size(), ['Text 150%', '1.5', true]);
+      await page.keyboard.press('Control+=');
+      assert.deepEqual(await size(), ['Text 150%', '1.5', true]);
+      await page.click('#ts-minus');
+      assert.deepEqual(await size(), ['Text 135%', '1.35', false]);
+      await page.keyboard.press('Control+0');
+      assert.deepEqual(await size(), ['Text 100%', '1', false]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('the Appearance sheet changes the look at once and Undo brings it back', {skip}, async () => {
   const {page, problems} = await ready({'zelto-design': '{"theme":"windows","mode":"light"}'});
@@ -131,11 +150,13 @@ test('the Appearance sheet changes the look at once and Undo brings it back', {s
   assert.equal(await page.evaluate(() => document.documentElement.dataset.look), 'terminal');
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   await page.click('#d-undo');
-  assert.deepEqual(await page.evaluate(() => window.ZeltoDesign.get()),
-                   {theme: 'windows', mode: 'light', accent: 'theme'});
+  assert.deepEqual(
+      await page.evaluate(() => window.ZeltoDesign.get()),
+      {theme: 'windows', mode: 'light', accent: 'theme'});
   assert.equal(await page.$('#d-undo'), null);
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => document.getElementById('dm').classList.contains('on')), false);
+  assert.equal(
+      await page.evaluate(() => document.getElementById('dm').classList.contains('on')), false);
   assert.deepEqual(problems, []);
   await page.close();
 });

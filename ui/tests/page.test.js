@@ -170,29 +170,28 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
     const u = first.url;
     document.getElementById('studio').hidden = false;
     document.getElementById('studio').replaceChildren(
-        ...[
-          K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
-          K.card('evil-card', t, null, null, null, {go: u, label: t}, u, first.h1),
-          K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
-          K.banner('bad', t, u, null, true),
-          K.crawlTag(crawl),
-          K.kindMark(crawl, true),
-          K.crawlOption(crawl, true),
-          K.field(t, K.filter('evil-f', t, u), u, u),
-          K.chip(t, 3, true, {'data-u': u}),
-          K.seg([[u, t]], u),
-          K.path([t, u]),
-          K.sheetHead(t, t, u),
-          K.empty(t, u),
-          K.error(t, u),
-          K.busy(t),
-          K.moreBtn(u, t),
-          K.soonLine(t, u),
-          K.run(t, false, true, u),
-          K.dash(t),
-          K.none(t),
-          K.qr(u, t),
-        ].map((drawn) => K.el('div', {}, drawn)));
+        ...[K.head(site.host, crawl.label, K.btn(t, {'data-x': u})),
+            K.card('evil-card', t, null, null, null, {go: u, label: t}, u, first.h1),
+            K.strip([{v: t, l: u, sub: t, title: u, go: u}]),
+            K.banner('bad', t, u, null, true),
+            K.crawlTag(crawl),
+            K.kindMark(crawl, true),
+            K.crawlOption(crawl, true),
+            K.field(t, K.filter('evil-f', t, u), u, u),
+            K.chip(t, 3, true, {'data-u': u}),
+            K.seg([[u, t]], u),
+            K.path([t, u]),
+            K.sheetHead(t, t, u),
+            K.empty(t, u),
+            K.error(t, u),
+            K.busy(t),
+            K.moreBtn(u, t),
+            K.soonLine(t, u),
+            K.run(t, false, true, u),
+            K.dash(t),
+            K.none(t),
+            K.qr(u, t),
+    ].map((drawn) => K.el('div', {}, drawn)));
     K.toast(t);
     K.dialog({title: t, body: K.el('p', {}, first.h1)});
     K.menu(document.getElementById('b-recrawl'), t, [{l: t, d: u}, {l: u, off: t}]);
@@ -350,7 +349,8 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     await page.evaluate(() => {
       document.getElementById('nm').classList.add('on');
       window.__closed = 0;
-      K.dialog({title: 'Rename', body: K.el('input', {id: 'dlg-in'}), onclose: () => window.__closed++});
+      K.dialog(
+          {title: 'Rename', body: K.el('input', {id: 'dlg-in'}), onclose: () => window.__closed++});
     });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'dlg-in');
     await page.keyboard.press('Escape');
@@ -453,10 +453,12 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     const folded = await page.evaluate(() => {
       const box = document.getElementById('studio');
       box.hidden = false;
-      box.replaceChildren(K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
+      box.replaceChildren(
+          K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
       box.querySelector('[data-fold-card]').click();
       const first = box.querySelector('.pcard').classList.contains('folded');
-      box.replaceChildren(K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
+      box.replaceChildren(
+          K.card('speed', 'Speed', null, null, null, null, null, K.el('p', {}, 'body')));
       return {
         first,
         stored: localStorage.getItem('zelto-card-speed'),
@@ -681,7 +683,8 @@ test('a table cut at its right edge fades until scrolled to the end', {skip}, as
   // Two frames: a scroll event comes with the next frame, and the edge is
   // measured in the frame after it.
   const frame = () => page.evaluate(
-      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 20)))));
+      () => new Promise(
+          (r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 20)))));
   await page.evaluate(() => {
     const cols = Array.from({length: 30}, (_, i) => ({k: `c${i}`, l: `Column ${i}`}));
     const row = Object.fromEntries(cols.map((c) => [c.k, 'a rather long cell value']));
@@ -696,9 +699,11 @@ test('a table cut at its right edge fades until scrolled to the end', {skip}, as
     box.scrollLeft = box.scrollWidth;
   });
   // Under load a frame may come late: wait up to a second for the redraw.
-  await page.waitForFunction(
-      () => !document.querySelector('#grid .ktscroll').classList.contains('kcut-r'), null,
-      {timeout: 1000}).catch(() => {});
+  await page
+      .waitForFunction(
+          () => !document.querySelector('#grid .ktscroll').classList.contains('kcut-r'), null,
+          {timeout: 1000})
+      .catch(() => {});
   assert.equal(await cut(), false);
   assert.deepEqual(problems, []);
   await page.close();

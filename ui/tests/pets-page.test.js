@@ -13,50 +13,59 @@ const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const browser = browserForTests(test);
 const {skip} = browser;
 
-test('a pet chosen in Settings opens its desktop window, then sits in the window when asked', {skip}, async () => {
-  const fx = loadFixture(DEMO);
-  fx.answers.pet_window = null;
-  const {page, problems} = await browser.page(fx);
-  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPets);
-  await page.evaluate(() => {
-    window.__petEvents = [];
-    window.__ZELTO__.listen('zelto-pet', (r) => window.__petEvents.push(r));
-    window.ZeltoSettings.open({section: 'Appearance'});
-  });
-  await page.waitForSelector('#s-panes .npgrid');
-  const cards = await page.$$eval('#s-panes [data-petpick]', (bs) => bs.map((b) => b.querySelector('b').textContent));
-  assert.equal(cards.length, 9);
-  assert.equal(cards[0], 'None');
-  await page.click('#s-panes [data-petpick="head"]');
-  await page.waitForFunction(() => window.__petEvents.some((e) => e.type === 'state'));
-  const got = await page.evaluate(() => ({
-    open: window.__ZELTO__.calls.filter((c) => c.command === 'pet_window').map((c) => c.args),
-    state: window.__petEvents.find((e) => e.type === 'state'),
-  }));
-  assert.deepEqual(got.open, [{on: true, x: null, y: null}]);
-  assert.equal(got.state.st['zelto-pet'], 'head');
-  assert.ok(got.state.vars['--accent'], 'the theme goes along');
-  assert.equal(got.state.lang, 'en');
-  // In the window: the pet in the corner and its bubble.
-  await page.click('#s-panes [data-petwhere="window"]');
-  await page.waitForSelector('#npet .npbody svg');
-  const closed = await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.command === 'pet_window').map((c) => c.args.on));
-  assert.deepEqual(closed, [true, false]);
-  await page.click('#s-panes [data-pettry]');
-  await page.waitForSelector('#npet .npbubble:not([hidden])');
-  assert.match(await page.textContent('#npet .npbubble'), /Crawl finished: 1,240 URLs\.Must Fix checks: 6, 2 new since the previous crawl\./);
-  const place = await page.evaluate(() => getComputedStyle(document.getElementById('npet')));
-  assert.ok(place);
-  await page.click('#s-petspeak');
-  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-pet-speak')), 'off');
-  await page.click('#s-panes [data-pettry]');
-  assert.equal(await page.textContent('#toast'), 'Speak Up is off: the pet stays quiet.');
-  // The shortcut hides it; None removes it.
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('Alt+KeyP');
-  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-pet-hidden')), '1');
-  await page.evaluate(() => window.ZeltoPets.set('zelto-pet', null));
-  assert.equal(await page.$('#npet'), null);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'a pet chosen in Settings opens its desktop window, then sits in the window when asked', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      fx.answers.pet_window = null;
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPets);
+      await page.evaluate(() => {
+        window.__petEvents = [];
+        window.__ZELTO__.listen('zelto-pet', (r) => window.__petEvents.push(r));
+        window.ZeltoSettings.open({section: 'Appearance'});
+      });
+      await page.waitForSelector('#s-panes .npgrid');
+      const cards = await page.$$eval(
+          '#s-panes [data-petpick]', (bs) => bs.map((b) => b.querySelector('b').textContent));
+      assert.equal(cards.length, 9);
+      assert.equal(cards[0], 'None');
+      await page.click('#s-panes [data-petpick="head"]');
+      await page.waitForFunction(() => window.__petEvents.some((e) => e.type === 'state'));
+      const got = await page.evaluate(
+          () => ({
+            open:
+                window.__ZELTO__.calls.filter((c) => c.command === 'pet_window').map((c) => c.args),
+            state: window.__petEvents.find((e) => e.type === 'state'),
+          }));
+      assert.deepEqual(got.open, [{on: true, x: null, y: null}]);
+      assert.equal(got.state.st['zelto-pet'], 'head');
+      assert.ok(got.state.vars['--accent'], 'the theme goes along');
+      assert.equal(got.state.lang, 'en');
+      // In the window: the pet in the corner and its bubble.
+      await page.click('#s-panes [data-petwhere="window"]');
+      await page.waitForSelector('#npet .npbody svg');
+      const closed = await page.evaluate(
+          () => window.__ZELTO__.calls.filter((c) => c.command === 'pet_window')
+                    .map((c) => c.args.on));
+      assert.deepEqual(closed, [true, false]);
+      await page.click('#s-panes [data-pettry]');
+      await page.waitForSelector('#npet .npbubble:not([hidden])');
+      assert.match(
+          await page.textContent('#npet .npbubble'),
+          /Crawl finished: 1,240 URLs\.Must Fix checks: 6, 2 new since the previous crawl\./);
+      const place = await page.evaluate(() => getComputedStyle(document.getElementById('npet')));
+      assert.ok(place);
+      await page.click('#s-petspeak');
+      assert.equal(await page.evaluate(() => localStorage.getItem('zelto-pet-speak')), 'off');
+      await page.click('#s-panes [data-pettry]');
+      assert.equal(await page.textContent('#toast'), 'Speak Up is off: the pet stays quiet.');
+      // The shortcut hides it; None removes it.
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Alt+KeyP');
+      assert.equal(await page.evaluate(() => localStorage.getItem('zelto-pet-hidden')), '1');
+      await page.evaluate(() => window.ZeltoPets.set('zelto-pet', null));
+      assert.equal(await page.$('#npet'), null);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

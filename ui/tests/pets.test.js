@@ -8,7 +8,10 @@ const {KIT, loadWindow} = require('./support/window');
 
 function pets(storage) {
   const win = loadWindow(
-      [...KIT, 'pets/pets.js', 'pets/pets-desktop.js', 'pets/pets-settings.js'],
+      [
+        ...KIT, 'pets/pets.js', 'pets/pets-messages.js', 'pets/pets-desktop.js',
+        'pets/pets-settings.js'
+      ],
       {storage: Object.assign({'zelto-pet': 'zeviruv'}, storage || {})});
   return win.ZeltoPets;
 }
@@ -16,23 +19,43 @@ function pets(storage) {
 test('a crawl event says how the crawl ended and what is new', () => {
   const {rules} = pets();
   const cases = [
-    ['done', {urls: 1240, mustFix: 6, before: 4, run: 'r'}, 'warn', false, 'Open Must Fix',
-     ['Crawl finished: 1,240 URLs.', 'Must Fix checks: 6, 2 new since the previous crawl.']],
-    ['done', {urls: 1240, mustFix: 3, before: 5, run: 'r'}, 'warn', false, 'Open Must Fix',
-     ['Crawl finished: 1,240 URLs.', 'Must Fix checks: 3, none new since the previous crawl.']],
-    ['done', {urls: 12, mustFix: 2, run: 'r'}, 'warn', false, 'Open Must Fix',
-     ['Crawl finished: 12 URLs.', 'Must Fix checks: 2.']],
-    ['done', {urls: 12, mustFix: 0, run: 'r'}, 'ok', false, 'Open the Crawl',
-     ['Crawl finished: 12 URLs.', 'No Must Fix checks.']],
+    [
+      'done', {urls: 1240, mustFix: 6, before: 4, run: 'r'}, 'warn', false, 'Open Must Fix',
+      ['Crawl finished: 1,240 URLs.', 'Must Fix checks: 6, 2 new since the previous crawl.']
+    ],
+    [
+      'done', {urls: 1240, mustFix: 3, before: 5, run: 'r'}, 'warn', false, 'Open Must Fix',
+      ['Crawl finished: 1,240 URLs.', 'Must Fix checks: 3, none new since the previous crawl.']
+    ],
+    [
+      'done', {urls: 12, mustFix: 2, run: 'r'}, 'warn', false, 'Open Must Fix',
+      ['Crawl finished: 12 URLs.', 'Must Fix checks: 2.']
+    ],
+    [
+      'done', {urls: 12, mustFix: 0, run: 'r'}, 'ok', false, 'Open the Crawl',
+      ['Crawl finished: 12 URLs.', 'No Must Fix checks.']
+    ],
     ['done', {}, 'ok', false, null, ['Crawl finished.']],
-    ['stopped', {urls: 5000, run: 'r'}, 'warn', true, 'Open the Crawl', ['Crawl stopped at 5,000 URLs.']],
+    [
+      'stopped', {urls: 5000, run: 'r'}, 'warn', true, 'Open the Crawl',
+      ['Crawl stopped at 5,000 URLs.']
+    ],
     ['stopped', {}, 'warn', true, null, ['The crawl stopped.']],
-    ['failed', {reason: 'The disk is full.', log: ['x']}, 'bad', true, 'Show the Log',
-     ['The crawl stopped with an error.', 'The disk is full.']],
-    ['blocked', {status: 403, run: 'r'}, 'bad', true, 'Open the Crawl',
-     ['The site blocked the crawler (status code 403).', 'The crawl’s Overview says what to try next.']],
-    ['blocked', {}, 'bad', true, null,
-     ['The site blocked the crawler.', 'The crawl’s Overview says what to try next.']],
+    [
+      'failed', {reason: 'The disk is full.', log: ['x']}, 'bad', true, 'Show the Log',
+      ['The crawl stopped with an error.', 'The disk is full.']
+    ],
+    [
+      'blocked', {status: 403, run: 'r'}, 'bad', true, 'Open the Crawl',
+      [
+        'The site blocked the crawler (status code 403).',
+        'The crawl’s Overview says what to try next.'
+      ]
+    ],
+    [
+      'blocked', {}, 'bad', true, null,
+      ['The site blocked the crawler.', 'The crawl’s Overview says what to try next.']
+    ],
   ];
   for (const [kind, info, tone, keep, act, lines] of cases) {
     const m = rules.eventMessage(kind, info);
@@ -76,10 +99,14 @@ test('a blocked crawl is warned of once, however long it waits; a full disk too'
     [{status: 503}, 0, 'a missing count counts one'],
     [{status: 503, count: 3}, 1, 'three times'],
   ];
-  cases.forEach(([wait, n, why], i) => assert.equal(rules.liveWarnings({run: `w${i}`, wait}).length, n, why));
+  cases.forEach(
+      ([wait, n, why], i) => assert.equal(rules.liveWarnings({run: `w${i}`, wait}).length, n, why));
   const disk = [
     [{free: 9.4e9}, 'The disk is getting full: 9.4 GB free.'],
-    [{free: 20e9, estimate: 30e9, used: 5e9, margin: 1e9}, 'The disk is getting full: 20.0 GB free.'],
+    [
+      {free: 20e9, estimate: 30e9, used: 5e9, margin: 1e9},
+      'The disk is getting full: 20.0 GB free.'
+    ],
     [{free: 20e9, estimate: 10e9, used: 5e9, margin: 1e9}, null],
   ];
   disk.forEach(([d, line], i) => {
@@ -97,28 +124,53 @@ test('the pill, the scheduled-crawl notice and the corner place', () => {
   assert.equal(rules.pillText([a, b], b), 'other.org 0% +1');
   assert.equal(rules.pillText([{name: 'x', found: 10, fetched: 30}], null), 'x 100%');
   assert.equal(rules.pillText([Object.assign({ended: true}, a)], null), '');
-  assert.deepEqual([...rules.scheduledStarts([{by: 'scheduler', run: 's1'}])], [], 'not on the first refresh');
-  assert.deepEqual([...rules.scheduledStarts([{by: 'scheduler', run: 's1'}, {by: 'scheduler', run: 's2'}, {by: 'user', run: 'u'}])], ['s2']);
-  assert.deepEqual({...rules.place({r: 5000, b: 5000}, 128, 1280, 800)},
-                   {right: 1280 - 128 - 4, bottom: 800 - 128 - 4, left: true, low: false});
-  assert.deepEqual({...rules.place({r: 24, b: 44}, 128, 1280, 800)}, {right: 24, bottom: 44, left: false, low: true});
-  assert.deepEqual({...rules.place({r: -50, b: 0}, 128, 1280, 800)}, {right: 4, bottom: 4, left: false, low: true});
+  assert.deepEqual(
+      [...rules.scheduledStarts([{by: 'scheduler', run: 's1'}])], [], 'not on the first refresh');
+  assert.deepEqual(
+      [...rules.scheduledStarts(
+          [{by: 'scheduler', run: 's1'}, {by: 'scheduler', run: 's2'}, {by: 'user', run: 'u'}])],
+      ['s2']);
+  assert.deepEqual(
+      {...rules.place({r: 5000, b: 5000}, 128, 1280, 800)},
+      {right: 1280 - 128 - 4, bottom: 800 - 128 - 4, left: true, low: false});
+  assert.deepEqual(
+      {...rules.place({r: 24, b: 44}, 128, 1280, 800)},
+      {right: 24, bottom: 44, left: false, low: true});
+  assert.deepEqual(
+      {...rules.place({r: -50, b: 0}, 128, 1280, 800)},
+      {right: 4, bottom: 4, left: false, low: true});
 });
 
 test('settings read their defaults for values out of range', () => {
   const cases = [
     [{}, {pet: 'zeviruv', size: 3, style: 'cute', key: 'alt', bar: 'hover'}],
-    [{'zelto-pet': 'dragon', 'zelto-pet-scale': '9', 'zelto-pet-key': 'meta'}, {pet: '', size: 3, style: 'cute', key: 'alt', bar: 'hover'}],
-    [{'zelto-pet-scale': '0', 'zelto-pet-style': 'pixel', 'zelto-pet-bar': 'always', 'zelto-pet-key': 'ctrl-alt'},
-     {pet: 'zeviruv', size: 0, style: 'pixel', key: 'ctrl-alt', bar: 'always'}],
-    [{'zelto-pet-scale': 'big'}, {pet: 'zeviruv', size: 3, style: 'cute', key: 'alt', bar: 'hover'}],
+    [
+      {'zelto-pet': 'dragon', 'zelto-pet-scale': '9', 'zelto-pet-key': 'meta'},
+      {pet: '', size: 3, style: 'cute', key: 'alt', bar: 'hover'}
+    ],
+    [
+      {
+        'zelto-pet-scale': '0',
+        'zelto-pet-style': 'pixel',
+        'zelto-pet-bar': 'always',
+        'zelto-pet-key': 'ctrl-alt'
+      },
+      {pet: 'zeviruv', size: 0, style: 'pixel', key: 'ctrl-alt', bar: 'always'}
+    ],
+    [
+      {'zelto-pet-scale': 'big'}, {pet: 'zeviruv', size: 3, style: 'cute', key: 'alt', bar: 'hover'}
+    ],
   ];
   for (const [storage, want] of cases) {
     const {S} = pets(storage);
-    assert.deepEqual({pet: S.pet(), size: S.size(), style: S.style(), key: S.key(), bar: S.bar()}, want, JSON.stringify(storage));
+    assert.deepEqual(
+        {pet: S.pet(), size: S.size(), style: S.style(), key: S.key(), bar: S.bar()}, want,
+        JSON.stringify(storage));
   }
   const p = pets();
-  assert.equal(p.PETS.find(([k]) => k === 'head')[2], 'The Zelto bot: a JSON-LD face and an @ for a monocle.');
+  assert.equal(
+      p.PETS.find(([k]) => k === 'head')[2],
+      'The Zelto bot: a JSON-LD face and an @ for a monocle.');
   assert.equal(p.PIXEL.length, 8);
   assert.deepEqual(Array.from(p.SIZES, ([, w]) => w), [56, 72, 96, 128, 176, 240, 320]);
   assert.equal(p.S.where(), 'window', 'no desktop pet without the framework');

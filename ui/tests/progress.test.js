@@ -13,12 +13,14 @@ const siteKey = (u) => String(u || '')
                            .replace(/^www\./, '');
 
 function progressWindow(app, engine) {
-  return loadWindow([...KIT, 'queue/queue.js', 'queue/queue-rows.js', 'queue/progress.js', 'crawl/resumeopts.js'], {
-    App: Object.assign({lives: [], sites: [], queue: []}, app),
-    siteKey,
-    liveName: (r) => siteKey(r && r.url),
-    engine,
-  });
+  return loadWindow(
+      [...KIT, 'queue/queue.js', 'queue/queue-rows.js', 'queue/progress.js', 'crawl/resumeopts.js'],
+      {
+        App: Object.assign({lives: [], sites: [], queue: []}, app),
+        siteKey,
+        liveName: (r) => siteKey(r && r.url),
+        engine,
+      });
 }
 
 test('a crawl waits for a person only while its last verification is open', () => {

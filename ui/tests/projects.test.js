@@ -18,8 +18,9 @@ function load(record, answer) {
       return answer ? answer(plain(input)) : plain(input);
     },
   };
-  const win =
-      loadWindow([...KIT, 'property/sites.js', 'portfolio/projects.js', 'portfolio/rivals.js'], {engine, App: {sites: []}});
+  const win = loadWindow(
+      [...KIT, 'property/sites.js', 'portfolio/projects.js', 'portfolio/rivals.js'],
+      {engine, App: {sites: []}});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   win.ZeltoProjects.use(record || {});

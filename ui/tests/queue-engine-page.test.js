@@ -26,7 +26,7 @@ const {EngineShell, connect} = require('./support/engine-shell');
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const skip = !process.env.ZELTO_UI_CTEST ? 'run by CTest as ui_queue_engine_page' :
-    !BUILD ? 'ZELTO_BUILD names no build' :
+    !BUILD                               ? 'ZELTO_BUILD names no build' :
     !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
                              false;

@@ -18,8 +18,10 @@ function queueWindow(slots, storage) {
                         .replace(/[/?#].*$/, '')
                         .replace(/^www\./, ''),
     K: {
-      toast: (text, ms, action) => toasts.push(action ? Object.assign(new String(text), {action}) : text),
-      callGlobal: (name, ...args) => (typeof win[name] === 'function' ? win[name](...args) : undefined),
+      toast: (text, ms, action) =>
+          toasts.push(action ? Object.assign(new String(text), {action}) : text),
+      callGlobal: (name, ...args) =>
+          (typeof win[name] === 'function' ? win[name](...args) : undefined),
     },
     engine: {store: async (cmd, action, arg) => Object.assign({at_once: Number(arg)}, slots)},
     startCrawl: (o) => {
@@ -160,10 +162,16 @@ test('moving, removing with undo and clearing keep the stored queue', () => {
 
 test('the queue explains itself by crawls at once and whether it runs', () => {
   for (const [atOnce, live, want] of [
-    ['1', false, /^Queued crawls start one after the other.* so the queue waits for you\.$/],
-    ['1', true, /^The first one starts when the crawl running now ends/],
-    ['3', false, /^Up to 3 crawls run at once .* never two of one site\. Nothing is running now/],
-    ['3', true, /^Up to 3 crawls run at once .*: the next one starts as soon as a slot is free/],
+           ['1', false, /^Queued crawls start one after the other.* so the queue waits for you\.$/],
+           ['1', true, /^The first one starts when the crawl running now ends/],
+           [
+             '3', false,
+             /^Up to 3 crawls run at once .* never two of one site\. Nothing is running now/
+           ],
+           [
+             '3', true,
+             /^Up to 3 crawls run at once .*: the next one starts as soon as a slot is free/
+           ],
   ]) {
     const {Q, win} = queueWindow({running: []}, {'zelto-crawls-at-once': atOnce});
     if (live) win.App.lives.push({url: 'https://busy.example/', run: 'r0'});
@@ -202,5 +210,7 @@ test('the start row starts through the queue, and a bad address queues nothing',
   Q.addForm();
   assert.deepEqual([...win.App.queue.map((e) => e.host)], ['b.example']);
   assert.deepEqual(started, ['https://a.example/']);
-  assert.equal(String(toasts.pop()), 'Added to the queue (1st): b.example. Start the queue when you are ready.');
+  assert.equal(
+      String(toasts.pop()),
+      'Added to the queue (1st): b.example. Start the queue when you are ready.');
 });

@@ -9,7 +9,9 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 const page = (url, need, more) =>
     Object.assign({url, status: 200, content_type: 'text/html', render_need: need}, more);
 
-function load() { return loadWindow([...KIT, 'tools/rendering-view.js'], {App: {}}).ZeltoRenderView; }
+function load() {
+  return loadWindow([...KIT, 'tools/rendering-view.js'], {App: {}}).ZeltoRenderView;
+}
 
 test('pages are counted by how they show their content', () => {
   const V = load();

@@ -25,7 +25,6 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 
 
 
-
 function settingsFile(env) {
   return JSON.parse(fs.readFileSync(path.join(env.ZELTO_DATA, 'crawl-settings.json'), 'utf8'));
 }
@@ -135,8 +134,8 @@ test(
       const want =
           'For this property, on top of the 2 patterns every crawl leaves out (All properties).';
       const lineOf = () => {
-        const row = [...document.querySelectorAll('#s-panes .srow')].find(
-            (r) => r.querySelector('#c-exc'));
+        const row =
+            [...document.querySelectorAll('#s-panes .srow')].find((r) => r.querySelector('#c-exc'));
         return row ? row.querySelector('.sline').textContent : '';
       };
       await page.waitForFunction(`(${lineOf})() === ${JSON.stringify(want)}`).catch(() => {});

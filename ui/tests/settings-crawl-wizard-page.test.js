@@ -31,7 +31,6 @@ const OWN = [
 
 
 
-
 function fixture() {
   const fx = loadFixture(DEMO);
   fx.answers.sites = fx.answers.sites.concat([{host: KEY, crawls: []}]);

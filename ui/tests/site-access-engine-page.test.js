@@ -24,14 +24,20 @@ const {EngineShell, connect} = require('./support/engine-shell');
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 const skip = !process.env.ZELTO_UI_CTEST ? 'run by CTest as ui_site_access_engine_page' :
-    !BUILD ? 'ZELTO_BUILD names no build' :
+    !BUILD                               ? 'ZELTO_BUILD names no build' :
     !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
                              false;
 
 // What the user types into the authentication box.
-const HEADER = {name: 'X-Stage-Key', value: 'hdr-7f3a-stage'};
-const COOKIE = {name: 'sid', value: 'ck-91c2-session'};
+const HEADER = {
+  name: 'X-Stage-Key',
+  value: 'hdr-7f3a-stage'
+};
+const COOKIE = {
+  name: 'sid',
+  value: 'ck-91c2-session'
+};
 const USER = 'ann';
 const PASSWORD = 'pw-5e8d-secret';
 const BASIC = Buffer.from(`${USER}:${PASSWORD}`).toString('base64');
@@ -97,10 +103,12 @@ function filesWithSecrets(dir, except) {
   const walk = (d) => {
     for (const entry of fs.readdirSync(d, {withFileTypes: true})) {
       const file = path.join(d, entry.name);
-      if (entry.isDirectory()) walk(file);
+      if (entry.isDirectory())
+        walk(file);
       else if (entry.isFile() && !(except && except(file))) {
         const bytes = fs.readFileSync(file);
-        for (const s of SECRETS) if (bytes.includes(s)) found.push(`${file}: ${s}`);
+        for (const s of SECRETS)
+          if (bytes.includes(s)) found.push(`${file}: ${s}`);
       }
     }
   };
@@ -129,8 +137,10 @@ test.before(async () => {
   // Outside the private session the user's own keyring is never touched:
   // the engine keeps secrets in its file alone.
   keyringMissing = keyringProbe();
-  if (keyringMissing) env.ZELTO_SECRETS_FILE = '1';
-  else delete env.ZELTO_SECRETS_FILE;
+  if (keyringMissing)
+    env.ZELTO_SECRETS_FILE = '1';
+  else
+    delete env.ZELTO_SECRETS_FILE;
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   pageServer = await startServer();
@@ -163,8 +173,8 @@ async function crawlWithAccess(page, shell, site) {
   await page.click('#wz-main');
   await page.fill('#wz-host', site.url);
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]', {timeout: WAIT_MS});
-  await page.waitForFunction(() => !document.getElementById('wz-main').disabled, null,
-                             {timeout: WAIT_MS});
+  await page.waitForFunction(
+      () => !document.getElementById('wz-main').disabled, null, {timeout: WAIT_MS});
   await page.click('#wz-main');  // to Scope and Limits
   await page.click('#wz-main');  // to Speed and Rendering
   await page.click('#wz-acc');
@@ -185,8 +195,8 @@ async function crawlWithAccess(page, shell, site) {
   assert.match(review, /Custom headers, cookies, HTTP authentication/);
   await page.click('#wz-main');  // Start Crawl
   await page.waitForFunction(() => window.App.lives.length > 0, null, {timeout: WAIT_MS});
-  await page.waitForFunction(() => !window.App.lives.length, null,
-                             {timeout: WAIT_MS, polling: 250});
+  await page.waitForFunction(
+      () => !window.App.lives.length, null, {timeout: WAIT_MS, polling: 250});
   for (let i = 0; i < 100 && shell.jobs.size; i++) await sleep(100);
   assert.equal(await page.evaluate(() => window.App.lastJob && window.App.lastJob.ok), true);
   // The preference mirror writes 800 ms after the last change.
@@ -202,11 +212,14 @@ test(
       const port = await recordingServer(
           SITE_HOST, (url) => html(`Another port ${url}`, '<p>Another service.</p>'));
       servers.push(port);
-      const site = await recordingServer(SITE_HOST, (url) => html(
-          `Fixture ${url}`,
-          url === '/' ? `<a href="/about">About</a> <a href="/contact">Contact</a> ` +
-                  `<a href="${other.url}partner">Partner</a> <a href="${port.url}status">Status</a>` :
-                        '<a href="/">Home</a>'));
+      const site = await recordingServer(
+          SITE_HOST,
+          (url) => html(
+              `Fixture ${url}`,
+              url === '/' ? `<a href="/about">About</a> <a href="/contact">Contact</a> ` +
+                      `<a href="${other.url}partner">Partner</a> <a href="${
+                                port.url}status">Status</a>` :
+                            '<a href="/">Home</a>'));
       servers.push(site);
 
       const shell = new EngineShell(BRIDGE, env);
@@ -222,8 +235,8 @@ test(
       const noService =
           keyringMissing && `${keyringMissing}; the 0600 fallback file is checked instead`;
       await t.test('the secret service holds them', {skip: noService || false}, () => {
-        const got = spawnSync('secret-tool', ['lookup', 'service', 'zelto', 'item', item],
-                              {encoding: 'utf8'});
+        const got = spawnSync(
+            'secret-tool', ['lookup', 'service', 'zelto', 'item', item], {encoding: 'utf8'});
         assert.equal(got.status, 0, `secret-tool lookup found no ${item}`);
         const kept = JSON.parse(got.stdout);
         assert.deepEqual(kept.headers, {[HEADER.name]: HEADER.value});
@@ -233,13 +246,14 @@ test(
       });
 
       const fallback = path.join(env.ZELTO_DATA, 'secrets.json');
-      await t.test('the fallback file holds them, private to the user', {
-        skip: keyringMissing ? false : 'the secret service holds them; no file is written'
-      }, () => {
-        assert.equal(fs.statSync(fallback).mode & 0o777, 0o600);
-        const kept = JSON.parse(JSON.parse(fs.readFileSync(fallback, 'utf8'))[item]);
-        assert.equal(kept.password, PASSWORD);
-      });
+      await t.test(
+          'the fallback file holds them, private to the user',
+          {skip: keyringMissing ? false : 'the secret service holds them; no file is written'},
+          () => {
+            assert.equal(fs.statSync(fallback).mode & 0o777, 0o600);
+            const kept = JSON.parse(JSON.parse(fs.readFileSync(fallback, 'utf8'))[item]);
+            assert.equal(kept.password, PASSWORD);
+          });
 
       await t.test('nothing else the program keeps holds them', async () => {
         const stored = await page.evaluate(() => JSON.stringify(Object.assign({}, localStorage)));

@@ -300,26 +300,31 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
   }
 });
 
-test('the property switcher opens a property\'s latest crawl in the property view', {skip}, async () => {
-  const fx = demo();
-  const {page, problems} = await open(fx);
-  await page.click('#sw');
-  const rows = await page.locator('#tree .tprop').count();
-  assert.equal(rows, fx.answers.sites.length);
-  await page.click('#tree .tprop .tname');
-  await page.waitForFunction(() => document.querySelector('#studio .ppscreen'));
-  const shown = await page.evaluate(() => ({
-                                      run: window.App.run,
-                                      section: window.App.section,
-                                      popup: document.getElementById('swpop').hidden,
-                                      vt: document.getElementById('vt').textContent
-                                    }));
-  assert.deepEqual(
-      shown,
-      {run: fx.answers.sites[0].crawls[0].run, section: 'property', popup: true, vt: 'Property'});
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'the property switcher opens a property\'s latest crawl in the property view', {skip},
+    async () => {
+      const fx = demo();
+      const {page, problems} = await open(fx);
+      await page.click('#sw');
+      const rows = await page.locator('#tree .tprop').count();
+      assert.equal(rows, fx.answers.sites.length);
+      await page.click('#tree .tprop .tname');
+      await page.waitForFunction(() => document.querySelector('#studio .ppscreen'));
+      const shown = await page.evaluate(() => ({
+                                          run: window.App.run,
+                                          section: window.App.section,
+                                          popup: document.getElementById('swpop').hidden,
+                                          vt: document.getElementById('vt').textContent
+                                        }));
+      assert.deepEqual(shown, {
+        run: fx.answers.sites[0].crawls[0].run,
+        section: 'property',
+        popup: true,
+        vt: 'Property'
+      });
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('a part still to come shows the neutral state in the panel', {skip}, async () => {
   const {page, problems} = await open(demo());

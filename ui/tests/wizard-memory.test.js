@@ -10,7 +10,8 @@ const {loadWindow} = require('./support/window');
 function load(storage) {
   const win = loadWindow(
       [
-        'crawl/needs.js', 'wizard/wizard-rules.js', 'wizard/wizard-memory.js', 'wizard/wizard-profiles.js', 'wizard/wizard-sources.js'
+        'crawl/needs.js', 'wizard/wizard-rules.js', 'wizard/wizard-memory.js',
+        'wizard/wizard-profiles.js', 'wizard/wizard-sources.js'
       ],
       {URL, storage});
   return win;

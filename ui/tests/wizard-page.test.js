@@ -14,7 +14,13 @@ const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
 
 // The engine's siteinfo answer for the demo site, in its shape.
-const SITEINFO = siteInfo(SITE, {languages: ['de', 'en'], sitemaps: [`${SITE}sitemap.xml`], sitemap_urls: 86, sitemap_files: 1, sitemaps_declared: 1});
+const SITEINFO = siteInfo(SITE, {
+  languages: ['de', 'en'],
+  sitemaps: [`${SITE}sitemap.xml`],
+  sitemap_urls: 86,
+  sitemap_files: 1,
+  sitemaps_declared: 1
+});
 const VIEW = {
   host: '127.0.0.1:8000',
   headers: [],

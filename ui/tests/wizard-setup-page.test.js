@@ -89,8 +89,8 @@ async function stage(page) { return page.textContent('#wz-stage'); }
 const isCall = (cmd, action) =>
     `((c) => c.command === 'store' && c.args.cmd === '${cmd}' && c.args.action === '${action}' &&
         !/^\\{"property":"[^"]*","set":\\{"color":"[^"]*"\\}\\}$/.test(c.args.input || ''))`;
-const isStore = (c, cmd, action) =>
-    c.command === 'store' && c.args.cmd === cmd && c.args.action === action &&
+const isStore = (c, cmd, action) => c.command === 'store' && c.args.cmd === cmd &&
+    c.args.action === action &&
     !/^\{"property":"[^"]*","set":\{"color":"[^"]*"\}\}$/.test(c.args.input || '');
 
 test(

@@ -15,55 +15,134 @@ const SHIFT = 12;
 // Each text states the rule this window applies, in its own numbers.
 const TIPS = {
   // Grid columns.
-  col_url: ['URL', 'The address of the page or file. Shown as a path or in full, as the switch above the table says.'],
-  col_status: ['Status Code', 'What the server answered: 2xx the page, 3xx a redirect, 4xx missing or refused, 5xx a server failure. 429 means the server asked the crawler to slow down.'],
-  col_content_type: ['Content Type', 'The kind of file the server said it sent: an HTML page, an image, a style sheet, a script or a document.'],
+  col_url: [
+    'URL',
+    'The address of the page or file. Shown as a path or in full, as the switch above the table says.'
+  ],
+  col_status: [
+    'Status Code',
+    'What the server answered: 2xx the page, 3xx a redirect, 4xx missing or refused, 5xx a server failure. 429 means the server asked the crawler to slow down.'
+  ],
+  col_content_type: [
+    'Content Type',
+    'The kind of file the server said it sent: an HTML page, an image, a style sheet, a script or a document.'
+  ],
   col_size: ['Size', 'The bytes of the answer as it arrived, before it was unpacked.'],
-  col_ms: ['Response Time', 'From request to last byte. Green at 800 ms or less, orange over 800 ms, red over 1,800 ms.'],
-  col_depth: ['Crawl Depth', 'How many clicks from the start URL the crawler needed to reach the URL by following links. Orange from 4 clicks, where Indexable URL Is at Crawl Depth 4 or More flags it: pages that deep are hard to reach for visitors and crawlers alike. A dash: reached only through an XML Sitemap.'],
-  col_inlinks: ['Internal Inlinks', 'How many links on HTML pages of this site point to the URL, every link counted. Internal links tell search engines which pages matter. Orange at 0 on an HTML page other than the start URL: an orphan page.'],
+  col_ms: [
+    'Response Time',
+    'From request to last byte. Green at 800 ms or less, orange over 800 ms, red over 1,800 ms.'
+  ],
+  col_depth: [
+    'Crawl Depth',
+    'How many clicks from the start URL the crawler needed to reach the URL by following links. Orange from 4 clicks, where Indexable URL Is at Crawl Depth 4 or More flags it: pages that deep are hard to reach for visitors and crawlers alike. A dash: reached only through an XML Sitemap.'
+  ],
+  col_inlinks: [
+    'Internal Inlinks',
+    'How many links on HTML pages of this site point to the URL, every link counted. Internal links tell search engines which pages matter. Orange at 0 on an HTML page other than the start URL: an orphan page.'
+  ],
   col_outlinks: ['Outlinks', 'How many links the page holds to other pages of this site.'],
   col_title: ['Title', 'The page\'s title element, as search results show it in their headline.'],
-  col_title_len: ['Title Length', 'The title\'s length in characters. Orange below 30 or above 60 characters, where results may cut it or it says too little.'],
-  col_description: ['Meta Description', 'The page\'s meta description, which results often show under the title.'],
-  col_description_len: ['Description Length', 'The description\'s length in characters. Orange below 70 or above 155 characters.'],
+  col_title_len: [
+    'Title Length',
+    'The title\'s length in characters. Orange below 30 or above 60 characters, where results may cut it or it says too little.'
+  ],
+  col_description: [
+    'Meta Description', 'The page\'s meta description, which results often show under the title.'
+  ],
+  col_description_len: [
+    'Description Length',
+    'The description\'s length in characters. Orange below 70 or above 155 characters.'
+  ],
   col_h1: ['H1', 'The page\'s first main heading.'],
-  col_canonical: ['Canonical', 'The address the page names as its own preferred version. Another address here means the page asks to be left out in favour of that one.'],
-  col_robots: ['Meta Robots', 'What the page tells crawlers in its robots meta tag or header: noindex keeps it out of results, nofollow asks them not to follow its links.'],
-  col_indexability: ['Indexability', 'Whether search engines may list the page: an HTML page that answers 200, is not blocked by robots.txt, has no noindex and names itself as canonical.'],
+  col_canonical: [
+    'Canonical',
+    'The address the page names as its own preferred version. Another address here means the page asks to be left out in favour of that one.'
+  ],
+  col_robots: [
+    'Meta Robots',
+    'What the page tells crawlers in its robots meta tag or header: noindex keeps it out of results, nofollow asks them not to follow its links.'
+  ],
+  col_indexability: [
+    'Indexability',
+    'Whether search engines may list the page: an HTML page that answers 200, is not blocked by robots.txt, has no noindex and names itself as canonical.'
+  ],
   col_flags: ['Flags', 'How many checks flagged the URL on this crawl.'],
   col_redirect_to: ['Redirects To', 'Where a 3xx answer sends the visitor next.'],
   col_in_sitemap: ['In Sitemap', 'Whether an XML Sitemap of the site lists the URL.'],
-  col_render_need: ['Needs JavaScript', 'Whether the page shows its text and links only once JavaScript has run in Chrome.'],
+  col_render_need: [
+    'Needs JavaScript',
+    'Whether the page shows its text and links only once JavaScript has run in Chrome.'
+  ],
   // Live crawl.
-  lvSpeed: ['Response Time', 'The median of the latest 60 URLs, from request to last byte, and their curve. Green at 800 ms or less, orange over 800 ms, red over 1,800 ms. A curve that climbs while the crawl runs can mean the server struggles: lower the URL/s limit.'],
-  lvMap: ['Live Crawl Map', 'The latest URLs fetched, as dots: the center is the start URL and each ring one more click away, colored by status code (green 2xx, orange 3xx, red 4xx and 5xx). It covers the latest URLs, not the full crawl.'],
-  lvLeft: ['Left to Fetch', 'URLs found and not fetched yet. It grows while new links turn up and falls as the crawler works through them.'],
-  lvFeed: ['Latest URLs', 'The URLs fetched last, newest first, with their status code and response time.'],
-  qWait: ['Why It Waits', 'What holds this crawl now, and what happens next: a free slot of Crawls at Once, the crawl of the same site running now, or the memory it needs. It starts on its own when that changes.'],
-  step_links: ['Website Crawled', 'Following the links of the site\'s HTML pages from the start URL.'],
-  step_sitemaps: ['XML Sitemaps Crawled', 'Reading the XML Sitemaps robots.txt names, and the URLs they list.'],
-  step_resources: ['Resources Crawled', 'The images, CSS and scripts the pages use, each checked once, after the pages.'],
+  lvSpeed: [
+    'Response Time',
+    'The median of the latest 60 URLs, from request to last byte, and their curve. Green at 800 ms or less, orange over 800 ms, red over 1,800 ms. A curve that climbs while the crawl runs can mean the server struggles: lower the URL/s limit.'
+  ],
+  lvMap: [
+    'Live Crawl Map',
+    'The latest URLs fetched, as dots: the center is the start URL and each ring one more click away, colored by status code (green 2xx, orange 3xx, red 4xx and 5xx). It covers the latest URLs, not the full crawl.'
+  ],
+  lvLeft: [
+    'Left to Fetch',
+    'URLs found and not fetched yet. It grows while new links turn up and falls as the crawler works through them.'
+  ],
+  lvFeed: [
+    'Latest URLs', 'The URLs fetched last, newest first, with their status code and response time.'
+  ],
+  qWait: [
+    'Why It Waits',
+    'What holds this crawl now, and what happens next: a free slot of Crawls at Once, the crawl of the same site running now, or the memory it needs. It starts on its own when that changes.'
+  ],
+  step_links:
+      ['Website Crawled', 'Following the links of the site\'s HTML pages from the start URL.'],
+  step_sitemaps: [
+    'XML Sitemaps Crawled', 'Reading the XML Sitemaps robots.txt names, and the URLs they list.'
+  ],
+  step_resources: [
+    'Resources Crawled',
+    'The images, CSS and scripts the pages use, each checked once, after the pages.'
+  ],
   step_rendering: ['Rendering', 'Opening pages in Chrome to see what only JavaScript shows.'],
   step_checks: ['Checks', 'Running the checks on everything stored.'],
-  imgchoice: ['Images', 'A sample checks the images of a few pages per page group and skips the rest; keeping all fetches every image once. Skipping fetches none, and the image checks cannot run.'],
+  imgchoice: [
+    'Images',
+    'A sample checks the images of a few pages per page group and skips the rest; keeping all fetches every image once. Skipping fetches none, and the image checks cannot run.'
+  ],
   // Crawl overview.
   ovHtml: ['HTML Pages', 'Pages the server answered with HTML: the ones search engines read.'],
-  ovMustFix: ['Must Fix', 'Checks whose flags keep pages out of results or break them for visitors.'],
+  ovMustFix:
+      ['Must Fix', 'Checks whose flags keep pages out of results or break them for visitors.'],
   ovReview: ['Review', 'Checks whose flags deserve a look: they may be right for this site.'],
   ovErrors: ['Errors', 'URLs that answered 4xx or 5xx, or did not answer at all.'],
   ovNew: ['New', 'Flags this crawl raised that the previous crawl of the site did not.'],
   ovResolved: ['Resolved', 'Flags of the previous crawl that this crawl no longer raises.'],
-  ovChecksNotRun: ['Checks Not Run', 'Checks that need something this crawl did not have: a connection, rendering, or a setting. Each says what it needs.'],
+  ovChecksNotRun: [
+    'Checks Not Run',
+    'Checks that need something this crawl did not have: a connection, rendering, or a setting. Each says what it needs.'
+  ],
   // Settings.
-  render: ['JavaScript Rendering', 'How many HTML pages of each page group new crawls open in Chrome: 5 per group unless changed.'],
-  lighthouse: ['Lighthouse', 'Measures the start page\'s speed and accessibility with Lighthouse in Chrome.'],
-  external: ['Check External Links', 'Asks each link to another site once whether it answers, so broken outside links are flagged.'],
+  render: [
+    'JavaScript Rendering',
+    'How many HTML pages of each page group new crawls open in Chrome: 5 per group unless changed.'
+  ],
+  lighthouse: [
+    'Lighthouse', 'Measures the start page\'s speed and accessibility with Lighthouse in Chrome.'
+  ],
+  external: [
+    'Check External Links',
+    'Asks each link to another site once whether it answers, so broken outside links are flagged.'
+  ],
 };
 
 const table = Object.assign({}, TIPS);
 
-const S = {el: null, trigger: null, pinned: false, timer: null, closedWith: null};
+const S = {
+  el: null,
+  trigger: null,
+  pinned: false,
+  timer: null,
+  closedWith: null
+};
 
 function zoom() {
   const z = parseFloat(window.getComputedStyle(window.document.body).zoom);

@@ -90,7 +90,8 @@ function recall(key, withStart) {
     S.level = 'crawl';
   }
   S.recalledFrom = true;
-  S.answered = new Set(['js', 'prot', 'sitemaps', 'plat', 'subs', ...(S.answered.has('client') ? ['client'] : [])]);
+  S.answered = new Set(
+      ['js', 'prot', 'sitemaps', 'plat', 'subs', ...(S.answered.has('client') ? ['client'] : [])]);
   return true;
 }
 

@@ -14,11 +14,11 @@
 const fs = require('fs');
 const path = require('path');
 const readline = require('readline');
-const { chromium } = require('playwright-core');
-const { Rules } = require('./rules');
-const { RenderRules, nowS } = require('./render_rules');
-const { withoutCookie, keepSiteCookies, renderHosts } = require('./site_cookies');
-const { ProcessWatch } = require('./processes');
+const {chromium} = require('playwright-core');
+const {Rules} = require('./rules');
+const {RenderRules, nowS} = require('./render_rules');
+const {withoutCookie, keepSiteCookies, renderHosts} = require('./site_cookies');
+const {ProcessWatch} = require('./processes');
 
 // Chromium switches that keep the browser from phoning home while the crawl runs.
 const QUIET_ARGS = [
@@ -48,19 +48,15 @@ const state = {
   browser: null,
   contexts: new Map(),
   pages: new Map(),
-  lastDocument: new Map(), // page id -> the newest main-frame answer
+  lastDocument: new Map(),  // page id -> the newest main-frame answer
   nextId: 1,
   watch: null,
   closing: false,
 };
 
-function send(obj) {
-  process.stdout.write(JSON.stringify(obj) + '\n');
-}
+function send(obj) { process.stdout.write(JSON.stringify(obj) + '\n'); }
 
-function note(text) {
-  process.stderr.write('browser: ' + text + '\n');
-}
+function note(text) { process.stderr.write('browser: ' + text + '\n'); }
 
 function need(args, name, type) {
   const v = args[name];
@@ -72,21 +68,27 @@ function need(args, name, type) {
 
 function pageOf(args) {
   const p = state.pages.get(args.page);
-  if (!p) throw new RequestError('bad_request', `There is no open page ${JSON.stringify(args.page)}.`);
+  if (!p)
+    throw new RequestError('bad_request', `There is no open page ${JSON.stringify(args.page)}.`);
   return p;
 }
 
 function contextOf(args) {
   const c = state.contexts.get(args.context);
-  if (!c) throw new RequestError('bad_request', `There is no browser context ${JSON.stringify(args.context)}.`);
+  if (!c)
+    throw new RequestError(
+        'bad_request', `There is no browser context ${JSON.stringify(args.context)}.`);
   return c;
 }
 
 function frameOf(page, args) {
   if (args.frame === undefined || args.frame === null) return page.mainFrame();
   const frames = page.frames();
-  const f = typeof args.frame === 'number' ? frames[args.frame] : frames.find((x) => x.name() === args.frame || x.url() === args.frame);
-  if (!f) throw new RequestError('bad_request', `The page has no frame ${JSON.stringify(args.frame)}.`);
+  const f = typeof args.frame === 'number' ?
+      frames[args.frame] :
+      frames.find((x) => x.name() === args.frame || x.url() === args.frame);
+  if (!f)
+    throw new RequestError('bad_request', `The page has no frame ${JSON.stringify(args.frame)}.`);
   return f;
 }
 
@@ -111,7 +113,8 @@ async function describeAnswer(response) {
     headers: (await response.headersArray()).map((h) => [h.name, h.value]),
     body: body.toString('base64'),
     url: response.url(),
-    redirects: redirects.map((h) => ({ url: h.url, status: h.status, headers: h.headers.map((x) => [x.name, x.value]) })),
+    redirects: redirects.map(
+        (h) => ({url: h.url, status: h.status, headers: h.headers.map((x) => [x.name, x.value])})),
   };
 }
 
@@ -126,10 +129,13 @@ function launchOptions(args, how) {
     handleSIGTERM: false,
     handleSIGHUP: false,
   };
-  if (typeof process.getuid === 'function' && process.getuid() === 0) opts.args.push('--no-sandbox');
+  if (typeof process.getuid === 'function' && process.getuid() === 0)
+    opts.args.push('--no-sandbox');
   if (args.start_minimized && !opts.headless) opts.args.push('--start-minimized');
-  if (how.executable_path) opts.executablePath = how.executable_path;
-  else if (how.channel) opts.channel = how.channel;
+  if (how.executable_path)
+    opts.executablePath = how.executable_path;
+  else if (how.channel)
+    opts.channel = how.channel;
   return opts;
 }
 
@@ -145,28 +151,33 @@ const ops = {
     } catch (e) {
       // A channel that does not start while a browser executable was found
       // is tried once more by that path.
-      if (!how.channel || !args.fallback_path) throw new RequestError('launch', e.message.split('\n')[0]);
+      if (!how.channel || !args.fallback_path)
+        throw new RequestError('launch', e.message.split('\n')[0]);
       note('the channel ' + how.channel + ' did not start; trying ' + args.fallback_path);
       try {
-        state.browser = await chromium.launch(launchOptions(args, { executable_path: args.fallback_path }));
+        state.browser =
+            await chromium.launch(launchOptions(args, {executable_path: args.fallback_path}));
       } catch (e2) {
         throw new RequestError('launch', e2.message.split('\n')[0]);
       }
     }
     state.browser.on('disconnected', () => {
-      if (!state.closing) send({ event: 'closed', reason: 'the browser went away' });
+      if (!state.closing) send({event: 'closed', reason: 'the browser went away'});
     });
     state.watch.findBrowser();
-    return { version: state.browser.version(), pgid: state.watch.browserGroup, pids: state.watch.browserPids() };
+    return {
+      version: state.browser.version(),
+      pgid: state.watch.browserGroup,
+      pids: state.watch.browserPids()
+    };
   },
 
-  async pids() {
-    return { pgid: state.watch.browserGroup, pids: state.watch.browserPids() };
-  },
+  async pids() { return {pgid: state.watch.browserGroup, pids: state.watch.browserPids()}; },
 
   async context(args) {
-    if (!state.browser) throw new RequestError('bad_request', 'The browser is not running: launch it first.');
-    const options = { ignoreHTTPSErrors: !!args.ignore_https_errors, acceptDownloads: false };
+    if (!state.browser)
+      throw new RequestError('bad_request', 'The browser is not running: launch it first.');
+    const options = {ignoreHTTPSErrors: !!args.ignore_https_errors, acceptDownloads: false};
     if (args.user_agent) options.userAgent = args.user_agent;
     if (args.viewport) options.viewport = args.viewport;
     if (args.viewport === null) options.viewport = null;
@@ -180,31 +191,35 @@ const ops = {
       await ctx.route('**/*', (route) => render.handle(route));
       ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
       state.contexts.set(id, ctx);
-      return { context: id };
+      return {context: id};
     }
     const given = args.rules || {};
     await keepSiteCookies(ctx, given, Array.isArray(given.site_hosts) ? given.site_hosts : []);
-    const rules = new Rules(withoutCookie(given), (ev) => send(Object.assign({ event: 'pace', context: id }, ev)));
+    const rules = new Rules(
+        withoutCookie(given), (ev) => send(Object.assign({event: 'pace', context: id}, ev)));
     await ctx.route('**/*', (route) => rules.handle(route));
     ctx.setDefaultTimeout(args.timeout_ms || DEFAULT_TIMEOUT_MS);
     state.contexts.set(id, ctx);
     ctx.__rules = rules;
-    return { context: id };
+    return {context: id};
   },
 
   // Closes a context and every page in it.
   async context_close(args) {
     const ctx = contextOf(args);
     state.contexts.delete(args.context);
-    for (const [id, page] of state.pages) if (page.context() === ctx) state.pages.delete(id);
+    for (const [id, page] of state.pages)
+      if (page.context() === ctx) state.pages.delete(id);
     await ctx.close();
     return null;
   },
 
   async init_script(args) {
     const script = need(args, 'script', 'string');
-    if (args.page) await pageOf(args).addInitScript(script);
-    else await contextOf(args).addInitScript(script);
+    if (args.page)
+      await pageOf(args).addInitScript(script);
+    else
+      await contextOf(args).addInitScript(script);
     return null;
   },
 
@@ -232,30 +247,40 @@ const ops = {
         state.pages.delete(id);
         render.forget(page);
       });
-      return { page: id };
+      return {page: id};
     }
-    page.on('request', (r) => send({ event: 'request', page: id, url: r.url(), method: r.method(), type: r.resourceType() }));
+    page.on('request', (r) => send({
+                         event: 'request',
+                         page: id,
+                         url: r.url(),
+                         method: r.method(),
+                         type: r.resourceType()
+                       }));
     page.on('response', async (r) => {
       let headers = [];
       try {
         headers = await r.headersArray();
-      } catch (e) {}
-      const cookies = headers.filter((h) => h.name.toLowerCase() === 'set-cookie').map((h) => h.value);
-      send({ event: 'response', page: id, url: r.url(), status: r.status(), set_cookie: cookies });
-      if (r.request().isNavigationRequest() && r.frame() === page.mainFrame() && !(r.status() >= 300 && r.status() < 400)) {
+      } catch (e) {
+      }
+      const cookies =
+          headers.filter((h) => h.name.toLowerCase() === 'set-cookie').map((h) => h.value);
+      send({event: 'response', page: id, url: r.url(), status: r.status(), set_cookie: cookies});
+      if (r.request().isNavigationRequest() && r.frame() === page.mainFrame() &&
+          !(r.status() >= 300 && r.status() < 400)) {
         state.lastDocument.set(id, r);
       }
     });
-    page.on('console', (m) => send({ event: 'console', page: id, type: m.type(), text: m.text() }));
-    page.on('pageerror', (e) => send({ event: 'pageerror', page: id, message: String(e && e.message) }));
+    page.on('console', (m) => send({event: 'console', page: id, type: m.type(), text: m.text()}));
+    page.on(
+        'pageerror', (e) => send({event: 'pageerror', page: id, message: String(e && e.message)}));
     page.on('framenavigated', (f) => {
-      if (f === page.mainFrame()) send({ event: 'navigated', page: id, url: f.url() });
+      if (f === page.mainFrame()) send({event: 'navigated', page: id, url: f.url()});
     });
     page.on('close', () => {
       state.pages.delete(id);
       state.lastDocument.delete(id);
     });
-    return { page: id };
+    return {page: id};
   },
 
   async page_close(args) {
@@ -267,7 +292,8 @@ const ops = {
   async goto(args) {
     const page = pageOf(args);
     const url = need(args, 'url', 'string');
-    const response = await page.goto(url, { waitUntil: args.wait_until || 'load', timeout: args.timeout_ms });
+    const response =
+        await page.goto(url, {waitUntil: args.wait_until || 'load', timeout: args.timeout_ms});
     if (!response) throw new RequestError('no_answer', `The browser got no answer for ${url}.`);
     return describeAnswer(response);
   },
@@ -282,7 +308,7 @@ const ops = {
   },
 
   async wait_load(args) {
-    await pageOf(args).waitForLoadState(args.state || 'load', { timeout: args.timeout_ms });
+    await pageOf(args).waitForLoadState(args.state || 'load', {timeout: args.timeout_ms});
     return null;
   },
 
@@ -292,12 +318,17 @@ const ops = {
   async evaluate(args) {
     const page = pageOf(args);
     let expression = need(args, 'expression', 'string');
-    if (args.call) expression = '(' + expression + ')(' + (args.arg === undefined ? '' : JSON.stringify(args.arg)) + ')';
+    if (args.call)
+      expression =
+          '(' + expression + ')(' + (args.arg === undefined ? '' : JSON.stringify(args.arg)) + ')';
     const run = frameOf(page, args).evaluate(expression);
     if (!args.timeout_ms) return await run;
     let timer;
     const expire = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new RequestError('timeout', `The frame did not answer within ${args.timeout_ms} ms.`)), args.timeout_ms);
+      timer = setTimeout(
+          () => reject(new RequestError(
+              'timeout', `The frame did not answer within ${args.timeout_ms} ms.`)),
+          args.timeout_ms);
     });
     run.catch(() => {});
     try {
@@ -320,46 +351,45 @@ const ops = {
     st.alive = nowS();
     let done = false;
     let result, failure;
-    const nav = page.goto(url, { waitUntil: 'load', timeout: capMs }).then(
-      (r) => {
-        done = true;
-        result = r;
-      },
-      (e) => {
-        done = true;
-        failure = e;
-      },
-    );
+    const nav = page.goto(url, {waitUntil: 'load', timeout: capMs})
+                    .then(
+                        (r) => {
+                          done = true;
+                          result = r;
+                        },
+                        (e) => {
+                          done = true;
+                          failure = e;
+                        },
+                    );
     while (!done) {
       await Promise.race([nav, new Promise((r) => setTimeout(r, 250))]);
       if (done) break;
       if (nowS() - st.alive > timeoutS) {
-        const e = new RequestError('timeout', `no response or request for ${timeoutS} s before the load event`);
+        const e = new RequestError(
+            'timeout', `no response or request for ${timeoutS} s before the load event`);
         e.name = 'TimeoutError';
         throw e;
       }
     }
     if (failure) throw failure;
-    return { status: result ? result.status() : 0 };
+    return {status: result ? result.status() : 0};
   },
 
   async render_state(args) {
     const page = pageOf(args);
-    if (!page.__render) throw new RequestError('bad_request', 'The page is not a page of a render context.');
+    if (!page.__render)
+      throw new RequestError('bad_request', 'The page is not a page of a render context.');
     return page.__render.report(page, args);
   },
 
-  async page_url(args) {
-    return pageOf(args).url();
-  },
+  async page_url(args) { return pageOf(args).url(); },
 
   async frames(args) {
-    return pageOf(args).frames().map((f, i) => ({ index: i, name: f.name(), url: f.url() }));
+    return pageOf(args).frames().map((f, i) => ({index: i, name: f.name(), url: f.url()}));
   },
 
-  async content(args) {
-    return await frameOf(pageOf(args), args).content();
-  },
+  async content(args) { return await frameOf(pageOf(args), args).content(); },
 
   async press(args) {
     await pageOf(args).keyboard.press(need(args, 'key', 'string'));
@@ -367,12 +397,16 @@ const ops = {
   },
 
   async click(args) {
-    await frameOf(pageOf(args), args).click(need(args, 'selector', 'string'), { timeout: args.timeout_ms, noWaitAfter: !!args.no_wait_after });
+    await frameOf(pageOf(args), args).click(need(args, 'selector', 'string'), {
+      timeout: args.timeout_ms,
+      noWaitAfter: !!args.no_wait_after
+    });
     return null;
   },
 
   async viewport(args) {
-    await pageOf(args).setViewportSize({ width: need(args, 'width', 'number'), height: need(args, 'height', 'number') });
+    await pageOf(args).setViewportSize(
+        {width: need(args, 'width', 'number'), height: need(args, 'height', 'number')});
     return null;
   },
 
@@ -381,16 +415,20 @@ const ops = {
     const page = pageOf(args);
     const wanted = need(args, 'state', 'string');
     if (!['minimized', 'normal', 'maximized', 'fullscreen'].includes(wanted)) {
-      throw new RequestError('bad_request', `The window state ${JSON.stringify(wanted)} is not one of minimized, normal, maximized or fullscreen.`);
+      throw new RequestError(
+          'bad_request',
+          `The window state ${
+              JSON.stringify(wanted)} is not one of minimized, normal, maximized or fullscreen.`);
     }
     const cdp = await page.context().newCDPSession(page);
     try {
-      const { windowId } = await cdp.send('Browser.getWindowForTarget');
+      const {windowId} = await cdp.send('Browser.getWindowForTarget');
       if (wanted !== 'normal') {
-        const { bounds } = await cdp.send('Browser.getWindowBounds', { windowId });
-        if (bounds.windowState !== 'normal') await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+        const {bounds} = await cdp.send('Browser.getWindowBounds', {windowId});
+        if (bounds.windowState !== 'normal')
+          await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'normal'}});
       }
-      await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: wanted } });
+      await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: wanted}});
     } finally {
       await cdp.detach().catch(() => {});
     }
@@ -401,7 +439,8 @@ const ops = {
   // Sets the page's document from HTML text and waits for its load event.
   async set_content(args) {
     const html = need(args, 'html', 'string');
-    await pageOf(args).setContent(html, { waitUntil: args.wait_until || 'load', timeout: args.timeout_ms });
+    await pageOf(args).setContent(
+        html, {waitUntil: args.wait_until || 'load', timeout: args.timeout_ms});
     return null;
   },
 
@@ -409,7 +448,7 @@ const ops = {
   // left}), "header_template" and "footer_template" (shown when either is
   // given) follow the browser's print settings.
   async pdf(args) {
-    const options = { format: args.format || 'A4', printBackground: args.print_background !== false };
+    const options = {format: args.format || 'A4', printBackground: args.print_background !== false};
     if (args.margin && typeof args.margin === 'object') options.margin = args.margin;
     if (typeof args.header_template === 'string' || typeof args.footer_template === 'string') {
       options.displayHeaderFooter = true;
@@ -454,7 +493,8 @@ async function shutdown(exit) {
   state.closing = true;
   if (state.watch) state.watch.stopWatching();
   if (state.browser) {
-    await Promise.race([state.browser.close().catch(() => {}), new Promise((r) => setTimeout(r, 3000))]);
+    await Promise.race(
+        [state.browser.close().catch(() => {}), new Promise((r) => setTimeout(r, 3000))]);
     if (state.watch) state.watch.killBrowser();
   }
   if (exit) process.exit(0);
@@ -465,22 +505,30 @@ async function handle(line) {
   try {
     req = JSON.parse(line);
   } catch (e) {
-    send({ id: null, ok: false, kind: 'bad_request', message: 'A request line was not valid JSON.' });
+    send({id: null, ok: false, kind: 'bad_request', message: 'A request line was not valid JSON.'});
     return;
   }
   const id = req.id === undefined ? null : req.id;
   const fn = Object.prototype.hasOwnProperty.call(ops, req.op) ? ops[req.op] : null;
   if (!fn) {
-    send({ id, ok: false, kind: 'bad_request', message: `There is no operation ${JSON.stringify(req.op)}.` });
+    send({
+      id,
+      ok: false,
+      kind: 'bad_request',
+      message: `There is no operation ${JSON.stringify(req.op)}.`
+    });
     return;
   }
   try {
     const value = await fn(req.args || {});
-    send({ id, ok: true, value: value === undefined ? null : value });
+    send({id, ok: true, value: value === undefined ? null : value});
   } catch (e) {
-    const kind = e.kind || (e.name === 'TimeoutError' ? 'timeout' : /closed|Target page|has been closed/i.test(e.message) ? 'closed' : 'error');
+    const kind = e.kind ||
+        (e.name === 'TimeoutError'                                 ? 'timeout' :
+             /closed|Target page|has been closed/i.test(e.message) ? 'closed' :
+                                                                     'error');
     const name = e.name || 'Error';
-    send({ id, ok: false, kind, name, message: String(e.message || e).split('\n')[0] });
+    send({id, ok: false, kind, name, message: String(e.message || e).split('\n')[0]});
   }
   if (req.op === 'close') process.exit(0);
 }
@@ -490,7 +538,7 @@ function main() {
     onParentGone: () => shutdown(true),
   });
   state.watch.start();
-  const rl = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
+  const rl = readline.createInterface({input: process.stdin, crlfDelay: Infinity});
   // Requests are answered one after another, in the order they came,
   // except those marked "parallel" (each page of a render job waits on its
   // own), which start at once.
@@ -506,7 +554,7 @@ function main() {
   rl.on('close', () => queue.then(() => shutdown(true)));
   process.on('SIGTERM', () => shutdown(true));
   process.stdout.on('error', () => shutdown(true));
-  send({ event: 'ready', pid: process.pid });
+  send({event: 'ready', pid: process.pid});
 }
 
 main();

@@ -19,7 +19,7 @@ function stat(pid) {
   }
   const close = text.lastIndexOf(')');
   const fields = text.slice(close + 2).split(' ');
-  return { pid: Number(pid), state: fields[0], ppid: Number(fields[1]), pgrp: Number(fields[2]) };
+  return {pid: Number(pid), state: fields[0], ppid: Number(fields[1]), pgrp: Number(fields[2])};
 }
 
 function allStats() {
@@ -42,9 +42,7 @@ class ProcessWatch {
     this.timer = null;
   }
 
-  start() {
-    this.timer = setInterval(() => this.tick(), POLL_MS);
-  }
+  start() { this.timer = setInterval(() => this.tick(), POLL_MS); }
 
   stopWatching() {
     if (this.timer) clearInterval(this.timer);
@@ -63,9 +61,9 @@ class ProcessWatch {
   browserPids() {
     if (!this.browserGroup) return [];
     return allStats()
-      .filter((s) => s.pgrp === this.browserGroup)
-      .map((s) => s.pid)
-      .sort((a, b) => a - b);
+        .filter((s) => s.pgrp === this.browserGroup)
+        .map((s) => s.pid)
+        .sort((a, b) => a - b);
   }
 
   signal(name) {
@@ -77,9 +75,7 @@ class ProcessWatch {
     }
   }
 
-  killBrowser() {
-    this.signal('SIGKILL');
-  }
+  killBrowser() { this.signal('SIGKILL'); }
 
   tick() {
     const parent = stat(this.parentPid);
@@ -99,4 +95,7 @@ class ProcessWatch {
   }
 }
 
-module.exports = { ProcessWatch, stat };
+module.exports = {
+  ProcessWatch,
+  stat
+};

@@ -20,28 +20,26 @@
 
 const dns = require('dns');
 const net = require('net');
-const { hostOf, matchesSuffix } = require('./rules');
+const {hostOf, matchesSuffix} = require('./rules');
 
 const EXT_TYPES = new Set(['script', 'stylesheet', 'xhr', 'fetch', 'font']);
 const EXT_MAX = 50;
 const EXT_URL_MAX = 500;
 
-function nowS() {
-  return Number(process.hrtime.bigint()) / 1e9;
-}
+function nowS() { return Number(process.hrtime.bigint()) / 1e9; }
 
 // Timers count whole milliseconds from the loop's cached clock, so they may
 // fire a little before the asked time; callers that must not be early loop.
-function sleepS(s) {
-  return new Promise((r) => setTimeout(r, Math.ceil(Math.max(0, s) * 1000)));
-}
+function sleepS(s) { return new Promise((r) => setTimeout(r, Math.ceil(Math.max(0, s) * 1000))); }
 
 // "loopback", "private", "link-local" or "" for an IP address text.
 function addressClass(ip) {
   if (net.isIPv4(ip)) {
     const [a, b] = ip.split('.').map(Number);
     if (a === 127 || a === 0) return 'loopback';
-    if (a === 10 || (a === 172 && b >= 16 && b <= 31) || (a === 192 && b === 168) || (a === 100 && b >= 64 && b <= 127)) return 'private';
+    if (a === 10 || (a === 172 && b >= 16 && b <= 31) || (a === 192 && b === 168) ||
+        (a === 100 && b >= 64 && b <= 127))
+      return 'private';
     if (a === 169 && b === 254) return 'link-local';
     return '';
   }
@@ -66,7 +64,7 @@ function hostClass(host) {
   if (bare === 'localhost' || bare.endsWith('.localhost')) return Promise.resolve('loopback');
   if (classCache.has(bare)) return classCache.get(bare);
   const p = new Promise((resolve) => {
-    dns.lookup(bare, { all: true }, (err, addrs) => {
+    dns.lookup(bare, {all: true}, (err, addrs) => {
       if (err || !addrs || !addrs.length) return resolve('');
       const classes = addrs.map((a) => addressClass(a.address)).filter((c) => c);
       resolve(classes.length ? classes[0] : '');
@@ -117,7 +115,8 @@ class Shared {
   // An answer that varies on anything but its encoding is not kept: another
   // page may be sent another variant.
   static keepable(status, request, url, headers) {
-    if (status !== 200 || request.method() !== 'GET' || !Shared.KINDS.has(request.resourceType())) return false;
+    if (status !== 200 || request.method() !== 'GET' || !Shared.KINDS.has(request.resourceType()))
+      return false;
     if (!url.startsWith('http')) return false;
     if ((headers['cache-control'] || '').toLowerCase().includes('no-store')) return false;
     if (headers['set-cookie'] !== undefined) return false;
@@ -141,24 +140,26 @@ class Shared {
       return;
     }
     if (!Shared.keepable(response.status(), request, url, headers)) return;
-    response
-      .body()
-      .then((body) => {
-        if (this.files.has(url) || body.length > Shared.MAX_FILE || this.size + body.length > Shared.MAX_ALL) return;
-        const kept = {};
-        for (const [k, v] of Object.entries(headers)) {
-          if (!['content-encoding', 'content-length', 'transfer-encoding'].includes(k)) kept[k] = v;
-        }
-        this.files.set(url, { status: response.status(), headers: kept, body });
-        this.size += body.length;
-      })
-      .catch(() => {});
+    response.body()
+        .then((body) => {
+          if (this.files.has(url) || body.length > Shared.MAX_FILE ||
+              this.size + body.length > Shared.MAX_ALL)
+            return;
+          const kept = {};
+          for (const [k, v] of Object.entries(headers)) {
+            if (!['content-encoding', 'content-length', 'transfer-encoding'].includes(k))
+              kept[k] = v;
+          }
+          this.files.set(url, {status: response.status(), headers: kept, body});
+          this.size += body.length;
+        })
+        .catch(() => {});
   }
 }
 
 function newPageState() {
   return {
-    counts: { same: 0, third: 0, blocked: 0, console: 0 },
+    counts: {same: 0, third: 0, blocked: 0, console: 0},
     held: [],
     ext: [],
     extClosed: false,
@@ -171,11 +172,12 @@ function newPageState() {
 class RenderRules {
   constructor(spec) {
     this.root = String(spec.root_host || '').toLowerCase();
-    this.trackers = (Array.isArray(spec.trackers) ? spec.trackers : []).map((x) => String(x).toLowerCase());
+    this.trackers =
+        (Array.isArray(spec.trackers) ? spec.trackers : []).map((x) => String(x).toLowerCase());
     this.headers = spec.headers && typeof spec.headers === 'object' ? spec.headers : {};
     this.limiter = new Limiter(Number(spec.rps) || 0);
     this.shared = spec.shared ? new Shared() : null;
-    this.pages = new Map(); // playwright page -> state
+    this.pages = new Map();  // playwright page -> state
     this.siteClass = hostClass(this.root);
   }
 
@@ -189,7 +191,7 @@ class RenderRules {
     try {
       return this.pages.get(request.frame().page()) || null;
     } catch (e) {
-      return null; // a service worker's request has no page
+      return null;  // a service worker's request has no page
     }
   }
 
@@ -209,22 +211,25 @@ class RenderRules {
     };
     try {
       if (st) st.alive = nowS();
-      if (host && (matchesSuffix(host, this.trackers) || (!this.same(host) && (await this.local(host))))) {
+      if (host &&
+          (matchesSuffix(host, this.trackers) || (!this.same(host) && (await this.local(host))))) {
         count('blocked');
         await route.abort('blockedbyclient');
         return;
       }
       const mine = this.same(host);
-      if (mine) count('same');
+      if (mine)
+        count('same');
       else {
         count('third');
-        if (st && EXT_TYPES.has(request.resourceType()) && st.ext.length < EXT_MAX && !st.extClosed) {
+        if (st && EXT_TYPES.has(request.resourceType()) && st.ext.length < EXT_MAX &&
+            !st.extClosed) {
           st.ext.push([url.slice(0, EXT_URL_MAX), request.resourceType()]);
         }
       }
       const kept = this.shared && this.shared.get(request);
       if (kept) {
-        await route.fulfill({ status: kept.status, headers: kept.headers, body: kept.body });
+        await route.fulfill({status: kept.status, headers: kept.headers, body: kept.body});
         return;
       }
       if (mine) {
@@ -234,7 +239,7 @@ class RenderRules {
           st.alive = nowS();
         }
         if (Object.keys(this.headers).length) {
-          await route.continue({ headers: Object.assign({}, request.headers(), this.headers) });
+          await route.continue({headers: Object.assign({}, request.headers(), this.headers)});
           return;
         }
       }
@@ -257,7 +262,8 @@ class RenderRules {
     page.on('request', (r) => {
       try {
         if (r.isNavigationRequest() && r.frame() === page.mainFrame()) st.nav.push(r.url());
-      } catch (e) {}
+      } catch (e) {
+      }
     });
     page.on('response', (resp) => {
       st.alive = nowS();
@@ -267,20 +273,18 @@ class RenderRules {
       const r = this.root;
       const own = host === r || host === 'www.' + r || host === r.replace(/^www\./, '');
       if (own || !url.startsWith('http')) return;
-      resp
-        .headersArray()
-        .then((hs) => {
-          const values = hs.filter((h) => h.name.toLowerCase() === 'set-cookie').map((h) => h.value);
-          if (values.length) st.cookies.push([host, values]);
-        })
-        .catch(() => {});
+      resp.headersArray()
+          .then((hs) => {
+            const values =
+                hs.filter((h) => h.name.toLowerCase() === 'set-cookie').map((h) => h.value);
+            if (values.length) st.cookies.push([host, values]);
+          })
+          .catch(() => {});
     });
     return st;
   }
 
-  forget(page) {
-    this.pages.delete(page);
-  }
+  forget(page) { this.pages.delete(page); }
 
   // What the engine reads of a page; `mark` closes the external list,
   // `counts` puts counts back (those taken before an audit).
@@ -288,11 +292,26 @@ class RenderRules {
     const st = this.pages.get(page);
     if (!st) return null;
     if (args.counts && typeof args.counts === 'object') {
-      for (const k of Object.keys(st.counts)) if (typeof args.counts[k] === 'number') st.counts[k] = args.counts[k];
+      for (const k of Object.keys(st.counts))
+        if (typeof args.counts[k] === 'number') st.counts[k] = args.counts[k];
     }
     if (args.mark) st.extClosed = true;
-    return { counts: Object.assign({}, st.counts), held: st.held.slice(), ext: st.ext.slice(), nav: st.nav.slice(), cookies: st.cookies.slice(), alive: st.alive };
+    return {
+      counts: Object.assign({}, st.counts),
+      held: st.held.slice(),
+      ext: st.ext.slice(),
+      nav: st.nav.slice(),
+      cookies: st.cookies.slice(),
+      alive: st.alive
+    };
   }
 }
 
-module.exports = { RenderRules, Limiter, Shared, addressClass, hostClass, nowS };
+module.exports = {
+  RenderRules,
+  Limiter,
+  Shared,
+  addressClass,
+  hostClass,
+  nowS
+};

@@ -31,9 +31,7 @@ function matchesSuffix(host, suffixes) {
   return suffixes.some((s) => host === s || host.endsWith('.' + s));
 }
 
-function monotonicMs() {
-  return Number(process.hrtime.bigint()) / 1e6;
-}
+function monotonicMs() { return Number(process.hrtime.bigint()) / 1e6; }
 
 function lowerList(v) {
   return Array.isArray(v) ? v.filter((x) => typeof x === 'string').map((x) => x.toLowerCase()) : [];
@@ -44,29 +42,29 @@ class Rules {
     this.abortAll = spec.abort_all === true;
     this.abortHosts = lowerList(spec.abort_hosts);
     this.abortHostEnds = lowerList(spec.abort_host_ends);
-    this.abortUrls = new Set(Array.isArray(spec.abort_urls) ? spec.abort_urls.filter((x) => typeof x === 'string') : []);
+    this.abortUrls = new Set(
+        Array.isArray(spec.abort_urls) ? spec.abort_urls.filter((x) => typeof x === 'string') : []);
     this.abortTypes = new Set(lowerList(spec.abort_types));
     this.siteHosts = lowerList(spec.site_hosts);
     this.headers = spec.headers && typeof spec.headers === 'object' ? spec.headers : {};
     this.gap = spec.rps > 0 ? 1000 / spec.rps : 0;
-    this.next = 0; // monotonic ms of the next free request slot
+    this.next = 0;  // monotonic ms of the next free request slot
     this.report = report;
     const store = spec.store && typeof spec.store === 'object' ? spec.store : null;
-    this.store = store && typeof store.dir === 'string' ? { dir: store.dir, left: Math.max(0, store.max_bytes || 0), types: new Set(lowerList(store.types)) } : null;
-    if (this.store) fs.mkdirSync(this.store.dir, { recursive: true });
+    this.store = store && typeof store.dir === 'string' ? {
+      dir: store.dir,
+      left: Math.max(0, store.max_bytes || 0),
+      types: new Set(lowerList(store.types))
+    } :
+                                                          null;
+    if (this.store) fs.mkdirSync(this.store.dir, {recursive: true});
   }
 
-  ours(url) {
-    return this.siteHosts.includes(hostOf(url));
-  }
+  ours(url) { return this.siteHosts.includes(hostOf(url)); }
 
-  headersFor(url, given) {
-    return this.ours(url) ? Object.assign({}, given, this.headers) : given;
-  }
+  headersFor(url, given) { return this.ours(url) ? Object.assign({}, given, this.headers) : given; }
 
-  fileCap() {
-    return this.store ? this.store.left : 0;
-  }
+  fileCap() { return this.store ? this.store.left : 0; }
 
   // Waits for the site's next request slot; reports the wait.
   async pace(url) {
@@ -75,20 +73,21 @@ class Rules {
     const at = Math.max(now, this.next);
     this.next = at + this.gap;
     if (at > now) {
-      this.report({ start_ms: now, end_ms: at, url });
+      this.report({start_ms: now, end_ms: at, url});
       await new Promise((r) => setTimeout(r, at - now));
     }
   }
 
   async keep(route, request) {
-    const response = await route.fetch({ headers: this.headersFor(request.url(), request.headers()) });
+    const response =
+        await route.fetch({headers: this.headersFor(request.url(), request.headers())});
     const body = await response.body();
     if (body.length <= this.store.left) {
       this.store.left -= body.length;
       const name = crypto.createHash('sha1').update(request.url()).digest('hex');
       fs.writeFileSync(path.join(this.store.dir, name), body);
     }
-    await route.fulfill({ response, body });
+    await route.fulfill({response, body});
   }
 
   aborted(url, host, type) {
@@ -112,7 +111,7 @@ class Rules {
         return;
       }
       if (this.ours(url) && Object.keys(this.headers).length) {
-        await route.continue({ headers: Object.assign({}, request.headers(), this.headers) });
+        await route.continue({headers: Object.assign({}, request.headers(), this.headers)});
       } else {
         await route.continue();
       }
@@ -122,4 +121,8 @@ class Rules {
   }
 }
 
-module.exports = { Rules, matchesSuffix, hostOf };
+module.exports = {
+  Rules,
+  matchesSuffix,
+  hostOf
+};

@@ -5,16 +5,15 @@
 // site's scripts cannot read them), and the header is taken out of the
 // headers the routes add.
 
-function isCookie(name) {
-  return String(name).toLowerCase() === 'cookie';
-}
+function isCookie(name) { return String(name).toLowerCase() === 'cookie'; }
 
 // The route rules with their headers minus "Cookie".
 function withoutCookie(rules) {
   const headers = rules && rules.headers && typeof rules.headers === 'object' ? rules.headers : {};
   const kept = {};
-  for (const [k, v] of Object.entries(headers)) if (!isCookie(k)) kept[k] = v;
-  return Object.assign({}, rules, { headers: kept });
+  for (const [k, v] of Object.entries(headers))
+    if (!isCookie(k)) kept[k] = v;
+  return Object.assign({}, rules, {headers: kept});
 }
 
 // The pairs of a "Cookie" header value ("a=1; b=2").
@@ -23,7 +22,7 @@ function cookiePairs(value) {
   for (const part of String(value).split(';')) {
     const eq = part.indexOf('=');
     const name = (eq < 0 ? '' : part.slice(0, eq)).trim();
-    if (name) pairs.push({ name, value: part.slice(eq + 1).trim() });
+    if (name) pairs.push({name, value: part.slice(eq + 1).trim()});
   }
   return pairs;
 }
@@ -36,7 +35,8 @@ async function keepSiteCookies(ctx, rules, hosts) {
   const pairs = cookiePairs(headers[name]);
   const cookies = [];
   for (const host of hosts.filter(Boolean)) {
-    for (const p of pairs) cookies.push({ name: p.name, value: p.value, url: `http://${host}/`, httpOnly: true });
+    for (const p of pairs)
+      cookies.push({name: p.name, value: p.value, url: `http://${host}/`, httpOnly: true});
   }
   if (cookies.length) await ctx.addCookies(cookies);
 }
@@ -48,4 +48,9 @@ function renderHosts(rules) {
   return [root, root.startsWith('www.') ? root.slice(4) : 'www.' + root];
 }
 
-module.exports = { withoutCookie, cookiePairs, keepSiteCookies, renderHosts };
+module.exports = {
+  withoutCookie,
+  cookiePairs,
+  keepSiteCookies,
+  renderHosts
+};

@@ -45,4 +45,8 @@ function askNow(env, words, input) {
   return runEngineNow(env, words, input, {timeout: REQUEST_MS});
 }
 
-module.exports = {BRIDGE, engineFolders: crawlsetFolders, ask: runEngine, askNow, openRouted};
+module.exports = {
+  BRIDGE,
+  engineFolders : crawlsetFolders,
+  ask : runEngine, askNow, openRouted
+};

@@ -53,4 +53,11 @@ function runEngineNow(env, words, input, {timeout} = {}) {
   return {status: r.status, out: r.stdout, err: r.stderr};
 }
 
-module.exports = {ROOT, BUILD, BRIDGE, engineFolders, runEngine, runEngineNow};
+module.exports = {
+  ROOT,
+  BUILD,
+  BRIDGE,
+  engineFolders,
+  runEngine,
+  runEngineNow
+};

@@ -8,8 +8,10 @@ const vm = require('node:vm');
 const UI = path.resolve(__dirname, '..', '..');
 
 // The kit's scripts (kit/*.js) in the order index.html loads them.
-const KIT = [...fs.readFileSync(path.join(UI, 'index.html'), 'utf8')
-                 .matchAll(/<script src="(kit\/[^"]+)"><\/script>/g)].map((m) => m[1]);
+const KIT = [
+  ...fs.readFileSync(path.join(UI, 'index.html'), 'utf8')
+      .matchAll(/<script src="(kit\/[^"]+)"><\/script>/g)
+].map((m) => m[1]);
 
 // A localStorage with the browser's interface over a Map.
 function memoryStorage(initial) {

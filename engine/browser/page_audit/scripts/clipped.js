@@ -13,7 +13,10 @@
     const sideways = (cutX || dots) && el.scrollWidth > el.clientWidth + 2;
     const down = cutY && el.scrollHeight > el.clientHeight + 2;
     if (sideways || down) {
-      Z.add(out, 'AC-067', Z.name(el) + ': text cut off at 200% zoom (' + el.scrollWidth + 'x' + el.scrollHeight + ' in a ' + el.clientWidth + 'x' + el.clientHeight + ' box)');
+      Z.add(
+          out, 'AC-067',
+          Z.name(el) + ': text cut off at 200% zoom (' + el.scrollWidth + 'x' + el.scrollHeight +
+              ' in a ' + el.clientWidth + 'x' + el.clientHeight + ' box)');
     }
   }
   return out;

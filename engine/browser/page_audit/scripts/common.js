@@ -10,11 +10,13 @@
   if (mine && mine.__token === TOKEN) return;
 
   const vis = (el) => {
-    if (!el || !(el instanceof Element) || typeof el.getBoundingClientRect !== 'function') return false;
+    if (!el || !(el instanceof Element) || typeof el.getBoundingClientRect !== 'function')
+      return false;
     const s = getComputedStyle(el);
     const op = s.opacity === '' ? 1 : parseFloat(s.opacity);
     const r = el.getBoundingClientRect();
-    return s.visibility !== 'hidden' && s.display !== 'none' && op > 0 && r.width > 0 && r.height > 0;
+    return s.visibility !== 'hidden' && s.display !== 'none' && op > 0 && r.width > 0 &&
+        r.height > 0;
   };
 
   const name = (el) => {
@@ -37,7 +39,7 @@
     return label ? n + ' "' + label + '"' : n;
   };
 
-  const list = () => ({ n: 0, items: [] });
+  const list = () => ({n: 0, items: []});
 
   const add = (o, k, v) => {
     if (!o[k]) o[k] = list();
@@ -46,30 +48,42 @@
   };
 
   const TABBABLE =
-    'a[href], area[href], button, input:not([type=hidden]), select, textarea, iframe, summary, [tabindex], [contenteditable=true], [contenteditable=""]';
+      'a[href], area[href], button, input:not([type=hidden]), select, textarea, iframe, summary, [tabindex], [contenteditable=true], [contenteditable=""]';
   const tabbable = () =>
-    Array.from(document.querySelectorAll(TABBABLE)).filter(
-      (el) =>
-        el.disabled !== true &&
-        el.tabIndex >= 0 &&
-        !el.closest('[inert]') &&
-        el.getClientRects().length > 0 &&
-        getComputedStyle(el).visibility !== 'hidden',
-    );
+      Array.from(document.querySelectorAll(TABBABLE))
+          .filter(
+              (el) => el.disabled !== true && el.tabIndex >= 0 && !el.closest('[inert]') &&
+                  el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden',
+          );
 
   const look = (el, p) => {
     const s = getComputedStyle(el, p || null);
-    const outline =
-      s.outlineStyle === 'none' ? 'none' : [s.outlineStyle, s.outlineWidth, s.outlineColor, s.outlineOffset].join(' ');
+    const outline = s.outlineStyle === 'none' ?
+        'none' :
+        [s.outlineStyle, s.outlineWidth, s.outlineColor, s.outlineOffset].join(' ');
     return [
-      s.content, outline, s.boxShadow, s.borderColor, s.borderWidth, s.backgroundColor, s.backgroundImage, s.color,
-      s.textDecorationLine, s.textDecorationColor, s.textDecorationThickness, s.transform, s.filter, s.opacity,
-      s.width, s.height,
+      s.content,
+      outline,
+      s.boxShadow,
+      s.borderColor,
+      s.borderWidth,
+      s.backgroundColor,
+      s.backgroundImage,
+      s.color,
+      s.textDecorationLine,
+      s.textDecorationColor,
+      s.textDecorationThickness,
+      s.transform,
+      s.filter,
+      s.opacity,
+      s.width,
+      s.height,
     ].join('|');
   };
 
   const sig = (el) => {
-    const parts = [look(el), look(el, '::before'), look(el, '::after'), el.offsetLeft + ',' + el.offsetTop];
+    const parts =
+        [look(el), look(el, '::before'), look(el, '::after'), el.offsetLeft + ',' + el.offsetTop];
     let p = el.parentElement;
     for (let k = 0; p && k < 3 && p !== document.body && p !== document.documentElement; k += 1) {
       parts.push(look(p));
@@ -88,7 +102,8 @@
   };
 
   const shut = (el) => {
-    for (let d = el.closest('details:not([open])'); d; d = d.parentElement ? d.parentElement.closest('details:not([open])') : null) {
+    for (let d = el.closest('details:not([open])'); d;
+         d = d.parentElement ? d.parentElement.closest('details:not([open])') : null) {
       const summary = Array.from(d.children).find((c) => c.tagName === 'SUMMARY');
       if (!summary || !summary.contains(el)) return true;
     }
@@ -96,11 +111,16 @@
     return false;
   };
 
-  const zl = Object.freeze({ vis, name, list, add, tabbable, look, sig, clear, shut, __token: TOKEN });
+  const zl =
+      Object.freeze({vis, name, list, add, tabbable, look, sig, clear, shut, __token: TOKEN});
   try {
-    Object.defineProperty(window, '__zl', { value: zl, writable: false, configurable: false, enumerable: false });
+    Object.defineProperty(
+        window, '__zl', {value: zl, writable: false, configurable: false, enumerable: false});
   } catch (e) {
-    throw new Error('the page defines __zl itself and locks it, so the audit scripts cannot run in it');
+    throw new Error(
+        'the page defines __zl itself and locks it, so the audit scripts cannot run in it');
   }
-  if (window.__zl !== zl) throw new Error('the page defines __zl itself and locks it, so the audit scripts cannot run in it');
+  if (window.__zl !== zl)
+    throw new Error(
+        'the page defines __zl itself and locks it, so the audit scripts cannot run in it');
 })();

@@ -2,7 +2,8 @@
 () => {
   const Z = window.__zl;
   let d = null;
-  for (const el of document.querySelectorAll('dialog:modal, [role=dialog][aria-modal=true], [role=alertdialog]')) {
+  for (const el of document.querySelectorAll(
+           'dialog:modal, [role=dialog][aria-modal=true], [role=alertdialog]')) {
     if (Z.vis(el) && !el.hasAttribute('data-zelto-was-open')) {
       d = el;
       break;

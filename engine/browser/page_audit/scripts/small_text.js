@@ -8,7 +8,8 @@
   while ((n = walker.nextNode())) {
     if (n.textContent.trim().length < 3) continue;
     const p = n.parentElement;
-    if (!p || judged.has(p) || ['SCRIPT', 'STYLE', 'NOSCRIPT'].includes(p.tagName) || !Z.vis(p)) continue;
+    if (!p || judged.has(p) || ['SCRIPT', 'STYLE', 'NOSCRIPT'].includes(p.tagName) || !Z.vis(p))
+      continue;
     judged.add(p);
     const fs = parseFloat(getComputedStyle(p).fontSize);
     if (fs < 12) Z.add(out, 'MO-001', Z.name(p) + ': ' + fs + ' px text');

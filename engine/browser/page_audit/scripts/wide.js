@@ -14,7 +14,8 @@
     return s.overflowX === 'hidden' || s.overflowX === 'clip';
   };
   const locked = hides(de) || (b ? hides(b) : false);
-  const EXEMPT = 'table, pre, code, svg, canvas, video, iframe, map, object, embed, [role=img], [role=grid], [role=application]';
+  const EXEMPT =
+      'table, pre, code, svg, canvas, video, iframe, map, object, embed, [role=img], [role=grid], [role=application]';
   const held = (el) => {
     for (let p = el.parentElement; p && p !== b && p !== de; p = p.parentElement) {
       if (hides(p) && p.getBoundingClientRect().right <= w + 1) return true;
@@ -27,7 +28,8 @@
   for (const el of b.querySelectorAll('*')) {
     const r = el.getBoundingClientRect();
     if (!(r.right > right && r.width > 0)) continue;
-    if (getComputedStyle(el).position === 'fixed' || el.closest(EXEMPT) || !Z.vis(el) || held(el)) continue;
+    if (getComputedStyle(el).position === 'fixed' || el.closest(EXEMPT) || !Z.vis(el) || held(el))
+      continue;
     if (locked && !(r.left < w && (el.innerText || '').trim())) continue;
     right = r.right;
     worst = el;
@@ -39,7 +41,9 @@
     for (let seen = 0; seen < 20000 && (n = walker.nextNode()); seen += 1) {
       if (!n.textContent.trim()) continue;
       const p = n.parentElement;
-      if (!p || ['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE'].includes(p.tagName) || p.closest(EXEMPT)) continue;
+      if (!p || ['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE'].includes(p.tagName) ||
+          p.closest(EXEMPT))
+        continue;
       if (getComputedStyle(p).position === 'fixed' || !Z.vis(p) || held(p)) continue;
       range.selectNodeContents(n);
       const r = range.getBoundingClientRect();
@@ -51,5 +55,9 @@
     }
   }
   if (!worst) return null;
-  return { width: sw, culprit: Z.name(worst) + (fromText ? ' (its text runs out of its box)' : ''), locked };
+  return {
+    width: sw,
+    culprit: Z.name(worst) + (fromText ? ' (its text runs out of its box)' : ''),
+    locked
+  };
 }
