@@ -44,6 +44,7 @@ const SCRIPTS = [
   'vendor/lucide',
   'online-sync',
   'pets/pets',
+  'pets/pets-messages',
   'pets/pets-desktop',
   'pets/pets-settings',
   'settings/settings',
