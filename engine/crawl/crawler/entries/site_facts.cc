@@ -249,16 +249,7 @@ Json site_facts(const std::string& pick) {
 }  // namespace zelto::crawl
 
 extern "C" char* zelto_site_facts(const char* pick, int* status) {
-  std::string text;
-  *status = 1;
-  try {
-    text = zelto::crawl::site_facts(pick ? pick : "").dump();
-    *status = 0;
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "Reading the site failed for a reason the engine could not name.";
-  }
-  char* out = zelto::malloc_copy(text);
-  return out;
+  return zelto::entry_answer(status,
+                             "Reading the site failed for a reason the engine could not name.",
+                             [&] { return zelto::crawl::site_facts(pick ? pick : "").dump(); });
 }
