@@ -1,0 +1,16 @@
+// The branches of the table conversion, each for one family of tables.
+#pragma once
+
+#include "zelto_dataimport.h"
+
+namespace zelto::dataimport {
+
+// The cell of a record under the column the map gives a field; "" when none.
+Cell cell(const Record& r, const ColumnMap& f, std::string_view field);
+
+// Search Console and Bing search tables: stores the records of one table
+// and gives the number of keys stored.
+long search_rows(const std::vector<Record>& rows, const std::string& src, const std::string& kind,
+                 const ColumnMap& f, const Absu& absu, Imported& out);
+
+}  // namespace zelto::dataimport

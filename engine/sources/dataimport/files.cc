@@ -1,0 +1,283 @@
+// A report file cut into report tables by its bytes, not its name: a gzip
+// stream is unpacked (every member), a zip archive is read as one workbook
+// when it holds a workbook's parts and else as a folder of report files, a
+// Clarity JSON export goes to the behaviour analytics reader, an Excel 97
+// workbook is refused, and anything else is delimited text.
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "budget.h"
+#include "core/files.h"
+#include "core/gzip.h"
+#include "core/text.h"
+#include "crawl/import/zelto_import.h"
+#include "outputs/workbook_reader/workbook_reader.h"
+
+namespace zelto::dataimport {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kGzip = "\x1F\x8B";
+constexpr std::string_view kZip = "PK\x03\x04";
+constexpr std::string_view kExcel97 = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr std::string_view kWorkbookEndings[] = {".xlsx", ".xlsm"};
+constexpr std::string_view kTextEndings[] = {".csv", ".tsv", ".txt"};
+constexpr std::string_view kSkipped = "__MACOSX";
+constexpr std::string_view kSheetJoin = " \xE2\x80\xBA ";  // " › "
+constexpr std::size_t kChunk = 1 << 16;
+
+std::string base_name(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ends_with_any(const std::string& lower, std::span<const std::string_view> endings) {
+  return std::any_of(endings.begin(), endings.end(),
+                     [&](std::string_view e) { return lower.ends_with(e); });
+}
+
+std::string size_words(std::uint64_t bytes) {
+  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Table text_table(std::string name, std::string_view bytes) {
+  Table t{std::move(name), {}};
+  for (auto& row : csv_rows(bytes)) {
+    Cells cells;
+    cells.reserve(row.size());
+    for (auto& text : row) cells.emplace_back(std::move(text));
+    t.rows.push_back(std::move(cells));
+  }
+  return t;
+}
+
+std::string gunzip_report(const std::string& packed, const std::string& name, Budget& budget) {
+  try {
+    std::string out =
+        gunzip(packed, {.check = [&](std::uint64_t inflated,
+                                     std::uint64_t read) { budget.check("", inflated, read); }})
+            .data;
+    budget.spend(out.size());
+    return out;
+  } catch (const GzipError& e) {
+    if (e.truncated()) {
+      throw ReportError(name +
+                        " ends in the middle of its gzip stream; download the report again.");
+    }
+    throw ReportError(name + " is not a whole gzip file (" + e.what() +
+                      "); download the report again.");
+  }
+}
+
+using ZipPtr = std::unique_ptr<zip_t, void (*)(zip_t*)>;
+
+ZipPtr open_zip(const std::string& bytes, const std::string& name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    std::string why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (source) zip_source_free(source);
+    throw ReportError(name + " begins like a zip archive but cannot be read as one (" + why +
+                      "); download the report again.");
+  }
+  zip_error_fini(&error);
+  return ZipPtr(archive, zip_discard);
+}
+
+bool skipped_member(const std::string& path) {
+  return path.ends_with('/') || path.find(kSkipped) != std::string::npos ||
+         base_name(path).starts_with('.');
+}
+
+std::string read_member(zip_t* archive, zip_int64_t index, const std::string& member,
+                        const std::string& name, Budget& budget) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  zip_stat_index(archive, index, 0, &st);
+  std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (st.valid & ZIP_STAT_SIZE) budget.check(member, st.size, packed);  // what it declares
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, index, 0),
+                                                         zip_fclose);
+  if (!file) {
+    int code = zip_error_code_zip(zip_get_error(archive));
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP) {
+      throw ReportError(member + " in " + name +
+                        " is protected by a password, which Zelto does not read: unpack it "
+                        "yourself and choose the file inside.");
+    }
+    throw ReportError(member + " in " + name + " cannot be opened (" + zip_strerror(archive) +
+                      "); download the report again.");
+  }
+  std::string out;
+  std::array<char, kChunk> chunk{};
+  zip_int64_t got;
+  while ((got = zip_fread(file.get(), chunk.data(), chunk.size())) > 0) {
+    budget.check(member, out.size() + static_cast<std::uint64_t>(got), packed);
+    out.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  if (got < 0) {
+    throw ReportError(member + " in " + name + " is damaged (" + zip_file_strerror(file.get()) +
+                      "); download the report again.");
+  }
+  budget.spend(out.size());
+  return out;
+}
+
+std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget& budget,
+                              const Limits& limits) {
+  ZipPtr archive = open_zip(bytes, name);
+  std::vector<std::pair<std::string, zip_int64_t>> members;
+  for (zip_int64_t i = 0, n = zip_get_num_entries(archive.get(), 0); i < n; ++i) {
+    const char* member = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+    if (member) members.emplace_back(member, i);
+  }
+  bool workbook = std::any_of(members.begin(), members.end(),
+                              [](const auto& m) { return m.first.starts_with("xl/"); });
+  if (workbook) {
+    archive.reset();
+    return xlsx_tables(std::move(bytes), name, limits);
+  }
+  std::sort(members.begin(), members.end());  // UTF-8 bytes sort as code points
+  std::vector<Table> out;
+  for (const auto& [member, index] : members) {
+    if (skipped_member(member)) continue;
+    std::string data = read_member(archive.get(), index, member, name, budget);
+    std::string lower = ascii_lower(member);
+    if (ends_with_any(lower, kWorkbookEndings)) {
+      for (Table& t : xlsx_tables(std::move(data), member, limits)) out.push_back(std::move(t));
+    } else if (ends_with_any(lower, kTextEndings)) {
+      out.push_back(text_table(base_name(member), data));
+    }
+  }
+  return out;
+}
+
+// A JSON export that Clarity's reader would take: an object holding, or an
+// array of, objects only.
+bool clarity_shaped(const Json& value) {
+  const Json* v = &value;
+  if (v->is_object()) {
+    auto truthy = [](const Json& j) {
+      return !(j.is_null() || (j.is_boolean() && !j.get<bool>()) ||
+               (j.is_number() && j.get<double>() == 0) || (j.is_string() && j.empty()) ||
+               (j.is_array() && j.empty()) || (j.is_object() && j.empty()));
+    };
+    const Json* next = nullptr;
+    if (v->contains("data") && truthy((*v)["data"])) {
+      next = &(*v)["data"];
+    } else if (v->contains("value") && truthy((*v)["value"])) {
+      next = &(*v)["value"];
+    } else {
+      for (const auto& [key, member] : v->items()) {
+        if (member.is_array()) {
+          next = &member;
+          break;
+        }
+      }
+    }
+    if (!next) return false;
+    v = next;
+  }
+  return v->is_array() && !v->empty() &&
+         std::all_of(v->begin(), v->end(), [](const Json& e) { return e.is_object(); });
+}
+
+// Step of a JSON export: true when the bytes are a Clarity export.
+bool is_clarity_export(std::string_view bytes) {
+  std::size_t at = bytes.find_first_not_of(" \t\n\v\f\r");
+  if (at == std::string_view::npos || (bytes[at] != '[' && bytes[at] != '{')) return false;
+  try {
+    return clarity_shaped(loads(text_of(bytes)));
+  } catch (const ParseError&) {
+    return false;  // not decodable or not JSON: read as text
+  }
+}
+
+}  // namespace
+
+void Budget::check_file(std::uint64_t size) const {
+  if (size > limits_.max_bytes) {
+    throw ReportError(file_ + " is larger than " + size_words(limits_.max_bytes) +
+                      ", more than Zelto reads in one report: export a shorter period or fewer "
+                      "rows.");
+  }
+}
+
+void Budget::check(const std::string& member, std::uint64_t inflated, std::uint64_t packed) const {
+  bool too_big = spent_ + inflated > limits_.max_bytes;
+  bool too_dense = inflated > limits_.ratio_floor &&
+                   inflated / std::max<std::uint64_t>(packed, 1) > limits_.max_ratio;
+  if (!too_big && !too_dense) return;
+  std::string what = member.empty() ? file_ : member + " in " + file_;
+  throw ReportError(what + " unpacks to more than " + size_words(limits_.max_bytes) +
+                    " in all, or to more than " + std::to_string(limits_.max_ratio) +
+                    " times its packed size, which is over Zelto's limit for a report (it may be "
+                    "a zip bomb): export a smaller report, or unpack it yourself and check what "
+                    "it holds.");
+}
+
+std::vector<Table> xlsx_tables(std::string data, const std::string& name, const Limits& limits) {
+  std::string shown = base_name(name);
+  sheets::Workbook book = sheets::Workbook::open_bytes(std::move(data), shown,
+                                                       {.max_bytes = limits.max_bytes,
+                                                        .ratio_floor = limits.ratio_floor,
+                                                        .max_ratio = limits.max_ratio});
+  std::vector<Table> out;
+  std::vector<std::string> titles = book.worksheets();
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    Table t{shown + std::string(kSheetJoin) + titles[i], {}};
+    book.rows(i, [&](sheets::CellRow&& row) {
+      Cells cells;
+      cells.reserve(row.size());
+      bool any = false;
+      for (const sheets::Cell& c : row) {
+        std::optional<double> number;
+        if (c.kind == sheets::Cell::Kind::Number) number = c.number;
+        if (c.kind == sheets::Cell::Kind::Integer) number = std::strtod(c.text.c_str(), nullptr);
+        cells.emplace_back(import::cell_text(c), number);
+        any = any || !cells.back().text.empty();
+      }
+      if (any) t.rows.push_back(std::move(cells));
+    });
+    if (!t.rows.empty()) out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::vector<Table> tables(const std::string& path, const Limits& limits) {
+  std::string name = base_name(path);
+  Budget budget(name, limits);
+  std::error_code ec;
+  if (std::uint64_t size = fs::file_size(path, ec); !ec) budget.check_file(size);
+  std::string bytes = read_file(path);
+  budget.check_file(bytes.size());
+  if (bytes.starts_with(kGzip)) {
+    bytes = gunzip_report(bytes, name, budget);
+    if (ascii_lower(name).ends_with(".gz")) name.resize(name.size() - 3);
+  }
+  if (bytes.starts_with(kZip)) return zip_tables(std::move(bytes), name, budget, limits);
+  if (is_clarity_export(bytes)) {
+    throw NotYetError("reading Clarity JSON exports", "the behaviour analytics module");
+  }
+  if (bytes.starts_with(kExcel97)) {
+    throw ReportError(name +
+                      " is an Excel 97 workbook (.xls), which Zelto does not read: save it as "
+                      ".xlsx or CSV, or export CSV.");
+  }
+  std::vector<Table> out;
+  out.push_back(text_table(name, bytes));
+  return out;
+}
+
+}  // namespace zelto::dataimport

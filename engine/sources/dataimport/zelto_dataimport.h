@@ -1,0 +1,229 @@
+// Reading reports that a user downloaded by hand from Google Search Console,
+// Google Analytics 4, Bing Webmaster Tools and Microsoft Clarity: every table
+// of a file (delimited text, workbook, zip or gzip archive), its header row,
+// the known columns, what the table is, and its rows converted into imported
+// rows keyed by page, search, device, appearance or day. Nothing is stored
+// here; a table that cannot be used is told by its table record, not by an
+// error.
+//
+// What this reader deliberately does differently from a plain reading of
+// the text forms of cells:
+//   - A number cell of a workbook keeps its number beside its text, so `num`
+//     of it gives that number: 0.125 stays 0.125 (its text "0.125" would read
+//     as the digit group 125).
+//   - `num` reads "nan" and "inf" as nothing, not as numbers.
+//   - Files, gzip streams and zip members inflate within `Limits`; past them
+//     the read stops with one sentence naming the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/json.h"
+
+namespace zelto::dataimport {
+
+// A file the reader refuses for the user's sake, with one sentence naming it.
+class ReportError : public Error {
+ public:
+  using Error::Error;
+};
+
+// ---- Vocabulary -----------------------------------------------------------
+
+// Source id to display name, in order.
+extern const std::vector<std::pair<std::string, std::string>> SOURCES;
+// Source id to the kinds a full import of that source gives.
+extern const std::vector<std::pair<std::string, std::vector<std::string>>> WANT;
+// Kind to the dashed name under which a missing kind is reported.
+extern const std::vector<std::pair<std::string, std::string>> FAILED_NAME;
+// (source, kind) to the words that describe it.
+extern const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> LABEL;
+// The hosts of AI assistants, a regular expression alternation.
+extern const std::string AI_SOURCES;
+
+struct Field {
+  std::string name;
+  std::vector<std::string> names;  // exact header names, in normal form
+  std::vector<std::string> words;  // contained words
+  std::string exclude;             // pattern ruling a worded header out; "" for none
+};
+// The 21 fields, in order.
+extern const std::vector<Field> FIELDS;
+
+// The words of LABEL for (source, kind), or nothing.
+std::optional<std::string> label_of(std::string_view source, std::string_view kind);
+
+// The header normal form: marks removed, trimmed of white space and outer
+// double quotes, lower case, inner white space runs made one blank.
+std::string nh(std::string_view h);
+
+// ---- Cells and tables -----------------------------------------------------
+
+// One cell: its text, and the number a workbook stored when it was a number.
+struct Cell {
+  std::string text;
+  std::optional<double> number;
+  Cell() = default;
+  Cell(std::string t) : text(std::move(t)) {}  // NOLINT: a text cell
+  Cell(const char* t) : text(t) {}             // NOLINT: a text cell
+  Cell(std::string t, std::optional<double> n) : text(std::move(t)), number(n) {}
+  bool operator==(const Cell& other) const = default;
+};
+using Cells = std::vector<Cell>;
+
+struct Table {
+  std::string name;
+  std::vector<Cells> rows;
+};
+
+// Caps on what one file may hold and inflate to. A gzip stream or zip
+// member past `ratio_floor` inflated bytes may be at most `max_ratio` times
+// its packed size; nothing may pass `max_bytes`, all members together.
+struct Limits {
+  std::uint64_t max_bytes = 1ull << 30;
+  std::uint64_t ratio_floor = 1ull << 20;
+  std::uint64_t max_ratio = 200;
+};
+
+// Decoded text: UTF-16 by its mark, strict UTF-8 (mark dropped), strict
+// Windows-1252, else UTF-8 with U+FFFD. Throws only after a UTF-16 mark.
+std::string text_of(std::string_view raw);
+// The rows of a delimited text, the separator chosen from its first three
+// sample lines; wholly blank records dropped.
+std::vector<std::vector<std::string>> csv_rows(std::string_view raw);
+// One table per worksheet that holds text, named "<base name> › <sheet>".
+std::vector<Table> xlsx_tables(std::string data, const std::string& name,
+                               const Limits& limits = {});
+// Every report table of a file, decided by its bytes.
+std::vector<Table> tables(const std::string& path, const Limits& limits = {});
+
+// Cell values; nothing when the cell holds no readable value.
+std::optional<double> num(const Cell& v);
+std::optional<double> secs(const Cell& v);
+struct Date {
+  int year = 0, month = 0, day = 0;
+  auto operator<=>(const Date&) const = default;
+};
+std::optional<Date> day(std::string_view v);
+std::string iso(const Date& d);
+// Days from a to b, both counted.
+long days_between(const Date& a, const Date& b);
+
+// ---- Header row and columns -----------------------------------------------
+
+// A data record: trimmed header text to untrimmed cell, in column order.
+using Record = std::vector<std::pair<std::string, Cell>>;
+const Cell* cell_of(const Record& r, std::string_view header);
+
+std::optional<std::size_t> header_row(const std::vector<Cells>& rows);
+bool gsc_shape(const std::vector<Cells>& rows, std::size_t hi);
+std::pair<std::vector<std::string>, std::vector<Record>> rows_of(const std::vector<Cells>& rows,
+                                                                 std::size_t hi);
+
+// The user's column choices (field to header text; "" for none), or nothing.
+using Override = std::optional<std::map<std::string, std::string>>;
+// Field name to header text (or nothing), every field in FIELDS order.
+using ColumnMap = std::vector<std::pair<std::string, std::optional<std::string>>>;
+bool present(const ColumnMap& f, std::string_view field);
+std::string column(const ColumnMap& f, std::string_view field);
+
+std::optional<std::string> find(const std::vector<std::string>& headers, std::string_view field,
+                                const Override& override_map = std::nullopt);
+
+struct Description {
+  std::optional<std::string> source;
+  std::optional<std::string> kind;
+  ColumnMap columns;  // when kind is given
+  std::string why;    // when source and kind are nothing
+};
+Description what1(const std::string& name, const std::vector<std::string>& headers,
+                  const std::optional<std::string>& source = std::nullopt,
+                  const Override& override_map = std::nullopt);
+std::vector<Description> what(const std::string& name, const std::vector<std::string>& headers,
+                              const std::optional<std::string>& source = std::nullopt,
+                              const Override& override_map = std::nullopt, bool shape = false);
+
+// ---- Conversion and reading -----------------------------------------------
+
+// (source, kind) to key to data record; pairs and keys keep their first
+// order.
+class Imported {
+ public:
+  Json& at(const std::string& source, const std::string& kind);  // made empty on first use
+  bool has(const std::string& source, const std::string& kind) const;
+  void erase(const std::string& source, const std::string& kind);
+  using Pairs = std::list<std::pair<std::pair<std::string, std::string>, Json>>;
+  const Pairs& pairs() const { return pairs_; }
+
+ private:
+  Pairs pairs_;  // a list, so a record map stays where it is while others are added
+};
+
+// The address rule of one read: a page address made absolute against the
+// crawl's start address.
+using Absu = std::function<std::string(const std::string&)>;
+Absu absu_for(const std::string& start);
+
+// The conversion of one table description. Appends one table record to
+// `said`; returns {"days", "dates"} as far as the table tells them.
+Json one(const std::string& name, const std::vector<Record>& rows, const Description& d,
+         const std::optional<std::string>& traffic, const Absu& absu, Imported& out, Json& said,
+         Json& needs);
+
+struct ReadOptions {
+  std::optional<std::string> source;
+  std::optional<std::string> traffic;
+  Override override_map;
+  std::string start;
+  Limits limits;
+};
+// {"rows": {source: {kind: {key: record}}}, "tables", "needs", "days",
+// "dates"}.
+Json read(const std::string& path, const ReadOptions& options = {});
+
+// One entry per (source, kind) with rows, sorted: source, kind, rows, what.
+Json summary(const Json& read_result);
+// What a file holds, for the import dialog, without keeping it. `run`: the
+// crawl the file is meant for ("" for none).
+Json detect(const std::string& path, const ReadOptions& options, const std::string& run = "");
+
+// ---- Kept imports ----------------------------------------------------------
+
+// A refusal meant for the user; the command line answers it as
+// {"ok": false, "error": text}.
+class Refusal : public Error {
+ public:
+  using Error::Error;
+};
+
+// The site's kept import descriptions, oldest first.
+Json kept(const std::string& host);
+
+struct AddOptions {
+  std::optional<std::string> source;
+  std::optional<std::string> traffic;
+  std::optional<long> days;
+  Override override_map;
+};
+// Keeps a copy of the report for the site of the crawl in `run` and applies
+// it to that crawl.
+Json add(const std::string& run, const std::string& path, const AddOptions& options = {});
+
+// Applies the site's kept imports to the crawl in `run`: source to its note,
+// or "removed". `only`: nothing for every source.
+Json apply(const std::string& run, const std::vector<std::string>& skip = {},
+           const std::optional<std::vector<std::string>>& only = std::nullopt);
+
+// Removes one kept import; with a run, applies its sources again there.
+Json forget(const std::string& host, const std::string& id, const std::string& run = "");
+
+}  // namespace zelto::dataimport
