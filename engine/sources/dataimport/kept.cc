@@ -1,0 +1,194 @@
+// Adding a kept import and forgetting one: the report read first, its copy
+// and description made in a temporary folder that is renamed into place
+// (so a half import never lists), and the sources it gives applied to the
+// open crawl.
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include "store.h"
+#include "zelto_dataimport.h"
+
+namespace zelto::dataimport {
+
+namespace {
+
+constexpr std::size_t kNameCut = 60;
+constexpr std::string_view kMeta = "meta.json";
+
+std::string base_name(const std::string& path) {
+  return fs::path(path).filename().string();
+}
+
+std::string import_id(const std::string& file) {
+  static const Regex kOther("[^A-Za-z0-9.-]+");
+  std::string clean = kOther.sub("-", file);
+  if (clean.size() > kNameCut) clean.resize(kNameCut);
+  return format_local(now(), "%Y%m%d-%H%M%S") + "-" + clean;
+}
+
+// Renames the finished folder into place under the id, or under the id
+// with "-2", "-3"… when an import of the same name was kept in the same
+// second. Gives the id taken.
+std::string move_into_place(const fs::path& temp, const fs::path& site, const std::string& id) {
+  for (int n = 1;; ++n) {
+    std::string next = n == 1 ? id : id + "-" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(site / next, ec)) continue;
+    fs::rename(temp, site / next, ec);
+    if (!ec) return next;
+    if (!fs::exists(site / next))
+      throw FileError("The import could not be kept in " + site.string() + " (" + ec.message() +
+                      "); check that the data folder can be written.");
+  }
+}
+
+std::string refusal_reason(const Json& tables) {
+  std::vector<std::string> parts;
+  for (const Json& t : tables) {
+    if (t.value("used", false)) continue;
+    std::string why = t.contains("why") && t["why"].is_string() ? t["why"].get<std::string>() : "";
+    if (!why.empty()) parts.push_back(t["table"].get<std::string>() + ": " + why);
+  }
+  if (parts.empty()) return "no table Zelto reads";
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
+Json sources_of(const Json& rows) {
+  Json out = Json::array();
+  std::set<std::string> sorted;
+  for (const auto& [source, kinds] : rows.items()) sorted.insert(source);
+  for (const std::string& s : sorted) out.push_back(s);
+  return out;
+}
+
+Json text_or_null(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json();
+}
+
+Json map_json(const Override& o) {
+  Json out = Json::object();
+  if (o) {
+    for (const auto& [field, header] : *o) out[field] = header;
+  }
+  return out;
+}
+
+void write_description(const fs::path& folder, const Json& meta) {
+  write_atomic(folder / kMeta, dumps(meta, {.indent = 1}) + "");
+}
+
+}  // namespace
+
+Json summary(const Json& r) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [source, kinds] : r["rows"].items()) {
+    for (const auto& [kind, records] : kinds.items()) pairs.emplace_back(source, kind);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  Json out = Json::array();
+  for (const auto& [source, kind] : pairs) {
+    out.push_back(Json{{"source", source},
+                       {"kind", kind},
+                       {"rows", r["rows"][source][kind].size()},
+                       {"what", label_of(source, kind).value_or(kind)}});
+  }
+  return out;
+}
+
+Json detect(const std::string& path, const ReadOptions& options, const std::string& run) {
+  ReadOptions with_start = options;
+  with_start.start = run.empty() ? "" : run_start(run);
+  Json r = read(path, with_start);
+  return Json{{"file", base_name(path)},
+              {"found", summary(r)},
+              {"tables", r["tables"]},
+              {"needs", r["needs"]},
+              {"days", r["days"]},
+              {"dates", r["dates"]},
+              {"sources", sources_of(r["rows"])}};
+}
+
+Json add(const std::string& run, const std::string& path, const AddOptions& options) {
+  std::string start = run_start(run);
+  std::string host = host_of(start);
+  fs::path site = kept_dir(host);
+  Json r = read(path, {.source = options.source,
+                       .traffic = options.traffic,
+                       .override_map = options.override_map,
+                       .start = start});
+  std::string file = base_name(path);
+  if (r["rows"].empty()) {
+    throw Refusal("nothing to import from " + file + ": " + refusal_reason(r["tables"]));
+  }
+  fs::create_directories(site);
+  std::string id = import_id(file);
+  fs::path temp = temp_name(site / ("." + id));
+  fs::create_directory(temp);
+  try {
+    std::string extension = ascii_lower(fs::path(file).extension().string());
+    fs::copy_file(path, temp / ("file" + extension));
+    std::error_code ec;
+    fs::last_write_time(temp / ("file" + extension), fs::last_write_time(path), ec);
+    fs::permissions(temp / ("file" + extension), fs::status(path).permissions(), ec);
+    Json found = summary(r);
+    Json meta{{"id", id},
+              {"file", file},
+              {"added", static_cast<std::int64_t>(now())},
+              {"sources", sources_of(r["rows"])},
+              {"found", found},
+              {"source", text_or_null(options.source)},
+              {"traffic", text_or_null(options.traffic)},
+              {"days", options.days && *options.days != 0 ? Json(*options.days) : r["days"]},
+              {"dates", r["dates"]},
+              {"map", map_json(options.override_map)}};
+    write_description(temp, meta);
+    std::string taken = move_into_place(temp, site, id);
+    if (taken != id) {  // the folder's name and the description's id stay one
+      id = taken;
+      meta["id"] = id;
+      write_description(site / id, meta);
+    }
+    sync_path(site);
+    Json applied = dataimport::apply(run, {}, meta["sources"].get<std::vector<std::string>>());
+    return Json{
+        {"ok", true},        {"id", id}, {"host", host}, {"found", found}, {"tables", r["tables"]},
+        {"applied", applied}};
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(temp, ec);
+    throw;
+  }
+}
+
+Json forget(const std::string& host, const std::string& id, const std::string& run) {
+  fs::path site = kept_dir(host);
+  std::string last = fs::path(id).filename().string();
+  fs::path folder = site / last;
+  std::error_code ec;
+  if (last.empty() || last == "." || last == ".." || !fs::is_regular_file(folder / kMeta, ec)) {
+    throw Refusal("no such import: " + id);
+  }
+  Json meta = loads(read_file(folder / kMeta));
+  // With the empty host the site folder is the imports folder itself: only
+  // a folder that says it is this import is removed.
+  if (!meta.is_object() || meta.value("id", "") != last) throw Refusal("no such import: " + id);
+  std::vector<std::string> sources;
+  if (meta.contains("sources") && meta["sources"].is_array()) {
+    for (const Json& s : meta["sources"]) {
+      if (s.is_string()) sources.push_back(s.get<std::string>());
+    }
+  }
+  fs::remove_all(folder);
+  Json applied = run.empty() ? Json::object() : dataimport::apply(run, {}, sources);
+  return Json{{"ok", true}, {"applied", applied}};
+}
+
+}  // namespace zelto::dataimport

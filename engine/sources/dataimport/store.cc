@@ -1,0 +1,106 @@
+#include "store.h"
+
+#include <algorithm>
+
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "core/text.h"
+#include "folders/paths/zelto_paths.h"
+#include "zelto_dataimport.h"
+
+namespace zelto::dataimport {
+
+namespace {
+
+constexpr std::string_view kImports = "imports";
+constexpr std::string_view kMeta = "meta.json";
+
+bool key_character(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+double added_of(const Json& meta) {
+  auto at = meta.find("added");
+  return at != meta.end() && at->is_number() ? at->get<double>() : 0;
+}
+
+}  // namespace
+
+std::string site_key(const std::string& host) {
+  std::string h = lower(host);
+  if (h.starts_with("www.")) h.erase(0, 4);
+  std::u32string out;
+  for (char32_t c : to_u32(h)) out.push_back(key_character(c) ? c : U'_');
+  return from_u32(out);
+}
+
+fs::path kept_dir(const std::string& host) {
+  std::string key = site_key(host);
+  if (key == "." || key == "..") {
+    throw Error("The site \"" + host +
+                "\" has no name Zelto can keep imports under; open a crawl of a web site and "
+                "import the report there.");
+  }
+  fs::path imports = fs::path(paths::data_dir()) / kImports;
+  return key.empty() ? imports : imports / key;
+}
+
+Json kept(const std::string& host) {
+  fs::path dir = kept_dir(host);
+  Json out = Json::array();
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return out;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<Json> metas;
+  for (const std::string& name : names) {
+    if (name.starts_with('.')) continue;  // an import still being written
+    std::string text;
+    if (!fs::is_regular_file(dir / name / kMeta, ec)) continue;
+    try {
+      if (!try_read_file(dir / name / kMeta, text)) continue;
+    } catch (const FileError&) {
+      continue;  // no permission: not listed
+    }
+    try {
+      Json meta = loads(text);
+      if (meta.is_object()) metas.push_back(std::move(meta));
+    } catch (const ParseError&) {
+      // a description cut short or edited by hand: not a kept import
+    }
+  }
+  std::stable_sort(metas.begin(), metas.end(),
+                   [](const Json& a, const Json& b) { return added_of(a) < added_of(b); });
+  for (Json& meta : metas) out.push_back(std::move(meta));
+  return out;
+}
+
+std::string run_start(const std::string& run) {
+  sql::Db db(fs::path(run) / "crawl.sqlite", {.read_only = true, .create = false});
+  std::string start;
+  for (const sql::Row& row : db.query("SELECT key, value FROM settings")) {
+    if (row[0].as_text() == "start") start = row[1].as_text();
+  }
+  return start;
+}
+
+std::string host_of(const std::string& address) {
+  std::string u = address.find("//") != std::string::npos ? address : "https://" + address;
+  auto slashes = u.find("//");
+  std::string rest = u.substr(slashes + 2);
+  std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+  auto at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  std::string host;
+  if (authority.starts_with('[')) {
+    host = authority.substr(1, authority.find(']') - 1);
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  return lower(host);
+}
+
+}  // namespace zelto::dataimport

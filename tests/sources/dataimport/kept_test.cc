@@ -1,0 +1,230 @@
+// Kept imports on real files: a report added for the site of a fixture
+// crawl keeps its copy and description in the site's folder and writes its
+// rows and settings into the crawl database; listing, applying again and
+// forgetting; refusals that leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "../../folders/paths/scratch.h"
+#include "archives.h"
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "sources/dataimport/zelto_dataimport.h"
+
+namespace zelto::dataimport {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using zelto::testing::EnvGuard;
+using zelto::testing::ScratchDir;
+
+class Kept : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.set("ZELTO_DATA", (dir / "data").string());
+    env.unset("HOME");
+    env.unset("XDG_DATA_HOME");
+    run = make_run("run1", "https://www.Example.com/");
+  }
+
+  std::string make_run(const std::string& name, const std::string& start) {
+    fs::path folder = dir / "runs" / name;
+    fs::create_directories(folder);
+    sql::Db db(folder / "crawl.sqlite");
+    db.script("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+    if (!start.empty()) db.execute("INSERT INTO settings VALUES ('start', ?)", {start});
+    db.commit();
+    return folder.string();
+  }
+
+  std::string report(const std::string& name, const std::string& text) {
+    write_bytes(dir / name, text);
+    return (dir / name).string();
+  }
+
+  std::vector<std::vector<std::string>> rows_in(const std::string& run_folder) {
+    sql::Db db(fs::path(run_folder) / "crawl.sqlite");
+    std::vector<std::vector<std::string>> out;
+    for (const sql::Row& r :
+         db.query("SELECT source, kind, key, data FROM source_rows ORDER BY rowid")) {
+      out.push_back({r[0].as_text(), r[1].as_text(), r[2].as_text(), r[3].as_text()});
+    }
+    return out;
+  }
+
+  std::string setting(const std::string& run_folder, const std::string& key) {
+    sql::Db db(fs::path(run_folder) / "crawl.sqlite");
+    auto row = db.query_one("SELECT value FROM settings WHERE key = ?", {key});
+    return row ? (*row)[0].as_text() : "(absent)";
+  }
+
+  ScratchDir dir;
+  EnvGuard env;
+  std::string run;
+};
+
+const std::string kPages =
+    "Top pages,Clicks,Impressions,CTR,Position\n"
+    "https://example.com/,30,1000,3%,4.2\n"
+    "/a,1,10,10%,2\n";
+
+TEST_F(Kept, AddKeepsTheCopyAndItsDescription) {
+  std::string path = report("GSC export (May).CSV", kPages);
+  Json answer = add(run, path, {.source = "gsc", .days = 0});
+  ASSERT_TRUE(answer["ok"].get<bool>());
+  std::string id = answer["id"];
+  EXPECT_TRUE(std::regex_match(id, std::regex(R"(\d{8}-\d{6}-GSC-export-May-\.CSV)"))) << id;
+  EXPECT_EQ(answer["host"], "www.example.com");
+  fs::path folder = dir / "data" / "imports" / "example.com" / id;
+  EXPECT_EQ(read_file(folder / "file.csv"), kPages) << "a byte-for-byte copy, extension lowered";
+  Json meta = loads(read_file(folder / "meta.json"));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : meta.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "file", "added", "sources", "found", "source",
+                                            "traffic", "days", "dates", "map"}));
+  EXPECT_EQ(meta["file"], "GSC export (May).CSV");
+  EXPECT_EQ(meta["sources"], Json::array({"gsc"}));
+  EXPECT_EQ(
+      dumps(meta["found"]),
+      R"([{"source": "gsc", "kind": "page", "rows": 2, "what": "pages with clicks and impressions"}])");
+  EXPECT_EQ(meta["traffic"], nullptr);
+  EXPECT_EQ(meta["map"], Json::object());
+  EXPECT_EQ(read_file(folder / "meta.json").substr(0, 9), "{\n \"id\": ") << "one space a level";
+
+  EXPECT_EQ(rows_in(run),
+            (std::vector<std::vector<std::string>>{
+                {"gsc", "page", "https://example.com/",
+                 R"({"clicks": 30.0, "impressions": 1000.0, "position": 4.2, "ctr": 0.03})"},
+                {"gsc", "page", "https://www.Example.com/a",
+                 R"({"clicks": 1.0, "impressions": 10.0, "position": 2.0, "ctr": 0.1})"}}));
+  EXPECT_EQ(setting(run, "source_gsc"),
+            "imported from GSC export (May).CSV: 2 pages with clicks and impressions (no URL "
+            "Inspection: Search Console has no export of it)");
+  EXPECT_EQ(setting(run, "source_gsc_file"), "GSC export (May).CSV");
+  EXPECT_EQ(setting(run, "source_gsc_failed"), "query-page,page-device,appearance,inspection");
+  EXPECT_EQ(setting(run, "gsc_days"), "90");
+  EXPECT_EQ(answer["applied"]["gsc"], setting(run, "source_gsc"));
+
+  Json listed = kept("example.com");
+  ASSERT_EQ(listed.size(), 1u) << "the page's host without www reaches the same folder";
+  EXPECT_EQ(listed[0], meta);
+}
+
+TEST_F(Kept, TheSameNameInTheSameSecondGetsASuffix) {
+  std::string path = report("Pages.csv", kPages);
+  std::string first = add(run, path)["id"], second = add(run, path)["id"];
+  if (first.substr(0, 15) != second.substr(0, 15)) GTEST_SKIP() << "the second changed between";
+  EXPECT_EQ(second, first + "-2");
+  EXPECT_EQ(kept("example.com").size(), 2u);
+  EXPECT_EQ(kept("example.com")[1]["id"], second);
+}
+
+TEST_F(Kept, NothingToImportIsRefusedAndLeavesNothing) {
+  std::string path = report("odd.zip", "");
+  write_zip(dir / "odd.zip",
+            {{"a.csv", "nothing,known\n"}, {"b.csv", "Page,Clicks,Impressions\n"}});
+  try {
+    add(run, path);
+    FAIL() << "no refusal";
+  } catch (const Refusal& e) {
+    EXPECT_STREQ(e.what(),
+                 "nothing to import from odd.zip: a.csv: no column names Zelto knows in its "
+                 "first 15 lines; b.csv: no row with a value Zelto reads");
+  }
+  EXPECT_FALSE(fs::exists(dir / "data" / "imports" / "example.com"));
+  write_zip(dir / "odd.zip", {{"x.pdf", "%PDF"}});
+  EXPECT_THROW(
+      {
+        try {
+          add(run, path);
+        } catch (const Refusal& e) {
+          EXPECT_STREQ(e.what(), "nothing to import from odd.zip: no table Zelto reads");
+          throw;
+        }
+      },
+      Refusal);
+}
+
+TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
+  std::string older = report("Older.csv", "Page,Clicks,Impressions\n/old,1,2\n");
+  std::string newer = report(
+      "Newer.csv", "Page,Date,Clicks,Impressions\n/new,2024-03-01,5,6\n/new,2024-03-28,1,1\n");
+  std::string a = add(run, older)["id"];
+  // Added a second later in the listing's order: its description says so.
+  Json b_answer = add(run, newer);
+  std::string b = b_answer["id"];
+  fs::path site = dir / "data" / "imports" / "example.com";
+  Json meta = loads(read_file(site / a / "meta.json"));
+  meta["added"] = meta["added"].get<long>() - 10;
+  write_atomic(site / a / "meta.json", dumps(meta, {.indent = 1}));
+
+  Json applied = apply(run);
+  EXPECT_EQ(applied["gsc"],
+            "imported from Older.csv, Newer.csv, 2024-03-01 to 2024-03-28: 1 pages with clicks "
+            "and impressions (no URL Inspection: Search Console has no export of it)");
+  EXPECT_EQ(rows_in(run).size(), 1u) << "rows of one kind are not merged across imports";
+  EXPECT_EQ(rows_in(run)[0][2], "https://www.Example.com/new");
+  EXPECT_EQ(setting(run, "gsc_days"), "28");
+
+  Json gone = forget("www.example.com", b, run);
+  EXPECT_EQ(dumps(gone["applied"]),
+            R"x({"gsc": "imported from Older.csv: 1 pages with clicks and impressions (no URL )x"
+            R"x(Inspection: Search Console has no export of it)"})x");
+  EXPECT_FALSE(fs::exists(site / b));
+  forget("example.com", a, run);
+  EXPECT_TRUE(rows_in(run).empty());
+  EXPECT_EQ(setting(run, "source_gsc"), "(absent)");
+  EXPECT_EQ(setting(run, "source_gsc_file"), "(absent)");
+  EXPECT_EQ(setting(run, "gsc_days"), "90") << "gsc_days stays as the last apply wrote it";
+  EXPECT_EQ(dumps(apply(run)), "{}") << "taken out once; then left alone";
+}
+
+TEST_F(Kept, ForgetRefusesWhatIsNotThisSitesImport) {
+  std::string id = add(run, report("Pages.csv", kPages))["id"];
+  auto refused = [&](const std::string& host, const std::string& i) {
+    try {
+      forget(host, i);
+    } catch (const Refusal& e) {
+      return std::string(e.what());
+    }
+    return std::string("(removed)");
+  };
+  EXPECT_EQ(refused("other.example", id), "no such import: " + id);
+  EXPECT_EQ(refused("example.com", "../other/" + id), "(removed)")
+      << "only the last path component counts";
+  EXPECT_FALSE(fs::exists(dir / "data" / "imports" / "example.com" / id));
+
+  // With the empty host the site folder is the imports folder: a site's
+  // folder there is no import of the empty host.
+  add(run, report("Pages.csv", kPages));
+  write_bytes(dir / "data" / "imports" / "example.com" / "meta.json", "{\"id\": \"x\"}");
+  EXPECT_EQ(refused("", "example.com"), "no such import: example.com");
+  EXPECT_TRUE(fs::exists(dir / "data" / "imports" / "example.com"));
+  EXPECT_THROW(kept(".."), Error);
+  EXPECT_THROW(kept("."), Error);
+}
+
+TEST_F(Kept, ListingPassesOverBrokenEntries) {
+  fs::path site = dir / "data" / "imports" / "example.com";
+  fs::create_directories(site / "no-meta");
+  fs::create_directories(site / "bad-meta");
+  write_bytes(site / "bad-meta" / "meta.json", "{\"id\": ");
+  write_bytes(site / "stray.txt", "x");
+  fs::create_directories(site / ".20240101-000000-x.123.1.tmp");
+  write_bytes(site / ".20240101-000000-x.123.1.tmp" / "meta.json", "{\"id\": \"x\"}");
+  EXPECT_EQ(kept("example.com"), Json::array());
+  EXPECT_EQ(kept("never.example"), Json::array());
+}
+
+TEST_F(Kept, DetectDescribesWithoutKeeping) {
+  Json d = detect(report("p.csv", kPages), {}, run);
+  EXPECT_EQ(d["file"], "p.csv");
+  EXPECT_EQ(d["sources"], Json::array({"gsc"}));
+  EXPECT_EQ(d["found"][0]["rows"], 2);
+  EXPECT_FALSE(fs::exists(dir / "data" / "imports"));
+}
+
+}  // namespace
+}  // namespace zelto::dataimport
