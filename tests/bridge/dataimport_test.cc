@@ -62,11 +62,11 @@ TEST_F(DataImport, TheStoreWordKeepsListsAndForgets) {
 }
 
 TEST_F(DataImport, WhatIsNotBuiltYetAnswersInTheNotYetForm) {
-  std::string ga = (engine.root() / "ga.csv").string();
-  std::ofstream(ga) << "Landing page,Sessions\n/a,3\n";
-  Answer a = engine.run({"dataimport", "detect", ga});
+  std::string ai = (engine.root() / "ai.csv").string();
+  std::ofstream(ai) << "Grounding query,Citations\nshoes,3\n";
+  Answer a = engine.run({"dataimport", "detect", ai});
   EXPECT_EQ(a.status, 3) << a.out << a.err;
-  EXPECT_NE((a.out + a.err).find("Not available yet: reading Google Analytics 4 tables"),
+  EXPECT_NE((a.out + a.err).find("Not available yet: reading Bing AI Performance tables"),
             std::string::npos)
       << a.out << a.err;
 }

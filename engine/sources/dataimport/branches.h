@@ -13,4 +13,12 @@ Cell cell(const Record& r, const ColumnMap& f, std::string_view field);
 long search_rows(const std::vector<Record>& rows, const std::string& src, const std::string& kind,
                  const ColumnMap& f, const Absu& absu, Imported& out);
 
+// Google Analytics 4 tables: gives the number of records taken, or nothing
+// when the table was refused for want of its traffic (its table and need
+// records appended then).
+std::optional<long> analytics_rows(const std::string& name, const std::vector<Record>& rows,
+                                   const std::string& kind, const ColumnMap& f,
+                                   const std::optional<std::string>& traffic, const Absu& absu,
+                                   Imported& out, Json& said, Json& needs, const Json& cols);
+
 }  // namespace zelto::dataimport

@@ -91,8 +91,8 @@ void Imported::erase(const std::string& source, const std::string& kind) {
 }
 
 Json one(const std::string& name, const std::vector<Record>& rows, const Description& d,
-         const std::optional<std::string>& /*traffic*/, const Absu& absu, Imported& out, Json& said,
-         Json& /*needs*/) {
+         const std::optional<std::string>& traffic, const Absu& absu, Imported& out, Json& said,
+         Json& needs) {
   Json ret = Json::object();
   if (!d.source && d.kind == "filters") return filters(name, rows, d.columns, said);
   if (!d.source) {
@@ -117,8 +117,11 @@ Json one(const std::string& name, const std::vector<Record>& rows, const Descrip
   }
   if (src == "gsc" || src == "bing") {
     got = search_rows(rows, src, kind, d.columns, absu, out);
-  } else if (kind == "landing" || kind == "daily" || kind == "views") {
-    throw NotYetError("reading Google Analytics 4 tables", "the analytics report reader");
+  } else {
+    std::optional<long> taken =
+        analytics_rows(name, rows, kind, d.columns, traffic, absu, out, said, needs, cols);
+    if (!taken) return ret;  // refused: it asks for the traffic instead
+    got = *taken;
   }
   if (got != 0) {
     said.push_back(Json{{"table", name},

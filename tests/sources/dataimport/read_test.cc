@@ -159,8 +159,6 @@ TEST(Read, ABingPagesExport) {
 
 TEST(Read, WhatIsNotBuiltYetSaysSo) {
   ScratchDir dir;
-  write_bytes(dir / "ga.csv", "Landing page,Sessions\n/a,3\n");
-  EXPECT_THROW(read((dir / "ga.csv").string()), NotYetError);
   write_bytes(dir / "ai.csv", "Grounding query,Citations\nshoes,3\n");
   EXPECT_THROW(read((dir / "ai.csv").string()), NotYetError);
 }

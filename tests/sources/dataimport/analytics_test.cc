@@ -1,0 +1,159 @@
+// Google Analytics 4 exports: landing pages split into organic and
+// AI-referred visits by channel, by source or by the traffic the user
+// names, the need record when none of them says, sessions-weighted bounce
+// rates, engagement time from its average, organic days and page views.
+#include <gtest/gtest.h>
+
+#include "../../folders/paths/scratch.h"
+#include "archives.h"
+#include "sources/dataimport/zelto_dataimport.h"
+
+namespace zelto::dataimport {
+namespace {
+
+using namespace testing;
+using zelto::testing::ScratchDir;
+
+Json read_text(const std::string& text, std::optional<std::string> traffic = std::nullopt,
+               const std::string& start = "") {
+  ScratchDir dir;
+  write_bytes(dir / "ga.csv", text);
+  return read((dir / "ga.csv").string(), {.traffic = traffic, .start = start});
+}
+
+std::vector<std::string> keys(const Json& rows, const char* kind) {
+  std::vector<std::string> out;
+  if (!rows.contains("ga4") || !rows["ga4"].contains(kind)) return out;
+  for (const auto& [key, record] : rows["ga4"][kind].items()) out.push_back(key);
+  return out;
+}
+
+using Keys = std::vector<std::string>;
+
+TEST(Analytics, TheChannelDecidesTheTraffic) {
+  Json r = read_text(
+      "Landing page,Session default channel group,Sessions\n"
+      "/a,Organic Search,1\n/b,organic   SEARCH,1\n/c,Organic Social,1\n/d,Direct,1\n/e,,1\n",
+      "ai");
+  EXPECT_EQ(keys(r["rows"], "landing_organic"), (Keys{"/a", "/b"}));
+  EXPECT_EQ(keys(r["rows"], "landing_ai"), Keys{}) << "the option is not used with a channel";
+}
+
+TEST(Analytics, TheSourceDecidesTheTraffic) {
+  Json r = read_text(
+      "Landing page,Session source / medium,Session default channel group,Sessions\n"
+      "/a,chatgpt.com / referral,Referral,1\n/b,google / organic,Organic Search,1\n"
+      "/c,perplexity.ai / referral,Organic Search,1\n");
+  EXPECT_EQ(keys(r["rows"], "landing_ai"), (Keys{"/a", "/c"})) << "an AI source wins";
+  EXPECT_EQ(keys(r["rows"], "landing_organic"), Keys{"/b"});
+
+  r = read_text(
+      "Landing page,Session source / medium,Sessions\n"
+      "/a,google / organic,1\n/b,bing / organic,1\n/c,google / cpc,1\n/d,(direct) / (none),1\n"
+      "/e,CHATGPT.COM,1\n");
+  EXPECT_EQ(keys(r["rows"], "landing_organic"), (Keys{"/a", "/b"}));
+  EXPECT_EQ(keys(r["rows"], "landing_ai"), Keys{"/e"});
+
+  r = read_text("Landing page,Session source,Sessions\n/a,google,1\n");
+  EXPECT_EQ(dumps(r["tables"][0]["why"]), R"("no row with a value Zelto reads")")
+      << "a source alone is no organic visit";
+}
+
+TEST(Analytics, WithoutChannelOrSourceTheUserSays) {
+  const std::string table = "Landing page,Sessions\n/a,3\n,9\n";
+  EXPECT_EQ(keys(read_text(table, "ai")["rows"], "landing_ai"), Keys{"/a"});
+  EXPECT_EQ(keys(read_text(table, "organic")["rows"], "landing_organic"), Keys{"/a"});
+  for (std::optional<std::string> option :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("paid")}) {
+    Json r = read_text(table, option);
+    EXPECT_EQ(dumps(r["needs"]), R"([{"table": "ga.csv", "need": "traffic"}])");
+    EXPECT_EQ(
+        dumps(r["tables"]),
+        R"([{"table": "ga.csv", "used": false, "why": "which traffic it holds is not in )"
+        R"(the file: say Organic Search or AI assistants", "columns": {"url": "Landing page", )"
+        R"("sessions": "Sessions"}}])");
+    EXPECT_EQ(r["rows"], Json::object());
+  }
+}
+
+struct BounceCase {
+  const char* rows;  // page,sessions,bounce lines
+  double want;
+  const char* why;
+};
+
+TEST(Analytics, BounceRatesAreWeightedBySessions) {
+  const BounceCase cases[] = {
+      {"/a,100,0.6\n/a,300,0.2\n", 0.3, "weighted"},
+      {"/a,100,\n/a,100,0.5\n", 0.25, "a row without bounce weighs in the sessions"},
+      {"/a,100,0.5\n/a,100,\n", 0.5, "the other order"},
+      {"/a,10,45\n", 0.45, "above 1 is a percentage"},
+      {"/a,10,45%\n", 0.45, "a percent sign"},
+      {"/a,10,0.45\n", 0.45, "a fraction"},
+      {"/a,10,1\n", 1, "one stays one"},
+      {"/a,10,-\n", 0, "a dash is zero"},
+  };
+  for (const BounceCase& c : cases) {
+    Json r = read_text(std::string("Landing page,Sessions,Bounce rate\n") + c.rows, "organic");
+    EXPECT_NEAR(r["rows"]["ga4"]["landing_organic"]["/a"]["bounceRate"].get<double>(), c.want,
+                1e-12)
+        << c.why;
+  }
+}
+
+TEST(Analytics, ALandingRecordAddsUp) {
+  Json r = read_text(
+      "Landing page,Sessions,Engaged sessions,Average engagement time per session,Key events\n"
+      "/a,10,4,1m 30s,1\nhttps://example.com/a,5,1,0:00:10,2\n/b,1,1,2s,0\n",
+      "organic", "https://example.com/");
+  EXPECT_EQ(dumps(r["rows"]["ga4"]["landing_organic"]),
+            R"({"https://example.com/a": {"sessions": 15.0, "engagedSessions": 5.0, )"
+            R"("userEngagementDuration": 950.0, "keyEvents": 3.0}, "https://example.com/b": )"
+            R"({"sessions": 1.0, "engagedSessions": 1.0, "userEngagementDuration": 2.0, )"
+            R"("keyEvents": 0.0}})");
+  EXPECT_EQ(r["tables"][0]["rows"], 3) << "records taken, not keys";
+  EXPECT_EQ(r["tables"][0]["what"], "landing pages");
+
+  r = read_text(
+      "Landing page,Sessions,User engagement,Average engagement time per session\n"
+      "/a,10,100,1m\n",
+      "ai");
+  EXPECT_EQ(r["rows"]["ga4"]["landing_ai"]["/a"]["userEngagementDuration"], 100.0)
+      << "the total wins over the average";
+}
+
+TEST(Analytics, OrganicDaysAndPageViews) {
+  Json r = read_text(
+      "Date,Session default channel group,Sessions\n"
+      "20240105,Organic Search,3\n20240105,Organic Search,2\n20240106,Direct,9\nnot a day,Organic "
+      "Search,1\n");
+  EXPECT_EQ(dumps(r["rows"]), R"({"ga4": {"daily_organic": {"20240105": {"sessions": 5.0}}}})");
+  EXPECT_EQ(r["dates"], Json::array({"2024-01-05", "2024-01-06"}));
+  EXPECT_EQ(r["days"], 2);
+
+  r = read_text("Date,Sessions\n20240105,3\n", "ai");
+  EXPECT_EQ(r["tables"][0]["why"], "no row with a value Zelto reads") << "days are organic only";
+
+  r = read_text("Page path and screen class,Views\n/a,3\n/a,4\n,100\n");
+  EXPECT_EQ(dumps(r["rows"]), R"({"ga4": {"views": {"/a": {"screenPageViews": 7.0}}}})");
+  EXPECT_TRUE(r["needs"].empty()) << "views never ask for the traffic";
+}
+
+TEST(Analytics, TwoTablesOfOneFileAddUp) {
+  ScratchDir dir;
+  write_zip(dir / "ga.zip", {{"a.csv", "Landing page,Sessions\n/a,1\n"},
+                             {"b.csv", "Landing page,Sessions\n/a,2\n"}});
+  Json r = read((dir / "ga.zip").string(), {.traffic = "organic"});
+  EXPECT_EQ(r["rows"]["ga4"]["landing_organic"]["/a"]["sessions"], 3.0);
+}
+
+TEST(Analytics, ASearchTableWithSessionsIsReadTwice) {
+  Json r = read_text("Page,Clicks,Impressions,Sessions\n/a,1,10,4\n", "organic");
+  EXPECT_EQ(r["tables"].size(), 2u);
+  EXPECT_EQ(r["rows"]["gsc"]["page"]["/a"]["clicks"], 1.0);
+  EXPECT_EQ(r["rows"]["ga4"]["landing_organic"]["/a"]["sessions"], 4.0);
+}
+
+}  // namespace
+}  // namespace zelto::dataimport
