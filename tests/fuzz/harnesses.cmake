@@ -2,7 +2,8 @@
 # never by the ordinary build or `make test`. Each harness is one executable
 # fuzz_<name> in <build>/fuzz/, with its seed corpus in tests/fuzz/corpus/<name>/.
 set(ZELTO_FUZZ_DIR "${CMAKE_SOURCE_DIR}/tests/fuzz")
-foreach(name robots sitemap extract normalize bodies)
+foreach(name robots sitemap extract normalize bodies report_tables report_csv report_xlsx
+        report_cells)
   add_executable(fuzz_${name} "${ZELTO_FUZZ_DIR}/${name}_fuzz.cc")
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_include_directories(fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}/engine")
@@ -14,6 +15,9 @@ target_link_libraries(fuzz_sitemap PRIVATE zelto_crawl)
 target_link_libraries(fuzz_extract PRIVATE zelto_crawl)
 target_link_libraries(fuzz_normalize PRIVATE zelto_crawl)
 target_link_libraries(fuzz_bodies PRIVATE zelto_bodies)
+foreach(name report_tables report_csv report_xlsx report_cells)
+  target_link_libraries(fuzz_${name} PRIVATE zelto_dataimport)
+endforeach()
 
 # Clang 14 cannot emit coverage counters into coroutine frames under UBSan
 # ("Cannot represent a difference across sections"). The browser client and

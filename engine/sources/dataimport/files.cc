@@ -261,6 +261,11 @@ std::vector<Table> tables(const std::string& path, const Limits& limits) {
   std::error_code ec;
   if (std::uint64_t size = fs::file_size(path, ec); !ec) budget.check_file(size);
   std::string bytes = read_file(path);
+  return tables_of(std::move(bytes), name, limits);
+}
+
+std::vector<Table> tables_of(std::string bytes, std::string name, const Limits& limits) {
+  Budget budget(name, limits);
   budget.check_file(bytes.size());
   if (bytes.starts_with(kGzip)) {
     bytes = gunzip_report(bytes, name, budget);

@@ -105,6 +105,8 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name,
                                const Limits& limits = {});
 // Every report table of a file, decided by its bytes.
 std::vector<Table> tables(const std::string& path, const Limits& limits = {});
+// The same for bytes already in memory, named `name` (a base name).
+std::vector<Table> tables_of(std::string bytes, std::string name, const Limits& limits = {});
 
 // Cell values; nothing when the cell holds no readable value.
 std::optional<double> num(const Cell& v);
