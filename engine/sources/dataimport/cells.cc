@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <date/date.h>
+
 #include "core/regex.h"
 #include "core/text.h"
 #include "zelto_dataimport.h"
@@ -56,13 +58,18 @@ const std::vector<Regex>& date_formats() {
 constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                         "jul", "aug", "sep", "oct", "nov", "dec"};
 
-bool leap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+bool exists(int y, int m, int d) {
+  return date::year_month_day(date::year(y), date::month(static_cast<unsigned>(m)),
+                              date::day(static_cast<unsigned>(d)))
+      .ok();
 }
 
-int month_days(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
+// A named group of the match, "" when the format has no such group.
+std::string field(const Match& m, std::string_view name) {
+  for (const auto& [group, value] : m.groupdict()) {
+    if (group == name) return value.value_or("");
+  }
+  return "";
 }
 
 std::string remove_all(std::string text, std::string_view what) {
@@ -84,24 +91,6 @@ std::optional<double> decimal(const std::string& text) {
   double value = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-// Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
-// A named group of the match, "" when the format has no such group.
-std::string field(const Match& m, std::string_view name) {
-  for (const auto& [group, value] : m.groupdict()) {
-    if (group == name) return value.value_or("");
-  }
-  return "";
-}
-
-long days_from_civil(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 }  // namespace
@@ -169,7 +158,7 @@ std::optional<Date> day(std::string_view v) {
       d.month = std::atoi(field(*m, "m").c_str());
     }
     d.day = std::atoi(strip(field(*m, "d")).c_str());
-    if (d.day >= 1 && d.day <= month_days(d.year, d.month)) return d;
+    if (exists(d.year, d.month, d.day)) return d;
   }
   return std::nullopt;
 }
@@ -181,7 +170,11 @@ std::string iso(const Date& d) {
 }
 
 long days_between(const Date& a, const Date& b) {
-  return days_from_civil(b.year, b.month, b.day) - days_from_civil(a.year, a.month, a.day) + 1;
+  auto days = [](const Date& d) {
+    return date::sys_days(date::year(d.year) / static_cast<unsigned>(d.month) /
+                          static_cast<unsigned>(d.day));
+  };
+  return (days(b) - days(a)).count() + 1;
 }
 
 }  // namespace zelto::dataimport

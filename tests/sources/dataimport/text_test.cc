@@ -3,41 +3,28 @@
 // read alike, and the separator chosen from the first three sample lines.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-
-#include "../../folders/paths/scratch.h"
+#include "../../core/formats/python_oracle.h"
 #include "core/json.h"
 #include "sources/dataimport/zelto_dataimport.h"
 
 namespace zelto::dataimport {
 namespace {
 
-using zelto::testing::ScratchDir;
-using zelto::testing::write_text;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr const char* kOracle = R"(
 import csv, io, json, sys
-text = open(sys.argv[1], encoding='utf-8', newline='').read()
-rows = [r for r in csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[2])
+given = json.load(open(sys.argv[1]))
+rows = [r for r in csv.reader(io.StringIO(given['text'], newline=''), delimiter=given['delimiter'])
         if any(c.strip() for c in r)]
 print(json.dumps(rows))
 )";
 
-Rows python_rows(const std::string& text, char delimiter) {
-  ScratchDir dir;
-  write_text(dir / "oracle.py", kOracle);
-  write_text(dir / "table.txt", text);
-  std::string command = "/usr/bin/python3 '" + (dir / "oracle.py").string() + "' '" +
-                        (dir / "table.txt").string() + "' '" + std::string(1, delimiter) + "'";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::array<char, 4096> buffer{};
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return loads(out).get<Rows>();
+std::optional<Rows> python_rows(const std::string& text, char delimiter) {
+  auto out = zelto::testing::run_python(kOracle,
+                                        {{"text", text}, {"delimiter", std::string(1, delimiter)}});
+  if (!out) return std::nullopt;
+  return out->get<Rows>();
 }
 
 struct QuotingCase {
@@ -61,7 +48,9 @@ TEST(CsvRows, OddQuotingReadsAsPythonsCsvReader) {
       {"a,b\r\n1,2", ',', "no line end at the end"},
   };
   for (const QuotingCase& c : cases) {
-    EXPECT_EQ(csv_rows(c.text), python_rows(c.text, c.delimiter)) << c.why;
+    std::optional<Rows> want = python_rows(c.text, c.delimiter);
+    SKIP_WITHOUT_PYTHON(want);
+    EXPECT_EQ(csv_rows(c.text), *want) << c.why;
   }
 }
 
