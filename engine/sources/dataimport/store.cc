@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "core/url_split.h"
 #include "folders/paths/zelto_paths.h"
 #include "zelto_dataimport.h"
 
@@ -88,18 +89,12 @@ std::string run_start(const std::string& run) {
 }
 
 std::string host_of(const std::string& address) {
-  std::string u = address.find("//") != std::string::npos ? address : "https://" + address;
-  auto slashes = u.find("//");
-  std::string rest = u.substr(slashes + 2);
-  std::string authority = rest.substr(0, rest.find_first_of("/?#"));
-  auto at = authority.rfind('@');
-  if (at != std::string::npos) authority.erase(0, at + 1);
-  std::string host;
-  if (authority.starts_with('[')) {
-    host = authority.substr(1, authority.find(']') - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
+  std::string netloc =
+      url_split(address.find("//") != std::string::npos ? address : "https://" + address).netloc;
+  auto at = netloc.rfind('@');
+  if (at != std::string::npos) netloc.erase(0, at + 1);
+  std::string host = netloc.starts_with('[') ? netloc.substr(1, netloc.find(']') - 1)
+                                             : netloc.substr(0, netloc.find(':'));
   return lower(host);
 }
 

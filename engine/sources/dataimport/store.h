@@ -6,18 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "core/json.h"
+#include "zelto_dataimport.h"
 
 namespace zelto::dataimport {
 
 namespace fs = std::filesystem;
 
-std::string site_key(const std::string& host);
 // The site folder; refuses the site keys "." and "..". Creates nothing.
 fs::path kept_dir(const std::string& host);
-// The crawl's start address, "" when it has none. Throws for a run folder
-// without a crawl database.
-std::string run_start(const std::string& run);
-std::string host_of(const std::string& address);
 
 }  // namespace zelto::dataimport

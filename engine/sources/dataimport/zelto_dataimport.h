@@ -207,6 +207,16 @@ class Refusal : public Error {
   using Error::Error;
 };
 
+// The site key of a host: lower case, one leading "www." dropped, every
+// character but a-z, 0-9, "." and "-" made "_".
+std::string site_key(const std::string& host);
+// The host of an address, lower case; an address without "//" is read as
+// https. "" when it has none.
+std::string host_of(const std::string& address);
+// The crawl's start address, "" when it has none. Throws for a run folder
+// without a crawl database.
+std::string run_start(const std::string& run);
+
 // The site's kept import descriptions, oldest first.
 Json kept(const std::string& host);
 

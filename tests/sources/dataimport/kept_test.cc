@@ -70,6 +70,33 @@ const std::string kPages =
     "https://example.com/,30,1000,3%,4.2\n"
     "/a,1,10,10%,2\n";
 
+struct HostCase {
+  const char* address;
+  const char* host;
+  const char* key;
+};
+
+TEST(SiteKey, HostsAndTheirFolders) {
+  const HostCase cases[] = {
+      {"https://WWW.Example.COM/", "www.example.com", "example.com"},
+      {"https://www.b\xC3\xBC"
+       "cher.example/",
+       "www.b\xC3\xBC"
+       "cher.example",
+       "b_cher.example"},
+      {"https://www.www.example.org/x", "www.www.example.org", "www.example.org"},
+      {"Example.com:8080/x", "example.com", "example.com"},
+      {"https://user:pw@shop.example:443/", "shop.example", "shop.example"},
+      {"http://[::1]:8080/", "::1", "__1"},
+      {"", "", ""},
+  };
+  for (const HostCase& c : cases) {
+    EXPECT_EQ(host_of(c.address), c.host) << c.address;
+    EXPECT_EQ(site_key(host_of(c.address)), c.key) << c.address;
+  }
+  EXPECT_EQ(site_key("a  b"), "a__b") << "each character its own underscore";
+}
+
 TEST_F(Kept, AddKeepsTheCopyAndItsDescription) {
   std::string path = report("GSC export (May).CSV", kPages);
   Json answer = add(run, path, {.source = "gsc", .days = 0});
