@@ -118,13 +118,14 @@ Gathered gather(const std::string& src, const std::vector<Json>& imports, const 
                                    .override_map = override_of(meta),
                                    .start = start});
     if (r["rows"].contains(src)) {
-      for (const auto& [kind, records] : r["rows"][src].items()) {
+      for (const auto& item : r["rows"][src].items()) {
+        const std::string kind = item.key();
         auto at = std::find_if(g.kinds.begin(), g.kinds.end(),
                                [&](const auto& k) { return k.first == kind; });
         if (at != g.kinds.end()) {
-          at->second = records;
+          at->second = item.value();
         } else {
-          g.kinds.emplace_back(kind, records);
+          g.kinds.emplace_back(kind, item.value());
         }
       }
     }
