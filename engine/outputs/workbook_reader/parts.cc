@@ -1,6 +1,7 @@
 #include "parts.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 
 #include "core/files.h"
@@ -151,12 +152,18 @@ bool Part::next() {
   return rc == 1;
 }
 
+// Compared in place: the rows of a large sheet ask this of every node.
 bool Part::is_start(const char* local) const {
-  return type() == XML_READER_TYPE_ELEMENT && local_name() == local;
+  return type() == XML_READER_TYPE_ELEMENT && has_local_name(local);
 }
 
 bool Part::is_end(const char* local) const {
-  return type() == XML_READER_TYPE_END_ELEMENT && local_name() == local;
+  return type() == XML_READER_TYPE_END_ELEMENT && has_local_name(local);
+}
+
+bool Part::has_local_name(const char* local) const {
+  const xmlChar* name = xmlTextReaderConstLocalName(reader_);
+  return name && std::strcmp(reinterpret_cast<const char*>(name), local) == 0;
 }
 
 std::string Part::local_name() const {

@@ -76,6 +76,7 @@ class Part {
 
  private:
   static int pull(void* self, char* buffer, int length);
+  bool has_local_name(const char* local) const;
   Archive& archive_;
   std::string name_;
   zip_file_t* file_ = nullptr;
