@@ -227,6 +227,30 @@ void Budget::check(const std::string& member, std::uint64_t inflated, std::uint6
                     "it holds.");
 }
 
+namespace {
+
+// Text that the usual trimming would leave as it is: it neither starts nor
+// ends with an ASCII space or a byte that may begin a Unicode space.
+bool trimmed_already(const std::string& text) {
+  auto plain = [](unsigned char c) { return c > 0x20 && c < 0x80; };
+  return !text.empty() && plain(text.front()) && plain(text.back());
+}
+
+// A workbook cell as a report cell: its text as the export's other forms
+// write it, and its number when it is one.
+Cell report_cell(sheets::Cell& c) {
+  using Kind = sheets::Cell::Kind;
+  if (c.kind == Kind::Integer) {
+    double number = std::strtod(c.text.c_str(), nullptr);
+    return {std::move(c.text), number};
+  }
+  if (c.kind == Kind::Number) return {import::cell_text(c), c.number};
+  if (c.kind != Kind::Empty && trimmed_already(c.text)) return {std::move(c.text), std::nullopt};
+  return {import::cell_text(c), std::nullopt};
+}
+
+}  // namespace
+
 std::vector<Table> xlsx_tables(std::string data, const std::string& name, const Limits& limits) {
   std::string shown = base_name(name);
   sheets::Workbook book = sheets::Workbook::open_bytes(std::move(data), shown,
@@ -241,11 +265,8 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
       Cells cells;
       cells.reserve(row.size());
       bool any = false;
-      for (const sheets::Cell& c : row) {
-        std::optional<double> number;
-        if (c.kind == sheets::Cell::Kind::Number) number = c.number;
-        if (c.kind == sheets::Cell::Kind::Integer) number = std::strtod(c.text.c_str(), nullptr);
-        cells.emplace_back(import::cell_text(c), number);
+      for (sheets::Cell& c : row) {
+        cells.push_back(report_cell(c));
         any = any || !cells.back().text.empty();
       }
       if (any) t.rows.push_back(std::move(cells));
