@@ -253,5 +253,27 @@ TEST_F(Kept, DetectDescribesWithoutKeeping) {
   EXPECT_FALSE(fs::exists(dir / "data" / "imports"));
 }
 
+TEST_F(Kept, DetectListsWhatItFoundInOrder) {
+  write_zip(dir / "both.zip",
+            {{"bing.csv", "Page URL,Clicks,Impressions,Avg. Position\nhttps://example.com/,1,2,3\n"},
+             {"qp.csv", "Query,Page,Clicks,Impressions\nshoes,/a,1,2\nboots,/a,1,2\n"}});
+  Json d = detect((dir / "both.zip").string(), {});
+  EXPECT_EQ(d["sources"], Json::array({"bing", "gsc"}));
+  EXPECT_EQ(dumps(d["found"]),
+            R"([{"source": "bing", "kind": "page", "rows": 1, "what": "pages with Bing traffic"}, )"
+            R"({"source": "gsc", "kind": "page", "rows": 1, "what": "pages with clicks and )"
+            R"(impressions"}, {"source": "gsc", "kind": "query_page", "rows": 2, "what": )"
+            R"("searches by page"}])");
+
+  write_bytes(dir / "ga.csv.gz", gzip_member("Landing page,Sessions\n/a,3\n"));
+  d = detect((dir / "ga.csv.gz").string(), {});
+  EXPECT_EQ(d["file"], "ga.csv.gz") << "the file keeps its .gz; its table does not";
+  EXPECT_EQ(d["tables"][0]["table"], "ga.csv");
+  EXPECT_EQ(dumps(d["needs"]), R"([{"table": "ga.csv", "need": "traffic"}])");
+  EXPECT_EQ(d["found"], Json::array());
+  d = detect((dir / "ga.csv.gz").string(), {.traffic = "organic"});
+  EXPECT_EQ(d["found"][0]["kind"], "landing_organic");
+}
+
 }  // namespace
 }  // namespace zelto::dataimport
