@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/numbers.h"
 #include "core/sqlite.h"
 #include "store.h"
 #include "zelto_dataimport.h"
@@ -36,15 +37,6 @@ std::optional<std::string> failed_name(const std::string& kind) {
     if (k == kind) return name;
   }
   return std::nullopt;
-}
-
-std::string grouped(std::size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view with) {
@@ -170,7 +162,8 @@ std::string summary_text(const std::string& src, const Gathered& g) {
     auto at = std::find_if(g.kinds.begin(), g.kinds.end(),
                            [&](const auto& k) { return k.first == kind; });
     if (at == g.kinds.end()) continue;
-    parts.push_back(grouped(at->second.size()) + " " + label_of(src, kind).value_or(kind));
+    parts.push_back(format_thousands(static_cast<std::int64_t>(at->second.size())) + " " +
+                    label_of(src, kind).value_or(kind));
   }
   return joined(parts, ", ");
 }

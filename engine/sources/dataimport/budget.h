@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zelto_dataimport.h"
 
@@ -24,5 +25,13 @@ class Budget {
   Limits limits_;
   std::uint64_t spent_ = 0;
 };
+
+// Refuses a report of more than `max_cells` cells, naming it.
+[[noreturn]] void refuse_cells(const std::string& name, std::uint64_t max_cells);
+
+// csv_rows of bytes the caller hands over, refused (naming `name`) when it
+// could hold more than `max_cells` cells.
+std::vector<std::vector<std::string>> csv_rows_within(std::string raw, const std::string& name,
+                                                      std::uint64_t max_cells);
 
 }  // namespace zelto::dataimport

@@ -13,6 +13,7 @@
 #include "budget.h"
 #include "core/files.h"
 #include "core/gzip.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/import/zelto_import.h"
 #include "outputs/workbook_reader/workbook_reader.h"
@@ -48,9 +49,9 @@ std::string size_words(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-Table text_table(std::string name, std::string_view bytes) {
+Table text_table(std::string name, std::string bytes, const Limits& limits) {
   Table t{std::move(name), {}};
-  for (auto& row : csv_rows(bytes)) {
+  for (auto& row : csv_rows_within(std::move(bytes), t.name, limits.max_cells)) {
     Cells cells;
     cells.reserve(row.size());
     for (auto& text : row) cells.emplace_back(std::move(text));
@@ -157,7 +158,7 @@ std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget
     if (ends_with_any(lower, kWorkbookEndings)) {
       for (Table& t : xlsx_tables(std::move(data), member, limits)) out.push_back(std::move(t));
     } else if (ends_with_any(lower, kTextEndings)) {
-      out.push_back(text_table(base_name(member), data));
+      out.push_back(text_table(base_name(member), std::move(data), limits));
     }
   }
   return out;
@@ -205,6 +206,13 @@ bool is_clarity_export(std::string_view bytes) {
 }
 
 }  // namespace
+
+void refuse_cells(const std::string& name, std::uint64_t max_cells) {
+  throw ReportError(name + " holds more than " +
+                    format_thousands(static_cast<std::int64_t>(max_cells)) +
+                    " cells, more than Zelto reads in one report: export a shorter period or "
+                    "fewer columns.");
+}
 
 void Budget::check_file(std::uint64_t size) const {
   if (size > limits_.max_bytes) {
@@ -258,6 +266,7 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
                                                         .ratio_floor = limits.ratio_floor,
                                                         .max_ratio = limits.max_ratio});
   std::vector<Table> out;
+  std::uint64_t cells_kept = 0;
   std::vector<std::string> titles = book.worksheets();
   for (std::size_t i = 0; i < titles.size(); ++i) {
     Table t{shown + std::string(kSheetJoin) + titles[i], {}};
@@ -269,7 +278,10 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
         cells.push_back(report_cell(c));
         any = any || !cells.back().text.empty();
       }
-      if (any) t.rows.push_back(std::move(cells));
+      if (!any) return;
+      cells_kept += cells.size();
+      if (cells_kept > limits.max_cells) refuse_cells(shown, limits.max_cells);
+      t.rows.push_back(std::move(cells));
     });
     if (!t.rows.empty()) out.push_back(std::move(t));
   }
@@ -302,7 +314,7 @@ std::vector<Table> tables_of(std::string bytes, std::string name, const Limits& 
                       ".xlsx or CSV, or export CSV.");
   }
   std::vector<Table> out;
-  out.push_back(text_table(name, bytes));
+  out.push_back(text_table(name, std::move(bytes), limits));
   return out;
 }
 

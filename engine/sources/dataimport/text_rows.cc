@@ -2,7 +2,9 @@
 // separator chosen from the first three sample lines, and the records read
 // with the lenient spreadsheet quoting that the crawl import reads too.
 #include <algorithm>
+#include <limits>
 
+#include "budget.h"
 #include "core/text.h"
 #include "crawl/import/zelto_import.h"
 #include "zelto_dataimport.h"
@@ -62,8 +64,21 @@ std::string text_of(std::string_view raw) {
 }
 
 std::vector<std::vector<std::string>> csv_rows(std::string_view raw) {
-  std::string text = text_of(raw);
-  std::vector<std::vector<std::string>> rows = import::csv_records(text, separator(text));
+  return csv_rows_within(std::string(raw), "", std::numeric_limits<std::uint64_t>::max());
+}
+
+std::vector<std::vector<std::string>> csv_rows_within(std::string raw, const std::string& name,
+                                                      std::uint64_t max_cells) {
+  std::string text = import::table_text("", std::move(raw));
+  char sep = separator(text);
+  // Every cell ends at a separator or a line end: their count bounds the
+  // cells before any is made.
+  std::uint64_t bound =
+      1 + static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(), [&](char c) {
+        return c == sep || c == '\n' || c == '\r';
+      }));
+  if (bound > max_cells) refuse_cells(name, max_cells);
+  std::vector<std::vector<std::string>> rows = import::csv_records(text, sep);
   std::erase_if(rows, [](const std::vector<std::string>& row) {
     return std::all_of(row.begin(), row.end(),
                        [](const std::string& c) { return strip(c).empty(); });

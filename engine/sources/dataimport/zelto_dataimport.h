@@ -92,6 +92,8 @@ struct Limits {
   std::uint64_t max_bytes = 1ull << 30;
   std::uint64_t ratio_floor = 1ull << 20;
   std::uint64_t max_ratio = 200;
+  // The most cells one file's tables may hold together.
+  std::uint64_t max_cells = 10'000'000;
 };
 
 // Decoded text: UTF-16 by its mark, strict UTF-8 (mark dropped), strict

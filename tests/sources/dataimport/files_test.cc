@@ -170,6 +170,23 @@ TEST(Tables, BombsAreRefusedWithinTheCaps) {
       << said;
 }
 
+TEST(Tables, TooManyCellsAreRefusedBeforeTheyAreMade) {
+  ScratchDir dir;
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "a,b,c,d,e\n";
+  write_bytes(dir / "many.csv", many);
+  const Limits few{.max_cells = 9999};
+  EXPECT_EQ(error_of([&] { tables((dir / "many.csv").string(), few); }),
+            "many.csv holds more than 9,999 cells, more than Zelto reads in one report: export a "
+            "shorter period or fewer columns.");
+  EXPECT_EQ(tables((dir / "many.csv").string(), {.max_cells = 10001})[0].rows.size(), 2000u);
+  std::string book = read_bytes(std::string(DATAIMPORT_FIXTURES) + "/pages-openpyxl.xlsx");
+  EXPECT_NE(error_of([&] {
+              xlsx_tables(book, "pages.xlsx", {.max_cells = 20});
+            }).find("pages.xlsx holds more than 20 cells"),
+            std::string::npos);
+}
+
 TEST(Tables, ALargeFileIsRefusedBeforeItIsRead) {
   ScratchDir dir;
   write_bytes(dir / "big.csv", std::string(2 << 20, 'a'));

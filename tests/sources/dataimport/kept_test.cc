@@ -254,9 +254,10 @@ TEST_F(Kept, DetectDescribesWithoutKeeping) {
 }
 
 TEST_F(Kept, DetectListsWhatItFoundInOrder) {
-  write_zip(dir / "both.zip",
-            {{"bing.csv", "Page URL,Clicks,Impressions,Avg. Position\nhttps://example.com/,1,2,3\n"},
-             {"qp.csv", "Query,Page,Clicks,Impressions\nshoes,/a,1,2\nboots,/a,1,2\n"}});
+  write_zip(
+      dir / "both.zip",
+      {{"bing.csv", "Page URL,Clicks,Impressions,Avg. Position\nhttps://example.com/,1,2,3\n"},
+       {"qp.csv", "Query,Page,Clicks,Impressions\nshoes,/a,1,2\nboots,/a,1,2\n"}});
   Json d = detect((dir / "both.zip").string(), {});
   EXPECT_EQ(d["sources"], Json::array({"bing", "gsc"}));
   EXPECT_EQ(dumps(d["found"]),
