@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/gzip.h"
+#include "core/inflate_limits.h"
 #include "core/text.h"
 #include "zelto_import.h"
 
@@ -27,12 +28,6 @@ std::string file_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string size_words(std::uint64_t bytes) {
-  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
 // Counts inflated bytes against the limits.
 class Budget {
  public:
@@ -40,10 +35,10 @@ class Budget {
 
   // `packed`: the packed bytes that gave the `inflated` bytes so far.
   void check(std::uint64_t inflated, std::uint64_t packed) const {
-    bool too_big = inflated > limits_.max_bytes;
-    bool too_dense = inflated > limits_.ratio_floor &&
-                     inflated / std::max<std::uint64_t>(packed, 1) > limits_.max_ratio;
-    if (!too_big && !too_dense) return;
+    if (inflate_within({limits_.max_bytes, limits_.ratio_floor, limits_.max_ratio}, inflated,
+                       packed)) {
+      return;
+    }
     throw ExportError(file_name(path_) + " unpacks to more than " + size_words(limits_.max_bytes) +
                       ", or to more than " + std::to_string(limits_.max_ratio) +
                       " times its packed size past " + size_words(limits_.ratio_floor) +

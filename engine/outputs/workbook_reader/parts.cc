@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/inflate_limits.h"
 
 namespace zelto::sheets {
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOCDATA;
-
-std::string size_words(std::uint64_t bytes) {
-  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
 
 std::string owned(xmlChar* text) {
   std::string out = text ? reinterpret_cast<const char*>(text) : "";
@@ -28,10 +23,8 @@ std::string owned(xmlChar* text) {
 }  // namespace
 
 bool Budget::allows(std::uint64_t more) const {
-  std::uint64_t total = used_ + more;
-  if (total > limits_.max_bytes) return false;
-  return total <= limits_.ratio_floor ||
-         total / std::max<std::uint64_t>(packed_, 1) <= limits_.max_ratio;
+  return inflate_within({limits_.max_bytes, limits_.ratio_floor, limits_.max_ratio}, used_ + more,
+                        packed_);
 }
 
 void Budget::refuse() const {

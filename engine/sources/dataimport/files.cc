@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "budget.h"
 #include "core/files.h"
 #include "core/gzip.h"
+#include "core/inflate_limits.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/import/zelto_import.h"
@@ -41,12 +43,6 @@ std::string base_name(const std::string& path) {
 bool ends_with_any(const std::string& lower, std::span<const std::string_view> endings) {
   return std::any_of(endings.begin(), endings.end(),
                      [&](std::string_view e) { return lower.ends_with(e); });
-}
-
-std::string size_words(std::uint64_t bytes) {
-  if (bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
 }
 
 Table text_table(std::string name, std::string bytes, const Limits& limits) {
@@ -223,9 +219,12 @@ void Budget::check_file(std::uint64_t size) const {
 }
 
 void Budget::check(const std::string& member, std::uint64_t inflated, std::uint64_t packed) const {
+  // The ratio is this stream's own; the size counts every stream of the file.
   bool too_big = spent_ + inflated > limits_.max_bytes;
-  bool too_dense = inflated > limits_.ratio_floor &&
-                   inflated / std::max<std::uint64_t>(packed, 1) > limits_.max_ratio;
+  bool too_dense = !inflate_within({.max_bytes = std::numeric_limits<std::uint64_t>::max(),
+                                    .ratio_floor = limits_.ratio_floor,
+                                    .max_ratio = limits_.max_ratio},
+                                   inflated, packed);
   if (!too_big && !too_dense) return;
   std::string what = member.empty() ? file_ : member + " in " + file_;
   throw ReportError(what + " unpacks to more than " + size_words(limits_.max_bytes) +
