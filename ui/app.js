@@ -459,6 +459,9 @@ function actionItems() {
     ],
   ];
   if (!meta) return items;
+  items.push([
+    'Export…', 'The PDF report, the workbook, the pages as Markdown and more', openExport, !App.data
+  ]);
   if (meta.kind === 'import') {
     items.push(['note', 'An imported crawl cannot be re-crawled. Use New Crawl.']);
     return items;

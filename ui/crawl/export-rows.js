@@ -182,10 +182,13 @@ function csvRow(n) {
       X().figure(n.urls, 'URL'), ' · ', X().figure(n.flags, 'flag'), ' · ',
       X().figure(n.tickets, 'ticket')
     ],
-    settings: field(
-        'Format',
-        el('select', {id: 'x-csv-format'},
-           CSV_FORMATS.map((o) => el('option', {value: o.id, selected: o.id === f.id}, o.label)))),
+    settings:
+        el('div', {class: 'xset'},
+           field(
+               'Format',
+               el('select', {id: 'x-csv-format'},
+                  CSV_FORMATS.map(
+                      (o) => el('option', {value: o.id, selected: o.id === f.id}, o.label))))),
     help: f.doc,
     helpId: 'x-csv-help'
   });

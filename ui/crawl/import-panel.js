@@ -84,10 +84,8 @@ function toolOf(key) { return TOOLS.find((t) => t.key === key) || TOOLS[TOOLS.le
 // choices, whether the first row is a header, and the preset.
 function mapping() {
   const t = toolOf(I.tool);
-  const map = Object.assign({}, I.map);
-  if (t.key !== 'csv') return Object.assign({_header: true}, map, {_preset: t.key});
-  if (I.header !== null) map._header = I.header;
-  return map;
+  if (t.key !== 'csv') return Object.assign({_header: true}, I.map, {_preset: t.key});
+  return Object.assign(I.header !== null ? {_header: I.header} : {}, I.map);
 }
 
 // Why Import cannot run yet, or '' when it can.

@@ -173,27 +173,23 @@ async function open(host, run) {
   const name = packName(meta);
   const out = el('p', {class: 'xout', id: 'pk-out', 'aria-live': 'polite'});
   const go = K.btn('Make the ZIP', {id: 'pk-ok'}, true);
+  const saveTo =
+      el('select', {id: 'pk-to'}, el('option', {value: '', selected: to === ''}, 'Downloads'),
+         places.map((p) => el('option', {value: p.path, selected: p.path === to}, p.name)));
+  const body =
+      el('div', {class: 'pkdlg'},
+         el('p', {},
+            `One ZIP file, ${name}.zip, with a README that says what it holds. From the ` +
+                `crawl of ${K.crawlDate(meta)}.`),
+         field('pk-for', 'Prepared For', own.client || lastClient || site),
+         field('pk-by', 'Prepared By', brand.by || '', 'A name, or empty'), brandBox(site, brand),
+         el('div', {class: 'pkparts'}, PARTS.map((p) => partBox(p, n))), detailChoice(),
+         el('div', {class: 'kf kfield'}, el('label', {for: 'pk-to'
+            }, 'Save To'), saveTo), out);
   const dlg = K.dialog({
     title: `Client Pack (ZIP) of ${site}`,
     wide: true,
-    body: [
-      el('p', {},
-         `One ZIP file, ${name}.zip, with a README that says what it holds. From the crawl of ${
-             K.crawlDate(meta)}.`),
-      field('pk-for', 'Prepared For', own.client || lastClient || site),
-      field('pk-by', 'Prepared By', brand.by || '', 'A name, or empty'),
-      brandBox(site, brand),
-      el('div', {class: 'pkparts'}, PARTS.map((p) => partBox(p, n))),
-      detailChoice(),
-      el('div', {class: 'kf kfield'},
-         el('label',
-            {for: 'pk-to'
-            },
-            'Save To'),
-         el('select', {id: 'pk-to'}, el('option', {value: '', selected: to === ''}, 'Downloads'),
-            places.map((p) => el('option', {value: p.path, selected: p.path === to}, p.name)))),
-      out,
-    ],
+    body,
     actions: [K.btn('Cancel', {'data-kclose': true}), go],
   });
   const box = dlg.el;

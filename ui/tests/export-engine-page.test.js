@@ -53,7 +53,16 @@ test.after(async () => {
 
 async function openPage(extra) {
   const fx = Object.assign({answers: {}, jobs: {}, engine: true}, extra || {});
-  const opened = await browser.page(fx, (page) => answerWith(page, host));
+  // Each test starts from no stored branding, as on a first run.
+  const opened = await browser.page(fx, async (page) => {
+    await answerWith(page, host);
+    await page.addInitScript(() => {
+      if (!sessionStorage.getItem('zelto-test-cleared')) {
+        localStorage.clear();
+        sessionStorage.setItem('zelto-test-cleared', '1');
+      }
+    });
+  });
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   return opened;
 }
@@ -74,14 +83,20 @@ async function axe(page, selector) {
       .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
-async function shot(page, name, selector) {
+async function shot(page, name, scroller) {
   if (!SHOTS) return;
   fs.mkdirSync(SHOTS, {recursive: true});
   for (const [look, size] of [['wide', WIDE], ['narrow', NARROW]]) {
     await page.setViewportSize(size);
-    await page.waitForTimeout(150);
-    const target = selector ? page.locator(selector).first() : page;
-    await target.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
+    for (const [end, top] of [['top', 0], ['end', 1e6]]) {
+      await page.evaluate(([sel, y]) => {
+        const box = sel ? document.querySelector(sel) : null;
+        if (box) box.scrollTop = y;
+      }, [scroller, top]);
+      // Past the layout's transitions at the new width.
+      await page.waitForTimeout(800);
+      await page.screenshot({path: path.join(SHOTS, `${name}-${look}-${end}.png`)});
+    }
   }
   await page.setViewportSize(WIDE);
 }
@@ -228,7 +243,8 @@ test('For the Client makes the PDF and the workbook in place and opens them', {s
       count ? tickets.includes(`${count} ticket`) : tickets.includes('None in this crawl'),
       tickets);
   assert.deepEqual(await axe(page, '[data-card="pc-client"]'), []);
-  await shot(page, 'for-the-client', '[data-card="pc-client"]');
+  await page.evaluate(() => document.querySelector('[data-card="pc-client"]').scrollIntoView());
+  await shot(page, 'for-the-client', null);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -345,6 +361,107 @@ test(
       assert.match(
           done.step,
           new RegExp(`^Done in \\d+ seconds: .*, [\\d,]+ HTML pages of ${data.pages.length} URLs`));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+// A PNG of one pixel.
+const PIXEL = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+    'base64');
+
+test(
+    'Settings › Branded Report keeps a site\'s branding, its logo, and previews the PDF', {skip},
+    async () => {
+      const dir = fs.mkdtempSync(path.join(host.dir, 'logo-'));
+      const logo = path.join(dir, 'acme.png');
+      fs.writeFileSync(logo, PIXEL);
+      const {page, problems} = await openPage({picks: [logo]});
+      await openCrawl(page);
+      await page.click('#b-export');
+      await page.waitForSelector('#panel .xsheet .xrows');
+      assert.match(await page.textContent('#panel [data-x="pdf"] .khelp'), /^No branding yet\./);
+      await page.click('[data-xdo="brand"]');
+      await page.waitForSelector('#s-brand');
+      const site = await page.evaluate(() => window.ZeltoExtras.siteOf(window.crawlMeta()));
+      assert.equal(await page.inputValue('#br-scope'), site);
+      assert.equal(await page.evaluate(() => document.getElementById('panel').hidden), true);
+
+      await page.fill('#br-agency', 'Acme SEO');
+      await page.press('#br-agency', 'Tab');
+      await page.fill('#br-hex', '#12');
+      await page.press('#br-hex', 'Tab');
+      const bad = await page.evaluate(() => !document.getElementById('br-hex-bad').hidden);
+      await page.fill('#br-hex', '#1A2B3C');
+      await page.press('#br-hex', 'Tab');
+      await page.click('[data-brand="logo"]');
+      await page.waitForSelector('#s-brand [data-brand="nologo"]');
+      const kept =
+          await page.evaluate((s) => JSON.parse(localStorage.getItem(`zelto-report:${s}`)), site);
+      assert.equal(bad, true, 'a short hex value is marked');
+      assert.equal(kept.agency, 'Acme SEO');
+      assert.equal(kept.color, '#1a2b3c');
+      assert.equal(kept.logoName, 'acme.png');
+      assert.ok(fs.existsSync(kept.logo) && kept.logo !== logo, 'the logo is a kept copy');
+      assert.equal(await page.evaluate(() => localStorage.getItem('zelto-report')), null);
+      assert.deepEqual(await axe(page, '#ssheet'), []);
+      await shot(page, 'branded-report', '#s-panes');
+
+      await page.click('[data-brand="preview"]');
+      await page.waitForFunction(
+          () => /^Saved: /.test(document.getElementById('br-said').textContent), null,
+          {timeout: 120000});
+      const opened = await page.evaluate(
+          () => window.__ZELTO__.calls.filter((c) => c.command === 'openPath')
+                    .map((c) => c.args.path));
+      assert.equal(opened.length, 1);
+      assert.ok(pdfPages(opened[0]) >= 1);
+
+      // The defaults scope shows the built-in defaults, untouched by the site.
+      await page.selectOption('#br-scope', '');
+      await page.waitForFunction(() => document.getElementById('br-agency').value === '');
+      assert.equal(await page.inputValue('#br-hex'), '#2F6FEB');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the client pack dialog gathers the parts and says what the engine answers', {skip},
+    async () => {
+      const {page, problems} = await openPage();
+      await openCrawl(page);
+      await page.click('#b-export');
+      await page.waitForSelector('#panel .xsheet .xrows');
+      const tickets = (data.tickets || []).length;
+      if (!tickets) {
+        assert.equal(await page.locator('[data-x="pack"]').count(), 0);
+        await page.close();
+        return;
+      }
+      await page.click('[data-xdo="pack"]');
+      await page.waitForSelector('.kdlg #pk-ok');
+      const title = await page.textContent('.kdlg h2');
+      assert.match(title, /^Client Pack \(ZIP\) of 127\.0\.0\.1:\d+$/);
+      assert.deepEqual(await axe(page, '.kdlg'), []);
+      await shot(page, 'client-pack', '.kdlg-box');
+      for (const id of ['pk-pdf', 'pk-xlsx', 'pk-tix', 'pk-imp']) await page.uncheck(`#${id}`);
+      assert.equal(
+          await page.isVisible('#pk-detail'), false, 'the detail choice goes with the workbook');
+      await page.click('#pk-ok');
+      assert.equal(await page.textContent('#pk-out'), 'Choose one part at least.');
+      await page.check('#pk-pdf');
+      await page.click('#pk-ok');
+      await page.waitForFunction(
+          () => !document.querySelector('#pk-out .kspin') &&
+              document.getElementById('pk-out').textContent);
+      const said = await page.textContent('#pk-out');
+      assert.equal(said, 'Not Available Yet The client pack comes with the client pack builder.');
+      const sent = await page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.command === 'store' && c.args.action === 'pack')
+                    .map((c) => JSON.parse(c.args.input)));
+      assert.deepEqual(sent.map((s) => [s.parts, s.to]), [[['pdf'], '']]);
+      assert.equal(await page.isEnabled('#pk-ok'), true);
       assert.deepEqual(problems, []);
       await page.close();
     });
