@@ -189,7 +189,7 @@ function csvRow(n) {
                el('select', {id: 'x-csv-format'},
                   CSV_FORMATS.map(
                       (o) => el('option', {value: o.id, selected: o.id === f.id}, o.label))))),
-    help: f.doc,
+    help: docOf(f.doc) ? f.doc : null,
     helpId: 'x-csv-help'
   });
 }
@@ -480,10 +480,16 @@ const ACTIONS = {
   tasks: toggleTasks,
 };
 
-function openHelp(doc) {
+// The help page of a destination, when the engine lists one.
+function docOf(id) {
   const list = X().state.list;
-  const dest = ((list && list.dests) || []).find((d) => d.id === doc);
-  if (dest && dest.doc) en().openUrl(dest.doc).catch(() => {});
+  const dest = ((list && list.dests) || []).find((d) => d.id === id);
+  return dest && dest.doc ? dest.doc : '';
+}
+
+function openHelp(id) {
+  const doc = docOf(id);
+  if (doc) en().openUrl(doc).catch(() => {});
 }
 
 function wireTaskFilter() {
@@ -506,7 +512,10 @@ function wireSettings(root) {
       const desc = root.querySelector('#x-csv-desc');
       if (desc) desc.textContent = f.text;
       const help = root.querySelector('#x-csv-help');
-      if (help) help.setAttribute('data-xhelp', f.doc);
+      if (help) {
+        help.setAttribute('data-xhelp', f.doc);
+        help.hidden = !docOf(f.doc);
+      }
     });
   }
   const depth = root.querySelector('#x-sm-depth');

@@ -247,7 +247,10 @@ function head() {
 }
 
 function show(...body) {
-  window.panel(el('div', {class: 'xsheet', role: 'region', 'aria-label': 'Export'}, head(), body));
+  window.panel(
+      el('div',
+         {class: 'xsheet', role: 'region', 'aria-label': 'Export', on: {keydown: closeOnEscape}},
+         head(), body));
   const back = window.document.querySelector('#panel .xsheet [data-back]');
   if (back) {
     back.addEventListener('click', () => {
@@ -258,15 +261,16 @@ function show(...body) {
   }
 }
 
+// Escape inside a sheet closes it (a dialog above it closes first).
+function closeOnEscape(ev) {
+  if (ev.key === 'Escape' && !window.document.querySelector('.kdlg')) window.panel(null);
+}
+
 function saveToField() {
   const to = chosenTo();
   const note = placeNote(to);
   return el(
-      'div', {class: 'xto'},
-      el('label',
-         {for: 'x-to'
-         },
-         'Save To', ' ', K.info('xSaveTo', true)),
+      'div', {class: 'xto'}, el('label', {'for': 'x-to'}, 'Save To', ' ', K.info('xSaveTo', true)),
       el('select', {id: 'x-to'},
          saveToOptions().map(([v, name]) => el('option', {value: v, selected: v === to}, name))),
       el('p', {class: 'khelp', id: 'x-note', hidden: !note}, note),
@@ -429,6 +433,7 @@ window.ZeltoExport = {
   joined,
   openFile,
   home,
+  closeOnEscape,
 };
 window.exportPanel = open;
 })();

@@ -138,11 +138,7 @@ function detailChoice() {
 
 function field(id, label, value, placeholder) {
   return el(
-      'div', {class: 'kf kfield'},
-      el('label',
-         {for: id
-         },
-         label),
+      'div', {class: 'kf kfield'}, el('label', {'for': id}, label),
       el('input',
          {type: 'text', id, value, maxlength: FIELD_MAX, placeholder: placeholder || null}));
 }
@@ -184,8 +180,7 @@ async function open(host, run) {
          field('pk-for', 'Prepared For', own.client || lastClient || site),
          field('pk-by', 'Prepared By', brand.by || '', 'A name, or empty'), brandBox(site, brand),
          el('div', {class: 'pkparts'}, PARTS.map((p) => partBox(p, n))), detailChoice(),
-         el('div', {class: 'kf kfield'}, el('label', {for: 'pk-to'
-            }, 'Save To'), saveTo), out);
+         el('div', {class: 'kf kfield'}, el('label', {'for': 'pk-to'}, 'Save To'), saveTo), out);
   const dlg = K.dialog({
     title: `Client Pack (ZIP) of ${site}`,
     wide: true,
@@ -320,13 +315,7 @@ async function sheet(run) {
              'with the figures and charts, the Action Plan with Owner, Status and Due date to fill ' +
              'in, every issue, every URL, the page groups, redirects and errors, rendering and AI, ' +
              'and what every column means.'),
-      el('div', {class: 'kf kfield'},
-         el('label',
-            {for: 'gs-to'
-            },
-            'Save To'),
-         select),
-      hint, out
+      el('div', {class: 'kf kfield'}, el('label', {'for': 'gs-to'}, 'Save To'), select), hint, out
     ],
     actions: [K.btn('Cancel', {'data-kclose': true}), go],
   });

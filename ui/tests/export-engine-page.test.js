@@ -324,14 +324,16 @@ test(
       // The status column taken away: Import refuses, and says why.
       await page.selectOption('[data-ifield="status"]', '');
       await page.waitForFunction(
-          () => document.querySelector('[data-ifield="status"]').value === '');
+          () => document.querySelector('[data-ifield="status"]').value === '' &&
+              !document.getElementById('i-go').disabled);
       await page.click('#i-go');
       assert.equal(
           await page.textContent('#i-said'),
           'Choose the column with the status codes: without them every URL would read as failed');
       await page.selectOption('[data-ifield="status"]', 'Status Code');
       await page.waitForFunction(
-          () => document.querySelector('[data-ifield="status"]').value === 'Status Code');
+          () => document.querySelector('[data-ifield="status"]').value === 'Status Code' &&
+              !document.getElementById('i-go').disabled);
 
       // Without the live check (the demo site is no longer served).
       await page.click('#i-grade');

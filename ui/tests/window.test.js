@@ -389,7 +389,8 @@ test(
           'Choose the column with the status codes: without them every URL would read as failed');
       await page.selectOption('[data-ifield="status"]', 'Code');
       await page.waitForFunction(
-          () => document.querySelector('[data-ifield="status"]').value === 'Code');
+          () => document.querySelector('[data-ifield="status"]').value === 'Code' &&
+              !document.getElementById('i-go').disabled);
       await page.fill('#i-toolname', 'Shop Crawler');
       await page.click('#i-go');
       await page.waitForFunction(
