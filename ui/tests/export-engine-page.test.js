@@ -467,3 +467,28 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'Save To another folder puts the PDF, the workbook and the Markdown there', {skip},
+    async () => {
+      const folder = fs.mkdtempSync(path.join(host.dir, 'chosen-'));
+      const {page, problems} = await openPage({picks: [folder]});
+      await openCrawl(page);
+      await page.click('#b-export');
+      await page.waitForSelector('#panel .xsheet .xrows');
+      await page.selectOption('#x-to', 'pick');
+      await page.waitForFunction((f) => {
+        const to = document.getElementById('x-to');
+        return to && to.value === f && document.querySelector('#panel .xrows');
+      }, folder);
+      const made = await exportThree(page);
+      assert.deepEqual(
+          [made.pdf, made.xlsx, made.md].map((p) => path.dirname(p)), [folder, folder, folder]);
+      const sent = await page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.command === 'store' && c.args.action === 'make')
+                    .map((c) => JSON.parse(c.args.input).to));
+      assert.deepEqual(sent, [folder, folder, folder]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
