@@ -421,6 +421,70 @@ test(
       await page.close();
     });
 
+test(
+    'the export sheet reads its places: the not-yet answer keeps Downloads, a failure says why',
+    {skip}, async () => {
+      const notYet = 'Not available yet: exporting a crawl comes with the export module.';
+      const places = {
+        places: [
+          {id: 'downloads', name: 'Downloads', path: '/home/u/Downloads'},
+          {id: 'dropbox', name: 'Dropbox (Personal)', path: '/home/u/Dropbox'}
+        ],
+        dests: [{id: 'jira', name: 'Jira', what: 'Issues as CSV', group: 'tasks', csv: true}],
+        server: {connected: false}
+      };
+      const cases = [
+        [
+          {$error: `Traceback\n${notYet}`},
+          {rows: true, error: null, options: ['Downloads', 'Another Folder…']}
+        ],
+        [
+          places, {
+            rows: true,
+            error: null,
+            options: [
+              'Downloads', 'Dropbox (Personal)', 'Another Folder…', 'A Server (SFTP, FTPS, FTP)…'
+            ]
+          }
+        ],
+        [
+          {$error: 'Traceback\nThe export list could not be written: the disk is full.'}, {
+            rows: false,
+            error: 'The export list could not be written: the disk is full.',
+            options: []
+          }
+        ],
+        [
+          {places: [], error: 'No folder to export into was found.'},
+          {rows: false, error: 'No folder to export into was found.', options: []}
+        ],
+        [
+          {places: []}, {
+            rows: false,
+            error: 'The engine returned no response. Close this sheet and try again.',
+            options: []
+          }
+        ],
+      ];
+      for (const [answer, want] of cases) {
+        const fx = demo((f) => (f.answers.export_crawl = answer));
+        const {page, problems} = await open(fx);
+        await page.evaluate(async (run) => {
+          await window.loadCrawl(run);
+          await window.exportPanel();
+        }, fx.answers.sites[0].crawls[0].run);
+        const shown = await page.evaluate(
+            () => ({
+              rows: !!document.querySelector('#panel .xrows'),
+              error: (document.querySelector('#panel .kerr p') || {}).textContent || null,
+              options: [...document.querySelectorAll('#x-to option')].map((o) => o.textContent)
+            }));
+        assert.deepEqual(shown, want, JSON.stringify(answer));
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
+    });
+
 test('a table redrawn alone keeps answering clicks', {skip}, async () => {
   const {page, problems} = await open(demo());
   const orders = await page.evaluate(() => {
