@@ -185,6 +185,10 @@ test(
       await shot(page, 'export-sheet', '#panel');
 
       const made = await exportThree(page);
+      const downloads = path.join(host.dir, 'downloads');
+      assert.deepEqual(
+          [made.pdf, made.xlsx, made.md].map((p) => path.dirname(p)),
+          [downloads, downloads, downloads]);
       // Every request carried the first place as an empty destination.
       const sent = await page.evaluate(
           () => window.__ZELTO__.calls.filter((c) => c.command === 'store').map((c) => c.args));

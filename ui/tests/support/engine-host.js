@@ -85,6 +85,9 @@ async function demoHost(crawls) {
   const {dir, env, done: remove} = engineFolders('zelto-host-');
   env.XDG_DATA_HOME = path.join(dir, 'share');
   fs.mkdirSync(env.XDG_DATA_HOME);
+  // Reports, workbooks and exports land in the test's own folder.
+  env.ZELTO_DOWNLOADS = path.join(dir, 'downloads');
+  fs.mkdirSync(env.ZELTO_DOWNLOADS);
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
