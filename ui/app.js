@@ -450,8 +450,18 @@ function actionItems() {
   const meta = crawlMeta();
   const crawling = (App.lives || []).length > 0;
   const whileCrawling = crawling ? 'Available when the crawl running now ends' : null;
-  const items = [['New Crawl…', 'Full site, sample, folders or URL list', newCrawl, false]];
+  const items = [
+    ['New Crawl…', 'Full site, sample, folders or URL list', newCrawl, false],
+    [
+      'Import a Crawl…',
+      'From Screaming Frog, Sitebulb, Ahrefs, Semrush, Lumar and other crawlers, or any CSV',
+      openImport, false
+    ],
+  ];
   if (!meta) return items;
+  items.push([
+    'Export…', 'The PDF report, the workbook, the pages as Markdown and more', openExport, !App.data
+  ]);
   if (meta.kind === 'import') {
     items.push(['note', 'An imported crawl cannot be re-crawled. Use New Crawl.']);
     return items;
@@ -752,6 +762,10 @@ function wireFrame() {
     const b = byId(id);
     if (b) b.addEventListener('click', () => notYetPanel(what, capability));
   }
+  for (const [id, open] of Object.entries(OWN_PANELS)) {
+    const b = byId(id);
+    if (b) b.addEventListener('click', () => open());
+  }
   byId('st-log').addEventListener('click', () => call('showLog'));
   byId('st-many').addEventListener('click', () => {
     const lives = App.lives || [];
@@ -774,11 +788,27 @@ function notYetPanel(what, capability) {
 }
 
 const LATER_PANELS = {
-  'b-import': ['Importing a crawl', 'crawl import'],
-  'b-export': ['Exporting a crawl', 'the export module'],
   'b-publish': ['A shared link', 'encrypted share links'],
   'b-install': ['Installing a Zelto file', 'share files'],
   'b-share': ['Sharing the progress', 'follow mode'],
+};
+
+// The panels whose scripts come after this one: the import panel and the
+// export sheet, reached when pressed.
+function openImport() {
+  const imp = window.ZeltoImport;
+  if (imp && typeof imp.open === 'function') return imp.open();
+  return notYetPanel('Importing a crawl', 'crawl import');
+}
+
+function openExport() {
+  if (typeof window.exportPanel === 'function') return window.exportPanel();
+  return notYetPanel('Exporting a crawl', 'the export module');
+}
+
+const OWN_PANELS = {
+  'b-import': openImport,
+  'b-export': openExport,
 };
 
 // ---- The property switcher -----------------------------------------------------------
@@ -883,7 +913,7 @@ Object.assign(window, {
   heartbeat,
   failedResult,
   notYetPanel,
-  openImport: () => notYetPanel(...LATER_PANELS['b-import']),
+  openImport,
   startRow,
   closeSheet,
   allCrawls,

@@ -203,6 +203,7 @@ async function run(kind, title, start) {
             },
             'Close'));
   }
+  if (end.ok && kind === 'import') await openImported(end.result || {}, parts, seconds);
   if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
     if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
     await loadSites();
@@ -247,6 +248,22 @@ function jobDoneText(kind, result, seconds) {
         'tickets updated.';
   }
   return `Done in ${seconds} seconds.`;
+}
+
+// An import's end: the properties read again, its figures said, and the
+// imported crawl opened in All URLs.
+async function openImported(result, parts, seconds) {
+  await loadSites();
+  const made = result.run ? crawlMeta(result.run) : null;
+  if (!made) return;
+  if (parts) {
+    parts.step.textContent = `Done in ${seconds} seconds: ${made.label || made.host}, ${
+        K.n(made.html200)} HTML pages of ${K.count(made.urls, 'URL')}, ${
+        K.count(made.findings, 'flag')} from ${K.count(made.checks, 'check')}, ${
+        K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
+  }
+  loadCrawl(made.run);
+  if (window.ZeltoShell) window.ZeltoShell.go('urls');
 }
 
 function recheckCrawl(which) {

@@ -416,11 +416,22 @@ function openOverview(run, section) {
   if (window.ZeltoShell) window.ZeltoShell.go(section || 'overview');
 }
 
+// The export sheet of a crawl of the table, opened once that crawl is.
+async function exportRun(run) {
+  if (App.run !== run && typeof window.loadCrawl === 'function') await window.loadCrawl(run);
+  if (typeof window.exportPanel === 'function') window.exportPanel();
+}
+
 function crawlMenu(c, anchor, ev, redraw) {
   const saving = !!c.saving;
   const runningNow = running(c);
   const busy = App.busy;
   const items = [{l: 'Open Overview', fn: () => openOverview(c.run)}];
+  items.push({
+    l: 'Export…',
+    off: runningNow ? 'The crawl is running: export it when it ends' : null,
+    fn: () => exportRun(c.run),
+  });
   if (K.resumable(c)) {
     items.push({
       l: K.resumeLabel(c),

@@ -94,6 +94,10 @@ const SCRIPTS = [
   'crawl/categories',
   'intl-local',
   'extras',
+  'settings/brand',
+  'crawl/export-sheet',
+  'crawl/export-rows',
+  'crawl/import-panel',
   'crawl/verify',
   'crawl/flagtable',
   'sharegate',
@@ -120,6 +124,7 @@ const SCRIPTS = [
   'property/property',
   'property/property-head',
   'property/property-cards',
+  'property/client-pack',
   'audit',
   'portfolio/org',
   'portfolio/org-dialogs',
@@ -144,6 +149,7 @@ const SHEETS = [
   'home/kit-home.css',
   'shell/kit-tree.css',
   'property/kit-property.css',
+  'crawl/kit-export.css',
   'shell/mobile.css',
 ];
 

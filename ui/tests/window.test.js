@@ -326,19 +326,164 @@ test(
       await page.close();
     });
 
-test('a part still to come shows the neutral state in the panel', {skip}, async () => {
-  const {page, problems} = await open(demo());
-  await page.evaluate(() => document.getElementById('b-import').click());
-  const shown = await page.evaluate(() => ({
-                                      hidden: document.getElementById('panel').hidden,
-                                      text: document.querySelector('#panel .knotyet p').textContent
-                                    }));
-  assert.deepEqual(shown, {hidden: false, text: 'Importing a crawl comes with crawl import.'});
-  await page.click('#p-cancel');
-  assert.equal(await page.evaluate(() => document.getElementById('panel').hidden), true);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'Import a Crawl previews the export, asks about its header and opens the import', {skip},
+    async () => {
+      const file = '/exports/shop-urls.csv';
+      const first = ['https://shop.example/', '200', 'text/html', 'Shop'];
+      const read = {
+        header: true,
+        first,
+        rows: 2,
+        urls: 2,
+        headers: ['Address', 'Code', 'Type', 'Name'],
+        match: {url: 'Address', status: null},
+        missing: ['status'],
+        preset: null,
+        tool: null,
+        note: null,
+        site: 'https://shop.example/'
+      };
+      let run = '';
+      const fx = demo((f) => {
+        run = f.answers.sites[0].crawls[0].run;
+        f.picks = [file];
+        f.answers.import_preview = {
+          $by: 'mapping',
+          $of: {
+            '{}': {header: null, first, rows: 3},
+            '{"_header":true}': read,
+            '{"_header":true,"status":"Code"}':
+                Object.assign({}, read, {match: {url: 'Address', status: 'Code'}}),
+          }
+        };
+        f.jobs.import = {
+          lines: ['STEP 1/1 Importing', 'seconds 0.4'],
+          early: 0,
+          ok: true,
+          result: {ok: true, run}
+        };
+      });
+      const {page, problems} = await open(fx);
+      await page.evaluate(() => document.getElementById('b-import').click());
+      await page.waitForSelector('#panel .isheet');
+      await page.click('[data-ido="file"]');
+      await page.waitForSelector('#panel .iask');
+      const asked = await page.evaluate(() => ({
+                                          first: document.querySelector('.iask .khelp').textContent,
+                                          why: document.getElementById('i-why').textContent,
+                                          go: document.getElementById('i-go').disabled
+                                        }));
+      assert.deepEqual(asked, {
+        first: 'First row: https://shop.example/ · 200 · text/html · Shop',
+        why: 'Say whether the first row contains headers first',
+        go: true
+      });
+      await page.click('[data-ido="header-yes"]');
+      await page.waitForSelector('#i-count');
+      assert.equal(await page.textContent('#i-count'), '2 URLs of https://shop.example/ in 2 rows');
+      // No status column matched: Import says which column to choose.
+      await page.click('#i-go');
+      assert.equal(
+          await page.textContent('#i-said'),
+          'Choose the column with the status codes: without them every URL would read as failed');
+      await page.selectOption('[data-ifield="status"]', 'Code');
+      await page.waitForFunction(
+          () => document.querySelector('[data-ifield="status"]').value === 'Code' &&
+              !document.getElementById('i-go').disabled);
+      await page.fill('#i-toolname', 'Shop Crawler');
+      await page.click('#i-go');
+      await page.waitForFunction(
+          (r) => window.App.lastJob && window.App.section === 'urls' && window.App.run === r &&
+              window.App.data,
+          run);
+      const sent = await page.evaluate(() => {
+        const calls = window.__ZELTO__.calls;
+        return {
+          previews: calls.filter((c) => c.command === 'import_preview').map((c) => c.args),
+          job: calls.find((c) => c.command === 'run_job').args,
+          title: document.querySelector('#job .jtitle').textContent
+        };
+      });
+      assert.deepEqual(sent.previews, [
+        {file, mapping: '{}'}, {file, mapping: '{"_header":true}'},
+        {file, mapping: '{"_header":true,"status":"Code"}'}
+      ]);
+      assert.deepEqual(sent.job, {
+        kind: 'import',
+        args: [
+          'csv', file, '--map', '{"_header":true,"status":"Code","url":"Address"}', '--tool-name',
+          'Shop Crawler'
+        ]
+      });
+      assert.equal(sent.title, 'Import Done');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the export sheet reads its places: the not-yet answer keeps Downloads, a failure says why',
+    {skip}, async () => {
+      const notYet = 'Not available yet: exporting a crawl comes with the export module.';
+      const places = {
+        places: [
+          {id: 'downloads', name: 'Downloads', path: '/home/u/Downloads'},
+          {id: 'dropbox', name: 'Dropbox (Personal)', path: '/home/u/Dropbox'}
+        ],
+        dests: [{id: 'jira', name: 'Jira', what: 'Issues as CSV', group: 'tasks', csv: true}],
+        server: {connected: false}
+      };
+      const cases = [
+        [
+          {$error: `Traceback\n${notYet}`},
+          {rows: true, error: null, options: ['Downloads', 'Another Folder…']}
+        ],
+        [
+          places, {
+            rows: true,
+            error: null,
+            options: [
+              'Downloads', 'Dropbox (Personal)', 'Another Folder…', 'A Server (SFTP, FTPS, FTP)…'
+            ]
+          }
+        ],
+        [
+          {$error: 'Traceback\nThe export list could not be written: the disk is full.'}, {
+            rows: false,
+            error: 'The export list could not be written: the disk is full.',
+            options: []
+          }
+        ],
+        [
+          {places: [], error: 'No folder to export into was found.'},
+          {rows: false, error: 'No folder to export into was found.', options: []}
+        ],
+        [
+          {places: []}, {
+            rows: false,
+            error: 'The engine returned no response. Close this sheet and try again.',
+            options: []
+          }
+        ],
+      ];
+      for (const [answer, want] of cases) {
+        const fx = demo((f) => (f.answers.export_crawl = answer));
+        const {page, problems} = await open(fx);
+        await page.evaluate(async (run) => {
+          await window.loadCrawl(run);
+          await window.exportPanel();
+        }, fx.answers.sites[0].crawls[0].run);
+        const shown = await page.evaluate(
+            () => ({
+              rows: !!document.querySelector('#panel .xrows'),
+              error: (document.querySelector('#panel .kerr p') || {}).textContent || null,
+              options: [...document.querySelectorAll('#x-to option')].map((o) => o.textContent)
+            }));
+        assert.deepEqual(shown, want, JSON.stringify(answer));
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
+    });
 
 test('a table redrawn alone keeps answering clicks', {skip}, async () => {
   const {page, problems} = await open(demo());

@@ -27,9 +27,19 @@ void* module_entry(const std::string& library, const char* symbol, const std::st
   return entry;
 }
 
+void not_yet_again(const std::string& said) {
+  constexpr std::string_view HEAD = "Not available yet: ", WITH = " comes with ";
+  std::string body = said.starts_with(HEAD) ? said.substr(HEAD.size()) : said;
+  if (body.ends_with(".")) body.pop_back();
+  auto at = body.find(WITH);
+  if (at == std::string::npos) throw NotYetError(body, "a later version");
+  throw NotYetError(body.substr(0, at), body.substr(at + WITH.size()));
+}
+
 std::string take_entry_answer(char* text, int status, const std::string& label) {
   std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
   std::string said = owned ? owned.get() : "The " + label + " gave no answer.";
+  if (status == NotYetError::kExitStatus) not_yet_again(said);
   if (status != 0) throw Error(said);
   return said;
 }

@@ -13,9 +13,15 @@ void* module_entry(const std::string& library, const char* symbol, const std::st
                    const std::string& what);
 
 // Takes the answer a module's entry made with malloc: its text for status 0;
-// otherwise throws Error with the sentence it holds. `label` names the module
-// ("crawler module") when it gave no text at all.
+// for status 3 (NotYetError::kExitStatus) throws its not-yet sentence again
+// as NotYetError, so the request keeps the not-yet status; otherwise throws
+// Error with the sentence it holds. `label` names the module ("crawler
+// module") when it gave no text at all.
 std::string take_entry_answer(char* text, int status, const std::string& label);
+
+// A module's "Not available yet: <what> comes with <capability>." sentence
+// thrown again as NotYetError.
+[[noreturn]] void not_yet_again(const std::string& said);
 
 template <typename Fn>
 Fn module_entry_as(const std::string& library, const char* symbol, const std::string& label,

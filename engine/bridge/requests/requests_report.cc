@@ -1,8 +1,8 @@
-// "report make RUN" (input: the report settings as JSON) prints the run's
-// client report as a PDF in the downloads folder and answers
-// {path, name, pages, issues}; "report get FILE" keeps a copy of a logo
-// image with the engine's data and answers {path, name}. Both are answered
-// by the report module (libzelto_report.so).
+// "report make RUN" (input: the report settings as JSON, with "to": "" for
+// the downloads folder or a folder's full path) prints the run's client
+// report as a PDF there and answers {path, name, pages, issues, to}; "report get FILE" keeps a copy
+// of a logo image with the engine's data and answers {path, name}. Both are answered by the report
+// module (libzelto_report.so).
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -41,14 +41,10 @@ std::string answer_report(const Words& args, const std::string& input) {
   std::string target = action == "make" ? report_run(args[1]).string() : args[1];
   auto entry = module_entry_as<ReportRequestFn>("libzelto_report.so", "zelto_report_request",
                                                 "report module", "report entry");
-  int failed = 0;
-  std::unique_ptr<char, decltype(&std::free)> text(
-      entry(action.c_str(), target.c_str(), input.c_str(), engine_folders().data.string().c_str(),
-            &failed),
-      &std::free);
-  if (!text) throw Error("The report module gave no answer; try again.");
-  if (failed) throw Error(text.get());
-  return text.get();
+  int status = 0;
+  char* text = entry(action.c_str(), target.c_str(), input.c_str(),
+                     engine_folders().data.string().c_str(), &status);
+  return take_entry_answer(text, status, "report module");
 }
 
 }  // namespace zelto::bridge

@@ -55,27 +55,13 @@ std::string destination(const std::string& input) {
   return to->get<std::string>();
 }
 
-// The module's not-yet sentence, raised again here so it keeps its status.
-[[noreturn]] void not_yet_again(const std::string& said) {
-  constexpr std::string_view HEAD = "Not available yet: ", WITH = " comes with ";
-  std::string body = said.starts_with(HEAD) ? said.substr(HEAD.size()) : said;
-  if (body.ends_with(".")) body.pop_back();
-  auto at = body.find(WITH);
-  if (at == std::string::npos) throw NotYetError(body, "a later version");
-  throw NotYetError(body.substr(0, at), body.substr(at + WITH.size()));
-}
-
 Json call(const std::string& action, const fs::path& run, const std::string& out,
           const std::string& email) {
   auto entry = module_entry_as<ZeltoXlsxStoreFn>("libzelto_xlsx.so", "zelto_xlsx_store",
                                                  "workbook module", "workbook entry");
   int status = 1;
-  std::unique_ptr<char, decltype(&std::free)> text(
-      entry(action.c_str(), run.c_str(), out.c_str(), email.c_str(), &status), &std::free);
-  std::string said = text ? text.get() : "The workbook module gave no answer.";
-  if (status == 0) return loads(said);
-  if (status == NotYetError::kExitStatus) not_yet_again(said);
-  throw Error(said);
+  char* text = entry(action.c_str(), run.c_str(), out.c_str(), email.c_str(), &status);
+  return loads(take_entry_answer(text, status, "workbook module"));
 }
 
 }  // namespace

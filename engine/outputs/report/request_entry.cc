@@ -1,6 +1,7 @@
 // The engine host's "report" words, answered inside the host through one
 // C entry of this module:
-//   report make  <run folder> + the report settings -> {path, name, pages, issues}
+//   report make  <run folder> + the report settings -> {path, name, pages, issues, to}:
+//                the PDF in the settings' "to" folder, the downloads folder when empty
 //   report get   <logo file>                        -> {path, name}: a copy of the
 //                logo kept in the data folder's "logos", which the report reads
 // The answer (or the failure's sentence) comes back as malloc'd text.
@@ -23,24 +24,45 @@ namespace fs = std::filesystem;
 constexpr std::string_view LOGO_EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".svg", ".webp"};
 constexpr std::string_view LOGO_FOLDER = "logos";
 
+// Where the PDF goes: the settings' "to", the downloads folder when empty.
+// The export server and Google Drive are the export module's.
+fs::path folder_of(const Json& spec) {
+  auto it = spec.find("to");
+  if (it == spec.end() || it->is_null()) return paths::downloads_dir();
+  if (!it->is_string())
+    throw Error("The report's \"to\" is not a text; send a folder's full path.");
+  std::string to = it->get<std::string>();
+  if (to.empty()) return paths::downloads_dir();
+  if (to == "server")
+    throw NotYetError("sending the report to the export server", "the exports module");
+  if (to.starts_with("gdrive"))
+    throw NotYetError("sending the report to Google Drive", "the Google connection");
+  if (!fs::path(to).is_absolute()) {
+    throw Error("The report's folder \"" + to +
+                "\" is not a full path; choose the folder again in Save To.");
+  }
+  return fs::path(to);
+}
+
 Json make(const fs::path& run, const std::string& input) {
   Json spec = input.empty() ? Json::object() : loads(input);
   if (!spec.is_object()) {
     throw Error("The report settings are not a JSON object; send them as {\"agency\": \"…\"}.");
   }
+  fs::path out = folder_of(spec);
   Built b = build(run, spec);
   std::string stamp = date_stamp(), host = b.summary.host;
   for (char& c : host) {
     if (c == '/') c = '-';
   }
   std::string name = "SEO audit " + host + " " + stamp + ".pdf";
-  fs::path out = paths::downloads_dir();
   fs::create_directories(out);
   Json answer = Json::object();
   answer["path"] = (out / name).string();
   answer["name"] = name;
   answer["pages"] = to_pdf(b.doc, out / name, paper_of(spec), footer_text(b.summary));
   answer["issues"] = b.summary.issues;
+  answer["to"] = spec.contains("to") && spec["to"].is_string() ? spec["to"] : Json("");
   return answer;
 }
 
@@ -71,8 +93,9 @@ Json keep_logo(const fs::path& file, const fs::path& data) {
 
 // action "make": target is the run folder and input the report settings;
 // action "get": target is the logo file and data the engine's data folder.
-// Sets *failed to 0 and returns the answer's JSON, or sets it to 1 and
-// returns the failure's sentence. The caller frees the text.
+// Sets *failed to 0 and returns the answer's JSON, or sets it to 3 for what
+// is not available yet or 1 for a failure and returns its sentence. The
+// caller frees the text.
 extern "C" char* zelto_report_request(const char* action, const char* target, const char* input,
                                       const char* data, int* failed) {
   using namespace zelto::report;
@@ -82,6 +105,9 @@ extern "C" char* zelto_report_request(const char* action, const char* target, co
                                      : keep_logo(target ? target : "", data ? data : "");
     *failed = 0;
     return zelto::malloc_copy(zelto::dumps(answer));
+  } catch (const zelto::NotYetError& e) {
+    *failed = zelto::NotYetError::kExitStatus;
+    return zelto::malloc_copy(e.what());
   } catch (const std::exception& e) {
     *failed = 1;
     return zelto::malloc_copy(e.what());

@@ -2,8 +2,8 @@
 // self-test mode. It uses the page as a user would, one screenshot per
 // screen. Two runs of the program, as ZELTO_SELFTEST says:
 //   "walk <start address>"  Home, New Crawl, the live screen, the Overview,
-//                           the inspector, a check's page; the report ends
-//                           the run
+//                           the inspector, a check's page, the workbook from
+//                           the export sheet; the report ends the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
 (function () {
@@ -116,6 +116,19 @@
       figures: $('#grid .chead-f b').textContent };
   }
 
+  // The export sheet of the crawl: the All flags workbook, its output line
+  // naming the file it wrote.
+  async function exportWorkbook() {
+    await window.exportPanel();
+    await until(() => $('#panel .xsheet [data-xdo="xlsx"]'), 'the export sheet');
+    $('#panel [data-xdo="xlsx"]').click();
+    const out = () => $('#x-out-xlsx');
+    await until(() => out() && out().textContent.trim() && !out().querySelector('.kspin'),
+        'the workbook line');
+    const link = out().querySelector('button[title]');
+    return { line: out().textContent, file: link ? link.title : '' };
+  }
+
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
@@ -144,6 +157,10 @@
     report.check = await checkPage();
     await note('check page shown');
     await shot('check');
+    report.exported = await exportWorkbook();
+    await note('export sheet shown');
+    await shot('export');
+    window.panel(null);
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

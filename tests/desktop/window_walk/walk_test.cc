@@ -28,8 +28,8 @@ using Json = nlohmann::json;
 using sql::Db;
 using sql::OpenOptions;
 
-constexpr const char* kScreens[] = {"home",      "new-crawl", "live",     "overview",
-                                    "inspector", "check",     "quit-ask", "saving"};
+constexpr const char* kScreens[] = {"home",  "new-crawl", "live",     "overview", "inspector",
+                                    "check", "export",    "quit-ask", "saving"};
 
 bool have_xvfb() {
   return ::access("/usr/bin/xvfb-run", X_OK) == 0;
@@ -101,6 +101,7 @@ Walk run_walk(const fs::path& root, const std::string& mode) {
   for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"ZELTO_HOME", ZELTO_ENGINE_DIR},
            {"ZELTO_DATA", walk.data.string()},
+           {"ZELTO_DOWNLOADS", (root / "downloads").string()},
            {"ZELTO_SELFTEST", mode},
            {"ZELTO_SELFTEST_OUT", (walk.out / "report.json").string()},
            {"ZELTO_SELFTEST_DRIVER", std::string(ZELTO_TEST_DATA) + "/walk_driver.js"},
@@ -251,6 +252,17 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   EXPECT_EQ(
       check["figures"].get<std::string>().substr(0, check["figures"].get<std::string>().find(' ')),
       std::to_string(flagged.size()));
+
+  // The export sheet's workbook is a file the line names, in the walk's
+  // downloads folder.
+  const Json& exported = report["exported"];
+  fs::path book = exported["file"].get<std::string>();
+  EXPECT_TRUE(fs::is_regular_file(book)) << exported.dump();
+  EXPECT_EQ(book.parent_path(), tmp.root() / "downloads") << exported.dump();
+  EXPECT_EQ(book.extension(), ".xlsx") << exported.dump();
+  EXPECT_NE(exported["line"].get<std::string>().find(book.filename().string()), std::string::npos)
+      << exported.dump();
+  EXPECT_EQ(read_text(book).substr(0, 2), "PK") << "an xlsx file is a ZIP archive";
 
   // The image counts the window asks for count the crawl's HTML pages.
   const Json& images = report["imgsample"];

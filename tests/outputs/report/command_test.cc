@@ -261,6 +261,27 @@ TEST_F(HostileRun, HostWordsMakeTheReportAndKeepALogoCopy) {
   EXPECT_GE(answer["pages"].get<int>(), 4);
   EXPECT_TRUE(fs::exists(answer["path"].get<std::string>()));
 
+  // A folder chosen in Save To holds the PDF; the places of the export
+  // module answer not yet, a folder that is no full path is refused.
+  std::ofstream(in) << Json{{"client", "shop.test"}, {"to", (dir / "chosen").string()}}.dump();
+  Ran chosen =
+      host("report make " + run.run.filename().string() + " <" + quote(in.string()), dir, env);
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  Json there = Json::parse(chosen.out);
+  EXPECT_EQ(fs::path(there["path"].get<std::string>()).parent_path(), dir / "chosen");
+  EXPECT_EQ(there["to"], (dir / "chosen").string());
+  EXPECT_TRUE(fs::exists(there["path"].get<std::string>()));
+  for (const auto& [to, status, said] : std::vector<std::tuple<std::string, int, std::string>>{
+           {"server", 3, "Not available yet: sending the report to the export server"},
+           {"gdrive:a@b.test", 3, "Not available yet: sending the report to Google Drive"},
+           {"relative/folder", 1, "is not a full path"}}) {
+    std::ofstream(in) << Json{{"to", to}}.dump();
+    Ran refused_to =
+        host("report make " + run.run.filename().string() + " <" + quote(in.string()), dir, env);
+    EXPECT_EQ(refused_to.status, status) << to;
+    EXPECT_NE(refused_to.err.find(said), std::string::npos) << to << ": " << refused_to.err;
+  }
+
   Ran missing = host("report make no-such-run", dir, env);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("There is no crawl \"no-such-run\""), std::string::npos);

@@ -40,6 +40,28 @@ async function answer(env, command, args) {
   return {text: done.out};
 }
 
+// One job run to its end as the shell runs it (the kind, then its
+// words): its output lines, and its end record {ok, result, error} with
+// the RESULT line's record and the last lines of its error stream.
+async function job(env, kind, args) {
+  const done = await runHost(env, [kind, ...(args || [])]);
+  const lines = done.out.split('\n').filter((l) => l !== '');
+  const said = lines.find((l) => l.startsWith('RESULT '));
+  let result = null;
+  try {
+    result = said ? JSON.parse(said.slice(7)) : null;
+  } catch (e) {
+    result = null;
+  }
+  const ok = done.status === 0;
+  return {
+    lines: lines.filter((l) => !l.startsWith('RESULT ')),
+    ok,
+    result,
+    error: ok ? null : done.err || `The engine host ended with status ${done.status}.`
+  };
+}
+
 async function serveDemo(dir) {
   const portFile = path.join(dir, 'port');
   const child = spawn(
@@ -63,6 +85,9 @@ async function demoHost(crawls) {
   const {dir, env, done: remove} = engineFolders('zelto-host-');
   env.XDG_DATA_HOME = path.join(dir, 'share');
   fs.mkdirSync(env.XDG_DATA_HOME);
+  // Reports, workbooks and exports land in the test's own folder.
+  env.ZELTO_DOWNLOADS = path.join(dir, 'downloads');
+  fs.mkdirSync(env.ZELTO_DOWNLOADS);
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
@@ -88,6 +113,7 @@ async function demoHost(crawls) {
     start,
     port: served.port,
     answer: (command, args) => answer(env, command, args),
+    job: (kind, args) => job(env, kind, args),
     words: (words, input) => runHost(env, words, input),
     close: remove,
   };
@@ -97,6 +123,7 @@ async function demoHost(crawls) {
 // fixture has no answer for. Call before the page loads.
 async function answerWith(page, host) {
   await page.exposeFunction('__zeltoEngine', (command, args) => host.answer(command, args));
+  await page.exposeFunction('__zeltoEngineJob', (kind, args) => host.job(kind, args));
 }
 
 module.exports = {

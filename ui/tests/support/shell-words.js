@@ -36,6 +36,16 @@ function wordsOf(command, a) {
       return {words: [command, text('action')], input: text('input')};
     case 'tools':
       return {words: ['tools', text('action')]};
+    case 'import_preview':
+      return {
+        words:
+            ['import-preview', text('file'), ...(text('mapping') ? ['--map', text('mapping')] : [])]
+      };
+    case 'export_crawl': {
+      const words = ['export', ...(text('dest') ? [text('run'), text('dest')] : ['--list'])];
+      if (text('to')) words.push(`--to=${text('to')}`);
+      return {words};
+    }
     default:
       return null;
   }

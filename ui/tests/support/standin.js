@@ -32,8 +32,24 @@ function installStandIn(fx) {
     return a;
   }
 
+  // A job the fixture has no recording of, run by the real engine host to
+  // its end, then replayed.
+  async function engineJob(args) {
+    const id = ++nextId;
+    (async () => {
+      const rec = await window.__zeltoEngineJob(args.kind, args.args || []);
+      for (const line of rec.lines) {
+        emit('job-line', {id, line});
+        await later(0);
+      }
+      emit('job-end', {id, ok: rec.ok, result: rec.result, error: rec.error});
+    })();
+    return id;
+  }
+
   async function runJob(args) {
     const rec = fx.jobs[args.kind];
+    if (!rec && fx.engine) return engineJob(args);
     if (!rec) throw new Error(`unknown job: ${args.kind}`);
     const id = ++nextId;
     // Lines printed before run_job answers, and a line of a job this page
@@ -51,8 +67,10 @@ function installStandIn(fx) {
     return id;
   }
 
+  const picks = (fx.picks || []).slice();
   window.__ZELTO__ = {
     calls,
+    picks,
     emit,
     async invoke(command, args) {
       const a = JSON.parse(JSON.stringify(args || {}));
@@ -87,9 +105,11 @@ function installStandIn(fx) {
         calls.push({command: 'dialog.message', args: {text, opts}});
         return fx.dialogAnswer === undefined ? opts.buttons.ok : fx.dialogAnswer;
       },
+      // The paths of `picks` (the fixture's, and what a test pushes), one
+      // per dialog in turn, then none.
       async open(opts) {
         calls.push({command: 'dialog.open', args: opts});
-        return null;
+        return picks.length ? picks.shift() : null;
       },
       async save(opts) {
         calls.push({command: 'dialog.save', args: opts});
