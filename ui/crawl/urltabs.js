@@ -511,7 +511,10 @@ function drawTabs() {
   }
   const first = TABS.slice(0, BUTTONS);
   K.fill(
-      strip, first.map((t) => tabButton(t, t[0] === current)),
+      strip,
+      K.el(
+          'div', {class: 'ttabs', role: 'tablist', 'aria-label': 'Technical tabs'},
+          first.map((t) => tabButton(t, t[0] === current))),
       moreChoice(TABS.slice(BUTTONS), current));
 }
 

@@ -428,10 +428,14 @@ function strip(data, meta, pages, ran) {
     ];
   }
   const flags = Number((data.summary || {}).flags);
+  const prev = App.prevRun ? call('crawlMeta', App.prevRun) : null;
   const items = [
     {
       v: h200,
       l: singular(h200, 'HTML Page', 'HTML Pages'),
+      sub: prev && prev.html200 !== h200 ?
+          [call('countPill', h200, prev.html200, 'HTML page'), ' vs. Previous Crawl'] :
+          null,
       figure: 'html200',
       go: open('urls', {filter: 'html200'})
     },
@@ -509,21 +513,35 @@ function vOverview(data, meta) {
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);
   const ran = checksRan(data);
   parts.push(K.el('div', {class: 'kstrip'}, strip(data, meta, pages, ran).map(figure)));
+  const more = window.ZeltoOverviewCards;
+  if (more) parts.push(more.jsNote(data));
+  const extra = (id, title, body) => (more && body ? card(id, title, body) : null);
+  const groups = more ? more.pageGroups(data, meta) : null;
   const left = ran ?
-      [card(
-          'ov-top', 'Top Checks', topChecks(App.issues || []),
-          (App.issues || []).some((c) => c.count) ? {label: 'All Flags', fn: () => go('issues')} :
-                                                    null)] :
-      [card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))];
+      [
+        card(
+            'ov-top', 'Top Checks', topChecks(App.issues || []),
+            (App.issues || []).some((c) => c.count) ? {label: 'All Flags', fn: () => go('issues')} :
+                                                      null),
+        extra('ov-cats', 'By Category', more && more.byCategory())
+      ] :
+      [
+        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran)),
+        (data.templates || []).length ? extra('ov-groups', 'Page Groups', groups) : null
+      ];
   const right = ran ?
       [
         card('ov-chg', 'Changes vs. Previous Crawl', changesCard(data)),
-        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))
+        extra('ov-groups', 'Page Groups', groups),
+        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran)),
+        extra('ov-next', 'Next Actions', more && more.nextActions(meta))
       ] :
       [];
-  parts.push(K.el(
+  const grid = K.el(
       'div', {class: 'ovgrid'}, K.el('div', {class: 'ovcol'}, left),
-      K.el('div', {class: 'ovcol'}, right)));
+      K.el('div', {class: 'ovcol'}, right));
+  if (more) more.wire(grid);
+  parts.push(grid);
   return K.el('div', {class: 'ov'}, parts);
 }
 

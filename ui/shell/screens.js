@@ -310,8 +310,8 @@ PLANNED.compare = ['', 'compare2', 'diff', 'run'];
 
 function folderOf(url) {
   const path = window.ZeltoGrid ? window.ZeltoGrid.pathOf(url) : String(url);
-  const first = path.replace(/^\//, '').split(/[/?#]/)[0];
-  return first ? `/${first}/` : '/';
+  const m = /^\/([^/?#]+)\//.exec(path);
+  return m ? `/${m[1]}/` : '/';
 }
 
 function structureRows(pages) {

@@ -61,8 +61,6 @@ const SECTIONS = [
   ['competitors', 'Competitors', 'quoril', true],
   ['plan', 'Action Plan', 'quoril', true],
 ];
-// The sections that show no property: the title line is empty there.
-const GLOBAL = new Set(['home', 'progress', 'calendar', 'org']);
 const GROUPS = {
   property: 'This Property',
   checks: 'Categories',
@@ -399,7 +397,6 @@ const baseDraw = window.drawAll;
 function dispatch() {
   if (!doc()) return;
   const section = App.section || 'home';
-  doc().body.classList.toggle('scope-global', GLOBAL.has(section) || (!App.data && !App.live));
   const vt = byId('vt');
   if (vt) vt.textContent = LABEL(section);
   const back = byId('b-back');

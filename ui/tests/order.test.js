@@ -71,6 +71,7 @@ const SCRIPTS = [
   'crawl/colfit',
   'crawl/urltabs',
   'crawl/families',
+  'crawl/overview-cards',
   'shell/update',
   'crawl/needs',
   'needs-map',
