@@ -505,6 +505,11 @@ function drawTabs() {
   const current = currentTab();
   const show = !!current && !!App.data && !App.live;
   strip.hidden = !show;
+  // The filter bar serves the URL tabs and the flags list only.
+  const bar = byId('filterbar');
+  if (bar)
+    bar.hidden = !!App.data && !App.live &&
+        !['internal', ...Object.keys(URL_TABS), 'hints'].includes(current);
   if (!show) {
     K.fill(strip);
     return;

@@ -120,7 +120,11 @@ function ask(key) {
 
 function plannedBody(key, answer) {
   if (!answer) return K.el('p', {class: 'knone'}, 'Asking the engine…');
-  if (answer.notYet) return K.notYetState(answer.notYet);
+  if (answer.notYet) {
+    const what = String(answer.notYet.what || '');
+    return K.notYetState(
+        Object.assign({}, answer.notYet, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+  }
   if (answer.error) {
     return K.el(
         'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'The Engine Did Not Answer'),
