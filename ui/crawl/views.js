@@ -765,8 +765,14 @@ function vLive(r) {
                                    `${label} opens when the crawl ends. Live URLs below.`));
   }
   const grow = window.ZeltoGrow ? window.ZeltoGrow.pieces(r) : [];
-  parts.push(progressLine(r), K.el('div', {class: 'vgrow', 'data-live': 'grow'}, grow), feedBox(r));
-  return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
+  const side = window.ZeltoLiveSide;
+  parts.push(
+      progressLine(r), K.el('div', {class: 'vgrow', 'data-live': 'grow'}, grow),
+      side ? K.el('div', {class: 'vl-cards'}, side.changeBox(r)) : null, feedBox(r));
+  if (!side) return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
+  return K.el(
+      'div', {class: 'livescreen lvwide', 'data-run': r.run || ''},
+      K.el('div', {class: 'lvmain'}, side.crawlTabs(), parts), side.right(r));
 }
 
 function setText(root, key, text) {
@@ -819,6 +825,7 @@ function refreshLiveScreen() {
       r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
   screen.querySelector('.vlive').classList.toggle('paused', !!r.paused);
   if (window.ZeltoGrow) window.ZeltoGrow.refresh(r);
+  if (window.ZeltoLiveSide) window.ZeltoLiveSide.refresh(false);
   refreshFeed(false);
 }
 

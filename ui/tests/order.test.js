@@ -72,6 +72,7 @@ const SCRIPTS = [
   'crawl/urltabs',
   'crawl/families',
   'crawl/overview-cards',
+  'crawl/live-side',
   'shell/update',
   'crawl/needs',
   'needs-map',
