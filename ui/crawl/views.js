@@ -487,6 +487,7 @@ function strip(data, meta, pages, ran) {
 }
 
 function vBlocked(data, meta) {
+  if (window.ZeltoBlocked) return window.ZeltoBlocked.screen(data, meta);
   const status = meta.blocked_status ? ` (status code ${meta.blocked_status})` : '';
   return K.el(
       'div', {class: 'ov'},
@@ -849,7 +850,10 @@ function drawViews() {
     return true;
   }
   if (!App.data) return false;
-  K.fill(studio, vOverview(App.data, call('crawlMeta') || {run: App.run}));
+  const meta = call('crawlMeta') || {run: App.run};
+  K.fill(studio, vOverview(App.data, meta));
+  studio.classList.toggle('blockedv', meta.state === 'blocked');
+  if (meta.state === 'blocked' && window.ZeltoBlocked) window.ZeltoBlocked.wire(studio, meta);
   return true;
 }
 

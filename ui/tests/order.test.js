@@ -73,6 +73,7 @@ const SCRIPTS = [
   'crawl/families',
   'crawl/overview-cards',
   'crawl/live-side',
+  'crawl/blocked',
   'shell/update',
   'crawl/needs',
   'needs-map',
