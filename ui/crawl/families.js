@@ -90,17 +90,12 @@ const TAB_SECTIONS = {
 
 // A template's name from its example URL's path.
 function famPath(name, example) {
-  let url;
-  try {
-    url = new URL(String(example || ''));
-  } catch (e) {
-    return `Page group ${String(name || '').slice(0, NAMELESS_CHARS)}`;
-  }
-  const segments = url.pathname.split('/').filter(Boolean);
-  if (url.search.length > 1) {
-    const key = url.search.slice(1).split('&')[0].split('=')[0];
-    return `${url.pathname || '/'}?${key}…`;
-  }
+  const m = /^[a-z][a-z0-9+.-]*:\/\/[^/?#]+([^?#]*)(\?[^#]*)?/i.exec(String(example || ''));
+  if (!m) return `Page group ${String(name || '').slice(0, NAMELESS_CHARS)}`;
+  const path = m[1] || '/';
+  const query = m[2] || '';
+  if (query.length > 1) return `${path}?${query.slice(1).split('&')[0].split('=')[0]}…`;
+  const segments = path.split('/').filter(Boolean);
   if (segments.length > 1) return `/${segments.slice(0, -1).join('/')}/…`;
   if (segments.length === 1) return `/${segments[0]}`;
   return '/';

@@ -1,8 +1,8 @@
 // overview-cards.js: the Overview's cards beyond its figures and top
 // checks: By Category, Page Groups and Next Actions, the note on whether
 // the site needs JavaScript, and the change pills that set a figure
-// against the previous crawl. Publishes `ZeltoOverviewCards`, and `delta`
-// and `countPill` on the window.
+// against the previous crawl. Publishes `ZeltoOverviewCards`, and `delta`,
+// `countPill`, `changePill` and `prevSev` on the window.
 (function() {
 'use strict';
 
@@ -44,6 +44,65 @@ function countPill(now, before, noun) {
       now, before, true,
       `${K.count(before, noun)} in the previous crawl, ${K.n(now)} now (previous crawl: ${
           K.crawlDate(prev)})`);
+}
+
+// The previous crawl's flagged URLs per check and its flagged checks by
+// severity, read once per previous crawl; null until they are in.
+const prev = {
+  run: null,
+  counts: null
+};
+
+function prevCounts() {
+  const run = App.prevRun;
+  if (!run || !window.engine) return null;
+  if (prev.run === run) return prev.counts;
+  prev.run = run;
+  prev.counts = null;
+  Promise.resolve()
+      .then(() => window.engine.crawlData(run))
+      .then((data) => {
+        if (prev.run !== run) return;
+        const urls = new Map();
+        const fail = new Set();
+        for (const f of (data && data.findings) || []) {
+          if (!urls.has(f.check_id)) urls.set(f.check_id, new Set());
+          urls.get(f.check_id).add(f.url);
+          if (f.severity === 'fail') fail.add(f.check_id);
+        }
+        const sizes = new Map([...urls].map(([id, set]) => [id, set.size]));
+        const ids = [...sizes.keys()];
+        prev.counts = {
+          urls: sizes,
+          fix: ids.filter((id) => fail.has(id)).length,
+          rev: ids.filter((id) => !fail.has(id)).length,
+        };
+        K.callGlobal('drawAll');
+      })
+      .catch(
+          () => {
+              // The pills are extra: the Overview shows without them.
+          });
+  return null;
+}
+
+// The previous crawl's flagged checks by severity, or null.
+function prevSev() {
+  const p = prevCounts();
+  return p ? {fix: p.fix, rev: p.rev} : null;
+}
+
+// A check's flagged URLs against the previous crawl's.
+function changePill(check) {
+  const p = prevCounts();
+  const meta =
+      App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
+  if (!p || !meta) return null;
+  const before = p.urls.get(check.check_id) || 0;
+  return delta(
+      check.count, before, false,
+      `${K.count(before, 'flag')} in the previous crawl, ${K.n(check.count)} now (previous crawl: ${
+          K.crawlDate(meta)})`);
 }
 
 // ---- By Category ----------------------------------------------------------------------
@@ -298,10 +357,12 @@ function wire(root) {
   }
 }
 
-Object.assign(window, {delta, countPill});
+Object.assign(window, {delta, countPill, changePill, prevSev});
 window.ZeltoOverviewCards = {
   delta,
   countPill,
+  changePill,
+  prevSev,
   byCategory,
   pageGroups,
   nextActions,

@@ -283,7 +283,7 @@ function topChecks(issues) {
         K.el(
             'span',
             {class: 'ovnum', title: `${K.n(c.count)} / ${K.n(judged)} URLs checked are flagged.`},
-            `${K.n(c.count)} / ${K.n(judged)} URLs`));
+            `${K.n(c.count)} / ${K.n(judged)} URLs`, isNew ? '' : [' ', call('changePill', c)]));
   }));
 }
 
@@ -395,6 +395,12 @@ function summaryCard(data, meta, pages, ran) {
   return body;
 }
 
+// A figure's pill against the previous crawl's flagged checks of a severity.
+function sevPill(now, key, noun) {
+  const before = call('prevSev');
+  return before ? [call('countPill', now, before[key], noun), ' vs. Previous Crawl'] : null;
+}
+
 function strip(data, meta, pages, ran) {
   const issues = App.issues || [];
   const fix = issues.filter((c) => c.type === 'Fix' && c.count > 0).length;
@@ -441,6 +447,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: fix,
+      sub: sevPill(fix, 'fix', 'Must Fix check'),
       l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
       tone: fix ? 'bad' : '',
       figure: 'fix',
@@ -448,6 +455,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: review,
+      sub: sevPill(review, 'rev', 'Review check'),
       l: singular(review, 'Review Check', 'Review Checks'),
       tone: 'warn',
       figure: 'review',
