@@ -202,6 +202,26 @@ function setView(key) {
     K.callGlobal('drawAll');
 }
 
+// The view switch: one button per view, the current one on. The switch
+// stays hidden in this layout; the palette and the shortcuts reach it.
+function drawViewSwitch() {
+  const box = window.document && window.document.getElementById('views');
+  if (!box) return;
+  const current = App.view || view();
+  K.fill(
+      box,
+      VIEWLIST.map(
+          ([key, label]) => K.el(
+              'button', {
+                type: 'button',
+                class: key === current ? 'on' : null,
+                'aria-pressed': String(key === current),
+                'data-view': key,
+                on: {click: () => setView(key)}
+              },
+              label)));
+}
+
 // A table tab to its section, through the shell.
 function toTechnical(tab, options) {
   const shell = window.ZeltoShell;
@@ -240,6 +260,7 @@ Object.assign(window, {
 window.ZeltoFamilies = {
   VIEWLIST,
   view,
+  drawViewSwitch,
   setView,
   toTechnical,
   fam,

@@ -844,6 +844,7 @@ function refreshLiveScreen() {
 function drawViews() {
   const studio = byId('studio');
   if (!studio) return false;
+  if (window.ZeltoFamilies) window.ZeltoFamilies.drawViewSwitch();
   if (App.live) {
     if (!studio.querySelector('.livescreen') ||
         studio.querySelector('.livescreen').dataset.run !== (App.live.run || '')) {

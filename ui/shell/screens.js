@@ -1,6 +1,6 @@
 // screens.js: the sections of the sidebar that no other script draws.
-// Historical Data, Compare Crawls and Site Structure draw what the open
-// crawl and the property's crawl list already hold; every other one says
+// Historical Data, Compare Crawls, Site Structure and External Links draw
+// what the open crawl and the property's crawl list already hold; every other one says
 // what it will do and asks the engine for its data, showing the engine's
 // own not-yet line until that capability lands. Publishes `ZeltoScreens`.
 (function() {
@@ -80,7 +80,8 @@ const PLANNED = {
 const DRAWN = {
   history: drawHistory,
   compare: drawCompare,
-  structure: drawStructure
+  structure: drawStructure,
+  external: drawExternal,
 };
 const FOLDERS_SHOWN = 25;
 
@@ -417,6 +418,49 @@ function drawStructure(studio) {
                           null)) :
               K.el('p', {class: 'knone'}, 'No URLs in this crawl.')));
   K.wireTable(studio);
+}
+
+// ---- External Links ----------------------------------------------------------------------
+
+function drawExternal(studio) {
+  const pages = ((App.data && App.data.pages) || []).filter((p) => Number(p.external_outlinks) > 0);
+  const links = pages.reduce((n, p) => n + Number(p.external_outlinks), 0);
+  const table = K.table({
+    id: 'external:pages',
+    cols: [
+      {k: 'url', l: 'Page', w: 420},
+      {k: 'external_outlinks', l: 'External Outlinks', n: true},
+      {k: 'outlinks', l: 'Outlinks', n: true},
+      {k: 'status', l: 'Status Code', h: (p) => (K.code ? K.code(p.status) : String(p.status))},
+    ],
+    rows: pages,
+    count: ['page', 'pages'],
+    sort: {k: 'external_outlinks', dir: -1},
+    none: 'No page of this crawl links to another site.',
+    attrs: (p) => ({'data-url': p.url}),
+  });
+  const report = K.el('div', {class: 'scbody'}, plannedBody('external', null));
+  ask('external').then((answer) => K.fill(report, plannedBody('external', answer)));
+  K.fill(
+      studio,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'external'},
+          K.head(
+              'External Links',
+              `${K.count(links, 'link')} to other sites on ${
+                  K.count(pages.length, 'page')} of this crawl`),
+          K.crawlLine(),
+          K.el(
+              'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Pages Linking to Other Sites'),
+              table),
+          K.el('h4', {}, 'Each Link, Its Target and Status'), report));
+  K.wireTable(studio);
+  for (const row of studio.querySelectorAll('tr[data-url]')) {
+    row.addEventListener('click', () => {
+      go('urls', {urlset: 'internal'});
+      K.callGlobal('inspectUrl', row.dataset.url, false);
+    });
+  }
 }
 
 // Whether this script draws the section now (the crawl it needs is loaded).
