@@ -242,25 +242,9 @@ function toTechnical(tab, options) {
 
 App.view = view();
 
-Object.assign(window, {
+// The words and helpers other scripts call as globals.
+const GLOBALS = {
   VIEWLIST,
-  setView,
-  toTechnical,
-  fam,
-  famPath,
-  famOfUrl,
-  FAMS,
-  SAY,
-  sentence,
-  openTickets,
-  groupFlags,
-  tplPages,
-  CHGW
-});
-window.ZeltoFamilies = {
-  VIEWLIST,
-  view,
-  drawViewSwitch,
   setView,
   toTechnical,
   fam,
@@ -274,4 +258,6 @@ window.ZeltoFamilies = {
   tplPages,
   CHGW
 };
+Object.assign(window, GLOBALS);
+window.ZeltoFamilies = Object.assign({view, drawViewSwitch}, GLOBALS);
 })();

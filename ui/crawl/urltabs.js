@@ -344,6 +344,14 @@ function checkTitle(id) {
   return check ? checkLabel(check) : '';
 }
 
+// A row's attributes: its key for the inspector, marked when selected.
+function rowAttrs(kind) {
+  return (r) => ({
+           [`data-${kind}`]: r.key,
+           class: App.sel && App.sel.kind === kind && App.sel.key === r.key ? 'sel' : undefined
+         });
+}
+
 function ticketRows(data) {
   return (data.tickets || []).map((t) => Object.assign({}, t, {
     tk_title: checkTitle(t.check_id) || t.summary || t.check_id,
@@ -371,10 +379,7 @@ function ticketsTable(data) {
     ],
     rows,
     count: 'ticket',
-    attrs: (r) => ({
-      'data-ticket': r.key,
-      class: App.sel && App.sel.kind === 'ticket' && App.sel.key === r.key ? 'sel' : undefined
-    }),
+    attrs: rowAttrs('ticket'),
   });
 }
 
@@ -400,10 +405,7 @@ function alertsTable(data) {
     ],
     rows,
     count: 'alert',
-    attrs: (r) => ({
-      'data-alert': r.key,
-      class: App.sel && App.sel.kind === 'alert' && App.sel.key === r.key ? 'sel' : undefined
-    }),
+    attrs: rowAttrs('alert'),
   });
 }
 

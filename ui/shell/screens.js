@@ -134,6 +134,13 @@ function plannedBody(key, answer) {
   return K.notYetState({what: `The ${label(key)} screen`, capability: 'a later version of Zelto'});
 }
 
+// A box that says what the engine answers for the section's data.
+function engineBox(key) {
+  const box = K.el('div', {class: 'scbody'}, plannedBody(key, null));
+  ask(key).then((answer) => K.fill(box, plannedBody(key, answer)));
+  return box;
+}
+
 function planned(key, body) {
   const [purpose] = PLANNED[key];
   return K.el(
@@ -209,8 +216,7 @@ function drawHistory(studio) {
         count: 'crawl',
         sort: {k: 'when', dir: -1},
       });
-  const trends = K.el('div', {class: 'scbody'}, plannedBody('history', null));
-  ask('history').then((answer) => K.fill(trends, plannedBody('history', answer)));
+  const trends = engineBox('history');
   K.fill(
       studio,
       K.el(
@@ -297,9 +303,7 @@ function drawCompare(studio) {
           count: 'row',
         })));
   }
-  const side = K.el('div', {class: 'scbody'}, plannedBody('compare', null));
-  ask('compare').then((answer) => K.fill(side, plannedBody('compare', answer)));
-  parts.push(K.el('h4', {}, 'Side by Side, URL by URL'), side);
+  parts.push(K.el('h4', {}, 'Side by Side, URL by URL'), engineBox('compare'));
   K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'compare'}, parts));
   K.wireTable(studio);
   for (const row of studio.querySelectorAll('tr[data-check]')) {
@@ -439,8 +443,7 @@ function drawExternal(studio) {
     none: 'No page of this crawl links to another site.',
     attrs: (p) => ({'data-url': p.url}),
   });
-  const report = K.el('div', {class: 'scbody'}, plannedBody('external', null));
-  ask('external').then((answer) => K.fill(report, plannedBody('external', answer)));
+  const report = engineBox('external');
   K.fill(
       studio,
       K.el(

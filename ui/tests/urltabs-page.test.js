@@ -11,6 +11,7 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {seriousViolations} = require('./support/axe');
 
 const SQLITE = '/usr/bin/sqlite3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -218,15 +219,10 @@ test('a search narrows a check filter by its evidence', {skip}, async () => {
 test(
     'each URL tab and the strip pass axe without serious or critical violations', {skip},
     async () => {
-      const {default: AxeBuilder} = require('@axe-core/playwright');
       const {page, problems} = await openUrls();
       for (const tab of TABS) {
         await choose(page, tab, 'all');
-        const result = await new AxeBuilder({page}).include('main.content').analyze();
-        const bad =
-            result.violations.filter((v) => ['critical', 'serious'].includes(v.impact))
-                .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-        assert.deepEqual(bad, [], `the ${tab} tab`);
+        assert.deepEqual(await seriousViolations(page, 'main.content'), [], `the ${tab} tab`);
       }
       assert.deepEqual(problems, []);
       await page.close();
