@@ -110,6 +110,8 @@ function templatesOf(data) {
 function fam(name, form) {
   const known = FAMS[name];
   if (known) return known[form || 0];
+  // An address group is named by its path pattern already ("/shop/*/").
+  if (String(name || '').startsWith('/')) return String(name);
   const t = templatesOf(App.data).find((x) => x.name === name);
   return famPath(name, t ? t.example : '');
 }

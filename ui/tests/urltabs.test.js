@@ -102,6 +102,7 @@ test('a template without a known name is named by its example URL', () => {
   for (const [name, example, want] of cases)
     assert.equal(win.famPath(name, example), want, example);
   assert.equal(win.fam('single-post', 1), 'blog posts');
+  assert.equal(win.fam('/shop/*/', 0), '/shop/*/', 'an address group keeps its pattern');
 });
 
 test('a ticket reads as a sentence, its verb agreeing with one URL', () => {
