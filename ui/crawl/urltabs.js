@@ -430,7 +430,11 @@ function onGridClick(ev) {
 function ticketView(t) {
   return [
     K.el('p', {}, K.el('b', {}, t.check_id), ' ', K.checkLink(t.check_id, {inline: true})),
-    K.el('pre', {class: 'dpre'}, String(t.description || t.summary || t.tk_title || '')),
+    K.el(
+        'pre', {class: 'dpre'},
+        String(
+            t.description || t.summary ||
+            (typeof window.sentence === 'function' ? window.sentence(t) : t.tk_title) || '')),
   ];
 }
 
@@ -472,15 +476,26 @@ function choose(key) {
   shell.go(section, options);
 }
 
-function tabButton([key, label], on) {
+// Left and Right move the focus along the strip's tabs, Home and End to its ends.
+function tabKey(ev) {
+  const tabs = [...ev.currentTarget.parentNode.querySelectorAll('[role="tab"]')];
+  const at = tabs.indexOf(ev.currentTarget);
+  const to = {ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1}[ev.key];
+  if (to === undefined) return;
+  ev.preventDefault();
+  tabs[(to + tabs.length) % tabs.length].focus();
+}
+
+function tabButton([key, label], on, focusable) {
   return K.el(
       'button', {
         type: 'button',
         role: 'tab',
         class: ['ttab', on ? 'on' : ''],
         'aria-selected': String(on),
+        tabindex: focusable ? '0' : '-1',
         'data-tab': key,
-        on: {click: () => choose(key)}
+        on: {click: () => choose(key), keydown: tabKey}
       },
       label);
 }
@@ -521,7 +536,10 @@ function drawTabs() {
       strip,
       K.el(
           'div', {class: 'ttabs', role: 'tablist', 'aria-label': 'Technical tabs'},
-          first.map((t) => tabButton(t, t[0] === current))),
+          first.map(
+              (t, i) => tabButton(
+                  t, t[0] === current,
+                  t[0] === current || (i === 0 && !first.some((f) => f[0] === current))))),
       moreChoice(TABS.slice(BUTTONS), current));
 }
 

@@ -71,7 +71,12 @@ test(
         ],
         more: ['AI Bots', 'Logs', 'Tickets', 'Alerts', 'Compare Crawls'],
       });
-      await page.click('#tabs [data-tab="codes"]');
+      await page.focus('#tabs [data-tab="internal"]');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(
+          await page.evaluate(() => document.activeElement.dataset.tab), 'codes',
+          'Right moves the focus to the next tab');
+      await page.keyboard.press('Enter');
       await page.waitForSelector('#grid [data-ktable="urls:codes:url"]');
       const heads = await page.$$eval(
           '#grid [data-ktable="urls:codes:url"] th', (ths) => ths.map((th) => th.dataset.k));
