@@ -201,17 +201,17 @@ function urlFilters(pages) {
   ];
 }
 
-function specOf(tab) { return URL_TABS[tab] || URL_TABS.internal; }
+function shapeOf(tab) { return URL_TABS[tab] || URL_TABS.internal; }
 function tabOf(key) { return URL_TABS[key] ? key : 'internal'; }
 
 // The filter list of a URL tab: [key, label].
 function filtersOf(tab, data) {
   const d = data || App.data || {};
   const pages = d.pages || [];
-  const spec = specOf(tab);
+  const shape = shapeOf(tab);
   const list = [['all', 'All']];
   if (tab === 'internal') list.push(...urlFilters(pages));
-  list.push(...(spec.extra || []));
+  list.push(...(shape.extra || []));
   if (String(App.filter || '').startsWith('g:'))
     list.push([App.filter, `Page group ${App.filter.slice(2)}`]);
   const compared = d.changes && d.changes.compared_with;
@@ -222,7 +222,7 @@ function filtersOf(tab, data) {
       if (names.has(name)) list.push([`chg:${name}`, `Changed vs. previous crawl: ${word}`]);
   }
   const checks = new Map((d.checks || []).map((c) => [c.check_id, c]));
-  for (const id of spec.checks || [])
+  for (const id of shape.checks || [])
     if (checks.has(id)) list.push([`c:${id}`, checkLabel(checks.get(id))]);
   // Keys that other screens open with (rendering kinds) stay reachable.
   if (String(App.filter || '').startsWith('rn:') && !list.some(([k]) => k === App.filter))
@@ -254,8 +254,8 @@ function rowsOf(tab, filter, q, data) {
   const d = data || App.data || {};
   const key = String(filter || 'all');
   if (key.startsWith('c:')) return searched(flaggedRows(key.slice(2), d), q);
-  const spec = specOf(tab);
-  const base = (d.pages || []).filter(spec.base === 'html200' ? isHtml200 : () => true);
+  const shape = shapeOf(tab);
+  const base = (d.pages || []).filter(shape.base === 'html200' ? isHtml200 : () => true);
   const test = testOf(key) || (() => true);
   return searched(base.filter(test), q);
 }
@@ -275,7 +275,7 @@ function totalOf(tab, filter, data) {
 // The count line: {n HTML pages}, {n units} or {shown} / {total units}.
 function countLine(tab, filter, shown, total, plain) {
   const key = String(filter || 'all');
-  const unit = key.startsWith('c:') ? 'URL' : specOf(tab).unit;
+  const unit = key.startsWith('c:') ? 'URL' : shapeOf(tab).unit;
   const [one, many] = Array.isArray(unit) ? unit : [unit, undefined];
   if (key === 'html200' && plain) return K.count(shown, 'HTML page');
   if (shown === total) return K.count(total, one, many);
@@ -326,7 +326,7 @@ function colOf(key) {
 
 // The columns of a tab: its own, and the evidence under a check filter.
 function colsOf(tab, filter) {
-  const keys = specOf(tab).cols.slice();
+  const keys = shapeOf(tab).cols.slice();
   if (String(filter || '').startsWith('c:')) keys.push('evidence');
   return keys;
 }
