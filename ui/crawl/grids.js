@@ -13,21 +13,6 @@ const {run, App, ROW_LIMIT, doc, byId, call, count, share, gridState} = base.par
 
 // ---- The URL and flag tables ----------------------------------------------------------
 
-const URL_FILTERS = [
-  ['all', 'All URLs', () => true],
-  [
-    'html200', 'HTML Pages With Status 200',
-    (p) => Number(p.status) === 200 && /^text\/html/i.test(p.content_type || '')
-  ],
-  ['err', 'URLs With 4xx or 5xx', (p) => /^[45]\d\d$/.test(String(p.status))],
-  ['noindex', 'Non-Indexable URLs', (p) => p.indexability !== 'Indexable'],
-  ['flagged', 'URLs With Flags', (p) => p.flags > 0],
-  ['chg', 'Changed URLs', (p) => !!p.chg && p.chg !== 'new'],
-  ['new', 'New URLs', (p) => p.chg === 'new'],
-  ['rn:server', 'Server-Rendered', (p) => p.render_need === 'server'],
-  ['rn:javascript', 'Needs JavaScript', (p) => p.render_need === 'javascript'],
-  ['rn:partial', 'Hydrated', (p) => p.render_need === 'partial'],
-];
 const FLAG_FILTERS = [
   ['all', 'All Flags', () => true],
   ['fix', 'Must Fix', (c) => c.type === 'Fix'],
@@ -37,7 +22,7 @@ const FLAG_FILTERS = [
 function matches(text, q) { return !q || String(text || '').toLowerCase().includes(q); }
 
 // The filter choice and the count of the filter bar.
-function filterBar(filters, shown, total, noun) {
+function filterBar(filters, shown, total, noun, line) {
   const select = byId('filter');
   if (select) {
     if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
@@ -50,55 +35,49 @@ function filterBar(filters, shown, total, noun) {
   if (q && q.value !== App.q) q.value = App.q || '';
   K.fill(
       byId('count'),
-      shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`);
+      line || (shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`));
 }
 
-// The internal URL list's own columns; others come from the grid catalogue.
-const URL_TABLE_COLS = [
-  {k: 'url', l: 'URL', w: 360},
-  {k: 'status', l: 'Status Code', n: true},
-  {k: 'indexability', l: 'Indexability'},
-  {k: 'indexability_status', l: 'Indexability Status'},
-  {k: 'content_type', l: 'Content Type'},
-  {k: 'title', l: 'Title', w: 260},
-  {k: 'depth', l: 'Crawl Depth', n: true},
-  {k: 'flags', l: 'Flags', n: true},
-];
-const URL_GRID = 'urls:internal:url';
-
+// The URL tab shown on All URLs: its rows under the filter and search, its
+// columns (the grid's choice of them) and its filters.
 function urlTable() {
-  const pages = App.data.pages || [];
+  const tabs = window.ZeltoTabs;
   const grid = window.ZeltoGrid;
-  const test = (URL_FILTERS.find(([key]) => key === App.filter) || URL_FILTERS[0])[2];
-  const q = String(App.q || '').toLowerCase();
-  let rows = pages.filter((p) => test(p) && (matches(p.url, q) || matches(p.title, q)));
-  if (grid) rows = grid.apply(URL_GRID, rows);
-  filterBar(URL_FILTERS, rows.length, pages.length, 'URL');
-  const defaults = URL_TABLE_COLS.map((c) => c.k);
-  const keys = grid ? grid.keys(URL_GRID, defaults, rows, 'url') : defaults;
-  const cols = keys.map(
-      (k) => URL_TABLE_COLS.find((c) => c.k === k) ||
-          {k, l: grid.COL[k] ? grid.COL[k].l : k, n: !!(grid.COL[k] && grid.COL[k].n)});
+  if (!tabs) return K.notYetState({what: 'The URL tabs', capability: 'their script'});
+  const tab = tabs.currentTab() || 'internal';
+  const unit = String(App.filter).startsWith('c:') ? 'URL' : tabs.URL_TABS[tab].unit;
+  const id = `urls:${tab}:url`;
+  const filters = tabs.filtersOf(tab);
+  if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
+  let rows = tabs.rowsOf(tab, App.filter, App.q);
+  if (grid) rows = grid.apply(id, rows);
+  const total = tabs.totalOf(tab, App.filter);
+  const plain = !String(App.q || '').trim() && !(grid && grid.hasConds(id));
+  const line = tabs.countLine(tab, App.filter, rows.length, total, plain);
+  filterBar(filters, rows.length, total, 'URL', line);
+  const defaults = tabs.colsOf(tab, App.filter);
+  const keys = grid ? grid.keys(id, defaults, rows, 'url') : defaults;
   const bar = grid ? grid.bar({
-    id: URL_GRID,
+    id,
     kind: 'url',
     preset: App.filter,
-    presets: URL_FILTERS.map(([key, label]) => [key, label]),
+    presets: filters,
     setPreset: (key) => {
       App.filter = key;
       App.sel = null;
     },
-    file: 'all-urls',
+    file: tab === 'internal' ? 'all-urls' : `urls-${tab}`,
     redraw,
   }) :
                      '';
   return K.table({
-    id: URL_GRID,
-    cols,
+    id,
+    cols: keys.map(tabs.colOf),
     rows: rows.slice(0, App.limit),
-    count: 'URL',
+    count: unit,
     bar,
-    file: grid ? grid.fileName(URL_GRID, 'all-urls') : undefined,
+    none: 'No URLs match',
+    file: grid ? grid.fileName(id, tab === 'internal' ? 'all-urls' : `urls-${tab}`) : undefined,
     attrs: (r) =>
         ({'data-url': r.url, class: App.sel && App.sel.key === r.url ? 'sel' : undefined}),
   });
@@ -170,8 +149,18 @@ function drawGrid() {
   }
   if (typeof window.drawCategory === 'function' && window.drawCategory(grid)) return;
   if (window.ZeltoRenderView && window.ZeltoRenderView.draw(grid)) return;
-  K.fill(grid, App.section === 'issues' ? flagTable() : urlTable());
+  K.fill(grid, sectionTable());
   K.wireTable(grid);
+}
+
+// The table of the section: All Flags (its list, tickets or alerts) or a
+// URL tab.
+function sectionTable() {
+  const tabs = window.ZeltoTabs;
+  if (App.section !== 'issues') return urlTable();
+  if (tabs && App.tab === 'tickets') return tabs.ticketsTable(App.data);
+  if (tabs && App.tab === 'alerts') return tabs.alertsTable(App.data);
+  return flagTable();
 }
 
 // Redraws through the published entry point, which the navigation wraps.
@@ -180,6 +169,7 @@ function redraw() { (typeof window.drawAll === 'function' ? window.drawAll : dra
 // The base redraw; the navigation wraps it to dispatch by section.
 function drawAll() {
   if (!doc()) return;
+  if (window.ZeltoTabs) window.ZeltoTabs.drawTabs();
   drawGrid();
   call('drawDetail');
   call('drawStatus');

@@ -406,7 +406,10 @@ function crawlHost() {
 }
 
 function headerTitle(sel) {
-  if (sel.kind !== 'url') return K.el('b', {class: 'dname'}, sel.row.title || sel.key);
+  if (sel.kind !== 'url') {
+    const named = KINDS[sel.kind] && KINDS[sel.kind].name;
+    return K.el('b', {class: 'dname'}, named || sel.row.title || sel.key);
+  }
   const row = sel.row || {};
   const status =
       row.status !== undefined && row.status !== null && rowOf(sel.key) ? K.code(row.status) : '';
@@ -657,6 +660,9 @@ function drawDetail() {
         view, sw || verify ? K.el('div', {class: 'dbar'}, verify, ' ', sw) : '',
         checkRows(sel.row));
     if (sw) switches.wire(sel.row);
+  } else if (KINDS[sel.kind]) {
+    K.fill(tabsEl, drawHeader(sel, []));
+    K.fill(view, KINDS[sel.kind].draw(sel.row, {twoColumns}));
   } else {
     K.fill(tabsEl, drawHeader(sel, []));
     K.fill(view, K.notYetState({what: 'This row', capability: 'a later version of Zelto'}));
@@ -698,11 +704,16 @@ function wire() {
   });
 }
 
+// Other selections' drawers by kind ({name, draw(row, helpers)}), added by
+// the scripts whose tables hold those rows.
+const KINDS = {};
+
 App.dstack = App.dstack || [];
 App.dgrid = App.dgrid || {preset: 'all', q: '', src: 'raw', find: ''};
 
 Object.assign(window, {inspectUrl, drawDetail, closeDetail, drawHeader, dtable});
 window.ZeltoInspector = {
+  KINDS,
   pageAnswer,
   clearPages,
   cachedPages,

@@ -283,7 +283,7 @@ function topChecks(issues) {
         K.el(
             'span',
             {class: 'ovnum', title: `${K.n(c.count)} / ${K.n(judged)} URLs checked are flagged.`},
-            `${K.n(c.count)} / ${K.n(judged)} URLs`));
+            `${K.n(c.count)} / ${K.n(judged)} URLs`, isNew ? '' : [' ', call('changePill', c)]));
   }));
 }
 
@@ -395,6 +395,12 @@ function summaryCard(data, meta, pages, ran) {
   return body;
 }
 
+// A figure's pill against the previous crawl's flagged checks of a severity.
+function sevPill(now, key, noun) {
+  const before = call('prevSev');
+  return before ? [call('countPill', now, before[key], noun), ' vs. Previous Crawl'] : null;
+}
+
 function strip(data, meta, pages, ran) {
   const issues = App.issues || [];
   const fix = issues.filter((c) => c.type === 'Fix' && c.count > 0).length;
@@ -428,15 +434,20 @@ function strip(data, meta, pages, ran) {
     ];
   }
   const flags = Number((data.summary || {}).flags);
+  const prev = App.prevRun ? call('crawlMeta', App.prevRun) : null;
   const items = [
     {
       v: h200,
       l: singular(h200, 'HTML Page', 'HTML Pages'),
+      sub: prev && prev.html200 !== h200 ?
+          [call('countPill', h200, prev.html200, 'HTML page'), ' vs. Previous Crawl'] :
+          null,
       figure: 'html200',
       go: open('urls', {filter: 'html200'})
     },
     {
       v: fix,
+      sub: sevPill(fix, 'fix', 'Must Fix check'),
       l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
       tone: fix ? 'bad' : '',
       figure: 'fix',
@@ -444,6 +455,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: review,
+      sub: sevPill(review, 'rev', 'Review check'),
       l: singular(review, 'Review Check', 'Review Checks'),
       tone: 'warn',
       figure: 'review',
@@ -483,6 +495,7 @@ function strip(data, meta, pages, ran) {
 }
 
 function vBlocked(data, meta) {
+  if (window.ZeltoBlocked) return window.ZeltoBlocked.screen(data, meta);
   const status = meta.blocked_status ? ` (status code ${meta.blocked_status})` : '';
   return K.el(
       'div', {class: 'ov'},
@@ -509,21 +522,35 @@ function vOverview(data, meta) {
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);
   const ran = checksRan(data);
   parts.push(K.el('div', {class: 'kstrip'}, strip(data, meta, pages, ran).map(figure)));
+  const more = window.ZeltoOverviewCards;
+  if (more) parts.push(more.jsNote(data));
+  const extra = (id, title, body) => (more && body ? card(id, title, body) : null);
+  const groups = more ? more.pageGroups(data, meta) : null;
   const left = ran ?
-      [card(
-          'ov-top', 'Top Checks', topChecks(App.issues || []),
-          (App.issues || []).some((c) => c.count) ? {label: 'All Flags', fn: () => go('issues')} :
-                                                    null)] :
-      [card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))];
+      [
+        card(
+            'ov-top', 'Top Checks', topChecks(App.issues || []),
+            (App.issues || []).some((c) => c.count) ? {label: 'All Flags', fn: () => go('issues')} :
+                                                      null),
+        extra('ov-cats', 'By Category', more && more.byCategory())
+      ] :
+      [
+        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran)),
+        (data.templates || []).length ? extra('ov-groups', 'Page Groups', groups) : null
+      ];
   const right = ran ?
       [
         card('ov-chg', 'Changes vs. Previous Crawl', changesCard(data)),
-        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran))
+        extra('ov-groups', 'Page Groups', groups),
+        card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran)),
+        extra('ov-next', 'Next Actions', more && more.nextActions(meta))
       ] :
       [];
-  parts.push(K.el(
+  const grid = K.el(
       'div', {class: 'ovgrid'}, K.el('div', {class: 'ovcol'}, left),
-      K.el('div', {class: 'ovcol'}, right)));
+      K.el('div', {class: 'ovcol'}, right));
+  if (more) more.wire(grid);
+  parts.push(grid);
   return K.el('div', {class: 'ov'}, parts);
 }
 
@@ -747,8 +774,14 @@ function vLive(r) {
                                    `${label} opens when the crawl ends. Live URLs below.`));
   }
   const grow = window.ZeltoGrow ? window.ZeltoGrow.pieces(r) : [];
-  parts.push(progressLine(r), K.el('div', {class: 'vgrow', 'data-live': 'grow'}, grow), feedBox(r));
-  return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
+  const side = window.ZeltoLiveSide;
+  parts.push(
+      progressLine(r), K.el('div', {class: 'vgrow', 'data-live': 'grow'}, grow),
+      side ? K.el('div', {class: 'vl-cards'}, side.changeBox(r)) : null, feedBox(r));
+  if (!side) return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
+  return K.el(
+      'div', {class: 'livescreen lvwide', 'data-run': r.run || ''},
+      K.el('div', {class: 'lvmain'}, side.crawlTabs(), parts), side.right(r));
 }
 
 function setText(root, key, text) {
@@ -801,6 +834,7 @@ function refreshLiveScreen() {
       r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
   screen.querySelector('.vlive').classList.toggle('paused', !!r.paused);
   if (window.ZeltoGrow) window.ZeltoGrow.refresh(r);
+  if (window.ZeltoLiveSide) window.ZeltoLiveSide.refresh(false);
   refreshFeed(false);
 }
 
@@ -810,6 +844,7 @@ function refreshLiveScreen() {
 function drawViews() {
   const studio = byId('studio');
   if (!studio) return false;
+  if (window.ZeltoFamilies) window.ZeltoFamilies.drawViewSwitch();
   if (App.live) {
     if (!studio.querySelector('.livescreen') ||
         studio.querySelector('.livescreen').dataset.run !== (App.live.run || '')) {
@@ -824,7 +859,10 @@ function drawViews() {
     return true;
   }
   if (!App.data) return false;
-  K.fill(studio, vOverview(App.data, call('crawlMeta') || {run: App.run}));
+  const meta = call('crawlMeta') || {run: App.run};
+  K.fill(studio, vOverview(App.data, meta));
+  studio.classList.toggle('blockedv', meta.state === 'blocked');
+  if (meta.state === 'blocked' && window.ZeltoBlocked) window.ZeltoBlocked.wire(studio, meta);
   return true;
 }
 

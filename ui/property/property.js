@@ -238,11 +238,14 @@ async function gather(ask) {
   }
 }
 
-function quoril(name, host) {
+// The analyst section's answer, else the engine's own answer for its data
+// (its not-yet line while that capability is not built).
+function quoril(name, host, word) {
   const Q = window.ZeltoQuoril;
   if (Q && typeof Q[name] === 'function') return () => Q[name](host);
-  return () => Promise.reject(
-             'Not available yet: The analyst section comes with a later version of Zelto.');
+  return () => window.engine.store(word, 'get', host).then(() => {
+    throw new Error('Not available yet: The analyst section comes with a later version of Zelto.');
+  });
 }
 
 async function gatherAll(host) {
@@ -255,8 +258,8 @@ async function gatherAll(host) {
     conn: () => E.connections('status'),
     files: () => E.store('files', 'get', host),
     routes: () => E.store('exportroute', 'get', host),
-    an: quoril('analysesOf', host),
-    plan: quoril('planFor', host),
+    an: quoril('analysesOf', host, 'analysis'),
+    plan: quoril('planFor', host, 'plan'),
   };
   const keys = Object.keys(asks);
   const got = await Promise.all(keys.map((k) => gather(asks[k])));

@@ -181,7 +181,16 @@ function goTo(section, options) {
   App.section = section;
   K.set('zelto-section', section);
   Object.assign(
-      App, {issue: null, sel: null, filter: 'all', q: '', flagShow: null, limit: 1000, org: null},
+      App, {
+        issue: null,
+        sel: null,
+        filter: 'all',
+        q: '',
+        flagShow: null,
+        limit: 1000,
+        org: null,
+        tab: 'hints'
+      },
       o);
   if (o.urlset) K.set('zelto-urlset', o.urlset);
   window.drawAll();
@@ -217,7 +226,33 @@ function folded() {
   return f && typeof f === 'object' ? f : {};
 }
 
+// A category's count: its Must Fix and Review checks, or Not Run when
+// nothing in it could run.
+function categoryCount(key) {
+  const shell = window.ZeltoShell;
+  if (!App.data || App.live || !shell || typeof shell.topicStats !== 'function') return null;
+  const s = shell.topicStats()[key];
+  if (!s) return null;
+  const n = s.fix + s.rev;
+  if (n) {
+    return {
+      text: K.n(n),
+      title: `${K.count(s.fix, 'Must fix check')}, ${K.count(s.rev, 'Review check')}`,
+      tone: s.fix ? 'bad' : 'warn'
+    };
+  }
+  if (s.cant && !s.ran)
+    return {
+      text: 'Not Run',
+      title: `Not run on this crawl: ${K.count(s.cant, 'check')}`,
+      tone: 'muted'
+    };
+  return null;
+}
+
 function sectionCount(key) {
+  const row = SECTIONS.find((s) => s[0] === key);
+  if (row && row[2] === 'checks') return categoryCount(key);
   if (key === 'urls' && App.data) {
     const n = (App.data.pages || []).length;
     return {text: K.n(n), title: K.count(n, 'URL')};
@@ -239,6 +274,9 @@ function sectionCount(key) {
       spin: true
     };
   }
+  const waiting = key === 'progress' && Array.isArray(App.queue) ? App.queue.length : 0;
+  if (waiting)
+    return {text: K.n(waiting), title: `${K.count(waiting, 'crawl')} waiting in the queue`};
   return null;
 }
 
@@ -349,6 +387,8 @@ function place(studioShown) {
 }
 
 function notYetScreen(key) {
+  const screens = window.ZeltoScreens;
+  if (screens) return screens.notYet(key);
   return K.notYetState({what: LABEL(key), capability: 'a later version of Zelto'});
 }
 
@@ -392,6 +432,14 @@ function dispatch() {
   if ((section === 'overview' || App.live) && typeof window.drawViews === 'function' &&
       window.drawViews()) {
     place(true);
+    call('drawStatus');
+    call('setButtons');
+    return;
+  }
+  const screens = window.ZeltoScreens;
+  if (!DRAWN.has(section) && screens && screens.draws(section) && !App.live) {
+    place(true);
+    screens.draw(section, studio);
     call('drawStatus');
     call('setButtons');
     return;

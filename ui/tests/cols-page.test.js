@@ -77,7 +77,7 @@ test(
       await openUrls(fx, page);
       const before = await headers(page);
       assert.equal(before[0], 'url');
-      assert.ok(!before.includes('inlinks'));
+      assert.ok(!before.includes('unique_inlinks'));
 
       await page.click(`${GRID} [data-gcols]`);
       await page.waitForSelector('#gpop:not([hidden]) .gcolist');
@@ -86,24 +86,24 @@ test(
         return {checked: box.checked, disabled: box.disabled};
       });
       assert.deepEqual(url, {checked: true, disabled: true});
-      await page.fill('#gpop .gcsearch', 'internal in');
+      await page.fill('#gpop .gcsearch', 'unique in');
       const listed = await page.evaluate(
           () => [...document.querySelectorAll('#gpop .gcol:not([hidden]) label')].map(
               (l) => l.textContent.trim()));
-      assert.deepEqual(listed, ['Internal Inlinks']);
+      assert.deepEqual(listed, ['Unique Inlinks']);
       await page.check('#gpop .gcol:not([hidden]) input');
       await page.waitForFunction(
           () => [...document.querySelectorAll('[data-ktable="urls:internal:url"] th')].some(
-              (th) => th.dataset.k === 'inlinks'));
+              (th) => th.dataset.k === 'unique_inlinks'));
       const added = await headers(page);
-      assert.equal(added[added.length - 1], 'inlinks');
+      assert.equal(added[added.length - 1], 'unique_inlinks');
 
       // Move it one place left; the second column cannot move left.
-      await page.click('#gpop button[aria-label="Move Internal Inlinks left"]');
+      await page.click('#gpop button[aria-label="Move Unique Inlinks left"]');
       await page.waitForFunction(() => {
         const ks = [...document.querySelectorAll('[data-ktable="urls:internal:url"] th')].map(
             (th) => th.dataset.k);
-        return ks[ks.length - 2] === 'inlinks';
+        return ks[ks.length - 2] === 'unique_inlinks';
       });
       const firstMove = await page.evaluate(
           () => document.querySelector('#gpop .gcol:nth-child(2) button.gmove').disabled);
@@ -112,7 +112,7 @@ test(
       await page.click('#gpop .gfoot button:text("Reset to Defaults")');
       await page.waitForFunction(
           () => ![...document.querySelectorAll('[data-ktable="urls:internal:url"] th')].some(
-              (th) => th.dataset.k === 'inlinks'));
+              (th) => th.dataset.k === 'unique_inlinks'));
       assert.deepEqual(await headers(page), before);
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => document.getElementById('gpop').hidden);

@@ -1,0 +1,374 @@
+// overview-cards.js: the Overview's cards beyond its figures and top
+// checks: By Category, Page Groups and Next Actions, the note on whether
+// the site needs JavaScript, and the change pills that set a figure
+// against the previous crawl. Publishes `ZeltoOverviewCards`, and `delta`,
+// `countPill`, `changePill` and `prevSev` on the window.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+const GROUPS_SHOWN = 10;
+const NEXT_SHOWN = 4;
+const HALF = 0.5;
+const PERCENT = 100;
+const SMALL_WORDS =
+    new Set(['a', 'an', 'and', 'of', 'the', 'in', 'on', 'to', 'for', 'or', 'your', 'by']);
+
+function shell() { return window.ZeltoShell || {}; }
+function go(section, options) {
+  if (shell().go) shell().go(section, options);
+}
+function isHtml200(p) {
+  return Number(p.status) === 200 && /^text\/html/i.test(p.content_type || '');
+}
+
+// ---- Change pills --------------------------------------------------------------------
+
+// "Same", "+{n}" or "−{n}" against the previous value; up or down marked.
+function delta(now, before, neutral, tooltip) {
+  if (before === null || before === undefined || !Number.isFinite(Number(before))) return null;
+  const d = Number(now) - Number(before);
+  const text = d === 0 ? 'Same' : d > 0 ? `+${K.n(d)}` : `−${K.n(-d)}`;
+  const tone = d === 0 || neutral ? 'same' : d > 0 ? 'up' : 'down';
+  return K.el('span', {class: ['kpill', tone], title: tooltip || null}, text);
+}
+
+// A count against the previous crawl's, with the previous crawl named.
+function countPill(now, before, noun) {
+  const prev =
+      App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
+  if (!prev) return null;
+  return delta(
+      now, before, true,
+      `${K.count(before, noun)} in the previous crawl, ${K.n(now)} now (previous crawl: ${
+          K.crawlDate(prev)})`);
+}
+
+// The previous crawl's flagged URLs per check and its flagged checks by
+// severity, read once per previous crawl; null until they are in.
+const prev = {
+  run: null,
+  counts: null
+};
+
+function prevCounts() {
+  const run = App.prevRun;
+  if (!run || !window.engine) return null;
+  if (prev.run === run) return prev.counts;
+  prev.run = run;
+  prev.counts = null;
+  Promise.resolve()
+      .then(() => window.engine.crawlData(run))
+      .then((data) => {
+        if (prev.run !== run) return;
+        const urls = new Map();
+        const fail = new Set();
+        for (const f of (data && data.findings) || []) {
+          if (!urls.has(f.check_id)) urls.set(f.check_id, new Set());
+          urls.get(f.check_id).add(f.url);
+          if (f.severity === 'fail') fail.add(f.check_id);
+        }
+        const sizes = new Map([...urls].map(([id, set]) => [id, set.size]));
+        const ids = [...sizes.keys()];
+        prev.counts = {
+          urls: sizes,
+          fix: ids.filter((id) => fail.has(id)).length,
+          rev: ids.filter((id) => !fail.has(id)).length,
+        };
+        K.callGlobal('drawAll');
+      })
+      .catch(
+          () => {
+              // The pills are extra: the Overview shows without them.
+          });
+  return null;
+}
+
+// The previous crawl's flagged checks by severity, or null.
+function prevSev() {
+  const p = prevCounts();
+  return p ? {fix: p.fix, rev: p.rev} : null;
+}
+
+// A check's flagged URLs against the previous crawl's.
+function changePill(check) {
+  const p = prevCounts();
+  const meta =
+      App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
+  if (!p || !meta) return null;
+  const before = p.urls.get(check.check_id) || 0;
+  return delta(
+      check.count, before, false,
+      `${K.count(before, 'flag')} in the previous crawl, ${K.n(check.count)} now (previous crawl: ${
+          K.crawlDate(meta)})`);
+}
+
+// ---- By Category ----------------------------------------------------------------------
+
+function topCheck(checks) {
+  const flagged = checks.filter((c) => c.count > 0);
+  flagged.sort((a, b) => (a.type === b.type ? b.count - a.count : a.type === 'Fix' ? -1 : 1));
+  return flagged[0] || null;
+}
+
+function categoryRow([key, label], checks, stats) {
+  const s = stats[key] || {fix: 0, rev: 0, ran: 0, all: 0, cant: 0, na: 0};
+  const top = topCheck(checks);
+  let first;
+  if (top) {
+    first = K.el(
+        'span', {title: top.title || top.check_id},
+        K.el('span', {class: ['kdot', top.type === 'Fix' ? 'bad' : 'warn']}), ' ',
+        top.title || top.check_id);
+  } else if (!s.all) {
+    first = K.none('No checks');
+  } else if (s.na === s.all) {
+    first = K.none('Not Applicable');
+  } else if (s.ran === 0 && s.cant) {
+    first = K.dash('No check in this category ran');
+  } else {
+    first = K.none('No Flags');
+  }
+  const nothing = s.ran === 0;
+  return K.el(
+      'tr', {'data-topic': key, tabindex: '0', class: 'ovcat'}, K.el('th', {scope: 'row'}, label),
+      K.el('td', {}, first), K.el('td', {class: 'n'}, nothing ? K.dash('Not Run') : K.n(s.fix)),
+      K.el('td', {class: 'n'}, nothing ? K.dash('Not Run') : K.n(s.rev)),
+      K.el(
+          'td', {
+            class: 'n',
+            title: nothing ? null :
+                             `${K.n(s.ran)} of ${K.n(s.all)} checks run on this crawl; ${
+                                 K.n(s.na)} not applicable`
+          },
+          nothing ? 'Not Run' : `${K.n(s.ran)} / ${K.n(s.ran + s.cant)}`));
+}
+
+function byCategory() {
+  const sh = shell();
+  if (!sh.TOPICS || !sh.topicStats || !sh.topicOf) return null;
+  const issues = App.issues || [];
+  const stats = sh.topicStats(issues);
+  const topics = sh.TOPICS.map((t) => [t[0], t[1]]);
+  if (stats.other && stats.other.all) topics.push(['other', 'Other']);
+  const rows =
+      topics.map((t) => categoryRow(t, issues.filter((c) => sh.topicOf(c) === t[0]), stats));
+  return K.el(
+      'table', {class: 'ovtable ovcats'},
+      K.el(
+          'thead', {},
+          K.el(
+              'tr', {}, K.el('th', {scope: 'col'}, 'Category'),
+              K.el('th', {scope: 'col'}, 'Top Check'),
+              K.el('th', {scope: 'col', class: 'n'}, 'Must Fix'),
+              K.el('th', {scope: 'col', class: 'n'}, 'Review'),
+              K.el('th', {scope: 'col', class: 'n'}, 'Checks Run'))),
+      K.el('tbody', {}, rows));
+}
+
+// ---- Page Groups -------------------------------------------------------------------------
+
+function pageGroups(data, meta) {
+  const groups =
+      typeof window.groupFlags === 'function' ? Object.values(window.groupFlags(data)) : [];
+  if (!groups.length) {
+    const html = (data.pages || []).some(isHtml200);
+    return K.el(
+        'p', {class: 'knone'},
+        meta && meta.kind === 'import' ?
+            'No page groups on this crawl: an import carries no HTML to read them from.' :
+            html ? 'No page groups on this crawl: its page templates were not read.' :
+                   'No page groups: no HTML pages fetched.');
+  }
+  groups.sort((a, b) => b.pages - a.pages);
+  const shown = App.famAll ? groups : groups.slice(0, GROUPS_SHOWN);
+  const grouped = (data.pages || []).some((p) => p.group);
+  const rows = shown.map(
+      (g) => K.el(
+          'tr', {'data-famgo': grouped ? g.label : null, tabindex: grouped ? '0' : null},
+          K.el('th', {scope: 'row'}, g.label), K.el('td', {class: 'n'}, K.n(g.pages)),
+          K.el('td', {class: 'n'}, K.n(g.fix.size)), K.el('td', {class: 'n'}, K.n(g.rev.size))));
+  const more = groups.length > GROUPS_SHOWN ?
+      K.el(
+          'button', {
+            type: 'button',
+            class: 'klink',
+            id: 'v-famall',
+            on: {
+              click: () => {
+                App.famAll = !App.famAll;
+                K.callGlobal('drawAll');
+              }
+            }
+          },
+          App.famAll ? 'Top 10 page groups ›' : `All ${K.n(groups.length)} page groups ›`) :
+                       null;
+  return [
+    K.el(
+        'table', {class: 'ovtable'},
+        K.el(
+            'thead', {},
+            K.el(
+                'tr', {}, K.el('th', {scope: 'col'}, 'Page Group'),
+                K.el('th', {scope: 'col', class: 'n'}, 'HTML Pages'),
+                K.el('th', {scope: 'col', class: 'n'}, 'Must Fix Checks'),
+                K.el('th', {scope: 'col', class: 'n'}, 'Review Checks'))),
+        K.el('tbody', {}, rows)),
+    more
+  ];
+}
+
+// ---- Next Actions -----------------------------------------------------------------------
+
+function titleWords(text) {
+  return text.split(' ')
+      .map((w, i) => (i > 0 && SMALL_WORDS.has(w) ? w : w.charAt(0).toUpperCase() + w.slice(1)))
+      .join(' ');
+}
+
+// "requires a, requires b; other" with the requirements merged.
+function reasonsText(reasons) {
+  const needs = reasons.filter((r) => r.startsWith('requires ')).map((r) => r.slice(9));
+  const rest = reasons.filter((r) => !r.startsWith('requires '));
+  return [needs.length ? `requires ${needs.join(', ')}` : '', ...rest].filter(Boolean).join('; ');
+}
+
+function actionLabel(label, reasons) {
+  const only = reasons.length === 1 ? reasons[0] : '';
+  if (!['Configure…', 'Connect…'].includes(label) || !only.startsWith('requires ') ||
+      only.includes(','))
+    return label;
+  const name = titleWords(only.slice(9).replace(/^(your|a|an) /, ''));
+  return `${label.slice(0, -1)} ${name}…`;
+}
+
+function nextGroups() {
+  const sh = shell();
+  if (!sh.needOf || !sh.actKey || !sh.ACT) return [];
+  const byKey = new Map();
+  for (const c of App.issues || []) {
+    const need = sh.needOf(c);
+    if (!need) continue;
+    const key = sh.actKey(need);
+    const act = sh.ACT[key];
+    if (!act || !act[0]) continue;
+    const g = byKey.get(key) || {key, label: act[0], n: 0, reasons: []};
+    g.n++;
+    const reason =
+        String(
+            (window.ZeltoNeeds && window.ZeltoNeeds.reason ? window.ZeltoNeeds.reason(c) : '') ||
+            c.needs || c.why || '')
+            .replace(/^Not run: /, '');
+    if (reason && !g.reasons.includes(reason)) g.reasons.push(reason);
+    byKey.set(key, g);
+  }
+  return [...byKey.values()].sort((a, b) => b.n - a.n).slice(0, NEXT_SHOWN);
+}
+
+function nextActions(meta) {
+  const rows = nextGroups().map(
+      (g) => K.el(
+          'button', {
+            type: 'button',
+            class: 'ovnext',
+            'data-need': g.key,
+            on: {click: () => shell().needGo && shell().needGo(g.key)}
+          },
+          K.el(
+              'span', {}, K.el('b', {}, actionLabel(g.label, g.reasons)),
+              K.el(
+                  'span', {class: 'knone'},
+                  `Not run: ${reasonsText(g.reasons)} (${K.count(g.n, 'check')})`)),
+          K.el('span', {class: 'ovnum'}, K.n(g.n)), K.chevron('right')));
+  if (meta && meta.kind !== 'import' && window.ZeltoSchedule) {
+    rows.push(K.el(
+        'button', {
+          type: 'button',
+          class: 'ovnext',
+          'data-next': 'schedule',
+          on: {click: () => window.ZeltoSchedule.open(meta.host)}
+        },
+        K.el(
+            'span', {}, K.el('b', {}, 'Schedule Crawl…'),
+            K.el(
+                'span', {class: 'knone'},
+                'Daily, weekly or monthly, compared with the previous crawl.')),
+        K.chevron('right')));
+  }
+  return rows.length ? rows : null;
+}
+
+// ---- The JavaScript note ---------------------------------------------------------------
+
+function jsNote(data) {
+  const pages = (data.pages || []).filter(isHtml200);
+  const need = (k) => pages.filter((p) => p.render_need === k).length;
+  const js = need('javascript');
+  const partial = need('partial');
+  const server = need('server');
+  if (!pages.length || !(js + partial + server)) return null;
+  const link = (text, kind) => K.el(
+      'button', {
+        type: 'button',
+        class: 'klink',
+        'data-rn': kind,
+        on: {click: () => go('urls', {urlset: 'internal', filter: `rn:${kind}`})}
+      },
+      text);
+  const share = (n) => Math.round((n / pages.length) * PERCENT);
+  const parts = [];
+  if (js >= pages.length * HALF) {
+    parts.push(link(
+        `Needs JavaScript: ${share(js)}% of HTML pages have their content rendered by the browser.`,
+        'javascript'));
+  } else {
+    parts.push(link(
+        `Server-rendered site: ${
+            share(server + partial)}% of HTML pages carry their content in the HTML.`,
+        partial > server ? 'partial' : 'server'));
+    if (js) parts.push(' ', link(`${K.count(js, 'HTML page')} need JavaScript.`, 'javascript'));
+  }
+  return K.el('p', {class: 'ovjs'}, parts);
+}
+
+function wire(root) {
+  for (const row of root.querySelectorAll('[data-topic]')) {
+    const open = () => go(row.getAttribute('data-topic'));
+    row.addEventListener('click', open);
+    row.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' || ev.key === ' ') {
+        ev.preventDefault();
+        open();
+      }
+    });
+  }
+  for (const row of root.querySelectorAll('[data-famgo]')) {
+    const open = () =>
+        go('urls', {urlset: 'internal', filter: `g:${row.getAttribute('data-famgo')}`});
+    row.addEventListener('click', open);
+    row.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' || ev.key === ' ') {
+        ev.preventDefault();
+        open();
+      }
+    });
+  }
+}
+
+Object.assign(window, {delta, countPill, changePill, prevSev});
+window.ZeltoOverviewCards = {
+  delta,
+  countPill,
+  changePill,
+  prevSev,
+  byCategory,
+  pageGroups,
+  nextActions,
+  jsNote,
+  reasonsText,
+  actionLabel,
+  wire
+};
+})();

@@ -1,0 +1,582 @@
+// urltabs.js: the technical view's tab strip and its URL tabs. Each URL
+// tab is a column set of All URLs over its base rows (all pages, or the
+// HTML pages with status 200), with its own filters: the URL filters on
+// All URLs, the status classes on Status Codes, the checks of its field on
+// the HTML tabs and the directives on Directives. Publishes `ZeltoTabs`.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+// [key, label, section the tab opens]; the Checks list is All Flags' own.
+const TABS = [
+  ['hints', 'Flags', 'issues'],
+  ['internal', 'All URLs', 'urls'],
+  ['codes', 'Status Codes', 'urls'],
+  ['titles', 'Page Titles', 'urls'],
+  ['desc', 'Meta Description', 'urls'],
+  ['h1', 'H1', 'urls'],
+  ['canon', 'Canonicals', 'urls'],
+  ['dir', 'Directives', 'urls'],
+  ['bots', 'AI Bots', 'ai'],
+  ['logs', 'Logs', 'log'],
+  ['tickets', 'Tickets', 'issues'],
+  ['alerts', 'Alerts', 'issues'],
+  ['compare', 'Compare Crawls', 'compare'],
+];
+const BUTTONS = 8;
+const MORE_CHAR_PX = 8.5;
+const MORE_PAD_PX = 44;
+
+const HTML_UNIT = ['HTML Page', 'HTML Pages'];
+// The URL tabs: columns, base rows ('all' or 'html200'), unit, extra filters.
+const URL_TABS = {
+  internal: {
+    cols: [
+      'url', 'status', 'chg', 'indexability', 'title', 'content_type', 'size', 'ms', 'depth',
+      'inlinks'
+    ],
+    base: 'all',
+    unit: 'URL',
+    extra: []
+  },
+  codes: {
+    cols: ['url', 'status', 'redirect_to', 'content_type', 'inlinks'],
+    base: 'all',
+    unit: 'URL',
+    extra: [
+      ['2', 'Success (2xx)'], ['3', 'Redirection (3xx)'], ['4', 'Client Error (4xx)'],
+      ['5', 'Server Error (5xx)'], ['err', '4xx and 5xx']
+    ]
+  },
+  titles: {
+    cols: ['url', 'title', 'title_len', 'status'],
+    base: 'html200',
+    unit: HTML_UNIT,
+    checks: ['ON-036', 'ON-027', 'DU-006', 'ON-037', 'ON-038', 'ON-029']
+  },
+  desc: {
+    cols: ['url', 'description', 'description_len'],
+    base: 'html200',
+    unit: HTML_UNIT,
+    checks: ['ON-018', 'ON-017', 'ON-025', 'ON-019', 'ON-020', 'ON-021']
+  },
+  h1: {
+    cols: ['url', 'h1', 'h1_len'],
+    base: 'html200',
+    unit: HTML_UNIT,
+    checks: ['ON-004', 'ON-003', 'ON-024', 'ON-001', 'ON-002', 'ON-010']
+  },
+  canon: {
+    cols: ['url', 'canonical', 'status'],
+    base: 'html200',
+    unit: HTML_UNIT,
+    checks: ['IN-009', 'IN-010', 'IN-016', 'IN-019', 'IN-021', 'IN-018', 'IN-012']
+  },
+  dir: {
+    cols: ['url', 'robots', 'status'],
+    base: 'html200',
+    unit: HTML_UNIT,
+    extra: [['noindex', 'Noindex'], ['nofollow', 'Nofollow']]
+  },
+};
+
+// Content kinds in filter order: [label, test of the lower-case type].
+const KINDS = [
+  ['HTML', (t) => t === 'text/html'],
+  ['Images', (t) => t.startsWith('image/')],
+  ['JavaScript', (t) => t.includes('javascript')],
+  ['CSS', (t) => t.includes('css')],
+  ['PDF', (t) => t.includes('pdf')],
+  ['Other', (t) => !!t],
+  ['No response', (t) => !t],
+];
+
+// The change names of a compared crawl and their words.
+const CHANGES = {
+  status: 'status',
+  redirect_target: 'redirect target',
+  title: 'title',
+  canonical: 'canonical',
+  canonical_away: 'canonical points away',
+  noindex_gained: 'became noindex',
+  noindex_lost: 'no longer noindex',
+  h1: 'H1',
+  size: 'size',
+};
+
+// Cells: [key, label, numeric, width, text of an empty cell].
+const COLS = [
+  ['url', 'URL', false, 360],
+  ['status', 'Status Code', true, 0, 'No response'],
+  ['chg', 'Changed', false, 160, 'Not changed vs. previous crawl'],
+  ['indexability', 'Indexability'],
+  ['title', 'Title', false, 260, 'No title'],
+  ['title_len', 'Title Length', true, 0, 'No title'],
+  ['description', 'Meta Description', false, 300, 'No meta description'],
+  ['description_len', 'Description Length', true, 0, 'No meta description'],
+  ['h1', 'H1', false, 260, 'No H1 on this URL'],
+  ['h1_len', 'H1 Length', true, 0, 'No H1 on this URL'],
+  ['content_type', 'Content Type'],
+  ['size', 'Size', true, 0, 'No body in the response'],
+  ['ms', 'Response Time', true, 0, 'Not recorded for this URL'],
+  ['depth', 'Crawl Depth', true, 0, 'Not reached by following links'],
+  ['inlinks', 'Internal Inlinks', true],
+  ['canonical', 'Canonical', false, 300, 'No canonical on this URL'],
+  ['robots', 'Meta Robots', false, 0, 'No meta robots on this URL'],
+  ['redirect_to', 'Redirects To', false, 300],
+  ['evidence', 'Evidence', false, 360],
+];
+const SIZE_KB = 1024;
+const SIZE_ONE_DECIMAL = 10240;
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+
+function isHtml(p) { return /^text\/html/i.test(String(p.content_type || '')); }
+function isHtml200(p) { return Number(p.status) === 200 && isHtml(p); }
+function family(p) {
+  const s = Number(p.status);
+  return s >= 100 && s < 600 ? String(Math.floor(s / 100)) : '';
+}
+function kindOf(p) {
+  const type = String(p.content_type || '').split(';')[0].trim().toLowerCase();
+  return KINDS.find(([, test]) => test(type))[0];
+}
+function changesOf(p) {
+  return p.chg && p.chg !== 'new' ? String(p.chg).split(';').filter(Boolean) : [];
+}
+function robotsHas(p, word) { return new RegExp(`\\b${word}\\b`, 'i').test(p.robots || ''); }
+
+// The check's title less its parenthesised parts.
+function checkLabel(check) {
+  return String(check.title || check.check_id)
+      .replace(/\s*\([^)]*\)/g, '')
+      .replace(/\s+/g, ' ')
+      .trim();
+}
+
+// The group title a page row belongs to, when the families are loaded.
+function groupOf(p) {
+  const f = window.ZeltoFamilies;
+  return f ? f.famOfUrl(p) : (p.group || '');
+}
+
+// The test of a filter key over a page row, or null for an unknown key.
+function testOf(key) {
+  const k = String(key);
+  if (k === 'all') return () => true;
+  if (k === 'html200') return isHtml200;
+  if (k.startsWith('t:')) return (p) => kindOf(p) === k.slice(2);
+  if (k === 'idx') return (p) => p.indexability === 'Indexable';
+  if (k === 'nidx') return (p) => p.indexability !== 'Indexable';
+  if (/^[2-5]$/.test(k)) return (p) => family(p) === k;
+  if (k === 'err') return (p) => family(p) === '4' || family(p) === '5';
+  if (k === 'html') return isHtml;
+  if (k === 'other') return (p) => !isHtml(p);
+  if (k === 'chg') return (p) => changesOf(p).length > 0;
+  if (k === 'new') return (p) => p.chg === 'new';
+  if (k.startsWith('chg:')) return (p) => changesOf(p).includes(k.slice(4));
+  if (k === 'noindex' || k === 'nofollow') return (p) => robotsHas(p, k);
+  if (k.startsWith('g:')) return (p) => groupOf(p) === k.slice(2);
+  if (k.startsWith('rn:')) return (p) => p.render_need === k.slice(3);
+  return null;
+}
+
+// The URL filters of All URLs: the content kinds only when some page is one.
+function urlFilters(pages) {
+  const kinds = new Set(pages.map(kindOf));
+  return [
+    ['html200', 'HTML Pages (Status Code 200)'],
+    ...KINDS.filter(([label]) => kinds.has(label))
+        .map(([label]) => [`t:${label}`, label === 'HTML' ? 'HTML (Any Status Code)' : label]),
+    ['idx', 'Indexable'],
+    ['nidx', 'Non-Indexable'],
+    ['2', 'Success (2xx)'],
+    ['3', 'Redirection (3xx)'],
+    ['4', 'Client Error (4xx)'],
+    ['5', 'Server Error (5xx)'],
+    ['err', '4xx and 5xx'],
+  ];
+}
+
+function shapeOf(tab) { return URL_TABS[tab] || URL_TABS.internal; }
+function tabOf(key) { return URL_TABS[key] ? key : 'internal'; }
+
+// The filter list of a URL tab: [key, label].
+function filtersOf(tab, data) {
+  const d = data || App.data || {};
+  const pages = d.pages || [];
+  const shape = shapeOf(tab);
+  const list = [['all', 'All']];
+  if (tab === 'internal') list.push(...urlFilters(pages));
+  list.push(...(shape.extra || []));
+  if (String(App.filter || '').startsWith('g:'))
+    list.push([App.filter, `Page group ${App.filter.slice(2)}`]);
+  const compared = d.changes && d.changes.compared_with;
+  if (compared && tab === 'internal') {
+    list.push(['chg', 'Changed vs. Previous Crawl'], ['new', 'New vs. Previous Crawl']);
+    const names = new Set(pages.flatMap(changesOf));
+    for (const [name, word] of Object.entries(CHANGES))
+      if (names.has(name)) list.push([`chg:${name}`, `Changed vs. previous crawl: ${word}`]);
+  }
+  const checks = new Map((d.checks || []).map((c) => [c.check_id, c]));
+  for (const id of shape.checks || [])
+    if (checks.has(id)) list.push([`c:${id}`, checkLabel(checks.get(id))]);
+  // Keys that other screens open with (rendering kinds) stay reachable.
+  if (String(App.filter || '').startsWith('rn:') && !list.some(([k]) => k === App.filter))
+    list.push([App.filter, `Rendering: ${App.filter.slice(3)}`]);
+  return list;
+}
+
+// The pages a check flagged, each once with its evidence joined.
+function flaggedRows(id, data) {
+  const byUrl = new Map();
+  for (const f of (data.findings || []).filter((x) => x.check_id === id)) {
+    const row = byUrl.get(f.url) || Object.assign({}, (App.byUrl || {})[f.url] || {url: f.url});
+    row.evidence = [row.evidence, f.evidence].filter(Boolean).join('; ');
+    byUrl.set(f.url, row);
+  }
+  return [...byUrl.values()];
+}
+
+function searched(rows, q) {
+  const text = String(q || '').trim().toLowerCase();
+  if (!text) return rows;
+  const has = (v) => String(v || '').toLowerCase().includes(text);
+  return rows.filter(
+      (p) => has(p.url) || has(p.title) || has(p.description) || has(p.h1) || has(p.evidence));
+}
+
+// The rows of a URL tab under a filter key and a search text.
+function rowsOf(tab, filter, q, data) {
+  const d = data || App.data || {};
+  const key = String(filter || 'all');
+  if (key.startsWith('c:')) return searched(flaggedRows(key.slice(2), d), q);
+  const shape = shapeOf(tab);
+  const base = (d.pages || []).filter(shape.base === 'html200' ? isHtml200 : () => true);
+  const test = testOf(key) || (() => true);
+  return searched(base.filter(test), q);
+}
+
+// The number the count line counts against: the tab's base rows, or the
+// pages a check judged.
+function totalOf(tab, filter, data) {
+  const d = data || App.data || {};
+  const key = String(filter || 'all');
+  if (key.startsWith('c:')) {
+    const check = (d.checks || []).find((c) => c.check_id === key.slice(2));
+    return check && Number(check.pages_judged) ? Number(check.pages_judged) : 0;
+  }
+  return rowsOf(tab, 'all', '', d).length;
+}
+
+// The count line: {n HTML pages}, {n units} or {shown} / {total units}.
+function countLine(tab, filter, shown, total, plain) {
+  const key = String(filter || 'all');
+  const unit = key.startsWith('c:') ? 'URL' : shapeOf(tab).unit;
+  const [one, many] = Array.isArray(unit) ? unit : [unit, undefined];
+  if (key === 'html200' && plain) return K.count(shown, 'HTML page');
+  if (shown === total) return K.count(total, one, many);
+  return `${K.n(shown)} / ${K.count(total, one, many)}`;
+}
+
+// ---- Cells ---------------------------------------------------------------------------
+
+function sizeText(n) {
+  if (n < SIZE_KB) return `${n} B`;
+  const kb = n / SIZE_KB;
+  return n < SIZE_ONE_DECIMAL ? `${kb.toFixed(1)} KB` : `${Math.round(kb)} KB`;
+}
+
+function emptyCell(text) { return K.el('span', {class: 'knone', title: text}, '–'); }
+
+function changeCell(p) {
+  if (p.chg === 'new') return K.el('b', {}, 'New URL');
+  const words = changesOf(p).map((n) => CHANGES[n] || n);
+  return K.el('b', {}, words.join(', '));
+}
+
+const DRAW = {
+  size: (p) => K.el('span', {title: `${K.n(p.size)} bytes`}, sizeText(Number(p.size))),
+  chg: changeCell,
+  indexability: (p) => K.tag(p.indexability, p.indexability === 'Indexable' ? 'ok' : 'warn'),
+  canonical: (p) => (p.canonical === p.url ? 'self' : p.canonical),
+  status: (p) => (window.K.code ? K.code(p.status) : String(p.status)),
+};
+
+function isBlank(v) { return v === undefined || v === null || v === ''; }
+
+// A column of the kit's table for a key of the tab.
+function colOf(key) {
+  const row = COLS.find((c) => c[0] === key);
+  const grid = window.ZeltoGrid;
+  const [k, l, n, w, empty] = row || [key, grid && grid.COL[key] ? grid.COL[key].l : key];
+  const col = {k, l, n: !!(n || (!row && grid && grid.COL[key] && grid.COL[key].n))};
+  if (w) col.w = w;
+  const draw = DRAW[k];
+  col.h = (p) => {
+    if (isBlank(p[k])) return empty ? emptyCell(empty) : emptyCell('No value for this row');
+    if (draw) return draw(p);
+    return col.n && typeof p[k] === 'number' ? K.n(p[k]) : String(p[k]);
+  };
+  return col;
+}
+
+// The columns of a tab: its own, and the evidence under a check filter.
+function colsOf(tab, filter) {
+  const keys = shapeOf(tab).cols.slice();
+  if (String(filter || '').startsWith('c:')) keys.push('evidence');
+  return keys;
+}
+
+// ---- Tickets and alerts ----------------------------------------------------------------
+
+function severityTag(sev) {
+  const fix = sev === 'fail' || sev === 'Fix';
+  return K.tag(fix ? 'Must Fix' : 'Review', fix ? 'bad' : 'warn');
+}
+
+function checkTitle(id) {
+  const check = (App.issues || []).find((c) => c.check_id === id) ||
+      ((App.data || {}).checks || []).find((c) => c.check_id === id);
+  return check ? checkLabel(check) : '';
+}
+
+// A row's attributes: its key for the inspector, marked when selected.
+function rowAttrs(kind) {
+  return (r) => ({
+           [`data-${kind}`]: r.key,
+           class: App.sel && App.sel.kind === kind && App.sel.key === r.key ? 'sel' : undefined
+         });
+}
+
+function ticketRows(data) {
+  return (data.tickets || []).map((t) => Object.assign({}, t, {
+    tk_title: checkTitle(t.check_id) || t.summary || t.check_id,
+    family: window.ZeltoFamilies ? window.ZeltoFamilies.fam(t.template, 0) : t.template,
+  }));
+}
+
+function emptyState(title, text) {
+  return K.el('div', {class: 'kstate'}, K.el('h3', {}, title), K.el('p', {}, text));
+}
+
+function ticketsTable(data) {
+  const rows = ticketRows(data);
+  if (!rows.length)
+    return emptyState('No Tickets Yet', 'Tickets are made from the flags after the checks run.');
+  return K.table({
+    id: 'issues:tickets',
+    cols: [
+      {k: 'state', l: 'State'},
+      {k: 'severity', l: 'Severity', h: (r) => severityTag(r.severity)},
+      {k: 'check_id', l: 'ID'},
+      {k: 'tk_title', l: 'Check', w: 300},
+      {k: 'family', l: 'Page Group', w: 200},
+      {k: 'urls', l: 'URLs', n: true},
+    ],
+    rows,
+    count: 'ticket',
+    attrs: rowAttrs('ticket'),
+  });
+}
+
+function alertRows(data) {
+  return (data.alerts || []).map((a, i) => Object.assign({key: String(i)}, a));
+}
+
+function alertsTable(data) {
+  const rows = alertRows(data);
+  if (!rows.length) {
+    return emptyState(
+        'No Alerts Yet', 'Alerts appear when a Monitoring crawl differs from the previous crawl.');
+  }
+  return K.table({
+    id: 'issues:alerts',
+    cols: [
+      {k: 'severity', l: 'Severity', h: (r) => severityTag(r.severity)},
+      {k: 'rule', l: 'Rule'},
+      {k: 'url', l: 'URL', w: 300},
+      {k: 'before', l: 'Before', w: 200},
+      {k: 'after', l: 'After', w: 200},
+      {k: 'evidence', l: 'Evidence', w: 300},
+    ],
+    rows,
+    count: 'alert',
+    attrs: rowAttrs('alert'),
+  });
+}
+
+// A click on a ticket or alert row selects it for the inspector.
+function onGridClick(ev) {
+  if (ev.target.closest('a,button,input,select,.kgrip')) return;
+  const tr = ev.target.closest('tr[data-ticket],tr[data-alert]');
+  if (!tr || !App.data) return;
+  const kind = tr.dataset.ticket !== undefined ? 'ticket' : 'alert';
+  const key = kind === 'ticket' ? tr.dataset.ticket : tr.dataset.alert;
+  const rows = kind === 'ticket' ? ticketRows(App.data) : alertRows(App.data);
+  const row = rows.find((r) => String(r.key) === key);
+  if (!row) return;
+  App.dstack = [];
+  App.sel = {kind, key, row};
+  for (const el of doc().querySelectorAll('#grid tr.sel')) el.classList.remove('sel');
+  tr.classList.add('sel');
+  K.callGlobal('drawDetail');
+}
+
+// The inspector's view of a ticket: its check and what it says.
+function ticketView(t) {
+  return [
+    K.el('p', {}, K.el('b', {}, t.check_id), ' ', K.checkLink(t.check_id, {inline: true})),
+    K.el(
+        'pre', {class: 'dpre'},
+        String(
+            t.description || t.summary ||
+            (typeof window.sentence === 'function' ? window.sentence(t) : t.tk_title) || '')),
+  ];
+}
+
+function alertView(a, {twoColumns}) {
+  return twoColumns([
+    ['Rule', a.rule],
+    ['Severity', severityTag(a.severity)],
+    ['URL', a.url],
+    ['Before', a.before],
+    ['After', a.after],
+    ['Evidence', a.evidence],
+    ['Date', Number(a.ts) ? K.dtz(Number(a.ts)) : a.ts],
+  ]);
+}
+
+function registerKinds() {
+  const inspector = window.ZeltoInspector;
+  if (!inspector || !inspector.KINDS) return;
+  inspector.KINDS.ticket = {name: 'Ticket', draw: ticketView};
+  inspector.KINDS.alert = {name: 'Alert', draw: alertView};
+}
+
+// ---- The tab strip -----------------------------------------------------------------------
+
+// The tab shown now: a URL tab on All URLs, else All Flags' own tab.
+function currentTab() {
+  if (App.section === 'urls') return tabOf(App.urlset || K.get('zelto-urlset', 'internal'));
+  if (App.section === 'issues') return ['tickets', 'alerts'].includes(App.tab) ? App.tab : 'hints';
+  return '';
+}
+
+function choose(key) {
+  const row = TABS.find((t) => t[0] === key);
+  const shell = window.ZeltoShell;
+  if (!row || !shell) return;
+  const [, , section] = row;
+  const options = {filter: 'all', issue: null, sel: null, tab: key};
+  if (section === 'urls') options.urlset = key;
+  shell.go(section, options);
+}
+
+// Left and Right move the focus along the strip's tabs, Home and End to its ends.
+function tabKey(ev) {
+  const tabs = [...ev.currentTarget.parentNode.querySelectorAll('[role="tab"]')];
+  const at = tabs.indexOf(ev.currentTarget);
+  const to = {ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1}[ev.key];
+  if (to === undefined) return;
+  ev.preventDefault();
+  tabs[(to + tabs.length) % tabs.length].focus();
+}
+
+function tabButton([key, label], on, focusable) {
+  return K.el(
+      'button', {
+        type: 'button',
+        role: 'tab',
+        class: ['ttab', on ? 'on' : ''],
+        'aria-selected': String(on),
+        tabindex: focusable ? '0' : '-1',
+        'data-tab': key,
+        on: {click: () => choose(key), keydown: tabKey}
+      },
+      label);
+}
+
+function moreChoice(rest, current) {
+  const shown = rest.find(([key]) => key === current);
+  const label = shown ? shown[1] : 'More';
+  const select = K.el(
+      'select', {
+        class: ['tabmore', shown ? 'on' : ''],
+        'aria-label': 'More tabs',
+        style: `width:${Math.round(label.length * MORE_CHAR_PX + MORE_PAD_PX)}px`,
+        on: {change: (ev) => choose(ev.target.value)}
+      },
+      shown ? null : K.el('option', {value: '', selected: true, disabled: true}, 'More'),
+      rest.map(([key, l]) => K.el('option', {value: key, selected: key === current}, l)));
+  return select;
+}
+
+// Draws the strip over the grid on All URLs and All Flags; hides it elsewhere.
+function drawTabs() {
+  const strip = byId('tabs');
+  if (!strip) return;
+  const current = currentTab();
+  const show = !!current && !!App.data && !App.live;
+  strip.hidden = !show;
+  // The filter bar serves the URL tabs and the flags list only.
+  const bar = byId('filterbar');
+  if (bar)
+    bar.hidden = !!App.data && !App.live &&
+        !['internal', ...Object.keys(URL_TABS), 'hints'].includes(current);
+  if (!show) {
+    K.fill(strip);
+    return;
+  }
+  const first = TABS.slice(0, BUTTONS);
+  K.fill(
+      strip,
+      K.el(
+          'div', {class: 'ttabs', role: 'tablist', 'aria-label': 'Technical tabs'},
+          first.map(
+              (t, i) => tabButton(
+                  t, t[0] === current,
+                  t[0] === current || (i === 0 && !first.some((f) => f[0] === current))))),
+      moreChoice(TABS.slice(BUTTONS), current));
+}
+
+function wire() {
+  registerKinds();
+  const grid = byId('grid');
+  if (grid) grid.addEventListener('click', onGridClick);
+}
+
+window.ZeltoTabs = {
+  TABS,
+  URL_TABS,
+  CHANGES,
+  KINDS,
+  kindOf,
+  testOf,
+  filtersOf,
+  rowsOf,
+  totalOf,
+  countLine,
+  colsOf,
+  colOf,
+  checkLabel,
+  currentTab,
+  drawTabs,
+  ticketsTable,
+  alertsTable,
+  ticketRows,
+  alertRows,
+  severityTag,
+  isHtml200,
+};
+
+if (doc()) {
+  if (doc().readyState === 'loading')
+    doc().addEventListener('DOMContentLoaded', wire);
+  else
+    wire();
+}
+})();

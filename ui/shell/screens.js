@@ -1,0 +1,491 @@
+// screens.js: the sections of the sidebar that no other script draws.
+// Historical Data, Compare Crawls, Site Structure and External Links draw
+// what the open crawl and the property's crawl list already hold; every other one says
+// what it will do and asks the engine for its data, showing the engine's
+// own not-yet line until that capability lands. Publishes `ZeltoScreens`.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+// Section: [what the screen does, engine word, action, argument kind].
+const PLANNED = {
+  calendar: [
+    'Every scheduled crawl of every property on a calendar, with its next runs.', 'schedule', 'get',
+    'none'
+  ],
+  dashboard: [
+    'Blocks of figures and charts of this property, laid out as you choose.', null, null, null,
+    'The dashboard list', 'the dashboard view'
+  ],
+  searchconsole: [
+    'Clicks, impressions and positions from Google Search Console for the pages of this crawl.',
+    'gscarchive', 'get', 'host'
+  ],
+  analytics: [
+    'Organic sessions, engagement and key events from Google Analytics for the pages of this crawl.',
+    'ga4archive', 'get', 'host'
+  ],
+  aivisibility: [
+    'How AI assistants cite and visit this site: citations, AI-referred visits and AI bot requests.',
+    'clarity', 'get', 'host'
+  ],
+  map: ['The pages of this crawl drawn as a map of their internal links.', 'graph', 'get', 'run'],
+  search: [
+    'Searches and extraction rules run over the HTML this crawl stored.', 'extract', 'get', 'run'
+  ],
+  robots: [
+    'This site\'s robots.txt, line by line, with a test of any URL against any user agent.',
+    'robots', 'get', 'host'
+  ],
+  migrate: [
+    'A staging or new site compared with the live one before a move, URL by URL.', 'sitescompare',
+    'get', 'host'
+  ],
+  external: [
+    'The links from this site to other sites, with their status and the pages that carry them.',
+    'external', 'get', 'run'
+  ],
+  linkops: [
+    'Pages that could link to each other, from the text of this crawl\'s pages.', 'linkops', 'get',
+    'run'
+  ],
+  backlinks: [
+    'Links from other sites to this one, with their rating and referring domains.', 'dataforseo',
+    'get', 'host'
+  ],
+  prompts: [
+    'Your own questions run over the pages of this crawl by a local or hosted language model.',
+    'aiprompts', 'get', 'none'
+  ],
+  log: [
+    'Bot visits from your server\'s log files, verified by their address ranges.', null, null, null,
+    'The server log analysis', 'the log file reader'
+  ],
+  audit: [
+    'One audit of a site from start to end: crawl, checks, data sources and report.', null, null,
+    null, 'The Full Audit', 'the audit runner'
+  ],
+  analysis: [
+    'Saved analyses of this property\'s crawls and data, with their drafts.', 'analysis', 'get',
+    'host'
+  ],
+  competitors: [
+    'The sites that rank beside this one, with their keywords and links.', 'market', 'get', 'host'
+  ],
+  plan: ['The fixes of this property put in order, with who does what.', 'plan', 'get', 'host'],
+};
+// Sections drawn here from data the page holds.
+const DRAWN = {
+  history: drawHistory,
+  compare: drawCompare,
+  structure: drawStructure,
+  external: drawExternal,
+};
+const FOLDERS_SHOWN = 25;
+
+function call(name, ...args) { return K.callGlobal(name, ...args); }
+function label(key) { return window.ZeltoShell ? window.ZeltoShell.LABEL(key) : key; }
+function go(section, options) {
+  if (window.ZeltoShell) window.ZeltoShell.go(section, options);
+}
+
+// ---- The engine's word on a planned screen --------------------------------------------
+
+const asked = {};
+
+function argOf(kind) {
+  const meta = call('crawlMeta') || {};
+  if (kind === 'run') return App.run || '';
+  if (kind === 'host') return meta.host || '';
+  return '';
+}
+
+// The engine's answer for a section, asked once per page: {notYet}, {error} or {ready}.
+function ask(key) {
+  const [, word, action, kind, what, capability] = PLANNED[key];
+  if (!word) return Promise.resolve({notYet: {what, capability}});
+  const id = `${key}\t${argOf(kind)}`;
+  if (asked[id]) return asked[id];
+  const engine = window.engine;
+  asked[id] = Promise.resolve()
+                  .then(() => engine.store(word, action, argOf(kind)))
+                  .then(() => ({ready: true}))
+                  .catch((e) => {
+                    const notYet = engine.notYet(e);
+                    return notYet ? {notYet} : {error: K.lastLine(e)};
+                  });
+  return asked[id];
+}
+
+function plannedBody(key, answer) {
+  if (!answer) return K.el('p', {class: 'knone'}, 'Asking the engine…');
+  if (answer.notYet) {
+    const what = String(answer.notYet.what || '');
+    return K.notYetState(
+        Object.assign({}, answer.notYet, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+  }
+  if (answer.error) {
+    return K.el(
+        'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'The Engine Did Not Answer'),
+        K.el('p', {}, answer.error));
+  }
+  return K.notYetState({what: `The ${label(key)} screen`, capability: 'a later version of Zelto'});
+}
+
+// A box that says what the engine answers for the section's data.
+function engineBox(key) {
+  const box = K.el('div', {class: 'scbody'}, plannedBody(key, null));
+  ask(key).then((answer) => K.fill(box, plannedBody(key, answer)));
+  return box;
+}
+
+function planned(key, body) {
+  const [purpose] = PLANNED[key];
+  return K.el(
+      'div', {class: 'ov', 'data-screen': key}, K.head(label(key), purpose),
+      K.el('div', {class: 'scbody'}, body));
+}
+
+// The neutral screen of a planned section, filled in when the engine answers.
+function notYet(key) {
+  if (!PLANNED[key])
+    return K.notYetState({what: label(key), capability: 'a later version of Zelto'});
+  const box = K.el('div', {class: 'scbody'}, plannedBody(key, null));
+  const screen =
+      K.el('div', {class: 'ov', 'data-screen': key}, K.head(label(key), PLANNED[key][0]), box);
+  ask(key).then((answer) => K.fill(box, plannedBody(key, answer)));
+  return screen;
+}
+
+// ---- Historical Data -----------------------------------------------------------------
+
+function siteOf() {
+  const meta = call('crawlMeta');
+  return meta ? (App.sites || []).find((s) => s.host === meta.host) : null;
+}
+
+function openCrawl(run) {
+  App.sel = null;
+  go('overview');
+  if (run !== App.run) call('loadCrawl', run);
+}
+
+function drawHistory(studio) {
+  const site = siteOf();
+  const crawls = site ? site.crawls || [] : [];
+  const rows = crawls.map((c) => Object.assign({}, c, {
+    when: Number(c.started_at) || 0,
+    type: K.crawlType(c),
+    flaggedUrls: c.checks_ran ? c.flagged : null,
+  }));
+  const table =
+      K.table({
+        id: 'history:crawls',
+        cols: [
+          {k: 'when', l: 'Started', w: 220, h: (c) => (c.when ? K.dtz(c.when) : K.crawlDate(c))},
+          {k: 'type', l: 'Crawl Type'},
+          {k: 'state', l: 'State', h: (c) => K.crawlTag(c)},
+          {k: 'urls', l: 'URLs', n: true},
+          {k: 'html200', l: 'HTML Pages', n: true},
+          {
+            k: 'flaggedUrls',
+            l: 'URLs With Flags',
+            n: true,
+            h: (c) => (c.checks_ran ? K.n(c.flagged) : K.dash('The checks did not run'))
+          },
+          {
+            k: 'run',
+            l: 'Open',
+            nosort: true,
+            h:
+                (c) =>
+                    (c.run === App.run ? K.tag('Open Now', 'ok') :
+                                         K.el(
+                                             'button', {
+                                               type: 'button',
+                                               class: 'btn',
+                                               'aria-label': `Open the ${K.crawlName(c)}`,
+                                               on: {click: () => openCrawl(c.run)}
+                                             },
+                                             'Open'))
+          },
+        ],
+        rows,
+        count: 'crawl',
+        sort: {k: 'when', dir: -1},
+      });
+  const trends = engineBox('history');
+  K.fill(
+      studio,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'history'},
+          K.head(
+              'Historical Data',
+              site ? `The crawls of ${site.host} on this computer, newest first` : ''),
+          K.crawlLine(), K.el('section', {class: 'cbox pcard'}, table),
+          K.el('h4', {}, 'Trends Across Crawls'), trends));
+  K.wireTable(studio);
+}
+PLANNED.history = ['', 'history', 'get', 'host'];
+
+// ---- Compare Crawls ---------------------------------------------------------------------
+
+function checkRows(list, tone, word) {
+  return (list || []).map(([id, title, urls]) => ({id, title, urls, tone, word}));
+}
+
+function drawCompare(studio) {
+  const diff = App.diff;
+  const data = App.data || {};
+  const parts =
+      [K.head('Compare Crawls', 'The open crawl against the previous crawl of this property')];
+  const prev = App.prevRun ? call('crawlMeta', App.prevRun) : null;
+  if (prev) parts.push(K.el('p', {class: 'knone'}, `Previous crawl: ${K.crawlDate(prev)}`));
+  if (!data.pages) {
+    parts.push(K.el('p', {class: 'knone'}, 'Reading the crawl from this computer…'));
+  } else if (!diff) {
+    parts.push(K.el(
+        'p', {class: 'knone'},
+        prev ? 'The checks of the two crawls are being compared.' :
+               'This property has no earlier finished crawl to compare with.'));
+  } else {
+    const rows = [...checkRows(diff.new, 'bad', 'New'), ...checkRows(diff.fixed, 'ok', 'Resolved')];
+    parts.push(K.el(
+        'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Checks vs. Previous Crawl'), K.table({
+          id: 'compare:checks',
+          cols: [
+            {k: 'word', l: 'Change', h: (r) => K.tag(r.word, r.tone)},
+            {k: 'title', l: 'Check', w: 360},
+            {k: 'id', l: 'ID'},
+            {k: 'urls', l: 'URLs', n: true},
+          ],
+          rows,
+          count: 'check',
+          none: 'The same checks have flags as in the previous crawl.',
+          attrs: (r) => ({'data-check': r.id}),
+        })));
+  }
+  const changes = data.changes || {};
+  if (changes.compared_with) {
+    const names = {};
+    for (const list of Object.values(changes.changed || {}))
+      for (const n of list || []) names[n] = (names[n] || 0) + 1;
+    const words = window.CHGW || {};
+    const rows = [
+      {key: 'new', what: 'New URLs', n: (changes.new || []).length},
+      {key: 'chg', what: 'Changed URLs', n: Object.keys(changes.changed || {}).length},
+      ...Object.entries(names).map(
+          ([n, count]) => ({key: `chg:${n}`, what: `Changed: ${words[n] || n}`, n: count})),
+    ];
+    parts.push(
+        K.el('section', {class: 'cbox pcard'}, K.el('h3', {}, 'URLs vs. Previous Crawl'), K.table({
+          id: 'compare:urls',
+          cols: [
+            {k: 'what', l: 'Change', w: 300},
+            {
+              k: 'n',
+              l: 'URLs',
+              n: true,
+              h: (r) => (
+                  r.n ? K.el(
+                            'button', {
+                              type: 'button',
+                              class: 'klink',
+                              on: {click: () => go('urls', {urlset: 'internal', filter: r.key})}
+                            },
+                            K.n(r.n)) :
+                        '0')
+            },
+          ],
+          rows,
+          count: 'row',
+        })));
+  }
+  parts.push(K.el('h4', {}, 'Side by Side, URL by URL'), engineBox('compare'));
+  K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'compare'}, parts));
+  K.wireTable(studio);
+  for (const row of studio.querySelectorAll('tr[data-check]')) {
+    row.addEventListener('click', () => {
+      const shell = window.ZeltoShell;
+      if (shell && typeof shell.open === 'function') shell.open(row.dataset.check);
+    });
+  }
+}
+PLANNED.compare = ['', 'compare2', 'diff', 'run'];
+
+// ---- Site Structure ---------------------------------------------------------------------
+
+function folderOf(url) {
+  const path = window.ZeltoGrid ? window.ZeltoGrid.pathOf(url) : String(url);
+  const m = /^\/([^/?#]+)\//.exec(path);
+  return m ? `/${m[1]}/` : '/';
+}
+
+function structureRows(pages) {
+  const byDepth = new Map();
+  const byFolder = new Map();
+  const html = window.ZeltoTabs ? window.ZeltoTabs.isHtml200 : () => true;
+  for (const p of pages) {
+    const depth = p.depth === null || p.depth === undefined ? 'none' : Number(p.depth);
+    const d = byDepth.get(depth) || {depth, urls: 0, html: 0};
+    d.urls++;
+    if (html(p)) d.html++;
+    byDepth.set(depth, d);
+    const name = folderOf(p.url);
+    const f =
+        byFolder.get(name) || {folder: name, urls: 0, html: 0, errors: 0, depthSum: 0, depthN: 0};
+    f.urls++;
+    if (html(p)) f.html++;
+    if (/^[45]/.test(String(p.status || ''))) f.errors++;
+    if (depth !== 'none') {
+      f.depthSum += depth;
+      f.depthN++;
+    }
+    byFolder.set(name, f);
+  }
+  const folders = [...byFolder.values()].map(
+      (f) => Object.assign(
+          f, {depth: f.depthN ? Math.round((f.depthSum / f.depthN) * 10) / 10 : null}));
+  return {depths: [...byDepth.values()], folders};
+}
+
+function drawStructure(studio) {
+  const pages = (App.data && App.data.pages) || [];
+  const {depths, folders} = structureRows(pages);
+  const depthTable = K.table({
+    id: 'structure:depth',
+    cols: [
+      {
+        k: 'depth',
+        l: 'Crawl Depth',
+        h: (r) =>
+            (r.depth === 'none' ? 'Not reached by following links' : K.count(r.depth, 'click'))
+      },
+      {k: 'urls', l: 'URLs', n: true},
+      {k: 'html', l: 'HTML Pages', n: true},
+    ],
+    rows: depths,
+    count: 'depth',
+    sort: {k: 'depth', dir: 1},
+  });
+  const folderTable = K.table({
+    id: 'structure:folders',
+    cols: [
+      {
+        k: 'folder',
+        l: 'First Folder',
+        w: 260,
+        h: (r) => K.el(
+            'button', {
+              type: 'button',
+              class: 'klink',
+              title: `All URLs in ${r.folder}`,
+              on: {
+                click: () => go('urls', {urlset: 'internal', q: r.folder === '/' ? '' : r.folder})
+              }
+            },
+            r.folder)
+      },
+      {k: 'urls', l: 'URLs', n: true},
+      {k: 'html', l: 'HTML Pages', n: true},
+      {k: 'errors', l: 'URLs With 4xx or 5xx', n: true},
+      {k: 'depth', l: 'Mean Crawl Depth', n: true},
+    ],
+    rows: folders,
+    count: 'folder',
+    sort: {k: 'urls', dir: -1},
+  });
+  K.fill(
+      studio,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'structure'},
+          K.head(
+              'Site Structure',
+              `How the ${
+                  K.count(
+                      pages.length,
+                      'URL')} of this crawl sit: clicks from the start page and first folders`),
+          K.crawlLine(),
+          pages.length ?
+              K.el(
+                  'div', {class: 'ovgrid'},
+                  K.el(
+                      'section', {class: 'cbox pcard'}, K.el('h3', {}, 'By Crawl Depth'),
+                      depthTable),
+                  K.el(
+                      'section', {class: 'cbox pcard'}, K.el('h3', {}, 'By First Folder'),
+                      folderTable,
+                      folders.length > FOLDERS_SHOWN ?
+                          K.el('p', {class: 'knone'}, `${K.n(folders.length)} folders in all.`) :
+                          null)) :
+              K.el('p', {class: 'knone'}, 'No URLs in this crawl.')));
+  K.wireTable(studio);
+}
+
+// ---- External Links ----------------------------------------------------------------------
+
+function drawExternal(studio) {
+  const pages = ((App.data && App.data.pages) || []).filter((p) => Number(p.external_outlinks) > 0);
+  const links = pages.reduce((n, p) => n + Number(p.external_outlinks), 0);
+  const table = K.table({
+    id: 'external:pages',
+    cols: [
+      {k: 'url', l: 'Page', w: 420},
+      {k: 'external_outlinks', l: 'External Outlinks', n: true},
+      {k: 'outlinks', l: 'Outlinks', n: true},
+      {k: 'status', l: 'Status Code', h: (p) => (K.code ? K.code(p.status) : String(p.status))},
+    ],
+    rows: pages,
+    count: ['page', 'pages'],
+    sort: {k: 'external_outlinks', dir: -1},
+    none: 'No page of this crawl links to another site.',
+    attrs: (p) => ({'data-url': p.url}),
+  });
+  const report = engineBox('external');
+  K.fill(
+      studio,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'external'},
+          K.head(
+              'External Links',
+              `${K.count(links, 'link')} to other sites on ${
+                  K.count(pages.length, 'page')} of this crawl`),
+          K.crawlLine(),
+          K.el(
+              'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Pages Linking to Other Sites'),
+              table),
+          K.el('h4', {}, 'Each Link, Its Target and Status'), report));
+  K.wireTable(studio);
+  for (const row of studio.querySelectorAll('tr[data-url]')) {
+    row.addEventListener('click', () => {
+      go('urls', {urlset: 'internal'});
+      K.callGlobal('inspectUrl', row.dataset.url, false);
+    });
+  }
+}
+
+// Whether this script draws the section now (the crawl it needs is loaded).
+function draws(key) {
+  if (DRAWN[key]) return !!App.data;
+  return key === 'calendar' || key === 'audit';
+}
+
+function draw(key, studio) {
+  if (DRAWN[key] && App.data) {
+    DRAWN[key](studio);
+    return;
+  }
+  K.fill(studio, notYet(key));
+}
+
+window.ZeltoScreens = {
+  PLANNED,
+  draws,
+  draw,
+  notYet,
+  structureRows,
+  folderOf
+};
+})();

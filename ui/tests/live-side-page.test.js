@@ -1,0 +1,126 @@
+// The live screen around its feed in Debian's Chromium, fed the recorded
+// demo crawl's lines by hand: the tabs of two crawls running at once, the
+// changes against the previous crawl in their order, and the right column's
+// map, response times and reading list.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const browser = browserForTests(test);
+const {skip} = browser;
+
+const DIFFS = [
+  ['http://127.0.0.1:8000/shop/', 'title', 'Shop', 'Our Shop'],
+  ['http://127.0.0.1:8000/blog/', 'size', '10000', '16000'],
+  ['http://127.0.0.1:8000/old/', 'status', '404', '200'],
+  ['http://127.0.0.1:8000/about/', 'status', '200', '500'],
+];
+
+async function liveScreen(two) {
+  const fx = loadFixture(DEMO);
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(([lines, diffs, both]) => {
+    const mk = (url, job) => window.ZeltoControls.newRecord({url, job});
+    const record = mk('http://127.0.0.1:8000/', 7);
+    window.App.lives.push(record);
+    if (both) window.App.lives.push(mk('http://localhost:8000/', 8));
+    window.App.live = record;
+    window.ZeltoShell.go('overview');
+    for (const line of lines) {
+      if (line.startsWith('STEP 2/')) break;
+      window.onLine(line, record);
+    }
+    for (const [url, rule, before, after] of diffs)
+      window.onLine(`@DIFF\t${url}\t${rule}\t${before}\t${after}`, record);
+    window.refreshLiveScreen();
+  }, [fx.jobs.crawl.lines, DIFFS, two]);
+  await page.waitForSelector('#studio .lvside .lmap');
+  return {...opened, fx};
+}
+
+test(
+    'the changes list the bad first, then newest, with the size change in per cent', {skip},
+    async () => {
+      const {page, problems} = await liveScreen(false);
+      await page.waitForSelector('#studio .chglist li');
+      const rows = await page.$$eval(
+          '#studio .chglist li', (lis) => lis.map((li) => ({
+                                                    tone: li.querySelector('.kdot').classList[1],
+                                                    url: li.querySelector('.chgurl').title,
+                                                    text: li.textContent,
+                                                  })));
+      assert.deepEqual(rows.map((r) => [r.tone, r.url]), [
+        ['bad', 'http://127.0.0.1:8000/about/'],
+        ['warn', 'http://127.0.0.1:8000/shop/'],
+        ['ok', 'http://127.0.0.1:8000/old/'],
+        ['neutral', 'http://127.0.0.1:8000/blog/'],
+      ]);
+      assert.match(rows[3].text, /\+60%$/);
+      const chips = await page.$$eval('#studio .chgchip', (bs) => bs.map((b) => b.textContent));
+      assert.deepEqual(chips, ['Status 2', 'Title 1', 'Size 1']);
+      await page.click('#studio .chgchip:has-text("Title")');
+      await page.waitForFunction(
+          () => document.querySelectorAll('#studio .chglist li').length === 1);
+      assert.deepEqual(
+          await page.$$eval('#studio .chgchip', (bs) => bs.map((b) => b.textContent)),
+          ['Status 2', 'Title 1', 'Size 1', 'Show All']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test('the map puts each URL on the ring of its clicks and counts the codes', {skip}, async () => {
+  const {page, problems} = await liveScreen(false);
+  const seen = await page.evaluate(() => {
+    const rows = window.App.live.rows;
+    const dots = [...document.querySelectorAll('#studio .lmap .lmdot')];
+    const ring = (d) => Math.hypot(Number(d.getAttribute('cx')), Number(d.getAttribute('cy')));
+    const byUrl = new Map(dots.map((d) => [d.querySelector('title').textContent, ring(d)]));
+    const deep = rows.filter((r) => Number(r.depth) > 0 || r.sm);
+    const bands = deep.filter((r) => !r.sm).every((r) => {
+      const want = [58, 100, 136][Math.min(Number(r.depth), 3) - 1];
+      return Math.abs(byUrl.get(r.url) - want) <= 12.1;
+    });
+    const twoxx = rows.filter((r) => Number(r.status) >= 200 && Number(r.status) < 300).length;
+    const chip =
+        [...document.querySelectorAll('#studio .lmchip')].find((c) => /2xx/.test(c.textContent));
+    return {
+      dots: dots.length,
+      deep: deep.length,
+      bands,
+      twoxx,
+      chip: chip.querySelector('b').textContent
+    };
+  });
+  assert.equal(seen.dots, seen.deep, 'one dot per URL past the start page');
+  assert.ok(seen.bands, 'each dot sits on the ring of its clicks');
+  assert.equal(seen.chip, String(seen.twoxx));
+  assert.match(await page.textContent('#studio [data-rbox="speed"]'), /median/);
+  assert.match(
+      await page.textContent('#studio [data-rbox="wait"]'),
+      /The crawl runs on its own\. Some reading, if you want it:/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('two crawls running show a tab each; In Progress goes to that section', {skip}, async () => {
+  const {page, problems} = await liveScreen(true);
+  await page.waitForSelector('#studio .lvtabs [role="tab"]');
+  const tabs = await page.$$eval(
+      '#studio .lvtabs [role="tab"]',
+      (bs) => bs.map(
+          (b) => [b.querySelector('b').textContent, b.getAttribute('aria-selected'), b.title]));
+  assert.deepEqual(
+      tabs,
+      [['127.0.0.1:8000', 'true', 'On screen now'], ['localhost:8000', 'false', 'Open the Crawl']]);
+  assert.match(await page.textContent('#studio .lvtabs'), /^2 Crawls Running/);
+  await page.click('#studio .lvtabs button:text("In Progress")');
+  await page.waitForFunction(() => window.App.section === 'progress');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

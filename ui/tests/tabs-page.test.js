@@ -1,0 +1,180 @@
+// The tab strip, the Tickets and Alerts tabs with their rows in the
+// inspector, the sidebar's category counts and the sections without a
+// screen of their own, in Debian's Chromium over the answers recorded from
+// the engine crawling the demo site.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const browser = browserForTests(test);
+const {skip} = browser;
+
+const runOf = (fx) => fx.answers.sites[0].crawls[0].run;
+const crawlOf = (fx) => {
+  const cd = fx.answers.crawl_data;
+  return cd.$of ? Object.values(cd.$of)[0] : cd;
+};
+
+const TICKET = {
+  key: 'ON-036|tpl-a1b2c3d4e5',
+  check_id: 'ON-036',
+  template: 'tpl-a1b2c3d4e5',
+  severity: 'fail',
+  urls: 3,
+  state: 'open',
+  first_seen: 1797586423,
+  last_seen: 1797586423,
+};
+const ALERT = {
+  crawl_id: 'c2',
+  rule: 'title_changed',
+  url: 'http://127.0.0.1:8000/about/',
+  before: 'About Us | Harbor Tea Co.',
+  after: 'About | Harbor Tea',
+  evidence: 'The title changed since the previous crawl.',
+  severity: 'review',
+  ts: 1797586436,
+};
+
+async function open(fx, section) {
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async ([run, s]) => {
+    window.ZeltoShell.go(s);
+    await window.loadCrawl(run);
+  }, [runOf(fx), section]);
+  await page.waitForFunction(() => window.App.data);
+  return opened;
+}
+
+test(
+    'the strip holds eight tabs and the rest under More; a tab opens its table', {skip},
+    async () => {
+      const {page, problems} = await open(loadFixture(DEMO), 'urls');
+      await page.waitForSelector('#tabs [role="tab"]');
+      const strip = await page.evaluate(
+          () => ({
+            tabs: [...document.querySelectorAll('#tabs [role="tab"]')].map((b) => b.textContent),
+            more: [...document.querySelectorAll('#tabs select option')]
+                      .filter((o) => o.value)
+                      .map((o) => o.textContent),
+          }));
+      assert.deepEqual(strip, {
+        tabs: [
+          'Flags', 'All URLs', 'Status Codes', 'Page Titles', 'Meta Description', 'H1',
+          'Canonicals', 'Directives'
+        ],
+        more: ['AI Bots', 'Logs', 'Tickets', 'Alerts', 'Compare Crawls'],
+      });
+      await page.focus('#tabs [data-tab="internal"]');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(
+          await page.evaluate(() => document.activeElement.dataset.tab), 'codes',
+          'Right moves the focus to the next tab');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#grid [data-ktable="urls:codes:url"]');
+      const heads = await page.$$eval(
+          '#grid [data-ktable="urls:codes:url"] th', (ths) => ths.map((th) => th.dataset.k));
+      assert.deepEqual(heads, ['url', 'status', 'redirect_to', 'content_type', 'inlinks']);
+      await page.click('#tabs [data-tab="hints"]');
+      await page.waitForFunction(() => window.App.section === 'issues');
+      assert.equal(await page.getAttribute('#tabs [data-tab="hints"]', 'aria-selected'), 'true');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test('without tickets or alerts the tabs say when they come', {skip}, async () => {
+  const {page, problems} = await open(loadFixture(DEMO), 'issues');
+  await page.selectOption('#tabs select', 'tickets');
+  await page.waitForFunction(
+      () => /No Tickets Yet/.test(document.getElementById('grid').textContent));
+  assert.equal(await page.isHidden('#filterbar'), true, 'no filter bar over the tickets');
+  await page.selectOption('#tabs select', 'alerts');
+  await page.waitForFunction(
+      () => /No Alerts Yet/.test(document.getElementById('grid').textContent));
+  assert.match(
+      await page.textContent('#grid'),
+      /Alerts appear when a Monitoring crawl differs from the previous crawl\./);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a ticket and an alert open in the inspector', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const data = crawlOf(fx);
+  data.tickets = [TICKET];
+  data.alerts = [ALERT];
+  const {page, problems} = await open(fx, 'issues');
+  const title = data.checks.find((c) => c.check_id === 'ON-036').title.replace(/\s*\([^)]*\)/g, '');
+  await page.evaluate(() => window.toTechnical('tickets'));
+  await page.waitForSelector('#grid tr[data-ticket]');
+  const row = await page.$$eval(
+      '#grid tr[data-ticket] td', (tds) => tds.map((td) => td.textContent.trim()));
+  assert.deepEqual(row, ['open', 'Must Fix', 'ON-036', title, 'Page group tpl-a1b2', '3']);
+  await page.click('#grid tr[data-ticket] td:nth-child(4)');
+  await page.waitForSelector('#detail:not([hidden]) .dname');
+  assert.equal(await page.textContent('#detail .dname'), 'Ticket');
+  assert.match(await page.textContent('#dview'), /ON-036/);
+
+  await page.evaluate(() => window.toTechnical('alerts'));
+  await page.waitForSelector('#grid tr[data-alert]');
+  await page.click('#grid tr[data-alert] td:nth-child(2)');
+  await page.waitForFunction(
+      () => document.querySelector('#detail .dname') &&
+          document.querySelector('#detail .dname').textContent === 'Alert');
+  const facts = await page.$$eval(
+      '#dview .dkv tr',
+      (trs) => trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
+  assert.deepEqual(facts.slice(0, 5), [
+    ['Rule', 'title_changed'], ['Severity', 'Review'], ['URL', ALERT.url], ['Before', ALERT.before],
+    ['After', ALERT.after]
+  ]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a category row counts what its own screen lists as Must Fix and Review', {skip}, async () => {
+  const {page, problems} = await open(loadFixture(DEMO), 'indexability');
+  await page.waitForSelector('#nav [data-section="indexability"] .nc');
+  const nav = await page.evaluate(() => {
+    const nc = document.querySelector('#nav [data-section="indexability"] .nc');
+    return {text: nc.textContent, title: nc.title, bad: nc.classList.contains('bad')};
+  });
+  const screen = await page.evaluate(() => {
+    const text = document.getElementById('grid').textContent;
+    const m = /(\d+) Must Fix · (\d+) Review/.exec(text);
+    return m ? [Number(m[1]), Number(m[2])] : null;
+  });
+  assert.ok(screen, 'the category screen names its counts');
+  assert.equal(nav.text, String(screen[0] + screen[1]));
+  assert.equal(nav.title, `${screen[0]} Must fix checks, ${screen[1]} Review checks`);
+  assert.equal(nav.bad, screen[0] > 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a section without its screen shows the engine\'s own not-yet line', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  fx.answers.store.$of.graph = {
+    $error: 'Not available yet: the link graph comes with the graph view.'
+  };
+  fx.answers.store.$of.history = {$error: 'The runs folder could not be read.'};
+  const {page, problems} = await open(fx, 'map');
+  await page.waitForFunction(
+      () => /Not Available Yet/.test(document.getElementById('studio').textContent));
+  assert.match(await page.textContent('#studio'), /The link graph comes with the graph view\./);
+  await page.evaluate(() => window.ZeltoShell.go('history'));
+  await page.waitForSelector('#studio [data-screen="history"] tbody tr');
+  await page.waitForFunction(
+      () => /The Engine Did Not Answer/.test(document.getElementById('studio').textContent));
+  assert.match(await page.textContent('#studio'), /The runs folder could not be read\./);
+  const crawls = await page.$$eval('#studio [data-screen="history"] tbody tr', (trs) => trs.length);
+  assert.equal(crawls, fx.answers.sites[0].crawls.length);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
