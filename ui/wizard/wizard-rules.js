@@ -72,6 +72,19 @@ const SCOPES = {
   sample: 'Sample per Page Group',
   sections: 'Specific Folders'
 };
+// The rendering choices as Settings lists them ([key, label] pairs), or as
+// it would list them while Settings is missing.
+const RENDER_CHOICES = [
+  ['off', 'Off'],
+  ['g3', '3 HTML Pages per Page Group'],
+  ['g5', '5 HTML Pages per Page Group'],
+  ['g10', '10 HTML Pages per Page Group'],
+  ['all', 'All HTML Pages'],
+];
+function renderChoices() {
+  const menu = window.ZeltoRenderMenu;
+  return Array.isArray(menu) && menu.length ? menu : RENDER_CHOICES;
+}
 const CHROME_RENDERS = 'Fetch With Chrome renders every HTML page.';
 const CHROME_UA = 'Fetch With Chrome is on: Chrome sends this user agent with every request.';
 const BOT_AGENTS = new Set([
@@ -552,6 +565,7 @@ window.ZeltoWizardRules = {
   LEVELS,
   SCOPES,
   CHROME_RENDERS,
+  renderChoices,
   CHROME_UA,
   BOT_AGENTS,
   STEPS,
