@@ -333,7 +333,7 @@ function drawNav() {
 function drawSwitch() {
   const host = App.live ? call('liveName', App.live) : (call('crawlMeta') || {}).host || '';
   const el = byId('sw-host');
-  if (el) el.textContent = host || 'Choose a Property';
+  if (el) el.textContent = host ? K.siteAddress(host) : 'Choose a Property';
 }
 
 // ---- The dispatcher --------------------------------------------------------------

@@ -170,7 +170,9 @@ test(
         };
       });
       assert.equal(seen.section, 'property');
-      assert.match(seen.title, new RegExp(`${main.replace(/\./g, '\\.')} Complete`));
+      // The heading shows the address ("host:port"), not the engine's key.
+      const address = main.replace(/_(\d+)$/, ':$1');
+      assert.match(seen.title, new RegExp(`${address.replace(/\./g, '\\.')} Complete`));
       assert.deepEqual(
           seen.rows, [[host.runs[1], true], [host.runs[0], false]],
           'newest first, the open one marked');
