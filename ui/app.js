@@ -426,7 +426,7 @@ async function deleteCrawl() {
   const meta = crawlMeta();
   if (!meta) return;
   const ok = await window.engine.confirm(
-      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash restores it.`,
+      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash brings it back.`,
       'Delete');
   if (!ok) return;
   try {
@@ -494,8 +494,8 @@ function actionItems() {
   }
   items.push(['note', 'Re-fetched URLs are updated in this crawl, then all checks run again.']);
   items.push([
-    'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back restores it', deleteCrawl,
-    crawling, true
+    'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back brings it back',
+    deleteCrawl, crawling, true
   ]);
   return items;
 }

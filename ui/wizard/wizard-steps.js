@@ -428,7 +428,7 @@ function drawScope() {
   if (S().level === 'full') {
     out.push(el(
         'p', {class: 'wzhelp'},
-        'Full Audit turns on JavaScript Rendering of every HTML page, Lighthouse and Check External Links for this crawl.'));
+        'Full Audit turns on JavaScript Rendering of every HTML page and Check External Links for this crawl.'));
   }
   const line = S().scope === 'sample' ?
       `The most linked URLs of each page group, ${

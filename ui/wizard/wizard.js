@@ -51,6 +51,15 @@ function settingsDefaults(s) {
   if (M.renderChosen() || 'reader' in defs) s.answered.add('js');
 }
 
+// An agent by the name the Speed and Rendering step lists it under
+// ("ZeltoBot" for "zeltobot").
+function agentName(key) {
+  const access = window.ZeltoAccess;
+  const rows = (access && access.AGENTS) || [['zeltobot', 'ZeltoBot']];
+  const row = rows.find(([k]) => k === key);
+  return row ? row[1] : String(key);
+}
+
 // What a rendering choice renders, in Review's words: "5 HTML pages per
 // page group" for "g5".
 function renderedCount(render) {
@@ -307,7 +316,7 @@ function reviewRows() {
     if (o.scope.exclude.length) row('Exclude', o.scope.exclude.join(' · '), 'scope');
   }
   row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
-  row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : S.agent, 'fetch');
+  row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : agentName(S.agent), 'fetch');
   if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
   const platform = S.kind === 'site' ? PLATFORM.reviewText(ctx) : '';
   if (platform) row('Platform Settings', platform, 'site');
