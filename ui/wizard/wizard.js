@@ -387,12 +387,21 @@ function draw() {
   const reason = R.blocking(S, S.step);
   const nav = el('ol', {class: 'wzsteps', 'aria-label': 'Steps'}, list.map((k, n) => {
     const done = S.seen.has(k) && list.indexOf(S.step) > n;
-    const label = `${done ? '✓' : n + 1} ${R.TITLES[k]}`;
+    const mark = done ? '✓' : String(n + 1);
+    const label = `${mark} ${R.TITLES[k]}`;
+    // The mark and the title apart: a narrow window shows the marks only.
+    const parts = [el('span', {class: 'wzn'}, mark), ' ', el('span', {class: 'wzt'}, R.TITLES[k])];
     return el(
         'li', {'aria-current': k === S.step ? 'step' : null},
-        S.seen.has(k) && k !== S.step ?
-            el('button', {type: 'button', class: 'kbtnlink', on: {click: () => go(k)}}, label) :
-            el('span', {}, label));
+        S.seen.has(k) && k !== S.step ? el('button', {
+          type: 'button',
+          class: 'kbtnlink',
+          title: label,
+          'aria-label': label,
+          on: {click: () => go(k)}
+        },
+                                           parts) :
+                                        el('span', {title: label}, parts));
   }));
   const main =
       el('button', {
