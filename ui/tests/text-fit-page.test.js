@@ -86,109 +86,106 @@ function overlaps(selector) {
   return out;
 }
 
-test('All Flags titles, the Crawl menu and the inspector fit in every look', {skip}, async () => {
+// Runs `check(page, where, faults)` in every look at every width, then
+// expects no fault and no page error.
+async function inEveryLook(check) {
   const {page, problems, looks} = await ready();
   const faults = [];
   for (const theme of looks) {
     await page.evaluate((t) => window.ZeltoDesign.set({theme: t, mode: 'light'}), theme);
     for (const width of WIDTHS) {
       await page.setViewportSize({width, height: 900});
-      const where = `${theme} at ${width} px`;
-      await page.evaluate(() => window.ZeltoShell.go('issues'));
-      await page.waitForSelector('#grid tbody tr[data-check]');
-      await page.click('#grid tbody tr[data-check] td:first-child');
-      await page.waitForSelector('#detail:not([hidden])');
-      for (const w of await page.evaluate(brokenWords, '#grid tbody td:first-child'))
-        faults.push(`${where}: All Flags title breaks inside "${w}"`);
-
-      await page.click('#b-recrawl');
-      await page.waitForSelector('#rcmenu:not([hidden])');
-      for (const t of await page.evaluate(spills, '#rcmenu button[role="menuitem"], #rcmenu p'))
-        faults.push(`${where}: Crawl menu item spills: ${t}`);
-      for (const t of await page.evaluate(overlaps, '#rcmenu > *'))
-        faults.push(`${where}: Crawl menu item runs over the next: ${t}`);
-      for (const t of await page.evaluate(spills, '#rcmenu'))
-        faults.push(`${where}: the Crawl menu leaves the window: ${t}`);
-      await page.evaluate(() => (document.getElementById('rcmenu').hidden = true));
-
-      await page.evaluate(() => window.ZeltoShell.go('urls'));
-      await page.waitForSelector('#grid tr[data-url]');
-      // A URL shown in the grid whose flags have the longest evidence.
-      const url = await page.evaluate(() => {
-        const shown = new Set(
-            [...document.querySelectorAll('#grid tr[data-url]')].map((tr) => tr.dataset.url));
-        const longest = {};
-        for (const f of window.App.data.findings) {
-          if (shown.has(f.url))
-            longest[f.url] = Math.max(longest[f.url] || 0, String(f.evidence || '').length);
-        }
-        return Object.entries(longest).sort((a, b) => b[1] - a[1])[0][0];
-      });
-      await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
-      await page.click('#dtabs [data-dtab="findings"]');
-      await page.waitForSelector('#dview tbody tr[data-i]');
-      for (const t of await page.evaluate(spills, '#dview tbody td'))
-        faults.push(`${where}: inspector flag cell clipped: ${t}`);
-      for (const t of await page.evaluate(spills, ['#dview .ktscroll table', '#dview .ktscroll']))
-        faults.push(`${where}: the inspector's flags reach past the pane: ${t.slice(0, 20)}`);
+      await check(page, `${theme} at ${width} px`, faults);
     }
   }
   assert.deepEqual(faults, []);
   assert.deepEqual(problems, []);
   await page.close();
+}
+
+test('All Flags titles, the Crawl menu and the inspector fit in every look', {skip}, async () => {
+  await inEveryLook(async (page, where, faults) => {
+    await page.evaluate(() => window.ZeltoShell.go('issues'));
+    await page.waitForSelector('#grid tbody tr[data-check]');
+    await page.click('#grid tbody tr[data-check] td:first-child');
+    await page.waitForSelector('#detail:not([hidden])');
+    for (const w of await page.evaluate(brokenWords, '#grid tbody td:first-child'))
+      faults.push(`${where}: All Flags title breaks inside "${w}"`);
+
+    await page.click('#b-recrawl');
+    await page.waitForSelector('#rcmenu:not([hidden])');
+    for (const t of await page.evaluate(spills, '#rcmenu button[role="menuitem"], #rcmenu p'))
+      faults.push(`${where}: Crawl menu item spills: ${t}`);
+    for (const t of await page.evaluate(overlaps, '#rcmenu > *'))
+      faults.push(`${where}: Crawl menu item runs over the next: ${t}`);
+    for (const t of await page.evaluate(spills, '#rcmenu'))
+      faults.push(`${where}: the Crawl menu leaves the window: ${t}`);
+    await page.evaluate(() => (document.getElementById('rcmenu').hidden = true));
+
+    await page.evaluate(() => window.ZeltoShell.go('urls'));
+    await page.waitForSelector('#grid tr[data-url]');
+    // A URL shown in the grid whose flags have the longest evidence.
+    const url = await page.evaluate(() => {
+      const shown =
+          new Set([...document.querySelectorAll('#grid tr[data-url]')].map((tr) => tr.dataset.url));
+      const longest = {};
+      for (const f of window.App.data.findings) {
+        if (shown.has(f.url))
+          longest[f.url] = Math.max(longest[f.url] || 0, String(f.evidence || '').length);
+      }
+      return Object.entries(longest).sort((a, b) => b[1] - a[1])[0][0];
+    });
+    await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
+    await page.click('#dtabs [data-dtab="findings"]');
+    await page.waitForSelector('#dview tbody tr[data-i]');
+    for (const t of await page.evaluate(spills, '#dview tbody td'))
+      faults.push(`${where}: inspector flag cell clipped: ${t}`);
+    for (const t of await page.evaluate(spills, ['#dview .ktscroll table', '#dview .ktscroll']))
+      faults.push(`${where}: the inspector's flags reach past the pane: ${t.slice(0, 20)}`);
+  });
 });
 
 test('New Crawl cards fit, the toast shows its text, answers show pressed', {skip}, async () => {
-  const {page, problems, looks} = await ready();
-  const faults = [];
-  for (const theme of looks) {
-    await page.evaluate((t) => window.ZeltoDesign.set({theme: t, mode: 'light'}), theme);
-    for (const width of WIDTHS) {
-      await page.setViewportSize({width, height: 900});
-      const where = `${theme} at ${width} px`;
-      await page.evaluate(() => window.ZeltoWizard.open());
-      await page.waitForSelector('#wz .wzcard');
-      for (const t of await page.evaluate(spills, '#wz .wzcard'))
-        faults.push(`${where}: Crawl Mode card spills: ${t}`);
-      await page.click('#wz-main');
-      await page.fill('#wz-host', SITE);
-      await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
-      await page.click('#wz button:has-text("Internal Links Only")');
-      const pressed = await page.evaluate(() => {
-        const [on, off] = ['Internal Links Only', 'Crawl XML Sitemap URLs'].map(
-            (t) => [...document.querySelectorAll('#wz .wzq button')].find(
-                (b) => b.textContent.startsWith(t)));
-        const look = (b) => [getComputedStyle(b).boxShadow, getComputedStyle(b).borderColor];
-        return {
-          marks: [on.getAttribute('aria-pressed'), off.getAttribute('aria-pressed')],
-          differ: JSON.stringify(look(on)) !== JSON.stringify(look(off))
-        };
-      });
-      if (pressed.marks.join() !== 'true,false' || !pressed.differ)
-        faults.push(`${where}: the chosen sitemap answer shows no pressed state`);
-      await page.click('#wz-main');
-      await page.waitForSelector('#wz .wzcard');
-      for (const t of await page.evaluate(spills, '#wz .wzcard'))
-        faults.push(`${where}: Level card spills: ${t}`);
-      await page.evaluate(() => window.ZeltoWizard.close());
+  await inEveryLook(async (page, where, faults) => {
+    await page.evaluate(() => window.ZeltoWizard.open());
+    await page.waitForSelector('#wz .wzcard');
+    for (const t of await page.evaluate(spills, '#wz .wzcard'))
+      faults.push(`${where}: Crawl Mode card spills: ${t}`);
+    await page.click('#wz-main');
+    await page.fill('#wz-host', SITE);
+    await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+    await page.click('#wz button:has-text("Internal Links Only")');
+    const pressed = await page.evaluate(() => {
+      const [on, off] = ['Internal Links Only', 'Crawl XML Sitemap URLs'].map(
+          (t) => [...document.querySelectorAll('#wz .wzq button')].find(
+              (b) => b.textContent.startsWith(t)));
+      const look = (b) => [getComputedStyle(b).boxShadow, getComputedStyle(b).borderColor];
+      return {
+        marks: [on.getAttribute('aria-pressed'), off.getAttribute('aria-pressed')],
+        differ: JSON.stringify(look(on)) !== JSON.stringify(look(off))
+      };
+    });
+    if (pressed.marks.join() !== 'true,false' || !pressed.differ)
+      faults.push(`${where}: the chosen sitemap answer shows no pressed state`);
+    await page.click('#wz-main');
+    await page.waitForSelector('#wz .wzcard');
+    for (const t of await page.evaluate(spills, '#wz .wzcard'))
+      faults.push(`${where}: Level card spills: ${t}`);
+    await page.evaluate(() => window.ZeltoWizard.close());
 
-      await page.evaluate(() => window.K.toast('Saved to Downloads: 127.0.0.1_8000-all-urls.csv'));
-      const toast = await page.evaluate(() => {
-        const t = document.querySelector('#toast .ktoast-t');
-        const s = getComputedStyle(t);
-        return {
-          h: t.getBoundingClientRect().height,
-          fg: s.color,
-          bg: getComputedStyle(document.getElementById('toast')).backgroundColor
-        };
-      });
-      if (!(toast.h > 0) || toast.fg === toast.bg || /, 0\)$|, 0\.\d+\)$/.test(toast.fg))
-        faults.push(`${where}: the toast hides its text (${toast.fg} on ${toast.bg})`);
-      for (const t of await page.evaluate(spills, '#toast'))
-        faults.push(`${where}: the toast spills: ${t}`);
-    }
-  }
-  assert.deepEqual(faults, []);
-  assert.deepEqual(problems, []);
-  await page.close();
+    await page.evaluate(() => window.K.toast('Saved to Downloads: 127.0.0.1_8000-all-urls.csv'));
+    const toast = await page.evaluate(() => {
+      const t = document.querySelector('#toast .ktoast-t');
+      const s = getComputedStyle(t);
+      return {
+        h: t.getBoundingClientRect().height,
+        fg: s.color,
+        bg: getComputedStyle(document.getElementById('toast')).backgroundColor
+      };
+    });
+    if (!(toast.h > 0) || toast.fg === toast.bg || /, 0\)$|, 0\.\d+\)$/.test(toast.fg))
+      faults.push(`${where}: the toast hides its text (${toast.fg} on ${toast.bg})`);
+    for (const t of await page.evaluate(spills, '#toast'))
+      faults.push(`${where}: the toast spills: ${t}`);
+  });
 });

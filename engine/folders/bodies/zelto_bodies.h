@@ -68,9 +68,9 @@ class RawBodies {
 };
 
 // The rendered HTML the render job stored (one Zstandard frame, or the HTML
-// as it is); nullopt for a damaged frame or one claiming more than
-// kMaxBodyBytes.
-std::optional<std::string> rendered_html(std::string stored);
+// as it is); nullopt for a damaged frame or one claiming more than `cap`
+// bytes.
+std::optional<std::string> rendered_html(std::string stored, std::uint64_t cap);
 // The rendered HTML of `url` in the run's `rendered` table; nullopt when the
 // page was not rendered or its body cannot be read.
 std::optional<std::string> rendered_html(zelto::sql::Db& db, const std::string& url);
