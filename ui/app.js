@@ -271,8 +271,8 @@ function previousCrawl(meta) {
   if (!site) return null;
   const before = (site.crawls || [])
                      .filter(
-                         (c) => c.kind === 'crawl' && c.run !== meta.run &&
-                             !['running', 'interrupted', 'blocked'].includes(c.state) &&
+                         (c) => c.kind === 'crawl' && c.run !== meta.run && !c.stopped &&
+                             !['running', 'interrupted', 'blocked', 'stopped'].includes(c.state) &&
                              Number(c.started_at) < Number(meta.started_at));
   before.sort((a, b) => Number(b.started_at) - Number(a.started_at));
   return before[0] || null;
@@ -289,6 +289,7 @@ function comparable(a, b) {
 async function askIssueDiff(meta, run) {
   const prev = previousCrawl(meta);
   App.prevRun = prev ? prev.run : null;
+  App.prevMeta = prev;
   if (!prev) return;
   try {
     const diff = await window.engine.store('issuediff', 'get', `${run}\t${prev.run}`);
@@ -312,6 +313,7 @@ async function loadCrawl(run) {
     issue: null,
     loadError: null,
     diff: null,
+    prevMeta: null,
     limit: ROW_LIMIT,
     byUrl: {},
     byCheck: {},
@@ -424,7 +426,7 @@ async function deleteCrawl() {
   const meta = crawlMeta();
   if (!meta) return;
   const ok = await window.engine.confirm(
-      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash restores it.`,
+      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash brings it back.`,
       'Delete');
   if (!ok) return;
   try {
@@ -502,8 +504,8 @@ function actionItems() {
   }
   items.push(['note', 'Re-fetched URLs are updated in this crawl, then all checks run again.']);
   items.push([
-    'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back restores it', deleteCrawl,
-    crawling, true
+    'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back brings it back',
+    deleteCrawl, crawling, true
   ]);
   return items;
 }
@@ -703,10 +705,13 @@ function newCrawl(address) {
     return;
   }
   const wizard = window.ZeltoWizard;
+  // A site key ("127.0.0.1_8000") opens as its address.
+  const start =
+      typeof address === 'string' && !address.includes('/') ? K.siteAddress(address) : address;
   if (wizard && typeof wizard.open === 'function')
-    wizard.open(address);
+    wizard.open(start);
   else
-    openSheet(address);
+    openSheet(start);
 }
 
 function wireStartRow() {

@@ -52,6 +52,16 @@ TEST_F(Tools, TheTerminalCommandIsLinkedAndUnlinked) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(home / ".local" / "bin" / "zelto")));
 }
 
+// Node.js is looked for on the program search path, not assumed missing.
+TEST_F(Tools, NodeIsFoundOnTheSearchPath) {
+  const fs::path with = engine.root() / "with-node";
+  fs::create_directories(with);
+  std::ofstream(with / "node") << "#!/bin/sh\n";
+  fs::permissions(with / "node", fs::perms::owner_all);
+  engine.env()["PATH"] = with.string();
+  EXPECT_EQ(ask("status")["node"], true);
+}
+
 TEST_F(Tools, AFileOfAnotherProgramIsNeverReplaced) {
   fs::create_directories(home / ".local" / "bin");
   std::ofstream(home / ".local" / "bin" / "zelto") << "someone else's";

@@ -39,7 +39,7 @@ const DETAIL_CAPS = {
 const OTHER_CAP = 280;
 // Columns of running text: they give up width when the grid overflows.
 const TEXT_COLS = new Set([
-  'title', 'ck_title', 'fl_check', 'evidence', 'description', 'h1', 'h2', 'canonical',
+  'title', 'ck_title', 'fl_check', 'check', 'evidence', 'description', 'h1', 'h2', 'canonical',
   'redirect_to', 'lk_anchor', 'im_alt', 'sec_headers', 'robots', 'meta_robots', 'og_title',
   'og_description'
 ]);
@@ -52,6 +52,8 @@ const BADGE = 18;
 const MIN_W = 56;
 const EMPTY_GRID_W = 90;
 const SHRINK_FLOOR = 200;
+// In the side pane, whose cells wrap, a text column gives up more.
+const PANE_FLOOR = 96;
 const SAMPLE_ROWS = 80;
 const DRAG_MIN = 48;
 
@@ -145,7 +147,7 @@ function measure(table, th, index, onRequest) {
 // positive (to the columns that would like more, the URL first, then in
 // proportion to their widths), or taken back from the text columns when
 // negative. Returns the new widths.
-function share(cols, free) {
+function share(cols, free, floor = SHRINK_FLOOR) {
   const w = cols.map((c) => c.w);
   const open = cols.map((c, i) => [c, i]).filter(([c]) => !c.stored);
   if (free > 0) {
@@ -164,7 +166,7 @@ function share(cols, free) {
     }
   } else if (free < 0) {
     const room = open.filter(([c]) => TEXT_COLS.has(c.key))
-                     .map(([c, i]) => [i, Math.max(0, w[i] - Math.max(SHRINK_FLOOR, c.head))]);
+                     .map(([c, i]) => [i, Math.max(0, w[i] - Math.max(floor, c.head))]);
     const total = room.reduce((s, [, r]) => s + r, 0);
     if (total > 0) {
       const take = Math.min(total, -free);
@@ -206,7 +208,8 @@ function fitTable(table) {
   });
   const box = table.closest('.ktscroll') || wrap;
   const free = (box.clientWidth || 0) - cols.reduce((s, c) => s + c.w, 0);
-  const widths = box.clientWidth ? share(cols, free) : cols.map((c) => c.w);
+  const floor = table.closest('#detail') ? PANE_FLOOR : SHRINK_FLOOR;
+  const widths = box.clientWidth ? share(cols, free, floor) : cols.map((c) => c.w);
   ths.forEach((th, i) => (th.style.width = `${widths[i]}px`));
   const sum = widths.reduce((s, x) => s + x, 0);
   table.style.tableLayout = 'fixed';

@@ -452,7 +452,7 @@ function waitForEnd(record) {
 
 async function stopAndDelete(record) {
   const ok = await window.engine.confirm(
-      'Stop this crawl and move it to the Trash? Put Back in the Trash restores it.',
+      'Stop this crawl and move it to the Trash? Put Back in the Trash brings it back.',
       'Stop and delete');
   if (!ok) return;
   if (!record.run) {
@@ -588,7 +588,7 @@ function stopChoices(r) {
     label: 'Stop and delete this crawl',
     bad: true,
     text: 'Everything ends and the ' +
-        'crawl goes to the Trash, where Put Back restores it.',
+        'crawl goes to the Trash, where Put Back brings it back.',
     fn: () => stopAndDelete(r)
   });
   return choices;

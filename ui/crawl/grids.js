@@ -18,6 +18,16 @@ const FLAG_FILTERS = [
   ['fix', 'Must Fix', (c) => c.type === 'Fix'],
   ['rev', 'Review', (c) => c.type === 'Review'],
 ];
+// With a comparable earlier crawl: the checks flagged now and not then, and
+// those flagged then and not now (their count here is 0).
+const DIFF_FILTERS = [
+  ['new', 'New Checks', (c) => App.diff.newSet.has(c.check_id)],
+  ['resolved', 'Resolved Checks', (c) => (App.diff.fixed || []).some((f) => f[0] === c.check_id)],
+];
+
+function flagFilters() {
+  return App.diff && App.diff.comparable ? [...FLAG_FILTERS, ...DIFF_FILTERS] : FLAG_FILTERS;
+}
 
 function matches(text, q) { return !q || String(text || '').toLowerCase().includes(q); }
 
@@ -85,11 +95,14 @@ function urlTable() {
 
 function flagTable() {
   const checks = App.issues || [];
-  const test = (FLAG_FILTERS.find(([key]) => key === App.filter) || FLAG_FILTERS[0])[2];
+  const filters = flagFilters();
+  const test = (filters.find(([key]) => key === App.filter) || filters[0])[2];
   const q = String(App.q || '').toLowerCase();
+  const resolved = App.filter === 'resolved' && filters !== FLAG_FILTERS;
   const rows = checks.filter(
-      (c) => c.count > 0 && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
-  filterBar(FLAG_FILTERS, rows.length, checks.filter((c) => c.count > 0).length, 'check');
+      (c) =>
+          (c.count > 0 || resolved) && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
+  filterBar(filters, rows.length, checks.filter((c) => c.count > 0).length, 'check');
   if (!window.checksRan || !window.checksRan(App.data)) {
     return K.el(
         'div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),

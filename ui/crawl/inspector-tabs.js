@@ -303,8 +303,7 @@ function sourceKind(page) {
 function renderedNote(page) {
   if (page.rendered) return 'Rendered HTML: stored';
   const data = App.data || {};
-  if (data.render === false || data.rendering === 'off')
-    return 'Rendered HTML: rendering off for this crawl';
+  if (!(data.rendering && data.rendering.on)) return 'Rendered HTML: rendering off for this crawl';
   const failed = pageFindings(App.sel.key).some((f) => f.check_id === 'PE-083');
   return `Rendered HTML: not stored${failed ? ', rendering failed' : ''}`;
 }

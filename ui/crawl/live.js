@@ -696,7 +696,16 @@ function logRow(line) {
   return K.el('li', {class: cls}, line);
 }
 
-function logLines() { return App.live ? App.live.log : App.log; }
+// The shown live crawl's lines; else those of the last job this window ran
+// when it made the crawl open now (or when none is open); else the log of
+// jobs that run without a live record.
+function logLines() {
+  if (App.live) return App.live.log;
+  const job = App.lastJob;
+  if (job && Array.isArray(job.lines) && job.lines.length && (!App.run || job.run === App.run))
+    return job.lines;
+  return App.log;
+}
 
 function showLog() {
   const lines = logLines();

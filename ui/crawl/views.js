@@ -290,6 +290,12 @@ function topChecks(issues) {
 function changesCard(data) {
   const nodes = [];
   const diff = App.diff;
+  if (diff && App.prevMeta) {
+    nodes.push(K.el(
+        'p', {class: 'ovwith', 'data-figure': 'compared'},
+        `Compared with the crawl of ${
+            K.crawlDate(App.prevMeta)}, the newest earlier crawl that ran to its end.`));
+  }
   if (diff) {
     const fresh = (diff.new || []).slice(0, 5);
     const fixed = (diff.fixed || []).slice(0, 5);
@@ -473,7 +479,7 @@ function strip(data, meta, pages, ran) {
     items.push({
       v: (App.diff.new || []).length,
       l: 'New Checks',
-      sub: 'vs. Previous Crawl',
+      sub: 'vs. the previous complete crawl',
       tone: 'bad',
       figure: 'new',
       go: open('issues', {filter: 'new'})
@@ -481,7 +487,7 @@ function strip(data, meta, pages, ran) {
     items.push({
       v: (App.diff.fixed || []).length,
       l: 'Resolved Checks',
-      sub: 'vs. Previous Crawl',
+      sub: 'vs. the previous complete crawl',
       tone: 'ok',
       figure: 'resolved',
       go: open('issues', {filter: 'resolved'})

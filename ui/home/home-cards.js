@@ -86,7 +86,7 @@ function summary(site, comps) {
 
 function actionButton(site) {
   const m = metaOf(site);
-  if (!m) return btn('Crawl…', {on: {click: () => call('newCrawl', site.host)}});
+  if (!m) return btn('Crawl…', {on: {click: () => call('newCrawl', K.siteAddress(site.host))}});
   const resumable = K.resumable(m) && !m.saving;
   return btn(
       resumable ? K.resumeLabel(m) : 'Open', {
@@ -118,11 +118,11 @@ function propertyMenu(site, anchor, ev) {
   const host = bare(site.host);
   const m = metaOf(site);
   K.menu(
-      anchor, host,
+      anchor, K.siteAddress(host),
       [
         {l: 'Open Property', fn: () => openProperty(site.host)},
         m ? {l: 'Open Overview', fn: () => sites().openCrawl(m.run)} : null,
-        {l: 'Re-Crawl…', fn: () => call('newCrawl', site.host)},
+        {l: 'Re-Crawl…', fn: () => call('newCrawl', (m && m.start) || K.siteAddress(site.host))},
         ...markItems(host),
         {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
@@ -136,8 +136,8 @@ function moreButton(site) {
         type: 'button',
         class: 'kmore',
         'aria-haspopup': 'menu',
-        title: `More for ${host}`,
-        'aria-label': `More for ${host}`
+        title: `More for ${K.siteAddress(host)}`,
+        'aria-label': `More for ${K.siteAddress(host)}`
       },
       K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
   b.addEventListener('click', (ev) => {
@@ -247,10 +247,10 @@ function propertyCard(site, comps, folded) {
               'button', {
                 type: 'button',
                 class: 'klink hmhost',
-                'aria-label': `Open the property ${host}`,
+                'aria-label': `Open the property ${K.siteAddress(host)}`,
                 on: {click: () => openProperty(site.host)}
               },
-              host),
+              K.siteAddress(host)),
           typeof S.codeChip === 'function' ? S.codeChip(site.host, draw) : null,
           S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
           portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),

@@ -77,6 +77,12 @@ K.siteKey = function(host) {
   return String(host || '').trim().toLowerCase().replace(/^www\./, '');
 };
 
+// A site as people write its address: the engine keys "host:port" as
+// "host_port" (a colon cannot be in a folder name), shown as "host:port".
+K.siteAddress = function(host) {
+  return K.siteKey(host).replace(/_(\d{1,5})$/, ':$1');
+};
+
 // Calls a page-wide function by name when one is defined (scripts that load
 // later, or not at all in a stand-in window, provide them).
 K.callGlobal = function(name, ...args) {

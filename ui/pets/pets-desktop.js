@@ -1,9 +1,9 @@
 // pets-desktop.js: the pet in its own desktop window: the state record
 // the main page sends it (its look's colours, the pet, its settings and
 // the actions of its messages), a message said there, and the window
-// opened, fitted and closed. Adds `stateRecord`, `sendSay` and
-// `mountDesktop` to `ZeltoPets`, with the helpers pets.js shares as
-// `ZeltoPets.parts`.
+// opened, fitted and closed; and whether the pet can take a question.
+// Adds `stateRecord`, `sendSay`, `mountDesktop` and `askable` to
+// `ZeltoPets`, with the helpers pets.js shares as `ZeltoPets.parts`.
 (function() {
 'use strict';
 
@@ -60,7 +60,14 @@ function stateRecord() {
   const lang = window.ZeltoLang && typeof window.ZeltoLang.get === 'function' ?
       window.ZeltoLang.get() :
       'en';
-  return {type: 'state', st, vars, saved, dark: isDark(), lang, pill: M.pill};
+  return {type: 'state', st, vars, saved, dark: isDark(), lang, pill: M.pill, asks: askable()};
+}
+
+// Whether a question put to the pet gets an answer: the main page's question
+// box (ZeltoAsk) exists; in the pet window, what the main page's last state
+// record said. Without it the pet shows no Ask form.
+function askable() {
+  return window.__ZELTO_PET_WINDOW ? !!V.asks : typeof window.ZeltoAsk === 'function';
 }
 
 function sendSay(m) {
@@ -69,7 +76,8 @@ function sendSay(m) {
     M.actions.set(id, m.act[1]);
     while (M.actions.size > ACTIONS_MAX) M.actions.delete(M.actions.keys().next().value);
   }
-  const copy = Object.assign({}, m, {act: m.act ? [m.act[0], id] : null});
+  const copy =
+      Object.assign({}, m, {act: m.act ? [m.act[0], id] : null, ask: !!m.ask && askable()});
   emit('zelto-pet', {type: 'say', m: copy, more: M.queue.length - 1});
 }
 
@@ -145,5 +153,5 @@ function mountDesktop() {
   startPolling();
 }
 
-Object.assign(base, {stateRecord, sendSay, mountDesktop});
+Object.assign(base, {stateRecord, sendSay, mountDesktop, askable});
 })();

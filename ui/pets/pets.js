@@ -3,8 +3,7 @@
 // script in window mode), and speaks up in a bubble when a crawl needs the
 // user: a crawl ends, stops, fails or is blocked, a site keeps refusing the
 // crawler, the disk gets full, a scheduled crawl starts. Nothing of it loads
-// until a pet is chosen; its drawings (pets-art.js) and styles (pets.css)
-// load on demand. Publishes `ZeltoPets`.
+// until a pet is chosen; its drawings and styles load on demand. Publishes `ZeltoPets`.
 (function() {
 'use strict';
 
@@ -12,6 +11,7 @@
 const stateRecord = window.K.later('ZeltoPets', 'stateRecord');
 const sendSay = window.K.later('ZeltoPets', 'sendSay');
 const mountDesktop = window.K.later('ZeltoPets', 'mountDesktop');
+const askable = window.K.later('ZeltoPets', 'askable');
 // Held by pets-messages.js, reached when called.
 const eventMessage = window.K.later('ZeltoPets', 'eventMessage');
 const liveWarnings = window.K.later('ZeltoPets', 'liveWarnings');
@@ -482,7 +482,7 @@ function showBubble(m) {
   if (!box) return;
   V.shown = m;
   const earlier = M.queue.length - 1 - M.queue.indexOf(m);
-  const asks = m.ask && (IN_PET_WINDOW || window.ZeltoAsk);
+  const asks = m.ask && askable();
   box.className = `npbubble ${m.tone || 'info'}`;
   window.K.fill(
       box, el('button', {type: 'button', class: 'npx', 'aria-label': 'Close'}, '×'),
@@ -584,7 +584,7 @@ function status() {
       ],
       act: ['Open In Progress', () => call('progress')]
     };
-  } else if (app.run) {
+  } else if (app.run && askable()) {
     m = {
       tone: 'info',
       lines: ['Nothing is running. Ask me about this crawl.'],
@@ -594,7 +594,8 @@ function status() {
   } else {
     m = {
       tone: 'info',
-      lines: ['Nothing is running.', 'Open a crawl to ask me about it.'],
+      lines:
+          ['Nothing is running.', 'Open a crawl to ask me about it.'].slice(0, askable() ? 2 : 1),
       act: window.ZeltoWizard ? ['New Crawl…', () => call('wizard')] : null
     };
   }
@@ -606,11 +607,10 @@ function status() {
 
 function ask(question) {
   const q = String(question || '').trim();
-  const askBox = window.ZeltoAsk;
-  if (!q || typeof askBox !== 'function') return false;
+  if (!q || !askable()) return false;
   const m = {tone: 'info', keep: true, ask: true, lines: ['Asking the AI model.'], q};
   speak(m);
-  askBox(q, (lines, state) => {
+  window.ZeltoAsk(q, (lines, state) => {
     m.lines = lines && lines.length ? lines.slice() : ['Done.'];
     m.tone = state === 'askbad' ? 'bad' : state === 'askwait' ? 'info' : 'ok';
     if (state !== 'askwait') {
@@ -632,7 +632,7 @@ function menuItems(full) {
   if (!full) return short;
   return [
     {l: 'What Is Zelto Doing?', fn: () => status()},
-    {
+    askable() && {
       l: 'Ask About This Crawl…',
       fn: () => speak({
         tone: 'info',
@@ -871,6 +871,7 @@ function applyState(r) {
   for (const [k, v] of Object.entries(r.vars || {}))
     if (v) root.style.setProperty(k, v);
   root.setAttribute('data-theme', r.dark ? 'dark' : 'light');
+  V.asks = !!r.asks;
   const changed =
       SETTING_KEYS.some((k) => read(k) !== ((r.st || {})[k] === undefined ? null : r.st[k]));
   for (const k of SETTING_KEYS) write(k, (r.st || {})[k] === undefined ? null : r.st[k]);

@@ -223,7 +223,9 @@ function head(host, m, latest, live) {
       'div', {class: 'khead pphead'},
       K.el(
           'div', {class: 'khead-t'},
-          K.el('h1', {}, sites().favicon(host), ' ', host, ' ', codeChip(host), ' ', tag),
+          K.el(
+              'h1', {}, sites().favicon(host), ' ', K.siteAddress(host), ' ', codeChip(host), ' ',
+              tag),
           K.el(
               'p', {},
               'Everything Zelto keeps for this site: its crawls, connected data, competitors, analysis and plan. Overview covers one crawl.')),

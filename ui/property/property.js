@@ -632,7 +632,7 @@ async function deleteCrawl(run, redraw) {
   }
   const date = K.crawlDate(c);
   const sure = await window.engine.confirm(
-      `Move the crawl of ${date} to the Trash? Put Back in the Trash restores it.`, 'Delete');
+      `Move the crawl of ${date} to the Trash? Put Back in the Trash brings it back.`, 'Delete');
   if (!sure) return;
   try {
     await sites().deleteRun(run);
@@ -654,7 +654,7 @@ async function deleteSelected(list, redraw) {
   }
   const sure = await window.engine.confirm(
       `Move ${K.count(picked.length, 'crawl')} of ${
-          host} to the Trash? Put Back in the Trash restores each one.`,
+          host} to the Trash? Put Back in the Trash brings each one back.`,
       'Delete');
   if (!sure) return;
   doc().querySelectorAll('[data-pbar="delete"]').forEach((b) => {

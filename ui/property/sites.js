@@ -251,15 +251,15 @@ function deleteProperties(list, opts, after) {
   const lines = one ?
       [
         crawls === 1 ?
-            'Its crawl goes to the Trash, where Put Back restores it.' :
-            `Its ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
+            'Its crawl goes to the Trash, where Put Back brings it back.' :
+            `Its ${K.n(crawls)} crawls go to the Trash, where Put Back brings each one back.`,
         folder ? `Its schedules are removed, and it leaves ${folder.name}.` :
                  'Its schedules are removed.'
       ] :
       [
         crawls === 1 ?
-            'Their crawl goes to the Trash, where Put Back restores it.' :
-            `Their ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
+            'Their crawl goes to the Trash, where Put Back brings it back.' :
+            `Their ${K.n(crawls)} crawls go to the Trash, where Put Back brings each one back.`,
         'Their schedules are removed, and they leave their portfolios.'
       ];
   const label = one ? 'Delete Property' : `Delete ${hosts.length} ${noun}`;

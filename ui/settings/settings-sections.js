@@ -59,9 +59,12 @@ function generalRows() {
           'div', {class: 'snotebox'}, el('h4', {}, 'Translated With AI'),
           el('p', {},
              el('span', {},
-                `Zelto is available in ${
-                    langs
-                        .length} languages. Translations were made with AI and may contain errors.`),
+                // One sentence a count, so that the number alone is filled in.
+                langs.length === 1 ?
+                    'Zelto is available in 1 language. Translations were made with AI and may contain errors.' :
+                    `Zelto is available in ${
+                        langs
+                            .length} languages. Translations were made with AI and may contain errors.`),
              ' ', el('span', {}, 'Send corrections to'), ' ',
              el('a', {href: '#', 'data-doc': mail}, VENDOR.mail), '. ',
              el('span', {},
@@ -194,7 +197,7 @@ function appearanceRows() {
       controls: choice('s-look', 'Theme', typeof d.looks === 'function' ? d.looks() : [], st.theme),
       note: {
         how:
-            'A theme changes the colors, the font, the corners and the glass effect; the data and the layout stay the same. Liquid Glass follows macOS 26, the others follow the system they are named after.',
+            'A theme changes the colors, the font, the corners and the glass effect; the data and the layout stay the same. Liquid Glass follows Apple’s glass design, the others follow the system they are named after.',
       },
     }));
     out.push(row({

@@ -23,7 +23,16 @@ const PICK_WORDS_MAX = 4;
 const BLUR_CLOSE_MS = 120;
 
 const HINT = 'Type a check, a page, a view or a site, or ask the crawl in plain words';
+const FIND_HINT = 'Type a check, a page, a view or a site';
 const ASK_FOOT = 'Enter with nothing picked asks the crawl:';
+// The box offers asking in plain words only where the question box is
+// there to answer; without it the box finds, and says nothing of asking.
+const FIND_ONLY = {
+  placeholder: 'Find…',
+  'aria-label': 'Find a check, a page, a view or a site'
+};
+
+function asks() { return typeof window.ZeltoAsk === 'function'; }
 
 // The technical tabs (all but the checks list), with the section and the
 // URL column set each opens.
@@ -320,8 +329,8 @@ function draw() {
   if (found.recent && S.items.length)
     head = 'Recent';
   else if (found.recent)
-    head = HINT;
-  const foot = !found.recent && crawlOpen() ? `${ASK_FOOT} "${input.value.trim()}"` : '';
+    head = asks() ? HINT : FIND_HINT;
+  const foot = !found.recent && crawlOpen() && asks() ? `${ASK_FOOT} "${input.value.trim()}"` : '';
   const opts = options() || K.el('div', {id: 'pal-opts', role: 'listbox', 'aria-label': 'Found'});
   K.fill(opts, S.items.map((it, n) => optionNode(it, n)));
   K.fill(
@@ -444,6 +453,9 @@ function wire() {
   if (!input || !el) return;
   const kbd = byId('ask-kbd');
   if (kbd) kbd.textContent = (window.ZeltoOS || 'mac') === 'mac' ? '⌘/' : 'Ctrl /';
+  if (!asks()) {
+    for (const [name, value] of Object.entries(FIND_ONLY)) input.setAttribute(name, value);
+  }
   // Listens before the box's own handlers, which then see only what the
   // palette leaves them.
   input.parentElement.addEventListener('keydown', onKey, true);

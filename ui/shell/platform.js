@@ -17,7 +17,16 @@ function systemOf(agent) {
 
 // [Mac text, Windows, Linux], longer phrases first.
 const ENGLISH = [
-  ['the Mac\'s menu bar', 'the notification area', 'the system tray'],
+  // Linux has no menu bar icon for Zelto: Zelto Go there is Zelto at login.
+  [
+    'The spider in the Mac\'s menu bar', 'The spider in the notification area',
+    'Zelto at login with its window closed'
+  ],
+  ['the Mac\'s menu bar', 'the notification area', 'the desktop notifications'],
+  ['the system keychain', 'the Windows Credential Manager', 'the system keyring'],
+  // The Trash's command; the pet's "Put Back in the Corner" is not it.
+  ['Put Back in the Corner', 'Put Back in the Corner', 'Put Back in the Corner'],
+  ['Put Back', 'Restore', 'Restore'],
   ['the Mac keychain', 'the Windows Credential Manager', 'the system keyring'],
   ['Mac keychain', 'the Windows Credential Manager', 'the system keyring'],
   ['this Mac', 'this PC', 'this computer'],

@@ -371,7 +371,7 @@ function drawNav() {
 function drawSwitch() {
   const host = App.live ? call('liveName', App.live) : (call('crawlMeta') || {}).host || '';
   const el = byId('sw-host');
-  if (el) el.textContent = host || 'Choose a Property';
+  if (el) el.textContent = host ? K.siteAddress(host) : 'Choose a Property';
 }
 
 // ---- The dispatcher --------------------------------------------------------------
@@ -394,6 +394,14 @@ function notYetScreen(key) {
 
 const baseDraw = window.drawAll;
 
+// A global section (the top group), or no crawl loaded and none live: the
+// toolbar has no crawl to ask about or export, so the body is marked
+// `scope-global` and its Ask box and Export hide.
+function markScope(section) {
+  const global = SECTIONS.some(([key, , group]) => key === section && group === 'top');
+  doc().body.classList.toggle('scope-global', global || (!App.data && !App.live));
+}
+
 function dispatch() {
   if (!doc()) return;
   const section = App.section || 'home';
@@ -401,6 +409,7 @@ function dispatch() {
   if (vt) vt.textContent = LABEL(section);
   const back = byId('b-back');
   if (back) back.disabled = !history.length;
+  markScope(section);
   drawNav();
   const studio = byId('studio');
   if (section === 'home' && !App.live) {

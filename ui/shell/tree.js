@@ -172,7 +172,8 @@ function propertyRow(host, opts) {
   const newest = site && (site.crawls || [])[0];
   const f = orgOf(host);
   const current = bare(host) === currentHost();
-  const title = o.owner ? `Open ${host}, a competitor of ${o.owner}` : `Open ${host}`;
+  const name = K.siteAddress(host);
+  const title = o.owner ? `Open ${name}, a competitor of ${o.owner}` : `Open ${name}`;
   return K.el(
       'div', {
         class: rowClasses(o.owner ? 'trow tprop tcomp' : 'trow tprop', f ? f.id : '', current),
@@ -188,7 +189,7 @@ function propertyRow(host, opts) {
       has('favicon') ? S().favicon(host) : '',
       K.el(
           'button', {type: 'button', class: 'tname', title, on: {click: () => openProperty(host)}},
-          host),
+          name),
       o.code ? K.el('span', {class: 'tcode'}, o.code) : '',
       newest ? K.el('span', {class: 'tday'}, K.day(newest.started_at || newest.start)) : '',
       moreButton('site', host, host));
@@ -541,13 +542,13 @@ function siteMenu(host) {
   const ordered = has('orgList') ? S().orgList() : folders();
   for (const o of ordered) targets.push({id: o.id, label: (o.parent ? '↳ ' : '') + o.name});
   return [
-    K.el('div', {class: 'kmenu-h'}, host),
+    K.el('div', {class: 'kmenu-h'}, K.siteAddress(host)),
     menuButton('Open Property', () => openProperty(host)),
     menuButton(
-        `Re-Crawl ${host}…`,
+        `Re-Crawl ${K.siteAddress(host)}…`,
         () => {
           closeSwitcher();
-          call('newCrawl', host);
+          call('newCrawl', K.siteAddress(host));
         }),
     menuButton(on ? 'Unpin' : 'Pin', () => pin(host, !on)),
     K.el('div', {class: 'tlabel'}, 'Portfolio'),

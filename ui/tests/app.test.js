@@ -232,8 +232,15 @@ test('platform wording', () => {
       [
         ['Show in Finder', 'Show in the file manager'], ['This Mac', 'This Computer'],
         ['⇧⌘P', 'Ctrl+Shift+P'], ['New Crawl… ⌘N', 'New Crawl… Ctrl+N'],
-        ['The spider in the Mac\'s menu bar: alerts', 'The spider in the system tray: alerts'],
-        ['stored on the Mac', 'stored on this computer']
+        // Linux has no menu bar icon; GNOME's Trash says Restore.
+        [
+          'The spider in the Mac\'s menu bar: alerts',
+          'Zelto at login with its window closed: alerts'
+        ],
+        ['stored on the Mac', 'stored on this computer'],
+        ['Kept in the system keychain.', 'Kept in the system keyring.'],
+        ['where Put Back brings it back', 'where Restore brings it back'],
+        ['Put Back in the Corner', 'Put Back in the Corner']
       ]
     ],
   ];

@@ -170,7 +170,9 @@ test(
         };
       });
       assert.equal(seen.section, 'property');
-      assert.match(seen.title, new RegExp(`${main.replace(/\./g, '\\.')} Complete`));
+      // The heading shows the address ("host:port"), not the engine's key.
+      const address = main.replace(/_(\d+)$/, ':$1');
+      assert.match(seen.title, new RegExp(`${address.replace(/\./g, '\\.')} Complete`));
       assert.deepEqual(
           seen.rows, [[host.runs[1], true], [host.runs[0], false]],
           'newest first, the open one marked');
@@ -207,7 +209,8 @@ test(
           () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
                     .map((c) => c.args.text));
       assert.match(
-          asked.pop(), /^Move the crawl of .* to the Trash\? Put Back in the Trash restores it\.$/);
+          asked.pop(),
+          /^Move the crawl of .* to the Trash\? Restore in the Trash brings it back\.$/);
       assert.equal(
           await page.getAttribute('tr.kcur[data-run]', 'data-run'), host.runs[1],
           'the newest opens');
@@ -231,7 +234,7 @@ test('deleting the only crawl of a property asks to delete the property', {skip}
   assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
   assert.match(
       await page.textContent('.kdlg-b'),
-      /Its crawl goes to the Trash, where Put Back restores it\./);
+      /Its crawl goes to the Trash, where Restore brings it back\./);
   await page.click('[data-delprops]');
   await page.waitForFunction(() => window.App.section === 'home' && !window.App.run);
   const sites = JSON.parse((await host.answer('sites', {})).text);

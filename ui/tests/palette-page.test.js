@@ -57,15 +57,16 @@ test('the shortcut opens the list; words filter it, sheets before checks', {skip
   assert.equal(await page.evaluate(() => document.activeElement.id), 'ask');
   let list = await shown(page);
   assert.equal(list.open, true);
-  assert.equal(
-      list.head, 'Type a check, a page, a view or a site, or ask the crawl in plain words');
+  // Without the question box the hint offers finding only.
+  assert.equal(list.head, 'Type a check, a page, a view or a site');
   assert.deepEqual(list.items, []);
 
   await page.keyboard.type('set');
   list = await shown(page);
   assert.deepEqual(list.items[0], ['Open', 'Settings']);
   assert.equal(list.on, 0);
-  assert.equal(list.foot, 'Enter with nothing picked asks the crawl: "set"');
+  // No question box to ask: no foot promising an answer.
+  assert.equal(list.foot, '');
   // Every check shown comes after every other kind, pages last.
   const kinds = list.items.map((i) => i[0]);
   const firstCheck = kinds.indexOf('Check');
@@ -238,16 +239,18 @@ test('a site opens its newest crawl; a layout is kept and opens the flags', {ski
   await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPalette);
   assert.equal(await page.evaluate(() => window.App.run), null);
   const site = fx.answers.sites[0];
+  // No crawl open: the toolbar is in global scope and the box is hidden.
+  assert.equal(await page.isHidden('#ask'), true);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+    // Its data shown, the crawl marked closed: choosing the site opens it.
+    window.App.run = null;
+    window.ZeltoShell.go('overview');
+  }, site.crawls[0].run);
   await page.focus('#ask');
-  // No crawl open: no technical tabs, layouts or checks, and no foot line.
-  await page.keyboard.type('all');
-  let list = await shown(page);
-  assert.ok(
-      !list.items.some((i) => ['Technical', 'Layout', 'Check'].includes(i[0])),
-      JSON.stringify(list.items));
-  assert.equal(list.foot, '');
   await page.fill('#ask', site.host);
-  list = await shown(page);
+  let list = await shown(page);
   const at = list.items.findIndex((i) => i[0] === 'Site' && i[1] === site.host);
   assert.ok(at >= 0, JSON.stringify(list.items));
   assert.ok(list.items[at][2].length > 0);

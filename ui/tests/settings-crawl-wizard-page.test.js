@@ -191,7 +191,9 @@ test(
       await openCrawl(page, KEY);
       const row = await shown(page);
       assert.deepEqual([row.speed, row.max], ['1.5', '40']);
-      assert.deepEqual(await ownRows(page), ['URL Limit', 'Speed']);
+      // The analysis found no need for JavaScript, so the crawl ran without
+      // the rendering Settings' default has: the site's own setting too.
+      assert.deepEqual(await ownRows(page), ['URL Limit', 'Speed', 'JavaScript Rendering']);
       const {setup} = await wizardAndSetup(page, KEY);
       assert.deepEqual(setup, wizard, 'the section draws what the wizard started with');
       assert.equal(

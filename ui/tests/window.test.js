@@ -256,7 +256,7 @@ test('an answer not available yet shows the neutral state', {skip}, async () => 
   await page.close();
 });
 
-test('on Linux the frame and later drawings read Control and the system tray', {skip}, async () => {
+test('on Linux the frame and later drawings read Control and no menu bar', {skip}, async () => {
   const {page, problems} = await open(demo());
   const shown = await page.evaluate(async () => {
     window.K.toast('Press ⌘N for a new crawl on this Mac');
@@ -271,7 +271,8 @@ test('on Linux the frame and later drawings read Control and the system tray', {
   });
   assert.equal(shown.os, 'linux');
   assert.equal(shown.newCrawl, 'New Crawl… Ctrl+N');
-  assert.equal(shown.spider, 'The spider in the system tray: alerts, Check now, your phone');
+  assert.equal(
+      shown.spider, 'Zelto at login with its window closed: alerts, Check now, your phone');
   assert.match(shown.toast, /Press Ctrl\+N for a new crawl on this computer/);
   assert.equal(shown.ask, 'Ctrl /');
   assert.deepEqual(problems, []);

@@ -146,8 +146,10 @@ test(
           /Requires Google Search Console or Google Analytics 4.*Connect…/);
       const ai = await page.textContent('[data-need="ai"]');
       assert.match(ai, /Ollama is not running on this computer\..*Get Ollama/);
+      // This engine runs no Lighthouse: its checks say so, with nothing to enable.
       const lighthouse = await page.textContent('[data-need="lighthouse"]');
-      assert.match(lighthouse, /Enable/);
+      assert.match(lighthouse, /Lighthouse comes with a later version of Zelto/);
+      assert.doesNotMatch(lighthouse, /Enable/);
       const rows =
           await page.$$eval('#wz-notrun .wzcount', (b) => b.map((x) => Number(x.textContent)));
       assert.deepEqual(rows, rows.slice().sort((a, b) => b - a), 'most first');
@@ -163,12 +165,14 @@ test(
       const faults = {list: await serious(page)};
       await page.click('.kdlg [data-kclose]');
 
-      // Enable turns on Lighthouse: the row goes, the count grows.
+      // Enable turns Check External Links back on: the row goes, the count grows.
+      await page.click('#wz-external');
+      await page.waitForSelector('[data-need="external"]');
       const before = await runCount(page);
-      await page.click('[data-need="lighthouse"] button:not(.wzcount)');
-      assert.equal(await page.$('[data-need="lighthouse"]'), null);
+      await page.click('[data-need="external"] button:not(.wzcount)');
+      assert.equal(await page.$('[data-need="external"]'), null);
       assert.ok(await runCount(page) > before);
-      assert.equal(await page.isChecked('#wz-lighthouse'), true);
+      assert.equal(await page.isChecked('#wz-external'), true);
 
       // A URL limit makes the full-site checks wait for a complete crawl.
       await page.click('#wz-back');
@@ -187,35 +191,34 @@ test(
       await page.close();
     });
 
-test('Full Audit forces Lighthouse and external links on, and says why', {skip}, async () => {
-  const {page, problems} = await toChecks(fixture());
-  await page.click('#wz-lighthouse');
-  await page.click('#wz-external');
-  assert.equal(await page.isChecked('#wz-lighthouse'), false);
-  assert.equal(await page.isDisabled('#wz-lighthouse'), false);
-  await page.click('#wz-back');
-  await page.click('#wz-back');
-  assert.match(await stage(page), /Requests: the URLs of 127\.0\.0\.1:8000, nothing else\./);
-  assert.match(await stage(page), /Chrome UX Report \(not connected: they say Not run\)/);
-  await page.click('.wzcard:has-text("Full Audit")');
-  assert.match(
-      await stage(page),
-      /Adds: every HTML page rendered in Chrome, Lighthouse, external links checked, competitors crawled as samples\./);
-  await page.click('#wz-main');
-  await page.click('#wz-main');
-  for (const id of ['#wz-lighthouse', '#wz-external']) {
-    assert.equal(await page.isChecked(id), true, id);
-    assert.equal(await page.isDisabled(id), true, id);
-  }
-  assert.match(await stage(page), /Full Audit runs Lighthouse\./);
-  assert.match(await stage(page), /Full Audit checks external links\./);
-  assert.equal(await page.$('[data-need="lighthouse"]'), null);
-  await page.click('#wz-main');
-  assert.match(await stage(page), /LighthouseYes \(Full Audit\)/);
-  assert.match(await stage(page), /Check External LinksYes \(Full Audit\)/);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'Full Audit forces external links on and says why; Lighthouse is not in this engine', {skip},
+    async () => {
+      const {page, problems} = await toChecks(fixture());
+      await page.click('#wz-external');
+      assert.equal(await page.isChecked('#wz-lighthouse'), false);
+      assert.equal(await page.isDisabled('#wz-lighthouse'), true);
+      await page.click('#wz-back');
+      await page.click('#wz-back');
+      assert.match(await stage(page), /Requests: the URLs of 127\.0\.0\.1:8000, nothing else\./);
+      assert.match(await stage(page), /Chrome UX Report \(not connected: they say Not run\)/);
+      await page.click('.wzcard:has-text("Full Audit")');
+      assert.match(
+          await stage(page),
+          /Adds: every HTML page rendered in Chrome, external links checked, competitors crawled as samples\./);
+      await page.click('#wz-main');
+      await page.click('#wz-main');
+      assert.equal(await page.isChecked('#wz-external'), true);
+      assert.equal(await page.isDisabled('#wz-external'), true);
+      assert.equal(await page.isChecked('#wz-lighthouse'), false);
+      assert.match(await stage(page), /Lighthouse comes with a later version of Zelto/);
+      assert.match(await stage(page), /Full Audit checks external links\./);
+      await page.click('#wz-main');
+      assert.match(await stage(page), /LighthouseNot available yet/);
+      assert.match(await stage(page), /Check External LinksYes \(Full Audit\)/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('DataForSEO: connect without a key, the not-yet state with one', {skip}, async () => {
   const none = await toChecks(fixture());

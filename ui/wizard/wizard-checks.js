@@ -89,8 +89,12 @@ function additional(w) {
   const S = w.state();
   const L = window.ZeltoWizardRules.LABELS;
   const full = T.switches(S, envOf(w)).full;
+  const later = window.ZeltoWizardRules.NOT_IN_ENGINE;
   const row = (key, id, forced) => {
     const count = `${window.K.count(countNeed(key), 'check')}. `;
+    if (later[key])
+      return w.field(
+          L[key][0], count + later[key], sw(id, false, 'Not Available', () => {}, later[key]), id);
     return w.field(
         L[key][0], count + (full ? forced : L[key][1]),
         sw(id, S[key] || full, 'On', (v) => change(w, {[key]: v}), full ? forced : ''), id);
@@ -302,9 +306,7 @@ function remedy(w, need) {
             })
       ];
     case 'lighthouse':
-      if (!S.lighthouse) return enable({lighthouse: true});
-      return e.chrome ? get('Node.js was not found on this computer.', 'Get Node.js', 'node') :
-                        get(CHROME_MISSING, 'Get Chrome', 'chrome');
+      return [window.ZeltoWizardRules.NOT_IN_ENGINE.lighthouse, null];
     case 'external':
       return enable({external: true});
     case 'ai':
@@ -487,7 +489,7 @@ function reviewRows(w) {
     rows.push(['DataForSEO', est && est.said ? T.dfsReview(est.said) : 'Estimating…']);
   }
   if (S.log) rows.push(['Server Log', S.log.split('/').pop()]);
-  if (sw2.lighthouse) rows.push(['Lighthouse', sw2.full ? 'Yes (Full Audit)' : 'Yes']);
+  if (S.lighthouse || sw2.full) rows.push(['Lighthouse', 'Not available yet']);
   if (sw2.ai) rows.push(['AI Review', 'Yes']);
   rows.push(['Check External Links', sw2.full ? 'Yes (Full Audit)' : sw2.external ? 'Yes' : 'No']);
   return rows;
@@ -535,7 +537,7 @@ function costLine(w, level) {
   return `Adds: ${
       est && est.pages ?
           `about ${Number(est.pages).toLocaleString('en-US')} HTML pages rendered in Chrome` :
-          'every HTML page rendered in Chrome'}, Lighthouse, external links checked, ${
+          'every HTML page rendered in Chrome'}, external links checked, ${
       rivals ? `${window.K.count(rivals, 'competitor')} crawled as samples` :
                'competitors crawled as samples'}${
       (conn.keys || {}).dataforseo ? ', DataForSEO requests paid from your balance' : ''}.`;

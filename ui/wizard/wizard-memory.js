@@ -191,6 +191,9 @@ function settingsKeys() {
   };
 }
 
+// Whether Settings holds a rendering someone chose (not its default).
+function renderChosen() { return window.K.get('zelto-render', null) !== null; }
+
 // The defaults of every property as one setup: the fixed starting values,
 // the Settings keys, then the defaults record; its `c` over an empty
 // include and exclude and depth 0.
@@ -509,6 +512,7 @@ window.ZeltoWizardMemory = {
   remembered,
   defaults,
   settingsKeys,
+  renderChosen,
   settingsDefaults,
   lastOptions,
   fromFile,

@@ -72,7 +72,25 @@ const SCOPES = {
   sample: 'Sample per Page Group',
   sections: 'Specific Folders'
 };
+// The rendering choices as Settings lists them ([key, label] pairs), or as
+// it would list them while Settings is missing.
+const RENDER_CHOICES = [
+  ['off', 'Off'],
+  ['g3', '3 HTML Pages per Page Group'],
+  ['g5', '5 HTML Pages per Page Group'],
+  ['g10', '10 HTML Pages per Page Group'],
+  ['all', 'All HTML Pages'],
+];
+function renderChoices() {
+  const menu = window.ZeltoRenderMenu;
+  return Array.isArray(menu) && menu.length ? menu : RENDER_CHOICES;
+}
 const CHROME_RENDERS = 'Fetch With Chrome renders every HTML page.';
+// What the crawl job of this engine cannot do yet: the wizard offers none of
+// it and says so, and never asks the engine for it.
+const NOT_IN_ENGINE = {
+  lighthouse: 'Lighthouse comes with a later version of Zelto: this engine does not run it yet.',
+};
 const CHROME_UA = 'Fetch With Chrome is on: Chrome sends this user agent with every request.';
 const BOT_AGENTS = new Set([
   'googlebot', 'googlebot-desktop', 'bingbot', 'bingbot-mobile', 'applebot', 'duckduckbot',
@@ -474,7 +492,7 @@ function optsOf(s) {
     agent: s.agent,
     chrome: !!s.chrome,
     external: !!s.external || s.level === 'full',
-    lighthouse: !!s.lighthouse || s.level === 'full',
+    lighthouse: false,  // NOT_IN_ENGINE
     dataforseo: Number(s.dfs) || 0,
   };
 }
@@ -552,6 +570,8 @@ window.ZeltoWizardRules = {
   LEVELS,
   SCOPES,
   CHROME_RENDERS,
+  NOT_IN_ENGINE,
+  renderChoices,
   CHROME_UA,
   BOT_AGENTS,
   STEPS,

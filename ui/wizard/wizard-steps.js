@@ -87,15 +87,19 @@ function analysisRows() {
   return el('ul', {class: 'wzfacts', 'aria-label': 'Pre-Crawl Analysis'}, rows);
 }
 
+// A question with its answers, each [label, recommended, act, chosen]: once
+// answered, the chosen answer shows pressed.
 function question(key, title, text, options) {
+  const answered = S().answered.has(key);
   return el(
       'div', {class: 'wzq'}, el('h4', {}, title), text ? el('p', {}, text) : null,
       el('div', {class: 'wzqb'},
          options.map(
-             ([label, rec, act]) =>
+             ([label, rec, act, chosen]) =>
                  el('button', {
                    type: 'button',
-                   class: 'btn',
+                   class: ['btn', answered && chosen ? 'on' : null],
+                   'aria-pressed': chosen === undefined ? null : String(answered && !!chosen),
                    on: {
                      click: () => {
                        S().answered.add(key);
@@ -155,13 +159,15 @@ function subdomainQuestion() {
           () => {
             S().subsMode = 'main';
             S().picked = new Set();
-          }
+          },
+          S().subsMode !== 'pick'
         ],
         [
           'Choose Subdomains', false,
           () => {
             S().subsMode = 'pick';
-          }
+          },
+          S().subsMode === 'pick'
         ]
       ])];
   if (S().subsMode !== 'pick') return out;
@@ -259,13 +265,15 @@ function drawSite() {
               'Crawl XML Sitemap URLs', true,
               () => {
                 S().sitemaps = true;
-              }
+              },
+              !!S().sitemaps
             ],
             [
               'Internal Links Only', false,
               () => {
                 S().sitemaps = false;
-              }
+              },
+              !S().sitemaps
             ]
           ]));
     }
@@ -278,13 +286,15 @@ function drawSite() {
               () => {
                 S().reader = 'render';
                 S().renderHow = 'all';
-              }
+              },
+              S().reader === 'render'
             ],
             [
               'HTML Only', false,
               () => {
                 S().reader = 'html';
-              }
+              },
+              S().reader !== 'render'
             ]
           ]));
     }
@@ -318,13 +328,15 @@ function drawList() {
             'Yes, Skip Header', false,
             () => {
               S().listTitle = true;
-            }
+            },
+            S().listTitle === true
           ],
           [
             'No, the First Line Is a URL', false,
             () => {
               S().listTitle = false;
-            }
+            },
+            S().listTitle === false
           ]
         ]));
   } else {
@@ -416,7 +428,7 @@ function drawScope() {
   if (S().level === 'full') {
     out.push(el(
         'p', {class: 'wzhelp'},
-        'Full Audit turns on JavaScript Rendering of every HTML page, Lighthouse and Check External Links for this crawl.'));
+        'Full Audit turns on JavaScript Rendering of every HTML page and Check External Links for this crawl.'));
   }
   const line = S().scope === 'sample' ?
       `The most linked URLs of each page group, ${
@@ -562,13 +574,6 @@ function drawAccess() {
 }
 
 function renderMenu() {
-  const menu = window.ZeltoRenderMenu || {
-    off: 'Off',
-    g3: '3 HTML Pages per Page Group',
-    g5: '5 HTML Pages per Page Group',
-    g10: '10 HTML Pages per Page Group',
-    all: 'All HTML Pages'
-  };
   const disabled = S().chrome ? R.CHROME_RENDERS :
       S().level === 'full'    ? 'Full Audit renders every HTML page.' :
                                 '';
@@ -589,9 +594,8 @@ function renderMenu() {
           }
         }
       },
-         Object.entries(menu)
-             .filter(([k]) => k !== '#')
-             .map(([k, label]) => el('option', {value: k, selected: k === value || null}, label)));
+         R.renderChoices().map(
+             ([k, label]) => el('option', {value: k, selected: k === value || null}, label)));
   return field(R.LABELS.render[0], disabled || R.LABELS.render[1], sel, 'wz-rh');
 }
 

@@ -55,7 +55,7 @@ function switches(s, env) {
     chrome: env.chrome !== false,
     node: env.node !== false,
     model,
-    lighthouse: !!s.lighthouse || full,
+    lighthouse: false,  // not in this engine (ZeltoWizardRules.NOT_IN_ENGINE)
     external: !!s.external || full,
     ai: !!s.aiReview && (!env.toolsKnown || model),
   };

@@ -42,10 +42,29 @@ function lastLine(e) { return window.K.lastLine(e); }
 
 // ---- State ----------------------------------------------------------------------
 
+// The rendering someone chose in Settings or in the defaults of every
+// property holds; the built-in default yields to the pre-crawl analysis.
 function settingsDefaults(s) {
   Object.assign(s, M.settingsKeys());
-  R.applySetup(s, M.defaults());
-  if (s.reader === 'render') s.answered.add('js');
+  const defs = M.defaults();
+  R.applySetup(s, defs);
+  if (M.renderChosen() || 'reader' in defs) s.answered.add('js');
+}
+
+// An agent by the name the Speed and Rendering step lists it under
+// ("ZeltoBot" for "zeltobot").
+function agentName(key) {
+  const access = window.ZeltoAccess;
+  const rows = (access && access.AGENTS) || [['zeltobot', 'ZeltoBot']];
+  const row = rows.find(([k]) => k === key);
+  return row ? row[1] : String(key);
+}
+
+// What a rendering choice renders, in Review's words: "5 HTML pages per
+// page group" for "g5".
+function renderedCount(render) {
+  const choice = R.renderChoices().find(([k]) => k === render);
+  return choice ? choice[1].toLowerCase().replace(/^(\d+) html/, '$1 HTML') : String(render);
 }
 
 function siteOf() {
@@ -297,7 +316,7 @@ function reviewRows() {
     if (o.scope.exclude.length) row('Exclude', o.scope.exclude.join(' · '), 'scope');
   }
   row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
-  row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : S.agent, 'fetch');
+  row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : agentName(S.agent), 'fetch');
   if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
   const platform = S.kind === 'site' ? PLATFORM.reviewText(ctx) : '';
   if (platform) row('Platform Settings', platform, 'site');
@@ -307,7 +326,7 @@ function reviewRows() {
           S.level === 'full' ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
           render === 'off'   ? 'Off' :
           render === 'all'   ? 'Rendered in Chrome: all HTML pages' :
-                               `Rendered in Chrome: ${render.slice(1)} HTML pages per page group`,
+                               `Rendered in Chrome: ${renderedCount(render)}`,
       'fetch');
   const a = S.acc;
   if (a && (a.headers.length || a.cookies || a.user)) {
@@ -368,12 +387,21 @@ function draw() {
   const reason = R.blocking(S, S.step);
   const nav = el('ol', {class: 'wzsteps', 'aria-label': 'Steps'}, list.map((k, n) => {
     const done = S.seen.has(k) && list.indexOf(S.step) > n;
-    const label = `${done ? '✓' : n + 1} ${R.TITLES[k]}`;
+    const mark = done ? '✓' : String(n + 1);
+    const label = `${mark} ${R.TITLES[k]}`;
+    // The mark and the title apart: a narrow window shows the marks only.
+    const parts = [el('span', {class: 'wzn'}, mark), ' ', el('span', {class: 'wzt'}, R.TITLES[k])];
     return el(
         'li', {'aria-current': k === S.step ? 'step' : null},
-        S.seen.has(k) && k !== S.step ?
-            el('button', {type: 'button', class: 'kbtnlink', on: {click: () => go(k)}}, label) :
-            el('span', {}, label));
+        S.seen.has(k) && k !== S.step ? el('button', {
+          type: 'button',
+          class: 'kbtnlink',
+          title: label,
+          'aria-label': label,
+          on: {click: () => go(k)}
+        },
+                                           parts) :
+                                        el('span', {title: label}, parts));
   }));
   const main =
       el('button', {
@@ -615,10 +643,13 @@ async function chooseList() {
 
 function automatic(info) {
   const notes = [];
-  if (!S.answered.has('js') && info.javascript === 'needed' && S.reader !== 'render') {
+  if (!S.answered.has('js') && info.javascript === 'needed') {
+    if (S.reader !== 'render')
+      notes.push('JavaScript rendering enabled: the content appears only after JavaScript runs');
     S.reader = 'render';
     S.renderHow = 'all';
-    notes.push('JavaScript rendering enabled: the content appears only after JavaScript runs');
+  } else if (!S.answered.has('js') && !info.error) {
+    S.reader = 'html';
   }
   const prot = info.protection;
   if (!S.answered.has('prot') && prot) {
@@ -815,9 +846,12 @@ function open(options) {
   wz.hidden = false;
   wz.classList.add('on');
   window.addEventListener('keydown', onKey);
-  const host = o.start || o.host;
+  const given = String(o.start || o.host || '');
+  // A site key ("127.0.0.1_8000") is shown as its address.
+  const host =
+      /_\d{1,5}$/.test(given) && !given.includes('/') ? window.K.siteAddress(given) : given;
   if (host) {
-    S.start = String(host);
+    S.start = host;
     const p = R.parseStart(S.start);
     S.host = p ? p.hostname : '';
     if (p && recall(p.key, true)) {

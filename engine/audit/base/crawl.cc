@@ -1,9 +1,6 @@
 #include "crawl.h"
 
-#include <zstd.h>
-
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -331,16 +328,7 @@ namespace {
 constexpr unsigned long long kRenderedCap = 64ull << 20;
 
 std::optional<std::string> rendered_html(std::string stored) {
-  static const unsigned char magic[4] = {0x28, 0xB5, 0x2F, 0xFD};
-  if (stored.size() < 4 || std::memcmp(stored.data(), magic, 4) != 0) return stored;
-  unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
-  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kRenderedCap)
-    return std::nullopt;
-  std::string html(size, '\0');
-  std::size_t n = ZSTD_decompress(html.data(), html.size(), stored.data(), stored.size());
-  if (ZSTD_isError(n)) return std::nullopt;
-  html.resize(n);
-  return html;
+  return bodies::rendered_html(std::move(stored), kRenderedCap);
 }
 
 }  // namespace

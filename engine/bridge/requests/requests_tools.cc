@@ -20,6 +20,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 
@@ -138,7 +139,8 @@ Json status() {
        {{"installed", our_link(link, cli)}, {"available", !cli.empty()}, {"path", link.string()}}},
       {"claude", {{"added", added}, {"available", !cli.empty()}}},
       {"ollama", ollama_status()},
-      {"node", false}};
+      // Node.js runs the engine's browser helpers: found on the search path.
+      {"node", paths::find_program("node").has_value()}};
   if (!cli.empty()) {
     const std::string c = cli.string();
     out["claude_code"] = "claude mcp add zelto -- " + c + " mcp";

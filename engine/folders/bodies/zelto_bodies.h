@@ -67,6 +67,14 @@ class RawBodies {
   bool had_file_ = false;
 };
 
+// The rendered HTML the render job stored (one Zstandard frame, or the HTML
+// as it is); nullopt for a damaged frame or one claiming more than `cap`
+// bytes.
+std::optional<std::string> rendered_html(std::string stored, std::uint64_t cap);
+// The rendered HTML of `url` in the run's `rendered` table; nullopt when the
+// page was not rendered or its body cannot be read.
+std::optional<std::string> rendered_html(zelto::sql::Db& db, const std::string& url);
+
 // crawl.sqlite of the run folder, opened read-only: never created, and no
 // statement through it can change the database (a locked database is waited
 // for up to 5 seconds). Throws zelto::sql::DbError when it cannot be opened.

@@ -1,6 +1,7 @@
 // One crawl's data for the window: its entry, page rows with their link
 // counts, findings, the checks that ran, the tickets (with the summaries of
-// the run's tickets.json) and alert events, changes, the summary and ledger.
+// the run's tickets.json) and alert events, changes, the summary, the ledger
+// and what was rendered in Chrome.
 #include <map>
 
 #include "core/json.h"
@@ -171,6 +172,15 @@ Json summary(sql::Db& db) {
   return s;
 }
 
+// Whether the crawl rendered in Chrome and how many pages it rendered: the
+// render step writes one row of `rendered` for each page it opened.
+Json rendering(sql::Db& db) {
+  if (!db.has_table("rendered")) return Json{{"on", false}, {"pages", 0}, {"tried", 0}};
+  auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'rendered'), 0) FROM rendered");
+  long long tried = (*row)[0].as_int();
+  return Json{{"on", tried > 0}, {"pages", (*row)[1].as_int()}, {"tried", tried}};
+}
+
 }  // namespace
 
 std::vector<std::string> crawl_data_queries() {
@@ -200,8 +210,8 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   member(out, "summary", dumps(summary(db)));
   Json ledger = read_json_file(dir / "ledger.json");
   member(out, "ledger", dumps(ledger.is_object() ? ledger : Json::object()));
-  for (const char* absent :
-       {"logs", "bot_view", "gsc", "ga4", "clarity", "gsc_inspected", "rendering"}) {
+  member(out, "rendering", dumps(rendering(db)));
+  for (const char* absent : {"logs", "bot_view", "gsc", "ga4", "clarity", "gsc_inspected"}) {
     member(out, absent, "null");
   }
   out += "}";

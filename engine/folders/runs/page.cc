@@ -1,6 +1,6 @@
 // One page of a crawl: its response, headers, links in and out (with their
-// positions, the first LINK_CAP of each and the whole count), its findings
-// and the raw HTML as fetched.
+// positions, the first LINK_CAP of each and the whole count), its findings,
+// the raw HTML as fetched and the HTML Chrome rendered.
 #include "core/errors.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "row_json.h"
@@ -94,6 +94,8 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
   std::string type = r[1].as_text();
   bool markup = type.find("html") != std::string::npos || type.find("xml") != std::string::npos;
   p["source"] = markup ? raw_html(dir, db, r[12].as_text()) : Json(nullptr);
+  auto rendered = bodies::rendered_html(db, url);
+  p["rendered"] = rendered ? Json(*rendered) : Json(nullptr);
   return p;
 }
 

@@ -196,11 +196,11 @@ class Session {
       std::lock_guard<std::mutex> lock(mutex_);
       version_ = chosen;
     }
-    return rpc::result(id,
-                       {{"protocolVersion", chosen},
-                        {"capabilities", {{"tools", {{"listChanged", false}}}}},
-                        {"serverInfo", {{"name", "zelto"}, {"title", "Zelto"}, {"version", "0.1"}}},
-                        {"instructions", INSTRUCTIONS}});
+    return rpc::result(
+        id, {{"protocolVersion", chosen},
+             {"capabilities", {{"tools", {{"listChanged", false}}}}},
+             {"serverInfo", {{"name", "zelto"}, {"title", "Zelto"}, {"version", ZELTO_VERSION}}},
+             {"instructions", INSTRUCTIONS}});
   }
 
   // ------------------------------------------------------------ serving thread

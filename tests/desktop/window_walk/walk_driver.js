@@ -161,6 +161,16 @@
     await note('export sheet shown');
     await shot('export');
     window.panel(null);
+    // All Flags with the side pane open, then the Crawl menu over it.
+    window.ZeltoShell.go('issues');
+    await until(() => $('#grid tbody tr[data-check] td'), 'All Flags');
+    $('#grid tbody tr[data-check] td').click();
+    await until(() => $('#detail') && !$('#detail').hidden, 'the side pane');
+    await shot('all-flags-pane');
+    $('#b-recrawl').click();
+    await until(() => !$('#rcmenu').hidden, 'the Crawl menu');
+    await shot('crawl-menu');
+    $('#rcmenu').hidden = true;
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -192,6 +193,30 @@ TEST_F(RunReader, PageHoldsHeadersLinksAndTheHtmlAsServed) {
   bool typed = false;
   for (const Json& h : page["headers"]) typed |= h[0] == "Content-Type";
   EXPECT_TRUE(typed) << page["headers"];
+}
+
+// The render step's rows: the rendered page's HTML as one zstd frame, a
+// page that timed out without a body.
+TEST_F(RunReader, CrawlDataAndPageTellWhatChromeRendered) {
+  Json raw = answer_json(engine.run({"crawl-data", run}));
+  EXPECT_EQ(raw["rendering"], (Json{{"on", false}, {"pages", 0}, {"tried", 0}}));
+  EXPECT_EQ(answer_json(engine.run({"page", run, server.url("/")}))["rendered"], nullptr);
+
+  const std::string html = "<html><body><h1>Rendered</h1></body></html>";
+  std::string frame(ZSTD_compressBound(html.size()), '\0');
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), html.data(), html.size(), 3));
+  std::string hex;
+  for (unsigned char c : frame)
+    hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+  sql(engine.runs() / run / "crawl.sqlite", "INSERT INTO rendered(url, state, body) VALUES('" +
+                                                server.url("/") + "', 'rendered', X'" + hex +
+                                                "'); INSERT INTO rendered(url, state) VALUES('" +
+                                                server.url("/about/") + "', 'render_timeout')");
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  EXPECT_EQ(data["rendering"], (Json{{"on", true}, {"pages", 1}, {"tried", 2}}));
+  EXPECT_EQ(answer_json(engine.run({"page", run, server.url("/")}))["rendered"], html);
+  EXPECT_EQ(answer_json(engine.run({"page", run, server.url("/about/")}))["rendered"], nullptr)
+      << "a page that timed out has no rendered HTML";
 }
 
 TEST_F(RunReader, BadNamesAndUnknownRowsAreRefusedWithASentence) {

@@ -46,7 +46,8 @@ TEST_F(Stdio, AnswersProtocolErrorsWithTheirCodes) {
                         {{"protocolVersion", "2024-11-05"}, {"capabilities", Json::object()}}, 3);
   EXPECT_EQ(init["result"]["protocolVersion"], "2024-11-05");
   EXPECT_EQ(init["result"]["serverInfo"],
-            Json({{"name", "zelto"}, {"title", "Zelto"}, {"version", "0.1"}}));
+            Json({{"name", "zelto"}, {"title", "Zelto"}, {"version", ZELTO_VERSION}}))
+      << "the program's version, as the window's status bar shows it";
   EXPECT_EQ(init["result"]["capabilities"], Json({{"tools", {{"listChanged", false}}}}));
 
   EXPECT_EQ(code_of(s.request("resources/list", Json::object(), 4)), -32601);

@@ -89,7 +89,9 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
   const server = client.getServerVersion();
   assert.equal(server.name, 'zelto');
   assert.equal(server.title, 'Zelto');
-  assert.equal(server.version, '0.1');
+  // The program's version, as the build sets it from the project.
+  const project = fs.readFileSync(path.join(SOURCE, 'CMakeLists.txt'), 'utf8');
+  assert.equal(server.version, /project\(zelto VERSION ([\d.]+)/.exec(project)[1]);
   assert.match(client.getInstructions(), /^Zelto's stored crawls, findings, tickets and alerts/);
 
   // The tools the client lists are the table the command line prints.
