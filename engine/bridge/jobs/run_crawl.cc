@@ -188,6 +188,7 @@ Translated translate(const Words& words, const char* usage) {
 
 // The site's host key (see runs::host_key), refused when it names no site.
 std::string host_key(const std::string& start) {
+  if (std::string why = runs::start_refusal(start); !why.empty()) throw Error(why);
   std::string key = runs::host_key(start);
   if (key.empty() || !is_safe_component(key)) {
     throw Error("The start address \"" + start +
@@ -357,6 +358,26 @@ long long fetched_before(const fs::path& db_path) {
   return db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
 }
 
+// A resume that names no rate goes on at the rate the crawl was started
+// with, which its crawl database keeps.
+void keep_stored_rate(Translated& t, const fs::path& db_path) {
+  for (const auto& w : t.crawl)
+    if (w.starts_with("--rps=")) return;
+  sql::Db db(db_path);
+  auto row = db.query_one("SELECT value FROM settings WHERE key='rps'");
+  if (!row) return;
+  const std::string stored = (*row)[0].as_text();
+  double rate = 0;
+  try {
+    rate = std::stod(stored);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!(rate > 0)) return;
+  t.crawl.push_back("--rps=" + stored);
+  t.rps = rate;
+}
+
 std::string stored_start(const fs::path& db_path) {
   sql::Db db(db_path);
   auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
@@ -439,7 +460,10 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   job.lock_site(key, run);
   job.open_run(run, key);
   const fs::path db_path = job.run_dir() / "crawl.sqlite";
-  if (resume) job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
+  if (resume) {
+    job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
+    keep_stored_rate(t, db_path);
+  }
   if (!t.ignored.empty()) {
     std::string names;
     for (const auto& n : t.ignored) names += (names.empty() ? "" : ", ") + n;
