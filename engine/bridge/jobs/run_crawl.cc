@@ -238,6 +238,30 @@ std::string run_extra_requests_step(Job& job, int step, int steps, const Transla
   return "failed";
 }
 
+using ZeltoIndexNowFn = int (*)(const char*, char*, std::size_t);
+
+// IndexNow after a full crawl that ended on its own: the changed and new
+// pages, when a key is saved and the site hosts its key file. Null when it
+// was not used; a failure of the step itself is named in a note.
+Json run_indexnow(Job& job, bool stopped) {
+  if (stopped) return nullptr;
+  ZeltoIndexNowFn entry = nullptr;
+  try {
+    entry = module_entry_as<ZeltoIndexNowFn>("libzelto_fetch.so", "zelto_indexnow_step",
+                                             "extra fetch module", "IndexNow entry");
+  } catch (const Error& e) {
+    job.tag("@NOTE", {"indexnow", std::string("IndexNow was not used: ") + e.what()});
+    return nullptr;
+  }
+  std::vector<char> answer(4096, '\0');
+  if (entry(job.run_dir().c_str(), answer.data(), answer.size()) != 0) {
+    job.tag("@NOTE", {"indexnow", std::string("IndexNow was not used: ") + answer.data()});
+    return nullptr;
+  }
+  Json got = Json::parse(std::string(answer.data()), nullptr, false);
+  return got.is_object() ? got : Json(nullptr);
+}
+
 // Step 3 of the chain: the audit of what was fetched. A stop keeps the
 // checks (they run on what the crawl saved); a second stop ends them; a
 // job asked to finish later or quitting skips them.
@@ -517,6 +541,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
   Json tickets = run_tickets_step(job, step, steps);
+  Json indexnow = run_indexnow(job, stopped || !answer.value("stopped", std::string()).empty());
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
@@ -528,6 +553,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
   if (t.ai_review) result["ai_review"] = review;
+  if (!indexnow.is_null()) result["indexnow"] = indexnow;
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 
