@@ -29,6 +29,7 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"TEAMS_CONNECTORS", "https://webhook.office.com"},         // Office 365 connectors
     {"TEAMS_POWER_PLATFORM", "https://api.powerplatform.com"},  // Power Platform
     {"TEAMS_POWER_AUTOMATE", "https://flow.microsoft.com"},     // Power Automate
+    {"INDEXNOW", "https://api.indexnow.org"},                   // IndexNow submissions
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

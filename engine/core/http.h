@@ -69,6 +69,9 @@ struct Request {
   // Reach the address directly, whatever proxy the environment names
   // (http_proxy, ALL_PROXY…): for servers on this computer.
   bool no_proxy = false;
+  // false: this request offers no ALPN (and so no HTTP/2), on a connection
+  // of its own, whatever the client's options say.
+  bool alpn = true;
 };
 
 struct Response {

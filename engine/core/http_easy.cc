@@ -228,8 +228,11 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L);
   if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
-                   options.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
-  if (!options.alpn) curl_easy_setopt(c, CURLOPT_SSL_ENABLE_ALPN, 0L);
+                   options.http2 && request.alpn ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+  if (!options.alpn || !request.alpn) curl_easy_setopt(c, CURLOPT_SSL_ENABLE_ALPN, 0L);
+  // libcurl reuses a kept connection whether or not it offered ALPN: a
+  // request that must not offer it gets a new one.
+  if (!options.alpn || !request.alpn) curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
   // "": the cookie engine on, reading no file; the kept cookies are the
   // ones of this client's earlier answers.
   if (options.cookies.keep) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");

@@ -37,7 +37,7 @@ std::string read_all(int fd) {
 }  // namespace
 
 JobProcess::JobProcess(const Words& words, const std::map<std::string, std::string>& env,
-                       const std::string& input) {
+                       const std::string& input, const std::string& program_path) {
   int out[2], err[2], in[2];
   if (::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(in, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
@@ -77,7 +77,7 @@ JobProcess::JobProcess(const Words& words, const std::map<std::string, std::stri
   for (auto& s : env_text) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::string program = Engine::bridge_path();
+  const std::string program = program_path.empty() ? Engine::bridge_path() : program_path;
   std::vector<std::string> args = {program};
   args.insert(args.end(), words.begin(), words.end());
   std::vector<char*> argv;
@@ -230,12 +230,12 @@ std::string Engine::bridge_path() {
 }
 
 Answer Engine::run(const Words& words, const std::string& input) {
-  JobProcess p(words, env_, input);
+  JobProcess p(words, env_, input, program_);
   return p.finish();
 }
 
 std::unique_ptr<JobProcess> Engine::start(const Words& words) {
-  return std::make_unique<JobProcess>(words, env_, "");
+  return std::make_unique<JobProcess>(words, env_, "", program_);
 }
 
 std::string file_text(const fs::path& path) {

@@ -28,8 +28,9 @@ struct Answer {
 
 class JobProcess {
  public:
+  // program: the engine host to run; empty for the build's own.
   JobProcess(const Words& words, const std::map<std::string, std::string>& env,
-             const std::string& input);
+             const std::string& input, const std::string& program = "");
   ~JobProcess();
 
   pid_t pid() const { return pid_; }
@@ -69,6 +70,9 @@ class Engine {
   const std::filesystem::path& data() const { return data_; }
   const std::filesystem::path& runs() const { return runs_; }
   std::map<std::string, std::string>& env() { return env_; }
+  // Runs this engine host in place of the build's own (a copy of the
+  // engine folder).
+  void use_program(std::string program) { program_ = std::move(program); }
 
   // Runs a request to its end.
   Answer run(const Words& words, const std::string& input = "");
@@ -80,6 +84,7 @@ class Engine {
  private:
   std::filesystem::path root_, data_, runs_;
   std::map<std::string, std::string> env_;
+  std::string program_;
 };
 
 // Lines of a file ("" when missing).

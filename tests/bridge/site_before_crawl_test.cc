@@ -185,6 +185,23 @@ TEST_F(SiteInfo, SavedAccessGoesWithTheCrawlToTheSiteAndNowhereElse) {
   }
 }
 
+// robots.txt moves to another host: the saved header goes to the site and
+// not across the redirect.
+TEST_F(SiteInfo, SavedAccessStaysBehindWhenRobotsTxtMovesToAnotherHost) {
+  std::string key = "127.0.0.1:" + std::to_string(site.port());
+  answer_json(engine.run({"siteaccess", "put", key},
+                         json{{"headers", "X-Stage-Key: header-secret-1"}}.dump()));
+  site.answer(
+      "/robots.txt",
+      Reply::redirect("http://127.0.0.2:" + std::to_string(other.port()) + "/robots.txt", 302));
+  Answer info = engine.run({"siteinfo", site.url("/")});
+  auto robots = site.requests_to("/robots.txt");
+  ASSERT_FALSE(robots.empty()) << info.out << info.err;
+  EXPECT_EQ(robots[0].header("X-Stage-Key"), "header-secret-1");
+  ASSERT_FALSE(other.requests_to("/robots.txt").empty()) << "the redirect was followed";
+  for (const auto& r : other.requests()) EXPECT_EQ(r.header("X-Stage-Key"), "") << r.target;
+}
+
 }  // namespace
 }  // namespace zelto::testing
 

@@ -126,7 +126,7 @@ struct FixtureServer::State {
   }
 
   RecordedRequest record(const httplib::Request& req) {
-    RecordedRequest r{unix_now(), req.method, req.target, {}};
+    RecordedRequest r{unix_now(), req.method, req.target, {}, req.body};
     for (const auto& [key, value] : req.headers) r.headers.emplace_back(key, value);
     if (options.record) {
       std::lock_guard lock(mutex);

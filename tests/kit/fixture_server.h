@@ -43,6 +43,7 @@ struct RecordedRequest {
   std::string method;  // "GET", "HEAD"…
   std::string target;  // path with query, as sent: "/list?page=2"
   std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // as sent (a POST's JSON, say)
 
   std::string path() const;                         // target without the query
   std::string header(std::string_view name) const;  // first value, case-insensitive; "" if absent

@@ -126,6 +126,7 @@ K.crawlState = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live);
   if (c.state === 'empty') return 'No URLs fetched';
+  if (c.state === 'damaged') return 'Damaged';
   if (c.saving) return 'Saving';
   if (c.state === 'running') return K.liveState();
   if (c.state === 'interrupted') return 'Interrupted';
@@ -139,7 +140,7 @@ K.crawlState = function(c) {
 K.crawlTone = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
-  if (c.state === 'blocked' || c.state === 'empty') return 'bad';
+  if (c.state === 'blocked' || c.state === 'empty' || c.state === 'damaged') return 'bad';
   if (stoppedAfter(c)) return 'part';
   if (['interrupted', 'stopped', 'limit'].includes(c.state)) return 'warn';
   if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
@@ -158,6 +159,7 @@ K.crawlSay = function(c, urls) {
   const left = Number(c.left) || 0;
   const phrase = left > 0 ? `${K.n(fetched)} / ${K.n(fetched + left)} URLs fetched` :
                             `${K.n(fetched)} URLs fetched`;
+  if (c.state === 'damaged') return String(c.damaged || '');
   if (c.saving) return 'Saving what it fetched: Resume once it is saved.';
   if (c.state === 'blocked')
     return `Blocked${c.blocked_status ? `: status code ${c.blocked_status}` : ''}.`;
@@ -207,6 +209,7 @@ K.notRun = function(c) {
   if (c.state === 'running' || K.liveCrawl(c))
     return `${K.liveState(K.liveCrawl(c))}: the checks run when the crawl ends`;
   if (c.state === 'interrupted') return 'Not run: the crawl was interrupted';
+  if (c.state === 'damaged') return 'Not run: the crawl database cannot be read';
   if (c.state === 'blocked')
     return `Not run: the crawl was blocked${c.blocked_status ? ` (${c.blocked_status})` : ''}`;
   if (c.state === 'empty') return 'Not run: no URLs fetched';

@@ -164,6 +164,10 @@ test('crawl states, tones and sentences', () => {
     ],
     ['blocked without a code', {state: 'blocked'}, 'Blocked', 'bad', 'Blocked.'],
     [
+      'damaged', {state: 'damaged', damaged: 'The crawl database of r1 cannot be read.'}, 'Damaged',
+      'bad', 'The crawl database of r1 cannot be read.'
+    ],
+    [
       'interrupted', {state: 'interrupted', urls: 40, left: 60}, 'Interrupted', 'warn',
       'Interrupted: 40 / 100 URLs fetched.'
     ],

@@ -3,6 +3,11 @@
 // handler. STOP and CONT keep the system's behaviour: the whole group
 // pauses and resumes.
 #include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "job_frame.h"
 
@@ -14,6 +19,25 @@ void on_term(int) {
 }
 void on_usr1(int) {
   Job::signals().nexts.fetch_add(1);
+}
+
+// The process that asked for the job and means to stay with it (the
+// terminal command), from ZELTO_PARENT_PID; 0 when none.
+pid_t starter() {
+  const char* v = std::getenv("ZELTO_PARENT_PID");
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  long pid = std::strtol(v, &end, 10);
+  return end && *end == 0 && pid > 1 ? static_cast<pid_t>(pid) : 0;
+}
+
+// When the starter is gone, the job is stopped twice, as a person who
+// means it would: the crawl saves and ends, and the checks end too.
+void watch_starter(pid_t parent) {
+  std::thread([parent] {
+    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    Job::signals().terms.fetch_add(2);
+  }).detach();
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -31,12 +55,16 @@ JobSignals& Job::signals() {
   return counters;
 }
 
-// An interrupt from a terminal asks for the same safe stop as TERM.
+// An interrupt from a terminal asks for the same safe stop as TERM; a job
+// tied to its starter stops when the starter dies.
 void install_job_signals() {
   static_assert(std::atomic<int>::is_always_lock_free);
   handle(SIGTERM, on_term);
   handle(SIGINT, on_term);
   handle(SIGUSR1, on_usr1);
+  if (pid_t parent = starter()) watch_starter(parent);
+  // The programs the job starts in turn are tied to it, not to its starter.
+  ::unsetenv("ZELTO_PARENT_PID");
 }
 
 }  // namespace zelto::bridge

@@ -17,8 +17,17 @@ int end_checks(void* ctx) {
 
 ZeltoChecksJobFn load_checks(const char* entry) {
   std::filesystem::path file = app_dir() / "libzelto_checks.so";
+  std::error_code ec;
+  // An engine built without the audit has no such file; one that is there
+  // and does not load is a broken install, named as such.
+  if (!std::filesystem::exists(file, ec)) return nullptr;
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!handle) return nullptr;
+  if (!handle) {
+    const char* why = ::dlerror();
+    throw Error("The audit module cannot be loaded from " + file.string() + " (" +
+                (why ? why : "unknown reason") +
+                "), so no checks ran; reinstall Zelto, then run the checks again.");
+  }
   return reinterpret_cast<ZeltoChecksJobFn>(::dlsym(handle, entry));
 }
 

@@ -188,6 +188,7 @@ Translated translate(const Words& words, const char* usage) {
 
 // The site's host key (see runs::host_key), refused when it names no site.
 std::string host_key(const std::string& start) {
+  if (std::string why = runs::start_refusal(start); !why.empty()) throw Error(why);
   std::string key = runs::host_key(start);
   if (key.empty() || !is_safe_component(key)) {
     throw Error("The start address \"" + start +
@@ -235,6 +236,30 @@ std::string run_extra_requests_step(Job& job, int step, int steps, const Transla
   if (status == 0) return "done";
   job.tag("@NOTE", {"extra requests", answer.data()});
   return "failed";
+}
+
+using ZeltoIndexNowFn = int (*)(const char*, char*, std::size_t);
+
+// IndexNow after a full crawl that ended on its own: the changed and new
+// pages, when a key is saved and the site hosts its key file. Null when it
+// was not used; a failure of the step itself is named in a note.
+Json run_indexnow(Job& job, bool stopped) {
+  if (stopped) return nullptr;
+  ZeltoIndexNowFn entry = nullptr;
+  try {
+    entry = module_entry_as<ZeltoIndexNowFn>("libzelto_fetch.so", "zelto_indexnow_step",
+                                             "extra fetch module", "IndexNow entry");
+  } catch (const Error& e) {
+    job.tag("@NOTE", {"indexnow", std::string("IndexNow was not used: ") + e.what()});
+    return nullptr;
+  }
+  std::vector<char> answer(4096, '\0');
+  if (entry(job.run_dir().c_str(), answer.data(), answer.size()) != 0) {
+    job.tag("@NOTE", {"indexnow", std::string("IndexNow was not used: ") + answer.data()});
+    return nullptr;
+  }
+  Json got = Json::parse(std::string(answer.data()), nullptr, false);
+  return got.is_object() ? got : Json(nullptr);
 }
 
 // Step 3 of the chain: the audit of what was fetched. A stop keeps the
@@ -357,6 +382,26 @@ long long fetched_before(const fs::path& db_path) {
   return db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
 }
 
+// A resume that names no rate goes on at the rate the crawl was started
+// with, which its crawl database keeps.
+void keep_stored_rate(Translated& t, const fs::path& db_path) {
+  for (const auto& w : t.crawl)
+    if (w.starts_with("--rps=")) return;
+  sql::Db db(db_path);
+  auto row = db.query_one("SELECT value FROM settings WHERE key='rps'");
+  if (!row) return;
+  const std::string stored = (*row)[0].as_text();
+  double rate = 0;
+  try {
+    rate = std::stod(stored);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!(rate > 0)) return;
+  t.crawl.push_back("--rps=" + stored);
+  t.rps = rate;
+}
+
 std::string stored_start(const fs::path& db_path) {
   sql::Db db(db_path);
   auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
@@ -439,7 +484,10 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   job.lock_site(key, run);
   job.open_run(run, key);
   const fs::path db_path = job.run_dir() / "crawl.sqlite";
-  if (resume) job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
+  if (resume) {
+    job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
+    keep_stored_rate(t, db_path);
+  }
   if (!t.ignored.empty()) {
     std::string names;
     for (const auto& n : t.ignored) names += (names.empty() ? "" : ", ") + n;
@@ -493,6 +541,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
   Json tickets = run_tickets_step(job, step, steps);
+  Json indexnow = run_indexnow(job, stopped || !answer.value("stopped", std::string()).empty());
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
   Json result = {{"ok", !stopped},
@@ -504,6 +553,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
   if (t.ai_review) result["ai_review"] = review;
+  if (!indexnow.is_null()) result["indexnow"] = indexnow;
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The secret item the IndexNow key is kept under.
-constexpr std::string_view kKeyItem = "zelto-indexnow-key";
-
 void put(char* answer, std::size_t size, const std::string& text) {
   if (answer && size) std::snprintf(answer, size, "%s", text.c_str());
 }
@@ -23,7 +20,7 @@ extern "C" int zelto_fetch_step(const char* run, const char* hosts, const char* 
     fetch::RunOptions o;
     o.run = run ? run : "";
     o.hosts = fetch::split_hosts(hosts ? hosts : "");
-    o.key = key ? strip(key) : secrets::secret_get(kKeyItem).value_or("");
+    o.key = key ? strip(key) : secrets::secret_get(fetch::INDEXNOW_KEY_ITEM).value_or("");
     o.rps = rps;
     put(answer, size, fetch::main(o));
     return 0;

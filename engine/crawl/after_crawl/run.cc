@@ -99,11 +99,13 @@ std::string main(const RunOptions& o) {
     if (valid_key(o.key)) {
       key_file_family(s, rules, o.key);
     } else {
+      // The key is a secret: the run log keeps what is printed here, so
+      // the message tells only its length.
       std::fprintf(stderr,
-                   "The IndexNow key \"%s\" was not probed: a key is 8 to 128 characters of "
-                   "letters a-z and A-Z, digits and \"-\". Give the key exactly as your key file "
-                   "names it.\n",
-                   o.key.c_str());
+                   "The IndexNow key saved for this site (%zu characters) was not probed: a key "
+                   "is 8 to 128 characters of letters a-z and A-Z, digits and \"-\". Save the "
+                   "key exactly as your key file names it.\n",
+                   o.key.size());
     }
   }
   db.commit();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "core/http.h"
+#include "core/json.h"
 #include "core/regex.h"
 #include "core/sqlite.h"
 
@@ -142,6 +144,18 @@ std::string main(const RunOptions& o);
 // The "--hosts" text split at ",", blank pieces dropped, others kept as written.
 std::vector<std::string> split_hosts(std::string_view text);
 
+// The secret item the IndexNow key is kept under.
+inline constexpr std::string_view INDEXNOW_KEY_ITEM = "zelto-indexnow-key";
+
+// After a full crawl that ended on its own and was compared with an
+// earlier one: its changed and new HTML pages (at most 10,000) sent to
+// IndexNow (the endpoint INDEXNOW) once the site's root holds the key file.
+// Null when IndexNow was not used (no key, nothing to send, no key file,
+// said through `note`); else {"state": "sent" or "failed", "sent": count,
+// "status": the answer's status or null}.
+Json submit_indexnow(const std::filesystem::path& run, const std::string& key, http::Client& client,
+                     const std::function<void(const std::string&)>& note);
+
 }  // namespace zelto::fetch
 
 // The command line: bridge -m zelto_fetch RUN [--hosts …] [--indexnow-key K] [--rps N].
@@ -152,3 +166,8 @@ extern "C" int zelto_main(int argc, char** argv);
 // 0 with the summary line in answer, or 1 with the error's sentence.
 extern "C" int zelto_fetch_step(const char* run, const char* hosts, const char* key, double rps,
                                 char* answer, std::size_t size);
+
+// IndexNow for the crawl in run, with the key of the secret store: 0 with
+// the JSON of submit_indexnow in answer ("null" when not used; notes are
+// "@NOTE\tindexnow" lines on standard output), or 1 with the error's sentence.
+extern "C" int zelto_indexnow_step(const char* run, char* answer, std::size_t size);

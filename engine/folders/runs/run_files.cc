@@ -1,7 +1,12 @@
 #include "run_files.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "core/errors.h"
 #include "folders/paths/zelto_paths.h"
@@ -34,20 +39,96 @@ Json read_json_file(const fs::path& file) {
              : Json::parse(text.str(), nullptr, false);
 }
 
-std::string host_key(const std::string& address) {
+namespace {
+
+// The network location of an address: no scheme, path or user.
+std::string authority_of(const std::string& address) {
   auto scheme = address.find("://");
   std::string rest = scheme == std::string::npos ? address : address.substr(scheme + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
   auto at = rest.rfind('@');
-  if (at != std::string::npos) rest = rest.substr(at + 1);
+  return at == std::string::npos ? rest : rest.substr(at + 1);
+}
+
+// "[::1]:8080" into "::1" and "8080"; a host without brackets is split at
+// its last colon.
+std::pair<std::string, std::string> host_and_port(const std::string& authority) {
+  if (authority.starts_with("[")) {
+    auto close = authority.find(']');
+    if (close == std::string::npos) return {authority, ""};
+    std::string port = authority.substr(close + 1);
+    return {authority.substr(1, close - 1), port.starts_with(":") ? port.substr(1) : port};
+  }
+  auto colon = authority.rfind(':');
+  if (colon == std::string::npos) return {authority, ""};
+  return {authority.substr(0, colon), authority.substr(colon + 1)};
+}
+
+// "ipv6-" and the eight groups of an IPv6 literal, "" when it is none.
+std::string ipv6_key(const std::string& host) {
+  in6_addr a{};
+  if (::inet_pton(AF_INET6, host.c_str(), &a) != 1) return "";
+  std::string key = "ipv6";
+  char group[8];
+  for (int i = 0; i < 16; i += 2) {
+    std::snprintf(group, sizeof group, "-%x", (a.s6_addr[i] << 8) | a.s6_addr[i + 1]);
+    key += group;
+  }
+  return key;
+}
+
+std::string safe_chars(const std::string& text) {
   std::string key;
-  for (char c : rest) {
+  for (char c : text) {
     char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     bool ok = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '.' || l == '-';
     key += ok ? l : '_';
   }
+  return key;
+}
+
+}  // namespace
+
+std::string host_key(const std::string& address) {
+  const std::string authority = authority_of(address);
+  if (authority.starts_with("[")) {
+    auto [host, port] = host_and_port(authority);
+    std::string key = ipv6_key(host);
+    if (!key.empty()) return port.empty() ? key : key + "_" + safe_chars(port);
+  }
+  std::string key = safe_chars(authority);
   if (key.starts_with("www.")) key = key.substr(4);
   return key;
+}
+
+std::string start_refusal(const std::string& address) {
+  std::string lower = address;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!lower.starts_with("http://") && !lower.starts_with("https://")) {
+    return "The start address \"" + address +
+           "\" is not a web address the crawler can fetch; give a full address beginning with "
+           "http:// or https://.";
+  }
+  const std::string authority = authority_of(address);
+  auto [host, port] = host_and_port(authority);
+  if (host.empty()) {
+    return "The start address \"" + address +
+           "\" names no host; give a full address such as https://example.com/.";
+  }
+  if (authority.starts_with("[") && ipv6_key(host).empty()) {
+    return "The start address \"" + address + "\" holds \"[" + host +
+           "]\", which is not an IPv6 address; write the address between the brackets in full, "
+           "such as http://[::1]:8080/.";
+  }
+  if (port.empty()) return "";
+  const bool digits =
+      std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || port.size() > 5 || std::stol(port) < 1 || std::stol(port) > 65535) {
+    return "The start address \"" + address + "\" names the port " + port +
+           ", which no server can listen on; give a port from 1 to 65535, or none for the "
+           "usual one.";
+  }
+  return "";
 }
 
 }  // namespace zelto::runs

@@ -38,7 +38,14 @@ sql::Db open_crawl_db(const fs::path& run_dir);
 Json read_json_file(const fs::path& file);
 
 // The site key of an address or host: lower case, no scheme, path or
-// leading "www.", a port joined by "_".
+// leading "www.", a port joined by "_". An IPv6 literal becomes "ipv6-"
+// and its eight groups joined by "-" ("[::1]:8080" gives
+// "ipv6-0-0-0-0-0-0-0-1_8080").
 std::string host_key(const std::string& address);
+
+// Why a crawl cannot start at address, as a sentence saying what to give
+// instead; the empty text when it is a web address with a host and a port
+// the crawler can use.
+std::string start_refusal(const std::string& address);
 
 }  // namespace zelto::runs

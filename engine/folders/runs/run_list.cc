@@ -12,16 +12,21 @@
 //   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
 //   limit        URLs are still queued: the URL limit ended it
 //   done         everything else
+// A folder whose crawl database cannot be read is listed too, as
+// "damaged", with `damaged` saying what happened and what to do.
 // urls counts the URLs fetched or failed, left those still queued, html200
 // comes from the ledger (else the responses), findings and flagged (checks
 // with a flag) from the findings once the checks ran, tickets and open from
 // the tickets table once tickets were built.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/regex.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "folders/paths/zelto_paths.h"
@@ -148,9 +153,44 @@ Json entry_of(const CrawlFacts& f) {
   return e;
 }
 
+// The site key a run folder's name begins with ("shop.example" of
+// "shop.example-20250101-120000-2").
+std::string key_of_name(const std::string& run) {
+  static const Regex stamp(R"(-\d{8}-\d{6}(-\d+)?$)");
+  auto m = stamp.search(run);
+  return m ? run.substr(0, m->start()) : run;
+}
+
+Json damaged_entry(const fs::path& run_dir, const std::string& why) {
+  CrawlFacts f;
+  f.run = run_dir.filename().string();
+  f.job = read_json_file(run_dir / "job.json");
+  f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
+               ? f.job.value("host", std::string())
+               : key_of_name(f.run);
+  struct stat written {};
+  if (::stat((run_dir / "crawl.sqlite").c_str(), &written) == 0)
+    f.started_at = static_cast<double>(written.st_mtime);
+  f.finished = true;
+  Json e = entry_of(f);
+  e["state"] = "damaged";
+  e["checks_ran"] = false;
+  e["damaged"] = "The crawl database of " + f.run + " cannot be read (" + why +
+                 "), so nothing of this crawl can be shown; delete the crawl and crawl " + f.host +
+                 " again, or keep its folder " + run_dir.string() + " for a backup copy.";
+  return e;
+}
+
 Json crawl_entry(const fs::path& run_dir) {
   if (!fs::is_regular_file(run_dir / "crawl.sqlite")) return nullptr;
-  return entry_of(read_facts(run_dir));
+  try {
+    return entry_of(read_facts(run_dir));
+  } catch (const sql::DbError& e) {
+    // A database being written is busy, not damaged.
+    const int code = e.code() & 0xff;
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) throw;
+    return damaged_entry(run_dir, e.what());
+  }
 }
 
 Json sites(const fs::path& runs) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #include "child_process.h"
 #include "cli.h"
@@ -85,8 +86,16 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   std::vector<char*> argv;
   for (std::string& w : argv_text) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // A job ends when this command does, even when it is killed outright.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("ZELTO_PARENT_PID=")) env_text.emplace_back(*e);
+  if (job) env_text.push_back("ZELTO_PARENT_PID=" + std::to_string(::getpid()));
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, bridge_path().c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, bridge_path().c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out[1]);

@@ -35,14 +35,19 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   // port typed with its colon finds it too.
   std::string engine_key = key;
   std::replace(engine_key.begin(), engine_key.end(), ':', '_');
-  Json first = nullptr;
+  // A damaged crawl is picked only when the site has no other.
+  Json first = nullptr, damaged = nullptr;
   for (const Json& c : crawls) {
     const std::string host = c.value("host", std::string());
     if (host != key && host != engine_key) continue;
+    if (c.value("state", std::string()) == "damaged") {
+      if (damaged.is_null()) damaged = c;
+      continue;
+    }
     if (c.value("kind", std::string()) == "crawl") return c;
     if (first.is_null()) first = c;
   }
-  return first;
+  return first.is_null() ? damaged : first;
 }
 
 Json resolve(const std::string& ref) {
@@ -51,6 +56,8 @@ Json resolve(const std::string& ref) {
   if (picked.is_null()) {
     die("no crawl or site named " + ref + " on this machine; `zelto sites` lists them");
   }
+  if (picked.value("state", std::string()) == "damaged")
+    die(terminal_safe(picked.value("damaged", std::string())));
   if (!exact && stderr_is_tty()) {
     err_line("(reading " + terminal_safe(n(picked.value("label", Json(nullptr)))) + ", " +
              terminal_safe(n(picked.value("run", Json(nullptr)))) + ")");

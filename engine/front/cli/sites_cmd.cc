@@ -64,8 +64,17 @@ void cmd_sites(const Args& a) {
           << terminal_safe(n(site["host"])) << ", " << crawls.size() << " crawl"
           << (crawls.size() == 1 ? "" : "s") << '\n';
     Json rows = Json::array();
+    std::vector<std::string> damaged;
     for (const Json& c : crawls) {
       Json row = c;
+      if (c.value("state", std::string()) == "damaged") {
+        row["pages"] = "damaged";
+        row["verdict"] = "";
+        row["tix"] = "";
+        damaged.push_back(c.value("damaged", std::string()));
+        rows.push_back(std::move(row));
+        continue;
+      }
       row["pages"] = n(need(c, "html200")) + " of " + n(need(c, "urls"));
       const Json& tickets = need(c, "tickets");
       row["tix"] = tickets.is_null() ? std::string() : n(need(c, "open")) + " of " + n(tickets);
@@ -73,6 +82,7 @@ void cmd_sites(const Args& a) {
       rows.push_back(std::move(row));
     }
     table(SITE_COLS, rows, out());
+    for (const auto& sentence : damaged) out() << terminal_safe(sentence) << '\n';
   }
 }
 

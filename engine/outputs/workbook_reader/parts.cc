@@ -73,6 +73,14 @@ bool Archive::has(const std::string& name) const {
 }
 
 zip_file_t* Archive::open(const std::string& name) {
+  // The size the archive declares for the part is held to the limits
+  // before a byte is inflated; the bytes inflated are counted as they come.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(zip_, name.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      !budget_.allows(st.size)) {
+    budget_.refuse();
+  }
   zip_file_t* file = zip_fopen(zip_, name.c_str(), 0);
   if (!file) {
     throw WorkbookError(shown_ + " lacks the part " + name +

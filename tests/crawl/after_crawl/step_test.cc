@@ -109,6 +109,7 @@ TEST(Step, KeyFileFollowsRobotsTxtAndAcceptsOnlyAPlainKey) {
        0},
       {"a key that would escape the file name: no row, no request", "", "../../admin", -2, 0},
       {"too short: no row", "", "abc", -2, 0},
+      {"a malformed key is never printed", "", "secret key with blanks", -2, 0},
   };
   for (const auto& c : cases) {
     site.clear_requests();
@@ -116,7 +117,10 @@ TEST(Step, KeyFileFollowsRobotsTxtAndAcceptsOnlyAPlainKey) {
     s.save();
     RunOptions o = options(s, site);
     o.key = c.key;
+    ::testing::internal::CaptureStderr();
     main(o);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find(c.key), std::string::npos) << c.why << ": " << said;
     auto got = rows(s, KEY_FILE);
     if (c.status == -2) {
       EXPECT_TRUE(got.empty()) << c.why;

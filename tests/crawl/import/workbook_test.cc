@@ -135,7 +135,11 @@ parts = {
 head = '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
   for name, body in parts.items(): z.writestr(name, body)
-  if kind == 'bomb.xlsx':
+  if kind == 'zeros.xlsx':
+    with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+      block = b'\0' * (1 << 24)
+      for _ in range(4): f.write(block)
+  elif kind == 'bomb.xlsx':
     with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
       f.write(head.encode())
       block = b' ' * (1 << 24)
@@ -147,16 +151,22 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 
 TEST(Workbooks, HostileWorkbooksStopWithASentence) {
   ScratchDir dir;
-  python(dir, kHostileScript, (dir / "bomb.xlsx").string());
   python(dir, kHostileScript, (dir / "entities.xlsx").string());
   sheets::ReadLimits small{.max_bytes = 32u << 20, .ratio_floor = 1u << 20, .max_ratio = 50};
-  try {
-    auto book = sheets::Workbook::open_file((dir / "bomb.xlsx").string(), "bomb.xlsx", small);
-    book.rows(0, [](sheets::CellRow&&) {});
-    ADD_FAILURE() << "the bomb was read";
-  } catch (const sheets::WorkbookError& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("bomb.xlsx unpacks to more than 32 MiB"))
-        << e.what();
+  // A part of whitespace past the limit, and one of zeros that the XML
+  // parser would give up on at once: both refused by their size, the second
+  // before it is inflated.
+  for (const char* name : {"bomb.xlsx", "zeros.xlsx"}) {
+    python(dir, kHostileScript, (dir / name).string());
+    try {
+      auto book = sheets::Workbook::open_file((dir / name).string(), name, small);
+      book.rows(0, [](sheets::CellRow&&) {});
+      ADD_FAILURE() << name << " was read";
+    } catch (const sheets::WorkbookError& e) {
+      EXPECT_TRUE(
+          std::string(e.what()).starts_with(std::string(name) + " unpacks to more than 32 MiB"))
+          << e.what();
+    }
   }
   try {
     raw_rows((dir / "entities.xlsx").string());

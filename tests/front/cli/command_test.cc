@@ -265,6 +265,35 @@ TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
   }
 }
 
+// Faults a user meets before any crawl data can be read: a start address
+// with a port no server can have, and a crawl whose database was damaged.
+TEST_F(Zelto, FaultsAreSaidInASentenceEach) {
+  const fs::path other = *root_ / "fault-runs";
+  fs::create_directories(other / "shop.test-20240101-120000");
+  std::ofstream(other / "shop.test-20240101-120000" / "crawl.sqlite")
+      << std::string(4096, 'x');  // no SQLite file
+  const std::string env = "ZELTO_RUNS=" + quote(other.string()) + " ";
+  struct Case {
+    std::string line;
+    int status;
+    std::string said;  // part of standard output and error
+  } cases[] = {
+      {"zelto crawl http://[::1]:99999/", 1, "names the port 99999"},
+      {"zelto sites", 0, "The crawl database of shop.test-20240101-120000 cannot be read"},
+      {"zelto findings shop.test-20240101-120000", 1, "cannot be read"},
+      {"zelto findings shop.test", 1, "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    Ran r = sh(env + c.line);
+    EXPECT_EQ(r.status, c.status) << c.line << "\n" << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << c.line << "\n" << r.out << r.err;
+  }
+  std::size_t folders = 0;
+  for (const auto& e : fs::directory_iterator(other))
+    folders += !e.path().filename().string().starts_with(".");
+  EXPECT_EQ(folders, 1u) << "the refused crawl left a run folder";
+}
+
 TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
   // python3 reads both forms and compares them field by field, as text.
   std::string compare =

@@ -23,6 +23,7 @@ import pty
 import re
 import select
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -140,7 +141,7 @@ def main():
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
     p.add_argument("--part", choices=["output", "signals", "clock", "all"], default="all",
-                   help="output: 1 (summary, JSON, baseline); signals: 2 to 4; clock: 5")
+                   help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -255,8 +256,29 @@ def main():
                           re.findall(r"^Crawling: ([\d,]+) of ", text, re.M)]
                 if any(c % 50 for c in counts) or "\r" in text or "Step 1 of " not in text:
                     fail("progress lines in a file are not at multiples of 50: %s\n%s" % (counts, text))
+                # 5. The command killed outright: its job does not live on
+                # as an orphan, and what it fetched is kept for Resume.
+                e, runs = fresh("orphan")
+                t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
+                if not t.wait_for(b"\rCrawling: ", 60):
+                    fail("no progress line before the kill:\n" + t.text())
+                group = job_group(runs)
+                os.kill(t.pid, signal.SIGKILL)
+                os.waitpid(t.pid, 0)
+                for _ in range(600):
+                    if subprocess.run(["pgrep", "-g", str(group)], capture_output=True).returncode:
+                        break
+                    time.sleep(0.1)
+                else:
+                    os.killpg(group, signal.SIGKILL)
+                    fail("the crawl job lived on for a minute after its terminal command was killed")
+                stopped = [sqlite3.connect(os.path.join(runs, name, "crawl.sqlite")).execute(
+                    "SELECT value FROM settings WHERE key='stopped'").fetchone()
+                    for name in os.listdir(runs) if not name.startswith(".")]
+                if len(stopped) != 1 or not stopped[0] or not stopped[0][0]:
+                    fail("the killed command's crawl was not saved as stopped: %r" % stopped)
             if args.part in ("clock", "all"):
-                # 5. A page that takes seconds to answer: no count changes, the
+                # 6. A page that takes seconds to answer: no count changes, the
                 # clock of the redrawn line still moves on.
                 slow = os.path.join(folder, "slow-site")
                 os.makedirs(slow)

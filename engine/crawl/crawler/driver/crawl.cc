@@ -9,9 +9,11 @@
 #include "access_report.h"
 #include "address/groups.h"
 #include "address/page_family.h"
+#include "address/rewrite.h"
 #include "address/sampler.h"
 #include "address/scope.h"
 #include "address/url.h"
+#include "common/constants.h"
 #include "core/clock.h"
 #include "core/digest.h"
 #include "core/numbers.h"
@@ -22,9 +24,12 @@
 #include "crawl_compare.h"
 #include "crawl_reports.h"
 #include "crawl_watch.h"
+#include "disk_full.h"
 #include "folders/runlog/zelto_runlog.h"
+#include "folders/runs/run_files.h"
 #include "growth.h"
 #include "html/charset.h"
+#include "html/css_refs.h"
 #include "html/extract.h"
 #include "html/html.h"
 #include "live_controls.h"
@@ -106,6 +111,12 @@ std::string page_family(const std::string& url, const Doc& doc) {
   } catch (const std::exception&) {
     return "unparsed";
   }
+}
+
+// The kind a rewrite rule judges a link target by: a file by its
+// extension, else a page.
+std::string_view link_kind(std::string_view target) {
+  return resource_ext_pattern().search(target) ? "resource" : "html";
 }
 
 std::string host_of(std::string_view url) {
@@ -211,6 +222,8 @@ class Crawl {
   void fetch_in_browser(const std::vector<Work>& work);
   void settle(const Work& w, Fetched f, std::exception_ptr error);
   void keep_response(const Work& w, const Fetched& f);
+  void keep_resources(const Work& w, const Fetched& f, const std::vector<std::string>& resources);
+  bool on_site(const std::string& u, Address& target) const;
   void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
                    const std::string& family);
   void stage(std::string_view name, std::string_view state, std::string_view detail = "",
@@ -287,6 +300,7 @@ CrawlEnd Crawl::run() {
 
 void Crawl::open() {
   start_ = a_.start;
+  if (std::string why = runs::start_refusal(start_); !why.empty()) throw Error(why);
   if (!normalize(start_)) {
     throw Error("The start address \"" + a_.start +
                 "\" is not a web address the crawler can fetch; give a full address "
@@ -493,7 +507,7 @@ void Crawl::seed() {
     for (const auto& s : sections_) add(origin_ + s, "html", 0, "section");
     if (a_.seeds) {
       for (const auto& u : *a_.seeds)
-        if (auto n = normalize(u)) add(*n, "html", 1, "list");
+        add(moved(normalize(u).value_or(u), "html", root_host_), "html", 1, "list");
     }
   }
   st.db.commit();
@@ -520,7 +534,8 @@ void Crawl::sitemaps_early() {
     stage("sitemaps", "stopped");
     return;
   }
-  for (const auto& u : sitemap_listed(*st_)) add(u, "html", 1, "sitemap");
+  for (const auto& u : sitemap_listed(*st_))
+    add(moved(u, "html", root_host_), "html", 1, "sitemap");
   st_->db.commit();
   early_sitemaps_ = true;
   stage("sitemaps", "done", std::to_string(r.urls), std::to_string(r.files), "early");
@@ -567,7 +582,8 @@ void Crawl::sitemaps_phase() {
   }
   // The sitemaps' pages are fetched even when links are no longer followed:
   // a page held from the links goes back to the queue when a sitemap lists it.
-  for (const auto& u : sitemap_listed(*st_)) {
+  for (const auto& listed : sitemap_listed(*st_)) {
+    const std::string u = moved(listed, "html", root_host_);
     add(u, "html", 1, "sitemap");
     if (!follow_) {
       st_->db.execute("UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='held'",
@@ -999,17 +1015,17 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   st.db.execute("INSERT OR REPLACE INTO headers VALUES(?,?)", {w.url, dumps(headers)});
 
   const bool ok = f.status >= 200 && f.status < 300;
+  if (ctype == "text/css" && f.status == 200 && !f.body.empty())
+    page.resources = css_refs(w.url, f.body);
   if (html && ok) {
+    // A link to a former host that a rewrite rule brings into the site is
+    // stored and followed as its rewritten address.
+    for (auto& link : page.links)
+      link.target = moved(link.target, link_kind(link.target), root_host_);
     keep_link_rows(st.db, w.url, page.links);
     for (const auto& link : page.links) {
       Address target;
-      bool ours = false;
-      try {
-        target = parse_address(link.target);
-        ours = same_site(target.parts, root_host_);
-      } catch (const UrlError&) {
-      }
-      if (!ours) {
+      if (!on_site(link.target, target)) {
         register_offsite(link.target);
         continue;
       }
@@ -1018,28 +1034,19 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
       if (OPTS.skip_positions.count(link.pos)) continue;
       add(target, "html", w.depth + 1, w.url, "", !follow_);
     }
-    const bool images_kept = OPTS.sample_images <= 0 || sample_keeps(w.url, f.status);
-    for (const auto& res : page.resources) {
-      st.db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
+    // The page's other languages and its AMP form are pages of the site
+    // even when no link leads to them.
+    for (const auto& alternate : page.alternates) {
       Address target;
-      bool ours = false;
-      try {
-        target = parse_address(res);
-        ours = same_site(target.parts, root_host_);
-      } catch (const UrlError&) {
-      }
-      if (!ours) {
-        register_offsite(res);
-        continue;
-      }
-      if (!discover_) continue;
-      std::string skip = !images_kept && IMG_RX.search(res) ? "sample" : "";
-      add(target, "resource", w.depth + 1, w.url, skip);
+      if (discover_ && on_site(moved(alternate, "html", root_host_), target))
+        add(target, "html", w.depth + 1, w.url, "", !follow_);
     }
   }
+  if (ok && (html || !page.resources.empty())) keep_resources(w, f, page.resources);
   if (!f.redirect_to.empty() && discover_) {
     // A redirect is not a click: its target keeps the depth of the address.
-    add(f.redirect_to, w.kind, w.depth, w.url, "", !follow_ && w.kind == "html");
+    add(moved(f.redirect_to, "html", root_host_), w.kind, w.depth, w.url, "",
+        !follow_ && w.kind == "html");
     if (sampler_ && w.kind == "html") sampler_->moved(w.url);
   }
   st.set_state(w.url, "fetched", std::to_string(f.status));
@@ -1058,6 +1065,34 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
        field(page.render_need));
+}
+
+// The resources a page or a stylesheet loads: a row each, and those of the
+// site queued (images left out when the image sample passes them over).
+void Crawl::keep_resources(const Work& w, const Fetched& f,
+                           const std::vector<std::string>& resources) {
+  const bool images_kept = OPTS.sample_images <= 0 || sample_keeps(w.url, f.status);
+  for (const auto& res : resources) {
+    st_->db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
+    Address target;
+    if (!on_site(res, target)) {
+      register_offsite(res);
+      continue;
+    }
+    if (!discover_) continue;
+    std::string skip = !images_kept && IMG_RX.search(res) ? "sample" : "";
+    add(target, "resource", w.depth + 1, w.url, skip);
+  }
+}
+
+// Splits u into target; true when it lies on the crawled site.
+bool Crawl::on_site(const std::string& u, Address& target) const {
+  try {
+    target = parse_address(u);
+    return same_site(target.parts, root_host_);
+  } catch (const UrlError&) {
+    return false;
+  }
 }
 
 void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctype,
@@ -1086,8 +1121,13 @@ void Crawl::print_q() {
 
 CrawlEnd crawl(const CrawlArgs& args) {
   if (args.own_signals) install_crawl_signals();
-  Crawl run(args);
-  return run.run();
+  try {
+    Crawl run(args);
+    return run.run();
+  } catch (const Error& e) {
+    if (disk_full(e, args.out)) throw Error(disk_full_sentence(args.out));
+    throw;
+  }
 }
 
 }  // namespace zelto::crawl

@@ -59,8 +59,12 @@ SiteAnswer get(http::CurlClient& client, const std::string& url, std::size_t max
   r.max_body = max_body;
   r.truncate_body = true;
   r.headers.set("User-Agent", agent_for("zeltobot").ua);
-  for (const auto& [name, value] : access::site_access_headers(site_key(url)))
+  // The saved site access is for this site only: a redirect to another
+  // host drops it.
+  for (const auto& [name, value] : access::site_access_headers(site_key(url))) {
     r.headers.set(name, value);
+    r.secret_headers.push_back(name);
+  }
   try {
     http::Response a = client.send(r);
     f.status = a.status;

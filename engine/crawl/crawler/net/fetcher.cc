@@ -259,9 +259,9 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
   // a stopped crawl up.
   request.should_stop = stop_;
   site_clock() = client_->now();
-  http::ClientOptions& options = client_->options();
-  const bool alpn = options.alpn;
-  if (alpn_retry) options.alpn = options.http2 = false;
+  // The options are read when the transfer starts, on a later turn of the
+  // loop: the retry says it on the request itself.
+  if (alpn_retry) request.alpn = false;
   client_->send(std::move(request), [this, a, alpn_retry](http::AsyncResult r) {
     try {
       if (r.response) {
@@ -277,7 +277,6 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
       end(a, std::current_exception());
     }
   });
-  if (alpn_retry) options.alpn = options.http2 = alpn;
 }
 
 void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, bool alpn_retry) {

@@ -34,15 +34,21 @@ struct Sitemap {
   std::vector<std::pair<std::string, std::string>> lastmods;
   // Empty when the file was read; else why not ("not well-formed XML: …").
   std::string error;
+  // How many addresses the file lists, those past `keep` too.
+  long long count = 0;
 };
 
 // A body cut at the size cap without the entry the cut went through: an XML
 // file ends before its last entry that has no closing tag, a text list at
-// its last line break.
+// its last line break. cut_entry_at gives the length kept.
 std::string without_cut_entry(std::string_view body);
+std::size_t cut_entry_at(std::string_view body);
 
-// Reads a (decompressed) sitemap body. Never throws for bad input.
-Sitemap parse_sitemap(std::string_view body, std::string_view url = "");
+// Reads a (decompressed) sitemap body as a stream, keeping the first `keep`
+// addresses (and their lastmods) and counting all. Never throws for bad
+// input.
+Sitemap parse_sitemap(std::string_view body, std::string_view url = "",
+                      std::size_t keep = static_cast<std::size_t>(-1));
 
 // The <loc> texts of a urlset or sitemap index, in order.
 std::vector<std::string> locs_of(std::string_view xml);

@@ -71,7 +71,16 @@ class Reader {
     OriginRobots& book = robots_book();
     const robots::Robots& rules = book.for_url(o_.start);
     std::deque<Wanted> queue;
-    for (const auto& u : rules.sitemaps) queue.push_back({u, "robots.txt"});
+    // robots.txt may name as many sitemaps as it likes; as many as an
+    // index may list are read.
+    std::size_t declared = std::min(rules.sitemaps.size(), o_.max_children);
+    if (rules.sitemaps.size() > declared) {
+      say_("@NOTE\tsitemap\tThe robots.txt of " + o_.start + " names " +
+           format_thousands(static_cast<long long>(rules.sitemaps.size())) +
+           " sitemaps; only the first " + format_thousands(static_cast<long long>(declared)) +
+           " were read.");
+    }
+    for (std::size_t i = 0; i < declared; ++i) queue.push_back({rules.sitemaps[i], "robots.txt"});
     for (const auto& u : o_.added) queue.push_back({u, "added"});
     if (rules.sitemaps.empty()) {
       for (const char* path : kGuessed)
@@ -133,7 +142,7 @@ class Reader {
         children.push_back(child);
     if (children.size() > o_.max_children) {
       say_("@NOTE\tsitemap\tThe sitemap index " + index + " lists " +
-           format_thousands(static_cast<long long>(children.size())) +
+           format_thousands(std::max(listed_count_, static_cast<long long>(children.size()))) +
            " sitemaps; only the first " +
            format_thousands(static_cast<long long>(o_.max_children)) + " were read.");
       children.resize(o_.max_children);
@@ -151,15 +160,12 @@ class Reader {
     }
   }
 
-  // Keeps the first max_urls addresses of a sitemap that lists more.
-  void cap_urls(const std::string& url, Sitemap& s) {
-    if (s.kind == "index" || s.urls.size() <= o_.max_urls) return;
-    say_("@NOTE\tsitemap\tThe sitemap " + url + " lists " +
-         format_thousands(static_cast<long long>(s.urls.size())) + " addresses; only the first " +
-         format_thousands(static_cast<long long>(o_.max_urls)) + " were read.");
-    s.urls.resize(o_.max_urls);
-    std::set<std::string> kept(s.urls.begin(), s.urls.end());
-    std::erase_if(s.lastmods, [&](const auto& lm) { return !kept.count(lm.first); });
+  // Says so when a sitemap lists more than the max_urls addresses it kept.
+  void note_urls_cap(const std::string& url, const Sitemap& s) {
+    if (s.kind == "index" || s.count <= static_cast<long long>(o_.max_urls)) return;
+    say_("@NOTE\tsitemap\tThe sitemap " + url + " lists " + format_thousands(s.count) +
+         " addresses; only the first " + format_thousands(static_cast<long long>(o_.max_urls)) +
+         " were read.");
   }
 
   Fetch fetch(const std::string& url, bool retry_html) {
@@ -207,6 +213,7 @@ class Reader {
 
   SitemapFile read_one(const Wanted& w, OriginRobots& book) {
     listed_.clear();
+    listed_count_ = 0;
     SitemapFile file;
     file.url = w.url;
     file.source = w.source;
@@ -220,7 +227,7 @@ class Reader {
                    std::to_string(f.tries) + (f.tries == 1 ? " try" : " tries");
       return file;
     }
-    const http::Response& r = *f.answer;
+    http::Response& r = *f.answer;
     file.status = r.status;
     file.content_type = r.headers.get("Content-Type").value_or("");
     if (r.status < 200 || r.status >= 300) {
@@ -229,7 +236,8 @@ class Reader {
         file.error += " after " + std::to_string(f.tries) + " tries";
       return file;
     }
-    std::string body = r.body;
+    // The body is held once: the answer's, or in its place what it inflates to.
+    std::string body = std::move(r.body);
     bool cut = r.truncated;
     if (is_gzip(body)) {
       try {
@@ -237,13 +245,19 @@ class Reader {
         body = std::move(g.data);
         cut = cut || g.cut;
       } catch (const GzipError& e) {
-        file.size = static_cast<long long>(r.body.size());
+        file.size = static_cast<long long>(body.size());
         file.error = std::string("not a readable gzip file: ") + e.what();
         return file;
       }
     }
     file.size = static_cast<long long>(body.size());
-    if (cut) body = without_cut_entry(body);
+    if (cut) {
+      say_("@NOTE\tsitemap\tThe sitemap " + w.url + " is larger than " +
+           format_thousands(static_cast<long long>(o_.max_bytes - 1)) +
+           " bytes; only the addresses within its first " +
+           format_thousands(static_cast<long long>(o_.max_bytes - 1)) + " bytes were read.");
+      body.resize(cut_entry_at(body));
+    }
     std::string title;
     if (html_answer(file.content_type, body, &title)) {
       file.error = "an HTML page" + (title.empty() ? "" : " titled \u201c" + title + "\u201d") +
@@ -252,18 +266,20 @@ class Reader {
                    std::to_string(f.tries) + " tries";
       return file;
     }
-    Sitemap s = parse_sitemap(body, w.url);
+    Sitemap s = parse_sitemap(body, w.url, o_.max_urls);
+    body = std::string();
     file.kind = s.kind;
-    file.n_urls = static_cast<long long>(s.urls.size());
-    cap_urls(w.url, s);
+    file.n_urls = s.count;
+    note_urls_cap(w.url, s);
     file.error = s.error;
     // A cut file ends mid-way: that is why it is not well-formed.
     if (cut && file.error.rfind("not well-formed", 0) == 0) file.error.clear();
-    listed_ = s.urls;
     if (s.kind != "index") {
       for (const auto& u : s.urls) file.entries.push_back(entry_form(u));
       for (const auto& [u, lm] : s.lastmods) file.lastmods.emplace_back(entry_form(u), lm);
     }
+    listed_ = std::move(s.urls);
+    listed_count_ = s.count;
     return file;
   }
 
@@ -273,7 +289,8 @@ class Reader {
   std::unique_ptr<http::CurlClient> client_;
   std::unique_ptr<OriginRobots> own_robots_;
   std::set<std::string> seen_;
-  std::vector<std::string> listed_;  // what the file just read lists
+  std::vector<std::string> listed_;  // what the file just read lists (its first max_urls)
+  long long listed_count_ = 0;       // and how many it lists in all
 };
 
 void store_file(Store& st, const SitemapFile& f) {

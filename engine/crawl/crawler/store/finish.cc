@@ -467,6 +467,15 @@ PackFigures pack(Store& st, const fs::path& out) {
 void finish(Store& st, const fs::path& out, const std::string& start) {
   zstd_level();  // a bad level stops here, before anything changes
   write_marker(out);
+  // A save that fails (a full disk) leaves the crawl as it was before it,
+  // resumable, and no marker that says it is still saving.
+  struct Marker {
+    const fs::path& out;
+    ~Marker() {
+      std::error_code ec;
+      fs::remove(out / "saving", ec);
+    }
+  } marker{out};
   SaveProgress save;
   bool is_paused = paused(st);
   PackFigures figures = pack_with(st, out, save);
@@ -484,8 +493,6 @@ void finish(Store& st, const fs::path& out, const std::string& start) {
     st.db.script("VACUUM");
   }
   save("done", 0, 0, true);
-  std::error_code ec;
-  fs::remove(out / "saving", ec);
   SafeOut& o = safe_out();
   o.write(ledger_summary(ledger));
   o.flush();

@@ -189,6 +189,42 @@ TEST_F(SitemapPhaseTest, HugeSitemapIsCutAtTheCap) {
   }
 }
 
+// Sitemap lists a site can make as large as it likes: each is read up to its
+// cap, and the user is told where the reading stopped.
+TEST_F(SitemapPhaseTest, OverlongListsAreReadToTheirCapWithANote) {
+  tuning.max_children = 3;
+  tuning.max_bytes = 4 << 10;
+  std::string big = "<urlset>";
+  while (big.size() < (8u << 10)) big += "<url><loc>" + server.url("/p") + "</loc></url>";
+  big += "</urlset>";
+  server.answer("/big.xml", file(big));
+  struct Case {
+    std::string robots;
+    std::size_t asked;  // sitemap files requested
+    std::string note;   // a note that must be said
+    const char* what;
+  };
+  std::string many;
+  for (int i = 0; i < 8; ++i) many += "Sitemap: " + server.url("/m" + std::to_string(i)) + "\n";
+  const std::vector<Case> cases = {
+      {many, 3, "names 8 sitemaps; only the first 3 were read", "robots.txt naming 8 sitemaps"},
+      {"Sitemap: " + server.url("/big.xml") + "\n", 1,
+       "is larger than 4,095 bytes; only the addresses within its first", "a sitemap over the cap"},
+  };
+  for (const auto& c : cases) {
+    server.clear_requests();
+    said.clear();
+    st->setting("robots_txt", c.robots);
+    read();
+    std::size_t asked = 0;
+    for (const auto& r : server.requests()) asked += r.target != "/robots.txt";
+    EXPECT_EQ(asked, c.asked) << c.what;
+    bool noted = false;
+    for (const auto& line : said) noted = noted || line.find(c.note) != std::string::npos;
+    EXPECT_TRUE(noted) << c.what << ": no note saying \"" << c.note << "\"";
+  }
+}
+
 TEST_F(SitemapPhaseTest, RedirectToAnotherHostLeavesTheAllowListHeaderBehind) {
   FixtureServer other;
   crawl_identity().secret = {{"X-Allow-Crawler", "s3cret"}};
