@@ -20,13 +20,27 @@ const ARGS = [
   '--disable-sync',
 ];
 
+// The browser's environment: a home and XDG base folders in `folder`, where
+// its crash reports and desktop settings go, never the caller's.
+function browserEnv(folder) {
+  const env = Object.assign({}, process.env, {HOME: folder});
+  for (const [name, sub] of [
+           ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'share'],
+           ['XDG_STATE_HOME', 'state'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+    env[name] = path.join(folder, sub);
+    fs.mkdirSync(env[name], {recursive: true, mode: 0o700});
+  }
+  return env;
+}
+
 async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
   const server = await startServer();
-  const context = await chromium.launchPersistentContext(profile, {
+  const context = await chromium.launchPersistentContext(path.join(profile, 'profile'), {
     executablePath: CHROMIUM,
     headless: true,
     args: ARGS,
+    env: browserEnv(path.join(profile, 'home')),
     viewport: {width: 1440, height: 920},
   });
   return {
@@ -79,6 +93,7 @@ function browserForTests(test, skip = MISSING) {
 }
 
 module.exports = {
+  browserEnv,
   openBrowser,
   browserForTests,
   CHROMIUM,
