@@ -71,7 +71,7 @@ const sites = [];
 test.before(async () => {
   if (skip) return;
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-queue-'));
-  env = Object.assign({}, process.env, {
+  env = Object.assign(browserEnv(folder), {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
     ZELTO_RUNS: path.join(folder, 'runs'),
