@@ -16,7 +16,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, browserEnv} = require('./support/browser');
+const {CHROMIUM, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
@@ -71,7 +71,7 @@ const sites = [];
 test.before(async () => {
   if (skip) return;
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-queue-'));
-  env = Object.assign(browserEnv(folder), {
+  env = Object.assign(homeEnv(folder), {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
     ZELTO_RUNS: path.join(folder, 'runs'),
@@ -83,7 +83,7 @@ test.before(async () => {
   pageServer = await startServer();
   context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: CHROMIUM,
-    env: browserEnv(path.join(folder, 'browser-home')),
+    env: homeEnv(path.join(folder, 'browser-home')),
     headless: true,
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',

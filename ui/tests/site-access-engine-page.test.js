@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, browserEnv} = require('./support/browser');
+const {CHROMIUM, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
@@ -146,7 +146,7 @@ test.before(async () => {
   pageServer = await startServer();
   context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: CHROMIUM,
-    env: browserEnv(path.join(folder, 'browser-home')),
+    env: homeEnv(path.join(folder, 'browser-home')),
     headless: true,
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',

@@ -20,9 +20,10 @@ const ARGS = [
   '--disable-sync',
 ];
 
-// The browser's environment: a home and XDG base folders in `folder`, where
-// its crash reports and desktop settings go, never the caller's.
-function browserEnv(folder) {
+// The environment of a browser or office program a test starts: a home and
+// XDG base folders in `folder`, where its crash reports and desktop
+// settings go, never the caller's.
+function homeEnv(folder) {
   const env = Object.assign({}, process.env, {HOME: folder});
   for (const [name, sub] of [
            ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'share'],
@@ -40,7 +41,7 @@ async function openBrowser() {
     executablePath: CHROMIUM,
     headless: true,
     args: ARGS,
-    env: browserEnv(path.join(profile, 'home')),
+    env: homeEnv(path.join(profile, 'home')),
     viewport: {width: 1440, height: 920},
   });
   return {
@@ -93,7 +94,7 @@ function browserForTests(test, skip = MISSING) {
 }
 
 module.exports = {
-  browserEnv,
+  homeEnv,
   openBrowser,
   browserForTests,
   CHROMIUM,
