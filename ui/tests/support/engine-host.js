@@ -63,6 +63,8 @@ async function demoHost(crawls) {
   const {dir, env, done: remove} = engineFolders('zelto-host-');
   env.XDG_DATA_HOME = path.join(dir, 'share');
   fs.mkdirSync(env.XDG_DATA_HOME);
+  // The demo's failing pages are asked again after a hundredth of the wait.
+  env.ZELTO_BACKOFF_PERCENT = '1';
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
