@@ -90,9 +90,14 @@ endfunction()
 # zelto_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest binary, each test case registered with CTest.
 function(zelto_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_HOME" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # OWN_HOME: its tests start a browser or a window, and each runs with a
+  # home of its own (tests/kit/own_home_on.cc).
+  if(ARG_OWN_HOME)
+    list(APPEND ARG_SOURCES "${CMAKE_SOURCE_DIR}/tests/kit/own_home_on.cc")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zelto_test_main GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}")
   target_compile_definitions(${name} PRIVATE
     ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -67,10 +67,12 @@ struct Reader {
     if (err_reader->joinable()) err_reader->join();
     std::fprintf(stderr, "job %llu ended, ok %s\n", static_cast<unsigned long long>(id),
                  ok ? "true" : "false");
+    // Out of the table before the page hears the end; counted until the end
+    // is on its way to the page: the quit flow exits once no job runs, and
+    // must not exit before that end.
+    running->end_begins(id);
     events->emit("job-end", job_end(id, ok, result, *tail));
-    // Counted as running until its end is on its way to the page: the quit
-    // flow exits once no job runs, and must not exit before that end.
-    running->remove(id);
+    running->end_sent();
   }
 };
 
@@ -84,6 +86,16 @@ void RunningJobs::enter(std::uint64_t id, pid_t pid) {
 void RunningJobs::remove(std::uint64_t id) {
   std::lock_guard<std::mutex> hold(lock_);
   running_.erase(id);
+}
+
+void RunningJobs::end_begins(std::uint64_t id) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (running_.erase(id)) ++ending_;
+}
+
+void RunningJobs::end_sent() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (ending_ > 0) --ending_;
 }
 
 std::optional<pid_t> RunningJobs::pid_of(std::uint64_t id) const {
@@ -102,7 +114,7 @@ std::vector<pid_t> RunningJobs::pids() const {
 
 std::size_t RunningJobs::count() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return running_.size();
+  return running_.size() + ending_;
 }
 
 OutputLine classify(const std::string& line) {

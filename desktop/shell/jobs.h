@@ -28,14 +28,21 @@ class RunningJobs {
   std::uint64_t next_id() { return ++jobs_; }
   void enter(std::uint64_t id, pid_t pid);
   void remove(std::uint64_t id);
+  // A job whose process has ended leaves the table before its end event is
+  // sent (a page that hears the end finds the job gone), yet stays in
+  // count() until end_sent(): the quit flow waits for that end.
+  void end_begins(std::uint64_t id);
+  void end_sent();
   std::optional<pid_t> pid_of(std::uint64_t id) const;
   std::vector<pid_t> pids() const;
+  // Running jobs and ends not yet sent.
   std::size_t count() const;
 
  private:
   std::atomic<std::uint64_t> jobs_{0};
   mutable std::mutex lock_;
   std::map<std::uint64_t, pid_t> running_;
+  std::size_t ending_ = 0;
 };
 
 // The job id, or the error text for the page.

@@ -58,11 +58,16 @@ JobProcess::JobProcess(const Words& words, const std::map<std::string, std::stri
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
 
+  // The caller's home, base folders and Zelto settings never reach the
+  // engine: it has only those the test gives it.
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
     std::string kv(*e);
     auto eq = kv.find('=');
-    if (eq != std::string::npos) merged[kv.substr(0, eq)] = kv.substr(eq + 1);
+    if (eq == std::string::npos) continue;
+    std::string name = kv.substr(0, eq);
+    if (name == "HOME" || name.starts_with("XDG_") || name.starts_with("ZELTO_")) continue;
+    merged[name] = kv.substr(eq + 1);
   }
   for (const auto& [k, v] : env) {
     if (v == "\x01unset") {
@@ -212,12 +217,16 @@ Engine::Engine() {
   fs::create_directories(runs_);
   env_["ZELTO_DATA"] = data_.string();
   env_["ZELTO_RUNS"] = runs_.string();
-  // The Trash and the downloads folder of the test, never the user's.
+  // A home, its base folders, the Trash and the downloads folder of the
+  // test, never the user's.
+  const fs::path home = root_ / "home";
+  fs::create_directories(home);
+  env_["HOME"] = home.string();
+  env_["XDG_CONFIG_HOME"] = (home / ".config").string();
   env_["XDG_DATA_HOME"] = (root_ / "share").string();
+  env_["XDG_CACHE_HOME"] = (home / ".cache").string();
+  env_["XDG_STATE_HOME"] = (home / ".local" / "state").string();
   env_["ZELTO_DOWNLOADS"] = (root_ / "downloads").string();
-  env_["ZELTO_STARTED_BY"] = "\x01unset";
-  env_["ZELTO_ONLINE"] = "\x01unset";
-  env_["ZELTO_RUNLOG_CAP"] = "\x01unset";
 }
 
 Engine::~Engine() {

@@ -61,7 +61,8 @@ class JobProcess {
   Answer answer_;
 };
 
-// A data folder and a runs folder in a fresh temporary folder.
+// A data folder, a runs folder, a home and its base folders in a fresh
+// temporary folder; the engine inherits no HOME, XDG_* or ZELTO_* variable.
 class Engine {
  public:
   Engine();

@@ -207,7 +207,8 @@ TEST(JobFrame, RefusesUnsafeRunNamesAndTouchesNothing) {
     std::vector<std::string> top;
     for (const auto& e : fs::directory_iterator(engine.root())) top.push_back(e.path().filename());
     std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::string>{"data", "runs"})) << name;
+    EXPECT_EQ(top, (std::vector<std::string>{"data", "home", "runs"})) << name;
+    EXPECT_TRUE(fs::is_empty(engine.root() / "home")) << name;
   }
 }
 

@@ -19,10 +19,13 @@ namespace {
 constexpr const char* kUnresolvedHosts = "kettles.example:none staging.harbortea.example:none";
 
 // The environment the engine host runs in: the demo's data and runs folders
-// under home and the www. form of 127.0.0.1 resolved to the demo server.
+// under home, the www. form of 127.0.0.1 resolved to the demo server, and
+// the waits before a failing page is asked again cut to a hundredth (the
+// demo's failing pages still get every try).
 std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
   const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
   return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
+         "ZELTO_BACKOFF_PERCENT=1 "
          "ZELTO_EXTERNAL_RESOLVE=" +
          shell_quote(kUnresolvedHosts) + " ZELTO_FETCH_RESOLVE=" + shell_quote(resolve) +
          " ZELTO_HOME=" + shell_quote(engine_dir.string()) +

@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {KIT, loadWindow} = require('./support/window');
+const {homeEnv} = require('./support/browser');
 
 const SOFFICE = ['/usr/bin/soffice', '/usr/bin/libreoffice'].find((p) => fs.existsSync(p));
 const skip =
@@ -36,7 +37,7 @@ function formulasOf(csv) {
           '--headless', `-env:UserInstallation=file://${dir}/profile`, '--convert-to', 'fods',
           '--outdir', dir, file
         ],
-        {encoding: 'utf8', timeout: 120000});
+        {encoding: 'utf8', timeout: 120000, env: homeEnv(path.join(dir, 'home'))});
     const out = path.join(dir, 'export.fods');
     assert.ok(fs.existsSync(out), `LibreOffice did not convert the file: ${done.stderr}`);
     const xml = fs.readFileSync(out, 'utf8');

@@ -16,7 +16,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM} = require('./support/browser');
+const {CHROMIUM, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
@@ -38,10 +38,12 @@ const WAIT_MS = 90000;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A small site: a home page linking to PAGES pages, each answered late.
+// A small site: a home page linking to PAGES pages (or as many as
+// `pages()` says when asked), each answered late.
 function startSite(name, pages) {
-  const n = pages || PAGES;
+  const count = typeof pages === 'function' ? pages : () => pages || PAGES;
   const server = http.createServer((req, res) => {
+    const n = count();
     const url = req.url.split('?')[0];
     if (url === '/robots.txt' || url.endsWith('.xml')) {
       res.writeHead(404, {'Content-Type': 'text/plain'});
@@ -71,7 +73,7 @@ const sites = [];
 test.before(async () => {
   if (skip) return;
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-queue-'));
-  env = Object.assign({}, process.env, {
+  env = Object.assign(homeEnv(folder), {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
     ZELTO_RUNS: path.join(folder, 'runs'),
@@ -83,6 +85,7 @@ test.before(async () => {
   pageServer = await startServer();
   context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: CHROMIUM,
+    env: homeEnv(path.join(folder, 'browser-home')),
     headless: true,
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -162,7 +165,9 @@ async function axeCritical(page, selector) {
 test(
     'with two crawls at once, three queued sites: two crawl and the third starts when one ends',
     {skip, timeout: 150000}, async () => {
-      const three = await Promise.all(['Alpha', 'Beta', 'Gamma'].map((n) => startSite(n)));
+      // The third only has to start after a slot frees and end: two pages.
+      const three =
+          await Promise.all([startSite('Alpha'), startSite('Beta'), startSite('Gamma', 2)]);
       sites.push(...three);
       const {shell, page, problems} = await openPage();
       const hosts = await queueSites(page, three.map((s) => s.url));
@@ -208,14 +213,20 @@ test(
 test(
     'a terminal crawl of a queued site holds that entry with its reason; another site goes on',
     {skip, timeout: 150000}, async () => {
-      const busy = await startSite('Delta', 20);
+      // Twenty pages keep the terminal's crawl running while the page is
+      // read; the queued crawl that follows it needs only two.
+      let terminalDone = false;
+      const busy = await startSite('Delta', () => terminalDone ? 2 : 20);
       const other = await startSite('Epsilon');
       sites.push(busy, other);
       const {shell, page, problems} = await openPage();
       // The crawl from the terminal, as a person would type it.
       const terminal =
           spawn(BRIDGE, ['crawl', busy.url, `--rps=${CRAWL_RPS}`], {env, stdio: 'ignore'});
-      const terminalEnded = new Promise((r) => terminal.on('exit', (code) => r(code)));
+      const terminalEnded = new Promise((r) => terminal.on('exit', (code) => {
+        terminalDone = true;
+        r(code);
+      }));
       for (let i = 0; i < 100; i++) {
         const r = await shell.request(['slots', 'get', '2']);
         if (JSON.parse(r.out).running.some((x) => siteOfRun(x.run) === busy.host)) break;

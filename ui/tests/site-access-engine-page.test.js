@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM} = require('./support/browser');
+const {CHROMIUM, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
@@ -146,6 +146,7 @@ test.before(async () => {
   pageServer = await startServer();
   context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: CHROMIUM,
+    env: homeEnv(path.join(folder, 'browser-home')),
     headless: true,
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -184,7 +185,10 @@ async function crawlWithAccess(page, shell, site) {
   await page.fill('#wa-p', PASSWORD);
   await page.click('#wa-save');
   await page.waitForSelector('#wa-save', {state: 'detached', timeout: WAIT_MS});
-  assert.equal(await page.textContent('#wa-err').catch(() => ''), '');
+  // Read at once: the box that shows an error may have gone with the sheet
+  // (page.textContent would wait its whole time-out for it).
+  const err = await page.$('#wa-err');
+  assert.equal(err ? await err.textContent() : '', '');
   // What the wizard's reading of the site asked before the save went
   // without the access; the crawl's requests follow.
   site.saved = site.seen.length;

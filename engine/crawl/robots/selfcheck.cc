@@ -1,4 +1,4 @@
-// The matcher's self-check command: 81 built-in cases over the parser, the
+// The matcher's self-check command: 83 built-in cases over the parser, the
 // matcher and the fetch rules (the published RFC 9309 and Google examples,
 // encoding, group choice, byte order marks, stored settings, tokens, and
 // retries through a scripted transport). Prints one summary line and one
@@ -101,6 +101,9 @@ const std::vector<TokenCase> kTokenCases = {
      "Googlebot-Image obeys the googlebot group when it has none"},
     {"User-agent: googlebot\nDisallow: /g\nUser-agent: googlebot-image\nDisallow: /i\n", "/g",
      "Googlebot-Image", false, "Googlebot-Image uses its own group first"},
+    {"User-agent: *\nDisallow:\n", "/a", "bot", false, "an empty Disallow: line disallows nothing"},
+    {"User-agent: a\nDisallow:\nUser-agent: b\nDisallow: /y\n", "/y", "a", false,
+     "an empty Disallow: line closes its group: the next group's rules are not a's"},
 };
 
 // A transport that answers every request with the next scripted status.

@@ -4,6 +4,8 @@
 
 #include "audit/driver/zelto_checks.h"
 #include "core/files.h"
+#include "crawl/crawler/store/finish.h"
+#include "crawl/crawler/store/store.h"
 #include "fixture.h"
 
 namespace zelto::checks {
@@ -179,6 +181,36 @@ TEST_F(Driver, AFailingSiteStageCheckIsNotCheckableAndTheOthersStay) {
     if (good.results[i].first != "TG-003") {
       EXPECT_EQ(bad.results[i].second, good.results[i].second) << good.results[i].first;
     }
+  }
+}
+
+// robots.txt shut the crawler out: nothing was fetched, so a check that
+// judged nothing says why rather than "passed, 0 pages".
+TEST_F(Driver, ARobotsShutCrawlMakesChecksThatJudgedNothingNotCheckable) {
+  auto engine = make_engine(root / "engine", {"indexation"});
+  const auto shut = root / "shut";
+  std::filesystem::create_directories(shut);
+  {
+    crawl::Store st(shut / "crawl.sqlite");
+    st.setting("start", "https://shop.test/");
+    st.setting("robots_txt", "User-agent: *\nDisallow: /\n");
+    st.setting("started_at", "1700000000.0");
+    st.setting("finished_at", "1700000001.0");
+    st.add_url("https://shop.test/", "html", 0, "");
+    st.set_state("https://shop.test/", "skipped", "robots");
+    st.db.commit();
+    crawl::finish(st, shut, "https://shop.test/");
+    st.db.commit();
+  }
+  Crawl c(shut);
+  RunOptions o;
+  o.folder = engine;
+  RunResult r = run_checks(c, o);
+  const std::string why = " (robots.txt kept the crawler out, so no page was fetched)";
+  for (const char* id : {"TG-001", "TG-002", "TG-006"}) {
+    EXPECT_EQ(result(r, id).judged, 0) << id;
+    EXPECT_GE(result(r, id).not_checkable, 1) << id;
+    EXPECT_TRUE(result(r, id).needs.ends_with(why)) << id << ": " << result(r, id).needs;
   }
 }
 

@@ -107,7 +107,8 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="zelto-pagefacts-") as folder:
         env = dict(os.environ, ZELTO_DATA=os.path.join(folder, "data"),
-                   ZELTO_RUNS=os.path.join(folder, "runs"), HOME=folder)
+                   ZELTO_RUNS=os.path.join(folder, "runs"), HOME=folder,
+                   ZELTO_BACKOFF_PERCENT="1")  # a failing demo page is asked again at once
         os.makedirs(env["ZELTO_DATA"])
         os.makedirs(env["ZELTO_RUNS"])
         child, port = serve(args.build, args.site, folder)

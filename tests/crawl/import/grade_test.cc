@@ -83,14 +83,15 @@ TEST(Grading, SampleStaysOnTheSiteWithinRobotsAndPace) {
   }
   EXPECT_LE(pages.size(), 50u);
   EXPECT_EQ(pages.size(), 26u);  // 25 imported pages and the one sitemap-only page on the site
-  // Starts are 1/rps apart at the client; the server's clock sees them with
-  // the jitter of a loaded machine, so each gap gets some slack and the
-  // whole span none.
+  // Starts are 1/rps apart at the client. A loaded machine can only delay
+  // a request on its way to the server, never bring one forward, so the
+  // i-th page arrives no sooner than i/rps after the first (less a little
+  // clock slack); the gap between two neighbours can shrink when the first
+  // of them was held up.
   for (std::size_t i = 0; i < pages.size(); ++i) {
     EXPECT_NE(pages[i].second, "/private");
-    if (i > 0) {
-      EXPECT_GE(pages[i].first - pages[i - 1].first, 0.35) << pages[i].second;
-    }
+    EXPECT_GE(pages[i].first - pages.front().first, 0.5 * static_cast<double>(i) - 0.15)
+        << pages[i].second;
   }
   ASSERT_FALSE(pages.empty());
   EXPECT_GE(pages.back().first - pages.front().first, 0.5 * (pages.size() - 1) - 0.1);

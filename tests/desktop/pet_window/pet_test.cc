@@ -2,8 +2,10 @@
 // screen: the driver (pet_driver.js) runs in both windows, chooses a pet on
 // the desktop, and reports what the pet window got and where it stood.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -93,8 +95,13 @@ TEST(PetWindow, OpensAtTheCornerDrawsFromTheStateMessageAndHidesItsBubble) {
   }
   EXPECT_GT(moves, 0) << seen.dump();
   EXPECT_GT(cornered, 0) << seen.dump();
-  // Fitted around the pet: wider than the window it was created as.
-  EXPECT_GT(state["w"].get<int>(), 140) << state.dump();
+  // Fitted around the pet: wider than the window it was created as. The
+  // fit is a request of its own, so on a loaded machine the first state may
+  // be read before it lands; a later report shows it.
+  int widest = 0;
+  for (const auto& s : seen)
+    if (s.contains("w")) widest = std::max(widest, s["w"].get<int>());
+  EXPECT_GT(widest, 140) << seen.dump();
 
   // The message showed in its bubble; "hide" hid it.
   Json say = first("say");

@@ -130,8 +130,10 @@ TEST(Jobs, EachJobLeadsItsOwnGroupAndLeavesRunningAtItsEnd) {
   ::kill(-*pid, SIGKILL);
   Json end = f.finish(id);
   EXPECT_EQ(end["ok"], false);
-  EXPECT_EQ(f.running->count(), 0u);
-  EXPECT_FALSE(f.running->pid_of(id));
+  EXPECT_FALSE(f.running->pid_of(id)) << "gone from the table when its end arrives";
+  // Counted until its end is sent (the quit flow waits for it): the count
+  // drops just after the event.
+  EXPECT_TRUE(eventually([&] { return f.running->count() == 0; }));
 }
 
 TEST(Jobs, ClassifyRules) {

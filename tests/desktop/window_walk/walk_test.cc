@@ -107,10 +107,29 @@ Walk run_walk(const fs::path& root, const std::string& mode) {
            {"ZELTO_SELFTEST_DRIVER", std::string(ZELTO_TEST_DATA) + "/walk_driver.js"},
            {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
            {"XDG_DATA_HOME", (root / "home" / "share").string()},
-           {"XDG_CACHE_HOME", (root / "home" / "cache").string()}})
+           {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
+           // A failing demo page is asked again after a hundredth of the wait.
+           {"ZELTO_BACKOFF_PERCENT", "1"}})
     spec.env.push_back(name + "=" + value);
   walk.done = collect(spawn(spec));
   return walk;
+}
+
+// Marks the demo site as the person's own in the walk's data folder, with
+// the fast rate make run gives it: the wizard starts from that rate.
+void mark_own_site(const fs::path& data, const std::string& origin) {
+  std::string host = origin.substr(std::string("http://").size());
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  const std::string settings =
+      R"({"property": ")" + host + R"(", "set": {"own_site": true, "rps": 20}})";
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "printf '%s' \"$1\" | \"$2\" crawlsettings put", "sh", settings,
+               (fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string()};
+  spec.env = current_environment();
+  spec.env.push_back("ZELTO_DATA=" + data.string());
+  Finished f = collect(spawn(spec));
+  EXPECT_TRUE(f.exit.ok()) << f.err;
 }
 
 // The engine's own answer to "sites", asked with the walk's data folder.
@@ -173,6 +192,8 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   TempDir tmp;
   DemoSite demo(tmp.root());
   ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  fs::create_directories(tmp.root() / "data");
+  mark_own_site(tmp.root() / "data", demo.origin());
   Walk walk = run_walk(tmp.root(), "walk " + demo.origin());
   ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
 

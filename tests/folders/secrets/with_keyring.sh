@@ -7,13 +7,14 @@ if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-d
   echo "with_keyring: dbus-run-session or gnome-keyring-daemon is missing (run scripts/setup)" >&2
   exec "$@"
 fi
-exec dbus-run-session -- sh -c '
-  scratch=$(mktemp -d) || exit 1
-  export HOME="$scratch"
-  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_RUNTIME_DIR
+scratch=$(mktemp -d) || exit 1
+mkdir -m 700 "$scratch/runtime"
+# The session bus and the keyring keep their files in the scratch folder too.
+HOME="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" dbus-run-session -- sh -c '
+  unset XDG_DATA_HOME XDG_CONFIG_HOME
   printf %s zelto-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   ZELTO_KEYRING_SESSION=1 "$@"
-  rc=$?
-  rm -rf "$scratch"
-  exit $rc
 ' with_keyring "$@"
+rc=$?
+rm -rf "$scratch"
+exit $rc

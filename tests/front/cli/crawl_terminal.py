@@ -148,7 +148,8 @@ def main():
         server, port = serve(args.build, args.site, folder)
         try:
             url = f"http://127.0.0.1:{port}/"
-            env = dict(os.environ, COLUMNS="100")
+            # A failing demo page is asked again after a hundredth of the usual wait.
+            env = dict(os.environ, COLUMNS="100", ZELTO_BACKOFF_PERCENT="1")
             env.pop("ZELTO_HOME", None)
 
             def fresh(name):

@@ -61,7 +61,8 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   fs::remove_all(home);
   fs::create_directories(home / "runs");
   std::string env = "ZELTO_RUNS=" + quote((home / "runs").string()) +
-                    " ZELTO_DATA=" + quote((home / "data").string()) + " ZELTO_SECRETS_FILE=1";
+                    " ZELTO_DATA=" + quote((home / "data").string()) +
+                    " ZELTO_SECRETS_FILE=1 ZELTO_BACKOFF_PERCENT=1";
   FixtureServer server;
   server.serve_folder(kDemo);
   // The first crawl, as an earlier crawl of the site.

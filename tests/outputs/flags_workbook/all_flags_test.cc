@@ -92,6 +92,33 @@ TEST(AllFlagsRules, CheckRowsGoBySeverityThenUrlsThenTopicThenId) {
   EXPECT_EQ(ids, (std::vector<std::string>{"LI-1", "IN-010", "IN-9", "ON-009"}));
 }
 
+TEST(AllFlagsRules, FindingRowsGoByMostClicksThenMostInlinksThenUrl) {
+  const struct {
+    const char* url;
+    int clicks, inlinks;
+  } pages[] = {
+      {"https://s.test/few", 3, 50}, {"https://s.test/most", 90, 0},   {"https://s.test/b", 10, 2},
+      {"https://s.test/a", 10, 2},   {"https://s.test/linked", 10, 7},
+  };
+  Json check = {{"check_id", "AB-1"}};
+  Json stored = Json::array();
+  for (const auto& p : pages) {
+    stored.push_back({{"url", p.url}, {"clicks", p.clicks}, {"inlinks", p.inlinks}});
+  }
+  const Json unknown = {{"url", "https://s.test/unknown"}};
+  FlagRun fr;
+  Flagged flagged{&check, {&unknown}, {}, &type_of("fail")};
+  for (const auto& p : stored) {
+    fr.pages[p["url"]] = &p;
+    flagged.findings.push_back(&p);
+  }
+  std::vector<std::string> urls;
+  for (const Json* f : ordered_findings(flagged, fr)) urls.push_back(f->at("url"));
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://s.test/most", "https://s.test/linked",
+                                            "https://s.test/a", "https://s.test/b",
+                                            "https://s.test/few", "https://s.test/unknown"}));
+}
+
 // A run with three flagged checks, tickets, a compared run beside it and
 // crawled texts that look like formulas.
 class AllFlags : public ::testing::Test {

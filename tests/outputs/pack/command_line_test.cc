@@ -40,11 +40,13 @@ Ran host(const std::string& args, const fs::path& home, const std::string& stdin
   fs::path err = home / ("stderr-" + std::to_string(::getpid()));
   fs::path in = home / "stdin.txt";
   std::ofstream(in) << stdin_text;
-  std::string cmd = "env -u ZELTO_MIRROR_TOKEN ZELTO_HOME=" + quote(kEngine.string()) +
-                    " ZELTO_DATA=" + quote((home / "data").string()) +
-                    " ZELTO_RUNS=" + quote((home / "runs").string()) + " " +
-                    quote((kEngine / "app" / "bridge").string()) + " " + args + " <" +
-                    quote(in.string()) + " 2>" + quote(err.string());
+  // A failing demo page is asked again after a hundredth of the usual wait.
+  std::string cmd =
+      "env -u ZELTO_MIRROR_TOKEN ZELTO_BACKOFF_PERCENT=1 ZELTO_HOME=" + quote(kEngine.string()) +
+      " ZELTO_DATA=" + quote((home / "data").string()) +
+      " ZELTO_RUNS=" + quote((home / "runs").string()) + " " +
+      quote((kEngine / "app" / "bridge").string()) + " " + args + " <" + quote(in.string()) +
+      " 2>" + quote(err.string());
   Ran r;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];

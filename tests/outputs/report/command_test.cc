@@ -51,7 +51,8 @@ Ran run_cmd(const std::string& cmd, const fs::path& err_file) {
 
 // The engine host with the test's folders; env goes before it (PATH=…).
 Ran host(const std::string& args, const fs::path& dir, const std::string& env = "") {
-  return run_cmd("env ZELTO_HOME=" + quote(kEngine.string()) +
+  // A failing demo page is asked again after a hundredth of the usual wait.
+  return run_cmd("env ZELTO_BACKOFF_PERCENT=1 ZELTO_HOME=" + quote(kEngine.string()) +
                      " ZELTO_DATA=" + quote((dir / "data").string()) +
                      " ZELTO_RUNS=" + quote((dir / "runs").string()) +
                      " ZELTO_DOWNLOADS=" + quote((dir / "dl").string()) + " " + env + " " +

@@ -20,13 +20,28 @@ const ARGS = [
   '--disable-sync',
 ];
 
+// The environment of a browser or office program a test starts: a home and
+// XDG base folders in `folder`, where its crash reports and desktop
+// settings go, never the caller's.
+function homeEnv(folder) {
+  const env = Object.assign({}, process.env, {HOME: folder});
+  for (const [name, sub] of [
+           ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'share'],
+           ['XDG_STATE_HOME', 'state'], ['XDG_RUNTIME_DIR', 'runtime']]) {
+    env[name] = path.join(folder, sub);
+    fs.mkdirSync(env[name], {recursive: true, mode: 0o700});
+  }
+  return env;
+}
+
 async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
   const server = await startServer();
-  const context = await chromium.launchPersistentContext(profile, {
+  const context = await chromium.launchPersistentContext(path.join(profile, 'profile'), {
     executablePath: CHROMIUM,
     headless: true,
     args: ARGS,
+    env: homeEnv(path.join(profile, 'home')),
     viewport: {width: 1440, height: 920},
   });
   return {
@@ -79,6 +94,7 @@ function browserForTests(test, skip = MISSING) {
 }
 
 module.exports = {
+  homeEnv,
   openBrowser,
   browserForTests,
   CHROMIUM,

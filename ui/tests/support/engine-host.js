@@ -88,6 +88,8 @@ async function demoHost(crawls) {
   // Reports, workbooks and exports land in the test's own folder.
   env.ZELTO_DOWNLOADS = path.join(dir, 'downloads');
   fs.mkdirSync(env.ZELTO_DOWNLOADS);
+  // The demo's failing pages are asked again after a hundredth of the wait.
+  env.ZELTO_BACKOFF_PERCENT = '1';
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];

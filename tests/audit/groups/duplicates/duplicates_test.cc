@@ -234,6 +234,18 @@ TEST(Group, Checks) {
   EXPECT_EQ(ids.size(), 9u);
 }
 
+// Pages without a word of text share no text: image-only pages are no
+// duplicates of one another.
+TEST(Group, PagesWithoutWordsAreNoTextDuplicates) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("Home", "Home", "<p>" + prose(60, 2) + "</p>")});
+  s.page({.url = O + "/gallery/a", .html = page("A", "A", "<img src=/a.jpg>")});
+  s.page({.url = O + "/gallery/b", .html = page("B", "B", "<figure><img src=/b.png></figure>")});
+  auto r = judge(s);
+  EXPECT_EQ(r.at("DU-003").judged, 3);
+  EXPECT_TRUE(r.at("DU-003").findings.empty()) << r.at("DU-003").findings.front().evidence;
+}
+
 // python3's share for two texts; nullopt when python3 is not installed.
 std::optional<std::string> python_share(const std::string& a, const std::string& b) {
   fs::path dir = fs::temp_directory_path() / ("zelto-near-" + std::to_string(getpid()));

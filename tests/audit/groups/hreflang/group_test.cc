@@ -305,6 +305,25 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
   run_cases(cases);
 }
 
+TEST(Checks, AnXDefaultTargetFailsFromStatus400On) {
+  const struct {
+    int status;
+    std::vector<Finding> hr040;
+  } rows[] = {
+      {399, {}},
+      {400, {F("/en/a/", "x-default " + S + "/all/ returns 400")}},
+      {404, {F("/en/a/", "x-default " + S + "/all/ returns 404")}},
+      {500, {F("/en/a/", "x-default " + S + "/all/ returns 500")}},
+  };
+  for (const auto& row : rows) {
+    Site site;
+    site.pages = {page("/en/a/", html("en", {{"en", S + "/en/a/"}, {"x-default", S + "/all/"}})),
+                  page("/all/", html("en", {}), row.status)};
+    auto R = audit(indexation::testing::write_site("xdefault", site));
+    EXPECT_EQ(R.at("HR-040").findings, row.hr040) << row.status;
+  }
+}
+
 TEST(Checks, PagesWithTargetsTheCrawlNeverMetAreNotCheckable) {
   Site site;
   site.pages = {

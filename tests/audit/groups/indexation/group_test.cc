@@ -101,6 +101,8 @@ TEST(Directives, EachRuleWhereItIsDeclared) {
   site.pages = {
       page("https://shop.test/", ""),
       page("https://shop.test/meta", "<meta name=robots content=noindex>"),
+      page("https://shop.test/upper", "<META NAME=ROBOTS CONTENT=\"NOINDEX, NOFOLLOW\">"),
+      page("https://shop.test/upper-header", "", {{"X-Robots-Tag", "NOINDEX"}}),
       page("https://shop.test/header", "", {{"X-Robots-Tag", "noindex, nofollow"}}),
       page("https://shop.test/both", "<meta name=robots content=nofollow>",
            {{"X-Robots-Tag", "nofollow"}}),
@@ -127,6 +129,10 @@ TEST(Directives, EachRuleWhereItIsDeclared) {
   } rows[] = {
       {"IN-097", "https://shop.test/meta", "noindex in meta robots"},
       {"IN-097", "https://shop.test/header", "noindex in X-Robots-Tag"},
+      // Directives are read without regard to case.
+      {"IN-097", "https://shop.test/upper", "noindex in meta robots"},
+      {"IN-097", "https://shop.test/upper-header", "noindex in X-Robots-Tag"},
+      {"IN-036", "https://shop.test/upper", "noindex and nofollow"},
       {"IN-095", "https://shop.test/header", "nofollow in X-Robots-Tag"},
       {"IN-095", "https://shop.test/both", "nofollow in meta robots"},
       {"IN-100", "https://shop.test/none", "the robots rule none in meta robots"},

@@ -82,11 +82,13 @@ TEST(RobotsFile, StatusSizeAndSyntaxOverStoredCrawls) {
       {"200", "User-agent: *\nDisallow: /x\n" + std::string(600 * 1024, '#'),
        "robots.txt is 614,427 bytes: Google reads the first 500 KiB and ignores the rest", 1, ""},
       {"200", "User-agent: *\n" + std::string(512000 - 14, '#'), "", 1, ""},
+      {"500", "unavailable: 500", "robots.txt answered 500", 0, ""},
       {"503", "unavailable: 503", "robots.txt answered 503", 0, ""},
       {"429", "unavailable: 429", "robots.txt answered 429", 0, ""},
       {"failed: connection refused", "unavailable: failed", "robots.txt failed: connection refused",
        0, ""},
       {"404", "", "", 0, ""},
+      {"499", "", "", 0, ""},
   };
   for (const auto& c : cases) {
     testing::Site site;

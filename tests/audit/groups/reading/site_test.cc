@@ -545,6 +545,48 @@ TEST(AboutPattern, Addresses) {
     EXPECT_EQ(is_about(S + path), about) << path;
 }
 
+// A type most pages of a family carry, missing on the rest; families of two,
+// types on every page or on less than half of them, and types that belong
+// to single pages give no finding.
+TEST_F(Site, StructuredDataMissingFromPartOfAFamily) {
+  const struct {
+    const char* why;
+    const char* type;
+    int members, marked;
+    std::string evidence;  // "" no finding; else on the first page without the type
+  } rows[] = {
+      {"two of three", "Product", 3, 2,
+       ": 2 of 3 HTML pages carry Product markup, this one and 0 more do not"},
+      {"three of five", "Product", 5, 3,
+       ": 3 of 5 HTML pages carry Product markup, this one and 1 more do not"},
+      {"every page", "Product", 3, 3, ""},
+      {"a family of two", "Product", 2, 1, ""},
+      {"less than half", "Product", 5, 2, ""},
+      {"a type of single pages", "VideoObject", 3, 2, ""},
+  };
+  for (const auto& row : rows) {
+    std::vector<StoredPage> pages = {page("/")};
+    for (int i = 0; i < row.members; ++i) {
+      const std::string ld = std::string("<script type=\"application/ld+json\">{\"@type\": \"") +
+                             row.type + "\"}</script>";
+      pages.push_back(
+          page("/shop/" + std::to_string(i) + "/", (i < row.marked ? ld : "") + "<h1>Tea</h1>"));
+    }
+    make(pages);
+    const auto f = audit();
+    const Final& te = f.at("TE-003");
+    EXPECT_EQ(te.judged, row.members + 1) << row.why;
+    if (row.evidence.empty()) {
+      EXPECT_TRUE(te.findings.empty()) << row.why << ": " << te.findings.front().evidence;
+      continue;
+    }
+    ASSERT_EQ(te.findings.size(), 1u) << row.why;
+    EXPECT_EQ(te.findings[0].url, S + "/shop/" + std::to_string(row.marked) + "/") << row.why;
+    EXPECT_NE(te.findings[0].evidence.find(row.evidence), std::string::npos)
+        << row.why << ": " << te.findings[0].evidence;
+  }
+}
+
 TEST_F(Site, FamiliesMarketsAndVisualTags) {
   auto product = [](std::string path, bool marked) {
     return page(path, std::string(marked ? "<script type=\"application/ld+json\">{\"@type\": "

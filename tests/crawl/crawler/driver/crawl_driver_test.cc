@@ -147,6 +147,17 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
                   "SELECT count(*) FROM responses WHERE status=200 AND content_type LIKE "
                   "'text/html%'"));
   EXPECT_EQ(ledger["mode"], "full");
+  // The completeness score read off the database: the pages fetched whole
+  // among those fetched, failed or listed only by a sitemap.
+  const double whole = static_cast<double>(count(
+      db, "SELECT count(*) FROM responses WHERE status=200 AND content_type LIKE 'text/html%'"));
+  const double missed = static_cast<double>(
+      count(db, "SELECT count(*) FROM urls WHERE kind='html' AND state='failed'") +
+      count(db,
+            "SELECT count(DISTINCT url) FROM sitemap_entries WHERE url NOT IN (SELECT url FROM "
+            "responses WHERE status=200 AND content_type LIKE 'text/html%')"));
+  EXPECT_GT(missed, 0) << "the demo site lists pages the crawl could not fetch whole";
+  EXPECT_NEAR(ledger["completeness_score"].get<double>(), whole / (whole + missed), 0.00005);
   std::ifstream csv(out / "pages.csv");
   std::string line;
   std::getline(csv, line);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/json.h"
 #include "crawl/crawler/store/finish.h"
 #include "finish_fixture.h"
 
@@ -181,4 +182,20 @@ TEST_F(RunFolder, KilledPackingResumesWithoutLosingABody) {
   EXPECT_EQ(figures.roundtrip_failures, 0);
   EXPECT_EQ(mismatches_by_zstd_tool(), 0);
   EXPECT_EQ(lines_of(zelto::read_file(out / "bodies.index")).size(), 30u);
+}
+
+TEST_F(RunFolder, ABodyThatDoesNotReadBackKeepsTheRawBodiesAndSkipsCompaction) {
+  for (int i = 0; i < 3; ++i) add_body(body(i));
+  // A row whose hash is not its body's: its packed frame never matches.
+  store->db.execute("INSERT INTO bodies_raw VALUES(?,?)",
+                    {zelto::sha1_hex("another body"), zelto::sql::Blob{body(7)}});
+  store->db.commit();
+  testing::internal::CaptureStdout();
+  finish(*store, out, "https://site.test/");
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(store->db.has_table("bodies_raw"));
+  EXPECT_EQ(store->db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 4);
+  auto ledger = zelto::Json::parse(zelto::read_file(out / "ledger.json"));
+  EXPECT_EQ(ledger["roundtrip_failures"], 1);
+  EXPECT_EQ(printed.find("@SAVE\tcompact"), std::string::npos) << printed;
 }

@@ -49,7 +49,9 @@ async function connected(t) {
   const transport = new StdioClientTransport({
     command: VIA || BRIDGE,
     args: VIA ? ['mcp'] : ['-m', 'zelto_mcp'],
-    env: { PATH: process.env.PATH, HOME: scratch, ZELTO_RUNS: runs, ZELTO_DATA: data, ZELTO_TRASH: trash },
+    // A page that fails is asked again after a hundredth of the usual wait.
+    env: { PATH: process.env.PATH, HOME: scratch, ZELTO_RUNS: runs, ZELTO_DATA: data, ZELTO_TRASH: trash,
+           ZELTO_BACKOFF_PERCENT: '1' },
     stderr: 'ignore',
   });
   const client = new Client({ name: 'zelto-test', version: '1.0.0' });
