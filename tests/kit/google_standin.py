@@ -1,16 +1,30 @@
 #!/usr/bin/python3
-"""A loopback stand-in for Google's OAuth token endpoint, Drive v3 and
-Sheets v4, over TLS with a test CA, for the Drive send's tests.
+"""A loopback stand-in for Google's OAuth endpoints (consent, token,
+userinfo, revoke), Drive v3 and Sheets v4, over TLS with a test CA, for the
+Drive send's and the Google sign-in's tests.
 
     google_standin.py DIR [--faults FAULTS.json] [--refresh-token T]
+                          [--consent grant|deny] [--email E]
 
 Writes DIR/ca.pem (the test CA to trust), prints the port on its first line
 and serves on 127.0.0.1 until killed. Every request is appended to
 DIR/requests.jsonl: method, path, query, content type, authorization, the
 JSON body or the upload's metadata, tab titles and size.
 
-Speaks what the send uses:
-  POST /token                                  refresh grant -> access_token
+Speaks what the sign-in and the send use:
+  GET  /o/oauth2/v2/auth?...                   the consent page: redirects to
+                                               redirect_uri with a code (or
+                                               error=access_denied) and state
+  POST /token                                  authorization-code grant (the
+                                               PKCE verifier checked against
+                                               the challenge, S256) -> refresh
+                                               and access token; refresh grant
+                                               -> access_token
+  GET  /v1/userinfo                            {"email"} for a token it gave
+  POST /revoke                                 {}
+  POST /webmasters/v3/sites/SITE/searchAnalytics/query
+                                               made-up rows of the report, paged
+                                               by startRow and rowLimit
   GET  /drive/v3/files?q=...                   folders by name, not trashed
   POST /drive/v3/files?fields=id               a folder
   POST /upload/drive/v3/files?uploadType=multipart
@@ -19,11 +33,18 @@ Speaks what the send uses:
   GET  /v4/spreadsheets/ID?fields=...          the tabs' ids and titles
   POST /v4/spreadsheets/ID/values:batchUpdate  cells written (kept in the log)
 
+--gsc GSC.json sets the Search Console reports: {"rows": {REPORT: N},
+"fail": {REPORT: STATUS}, "delay": SECONDS}, REPORT being the dimensions
+joined by "," and, for a search type, "/" and the type ("page",
+"query,page", "page/discover"); a report not listed has 3 rows.
+
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
 "nth" (which matching request, from 1), "status", "body"}.
 """
 
+import base64
 import datetime
+import hashlib
 import http.server
 import json
 import os
@@ -92,7 +113,12 @@ def tab_titles(xlsx):
 
 
 class State:
-    def __init__(self, folder, faults, refresh):
+    def __init__(self, folder, faults, refresh, consent="grant", email="user@example.com",
+                 gsc=None):
+        self.gsc = gsc or {}
+        self.consent = consent
+        self.email = email
+        self.codes = {}  # code -> (challenge, redirect_uri)
         self.folder = folder
         self.faults = faults
         self.refresh = refresh
@@ -122,9 +148,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body):
+    def answer(self, status, body, location=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()
         self.send_response(status)
+        if location:
+            self.send_header("Location", location)
         self.send_header("Content-Type", "application/json; charset=UTF-8")
         self.send_header("Content-Length", str(len(data)))
         self.send_header("Connection", "close")
@@ -171,13 +199,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if isinstance(out, str):
                     out = out.encode()
             entry["status"] = status
+            location = None
+            if isinstance(out, dict) and "__location" in out:
+                location = out.pop("__location")
             if isinstance(out, dict):
                 entry["answer"] = out
             st.log(entry)
-        self.answer(status, out)
+        self.answer(status, out, location)
 
     def route(self, st, method, url, body, entry):
         q = urllib.parse.parse_qs(url.query)
+        if url.path == "/o/oauth2/v2/auth" and method == "GET":
+            entry["params"] = [k for k, _ in urllib.parse.parse_qsl(url.query)]
+            entry["consent"] = {k: v[0] for k, v in q.items()}
+            redirect, state = q["redirect_uri"][0], q.get("state", [""])[0]
+            if st.consent == "deny":
+                return 302, {"__location": redirect + "/?" + urllib.parse.urlencode(
+                    {"error": "access_denied", "state": state})}
+            code = "code-" + uuid.uuid4().hex[:8]
+            st.codes[code] = (q["code_challenge"][0], redirect)
+            return 302, {"__location": redirect + "/?" + urllib.parse.urlencode(
+                {"code": code, "state": state, "scope": q["scope"][0]})}
+        if url.path == "/token" and method == "POST" and \
+                urllib.parse.parse_qs(body.decode()).get("grant_type") == ["authorization_code"]:
+            form = {k: v[0] for k, v in urllib.parse.parse_qs(
+                body.decode(), keep_blank_values=True).items()}
+            entry["form"] = {k: v for k, v in form.items() if k != "client_secret"}
+            entry["form"]["client_secret_given"] = "client_secret" in form
+            challenge, redirect = st.codes.pop(form.get("code"), (None, None))
+            made = base64.urlsafe_b64encode(hashlib.sha256(
+                form.get("code_verifier", "").encode()).digest()).rstrip(b"=").decode()
+            if challenge is None or made != challenge or form.get("redirect_uri") != redirect:
+                return 400, {"error": "invalid_grant"}
+            tok = "tok-" + uuid.uuid4().hex[:8]
+            st.tokens.add(tok)
+            return 200, {"access_token": tok, "refresh_token": st.refresh, "expires_in": 3599,
+                         "token_type": "Bearer"}
+        if url.path == "/revoke" and method == "POST":
+            return 200, {}
         if url.path == "/token" and method == "POST":
             form = urllib.parse.parse_qs(body.decode())
             entry["form"] = {k: v[0] for k, v in form.items() if k != "client_secret"}
@@ -192,6 +251,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                                and auth[7:] != "x"):
             return 401, {"error": {"code": 401, "message": "Request had invalid credentials.",
                                    "status": "UNAUTHENTICATED"}}
+        m = re.match(r"/webmasters/v3/sites/([^/]+)/searchAnalytics/query$", url.path)
+        if m and method == "POST":
+            return self.search_analytics(st, urllib.parse.unquote(m.group(1)), json.loads(body),
+                                         entry)
+        if url.path == "/v1/userinfo" and method == "GET":
+            return 200, ({"email": st.email} if st.email else {"sub": "1"})
         if url.path == "/drive/v3/files" and method == "GET":
             query = q["q"][0]
             entry["q"] = query
@@ -235,19 +300,58 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return 404, {"error": {"code": 404, "message": "Requested entity was not found."}}
 
 
+GSC_VALUES = {
+    "page": lambda i: "https://example.com/p%d" % i,
+    "device": lambda i: ["DESKTOP", "MOBILE", "TABLET"][i % 3],
+    "query": lambda i: "query %d" % i,
+    "country": lambda i: "usa",
+    "searchAppearance": lambda i: "VIDEO",
+}
+
+
+def search_analytics(self, st, site, req, entry):
+    entry["site"] = site
+    entry["json"] = req
+    report = ",".join(req["dimensions"]) + ("/" + req["type"] if "type" in req else "")
+    entry["report"] = report
+    if st.gsc.get("delay"):
+        import time
+        time.sleep(st.gsc["delay"])
+    status = st.gsc.get("fail", {}).get(report)
+    if status:
+        return status, {"error": {"code": status, "message": "stand-in refusal",
+                                  "status": "PERMISSION_DENIED"}}
+    total = st.gsc.get("rows", {}).get(report, 3)
+    first, limit = req["startRow"], req["rowLimit"]
+    rows = [{"keys": [GSC_VALUES[d](i) for d in req["dimensions"]], "clicks": i % 10,
+             "impressions": i + 10, "ctr": 0.1, "position": 1.5}
+            for i in range(first, min(total, first + limit))]
+    return 200, ({"rows": rows, "responseAggregationType": "byPage"} if rows
+                 else {"responseAggregationType": "byPage"})
+
+
+Handler.search_analytics = search_analytics
+
+
 def main():
     folder = sys.argv[1]
-    faults, refresh = [], "refresh-1"
+    faults, refresh, consent, email, gsc = [], "refresh-1", "grant", "user@example.com", {}
     args = sys.argv[2:]
     while args:
         if args[0] == "--faults":
             faults = json.load(open(args[1]))
         elif args[0] == "--refresh-token":
             refresh = args[1]
+        elif args[0] == "--consent":
+            consent = args[1]
+        elif args[0] == "--email":
+            email = args[1]
+        elif args[0] == "--gsc":
+            gsc = json.load(open(args[1]))
         args = args[2:]
     pem = make_certs(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.state = State(folder, faults, refresh)
+    server.state = State(folder, faults, refresh, consent, email, gsc)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pem)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)
