@@ -1,0 +1,49 @@
+// Google Search Console: the pull of a crawl's site (six search analytics
+// reports, read page by page, 25,000 rows a request), and the monthly
+// archive of older months loaded into the crawl.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "core/options.h"
+#include "core/sqlite.h"
+#include "sources/client/zelto_calls.h"
+
+namespace zelto::gsc {
+
+inline constexpr int ROW_LIMIT = 25000;
+
+// What every report request of one pull shares.
+struct Context {
+  const sources::Calls* calls = nullptr;
+  std::string url;     // the search analytics endpoint of the property
+  http::Headers hdr;   // Authorization, or none when replaying
+  std::string d0, d1;  // the window, ISO dates, both included
+};
+
+// Asks one report page after page; hands each page's rows to `page` as it
+// arrives. Gives the error map of the failed page, or null when the report
+// was read to its end.
+Json query_pages(const Context& ctx, const std::string& name, const Json& dims, const Json& filters,
+                 const std::string& typ, const std::function<void(const Json& rows)>& page);
+
+// The same, gathering every row: (rows, error).
+std::pair<Json, Json> query(const Context& ctx, const std::string& name, const Json& dims,
+                            const Json& filters = nullptr, const std::string& typ = "");
+
+// The Search Console source of the sources command.
+void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls);
+
+// Loads the data folder's month files of the host (gsc/<host>/YYYY-MM.json)
+// as page_month rows and the setting gsc_months. Commits nothing.
+void archive_months(sql::Db& db, const std::string& host);
+
+// How a pull words a failed report's code: "did not answer in time" for
+// "no answer" and "time limit", else "answered <code>".
+std::string reason_of(const Json& code);
+
+}  // namespace zelto::gsc
