@@ -9,9 +9,12 @@
 // the environment, standard output or a log.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/json.h"
 
@@ -63,5 +66,18 @@ struct SignInOptions {
 // and gives the account name. Throws zelto::Error with the user's sentence
 // when Google refuses or does not answer.
 std::string google_signin(const std::string& client_file, const SignInOptions& options = {});
+
+// Reasons after which a failed Drive call is worth trying again.
+inline constexpr std::array<std::string_view, 4> DRIVE_RETRY = {
+    "userRateLimitExceeded", "rateLimitExceeded", "backendError", "internalError"};
+
+// The reasons of a Drive or Sheets error answer (each error's reason and
+// the error's status, once each) and its message; none for a text that is
+// not Google's error shape.
+std::pair<std::vector<std::string>, std::string> drive_reasons(const std::string& raw);
+
+// The user's sentence for a failed Drive or Sheets call (its status, the
+// answer text, the account's e-mail address), or "" when no rule fits.
+std::string drive_said(int code, const std::string& raw, const std::string& email);
 
 }  // namespace zelto::google
