@@ -25,6 +25,8 @@ Speaks what the sign-in and the send use:
   POST /webmasters/v3/sites/SITE/searchAnalytics/query
                                                made-up rows of the report, paged
                                                by startRow and rowLimit
+  POST /v1beta/properties/PROP:runReport       made-up rows of the report, paged
+                                               by offset and limit, with rowCount
   GET  /drive/v3/files?q=...                   folders by name, not trashed
   POST /drive/v3/files?fields=id               a folder
   POST /upload/drive/v3/files?uploadType=multipart
@@ -37,6 +39,11 @@ Speaks what the sign-in and the send use:
 "fail": {REPORT: STATUS}, "delay": SECONDS}, REPORT being the dimensions
 joined by "," and, for a search type, "/" and the type ("page",
 "query,page", "page/discover"); a report not listed has 3 rows.
+
+--ga4 GA4.json sets the Analytics reports the same way, REPORT being the
+dimensions joined by "," and, for a filter, "/" and its field name
+("landingPage/sessionDefaultChannelGroup", "pagePath"); "lossy" lists the
+reports whose answers say rows were grouped as (other).
 
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
 "nth" (which matching request, from 1), "status", "body"}.
@@ -114,8 +121,9 @@ def tab_titles(xlsx):
 
 class State:
     def __init__(self, folder, faults, refresh, consent="grant", email="user@example.com",
-                 gsc=None):
+                 gsc=None, ga4=None):
         self.gsc = gsc or {}
+        self.ga4 = ga4 or {}
         self.consent = consent
         self.email = email
         self.codes = {}  # code -> (challenge, redirect_uri)
@@ -202,7 +210,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             location = None
             if isinstance(out, dict) and "__location" in out:
                 location = out.pop("__location")
-            if isinstance(out, dict):
+            if isinstance(out, dict) and "rows" not in out:
                 entry["answer"] = out
             st.log(entry)
         self.answer(status, out, location)
@@ -255,6 +263,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if m and method == "POST":
             return self.search_analytics(st, urllib.parse.unquote(m.group(1)), json.loads(body),
                                          entry)
+        m = re.match(r"/v1beta/properties/([^/]+):runReport$", url.path)
+        if m and method == "POST":
+            return self.run_report(st, urllib.parse.unquote(m.group(1)), json.loads(body), entry)
         if url.path == "/v1/userinfo" and method == "GET":
             return 200, ({"email": st.email} if st.email else {"sub": "1"})
         if url.path == "/drive/v3/files" and method == "GET":
@@ -332,10 +343,47 @@ def search_analytics(self, st, site, req, entry):
 
 Handler.search_analytics = search_analytics
 
+GA4_VALUES = {
+    "landingPage": lambda i: "/p%d?x=1" % i,
+    "pagePath": lambda i: "/p%d" % i,
+    "date": lambda i: "202601%02d" % (i % 28 + 1),
+    "countryId": lambda i: "DE",
+}
+
+
+def run_report(self, st, prop, req, entry):
+    entry["property"] = prop
+    entry["json"] = req
+    dims = [d["name"] for d in req["dimensions"]]
+    filt = req.get("dimensionFilter", {}).get("filter", {}).get("fieldName")
+    report = ",".join(dims) + ("/" + filt if filt else "")
+    entry["report"] = report
+    status = st.ga4.get("fail", {}).get(report)
+    if status:
+        return status, {"error": {"code": status, "message": "stand-in refusal",
+                                  "status": "PERMISSION_DENIED"}}
+    total = st.ga4.get("rows", {}).get(report, 3)
+    first, limit = req["offset"], req["limit"]
+    metrics = [m["name"] for m in req["metrics"]]
+    rows = [{"dimensionValues": [{"value": GA4_VALUES[d](i)} for d in dims],
+             "metricValues": [{"value": str(i)} for _ in metrics]}
+            for i in range(first, min(total, first + limit))]
+    out = {"dimensionHeaders": [{"name": d} for d in dims],
+           "metricHeaders": [{"name": m, "type": "TYPE_INTEGER"} for m in metrics],
+           "rowCount": total, "kind": "analyticsData#runReport"}
+    if rows:
+        out["rows"] = rows
+    if report in st.ga4.get("lossy", []):
+        out["metadata"] = {"dataLossFromOtherRow": True, "currencyCode": "USD"}
+    return 200, out
+
+
+Handler.run_report = run_report
+
 
 def main():
     folder = sys.argv[1]
-    faults, refresh, consent, email, gsc = [], "refresh-1", "grant", "user@example.com", {}
+    faults, refresh, consent, email, gsc, ga4 = [], "refresh-1", "grant", "user@example.com", {}, {}
     args = sys.argv[2:]
     while args:
         if args[0] == "--faults":
@@ -348,10 +396,12 @@ def main():
             email = args[1]
         elif args[0] == "--gsc":
             gsc = json.load(open(args[1]))
+        elif args[0] == "--ga4":
+            ga4 = json.load(open(args[1]))
         args = args[2:]
     pem = make_certs(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.state = State(folder, faults, refresh, consent, email, gsc)
+    server.state = State(folder, faults, refresh, consent, email, gsc, ga4)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pem)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)

@@ -103,4 +103,9 @@ std::optional<std::string> google_token(const std::string& account) {
   return j["access_token"].get<std::string>();
 }
 
+std::string failure_reason(const Json& code) {
+  if (code == "no answer" || code == "time limit") return "did not answer in time";
+  return "answered " + (code.is_string() ? code.get<std::string>() : dumps(code));
+}
+
 }  // namespace zelto::google

@@ -67,6 +67,10 @@ struct SignInOptions {
 // when Google refuses or does not answer.
 std::string google_signin(const std::string& client_file, const SignInOptions& options = {});
 
+// How the Google pulls word a failed report's code: "did not answer in
+// time" for "no answer" and "time limit", else "answered <code>".
+std::string failure_reason(const Json& code);
+
 // Reasons after which a failed Drive call is worth trying again.
 inline constexpr std::array<std::string_view, 4> DRIVE_RETRY = {
     "userRateLimitExceeded", "rateLimitExceeded", "backendError", "internalError"};

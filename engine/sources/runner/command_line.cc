@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/py_literal.h"
+#include "sources/analytics/zelto_ga4.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/client/source_store.h"
 #include "sources/google/zelto_google.h"
@@ -26,8 +27,6 @@ void not_yet(sql::Db&, const std::string&, const Options&, const Calls&) {
   throw NotYetError(WHAT, COMES_WITH);
 }
 
-constexpr char GA4[] = "reading Google Analytics";
-constexpr char GA4_WITH[] = "the Analytics pull";
 constexpr char DFS[] = "reading DataForSEO";
 constexpr char DFS_WITH[] = "the DataForSEO connection";
 constexpr char FEED[] = "reading a product feed";
@@ -43,7 +42,7 @@ struct SourceRow {
 // In the order the command lists them.
 const SourceRow SOURCES[] = {
     {"gsc", gsc::gsc},
-    {"ga4", not_yet<GA4, GA4_WITH>},
+    {"ga4", ga4::ga4},
     {"bing", bing::bing},
     {"dataforseo", not_yet<DFS, DFS_WITH>},
     {"feed", not_yet<FEED, FEED_WITH>},

@@ -166,7 +166,7 @@ void gsc(sql::Db& db, const std::string&, const Options& a, const sources::Calls
   Json error = store_report(db, ctx, PAGE_REPORT, pages);
   if (!error.is_null()) {
     clear(db);
-    std::string reason = reason_of(error.value("code", Json("no answer")));
+    std::string reason = google::failure_reason(error.value("code", Json("no answer")));
     sources::setting(db, "source_gsc",
                      "not connected: Google Search Console " + reason + " for " + property +
                          (reason.starts_with("did not") ? std::string(AGAIN) : ""));

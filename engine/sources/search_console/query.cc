@@ -52,9 +52,4 @@ std::pair<Json, Json> query(const Context& ctx, const std::string& name, const J
   return {std::move(all), std::move(error)};
 }
 
-std::string reason_of(const Json& code) {
-  if (code == "no answer" || code == "time limit") return "did not answer in time";
-  return "answered " + (code.is_string() ? code.get<std::string>() : dumps(code));
-}
-
 }  // namespace zelto::gsc

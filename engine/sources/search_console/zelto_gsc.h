@@ -42,8 +42,4 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
 // as page_month rows and the setting gsc_months. Commits nothing.
 void archive_months(sql::Db& db, const std::string& host);
 
-// How a pull words a failed report's code: "did not answer in time" for
-// "no answer" and "time limit", else "answered <code>".
-std::string reason_of(const Json& code);
-
 }  // namespace zelto::gsc

@@ -1,16 +1,8 @@
 // The Search Console pull over a real crawl database against the Google
 // stand-in: the six reports paged by startRow, their rows and the status
 // lines of every way the pull ends.
-#include <gtest/gtest.h>
-
-#include <fstream>
-
-#include "core/files.h"
-#include "google_standin_process.h"
-#include "scratch_folder.h"
+#include "../pull_fixture.h"
 #include "sources/client/source_names.h"
-#include "sources/client/source_store.h"
-#include "sources/google/zelto_google.h"
 #include "sources/search_console/zelto_gsc.h"
 
 namespace zelto::gsc {
@@ -18,37 +10,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Pull : public ::testing::Test {
+class Pull : public sources::testing::PullFixture {
  protected:
-  void SetUp() override {
-    dir_ = testkit::scratch_folder("gsc-pull",
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    setenv("ZELTO_SECRETS_FILE", "1", 1);
-    setenv("ZELTO_DATA", (dir_ / "data").c_str(), 1);
-    unsetenv("ZELTO_GOOGLE_ACCOUNT");
-    db_ = std::make_unique<sql::Db>(dir_ / "crawl.sqlite");
-    db_->script("CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);");
-    db_->execute("INSERT INTO settings VALUES('start', 'https://www.Example.com/shop')");
-    db_->commit();
-    db_->script(sources::SCHEMA);
-  }
   void start(const Json& gsc = Json::object(), const std::string& refresh = "refresh-1") {
-    write_atomic(dir_ / "gsc.json", dumps(gsc));
-    google_ = std::make_unique<testkit::GoogleStandIn>(
-        dir_ / "stand-in", std::vector<std::string>{"--gsc", (dir_ / "gsc.json").string(),
-                                                    "--refresh-token", refresh});
-    setenv("ZELTO_ENDPOINT_GOOGLE_OAUTH", google_->base().c_str(), 1);
-    setenv("ZELTO_ENDPOINT_GOOGLE_SEARCH_CONSOLE", google_->base().c_str(), 1);
-    setenv("ZELTO_CA_FILE", google_->ca().c_str(), 1);
-  }
-  void sign_in() {
-    google::google_store_write(Json{{"accounts",
-                                     {{"me@example.com",
-                                       {{"client_id", "c"},
-                                        {"client_secret", "s"},
-                                        {"refresh_token", "refresh-1"},
-                                        {"email", "me@example.com"}}}}},
-                                    {"default", "me@example.com"}});
+    PullFixture::start("--gsc", gsc, refresh);
   }
   Options options(std::vector<std::string> args = {}) {
     OptionParser p("t");
@@ -61,23 +26,7 @@ class Pull : public ::testing::Test {
     sources::Calls calls(std::move(o));
     gsc(*db_, dir_.string(), options(args), calls);
   }
-  std::string setting(const std::string& k) {
-    return db_->scalar("SELECT value FROM settings WHERE key=?", {k}).as_text();
-  }
-  std::int64_t count(const std::string& kind) {
-    return db_->scalar("SELECT count(*) FROM source_rows WHERE source='gsc' AND kind=?", {kind})
-        .as_int();
-  }
-  std::vector<Json> report_requests() {
-    std::vector<Json> out;
-    for (auto& r : google_->requests()) {
-      if (r.contains("report")) out.push_back(r);
-    }
-    return out;
-  }
-  fs::path dir_;
-  std::unique_ptr<sql::Db> db_;
-  std::unique_ptr<testkit::GoogleStandIn> google_;
+  std::int64_t count(const std::string& kind) { return PullFixture::count("gsc", kind); }
 };
 
 TEST_F(Pull, ReadsTheSixReportsPageByPage) {
