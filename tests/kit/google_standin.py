@@ -25,6 +25,7 @@ Speaks what the sign-in and the send use:
   POST /webmasters/v3/sites/SITE/searchAnalytics/query
                                                made-up rows of the report, paged
                                                by startRow and rowLimit
+  POST /v1/urlInspection/index:inspect         an inspection result of the page
   POST /v1beta/properties/PROP:runReport       made-up rows of the report, paged
                                                by offset and limit, with rowCount
   GET  /drive/v3/files?q=...                   folders by name, not trashed
@@ -38,7 +39,9 @@ Speaks what the sign-in and the send use:
 --gsc GSC.json sets the Search Console reports: {"rows": {REPORT: N},
 "fail": {REPORT: STATUS}, "delay": SECONDS}, REPORT being the dimensions
 joined by "," and, for a search type, "/" and the type ("page",
-"query,page", "page/discover"); a report not listed has 3 rows.
+"query,page", "page/discover"); a report not listed has 3 rows. Its
+"inspect_fail" maps a page address to the status its inspection answers,
+"inspect_garbage" lists pages whose inspection answers no JSON.
 
 --ga4 GA4.json sets the Analytics reports the same way, REPORT being the
 dimensions joined by "," and, for a filter, "/" and its field name
@@ -263,6 +266,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if m and method == "POST":
             return self.search_analytics(st, urllib.parse.unquote(m.group(1)), json.loads(body),
                                          entry)
+        if url.path == "/v1/urlInspection/index:inspect" and method == "POST":
+            req = json.loads(body)
+            entry["json"] = req
+            page = req["inspectionUrl"]
+            if page in st.gsc.get("inspect_garbage", []):
+                return 200, b"<html>not json</html>"
+            status = st.gsc.get("inspect_fail", {}).get(page)
+            if status:
+                return status, {"error": {"code": status, "message": "not in property"}}
+            return 200, {"inspectionResult": {"indexStatusResult": {
+                "verdict": "PASS", "coverageState": "Submitted and indexed",
+                "googleCanonical": page, "userCanonical": page}}}
         m = re.match(r"/v1beta/properties/([^/]+):runReport$", url.path)
         if m and method == "POST":
             return self.run_report(st, urllib.parse.unquote(m.group(1)), json.loads(body), entry)

@@ -1,5 +1,7 @@
 #include "google_standin_process.h"
 
+#include "core/endpoints.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,6 +82,13 @@ std::vector<nlohmann::ordered_json> GoogleStandIn::requests() const {
     if (!line.empty()) out.push_back(nlohmann::ordered_json::parse(line));
   }
   return out;
+}
+
+void loopback_only_endpoints() {
+  for (const auto& e : ENDPOINTS) {
+    std::string name = "ZELTO_ENDPOINT_" + std::string(e.name);
+    setenv(name.c_str(), "https://127.0.0.1:9", 1);
+  }
 }
 
 Finished run_with_env(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -32,6 +32,10 @@ class GoogleStandIn {
   pid_t pid_ = -1;
 };
 
+// Points every outside address of the engine (ZELTO_ENDPOINT_<NAME>) at a
+// closed loopback port, so a test that forgets one never leaves the machine.
+void loopback_only_endpoints();
+
 // Runs `argv` with exactly the environment `env` (nothing inherited), its
 // standard output and error captured; waits for it.
 struct Finished {

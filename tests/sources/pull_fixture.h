@@ -23,6 +23,7 @@ class PullFixture : public ::testing::Test {
     setenv("ZELTO_SECRETS_FILE", "1", 1);
     setenv("ZELTO_DATA", (dir_ / "data").c_str(), 1);
     unsetenv("ZELTO_GOOGLE_ACCOUNT");
+    testkit::loopback_only_endpoints();
     db_ = std::make_unique<sql::Db>(dir_ / "crawl.sqlite");
     db_->script("CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);");
     db_->execute("INSERT INTO settings VALUES('start', ?)", {start_url()});
@@ -39,7 +40,8 @@ class PullFixture : public ::testing::Test {
     google_ = std::make_unique<testkit::GoogleStandIn>(
         dir_ / "stand-in", std::vector<std::string>{option, (dir_ / "reports.json").string(),
                                                     "--refresh-token", refresh});
-    for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_ANALYTICS_DATA"}) {
+    for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
+                             "GOOGLE_ANALYTICS_DATA"}) {
       setenv(("ZELTO_ENDPOINT_" + std::string(name)).c_str(), google_->base().c_str(), 1);
     }
     setenv("ZELTO_CA_FILE", google_->ca().c_str(), 1);

@@ -106,12 +106,6 @@ std::pair<std::optional<std::vector<Row>>, Json> ask(Context& ctx, const Report&
                 r.keep_empty ? Json{{"keepEmptyRows", true}} : Json());
 }
 
-std::string joined(const std::vector<std::string>& names, const char* sep) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : sep) + n;
-  return out;
-}
-
 }  // namespace
 
 void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls& calls) {
@@ -163,10 +157,10 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
                      format_thousands(static_cast<std::int64_t>(first->size())) +
                      " organic landing pages";
   if (!ctx.lossy.empty()) {
-    line += " (GA4 grouped some rows as (other) in: " + joined(ctx.lossy, ", ") + ")";
+    line += " (GA4 grouped some rows as (other) in: " + sources::join(ctx.lossy, ", ") + ")";
   }
   sources::setting(db, "source_ga4", line);
-  sources::setting(db, "source_ga4_failed", joined(ctx.failed, ","));
+  sources::setting(db, "source_ga4_failed", sources::join(ctx.failed, ","));
 }
 
 }  // namespace zelto::ga4

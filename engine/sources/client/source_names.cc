@@ -55,4 +55,13 @@ std::string bare_host(std::string_view u) {
   return low.substr(0, low.find('/'));
 }
 
+std::string join(const std::vector<std::string>& names, std::string_view sep) {
+  std::string out;
+  for (const auto& n : names) {
+    if (!out.empty()) out += sep;
+    out += n;
+  }
+  return out;
+}
+
 }  // namespace zelto::sources

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zelto::sources {
 
@@ -23,5 +24,8 @@ std::string page_name(std::string_view u);
 // then "www.", cut at the first "/": "HTTPS://WWW.Example.com:8080/a" gives
 // "example.com:8080". Ports and other subdomains stay.
 std::string bare_host(std::string_view u);
+
+// The names joined by `sep` ("" for none).
+std::string join(const std::vector<std::string>& names, std::string_view sep);
 
 }  // namespace zelto::sources

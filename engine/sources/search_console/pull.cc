@@ -105,14 +105,18 @@ Json dims_of(const Report& r) {
   return d;
 }
 
-// Asks one report and stores its rows as they come; gives the error.
-Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count) {
+// Asks one report and stores its rows as they come; gives the error. The
+// page report's pages are noted with their clicks in `clicked`.
+Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count,
+                  std::vector<Clicked>* clicked = nullptr) {
   return query_pages(ctx, r.name, dims_of(r), nullptr, r.typ, [&](const Json& rows) {
     for (const auto& row : rows) {
       std::string key = key_of(row, r.dims.size());
       sources::put(db, SOURCE, r.kind, key, data_of(row, r));
-      if (&r == &PAGE_REPORT) {
+      if (clicked) {
         db.execute("INSERT INTO source_pages VALUES(?, ?)", {key, PAGES_SOURCE});
+        const Json& c = row.is_object() ? row.value("clicks", Json()) : Json();
+        clicked->push_back({key, c.is_number() ? c.get<double>() : 0});
       }
       ++count;
     }
@@ -132,7 +136,7 @@ std::string account_name() {
 
 }  // namespace
 
-void gsc(sql::Db& db, const std::string&, const Options& a, const sources::Calls& calls) {
+void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls) {
   std::string start = sources::site_of(db);
   std::string host = lower(http::host_of(start));
   std::string property = property_of(a, host);
@@ -163,7 +167,8 @@ void gsc(sql::Db& db, const std::string&, const Options& a, const sources::Calls
   say("reading the pages of " + property + ", " + ctx.d0 + " to " + ctx.d1);
   clear(db);
   std::int64_t pages = 0;
-  Json error = store_report(db, ctx, PAGE_REPORT, pages);
+  std::vector<Clicked> clicked;
+  Json error = store_report(db, ctx, PAGE_REPORT, pages, &clicked);
   if (!error.is_null()) {
     clear(db);
     std::string reason = google::failure_reason(error.value("code", Json("no answer")));
@@ -173,21 +178,23 @@ void gsc(sql::Db& db, const std::string&, const Options& a, const sources::Calls
     return;
   }
   sources::setting(db, "gsc_days", std::to_string(days));
-  std::string failed;
+  std::vector<std::string> failed;
   for (const auto& r : FURTHER) {
     say(r.label);
     std::int64_t n = 0;
-    if (!store_report(db, ctx, r, n).is_null())
-      failed += (failed.empty() ? "" : ",") + std::string(r.name);
+    if (!store_report(db, ctx, r, n).is_null()) failed.push_back(r.name);
   }
-  sources::setting(db, "source_gsc_failed", failed);
+  sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
   archive_months(db, host);
+  std::size_t inspected =
+      inspect_pages(db, run, a.get_int("inspect", 200), ctx, property, std::move(clicked), failed);
   sources::setting(
       db, "source_gsc",
       property + ", " + ctx.d0 + " to " + ctx.d1 + ": " + format_thousands(pages) +
           " pages with impressions (Google Search Console's top rows only; the queries it "
-          "anonymizes are never listed); URL inspections and the status of listed pages not in "
-          "the crawl are not available yet");
+          "anonymizes are never listed), " +
+          std::to_string(inspected) +
+          " URL inspections; the status of listed pages not in the crawl is not available yet");
 }
 
 }  // namespace zelto::gsc

@@ -13,6 +13,10 @@
 #include "core/sqlite.h"
 #include "sources/client/zelto_calls.h"
 
+namespace zelto::checks {
+class Crawl;
+}
+
 namespace zelto::gsc {
 
 inline constexpr int ROW_LIMIT = 25000;
@@ -34,6 +38,25 @@ Json query_pages(const Context& ctx, const std::string& name, const Json& dims, 
 // The same, gathering every row: (rows, error).
 std::pair<Json, Json> query(const Context& ctx, const std::string& name, const Json& dims,
                             const Json& filters = nullptr, const std::string& typ = "");
+
+// A page of the page report with its clicks, in answer order.
+struct Clicked {
+  std::string url;
+  double clicks = 0;
+};
+
+// URL Inspection of key pages (the most clicked pages, then the crawl's
+// indexable pages with the most internal links), at most `cap`; stores
+// the answered results as inspection rows, notes "inspection" in `failed`
+// when the budget or three unanswered requests in a row end it early, and
+// commits. Gives the number of answered inspections.
+std::size_t inspect_pages(sql::Db& db, const std::string& run, long long cap, const Context& ctx,
+                          const std::string& property, std::vector<Clicked> clicked,
+                          std::vector<std::string>& failed);
+
+// The crawl's indexable pages, most internal links first, equal counts in
+// text order: the key pages several sources share.
+std::vector<std::string> key_pages(checks::Crawl& c);
 
 // The Search Console source of the sources command.
 void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls);

@@ -5,6 +5,7 @@
 #include "bing_standin.h"
 #include "core/base64.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "google_standin_process.h"
 #include "scratch_folder.h"
 #include "sources/bing/zelto_bing.h"
 
@@ -19,6 +20,7 @@ class BingKeys : public ::testing::Test {
     auto dir = testkit::scratch_folder(
         "bing-keys", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("ZELTO_SECRETS_FILE", "1", 1);
+    testkit::loopback_only_endpoints();
     setenv("ZELTO_DATA", (dir / "data").c_str(), 1);
   }
   static void store(const std::string& v) { secrets::secret_set(KEY_ITEM, v, "x"); }

@@ -5,6 +5,7 @@
 #include "bing_standin.h"
 #include "core/files.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "google_standin_process.h"
 #include "scratch_folder.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/client/source_store.h"
@@ -26,6 +27,7 @@ class BingSource : public ::testing::Test {
     dir_ = testkit::scratch_folder("bing-source",
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("ZELTO_SECRETS_FILE", "1", 1);
+    testkit::loopback_only_endpoints();
     setenv("ZELTO_DATA", (dir_ / "data").c_str(), 1);
     db_ = std::make_unique<sql::Db>(dir_ / "crawl.sqlite");
     db_->script("CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);");

@@ -25,6 +25,7 @@ class TokenStore : public ::testing::Test {
     dir_ = testkit::scratch_folder("google-store",
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("ZELTO_SECRETS_FILE", "1", 1);
+    testkit::loopback_only_endpoints();
     setenv("ZELTO_DATA", (dir_ / "data").c_str(), 1);
     unsetenv("ZELTO_GOOGLE_ACCOUNT");
   }

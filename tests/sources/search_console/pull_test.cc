@@ -19,6 +19,7 @@ class Pull : public sources::testing::PullFixture {
     OptionParser p("t");
     p.option("--property", "", {.default_value = ""});
     p.option("--days", "", {.default_value = "90", .type = OptionType::Int});
+    p.option("--inspect", "", {.default_value = "0", .type = OptionType::Int});
     return p.parse(args);
   }
   void pull(std::vector<std::string> args = {}, sources::CallsOptions o = {}) {
