@@ -8,6 +8,7 @@
 #include "sources/analytics/zelto_ga4.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/client/source_store.h"
+#include "sources/feed/zelto_feed.h"
 #include "sources/google/zelto_google.h"
 #include "sources/search_console/zelto_gsc.h"
 #include "zelto_sources.h"
@@ -29,8 +30,6 @@ void not_yet(sql::Db&, const std::string&, const Options&, const Calls&) {
 
 constexpr char DFS[] = "reading DataForSEO";
 constexpr char DFS_WITH[] = "the DataForSEO connection";
-constexpr char FEED[] = "reading a product feed";
-constexpr char FEED_WITH[] = "the product feed source";
 constexpr char ENTITIES[] = "reading the entities of key pages";
 constexpr char ENTITIES_WITH[] = "the entities source";
 
@@ -41,12 +40,9 @@ struct SourceRow {
 
 // In the order the command lists them.
 const SourceRow SOURCES[] = {
-    {"gsc", gsc::gsc},
-    {"ga4", ga4::ga4},
-    {"bing", bing::bing},
-    {"dataforseo", not_yet<DFS, DFS_WITH>},
-    {"feed", not_yet<FEED, FEED_WITH>},
-    {"entities", not_yet<ENTITIES, ENTITIES_WITH>},
+    {"gsc", gsc::gsc},    {"ga4", ga4::ga4},
+    {"bing", bing::bing}, {"dataforseo", not_yet<DFS, DFS_WITH>},
+    {"feed", feed::feed}, {"entities", not_yet<ENTITIES, ENTITIES_WITH>},
 };
 
 // Sources whose client gets the step budget.
