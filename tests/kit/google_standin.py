@@ -26,6 +26,8 @@ Speaks what the sign-in and the send use:
                                                made-up rows of the report, paged
                                                by startRow and rowLimit
   POST /v1/urlInspection/index:inspect         an inspection result of the page
+  POST /v1/documents:analyzeEntities           35 made-up entities, for the API
+                                               key of --api-key in X-Goog-Api-Key
   POST /v1beta/properties/PROP:runReport       made-up rows of the report, paged
                                                by offset and limit, with rowCount
   GET  /drive/v3/files?q=...                   folders by name, not trashed
@@ -124,7 +126,8 @@ def tab_titles(xlsx):
 
 class State:
     def __init__(self, folder, faults, refresh, consent="grant", email="user@example.com",
-                 gsc=None, ga4=None):
+                 gsc=None, ga4=None, api_key="api-key-1"):
+        self.api_key = api_key
         self.gsc = gsc or {}
         self.ga4 = ga4 or {}
         self.consent = consent
@@ -257,6 +260,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             tok = "tok-" + uuid.uuid4().hex[:8]
             st.tokens.add(tok)
             return 200, {"access_token": tok, "expires_in": 3599, "token_type": "Bearer"}
+        # API-key requests carry no bearer token.
+        if url.path == "/v1/documents:analyzeEntities" and method == "POST":
+            req = json.loads(body)
+            entry["json"] = {"document": {"type": req["document"]["type"],
+                                          "length": len(req["document"]["content"])},
+                             "encodingType": req["encodingType"]}
+            entry["api_key"] = self.headers.get("X-Goog-Api-Key")
+            if entry["api_key"] != st.api_key or "key=" in url.query:
+                return 400, {"error": {"code": 400, "message": "API key not valid.",
+                                       "status": "INVALID_ARGUMENT"}}
+            ents = []
+            for i in range(35):
+                e = {"name": "w%d" % i, "type": "OTHER", "metadata": {},
+                     "mentions": [{"text": {"content": "w"}}] * (i % 4)}
+                if i % 5:
+                    e["salience"] = (i % 5) / 10.0
+                if i == 4:
+                    e["metadata"] = {"mid": "/m/04", "wikipedia_url": "https://en.wikipedia.org/wiki/W4"}
+                ents.append(e)
+            return 200, {"entities": ents, "language": "en"}
         auth = self.headers.get("Authorization") or ""
         if not auth.startswith("Bearer ") or (st.tokens and auth[7:] not in st.tokens
                                                and auth[7:] != "x"):
@@ -399,6 +422,7 @@ Handler.run_report = run_report
 def main():
     folder = sys.argv[1]
     faults, refresh, consent, email, gsc, ga4 = [], "refresh-1", "grant", "user@example.com", {}, {}
+    api_key = "api-key-1"
     args = sys.argv[2:]
     while args:
         if args[0] == "--faults":
@@ -411,12 +435,14 @@ def main():
             email = args[1]
         elif args[0] == "--gsc":
             gsc = json.load(open(args[1]))
+        elif args[0] == "--api-key":
+            api_key = args[1]
         elif args[0] == "--ga4":
             ga4 = json.load(open(args[1]))
         args = args[2:]
     pem = make_certs(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.state = State(folder, faults, refresh, consent, email, gsc, ga4)
+    server.state = State(folder, faults, refresh, consent, email, gsc, ga4, api_key)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pem)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)

@@ -8,6 +8,7 @@
 #include "sources/analytics/zelto_ga4.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/client/source_store.h"
+#include "sources/entities/zelto_entities.h"
 #include "sources/feed/zelto_feed.h"
 #include "sources/google/zelto_google.h"
 #include "sources/search_console/zelto_gsc.h"
@@ -30,8 +31,6 @@ void not_yet(sql::Db&, const std::string&, const Options&, const Calls&) {
 
 constexpr char DFS[] = "reading DataForSEO";
 constexpr char DFS_WITH[] = "the DataForSEO connection";
-constexpr char ENTITIES[] = "reading the entities of key pages";
-constexpr char ENTITIES_WITH[] = "the entities source";
 
 struct SourceRow {
   std::string_view word;
@@ -42,7 +41,7 @@ struct SourceRow {
 const SourceRow SOURCES[] = {
     {"gsc", gsc::gsc},    {"ga4", ga4::ga4},
     {"bing", bing::bing}, {"dataforseo", not_yet<DFS, DFS_WITH>},
-    {"feed", feed::feed}, {"entities", not_yet<ENTITIES, ENTITIES_WITH>},
+    {"feed", feed::feed}, {"entities", entities::entities},
 };
 
 // Sources whose client gets the step budget.

@@ -86,7 +86,7 @@ TEST(SourcesCommand, RefusalsLeaveNothingBehind) {
       {{run.string(), "GSC"}, 1, "\"GSC\" is not a source Zelto reads"},
       {{run.string()}, 1, "Name the source to read"},
       {{run.string(), "gsc", "--days", "7.5"}, 2, "--days"},
-      {{run.string(), "entities"}, 3, "Not available yet: reading the entities of key pages"},
+      {{run.string(), "dataforseo"}, 3, "Not available yet: reading DataForSEO"},
       {{run.string(), "bing", "--nope", "1"}, 2, "--nope"},
   };
   for (const auto& k : cases) {
