@@ -43,7 +43,8 @@ Speaks what the sign-in and the send use:
 joined by "," and, for a search type, "/" and the type ("page",
 "query,page", "page/discover"); a report not listed has 3 rows. Its
 "inspect_fail" maps a page address to the status its inspection answers,
-"inspect_garbage" lists pages whose inspection answers no JSON.
+"inspect_garbage" lists pages whose inspection answers no JSON; "page_base"
+puts the made-up pages under another origin.
 
 --ga4 GA4.json sets the Analytics reports the same way, REPORT being the
 dimensions joined by "," and, for a filter, "/" and its field name
@@ -350,7 +351,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 GSC_VALUES = {
-    "page": lambda i: "https://example.com/p%d" % i,
+    "page": lambda i: "https://example.com/p%d" % i,  # under "page_base" when set
     "device": lambda i: ["DESKTOP", "MOBILE", "TABLET"][i % 3],
     "query": lambda i: "query %d" % i,
     "country": lambda i: "usa",
@@ -372,7 +373,9 @@ def search_analytics(self, st, site, req, entry):
                                   "status": "PERMISSION_DENIED"}}
     total = st.gsc.get("rows", {}).get(report, 3)
     first, limit = req["startRow"], req["rowLimit"]
-    rows = [{"keys": [GSC_VALUES[d](i) for d in req["dimensions"]], "clicks": i % 10,
+    base = st.gsc.get("page_base")
+    value = lambda d, i: base + "/p%d" % i if base and d == "page" else GSC_VALUES[d](i)
+    rows = [{"keys": [value(d, i) for d in req["dimensions"]], "clicks": i % 10,
              "impressions": i + 10, "ctr": 0.1, "position": 1.5}
             for i in range(first, min(total, first + limit))]
     return 200, ({"rows": rows, "responseAggregationType": "byPage"} if rows

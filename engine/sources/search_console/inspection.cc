@@ -47,18 +47,16 @@ std::vector<std::string> key_pages(checks::Crawl& c) {
   return want;
 }
 
-std::size_t inspect_pages(sql::Db& db, const std::string& run, long long cap, const Context& ctx,
-                          const std::string& property, std::vector<Clicked> clicked,
+std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Context& ctx,
+                          const std::string& property, std::vector<Listed> clicked,
                           std::vector<std::string>& failed) {
-  db.commit();
   std::vector<std::string> list;
-  if (cap > 0) {
-    checks::Crawl c(run);
+  if (c && cap > 0) {
     std::stable_sort(clicked.begin(), clicked.end(),
-                     [](const Clicked& a, const Clicked& b) { return a.clicks > b.clicks; });
+                     [](const Listed& a, const Listed& b) { return a.clicks > b.clicks; });
     std::vector<std::string> order;
     for (const auto& p : clicked) order.push_back(p.url);
-    for (const auto& u : key_pages(c)) order.push_back(u);
+    for (const auto& u : key_pages(*c)) order.push_back(u);
     for (const auto& u : order) {
       if (static_cast<long long>(list.size()) >= cap) break;
       if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(u);

@@ -5,7 +5,9 @@
 // same transaction first, so a pull that fails leaves them as they were.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "audit/base/crawl.h"
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "core/percent.h"
@@ -108,15 +110,18 @@ Json dims_of(const Report& r) {
 // Asks one report and stores its rows as they come; gives the error. The
 // page report's pages are noted with their clicks in `clicked`.
 Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count,
-                  std::vector<Clicked>* clicked = nullptr) {
+                  std::vector<Listed>* clicked = nullptr) {
   return query_pages(ctx, r.name, dims_of(r), nullptr, r.typ, [&](const Json& rows) {
     for (const auto& row : rows) {
       std::string key = key_of(row, r.dims.size());
       sources::put(db, SOURCE, r.kind, key, data_of(row, r));
       if (clicked) {
         db.execute("INSERT INTO source_pages VALUES(?, ?)", {key, PAGES_SOURCE});
-        const Json& c = row.is_object() ? row.value("clicks", Json()) : Json();
-        clicked->push_back({key, c.is_number() ? c.get<double>() : 0});
+        auto number = [&](const char* k) {
+          const Json& v = row.is_object() ? row.value(k, Json()) : Json();
+          return v.is_number() ? v.get<double>() : 0.0;
+        };
+        clicked->push_back({key, number("clicks"), number("impressions")});
       }
       ++count;
     }
@@ -167,7 +172,7 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   say("reading the pages of " + property + ", " + ctx.d0 + " to " + ctx.d1);
   clear(db);
   std::int64_t pages = 0;
-  std::vector<Clicked> clicked;
+  std::vector<Listed> clicked;
   Json error = store_report(db, ctx, PAGE_REPORT, pages, &clicked);
   if (!error.is_null()) {
     clear(db);
@@ -186,15 +191,20 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   }
   sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
   archive_months(db, host);
-  std::size_t inspected =
-      inspect_pages(db, run, a.get_int("inspect", 200), ctx, property, std::move(clicked), failed);
+  // Both steps read the crawl; the pull's writes so far are committed first.
+  db.commit();
+  long long cap = a.get_int("inspect", 200);
+  std::unique_ptr<checks::Crawl> c;
+  if (cap > 0) c = std::make_unique<checks::Crawl>(run);
+  std::size_t inspected = inspect_pages(db, c.get(), cap, ctx, property, clicked, failed);
+  std::size_t probed = probe_listed(db, c.get(), cap, calls, start, std::move(clicked), failed);
   sources::setting(
       db, "source_gsc",
       property + ", " + ctx.d0 + " to " + ctx.d1 + ": " + format_thousands(pages) +
           " pages with impressions (Google Search Console's top rows only; the queries it "
           "anonymizes are never listed), " +
-          std::to_string(inspected) +
-          " URL inspections; the status of listed pages not in the crawl is not available yet");
+          std::to_string(inspected) + " URL inspections, " + std::to_string(probed) +
+          " pages not in the crawl asked for their status");
 }
 
 }  // namespace zelto::gsc

@@ -1,20 +1,27 @@
-// URL Inspection of key pages inside the Search Console pull, over a stored
-// crawl, against the Google stand-in.
+// URL Inspection of key pages and the status of listed pages outside the
+// crawl, inside the Search Console pull, over a stored crawl of a site on
+// 127.0.0.1, against the Google stand-in.
 #include "../pull_fixture.h"
+#include "fixture_server.h"
 #include "sources/search_console/zelto_gsc.h"
 #include "stored_crawl.h"
 
 namespace zelto::gsc {
 namespace {
 
+using testkit::Answer;
+
 class Inspection : public sources::testing::PullFixture {
  protected:
-  // The stand-in's page report lists p0, p1 and p2 with 0, 1 and 2 clicks;
-  // the crawl holds p1 again and /a and /b, all indexable.
-  void crawl() {
-    site_.page({.url = "https://example.com/b", .html = "<title>B</title>"});
-    site_.page({.url = "https://example.com/a", .html = "<title>A</title>"});
-    site_.page({.url = "https://example.com/p1", .html = "<title>P1</title>"});
+  // The stand-in's page report lists p0, p1 and p2 of the site with 0, 1
+  // and 2 clicks; the crawl holds p1 again and /a and /b, all indexable.
+  void crawl(Json gsc = Json::object()) {
+    gsc["page_base"] = server_.origin();
+    start("--gsc", gsc);
+    sign_in();
+    site_.page({.url = server_.url("/b"), .html = "<title>B</title>"});
+    site_.page({.url = server_.url("/a"), .html = "<title>A</title>"});
+    site_.page({.url = server_.url("/p1"), .html = "<title>P1</title>"});
     site_.save();
     db_ = std::make_unique<sql::Db>(site_.run / "crawl.sqlite");
     db_->script(sources::SCHEMA);
@@ -24,7 +31,7 @@ class Inspection : public sources::testing::PullFixture {
     p.option("--property", "", {.default_value = ""});
     p.option("--days", "", {.default_value = "90", .type = OptionType::Int});
     p.option("--inspect", "", {.default_value = "200", .type = OptionType::Int});
-    sources::Calls calls({.pause = [](double) {}});
+    sources::Calls calls({.pause = [this](double s) { pauses_.push_back(s); }});
     gsc(*db_, site_.run.string(), p.parse({"--inspect", inspect}), calls);
   }
   std::vector<std::string> inspected() {
@@ -32,38 +39,54 @@ class Inspection : public sources::testing::PullFixture {
     for (auto& r : google_->requests()) {
       if (r["path"] == "/v1/urlInspection/index:inspect") {
         out.push_back(r["json"]["inspectionUrl"]);
-        EXPECT_EQ(r["json"]["siteUrl"], "sc-domain:example.com");
+        EXPECT_EQ(r["json"]["siteUrl"], "sc-domain:127.0.0.1");
       }
     }
     return out;
   }
-  testing::StoredCrawl site_{"https://example.com/"};
+  std::vector<std::string> probes() {
+    std::vector<std::string> out;
+    for (auto& r : db_->query("SELECT url, status, redirect_to FROM probes WHERE "
+                              "purpose='search console page' ORDER BY rowid")) {
+      out.push_back(r[0].as_text() + " " + r[1].as_text() + " " + r[2].as_text());
+    }
+    return out;
+  }
+  testkit::FixtureServer server_;
+  testing::StoredCrawl site_{server_.url("/")};
+  std::vector<double> pauses_;
 };
 
-TEST_F(Inspection, MostClickedFirstThenIndexablePagesOnceEachUpToTheCap) {
-  start("--gsc", Json::object());
-  sign_in();
+TEST_F(Inspection, MostClickedFirstThenIndexablePagesAndTheListedPagesOutsideTheCrawl) {
+  server_.answer("/p2", Answer::redirect("/moved", 301));
   crawl();
   pull("4");
-  EXPECT_EQ(inspected(),
-            (std::vector<std::string>{"https://example.com/p2", "https://example.com/p1",
-                                      "https://example.com/p0", "https://example.com/a"}))
+  EXPECT_EQ(inspected(), (std::vector<std::string>{server_.url("/p2"), server_.url("/p1"),
+                                                   server_.url("/p0"), server_.url("/a")}))
       << "p1 once, at its place among the clicked pages; then the crawl's pages by text";
-  auto rows =
-      db_->query("SELECT key, data FROM source_rows WHERE kind='inspection' ORDER BY rowid");
+  auto rows = db_->query("SELECT data FROM source_rows WHERE kind='inspection' ORDER BY rowid");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(Json::parse(rows[0][1].as_text())["indexStatusResult"]["verdict"], "PASS");
-  EXPECT_NE(setting("source_gsc").find("), 4 URL inspections"), std::string::npos)
+  EXPECT_EQ(Json::parse(rows[0][0].as_text())["indexStatusResult"]["verdict"], "PASS");
+
+  EXPECT_EQ(probes(), (std::vector<std::string>{server_.url("/p2") + " 301 /moved",
+                                                server_.url("/p0") + " 404 "}))
+      << "the fetched p1 is not asked; the redirect is not followed";
+  EXPECT_TRUE(server_.requests_to("/moved").empty());
+  auto asked = server_.requests_to("/p2");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].header("User-Agent").starts_with("ZeltoBot/")) << "the crawler's agent";
+  EXPECT_EQ(pauses_, (std::vector<double>{0.34, 0.34})) << "paced, one request at a time";
+  EXPECT_NE(setting("source_gsc")
+                .find("), 4 URL inspections, 2 pages not in the crawl asked "
+                      "for their status"),
+            std::string::npos)
       << setting("source_gsc");
   EXPECT_EQ(setting("source_gsc_failed"), "");
 }
 
 TEST_F(Inspection, ThreeUnansweredInARowEndTheStep) {
-  start("--gsc", {{"inspect_garbage",
-                   {"https://example.com/p1", "https://example.com/p0", "https://example.com/a"}},
-                  {"inspect_fail", {{"https://example.com/p2", 403}}}});
-  sign_in();
-  crawl();
+  crawl({{"inspect_garbage", {server_.url("/p1"), server_.url("/p0"), server_.url("/a")}},
+         {"inspect_fail", {{server_.url("/p2"), 403}}}});
   pull("200");
   EXPECT_EQ(inspected().size(), 3u * 3 + 1) << "each unanswered page tried three times";
   EXPECT_EQ(setting("source_gsc_failed"), "inspection");
@@ -71,13 +94,21 @@ TEST_F(Inspection, ThreeUnansweredInARowEndTheStep) {
       << "a refused page is passed over";
 }
 
-TEST_F(Inspection, NoPagesAskedWithACapOfZero) {
-  start("--gsc", Json::object());
-  sign_in();
+TEST_F(Inspection, NothingAskedWithACapOfZeroAndEarlierProbesGo) {
   crawl();
+  db_->execute(
+      "CREATE TABLE IF NOT EXISTS probes(url TEXT, status INT, redirect_to TEXT, purpose TEXT, "
+      "content_type TEXT, body BLOB)");
+  db_->execute(
+      "INSERT INTO probes(url, status, purpose) VALUES('old', 200, 'search console page')");
+  db_->execute("INSERT INTO probes(url, status, purpose) VALUES('other', 200, 'robots')");
+  db_->commit();
   pull("0");
   EXPECT_TRUE(inspected().empty());
-  EXPECT_NE(setting("source_gsc").find("), 0 URL inspections"), std::string::npos);
+  EXPECT_TRUE(probes().empty());
+  EXPECT_EQ(db_->scalar("SELECT count(*) FROM probes").as_int(), 1) << "other purposes stay";
+  EXPECT_NE(setting("source_gsc").find("), 0 URL inspections, 0 pages not in the crawl"),
+            std::string::npos);
 }
 
 }  // namespace
