@@ -3,6 +3,7 @@
 // most --inspect of them, one request each, within the step budget.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "audit/base/crawl.h"
 #include "core/endpoints.h"
@@ -47,19 +48,28 @@ std::vector<std::string> key_pages(checks::Crawl& c) {
   return want;
 }
 
+std::string stored_number(const char* field) {
+  std::string path = std::string("'$.") + field + "'";
+  return "CASE WHEN json_type(data, " + path + ") IN ('integer', 'real') THEN json_extract(data, " +
+         path + ") ELSE 0 END";
+}
+
 std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Context& ctx,
-                          const std::string& property, std::vector<Listed> clicked,
-                          std::vector<std::string>& failed) {
+                          const std::string& property, std::vector<std::string>& failed) {
   std::vector<std::string> list;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& u) {
+    if (static_cast<long long>(list.size()) >= cap) return false;
+    if (seen.insert(u).second) list.push_back(u);
+    return true;
+  };
   if (c && cap > 0) {
-    std::stable_sort(clicked.begin(), clicked.end(),
-                     [](const Listed& a, const Listed& b) { return a.clicks > b.clicks; });
-    std::vector<std::string> order;
-    for (const auto& p : clicked) order.push_back(p.url);
-    for (const auto& u : key_pages(*c)) order.push_back(u);
-    for (const auto& u : order) {
-      if (static_cast<long long>(list.size()) >= cap) break;
-      if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(u);
+    // Most clicks first; equal clicks in the order the report gave them.
+    db.each("SELECT key FROM source_rows WHERE source='gsc' AND kind='page' ORDER BY " +
+                stored_number("clicks") + " DESC, rowid",
+            {}, [&](const sql::Row& r) { return add(r[0].as_text()); });
+    for (const auto& u : key_pages(*c)) {
+      if (!add(u)) break;
     }
   }
   std::string count = format_thousands(static_cast<std::int64_t>(list.size()));

@@ -3,6 +3,7 @@
 // three requests a second and one at a time, within the step budget.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "audit/base/crawl.h"
 #include "audit/base/helpers.h"
@@ -65,26 +66,23 @@ std::pair<int, std::string> status_of(const std::string& u) {
 }  // namespace
 
 std::size_t probe_listed(sql::Db& db, checks::Crawl* c, long long cap, const sources::Calls& calls,
-                         const std::string& start, std::vector<Listed> listed,
-                         std::vector<std::string>& failed) {
+                         const std::string& start, std::vector<std::string>& failed) {
   db.execute(
       "CREATE TABLE IF NOT EXISTS probes(url TEXT, status INT, redirect_to TEXT, purpose TEXT, "
       "content_type TEXT, body BLOB)");
   db.execute("DELETE FROM probes WHERE purpose='search console page'");
-  std::set<std::string> fetched;
-  if (c) {
-    for (const auto& [u, r] : c->resp()) fetched.insert(norm(u));
-  }
-  std::string host = site_host_of(start);
-  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-    if (a.clicks != b.clicks) return a.clicks > b.clicks;
-    if (a.impressions != b.impressions) return a.impressions > b.impressions;
-    return a.url < b.url;
-  });
   std::vector<std::string> unseen;
-  for (const auto& p : listed) {
-    if (!c || static_cast<long long>(unseen.size()) >= cap) break;
-    if (!fetched.contains(norm(p.url)) && site_host_of(p.url) == host) unseen.push_back(p.url);
+  if (c && cap > 0) {
+    std::set<std::string> fetched;
+    for (const auto& [u, r] : c->resp()) fetched.insert(norm(u));
+    std::string host = site_host_of(start);
+    db.each("SELECT key FROM source_rows WHERE source='gsc' AND kind='page' ORDER BY " +
+                stored_number("clicks") + " DESC, " + stored_number("impressions") + " DESC, key",
+            {}, [&](const sql::Row& r) {
+              std::string u = r[0].as_text();
+              if (!fetched.contains(norm(u)) && site_host_of(u) == host) unseen.push_back(u);
+              return static_cast<long long>(unseen.size()) < cap;
+            });
   }
   db.commit();
   if (!unseen.empty()) {

@@ -108,20 +108,14 @@ Json dims_of(const Report& r) {
 }
 
 // Asks one report and stores its rows as they come; gives the error. The
-// page report's pages are noted with their clicks in `clicked`.
-Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count,
-                  std::vector<Listed>* clicked = nullptr) {
+// page report's pages are listed in source_pages too.
+Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count) {
   return query_pages(ctx, r.name, dims_of(r), nullptr, r.typ, [&](const Json& rows) {
     for (const auto& row : rows) {
       std::string key = key_of(row, r.dims.size());
       sources::put(db, SOURCE, r.kind, key, data_of(row, r));
-      if (clicked) {
+      if (&r == &PAGE_REPORT) {
         db.execute("INSERT INTO source_pages VALUES(?, ?)", {key, PAGES_SOURCE});
-        auto number = [&](const char* k) {
-          const Json& v = row.is_object() ? row.value(k, Json()) : Json();
-          return v.is_number() ? v.get<double>() : 0.0;
-        };
-        clicked->push_back({key, number("clicks"), number("impressions")});
       }
       ++count;
     }
@@ -172,8 +166,7 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   say("reading the pages of " + property + ", " + ctx.d0 + " to " + ctx.d1);
   clear(db);
   std::int64_t pages = 0;
-  std::vector<Listed> clicked;
-  Json error = store_report(db, ctx, PAGE_REPORT, pages, &clicked);
+  Json error = store_report(db, ctx, PAGE_REPORT, pages);
   if (!error.is_null()) {
     clear(db);
     std::string reason = google::failure_reason(error.value("code", Json("no answer")));
@@ -196,8 +189,8 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   long long cap = a.get_int("inspect", 200);
   std::unique_ptr<checks::Crawl> c;
   if (cap > 0) c = std::make_unique<checks::Crawl>(run);
-  std::size_t inspected = inspect_pages(db, c.get(), cap, ctx, property, clicked, failed);
-  std::size_t probed = probe_listed(db, c.get(), cap, calls, start, std::move(clicked), failed);
+  std::size_t inspected = inspect_pages(db, c.get(), cap, ctx, property, failed);
+  std::size_t probed = probe_listed(db, c.get(), cap, calls, start, failed);
   sources::setting(
       db, "source_gsc",
       property + ", " + ctx.d0 + " to " + ctx.d1 + ": " + format_thousands(pages) +

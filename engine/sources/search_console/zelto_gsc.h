@@ -39,30 +39,27 @@ Json query_pages(const Context& ctx, const std::string& name, const Json& dims, 
 std::pair<Json, Json> query(const Context& ctx, const std::string& name, const Json& dims,
                             const Json& filters = nullptr, const std::string& typ = "");
 
-// A page of the page report with its clicks and impressions.
-struct Listed {
-  std::string url;
-  double clicks = 0;
-  double impressions = 0;
-};
-
 // URL Inspection of key pages (the most clicked pages, then the crawl's
 // indexable pages with the most internal links), at most `cap`; stores
 // the answered results as inspection rows, notes "inspection" in `failed`
 // when the budget or three unanswered requests in a row end it early, and
 // commits. Gives the number of answered inspections. `c` is null when the
 // cap is 0 (the crawl is then not opened).
+// The clicked pages are read back from the page report's stored rows, so
+// no list of them is held while the report is read.
 std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Context& ctx,
-                          const std::string& property, std::vector<Listed> clicked,
-                          std::vector<std::string>& failed);
+                          const std::string& property, std::vector<std::string>& failed);
 
 // The status of listed pages on the crawled host that the crawl did not
 // fetch, at most `cap`, as probes rows of the purpose "search console
 // page"; notes "probes" in `failed` when the budget ends it early. Gives
 // the number of pages asked.
 std::size_t probe_listed(sql::Db& db, checks::Crawl* c, long long cap, const sources::Calls& calls,
-                         const std::string& start, std::vector<Listed> listed,
-                         std::vector<std::string>& failed);
+                         const std::string& start, std::vector<std::string>& failed);
+
+// A stored page row's number field (clicks, impressions) as SQL, 0 when it
+// is no number.
+std::string stored_number(const char* field);
 
 // The crawl's indexable pages, most internal links first, equal counts in
 // text order: the key pages several sources share.
