@@ -350,6 +350,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return 404, {"error": {"code": 404, "message": "Requested entity was not found."}}
 
 
+def refusal(status):
+    """Google's error answer for a scripted refusal."""
+    return status, {"error": {"code": status, "message": "stand-in refusal",
+                              "status": "PERMISSION_DENIED"}}
+
+
 GSC_VALUES = {
     "page": lambda i: "https://example.com/p%d" % i,  # under "page_base" when set
     "device": lambda i: ["DESKTOP", "MOBILE", "TABLET"][i % 3],
@@ -369,8 +375,7 @@ def search_analytics(self, st, site, req, entry):
         time.sleep(st.gsc["delay"])
     status = st.gsc.get("fail", {}).get(report)
     if status:
-        return status, {"error": {"code": status, "message": "stand-in refusal",
-                                  "status": "PERMISSION_DENIED"}}
+        return refusal(status)
     total = st.gsc.get("rows", {}).get(report, 3)
     first, limit = req["startRow"], req["rowLimit"]
     base = st.gsc.get("page_base")
@@ -401,8 +406,7 @@ def run_report(self, st, prop, req, entry):
     entry["report"] = report
     status = st.ga4.get("fail", {}).get(report)
     if status:
-        return status, {"error": {"code": status, "message": "stand-in refusal",
-                                  "status": "PERMISSION_DENIED"}}
+        return refusal(status)
     total = st.ga4.get("rows", {}).get(report, 3)
     first, limit = req["offset"], req["limit"]
     metrics = [m["name"] for m in req["metrics"]]

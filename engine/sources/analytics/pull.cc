@@ -114,21 +114,17 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
     sources::setting(db, "source_ga4", NO_PROPERTY);
     return;
   }
-  std::optional<std::string> token;
-  if (calls.live()) {
-    try {
-      token = google::google_token();
-    } catch (const std::exception& e) {
-      sources::setting(db, "source_ga4",
-                       "not connected: Google did not answer the sign-in (" +
-                           first_code_points(e.what(), SIGN_IN_CHARS) +
-                           "); the next crawl asks again");
-      return;
-    }
-    if (!token) {
-      sources::setting(db, "source_ga4", CONNECT);
-      return;
-    }
+  auto [token, failure] = google::pull_token(calls.live());
+  if (!failure.empty()) {
+    sources::setting(db, "source_ga4",
+                     "not connected: Google did not answer the sign-in (" +
+                         first_code_points(failure, SIGN_IN_CHARS) +
+                         "); the next crawl asks again");
+    return;
+  }
+  if (calls.live() && !token) {
+    sources::setting(db, "source_ga4", CONNECT);
+    return;
   }
   Context ctx;
   ctx.calls = &calls;

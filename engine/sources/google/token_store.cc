@@ -103,6 +103,18 @@ std::optional<std::string> google_token(const std::string& account) {
   return j["access_token"].get<std::string>();
 }
 
+PullToken pull_token(bool live) {
+  PullToken t;
+  if (!live) return t;
+  try {
+    t.token = google_token();
+  } catch (const std::exception& e) {
+    t.failure = e.what();
+    if (t.failure.empty()) t.failure = "no answer";
+  }
+  return t;
+}
+
 std::string failure_reason(const Json& code) {
   if (code == "no answer" || code == "time limit") return "did not answer in time";
   return "answered " + (code.is_string() ? code.get<std::string>() : dumps(code));

@@ -67,6 +67,16 @@ struct SignInOptions {
 // when Google refuses or does not answer.
 std::string google_signin(const std::string& client_file, const SignInOptions& options = {});
 
+// The access token a Google pull sends: none for a client that does not ask
+// the services itself (a replay, a replaced exchange); else google_token's,
+// nullopt when no account is signed in. `failure` holds the text of a
+// token exchange that failed.
+struct PullToken {
+  std::optional<std::string> token;
+  std::string failure;
+};
+PullToken pull_token(bool live);
+
 // How the Google pulls word a failed report's code: "did not answer in
 // time" for "no answer" and "time limit", else "answered <code>".
 std::string failure_reason(const Json& code);

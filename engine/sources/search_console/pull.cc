@@ -139,22 +139,18 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   std::string start = sources::site_of(db);
   std::string host = lower(http::host_of(start));
   std::string property = property_of(a, host);
-  std::optional<std::string> token;
-  if (calls.live()) {
-    try {
-      token = google::google_token();
-    } catch (const std::exception& e) {
-      clear(db);
-      sources::setting(db, "source_gsc",
-                       "not connected: Google did not answer the sign-in of " + account_name() +
-                           " (" + first_code_points(e.what(), SIGN_IN_CHARS) + ")" +
-                           std::string(AGAIN));
-      return;
-    }
-    if (!token) {
-      sources::setting(db, "source_gsc", CONNECT);
-      return;
-    }
+  auto [token, failure] = google::pull_token(calls.live());
+  if (!failure.empty()) {
+    clear(db);
+    sources::setting(db, "source_gsc",
+                     "not connected: Google did not answer the sign-in of " + account_name() +
+                         " (" + first_code_points(failure, SIGN_IN_CHARS) + ")" +
+                         std::string(AGAIN));
+    return;
+  }
+  if (calls.live() && !token) {
+    sources::setting(db, "source_gsc", CONNECT);
+    return;
   }
   Context ctx;
   ctx.calls = &calls;
