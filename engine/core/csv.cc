@@ -72,7 +72,7 @@ std::string csv_row(const std::vector<std::string>& cells, bool guard) {
 // Python's csv.reader (strict=False): a quote inside an unquoted field is
 // kept, text after a closing quote is appended, a quoted field left open at
 // the end of the text ends there, and a blank line is a row with no fields.
-std::vector<std::vector<std::string>> csv_parse(std::string_view text) {
+std::vector<std::vector<std::string>> csv_parse(std::string_view text, char delimiter) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> row;
   std::string field;
@@ -101,7 +101,7 @@ std::vector<std::vector<std::string>> csv_parse(std::string_view text) {
     } else if (c == '"' && field.empty()) {
       in_quotes = true;
       row_started = true;
-    } else if (c == ',') {
+    } else if (c == delimiter) {
       row_started = true;
       end_field();
     } else if (c == '\r' || c == '\n') {

@@ -18,7 +18,8 @@ std::string csv_field(std::string_view cell);
 // One row with "\r\n"; guard=true applies formula_guard to every cell.
 std::string csv_row(const std::vector<std::string>& cells, bool guard = true);
 
-// Parses CSV text into rows (quoted fields, doubled quotes, embedded newlines).
-std::vector<std::vector<std::string>> csv_parse(std::string_view text);
+// Parses CSV text into rows (quoted fields, doubled quotes, embedded newlines);
+// an empty line is a row without fields. `delimiter` may be a tab.
+std::vector<std::vector<std::string>> csv_parse(std::string_view text, char delimiter = ',');
 
 }  // namespace zelto

@@ -21,7 +21,15 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"GOOGLE_API", "https://www.googleapis.com"},        // Drive files and uploads
     {"GOOGLE_SHEETS", "https://sheets.googleapis.com"},  // Sheets API
     {"GOOGLE_DOCS", "https://docs.google.com"},          // a spreadsheet's web address
-    {"GOOGLE_OAUTH", "https://oauth2.googleapis.com"},   // the token endpoint's host
+    {"GOOGLE_OAUTH", "https://oauth2.googleapis.com"},   // the token and revoke endpoints' host
+    {"GOOGLE_CONSENT", "https://accounts.google.com"},   // the OAuth consent page
+    {"GOOGLE_USERINFO", "https://openidconnect.googleapis.com"},          // OpenID Connect userinfo
+    {"GOOGLE_SEARCH_CONSOLE", "https://searchconsole.googleapis.com"},    // search analytics
+    {"GOOGLE_URL_INSPECTION", "https://searchconsole.googleapis.com"},    // URL Inspection
+    {"GOOGLE_ANALYTICS_DATA", "https://analyticsdata.googleapis.com"},    // GA4 runReport
+    {"GOOGLE_ANALYTICS_ADMIN", "https://analyticsadmin.googleapis.com"},  // GA4 properties
+    {"GOOGLE_LANGUAGE", "https://language.googleapis.com"},               // Natural Language
+    {"BING_WEBMASTER", "https://ssl.bing.com"},  // Bing Webmaster Tools JSON API
     // Chat webhooks: Slack's incoming-webhook host and the four Microsoft
     // workflow domains a Teams webhook address may end in.
     {"SLACK_HOOKS", "https://hooks.slack.com"},

@@ -1,16 +1,35 @@
 #!/usr/bin/python3
-"""A loopback stand-in for Google's OAuth token endpoint, Drive v3 and
-Sheets v4, over TLS with a test CA, for the Drive send's tests.
+"""A loopback stand-in for Google's OAuth endpoints (consent, token,
+userinfo, revoke), Drive v3 and Sheets v4, over TLS with a test CA, for the
+Drive send's and the Google sign-in's tests.
 
     google_standin.py DIR [--faults FAULTS.json] [--refresh-token T]
+                          [--consent grant|deny] [--email E]
 
 Writes DIR/ca.pem (the test CA to trust), prints the port on its first line
 and serves on 127.0.0.1 until killed. Every request is appended to
 DIR/requests.jsonl: method, path, query, content type, authorization, the
 JSON body or the upload's metadata, tab titles and size.
 
-Speaks what the send uses:
-  POST /token                                  refresh grant -> access_token
+Speaks what the sign-in and the send use:
+  GET  /o/oauth2/v2/auth?...                   the consent page: redirects to
+                                               redirect_uri with a code (or
+                                               error=access_denied) and state
+  POST /token                                  authorization-code grant (the
+                                               PKCE verifier checked against
+                                               the challenge, S256) -> refresh
+                                               and access token; refresh grant
+                                               -> access_token
+  GET  /v1/userinfo                            {"email"} for a token it gave
+  POST /revoke                                 {}
+  POST /webmasters/v3/sites/SITE/searchAnalytics/query
+                                               made-up rows of the report, paged
+                                               by startRow and rowLimit
+  POST /v1/urlInspection/index:inspect         an inspection result of the page
+  POST /v1/documents:analyzeEntities           35 made-up entities, for the API
+                                               key of --api-key in X-Goog-Api-Key
+  POST /v1beta/properties/PROP:runReport       made-up rows of the report, paged
+                                               by offset and limit, with rowCount
   GET  /drive/v3/files?q=...                   folders by name, not trashed
   POST /drive/v3/files?fields=id               a folder
   POST /upload/drive/v3/files?uploadType=multipart
@@ -19,11 +38,26 @@ Speaks what the send uses:
   GET  /v4/spreadsheets/ID?fields=...          the tabs' ids and titles
   POST /v4/spreadsheets/ID/values:batchUpdate  cells written (kept in the log)
 
+--gsc GSC.json sets the Search Console reports: {"rows": {REPORT: N},
+"fail": {REPORT: STATUS}, "delay": SECONDS}, REPORT being the dimensions
+joined by "," and, for a search type, "/" and the type ("page",
+"query,page", "page/discover"); a report not listed has 3 rows. Its
+"inspect_fail" maps a page address to the status its inspection answers,
+"inspect_garbage" lists pages whose inspection answers no JSON; "page_base"
+puts the made-up pages under another origin.
+
+--ga4 GA4.json sets the Analytics reports the same way, REPORT being the
+dimensions joined by "," and, for a filter, "/" and its field name
+("landingPage/sessionDefaultChannelGroup", "pagePath"); "lossy" lists the
+reports whose answers say rows were grouped as (other).
+
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
 "nth" (which matching request, from 1), "status", "body"}.
 """
 
+import base64
 import datetime
+import hashlib
 import http.server
 import json
 import os
@@ -92,7 +126,14 @@ def tab_titles(xlsx):
 
 
 class State:
-    def __init__(self, folder, faults, refresh):
+    def __init__(self, folder, faults, refresh, consent="grant", email="user@example.com",
+                 gsc=None, ga4=None, api_key="api-key-1"):
+        self.api_key = api_key
+        self.gsc = gsc or {}
+        self.ga4 = ga4 or {}
+        self.consent = consent
+        self.email = email
+        self.codes = {}  # code -> (challenge, redirect_uri)
         self.folder = folder
         self.faults = faults
         self.refresh = refresh
@@ -122,9 +163,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body):
+    def answer(self, status, body, location=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()
         self.send_response(status)
+        if location:
+            self.send_header("Location", location)
         self.send_header("Content-Type", "application/json; charset=UTF-8")
         self.send_header("Content-Length", str(len(data)))
         self.send_header("Connection", "close")
@@ -171,13 +214,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if isinstance(out, str):
                     out = out.encode()
             entry["status"] = status
-            if isinstance(out, dict):
+            location = None
+            if isinstance(out, dict) and "__location" in out:
+                location = out.pop("__location")
+            if isinstance(out, dict) and "rows" not in out:
                 entry["answer"] = out
             st.log(entry)
-        self.answer(status, out)
+        self.answer(status, out, location)
 
     def route(self, st, method, url, body, entry):
         q = urllib.parse.parse_qs(url.query)
+        if url.path == "/o/oauth2/v2/auth" and method == "GET":
+            entry["params"] = [k for k, _ in urllib.parse.parse_qsl(url.query)]
+            entry["consent"] = {k: v[0] for k, v in q.items()}
+            redirect, state = q["redirect_uri"][0], q.get("state", [""])[0]
+            if st.consent == "deny":
+                return 302, {"__location": redirect + "/?" + urllib.parse.urlencode(
+                    {"error": "access_denied", "state": state})}
+            code = "code-" + uuid.uuid4().hex[:8]
+            st.codes[code] = (q["code_challenge"][0], redirect)
+            return 302, {"__location": redirect + "/?" + urllib.parse.urlencode(
+                {"code": code, "state": state, "scope": q["scope"][0]})}
+        if url.path == "/token" and method == "POST" and \
+                urllib.parse.parse_qs(body.decode()).get("grant_type") == ["authorization_code"]:
+            form = {k: v[0] for k, v in urllib.parse.parse_qs(
+                body.decode(), keep_blank_values=True).items()}
+            entry["form"] = {k: v for k, v in form.items() if k != "client_secret"}
+            entry["form"]["client_secret_given"] = "client_secret" in form
+            challenge, redirect = st.codes.pop(form.get("code"), (None, None))
+            made = base64.urlsafe_b64encode(hashlib.sha256(
+                form.get("code_verifier", "").encode()).digest()).rstrip(b"=").decode()
+            if challenge is None or made != challenge or form.get("redirect_uri") != redirect:
+                return 400, {"error": "invalid_grant"}
+            tok = "tok-" + uuid.uuid4().hex[:8]
+            st.tokens.add(tok)
+            return 200, {"access_token": tok, "refresh_token": st.refresh, "expires_in": 3599,
+                         "token_type": "Bearer"}
+        if url.path == "/revoke" and method == "POST":
+            return 200, {}
         if url.path == "/token" and method == "POST":
             form = urllib.parse.parse_qs(body.decode())
             entry["form"] = {k: v[0] for k, v in form.items() if k != "client_secret"}
@@ -187,11 +261,52 @@ class Handler(http.server.BaseHTTPRequestHandler):
             tok = "tok-" + uuid.uuid4().hex[:8]
             st.tokens.add(tok)
             return 200, {"access_token": tok, "expires_in": 3599, "token_type": "Bearer"}
+        # API-key requests carry no bearer token.
+        if url.path == "/v1/documents:analyzeEntities" and method == "POST":
+            req = json.loads(body)
+            entry["json"] = {"document": {"type": req["document"]["type"],
+                                          "length": len(req["document"]["content"])},
+                             "encodingType": req["encodingType"]}
+            entry["api_key"] = self.headers.get("X-Goog-Api-Key")
+            if entry["api_key"] != st.api_key or "key=" in url.query:
+                return 400, {"error": {"code": 400, "message": "API key not valid.",
+                                       "status": "INVALID_ARGUMENT"}}
+            ents = []
+            for i in range(35):
+                e = {"name": "w%d" % i, "type": "OTHER", "metadata": {},
+                     "mentions": [{"text": {"content": "w"}}] * (i % 4)}
+                if i % 5:
+                    e["salience"] = (i % 5) / 10.0
+                if i == 4:
+                    e["metadata"] = {"mid": "/m/04", "wikipedia_url": "https://en.wikipedia.org/wiki/W4"}
+                ents.append(e)
+            return 200, {"entities": ents, "language": "en"}
         auth = self.headers.get("Authorization") or ""
         if not auth.startswith("Bearer ") or (st.tokens and auth[7:] not in st.tokens
                                                and auth[7:] != "x"):
             return 401, {"error": {"code": 401, "message": "Request had invalid credentials.",
                                    "status": "UNAUTHENTICATED"}}
+        m = re.match(r"/webmasters/v3/sites/([^/]+)/searchAnalytics/query$", url.path)
+        if m and method == "POST":
+            return self.search_analytics(st, urllib.parse.unquote(m.group(1)), json.loads(body),
+                                         entry)
+        if url.path == "/v1/urlInspection/index:inspect" and method == "POST":
+            req = json.loads(body)
+            entry["json"] = req
+            page = req["inspectionUrl"]
+            if page in st.gsc.get("inspect_garbage", []):
+                return 200, b"<html>not json</html>"
+            status = st.gsc.get("inspect_fail", {}).get(page)
+            if status:
+                return status, {"error": {"code": status, "message": "not in property"}}
+            return 200, {"inspectionResult": {"indexStatusResult": {
+                "verdict": "PASS", "coverageState": "Submitted and indexed",
+                "googleCanonical": page, "userCanonical": page}}}
+        m = re.match(r"/v1beta/properties/([^/]+):runReport$", url.path)
+        if m and method == "POST":
+            return self.run_report(st, urllib.parse.unquote(m.group(1)), json.loads(body), entry)
+        if url.path == "/v1/userinfo" and method == "GET":
+            return 200, ({"email": st.email} if st.email else {"sub": "1"})
         if url.path == "/drive/v3/files" and method == "GET":
             query = q["q"][0]
             entry["q"] = query
@@ -235,19 +350,106 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return 404, {"error": {"code": 404, "message": "Requested entity was not found."}}
 
 
+def refusal(status):
+    """Google's error answer for a scripted refusal."""
+    return status, {"error": {"code": status, "message": "stand-in refusal",
+                              "status": "PERMISSION_DENIED"}}
+
+
+GSC_VALUES = {
+    "page": lambda i: "https://example.com/p%d" % i,  # under "page_base" when set
+    "device": lambda i: ["DESKTOP", "MOBILE", "TABLET"][i % 3],
+    "query": lambda i: "query %d" % i,
+    "country": lambda i: "usa",
+    "searchAppearance": lambda i: "VIDEO",
+}
+
+
+def search_analytics(self, st, site, req, entry):
+    entry["site"] = site
+    entry["json"] = req
+    report = ",".join(req["dimensions"]) + ("/" + req["type"] if "type" in req else "")
+    entry["report"] = report
+    if st.gsc.get("delay"):
+        import time
+        time.sleep(st.gsc["delay"])
+    status = st.gsc.get("fail", {}).get(report)
+    if status:
+        return refusal(status)
+    total = st.gsc.get("rows", {}).get(report, 3)
+    first, limit = req["startRow"], req["rowLimit"]
+    base = st.gsc.get("page_base")
+    value = lambda d, i: base + "/p%d" % i if base and d == "page" else GSC_VALUES[d](i)
+    rows = [{"keys": [value(d, i) for d in req["dimensions"]], "clicks": i % 10,
+             "impressions": i + 10, "ctr": 0.1, "position": 1.5}
+            for i in range(first, min(total, first + limit))]
+    return 200, ({"rows": rows, "responseAggregationType": "byPage"} if rows
+                 else {"responseAggregationType": "byPage"})
+
+
+Handler.search_analytics = search_analytics
+
+GA4_VALUES = {
+    "landingPage": lambda i: "/p%d?x=1" % i,
+    "pagePath": lambda i: "/p%d" % i,
+    "date": lambda i: "202601%02d" % (i % 28 + 1),
+    "countryId": lambda i: "DE",
+}
+
+
+def run_report(self, st, prop, req, entry):
+    entry["property"] = prop
+    entry["json"] = req
+    dims = [d["name"] for d in req["dimensions"]]
+    filt = req.get("dimensionFilter", {}).get("filter", {}).get("fieldName")
+    report = ",".join(dims) + ("/" + filt if filt else "")
+    entry["report"] = report
+    status = st.ga4.get("fail", {}).get(report)
+    if status:
+        return refusal(status)
+    total = st.ga4.get("rows", {}).get(report, 3)
+    first, limit = req["offset"], req["limit"]
+    metrics = [m["name"] for m in req["metrics"]]
+    rows = [{"dimensionValues": [{"value": GA4_VALUES[d](i)} for d in dims],
+             "metricValues": [{"value": str(i)} for _ in metrics]}
+            for i in range(first, min(total, first + limit))]
+    out = {"dimensionHeaders": [{"name": d} for d in dims],
+           "metricHeaders": [{"name": m, "type": "TYPE_INTEGER"} for m in metrics],
+           "rowCount": total, "kind": "analyticsData#runReport"}
+    if rows:
+        out["rows"] = rows
+    if report in st.ga4.get("lossy", []):
+        out["metadata"] = {"dataLossFromOtherRow": True, "currencyCode": "USD"}
+    return 200, out
+
+
+Handler.run_report = run_report
+
+
 def main():
     folder = sys.argv[1]
-    faults, refresh = [], "refresh-1"
+    faults, refresh, consent, email, gsc, ga4 = [], "refresh-1", "grant", "user@example.com", {}, {}
+    api_key = "api-key-1"
     args = sys.argv[2:]
     while args:
         if args[0] == "--faults":
             faults = json.load(open(args[1]))
         elif args[0] == "--refresh-token":
             refresh = args[1]
+        elif args[0] == "--consent":
+            consent = args[1]
+        elif args[0] == "--email":
+            email = args[1]
+        elif args[0] == "--gsc":
+            gsc = json.load(open(args[1]))
+        elif args[0] == "--api-key":
+            api_key = args[1]
+        elif args[0] == "--ga4":
+            ga4 = json.load(open(args[1]))
         args = args[2:]
     pem = make_certs(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.state = State(folder, faults, refresh)
+    server.state = State(folder, faults, refresh, consent, email, gsc, ga4, api_key)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pem)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)

@@ -1,6 +1,7 @@
 // Google Drive and Sheets requests of the Drive send: the call operation,
 // its error, the wording of Drive's refusals, the upload with its link
-// fix-up, and the Google account the send acts for.
+// fix-up. The Google account and its token come from the sign-in's token
+// store.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "sources/google/zelto_google.h"
 
 namespace zelto::xlsx {
 
@@ -45,24 +47,13 @@ DriveError drive_error(int status, const std::string& body);
 std::string urllib_quote(std::string_view s);
 
 // The user's wording of a Drive error answer, or "" when there is none.
-std::string drive_said(int code, const std::string& raw, const std::string& email);
+using google::drive_said;
 
 // Uploads the saved workbook of record r into folder as a Google Sheet
 // through drive, then re-points its links between tabs through req.
 // Gives {"url", "name", "flags", "rows", "links_fixed", "compared_with"}.
 Json upload(const Json& r, const std::string& token, const std::string& folder, const Call& drive,
             const Call& req);
-
-// The signed-in Google accounts: {"accounts": {email: entry}, "default"}.
-Json google_store();
-// The access token of account (else ZELTO_GOOGLE_ACCOUNT, else the
-// default, else the first); nullopt without any account. Network failures
-// throw GoogleUnreachable.
-class GoogleUnreachable : public Error {
- public:
-  using Error::Error;
-};
-std::optional<std::string> google_token(const std::string& account);
 
 // The send with its request function given: every request goes through
 // call and no token is fetched.

@@ -1,0 +1,162 @@
+// The Analytics pull: six reports of one GA4 property into the crawl's
+// source rows, each report's rows stored once it is read whole (a report
+// that fails midway leaves none), and the status line.
+#include <cstdio>
+
+#include "core/endpoints.h"
+#include "core/numbers.h"
+#include "core/percent.h"
+#include "core/text.h"
+#include "sources/client/source_names.h"
+#include "sources/client/source_store.h"
+#include "sources/google/zelto_google.h"
+#include "zelto_ga4.h"
+
+namespace zelto::ga4 {
+
+namespace {
+
+constexpr std::string_view SOURCE = "ga4";
+constexpr std::size_t SIGN_IN_CHARS = 120;
+constexpr std::string_view NO_PROPERTY =
+    "not connected: choose the site's GA4 property in Settings, Connections";
+constexpr std::string_view CONNECT =
+    "not connected: connect Google in Settings, Connections, and choose the site's GA4 property";
+
+enum class Key { Landing, Date, Path, LandingCountry };
+enum class Filter { None, Organic, Ai, Scroll };
+
+struct Report {
+  const char* name;
+  std::vector<std::string> dims;
+  std::vector<std::string> metrics;
+  Filter filter;
+  bool keep_empty;
+  const char* kind;
+  Key key;
+};
+
+const std::vector<std::string> LANDING_METRICS = {
+    "sessions", "engagedSessions", "userEngagementDuration", "keyEvents", "bounceRate"};
+
+// In the order they are asked; the first decides whether the pull ran.
+const Report REPORTS[] = {
+    {"landing-organic",
+     {"landingPage"},
+     LANDING_METRICS,
+     Filter::Organic,
+     false,
+     "landing_organic",
+     Key::Landing},
+    {"landing-ai", {"landingPage"}, LANDING_METRICS, Filter::Ai, false, "landing_ai", Key::Landing},
+    {"daily-organic", {"date"}, {"sessions"}, Filter::Organic, true, "daily_organic", Key::Date},
+    {"scroll", {"pagePath"}, {"eventCount"}, Filter::Scroll, false, "scroll", Key::Path},
+    {"views", {"pagePath"}, {"screenPageViews"}, Filter::None, false, "views", Key::Path},
+    {"landing-country",
+     {"landingPage", "countryId"},
+     {"sessions", "keyEvents"},
+     Filter::Organic,
+     false,
+     "landing_country",
+     Key::LandingCountry},
+};
+
+Json filter_of(Filter f) {
+  auto on = [](const char* field, Json string_filter) {
+    return Json{{"filter", Json{{"fieldName", field}, {"stringFilter", std::move(string_filter)}}}};
+  };
+  switch (f) {
+    case Filter::Organic:
+      return on("sessionDefaultChannelGroup", Json{{"value", "Organic Search"}});
+    case Filter::Ai:
+      return on("sessionSource", Json{{"matchType", "FULL_REGEXP"},
+                                      {"value", ".*(" + std::string(AI_SOURCES) + ").*"}});
+    case Filter::Scroll:
+      return on("eventName", Json{{"value", "scroll"}});
+    case Filter::None:
+      break;
+  }
+  return nullptr;
+}
+
+std::string key_of(const Report& r, const Row& row, const std::string& start) {
+  auto dim = [&](std::size_t i) { return i < row.dims.size() ? row.dims[i] : std::string(); };
+  switch (r.key) {
+    case Key::Date:
+      return dim(0);
+    case Key::LandingCountry:
+      return page_url(start, dim(0)) + "|" + dim(1);
+    case Key::Landing:
+    case Key::Path:
+      break;
+  }
+  return page_url(start, dim(0));
+}
+
+void store(sql::Db& db, const Report& r, const std::vector<Row>& rows, const std::string& start) {
+  for (const auto& row : rows) {
+    Json data = Json::object();
+    for (const auto& [k, v] : row.metrics) data[k] = v;
+    sources::put(db, SOURCE, r.kind, key_of(r, row, start), data);
+  }
+}
+
+std::pair<std::optional<std::vector<Row>>, Json> ask(Context& ctx, const Report& r) {
+  return report(ctx, r.name, r.dims, r.metrics, filter_of(r.filter),
+                r.keep_empty ? Json{{"keepEmptyRows", true}} : Json());
+}
+
+}  // namespace
+
+void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls& calls) {
+  std::string property = a.get("property");
+  if (property.empty()) {
+    sources::setting(db, "source_ga4", NO_PROPERTY);
+    return;
+  }
+  auto [token, failure] = google::pull_token(calls.live());
+  if (!failure.empty()) {
+    sources::setting(db, "source_ga4",
+                     "not connected: Google did not answer the sign-in (" +
+                         first_code_points(failure, SIGN_IN_CHARS) +
+                         "); the next crawl asks again");
+    return;
+  }
+  if (calls.live() && !token) {
+    sources::setting(db, "source_ga4", CONNECT);
+    return;
+  }
+  Context ctx;
+  ctx.calls = &calls;
+  if (token) ctx.hdr.set("Authorization", "Bearer " + *token);
+  std::tie(ctx.d0, ctx.d1) = sources::dates(static_cast<int>(a.get_int("days", 90)));
+  ctx.url = endpoint("GOOGLE_ANALYTICS_DATA") + "/v1beta/properties/" +
+            percent_encode(property, "") + ":runReport";
+  std::string start = sources::site_of(db);
+  std::printf("Google Analytics: reading property %s, %s to %s\n", property.c_str(), ctx.d0.c_str(),
+              ctx.d1.c_str());
+  std::fflush(stdout);
+  auto [first, error] = ask(ctx, REPORTS[0]);
+  db.execute("DELETE FROM source_rows WHERE source='ga4'");
+  if (!first) {
+    std::string why = google::failure_reason(error.value("code", Json("no answer")));
+    sources::setting(db, "source_ga4",
+                     "not connected: Google Analytics " + why + " for property " + property);
+    return;
+  }
+  store(db, REPORTS[0], *first, start);
+  for (std::size_t i = 1; i < std::size(REPORTS); ++i) {
+    auto [rows, e] = ask(ctx, REPORTS[i]);
+    if (rows) store(db, REPORTS[i], *rows, start);
+  }
+  std::string line = "property " + property + ", " + ctx.d0 + " to " + ctx.d1 + ": " +
+                     format_thousands(static_cast<std::int64_t>(first->size())) +
+                     " organic landing pages";
+  if (!ctx.lossy.empty()) {
+    line += " (GA4 grouped some rows as (other) in: " + sources::join(ctx.lossy, ", ") + ")";
+  }
+  sources::setting(db, "source_ga4", line);
+  sources::setting(db, "source_ga4_failed", sources::join(ctx.failed, ","));
+}
+
+}  // namespace zelto::ga4

@@ -1,0 +1,50 @@
+// The source tables of a crawl database and the small operations every
+// source shares: one row, one setting, the crawl's start address, and the
+// secret store under the names the sources use.
+//
+// source_rows(source, kind, key, data, fetched_at): what outside services
+// said about the site, a source's rows replaced as a whole (or kind by
+// kind) on each of its runs; source_pages(url, source): addresses an
+// outside source lists for the site. Nothing here commits: the sources
+// command commits after the source returns.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/sqlite.h"
+
+namespace zelto::sources {
+
+inline constexpr std::string_view SCHEMA =
+    "\nCREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
+    "fetched_at REAL);\n"
+    "CREATE INDEX IF NOT EXISTS source_rows_kind ON source_rows(source, kind, key);\n"
+    "CREATE TABLE IF NOT EXISTS source_pages(url TEXT, source TEXT);\n";
+
+// Whether a value counts as set: present and none of null, false, 0, "",
+// [] or {}.
+bool is_set(const Json& v);
+
+// Stores one row: data as ASCII JSON text, the time now. A table made
+// without fetched_at (by an older importer) gets the row without a time.
+void put(sql::Db& db, std::string_view source, std::string_view kind, std::string_view key,
+         const Json& data);
+
+// Stores the crawl setting k, replacing an earlier value.
+void setting(sql::Db& db, std::string_view k, std::string_view v);
+
+// The crawl's start address (setting "start"). Throws zelto::Error with a
+// sentence when the crawl has none.
+std::string site_of(sql::Db& db);
+
+// The secret store, under the names the sources use. keychain_write takes
+// the label before the value and does not report a refusal (the store's
+// LAST_ERROR keeps the reason).
+std::optional<std::string> keychain(std::string_view item);
+void keychain_write(std::string_view item, std::string_view label, std::string_view value);
+void keychain_delete(std::string_view item);
+
+}  // namespace zelto::sources

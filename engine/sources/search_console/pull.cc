@@ -1,0 +1,199 @@
+// The Search Console pull: the page report, five further reports, the
+// monthly archive, and the status line. Rows go into source_rows page by
+// page as they arrive, through the one kept insert statement, inside the
+// command's one transaction; the earlier pull's rows are deleted in that
+// same transaction first, so a pull that fails leaves them as they were.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "audit/base/crawl.h"
+#include "core/endpoints.h"
+#include "core/numbers.h"
+#include "core/percent.h"
+#include "core/text.h"
+#include "sources/client/source_names.h"
+#include "sources/client/source_store.h"
+#include "sources/google/zelto_google.h"
+#include "zelto_gsc.h"
+
+namespace zelto::gsc {
+
+namespace {
+
+constexpr std::string_view SOURCE = "gsc";
+constexpr std::string_view PAGES_SOURCE = "Search Console";
+constexpr std::size_t SIGN_IN_CHARS = 120;
+constexpr std::string_view CONNECT =
+    "not connected: connect Google in Settings, Connections, and choose the site's Google Search "
+    "Console property";
+constexpr std::string_view AGAIN = "; the next crawl asks again";
+
+struct Report {
+  const char* name;
+  std::vector<const char*> dims;
+  const char* typ;
+  const char* label;
+  const char* kind;
+  std::vector<const char*> fields;
+};
+
+const Report PAGE_REPORT = {"page", {"page"}, "",
+                            "",     "page",   {"clicks", "impressions", "ctr", "position"}};
+
+// The further reports, in the order they are asked.
+const Report FURTHER[] = {
+    {"page-device",
+     {"page", "device"},
+     "",
+     "clicks by device",
+     "page_device",
+     {"clicks", "impressions"}},
+    {"query-page",
+     {"query", "page"},
+     "",
+     "searches by page",
+     "query_page",
+     {"clicks", "impressions", "position"}},
+    {"appearance",
+     {"searchAppearance"},
+     "",
+     "search appearance",
+     "appearance",
+     {"clicks", "impressions"}},
+    {"page-country",
+     {"page", "country"},
+     "",
+     "clicks by page and country",
+     "page_country",
+     {"clicks", "impressions"}},
+    {"discover-page",
+     {"page"},
+     "discover",
+     "Discover pages",
+     "discover_page",
+     {"clicks", "impressions"}},
+};
+
+void say(const std::string& text) {
+  std::printf("Google Search Console: %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+std::string key_text(const Json& keys, std::size_t i) {
+  if (!keys.is_array() || keys.size() <= i) return "";
+  return keys[i].is_string() ? keys[i].get<std::string>() : dumps(keys[i]);
+}
+
+std::string key_of(const Json& row, std::size_t dims) {
+  const Json& keys = row.value("keys", Json());
+  return dims == 2 ? key_text(keys, 0) + "|" + key_text(keys, 1) : key_text(keys, 0);
+}
+
+Json data_of(const Json& row, const Report& r) {
+  Json d = Json::object();
+  for (const char* f : r.fields) d[f] = row.is_object() ? row.value(f, Json()) : Json();
+  return d;
+}
+
+void clear(sql::Db& db) {
+  db.execute("DELETE FROM source_rows WHERE source='gsc'");
+  db.execute("DELETE FROM source_pages WHERE source='Search Console'");
+}
+
+Json dims_of(const Report& r) {
+  Json d = Json::array();
+  for (const char* x : r.dims) d.push_back(x);
+  return d;
+}
+
+// Asks one report and stores its rows as they come; gives the error. The
+// page report's pages are listed in source_pages too.
+Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count) {
+  return query_pages(ctx, r.name, dims_of(r), nullptr, r.typ, [&](const Json& rows) {
+    for (const auto& row : rows) {
+      std::string key = key_of(row, r.dims.size());
+      sources::put(db, SOURCE, r.kind, key, data_of(row, r));
+      if (&r == &PAGE_REPORT) {
+        db.execute("INSERT INTO source_pages VALUES(?, ?)", {key, PAGES_SOURCE});
+      }
+      ++count;
+    }
+  });
+}
+
+std::string property_of(const Options& a, const std::string& host) {
+  std::string given = a.get("property");
+  if (!given.empty()) return given;
+  return "sc-domain:" + (host.starts_with("www.") ? host.substr(4) : host);
+}
+
+std::string account_name() {
+  const char* a = std::getenv("ZELTO_GOOGLE_ACCOUNT");
+  return a && *a ? a : "the Google account";
+}
+
+}  // namespace
+
+void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls) {
+  std::string start = sources::site_of(db);
+  std::string host = lower(http::host_of(start));
+  std::string property = property_of(a, host);
+  auto [token, failure] = google::pull_token(calls.live());
+  if (!failure.empty()) {
+    clear(db);
+    sources::setting(db, "source_gsc",
+                     "not connected: Google did not answer the sign-in of " + account_name() +
+                         " (" + first_code_points(failure, SIGN_IN_CHARS) + ")" +
+                         std::string(AGAIN));
+    return;
+  }
+  if (calls.live() && !token) {
+    sources::setting(db, "source_gsc", CONNECT);
+    return;
+  }
+  Context ctx;
+  ctx.calls = &calls;
+  if (token) ctx.hdr.set("Authorization", "Bearer " + *token);
+  auto days = a.get_int("days", 90);
+  std::tie(ctx.d0, ctx.d1) = sources::dates(static_cast<int>(days));
+  ctx.url = endpoint("GOOGLE_SEARCH_CONSOLE") + "/webmasters/v3/sites/" +
+            percent_encode(property, "") + "/searchAnalytics/query";
+  say("reading the pages of " + property + ", " + ctx.d0 + " to " + ctx.d1);
+  clear(db);
+  std::int64_t pages = 0;
+  Json error = store_report(db, ctx, PAGE_REPORT, pages);
+  if (!error.is_null()) {
+    clear(db);
+    std::string reason = google::failure_reason(error.value("code", Json("no answer")));
+    sources::setting(db, "source_gsc",
+                     "not connected: Google Search Console " + reason + " for " + property +
+                         (reason.starts_with("did not") ? std::string(AGAIN) : ""));
+    return;
+  }
+  sources::setting(db, "gsc_days", std::to_string(days));
+  std::vector<std::string> failed;
+  for (const auto& r : FURTHER) {
+    say(r.label);
+    std::int64_t n = 0;
+    if (!store_report(db, ctx, r, n).is_null()) failed.push_back(r.name);
+  }
+  sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
+  archive_months(db, host);
+  // Both steps read the crawl; the pull's writes so far are committed first.
+  db.commit();
+  long long cap = a.get_int("inspect", 200);
+  std::unique_ptr<checks::Crawl> c;
+  if (cap > 0) c = std::make_unique<checks::Crawl>(run);
+  std::size_t inspected = inspect_pages(db, c.get(), cap, ctx, property, failed);
+  std::size_t probed = probe_listed(db, c.get(), cap, calls, start, failed);
+  sources::setting(
+      db, "source_gsc",
+      property + ", " + ctx.d0 + " to " + ctx.d1 + ": " + format_thousands(pages) +
+          " pages with impressions (Google Search Console's top rows only; the queries it "
+          "anonymizes are never listed), " +
+          std::to_string(inspected) + " URL inspections, " + std::to_string(probed) +
+          " pages not in the crawl asked for their status");
+}
+
+}  // namespace zelto::gsc
