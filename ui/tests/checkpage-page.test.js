@@ -74,7 +74,10 @@ test(
           head,
           rows,
           current: document.querySelector('#grid .ccheck.open').getAttribute('aria-current'),
-          checkId: [...box.querySelectorAll('.crule dd')].map((d) => d.textContent).pop(),
+          checkId: [...box.querySelectorAll('.crule dd')]
+                       .map((d) => d.textContent)
+                       .pop()
+                       .split(' · ')[0],
         };
       });
       assert.equal(shown.title, check.title);

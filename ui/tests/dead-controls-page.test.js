@@ -111,8 +111,11 @@ test('the Crawler Log shows the crawl this window just ran', {skip}, async () =>
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
   while ((await page.textContent('#wz-main')) !== 'Start Crawl') await page.click('#wz-main');
   await page.click('#wz-main');
+  // The recorded crawl replays its several hundred lines; a loaded machine
+  // takes a while.
   await page.waitForFunction(
-      () => window.App.lastJob && window.App.lastJob.lines.length && !window.App.lives.length);
+      () => window.App.lastJob && window.App.lastJob.lines.length && !window.App.lives.length, null,
+      {timeout: 120000});
   const lines = await page.evaluate(() => window.App.lastJob.lines.length);
   await page.click('#st-log');
   await page.waitForSelector('#crawler-log');

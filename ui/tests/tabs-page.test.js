@@ -89,7 +89,11 @@ test(
     });
 
 test('without tickets or alerts the tabs say when they come', {skip}, async () => {
-  const {page, problems} = await open(loadFixture(DEMO), 'issues');
+  const fx = loadFixture(DEMO);
+  const data = crawlOf(fx);
+  data.tickets = [];
+  data.alerts = [];
+  const {page, problems} = await open(fx, 'issues');
   await page.selectOption('#tabs select', 'tickets');
   await page.waitForFunction(
       () => /No Tickets Yet/.test(document.getElementById('grid').textContent));
