@@ -177,11 +177,16 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
 
   times.begin("page pass");
   ReadBatch batch(crawl.db);
+  // Each HTML page's template pair, kept while its page is parsed.
+  std::optional<TemplateRows> templates;
+  if (o.only.empty()) templates.emplace(crawl);
+  const std::set<std::string>& html = crawl.html();
   for (std::size_t i = 0; i < N; ++i) {
     check_stop(o);
     if (i % kReadBatch == 0) {
       batch.close();
       batch.open();
+      if (templates) templates->flush();
     }
     const std::string& url = pages[i];
     crawl.current = url;
@@ -192,6 +197,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     for (std::size_t v = 0; v < visitors.size(); ++v) {
       if (cursor_of[v]->here) visitors[v]->page(crawl, url);
     }
+    if (templates && html.count(url)) templates->add(url);
     crawl.drop(url);
     for (std::size_t k = 0; k < n; ++k) {
       if (want_at[k] != wants[k].end() && *want_at[k] == url) {
@@ -202,6 +208,10 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     if (i % kReportEvery == 0) {
       report(false, Json{{"st", "pages"}, {"p", pair(i + 1, N)}, {"g", g_field(false)}});
     }
+  }
+  if (templates) {
+    batch.open();
+    templates->flush();
   }
   batch.close();
   times.end();

@@ -132,12 +132,10 @@ std::string templates_json(const PageTemplates& p) {
 
 PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
   PageTemplates p;
-  for (const std::string& url : crawl.html()) {
-    auto [name, hash] = checks::template_of(crawl, url);
-    p.tpl_of.get(url, "") = name;
-    p.hash_of[url] = hash;
-    crawl.drop(url);
-  }
+  checks::each_html_template(crawl, [&](const std::string& url, const checks::TemplatePair& t) {
+    p.tpl_of.get(url, "") = t.first;
+    p.hash_of[url] = t.second;
+  });
   std::set<std::string> skeletons;
   for (const auto& [url, name] : p.tpl_of.items) {
     if (name.rfind("t-", 0) == 0) skeletons.insert(name);
