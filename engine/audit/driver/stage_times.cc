@@ -10,6 +10,19 @@ namespace zelto::checks {
 
 namespace {
 
+// The process's peak resident set so far (VmHWM), in KiB; 0 when unread.
+long peak_kib() {
+  long kib = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(f);
+  }
+  return kib;
+}
+
 double seconds_on(clockid_t clock) {
   timespec t{};
   ::clock_gettime(clock, &t);
@@ -29,7 +42,8 @@ StageTimes::~StageTimes() {
   std::string lines;
   for (const auto& stage : order_) {
     const Span& s = spent_[stage];
-    lines += dumps(Json{{"stage", stage}, {"cpu", s.cpu}, {"wall", s.wall}}) + "\n";
+    lines += dumps(Json{{"stage", stage}, {"cpu", s.cpu}, {"wall", s.wall}, {"peak_kib", s.peak}}) +
+             "\n";
   }
   if (std::FILE* f = std::fopen(file_.c_str(), "a")) {
     std::fwrite(lines.data(), 1, lines.size(), f);
@@ -53,6 +67,7 @@ void StageTimes::end() {
   if (fresh) order_.push_back(current_);
   it->second.cpu += seconds_on(CLOCK_PROCESS_CPUTIME_ID) - started_.cpu;
   it->second.wall += seconds_on(CLOCK_MONOTONIC) - started_.wall;
+  it->second.peak = peak_kib();
   current_.clear();
 }
 
