@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "stage_times.h"
 #include "zelto_checks.h"
 
 namespace zelto::checks {
@@ -98,6 +99,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   Report report = o.report ? o.report : [](bool, const Json&) {};
   RunResult out;
   Results R;
+  StageTimes times;
   Flags restore{crawl};
   crawl.flat = true;
   crawl.deferred = true;
@@ -118,7 +120,9 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     check_stop(o);
     const GroupEntry& e = GS[k];
     std::size_t before = crawl.pending.size();
+    times.begin("prep " + e.name);
     Results got = e.group->run(crawl);
+    times.end();
     for (auto& [id, outcome] : got) {
       if (!expects(*e.group, id)) continue;
       store(R, id, std::move(outcome));
@@ -171,12 +175,18 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   std::vector<std::set<std::string>::const_iterator> want_at;
   for (const auto& w : wants) want_at.push_back(w.begin());
 
+  times.begin("page pass");
   ReadBatch batch(crawl.db);
+  // Each HTML page's template pair, kept while its page is parsed.
+  std::optional<TemplateRows> templates;
+  if (o.only.empty()) templates.emplace(crawl);
+  const std::set<std::string>& html = crawl.html();
   for (std::size_t i = 0; i < N; ++i) {
     check_stop(o);
     if (i % kReadBatch == 0) {
       batch.close();
       batch.open();
+      if (templates) templates->flush();
     }
     const std::string& url = pages[i];
     crawl.current = url;
@@ -187,6 +197,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     for (std::size_t v = 0; v < visitors.size(); ++v) {
       if (cursor_of[v]->here) visitors[v]->page(crawl, url);
     }
+    if (templates && html.count(url)) templates->add(url);
     crawl.drop(url);
     for (std::size_t k = 0; k < n; ++k) {
       if (want_at[k] != wants[k].end() && *want_at[k] == url) {
@@ -198,7 +209,12 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
       report(false, Json{{"st", "pages"}, {"p", pair(i + 1, N)}, {"g", g_field(false)}});
     }
   }
+  if (templates) {
+    batch.open();
+    templates->flush();
+  }
   batch.close();
+  times.end();
   // The visitors are let go with the pass: each check's outcome is then held
   // by R alone and its page-pass state freed as soon as it is resolved.
   visitors.clear();
@@ -213,7 +229,9 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   Results resolved;
   for (auto& [id, outcome] : R) {
     check_stop(o);
+    times.begin("site " + out.group_of[id]);
     resolved.emplace_back(id, resolve_guarded(id, std::move(outcome)));
+    times.end();
   }
   resolved = robots_not_checkable(crawl, std::move(resolved));
   for (auto& [id, outcome] : resolved) {

@@ -58,22 +58,30 @@ std::string category_of(const std::string& id) {
 
 using Checked = std::vector<std::pair<std::string, Final>>;
 
-Checked merged(const Checked& in) {
+// The results with each alias merged into its primary id; every finding is
+// moved from one form to the other, so a large crawl's findings are held
+// once.
+Checked merged(Checked in) {
   const char* env = std::getenv("ZELTO_NO_MERGE");
   if (env && *env) return in;
   library::Results r;
-  for (const auto& [id, f] : in) {
+  for (auto& [id, f] : in) {
     library::Outcome o;
-    for (const auto& x : f.findings) o.findings.push_back({x.url, x.evidence, x.severity});
+    for (auto& x : f.findings)
+      o.findings.push_back({std::move(x.url), std::move(x.evidence), std::move(x.severity)});
+    std::vector<Finding>().swap(f.findings);
     o.judged = f.judged;
     o.not_checkable = f.not_checkable;
     o.needs = f.needs;
     r.emplace_back(id, std::move(o));
   }
+  Checked().swap(in);
   Checked out;
-  for (auto& [id, o] : library::merge_results(r)) {
+  for (auto& [id, o] : library::merge_results(std::move(r))) {
     Final f;
-    for (auto& x : o.findings) f.findings.push_back({x.url, x.evidence, x.severity});
+    for (auto& x : o.findings)
+      f.findings.push_back({std::move(x.url), std::move(x.evidence), std::move(x.severity)});
+    std::vector<library::Finding>().swap(o.findings);
     f.judged = o.judged;
     f.not_checkable = o.not_checkable;
     f.needs = o.needs;
@@ -206,7 +214,7 @@ void main_run(const MainOptions& o) {
     }
     results = std::move(kept);
   }
-  results = merged(results);
+  results = merged(std::move(results));
   if (o.only_ai) {
     Checked kept;
     for (auto& [id, f] : results) {

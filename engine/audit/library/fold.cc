@@ -67,25 +67,29 @@ std::vector<Json> fold_checks(const Json& checks, const Library& lib) {
   return folded;
 }
 
-Json fold_findings(const Json& findings, const Library& lib) {
+// The findings folded by primary id; each record kept is moved out of
+// findings, which the caller then lets go.
+Json fold_findings(Json& findings, const Library& lib) {
   const Json& aliases = lib.aliases();
-  std::vector<const Json*> ordered;
+  std::vector<Json*> ordered;
   if (findings.is_array()) {
-    for (const Json& f : findings)
+    for (Json& f : findings)
       if (!aliases.contains(text(required(f, "check_id", "finding")))) ordered.push_back(&f);
-    for (const Json& f : findings)
+    for (Json& f : findings)
       if (aliases.contains(text(f["check_id"]))) ordered.push_back(&f);
   }
+  // Only a finding of an id that has aliases can meet another of its page.
+  std::set<std::string> aliased;
+  for (const auto& [alias, ignored] : aliases.items()) aliased.insert(lib.primary(alias));
   std::map<std::pair<std::string, std::string>, std::size_t> seen;  // (primary, url) -> place
   Json out = Json::array();
-  for (const Json* f : ordered) {
+  for (Json* f : ordered) {
     std::string cid = text((*f)["check_id"]);
     std::string url = text(required(*f, "url", "finding"));
     const Json& evidence = required(*f, "evidence", "finding");
     std::string p = lib.primary(cid);
     std::optional<std::string> cleaned = clean_evidence(
         p, evidence.is_null() ? std::nullopt : std::optional<std::string>(text(evidence)), lib);
-    Json kept = *f;
     if (aliases.contains(cid)) {
       auto at = seen.find({p, url});
       if (at != seen.end()) {
@@ -95,11 +99,14 @@ Json fold_findings(const Json& findings, const Library& lib) {
         }
         continue;
       }
+    }
+    Json kept = std::move(*f);
+    if (aliases.contains(cid)) {
       kept["check_id"] = p;
       std::string severity = text_of(lib.entry(p), "severity");
       if (!severity.empty()) kept["severity"] = severity;
     }
-    seen.emplace(std::make_pair(p, url), out.size());
+    if (aliased.count(p)) seen.emplace(std::make_pair(p, url), out.size());
     kept["evidence"] = cleaned ? Json(*cleaned) : Json(nullptr);
     out.push_back(std::move(kept));
   }
@@ -124,7 +131,8 @@ void fix_state(Json& c, std::int64_t findings) {
 Json& fold_pack(Json& pack, const Library& lib) {
   if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
   std::vector<Json> folded = fold_checks(pack["checks"], lib);
-  Json findings = fold_findings(pack.contains("findings") ? pack["findings"] : Json(nullptr), lib);
+  Json none;
+  Json findings = fold_findings(pack.contains("findings") ? pack["findings"] : none, lib);
 
   std::map<std::string, std::int64_t> per_check;
   for (const Json& f : findings) ++per_check[text(f["check_id"])];

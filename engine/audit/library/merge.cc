@@ -42,8 +42,8 @@ const std::string& merged_evidence(const std::string& kept, const std::string& a
   return alias.size() > kept.size() && alias.starts_with(kept) ? alias : kept;
 }
 
-Results merge_results(const Results& R, const Library& lib) {
-  Results out = R;
+Results merge_results(Results R, const Library& lib) {
+  Results out = std::move(R);
   for (const auto& [alias_id, target] : lib.aliases().items()) {
     auto alias_it = find_id(out, alias_id);
     if (alias_it == out.end()) continue;

@@ -44,7 +44,7 @@ using Results = std::vector<std::pair<std::string, Outcome>>;
 // larger judged count, the smaller not-checkable count once either side
 // judged pages (the larger when neither did), and the alias's needs only
 // when the alias alone judged pages. R itself is left unchanged.
-Results merge_results(const Results& R, const Library& lib = shared());
+Results merge_results(Results R, const Library& lib = shared());
 
 // The evidence of one page that a primary id and its alias both flag: the
 // alias's when it begins with the kept one and says more (a missing alt

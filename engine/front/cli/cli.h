@@ -187,6 +187,9 @@ struct Selection {
   Json crawl;
   Json rows;
   long long total = 0;
+  // How many rows match when rows holds only the first of them (-1: rows
+  // holds every matching row).
+  long long matching = -1;
   std::string label, label_one;  // what the rows are, for many and for one
   Cols cols;
 };

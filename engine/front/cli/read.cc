@@ -110,33 +110,100 @@ Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::strin
   return rows;
 }
 
-// The findings and checks of a crawl, read by the engine's own queries from
-// its database (opened read-only): the same rows as its crawl data without
-// building and parsing every page of a large crawl. With `check` (and no
-// listing of the checks) only that check's findings are read.
-Json stored_findings(const std::string& run, const std::string& check) {
+// A finding row as the table shows it: the stored columns and its type.
+Json finding_row(Json f) {
+  f["type"] = sev_word(f.value("severity", Json(nullptr)));
+  return f;
+}
+
+// The rows of a read kind matching --search (every row without one).
+bool searched(const Json& row, const Args& a) {
+  const std::string search = opt(a, "search");
+  return search.empty() ||
+         lower(dumps(row, {.ensure_ascii = false})).find(lower(search)) != std::string::npos;
+}
+
+bool typed(const Json& row, const Args& a) {
+  const std::string type = opt(a, "type");
+  return type.empty() || lower(row["type"].get<std::string>()) == lower(type);
+}
+
+// The first `limit` matching finding rows of a crawl (all with a limit of 0
+// or less) and how many match, read row by row by the engine's own query
+// from its database (opened read-only), so a large crawl's findings are
+// never all held. Without --type or --search only the shown rows are read.
+void stored_finding_rows(sql::Db& db, const Args& a, long long limit, Json& data) {
+  std::string query = runs::crawl_data_queries().at(1);
+  const std::string check = opt(a, "check");
+  sql::Params params;
+  std::string where;
+  if (!check.empty()) {
+    where = " WHERE check_id = ?";
+    params.push_back(check);
+    query.insert(query.find(" ORDER BY "), where);
+  }
+  // The summary line counts every finding of the crawl.
+  data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
+  const bool filtered = !opt(a, "type").empty() || !opt(a, "search").empty();
+  if (!filtered) {
+    data["findings_matching"] = db.scalar("SELECT count(*) FROM findings" + where, params).as_int();
+    if (limit > 0) {
+      query += " LIMIT ?";
+      params.push_back(static_cast<std::int64_t>(limit));
+    }
+  }
+  Json rows = Json::array();
+  long long matching = 0;
+  db.each(query, params, [&](const sql::Row& row) {
+    Json r = Json::object();
+    for (std::size_t i = 0; i < FINDING_KEYS.size() && i < row.size(); ++i)
+      r[FINDING_KEYS[i]] = value_of(row[i]);
+    r = finding_row(std::move(r));
+    if (!typed(r, a) || !searched(r, a)) return true;
+    ++matching;
+    if (limit <= 0 || static_cast<long long>(rows.size()) < limit) rows.push_back(std::move(r));
+    return true;
+  });
+  if (filtered) data["findings_matching"] = matching;
+  data["findings"] = std::move(rows);
+}
+
+// The findings and checks of a crawl from its database: the checks whole,
+// with --checks the findings counted per check, else the rows the command
+// shows (see stored_finding_rows).
+Json stored_findings(const std::string& run, const Args& a, long long limit) {
   std::filesystem::path db_path = runs_dir() / run / "crawl.sqlite";
   Json data = {{"findings", Json::array()}, {"checks", Json::array()}};
   try {
     sql::Db db(db_path, {.read_only = true, .create = false});
-    std::vector<std::string> queries = runs::crawl_data_queries();
     if (db.has_table("findings")) {
-      std::string query = queries.at(1);
-      sql::Params params;
-      std::size_t order = query.find(" ORDER BY ");
-      if (!check.empty() && order != std::string::npos) {
-        query.insert(order, " WHERE check_id = ?");
-        params.push_back(check);
-        // The summary line still counts every finding of the crawl.
-        data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
+      if (flag(a, "checks")) {
+        Json counts = Json::object();
+        db.each("SELECT check_id, count(*) FROM findings GROUP BY check_id", {},
+                [&](const sql::Row& r) {
+                  counts[r[0].is_null() ? "" : r[0].as_text()] = r[1].as_int();
+                  return true;
+                });
+        data["finding_counts"] = std::move(counts);
+      } else {
+        stored_finding_rows(db, a, limit, data);
       }
-      data["findings"] = rows_of(db, query, FINDING_KEYS, params);
     }
-    if (db.has_table("checks_run")) data["checks"] = rows_of(db, queries.at(2), CHECK_KEYS);
+    if (db.has_table("checks_run"))
+      data["checks"] = rows_of(db, runs::crawl_data_queries().at(2), CHECK_KEYS);
   } catch (const Error& e) {
     die("the findings of " + run + " cannot be read (" + e.what() + ")");
   }
   return data;
+}
+
+// The rows a table shows at most: --limit, else 50 for a table and all
+// for CSV and JSON; 0 or less for all.
+long long row_limit(const Args& a) {
+  const std::string format = a.value("format", "table");
+  return a.value("limit", Json(nullptr)).is_number() ? a["limit"].get<long long>()
+         : format == "table"                         ? 50
+                                                     : 0;
 }
 
 }  // namespace
@@ -166,7 +233,12 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
 
   if (what == "findings" && flag(a, "checks")) {
     std::map<std::string, long long> counts;
-    for (const Json& f : member(data, "findings")) ++counts[f.value("check_id", std::string())];
+    if (data.contains("finding_counts")) {
+      for (const auto& [id, count] : data["finding_counts"].items())
+        counts[id] = count.get<long long>();
+    } else {
+      for (const Json& f : member(data, "findings")) ++counts[f.value("check_id", std::string())];
+    }
     s.rows = Json::array();
     for (const auto& [id, c] : checks) {
       s.rows.push_back(Json{{"check_id", id},
@@ -256,23 +328,21 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     }
   } else if (what == "findings") {
     s.rows = Json::array();
-    for (const Json& f : member(data, "findings")) {
-      Json row = f;
-      row["type"] = sev_word(f.value("severity", Json(nullptr)));
-      s.rows.push_back(std::move(row));
-    }
+    for (const Json& f : member(data, "findings")) s.rows.push_back(finding_row(f));
     s.total = data.value("findings_total", static_cast<long long>(s.rows.size()));
     s.label = "findings";
     s.label_one = "finding";
+    if (data.contains("findings_matching")) {
+      // Read from the database already filtered, and only the rows shown.
+      s.matching = data["findings_matching"].get<long long>();
+      s.cols = cols_of("findings");
+      return s;
+    }
     if (!check.empty()) {
       s.rows = kept(s.rows,
                     [&](const Json& row) { return row.value("check_id", std::string()) == check; });
     }
-    if (std::string type = opt(a, "type"); !type.empty()) {
-      s.rows = kept(s.rows, [&](const Json& row) {
-        return lower(row["type"].get<std::string>()) == lower(type);
-      });
-    }
+    s.rows = kept(s.rows, [&](const Json& row) { return typed(row, a); });
   } else if (what == "tickets") {
     s.rows = Json::array();
     for (const Json& t : member(data, "tickets")) {
@@ -296,12 +366,7 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     s.label_one = "alert event";
   }
 
-  if (std::string search = opt(a, "search"); !search.empty()) {
-    const std::string needle = lower(search);
-    s.rows = kept(s.rows, [&](const Json& row) {
-      return lower(dumps(row, {.ensure_ascii = false})).find(needle) != std::string::npos;
-    });
-  }
+  s.rows = kept(s.rows, [&](const Json& row) { return searched(row, a); });
   s.cols = cols_of(what == "pages" || what == "findings" || what == "tickets" ? what : "alerts");
   if (what == "pages" && !check.empty()) s.cols.push_back({"evidence", "Evidence", 0});
   return s;
@@ -310,9 +375,8 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
 Selection select(const std::string& what, const Args& a) {
   Json crawl = resolve(a["crawl"].get<std::string>());
   const std::string run = crawl.value("run", std::string());
-  const std::string one = flag(a, "checks") ? std::string() : opt(a, "check");
-  Json data =
-      what == "findings" ? stored_findings(run, one) : crawl_data(run, members_for(what, a));
+  Json data = what == "findings" ? stored_findings(run, a, row_limit(a))
+                                 : crawl_data(run, members_for(what, a));
   return select_rows(what, a, crawl, data);
 }
 
@@ -320,14 +384,13 @@ void cmd_read(const Args& a) {
   const std::string what = a["what"].get<std::string>();
   const std::string format = a.value("format", "table");
   Selection s = select(what, a);
-  long long limit = a.value("limit", Json(nullptr)).is_number() ? a["limit"].get<long long>()
-                    : format == "table"                         ? 50
-                                                                : 0;
+  long long limit = row_limit(a);
   // A negative limit counts as none rather than dropping rows from the end.
-  long long rows = static_cast<long long>(s.rows.size());
+  long long held = static_cast<long long>(s.rows.size());
+  long long rows = s.matching >= 0 ? s.matching : held;
   long long shown = limit > 0 ? std::min(limit, rows) : rows;
   Json part =
-      shown == rows ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
+      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
   emit(part, s.cols, format, out());
   if (format != "table") return;
   std::string line = "\n" + n(shown) + " shown of " + n(rows);

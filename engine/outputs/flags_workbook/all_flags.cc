@@ -43,7 +43,7 @@ void read_compared(FlagRun& fr) {
   std::error_code ec;
   if (!fs::exists(folder / "crawl.sqlite", ec)) return;
   try {
-    Json prev = pack::pack(folder).record;
+    Json prev = pack::record(folder);
     for (const auto& f : list_of(prev, "findings")) {
       fr.prev_urls[f.at("check_id").get<std::string>()].insert(f.at("url").get<std::string>());
     }
@@ -85,7 +85,7 @@ std::string text_of(const Json& v) {
 FlagRun collect_flags(const fs::path& run) {
   FlagRun fr;
   fr.run = run;
-  fr.d = pack::pack(run).record;
+  fr.d = pack::record(run);
   read_compared(fr);
   for (const auto& p : list_of(fr.d, "pages")) {
     fr.pages[text_of(member(p, "url"))] = &p;

@@ -250,7 +250,7 @@ Json HtmlResult::to_json() const {
 }
 
 HtmlResult build_html(const fs::path& run, const std::string& out, const std::string& name) {
-  Json d = pack::pack(run).record;
+  Json d = pack::record(run);
   HtmlResult r;
   r.site = site_text(member(d, "site"));
   fs::path folder = out.empty() ? fs::path(paths::downloads_dir()) : fs::path(out);

@@ -458,7 +458,7 @@ void side_files(const fs::path& run, Json& d) {
 
 }  // namespace
 
-Packed pack(const fs::path& run) {
+Json record(const fs::path& run) {
   sql::OpenOptions o;
   o.read_only = true;
   o.create = false;
@@ -507,10 +507,14 @@ Packed pack(const fs::path& run) {
   db.close();
 
   d["pages"] = std::move(pages);
+  return d;
+}
+
+Packed pack(const fs::path& run) {
   Packed out;
-  out.json = serialise(d);
+  out.record = record(run);
+  out.json = serialise(out.record);
   out.gz = gzip9(out.json);
-  out.record = std::move(d);
   return out;
 }
 

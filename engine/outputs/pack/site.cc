@@ -30,9 +30,9 @@ std::string host_of(std::string_view url) {
 Packed pack_site(const std::vector<std::string>& runs, const std::vector<std::string>& labels) {
   Json crawls = Json::array();
   for (std::size_t i = 0; i < runs.size() && i < labels.size(); ++i) {
-    Json record = pack(runs[i]).record;
-    record["label"] = labels[i];
-    crawls.push_back(std::move(record));
+    Json one = record(runs[i]);
+    one["label"] = labels[i];
+    crawls.push_back(std::move(one));
   }
   if (crawls.empty()) {
     throw Error("A site bundle needs at least one crawl with a label; none was given.");

@@ -4,6 +4,7 @@
 // mirror stores without ever seeing its key (lock, unlock, blob_id).
 //
 //   auto p = pack::pack("/runs/shop.test-2025-03-03");  // record, JSON, gzip
+//   Json d = pack::record("/runs/shop.test-2025-03-03"); // the record alone
 //   auto s = pack::lock(p.gz);                           // fresh key + blob
 //   pack::unlock(s.key, s.blob) == p.json;               // opens again
 //
@@ -57,6 +58,9 @@ struct Packed {
 
 // Reads one run folder. Any failure while reading ends it with that failure.
 Packed pack(const std::filesystem::path& run);
+// The record of pack(run) without its byte forms: what the outputs read,
+// which neither serialise nor compress it.
+Json record(const std::filesystem::path& run);
 
 // The packs of runs[i] labelled labels[i], as far as both lists reach, under
 // one header. Throws zelto::Error when no crawl pairs up or the first

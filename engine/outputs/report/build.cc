@@ -46,7 +46,7 @@ Built build(const std::filesystem::path& run, const Json& spec, const BuildConte
     throw Error("The run folder " + run.string() +
                 " does not exist, so there is no crawl to report on; choose a crawl run folder.");
   }
-  return build_from_pack(pack::pack(run).record, spec, ctx);
+  return build_from_pack(pack::record(run), spec, ctx);
 }
 
 }  // namespace zelto::report

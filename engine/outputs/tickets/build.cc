@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view OUTPUT_SUFFIXES[] = {".md", ".urls.txt", ".csv", ".json"};
 constexpr std::size_t PRINT_SUMMARY_CHARS = 120;
+constexpr std::string_view FINDING_ROWS = "SELECT check_id, url, evidence, severity FROM findings";
 
 struct TemplateRecord {
   std::vector<std::pair<std::string, std::int64_t>> hashes;  // in counting order
@@ -132,12 +133,10 @@ std::string templates_json(const PageTemplates& p) {
 
 PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
   PageTemplates p;
-  for (const std::string& url : crawl.html()) {
-    auto [name, hash] = checks::template_of(crawl, url);
-    p.tpl_of.get(url, "") = name;
-    p.hash_of[url] = hash;
-    crawl.drop(url);
-  }
+  checks::each_html_template(crawl, [&](const std::string& url, const checks::TemplatePair& t) {
+    p.tpl_of.get(url, "") = t.first;
+    p.hash_of[url] = t.second;
+  });
   std::set<std::string> skeletons;
   for (const auto& [url, name] : p.tpl_of.items) {
     if (name.rfind("t-", 0) == 0) skeletons.insert(name);
@@ -182,15 +181,16 @@ Findings finding_groups(checks::Crawl& crawl, const PageTemplates& p) {
        crawl.db.query("SELECT check_id, title, acceptance, source FROM checks_run")) {
     f.defs[r[0].as_text()] = Definition{r[1].as_text(), r[2].as_text(), r[3].as_text()};
   }
-  auto rows = crawl.db.query("SELECT check_id, url, evidence, severity FROM findings");
-  f.rows = static_cast<std::int64_t>(rows.size());
+  // The findings are read row by row, twice when pages are grouped by
+  // address, never held all at once.
   std::map<std::string, std::string> other;
   if (p.grouping == "address") {
     std::set<std::string> outside;
-    for (const auto& r : rows) {
+    crawl.db.each(FINDING_ROWS, {}, [&](const sql::Row& r) {
       std::string url = r[1].as_text();
       if (!p.tpl_of.find(url)) outside.insert(url);
-    }
+      return true;
+    });
     for (const auto& [url, group] :
          templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
       other[url] = group;
@@ -199,9 +199,10 @@ Findings finding_groups(checks::Crawl& crawl, const PageTemplates& p) {
   const library::Library& lib = library::shared();
   // A URL that is no page is judged once, however many findings name it.
   std::map<std::string, std::string> judged;
-  for (const auto& r : rows) {
+  crawl.db.each(FINDING_ROWS, {}, [&](const sql::Row& r) {
+    ++f.rows;
     std::string check = r[0].as_text(), url = r[1].as_text();
-    if (lib.is_guess(check) || lib.retired(check)) continue;
+    if (lib.is_guess(check) || lib.retired(check)) return true;
     std::string tpl;
     if (const std::string* t = p.tpl_of.find(url)) {
       tpl = *t;
@@ -214,7 +215,8 @@ Findings finding_groups(checks::Crawl& crawl, const PageTemplates& p) {
     }
     Group fresh{check, tpl, r[3].as_text(), {}};
     f.groups.get(check + "|" + tpl, fresh).urls.emplace_back(url, r[2].as_text());
-  }
+    return true;
+  });
   return f;
 }
 

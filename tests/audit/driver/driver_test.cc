@@ -125,6 +125,39 @@ TEST_F(Driver, MissingGroupsAreSkippedWithoutAWord) {
   EXPECT_EQ(dumps(reports[2]), R"({"st": "site", "p": [0, 0], "g": {}})");
 }
 
+// The page pass keeps every judged HTML page's template pair, as worked out
+// from its parsed page, with the body it came from; a run of some groups
+// only (an AI review) leaves the pairs of the last whole run.
+TEST_F(Driver, ThePagePassKeepsEachPagesTemplatePair) {
+  auto engine = make_engine(root / "engine", {"indexation"});
+  Crawl c(run);
+  RunOptions o;
+  o.folder = engine;
+  run_checks(c, o);
+  c.db.commit();
+  Json expected = Json::array();
+  for (const auto& u : c.html()) {
+    auto [name, hash] = template_of(c, u);
+    expected.push_back(Json::array({u, name, hash, c.resp().at(u).body_hash}));
+  }
+  c.drop("");
+  auto stored = [&] {
+    Json out = Json::array();
+    for (const auto& r : c.db.query("SELECT url, template, skeleton_hash, body_hash FROM "
+                                    "page_templates ORDER BY url"))
+      out.push_back(Json::array({r[0].as_text(), r[1].as_text(), r[2].as_text(), r[3].as_text()}));
+    return out;
+  };
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(stored(), expected);
+
+  c.db.execute("UPDATE page_templates SET template='kept'");
+  c.db.commit();
+  o.only = {"indexation"};
+  run_checks(c, o);
+  for (const auto& row : stored()) EXPECT_EQ(row[1], "kept");
+}
+
 TEST_F(Driver, OnlySelectsGroupsAndAStopEndsTheRun) {
   auto engine = make_engine(root / "engine", {"indexation", "links"});
   Crawl c(run);

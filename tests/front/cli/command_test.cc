@@ -348,6 +348,42 @@ TEST_F(Zelto, TablesAndSummaryLine) {
   EXPECT_NE(guarded.out.find(",\"'=cmd, 3 words\","), std::string::npos) << guarded.out;
 }
 
+// The findings are read from the database as far as the table shows them:
+// the summary line still counts every matching row, and the shown rows are
+// the first ones in the stored order.
+TEST_F(Zelto, FindingsLimitShowsTheFirstRowsAndCountsThemAll) {
+  struct Case {
+    std::string args;
+    std::vector<std::string> urls;  // the shown rows' pages, in order
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"--limit 2", {"p3", "p1"}, "2 shown of 3 findings in "},
+      {"--limit 0", {"p3", "p1", "p2"}, "3 shown of 3 findings in "},
+      {"--check ON-037 --limit 1", {"p1"}, "1 shown of 2 matching, out of 3 findings in "},
+      {"--type fix --limit 1", {"p1"}, "1 shown of 2 matching, out of 3 findings in "},
+      {"--search few --limit 5", {"p2"}, "1 shown of 1 matching, out of 3 findings in "},
+  };
+  for (const Case& c : cases) {
+    Ran r = sh("zelto findings shop.test-1 " + c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    std::vector<std::string> urls;
+    std::size_t at = 0;
+    while ((at = r.out.find("shop.test/p", at)) != std::string::npos) {
+      urls.push_back(r.out.substr(at + 10, 2));
+      at += 11;
+    }
+    EXPECT_EQ(urls, c.urls) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find("\n\n" + c.line), std::string::npos) << c.args << "\n" << r.out;
+  }
+  Ran listed = sh("zelto findings shop.test-1 --checks --format json");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  Json rows = loads(listed.out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["check_id"], "ON-037");
+  EXPECT_EQ(rows[0]["findings"], 2);
+}
+
 TEST_F(Zelto, SeoGate) {
   Ran failed = sh("zelto check shop.test-2 --baseline shop.test-1");
   EXPECT_EQ(failed.status, 3);

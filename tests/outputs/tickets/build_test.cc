@@ -171,6 +171,29 @@ TEST_F(HandMadeCrawl, RebuildsCloseReopenAndLeaveAlertRowsAlone) {
   EXPECT_EQ(back[0][2], first[1][4]) << "reopened with its first sighting kept";
 }
 
+// The audit's stored template pairs stand for their pages while the page's
+// body is the one they were worked out from; a page fetched again since (or
+// never stored) is parsed.
+TEST_F(HandMadeCrawl, StoredTemplatesStandForUnchangedPagesOnly) {
+  finding("ON-001", "https://shop.test/p0", "e1");
+  build_tickets(crawl.run);
+  const std::string parsed = rows("SELECT template FROM url_templates WHERE url LIKE '%p2'")[0][0];
+  sql("CREATE TABLE page_templates(url TEXT PRIMARY KEY, template TEXT, skeleton_hash TEXT, "
+      "body_hash TEXT)");
+  sql("INSERT INTO page_templates SELECT url, 't-stored', 'aaaa', body_hash FROM responses "
+      "WHERE url LIKE '%p0'");
+  sql("INSERT INTO page_templates SELECT url, 't-stale', 'bbbb', 'another body' FROM responses "
+      "WHERE url LIKE '%p1'");
+  build_tickets(crawl.run);
+  EXPECT_EQ(
+      rows("SELECT url, template, skeleton_hash FROM url_templates ORDER BY url"),
+      Json::parse(R"([["https://shop.test/p0", "t-stored", "aaaa"], ["https://shop.test/p1", ")" +
+                  parsed + R"(", ")" + parsed.substr(2) + R"("], ["https://shop.test/p2", ")" +
+                  parsed + R"(", ")" + parsed.substr(2) + R"("]])"));
+  EXPECT_EQ(rows("SELECT key FROM tickets WHERE state='open'"),
+            Json::parse(R"([["ON-001|t-stored"]])"));
+}
+
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
   finding("ON-001", "https://shop.test/p0", "e1");
   build_tickets(crawl.run);

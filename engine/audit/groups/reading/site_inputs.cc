@@ -1,5 +1,6 @@
 // The site checks' inputs: the decisions file, dated decisions against the
 // review cycle, the review cycle itself and the unique inlinks map.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,10 @@
 namespace zelto::checks::reading {
 
 namespace {
+
+// Plain internal links by target, each with its sources in order.
+constexpr std::string_view LINKS_INDEX =
+    "CREATE INDEX IF NOT EXISTS links_rel_dst_src ON links(rel, dst, src)";
 
 const char BOM[] = "\xEF\xBB\xBF";
 
@@ -139,6 +144,18 @@ std::int64_t review_cycle(const Json& decisions) {
 
 std::unordered_map<std::string, std::int64_t> unique_inlinks(Crawl& c) {
   std::unordered_map<std::string, std::int64_t> out;
+  // The index answers the count in its own order, the links table never
+  // read; made on the first audit of a crawl (the crawl adds no such index),
+  // and left out when another writer holds the database, as the count is
+  // the same without it.
+  try {
+    c.db.execute(LINKS_INDEX);
+  } catch (const sql::DbError& e) {
+    std::fprintf(stderr,
+                 "The index of the crawl's links could not be made (%s); the inlinks are "
+                 "counted without it, more slowly.\n",
+                 e.what());
+  }
   c.db.each("SELECT dst, count(DISTINCT src) FROM links WHERE rel='' AND src != dst GROUP BY dst",
             {}, [&](const sql::Row& r) {
               out[r[0].as_text()] = r[1].as_int();

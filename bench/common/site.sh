@@ -1,0 +1,52 @@
+# Serving a generated site on loopback for the shell benchmarks (sourced):
+# site_work_dir makes $WORK (world-readable, as nginx workers read the site
+# as another user), free_port prints an unused port, start_nginx ROOT PORT
+# serves ROOT on 127.0.0.1:PORT with its access log in $WORK/access.log,
+# and stop_nginx stops it again. The caller's EXIT trap calls stop_nginx.
+
+NGINX_PID=""
+
+site_work_dir() {
+  WORK="$(mktemp -d)"
+  chmod 755 "$WORK"
+}
+
+stop_nginx() {
+  if [ -n "$NGINX_PID" ]; then
+    kill "$NGINX_PID" 2>/dev/null || true
+    wait "$NGINX_PID" 2>/dev/null || true
+    NGINX_PID=""
+  fi
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+start_nginx() {  # root port
+  local root="$1" port="$2" conf="$WORK/nginx.conf"
+  cat >"$conf" <<CONF
+daemon off;
+worker_processes 2;
+pid $WORK/nginx.pid;
+error_log $WORK/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log $WORK/access.log;
+  types { text/html html; text/css css; image/png png; application/xml xml; text/plain txt; }
+  default_type application/octet-stream;
+  client_body_temp_path $WORK/tmp; proxy_temp_path $WORK/tmp; fastcgi_temp_path $WORK/tmp;
+  uwsgi_temp_path $WORK/tmp; scgi_temp_path $WORK/tmp;
+  server { listen 127.0.0.1:$port; root $root; index index.html; }
+}
+CONF
+  mkdir -p "$WORK/tmp"
+  nginx -c "$conf" -p "$WORK" &
+  NGINX_PID=$!
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0
+    sleep 0.05
+  done
+  echo "nginx did not start; see $WORK/nginx-error.log." >&2
+  exit 1
+}
