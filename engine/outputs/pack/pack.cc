@@ -101,21 +101,29 @@ std::unordered_set<std::string> sitemap_urls(sql::Db& db) {
   return out;
 }
 
-Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap) {
+// The page columns a reader that takes no page details still reads.
+bool brief_page_key(std::string_view key) {
+  return key == "url" || key == "status" || key == "content_type" || key == "title";
+}
+
+Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details) {
   auto cols = db.columns("responses");
   bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
   std::string sql =
-      "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1,"
-      "(SELECT count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), "
-      "(SELECT depth FROM urls u WHERE u.url=r.url), " +
-      std::string(render ? "render_need, render_why" : "NULL, NULL") +
-      " FROM responses r ORDER BY url";
+      details ? "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,"
+                "robots,h1,(SELECT count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), "
+                "(SELECT depth FROM urls u WHERE u.url=r.url), " +
+                    std::string(render ? "render_need, render_why" : "NULL, NULL") +
+                    " FROM responses r ORDER BY url"
+              : "SELECT url,status,content_type,NULL,NULL,NULL,title,NULL,NULL,NULL,NULL,NULL,"
+                "NULL,NULL,NULL FROM responses r ORDER BY url";
   Json pages = Json::array();
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p = Json::object();
-    for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i)
-      p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
-    if (!truthy(p["render_need"])) {
+    for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
+      if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+    }
+    if (details && !truthy(p["render_need"])) {
       p.erase("render_need");
       p.erase("render_why");
     }
@@ -224,7 +232,7 @@ void import_facts(Json& d, const Settings& s) {
   }
 }
 
-void checks_and_findings(sql::Db& db, Json& d) {
+void checks_and_findings(sql::Db& db, Json& d, bool evidence) {
   auto cols = db.columns("checks_run");
   auto pick = [&](std::string_view c) {
     return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
@@ -253,13 +261,16 @@ void checks_and_findings(sql::Db& db, Json& d) {
   }
   d["checks"] = std::move(checks);
   Json findings = Json::array();
-  for (const auto& r :
-       db.query("SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, url")) {
+  std::string finding_sql = std::string("SELECT check_id, url, ") +
+                            (evidence ? "evidence" : "NULL") +
+                            ", severity FROM findings ORDER BY check_id, url";
+  db.each(finding_sql, {}, [&](const sql::Row& r) {
     findings.push_back(Json{{"check_id", json_of(r[0])},
                             {"url", json_of(r[1])},
                             {"evidence", json_of(r[2])},
                             {"severity", json_of(r[3])}});
-  }
+    return true;
+  });
   d["findings"] = std::move(findings);
 }
 
@@ -458,7 +469,7 @@ void side_files(const fs::path& run, Json& d) {
 
 }  // namespace
 
-Json record(const fs::path& run) {
+Json record(const fs::path& run, const Members& take) {
   sql::OpenOptions o;
   o.read_only = true;
   o.create = false;
@@ -473,7 +484,7 @@ Json record(const fs::path& run) {
   Settings s = read_settings(db);
   Json ledger = read_ledger(run);
   auto sitemap = sitemap_urls(db);
-  Json pages = page_rows(db, sitemap);
+  Json pages = page_rows(db, sitemap, take.page_details);
   add_sitemap_cover(ledger, pages, sitemap, s);
 
   // The page list lives apart while the steps change it (it joins the record
@@ -494,7 +505,7 @@ Json record(const fs::path& run) {
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
-    checks_and_findings(db, d);
+    checks_and_findings(db, d, take.evidence);
     mark_render_blocked(d, rendered);
   }
   d["rendering"] = rendering_state(db, s, rendered);

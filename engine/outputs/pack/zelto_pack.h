@@ -58,9 +58,19 @@ struct Packed {
 
 // Reads one run folder. Any failure while reading ends it with that failure.
 Packed pack(const std::filesystem::path& run);
+// What a reader takes of a run's store besides the record's frame: an
+// output that prints neither the findings' evidence nor the pages' details
+// (size, time, redirect, description, canonical, robots, h1, inlinks,
+// depth, rendering need) leaves them in the store; the pages then hold
+// url, status, content_type and title, and each finding a null evidence.
+struct Members {
+  bool evidence = true;
+  bool page_details = true;
+};
+
 // The record of pack(run) without its byte forms: what the outputs read,
 // which neither serialise nor compress it.
-Json record(const std::filesystem::path& run);
+Json record(const std::filesystem::path& run, const Members& take = {});
 
 // The packs of runs[i] labelled labels[i], as far as both lists reach, under
 // one header. Throws zelto::Error when no crawl pairs up or the first

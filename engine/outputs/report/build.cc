@@ -46,7 +46,8 @@ Built build(const std::filesystem::path& run, const Json& spec, const BuildConte
     throw Error("The run folder " + run.string() +
                 " does not exist, so there is no crawl to report on; choose a crawl run folder.");
   }
-  return build_from_pack(pack::record(run), spec, ctx);
+  // The report prints neither a finding's evidence nor a page's details.
+  return build_from_pack(pack::record(run, {.evidence = false, .page_details = false}), spec, ctx);
 }
 
 }  // namespace zelto::report

@@ -85,6 +85,38 @@ TEST(PackRecord, PageEntriesKeepNullsCountPlainInlinksAndMarkSitemapPages) {
   EXPECT_EQ(d["pages"][0]["url"], "https://shop.test/a") << "pages in address order";
 }
 
+TEST(PackRecord, ABriefRecordLeavesOnlyEvidenceAndPageDetailsInTheStore) {
+  RunFolder r;
+  r.setting("start", "https://shop.test/");
+  r.page("https://shop.test/a", 200, "text/html", "A page");
+  r.page("https://shop.test/b", 404, "text/html");
+  r.sql("UPDATE responses SET size=900, h1='Heading', description='About a' WHERE url LIKE '%/a'");
+  r.sql("INSERT INTO urls(url, kind, depth) VALUES('https://shop.test/a', 'html', 2)");
+  r.link("https://shop.test/", "https://shop.test/a");
+  r.listed("https://shop.test/a");
+  r.check("AA-001", 2, 2, 0);
+  r.finding("AA-001", "https://shop.test/a", "fail");
+  r.finding("AA-001", "https://shop.test/b", "review");
+  Json full = record(r.run);
+  Json brief = record(r.run, {.evidence = false, .page_details = false});
+  const Json& a = page(brief, "https://shop.test/a");
+  EXPECT_EQ(keys(a),
+            (std::vector<std::string>{"url", "status", "content_type", "title", "in_sitemap"}));
+  EXPECT_EQ(a["title"], "A page");
+  for (const auto& f : brief["findings"]) EXPECT_TRUE(f["evidence"].is_null()) << f.dump();
+  // Everything else is the full record's: its pages cut to the same keys
+  // and its findings without evidence.
+  for (auto& p : full["pages"]) {
+    for (const char* k : {"size", "ms", "redirect_to", "description", "canonical", "robots", "h1",
+                          "inlinks", "depth"})
+      p.erase(k);
+  }
+  for (auto& f : full["findings"]) f["evidence"] = nullptr;
+  full.erase("packed_on");
+  brief.erase("packed_on");
+  EXPECT_EQ(brief, full);
+}
+
 struct CoverCase {
   const char* mode;     // nullptr: no setting
   const char* stopped;  // nullptr: no setting
