@@ -66,6 +66,7 @@ const SCRIPTS = [
   'crawl/views',
   'crawl/inspector',
   'crawl/inspector-tabs',
+  'crawl/evidence',
   'crawl/cols',
   'crawl/cols-keys',
   'crawl/colfit',
