@@ -532,7 +532,8 @@ function drawTabs() {
   const bar = byId('filterbar');
   if (bar)
     bar.hidden = !!App.data && !App.live &&
-        !['internal', ...Object.keys(URL_TABS), 'hints'].includes(current);
+        (!['internal', ...Object.keys(URL_TABS), 'hints'].includes(current) ||
+         App.section === 'issues' && App.tab === 'issues');
   if (!show) {
     K.fill(strip);
     return;

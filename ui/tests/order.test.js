@@ -71,6 +71,7 @@ const SCRIPTS = [
   'crawl/cols-keys',
   'crawl/colfit',
   'crawl/urltabs',
+  'crawl/checks-tab',
   'crawl/families',
   'crawl/overview-cards',
   'crawl/live-side',
