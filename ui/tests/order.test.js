@@ -60,6 +60,7 @@ const SCRIPTS = [
   'crawl/controls',
   'crawl/rendering',
   'property/sites',
+  'property/site-cells',
   'portfolio/projects',
   'property/prop-marks',
   'crawl/access',
