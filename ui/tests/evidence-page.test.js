@@ -154,3 +154,15 @@ test('a shared title opens the pages sharing it', {skip}, async () => {
   await shot(page, 'evidence-inspector');
   assert.deepEqual(problems, []);
 });
+
+test('a category screen\'s open check links its evidence', {skip}, async () => {
+  const {page, problems} = await openCrawl('urls');
+  // IN-016 names the canonical target, a page of the crawl.
+  const id = 'IN-016';
+  await page.evaluate((check) => window.ZeltoShell.go('indexability', {issue: check}), id);
+  await page.waitForSelector(`#grid .cpage[data-open-check="${id}"] a.evlink`);
+  const target = await page.$eval(`#grid .cpage a.evlink`, (a) => a.textContent);
+  await page.click(`#grid .cpage a.evlink`);
+  await page.waitForFunction((url) => window.App.sel && window.App.sel.key === url, target);
+  assert.deepEqual(problems, []);
+});
