@@ -5,15 +5,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {seriousViolations} = require('./support/axe');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const SHOTS = process.env.ZELTO_UI_SHOTS || '';
-const SIZES = [['wide', {width: 1400, height: 900}], ['narrow', {width: 660, height: 900}]];
 
 const browser = browserForTests(test);
 const {skip} = browser;
@@ -33,16 +31,6 @@ async function openChecks(fx) {
   return opened;
 }
 
-async function shot(page, name) {
-  if (!SHOTS) return;
-  fs.mkdirSync(SHOTS, {recursive: true});
-  for (const [look, size] of SIZES) {
-    await page.setViewportSize(size);
-    await page.waitForTimeout(400);
-    await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
-  }
-  await page.setViewportSize(SIZES[0][1]);
-}
 
 // What a row of the tab must say for a check, from the crawl's answer.
 function expectedRow(check, findings) {
@@ -96,7 +84,7 @@ test('the Checks tab lists every check with the figures of its findings', {skip}
       seen.rows.some(([id]) => ['cant', 'na'].includes(byId.get(id).state)),
       'a check that did not run is shown');
   assert.deepEqual(await seriousViolations(page, '#grid'), []);
-  await shot(page, 'checks-tab');
+  await shoot(page, 'checks-tab');
   assert.deepEqual(problems, []);
 });
 
@@ -120,7 +108,7 @@ test('a check of the Checks tab opens its flagged URLs and leads back', {skip}, 
   assert.match(open.line, new RegExp(`: ${urls.length} of ${judged} URLs checked$`));
   assert.deepEqual(open.urls.sort(), urls.sort());
   assert.deepEqual(await seriousViolations(page, '#grid'), []);
-  await shot(page, 'checks-tab-open');
+  await shoot(page, 'checks-tab-open');
 
   await page.click('#grid [data-checks-back]');
   await page.waitForFunction(() => window.App.tab === 'hints');

@@ -5,15 +5,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {seriousViolations} = require('./support/axe');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const SHOTS = process.env.ZELTO_UI_SHOTS || '';
-const SIZES = [['wide', {width: 1400, height: 900}], ['narrow', {width: 660, height: 900}]];
 const SITE = 'http://127.0.0.1:8000';
 
 const browser = browserForTests(test);
@@ -34,16 +32,6 @@ async function openCrawl(section) {
   return opened;
 }
 
-async function shot(page, name) {
-  if (!SHOTS) return;
-  fs.mkdirSync(SHOTS, {recursive: true});
-  for (const [look, size] of SIZES) {
-    await page.setViewportSize(size);
-    await page.waitForTimeout(400);
-    await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
-  }
-  await page.setViewportSize(SIZES[0][1]);
-}
 
 const OUTSIDE_79 = `https://example.org/${'a'.repeat(79 - 'https://example.org/'.length)}`;
 const OUTSIDE_80 = `${OUTSIDE_79}b`;
@@ -119,7 +107,7 @@ test('a shared title opens the pages sharing it', {skip}, async () => {
   const {page, problems} = await openCrawl('urls');
   await page.evaluate(() => window.ZeltoShell.go('urls', {urlset: 'titles', filter: 'c:DU-006'}));
   await page.waitForSelector('#grid button.evgo');
-  await shot(page, 'evidence-grid');
+  await shoot(page, 'evidence-grid');
   const expected = await page.evaluate(() => {
     const url = document.querySelector('#grid tr[data-url]').dataset.url;
     const title = window.App.byUrl[url].title.trim().toLowerCase();
@@ -145,13 +133,13 @@ test('a shared title opens the pages sharing it', {skip}, async () => {
   assert.equal(dialog.mark, 'This Page');
   assert.match(dialog.line, /on 3 indexable pages\. Each needs its own/);
   assert.deepEqual(await seriousViolations(page, '.kdlg'), []);
-  await shot(page, 'same-pages');
+  await shoot(page, 'same-pages');
 
   // A URL of the dialog opens in the inspector and closes the dialog.
   await page.click(`.kdlg tbody tr:nth-child(2) a`);
   await page.waitForFunction(() => !document.querySelector('.kdlg'));
   assert.equal(await page.evaluate(() => window.App.sel.key), expected.urls[1]);
-  await shot(page, 'evidence-inspector');
+  await shoot(page, 'evidence-inspector');
   assert.deepEqual(problems, []);
 });
 

@@ -5,14 +5,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const SHOTS = process.env.ZELTO_UI_SHOTS || '';
-const SIZES = [['wide', {width: 1400, height: 900}], ['narrow', {width: 660, height: 900}]];
 const HALF_RIDER_PX = 14;
 
 const browser = browserForTests(test);
@@ -51,18 +49,6 @@ async function place(page) {
   });
 }
 
-async function shot(page, name) {
-  if (!SHOTS) return;
-  fs.mkdirSync(SHOTS, {recursive: true});
-  for (const [look, size] of SIZES) {
-    await page.setViewportSize(size);
-    await page.waitForTimeout(800);
-    await page.locator('#studio .vlive').screenshot({
-      path: path.join(SHOTS, `${name}-${look}.png`)
-    });
-  }
-  await page.setViewportSize(SIZES[0][1]);
-}
 
 test('the spider rides the end of the bar as the crawl goes on', {skip}, async () => {
   const fx = loadFixture(DEMO);
@@ -72,7 +58,7 @@ test('the spider rides the end of the bar as the crawl goes on', {skip}, async (
   assert.equal(first.width, '28');
   assert.ok(first.above, 'the spider stands on the bar');
   assert.ok(Math.abs(first.left - (first.fill - HALF_RIDER_PX)) < 1.5, JSON.stringify(first));
-  await shot(page, 'live-rider');
+  await shoot(page, 'live-rider', '#studio .vlive');
 
   await page.evaluate((lines) => {
     const upto = lines.findIndex((l) => l.startsWith('STEP 2/'));

@@ -5,14 +5,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {seriousViolations} = require('./support/axe');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const SHOTS = process.env.ZELTO_UI_SHOTS || '';
 const DAY = 86400;
 
 const browser = browserForTests(test);
@@ -95,16 +94,9 @@ test('the cells open the crawl in the view they count', {skip}, async () => {
     return b.title;
   }, fx.answers.sites[0]);
   assert.equal(title, 'Open Historical Data of 127.0.0.1_8000: 1 crawl');
-  if (SHOTS) {
-    fs.mkdirSync(SHOTS, {recursive: true});
-    await page.evaluate(() => window.ZeltoShell.go('home'));
-    await page.getByRole('button', {name: 'List', exact: true}).click();
-    await page.waitForSelector('table.props [data-view]');
-    for (const [look, width] of [['wide', 1400], ['narrow', 660]]) {
-      await page.setViewportSize({width, height: 900});
-      await page.waitForTimeout(500);
-      await page.screenshot({path: path.join(SHOTS, `home-cells-${look}.png`)});
-    }
-  }
+  await page.evaluate(() => window.ZeltoShell.go('home'));
+  await page.getByRole('button', {name: 'List', exact: true}).click();
+  await page.waitForSelector('table.props [data-view]');
+  await shoot(page, 'home-cells');
   assert.deepEqual(problems, []);
 });
