@@ -446,11 +446,12 @@ function pageTable(key, rows, o) {
       k,
       l: own[k],
       n: !!spec[1],
-      h: k === 'url' ? (r) => K.el('span', {title: r.url}, K.short(r.url)) :
-                       (r) =>
-                           (r[k] === undefined || r[k] === null || r[k] === '' ?
-                                (spec[2] ? K.none(spec[2]) : null) :
-                                [spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k]]),
+      h: k === 'url'       ? (r) => K.el('span', {title: r.url}, K.short(r.url)) :
+          k === 'evidence' ? (r) => window.ZeltoEvidence.link(r.evidence, r.url) :
+                             (r) =>
+                                 (r[k] === undefined || r[k] === null || r[k] === '' ?
+                                      (spec[2] ? K.none(spec[2]) : null) :
+                                      [spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k]]),
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
     };
   });

@@ -173,6 +173,7 @@ function sectionTable() {
   if (App.section !== 'issues') return urlTable();
   if (tabs && App.tab === 'tickets') return tabs.ticketsTable(App.data);
   if (tabs && App.tab === 'alerts') return tabs.alertsTable(App.data);
+  if (App.tab === 'issues' && window.ZeltoChecksTab) return window.ZeltoChecksTab.table(App.data);
   return flagTable();
 }
 

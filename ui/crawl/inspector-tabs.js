@@ -203,7 +203,7 @@ function findingsTab(sel, element) {
         h: (r) => K.tag(r.severity, r.severity === 'Fail' ? 'bad' : 'warn')
       },
       {k: 'check', l: 'Check', h: (r) => [r.check, ' ', K.checkLink(r.id, {inline: true})]},
-      {k: 'evidence', l: 'Evidence'},
+      {k: 'evidence', l: 'Evidence', h: (r) => window.ZeltoEvidence.link(r.evidence, sel.key)},
       {k: 'id', l: 'Check ID'},
     ],
     unit: ['flag', 'flags'],

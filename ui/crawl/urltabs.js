@@ -304,6 +304,7 @@ const DRAW = {
   indexability: (p) => K.tag(p.indexability, p.indexability === 'Indexable' ? 'ok' : 'warn'),
   canonical: (p) => (p.canonical === p.url ? 'self' : p.canonical),
   status: (p) => (window.K.code ? K.code(p.status) : String(p.status)),
+  evidence: (p) => window.ZeltoEvidence.link(p.evidence, p.url),
 };
 
 function isBlank(v) { return v === undefined || v === null || v === ''; }
@@ -401,7 +402,12 @@ function alertsTable(data) {
       {k: 'url', l: 'URL', w: 300},
       {k: 'before', l: 'Before', w: 200},
       {k: 'after', l: 'After', w: 200},
-      {k: 'evidence', l: 'Evidence', w: 300},
+      {
+        k: 'evidence',
+        l: 'Evidence',
+        w: 300,
+        h: (r) => window.ZeltoEvidence.link(r.evidence, r.url)
+      },
     ],
     rows,
     count: 'alert',
@@ -526,7 +532,8 @@ function drawTabs() {
   const bar = byId('filterbar');
   if (bar)
     bar.hidden = !!App.data && !App.live &&
-        !['internal', ...Object.keys(URL_TABS), 'hints'].includes(current);
+        (!['internal', ...Object.keys(URL_TABS), 'hints'].includes(current) ||
+         App.section === 'issues' && App.tab === 'issues');
   if (!show) {
     K.fill(strip);
     return;

@@ -10,6 +10,7 @@ const App = window.App;
 const TOP_CHECKS = 8;
 const FEED_PER = [10, 25, 50, 100];
 const FEED_PER_KEY = 'zelto-feed-per';
+const RIDER_PX = 28;
 const FEED_TYPES = [
   ['all', 'All URLs'],
   ['html', 'HTML'],
@@ -740,6 +741,32 @@ function feedBox(r) {
   return box;
 }
 
+// The brand's spider, riding the end of the progress bar.
+function rider(width) {
+  return K.svg(
+      'svg', {
+        class: 'vrider',
+        'data-live': 'rider',
+        width: RIDER_PX,
+        height: RIDER_PX,
+        viewBox: '0 0 44 52',
+        'aria-hidden': 'true',
+        style: riderPlace(width)
+      },
+      K.svg(
+          'circle',
+          {cx: 22, cy: 24, r: 14, fill: 'none', stroke: 'currentColor', 'stroke-width': 3}),
+      K.svg('path', {
+        d: 'M22 10V2M8 24H2M36 24h6M12 36l-6 8M32 36l6 8',
+        stroke: 'currentColor',
+        'stroke-width': 3,
+        'stroke-linecap': 'round'
+      }));
+}
+
+// Its left edge: the bar's width less half the spider.
+function riderPlace(width) { return `left:calc(${width}% - ${RIDER_PX / 2}px)`; }
+
 function progressLine(r) {
   const nums = call('liveNums', r);
   const notice = call('waitNotice', r);
@@ -750,8 +777,10 @@ function progressLine(r) {
           K.el('b', {'data-live': 'phase'}, call('phaseSay', r)), ' · ',
           K.el('span', {'data-live': 'figures'}, nums.line)),
       K.el(
-          'span', {class: 'bar'},
-          K.el('span', {'data-live': 'bar', style: `width:${nums.width}%`})),
+          'span', {class: 'vtrack'}, rider(nums.width),
+          K.el(
+              'span', {class: 'bar'},
+              K.el('span', {'data-live': 'bar', style: `width:${nums.width}%`}))),
       nums.left !== null ?
           K.el(
               'span', {class: 'vleft'}, K.el('b', {'data-live': 'left'}, K.n(nums.left)), ' ',
@@ -825,6 +854,8 @@ function refreshLiveScreen() {
   setText(screen, 'purpose', livePurpose(r));
   const bar = screen.querySelector('[data-live="bar"]');
   if (bar) bar.style.width = `${nums.width}%`;
+  const spider = screen.querySelector('[data-live="rider"]');
+  if (spider) spider.setAttribute('style', riderPlace(nums.width));
   if (nums.left !== null) {
     setText(screen, 'left', K.n(nums.left));
     setText(screen, 'leftsay', nums.leftSay);

@@ -354,8 +354,9 @@ function propertyRow(site) {
                   'button', {type: 'button', class: 'klink', on: {click: () => openCrawl(c.run)}},
                   site.host)),
           K.el('td', {}, K.crawlDate(meta)), K.el('td', {}, K.crawlTag(meta)),
-          K.el('td', {class: 'n'}, K.n(c.urls)), K.el('td', {class: 'n'}, flagsCell(meta)),
-          K.el('td', {class: 'n'}, K.n((site.crawls || []).length)),
+          K.el('td', {class: 'n'}, window.ZeltoSites.urlsHtml(meta)),
+          K.el('td', {class: 'n'}, window.ZeltoSites.flagsHtml(site)),
+          K.el('td', {class: 'n'}, window.ZeltoSites.crawlsHtml(site)),
           K.el(
               'td', {},
               K.el(

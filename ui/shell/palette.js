@@ -49,6 +49,7 @@ const TECH_TABS = [
   ['logs', 'Logs', 'log', null],
   ['tickets', 'Tickets', 'issues', null],
   ['alerts', 'Alerts', 'issues', null],
+  ['issues', 'Checks', 'issues', null],
   ['compare', 'Compare Crawls', 'compare', null],
 ];
 const LAYOUTS = [['hints', 'Flags'], ['table', 'Table'], ['split', 'Split']];
@@ -83,12 +84,19 @@ function viewItems() {
       .map(([key, label]) => item(`view:${key}`, 'View', label, '', () => goSection(key)));
 }
 
+// The options a technical tab opens with: its URL tab, or All Flags' own tab.
+function techOptions(key, section, urlset) {
+  if (urlset) return {urlset};
+  if (section === 'issues' && key !== 'hints') return {tab: key, checksOpen: null};
+  return undefined;
+}
+
 function techItems() {
   if (!propertyOpen()) return [];
   return TECH_TABS.map(
       ([key, label, section, urlset]) => item(
           `tech:${key}`, 'Technical', label, '',
-          () => goSection(section, urlset ? {urlset} : undefined)));
+          () => goSection(section, techOptions(key, section, urlset))));
 }
 
 function pressLayout(value) {

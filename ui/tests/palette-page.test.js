@@ -268,3 +268,28 @@ test('a site opens its newest crawl; a layout is kept and opens the flags', {ski
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// [what is typed, All Flags' tab it opens].
+const FLAG_TABS = [
+  ['Checks', 'issues'],
+  ['Tickets', 'tickets'],
+  ['Alerts', 'alerts'],
+];
+
+test('the technical tabs of All Flags open on their own tab', {skip}, async () => {
+  const {page, problems} = await ready();
+  for (const [typed, tab] of FLAG_TABS) {
+    await page.evaluate(() => window.ZeltoShell.go('overview'));
+    await page.focus('#ask');
+    await page.fill('#ask', typed);
+    const list = await shown(page);
+    const at = list.items.findIndex((i) => i[0] === 'Technical' && i[1] === typed);
+    assert.ok(at >= 0, JSON.stringify(list.items));
+    for (let n = 0; n < at; n++) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(
+        (want) => window.App.section === 'issues' && window.App.tab === want, tab);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});

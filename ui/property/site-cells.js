@@ -1,0 +1,131 @@
+// site-cells.js: the cells a property list shows for a site's crawls: the
+// URLs fetched (and found, when the crawl did not finish), the checks with
+// flags against a comparable earlier crawl, and the number of crawls. Each
+// opens the crawl in the view it counts. Adds to `ZeltoSites`.
+(function() {
+'use strict';
+
+const K = window.K;
+
+const UNFINISHED = new Set(['stopped', 'interrupted', 'limit']);
+// States of a crawl that cannot stand for the site's earlier state.
+const NOT_COMPARABLE = new Set(['running', 'blocked', 'empty']);
+// A crawl more than this many times the size of the other is another site.
+const SIZE_RATIO = 2;
+
+function num(v) { return v === undefined || v === null || v === '' ? null : Number(v); }
+
+// Opens a crawl in a view of the window.
+async function openIn(run, view) {
+  await window.loadCrawl(run);
+  if (window.ZeltoShell) window.ZeltoShell.go(view);
+}
+
+function goButton(run, view, label, title) {
+  return K.el(
+      'button', {
+        type: 'button',
+        class: 'klink',
+        title,
+        dataset: {run, view},
+        on: {
+          click: (ev) => {
+            ev.stopPropagation();
+            openIn(run, view);
+          }
+        }
+      },
+      label);
+}
+
+function isRunning(c) { return c.state === 'running' || !!K.liveCrawl(c); }
+
+// The URLs cell of a crawl: fetched, and "/ found" when it did not finish.
+function urlsHtml(c) {
+  const urls = num(c.urls) || 0;
+  const left = num(c.left) || 0;
+  const unfinished = UNFINISHED.has(c.state) && left > 0;
+  const label = unfinished ? `${K.n(urls)} / ${K.n(urls + left)}` : K.n(urls);
+  const title = unfinished ?
+      `${K.n(urls)} fetched / ${K.n(urls + left)} found: ${
+          K.count(left, 'URL')} left to fetch. Opens All URLs of this crawl.` :
+      `Open All URLs of the crawl of ${K.crawlDate(c)}`;
+  if (!urls || isRunning(c)) return K.el('span', {title}, label);
+  return goButton(c.run, 'urls', label, title);
+}
+
+function checksRan(c) { return !!c && !K.notRun(c); }
+
+// The newest crawl before the latest that stands for the site's earlier
+// state: not an import, not running, blocked or empty, of a like size.
+function comparableOf(site) {
+  const crawls = site.crawls || [];
+  const latest = crawls[0];
+  if (!latest || num(latest.html200) === null) return null;
+  const earlier = crawls.slice(1).find(
+      (c) => c.kind !== 'import' && !NOT_COMPARABLE.has(c.state) &&
+          Number(c.started_at) < Number(latest.started_at));
+  if (!earlier || num(earlier.html200) === null) return null;
+  const [a, b] = [Number(latest.html200), Number(earlier.html200)];
+  if (a > SIZE_RATIO * b || b > SIZE_RATIO * a) return null;
+  return earlier;
+}
+
+// The change of the checks with flags against the comparable crawl.
+function changeMark(site) {
+  const latest = (site.crawls || [])[0];
+  const earlier = comparableOf(site);
+  if (!earlier || !checksRan(latest) || !checksRan(earlier)) return null;
+  if (num(latest.flagged) === null || num(earlier.flagged) === null) return null;
+  const d = Number(latest.flagged) - Number(earlier.flagged);
+  const title = `${K.count(Number(earlier.flagged), 'check')} with flags in the crawl of ${
+      K.crawlDate(earlier)}`;
+  if (!d) return K.el('span', {class: 'kchg', title}, 'Same');
+  return K.el(
+      'span', {class: ['kchg', d > 0 ? 'bad' : 'ok'], title},
+      `${d > 0 ? '▲' : '▼'} ${K.n(Math.abs(d))}`);
+}
+
+// The flags cell when the checks did not run, or there is no crawl.
+function notRunCell(c) {
+  if (!c) return K.el('span', {class: 'knone'}, 'No Crawl Yet');
+  const why = K.notRun(c);
+  if (!why) return K.n(c.findings);
+  if (isRunning(c)) return K.el('span', {class: 'knone', title: why}, 'After the Crawl Ends');
+  return K.el('span', {class: 'knone', title: why}, 'Not Run');
+}
+
+// The flags cell of a site: its latest crawl's checks with flags.
+function flagsHtml(site) {
+  const c = (site.crawls || [])[0];
+  if (!checksRan(c)) return notRunCell(c);
+  const known = num(c.flagged) !== null;
+  const n = known ? Number(c.flagged) : Number(c.findings) || 0;
+  const date = K.crawlDate(c);
+  const title = known ?
+      `${K.count(n, 'check')} with flags, ${
+          K.count(
+              Number(c.findings) || 0,
+              'flag')} (one per URL and check). Opens All Flags of the crawl of ${date}` :
+      `Open All Flags of the crawl of ${date}`;
+  const figure = n > 0 ? goButton(c.run, 'issues', K.n(n), title) : K.el('span', {title}, K.n(n));
+  const mark = changeMark(site);
+  return K.el(
+      'span', {class: 'kflags'}, mark, mark ? ' ' : null, figure,
+      known ? K.el(
+                  'small', {class: 'knone kflags-u'},
+                  `${n === 1 ? 'check' : 'checks'} · ${K.count(Number(c.findings) || 0, 'flag')}`) :
+              null);
+}
+
+// The crawls cell: their number, opening the site's Historical Data.
+function crawlsHtml(site) {
+  const crawls = site.crawls || [];
+  const open = crawls.find((c) => !isRunning(c)) || crawls[0];
+  const title = `Open Historical Data of ${site.host}: ${K.count(crawls.length, 'crawl')}`;
+  if (!open) return K.n(0);
+  return goButton(open.run, 'history', K.n(crawls.length), title);
+}
+
+Object.assign(window.ZeltoSites, {urlsHtml, flagsHtml, crawlsHtml, comparableOf});
+})();

@@ -1,0 +1,102 @@
+// The cells of a property list in Debian's Chromium over the demo crawl's
+// sites answer, with earlier crawls added where a case needs them: URLs
+// fetched over found, the checks with flags against a comparable earlier
+// crawl, and the buttons that open the crawl in the view they count.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {seriousViolations} = require('./support/axe');
+const {shoot} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const DAY = 86400;
+
+const browser = browserForTests(test);
+const {skip} = browser;
+
+// [name, change to the latest crawl, earlier crawl or null, URLs text,
+//  flags text (mark, number, line under it)].
+const CASES = [
+  ['finished', {}, null, '123', '150checks · 434 flags'],
+  [
+    'stopped with URLs left', {state: 'stopped', left: 40}, null, '123 / 163',
+    '150checks · 434 flags'
+  ],
+  ['fewer checks flagged', {}, {flagged: 160}, '123', '▼ 10 150checks · 434 flags'],
+  ['more checks flagged', {}, {flagged: 140}, '123', '▲ 10 150checks · 434 flags'],
+  ['as many', {}, {flagged: 150}, '123', 'Same 150checks · 434 flags'],
+  ['earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '123', '150checks · 434 flags'],
+  ['earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '123', '150checks · 434 flags'],
+  ['without the flagged count', {flagged: null}, null, '123', '434'],
+  ['interrupted', {state: 'interrupted', left: 5}, null, '123 / 128', 'Not Run'],
+];
+
+function sitesOf(fx, change, earlier) {
+  const site = JSON.parse(JSON.stringify(fx.answers.sites[0]));
+  Object.assign(site.crawls[0], change);
+  if (earlier) {
+    site.crawls.push(Object.assign(
+        {}, site.crawls[0], {
+          run: `${site.crawls[0].run}-before`,
+          state: 'done',
+          left: 0,
+          started_at: site.crawls[0].started_at - DAY,
+        },
+        earlier));
+  }
+  return site;
+}
+
+test('the property list cells read the crawls as their rules say', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  const sites = CASES.map(([, change, earlier]) => sitesOf(fx, change, earlier));
+  const seen = await page.evaluate(
+      (list) => list.map((site) => {
+        const box = document.createElement('div');
+        const S = window.ZeltoSites;
+        window.K.append(box, [
+          window.K.el('i', {}, S.urlsHtml(site.crawls[0])), window.K.el('b', {}, S.flagsHtml(site))
+        ]);
+        return [box.querySelector('i').textContent, box.querySelector('b').textContent];
+      }),
+      sites);
+  CASES.forEach(([name, , , urls, flags], i) => assert.deepEqual(seen[i], [urls, flags], name));
+  assert.deepEqual(problems, []);
+});
+
+test('the cells open the crawl in the view they count', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  const run = fx.answers.sites[0].crawls[0].run;
+  for (const view of ['urls', 'issues', 'history']) {
+    await page.evaluate((site) => {
+      window.ZeltoShell.go('home');
+      const box = document.createElement('div');
+      box.id = 'cells';
+      const S = window.ZeltoSites;
+      window.K.append(box, [S.urlsHtml(site.crawls[0]), S.flagsHtml(site), S.crawlsHtml(site)]);
+      document.body.appendChild(box);
+    }, fx.answers.sites[0]);
+    assert.deepEqual(await seriousViolations(page, '#cells'), []);
+    await page.click(`#cells [data-view="${view}"]`);
+    await page.waitForFunction((v) => window.App.section === v && window.App.data, view);
+    assert.equal(await page.evaluate(() => window.App.run), run, view);
+    await page.evaluate(() => document.getElementById('cells').remove());
+  }
+  const title = await page.evaluate((site) => {
+    const b = window.ZeltoSites.crawlsHtml(site);
+    return b.title;
+  }, fx.answers.sites[0]);
+  assert.equal(title, 'Open Historical Data of 127.0.0.1_8000: 1 crawl');
+  await page.evaluate(() => window.ZeltoShell.go('home'));
+  await page.getByRole('button', {name: 'List', exact: true}).click();
+  await page.waitForSelector('table.props [data-view]');
+  await shoot(page, 'home-cells');
+  assert.deepEqual(problems, []);
+});
