@@ -81,6 +81,13 @@ std::pair<std::filesystem::path, std::string> path_of(std::string_view list);
 // read or parsed or a prefix is not a network.
 std::vector<Network> nets(std::string_view list);
 
+// An operator's answer (raw JSON bytes) in the stored form: creationTime
+// (the answer's, else the current UTC time) and the prefixes unchanged.
+// Meta's list is built from the routing data's announced prefixes. Throws
+// ParseError when the answer is malformed, holds no prefixes or has an
+// entry that is not a network.
+Json normal(std::string_view list, std::string_view raw);
+
 // One entry per SOURCES row: list, operator, source, copy ("updated",
 // "shipped" or "missing"), then, when the file reads, dated, iso, prefixes.
 Json status();
