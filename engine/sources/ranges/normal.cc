@@ -2,6 +2,7 @@
 // the prefixes as they came, every entry checked to be a network.
 #include "core/clock.h"
 #include "core/errors.h"
+#include "entries.h"
 #include "zelto_ranges.h"
 
 namespace zelto::ranges {
@@ -33,12 +34,9 @@ Json from_routing_data(const Json& answer, std::string_view list) {
 
 std::string entry_prefix(const Json& entry, std::string_view list) {
   if (!entry.is_object()) refuse(list, "has a prefix entry that is not an object");
-  for (const char* key : {"ipv4Prefix", "ipv6Prefix"}) {
-    auto it = entry.find(key);
-    if (it != entry.end() && it->is_string() && !it->get<std::string>().empty())
-      return it->get<std::string>();
-  }
-  refuse(list, "has a prefix entry without an ipv4Prefix or ipv6Prefix");
+  auto text = prefix_of(entry);
+  if (text.empty()) refuse(list, "has a prefix entry without an ipv4Prefix or ipv6Prefix");
+  return text;
 }
 
 bool empty_time(const Json& t) {

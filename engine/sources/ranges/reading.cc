@@ -1,21 +1,11 @@
 // Reading the stored lists: the networks of one list, the status of all.
 #include "core/errors.h"
 #include "core/files.h"
+#include "entries.h"
 #include "zelto_ranges.h"
 
 namespace zelto::ranges {
 namespace {
-
-// The prefix text of an entry: ipv4Prefix when set, else ipv6Prefix, else "".
-std::string prefix_of(const Json& entry) {
-  for (const char* key : {"ipv4Prefix", "ipv6Prefix"}) {
-    if (!entry.is_object()) break;
-    auto it = entry.find(key);
-    if (it != entry.end() && it->is_string() && !it->get<std::string>().empty())
-      return it->get<std::string>();
-  }
-  return "";
-}
 
 Json prefixes_of(const Json& list) {
   if (list.is_object() && list.contains("prefixes")) return list["prefixes"];
