@@ -38,6 +38,13 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"TEAMS_POWER_PLATFORM", "https://api.powerplatform.com"},  // Power Platform
     {"TEAMS_POWER_AUTOMATE", "https://flow.microsoft.com"},     // Power Automate
     {"INDEXNOW", "https://api.indexnow.org"},                   // IndexNow submissions
+    // The bots' operators' published address lists.
+    {"GOOGLE_DEVELOPERS", "https://developers.google.com"},
+    {"BING", "https://www.bing.com"},
+    {"OPENAI", "https://openai.com"},
+    {"CLAUDE", "https://claude.com"},
+    {"PERPLEXITY", "https://www.perplexity.com"},
+    {"RIPE_STAT", "https://stat.ripe.net"},  // the prefixes a network announces
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

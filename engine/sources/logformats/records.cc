@@ -1,0 +1,303 @@
+// The record stream: every line of every source under a path, each line's
+// format decided by itself unless the source declared W3C fields or began
+// with a CSV header. The three line patterns are compiled once; a line in
+// CSV, W3C or JSON form is not tried against them.
+#include "core/regex.h"
+#include "core/text.h"
+#include "line_source.h"
+#include "zelto_logformats.h"
+
+namespace zelto::logformats {
+
+namespace {
+
+const Regex COMBINED(
+    R"re(^(\S+) \S+ \S+ \[([^\]]+)\] "([^"]*)" (\d{3}) (\S+) "([^"]*)" "([^"]*)")re");
+const Regex COMMON(R"re(^(\S+) \S+ \S+ \[([^\]]+)\] "([^"]*)" (\d{3}) (\S+)\s*$)re");
+const Regex ALB(
+    R"re(^(?:(https?|h2|grpcs|ws|wss) )?(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?Z) (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) (\S+) "([^"]*)" "([^"]*)")re");
+
+struct Csv {
+  std::vector<std::string> header;
+  char delimiter = ',';
+};
+
+// One CSV record: a cell that begins with a double quote runs to its
+// closing quote ("" inside stands for one); white space stays.
+std::vector<std::string> csv_cells(std::string_view raw, char delimiter) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  bool at_start = true;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < raw.size() && raw[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cells.back() += c;
+      }
+    } else if (c == delimiter) {
+      cells.emplace_back();
+      at_start = true;
+      continue;
+    } else if (c == '"' && at_start) {
+      quoted = true;
+    } else {
+      cells.back() += c;
+    }
+    at_start = false;
+  }
+  return cells;
+}
+
+bool has_any(const std::vector<std::string>& low, std::string_view field) {
+  for (const auto& name : low_names(field))
+    if (std::find(low.begin(), low.end(), name) != low.end()) return true;
+  return false;
+}
+
+std::optional<Csv> csv_header(std::string_view raw) {
+  auto tabs = std::count(raw.begin(), raw.end(), '\t');
+  auto commas = std::count(raw.begin(), raw.end(), ',');
+  if (!tabs && !commas) return {};
+  Csv csv;
+  csv.delimiter = tabs > commas ? '\t' : ',';
+  csv.header = csv_cells(raw, csv.delimiter);
+  std::vector<std::string> low;
+  for (const auto& cell : csv.header) low.push_back(lower(strip(cell)));
+  if (!has_any(low, "ip") || !has_any(low, "ua")) return {};
+  return csv;
+}
+
+std::optional<Record> combined_record(const Match& m) {
+  Record r;
+  try {
+    r.path = split_url(std::string_view(m.group(3))).first;
+  } catch (const Error&) {
+    return {};
+  }
+  r.ip = bare_ip(std::string_view(m.group(1)));
+  r.time = when(std::string_view(m.group(2)));
+  r.status = std::stoll(m.group(4));
+  r.ua = m.group(7);
+  r.request = m.group(3);
+  return r;
+}
+
+std::optional<Record> alb_record(const Match& m, std::optional<std::string>& kind) {
+  std::string status = m.group(9);
+  if (status.empty() || status.size() > 9 ||
+      status.find_first_not_of("0123456789") != std::string::npos) {
+    return {};
+  }
+  kind = "alb";
+  Record r;
+  try {
+    std::tie(r.path, r.host) = split_url(std::string_view(m.group(13)));
+  } catch (const Error&) {
+    return {};
+  }
+  r.ip = bare_ip(std::string_view(m.group(4)));
+  r.time = when(std::string_view(m.group(2)));
+  r.status = std::stoll(status);
+  r.ua = m.group(14);
+  r.request = m.group(13);
+  return r;
+}
+
+bool is_blank(std::string_view raw) {
+  return strip(raw).empty();
+}
+
+}  // namespace
+
+void Stats::add_format(std::string_view key) {
+  for (auto& [name, n] : formats)
+    if (name == key) return void(++n);
+  formats.emplace_back(std::string(key), 1);
+}
+
+std::int64_t Stats::count(std::string_view key) const {
+  for (const auto& [name, n] : formats)
+    if (name == key) return n;
+  return 0;
+}
+
+struct Records::Impl {
+  Opened opened;
+  Stats& stats;
+  Source source;
+  bool open = false;
+  std::vector<std::string> fields;
+  std::optional<Csv> csv;
+  bool first = true;
+  std::vector<Record> queued;  // the records of a JSON array, handed out in order
+  std::size_t queued_at = 0;
+  std::string line;
+
+  Impl(std::filesystem::path path, Stats& s) : opened(std::move(path)), stats(s) {}
+
+  bool next_source() {
+    if (!opened.next(source)) return false;
+    stats.files.push_back(source.name);
+    fields.clear();
+    csv.reset();
+    first = true;
+    open = true;
+    return true;
+  }
+
+  // Step one record out of a counted line; false when it gave none.
+  bool hand_out(std::optional<Record>& rec, const std::optional<std::string>& kind, Record& out) {
+    if (rec && rec->time) {
+      stats.add_format(*kind);
+      out = std::move(*rec);
+      return true;
+    }
+    ++stats.bad;
+    if (kind && *kind == "common") stats.add_format("common");
+    return false;
+  }
+
+  void read_array(std::string text) {
+    open = false;
+    Json doc;
+    try {
+      doc = loads(text);
+    } catch (const Error&) {
+      ++stats.lines;
+      ++stats.bad;
+      return;
+    }
+    if (!doc.is_array()) {
+      ++stats.lines;
+      ++stats.bad;
+      return;
+    }
+    queued.clear();
+    queued_at = 0;
+    for (const auto& element : doc) {
+      ++stats.lines;
+      auto rec = element.is_object() ? from_obj(element) : std::nullopt;
+      Record r;
+      if (hand_out(rec, std::string("json"), r)) queued.push_back(std::move(r));
+    }
+  }
+
+  std::optional<Record> classify(const std::string& raw, std::optional<std::string>& kind) {
+    if (csv) {
+      kind = "csv";
+      auto cells = csv_cells(raw, csv->delimiter);
+      if (cells.size() != csv->header.size()) return {};
+      Json row = Json::object();
+      for (std::size_t i = 0; i < cells.size(); ++i) row[strip(csv->header[i])] = cells[i];
+      return from_obj(row);
+    }
+    if (!fields.empty()) {
+      kind = "w3c";
+      return w3c(fields, raw);
+    }
+    if (raw[0] == '{') {
+      kind = "json";
+      try {
+        return from_obj(loads(raw));
+      } catch (const Error&) {
+        return {};
+      }
+    }
+    auto m = COMBINED.match(raw);
+    if (!m) {
+      auto space = raw.find(' ');
+      if (space != std::string::npos) m = COMBINED.match(std::string_view(raw).substr(space + 1));
+    }
+    if (m) {
+      kind = "combined";
+      return combined_record(*m);
+    }
+    if (auto a = ALB.match(raw)) return alb_record(*a, kind);
+    if (COMMON.test(raw)) kind = "common";
+    return {};
+  }
+
+  // One line of the open source: true with `out` filled when it gave a record.
+  bool take_line(std::string& raw, Record& out) {
+    while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.pop_back();
+    if (is_blank(raw)) return false;
+    if (first) {
+      first = false;
+      std::string s = lstrip(raw);
+      if (s.starts_with("[") && !COMBINED.test(raw)) {
+        read_array(s + source.text->rest(kMaxMember));
+        return false;
+      }
+      if (!s.starts_with("{") && !s.starts_with("#") && !COMBINED.test(raw) && !ALB.test(raw)) {
+        if ((csv = csv_header(raw))) return false;
+      }
+    }
+    if (raw[0] == '#') {
+      if (ascii_lower(raw.substr(0, 8)) == "#fields:") {
+        fields.clear();
+        for (const auto& w : split_whitespace(raw.substr(raw.find(':') + 1))) {
+          fields.push_back(lower(w));
+        }
+      }
+      return false;
+    }
+    ++stats.lines;
+    std::optional<std::string> kind;
+    auto rec = classify(raw, kind);
+    return hand_out(rec, kind, out);
+  }
+
+  bool next(Record& out) {
+    for (;;) {
+      if (queued_at < queued.size()) {
+        out = std::move(queued[queued_at++]);
+        return true;
+      }
+      if (!open && !next_source()) return false;
+      if (!open) continue;
+      auto got = source.text->next_line(line);
+      if (got == LineSource::Got::end) {
+        open = false;
+        source = Source();
+        continue;
+      }
+      if (got == LineSource::Got::too_long) {
+        // Counted and bad: no format has lines this long, and holding one
+        // would let a hostile file take the memory.
+        first = false;
+        ++stats.lines;
+        ++stats.bad;
+        continue;
+      }
+      if (!is_valid_utf8(line)) line = repair_utf8(line);
+      if (take_line(line, out)) return true;
+    }
+  }
+};
+
+Records::Records(std::filesystem::path path, Stats& stats)
+    : impl_(std::make_unique<Impl>(std::move(path), stats)) {}
+Records::~Records() = default;
+
+bool Records::next(Record& out) {
+  return impl_->next(out);
+}
+
+Json record_json(const Record& r) {
+  Json j = Json::object();
+  j["ip"] = r.ip;
+  j["time"] = r.time ? Json(*r.time) : Json(nullptr);
+  j["path"] = r.path;
+  j["status"] = r.status;
+  j["ua"] = r.ua;
+  j["host"] = r.host;
+  j["request"] = r.request;
+  return j;
+}
+
+}  // namespace zelto::logformats
