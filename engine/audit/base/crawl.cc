@@ -1,7 +1,5 @@
 #include "crawl.h"
 
-#include <zstd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -17,6 +15,7 @@
 #include "crawl/robots/zelto_robots.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "helpers.h"
+#include "zstd_frame.h"
 
 namespace zelto::checks {
 
@@ -331,16 +330,8 @@ namespace {
 constexpr unsigned long long kRenderedCap = 64ull << 20;
 
 std::optional<std::string> rendered_html(std::string stored) {
-  static const unsigned char magic[4] = {0x28, 0xB5, 0x2F, 0xFD};
-  if (stored.size() < 4 || std::memcmp(stored.data(), magic, 4) != 0) return stored;
-  unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
-  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size > kRenderedCap)
-    return std::nullopt;
-  std::string html(size, '\0');
-  std::size_t n = ZSTD_decompress(html.data(), html.size(), stored.data(), stored.size());
-  if (ZSTD_isError(n)) return std::nullopt;
-  html.resize(n);
-  return html;
+  if (!is_zstd_frame(stored)) return stored;
+  return unzstd(stored, kRenderedCap);
 }
 
 }  // namespace
