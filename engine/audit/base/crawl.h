@@ -169,14 +169,6 @@ struct Anchor {
 // Link header entry: the target and its parameters (lower-case names).
 using LinkEntry = std::pair<std::string, std::map<std::string, std::string>>;
 
-// One page of the Lighthouse job's sample: the page family it stands for
-// and its state ("ok" when its report was stored, else "error: ...").
-struct LighthouseRow {
-  std::string url;
-  std::string family;
-  std::string state;
-};
-
 // A crawl that cannot be audited (no crawl database in the run folder).
 class CrawlError : public Error {
  public:
@@ -264,14 +256,6 @@ class Crawl {
   // connected"; why is the status text, or a sentence that no such data was
   // stored. source: row key -> the row's JSON, in stored order.
   std::pair<bool, std::string> source_status(const std::string& kind);
-  // Lighthouse lab data and Chrome UX Report field data, as the Lighthouse
-  // job stored them (none when it did not run). lighthouse_rows() is in URL
-  // order; lighthouse(url) is the page's decompressed report, an empty
-  // object when it has none or it cannot be read; crux() maps a page URL to
-  // its metrics (metric name -> p75), pages with field data only.
-  std::vector<LighthouseRow> lighthouse_rows();
-  Json lighthouse(const std::string& url);
-  std::map<std::string, Json> crux();
   std::vector<std::pair<std::string, Json>> source(const std::string& kind,
                                                    const std::string& row_kind);
 

@@ -39,7 +39,7 @@ Frame::Frame(Crawl& c, std::vector<LighthouseRow> sampled) : c_(c), rows_(std::m
     fam_[r.url] = r.family;
     if (r.state == "ok") ok_.push_back(r.url);
   }
-  field_ = c_.crux();
+  field_ = crux(c_);
   const std::int64_t failed = rows() - static_cast<std::int64_t>(ok_.size());
   needs_ = "Lighthouse on " + std::to_string(ok_.size()) + " sampled pages";
   if (failed != 0) needs_ += " (" + std::to_string(failed) + " could not be audited)";
@@ -47,7 +47,7 @@ Frame::Frame(Crawl& c, std::vector<LighthouseRow> sampled) : c_(c), rows_(std::m
 
 const Json& Frame::report(const std::string& url) {
   auto it = reports_.find(url);
-  if (it == reports_.end()) it = reports_.emplace(url, c_.lighthouse(url)).first;
+  if (it == reports_.end()) it = reports_.emplace(url, lighthouse(c_, url)).first;
   return it->second;
 }
 

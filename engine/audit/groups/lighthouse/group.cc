@@ -120,7 +120,7 @@ std::optional<std::string> size_text(std::int64_t bytes) {
 }
 
 Results run(Crawl& c) {
-  std::vector<LighthouseRow> rows = c.lighthouse_rows();
+  std::vector<LighthouseRow> rows = lighthouse_rows(c);
   if (rows.empty()) return not_run(c);
   Frame f(c, std::move(rows));
   const std::map<std::string, Wired> rules = wire(f);

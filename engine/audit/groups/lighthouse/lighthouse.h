@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
+#include "audit/base/lighthouse_data.h"
 #include "core/json.h"
 
 namespace zelto::checks::lighthouse_group {
