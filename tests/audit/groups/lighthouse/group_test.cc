@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "audit/groups/lighthouse/lighthouse.h"
+#include "core/files.h"
 #include "core/sqlite.h"
 #include "stored_crawl.h"
 
@@ -88,6 +90,24 @@ Json report(Json audits, Json extra = Json::object()) {
   Json r = {{"v", "12.8.2"}, {"ff", "mobile"}, {"a", std::move(audits)}};
   for (auto& [k, v] : extra.items()) r[k] = v;
   return r;
+}
+
+TEST(Group, IdsAndPhrasesAgreeWithTheCatalogue) {
+  const std::filesystem::path families =
+      std::filesystem::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue/families";
+  std::map<std::string, Json> entries;
+  for (const auto& f : std::filesystem::directory_iterator(families)) {
+    const Json family = loads(read_file(f.path()));
+    for (const auto& e : family["checks"]) entries[e["id"].get<std::string>()] = e;
+  }
+  std::size_t filed = 0;
+  for (const auto& [id, e] : entries) filed += e.value("group", "") == "lighthouse";
+  EXPECT_EQ(filed, EXPECT.size());
+  for (const auto& [id, phrase] : EXPECT) {
+    ASSERT_TRUE(entries.count(id)) << id << " has no catalogue entry";
+    EXPECT_EQ(entries[id].value("group", ""), "lighthouse") << id;
+    EXPECT_EQ(entries[id].value("expect", ""), phrase) << id;
+  }
 }
 
 TEST(NotRun, EveryIdNotCheckableWithTheReason) {
