@@ -14,6 +14,7 @@
 #include "crawl/robots/zelto_robots.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "helpers.h"
+#include "zstd_frame.h"
 
 namespace zelto::checks {
 

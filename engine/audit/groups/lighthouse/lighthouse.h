@@ -1,0 +1,76 @@
+// The performance check group: 34 checks judged from the Lighthouse reports
+// of the crawl's sampled pages (one page per page family) and from the
+// Chrome UX Report field data of those pages.
+//
+// Every check walks the audited pages through each(): a per-page function
+// answers absent (not checkable there), "" (passes) or evidence (a finding,
+// optionally with a severity of its own). When Lighthouse did not run on
+// the crawl every id is not checkable with the reason, and TE-017B still
+// judges the HTML page sizes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audit/base/checks_base.h"
+#include "audit/base/lighthouse_data.h"
+#include "core/json.h"
+
+namespace zelto::checks::lighthouse_group {
+
+extern const Table EXPECT;
+extern const Table SEVERITY;
+inline constexpr std::int64_t KIB = 1024;
+
+// What a per-page function gives for a judged page: no finding when the
+// evidence is empty; severity, when set, overrides the check's default.
+struct Verdict {
+  std::string evidence;
+  std::optional<std::string> severity;
+};
+using Answer = std::optional<Verdict>;  // nullopt: the page cannot be judged
+
+// A rule for one page: (URL, audits map, whole report) -> answer; aids are
+// the audits it reads, named when it cannot judge a page.
+struct PageRule {
+  std::function<Answer(const std::string&, const Json&, const Json&)> fn;
+  std::vector<std::string> aids;
+};
+
+// Readers of the stored report.
+std::vector<Json> items(const Json& audit);
+std::int64_t count(const Json& audit);
+std::string kib(double bytes);
+std::string sec(double ms);
+// A whole number (half to even) with commas between groups of three.
+std::string grouped(double value);
+// A value that is present and not null, as a number; numeric text reads as
+// the number it writes.
+std::optional<double> number(const Json& value);
+
+// The rule factories: one audit judged by a predicate, and the unused-bytes
+// rule over one audit with a byte threshold.
+PageRule audit(const std::string& aid, std::function<Answer(const Json&)> fn);
+PageRule unused(const std::string& aid, std::int64_t line);
+
+// The metric rules; fcp, ttfb and cls also read the page's field values.
+using Field = std::map<std::string, Json>;
+PageRule fcp(const Field& field);
+PageRule si();
+PageRule ttfb(const Field& field);
+PageRule cls(const Field& field);
+PageRule perf();
+Answer main_thread(const Json& a);
+Answer bootup(const Json& a);
+Answer server_response(const Json& a);
+
+// TE-017B's size text of an HTML page over 2 MiB; nullopt for others.
+std::optional<std::string> size_text(std::int64_t bytes);
+
+Results run(Crawl& c);
+
+}  // namespace zelto::checks::lighthouse_group

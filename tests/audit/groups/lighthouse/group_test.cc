@@ -1,0 +1,232 @@
+// The whole group over crawls stored by hand, with the tables the
+// Lighthouse job writes: sampled pages and their state, each report one
+// zstd frame of JSON, field data per page, and the job's settings row.
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "audit/groups/lighthouse/lighthouse.h"
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "stored_crawl.h"
+
+namespace zelto::checks::lighthouse_group {
+namespace {
+
+using testing::StoredCrawl;
+using testing::StoredPage;
+
+const std::string S = "https://shop.test/";
+
+std::string zstd_frame(const std::string& text) {
+  std::string out(ZSTD_compressBound(text.size()), '\0');
+  out.resize(ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 10));
+  return out;
+}
+
+struct Sampled {
+  std::string url, family, state;
+  Json report;  // null: none stored
+};
+
+class Site {
+ public:
+  Site() : s_(S) {}
+  Site& page(const std::string& url, std::int64_t size = 1000) {
+    s_.page({.url = url, .html = "<title>t</title>", .size = size});
+    return *this;
+  }
+  Site& sampled(Sampled row) {
+    rows_.push_back(std::move(row));
+    return *this;
+  }
+  Site& field(const std::string& url, Json metrics) {
+    crux_[url] = std::move(metrics);
+    return *this;
+  }
+  Site& setting(std::string value) {
+    setting_ = std::move(value);
+    return *this;
+  }
+  std::map<std::string, Final> run() {
+    s_.save();
+    {
+      sql::Db db(s_.run / "crawl.sqlite");
+      db.script(
+          "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
+          "CREATE TABLE lighthouse(url TEXT PRIMARY KEY, family TEXT, state TEXT, final_url TEXT,"
+          " version TEXT, form_factor TEXT, ms INT, report BLOB, ran_at REAL);"
+          "CREATE TABLE crux(key TEXT PRIMARY KEY, kind TEXT, form_factor TEXT, metrics TEXT,"
+          " state TEXT, fetched_at REAL);");
+      if (setting_) db.execute("INSERT INTO settings VALUES ('lighthouse', ?)", {*setting_});
+      for (const Sampled& r : rows_) {
+        sql::Value blob;
+        if (!r.report.is_null()) {
+          blob = sql::Blob{zstd_frame(dumps(r.report))};
+        }
+        db.execute("INSERT INTO lighthouse VALUES (?, ?, ?, '', '', '', 0, ?, 0)",
+                   {r.url, r.family, r.state, blob});
+      }
+      for (const auto& [url, m] : crux_)
+        db.execute("INSERT INTO crux VALUES (?, 'url', 'PHONE', ?, 'ok', 0)", {url, dumps(m)});
+      db.commit();
+    }
+    Crawl c(s_.run);
+    std::map<std::string, Final> out;
+    for (auto& [id, o] : lighthouse_group::run(c)) out[id] = resolve(o);
+    return out;
+  }
+
+ private:
+  StoredCrawl s_;
+  std::vector<Sampled> rows_;
+  std::map<std::string, Json> crux_;
+  std::optional<std::string> setting_;
+};
+
+Json report(Json audits, Json extra = Json::object()) {
+  Json r = {{"v", "12.8.2"}, {"ff", "mobile"}, {"a", std::move(audits)}};
+  for (auto& [k, v] : extra.items()) r[k] = v;
+  return r;
+}
+
+TEST(Group, IdsAndPhrasesAgreeWithTheCatalogue) {
+  const std::filesystem::path families =
+      std::filesystem::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue/families";
+  std::map<std::string, Json> entries;
+  for (const auto& f : std::filesystem::directory_iterator(families)) {
+    const Json family = loads(read_file(f.path()));
+    for (const auto& e : family["checks"]) entries[e["id"].get<std::string>()] = e;
+  }
+  std::size_t filed = 0;
+  for (const auto& [id, e] : entries) filed += e.value("group", "") == "lighthouse";
+  EXPECT_EQ(filed, EXPECT.size());
+  for (const auto& [id, phrase] : EXPECT) {
+    ASSERT_TRUE(entries.count(id)) << id << " has no catalogue entry";
+    EXPECT_EQ(entries[id].value("group", ""), "lighthouse") << id;
+    EXPECT_EQ(entries[id].value("expect", ""), phrase) << id;
+  }
+}
+
+TEST(NotRun, EveryIdNotCheckableWithTheReason) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string why;
+  };
+  const std::string off =
+      "Lighthouse (not run on this crawl: turn it on in Settings, Expert, Lighthouse)";
+  const std::vector<Case> cases = {
+      {std::nullopt, off},
+      {"True", off},
+      {"skipped: the lighthouse Node module is not installed",
+       "Lighthouse (the lighthouse Node module is not installed)"},
+      {"skipped", "Lighthouse ()"},
+      {"skipped: " + std::string(200, 'r'), "Lighthouse (" + std::string(151, 'r') + ")"},
+  };
+  for (const auto& k : cases) {
+    Site s;
+    s.page(S).page(S + "big", 3250000).page(S + "edge", 2097152).page(S + "over", 2097153);
+    if (k.setting) s.setting(*k.setting);
+    auto r = s.run();
+    ASSERT_EQ(r.size(), EXPECT.size());
+    for (const auto& [id, f] : r) {
+      if (id == "TE-017B") continue;
+      EXPECT_EQ(f, (Final{{}, 0, 1, k.why})) << id;
+    }
+    const Final& t = r["TE-017B"];
+    EXPECT_EQ(t.findings,
+              (std::vector<Finding>{
+                  {S + "big", "HTML 3.1 MB (Googlebot reads the first 2 MB)", std::nullopt},
+                  {S + "over", "HTML 2.0 MB (Googlebot reads the first 2 MB)", std::nullopt}}));
+    EXPECT_EQ(t.judged, 4);
+    EXPECT_EQ(t.not_checkable, 4);
+    EXPECT_EQ(t.needs,
+              "the crawl's page sizes (every page); Core Web Vitals not checked on any page: "
+              "they need " +
+                  k.why);
+  }
+}
+
+TEST(Frame, BasisCountsFailedRunsAndNamesMissingAudits) {
+  Site s;
+  s.page(S);
+  for (int i = 0; i < 5; ++i) {
+    Json audits = {{"speed-index", {{"n", i == 0 ? 4000 : 1000}}},
+                   {"server-response-time", {{"n", 100}}}};
+    if (i == 1) audits["speed-index"] = {{"m", "error"}};
+    if (i == 2) audits.erase("speed-index");
+    s.sampled({S + "p" + std::to_string(i), "family " + std::to_string(i), "ok", report(audits)});
+  }
+  s.sampled({S + "x1", "blog", "error: timed out", nullptr});
+  s.sampled({S + "x2", "shop", "error: runtime error", nullptr});
+  auto r = s.run();
+  ASSERT_EQ(r.size(), EXPECT.size());
+  const Final& si = r["PE-072"];
+  EXPECT_EQ(si.judged, 3);
+  EXPECT_EQ(si.not_checkable, 4);
+  ASSERT_EQ(si.findings.size(), 1u);
+  EXPECT_EQ(si.findings[0].url, S + "p0");
+  EXPECT_EQ(si.findings[0].evidence,
+            "Speed Index 4.0 s on a simulated phone (Lighthouse, page family family 0)");
+  EXPECT_EQ(si.needs,
+            "Lighthouse on 5 sampled pages (2 could not be audited); Lighthouse could not run "
+            "speed-index on 2 pages, not checkable there");
+  // No report names a performance score: the check's phrase stands in.
+  EXPECT_EQ(r["PE-075"].needs,
+            "Lighthouse on 5 sampled pages (2 could not be audited); Lighthouse could not run "
+            "Performance score on 5 pages, not checkable there");
+  EXPECT_EQ(r["TE-001B"],
+            (Final{{}, 5, 2, "Lighthouse on 5 sampled pages (2 could not be audited)"}));
+}
+
+TEST(Frame, FieldDataAndOwnSeverity) {
+  Site s;
+  s.page(S).page(S + "a");
+  s.sampled({S, "start address", "ok", report({{"server-response-time", {{"n", 100}}}})});
+  s.sampled({S + "a", "product", "ok", report({{"server-response-time", {{"n", 100}}}})});
+  s.field(S + "a", {{"experimental_time_to_first_byte", 1000}});
+  auto r = s.run();
+  const Final& t = r["PE-022"];
+  EXPECT_EQ(t.needs, "Lighthouse on 2 sampled pages and CrUX field data");
+  ASSERT_EQ(t.findings.size(), 1u);
+  EXPECT_EQ(t.findings[0],
+            (Finding{S + "a",
+                     "field p75 TTFB 1,000 ms (needs improvement: good is 0.8 s or less) "
+                     "(Lighthouse, page family product)",
+                     "review"}));
+  EXPECT_EQ(t.judged, 2);
+}
+
+TEST(Frame, AllRunsFailedAndOneAuditedPage) {
+  Site failed;
+  failed.page(S, 3000000);
+  failed.sampled({S, "start address", "error: timed out", nullptr});
+  auto r = failed.run();
+  EXPECT_EQ(r["PE-017"],
+            (Final{{}, 0, 1, "Lighthouse on 0 sampled pages (1 could not be audited)"}));
+  ASSERT_EQ(r["TE-017B"].findings.size(), 1u);
+
+  Site one;
+  one.page(S);
+  one.sampled({S, "start address", "ok", report({{"bootup-time", {{"n", 1283}}}})});
+  auto o = one.run();
+  EXPECT_EQ(o["PE-021"].needs, "Lighthouse on 1 sampled pages");
+  EXPECT_EQ(o["PE-021"].findings.size(), 1u);
+}
+
+TEST(Frame, AReportThatCannotBeReadLeavesThePageNotCheckable) {
+  Site s;
+  s.page(S);
+  s.sampled({S, "start address", "ok", nullptr});  // "ok" but no report stored
+  auto r = s.run();
+  EXPECT_EQ(r["PE-017"], (Final{{},
+                                0,
+                                1,
+                                "Lighthouse on 1 sampled pages; Lighthouse could not run "
+                                "mainthread-work-breakdown on 1 page, not checkable there"}));
+}
+
+}  // namespace
+}  // namespace zelto::checks::lighthouse_group
