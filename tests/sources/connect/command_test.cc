@@ -4,6 +4,7 @@
 
 #include "connect_fixture.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "sources/connect/zelto_connect.h"
 
 namespace zelto::connect {
@@ -110,6 +111,26 @@ TEST_F(Command, AnEscapedErrorIsCutTo200Characters) {
   Json a = Json::parse(answer({"site-set", "example.com"}, "{}"));
   EXPECT_EQ(a["ok"], false);
   EXPECT_EQ(a["error"].get<std::string>().size(), 200u) << a["error"];
+}
+
+TEST_F(Command, KeysAndChoicesArriveOnStandardInput) {
+  std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge -m zelto_connect";
+  auto r = testkit::run_with_env({"/bin/sh", "-c",
+                                  "printf '  key-from-stdin-77\\n' | " + bridge +
+                                      " key-set ahrefs && printf '{\"gsc\": "
+                                      "\"g\"}' | " +
+                                      bridge + " site-set www.A.com && " + bridge + " status"},
+                                 env(), dir_ / "run");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = splitlines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], R"({"ok": true})");
+  EXPECT_EQ(lines[1], R"({"ok": true})");
+  Json st = Json::parse(lines[2]);
+  EXPECT_EQ(st["keys"]["ahrefs"], true);
+  EXPECT_EQ(st["sites"]["a.com"]["gsc"], "g");
+  EXPECT_EQ(r.out.find("key-from-stdin-77"), std::string::npos);
+  EXPECT_EQ(r.err.find("key-from-stdin-77"), std::string::npos);
 }
 
 TEST_F(Command, TheHostWordAnswersThroughTheModule) {
