@@ -251,6 +251,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 200, {"access_token": tok, "refresh_token": st.refresh, "expires_in": 3599,
                          "token_type": "Bearer"}
         if url.path == "/revoke" and method == "POST":
+            entry["form"] = {k: v[0] for k, v in urllib.parse.parse_qs(body.decode()).items()}
             return 200, {}
         if url.path == "/token" and method == "POST":
             form = urllib.parse.parse_qs(body.decode())

@@ -70,6 +70,7 @@ std::string answer_crawldelete(const Words& args, const std::string& input);
 std::string answer_csvfile(const Words& args, const std::string& input);
 std::string answer_tracker(const Words& args, const std::string& input);
 std::string answer_chat(const Words& args, const std::string& input);
+std::string answer_connections(const Words& args, const std::string& input);
 std::string answer_dataimport(const Words& args, const std::string& input);
 std::string answer_xlsx(const Words& args, const std::string& input);
 std::string answer_report(const Words& args, const std::string& input);

@@ -53,6 +53,12 @@ const std::vector<RequestKind> ANSWERED = {
      .answer = answer_chat,
      .owner = "zelto_chat",
      .actions = "get add put remove targets"},
+    {.name = "connections",
+     .answer = answer_connections,
+     .owner = "zelto_connect",
+     .actions =
+         "status google-connect google-properties google-disconnect key-set key-test key-delete "
+         "site-set"},
     {.name = "crawlctl", .answer = answer_crawlctl, .actions = "exclude sample skip"},
     {.name = "dataimport",
      .answer = answer_dataimport,
@@ -265,13 +271,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .comes_with = "rank tracking"},
 
     // The other action commands.
-    {.name = "connections",
-     .owner = "zelto_connect",
-     .actions =
-         "status google-connect google-properties google-disconnect key-set key-test key-delete "
-         "site-set",
-     .what = "connecting a service",
-     .comes_with = "the connections module"},
     {.name = "ranges",
      .owner = "zelto_ranges",
      .actions = "status update",

@@ -1,0 +1,80 @@
+// The per-site choices (_connections.json of the runs folder): which Search
+// Console property, Analytics property and Google account each site uses.
+// Every change reads, changes and writes the file under one lock, so two
+// windows setting two sites at once both keep their site.
+#include "core/files.h"
+#include "core/text.h"
+#include "folders/paths/zelto_paths.h"
+#include "zelto_connect.h"
+
+namespace zelto::connect {
+
+namespace {
+
+constexpr const char* CHOICES[] = {"gsc", "ga4", "account"};
+constexpr size_t LONGEST = 200;
+
+// A choice as text: nothing, null, false, zero or an empty value is "";
+// a number is its decimal digits; cut to 200 characters.
+std::string choice(const Json& in, const char* key) {
+  if (!in.contains(key)) return "";
+  const Json& v = in[key];
+  if (v.is_null() || (v.is_boolean() && !v.get<bool>()) || (v.is_number() && v == 0) ||
+      (v.is_string() && v.get<std::string>().empty()) || (v.is_array() && v.empty()) ||
+      (v.is_object() && v.empty())) {
+    return "";
+  }
+  std::string text = v.is_string() ? v.get<std::string>() : dumps(v);
+  return first_code_points(text, LONGEST);
+}
+
+// Lower case, then one leading "www." removed.
+std::string site_key(const std::string& given) {
+  std::string host = lower(given);
+  if (host.rfind("www.", 0) == 0) host.erase(0, 4);
+  return host;
+}
+
+}  // namespace
+
+std::filesystem::path sites_path() {
+  return std::filesystem::path(paths::default_folders().runs) / "_connections.json";
+}
+
+Json sites_record() {
+  std::string text;
+  if (!try_read_file(sites_path(), text)) return Json{{"sites", Json::object()}};
+  Json record = Json::parse(text, nullptr, false);
+  if (record.is_discarded()) return Json{{"sites", Json::object()}};
+  return record;
+}
+
+Json site_set(const std::string& host, const std::string& input) {
+  Json in = Json::parse(input, nullptr, false);
+  if (in.is_discarded() || !in.is_object()) {
+    throw Refusal(
+        "The site's choices are not a JSON object; send a map such as {\"gsc\": \"\", \"ga4\": "
+        "\"\", \"account\": \"\"}.");
+  }
+  Json chosen = Json::object();
+  for (const char* key : CHOICES) chosen[key] = choice(in, key);
+  std::filesystem::path path = sites_path();
+  FileLock lock(path.string() + ".lock");
+  Json record = sites_record();
+  if (!record.is_object()) {
+    throw Refusal("The file " + path.string() +
+                  " does not hold a JSON object, so the site's choices cannot be added; move it "
+                  "away and choose again.");
+  }
+  if (!record.contains("sites")) record["sites"] = Json::object();
+  if (!record["sites"].is_object()) {
+    throw Refusal("The \"sites\" member of " + path.string() +
+                  " is not a JSON object, so the site's choices cannot be added; move the file "
+                  "away and choose again.");
+  }
+  record["sites"][site_key(host)] = chosen;
+  write_atomic(path, dumps(record, {.indent = 1}));
+  return Json{{"ok", true}};
+}
+
+}  // namespace zelto::connect

@@ -1,0 +1,61 @@
+// What is connected. Everything comes from stored state except one token
+// refresh per signed-in Google account, where a refusal (400 or 401) marks
+// the account as revoked. Only flags, names, hosts and e-mail addresses
+// reach the answer.
+#include "folders/secrets/zelto_secrets.h"
+#include "sources/bing/zelto_bing.h"
+#include "sources/client/zelto_calls.h"
+#include "sources/google/zelto_google.h"
+#include "zelto_connect.h"
+
+namespace zelto::connect {
+
+namespace {
+
+bool refused(const std::string& account) {
+  try {
+    google::google_token(account);
+  } catch (const sources::HttpStatusError& e) {
+    return e.status == 400 || e.status == 401;
+  } catch (const std::exception&) {
+    // Offline, late or an answer of another kind: not a refusal.
+  }
+  return false;
+}
+
+Json google_state() {
+  Json st = google::google_store();
+  Json accounts = Json::array();
+  Json revoked = Json::array();
+  for (const auto& [email, record] : st["accounts"].items()) {
+    accounts.push_back(email);
+    if (refused(email)) revoked.push_back(email);
+  }
+  return Json{{"client", std::filesystem::exists(client_file())},
+              {"connected", !accounts.empty()},
+              {"email", st.value("default", "")},
+              {"accounts", accounts},
+              {"expired", !accounts.empty() && revoked.size() == accounts.size()},
+              {"revoked", revoked}};
+}
+
+}  // namespace
+
+Json status() {
+  Json google = google_state();
+  Json keys = Json::object();
+  Json where = Json::object();
+  for (const Service& s : services()) {
+    keys[std::string(s.word)] = secrets::secret_get(s.item).has_value();
+    where[std::string(s.word)] = s.help;
+  }
+  Json bing = Json::array();
+  for (const Json& k : bing::bing_keys()) bing.push_back(k.value("name", ""));
+  Json record = sites_record();
+  Json sites = record.is_object() && record.contains("sites") ? record["sites"] : Json::object();
+  return Json{{"ok", true},    {"google", google},         {"keys", keys},
+              {"bing", bing},  {"clarity", Json::array()}, {"where", where},
+              {"sites", sites}};
+}
+
+}  // namespace zelto::connect

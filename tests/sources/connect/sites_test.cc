@@ -1,0 +1,97 @@
+// The per-site choices file in a scratch runs folder.
+#include <thread>
+
+#include "connect_fixture.h"
+#include "core/files.h"
+#include "sources/connect/zelto_connect.h"
+
+namespace zelto::connect {
+namespace {
+
+using Sites = testing::Scratch;
+
+TEST_F(Sites, HostsAndValuesAsStored) {
+  struct Case {
+    const char* why;
+    std::string host;
+    std::string input;
+    std::string key;
+    Json stored;
+  };
+  const std::string long_gsc(250, 'g');
+  const Case cases[] = {
+      {"lower case, one www. removed, missing members empty", "WWW.Example.COM",
+       R"({"gsc": "sc-domain:example.com"})", "example.com",
+       Json{{"gsc", "sc-domain:example.com"}, {"ga4", ""}, {"account", ""}}},
+      {"only one www.", "www.www.a.com", "{}", "www.a.com",
+       Json{{"gsc", ""}, {"ga4", ""}, {"account", ""}}},
+      {"a scheme stays, so its www. does too", "https://www.b.com", "{}", "https://www.b.com",
+       Json{{"gsc", ""}, {"ga4", ""}, {"account", ""}}},
+      {"numbers as digits, empty values as nothing", "c.com",
+       R"({"gsc": null, "ga4": 123456, "account": false, "other": 1})", "c.com",
+       Json{{"gsc", ""}, {"ga4", "123456"}, {"account", ""}}},
+      {"cut to 200 characters", "d.com", R"({"gsc": ")" + long_gsc + R"("})", "d.com",
+       Json{{"gsc", std::string(200, 'g')}, {"ga4", ""}, {"account", ""}}},
+      {"an empty host", "", R"({"account": "a@x"})", "",
+       Json{{"gsc", ""}, {"ga4", ""}, {"account", "a@x"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(site_set(c.host, c.input), Json({{"ok", true}})) << c.why;
+    EXPECT_EQ(sites_record()["sites"][c.key], c.stored) << c.why;
+  }
+}
+
+TEST_F(Sites, ASecondChoiceReplacesTheSiteWholeAndKeepsItsPlace) {
+  site_set("a.com", R"({"gsc": "g", "account": "me@x"})");
+  site_set("b.com", "{}");
+  site_set("a.com", R"({"ga4": "p1"})");
+  Json sites = sites_record()["sites"];
+  EXPECT_EQ(sites.begin().key(), "a.com");
+  EXPECT_EQ(sites["a.com"], Json({{"gsc", ""}, {"ga4", "p1"}, {"account", ""}}));
+}
+
+TEST_F(Sites, TheFileKeepsOtherMembersAndIsIndentedAscii) {
+  write_atomic(dir_ / "runs" / "_connections.json", R"({"version": 3, "sites": {}})");
+  site_set("caf\xc3\xa9.com", "{}");
+  std::string text = read_file(dir_ / "runs" / "_connections.json");
+  EXPECT_EQ(text,
+            "{\n \"version\": 3,\n \"sites\": {\n  \"caf\\u00e9.com\": {\n   \"gsc\": \"\",\n   "
+            "\"ga4\": \"\",\n   \"account\": \"\"\n  }\n }\n}");
+}
+
+TEST_F(Sites, BadInputAndBadFilesAreRefusedOrReplaced) {
+  EXPECT_THROW(site_set("a.com", "not json"), Refusal);
+  EXPECT_THROW(site_set("a.com", "[1]"), Refusal);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "runs" / "_connections.json"))
+      << "refused input touches nothing";
+  write_atomic(dir_ / "runs" / "_connections.json", "{broken");
+  EXPECT_EQ(sites_record(), Json({{"sites", Json::object()}}));
+  site_set("a.com", "{}");
+  EXPECT_EQ(sites_record()["sites"].size(), 1u) << "a corrupt file is replaced";
+  for (const char* bad : {"[1, 2]", R"({"sites": []})"}) {
+    write_atomic(dir_ / "runs" / "_connections.json", bad);
+    EXPECT_THROW(site_set("a.com", "{}"), Refusal) << bad;
+    EXPECT_EQ(read_file(dir_ / "runs" / "_connections.json"), bad) << "left as it was";
+  }
+}
+
+TEST_F(Sites, TwoWindowsSettingSitesAtOnceBothKeepTheirs) {
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([i] { site_set("s" + std::to_string(i) + ".com", R"({"gsc": "g"})"); });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(sites_record()["sites"].size(), 8u);
+}
+
+TEST_F(Sites, StatusGivesTheSitesAsStored) {
+  site_set("a.com", R"({"gsc": "g"})");
+  Json st = status();
+  EXPECT_EQ(st["sites"], sites_record()["sites"]);
+  EXPECT_EQ(Json::parse(answer({"site-set", "--host", "b.com"}, "{}")), Json({{"ok", true}}))
+      << "the window names the site in --host";
+  EXPECT_TRUE(sites_record()["sites"].contains("b.com"));
+}
+
+}  // namespace
+}  // namespace zelto::connect
