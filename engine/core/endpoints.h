@@ -38,6 +38,7 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"TEAMS_POWER_PLATFORM", "https://api.powerplatform.com"},  // Power Platform
     {"TEAMS_POWER_AUTOMATE", "https://flow.microsoft.com"},     // Power Automate
     {"INDEXNOW", "https://api.indexnow.org"},                   // IndexNow submissions
+    {"DATAFORSEO", "https://api.dataforseo.com/v3"},            // paid search and AI answers
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".
