@@ -267,3 +267,41 @@ TEST(Tracker, OtherServicesAndBadInputAreRefusedWithASentence) {
 
 }  // namespace
 }  // namespace zelto::testing
+
+namespace zelto::testing {
+namespace {
+
+// "dataforseo estimate SITE" prices a run of the crawl form's defaults under
+// the chosen cap; the other actions wait for the DataForSEO run.
+TEST(DataForSeo, EstimateAnswersTheRecordUnderTheChosenCap) {
+  Engine engine;
+  struct Case {
+    const char* input;
+    int status;
+    const char* said;  // or the start of the error
+  };
+  const Case cases[] = {
+      {R"({"cap": 2})", 0,
+       "up to about $1.00, rounded up to be safe; never more than your cap of $2.00"},
+      {"", 0, "up to about $1.00, rounded up to be safe; never more than your cap of $1.00"},
+      {R"({"cap": "x"})", 1, "The DataForSEO cost cap must be a number of US dollars"},
+      {"[1]", 1, "The DataForSEO estimate's input is not JSON"},
+  };
+  for (const auto& k : cases) {
+    Answer a = engine.run({"dataforseo", "estimate", "shop.test"}, k.input);
+    ASSERT_EQ(a.status, k.status) << k.input << ": " << a.err;
+    if (k.status == 0) {
+      json e = json::parse(a.out)["estimate"];
+      EXPECT_EQ(e["said"], k.said);
+      EXPECT_EQ(e["rows"].size(), 5u);
+    } else {
+      EXPECT_EQ(a.err.rfind(k.said, 0), 0u) << a.err;
+    }
+  }
+  Answer get = engine.run({"dataforseo", "get", "shop.test"});
+  EXPECT_EQ(get.status, 3);
+  EXPECT_EQ(get.err, "Not available yet: DataForSEO data comes with the DataForSEO connection.\n");
+}
+
+}  // namespace
+}  // namespace zelto::testing

@@ -8,6 +8,7 @@
 #include "sources/analytics/zelto_ga4.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/client/source_store.h"
+#include "sources/dataforseo/zelto_dataforseo.h"
 #include "sources/entities/zelto_entities.h"
 #include "sources/feed/zelto_feed.h"
 #include "sources/google/zelto_google.h"
@@ -88,6 +89,12 @@ OptionParser make_parser() {
   return p;
 }
 
+void print_line(const std::string& text) {
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 sql::Db open_crawl(const std::string& run) {
   fs::path db = fs::path(run) / "crawl.sqlite";
   if (!fs::is_regular_file(db)) {
@@ -106,7 +113,12 @@ int run_command(int argc, char** argv) {
     google::google_signin(client.empty() ? a.get("source") : client);
     return 0;
   }
-  if (run == "estimate") throw NotYetError("the cost estimate", "the DataForSEO connection");
+  if (run == "estimate") {
+    print_line(dumps(dataforseo::dfs_estimate(a.get_int("pages", 20), a.get_int("prompts_count", 0),
+                                              a.get_float("max_cost", 1.0),
+                                              a.get_int("searches_count", 0))));
+    return 0;
+  }
   sql::Db db = open_crawl(run);
   db.script(SCHEMA);
   std::string word = a.get("source");
@@ -119,9 +131,7 @@ int run_command(int argc, char** argv) {
   Calls calls(std::move(o));
   source(db, run, a, calls);
   db.commit();
-  std::string line = source_line(db) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  print_line(source_line(db));
   return 0;
 }
 

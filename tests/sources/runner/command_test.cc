@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.h"
+#include "core/json.h"
 #include "core/sqlite.h"
 #include "google_standin_process.h"
 #include "scratch_folder.h"
@@ -87,6 +88,7 @@ TEST(SourcesCommand, RefusalsLeaveNothingBehind) {
       {{run.string()}, 1, "Name the source to read"},
       {{run.string(), "gsc", "--days", "7.5"}, 2, "--days"},
       {{run.string(), "dataforseo"}, 3, "Not available yet: reading DataForSEO"},
+      {{"estimate", "--pages", "many"}, 2, "--pages"},
       {{run.string(), "bing", "--nope", "1"}, 2, "--nope"},
   };
   for (const auto& k : cases) {
@@ -97,6 +99,27 @@ TEST(SourcesCommand, RefusalsLeaveNothingBehind) {
   }
   sql::Db db(run / "crawl.sqlite");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM settings WHERE key LIKE 'source_%'").as_int(), 0);
+}
+
+TEST(SourcesCommand, EstimatePrintsOneLineOfRowsInPriceKindOrder) {
+  Command c("estimate");
+  auto r = c.run({"estimate", "--pages", "20", "--prompts-count", "5", "--searches-count", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line";
+  EXPECT_NE(r.out.find("5 \\u00d7 $0.002"), std::string::npos) << "ASCII JSON: " << r.out;
+  Json e = loads(r.out);
+  std::vector<std::string> kinds;
+  for (const auto& row : e["rows"]) kinds.push_back(row["kind"]);
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"index-google", "index-bing", "copies", "brand", "business",
+                                      "ai-chatgpt", "ai-perplexity", "ai-overview"}));
+  EXPECT_FALSE(fs::exists(c.dir / "data")) << "an estimate writes nothing";
+
+  fs::create_directories(c.dir / "data");
+  write_atomic(c.dir / "data" / "dataforseo-costs.json", R"({"brand": [0.004, 0.001, 0.002]})");
+  Json learned = loads(c.run({"estimate"}).out);
+  EXPECT_EQ(learned["rows"][3]["source"], "your last 3 calls");
+  EXPECT_DOUBLE_EQ(learned["rows"][3]["unit"].get<double>(), 0.002);
 }
 
 TEST(SourcesCommand, HelpNamesTheOptionsPlainly) {
