@@ -815,11 +815,9 @@ async function draw() {
   }
 }
 
+// The `history` answer of a host, read once and kept: null when there is none.
 function changes(host) {
-  const list = crawlsOf(host);
-  const key = `${host}\t${list.length}`;
-  return histories.has(key) ? histories.get(key).then((h) => (h.value ? h.value : null)) :
-                              Promise.resolve(null);
+  return readHistory(host, crawlsOf(host).length).then((h) => (h.value ? h.value : null));
 }
 
 function forget() {

@@ -232,6 +232,15 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
   await page.click('#studio [data-card="hd-changes"] button[data-field="title"]');
   assert.equal(await shownRows(), 310);
   assert.match(await cardText(page, 'hd-changes'), /Empty/);
+
+  // The property view reads the same answer: asked of the engine once.
+  const told = await page.evaluate(async () => {
+    const h = await window.ZeltoHistory.changes('127.0.0.1_8000');
+    const asked =
+        window.__ZELTO__.calls.filter((x) => x.command === 'store' && x.args.cmd === 'history');
+    return [h.changes_total, h.robots.length, asked.length];
+  });
+  assert.deepEqual(told, [620, 2, 1]);
   assert.deepEqual(problems, []);
   await page.close();
 });
