@@ -748,14 +748,9 @@ function wire(node) {
       if (row.dataset.run !== App.run) K.callGlobal('loadCrawl', row.dataset.run);
       go('overview');
     });
+  // A Search Console month opens the Search Traffic checks.
   for (const row of node.querySelectorAll('[data-card="hd-gsc"] tr[data-month]'))
-    row.addEventListener('click', () => {
-      const shell = window.ZeltoShell;
-      if (shell && typeof shell.openCategory === 'function')
-        shell.openCategory('gsc');
-      else
-        go('searchconsole');
-    });
+    row.addEventListener('click', () => go('gsc'));
   for (const row of node.querySelectorAll('[data-card="hd-changes"] tr[data-url]'))
     row.addEventListener('click', () => {
       go('urls');

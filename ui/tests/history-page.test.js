@@ -241,6 +241,10 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
     return [h.changes_total, h.robots.length, asked.length];
   });
   assert.deepEqual(told, [620, 2, 1]);
+
+  // A Search Console month opens the Search Traffic checks.
+  await page.click('#studio [data-card="hd-gsc"] tr[data-month="2026-11"]');
+  await page.waitForFunction(() => window.App.section === 'gsc');
   assert.deepEqual(problems, []);
   await page.close();
 });
