@@ -1,5 +1,6 @@
 // screens.js: the sections of the sidebar that no other script draws.
-// Historical Data, Compare Crawls, Site Structure and External Links draw
+// Historical Data is `ZeltoHistory`'s (property/history.js); Compare
+// Crawls, Site Structure and External Links draw
 // what the open crawl and the property's crawl list already hold; every other one says
 // what it will do and asks the engine for its data, showing the engine's
 // own not-yet line until that capability lands. Publishes `ZeltoScreens`.
@@ -78,7 +79,7 @@ const PLANNED = {
 };
 // Sections drawn here from data the page holds.
 const DRAWN = {
-  history: drawHistory,
+  history: () => window.ZeltoHistory.draw(),
   compare: drawCompare,
   structure: drawStructure,
   external: drawExternal,
@@ -159,76 +160,6 @@ function notYet(key) {
   return screen;
 }
 
-// ---- Historical Data -----------------------------------------------------------------
-
-function siteOf() {
-  const meta = call('crawlMeta');
-  return meta ? (App.sites || []).find((s) => s.host === meta.host) : null;
-}
-
-function openCrawl(run) {
-  App.sel = null;
-  go('overview');
-  if (run !== App.run) call('loadCrawl', run);
-}
-
-function drawHistory(studio) {
-  const site = siteOf();
-  const crawls = site ? site.crawls || [] : [];
-  const rows = crawls.map((c) => Object.assign({}, c, {
-    when: Number(c.started_at) || 0,
-    type: K.crawlType(c),
-    flaggedUrls: c.checks_ran ? c.flagged : null,
-  }));
-  const table =
-      K.table({
-        id: 'history:crawls',
-        cols: [
-          {k: 'when', l: 'Started', w: 220, h: (c) => (c.when ? K.dtz(c.when) : K.crawlDate(c))},
-          {k: 'type', l: 'Crawl Type'},
-          {k: 'state', l: 'State', h: (c) => K.crawlTag(c)},
-          {k: 'urls', l: 'URLs', n: true},
-          {k: 'html200', l: 'HTML Pages', n: true},
-          {
-            k: 'flaggedUrls',
-            l: 'URLs With Flags',
-            n: true,
-            h: (c) => (c.checks_ran ? K.n(c.flagged) : K.dash('The checks did not run'))
-          },
-          {
-            k: 'run',
-            l: 'Open',
-            nosort: true,
-            h:
-                (c) =>
-                    (c.run === App.run ? K.tag('Open Now', 'ok') :
-                                         K.el(
-                                             'button', {
-                                               type: 'button',
-                                               class: 'btn',
-                                               'aria-label': `Open the ${K.crawlName(c)}`,
-                                               on: {click: () => openCrawl(c.run)}
-                                             },
-                                             'Open'))
-          },
-        ],
-        rows,
-        count: 'crawl',
-        sort: {k: 'when', dir: -1},
-      });
-  const trends = engineBox('history');
-  K.fill(
-      studio,
-      K.el(
-          'div', {class: 'ov', 'data-screen': 'history'},
-          K.head(
-              'Historical Data',
-              site ? `The crawls of ${site.host} on this computer, newest first` : ''),
-          K.crawlLine(), K.el('section', {class: 'cbox pcard'}, table),
-          K.el('h4', {}, 'Trends Across Crawls'), trends));
-  K.wireTable(studio);
-}
-PLANNED.history = ['', 'history', 'get', 'host'];
 
 // ---- Compare Crawls ---------------------------------------------------------------------
 

@@ -138,7 +138,7 @@ const SCRIPTS = [
   'portfolio/org',
   'portfolio/org-dialogs',
   'portfolio/rivals',
-  'history',
+  'property/history',
   'googledata',
   'shell/resize',
   'shell/mobile',

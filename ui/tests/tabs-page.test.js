@@ -173,11 +173,12 @@ test('a section without its screen shows the engine\'s own not-yet line', {skip}
       () => /Not Available Yet/.test(document.getElementById('studio').textContent));
   assert.match(await page.textContent('#studio'), /The link graph comes with the graph view\./);
   await page.evaluate(() => window.ZeltoShell.go('history'));
-  await page.waitForSelector('#studio [data-screen="history"] tbody tr');
+  // Historical Data draws its own cards: a history answer that failed
+  // counts as none, and its cards show their empty state.
+  await page.waitForSelector('#studio [data-card="hd-crawls"] tbody tr');
   await page.waitForFunction(
-      () => /The Engine Did Not Answer/.test(document.getElementById('studio').textContent));
-  assert.match(await page.textContent('#studio'), /The runs folder could not be read\./);
-  const crawls = await page.$$eval('#studio [data-screen="history"] tbody tr', (trs) => trs.length);
+      () => /No robots\.txt Versions Yet/.test(document.getElementById('studio').textContent));
+  const crawls = await page.$$eval('#studio [data-card="hd-crawls"] tbody tr', (trs) => trs.length);
   assert.equal(crawls, fx.answers.sites[0].crawls.length);
   assert.deepEqual(problems, []);
   await page.close();

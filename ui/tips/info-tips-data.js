@@ -130,25 +130,26 @@ const TIPS = {
   gdgSessions: ['Sessions', 'Google Analytics sessions that began on the group\'s pages.'],
   gdgKeyEv: ['Key Events', 'Key events in the sessions of the group\'s pages.'],
 
-  // Core Web Vitals.
+  // Core Web Vitals (mobile field data of the Chrome UX Report).
   cwvLcp: [
-    'Largest Contentful Paint',
-    'How long the page\'s largest text or image takes to show. Good up to 2.5 s, poor above 4 s, as Google grades it.'
+    "LCP: Largest Contentful Paint",
+    "How long the main content takes to show, for 75% of visits on phones. Good up to 2.5 s (green), needs improvement up to 4 s (orange), poor above (red): Google's thresholds."
   ],
   cwvInp: [
-    'Interaction to Next Paint',
-    'How long the page takes to answer a tap, click or key. Good up to 200 ms, poor above 500 ms.'
+    "INP: Interaction to Next Paint",
+    "How long the page takes to respond to a tap, a click or a key, for 75% of visits on phones. Good up to 200 ms (green), needs improvement up to 500 ms (orange), poor above (red)."
   ],
   cwvCls: [
-    'Cumulative Layout Shift',
-    'How much the page\'s content moves while it loads. Good up to 0.1, poor above 0.25.'
+    "CLS: Cumulative Layout Shift",
+    "How much the layout jumps while the page loads, for 75% of visits on phones. Good up to 0.1 (green), needs improvement up to 0.25 (orange), poor above (red)."
   ],
   cwvDate: [
-    'Measured',
-    'The period the Chrome UX Report\'s readings cover: real visits, gathered over weeks, not one test.'
+    "Date",
+    "When the snapshot was read. Each one covers the 28 days of Chrome visits before it. A row opens the snapshot, URL by URL."
   ],
   cwvUrls: [
-    'URLs', 'The pages with readings of their own; the others are graded with the site as a whole.'
+    "URLs",
+    "URLs read besides the origin: the most linked HTML page of each page group and the 10 most linked. URLs with too few Chrome visits have no field data. A row lists them."
   ],
 
   // AI search.

@@ -6,66 +6,102 @@
 const TIPS = {
   // Historical data.
   hiCrawls: [
-    'Stored Crawls',
-    'The crawls of this property kept on this computer, newest first. Each opens its overview; two can be compared.'
+    "Stored Crawls",
+    "Every crawl of this property kept on this computer, complete or not. Deleting one moves it to the Trash, where Put Back restores it."
   ],
-  hiOldest: ['Oldest Crawl', 'When the earliest crawl kept of this property started.'],
+  hiOldest: [
+    "Oldest Crawl",
+    "The date of the first crawl kept: how far back the history of this property goes."
+  ],
   hiGsc: [
-    'Google Search Console Months Archived',
-    'Months of Search Console data kept on this computer. The archive keeps each month once read, so the history outlasts what Google still shows.'
+    "Google Search Console Months Archived",
+    "Months of Google Search Console data kept on this computer: clicks, impressions and queries per URL. Google deletes after 16 months; these stay as long as you keep them."
   ],
   hiGa4: [
-    'Google Analytics Months Archived',
-    'Months of Google Analytics 4 data kept on this computer for the property.'
+    "Google Analytics Months Archived",
+    "Months of Google Analytics 4 data kept on this computer: sessions per day, organic landing pages, channels, sources and countries. Google keeps event data 2 or 14 months; these stay as long as you keep them."
   ],
   hiCwv: [
-    'Core Web Vitals Snapshots',
-    'Readings of the Chrome UX Report kept over time, one per snapshot.'
+    "Core Web Vitals Snapshots",
+    "Readings of the Chrome UX Report kept on this computer. The report itself shows only the last 28 days; each snapshot keeps them."
   ],
   hiRobots: [
-    'robots.txt Versions',
-    'Each distinct robots.txt the crawls found, with the crawls that read it.'
+    "robots.txt Versions",
+    "Each distinct robots.txt a crawl of this property read. A new version means the file changed: a rule added or removed can block or open whole folders. A row shows the lines added and removed."
   ],
   hiChanges: [
-    'Changes Across Crawls',
-    'Page fields that changed from one crawl to the next: status code, title, description, H1, canonical, indexability and more.'
+    "Changes Across Crawls",
+    "Status code, title, meta description, H1, canonical and meta robots that changed on a URL between two consecutive crawls. Only URLs both crawls fetched are compared."
   ],
-  hiSitemaps: ['XML Sitemaps', 'The XML Sitemaps each crawl read, and how many URLs they listed.'],
-  gscMonth: ['Month', 'The calendar month the Search Console figures cover.'],
-  ga4Month: ['Month', 'The calendar month the Google Analytics figures cover.'],
-  ga4MonSessions: ['Sessions', 'Google Analytics sessions in the month, from every source.'],
-  ga4MonOrganic:
-      ['Organic Sessions', 'Sessions in the month that came from search engines\' unpaid results.'],
-  ga4MonKey: ['Key Events', 'Key events (conversions) counted in the month.'],
-  ga4MonPages: ['Pages', 'The pages with sessions in the month.'],
-  gscMonUrls: ['URLs', 'The URLs Google Search showed in the month.'],
+  hiSitemaps: [
+    "XML Sitemaps",
+    "What each crawl found in the XML Sitemaps: files read, URLs listed and files that failed. A sudden drop in URLs listed is a dropped file or a broken generator."
+  ],
+  gscMonth: ["Month", "The calendar month archived. A row opens Google Search Console."],
+  gscMonUrls:
+      ["URLs", "URLs of the site that had at least one impression in Google Search that month."],
   gscMonClicks: [
-    'Clicks per Month',
-    'Clicks from Google Search in each archived month; a month not complete yet shows in part.'
+    "Clicks",
+    "Clicks from Google Search to the site that month. ▲ green: more than the month before, ▼ red: fewer; a partial month is not set against a full one."
   ],
-  gscMonImpr: ['Impressions', 'How often Google Search showed the site\'s pages in the month.'],
-  gscMonQueries: ['Queries', 'The searches the site\'s pages were shown for in the month.'],
+  gscMonImpr: [
+    "Impressions",
+    "Times a URL of the site showed in Google results that month. ▲ green: more than the month before, ▼ red: fewer."
+  ],
+  gscMonQueries: [
+    "Queries",
+    "Distinct searches that showed the site that month, as Google Search Console reports them. It leaves out rare searches, for privacy."
+  ],
   gscMonState: [
-    'State',
-    'Whether the month is complete in the archive, or still filling while Google reports it.'
+    "Status",
+    "Complete: the month is over and kept in full. Partial: the month is in progress, or Google Search Console has not finished it (it is about 2 days behind); the next archive completes it."
   ],
-  robFirst: ['First Seen', 'The first crawl that read this version of robots.txt.'],
-  robLast: ['Last Seen', 'The last crawl that read this version.'],
-  robCrawls: ['Crawls', 'How many crawls read this version.'],
+  ga4Month: ["Month", "The calendar month archived."],
+  ga4MonSessions: [
+    "Sessions",
+    "Visits to the site that month, every channel. ▲ green: more than the month before, ▼ red: fewer; a partial month is not set against a full one."
+  ],
+  ga4MonOrganic: ["Organic", "Visits that month whose channel is Organic Search."],
+  ga4MonKey: ["Key Events", "Key events (conversions) that month, every channel."],
+  ga4MonPages: ["Landing Pages", "Pages where an organic visit started that month."],
+  robFirst: ["First Seen", "The first crawl that read this version of the file."],
+  robLast: [
+    "Last Seen",
+    "The latest crawl that read this version. A newer version replaced it after this date."
+  ],
+  robCrawls: ["Crawls", "How many stored crawls read this exact version."],
   robStatus: [
-    'Status',
-    'What the server answered for robots.txt. A 4xx means no rules apply; a 429 or 5xx that lasts through the retries, or no answer, disallows every URL.'
+    "Status Code",
+    "What the server answered for /robots.txt. 200: the file was read. 4xx: no file, every URL allowed. 5xx or No Response: Google stops crawling the site until it can read the file."
   ],
-  robLines: ['Lines', 'The lines of this version.'],
-  smCrawl: ['Crawl', 'The crawl that read the XML Sitemaps.'],
-  smFiles: ['Files', 'The sitemap files read, index files included.'],
-  smUrls: ['URLs', 'The distinct URLs the sitemaps listed.'],
-  smFailed: ['Failed', 'Sitemap files that could not be read: not found, refused or malformed.'],
-  chCrawl: ['Crawl', 'The crawl where the change was seen.'],
-  chUrl: ['URL', 'The page that changed.'],
-  chField: ['Field', 'What changed on the page.'],
-  chBefore: ['Before', 'The value in the crawl before.'],
-  chAfter: ['After', 'The value in this crawl.'],
+  robLines: [
+    "Lines",
+    "Lines in the file that are not empty, with ▲ or ▼ against the version before. A row opens the file, the lines added and removed first."
+  ],
+  smCrawl: ["Crawl", "The crawl that read the XML Sitemaps."],
+  smFiles: ["Files", "XML Sitemap files the crawl read: index files and the sitemaps they list."],
+  smUrls: [
+    "URLs Listed",
+    "URLs the XML Sitemaps list, each counted once, with ▲ or ▼ against the crawl before. A sudden drop is a dropped file or a broken generator."
+  ],
+  smFailed: [
+    "Failed Files",
+    "XML Sitemap files that could not be read: an error status code, no response or invalid XML. Red when any failed: the URLs they list are unknown to the crawl."
+  ],
+  chCrawl: ["Crawl", "The crawl where the change was first seen, against the crawl before it."],
+  chUrl: ["URL", "The URL that changed. Click it to open it in the inspector, in All URLs."],
+  chField: [
+    "Field",
+    "What changed: status code, title, meta description, H1, canonical or meta robots. The chips above filter by field."
+  ],
+  chBefore: [
+    "Before",
+    "The value in the crawl before. Status codes in their colors: 2xx green, 3xx orange, 4xx and 5xx red."
+  ],
+  chAfter: [
+    "After",
+    "The value in the crawl where the change was seen. Empty in red: a value that was filled before is gone."
+  ],
 
   // Compare Crawls.
   cmpUrls: ['URLs (A → B)', 'The URLs each crawl fetched, Crawl A then Crawl B.'],
