@@ -44,8 +44,8 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"OPENAI", "https://openai.com"},
     {"CLAUDE", "https://claude.com"},
     {"PERPLEXITY", "https://www.perplexity.com"},
-    {"RIPE_STAT", "https://stat.ripe.net"},  // the prefixes a network announces
-    {"DATAFORSEO", "https://api.dataforseo.com/v3"},            // paid search and AI answers
+    {"RIPE_STAT", "https://stat.ripe.net"},           // the prefixes a network announces
+    {"DATAFORSEO", "https://api.dataforseo.com/v3"},  // paid search and AI answers
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".
