@@ -36,7 +36,8 @@ const CASES = [
 
 function sitesOf(fx, change, earlier) {
   const site = JSON.parse(JSON.stringify(fx.answers.sites[0]));
-  Object.assign(site.crawls[0], change);
+  // The figures the cases count from, whatever the recorded crawl found.
+  Object.assign(site.crawls[0], {flagged: 150, findings: 434}, change);
   if (earlier) {
     site.crawls.push(Object.assign(
         {}, site.crawls[0], {
