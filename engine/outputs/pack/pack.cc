@@ -498,6 +498,7 @@ Packed pack(const fs::path& run) {
     mark_render_blocked(d, rendered);
   }
   d["rendering"] = rendering_state(db, s, rendered);
+  d["counts"] = library::crawl_counts(db);
   if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
   if (has(db, "templates")) d["templates"] = templates_of(db);
   library::fold_pack(d);
