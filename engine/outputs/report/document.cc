@@ -141,14 +141,13 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
     << (is_set(start) ? *start : (site ? *site : Json(nullptr))) << "</span> and reached "_h
     << count(fmt(n_pages)) << " URLs, "_h << count(fmt(f.counts.html_pages))
     << " of them HTML pages answering 200. "_h << count(fmt(f.counts.ran)) << " of the "_h
-    << count(fmt(f.counts.checks)) << " checks for this crawl ran; "_h
-    << count(fmt(f.counts.must_fix)) << " checks have a Must Fix flag and "_h
-    << count(fmt(f.counts.review)) << " more have flags to review."_h;
+    << count(fmt(f.counts.checks))
+    << " checks for this crawl ran. Must Fix checks (with a Must Fix flag): "_h
+    << count(fmt(f.counts.must_fix)) << "; Review checks (flagged, none Must Fix): "_h
+    << count(fmt(f.counts.review)) << "."_h;
   if (f.folded != 0) {
-    bool one = f.folded == 1;
-    h << " "_h << count(fmt(static_cast<std::int64_t>(f.folded))) << " of these check"_h
-      << Markup{one ? "" : "s"} << " flag"_h << Markup{one ? "s" : ""}
-      << " the same problem on URLs another already flags: listed below with it."_h;
+    h << " Checks listed with another that flags the same problem on the same URLs: "_h
+      << count(fmt(static_cast<std::int64_t>(f.folded))) << "."_h;
   }
   h << "</p>"_h;
 
