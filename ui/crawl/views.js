@@ -39,6 +39,21 @@ function isHtml(p) { return /^text\/html/i.test(String(p.content_type || '')); }
 function html200(pages) {
   return pages.filter((p) => Number(p.status) === 200 && isHtml(p)).length;
 }
+// What each of the strip's counts counts, said on the figure.
+const COUNTED = {
+  html: 'URLs of type text/html that answered 200',
+  fix: 'Checks with at least one Must Fix flag',
+  review: 'Checks with flags, none of them Must Fix',
+};
+
+// One of the crawl's counts as the engine gives them (data.summary), the
+// same definition the terminal, the report and the workbook read; counted
+// here only for an answer without it.
+function counted(data, key, fallback) {
+  const s = data.summary || {};
+  const n = Number(s[key]);
+  return s[key] !== undefined && s[key] !== null && Number.isFinite(n) ? n : fallback;
+}
 function codeGroup(status) {
   const n = Number(status);
   return n >= 200 && n < 600 ? `c${String(n)[0]}` : 'cx';
@@ -377,9 +392,10 @@ function summaryCard(data, meta, pages, ran) {
     const notRun = Number(s.not_run) || 0;
     const na = Number(s.not_applicable) || 0;
     const all = Number(s.checks) || (data.checks || []).length;
+    const checksRan = counted(data, 'ran', Math.max(0, all - notRun - na));
     facts.push([
       'Checks Run',
-      `${K.n(Math.max(0, all - notRun - na))} / ${K.n(all)}` +
+      `${K.n(checksRan)} of ${K.n(all)} checks for this crawl` +
           (notRun ? ` · ${K.n(notRun)} Not run` : '')
     ]);
     if (na) facts.push(['Not Applicable', K.count(na, 'check')]);
@@ -410,10 +426,12 @@ function sevPill(now, key, noun) {
 
 function strip(data, meta, pages, ran) {
   const issues = App.issues || [];
-  const fix = issues.filter((c) => c.type === 'Fix' && c.count > 0).length;
-  const review = issues.filter((c) => c.type === 'Review' && c.count > 0).length;
+  const fix =
+      counted(data, 'must_fix', issues.filter((c) => c.type === 'Fix' && c.count > 0).length);
+  const review =
+      counted(data, 'review', issues.filter((c) => c.type === 'Review' && c.count > 0).length);
   const errors = pages.filter((p) => /^[45]/.test(String(p.status || ''))).length;
-  const h200 = html200(pages);
+  const h200 = counted(data, 'html_pages', html200(pages));
   const open = (section, options) => () => go(section, options);
   if (!ran) {
     return [
@@ -446,6 +464,7 @@ function strip(data, meta, pages, ran) {
     {
       v: h200,
       l: singular(h200, 'HTML Page', 'HTML Pages'),
+      title: COUNTED.html,
       sub: prev && prev.html200 !== h200 ?
           [call('countPill', h200, prev.html200, 'HTML page'), ' vs. Previous Crawl'] :
           null,
@@ -456,6 +475,7 @@ function strip(data, meta, pages, ran) {
       v: fix,
       sub: sevPill(fix, 'fix', 'Must Fix check'),
       l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
+      title: COUNTED.fix,
       tone: fix ? 'bad' : '',
       figure: 'fix',
       go: open('issues', {filter: 'fix'})
@@ -464,6 +484,7 @@ function strip(data, meta, pages, ran) {
       v: review,
       sub: sevPill(review, 'rev', 'Review check'),
       l: singular(review, 'Review Check', 'Review Checks'),
+      title: COUNTED.review,
       tone: 'warn',
       figure: 'review',
       go: open('issues', {filter: 'rev'})

@@ -95,9 +95,9 @@ test('New Crawl on the demo site: live rows, then its Overview', {skip}, async (
           (d) => d.textContent === 'Checks Run');
       return dt.nextElementSibling.textContent;
     });
-    assert.equal(
-        checksRun.split(' · ')[0],
-        `${s.checks - (s.not_run || 0) - (s.not_applicable || 0)} / ${s.checks}`);
+    const checksRan =
+        s.ran !== undefined ? s.ran : s.checks - (s.not_run || 0) - (s.not_applicable || 0);
+    assert.equal(checksRun.split(' · ')[0], `${checksRan} of ${s.checks} checks for this crawl`);
   }
   assert.equal(
       got.flags, ran ? String(data.summary.flags) : null, 'Flags show once the checks ran');
@@ -505,6 +505,46 @@ test('a table redrawn alone keeps answering clicks', {skip}, async () => {
   });
   assert.equal(orders.same, true);
   assert.equal(new Set(orders.seen.slice(1)).size, 2, `each click sorts again: ${orders.seen}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The engine's counts (crawl data "summary"), which the terminal, the report
+// and the workbook read too, stand on the Overview over what the window
+// would count from its rows, and each figure says what it counts.
+test('the Overview shows the engine\'s counts, each saying what it counts', {skip}, async () => {
+  const counts = {html_pages: 7, must_fix: 5, review: 3, ran: 11, checks: 20};
+  const fx = demo((f) => {
+    for (const d of Object.values(f.answers.crawl_data.$of)) {
+      Object.assign(d.summary, counts, {not_run: 9, not_applicable: 0});
+    }
+  });
+  const {page, problems} = await open(fx);
+  await page.evaluate((run) => {
+    window.ZeltoShell.go('overview');
+    return window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  await page.waitForSelector('#studio [data-figure="fix"]');
+  const shown = await page.evaluate(() => {
+    const fig = (k) => {
+      const el = document.querySelector(`#studio [data-figure="${k}"]`);
+      return [el.querySelector('b').textContent, el.title];
+    };
+    const dt = [...document.querySelectorAll('#studio .ovfacts dt')].find(
+        (d) => d.textContent === 'Checks Run');
+    return {
+      html: fig('html200'),
+      fix: fig('fix'),
+      review: fig('review'),
+      ran: dt.nextElementSibling.textContent
+    };
+  });
+  assert.deepEqual(shown, {
+    html: ['7', 'URLs of type text/html that answered 200'],
+    fix: ['5', 'Checks with at least one Must Fix flag'],
+    review: ['3', 'Checks with flags, none of them Must Fix'],
+    ran: '11 of 20 checks for this crawl · 9 Not run'
+  });
   assert.deepEqual(problems, []);
   await page.close();
 });

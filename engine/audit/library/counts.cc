@@ -51,7 +51,66 @@ std::int64_t check_count(sql::Db& db, const Library& lib, const std::set<std::st
                        [&](const std::string& p) { return !guesses.count(p); });
 }
 
+// How a counted check ended: ran beats not run, which beats not applicable.
+int ending_rank(const std::string& state) {
+  return state == "na" ? 0 : state == "cant" ? 1 : 2;
+}
+
+// The counted checks of checks_run by primary id, each with its best ending.
+std::map<std::string, std::string> counted_checks(sql::Db& db, const Library& lib,
+                                                  const std::set<std::string>& guesses) {
+  std::map<std::string, std::string> endings;
+  for (const sql::Row& row : db.query("SELECT check_id, state, needs FROM checks_run")) {
+    const std::string cid = row[0].as_text(), state = row[1].as_text();
+    if (lib.retired(cid) || awaits_input(state, row[2].as_text())) continue;
+    const std::string p = lib.primary(cid);
+    if (guesses.count(p)) continue;
+    auto [at, added] = endings.emplace(p, state);
+    if (!added && ending_rank(state) > ending_rank(at->second)) at->second = state;
+  }
+  return endings;
+}
+
+// Must Fix and Review: the counted checks with flags, by whether one is Must Fix.
+std::pair<std::int64_t, std::int64_t> flagged_by_severity(
+    sql::Db& db, const Library& lib, const std::map<std::string, std::string>& counted) {
+  std::map<std::string, bool> fix;
+  for (const sql::Row& row : db.query("SELECT DISTINCT check_id, severity FROM findings")) {
+    const std::string p = lib.primary(row[0].as_text());
+    if (!counted.count(p)) continue;
+    fix[p] = fix[p] || row[1].as_text() == "fail";
+  }
+  auto n = std::count_if(fix.begin(), fix.end(), [](const auto& e) { return e.second; });
+  return {n, static_cast<std::int64_t>(fix.size()) - n};
+}
+
 }  // namespace
+
+Json crawl_counts(sql::Db& db, const Library& lib) {
+  Json c{{"urls", 0},   {"html_pages", 0}, {"flags", 0},   {"must_fix", 0},      {"review", 0},
+         {"checks", 0}, {"ran", 0},        {"not_run", 0}, {"not_applicable", 0}};
+  if (db.has_table("responses")) {
+    c["urls"] = db.scalar("SELECT count(*) FROM responses").as_int();
+    c["html_pages"] = db.scalar(
+                            "SELECT count(*) FROM responses WHERE status = 200 AND "
+                            "content_type LIKE 'text/html%'")
+                          .as_int();
+  }
+  if (!db.has_table("checks_run")) return c;
+  const auto counted = counted_checks(db, lib, lib.guess_ids());
+  std::int64_t ran = 0, cant = 0, na = 0;
+  for (const auto& [id, state] : counted) ++(state == "cant" ? cant : state == "na" ? na : ran);
+  c["checks"] = counted.size();
+  c["ran"] = ran;
+  c["not_run"] = cant;
+  c["not_applicable"] = na;
+  if (!db.has_table("findings")) return c;
+  c["flags"] = *counts(db, 0, std::nullopt, lib).first;
+  auto [fix, review] = flagged_by_severity(db, lib, counted);
+  c["must_fix"] = fix;
+  c["review"] = review;
+  return c;
+}
 
 std::pair<Count, Count> counts(sql::Db& db, Count findings, Count checks, const Library& lib) {
   if (!findings) return {std::nullopt, checks};

@@ -27,4 +27,20 @@ std::int64_t flagged_checks(sql::Db& db, const Library& lib = shared());
 // (tickets, open tickets), leaving out tickets whose stored check id is a guess.
 std::pair<std::int64_t, std::int64_t> ticket_counts(sql::Db& db, const Library& lib = shared());
 
+// The counts of one crawl every surface shows (the window, the terminal
+// command, the report and the workbook), one definition each:
+//   urls            URLs with a response
+//   html_pages      of them, HTML pages: type text/html, answering 200
+//   flags           the flags of the counted checks (as counts() gives)
+//   must_fix        counted checks with at least one Must Fix flag
+//   review          counted checks with flags, none of them Must Fix
+//   checks          the checks of this engine the crawl holds
+//   ran             of them, those that ran
+//   not_run         of them, those missing what they need
+//   not_applicable  of them, those with nothing on the site to judge
+// A counted check is a primary check that is neither a guess, retired nor
+// waiting for an input the user has no place to give; an alias counts as
+// its primary, which ran when any of its ids ran.
+Json crawl_counts(sql::Db& db, const Library& lib = shared());
+
 }  // namespace zelto::library

@@ -1,9 +1,10 @@
 // One crawl's data for the window: its entry, page rows with their link
 // counts, findings, the checks that ran, the tickets (with the summaries of
-// the run's tickets.json) and alert events, changes, the summary, the ledger
+// the run's tickets.json) and alert events, changes, the counts (crawl_counts), the ledger
 // and what was rendered in Chrome.
 #include <map>
 
+#include "audit/library/counts.h"
 #include "core/json.h"
 #include "link_counts.h"
 #include "row_json.h"
@@ -157,21 +158,6 @@ void member(std::string& out, std::string_view key, const std::string& json_text
   out += json_text;
 }
 
-// Counts of the flags and of the checks by how they ended.
-Json summary(sql::Db& db) {
-  Json s{{"flags", 0}, {"checks", 0}, {"not_run", 0}, {"not_applicable", 0}};
-  if (db.has_table("findings")) s["flags"] = db.scalar("SELECT count(*) FROM findings").as_int();
-  if (db.has_table("checks_run")) {
-    auto row = db.query_one(
-        "SELECT count(*), coalesce(sum(state = 'cant'), 0), coalesce(sum(state = 'na'), 0) "
-        "FROM checks_run");
-    s["checks"] = (*row)[0].as_int();
-    s["not_run"] = (*row)[1].as_int();
-    s["not_applicable"] = (*row)[2].as_int();
-  }
-  return s;
-}
-
 // Whether the crawl rendered in Chrome and how many pages it rendered: the
 // render step writes one row of `rendered` for each page it opened.
 Json rendering(sql::Db& db) {
@@ -207,7 +193,7 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   member(
       out, "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));
-  member(out, "summary", dumps(summary(db)));
+  member(out, "summary", dumps(library::crawl_counts(db)));
   Json ledger = read_json_file(dir / "ledger.json");
   member(out, "ledger", dumps(ledger.is_object() ? ledger : Json::object()));
   member(out, "rendering", dumps(rendering(db)));

@@ -14,16 +14,17 @@
 //   done         everything else
 // A folder whose crawl database cannot be read is listed too, as
 // "damaged", with `damaged` saying what happened and what to do.
-// urls counts the URLs fetched or failed, left those still queued, html200
-// comes from the ledger (else the responses), findings and flagged (checks
-// with a flag) from the findings once the checks ran, tickets and open from
-// the tickets table once tickets were built.
+// urls counts the URLs fetched or failed, left those still queued; html200,
+// findings, flagged (checks with a flag) and checks are the crawl's counts
+// (crawl_counts); tickets and open come from the tickets table once tickets
+// were built.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 #include <optional>
 
+#include "audit/library/counts.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/regex.h"
@@ -98,22 +99,15 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
   Json ledger = read_json_file(run_dir / "ledger.json");
-  if (ledger.is_object() && ledger.contains("html_200")) {
-    f.html200 = ledger["html_200"];
-    f.completeness = ledger.value("completeness_score", Json(nullptr));
-  } else {
-    f.html200 = db.scalar(
-                      "SELECT count(*) FROM responses WHERE status=200 AND "
-                      "content_type LIKE 'text/html%'")
-                    .as_int();
-  }
+  if (ledger.is_object()) f.completeness = ledger.value("completeness_score", Json(nullptr));
+  Json counts = library::crawl_counts(db);
+  f.html200 = counts["html_pages"];
   if (db.has_table("findings")) {
-    f.findings = db.scalar("SELECT count(*) FROM findings").as_int();
-    f.flagged = db.scalar("SELECT count(DISTINCT check_id) FROM findings").as_int();
+    f.findings = counts["flags"].get<std::int64_t>();
+    f.flagged = counts["must_fix"].get<std::int64_t>() + counts["review"].get<std::int64_t>();
   }
-  if (db.has_table("checks_run")) {
-    f.checks = db.scalar("SELECT count(*) FROM checks_run").as_int();
-  }
+  f.checks = counts["checks"].get<std::int64_t>();
+  f.counts = std::move(counts);
   if (db.has_table("tickets")) {
     auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'open'), 0) FROM tickets");
     f.tickets = (*row)[0].as_int();
@@ -147,6 +141,7 @@ Json entry_of(const CrawlFacts& f) {
   e["grade"] = nullptr;
   e["completeness"] = f.completeness;
   e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
+  e["counts"] = f.counts;
   e["stopped"] = !f.stopped.empty();
   e["stopped_why"] = f.stopped;
   e["blocked_status"] = f.blocked_status;

@@ -87,7 +87,7 @@ Json crawl_result(const Json& job) {
   Json r = Json::object();
   r["run"] = run;
   for (const char* key : {"label", "host", "html200", "urls", "findings", "checks", "open",
-                          "tickets", "grade", "completeness"}) {
+                          "tickets", "grade", "completeness", "counts"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
   r["fetched"] = job.value("fetched", Json(nullptr));
@@ -107,13 +107,31 @@ std::string summary(const Json& r, double sec, bool stopped) {
     if (!r.contains(key)) die(std::string("the job's result has no \"") + key + "\"; update Zelto");
   }
   const std::string seconds = fixed(sec, 0);
+  // The crawl's counts (one definition for every surface) when the entry
+  // carries them: HTML pages, the checks that ran of those held, and the
+  // flagged checks by type.
+  const Json counts = at("counts").is_object() ? at("counts") : Json::object();
+  auto count_of = [&](const char* key, const char* fallback) {
+    return counts.contains(key) ? counts[key] : at(fallback);
+  };
+  std::string checks = counted(at("checks"), "check", "checks");
+  if (counts.contains("ran")) {
+    checks = counted(counts["ran"], "check that ran", "checks that ran") + " of " +
+             n(count_of("checks", "checks"));
+  }
   std::string text = "Done in " + counted(seconds, "second", "seconds") +
                      (stopped ? ", stopped by you" : "") + ": " + n(at("label")) + " (" +
-                     n(at("run")) + "), " + counted(at("html200"), "HTML page", "HTML pages") +
+                     n(at("run")) + "), " +
+                     counted(count_of("html_pages", "html200"), "HTML page", "HTML pages") +
                      " of " + counted(at("urls"), "URL", "URLs") + ", " +
-                     counted(at("findings"), "finding", "findings") + " from " +
-                     counted(at("checks"), "check", "checks") + ", " +
+                     counted(at("findings"), "finding", "findings") + " from " + checks + ", " +
                      counted(at("open"), "open ticket", "open tickets") + " of " + n(at("tickets"));
+  if (counts.contains("must_fix")) {
+    text +=
+        "\nFlagged checks: " + counted(counts["must_fix"], "Must Fix check", "Must Fix checks") +
+        " (with a Must Fix flag), " + counted(counts["review"], "Review check", "Review checks") +
+        " (flagged, none Must Fix)";
+  }
   Json grade = at("grade");
   if (!grade.is_null() && !grade.empty()) {
     if (!grade.is_array()) die("the job's grade is not a list of texts; update Zelto");

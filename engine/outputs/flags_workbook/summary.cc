@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "all_flags.h"
+#include "core/numbers.h"
 #include "core/text.h"
 
 namespace zelto::xlsx {
@@ -34,6 +35,17 @@ std::string clean_site(const Json& site) {
 Value share(std::int64_t part, std::int64_t whole) {
   if (whole == 0) return {};
   return static_cast<double>(part) / static_cast<double>(whole);
+}
+
+// The crawl's counts as every surface shows them (the run pack's "counts"),
+// each saying what it counts; "" for a pack without them.
+std::string counts_line(const Json& c) {
+  auto n = [&](const char* key) { return format_thousands(count_or_zero(member(c, key))); };
+  if (!c.is_object() || !c.contains("must_fix")) return "";
+  return n("html_pages") + " HTML pages answering 200" + std::string(DOT) + n("must_fix") +
+         " Must Fix checks (with a Must Fix flag)" + std::string(DOT) + n("review") +
+         " Review checks (flagged, none Must Fix)" + std::string(DOT) + n("ran") + " of " +
+         n("checks") + " checks for this crawl ran";
 }
 
 }  // namespace
@@ -115,6 +127,8 @@ void summary_sheet(Book& book, FlagRun& fr) {
                        text_of(member(fr.d, "fetched_on"));
   if (compared) footer += std::string(DOT) + "compared with " + fr.compared_with;
   note(book, ws, ws.last_row() + 1, footer);
+  const std::string counts = counts_line(member(fr.d, "counts"));
+  if (!counts.empty()) note(book, ws, ws.last_row() + 1, counts);
 }
 
 }  // namespace zelto::xlsx

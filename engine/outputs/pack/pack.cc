@@ -509,6 +509,7 @@ Json record(const fs::path& run, const Members& take) {
     mark_render_blocked(d, rendered);
   }
   d["rendering"] = rendering_state(db, s, rendered);
+  d["counts"] = library::crawl_counts(db);
   if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
   if (has(db, "templates")) d["templates"] = templates_of(db);
   library::fold_pack(d);

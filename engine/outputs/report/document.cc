@@ -139,26 +139,25 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
   const Json* site = find(d, "site");
   h << "<p>The crawl started at <span class=\"mono\">"_h
     << (is_set(start) ? *start : (site ? *site : Json(nullptr))) << "</span> and reached "_h
-    << count(fmt(n_pages)) << " URLs, "_h
-    << count(fmt(static_cast<std::int64_t>(f.html_pages.size())))
-    << " of them HTML pages answering 200. "_h << count(fmt(f.ran)) << " checks ran; "_h
-    << count(fmt(static_cast<std::int64_t>(f.fixes.size()))) << " flag URLs to fix and "_h
-    << count(fmt(static_cast<std::int64_t>(f.reviews.size()))) << " flag URLs to review."_h;
+    << count(fmt(n_pages)) << " URLs, "_h << count(fmt(f.counts.html_pages))
+    << " of them HTML pages answering 200. "_h << count(fmt(f.counts.ran)) << " of the "_h
+    << count(fmt(f.counts.checks))
+    << " checks for this crawl ran. Must Fix checks (with a Must Fix flag): "_h
+    << count(fmt(f.counts.must_fix)) << "; Review checks (flagged, none Must Fix): "_h
+    << count(fmt(f.counts.review)) << "."_h;
   if (f.folded != 0) {
-    bool one = f.folded == 1;
-    h << " "_h << count(fmt(static_cast<std::int64_t>(f.folded))) << " more check"_h
-      << Markup{one ? "" : "s"} << " flag"_h << Markup{one ? "s" : ""}
-      << " the same problem on URLs one of these already flags: listed with it, counted once."_h;
+    h << " Checks listed with another that flags the same problem on the same URLs: "_h
+      << count(fmt(static_cast<std::int64_t>(f.folded))) << "."_h;
   }
   h << "</p>"_h;
 
   h << "<div class=\"cards\">"_h;
   card(h, fmt(n_pages), "URLs crawled", "");
-  card(h, fmt(static_cast<std::int64_t>(f.html_pages.size())), "HTML pages answering 200", "");
-  card(h, fmt(static_cast<std::int64_t>(f.fixes.size())), "Must Fix checks",
-       f.fixes.empty() ? "" : "bad");
-  card(h, fmt(static_cast<std::int64_t>(f.reviews.size())), "Review checks",
-       f.reviews.empty() ? "" : "warn");
+  card(h, fmt(f.counts.html_pages), "HTML pages answering 200", "");
+  card(h, fmt(f.counts.must_fix), "Must Fix checks (with a Must Fix flag)",
+       f.counts.must_fix ? "bad" : "");
+  card(h, fmt(f.counts.review), "Review checks (flagged, none Must Fix)",
+       f.counts.review ? "warn" : "");
   h << "</div>"_h;
 
   std::int64_t s5 = f.status.at("5") + f.other;

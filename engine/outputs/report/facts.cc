@@ -193,6 +193,22 @@ void category_rows(const Json& checks, Facts& f) {
   }
 }
 
+void take_counts(const Json& d, Facts& f) {
+  auto size = [](const auto& list) { return static_cast<std::int64_t>(list.size()); };
+  f.counts = {size(f.html_pages), size(f.fixes), size(f.reviews), f.ran, size(member(d, "checks"))};
+  auto it = d.find("counts");
+  if (it == d.end() || !it->is_object()) return;
+  auto take = [&](const char* key, std::int64_t& into) {
+    auto n = it->find(key);
+    if (n != it->end() && n->is_number_integer()) into = n->get<std::int64_t>();
+  };
+  take("html_pages", f.counts.html_pages);
+  take("must_fix", f.counts.must_fix);
+  take("review", f.counts.review);
+  take("ran", f.counts.ran);
+  take("checks", f.counts.checks);
+}
+
 int limit(const Json& spec, const char* key, int fallback, int low, int high) {
   auto it = spec.find(key);
   if (it == spec.end() || !is_set(&*it)) return fallback;
@@ -257,6 +273,7 @@ Facts derive(const Json& d, const Json& spec) {
     if (s != "cant" && s != "na") ++f.ran;
   }
   category_rows(member(d, "checks"), f);
+  take_counts(d, f);
   f.top = limit(spec, "top", 15, 1, 50);
   f.ex = limit(spec, "examples", 3, 0, 10);
   return f;

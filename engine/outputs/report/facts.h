@@ -30,6 +30,12 @@ struct CategoryRow {
   std::int64_t checks = 0, fix = 0, review = 0, urls = 0;
 };
 
+// The crawl's counts every surface shows, as the run pack carries them
+// (its "counts"); a record without them counts from its own lists.
+struct Counts {
+  std::int64_t html_pages = 0, must_fix = 0, review = 0, ran = 0, checks = 0;
+};
+
 struct Facts {
   std::string color, host;
   std::vector<const Json*> html_pages;  // HTML pages answering 200
@@ -40,6 +46,7 @@ struct Facts {
   std::int64_t flagged = 0, flagged_out = 0;
   std::map<std::string, std::int64_t> status;  // "2".."5"
   std::int64_t other = 0, ran = 0;
+  Counts counts;
   std::vector<CategoryRow> cats;
   int top = 15, ex = 3;
 };

@@ -207,7 +207,7 @@ std::string method_section(const Json& d, const Facts& f, const std::string& tod
       {"Crawled", fetched && !fetched->is_null() ? text_form(*fetched) : ""},
       {"URLs with a response", fmt(static_cast<std::int64_t>(d.at("pages").size()))},
       {"JavaScript rendering", rendered},
-      {"Checks run", fmt(f.ran)}};
+      {"Checks that ran", fmt(f.counts.ran) + " of " + fmt(f.counts.checks)}};
   if (!not_measured.empty()) rows.emplace_back("Not measured", not_measured);
   rows.emplace_back("Report made", today + " with Zelto SEO Platform");
   Html h;

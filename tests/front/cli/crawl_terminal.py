@@ -179,7 +179,7 @@ def main():
                 out = t.out.decode()
                 lines = out.rstrip("\n").split("\n")
                 if not (lines[0].startswith("Done in ") and lines[-1].startswith("See it: zelto pages ")
-                        and 2 <= len(lines) <= 3 and "HTML pages of" in lines[0]):
+                        and 2 <= len(lines) <= 4 and "HTML pages of" in lines[0]):
                     fail("standard output is not the summary alone:\n" + out)
                 if "@Q" in screen or "@URL" in screen or "RESULT" in screen:
                     fail("the engine's raw lines reached the terminal:\n" + screen)

@@ -384,7 +384,7 @@ TEST(AllFlagsEmpty, ARunWithoutFlagsStillGivesEveryTab) {
   EXPECT_EQ(wb["sheets"],
             Json::array({"Summary", "HTML Pages", "Rendering and AI Visibility", "All flags"}));
   const Json& s = wb["tabs"]["Summary"];
-  ASSERT_EQ(s["rows"].size(), 3u);
+  ASSERT_EQ(s["rows"].size(), 4u) << "the header, a blank row, the footer and the counts line";
   EXPECT_TRUE(s["filter"].is_null());
   EXPECT_TRUE(s["rules"].empty());
   const Json& all = wb["tabs"]["All flags"];

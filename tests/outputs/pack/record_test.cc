@@ -46,7 +46,7 @@ TEST(PackRecord, KeysComeInStepOrderAndTheBytesMatchTheRecord) {
   EXPECT_EQ(keys(d), (std::vector<std::string>{"format", "crawl_id", "site", "mode", "fetched_on",
                                                "packed_on", "ledger", "pages", "ai_robots",
                                                "checks", "findings", "blocked_by_rendering",
-                                               "rendering", "summary", "ai_review"}));
+                                               "rendering", "counts", "summary", "ai_review"}));
   EXPECT_EQ(d["format"], "zelto-mirror-1");
   EXPECT_EQ(d["crawl_id"], "shop-2025-03-03") << "a trailing separator changes nothing";
   EXPECT_EQ(d["mode"], "full");

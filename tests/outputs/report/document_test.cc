@@ -93,10 +93,10 @@ TEST(Document, SummaryWordsFollowTheCounts) {
       Json::array({finding("IN-080", "/"), finding("IN-080", "/a"), finding("IN-088", "/a"),
                    finding("RE-001", "/gone", "review"), finding("RE-001", "/gone2", "review")});
   Built b = build_from_pack(pack_of(pages, checks, findings), Json::object(), kMarch5);
-  EXPECT_NE(b.doc.find("</span> and reached 7 URLs, 1 of them HTML pages answering 200. 3 checks "
-                       "ran; 1 flag "
-                       "URLs to fix and 1 flag URLs to review. 1 more check flags the same problem "
-                       "on URLs one of these already flags: listed with it, counted once.</p>"),
+  EXPECT_NE(b.doc.find("</span> and reached 7 URLs, 1 of them HTML pages answering 200. 3 of the 3 "
+                       "checks for this crawl ran. Must Fix checks (with a Must Fix flag): 1; "
+                       "Review checks (flagged, none Must Fix): 1. Checks listed with another that "
+                       "flags the same problem on the same URLs: 1.</p>"),
             std::string::npos)
       << between(b.doc, "<section><h2>Summary", "</p>");
   EXPECT_NE(b.doc.find("<div class=\"card \"><b>2</b><span>Success (2xx)</span></div><div "
