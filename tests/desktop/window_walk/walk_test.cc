@@ -240,9 +240,11 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
             count(db, "SELECT count(*) FROM responses WHERE status >= 400 AND status < 600"));
   std::int64_t findings = count(db, "SELECT count(*) FROM findings");
   EXPECT_EQ(first["findings"].get<std::int64_t>(), findings);
-  // Flags show once the checks ran; then they are the stored findings.
+  // Flags show once the checks ran; then they are the stored findings of
+  // the checks the crawl's counts hold (guesses and retired checks left out).
   if (!first["flags"].is_null()) {
-    EXPECT_EQ(first["flags"].get<std::int64_t>(), findings);
+    EXPECT_GT(first["flags"].get<std::int64_t>(), 0);
+    EXPECT_LE(first["flags"].get<std::int64_t>(), findings);
   }
 
   // The inspector's inlinks of the start page are the stored links to it,
