@@ -20,7 +20,14 @@ function engineFolders(prefix) {
     ZELTO_DATA: path.join(dir, 'data'),
     ZELTO_RUNS: path.join(dir, 'runs'),
     HOME: dir,
+    // The engine's own Chromium keeps its profile and crash reports under
+    // these, so they stay in the test's folder too.
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_STATE_HOME: path.join(dir, 'state'),
+    XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
   });
+  fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);
   fs.mkdirSync(env.ZELTO_RUNS);
   return {dir, env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
