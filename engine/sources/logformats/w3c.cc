@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/percent.h"
 #include "core/text.h"
 #include "zelto_logformats.h"
 
@@ -12,24 +13,9 @@ namespace zelto::logformats {
 
 namespace {
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// A value percent-decoded, its bytes repaired into UTF-8.
 std::string percent_decoded(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return repair_utf8(out);
+  return repair_utf8(percent_decode(s));
 }
 
 std::vector<std::string> split_at(std::string_view raw, char sep) {
