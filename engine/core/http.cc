@@ -74,7 +74,7 @@ std::string host_of(const std::string& url) {
   std::string out;
   if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
     char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) out = host;
+    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) out = ascii_lower(host);
     curl_free(host);
   }
   curl_url_cleanup(u);
