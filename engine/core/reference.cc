@@ -1,9 +1,8 @@
-#include "reference.h"
+#include "core/reference.h"
 
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
 
-namespace zelto::markdown {
+namespace zelto {
 
 namespace {
 
@@ -75,7 +74,7 @@ std::string resolve_reference(std::string_view ref, std::string_view base) {
   t.fragment = r.fragment;
   if (r.authority) {
     t.authority = r.authority;
-    t.path = crawl::remove_dot_segments(r.path);
+    t.path = remove_dot_segments(r.path);
     t.query = r.query;
     return recompose(t);
   }
@@ -84,7 +83,7 @@ std::string resolve_reference(std::string_view ref, std::string_view base) {
     t.path = b.path;
     t.query = r.query ? r.query : b.query;
   } else {
-    t.path = crawl::remove_dot_segments(r.path.starts_with("/") ? r.path : merge(b, r.path));
+    t.path = remove_dot_segments(r.path.starts_with("/") ? r.path : merge(b, r.path));
     t.query = r.query;
   }
   return recompose(t);
@@ -95,4 +94,38 @@ std::string scheme_of(std::string_view address) {
   return r.scheme ? ascii_lower(*r.scheme) : "";
 }
 
-}  // namespace zelto::markdown
+std::string remove_dot_segments(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  auto drop_last = [&out] {
+    std::size_t slash = out.rfind('/');
+    out.resize(slash == std::string::npos ? 0 : slash);
+  };
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../")) {
+      in.remove_prefix(3);
+      drop_last();
+    } else if (in == "/..") {
+      in = "/";
+      drop_last();
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      std::size_t end = in.find('/', in[0] == '/' ? 1 : 0);
+      if (end == std::string_view::npos) end = in.size();
+      out.append(in.substr(0, end));
+      in.remove_prefix(end);
+    }
+  }
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace zelto

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelto::markdown {
+namespace zelto {
 
 struct Reference {
   std::optional<std::string> scheme;  // as written
@@ -28,7 +28,11 @@ Reference split_reference(std::string_view text);
 // unchanged, and so does every ref when base is empty.
 std::string resolve_reference(std::string_view ref, std::string_view base);
 
+// A path with its "." and ".." segments worked out (RFC 3986 section
+// 5.2.4), the path of an address or of a reference alike.
+std::string remove_dot_segments(std::string_view path);
+
 // The scheme of an address in lower case, or "" when it has none.
 std::string scheme_of(std::string_view address);
 
-}  // namespace zelto::markdown
+}  // namespace zelto

@@ -9,8 +9,8 @@
 //  - no component passes 255 bytes (the file system's limit): a folder is
 //    cut at a character boundary, and the last name leaves room for its
 //    number and ".md".
+#include "core/reference.h"
 #include "core/text.h"
-#include "reference.h"
 #include "zelto_markdown.h"
 
 namespace zelto::markdown {

@@ -4,9 +4,9 @@
 // Markdown would read as markup escaped.
 #include <algorithm>
 
+#include "core/reference.h"
 #include "core/text.h"
 #include "internal.h"
-#include "reference.h"
 #include "tree.h"
 #include "white_space.h"
 

@@ -5,10 +5,10 @@
 // "# " heading, and the text.
 #include <cstdio>
 
+#include "core/reference.h"
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
 #include "crawl/crawler/html/html.h"
-#include "reference.h"
 #include "white_space.h"
 #include "zelto_markdown.h"
 

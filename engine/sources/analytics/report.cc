@@ -1,5 +1,5 @@
 // One runReport report, page after page until GA4's rowCount is reached.
-#include "outputs/markdown/reference.h"
+#include "core/reference.h"
 #include "sources/client/source_store.h"
 #include "zelto_ga4.h"
 
@@ -102,7 +102,7 @@ std::pair<std::optional<std::vector<Row>>, Json> report(Context& ctx, const std:
 }
 
 std::string page_url(const std::string& start, const std::string& path) {
-  return markdown::resolve_reference(path, start);
+  return resolve_reference(path, start);
 }
 
 }  // namespace zelto::ga4

@@ -2,8 +2,8 @@
 // address: relative references resolved as RFC 3986 section 5.2 says
 // (through the reader the Markdown export and the Analytics source share),
 // an address that begins "http://" or "https://" left as it is.
+#include "core/reference.h"
 #include "core/regex.h"
-#include "outputs/markdown/reference.h"
 #include "zelto_dataimport.h"
 
 namespace zelto::dataimport {
@@ -13,7 +13,7 @@ Absu absu_for(const std::string& start) {
   return [start](const std::string& u) {
     static const Regex kWebAddress("https?://");
     if (kWebAddress.match(u)) return u;
-    return markdown::resolve_reference(u, start);
+    return resolve_reference(u, start);
   };
 }
 

@@ -2,6 +2,8 @@
 // and where they depart from RFC 3986.
 #include "address/url.h"
 
+#include "core/reference.h"
+
 #include <arpa/inet.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -365,40 +367,6 @@ std::optional<std::string> normal_form(std::string_view url) {
 }
 
 }  // namespace
-
-std::string remove_dot_segments(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  auto drop_last = [&out] {
-    std::size_t slash = out.rfind('/');
-    out.resize(slash == std::string::npos ? 0 : slash);
-  };
-  while (!in.empty()) {
-    if (in.starts_with("../")) {
-      in.remove_prefix(3);
-    } else if (in.starts_with("./")) {
-      in.remove_prefix(2);
-    } else if (in.starts_with("/./")) {
-      in.remove_prefix(2);
-    } else if (in == "/.") {
-      in = "/";
-    } else if (in.starts_with("/../")) {
-      in.remove_prefix(3);
-      drop_last();
-    } else if (in == "/..") {
-      in = "/";
-      drop_last();
-    } else if (in == "." || in == "..") {
-      in = {};
-    } else {
-      std::size_t end = in.find('/', in[0] == '/' ? 1 : 0);
-      if (end == std::string_view::npos) end = in.size();
-      out.append(in.substr(0, end));
-      in.remove_prefix(end);
-    }
-  }
-  return out.empty() ? "/" : out;
-}
 
 SplitUrl split_url(std::string_view url) {
   std::string text;

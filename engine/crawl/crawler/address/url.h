@@ -66,10 +66,6 @@ struct Address {
 Address parse_address(std::string text);
 
 // The path of an address, "/" for an empty one.
-// A path with its "." and ".." segments worked out (RFC 3986 section
-// 5.2.4), the path of an address or of a reference alike.
-std::string remove_dot_segments(std::string_view path);
-
 std::string path_of(const SplitUrl& parts);
 // The path of an address ("/" for an empty one), or "" when the address
 // cannot be split.
