@@ -24,15 +24,6 @@ namespace {
 constexpr const char* PROG = "zelto_sources";
 constexpr double BUDGET_DEFAULT = 900;
 
-// A source whose module has not landed answers the not-yet line.
-template <const char* WHAT, const char* COMES_WITH>
-void not_yet(sql::Db&, const std::string&, const Options&, const Calls&) {
-  throw NotYetError(WHAT, COMES_WITH);
-}
-
-constexpr char DFS[] = "reading DataForSEO";
-constexpr char DFS_WITH[] = "the DataForSEO connection";
-
 struct SourceRow {
   std::string_view word;
   Source run;
@@ -41,7 +32,7 @@ struct SourceRow {
 // In the order the command lists them.
 const SourceRow SOURCES[] = {
     {"gsc", gsc::gsc},    {"ga4", ga4::ga4},
-    {"bing", bing::bing}, {"dataforseo", not_yet<DFS, DFS_WITH>},
+    {"bing", bing::bing}, {"dataforseo", dataforseo::dataforseo},
     {"feed", feed::feed}, {"entities", entities::entities},
 };
 
