@@ -295,3 +295,110 @@ TEST_F(DataForSeoRun, APriceFileThatCannotBeWrittenLosesNoRows) {
 
 }  // namespace
 }  // namespace zelto::dataforseo
+
+namespace zelto::dataforseo {
+namespace {
+
+// A site on the fixture server, so that its cited pages can be asked.
+class DataForSeoSiteOnLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testkit::scratch_folder("dfs-loop",
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    setenv("ZELTO_SECRETS_FILE", "1", 1);
+    setenv("ZELTO_DATA", (dir_ / "data").c_str(), 1);
+    secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
+    site_ = std::make_unique<zelto::testing::StoredCrawl>(server_.url("/"));
+    site_->page({.url = server_.url("/"), .html = "<p>Home.</p>"});
+    site_->page({.url = server_.url("/about"), .html = "<p>About.</p>"});
+    site_->save();
+    db_ = std::make_unique<sql::Db>(site_->run / "crawl.sqlite");
+    db_->script(sources::SCHEMA);
+    server_.answer("/moved", testkit::Answer::redirect("/about", 301));
+    server_.answer("/missing", testkit::Answer::html("<p>no</p>", 404));
+    server_.answer("/fine", testkit::Answer::html("<p>yes</p>"));
+    write_atomic(dir_ / "prompts.txt", "where to buy\n");
+  }
+
+  void run(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {site_->run.string(), "dataforseo", "--prompts",
+                                     (dir_ / "prompts.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Options a = sources::command_options().parse(args);
+    auto calls = quick_calls();
+    dataforseo(*db_, site_->run.string(), a, calls);
+    db_->commit();
+  }
+
+  std::vector<std::pair<std::string, std::int64_t>> probes() {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& r :
+         db_->query("SELECT url, status FROM probes WHERE purpose='ai cited url' ORDER BY rowid"))
+      out.emplace_back(r[0].as_text(), r[1].as_int());
+    return out;
+  }
+
+  fs::path dir_;
+  testkit::FixtureServer server_;
+  std::unique_ptr<zelto::testing::StoredCrawl> site_;
+  std::unique_ptr<sql::Db> db_;
+  DfsStandIn dfs_;
+};
+
+Json cited(const std::vector<std::string>& urls) {
+  Json notes = Json::array();
+  for (const auto& u : urls) notes.push_back({{"url", u}});
+  return Json::array(
+      {{{"items",
+         {{{"type", "message"}, {"sections", {{{"text", "See"}, {"annotations", notes}}}}}}}}});
+}
+
+TEST_F(DataForSeoSiteOnLoopback, CitedPagesTheCrawlDidNotFetchAreAskedForTheirFirstStatus) {
+  dfs_.paths[CHATGPT] = {
+      .result = cited({server_.url("/moved?utm_source=chatgpt.com"), server_.url("/missing"),
+                       server_.url("/"), server_.url("/fine"), "https://elsewhere.test/x"})};
+  dfs_.paths[PERPLEXITY] = {.result = cited({server_.url("/missing")})};
+  db_->execute(
+      "INSERT INTO probes(url, status, purpose) VALUES('http://old.test/', 200, 'ai cited url')");
+  run();
+  EXPECT_EQ(probes(),
+            (std::vector<std::pair<std::string, std::int64_t>>{{server_.url("/fine"), 200},
+                                                               {server_.url("/missing"), 404},
+                                                               {server_.url("/moved"), 301}}))
+      << "in text order, each once, the crawled home page and other sites left out";
+  std::size_t asked_moved = 0, asked_about = 0;
+  for (const auto& r : server_.requests()) {
+    asked_moved += r.path() == "/moved";
+    asked_about += r.path() == "/about";
+    EXPECT_EQ(r.header("User-Agent").rfind("ZeltoBot/", 0), 0u);
+  }
+  EXPECT_EQ(asked_moved, 1u);
+  EXPECT_EQ(asked_about, 0u) << "a redirect is never followed";
+  EXPECT_EQ(db_->scalar("SELECT value FROM settings WHERE key='source_dataforseo_ai'").as_text(),
+            "2 answers");
+}
+
+TEST_F(DataForSeoSiteOnLoopback, HiddenResultsLeaveTheIndexVerdictOpen) {
+  std::string home = server_.url("/");
+  Json items = Json::array({{{"type", "organic"}, {"url", server_.url("/about")}}});
+  for (int i = 0; i < 3; ++i)
+    items.push_back(
+        {{"type", "organic"}, {"url", "https://www.google.com/goto?u=" + std::to_string(i)}});
+  dfs_.paths[REGULAR] = {.result = Json::array({{{"items", items}}})};
+  run({"--pages", "2"});
+  auto verdict = [&](const std::string& u) {
+    return loads(
+        db_->scalar("SELECT data FROM source_rows WHERE kind='index_google' AND key=?", {u})
+            .as_text());
+  };
+  EXPECT_EQ(verdict(server_.url("/about")), Json({{"found", true}}));
+  EXPECT_EQ(verdict(home),
+            Json({{"failed",
+                   "DataForSEO hid 3 result(s) as google.com/goto redirect links it could not "
+                   "resolve"}}));
+  EXPECT_EQ(dfs_.server.calls_to("/v3/appendix/goto_url_converter").size(), 2u)
+      << "one converter call for each of the two Google answers";
+}
+
+}  // namespace
+}  // namespace zelto::dataforseo
