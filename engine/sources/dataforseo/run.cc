@@ -45,12 +45,13 @@ std::vector<std::string> prompts_in(const fs::path& file) {
 
 std::vector<std::string> read_prompts(const Options& a, const sources::Calls& calls, bool replay) {
   std::string given = a.get("prompts");
-  if (!given.empty()) return prompts_in(given);
-  if (replay) {
+  std::vector<std::string> out;
+  if (!given.empty()) out = prompts_in(given);
+  if (out.empty() && replay) {
     fs::path recorded = *calls.recorded / REPLAY_PROMPTS;
-    if (fs::is_regular_file(recorded)) return prompts_in(recorded);
+    if (fs::is_regular_file(recorded)) out = prompts_in(recorded);
   }
-  return {};
+  return out;
 }
 
 std::string brand_of(const Options& a, const std::string& host) {

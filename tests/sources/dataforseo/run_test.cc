@@ -402,3 +402,47 @@ TEST_F(DataForSeoSiteOnLoopback, HiddenResultsLeaveTheIndexVerdictOpen) {
 
 }  // namespace
 }  // namespace zelto::dataforseo
+
+namespace zelto::dataforseo {
+namespace {
+
+TEST(DataForSeoBrand, ComesFromTheOptionElseTheFirstLabelOfTheBareHost) {
+  struct Case {
+    const char* start;
+    std::vector<std::string> brand;  // the option's words
+    const char* want;
+  };
+  const Case cases[] = {
+      {"https://WWW.Acme.COM/", {}, "acme"},
+      {"https://shop.acme.co.uk/", {}, "shop"},
+      {"http://intranet:8080/", {}, "intranet"},
+      {"https://www.acme.com/", {"--brand", ""}, "acme"},
+      {"https://www.acme.com/", {"--brand", "Acme Tools"}, "Acme Tools"},
+      {"file:///srv/site/", {}, ""},
+  };
+  fs::path dir = testkit::scratch_folder("dfs-brand", "table");
+  setenv("ZELTO_ENDPOINT_DATAFORSEO", "http://127.0.0.1:9/v3", 1);  // never asked: a cap of 0
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  setenv("ZELTO_DATA", (dir / "data").c_str(), 1);
+  secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
+  for (const auto& k : cases) {
+    zelto::testing::StoredCrawl site(k.start);
+    site.save();
+    sql::Db db(site.run / "crawl.sqlite");
+    db.script(sources::SCHEMA);
+    std::vector<std::string> args = {site.run.string(), "dataforseo", "--max-cost", "0"};
+    args.insert(args.end(), k.brand.begin(), k.brand.end());
+    auto calls = quick_calls();
+    dataforseo(db, site.run.string(), sources::command_options().parse(args), calls);
+    EXPECT_EQ(db.scalar("SELECT key FROM source_rows WHERE kind='brand_search'").as_text(), k.want)
+        << k.start;
+    EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='source_dataforseo'").as_text(),
+              std::string(k.want) +
+                  ", 0 key pages, 0 prompts, 0 tracked searches x 3 with the AI Overview, $0.00 "
+                  "spent")
+        << k.start;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::dataforseo
