@@ -59,7 +59,8 @@ OptionParser make_parser() {
   p.option("--ai-export", "a Bing AI Performance export (CSV); may repeat", {.repeat = true});
   p.option("--brand", "the brand name");
   p.option("--prompts", "the prompts file");
-  p.option("--max-cost", "the spending cap", {.default_value = "1.0", .type = T::Float});
+  p.option("--max-cost", "the DataForSEO spending cap in US dollars",
+           {.default_value = "1.0", .type = T::Float});
   p.option("--max-prompts", "prompts at most", {.default_value = "20", .type = T::Int});
   p.option("--chatgpt-model", "the ChatGPT model", {.default_value = "gpt-4.1-mini"});
   p.option("--perplexity-model", "the Perplexity model", {.default_value = "sonar"});
@@ -71,7 +72,8 @@ OptionParser make_parser() {
   p.option("--prompts-count", "prompts to estimate", {.default_value = "0", .type = T::Int});
   p.option("--searches", "the tracked searches, the app's tracked.json or one a line");
   p.option("--max-searches", "searches at most", {.default_value = "25", .type = T::Int});
-  p.option("--ai-runs", "runs per AI prompt", {.default_value = "3", .type = T::Int});
+  p.option("--ai-runs", "AI Overview searches per tracked search",
+           {.default_value = "3", .type = T::Int});
   p.option("--searches-count", "searches to estimate", {.default_value = "0", .type = T::Int});
   p.option("--budget",
            "seconds the Google steps may take in all; past it, what is left is not asked and is "
