@@ -272,9 +272,10 @@ namespace zelto::testing {
 namespace {
 
 // "dataforseo estimate SITE" prices a run of the crawl form's defaults under
-// the chosen cap; the other actions wait for the DataForSEO run.
+// the chosen cap over the site's kept prompts; "prompts" keeps them.
 TEST(DataForSeo, EstimateAnswersTheRecordUnderTheChosenCap) {
   Engine engine;
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
   struct Case {
     const char* input;
     int status;
@@ -299,8 +300,29 @@ TEST(DataForSeo, EstimateAnswersTheRecordUnderTheChosenCap) {
     }
   }
   Answer get = engine.run({"dataforseo", "get", "shop.test"});
-  EXPECT_EQ(get.status, 3);
-  EXPECT_EQ(get.err, "Not available yet: DataForSEO data comes with the DataForSEO connection.\n");
+  ASSERT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(json::parse(get.out), json({{"connected", false}, {"prompts", json::array()}}));
+}
+
+TEST(DataForSeo, PromptsAreKeptPerSiteAndPriced) {
+  Engine engine;
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  std::string many;
+  for (int i = 0; i < 23; ++i) many += "  prompt " + std::to_string(i) + "  \n\n";
+  Answer put = engine.run({"dataforseo", "prompts", "https://www.Shop.test/"}, many);
+  ASSERT_EQ(put.status, 0) << put.err;
+  json a = json::parse(put.out);
+  EXPECT_EQ(a["prompts"].size(), 20u);
+  EXPECT_EQ(a["prompts"][0], "prompt 0");
+  EXPECT_EQ(a["warning"], "Only the first 20 of your 23 prompts are kept: a run asks at most 20.");
+  EXPECT_EQ(a["estimate"]["rows"].size(), 7u) << "both AI engines are priced";
+  json est = json::parse(engine.run({"dataforseo", "estimate", "shop.test"}, "").out);
+  EXPECT_EQ(est["prompts"], a["prompts"]) << "the host is kept in its bare form";
+  EXPECT_EQ(est["estimate"]["rows"][5]["calls"], 20);
+  EXPECT_EQ(json::parse(engine.run({"dataforseo", "get", "other.test"}).out)["prompts"].size(), 0u);
+  json cleared = json::parse(engine.run({"dataforseo", "prompts", "shop.test"}, "\n  \n").out);
+  EXPECT_TRUE(cleared["prompts"].empty());
+  EXPECT_EQ(engine.run({"dataforseo", "prompts", ""}, "x").status, 1);
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
-// "dataforseo estimate SITE" with the input {"cap": D}: what a DataForSEO
-// run of the crawl form's defaults may cost, from the learned prices or the
-// price list (sources/dataforseo). Nothing is sent to the service.
+// "dataforseo get|estimate|prompts SITE": New Crawl's DataForSEO block.
+//   get       {"connected": a login is stored, "prompts": the site's kept prompts}
+//   estimate  input {"cap": D}: what a run of the crawl form's defaults over
+//             the site's kept prompts may cost, with the prompts
+//   prompts   input the prompts, one a line: kept for the site (20 at most),
+//             answered as estimate, with a warning when some were left out
+// The estimate comes from the learned prices or the price list; nothing is
+// sent to the service, and the login itself never leaves the secret store.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "frame/requests.h"
+#include "sources/client/source_store.h"
 #include "sources/dataforseo/zelto_dataforseo.h"
 
 namespace zelto::bridge {
@@ -11,6 +18,7 @@ namespace zelto::bridge {
 namespace {
 
 constexpr double DEFAULT_CAP = 1.0;
+constexpr long long KEY_PAGES = 20;
 
 double cap_of(const std::string& input) {
   if (input.empty()) return DEFAULT_CAP;
@@ -26,11 +34,29 @@ double cap_of(const std::string& input) {
   return c->get<double>();
 }
 
+Json estimate_of(const std::string& host, double cap, const std::string& warning) {
+  auto prompts = dataforseo::kept_prompts(host);
+  return Json{{"estimate",
+               dataforseo::dfs_estimate(KEY_PAGES, static_cast<long long>(prompts.size()), cap, 0)},
+              {"prompts", prompts},
+              {"warning", warning}};
+}
+
 }  // namespace
 
 std::string answer_dataforseo(const Words& args, const std::string& input) {
-  action_of("dataforseo", args, {"estimate"});
-  return dumps(Json{{"estimate", dataforseo::dfs_estimate(20, 0, cap_of(input), 0)}});
+  std::string action = action_of("dataforseo", args, {"get", "estimate", "prompts"});
+  std::string host = args.size() > 1 ? args[1] : "";
+  if (action == "get") {
+    auto login = sources::keychain(dataforseo::SECRET_ITEM);
+    return dumps(Json{{"connected", login && !strip(*login).empty()},
+                      {"prompts", dataforseo::kept_prompts(host)}});
+  }
+  if (action == "prompts") {
+    std::string warning = dataforseo::keep_prompts(host, input);
+    return dumps(estimate_of(host, DEFAULT_CAP, warning));
+  }
+  return dumps(estimate_of(host, cap_of(input), ""));
 }
 
 }  // namespace zelto::bridge

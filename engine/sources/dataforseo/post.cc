@@ -68,7 +68,7 @@ std::string base_address() {
 PaidCalls::PaidCalls(const sources::Calls& calls, std::optional<std::string_view> login,
                      double max_cost)
     : max_cost(max_cost), calls_(calls), base_(base_address()), learned_(learned_prices()) {
-  hdr_.set("Authorization", "Basic " + dataforseo_auth(login));
+  if (login) hdr_.set("Authorization", "Basic " + dataforseo_auth(login));
 }
 
 bool PaidCalls::within_cap(const std::string& kind) const {

@@ -16,6 +16,8 @@
 
 #include "core/http.h"
 #include "core/json.h"
+#include "core/options.h"
+#include "core/sqlite.h"
 #include "sources/client/zelto_calls.h"
 
 namespace zelto::dataforseo {
@@ -87,8 +89,9 @@ Json dfs_estimate(long long pages = 20, long long prompts = 0, double max_cost =
 // The state of one run's paid calls, made one after another on one thread.
 class PaidCalls {
  public:
-  // `login` is the stored secret; `max_cost` the cap in US dollars. The
-  // learned prices are read once here, for the cap's expected prices.
+  // `login` is the stored secret (absent in replay: no Authorization
+  // header then); `max_cost` the cap in US dollars. The learned prices are
+  // read once here, for the cap's expected prices.
   PaidCalls(const sources::Calls& calls, std::optional<std::string_view> login, double max_cost);
 
   // Posts `task` to `path` as the call `name` and gives the first task's
@@ -126,5 +129,62 @@ class PaidCalls {
 inline constexpr std::string_view GOTO_MARK = "google.com/goto";
 inline constexpr std::size_t GOTO_BATCH = 100;
 inline constexpr std::string_view GOTO_PATH = "appendix/goto_url_converter";
+
+// ---- the prompts kept per site ------------------------------------------
+
+inline constexpr std::size_t MOST_PROMPTS = 20;  // kept for a site, asked by a run
+
+// <data folder>/dataforseo-prompts.json: bare host to its prompts.
+std::string prompts_file();
+
+// The prompts kept for a site (any form of its host), in order.
+std::vector<std::string> kept_prompts(const std::string& host);
+
+// Keeps the prompts of `text` (one a line, trimmed, blank lines skipped)
+// for the site, the first MOST_PROMPTS of them; no prompt forgets the
+// site's list. Gives a warning sentence when some were left out, else "".
+// Throws zelto::Error with a sentence when the file cannot be written.
+std::string keep_prompts(const std::string& host, const std::string& text);
+
+// ---- the run --------------------------------------------------------------
+
+// The DataForSEO source of the sources command over the run folder `run`:
+// without a stored login (and no replay folder) only the not-connected
+// status is written; else the source's old rows go, and the index checks,
+// brand and business listing, copies check, AI answers with the probe of
+// cited pages, the AI Overview of the tracked searches and the summary run
+// in this order, every paid call through one PaidCalls within --max-cost.
+// The rows are committed after each section, the learned prices kept after
+// the last commit.
+void dataforseo(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls);
+
+// The pieces of a text (split after ".", "!" or "?" and the white space
+// that follows) of 8 words or more, each in lower case with its words
+// joined by single blanks.
+std::vector<std::string> sentences(std::string_view text);
+
+// The first piece of 12 to 30 words, trimmed; "" when there is none.
+std::string searched_sentence(std::string_view text);
+
+// Facts of one page that carries the key page `original`'s sentences:
+// {"fetched": false}, or {"fetched": true, "noindex", "canonical",
+// "links_back", "shared"}. With a replay folder the page is read from
+// "copy-<safe url>.html" there and nothing is sent; live, one GET over
+// http or https, at most 5 redirects, every hop refused unless its host
+// resolves only to public addresses (ZELTO_COPY_FETCH_LOOPBACK=1 lets
+// loopback through, for tests), 20 seconds a wait, 2000000 bytes at most.
+inline constexpr const char* COPY_LOOPBACK = "ZELTO_COPY_FETCH_LOOPBACK";  // "1": tests only
+Json copy_facts(const std::string& url, const std::string& original, const sources::Calls& calls,
+                const std::vector<std::string>& sents = {});
+
+// The tracked searches of a file: "queries" of a ".json" object, else one
+// a line; white space collapsed, lower case, at most 200 characters,
+// repeats dropped. Any problem with the file gives the empty list.
+std::vector<std::string> read_searches(const std::string& path);
+
+// The facts of one Google results page with the AI Overview loaded, for
+// the site's bare host: "shown", "sources", "page_one", "videos", "paa",
+// "own_page_one", "own_sources".
+Json ai_overview_facts(const Json& res, const std::string& host);
 
 }  // namespace zelto::dataforseo

@@ -24,15 +24,6 @@ namespace {
 constexpr const char* PROG = "zelto_sources";
 constexpr double BUDGET_DEFAULT = 900;
 
-// A source whose module has not landed answers the not-yet line.
-template <const char* WHAT, const char* COMES_WITH>
-void not_yet(sql::Db&, const std::string&, const Options&, const Calls&) {
-  throw NotYetError(WHAT, COMES_WITH);
-}
-
-constexpr char DFS[] = "reading DataForSEO";
-constexpr char DFS_WITH[] = "the DataForSEO connection";
-
 struct SourceRow {
   std::string_view word;
   Source run;
@@ -41,7 +32,7 @@ struct SourceRow {
 // In the order the command lists them.
 const SourceRow SOURCES[] = {
     {"gsc", gsc::gsc},    {"ga4", ga4::ga4},
-    {"bing", bing::bing}, {"dataforseo", not_yet<DFS, DFS_WITH>},
+    {"bing", bing::bing}, {"dataforseo", dataforseo::dataforseo},
     {"feed", feed::feed}, {"entities", entities::entities},
 };
 
@@ -68,7 +59,8 @@ OptionParser make_parser() {
   p.option("--ai-export", "a Bing AI Performance export (CSV); may repeat", {.repeat = true});
   p.option("--brand", "the brand name");
   p.option("--prompts", "the prompts file");
-  p.option("--max-cost", "the spending cap", {.default_value = "1.0", .type = T::Float});
+  p.option("--max-cost", "the DataForSEO spending cap in US dollars",
+           {.default_value = "1.0", .type = T::Float});
   p.option("--max-prompts", "prompts at most", {.default_value = "20", .type = T::Int});
   p.option("--chatgpt-model", "the ChatGPT model", {.default_value = "gpt-4.1-mini"});
   p.option("--perplexity-model", "the Perplexity model", {.default_value = "sonar"});
@@ -80,7 +72,8 @@ OptionParser make_parser() {
   p.option("--prompts-count", "prompts to estimate", {.default_value = "0", .type = T::Int});
   p.option("--searches", "the tracked searches, the app's tracked.json or one a line");
   p.option("--max-searches", "searches at most", {.default_value = "25", .type = T::Int});
-  p.option("--ai-runs", "runs per AI prompt", {.default_value = "3", .type = T::Int});
+  p.option("--ai-runs", "AI Overview searches per tracked search",
+           {.default_value = "3", .type = T::Int});
   p.option("--searches-count", "searches to estimate", {.default_value = "0", .type = T::Int});
   p.option("--budget",
            "seconds the Google steps may take in all; past it, what is left is not asked and is "

@@ -16,6 +16,13 @@
 
 namespace zelto::dataforseo::testing {
 
+// Names the copying pages' fetches resolve from a table: copier.test to
+// this computer (the fixture server), private.test to a private network.
+inline const bool HOSTS_RESOLVE = [] {
+  setenv("ZELTO_EXTERNAL_RESOLVE", "copier.test:127.0.0.1 private.test:10.0.0.1", 1);
+  return true;
+}();
+
 // The client as a run gets it, without the pauses between tries.
 inline sources::Calls quick_calls(std::optional<std::filesystem::path> recorded = std::nullopt) {
   sources::CallsOptions o;

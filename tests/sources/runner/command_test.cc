@@ -87,7 +87,6 @@ TEST(SourcesCommand, RefusalsLeaveNothingBehind) {
       {{run.string(), "GSC"}, 1, "\"GSC\" is not a source Zelto reads"},
       {{run.string()}, 1, "Name the source to read"},
       {{run.string(), "gsc", "--days", "7.5"}, 2, "--days"},
-      {{run.string(), "dataforseo"}, 3, "Not available yet: reading DataForSEO"},
       {{"estimate", "--pages", "many"}, 2, "--pages"},
       {{run.string(), "bing", "--nope", "1"}, 2, "--nope"},
   };
@@ -99,6 +98,17 @@ TEST(SourcesCommand, RefusalsLeaveNothingBehind) {
   }
   sql::Db db(run / "crawl.sqlite");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM settings WHERE key LIKE 'source_%'").as_int(), 0);
+}
+
+TEST(SourcesCommand, DataForSeoWithoutALoginSaysWhereToAddIt) {
+  Command c("dataforseo");
+  fs::path run = c.crawl("run");
+  auto r = c.run({run.string(), "dataforseo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "{'source_dataforseo': 'not connected: needs a DataForSEO login (Settings, Connections, "
+      "More connections)'}\n");
 }
 
 TEST(SourcesCommand, EstimatePrintsOneLineOfRowsInPriceKindOrder) {

@@ -1,0 +1,95 @@
+// The copies check: one sentence of each key page searched on Google as an
+// exact phrase, and the pages of other sites that carry it, with the facts
+// of the first five.
+#include "audit/base/helpers.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include "run_state.h"
+#include "sources/client/source_names.h"
+
+namespace zelto::dataforseo {
+
+namespace {
+
+constexpr std::size_t FEWEST_WORDS = 12;  // of the searched sentence
+constexpr std::size_t MOST_WORDS = 30;
+constexpr std::size_t SENTENCE_WORDS = 8;  // of a counted sentence
+constexpr std::size_t COPIES_READ = 5;
+constexpr int DEPTH = 20;
+
+const Regex& piece_break() {
+  static const Regex r(R"((?<=[.!?])\s+)");
+  return r;
+}
+
+std::vector<std::string> pieces(std::string_view text) {
+  return piece_break().split(text);
+}
+
+std::string page_text(checks::Crawl& c, const std::string& u) {
+  auto body = c.raw(u);
+  if (!body || body->empty()) return "";
+  try {
+    auto doc = checks::parse_html(*body, c.encoding(u, *body));
+    return checks::body_text(doc, false);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+bool copying(const Json& item, const std::string& host) {
+  if (text_at(item, "type") != "organic" || true_at(item, "hidden")) return false;
+  if (text_at(item, "url").empty()) return false;
+  return text_at(item, "domain").find(host) == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> sentences(std::string_view text) {
+  std::vector<std::string> out;
+  for (const auto& p : pieces(text)) {
+    if (split_whitespace(p).size() >= SENTENCE_WORDS) out.push_back(collapse_whitespace(lower(p)));
+  }
+  return out;
+}
+
+std::string searched_sentence(std::string_view text) {
+  for (const auto& p : pieces(text)) {
+    auto n = split_whitespace(p).size();
+    if (n >= FEWEST_WORDS && n <= MOST_WORDS) return strip(p);
+  }
+  return "";
+}
+
+void copies_check(RunState& r) {
+  for (const auto& page : r.pages) {
+    std::string text = page_text(*r.crawl, page);
+    std::string sentence = searched_sentence(text);
+    if (sentence.empty()) {
+      r.put("copies", page, Json{{"no_sentence", true}});
+      continue;
+    }
+    Json task = r.search_task("\"" + sentence + "\"");
+    task["depth"] = DEPTH;
+    Json res = r.paid.post("copies-" + sources::page_name(page), std::string(SERP_REGULAR), task,
+                           "copies");
+    if (res.is_null()) {
+      r.put("copies", page, Json{{"failed", r.failure(SERP_REGULAR)}});
+      continue;
+    }
+    auto sents = sentences(text);
+    Json copies = Json::array();
+    for (const Json* item : result_items(res)) {
+      if (copies.size() >= COPIES_READ) break;
+      if (!copying(*item, r.host)) continue;
+      std::string url = text_at(*item, "url");
+      Json entry{{"url", url}};
+      append_members(entry, copy_facts(url, page, r.calls, sents));
+      copies.push_back(std::move(entry));
+    }
+    r.put("copies", page,
+          Json{{"sentence", sentence}, {"sentences", sents.size()}, {"copies", copies}});
+  }
+}
+
+}  // namespace zelto::dataforseo

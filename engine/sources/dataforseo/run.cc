@@ -1,0 +1,176 @@
+// One DataForSEO run: the login, the site and its brand, the prompts, the
+// source's old rows cleared, the key pages, then the sections in order,
+// each committed when it ends so that paid rows outlive a later failure.
+#include <algorithm>
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "core/url_split.h"
+#include "run_state.h"
+#include "sources/client/source_store.h"
+#include "sources/search_console/zelto_gsc.h"
+
+namespace zelto::dataforseo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view NOT_CONNECTED =
+    "not connected: needs a DataForSEO login (Settings, Connections, More connections)";
+constexpr std::string_view REPLAY_PROMPTS = "prompts.txt";
+
+// One prompt a line, trimmed, blank lines skipped, repeats kept.
+std::vector<std::string> prompts_in(const fs::path& file) {
+  std::string text;
+  try {
+    text = read_file(file);
+  } catch (const Error&) {
+    throw Error("Zelto could not read the prompts file " + file.string() +
+                ", so DataForSEO was not asked; check that the file exists and can be read.");
+  }
+  if (!is_valid_utf8(text)) {
+    throw Error("The prompts file " + file.string() +
+                " is not UTF-8 text, so DataForSEO was not asked; save it as UTF-8.");
+  }
+  std::vector<std::string> out;
+  for (const auto& line : splitlines(text)) {
+    std::string p = strip(line);
+    if (!p.empty()) out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::vector<std::string> read_prompts(const Options& a, const sources::Calls& calls, bool replay) {
+  std::string given = a.get("prompts");
+  std::vector<std::string> out;
+  if (!given.empty()) out = prompts_in(given);
+  if (out.empty() && replay) {
+    fs::path recorded = *calls.recorded / REPLAY_PROMPTS;
+    if (fs::is_regular_file(recorded)) out = prompts_in(recorded);
+  }
+  return out;
+}
+
+std::string brand_of(const Options& a, const std::string& host) {
+  std::string given = a.get("brand");
+  if (!given.empty()) return given;
+  return host.substr(0, host.find('.'));
+}
+
+std::vector<std::string> key_pages(checks::Crawl& c, long long count) {
+  auto pages = gsc::key_pages(c);
+  auto n = static_cast<std::size_t>(std::max<long long>(0, count));
+  if (pages.size() > n) pages.resize(n);
+  return pages;
+}
+
+}  // namespace
+
+std::string site_host(const std::string& url) {
+  std::string netloc;
+  try {
+    netloc = url_split(url).netloc;
+  } catch (const Error&) {
+    return "";
+  }
+  // A browser ends the host part at a backslash as at a slash, so a page
+  // named "evil.test\@site" is on evil.test, never on the site.
+  netloc = netloc.substr(0, netloc.find('\\'));
+  netloc = netloc.substr(netloc.rfind('@') == std::string::npos ? 0 : netloc.rfind('@') + 1);
+  std::string h;
+  if (auto open = netloc.find('['); open != std::string::npos) {
+    h = netloc.substr(open + 1, netloc.find(']', open) - open - 1);
+  } else {
+    h = netloc.substr(0, netloc.find(':'));
+  }
+  h = lower(h);
+  return h.starts_with("www.") ? h.substr(4) : h;
+}
+
+std::string text_at(const Json& o, const char* key) {
+  if (!o.is_object()) return "";
+  auto v = o.find(key);
+  return v != o.end() && v->is_string() ? v->get<std::string>() : "";
+}
+
+const Json& list_at(const Json& o, const char* key) {
+  static const Json none = Json::array();
+  if (!o.is_object()) return none;
+  auto v = o.find(key);
+  return v != o.end() && v->is_array() ? *v : none;
+}
+
+bool true_at(const Json& o, const char* key) {
+  if (!o.is_object()) return false;
+  auto v = o.find(key);
+  return v != o.end() && v->is_boolean() && v->get<bool>();
+}
+
+void append_members(Json& into, const Json& from) {
+  for (auto it = from.begin(); it != from.end(); ++it) into[it.key()] = it.value();
+}
+
+std::vector<const Json*> result_items(const Json& res) {
+  std::vector<const Json*> out;
+  if (!res.is_array()) return out;
+  for (const auto& result : res) {
+    for (const auto& item : list_at(result, "items")) {
+      if (item.is_object()) out.push_back(&item);
+    }
+  }
+  return out;
+}
+
+std::string RunState::failure(std::string_view path) const {
+  auto m = paid.errors.find(std::string(path));
+  if (m == paid.errors.end() || !m->is_string()) return std::string(NO_ANSWER);
+  return m->get<std::string>();
+}
+
+Json RunState::search_task(const std::string& keyword) const {
+  return Json{{"keyword", keyword},
+              {"location_code", a.get_int("location", 2840)},
+              {"language_code", a.get("language", "en")}};
+}
+
+void RunState::put(std::string_view kind, std::string_view key, const Json& data) {
+  sources::put(db, SOURCE, kind, key, data);
+}
+
+void dataforseo(sql::Db& db, const std::string& run, const Options& a,
+                const sources::Calls& calls) {
+  bool replay = calls.recorded && !calls.recorded->empty();
+  std::optional<std::string> login;
+  if (!replay) {
+    login = sources::keychain(SECRET_ITEM);
+    if (!login || strip(*login).empty()) {
+      sources::setting(db, "source_dataforseo", NOT_CONNECTED);
+      return;
+    }
+  }
+  std::string site = sources::site_of(db);
+  std::string host = site_host(site);
+  auto prompts = read_prompts(a, calls, replay);
+  PaidCalls paid(calls, login, a.get_float("max_cost", 1.0));
+  db.execute("DELETE FROM source_rows WHERE source='dataforseo'");
+  db.commit();
+  RunState r{.db = db, .a = a, .calls = calls, .paid = paid};
+  r.crawl = std::make_unique<checks::Crawl>(run);
+  r.site = site;
+  r.host = host;
+  r.brand = brand_of(a, host);
+  r.prompts = std::move(prompts);
+  r.pages = key_pages(*r.crawl, a.get_int("pages", 20));
+  r.replay = replay;
+  for (auto section : {index_checks, brand_and_business, copies_check, ai_answers,
+                       probe_cited_pages, ai_overview}) {
+    section(r);
+    db.commit();
+  }
+  summary(r);
+}
+
+}  // namespace zelto::dataforseo

@@ -1,0 +1,32 @@
+// Addresses without their campaign tags, compared the way cited pages are.
+#include <gtest/gtest.h>
+
+#include "core/url_clean.h"
+
+namespace zelto {
+namespace {
+
+TEST(CleanUrl, DropsOnlyTheCampaignTagsAndRewritesTheRestInFormEncoding) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"https://e.com/a?utm_source=x&q=1", "https://e.com/a?q=1"},
+      {"https://e.com/a?UTM_Medium=x&Utm_campaign=y", "https://e.com/a"},
+      {"https://e.com/a?q=a b&r=%2F&utm_x=1#Top", "https://e.com/a?q=a+b&r=%2F#Top"},
+      {"https://e.com/a?b&utm_source=x&a=", "https://e.com/a?b=&a="},  // blank values kept
+      {"https://e.com/a?z=1&y=2&z=3", "https://e.com/a?z=1&y=2&z=3"},  // order and repeats kept
+      {"https://e.com/a?q=%7e+x", "https://e.com/a?q=~+x"},
+      {"https://e.com/a?utmost=1", "https://e.com/a?utmost=1"},  // not a campaign tag
+      {"HTTPS://E.com/A%20b?utm_source=1", "HTTPS://E.com/A%20b"},
+      {"https://e.com/a?#", "https://e.com/a"},
+      {"https://e.com/a#frag?utm_source=1", "https://e.com/a#frag?utm_source=1"},
+      {"https://e.com/?&&q=1", "https://e.com/?q=1"},
+      {"", ""},
+  };
+  for (const auto& k : cases) EXPECT_EQ(clean_url(k.in), k.out) << k.in;
+}
+
+}  // namespace
+}  // namespace zelto
