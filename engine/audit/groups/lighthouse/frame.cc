@@ -51,14 +51,24 @@ const Json& Frame::report(const std::string& url) {
   return it->second;
 }
 
+std::string Frame::family(const std::string& url) const {
+  auto it = fam_.find(url);
+  return it == fam_.end() ? "" : it->second;
+}
+
+const Json& Frame::audits(const std::string& url) {
+  static const Json no_audits = Json::object();
+  const Json& r = report(url);
+  return r.contains("a") && r["a"].is_object() ? r["a"] : no_audits;
+}
+
 Final Frame::each(const std::string& cid, const PageRule& rule, const std::string& extra,
                   const std::vector<std::string>& reads) {
-  static const Json no_audits = Json::object();
   Final out;
   std::vector<std::string> missing;
   for (const std::string& u : ok_) {
     const Json& r = report(u);
-    const Json& A = r.contains("a") && r["a"].is_object() ? r["a"] : no_audits;
+    const Json& A = audits(u);
     std::vector<std::string> lacking;
     for (const std::string& aid : reads)
       if (!usable(A, aid)) lacking.push_back(aid);

@@ -21,6 +21,11 @@ class Frame {
              const std::vector<std::string>& reads = {});
 
   const Field& field() const { return field_; }
+  const std::vector<std::string>& ok() const { return ok_; }
+  const std::map<std::string, std::string>& families() const { return fam_; }
+  std::string family(const std::string& url) const;
+  // The audits map of a page's report; an empty object when it has none.
+  const Json& audits(const std::string& url);
   const std::string& needs() const { return needs_; }
   std::int64_t rows() const { return static_cast<std::int64_t>(rows_.size()); }
 
@@ -36,8 +41,8 @@ class Frame {
   std::string needs_;
 };
 
-// True when the audit is in the audits map and Lighthouse computed it.
-bool usable(const Json& A, const std::string& aid);
+// The WebMCP checks, which walk the pages themselves.
+void webmcp_checks(Frame& f, Results& out);
 
 // The phrase EXPECT gives the check's title.
 const std::string& phrase_of(const std::string& cid);
