@@ -20,7 +20,7 @@ const std::vector<std::string> MOBILE_AUDITS = {"viewport-insight", "target-size
 Answer issues_panel(const Json& a) {
   const auto score = number(field(a, "s"));
   if (!score || !(*score < 1)) return Verdict{};
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   if (rows.empty()) return Verdict{};
   std::vector<std::string> types;
   for (const Json& row : rows) {
@@ -68,7 +68,7 @@ Answer bfcache(const Json& A) {
 }
 
 Answer deprecations(const Json& a) {
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   if (rows.empty()) return Verdict{};
   const std::int64_t k = count(a);
   return Verdict{std::to_string(k) + " deprecated API" + (k > 1 ? "s" : "") + ": " +

@@ -25,7 +25,7 @@ double saving(const Json& row, const std::string& word) {
   return sum;
 }
 
-bool names_modern_format(const std::vector<Json>& rows) {
+bool names_modern_format(const Rows& rows) {
   for (const Json& row : rows)
     for (const std::string& reason : subreasons(row))
       if (reason.find(MODERN) != std::string::npos) return true;
@@ -36,7 +36,7 @@ bool names_modern_format(const std::vector<Json>& rows) {
 
 PageRule image_reason(const std::string& word, const std::string& cid) {
   auto judge = [word, cid](const std::string&, const Json& A, const Json&) -> Answer {
-    const std::vector<Json> rows = items(field(A, "image-delivery-insight"));
+    const Rows rows = items(field(A, "image-delivery-insight"));
     std::size_t k = 0;
     double total = 0;
     std::string first;

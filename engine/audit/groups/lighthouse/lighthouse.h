@@ -45,8 +45,10 @@ struct PageRule {
 const Json& field(const Json& m, const char* key);  // a member, null when absent
 std::string as_text(const Json& v);                 // text as it is, else its JSON; null: ""
 bool typed(const Json& details, const char* type);
-std::vector<Json> items(const Json& audit);
-Json checklist(const Json& audit);  // checklist key -> entry; {} when none
+// The details rows, as stored (references into the report).
+using Rows = std::vector<std::reference_wrapper<const Json>>;
+Rows items(const Json& audit);
+const Json& checklist(const Json& audit);  // checklist key -> entry; {} when none
 std::vector<std::string> subreasons(const Json& row);
 std::int64_t count(const Json& audit);
 std::string kib(double bytes);

@@ -51,7 +51,7 @@ PageRule redirects(Crawl& c, const std::map<std::string, std::string>& fam) {
     const std::string requested = as_text(field(report, "requested"));
     const std::string main_doc = as_text(field(report, "main"));
     const std::string final_url = main_doc.empty() ? as_text(field(report, "final")) : main_doc;
-    const Json list = checklist(field(A, "document-latency-insight"));
+    const Json& list = checklist(field(A, "document-latency-insight"));
     const bool by_checklist = failed(field(list, "noRedirects"));
     const bool moved = by_checklist || (!main_doc.empty() && !requested.empty() &&
                                         normalize(requested) != normalize(final_url));
@@ -70,13 +70,13 @@ PageRule redirects(Crawl& c, const std::map<std::string, std::string>& fam) {
 }
 
 Answer lcp_lazy(const Json& A) {
-  const Json list = checklist(field(A, "lcp-discovery-insight"));
+  const Json& list = checklist(field(A, "lcp-discovery-insight"));
   if (failed(field(list, "eagerlyLoaded"))) return Verdict{"the LCP image has loading=lazy"};
   return Verdict{};
 }
 
 Answer lcp_found(const Json& A) {
-  const Json list = checklist(field(A, "lcp-discovery-insight"));
+  const Json& list = checklist(field(A, "lcp-discovery-insight"));
   std::string joined;
   for (const auto& [key, item] : list.items()) {
     if (!item.is_object() || !failed(item)) continue;

@@ -26,15 +26,15 @@ bool typed(const Json& d, const char* type) {
 
 namespace {
 
-void append_items(const Json& list, std::vector<Json>& out) {
+void append_items(const Json& list, Rows& out) {
   if (!list.is_array()) return;
   for (const Json& row : list) out.push_back(row);
 }
 
 }  // namespace
 
-std::vector<Json> items(const Json& audit) {
-  std::vector<Json> out;
+Rows items(const Json& audit) {
+  Rows out;
   const Json& d = field(audit, "x");
   if (typed(d, "table") || typed(d, "opportunity")) {
     append_items(field(d, "items"), out);
@@ -50,14 +50,15 @@ std::vector<Json> items(const Json& audit) {
   return out;
 }
 
-Json checklist(const Json& audit) {
+const Json& checklist(const Json& audit) {
+  static const Json none = Json::object();
   const Json& d = field(audit, "x");
   std::vector<const Json*> candidates{&d};
   if (typed(d, "list") && field(d, "items").is_array())
     for (const Json& part : field(d, "items")) candidates.push_back(&part);
   for (const Json* c : candidates)
     if (typed(*c, "checklist") && field(*c, "items").is_object()) return field(*c, "items");
-  return Json::object();
+  return none;
 }
 
 std::vector<std::string> subreasons(const Json& row) {

@@ -46,7 +46,7 @@ PageRule on_audits(std::function<Answer(const Json&)> fn) {
 
 PageRule unused(const std::string& aid, std::int64_t line) {
   return audit(aid, [line](const Json& record) -> Answer {
-    const std::vector<Json> rows = items(record);
+    const Rows rows = items(record);
     std::vector<const Json*> over;
     for (const Json& row : rows)
       if (wasted(row) > static_cast<double>(line)) over.push_back(&row);
@@ -63,7 +63,7 @@ PageRule unused(const std::string& aid, std::int64_t line) {
 Answer blocking(const Json& a) {
   const auto score = number(field(a, "s"));
   if (!score || *score >= 1) return Verdict{};
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   if (rows.empty()) return Verdict{};
   const std::int64_t n = count(a);
   const std::string shown = as_text(field(a, "d"));

@@ -80,7 +80,7 @@ Answer schema(const Json& a) {
   const auto score = number(field(a, "s"));
   if (!score || *score >= 1) return Verdict{};
   std::string reasons;
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   for (std::size_t i = 0; i < rows.size() && i < kReasonsNamed; ++i) {
     std::string piece;
     for (const char* key : {"issue", "reason", "description", "value"}) {

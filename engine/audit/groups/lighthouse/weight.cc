@@ -21,7 +21,7 @@ double num(const Json& v) {
 }
 
 std::string first_url(const Json& record) {
-  const std::vector<Json> rows = items(record);
+  const Rows rows = items(record);
   return rows.empty() ? "" : first_code_points(as_text(field(rows.front(), "url")), kQuoted);
 }
 
@@ -63,7 +63,7 @@ Answer old_http(const Json& a) {
 }
 
 Answer duplicated_js(const Json& a) {
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   if (rows.empty()) return Verdict{};
   std::string name = as_text(field(rows.front(), "source"));
   if (name.empty()) name = as_text(field(rows.front(), "url"));
@@ -74,7 +74,7 @@ Answer duplicated_js(const Json& a) {
 Answer forced_reflow(const Json& a) {
   const auto score = number(field(a, "s"));
   if (!score || !(*score < 1)) return Verdict{};
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   if (rows.empty()) return Verdict{"forced reflow over 30 ms"};
   const Json& source = field(rows.front(), "source");
   const std::string url = source.is_object() ? as_text(field(source, "url")) : "";
@@ -82,7 +82,7 @@ Answer forced_reflow(const Json& a) {
 }
 
 Answer animations(const Json& a) {
-  const std::vector<Json> rows = items(a);
+  const Rows rows = items(a);
   if (rows.empty()) return Verdict{};
   std::string out = plural(count(a), "non-composited animation");
   const Json& node = field(rows.front(), "node");
