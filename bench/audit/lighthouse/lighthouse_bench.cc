@@ -5,8 +5,9 @@
 //   BM_ReadEachReportOnce  every report read from the table, unzstd, parsed
 //   BM_LighthouseGroup     the group's run over the same crawl
 //
-// The group holds each parsed report for the run, so its time should stay
-// close to the floor (about 1.3 times it, or less).
+// The group walks the reports once, every check judging each report before
+// it is let go, so its time should stay close to the floor (within 1.3
+// times it).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

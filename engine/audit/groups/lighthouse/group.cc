@@ -88,29 +88,8 @@ Results not_run(Crawl& c) {
   return out;
 }
 
-// One check as run() hands it to each(): its rule, the audits a report
-// must hold in usable form, and what follows the basis line.
-struct Wired {
-  std::string id;
-  PageRule rule;
-  std::vector<std::string> reads;
-  std::string extra;
-};
-
-// Of the mobile audits, those that occur in at least one audited report.
-std::vector<std::string> mobile_reads(Frame& f) {
-  std::vector<std::string> out;
-  for (const std::string& aid : MOBILE_AUDITS)
-    for (const std::string& u : f.ok())
-      if (f.audits(u).contains(aid)) {
-        out.push_back(aid);
-        break;
-      }
-  return out;
-}
-
-// The 32 checks each() judges, in the order they are filled.
-std::vector<Wired> wire(Crawl& c, Frame& f) {
+// The 32 checks judged page by page, in the order they are filled.
+std::vector<Frame::Check> wire(Crawl& c, Frame& f) {
   const std::string crux = f.field().empty() ? "" : kCruxSuffix;
   const std::string inp = f.field().empty() ? kInpNote : kCruxSuffix;
   const std::vector<std::string> images = {"image-delivery-insight"};
@@ -118,7 +97,7 @@ std::vector<Wired> wire(Crawl& c, Frame& f) {
   const std::vector<std::string> tree = {"network-dependency-tree-insight"};
   return {
       {"HT-038", audit("inspector-issues", issues_panel)},
-      {"OR-013", mobile(), mobile_reads(f)},
+      {"OR-013", mobile(), MOBILE_AUDITS, "", true},
       {"PE-002", audit("total-byte-weight", page_weight)},
       {"PE-004", on_audits(dom_size), {"dom-size-insight"}},
       {"PE-006", redirects(c, f.families())},
@@ -190,10 +169,8 @@ Results run(Crawl& c) {
   if (rows.empty()) return not_run(c);
   Frame f(c, std::move(rows));
   Results out;
-  for (const Wired& w : wire(c, f)) {
-    Final got = f.each(w.id, w.rule, w.extra, w.reads);
-    store(out, w.id, w.id == "TE-017B" ? with_page_sizes(c, std::move(got)) : std::move(got));
-  }
+  for (auto& [id, got] : f.judge(wire(c, f)))
+    store(out, id, id == "TE-017B" ? with_page_sizes(c, std::move(got)) : std::move(got));
   webmcp_checks(f, out);
   return out;
 }

@@ -228,6 +228,29 @@ TEST(Frame, AReportThatCannotBeReadLeavesThePageNotCheckable) {
                                 "mainthread-work-breakdown on 1 page, not checkable there"}));
 }
 
+TEST(Mobile, AnAuditCountsWhereSomeReportHoldsIt) {
+  const Json viewport = {{"s", 1}};
+  const Json small = {{"s", 0}, {"c", 7}};
+  Site s;
+  s.page(S);
+  s.sampled(
+      {S + "a", "both", "ok", report({{"viewport-insight", viewport}, {"target-size", small}})});
+  s.sampled({S + "b", "viewport only", "ok", report({{"viewport-insight", viewport}})});
+  auto r = s.run();
+  EXPECT_EQ(
+      r["OR-013"],
+      (Final{{{S + "a", "7 touch targets too small or too close (Lighthouse, page family both)"}},
+             1,
+             1,
+             "Lighthouse on 2 sampled pages; Lighthouse could not run target-size on 1 page, not "
+             "checkable there"}));
+
+  Site none;
+  none.page(S);
+  none.sampled({S + "b", "viewport only", "ok", report({{"viewport-insight", viewport}})});
+  EXPECT_EQ(none.run()["OR-013"], (Final{{}, 1, 0, "Lighthouse on 1 sampled pages"}));
+}
+
 TEST(WebMcp, SupportFormsSchemasAndTooManyTools) {
   const Json supported = {
       {"m", "informative"}, {"w", {"MORE THAN 40 tools are registered"}}, {"c", 52}};
