@@ -14,6 +14,7 @@
 #include "audit/base/zstd_frame.h"
 #include "core/files.h"
 #include "fixture_server.h"
+#include "folders/secrets/zelto_secrets.h"
 #include "scratch_folder.h"
 #include "sources/lighthouse/zelto_lighthouse.h"
 #include "stored_crawl.h"
@@ -165,6 +166,78 @@ TEST(LighthouseJob, WithoutNodeTheJobIsSkippedWithItsReason) {
   EXPECT_EQ(setting(db, "lighthouse"), "skipped: " + why);
   EXPECT_EQ(setting(db, "crux"), "");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM crux").as_int(), 0);
+}
+
+// The job as the engine host runs it, its output into out; the exit status.
+int run_job(const std::vector<std::string>& args, const std::filesystem::path& out) {
+  const std::string bridge = (std::filesystem::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* f = std::fopen(out.c_str(), "w");
+    if (!f) ::_exit(126);
+    ::dup2(::fileno(f), 1);
+    ::dup2(::fileno(f), 2);
+    std::vector<std::string> words = {bridge, "-m", "zelto_lighthouse"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LighthouseJob, TheKeyComesFromTheSecretStoreAndIsWrittenNowhere) {
+  const std::string key = "crux-K3y-a1b2c3";
+  const auto home = testkit::scratch_folder("lh-key", "home");
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  setenv("ZELTO_DATA", (home / "data").c_str(), 1);
+  ASSERT_TRUE(secrets::secret_set(CRUX_SECRET, key, "Chrome UX Report"));
+  std::vector<std::string> keys_seen;
+  testkit::ServerOptions o;
+  o.respond = [&](const testkit::RecordedRequest& r) -> std::optional<Answer> {
+    keys_seen.push_back(r.target);
+    if (r.body.find("\"origin\"") != std::string::npos) return Answer::with_status(404);
+    Answer a = Answer::html(
+        R"({"record": {"metrics": {"largest_contentful_paint": {"percentiles": {"p75": 2600}}}}})");
+    a.content_type = "application/json";
+    return a;
+  };
+  FixtureServer api(o);
+  setenv("ZELTO_ENDPOINT_CRUX", api.origin().c_str(), 1);
+
+  testing::StoredCrawl s("https://user:pw@shop.test/");
+  s.page({.url = "https://shop.test/", .html = "<p>home</p>"});
+  s.save();
+  const auto reports = home / "reports";
+  std::filesystem::create_directories(reports);
+  std::ofstream(reports / "a.json")
+      << R"({"lighthouseResult": {"requestedUrl": "https://shop.test/a", "lighthouseVersion": "12.8.2"}})";
+  const int status = run_job({s.run.string(), "--reports", reports.string()}, home / "out.txt");
+  unsetenv("ZELTO_ENDPOINT_CRUX");
+  unsetenv("ZELTO_SECRETS_FILE");
+  unsetenv("ZELTO_DATA");
+  const std::string out = read_file(home / "out.txt");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "1 saved Lighthouse reports read from " + reports.string() + "\n");
+
+  ASSERT_EQ(keys_seen.size(), 2u);
+  EXPECT_EQ(keys_seen[0], "/v1/records:queryRecord?key=" + key);
+  sql::Db db(s.run / "crawl.sqlite");
+  const auto rows = db.query("SELECT key, kind, state, metrics FROM crux ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0].as_text(), "https://shop.test");
+  EXPECT_EQ(rows[0][2].as_text(), "no data");
+  EXPECT_EQ(rows[1][0].as_text(), "https://shop.test/a");
+  EXPECT_EQ(rows[1][3].as_text(), R"({"largest_contentful_paint": 2600})");
+  EXPECT_EQ(setting(db, "crux"), "yes");
+  for (const auto& e : std::filesystem::recursive_directory_iterator(s.run))
+    if (e.is_regular_file()) {
+      EXPECT_EQ(read_file(e.path()).find(key), std::string::npos) << e.path();
+    }
 }
 
 }  // namespace
