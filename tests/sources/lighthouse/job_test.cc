@@ -148,6 +148,31 @@ TEST(LighthouseJob, AStopMidRunLeavesNoBrowserAndNoFolder) {
   EXPECT_EQ(tmp.left(), std::vector<std::string>{});
 }
 
+TEST(LighthouseJob, ARunPastFourTimesItsTimeoutIsTimedOut) {
+  FixtureServer server;
+  Answer slow = Answer::html("<title>slow</title><p>late</p>");
+  slow.delay = 60;
+  server.answer("/slow", slow);
+  testing::StoredCrawl s(server.url("/slow"));
+  s.page({.url = server.url("/slow"), .html = "<p>late</p>"});
+  s.save();
+  OwnTemp tmp("timeout");
+  const auto list = s.run / "urls.txt";
+  std::ofstream(list) << server.url("/slow") << "\n";
+  ::testing::internal::CaptureStdout();
+  main({.run = s.run, .urls_file = list, .timeout = 1});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" list: timed out in 4000 ms"), std::string::npos) << out;
+  sql::Db db(s.run / "crawl.sqlite");
+  const auto row = db.query_one("SELECT state, ms, report FROM lighthouse");
+  ASSERT_TRUE(row);
+  EXPECT_EQ((*row)[0].as_text(), "error: timed out");
+  EXPECT_EQ((*row)[1].as_int(), 4000);
+  EXPECT_TRUE((*row)[2].is_null());
+  EXPECT_TRUE(wait_for([&] { return processes_naming(tmp.dir) == 0; }, 10));
+  EXPECT_EQ(tmp.left(), std::vector<std::string>{});
+}
+
 TEST(LighthouseJob, WithoutNodeTheJobIsSkippedWithItsReason) {
   testing::StoredCrawl s("https://shop.test/");
   s.page({.url = "https://shop.test/", .html = "<p>home</p>"});
