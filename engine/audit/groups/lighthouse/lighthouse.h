@@ -2,9 +2,10 @@
 // of the crawl's sampled pages (one page per page family) and from the
 // Chrome UX Report field data of those pages.
 //
-// Every check walks the audited pages through each(): a per-page function
-// answers absent (not checkable there), "" (passes) or evidence (a finding,
-// optionally with a severity of its own). When Lighthouse did not run on
+// The checks judge the audited pages in one walk (Frame::judge): a per-page
+// function answers absent (not checkable there), "" (passes) or evidence (a
+// finding, optionally with a severity of its own). TE-037 and TE-043 walk
+// the WebMCP audits the walk kept. When Lighthouse did not run on
 // the crawl every id is not checkable with the reason, and TE-017B still
 // judges the HTML page sizes.
 #pragma once
