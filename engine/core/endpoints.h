@@ -29,7 +29,8 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"GOOGLE_ANALYTICS_DATA", "https://analyticsdata.googleapis.com"},    // GA4 runReport
     {"GOOGLE_ANALYTICS_ADMIN", "https://analyticsadmin.googleapis.com"},  // GA4 properties
     {"GOOGLE_LANGUAGE", "https://language.googleapis.com"},               // Natural Language
-    {"BING_WEBMASTER", "https://ssl.bing.com"},  // Bing Webmaster Tools JSON API
+    {"CRUX", "https://chromeuxreport.googleapis.com"},  // Chrome UX Report record queries
+    {"BING_WEBMASTER", "https://ssl.bing.com"},         // Bing Webmaster Tools JSON API
     // Chat webhooks: Slack's incoming-webhook host and the four Microsoft
     // workflow domains a Teams webhook address may end in.
     {"SLACK_HOOKS", "https://hooks.slack.com"},

@@ -37,7 +37,8 @@ Json lighthouse(Crawl& c, const std::string& url) {
   if (!text) return empty;
   try {
     Json report = loads(*text);
-    return report.is_object() ? report : empty;
+    if (!report.is_object()) return empty;
+    return report;
   } catch (const ParseError&) {
     return empty;
   }

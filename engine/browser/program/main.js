@@ -19,6 +19,7 @@ const {Rules} = require('./rules');
 const {RenderRules, nowS} = require('./render_rules');
 const {withoutCookie, keepSiteCookies, renderHosts} = require('./site_cookies');
 const {ProcessWatch} = require('./processes');
+const {runLighthouse, checkInstalled} = require('./lighthouse_run');
 
 // Chromium switches that keep the browser from phoning home while the crawl runs.
 const QUIET_ARGS = [
@@ -52,6 +53,7 @@ const state = {
   nextId: 1,
   watch: null,
   closing: false,
+  lighthouseFolder: null,  // the folder of the Lighthouse run under way
 };
 
 function send(obj) { process.stdout.write(JSON.stringify(obj) + '\n'); }
@@ -482,6 +484,28 @@ const ops = {
     };
   },
 
+  // The pinned Lighthouse's version, or a "missing" failure with the reason.
+  async lighthouse_check() { return {version: checkInstalled()}; },
+
+  // One Lighthouse run on a browser of its own (lighthouse_run.js): the
+  // profile and the report lie in the run's folder "workdir", which this
+  // program removes itself when it has to end mid-run (the engine stopped
+  // or gone). Not beside a browser of "launch".
+  async lighthouse(args) {
+    if (state.browser)
+      throw new RequestError(
+          'bad_request', 'Lighthouse runs on a browser of its own: close the other first.');
+    for (const name of ['url', 'executable_path', 'workdir']) need(args, name, 'string');
+    state.lighthouseFolder = args.workdir;
+    try {
+      return await runLighthouse(args, QUIET_ARGS, (pid) => {
+        state.watch.browserGroup = pid;
+      });
+    } finally {
+      state.lighthouseFolder = null;
+    }
+  },
+
   async close() {
     await shutdown(false);
     return null;
@@ -496,6 +520,10 @@ async function shutdown(exit) {
     await Promise.race(
         [state.browser.close().catch(() => {}), new Promise((r) => setTimeout(r, 3000))]);
     if (state.watch) state.watch.killBrowser();
+  } else if (state.watch) {
+    // A Lighthouse run's browser, when one is open, and the run's folder.
+    state.watch.killBrowser();
+    if (state.lighthouseFolder) fs.rmSync(state.lighthouseFolder, {recursive: true, force: true});
   }
   if (exit) process.exit(0);
 }

@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <algorithm>
+#include <set>
 
 namespace zelto::checks::lighthouse_group {
 
@@ -45,46 +46,76 @@ Frame::Frame(Crawl& c, std::vector<LighthouseRow> sampled) : c_(c), rows_(std::m
   if (failed != 0) needs_ += " (" + std::to_string(failed) + " could not be audited)";
 }
 
-const Json& Frame::report(const std::string& url) {
-  auto it = reports_.find(url);
-  if (it == reports_.end()) it = reports_.emplace(url, lighthouse(c_, url)).first;
-  return it->second;
+std::string Frame::family(const std::string& url) const {
+  auto it = fam_.find(url);
+  return it == fam_.end() ? "" : it->second;
 }
 
-Final Frame::each(const std::string& cid, const PageRule& rule, const std::string& extra,
-                  const std::vector<std::string>& reads) {
+const std::vector<std::string> KEPT = {"webmcp-registered-tools", "webmcp-form-coverage",
+                                       "webmcp-schema-validity"};
+
+const Json& Frame::audits(const std::string& url) const {
+  static const Json none = Json::object();
+  auto it = kept_.find(url);
+  return it == kept_.end() ? none : it->second;
+}
+
+std::vector<std::pair<std::string, Final>> Frame::judge(const std::vector<Check>& checks) {
   static const Json no_audits = Json::object();
+  std::vector<std::vector<PageResult>> results(checks.size());
+  for (const std::string& u : ok_) {
+    const Json report = lighthouse(c_, u);
+    const Json& A = report.contains("a") && report["a"].is_object() ? report["a"] : no_audits;
+    Json& kept = kept_[u] = Json::object();
+    for (const std::string& aid : KEPT)
+      if (A.contains(aid)) kept[aid] = A[aid];
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+      const Check& check = checks[k];
+      PageResult page;
+      for (const std::string& aid : check.reads) {
+        if (A.contains(aid)) page.present.push_back(aid);
+        if (!usable(A, aid)) page.reads_lacking.push_back(aid);
+      }
+      for (const std::string& aid : check.rule.aids)
+        if (!usable(A, aid)) page.aids_lacking.push_back(aid);
+      // Reads that count only where some report holds them are settled after
+      // the walk, so the rule is asked here whatever they say.
+      if (check.reads_where_present || page.reads_lacking.empty())
+        page.answer = check.rule.fn(u, A, report);
+      results[k].push_back(std::move(page));
+    }
+  }
+  std::vector<std::pair<std::string, Final>> out;
+  for (std::size_t k = 0; k < checks.size(); ++k)
+    out.emplace_back(checks[k].id, settle(checks[k], results[k]));
+  return out;
+}
+
+Final Frame::settle(const Check& check, const std::vector<PageResult>& pages) const {
+  std::set<std::string> anywhere;
+  for (const PageResult& p : pages) anywhere.insert(p.present.begin(), p.present.end());
   Final out;
   std::vector<std::string> missing;
-  for (const std::string& u : ok_) {
-    const Json& r = report(u);
-    const Json& A = r.contains("a") && r["a"].is_object() ? r["a"] : no_audits;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PageResult& p = pages[i];
     std::vector<std::string> lacking;
-    for (const std::string& aid : reads)
-      if (!usable(A, aid)) lacking.push_back(aid);
-    if (!lacking.empty()) {
+    for (const std::string& aid : p.reads_lacking)
+      if (!check.reads_where_present || anywhere.count(aid)) lacking.push_back(aid);
+    if (!lacking.empty() || !p.answer) {
+      if (lacking.empty()) lacking = p.aids_lacking;
+      if (lacking.empty()) lacking.push_back(phrase_of(check.id));
       for (const std::string& aid : lacking) note_once(missing, aid);
       continue;
     }
-    const Answer a = rule.fn(u, A, r);
-    if (!a) {
-      bool named = false;
-      for (const std::string& aid : rule.aids) {
-        if (usable(A, aid)) continue;
-        note_once(missing, aid);
-        named = true;
-      }
-      if (!named) note_once(missing, phrase_of(cid));
-      continue;
-    }
     ++out.judged;
-    if (a->evidence.empty()) continue;
-    out.findings.push_back(
-        {u, a->evidence + " (Lighthouse, page family " + fam_[u] + ")", a->severity});
+    if (p.answer->evidence.empty()) continue;
+    const std::string& u = ok_[i];
+    out.findings.push_back({u, p.answer->evidence + " (Lighthouse, page family " + family(u) + ")",
+                            p.answer->severity});
   }
   out.not_checkable = rows() - out.judged;
   const std::int64_t skipped = static_cast<std::int64_t>(ok_.size()) - out.judged;
-  out.needs = needs_ + extra + missing_note(missing, skipped);
+  out.needs = needs_ + check.extra + missing_note(missing, skipped);
   return out;
 }
 

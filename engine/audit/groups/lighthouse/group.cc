@@ -52,7 +52,9 @@ constexpr std::int64_t kFetchLimit = 2 * 1024 * 1024;  // Googlebot reads the fi
 const std::string kNotRun =
     "Lighthouse (not run on this crawl: turn it on in Settings, Expert, Lighthouse)";
 const std::string kCruxSuffix = " and CrUX field data";
-const std::string kNotJudged = "; this version does not judge this check from Lighthouse reports";
+const std::string kInpNote =
+    " (INP needs CrUX field data: a Chrome UX Report API key: Settings, Connections, More "
+    "connections)";
 
 // Why no check could judge a page: the job's own reason when it skipped.
 std::string why_not_run(Crawl& c) {
@@ -86,27 +88,70 @@ Results not_run(Crawl& c) {
   return out;
 }
 
-// The checks judged from the reports, in the order they are filled; an id
-// without a rule here is answered as not judged by this version.
-struct Wired {
-  PageRule rule;
-  bool crux_suffix = false;
-  std::vector<std::string> reads;
-};
-
-std::map<std::string, Wired> wire(const Frame& f) {
+// The 32 checks judged page by page, in the order they are filled.
+std::vector<Frame::Check> wire(Crawl& c, Frame& f) {
+  const std::string crux = f.field().empty() ? "" : kCruxSuffix;
+  const std::string inp = f.field().empty() ? kInpNote : kCruxSuffix;
+  const std::vector<std::string> images = {"image-delivery-insight"};
+  const std::vector<std::string> lcp = {"lcp-discovery-insight"};
+  const std::vector<std::string> tree = {"network-dependency-tree-insight"};
   return {
-      {"PE-017", {audit("mainthread-work-breakdown", main_thread)}},
-      {"PE-021", {audit("bootup-time", bootup)}},
-      {"PE-022", {ttfb(f.field()), true}},
-      {"TE-001B", {audit("server-response-time", server_response)}},
-      {"PE-023", {unused("unused-css-rules", 10 * KIB)}},
-      {"PE-024", {unused("unused-javascript", 20 * KIB)}},
-      {"PE-067", {cls(f.field()), true}},
-      {"PE-071", {fcp(f.field()), true}},
-      {"PE-072", {si(), false, {"speed-index"}}},
-      {"PE-075", {perf()}},
+      {"HT-038", audit("inspector-issues", issues_panel)},
+      {"OR-013", mobile(), MOBILE_AUDITS, "", true},
+      {"PE-002", audit("total-byte-weight", page_weight)},
+      {"PE-004", on_audits(dom_size), {"dom-size-insight"}},
+      {"PE-006", redirects(c, f.families())},
+      {"PE-007", audit("legacy-javascript-insight", legacy_js)},
+      {"PE-010", on_audits(lcp_lazy), lcp},
+      {"PE-011", image_reason("compression", "PE-011"), images},
+      {"PE-020", image_reason("displayed dimensions", "PE-020"), images},
+      {"PE-025", image_reason("modern image format", "PE-025"), images},
+      {"PE-012", audit("render-blocking-insight", blocking)},
+      {"PE-017", audit("mainthread-work-breakdown", main_thread)},
+      {"PE-018", on_audits(preconnect), tree},
+      {"PE-019", on_audits(lcp_found), lcp},
+      {"PE-021", audit("bootup-time", bootup)},
+      {"PE-022", ttfb(f.field()), {}, crux},
+      {"TE-001B", audit("server-response-time", server_response)},
+      {"PE-023", unused("unused-css-rules", 10 * KIB)},
+      {"PE-024", unused("unused-javascript", 20 * KIB)},
+      {"PE-027", audit("modern-http-insight", old_http)},
+      {"PE-067", cls(f.field()), {}, crux},
+      {"PE-068", audit("duplicated-javascript-insight", duplicated_js)},
+      {"PE-069", audit("forced-reflow-insight", forced_reflow)},
+      {"PE-071", fcp(f.field()), {}, crux},
+      {"PE-072", si(), {"speed-index"}},
+      {"PE-075", perf()},
+      {"PE-076", on_audits(chain), tree},
+      {"PE-077", audit("non-composited-animations", animations)},
+      {"PE-078", on_audits(bfcache), {"bf-cache"}},
+      {"PE-080", on_audits(third_party), {"third-parties-insight"}},
+      {"TE-017B", weight(f.field()), {}, inp},
+      {"TE-050", audit("deprecations", deprecations)},
   };
+}
+
+// TE-017B: the crawl's page sizes over every HTML page, each over-size
+// note put before that page's Core Web Vitals evidence.
+Final with_page_sizes(Crawl& c, Final vitals) {
+  std::map<std::string, std::string> notes;
+  for (const Finding& x : large_pages(c)) notes[x.url] = x.evidence;
+  Final out;
+  for (const Finding& x : vitals.findings) {
+    auto it = notes.find(x.url);
+    if (it == notes.end()) {
+      out.findings.push_back(x);
+      continue;
+    }
+    out.findings.push_back({x.url, it->second + "; " + x.evidence});
+    notes.erase(it);
+  }
+  for (const auto& [url, note] : notes) out.findings.push_back({url, note});
+  out.judged = static_cast<std::int64_t>(c.html().size());
+  out.not_checkable = vitals.not_checkable;
+  out.needs = "the crawl's page sizes (every page), and Core Web Vitals from " + vitals.needs +
+              " (each sampled page stands for its page family)";
+  return out;
 }
 
 }  // namespace
@@ -123,24 +168,10 @@ Results run(Crawl& c) {
   std::vector<LighthouseRow> rows = lighthouse_rows(c);
   if (rows.empty()) return not_run(c);
   Frame f(c, std::move(rows));
-  const std::map<std::string, Wired> rules = wire(f);
-  const std::string suffix = f.field().empty() ? "" : kCruxSuffix;
   Results out;
-  for (const auto& [id, phrase] : EXPECT) {
-    auto it = rules.find(id);
-    if (it != rules.end()) {
-      const Wired& w = it->second;
-      store(out, id, f.each(id, w.rule, w.crux_suffix ? suffix : "", w.reads));
-    } else if (id == "TE-017B") {
-      const auto html = static_cast<std::int64_t>(c.html().size());
-      store(out, id,
-            Final{large_pages(c), html, f.rows(),
-                  "the crawl's page sizes (every page)" + kNotJudged +
-                      " for Core Web Vitals yet (each sampled page stands for its page family)"});
-    } else {
-      store(out, id, Final{{}, 0, f.rows(), f.needs() + kNotJudged + " yet"});
-    }
-  }
+  for (auto& [id, got] : f.judge(wire(c, f)))
+    store(out, id, id == "TE-017B" ? with_page_sizes(c, std::move(got)) : std::move(got));
+  webmcp_checks(f, out);
   return out;
 }
 

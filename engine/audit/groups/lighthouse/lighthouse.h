@@ -2,9 +2,10 @@
 // of the crawl's sampled pages (one page per page family) and from the
 // Chrome UX Report field data of those pages.
 //
-// Every check walks the audited pages through each(): a per-page function
-// answers absent (not checkable there), "" (passes) or evidence (a finding,
-// optionally with a severity of its own). When Lighthouse did not run on
+// The checks judge the audited pages in one walk (Frame::judge): a per-page
+// function answers absent (not checkable there), "" (passes) or evidence (a
+// finding, optionally with a severity of its own). TE-037 and TE-043 walk
+// the WebMCP audits the walk kept. When Lighthouse did not run on
 // the crawl every id is not checkable with the reason, and TE-017B still
 // judges the HTML page sizes.
 #pragma once
@@ -42,7 +43,14 @@ struct PageRule {
 };
 
 // Readers of the stored report.
-std::vector<Json> items(const Json& audit);
+const Json& field(const Json& m, const char* key);  // a member, null when absent
+std::string as_text(const Json& v);                 // text as it is, else its JSON; null: ""
+bool typed(const Json& details, const char* type);
+// The details rows, as stored (references into the report).
+using Rows = std::vector<std::reference_wrapper<const Json>>;
+Rows items(const Json& audit);
+const Json& checklist(const Json& audit);  // checklist key -> entry; {} when none
+std::vector<std::string> subreasons(const Json& row);
 std::int64_t count(const Json& audit);
 std::string kib(double bytes);
 std::string sec(double ms);
@@ -64,9 +72,46 @@ PageRule si();
 PageRule ttfb(const Field& field);
 PageRule cls(const Field& field);
 PageRule perf();
+// TE-017B's Core Web Vitals: field values decide, lab values only raise a review.
+PageRule weight(const Field& field);
+Answer blocking(const Json& a);
 Answer main_thread(const Json& a);
 Answer bootup(const Json& a);
 Answer server_response(const Json& a);
+
+// The loading path rules.
+PageRule redirects(Crawl& c, const std::map<std::string, std::string>& fam);
+Answer lcp_lazy(const Json& A);
+Answer lcp_found(const Json& A);
+Answer preconnect(const Json& A);
+Answer chain(const Json& A);
+
+// The page weight and script rules; dom_size and third_party read the
+// audits map, the others one audit record.
+Answer page_weight(const Json& a);
+Answer dom_size(const Json& A);
+Answer legacy_js(const Json& a);
+Answer old_http(const Json& a);
+Answer duplicated_js(const Json& a);
+Answer forced_reflow(const Json& a);
+Answer animations(const Json& a);
+Answer third_party(const Json& A);
+
+// The image rules: the savings whose reasons hold `word`.
+PageRule image_reason(const std::string& word, const std::string& cid);
+
+// The browser rules.
+extern const std::vector<std::string> MOBILE_AUDITS;
+Answer issues_panel(const Json& a);
+PageRule mobile();
+Answer bfcache(const Json& A);
+Answer deprecations(const Json& a);
+
+// True when the audit is in the audits map and Lighthouse computed it.
+bool usable(const Json& A, const std::string& aid);
+
+// A rule over the whole audits map.
+PageRule on_audits(std::function<Answer(const Json&)> fn);
 
 // TE-017B's size text of an HTML page over 2 MiB; nullopt for others.
 std::optional<std::string> size_text(std::int64_t bytes);

@@ -156,6 +156,50 @@ PageRule perf() {
   return {judge, {}};
 }
 
+PageRule weight(const Field& field) {
+  auto judge = [&field](const std::string& url, const Json& A, const Json&) -> Answer {
+    auto lab_of = [&A](const char* aid) -> std::optional<double> {
+      if (!usable(A, aid)) return std::nullopt;
+      return lab(A, aid);
+    };
+    const auto lab_lcp = lab_of("largest-contentful-paint");
+    const auto lab_cls = lab_of("cumulative-layout-shift");
+    const Json f_lcp = field_value(field, url, "largest_contentful_paint");
+    const Json f_inp = field_value(field, url, "interaction_to_next_paint");
+    const Json f_cls = field_value(field, url, "cumulative_layout_shift");
+    const bool unjudgeable = (!lab_lcp && f_lcp.is_null()) || (!lab_cls && f_cls.is_null());
+    std::vector<std::string> fail, review;
+    if (!f_lcp.is_null()) {
+      if (auto v = number(f_lcp); v && *v > 2500) fail.push_back("field LCP " + sec(*v));
+    } else if (lab_lcp && *lab_lcp > 2500) {
+      review.push_back("lab LCP " + sec(*lab_lcp));
+    }
+    if (auto v = number(f_inp); !f_inp.is_null() && v && *v > 200)
+      fail.push_back("field INP " + grouped(*v) + " ms");
+    if (!f_cls.is_null()) {
+      if (auto v = number(f_cls); v && *v > 0.1) fail.push_back("field CLS " + shift(*v));
+    } else if (lab_cls && *lab_cls > 0.1) {
+      review.push_back("lab CLS " + shift(*lab_cls));
+    }
+    auto join = [](const std::vector<std::string>& parts) {
+      std::string out;
+      for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+      return out;
+    };
+    if (!fail.empty()) {
+      fail.insert(fail.end(), review.begin(), review.end());
+      return Verdict{join(fail)};
+    }
+    if (!review.empty())
+      return Verdict{"review: " + join(review) +
+                         " (lab only, no field data: Core Web Vitals are judged on field data)",
+                     "review"};
+    if (unjudgeable) return std::nullopt;
+    return Verdict{};
+  };
+  return {judge, {"largest-contentful-paint", "cumulative-layout-shift"}};
+}
+
 Answer main_thread(const Json& a) {
   const double v = value_or_zero(a);
   return band(v, 2017, 4000, sec(v) + " of main-thread work", " (fail band, over 4 s)");

@@ -7,46 +7,70 @@
 
 namespace zelto::checks::lighthouse_group {
 
-namespace {
-
-const Json& member(const Json& m, const char* key) {
+const Json& field(const Json& m, const char* key) {
   static const Json none;
   if (!m.is_object()) return none;
   auto it = m.find(key);
   return it == m.end() ? none : *it;
 }
 
+std::string as_text(const Json& v) {
+  if (v.is_null()) return "";
+  return v.is_string() ? v.get<std::string>() : dumps(v);
+}
+
 bool typed(const Json& d, const char* type) {
-  const Json& t = member(d, "type");
+  const Json& t = field(d, "type");
   return t.is_string() && t.get<std::string>() == type;
 }
 
-void append_items(const Json& list, std::vector<Json>& out) {
+namespace {
+
+void append_items(const Json& list, Rows& out) {
   if (!list.is_array()) return;
   for (const Json& row : list) out.push_back(row);
 }
 
 }  // namespace
 
-std::vector<Json> items(const Json& audit) {
-  std::vector<Json> out;
-  const Json& d = member(audit, "x");
+Rows items(const Json& audit) {
+  Rows out;
+  const Json& d = field(audit, "x");
   if (typed(d, "table") || typed(d, "opportunity")) {
-    append_items(member(d, "items"), out);
-  } else if (typed(d, "list") && member(d, "items").is_array()) {
-    for (const Json& part : member(d, "items")) {
+    append_items(field(d, "items"), out);
+  } else if (typed(d, "list") && field(d, "items").is_array()) {
+    for (const Json& part : field(d, "items")) {
       if (typed(part, "table") || typed(part, "opportunity")) {
-        append_items(member(part, "items"), out);
-      } else if (typed(part, "list-section") && typed(member(part, "value"), "table")) {
-        append_items(member(member(part, "value"), "items"), out);
+        append_items(field(part, "items"), out);
+      } else if (typed(part, "list-section") && typed(field(part, "value"), "table")) {
+        append_items(field(field(part, "value"), "items"), out);
       }
     }
   }
   return out;
 }
 
+const Json& checklist(const Json& audit) {
+  static const Json none = Json::object();
+  const Json& d = field(audit, "x");
+  std::vector<const Json*> candidates{&d};
+  if (typed(d, "list") && field(d, "items").is_array())
+    for (const Json& part : field(d, "items")) candidates.push_back(&part);
+  for (const Json* c : candidates)
+    if (typed(*c, "checklist") && field(*c, "items").is_object()) return field(*c, "items");
+  return none;
+}
+
+std::vector<std::string> subreasons(const Json& row) {
+  std::vector<std::string> out;
+  const Json& subs = field(field(row, "subItems"), "items");
+  if (!subs.is_array()) return out;
+  for (const Json& sub : subs) out.push_back(as_text(field(sub, "reason")));
+  return out;
+}
+
 std::int64_t count(const Json& audit) {
-  auto c = number(member(audit, "c"));
+  auto c = number(field(audit, "c"));
   if (c && *c != 0) return static_cast<std::int64_t>(*c);
   return static_cast<std::int64_t>(items(audit).size());
 }

@@ -40,9 +40,13 @@ PageRule audit(const std::string& aid, std::function<Answer(const Json&)> fn) {
   return {judge, {aid}};
 }
 
+PageRule on_audits(std::function<Answer(const Json&)> fn) {
+  return {[fn](const std::string&, const Json& A, const Json&) { return fn(A); }, {}};
+}
+
 PageRule unused(const std::string& aid, std::int64_t line) {
   return audit(aid, [line](const Json& record) -> Answer {
-    const std::vector<Json> rows = items(record);
+    const Rows rows = items(record);
     std::vector<const Json*> over;
     for (const Json& row : rows)
       if (wasted(row) > static_cast<double>(line)) over.push_back(&row);
@@ -54,6 +58,18 @@ PageRule unused(const std::string& aid, std::int64_t line) {
                    first_code_points(url_of(*over.front()), 100) + " (" +
                    kib(wasted(*over.front())) + " unused)"};
   });
+}
+
+Answer blocking(const Json& a) {
+  const auto score = number(field(a, "s"));
+  if (!score || *score >= 1) return Verdict{};
+  const Rows rows = items(a);
+  if (rows.empty()) return Verdict{};
+  const std::int64_t n = count(a);
+  const std::string shown = as_text(field(a, "d"));
+  return Verdict{std::to_string(n) + " render-blocking request" + (n > 1 ? "s" : "") + ", first " +
+                 first_code_points(url_of(rows.front()), 100) +
+                 (shown.empty() ? "" : " (" + shown + ")")};
 }
 
 }  // namespace zelto::checks::lighthouse_group

@@ -228,5 +228,120 @@ TEST(Frame, AReportThatCannotBeReadLeavesThePageNotCheckable) {
                                 "mainthread-work-breakdown on 1 page, not checkable there"}));
 }
 
+TEST(Mobile, AnAuditCountsWhereSomeReportHoldsIt) {
+  const Json viewport = {{"s", 1}};
+  const Json small = {{"s", 0}, {"c", 7}};
+  Site s;
+  s.page(S);
+  s.sampled(
+      {S + "a", "both", "ok", report({{"viewport-insight", viewport}, {"target-size", small}})});
+  s.sampled({S + "b", "viewport only", "ok", report({{"viewport-insight", viewport}})});
+  auto r = s.run();
+  EXPECT_EQ(
+      r["OR-013"],
+      (Final{{{S + "a", "7 touch targets too small or too close (Lighthouse, page family both)"}},
+             1,
+             1,
+             "Lighthouse on 2 sampled pages; Lighthouse could not run target-size on 1 page, not "
+             "checkable there"}));
+
+  Site none;
+  none.page(S);
+  none.sampled({S + "b", "viewport only", "ok", report({{"viewport-insight", viewport}})});
+  EXPECT_EQ(none.run()["OR-013"], (Final{{}, 1, 0, "Lighthouse on 1 sampled pages"}));
+}
+
+TEST(WebMcp, SupportFormsSchemasAndTooManyTools) {
+  const Json supported = {
+      {"m", "informative"}, {"w", {"MORE THAN 40 tools are registered"}}, {"c", 52}};
+  Site s;
+  s.page(S);
+  s.sampled(
+      {S + "a", "forms", "ok",
+       report({{"webmcp-registered-tools", supported},
+               {"webmcp-form-coverage",
+                {{"x",
+                  {{"type", "table"}, {"items", {{{"form", 1}}, {{"form", 2}}, {{"form", 3}}}}}}}},
+               {"webmcp-schema-validity",
+                {{"s", 0.5},
+                 {"x",
+                  {{"type", "table"},
+                   {"items", {{{"reason", "no type"}}, {Json::object()}, {{"issue", "x"}}}}}}}}})});
+  s.sampled({S + "b", "tools", "ok",
+             report({{"webmcp-registered-tools", supported},
+                     {"webmcp-form-coverage", {{"m", "notApplicable"}}},
+                     {"webmcp-schema-validity",
+                      {{"s", 0}, {"x", {{"type", "table"}, {"items", {{{"issue", "bad"}}}}}}}}})});
+  s.sampled({S + "c", "old", "ok", report({{"webmcp-form-coverage", {{"c", 1}}}})});
+  auto r = s.run();
+  const Final& te037 = r["TE-037"];
+  EXPECT_EQ(te037.judged, 2);
+  EXPECT_EQ(te037.not_checkable, 1);
+  EXPECT_EQ(te037.needs, "Lighthouse on 3 sampled pages");
+  ASSERT_EQ(te037.findings.size(), 2u);
+  EXPECT_EQ(
+      te037.findings[0].evidence,
+      "3 forms not exposed as WebMCP tools (no toolname or tooldescription) (Lighthouse, page "
+      "family forms)");
+  EXPECT_EQ(te037.findings[1].evidence,
+            "52 WebMCP tools registered, over Lighthouse's recommended 40 (page family tools)");
+  const Final& te043 = r["TE-043"];
+  ASSERT_EQ(te043.findings.size(), 2u);
+  EXPECT_EQ(te043.findings[0], (Finding{S + "a",
+                                        "WebMCP schema warning (Lighthouse warns, score 0.5): no "
+                                        "type;  (Lighthouse, page family forms)",
+                                        "review"}));
+  EXPECT_EQ(te043.findings[1].evidence,
+            "invalid WebMCP tool schema: bad (Lighthouse, page family tools)");
+
+  Site none;
+  none.page(S);
+  none.sampled(
+      {S, "start address", "ok", report({{"webmcp-registered-tools", {{"m", "notApplicable"}}}})});
+  auto n = none.run();
+  EXPECT_EQ(n["TE-037"].judged, 0);
+  EXPECT_EQ(n["TE-037"].needs,
+            "Lighthouse on 1 sampled pages (Chrome on this computer has no WebMCP support, so "
+            "Lighthouse could not judge it: Lighthouse's webmcp-registered-tools audit said not "
+            "applicable)");
+}
+
+TEST(Redirects, TheStartAddressMayRedirectToACrawledPage) {
+  const auto moved = [](const std::string& requested) {
+    return report({}, {{"requested", requested}, {"main", S + "home"}, {"final", S + "home"}});
+  };
+  Site s;
+  s.page(S + "home");
+  s.sampled({S, "start address", "ok", moved(S)});
+  s.sampled({S + "old", "page", "ok", moved(S + "old")});
+  s.sampled({S + "same", "page", "ok",
+             report({}, {{"requested", S + "same"}, {"main", S + "same"}, {"final", S + "x"}})});
+  auto r = s.run();
+  const Final& pe006 = r["PE-006"];
+  EXPECT_EQ(pe006.judged, 3);
+  ASSERT_EQ(pe006.findings.size(), 1u);
+  EXPECT_EQ(pe006.findings[0].evidence, "the main document redirects: " + S + "old ends on " + S +
+                                            "home (Lighthouse, page family page)");
+}
+
+TEST(PageSizes, OverSizeNotesGoBeforeTheVitals) {
+  Site s;
+  s.page(S, 3 * 1024 * 1024).page(S + "big", 2 * 1024 * 1024 + 1).page(S + "small");
+  s.sampled({S, "start address", "ok",
+             report({{"largest-contentful-paint", {{"n", 4000}}},
+                     {"cumulative-layout-shift", {{"n", 0}}}})});
+  auto r = s.run();
+  const Final& t = r["TE-017B"];
+  EXPECT_EQ(t.judged, 3);
+  ASSERT_EQ(t.findings.size(), 2u);
+  EXPECT_EQ(
+      t.findings[0],
+      (Finding{S,
+               "HTML 3.0 MB (Googlebot reads the first 2 MB); review: lab LCP 4.0 s (lab only, "
+               "no field data: Core Web Vitals are judged on field data) (Lighthouse, page "
+               "family start address)"}));
+  EXPECT_EQ(t.findings[1], (Finding{S + "big", "HTML 2.0 MB (Googlebot reads the first 2 MB)"}));
+}
+
 }  // namespace
 }  // namespace zelto::checks::lighthouse_group

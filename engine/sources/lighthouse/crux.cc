@@ -1,0 +1,174 @@
+// Chrome UX Report field data: the 75th percentiles of phones for the
+// site's origin and the audited pages, from the API's record query or from
+// answers saved from it.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/clock.h"
+#include "core/endpoints.h"
+#include "core/files.h"
+#include "core/percent.h"
+#include "core/text.h"
+#include "core/url_split.h"
+#include "sources/client/zelto_calls.h"
+#include "zelto_lighthouse.h"
+
+namespace zelto::lighthouse {
+
+namespace {
+
+const char* const QUERY_PATH = "/v1/records:queryRecord";
+const char* const PHONE = "PHONE";
+constexpr double kCallLimit = 20;  // seconds for one query
+constexpr std::size_t kFailureText = 80;
+const char* const ROW_SQL = "INSERT OR REPLACE INTO crux VALUES(?,?,?,?,?,?)";
+
+bool empty_value(const Json& v) {
+  if (v.is_null()) return true;
+  if (v.is_boolean()) return !v.get<bool>();
+  if (v.is_number()) return v.get<double>() == 0;
+  if (v.is_string()) return v.get_ref<const std::string&>().empty();
+  return v.empty();
+}
+
+// A member that must be an object when it is there at all.
+Json object_or_empty(const Json& parent, const char* key, const std::string& where) {
+  if (!parent.is_object() || !parent.contains(key)) return Json::object();
+  const Json& v = parent[key];
+  if (v.is_object()) return v;
+  throw Error("The saved Chrome UX Report answer " + where + " has a \"" + key +
+              "\" member that is not an object: save the API's answer again, unchanged.");
+}
+
+// A key or form factor must be storable text (or a plain number).
+std::string text_member(const Json& v, const std::string& where) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_object() || v.is_array())
+    throw Error("The saved Chrome UX Report answer " + where +
+                " names its key with a list or an object: save the API's answer again, "
+                "unchanged.");
+  return v.is_null() ? "" : dumps(v);
+}
+
+}  // namespace
+
+Json p75s(const Json& answer) {
+  Json out = Json::object();
+  if (!answer.is_object()) return out;
+  const Json record =
+      answer.contains("record") && answer["record"].is_object() ? answer["record"] : Json::object();
+  if (!record.contains("metrics") || empty_value(record["metrics"])) return out;
+  const Json& metrics = record["metrics"];
+  if (!metrics.is_object())
+    throw Error("The Chrome UX Report answer's \"metrics\" member is not an object.");
+  for (const auto& [name, m] : metrics.items()) {
+    if (!m.is_object())
+      throw Error("The Chrome UX Report metric \"" + name + "\" is not an object.");
+    Json p = m.contains("percentiles") ? m["percentiles"] : Json();
+    if (!empty_value(p) && !p.is_object())
+      throw Error("The Chrome UX Report metric \"" + name +
+                  "\" has percentiles that are not an object.");
+    out[name] = p.is_object() && p.contains("p75") ? p["p75"] : Json();
+  }
+  return out;
+}
+
+std::int64_t saved_crux(sql::Db& db, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  if (ec)
+    throw Error("The folder of saved Chrome UX Report answers " + folder.string() +
+                " cannot be listed (" + ec.message() +
+                "): check the path given to --crux-responses.");
+  std::sort(names.begin(), names.end());
+  std::int64_t n = 0;
+  for (const std::string& name : names) {
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+    const std::filesystem::path file = folder / name;
+    const std::string where = file.string();
+    Json answer;
+    try {
+      answer = loads(read_file(file));
+    } catch (const ParseError& e) {
+      throw Error("The saved Chrome UX Report answer " + where + " is not JSON (" + e.what() +
+                  "): save the API's answer again, unchanged.");
+    }
+    if (!answer.is_object())
+      throw Error("The saved Chrome UX Report answer " + where +
+                  " is not a JSON object: save the API's answer again, unchanged.");
+    const Json record = object_or_empty(answer, "record", where);
+    const Json key = object_or_empty(record, "key", where);
+    const bool by_url = key.contains("url");
+    const std::string address = text_member(
+        by_url ? key["url"] : (key.contains("origin") ? key["origin"] : Json("")), where);
+    const std::string form =
+        key.contains("formFactor") ? text_member(key["formFactor"], where) : PHONE;
+    Json metrics;
+    try {
+      metrics = p75s(Json{{"record", record}});
+    } catch (const Error& e) {
+      throw Error(std::string(e.what()) + " (in " + where + ")");
+    }
+    db.execute(ROW_SQL, {address, by_url ? "url" : "origin", form, dumps(metrics), "ok", now()});
+    ++n;
+  }
+  db.execute("INSERT OR REPLACE INTO settings VALUES('crux', 'saved answers')");
+  db.commit();
+  std::printf("%lld saved Chrome UX Report answers read from %s\n", static_cast<long long>(n),
+              folder.string().c_str());
+  std::fflush(stdout);
+  return n;
+}
+
+std::string crux_address(const std::string& key) {
+  return endpoint("CRUX") + QUERY_PATH + "?key=" + percent_encode(key, "/");
+}
+
+std::string origin_of(const std::string& start) {
+  UrlSplit u = url_split(start);
+  std::string host = u.netloc;
+  // The origin is what the API is asked for and what the row stores: a
+  // user or password written into the start address stays out of both.
+  const auto at = host.rfind('@');
+  if (at != std::string::npos) host = host.substr(at + 1);
+  return ascii_lower(u.scheme) + "://" + host;
+}
+
+void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& urls,
+          const std::string& origin) {
+  sources::Calls calls({.wait = kCallLimit, .tries = 1});
+  const std::string address = crux_address(key);
+  std::vector<std::pair<std::string, std::string>> queries{{"origin", origin}};
+  for (const std::string& u : urls) queries.emplace_back("url", u);
+  for (const auto& [kind, value] : queries) {
+    Json body = Json::object();
+    body[kind] = value;
+    body["formFactor"] = PHONE;
+    Json metrics = Json::object();
+    std::string state = "ok";
+    std::optional<Json> answer = calls.json("crux", address, body);
+    const Json code = answer ? sources::error_code(*answer) : Json("no answer");
+    if (code.is_number_integer()) {
+      state = code.get<int>() == 404 ? "no data" : "error " + std::to_string(code.get<int>());
+    } else if (!code.is_null()) {
+      const Json& e = (*answer)["error"];
+      std::string why = e.is_object() && e.contains("message") && e["message"].is_string()
+                            ? e["message"].get<std::string>()
+                            : text_member(code, "");
+      state = "error: " + first_code_points(why, kFailureText);
+    } else {
+      try {
+        metrics = p75s(*answer);
+      } catch (const Error& e) {
+        state = "error: " + first_code_points(e.what(), kFailureText);
+      }
+    }
+    db.execute(ROW_SQL, {value, kind, PHONE, dumps(metrics), state, now()});
+  }
+  db.execute("INSERT OR REPLACE INTO settings VALUES('crux', 'yes')");
+  db.commit();
+}
+
+}  // namespace zelto::lighthouse
