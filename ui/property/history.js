@@ -214,18 +214,13 @@ function card(id, title, info, why, body, actions) {
       actions ? K.el('div', {class: 'pcard-a'}, actions) : null);
 }
 
+// The stored crawls with the property view's crawl columns and, with more
+// than one crawl, its pick bar; the open crawl's row is marked. The
+// property view wires the rows.
 function crawlsCard(host, list) {
   const P = window.ZeltoProperty;
-  const cols = P && P.parts ?
-      P.parts.crawlCols(list[0], [], [], list).filter((c) => c.k !== 'pick' && c.k !== 'act') :
-      [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
-  cols.push({
-    k: 'open',
-    l: '',
-    nosort: true,
-    nocsv: true,
-    h: (c) => (c.run === App.run ? K.tag('Open Now', 'ok') : null),
-  });
+  const cols = P && P.parts ? P.parts.crawlCols(list[0], [], [], list) :
+                              [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
   return card(
       'hd-crawls', 'Crawls', 'hiCrawls',
       'Open Tickets: the work list of each crawl, one ticket per check and page group that still has flags.',
@@ -236,7 +231,9 @@ function crawlsCard(host, list) {
         count: 'crawl',
         file: `zelto-${host}-crawls`,
         sort: {k: 'date', dir: -1},
-        attrs: (c) => ({'data-run': c.run}),
+        bar: P && P.pickBar ? P.pickBar(list) : null,
+        attrs: (c) =>
+            ({'data-run': c.run, class: c.run === App.run ? 'kcur' : null, tabindex: '0'}),
       }));
 }
 
@@ -685,6 +682,9 @@ async function act(button, busy, run, done, host) {
   firstReads.delete(host);
   const P = window.ZeltoProperty;
   if (P && typeof P.forget === 'function') P.forget();
+  // The Search Console and Analytics sections read the new months too.
+  const G = window.ZeltoGoogleData;
+  if (G && typeof G.forget === 'function') G.forget();
   K.toast(done, NOTE_MS);
   draw();
 }
@@ -741,12 +741,16 @@ function currentHost() {
   return meta ? meta.host || '' : '';
 }
 
-function wire(node) {
+function wire(node, host, list) {
   K.wireTable(node);
-  for (const row of node.querySelectorAll('[data-card="hd-crawls"] tr[data-run]'))
-    row.addEventListener('click', () => {
-      if (row.dataset.run !== App.run) K.callGlobal('loadCrawl', row.dataset.run);
-      go('overview');
+  const P = window.ZeltoProperty;
+  const crawls = node.querySelector('[data-card="hd-crawls"]');
+  // After a crawl's own action (a tick, a delete, a resume) the section is
+  // drawn again; what it read of the crawls is dropped when they changed.
+  if (P && typeof P.wireCrawlRows === 'function')
+    P.wireCrawlRows(crawls, list, () => {
+      if (crawlsOf(host).length !== list.length) forget();
+      if (App.section === 'history') draw();
     });
   // A Search Console month opens the Search Traffic checks.
   for (const row of node.querySelectorAll('[data-card="hd-gsc"] tr[data-month]'))
@@ -790,7 +794,7 @@ function paint(host, list, first, hist) {
   const s = studio();
   if (!s) return;
   K.fill(s, page(host, list, first, hist));
-  wire(s);
+  wire(s, host, list);
 }
 
 async function draw() {

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const browser = browserForTests(test);
@@ -335,3 +336,32 @@ test('Archive Now pulls the months, says so and reads them again', {skip}, async
     await page.close();
   }
 });
+
+test(
+    'with two stored crawls the crawls card has the pick bar and opens a crawl', {skip},
+    async () => {
+      const fx = fixture(2, {
+        gscarchive: GSC,
+        ga4archive: GA4,
+        cwv: CWV,
+        schedule: {schedules: []},
+        history: history([], 2),
+      });
+      const {page, problems} = await openHistory(fx);
+      const card = '#studio [data-card="hd-crawls"]';
+      await shoot(page, 'history-crawls', card);
+      assert.equal(await page.isDisabled(`${card} [data-pbar="delete"]`), true);
+      assert.equal(await page.locator(`${card} tr.kcur`).count(), 1, 'the open crawl is marked');
+      await page.click(`${card} [data-pick]:not([disabled]) >> nth=-1`);
+      await page.waitForSelector(`${card} [data-pbar="delete"]:not([disabled])`);
+      assert.match(await page.textContent(`${card} [data-pbar="delete"]`), /Delete Selected \(1\)/);
+      await page.click(`${card} [data-pbar="clear"]`);
+      await page.waitForSelector(`${card} [data-pbar="delete"][disabled]`);
+      // A row (not its tick or buttons) opens that crawl's overview.
+      const older = fx.answers.sites[0].crawls[1].run;
+      await page.click(`${card} tr[data-run="${older}"] td:nth-child(2)`);
+      await page.waitForFunction(
+          (run) => window.App.run === run && window.App.section === 'overview', older);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
