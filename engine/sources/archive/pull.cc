@@ -32,6 +32,10 @@ const std::pair<const char*, const char*> GSC_LISTS[] = {
     {"appearance", "searchAppearance"},
 };
 
+// The search types besides Web, and whether Google gives their queries.
+const std::pair<const char*, bool> OTHER_TYPES[] = {
+    {"image", true}, {"video", true}, {"news", true}, {"discover", false}, {"googleNews", false}};
+
 // The Analytics reports of a month: list name, dimensions, metrics, and
 // whether only organic sessions count.
 struct Ga4List {
@@ -132,41 +136,61 @@ std::string key0(const Json& row) {
 
 // ---- Search Console ----------------------------------------------------------------------
 
+// One report of a month as rows [key, clicks, impressions, position].
+Json gsc_rows(const gsc::Context& ctx, const std::string& name, const char* dim,
+              const std::string& typ, const std::string& property) {
+  auto [got, error] = gsc::query(ctx, name, Json::array({dim}), nullptr, typ);
+  if (!error.is_null()) refused("Google Search Console", property, error);
+  Json rows = Json::array();
+  for (const Json& r : got) {
+    rows.push_back(
+        Json::array({key0(r), num(r, "clicks"), num(r, "impressions"), num(r, "position")}));
+  }
+  return rows;
+}
+
+// The month's days of one search type and their totals, the position
+// weighted by impressions.
+Json gsc_days(const gsc::Context& ctx, const std::string& tag, const std::string& typ,
+              const std::string& property) {
+  Json days = gsc_rows(ctx, tag + "date", "date", typ, property);
+  double clicks = 0, impressions = 0, weighted = 0;
+  for (const Json& d : days) {
+    clicks += d[1].get<double>();
+    impressions += d[2].get<double>();
+    weighted += d[3].get<double>() * d[2].get<double>();
+  }
+  Json part{{"totals", {{"clicks", clicks}, {"impressions", impressions}}}, {"days", days}};
+  if (impressions > 0) part["totals"]["position"] = weighted / impressions;
+  return part;
+}
+
 Json gsc_month(const gsc::Context& base, const Month& m, const std::string& d0,
                const std::string& d1, bool complete, const std::string& property) {
   gsc::Context ctx = base;
   ctx.d0 = d0;
   ctx.d1 = d1;
   std::string tag = "archive-" + m.label() + "-";
-  auto [days, error] = gsc::query(ctx, tag + "date", Json::array({"date"}));
-  if (!error.is_null()) refused("Google Search Console", property, error);
-  Json record{{"month", m.label()}, {"complete", complete}, {"empty", days.empty()},
+  Json web = gsc_days(ctx, tag, "", property);
+  bool empty = web["days"].empty();
+  Json record{{"month", m.label()}, {"complete", complete}, {"empty", empty},
               {"extras", true},     {"from", d0},           {"to", d1}};
-  double clicks = 0, impressions = 0, weighted = 0;
-  Json day_rows = Json::array();
-  for (const Json& r : days) {
-    double c = num(r, "clicks"), i = num(r, "impressions"), p = num(r, "position");
-    clicks += c;
-    impressions += i;
-    weighted += p * i;
-    day_rows.push_back(Json::array({key0(r), c, i, p}));
-  }
-  record["totals"] = Json{{"clicks", clicks}, {"impressions", impressions}};
-  if (impressions > 0) record["totals"]["position"] = weighted / impressions;
-  record["days"] = day_rows;
+  record["totals"] = web["totals"];
+  record["days"] = web["days"];
   for (const auto& [list, dim] : GSC_LISTS) {
-    Json rows = Json::array();
-    if (!days.empty()) {
-      auto [got, failed] = gsc::query(ctx, tag + dim, Json::array({dim}));
-      if (!failed.is_null()) refused("Google Search Console", property, failed);
-      for (const Json& r : got) {
-        rows.push_back(
-            Json::array({key0(r), num(r, "clicks"), num(r, "impressions"), num(r, "position")}));
-      }
-    }
-    record[list] = rows;
+    record[list] = empty ? Json::array() : gsc_rows(ctx, tag + dim, dim, "", property);
   }
+  // The other search types, each with its days, pages and (where Google
+  // gives them) queries, when the month has any of it.
   record["types"] = Json::object();
+  for (const auto& [typ, queries] : OTHER_TYPES) {
+    std::string at = tag + typ + "-";
+    Json part = gsc_days(ctx, at, typ, property);
+    if (part["days"].empty()) continue;
+    part["pages"] = gsc_rows(ctx, at + "page", "page", typ, property);
+    part["queries"] = queries ? gsc_rows(ctx, at + "query", "query", typ, property) : Json::array();
+    record["types"][typ] = part;
+  }
   return record;
 }
 

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../pull_fixture.h"
 #include "sources/search_console/zelto_gsc.h"
 
@@ -128,7 +130,10 @@ TEST_F(Archive, ArchiveNowWritesTheMonthsTheArchiveLoaderReads) {
   EXPECT_EQ(done["months"].front(), "2024-11");
   EXPECT_EQ(done["months"].back(), "2026-03");
   std::vector<Json> asked = report_requests();
-  ASSERT_EQ(asked.size(), 17u * 6) << "the days and five lists of each month";
+  // Each month: Web's days and five lists; the days, pages and queries of
+  // Image, Video and News; the days and pages of Discover and Google News.
+  constexpr std::size_t kPerMonth = 6 + 3 * 3 + 2 * 2;
+  ASSERT_EQ(asked.size(), 17u * kPerMonth);
   EXPECT_EQ(asked[0]["site"], "sc-domain:example.com");
   EXPECT_EQ(asked[0]["report"], "date");
   EXPECT_EQ(asked.back()["json"]["startDate"], "2026-03-01");
@@ -147,7 +152,24 @@ TEST_F(Archive, ArchiveNowWritesTheMonthsTheArchiveLoaderReads) {
   // Again: only the month not kept whole is asked.
   Json again = pull(Kind::gsc, "example.com", calls, {.today = "2026-03-15"});
   EXPECT_EQ(again["months"], Json::array({"2026-03"}));
-  EXPECT_EQ(report_requests().size(), 17u * 6 + 6);
+  EXPECT_EQ(report_requests().size(), 18u * kPerMonth);
+
+  // A search type's months: its own days and lists; Discover has no queries.
+  Json image = report(Kind::gsc, Json{{"host", "example.com"}, {"months", 1}, {"type", "image"}});
+  EXPECT_EQ(image["types"],
+            Json::array({"discover", "googleNews", "image", "news", "video", "web"}));
+  EXPECT_EQ(image["totals"]["clicks"], 3.0);
+  EXPECT_EQ(image["queries"].size(), 3u);
+  Json discover =
+      report(Kind::gsc, Json{{"host", "example.com"}, {"months", 1}, {"type", "discover"}});
+  EXPECT_EQ(discover["pages"].size(), 3u);
+  EXPECT_TRUE(discover["queries"].empty());
+  std::set<std::string> typed;
+  for (const Json& r : report_requests()) {
+    if (r["json"].contains("type")) typed.insert(r["report"].get<std::string>());
+  }
+  EXPECT_THAT(typed, ::testing::Contains("query/image"));
+  EXPECT_THAT(typed, ::testing::Not(::testing::Contains("query/discover")));
 }
 
 TEST_F(Archive, ARefusalStopsThePullAndKeepsNothingOfThatMonth) {
