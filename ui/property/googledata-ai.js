@@ -486,10 +486,7 @@ function drawAi() {
     K.wireTable(s, paint);
     for (const row of s.querySelectorAll('tr[data-gd-url]')) {
       row.addEventListener('click', (ev) => {
-        if (ev.target.closest('a, button')) return;
-        go('urls', {urlset: 'internal'});
-        App.dtab = 'search';
-        K.callGlobal('inspectUrl', row.dataset.gdUrl, false);
+        if (!ev.target.closest('a, button')) G().openPage(row.dataset.gdUrl);
       });
     }
     for (const b of s.querySelectorAll('[data-gd-filter]'))

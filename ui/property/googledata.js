@@ -881,6 +881,7 @@ window.ZeltoGoogleData = Object.assign(window.ZeltoGoogleData || {}, {
   change,
   countryName,
   pageOf,
+  openPage,
   share,
   pct,
   pos,
