@@ -8,6 +8,7 @@
 #include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/percent.h"
+#include "core/text.h"
 #include "sources/analytics/zelto_ga4.h"
 #include "sources/client/source_store.h"
 #include "sources/connect/zelto_connect.h"
@@ -22,6 +23,7 @@ namespace {
 // Search Console is about two days behind; Analytics about one.
 constexpr int GSC_LAG_DAYS = 3;
 constexpr int GA4_LAG_DAYS = 1;
+constexpr std::size_t SIGN_IN_CHARS = 120;
 
 // The Search Console reports of a month: list name and dimension.
 const std::pair<const char*, const char*> GSC_LISTS[] = {
@@ -74,8 +76,9 @@ std::optional<std::string> token_for(const sources::Calls& calls, const Json& ch
   try {
     token = google::google_token(choices.value("account", ""));
   } catch (const std::exception& e) {
-    throw Error("Google did not answer the sign-in (" + std::string(e.what()) +
-                "); try Archive Now again later.");
+    throw Error("Google gave no fresh sign-in for the site's account (" +
+                first_code_points(e.what(), SIGN_IN_CHARS) +
+                "); connect Google again in Settings, Connections, or try Archive Now later.");
   }
   if (!token) {
     throw Error(

@@ -183,6 +183,23 @@ TEST_F(Archive, ARefusalStopsThePullAndKeepsNothingOfThatMonth) {
   EXPECT_TRUE(labels(Kind::gsc).empty());
 }
 
+TEST_F(Archive, ASignInGoogleRefusesAsksNothingAndSaysWhatToDo) {
+  start("--gsc", Json::object(), "another-refresh-token");
+  sign_in();
+  sources::Calls calls;
+  std::string said;
+  try {
+    pull(Kind::gsc, "example.com", calls, {.today = "2026-03-15"});
+  } catch (const Error& e) {
+    said = e.what();
+  }
+  EXPECT_THAT(said, HasSubstr("Google gave no fresh sign-in for the site's account ("));
+  EXPECT_THAT(said, ::testing::Not(HasSubstr("refresh-1"))) << "no token in the sentence";
+  EXPECT_THAT(said, ::testing::Not(HasSubstr("127.0.0.1"))) << "no request address";
+  EXPECT_TRUE(report_requests().empty());
+  EXPECT_TRUE(labels(Kind::gsc).empty());
+}
+
 TEST_F(Archive, AnalyticsNeedsTheSitesPropertyAndAddsUpItsReports) {
   start("--ga4", Json::object());
   sign_in();
