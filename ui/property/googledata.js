@@ -147,16 +147,25 @@ const reports = new Map();   // key -> promise of the report
 const answered = new Map();  // key -> the report, once it came
 let archiving = null;        // the view whose archive runs
 
+const typesKept = new Map();  // host -> the search types its last report listed
+
+// The search type asked: the chosen one, unless the host's months are known
+// not to hold it (a choice made on another property).
+function askedType(kind, host) {
+  if (kind !== 'sc') return 'web';
+  const t = choices.sc.type;
+  const kept = typesKept.get(host);
+  return kept && !kept.includes(t) ? 'web' : t;
+}
+
 function reportKey(kind, host) {
-  const c = choices[kind];
-  return [kind, host, c.months, kind === 'sc' ? c.type : 'web'].join('\t');
+  return [kind, host, choices[kind].months, askedType(kind, host)].join('\t');
 }
 
 function readReport(kind, host) {
   const key = reportKey(kind, host);
   if (!reports.has(key)) {
-    const c = choices[kind];
-    const ask = JSON.stringify({host, months: c.months, type: kind === 'sc' ? c.type : 'web'});
+    const ask = JSON.stringify({host, months: choices[kind].months, type: askedType(kind, host)});
     reports.set(
         key,
         Promise.resolve()
@@ -165,6 +174,7 @@ function readReport(kind, host) {
             .catch((e) => ({error: K.lastLine(e && e.message ? e.message : e)}))
             .then((r) => {
               answered.set(key, r);
+              if (kind === 'sc' && Array.isArray(r.types)) typesKept.set(host, ['web', ...r.types]);
               return r;
             }));
   }
@@ -174,9 +184,11 @@ function readReport(kind, host) {
 function forget() {
   reports.clear();
   answered.clear();
+  typesKept.clear();
 }
 
 function forgetHost(kind, host) {
+  if (kind === 'sc') typesKept.delete(host);
   for (const key of [...reports.keys()]) {
     const [k, h] = key.split('\t');
     if (k === kind && h === host) {
@@ -835,6 +847,11 @@ async function drawMonths(kind) {
     paint(kind, host, K.busy(`Reading the ${v.name} months kept for ${host} on this computer`));
     await readReport(kind, host);
     if (!shown(kind, host)) return;
+    // The answer says the chosen search type is not kept here: ask for Web.
+    if (reportKey(kind, host) !== key) {
+      drawMonths(kind);
+      return;
+    }
   }
   paintFromMemory(kind, host);
 }

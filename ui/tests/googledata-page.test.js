@@ -62,8 +62,8 @@ function fixture(answers, pages) {
   return fx;
 }
 
-async function open(fx, section) {
-  const opened = await browser.page(fx);
+async function open(fx, section, setup) {
+  const opened = await browser.page(fx, setup);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate(async ([run, s]) => {
@@ -185,6 +185,26 @@ test('Search Console adds up the kept months beside the period before', {skip}, 
       (u) => window.App.section === 'urls' && window.App.sel && window.App.sel.key === u, HOME);
   assert.equal(await page.evaluate(() => window.App.dtab), 'search');
   assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a search type chosen on another property falls back to Web here', {skip}, async () => {
+  const stored = (page) => page.addInitScript(() => {
+    localStorage.setItem('zelto-sc-type', 'video');
+    localStorage.setItem('zelto-sc-tab', 'countries');
+  });
+  const fx = fixture({gscarchive: {$by: 'action', $of: {report: SC}}});
+  const {page, problems} = await open(fx, 'searchconsole', stored);
+  await page.waitForSelector('#studio [data-gd-pick="countries"].on');
+  const asked = await page.evaluate(
+      () =>
+          window.__ZELTO__.calls.filter((x) => x.command === 'store' && x.args.cmd === 'gscarchive')
+              .map((x) => JSON.parse(x.args.arg).type));
+  assert.deepEqual(asked, ['video', 'web'], 'asked again for Web once the types kept were known');
+  assert.equal(await page.locator('#studio [data-gd-pick="web"].on').count(), 1);
+  assert.deepEqual(problems, []);
+  // The browser's storage outlives the page: the next tests start from the defaults.
+  await page.evaluate(() => localStorage.clear());
   await page.close();
 });
 
