@@ -622,6 +622,23 @@ function appearanceName(v) {
       .join(' ');
 }
 
+// What a table's rows are, counted: one and many.
+const COUNTED = {
+  queries: ['query', 'queries'],
+  pages: 'page',
+  countries: ['country', 'countries'],
+  devices: 'device',
+  appearance: 'search appearance',
+  dates: 'day',
+  channels: 'channel',
+  sources: 'source',
+  landing: 'landing page',
+  organic: 'landing page',
+  views: 'page',
+  browsers: 'browser',
+  languages: 'language',
+};
+
 const SC_LABELS = {
   queries: 'Query',
   pages: 'Page',
@@ -695,7 +712,7 @@ function table(kind, host, r, tab) {
     id,
     cols: all,
     rows,
-    count: kind === 'sc' && tab === 'queries' ? ['query', 'queries'] : 'row',
+    count: COUNTED[tab] || 'row',
     file: `${VIEWS[kind].file}-${tab}-${host}`,
     sort: {k: sortKey, dir: -1},
     attrs: (row) =>
@@ -825,9 +842,13 @@ function paint(kind, host, body) {
       if (ev.key === 'Enter' && ev.target === row) open();
     });
   }
-  for (const row of s.querySelectorAll('tr[data-gd-group]'))
-    row.addEventListener(
-        'click', () => go('urls', {urlset: 'internal', filter: `g:${row.dataset.gdGroup}`}));
+  for (const row of s.querySelectorAll('tr[data-gd-group]')) {
+    const open = () => go('urls', {urlset: 'internal', filter: `g:${row.dataset.gdGroup}`});
+    row.addEventListener('click', open);
+    row.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' && ev.target === row) open();
+    });
+  }
 }
 
 function paintFromMemory(kind, host) {
