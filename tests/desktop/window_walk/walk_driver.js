@@ -182,7 +182,7 @@
     await until(() => $('#studio [data-ktable="gd-ai-ready"]'), 'AI Visibility');
     await shot('ai-visibility');
     window.ZeltoShell.go('history');
-    await until(() => $('#studio [data-card="hd-crawls"]'), 'Historical Data');
+    await until(() => $('#studio [data-card="hc-crawls"]'), 'Historical Data');
     await shot('history');
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
