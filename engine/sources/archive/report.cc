@@ -221,8 +221,9 @@ Json report(Kind kind, const Json& ask) {
   out["from"] = day_of(*period.front(), "from");
   out["to"] = day_of(tail, "to");
   out["complete"] = tail.value("complete", false);
-  out["extras"] = std::count_if(period.begin(), period.end(),
-                                [](const Json* m) { return m->value("extras", false); });
+  // Counted over every kept month, as "months" lists them all.
+  out["extras"] =
+      std::count_if(all.begin(), all.end(), [](const Json& m) { return m.value("extras", false); });
   out["totals"] = totals_of(kind, now);
   out["days"] = days_of(now);
   if (!before.empty()) {

@@ -61,9 +61,12 @@ struct PeriodCase {
 };
 
 TEST_F(Archive, APeriodAddsUpItsMonthsBesideThePeriodBefore) {
-  month(Kind::gsc,
-        gsc_month("2026-01", true, 10, 100, 4,
-                  Json::array({Json::array({"a", 6, 60, 3}), Json::array({"b", 4, 40, 5})})));
+  // January was kept before the later report kinds were read.
+  Json january =
+      gsc_month("2026-01", true, 10, 100, 4,
+                Json::array({Json::array({"a", 6, 60, 3}), Json::array({"b", 4, 40, 5})}));
+  january.erase("extras");
+  month(Kind::gsc, january);
   month(Kind::gsc,
         gsc_month("2026-02", true, 20, 100, 2, Json::array({Json::array({"a", 20, 100, 2})})));
   Json march = gsc_month("2026-03", false, 5, 50, 1, Json::array({Json::array({"a", 5, 50, 1})}));
@@ -88,6 +91,7 @@ TEST_F(Archive, APeriodAddsUpItsMonthsBesideThePeriodBefore) {
     EXPECT_EQ(r["to"], c.to);
     EXPECT_EQ(r["complete"], c.complete);
     EXPECT_EQ(r["types"], Json::array({"web"}));
+    EXPECT_EQ(r["extras"], 2) << "of all the months kept, whatever the period";
     if (c.prev_clicks.is_null()) {
       EXPECT_FALSE(r.contains("prev"));
     } else {
