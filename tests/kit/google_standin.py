@@ -363,6 +363,7 @@ GSC_VALUES = {
     "query": lambda i: "query %d" % i,
     "country": lambda i: "usa",
     "searchAppearance": lambda i: "VIDEO",
+    "date": lambda i: "2026-01-%02d" % (i % 28 + 1),
 }
 
 
@@ -395,6 +396,13 @@ GA4_VALUES = {
     "pagePath": lambda i: "/p%d" % i,
     "date": lambda i: "202601%02d" % (i % 28 + 1),
     "countryId": lambda i: "DE",
+    "sessionDefaultChannelGroup": lambda i: ["Organic Search", "Direct", "Referral"][i % 3],
+    "sessionSource": lambda i: ["google", "chatgpt.com", "bing"][i % 3],
+    "sessionMedium": lambda i: ["organic", "referral", "organic"][i % 3],
+    "country": lambda i: "Germany",
+    "deviceCategory": lambda i: ["desktop", "mobile", "tablet"][i % 3],
+    "browser": lambda i: "Chrome",
+    "language": lambda i: "English",
 }
 
 

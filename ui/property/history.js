@@ -29,7 +29,7 @@ const FIELDS = [
 const ARCHIVES = {
   gsc: {
     word: 'gscarchive',
-    card: 'hd-gsc',
+    card: 'hc-gsc',
     title: 'Google Search Console',
     conn: 'gsc',
     busy: 'Archiving Google Search Console…',
@@ -50,7 +50,7 @@ const ARCHIVES = {
   },
   ga4: {
     word: 'ga4archive',
-    card: 'hd-ga4',
+    card: 'hc-ga4',
     title: 'Google Analytics',
     conn: 'ga4',
     busy: 'Archiving Google Analytics…',
@@ -214,20 +214,15 @@ function card(id, title, info, why, body, actions) {
       actions ? K.el('div', {class: 'pcard-a'}, actions) : null);
 }
 
+// The stored crawls with the property view's crawl columns and, with more
+// than one crawl, its pick bar; the open crawl's row is marked. The
+// property view wires the rows.
 function crawlsCard(host, list) {
   const P = window.ZeltoProperty;
-  const cols = P && P.parts ?
-      P.parts.crawlCols(list[0], [], [], list).filter((c) => c.k !== 'pick' && c.k !== 'act') :
-      [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
-  cols.push({
-    k: 'open',
-    l: '',
-    nosort: true,
-    nocsv: true,
-    h: (c) => (c.run === App.run ? K.tag('Open Now', 'ok') : null),
-  });
+  const cols = P && P.parts ? P.parts.crawlCols(list[0], [], [], list) :
+                              [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
   return card(
-      'hd-crawls', 'Crawls', 'hiCrawls',
+      'hc-crawls', 'Crawls', 'hiCrawls',
       'Open Tickets: the work list of each crawl, one ticket per check and page group that still has flags.',
       K.table({
         id: 'history:crawls',
@@ -236,7 +231,9 @@ function crawlsCard(host, list) {
         count: 'crawl',
         file: `zelto-${host}-crawls`,
         sort: {k: 'date', dir: -1},
-        attrs: (c) => ({'data-run': c.run}),
+        bar: P && P.pickBar ? P.pickBar(list) : null,
+        attrs: (c) =>
+            ({'data-run': c.run, class: c.run === App.run ? 'kcur' : null, tabindex: '0'}),
       }));
 }
 
@@ -252,10 +249,10 @@ function changesCard(host, hist, list) {
   const why = 'Status code, title, meta description, H1, canonical and meta robots, URL by URL. ';
   if (!hist)
     return card(
-        'hd-changes', 'Changes Across Crawls', 'hiChanges', why,
+        'hc-chg', 'Changes Across Crawls', 'hiChanges', why,
         K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${host}`));
   if (hist.notYet)
-    return card('hd-changes', 'Changes Across Crawls', 'hiChanges', why, notYetState(hist.notYet));
+    return card('hc-chg', 'Changes Across Crawls', 'hiChanges', why, notYetState(hist.notYet));
   const h = hist.value || {};
   const pairs = h.pairs || [];
   const tail = list.length < 2 ?
@@ -270,7 +267,7 @@ function changesCard(host, hist, list) {
             'No Changes',
             `Nothing changed on the ${
                 K.n(latest ? latest.shared || 0 : 0)} shared by the two latest crawls.`);
-    return card('hd-changes', 'Changes Across Crawls', 'hiChanges', why + tail, body);
+    return card('hc-chg', 'Changes Across Crawls', 'hiChanges', why + tail, body);
   }
   const label = Object.fromEntries(FIELDS);
   const present = FIELDS.filter(([f]) => rows.some((r) => r.field === f));
@@ -321,7 +318,7 @@ function changesCard(host, hist, list) {
                       },
                       l)));
   show('');
-  return card('hd-changes', 'Changes Across Crawls', 'hiChanges', why + tail, [chips, box]);
+  return card('hc-chg', 'Changes Across Crawls', 'hiChanges', why + tail, [chips, box]);
 }
 
 function archiveButtons(kind, host, first) {
@@ -401,7 +398,7 @@ function cwvCard(host, first) {
       'The Chrome UX Report shows the last 28 days only. Each snapshot stores the origin, the most linked URL of each page group and the 10 most linked URLs. Mobile field data below.';
   const answer = first.cwv;
   if (answer.notYet)
-    return card('hd-cwv', 'Core Web Vitals', 'hiCwv', why, notYetState(answer.notYet));
+    return card('hc-cwv', 'Core Web Vitals', 'hiCwv', why, notYetState(answer.notYet));
   const v = answer.value || {};
   const snaps = (v.snapshots || []).slice().sort((x, y) => Number(y.at) - Number(x.at));
   const body =
@@ -438,7 +435,7 @@ function cwvCard(host, first) {
             {on: {click: () => schedule(host, 'cwv', first.sch)}}),
       ] :
       [btn('Connect…', {on: {click: () => connect(host)}})];
-  const node = card('hd-cwv', 'Core Web Vitals', 'hiCwv', why, body, actions);
+  const node = card('hc-cwv', 'Core Web Vitals', 'hiCwv', why, body, actions);
   for (const row of node.querySelectorAll('tr[data-at]'))
     row.addEventListener(
         'click', () => snapshotDialog(snaps.find((s) => String(s.at) === row.dataset.at)));
@@ -485,10 +482,10 @@ function robotsCard(host, hist) {
   const why = 'Every version a crawl of this property read. A new row means the file changed.';
   if (!hist)
     return card(
-        'hd-robots', 'robots.txt Versions', 'hiRobots', why,
+        'hc-rob', 'robots.txt Versions', 'hiRobots', why,
         K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${host}`));
   if (hist.notYet)
-    return card('hd-robots', 'robots.txt Versions', 'hiRobots', why, notYetState(hist.notYet));
+    return card('hc-rob', 'robots.txt Versions', 'hiRobots', why, notYetState(hist.notYet));
   const versions = (hist.value && hist.value.robots) || [];
   const prev = (v) => versions[versions.indexOf(v) - 1];
   const body =
@@ -525,7 +522,7 @@ function robotsCard(host, hist) {
         attrs: (v) => ({'data-version': String(versions.indexOf(v))}),
       }) :
                         none('No robots.txt Versions Yet', 'Each crawl stores the file it read.');
-  const node = card('hd-robots', 'robots.txt Versions', 'hiRobots', why, body);
+  const node = card('hc-rob', 'robots.txt Versions', 'hiRobots', why, body);
   for (const row of node.querySelectorAll('tr[data-version]'))
     row.addEventListener('click', () => robotsDialog(versions, Number(row.dataset.version)));
   return node;
@@ -561,10 +558,10 @@ function sitemapsCard(host, hist) {
       'What each crawl found in the sitemaps, so a dropped file or a sudden change in URLs shows.';
   if (!hist)
     return card(
-        'hd-sitemaps', 'XML Sitemaps', 'hiSitemaps', why,
+        'hc-map', 'XML Sitemaps', 'hiSitemaps', why,
         K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${host}`));
   if (hist.notYet)
-    return card('hd-sitemaps', 'XML Sitemaps', 'hiSitemaps', why, notYetState(hist.notYet));
+    return card('hc-map', 'XML Sitemaps', 'hiSitemaps', why, notYetState(hist.notYet));
   const rows = ((hist.value && hist.value.sitemaps) || [])
                    .slice()
                    .sort((a, b) => Number(a.at) - Number(b.at));
@@ -602,7 +599,7 @@ function sitemapsCard(host, hist) {
         sort: {k: 'at', dir: -1},
       }) :
       none('No Sitemaps Stored Yet', 'Each crawl stores the sitemaps it read.');
-  return card('hd-sitemaps', 'XML Sitemaps', 'hiSitemaps', why, body);
+  return card('hc-map', 'XML Sitemaps', 'hiSitemaps', why, body);
 }
 
 // ---- Strip -------------------------------------------------------------------------
@@ -621,26 +618,26 @@ function stripOf(host, list, first, hist) {
       v: list.length,
       l: list.length === 1 ? 'Stored Crawl' : 'Stored Crawls',
       info: 'hiCrawls',
-      go: 'hd-crawls'
+      go: 'hc-crawls'
     },
     {
       v: oldest ? K.day(Number(oldest.started_at)) : '–',
       l: 'Oldest Crawl',
       info: 'hiOldest',
-      go: 'hd-crawls'
+      go: 'hc-crawls'
     },
     {
       v: count(first.gsc, gscMonths),
       l: gscMonths === 1 ? 'Google Search Console Month Archived' :
                            'Google Search Console Months Archived',
       info: 'hiGsc',
-      go: 'hd-gsc'
+      go: 'hc-gsc'
     },
     {
       v: count(first.cwv, snaps),
       l: snaps === 1 ? 'Core Web Vitals Snapshot' : 'Core Web Vitals Snapshots',
       info: 'hiCwv',
-      go: 'hd-cwv'
+      go: 'hc-cwv'
     },
   ];
   if (hist && hist.value) {
@@ -650,13 +647,13 @@ function stripOf(host, list, first, hist) {
       v: versions,
       l: versions === 1 ? 'robots.txt Version' : 'robots.txt Versions',
       info: 'hiRobots',
-      go: 'hd-robots'
+      go: 'hc-rob'
     });
     items.push({
       v: total,
       l: total === 1 ? 'Change Across Crawls' : 'Changes Across Crawls',
       info: 'hiChanges',
-      go: 'hd-changes'
+      go: 'hc-chg'
     });
   }
   const strip = K.strip(items);
@@ -685,6 +682,9 @@ async function act(button, busy, run, done, host) {
   firstReads.delete(host);
   const P = window.ZeltoProperty;
   if (P && typeof P.forget === 'function') P.forget();
+  // The Search Console and Analytics sections read the new months too.
+  const G = window.ZeltoGoogleData;
+  if (G && typeof G.forget === 'function') G.forget();
   K.toast(done, NOTE_MS);
   draw();
 }
@@ -741,17 +741,21 @@ function currentHost() {
   return meta ? meta.host || '' : '';
 }
 
-function wire(node) {
+function wire(node, host, list) {
   K.wireTable(node);
-  for (const row of node.querySelectorAll('[data-card="hd-crawls"] tr[data-run]'))
-    row.addEventListener('click', () => {
-      if (row.dataset.run !== App.run) K.callGlobal('loadCrawl', row.dataset.run);
-      go('overview');
+  const P = window.ZeltoProperty;
+  const crawls = node.querySelector('[data-card="hc-crawls"]');
+  // After a crawl's own action (a tick, a delete, a resume) the section is
+  // drawn again; what it read of the crawls is dropped when they changed.
+  if (P && typeof P.wireCrawlRows === 'function')
+    P.wireCrawlRows(crawls, list, () => {
+      if (crawlsOf(host).length !== list.length) forget();
+      if (App.section === 'history') draw();
     });
   // A Search Console month opens the Search Traffic checks.
-  for (const row of node.querySelectorAll('[data-card="hd-gsc"] tr[data-month]'))
+  for (const row of node.querySelectorAll('[data-card="hc-gsc"] tr[data-month]'))
     row.addEventListener('click', () => go('gsc'));
-  for (const row of node.querySelectorAll('[data-card="hd-changes"] tr[data-url]'))
+  for (const row of node.querySelectorAll('[data-card="hc-chg"] tr[data-url]'))
     row.addEventListener('click', () => {
       go('urls');
       K.callGlobal('inspectUrl', row.dataset.url, false);
@@ -790,10 +794,19 @@ function paint(host, list, first, hist) {
   const s = studio();
   if (!s) return;
   K.fill(s, page(host, list, first, hist));
-  wire(s);
+  wire(s, host, list);
 }
 
-async function draw() {
+// The section drawn anew; the promise of the latest drawing is kept, so a
+// jump to a card waits until the section stops redrawing.
+let drawing = Promise.resolve();
+
+function draw() {
+  drawing = drawNow();
+  return drawing;
+}
+
+async function drawNow() {
   const host = currentHost();
   const list = crawlsOf(host);
   paint(host, list, null, null);
@@ -823,14 +836,16 @@ function forget() {
 // Shows the section and scrolls to a card, unfolding and flashing it.
 async function open(cardId) {
   const s = studio();
-  if (!s || !s.querySelector('[data-screen="history"]')) {
-    go('history');
-    await draw();
+  if (!s || !s.querySelector('[data-screen="history"]') || App.section !== 'history') go('history');
+  if (App.section !== 'history') await draw();
+  for (let d = null; d !== drawing;) {
+    d = drawing;
+    await d;
   }
   const node = studio() && studio().querySelector(`[data-card="${cardId}"]`);
   if (!node) return;
   node.classList.remove('folded');
-  node.scrollIntoView({block: 'start'});
+  node.scrollIntoView({block: 'start', behavior: 'smooth'});
   node.classList.add('kflash');
   setTimeout(() => node.classList.remove('kflash'), FLASH_MS);
 }

@@ -1,5 +1,7 @@
 // screens.js: the sections of the sidebar that no other script draws.
-// Historical Data is `ZeltoHistory`'s (property/history.js); Compare
+// Historical Data is `ZeltoHistory`'s (property/history.js), Search
+// Console, Analytics and AI Visibility `ZeltoGoogleData`'s
+// (property/googledata.js); Compare
 // Crawls, Site Structure and External Links draw
 // what the open crawl and the property's crawl list already hold; every other one says
 // what it will do and asks the engine for its data, showing the engine's
@@ -19,18 +21,6 @@ const PLANNED = {
   dashboard: [
     'Blocks of figures and charts of this property, laid out as you choose.', null, null, null,
     'The dashboard list', 'the dashboard view'
-  ],
-  searchconsole: [
-    'Clicks, impressions and positions from Google Search Console for the pages of this crawl.',
-    'gscarchive', 'get', 'host'
-  ],
-  analytics: [
-    'Organic sessions, engagement and key events from Google Analytics for the pages of this crawl.',
-    'ga4archive', 'get', 'host'
-  ],
-  aivisibility: [
-    'How AI assistants cite and visit this site: citations, AI-referred visits and AI bot requests.',
-    'clarity', 'get', 'host'
   ],
   map: ['The pages of this crawl drawn as a map of their internal links.', 'graph', 'get', 'run'],
   search: [
@@ -80,6 +70,9 @@ const PLANNED = {
 // Sections drawn here from data the page holds.
 const DRAWN = {
   history: () => window.ZeltoHistory.draw(),
+  searchconsole: () => window.ZeltoGoogleData.draw('sc'),
+  analytics: () => window.ZeltoGoogleData.draw('ga'),
+  aivisibility: () => window.ZeltoGoogleData.draw('ai'),
   compare: drawCompare,
   structure: drawStructure,
   external: drawExternal,

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const browser = browserForTests(test);
@@ -117,7 +118,7 @@ async function openHistory(fx) {
     await window.loadCrawl(run);
     window.ZeltoShell.go('history');
   }, fx.answers.sites[0].crawls[0].run);
-  await page.waitForSelector('#studio [data-card="hd-sitemaps"]');
+  await page.waitForSelector('#studio [data-card="hc-map"]');
   return opened;
 }
 
@@ -161,7 +162,7 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
     history: history(manyChanges(620), 3),
   });
   const {page, problems} = await openHistory(fx);
-  await page.waitForSelector('#studio [data-card="hd-changes"] tbody tr');
+  await page.waitForSelector('#studio [data-card="hc-chg"] tbody tr');
   const head = await page.textContent('#studio .khead');
   assert.match(
       head,
@@ -181,37 +182,37 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
   // Search Console: November against October (both complete) has marks;
   // December (partial) and October (first) none.
   const gsc = await page.$$eval(
-      '#studio [data-card="hd-gsc"] tbody tr',
+      '#studio [data-card="hc-gsc"] tbody tr',
       (trs) => trs.map(
           (tr) =>
               [tr.dataset.month, tr.querySelectorAll('.pchg').length,
                tr.lastElementChild.textContent]));
   assert.deepEqual(
       gsc, [['2026-12', 0, 'Partial'], ['2026-11', 2, 'Complete'], ['2026-10', 0, 'Complete']]);
-  const nov = await page.textContent('#studio [data-card="hd-gsc"] tr[data-month="2026-11"]');
+  const nov = await page.textContent('#studio [data-card="hc-gsc"] tr[data-month="2026-11"]');
   assert.match(nov, /▼ 50/);
-  assert.match(await cardText(page, 'hd-gsc'), /Edit Archive Schedule…/);
+  assert.match(await cardText(page, 'hc-gsc'), /Edit Archive Schedule…/);
   // Analytics says it is not connected and the connections status is not
   // served: Connect… only.
-  const ga4 = await cardText(page, 'hd-ga4');
+  const ga4 = await cardText(page, 'hc-ga4');
   assert.match(ga4, /Connect…/);
   assert.doesNotMatch(ga4, /Archive Now/);
 
   // Core Web Vitals: the phone row of the origin, graded.
   const cwv = await page.$$eval(
-      '#studio [data-card="hd-cwv"] tbody tr td .ktag',
+      '#studio [data-card="hc-cwv"] tbody tr td .ktag',
       (tags) => tags.map((t) => [t.textContent, t.className]));
   assert.deepEqual(cwv.map(([t]) => t), ['2.5 s', '501 ms', '0.10']);
   assert.match(cwv[1][1], /bad/);
-  await page.click('#studio [data-card="hd-cwv"] tbody tr');
+  await page.click('#studio [data-card="hc-cwv"] tbody tr');
   await page.waitForSelector('.kdlg');
   assert.match(await page.textContent('.kdlg'), /Origin \(the whole site\)/);
   assert.match(await page.textContent('.kdlg'), /Too Few Chrome Users on This URL/);
   await page.click('.kdlg [data-kclose]');
 
   // robots.txt: a status that is not a number, and the dialog's diff.
-  assert.match(await cardText(page, 'hd-robots'), /No Response/);
-  await page.click('#studio [data-card="hd-robots"] tr[data-version="1"]');
+  assert.match(await cardText(page, 'hc-rob'), /No Response/);
+  await page.click('#studio [data-card="hc-rob"] tr[data-version="1"]');
   await page.waitForSelector('.kdlg');
   const dlg = await page.textContent('.kdlg');
   assert.match(dlg, /1 added, 1 removed vs\. the version of /);
@@ -220,18 +221,17 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
   await page.click('.kdlg [data-kclose]');
 
   // Sitemaps: failed files red, URLs listed marked against the crawl before.
-  assert.equal(
-      await page.$$eval('#studio [data-card="hd-sitemaps"] .ktag.bad', (t) => t.length), 1);
-  assert.match(await cardText(page, 'hd-sitemaps'), /▼ 40/);
+  assert.equal(await page.$$eval('#studio [data-card="hc-map"] .ktag.bad', (t) => t.length), 1);
+  assert.match(await cardText(page, 'hc-map'), /▼ 40/);
 
   // Changes: 3 crawls compared, at most 500 rows shown, a chip filters.
-  const changes = await cardText(page, 'hd-changes');
+  const changes = await cardText(page, 'hc-chg');
   assert.match(changes, /3 compared; only URLs two consecutive crawls share\./);
   const shownRows = () => page.evaluate(() => window.K.TABLES['history:changes'].rows.length);
   assert.equal(await shownRows(), 500);
-  await page.click('#studio [data-card="hd-changes"] button[data-field="title"]');
+  await page.click('#studio [data-card="hc-chg"] button[data-field="title"]');
   assert.equal(await shownRows(), 310);
-  assert.match(await cardText(page, 'hd-changes'), /Empty/);
+  assert.match(await cardText(page, 'hc-chg'), /Empty/);
 
   // The property view reads the same answer: asked of the engine once.
   const told = await page.evaluate(async () => {
@@ -243,7 +243,7 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
   assert.deepEqual(told, [620, 2, 1]);
 
   // A Search Console month opens the Search Traffic checks.
-  await page.click('#studio [data-card="hd-gsc"] tr[data-month="2026-11"]');
+  await page.click('#studio [data-card="hc-gsc"] tr[data-month="2026-11"]');
   await page.waitForFunction(() => window.App.section === 'gsc');
   assert.deepEqual(problems, []);
   await page.close();
@@ -260,13 +260,13 @@ test('with one stored crawl the changes card waits for a second', {skip}, async 
   const {page, problems} = await openHistory(fx);
   await page.waitForFunction(
       () => /No Changes Yet/.test(document.getElementById('studio').textContent));
-  const changes = await cardText(page, 'hd-changes');
+  const changes = await cardText(page, 'hc-chg');
   assert.match(changes, /Needs two stored crawls\./);
   assert.match(changes, /Changes show once two crawls of this property are stored\./);
   const want = [
-    ['hd-gsc', /No Months Archived Yet.*Archive Now keeps every month from 16 months back\./],
-    ['hd-ga4', /Connect Google and choose the Google Analytics property of 127\.0\.0\.1_8000\./],
-    ['hd-cwv', /No Snapshots Yet.*Add a Chrome UX Report key to store snapshots\./],
+    ['hc-gsc', /No Months Archived Yet.*Archive Now keeps every month from 16 months back\./],
+    ['hc-ga4', /Connect Google and choose the Google Analytics property of 127\.0\.0\.1_8000\./],
+    ['hc-cwv', /No Snapshots Yet.*Add a Chrome UX Report key to store snapshots\./],
   ];
   for (const [id, re] of want) assert.match(await cardText(page, id), re, id);
   assert.deepEqual(problems, []);
@@ -286,12 +286,12 @@ test('a store word not served yet shows the engine\'s own line in its cards', {s
       () => /The crawl history comes with historical data/.test(
           document.getElementById('studio').textContent));
   const want = [
-    ['hd-gsc', /Not Available Yet.*The Search Console archive comes with the Google connection\./],
-    ['hd-changes', /Not Available Yet.*The crawl history comes with historical data\./],
-    ['hd-robots', /Not Available Yet/],
-    ['hd-sitemaps', /Not Available Yet/],
+    ['hc-gsc', /Not Available Yet.*The Search Console archive comes with the Google connection\./],
+    ['hc-chg', /Not Available Yet.*The crawl history comes with historical data\./],
+    ['hc-rob', /Not Available Yet/],
+    ['hc-map', /Not Available Yet/],
     // A failure that is not the not-yet line counts as no answer.
-    ['hd-ga4', /No Months Archived Yet/],
+    ['hc-ga4', /No Months Archived Yet/],
   ];
   for (const [id, re] of want) assert.match(await cardText(page, id), re, id);
   const strip = await page.textContent('#studio .kstrip');
@@ -335,3 +335,54 @@ test('Archive Now pulls the months, says so and reads them again', {skip}, async
     await page.close();
   }
 });
+
+test(
+    'with two stored crawls the crawls card has the pick bar and opens a crawl', {skip},
+    async () => {
+      const fx = fixture(2, {
+        gscarchive: GSC,
+        ga4archive: GA4,
+        cwv: CWV,
+        schedule: {schedules: []},
+        history: history([], 2),
+      });
+      const {page, problems} = await openHistory(fx);
+      const card = '#studio [data-card="hc-crawls"]';
+      await shoot(page, 'history-crawls', card);
+      assert.equal(await page.isDisabled(`${card} [data-pbar="delete"]`), true);
+      assert.equal(await page.locator(`${card} tr.kcur`).count(), 1, 'the open crawl is marked');
+      await page.click(`${card} [data-pick]:not([disabled]) >> nth=-1`);
+      await page.waitForSelector(`${card} [data-pbar="delete"]:not([disabled])`);
+      assert.match(await page.textContent(`${card} [data-pbar="delete"]`), /Delete Selected \(1\)/);
+      await page.click(`${card} [data-pbar="clear"]`);
+      await page.waitForSelector(`${card} [data-pbar="delete"][disabled]`);
+      // A row (not its tick or buttons) opens that crawl's overview.
+      const older = fx.answers.sites[0].crawls[1].run;
+      await page.click(`${card} tr[data-run="${older}"] td:nth-child(2)`);
+      await page.waitForFunction(
+          (run) => window.App.run === run && window.App.section === 'overview', older);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the property view\'s Historical Data rows open the section at their card', {skip},
+    async () => {
+      const fx = fixture(2, {
+        gscarchive: GSC,
+        ga4archive: GA4,
+        cwv: CWV,
+        schedule: {schedules: []},
+        history: history(manyChanges(3), 2),
+      });
+      const {page, problems} = await openHistory(fx);
+      for (const part of ['hc-gsc', 'hc-rob', 'hc-chg']) {
+        await page.evaluate(() => window.ZeltoShell.go('property'));
+        await page.waitForSelector(`[data-part="${part}"] button.klink`);
+        await page.click(`[data-part="${part}"] button.klink`);
+        await page.waitForSelector(`#studio [data-card="${part}"].kflash`);
+        assert.equal(await page.evaluate(() => window.App.section), 'history', part);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -155,7 +155,7 @@ test(
       const seen = await page.evaluate(() => {
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
         const notYet = {};
-        for (const id of ['pc-cwv', 'pc-sch', 'pc-gsc', 'pc-files', 'pc-plan'])
+        for (const id of ['pc-cwv', 'pc-sch', 'pc-files', 'pc-plan'])
           notYet[id] = text(document.querySelector(`[data-card="${id}"] .knotyet`));
         return {
           section: window.App.section,
@@ -166,6 +166,7 @@ test(
           stored: text(document.querySelector('[data-part="hc-crawls"] b')),
           comps: text(document.querySelector('[data-card="pc-comp"] .ppcomps')),
           notYet,
+          gsc: text(document.querySelector('[data-card="pc-gsc"] .pcard-b')),
           crawlButton: text(document.querySelector('#pp-recrawl')),
         };
       });
@@ -181,6 +182,8 @@ test(
       assert.match(seen.comps, new RegExp(`${rival}.*Crawled.*never-crawled\\.test.*Not Crawled`));
       for (const [id, text] of Object.entries(seen.notYet))
         assert.match(text || '', /^Not Available Yet/, `${id} shows the not-yet state`);
+      // The engine keeps Search Console months; no Google account is signed in.
+      assert.match(seen.gsc || '', /^Not Connected.*Connect…$/);
       assert.equal(seen.crawlButton, 'Re-Crawl…');
       assert.deepEqual(await axe(page), []);
       assert.deepEqual(problems, []);

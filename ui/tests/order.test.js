@@ -139,6 +139,8 @@ const SCRIPTS = [
   'portfolio/org-dialogs',
   'portfolio/rivals',
   'property/history',
+  'property/googledata',
+  'property/googledata-ai',
   'googledata',
   'shell/resize',
   'shell/mobile',

@@ -175,10 +175,10 @@ test('a section without its screen shows the engine\'s own not-yet line', {skip}
   await page.evaluate(() => window.ZeltoShell.go('history'));
   // Historical Data draws its own cards: a history answer that failed
   // counts as none, and its cards show their empty state.
-  await page.waitForSelector('#studio [data-card="hd-crawls"] tbody tr');
+  await page.waitForSelector('#studio [data-card="hc-crawls"] tbody tr');
   await page.waitForFunction(
       () => /No robots\.txt Versions Yet/.test(document.getElementById('studio').textContent));
-  const crawls = await page.$$eval('#studio [data-card="hd-crawls"] tbody tr', (trs) => trs.length);
+  const crawls = await page.$$eval('#studio [data-card="hc-crawls"] tbody tr', (trs) => trs.length);
   assert.equal(crawls, fx.answers.sites[0].crawls.length);
   assert.deepEqual(problems, []);
   await page.close();

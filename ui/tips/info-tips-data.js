@@ -112,24 +112,53 @@ const TIPS = {
 
   // Google data.
   gdClicks: [
-    'Clicks', 'Clicks from Google Search to the site, from Search Console, over the days shown.'
+    "Clicks",
+    "Clicks from Google Search to the site in the period, from the Search Console months kept on this computer. The change is against the period of the same length just before."
   ],
-  gdImpressions: ['Impressions', 'How often Google Search showed the site\'s pages.'],
-  gdCtr: ['CTR', 'Clicks divided by impressions.'],
-  gdPosition:
-      ['Average Position', 'The pages\' average position in Google Search, 1 being the top.'],
-  gdSessions: ['Sessions', 'Google Analytics 4 sessions on the site, from every source.'],
-  gdOrganic: ['Organic Sessions', 'Sessions that came from search engines\' unpaid results.'],
-  gdEngRate: ['Engagement Rate', 'The share of sessions Google Analytics counts as engaged.'],
-  gdKeyEvents: ['Key Events', 'The key events (conversions) Google Analytics counted.'],
-  gdgGroup: ['Page Group', 'Pages sharing a URL pattern and layout.'],
-  gdgUrls: ['URLs', 'The group\'s URLs with Google data.'],
-  gdgClicks: ['Clicks', 'The group\'s clicks from Google Search.'],
-  gdgImpr: ['Impressions', 'How often Google Search showed the group\'s pages.'],
-  gdgCtr: ['CTR', 'The group\'s clicks divided by its impressions.'],
-  gdgSessions: ['Sessions', 'Google Analytics sessions that began on the group\'s pages.'],
-  gdgKeyEv: ['Key Events', 'Key events in the sessions of the group\'s pages.'],
-
+  gdImpressions: [
+    "Impressions",
+    "How many times a page of the site was shown in Google Search results in the period."
+  ],
+  gdCtr: ["CTR", "Clicks divided by impressions over the period."],
+  gdPosition: [
+    "Position",
+    "The average position of the site's pages in Google Search over the period, weighted by impressions. 1 is the top result; lower is better."
+  ],
+  gdSessions: [
+    "Sessions",
+    "Sessions from every channel in the period, from the Google Analytics months kept on this computer. The change is against the period of the same length just before."
+  ],
+  gdOrganic: ["Organic Sessions", "Sessions that came from Organic Search in the period."],
+  gdEngRate: [
+    "Engagement Rate",
+    "Engaged sessions / sessions. A session is engaged after 10 seconds, a key event or 2 page views."
+  ],
+  gdKeyEvents: [
+    "Key Events",
+    "Key events (the conversions marked in Google Analytics) in the period, from every channel."
+  ],
+  gdgGroup: [
+    "Page Group",
+    "The page group the open crawl gave each page, as Overview names it. A page the crawl did not fetch is counted under Not in This Crawl, so the shares add up to the whole. A row opens the group's URLs in All URLs."
+  ],
+  gdgUrls: ["Pages", "How many of the pages Google reports for the period fall in the page group."],
+  gdgClicks: [
+    "Clicks",
+    "Clicks from Google Search to the pages of the group in the period; under the number, the group's share of all the clicks in the table: where the site's Search traffic lands."
+  ],
+  gdgImpr: [
+    "Impressions",
+    "How many times pages of the group were shown in Google Search results in the period; under the number, the group's share of all the impressions in the table."
+  ],
+  gdgCtr: ["CTR", "The group's clicks divided by its impressions."],
+  gdgSessions: [
+    "Organic Sessions",
+    "Sessions from Organic Search that landed on pages of the group in the period, from Google Analytics 4; under the number, the group's share of all the organic sessions in the table."
+  ],
+  gdgKeyEv: [
+    "Key Events",
+    "Key events (the conversions marked in Google Analytics 4) in organic sessions that landed on pages of the group; under the number, the group's share of all the key events in the table: the page groups that bring the conversions, beside the checks open on them."
+  ],
   // Core Web Vitals (mobile field data of the Chrome UX Report).
   cwvLcp: [
     "LCP: Largest Contentful Paint",
@@ -154,42 +183,66 @@ const TIPS = {
 
   // AI search.
   aiSessions: [
-    'AI Sessions',
-    'Visits that came from AI assistants such as ChatGPT, Claude or Perplexity, from Google Analytics.'
+    "AI-Referred Sessions",
+    "Sessions that came from an AI assistant (ChatGPT, Perplexity, Copilot, Gemini, Claude and others, by their source) and landed on the crawled URLs, from Google Analytics 4, for the crawl's period."
   ],
-  aiCited: ['Cited Pages', 'Pages AI answers link to as a source.'],
-  aiBots: ['AI Crawlers', 'The AI crawlers that fetched the site, and how often.'],
-  aiBing: ['Bing AI Clicks', 'Clicks from Bing\'s AI answers, from Bing Webmaster Tools.'],
-  aiBingImpr: ['Bing AI Impressions', 'How often Bing\'s AI answers showed the site\'s pages.'],
+  aiCited: [
+    "Citations in AI Answers",
+    "How many times AI assistants cited the URLs in their answers, from Microsoft Clarity's AI Visibility (it needs the site's domain verified in Clarity)."
+  ],
+  aiBots: [
+    "AI Bot Requests",
+    "Requests AI crawlers made for the URLs, from Microsoft Clarity's AI Visibility (it needs a CDN connected in Clarity)."
+  ],
+  aiBing: [
+    "Bing AI Citations",
+    "Citations of the URLs in Copilot and Bing's AI answers, from Bing Webmaster Tools' AI Performance export added to the crawl."
+  ],
+  aiBingImpr: [
+    "Bing AI Impressions",
+    "Impressions of the URLs in Bing's AI answers, when the AI Performance export gives them."
+  ],
   aiReady: [
-    'AI Ready',
-    'HTML pages an AI crawler may fetch, that it is served in full, and whose content is in the HTML without JavaScript.'
+    "HTML Pages Ready for AI Search",
+    "HTML pages of the crawl that answer 200, are indexable, let every AI crawler in through robots.txt, allow snippets and show their content without JavaScript. Green when all do."
   ],
-  aiUrl: ['URL', 'The page.'],
+  aiUrl: [
+    "URL",
+    "A URL of the crawl that an AI source names: AI-referred sessions, citations or AI bot requests in the period. A row opens it in All URLs, on its Search and Visits tab."
+  ],
   aiReadiness: [
-    'Readiness',
-    'Whether the page is ready for AI crawlers: allowed by robots.txt, indexable, served in full, with its content in the HTML.'
+    "AI Readiness",
+    "Ready, or the first thing that keeps the URL out of AI answers: an error, not indexable, an AI crawler blocked by robots.txt, snippets restricted (nosnippet or max-snippet:0), or content that needs JavaScript. The number beside it counts the others."
   ],
-  aiFlags: ['Flags', 'The AI Search checks that flagged the page.'],
-  aiPagesTable: ['Pages', 'The site\'s pages with what AI assistants do with them.'],
-  aiReadinessTable: ['Readiness by Page', 'Each page\'s readiness signals, worst first.'],
-  aiSignal: ['Signal', 'One thing that decides whether AI crawlers can use the page.'],
-  aiSigRobots: ['robots.txt', 'Whether robots.txt lets AI crawlers fetch the page.'],
+  aiFlags: ["AI Search Flags", "Flags of the AI Search checks on the URL in this crawl."],
+  aiPagesTable: [
+    "URLs Named by AI Sources",
+    "Every URL of the open crawl that Google Analytics, Microsoft Clarity or Bing names for AI, joined to what the crawl found on it."
+  ],
+  aiReadinessTable: [
+    "AI Readiness of This Crawl",
+    "What the crawl says of each signal AI search needs, HTML page by HTML page, and the AI Search checks with flags."
+  ],
+  aiSignal: ["Signal", "One thing AI search needs from an HTML page, read from the crawl."],
+  aiSigRobots: [
+    "Open in robots.txt",
+    "The robots.txt the crawl fetched lets this AI crawler fetch the HTML page. Google-Extended is a token, not a crawler: it decides whether Google may use the page for its AI models."
+  ],
   aiSigSnippet: [
-    'Snippets',
-    'Whether the page allows snippets: nosnippet or max-snippet:0 keep its text out of answers.'
+    "Snippets Allowed",
+    "No nosnippet and no max-snippet:0 in the page's robots meta tag: Google and Bing may show text from it, in AI answers too."
   ],
   aiSigJs: [
-    'JavaScript',
-    'Whether the page\'s content is in the HTML. Most AI crawlers do not run JavaScript.'
+    "Content in the HTML",
+    "The page shows its content in the HTML the server sends. Most AI crawlers do not run JavaScript."
   ],
-  aiSigIdx: [
-    'Indexable',
-    'Whether search engines may list the page, which AI answers built on search results rely on.'
+  aiSigIdx: ["Indexable", "Status 200, no noindex, a canonical to itself or none."],
+  aiSigOk: ["HTML Pages Ready", "HTML pages of the crawl that pass the signal."],
+  aiSigBad: [
+    "HTML Pages Not Ready",
+    "HTML pages of the crawl that do not pass the signal. Red from 1; a number opens them in All URLs when All URLs can list them."
   ],
-  aiSigOk: ['Pass', 'Pages where the signal is right.'],
-  aiSigBad: ['Fail', 'Pages where the signal keeps AI crawlers from using the page.'],
-  aiSigShare: ['Share', 'The pages that pass as a share of those checked.'],
+  aiSigShare: ["Share Ready", "HTML pages that pass the signal, of all the crawl's HTML pages."],
 };
 
 Object.assign(window.ZeltoInfo, TIPS);

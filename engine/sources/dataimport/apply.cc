@@ -8,6 +8,7 @@
 
 #include "core/numbers.h"
 #include "core/sqlite.h"
+#include "sources/search_console/zelto_gsc.h"
 #include "store.h"
 #include "zelto_dataimport.h"
 
@@ -195,18 +196,9 @@ std::string missing_parts(const std::string& src, const Gathered& g) {
   return joined(missing, ",");
 }
 
-std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g) {
-  // The monthly Search Console archive puts its page_month rows back after
-  // an apply; this engine does not have that loader yet, so they are left
-  // as they stand instead of being deleted for good.
-  if (src == "gsc") {
-    db.execute("DELETE FROM source_rows WHERE source = 'gsc' AND kind != 'page_month'");
-    if (db.has_table("source_pages")) {
-      db.execute("DELETE FROM source_pages WHERE source = ?", {std::string(kSearchConsole)});
-    }
-  } else {
-    drop_rows(db, src);
-  }
+std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g,
+                         const std::string& host) {
+  drop_rows(db, src);
   insert_rows(db, src, g);
   std::string note = note_of(src, g);
   if (src == "gsc") {
@@ -222,6 +214,8 @@ std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g)
   put(db, "source_" + src, note);
   put(db, "source_" + src + "_file", joined(g.files, ", "));
   put(db, "source_" + src + "_failed", missing_parts(src, g));
+  // The site's kept Search Console months go back in beside the imported rows.
+  if (src == "gsc") gsc::archive_months(db, host);
   return note;
 }
 
@@ -254,7 +248,7 @@ Json apply(const std::string& run, const std::vector<std::string>& skip,
       }
       continue;
     }
-    result[src] = apply_source(db, src, gather(src, imports, site, start));
+    result[src] = apply_source(db, src, gather(src, imports, site, start), host);
   }
   db.commit();
   return result;

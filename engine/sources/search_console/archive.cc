@@ -43,6 +43,8 @@ long long whole(const Json& v, const std::string& file) {
               "month again.");
 }
 
+}  // namespace
+
 fs::path archive_folder(const std::string& host) {
   fs::path root = fs::path(paths::data_dir()) / "gsc";
   std::string h = lower(host);
@@ -54,8 +56,6 @@ fs::path archive_folder(const std::string& host) {
   }
   return {};
 }
-
-}  // namespace
 
 void archive_months(sql::Db& db, const std::string& host) {
   db.execute("DELETE FROM source_rows WHERE source='gsc' AND kind='page_month'");

@@ -3,6 +3,7 @@
 // archive of older months loaded into the crawl.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -67,6 +68,10 @@ std::vector<std::string> key_pages(checks::Crawl& c);
 
 // The Search Console source of the sources command.
 void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls);
+
+// The data folder's archive folder of a host: gsc/ and the host in lower
+// case without "www.", else with it, else as given; empty when none exists.
+std::filesystem::path archive_folder(const std::string& host);
 
 // Loads the data folder's month files of the host (gsc/<host>/YYYY-MM.json)
 // as page_month rows and the setting gsc_months. Commits nothing.

@@ -3,7 +3,8 @@
 // screen. Two runs of the program, as ZELTO_SELFTEST says:
 //   "walk <start address>"  Home, New Crawl, the live screen, the Overview,
 //                           the inspector, a check's page, the workbook from
-//                           the export sheet; the report ends the run
+//                           the export sheet, the Google data sections and
+//                           Historical Data; the report ends the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
 (function () {
@@ -171,6 +172,18 @@
     await until(() => !$('#rcmenu').hidden, 'the Crawl menu');
     await shot('crawl-menu');
     $('#rcmenu').hidden = true;
+    // The Google data sections as the engine host answers them for a site
+    // with no month kept, AI Visibility from the crawl, Historical Data.
+    window.ZeltoShell.go('searchconsole');
+    await until(() => $('#studio [data-screen="searchconsole"] .kstate:not(.kbusy) h3'), 'Search Console');
+    report.searchConsole = $('#studio [data-screen="searchconsole"] .kstate h3').textContent;
+    await shot('search-console');
+    window.ZeltoShell.go('aivisibility');
+    await until(() => $('#studio [data-ktable="gd-ai-ready"]'), 'AI Visibility');
+    await shot('ai-visibility');
+    window.ZeltoShell.go('history');
+    await until(() => $('#studio [data-card="hc-crawls"]'), 'Historical Data');
+    await shot('history');
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

@@ -28,8 +28,9 @@ using Json = nlohmann::json;
 using sql::Db;
 using sql::OpenOptions;
 
-constexpr const char* kScreens[] = {"home",  "new-crawl", "live",     "overview", "inspector",
-                                    "check", "export",    "quit-ask", "saving"};
+constexpr const char* kScreens[] = {"home",          "new-crawl", "live",     "overview",
+                                    "inspector",     "check",     "export",   "search-console",
+                                    "ai-visibility", "history",   "quit-ask", "saving"};
 
 bool have_xvfb() {
   return ::access("/usr/bin/xvfb-run", X_OK) == 0;
@@ -288,6 +289,8 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   EXPECT_EQ(read_text(book).substr(0, 2), "PK") << "an xlsx file is a ZIP archive";
 
   // The image counts the window asks for count the crawl's HTML pages.
+  // Search Console asks the engine host for the site's kept months: none.
+  EXPECT_EQ(report.value("searchConsole", ""), "No Month Kept Yet") << report.dump();
   const Json& images = report["imgsample"];
   EXPECT_EQ(images["pages"].get<std::int64_t>(),
             count(db,

@@ -208,6 +208,30 @@ TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
   EXPECT_EQ(dumps(apply(run)), "{}") << "taken out once; then left alone";
 }
 
+// Applying Search Console rebuilds the site's kept months beside the
+// imported rows: a stale month row goes, the archive's months come in.
+TEST_F(Kept, ApplyingSearchConsolePutsTheKeptMonthsBack) {
+  fs::path months = dir / "data" / "gsc" / "example.com";
+  fs::create_directories(months);
+  write_bytes(
+      months / "2025-01.json",
+      R"({"month": "2025-01", "complete": true, "pages": [["https://example.com/a", 4, 40]]})");
+  write_bytes(months / "2025-02.json", R"({"month": "2025-02", "complete": false, "pages": []})");
+  {
+    sql::Db db(fs::path(run) / "crawl.sqlite");
+    db.script("CREATE TABLE source_rows (source TEXT, kind TEXT, key TEXT, data TEXT)");
+    db.execute("INSERT INTO source_rows VALUES ('gsc', 'page_month', 'stale', '{}')");
+    db.commit();
+  }
+  add(run, report("Pages.csv", kPages));
+  std::vector<std::string> month_rows;
+  for (const auto& r : rows_in(run)) {
+    if (r[1] == "page_month") month_rows.push_back(r[2] + " " + r[3]);
+  }
+  EXPECT_EQ(month_rows, std::vector<std::string>{R"(https://example.com/a {"2025-01": [4, 40]})"});
+  EXPECT_EQ(setting(run, "gsc_months"), R"(["2025-01"])") << "the partial month is not loaded";
+}
+
 TEST_F(Kept, ForgetRefusesWhatIsNotThisSitesImport) {
   std::string id = add(run, report("Pages.csv", kPages))["id"];
   auto refused = [&](const std::string& host, const std::string& i) {

@@ -1,0 +1,927 @@
+// googledata.js: the Search Console and Analytics sections, the months of
+// Google data this computer keeps for the open property added up over a
+// period beside the period before and beside what the open crawl found on
+// each URL, with Archive Now. The AI Visibility section, the page-group
+// roll-up and the AI readiness blockers are in googledata-ai.js. Writes
+// nothing but the views' own choices. Publishes `ZeltoGoogleData`.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+const NOTE_MS = 5000;
+const ERROR_MS = 9000;
+const ERROR_CHARS = 200;
+const CHART_W = 600;
+const CHART_H = 110;
+const CHART_TOP = 1.08;
+const SECOND_ACCENT = '#8b5cf6';
+
+const PERIODS = [
+  [1, 'Latest Month'],
+  [3, 'Last 3 Months'],
+  [6, 'Last 6 Months'],
+  [12, 'Last 12 Months'],
+  [16, 'Last 16 Months'],
+  [0, 'All Kept'],
+];
+const TYPES = [
+  ['web', 'Web'],
+  ['image', 'Image'],
+  ['video', 'Video'],
+  ['news', 'News'],
+  ['discover', 'Discover'],
+  ['googleNews', 'Google News'],
+];
+const DEVICES = {
+  desktop: 'Desktop',
+  mobile: 'Mobile',
+  tablet: 'Tablet',
+  smart_tv: 'Smart TV'
+};
+
+// The two month views: store word, names, section, stored choices and tabs.
+const VIEWS = {
+  sc: {
+    word: 'gscarchive',
+    title: 'Search Console',
+    name: 'Google Search Console',
+    section: 'searchconsole',
+    keys: {
+      months: 'zelto-sc-months',
+      tab: 'zelto-sc-tab',
+      cmp: 'zelto-sc-cmp',
+      type: 'zelto-sc-type'
+    },
+    tab: 'queries',
+    done: 'Google Search Console Archived',
+    file: 'search-console',
+    extras: ['countries', 'devices', 'appearance'],
+    extrasText:
+        'Countries, devices and search appearance are kept from November 20, 2026. Archive Now adds them to the months already kept.',
+  },
+  ga: {
+    word: 'ga4archive',
+    title: 'Analytics',
+    name: 'Google Analytics',
+    section: 'analytics',
+    keys: {months: 'zelto-ga-months', tab: 'zelto-ga-tab', cmp: 'zelto-ga-cmp'},
+    tab: 'channels',
+    done: 'Google Analytics Archived',
+    file: 'analytics',
+    extras: ['landing', 'views', 'devices', 'browsers', 'languages'],
+    extrasText:
+        'Pages from every channel, views, devices, browsers and languages are kept from November 20, 2026. Archive Now adds them to the months already kept.',
+  },
+};
+
+// ISO 3166-1: each three-letter code followed by its two-letter code.
+const ALPHA3 = [
+  'ABWAW AFGAF AGOAO AIAAI ALAAX ALBAL ANDAD AREAE ARGAR ARMAM ASMAS ATAAQ ATFTF ATGAG AUSAU',
+  'AUTAT AZEAZ BDIBI BELBE BENBJ BESBQ BFABF BGDBD BGRBG BHRBH BHSBS BIHBA BLMBL BLRBY BLZBZ',
+  'BMUBM BOLBO BRABR BRBBB BRNBN BTNBT BVTBV BWABW CAFCF CANCA CCKCC CHECH CHLCL CHNCN CIVCI',
+  'CMRCM CODCD COGCG COKCK COLCO COMKM CPVCV CRICR CUBCU CUWCW CXRCX CYMKY CYPCY CZECZ DEUDE',
+  'DJIDJ DMADM DNKDK DOMDO DZADZ ECUEC EGYEG ERIER ESHEH ESPES ESTEE ETHET FINFI FJIFJ FLKFK',
+  'FRAFR FROFO FSMFM GABGA GBRGB GEOGE GGYGG GHAGH GIBGI GINGN GLPGP GMBGM GNBGW GNQGQ GRCGR',
+  'GRDGD GRLGL GTMGT GUFGF GUMGU GUYGY HKGHK HMDHM HNDHN HRVHR HTIHT HUNHU IDNID IMNIM INDIN',
+  'IOTIO IRLIE IRNIR IRQIQ ISLIS ISRIL ITAIT JAMJM JEYJE JORJO JPNJP KAZKZ KENKE KGZKG KHMKH',
+  'KIRKI KNAKN KORKR KWTKW LAOLA LBNLB LBRLR LBYLY LCALC LIELI LKALK LSOLS LTULT LUXLU LVALV',
+  'MACMO MAFMF MARMA MCOMC MDAMD MDGMG MDVMV MEXMX MHLMH MKDMK MLIML MLTMT MMRMM MNEME MNGMN',
+  'MNPMP MOZMZ MRTMR MSRMS MTQMQ MUSMU MWIMW MYSMY MYTYT NAMNA NCLNC NERNE NFKNF NGANG NICNI',
+  'NIUNU NLDNL NORNO NPLNP NRUNR NZLNZ OMNOM PAKPK PANPA PCNPN PERPE PHLPH PLWPW PNGPG POLPL',
+  'PRIPR PRKKP PRTPT PRYPY PSEPS PYFPF QATQA REURE ROURO RUSRU RWARW SAUSA SDNSD SENSN SGPSG',
+  'SGSGS SHNSH SJMSJ SLBSB SLESL SLVSV SMRSM SOMSO SPMPM SRBRS SSDSS STPST SURSR SVKSK SVNSI',
+  'SWESE SWZSZ SXMSX SYCSC SYRSY TCATC TCDTD TGOTG THATH TJKTJ TKLTK TKMTM TLSTL TONTO TTOTT',
+  'TUNTN TURTR TUVTV TWNTW TZATZ UGAUG UKRUA UMIUM URYUY USAUS UZBUZ VATVA VCTVC VENVE VGBVG',
+  'VIRVI VNMVN VUTVU WLFWF WSMWS YEMYE ZAFZA ZMBZM ZWEZW',
+].join(' ');
+const ALPHA2 = new Map(ALPHA3.split(' ').map((e) => [e.slice(0, 3), e.slice(3)]));
+
+function doc() { return window.document || null; }
+function studio() { return doc() ? doc().getElementById('studio') : null; }
+function go(section, options) {
+  if (window.ZeltoShell) window.ZeltoShell.go(section, options);
+}
+function hostOf() {
+  const meta = K.callGlobal('crawlMeta');
+  return meta && meta.host ? String(meta.host).replace(/^www\./i, '') : '';
+}
+
+// ---- Stored choices ------------------------------------------------------------------
+
+function storedMonths(key) {
+  const n = Number(K.get(key, '3'));
+  return PERIODS.some(([m]) => m === n) ? n : 3;
+}
+
+const choices = {
+  sc: {
+    months: storedMonths(VIEWS.sc.keys.months),
+    type: K.get(VIEWS.sc.keys.type, 'web') || 'web',
+    tab: K.get(VIEWS.sc.keys.tab, 'queries') || 'queries',
+    cmp: K.get(VIEWS.sc.keys.cmp, '1') !== '0',
+  },
+  ga: {
+    months: storedMonths(VIEWS.ga.keys.months),
+    type: 'web',
+    tab: K.get(VIEWS.ga.keys.tab, 'channels') || 'channels',
+    cmp: K.get(VIEWS.ga.keys.cmp, '1') !== '0',
+  },
+};
+
+function choose(kind, what, value) {
+  choices[kind][what] = value;
+  const stored = what === 'cmp' ? (value ? '1' : '0') : String(value);
+  try {
+    K.set(VIEWS[kind].keys[what], stored);
+  } catch (e) {
+    // A choice that cannot be stored still holds for this window.
+  }
+  draw(kind);
+}
+
+// ---- Reports ----------------------------------------------------------------------------
+
+const reports = new Map();   // key -> promise of the report
+const answered = new Map();  // key -> the report, once it came
+let archiving = null;        // the view whose archive runs
+
+const typesKept = new Map();  // host -> the search types its last report listed
+
+// The search type asked: the chosen one, unless the host's months are known
+// not to hold it (a choice made on another property).
+function askedType(kind, host) {
+  if (kind !== 'sc') return 'web';
+  const t = choices.sc.type;
+  const kept = typesKept.get(host);
+  return kept && !kept.includes(t) ? 'web' : t;
+}
+
+function reportKey(kind, host) {
+  return [kind, host, choices[kind].months, askedType(kind, host)].join('\t');
+}
+
+function readReport(kind, host) {
+  const key = reportKey(kind, host);
+  if (!reports.has(key)) {
+    const ask = JSON.stringify({host, months: choices[kind].months, type: askedType(kind, host)});
+    reports.set(
+        key,
+        Promise.resolve()
+            .then(() => window.engine.store(VIEWS[kind].word, 'report', ask))
+            .then((r) => (r && typeof r === 'object' ? r : {}))
+            .catch((e) => ({error: K.lastLine(e && e.message ? e.message : e)}))
+            .then((r) => {
+              answered.set(key, r);
+              if (kind === 'sc' && Array.isArray(r.types)) typesKept.set(host, ['web', ...r.types]);
+              return r;
+            }));
+  }
+  return reports.get(key);
+}
+
+function forget() {
+  reports.clear();
+  answered.clear();
+  typesKept.clear();
+}
+
+function forgetHost(kind, host) {
+  if (kind === 'sc') typesKept.delete(host);
+  for (const key of [...reports.keys()]) {
+    const [k, h] = key.split('\t');
+    if (k === kind && h === host) {
+      reports.delete(key);
+      answered.delete(key);
+    }
+  }
+}
+
+// ---- Figures ---------------------------------------------------------------------------
+
+function num(v) { return v === null || v === undefined || !isFinite(Number(v)) ? null : Number(v); }
+function pct(x) { return x === null ? '' : `${(Math.round(x * 1000) / 10).toFixed(1)}%`; }
+function share(x) {
+  const p = x * 100;
+  return p < 10 ? `${(Math.round(p * 10) / 10).toFixed(1)}%` : `${Math.round(p)}%`;
+}
+function pos(x) { return x === null ? '' : (Math.round(x * 10) / 10).toFixed(1); }
+function day(iso) {
+  const t = Date.parse(`${iso}T12:00:00Z`);
+  return isFinite(t) ? K.dayY(t / 1000) : String(iso || '');
+}
+
+// The change of a figure against the period before: {text, good}, or null.
+function change(now, before, lowerBetter) {
+  const a = num(now);
+  const b = num(before);
+  if (a === null || b === null) return null;
+  if (b === 0) return a !== 0 ? {text: 'New', good: true} : null;
+  if (lowerBetter) {
+    const d = a - b;
+    if (Math.abs(d) < 0.05) return {text: '=', same: true};
+    return {text: `${d > 0 ? '+' : '−'}${Math.abs(d).toFixed(1)}`, good: d < 0};
+  }
+  const r = (a - b) / Math.abs(b);
+  if (Math.abs(r) < 0.005) return {text: '=', same: true};
+  return {text: `${r > 0 ? '+' : '−'}${Math.abs(Math.round(r * 100))}%`, good: r > 0};
+}
+
+function changeMark(now, before, lowerBetter, shown) {
+  const c = change(now, before, lowerBetter);
+  if (!c) return null;
+  return K.el(
+      'span', {
+        class:
+            ['pchg',
+             c.same     ? 'same' :
+                 c.good ? 'better' :
+                          'worse'],
+        title: `vs. the period before: ${shown ? shown(before) : K.n(before)}`
+      },
+      c.text);
+}
+
+// ---- Crawl lookups ---------------------------------------------------------------------
+
+function originOf(data) {
+  const d = data || App.data || {};
+  const meta = K.callGlobal('crawlMeta') || {};
+  const start = (d.crawl && d.crawl.start) || meta.start || ((d.pages || [])[0] || {}).url || '';
+  try {
+    return new URL(start).origin;
+  } catch (e) {
+    return '';
+  }
+}
+
+// The crawl's page of a report's URL or path: as given (a path joined to
+// the crawl's origin), then without and with a trailing slash.
+function pageOf(urlOrPath, data) {
+  const d = data || App.data;
+  if (!d || !urlOrPath) return null;
+  const by = data ? Object.fromEntries((d.pages || []).map((p) => [p.url, p])) : App.byUrl || {};
+  let url = String(urlOrPath);
+  if (url.startsWith('/')) url = originOf(d) + url;
+  const bare = url.endsWith('/') ? url.slice(0, -1) : url;
+  return by[url] || by[bare] || by[`${bare}/`] || null;
+}
+
+function openPage(url) {
+  go('urls', {urlset: 'internal'});
+  App.dtab = 'search';
+  K.callGlobal('inspectUrl', url, false);
+}
+
+// The three crawl columns of a page table.
+function crawlCols() {
+  const flags = (r) =>
+      (App.findingsByUrl && r.page ? (App.findingsByUrl[r.page.url] || []).length : 0);
+  const C = window.ZeltoCodes;
+  return [
+    {
+      k: 'status',
+      l: 'Status Code',
+      info: 'cmpCode',
+      v: (r) => (r.page ? Number(r.page.status) || 0 : null),
+      h: (r) => (r.page ? K.code(r.page.status) : K.none('Not in This Crawl')),
+      csv: (r) => (r.page ? r.page.status : 'Not in This Crawl'),
+    },
+    {
+      k: 'indexability',
+      l: 'Indexability',
+      v: (r) => (r.page ? r.page.indexability || '' : ''),
+      h: (r) =>
+          (r.page ?
+               K.tag(
+                   r.page.indexability || '', r.page.indexability === 'Indexable' ? 'ok' : 'warn') :
+               ''),
+    },
+    {
+      k: 'flags',
+      l: 'Flags',
+      n: true,
+      v: (r) => (r.page ? flags(r) : null),
+      h: (r) => (r.page ? (C ? C.count(flags(r), flags(r) > 0 ? 'warn' : '') : K.n(flags(r))) : ''),
+    },
+  ];
+}
+
+// ---- Drawing pieces --------------------------------------------------------------------
+
+function archiveButton(kind) {
+  const busy = archiving === kind;
+  return K.el(
+      'button', {
+        type: 'button',
+        class: 'btn',
+        'data-gd-archive': kind,
+        disabled: archiving ? true : null,
+        on: {click: () => archiveNow(kind)},
+      },
+      busy ? [K.el('span', {class: 'kspin', 'aria-hidden': 'true'}), ' Archiving…'] :
+             'Archive Now');
+}
+
+function head(kind, host) {
+  const v = VIEWS[kind];
+  return [
+    K.head(
+        v.title,
+        `${v.name} data of ${
+            host}, kept on this computer month by month, beside what the open crawl found on each URL.`,
+        host ? archiveButton(kind) : null),
+    K.el(
+        'p', {class: 'knone'}, 'The checks that use this data are in the Search Traffic category. ',
+        K.el(
+            'button', {type: 'button', class: 'klink', on: {click: () => go('gsc')}},
+            'Search Traffic Checks ›')),
+  ];
+}
+
+function bar(kind, r) {
+  const c = choices[kind];
+  const select = K.el(
+      'select', {
+        'data-gd-period': kind,
+        'aria-label': 'Period',
+        on: {change: (ev) => choose(kind, 'months', Number(ev.target.value))},
+      },
+      PERIODS.map(([m, l]) => K.el('option', {value: String(m), selected: m === c.months}, l)));
+  const box = K.el('input', {
+    type: 'checkbox',
+    'data-gd-cmp': kind,
+    checked: c.cmp,
+    on: {change: (ev) => choose(kind, 'cmp', ev.target.checked)},
+  });
+  const line = !c.cmp ?
+      null :
+      r.prev ?
+      K.el('p', {class: 'knone'}, `Compared with ${day(r.prev.from)} to ${day(r.prev.to)}`) :
+      K.el('p', {class: 'knone'}, 'No period before this one is kept, so nothing is compared.');
+  return [
+    K.el(
+        'div', {class: 'gdbar'}, K.el('label', {}, 'Period ', select),
+        K.el('label', {}, box, ' Compare With the Period Before')),
+    line,
+  ];
+}
+
+function comparing(kind, r) { return choices[kind].cmp && !!r.prev; }
+
+function stripOf(kind, r) {
+  const t = r.totals || {};
+  const p = comparing(kind, r) ? r.prev || {} : null;
+  const tile = (l, info, v, shown, lower) => ({
+    l,
+    info,
+    node: [shown(v), p ? [' ', changeMark(v, p[infoKey(info)], lower, shown)] : null],
+  });
+  const n = (v) => K.n(num(v) || 0);
+  if (kind === 'sc') {
+    const items = [
+      tile('Clicks', 'gdClicks', t.clicks, n),
+      tile('Impressions', 'gdImpressions', t.impressions, n),
+      tile('CTR', 'gdCtr', t.ctr, (v) => pct(num(v))),
+    ];
+    if (num(t.position) !== null)
+      items.push(tile('Position', 'gdPosition', t.position, (v) => pos(num(v)), true));
+    return K.strip(items);
+  }
+  return K.strip([
+    tile('Sessions', 'gdSessions', t.sessions, n),
+    tile('Organic Sessions', 'gdOrganic', t.organic, n),
+    tile('Engagement Rate', 'gdEngRate', t.engagement_rate, (v) => pct(num(v))),
+    tile('Key Events', 'gdKeyEvents', t.key_events, n),
+  ]);
+}
+
+// The totals member a figure's tip stands for.
+function infoKey(info) {
+  return {
+    gdClicks: 'clicks',
+    gdImpressions: 'impressions',
+    gdCtr: 'ctr',
+    gdPosition: 'position',
+    gdSessions: 'sessions',
+    gdOrganic: 'organic',
+    gdEngRate: 'engagement_rate',
+    gdKeyEvents: 'key_events',
+  }[info];
+}
+
+// A daily line chart of one series (1 or 2), the period before dashed.
+function chart(title, days, before, series, colour) {
+  if (!days || days.length < 2) return null;
+  const values = (list) => (list || []).map((d) => num(d[series]) || 0);
+  const now = values(days);
+  const then = values(before);
+  const top = Math.max(1, ...now, ...then) * CHART_TOP;
+  const line = (list) => {
+    const step = list.length > 1 ? CHART_W / (list.length - 1) : 0;
+    return list
+        .map((v, i) => `${(i * step).toFixed(1)},${(CHART_H - (v / top) * CHART_H).toFixed(1)}`)
+        .join(' ');
+  };
+  return K.el(
+      'figure', {class: 'gdchart'}, K.el('figcaption', {}, title),
+      K.svg(
+          'svg', {
+            viewBox: `0 0 ${CHART_W} ${CHART_H}`,
+            preserveAspectRatio: 'none',
+            role: 'img',
+            'aria-label': title
+          },
+          then.length > 1 ? K.svg('polyline', {
+            points: line(then),
+            fill: 'none',
+            stroke: colour,
+            'stroke-width': 1.5,
+            'stroke-dasharray': '4 3',
+            opacity: 0.45,
+            'vector-effect': 'non-scaling-stroke',
+          }) :
+                            null,
+          K.svg('polyline', {
+            points: line(now),
+            fill: 'none',
+            stroke: colour,
+            'stroke-width': 2,
+            'vector-effect': 'non-scaling-stroke',
+          })),
+      K.el(
+          'div', {class: 'gdaxis'}, K.el('span', {}, day(days[0][0])),
+          K.el('span', {}, day(days[days.length - 1][0]))));
+}
+
+function charts(kind, r) {
+  const before = comparing(kind, r) ? r.prev_days : null;
+  const second = 'var(--accent2, ' + SECOND_ACCENT + ')';
+  const names = kind === 'sc' ? ['Clicks per Day', 'Impressions per Day'] :
+                                ['Sessions per Day', 'Organic Sessions per Day'];
+  const a = chart(names[0], r.days, before, 1, 'var(--accent)');
+  const b = chart(names[1], r.days, before, 2, second);
+  return a || b ? K.el('div', {class: 'gdcharts'}, a, b) : null;
+}
+
+function tabsOf(kind, r) {
+  if (kind === 'ga') {
+    return [
+      ['channels', 'Channels'], ['sources', 'Sources'], ['landing', 'Landing Pages'],
+      ['organic', 'Organic Landing Pages'], ['groups', 'Page Groups'], ['views', 'Pages'],
+      ['countries', 'Countries'], ['devices', 'Devices'], ['browsers', 'Browsers'],
+      ['languages', 'Languages']
+    ];
+  }
+  const tabs = [['queries', 'Queries'], ['pages', 'Pages'], ['groups', 'Page Groups']];
+  if (typeOf(r) === 'web')
+    tabs.push(
+        ['countries', 'Countries'], ['devices', 'Devices'], ['appearance', 'Search Appearance']);
+  tabs.push(['dates', 'Dates']);
+  return tabs;
+}
+
+function typesOffered(r) {
+  const kept = new Set(Array.isArray(r.types) ? r.types : []);
+  return TYPES.filter(([t]) => t === 'web' || kept.has(t));
+}
+
+function typeOf(r) {
+  const t = choices.sc.type;
+  return typesOffered(r).some(([k]) => k === t) ? t : 'web';
+}
+
+function tabOf(kind, r) {
+  const tabs = tabsOf(kind, r);
+  const t = choices[kind].tab;
+  return tabs.some(([k]) => k === t) ? t : tabs[0][0];
+}
+
+function segRow(label, options, current, onPick) {
+  const seg = K.seg(options, current, 'data-gd-pick');
+  seg.setAttribute('aria-label', label);
+  for (const b of seg.querySelectorAll('[data-gd-pick]'))
+    b.addEventListener('click', () => onPick(b.getAttribute('data-gd-pick')));
+  return seg;
+}
+
+// ---- Tables -----------------------------------------------------------------------------
+
+function measureCols(kind, cmp, tab) {
+  if (kind === 'sc') {
+    const cols = [
+      {k: 'c', l: 'Clicks', n: true},
+      {k: 'i', l: 'Impressions', n: true},
+      {k: 'ctr', l: 'CTR', n: true, h: (r) => pct(r.ctr), csv: (r) => r.ctr},
+      {k: 'p', l: 'Position', n: true, h: (r) => pos(r.p), csv: (r) => r.p},
+    ];
+    if (tab === 'dates') return cols.slice(0, 3);
+    if (cmp) {
+      cols.push({k: 'b', l: 'Clicks Before', n: true});
+      cols.push(changeCol('c'));
+    }
+    return cols;
+  }
+  const cols = [
+    {k: 's', l: 'Sessions', n: true},
+    {k: 'er', l: 'Engagement Rate', n: true, h: (r) => pct(r.er), csv: (r) => r.er},
+    {k: 'ke', l: 'Key Events', n: true},
+  ];
+  if (tab === 'landing' || tab === 'organic')
+    cols.push(
+        {k: 'et', l: 'Engagement Time', n: true, h: (r) => `${K.n(Math.round(r.et || 0))} s`});
+  if (cmp) {
+    cols.push({k: 'b', l: 'Sessions Before', n: true});
+    cols.push(changeCol('s'));
+  }
+  return cols;
+}
+
+function changeCol(key) {
+  return {
+    k: 'chg',
+    l: 'Change',
+    nosort: true,
+    h: (r) => changeMark(r[key], r.b) || K.none('='),
+    csv: (r) => (change(r[key], r.b) || {text: ''}).text,
+  };
+}
+
+function scRows(r, tab, cmp) {
+  if (tab === 'dates') {
+    return (r.days || []).map((d) => ({
+                                key: d[0],
+                                c: num(d[1]) || 0,
+                                i: num(d[2]) || 0,
+                                ctr: num(d[2]) ? d[1] / d[2] : 0
+                              }));
+  }
+  return (r[tab] || []).map((row) => ({
+                              key: row[0],
+                              c: num(row[1]) || 0,
+                              i: num(row[2]) || 0,
+                              ctr: num(row[3]) || 0,
+                              p: num(row[4]),
+                              b: cmp ? num(row[5]) : null,
+                            }));
+}
+
+function gaRows(r, tab, cmp) {
+  const list = r[tab] || [];
+  const last = (row) => (cmp ? num(row[row.length - 1]) : null);
+  if (tab === 'sources') {
+    return list.map((row) => ({
+                      key: `${row[0]} / ${row[1]}`,
+                      source: row[0],
+                      s: num(row[2]) || 0,
+                      ke: num(row[3]) || 0,
+                      b: last(row)
+                    }));
+  }
+  if (tab === 'views') return list.map((row) => ({key: row[0], v: num(row[1]) || 0, b: last(row)}));
+  if (tab === 'countries')
+    return list.map(
+        (row) => ({key: row[0], s: num(row[1]) || 0, ke: num(row[2]) || 0, b: last(row)}));
+  if (tab === 'landing' || tab === 'organic') {
+    return list.map((row) => {
+      const s = num(row[1]) || 0;
+      return {
+        key: row[0],
+        s,
+        er: s ? (num(row[2]) || 0) / s : 0,
+        et: s ? (num(row[3]) || 0) / s : 0,
+        ke: num(row[4]) || 0,
+        b: last(row)
+      };
+    });
+  }
+  return list.map((row) => {
+    const s = num(row[1]) || 0;
+    return {key: row[0], s, er: s ? (num(row[2]) || 0) / s : 0, ke: num(row[3]) || 0, b: last(row)};
+  });
+}
+
+function countryName(code) {
+  const c = String(code || '');
+  if (c.toLowerCase() === 'zzz') return 'Unknown Region';
+  const two = ALPHA2.get(c.toUpperCase());
+  if (!two) return c.toUpperCase();
+  try {
+    const names = new Intl.DisplayNames([K.locale ? K.locale() : 'en'], {type: 'region'});
+    return names.of(two) || c.toUpperCase();
+  } catch (e) {
+    return c.toUpperCase();
+  }
+}
+
+function appearanceName(v) {
+  return String(v || '')
+      .split('_')
+      .map((w) => w.charAt(0).toUpperCase() + w.slice(1).toLowerCase())
+      .join(' ');
+}
+
+// What a table's rows are, counted: one and many.
+const COUNTED = {
+  queries: ['query', 'queries'],
+  pages: 'page',
+  countries: ['country', 'countries'],
+  devices: 'device',
+  appearance: 'search appearance',
+  dates: 'day',
+  channels: 'channel',
+  sources: 'source',
+  landing: 'landing page',
+  organic: 'landing page',
+  views: 'page',
+  browsers: 'browser',
+  languages: 'language',
+};
+
+const SC_LABELS = {
+  queries: 'Query',
+  pages: 'Page',
+  countries: 'Country',
+  devices: 'Device',
+  appearance: 'Search Appearance',
+  dates: 'Date'
+};
+const GA_LABELS = {
+  channels: 'Channel',
+  sources: 'Source / Medium',
+  landing: 'Landing Page',
+  organic: 'Landing Page',
+  views: 'Page Path',
+  countries: 'Country',
+  devices: 'Device',
+  browsers: 'Browser',
+  languages: 'Language'
+};
+
+function keyCol(kind, tab, r) {
+  const l = kind === 'sc' ? SC_LABELS[tab] : GA_LABELS[tab];
+  const col = {
+    k: 'key',
+    l,
+    w: tab === 'pages' || tab === 'landing' || tab === 'organic' || tab === 'views' ? 360 : 220
+  };
+  if (kind === 'sc' && tab === 'countries') col.v = (row) => countryName(row.key);
+  if (tab === 'devices') col.v = (row) => DEVICES[String(row.key).toLowerCase()] || String(row.key);
+  if (tab === 'appearance') col.v = (row) => appearanceName(row.key);
+  if (tab === 'dates') {
+    col.h = (row) => day(row.key);
+    col.csv = (row) => row.key;
+  }
+  if (tab === 'pages') col.h = (row) => K.urlCell(row.key);
+  if (tab === 'sources') {
+    const ai = new Set(r.ai_sources || []);
+    col.h = (row) => [row.key, ai.has(row.source) ? [' ', K.tag('AI Assistant', 'ok')] : null];
+  }
+  return col;
+}
+
+function notKept(kind, tab, r, rows) {
+  const v = VIEWS[kind];
+  const months = (r.months || []).length;
+  return !rows.length && v.extras.includes(tab) && Number(r.extras) < months;
+}
+
+function table(kind, host, r, tab) {
+  const cmp = comparing(kind, r);
+  const pages = ['pages', 'landing', 'organic', 'views'].includes(tab);
+  let rows = kind === 'sc' ? scRows(r, tab, cmp) : gaRows(r, tab, cmp);
+  if (notKept(kind, tab, r, rows))
+    return K.empty('Not Kept for These Months Yet', VIEWS[kind].extrasText, archiveButton(kind));
+  if (pages) rows = rows.map((row) => Object.assign(row, {page: pageOf(row.key)}));
+  let cols;
+  let sortKey = kind === 'sc' ? 'c' : 's';
+  if (tab === 'views') {
+    cols = [{k: 'v', l: 'Views', n: true}];
+    if (cmp) cols.push({k: 'b', l: 'Views Before', n: true});
+    sortKey = 'v';
+  } else if (tab === 'sources' || tab === 'countries') {
+    cols = [{k: 's', l: 'Sessions', n: true}, {k: 'ke', l: 'Key Events', n: true}];
+  } else {
+    cols = measureCols(kind, cmp, tab);
+  }
+  if (tab === 'dates') sortKey = 'key';
+  const all = [keyCol(kind, tab, r), ...cols, ...(pages ? crawlCols() : [])];
+  const id = `gd-${kind}-${tab}`;
+  return K.table({
+    id,
+    cols: all,
+    rows,
+    count: COUNTED[tab] || 'row',
+    file: `${VIEWS[kind].file}-${tab}-${host}`,
+    sort: {k: sortKey, dir: -1},
+    attrs: (row) =>
+        (row.page ? {
+          'data-gd-url': row.page.url,
+          tabindex: '0',
+          class: 'kgo',
+          title: 'Open in All URLs, on its Search and Visits tab'
+        } :
+                    {}),
+  });
+}
+
+function groupsTab(kind, r) {
+  const G = window.ZeltoGoogleData;
+  if (kind === 'sc') {
+    const rows =
+        (r.pages ||
+         []).map((row) => ({u: row[0], c: num(row[1]) || 0, i: num(row[2]) || 0, p: num(row[4])}));
+    const roll = G.rollup(rows);
+    return [
+      G.rollupLead(roll, 'c', 'clicks'),
+      G.rollupTable({
+        roll,
+        id: 'gd-sc-groups',
+        file: `search-console-groups-${hostOf()}`,
+        measures: ['c', 'i'],
+        ctr: true
+      }),
+    ];
+  }
+  const rows =
+      (r.organic || []).map((row) => ({u: row[0], s: num(row[1]) || 0, ke: num(row[4]) || 0}));
+  const roll = G.rollup(rows);
+  const lead = roll.total.ke > 0 ? G.rollupLead(roll, 'ke', 'key events') :
+                                   G.rollupLead(roll, 's', 'organic sessions');
+  return [
+    lead,
+    G.rollupTable({
+      roll,
+      id: 'gd-ga-groups',
+      file: `analytics-groups-${hostOf()}`,
+      measures: ['s', 'ke'],
+      countLabel: 'Landing Pages'
+    }),
+  ];
+}
+
+function notes(kind, r, tab) {
+  const out = [];
+  const tail = r.complete === false ? ' (the latest month so far).' : '.';
+  out.push(`Tables add up whole months, ${day(r.from)} to ${day(r.to)}${tail}`);
+  if (kind === 'sc') {
+    out.push(
+        tab === 'groups' ?
+            'Each page is counted in the page group the open crawl gave it.' :
+            'Google leaves out the searches it anonymizes, so the queries add up to fewer clicks than the pages.');
+    const t = typeOf(r);
+    if (t === 'discover') out.push('Google gives no queries for Discover.');
+    if (t === 'googleNews') out.push('Google gives no queries for Google News.');
+  } else {
+    if (tab === 'groups')
+      out.push('Organic landing pages, each counted in the page group the open crawl gave it.');
+    if (tab === 'landing' && r.landing_all === false)
+      out.push(
+          'Some months were kept before every channel was read: this list shows organic landing pages for them.');
+    if (tab === 'channels' && (r.ai_sources || []).length)
+      out.push(`AI assistants found among the sources: ${r.ai_sources.join(', ')}`);
+  }
+  return K.el('div', {class: 'gdnotes'}, out.map((t) => K.el('p', {class: 'knone'}, t)));
+}
+
+// ---- The month views ---------------------------------------------------------------------
+
+function monthsBody(kind, host, r) {
+  const v = VIEWS[kind];
+  if (r.error) return K.error('Could Not Read the Months Kept', r.error);
+  if (!(r.months || []).length) {
+    return K.empty(
+        'No Month Kept Yet',
+        `${v.name} keeps its data for a limited time; Zelto keeps each month on this computer. Connect ${
+            v.name} for this property in Settings, Connections, then archive.`,
+        archiveButton(kind));
+  }
+  const tab = tabOf(kind, r);
+  const types = kind === 'sc' ? typesOffered(r) : [];
+  return [
+    bar(kind, r),
+    stripOf(kind, r),
+    charts(kind, r),
+    types.length > 1 ?
+        K.el(
+            'div', {class: 'gdrow'}, K.el('span', {class: 'knone'}, 'Search Type '),
+            segRow('Search Type', types, typeOf(r), (t) => choose('sc', 'type', t))) :
+        null,
+    K.el(
+        'div', {class: 'gdrow'},
+        segRow('Report', tabsOf(kind, r), tab, (t) => choose(kind, 'tab', t))),
+    tab === 'groups' ? groupsTab(kind, r) : table(kind, host, r, tab),
+    notes(kind, r, tab),
+  ];
+}
+
+function frame(kind, host, body) {
+  return K.el(
+      'div', {class: 'ov gdview', 'data-screen': VIEWS[kind].section, 'data-host': host},
+      head(kind, host), body);
+}
+
+function shown(kind, host) {
+  const s = studio();
+  const screen = s && s.querySelector(`[data-screen="${VIEWS[kind].section}"]`);
+  return !!screen && screen.dataset.host === host && App.section === VIEWS[kind].section;
+}
+
+function paint(kind, host, body) {
+  const s = studio();
+  if (!s) return;
+  K.fill(s, frame(kind, host, body));
+  K.wireTable(s, () => paintFromMemory(kind, host));
+  for (const row of s.querySelectorAll('tr[data-gd-url]')) {
+    const open = () => openPage(row.dataset.gdUrl);
+    row.addEventListener('click', (ev) => {
+      if (!ev.target.closest('a, button')) open();
+    });
+    row.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' && ev.target === row) open();
+    });
+  }
+  for (const row of s.querySelectorAll('tr[data-gd-group]')) {
+    const open = () => go('urls', {urlset: 'internal', filter: `g:${row.dataset.gdGroup}`});
+    row.addEventListener('click', open);
+    row.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter' && ev.target === row) open();
+    });
+  }
+}
+
+function paintFromMemory(kind, host) {
+  const r = answered.get(reportKey(kind, host));
+  if (r) paint(kind, host, monthsBody(kind, host, r));
+}
+
+async function drawMonths(kind) {
+  const host = hostOf();
+  const v = VIEWS[kind];
+  if (!host) {
+    paint(kind, host, K.empty('No Property Open', `Choose a property to see its ${v.name} data.`));
+    return;
+  }
+  const key = reportKey(kind, host);
+  if (!answered.has(key)) {
+    paint(kind, host, K.busy(`Reading the ${v.name} months kept for ${host} on this computer`));
+    await readReport(kind, host);
+    if (!shown(kind, host)) return;
+    // The answer says the chosen search type is not kept here: ask for Web.
+    if (reportKey(kind, host) !== key) {
+      drawMonths(kind);
+      return;
+    }
+  }
+  paintFromMemory(kind, host);
+}
+
+async function archiveNow(kind) {
+  if (archiving) return;
+  const host = hostOf();
+  const v = VIEWS[kind];
+  archiving = kind;
+  redrawIfShown();
+  try {
+    await window.engine.store(v.word, 'pull', host);
+    forgetHost(kind, host);
+    const H = window.ZeltoHistory;
+    if (H && typeof H.forget === 'function') H.forget();
+    K.toast(v.done, NOTE_MS);
+  } catch (e) {
+    const text = String(K.lastLine(e && e.message ? e.message : e) || '');
+    K.toast(`${v.name}: ${text.slice(0, ERROR_CHARS)}`, ERROR_MS);
+  } finally {
+    archiving = null;
+    redrawIfShown();
+  }
+}
+
+function redrawIfShown() {
+  for (const kind of ['sc', 'ga']) {
+    if (App.section === VIEWS[kind].section) draw(kind);
+  }
+}
+
+function draw(kind) {
+  if (kind === 'ai') {
+    const G = window.ZeltoGoogleData;
+    if (G && typeof G.drawAi === 'function') G.drawAi();
+    return Promise.resolve();
+  }
+  return drawMonths(kind);
+}
+
+window.ZeltoGoogleData = Object.assign(window.ZeltoGoogleData || {}, {
+  draw,
+  forget,
+  change,
+  countryName,
+  pageOf,
+  openPage,
+  share,
+  pct,
+  pos,
+});
+})();

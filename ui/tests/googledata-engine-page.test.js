@@ -1,0 +1,92 @@
+// The Search Console section in Debian's Chromium over the real engine
+// host: a crawl of the demo site, three Search Console months kept in the
+// engine's data folder, and what the section shows is the engine's report
+// of them — the period, the sums, the period before and the crawl's status
+// beside the page it crawled.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+let browser;
+let host;
+
+// A kept month as the engine's Archive Now writes it.
+function month(label, clicks, impressions, pages) {
+  return {
+    month: label,
+    complete: true,
+    empty: false,
+    extras: true,
+    from: `${label}-01`,
+    to: `${label}-28`,
+    totals: {clicks, impressions, position: 4},
+    days: [
+      [`${label}-01`, clicks / 2, impressions / 2, 4],
+      [`${label}-02`, clicks / 2, impressions / 2, 4]
+    ],
+    pages,
+    queries: [['demo shop', clicks, impressions, 4]],
+    countries: [['deu', clicks, impressions, 4]],
+    devices: [['MOBILE', clicks, impressions, 4]],
+    appearance: [],
+    types: {},
+  };
+}
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[]]);
+  const folder = path.join(host.env.ZELTO_DATA, 'gsc', `127.0.0.1_${host.port}`);
+  fs.mkdirSync(folder, {recursive: true});
+  const home = host.start;
+  const kept = [
+    month('2026-09', 40, 400, [[home, 40, 400, 4]]),
+    month('2026-10', 100, 1000, [[home, 80, 800, 4], ['https://gone.test/', 20, 200, 4]]),
+    month('2026-11', 120, 1200, [[home, 120, 1200, 4]]),
+  ];
+  for (const m of kept) fs.writeFileSync(path.join(folder, `${m.month}.json`), JSON.stringify(m));
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+test('the section shows the engine\'s report of the kept months', {skip}, async () => {
+  const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+    await answerWith(p, host);
+    await p.addInitScript(() => localStorage.setItem('zelto-sc-months', '1'));
+  });
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('searchconsole');
+  }, host.runs[0]);
+  await page.waitForSelector('#studio .kstrip');
+  const strip = await page.textContent('#studio .kstrip');
+  // The latest month against the one before: 120 clicks against 100.
+  assert.match(strip, /120 \+20%Clicks/);
+  assert.match(strip, /1,200 \+20%Impressions/);
+  const text = await page.evaluate(() => document.getElementById('studio').textContent);
+  assert.match(text, /Compared with Oct 1, 2026 to Oct 28, 2026/);
+  assert.match(text, /Tables add up whole months, Nov 1, 2026 to Nov 28, 2026\./);
+  // Pages: the crawled home page with its status from the crawl.
+  await page.click('#studio [data-gd-pick="pages"]');
+  await page.waitForSelector('#studio [data-ktable="gd-sc-pages"] tr[data-gd-url]');
+  const row = await page.textContent('#studio [data-ktable="gd-sc-pages"] tr[data-gd-url]');
+  assert.match(row, /120.*200/);
+  // All kept: the page that left the site is not in this crawl.
+  await page.selectOption('#studio [data-gd-period="sc"]', '0');
+  await page.waitForFunction(
+      () => /Not in This Crawl/.test(document.getElementById('studio').textContent));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
