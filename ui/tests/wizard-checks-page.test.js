@@ -55,14 +55,17 @@ async function serious(page) {
 async function stage(page) { return page.textContent('#wz-stage'); }
 
 // A fresh page, the wizard on the analysed site, at the checks step.
-async function toChecks(fx) {
+// `built`: sources this engine does not use yet, taken as if it did (their
+// wizard rows as they will read then).
+async function toChecks(fx, built) {
   const opened = await browser.page(fx);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate(() => {
+  await page.evaluate((keys) => {
+    for (const key of keys || []) delete window.ZeltoWizardRules.NOT_IN_ENGINE[key];
     localStorage.clear();
     window.ZeltoWizard.open();
-  });
+  }, built || []);
   await page.click('#wz-main');
   await page.fill('#wz-host', KEY);
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
@@ -139,7 +142,9 @@ test(
       if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
       const log = page.locator('[data-need="log"]');
       assert.match(await log.textContent(), /Requires a Server Log/);
-      assert.match(await log.textContent(), /Choose…/);
+      // This engine reads no server log with a crawl: the row says so, with no file to choose.
+      assert.match(await log.textContent(), /later version of Zelto/);
+      assert.doesNotMatch(await log.textContent(), /Choose…/);
       const google = page.locator('[data-need="google"]');
       assert.match(
           await google.textContent(),
@@ -220,32 +225,50 @@ test(
       await page.close();
     });
 
-test('DataForSEO: connect without a key, the not-yet state with one', {skip}, async () => {
-  const none = await toChecks(fixture());
-  assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
-  await none.page.close();
-
-  const keyed =
-      await toChecks(fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}));
-  const {page, problems} = keyed;
-  assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
-  await page.waitForSelector('.knotyet');
-  assert.match(await page.textContent('.knotyet'), /Not Available Yet/);
-  await page.click('#wz-dfs');
-  assert.equal(
-      await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(), '$1');
-  await page.click('[aria-label="Spending Cap"] button:has-text("$5")');
-  await page.click('#wz-main');
-  assert.match(await stage(page), /DataForSEOEstimating…/);
-  assert.deepEqual(await serious(page), []);
-  await page.click('#wz-main');
-  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-  const job =
-      await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
-  assert.match(JSON.stringify(job), /--dataforseo","5"|--dataforseo=5|"dataforseo":5/);
-  assert.deepEqual(problems, []);
-  await page.close();
+test('DataForSEO is not available with a crawl of this engine, key or not', {skip}, async () => {
+  for (const fx
+           of [fixture(),
+               fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}})]) {
+    const {page, problems} = await toChecks(fx);
+    assert.match(
+        await stage(page),
+        /DataForSEOGoogle and Bing index checks.*comes with a later version of Zelto.*Not Available/);
+    assert.equal(await page.isDisabled('#wz-dfs'), true);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
+
+test(
+    'DataForSEO, once the engine asks it: connect without a key, the not-yet state with one',
+    {skip}, async () => {
+      const none = await toChecks(fixture(), ['dataforseo']);
+      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
+      await none.page.close();
+
+      const keyed = await toChecks(
+          fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}),
+          ['dataforseo']);
+      const {page, problems} = keyed;
+      assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
+      await page.waitForSelector('.knotyet');
+      assert.match(await page.textContent('.knotyet'), /Not Available Yet/);
+      await page.click('#wz-dfs');
+      assert.equal(
+          await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(),
+          '$1');
+      await page.click('[aria-label="Spending Cap"] button:has-text("$5")');
+      await page.click('#wz-main');
+      assert.match(await stage(page), /DataForSEOEstimating…/);
+      assert.deepEqual(await serious(page), []);
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+      const job = await page.evaluate(
+          () => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
+      assert.match(JSON.stringify(job), /--dataforseo","5"|--dataforseo=5|"dataforseo":5/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test(
     'a new portfolio named in the wizard holds the property once the crawl starts', {skip},

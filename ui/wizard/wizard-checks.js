@@ -152,9 +152,20 @@ function dfsRows(info) {
              el('b', {}, T.dfsCost(r.cost)), ' ', el('span', {class: 'wzhelp'}, r.source || ''))));
 }
 
+// A source this engine cannot use with a crawl yet: its line and a switch
+// that stays off.
+function notAvailable(w, label, line, id) {
+  return w.field(label, line, sw(id, false, 'Not Available', () => {}, line), id);
+}
+
 function dataforseo(w) {
   const S = w.state();
   if (!S.conn) return [];
+  const later = window.ZeltoWizardRules.NOT_IN_ENGINE.dataforseo;
+  if (later)
+    return [
+      el('h3', {}, 'DataForSEO'), notAvailable(w, 'DataForSEO', `${DFS_LINE} ${later}`, 'wz-dfs')
+    ];
   const keys = (S.conn && S.conn.keys) || {};
   if (!keys.dataforseo) {
     return [
@@ -290,6 +301,8 @@ function chooseLog(w) { SOURCES.chooseLog(w); }
 function remedy(w, need) {
   const S = w.state();
   const e = envOf(w);
+  const later = window.ZeltoWizardRules.NOT_IN_ENGINE[need];
+  if (later) return [later, null];
   const enable = (changes) => ['', button('Enable', () => change(w, changes))];
   const get = (line, label, url) => [line, button(label, () => openPage(DOWNLOADS[url]))];
   const spider = S.kind === 'site';
@@ -305,8 +318,6 @@ function remedy(w, need) {
               change(w, {reader: 'render'});
             })
       ];
-    case 'lighthouse':
-      return [window.ZeltoWizardRules.NOT_IN_ENGINE.lighthouse, null];
     case 'external':
       return enable({external: true});
     case 'ai':
@@ -484,11 +495,12 @@ function reviewRows(w) {
   }
   rows.push(['Data Sources', SOURCES.reviewText(w)]);
   const keys = (S.conn && S.conn.keys) || {};
-  if (Number(S.dfs) > 0 && keys.dataforseo) {
+  if (Number(S.dfs) > 0 && keys.dataforseo && !window.ZeltoWizardRules.NOT_IN_ENGINE.dataforseo) {
     const est = S.dfsInfo && S.dfsInfo.estimate;
     rows.push(['DataForSEO', est && est.said ? T.dfsReview(est.said) : 'Estimating…']);
   }
-  if (S.log) rows.push(['Server Log', S.log.split('/').pop()]);
+  if (S.log && !window.ZeltoWizardRules.NOT_IN_ENGINE.log)
+    rows.push(['Server Log', S.log.split('/').pop()]);
   if (S.lighthouse || sw2.full) rows.push(['Lighthouse', 'Not available yet']);
   if (sw2.ai) rows.push(['AI Review', 'Yes']);
   rows.push(['Check External Links', sw2.full ? 'Yes (Full Audit)' : sw2.external ? 'Yes' : 'No']);
