@@ -43,4 +43,11 @@ std::pair<std::int64_t, std::int64_t> ticket_counts(sql::Db& db, const Library& 
 // its primary, which ran when any of its ids ran.
 Json crawl_counts(sql::Db& db, const Library& lib = shared());
 
+// The counted checks of crawl_counts by primary id, each with the count it
+// falls under: "must_fix", "review", "ran", "not_run" or "not_applicable"
+// (a flagged check is Must Fix or Review, whatever else it says), so a list
+// of the crawl's checks can hold exactly what the counts count. Empty
+// without a checks_run table.
+Json counted_checks(sql::Db& db, const Library& lib = shared());
+
 }  // namespace zelto::library
