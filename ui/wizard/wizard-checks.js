@@ -23,10 +23,7 @@ const TOAST_MS = 6000;
 function el(...a) { return window.K.el(...a); }
 function N() { return window.ZeltoNeeds; }
 
-function countNeed(need) {
-  const map = window.ZELTO_NEEDS || {};
-  return Object.values(map).filter((v) => Array.isArray(v) && v[1] === need).length;
-}
+function countNeed(need) { return N().countOf(need); }
 
 function hasDone(site) {
   const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
@@ -366,8 +363,9 @@ function listDialog(w, which) {
   const K = window.K;
   const groups = T.checksOf(which, [...S.off], testOf(w));
   const n = groups.reduce((sum, g) => sum + g.checks.length, 0);
-  const title = which === 'off' ? `${n} Checks in the Categories Turned Off` :
-                                  `${n} Checks: ${T.reasonOf(which)}`;
+  const checks = K.count(n, 'Check');
+  const title = which === 'off' ? `${checks} in the Categories Turned Off` :
+                                  `${checks}: ${T.reasonOf(which)}`;
   const text = which === 'off' ?
       'Turned off for this crawl: they do not run and are not counted.' :
       'They say Not run on this crawl, with the reason, until what they need is there. Every other check runs.';

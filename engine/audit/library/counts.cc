@@ -57,14 +57,12 @@ int ending_rank(const std::string& state) {
 }
 
 // The counted checks of checks_run by primary id, each with its best ending.
-std::map<std::string, std::string> check_endings(sql::Db& db, const Library& lib,
-                                                 const std::set<std::string>& guesses) {
+std::map<std::string, std::string> check_endings(sql::Db& db, const Library& lib) {
   std::map<std::string, std::string> endings;
   for (const sql::Row& row : db.query("SELECT check_id, state, needs FROM checks_run")) {
     const std::string cid = row[0].as_text(), state = row[1].as_text();
-    if (lib.retired(cid) || awaits_input(state, row[2].as_text())) continue;
+    if (!counted_id(cid, lib) || awaits_input(state, row[2].as_text())) continue;
     const std::string p = lib.primary(cid);
-    if (guesses.count(p)) continue;
     auto [at, added] = endings.emplace(p, state);
     if (!added && ending_rank(state) > ending_rank(at->second)) at->second = state;
   }
@@ -93,10 +91,14 @@ std::string count_of(const std::string& state, std::optional<bool> must_fix) {
 
 }  // namespace
 
+bool counted_id(std::string_view id, const Library& lib) {
+  return !lib.retired(id) && !lib.is_guess(lib.primary(std::string(id)));
+}
+
 Json counted_checks(sql::Db& db, const Library& lib) {
   Json out = Json::object();
   if (!db.has_table("checks_run")) return out;
-  const auto counted = check_endings(db, lib, lib.guess_ids());
+  const auto counted = check_endings(db, lib);
   const auto flagged = flagged_by_severity(db, lib, counted);
   for (const auto& [id, state] : counted) {
     auto f = flagged.find(id);
