@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -40,12 +41,17 @@ test('Use Draft, the server log and DataForSEO are shown as not available', {ski
         const group = document.querySelector('#wz-stage .seg[aria-label="robots.txt"]');
         const draft =
             [...group.querySelectorAll('button')].find((b) => b.textContent === 'Use Draft');
+        draft.scrollIntoView();
         return {disabled: draft.disabled, title: draft.title};
       });
+      await shoot(page, 'wizard-robots-draft');
     }
     if (await page.$('#wz-stage .wzrow[data-row="wz-log"]')) {
       seen.log = await rowOf(page, 'wz-log');
       seen.dfs = await rowOf(page, 'wz-dfs');
+      await shoot(page, 'wizard-checks-step');
+      await page.evaluate(() => document.getElementById('wz-tally').scrollIntoView());
+      await shoot(page, 'wizard-checks-tally');
     }
     await page.click('#wz-main');
   }

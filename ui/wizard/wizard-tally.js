@@ -150,6 +150,7 @@ function tileOf(byCategory, off, key) {
   const run = on ? c.run : 0;
   const K = window.K;
   const line = !on ? 'Turned off' :
+      !c.all       ? 'No checks in this version' :
       run < c.all  ? `${K.count(c.all - run, 'check')} not run` :
                      `All ${K.count(c.all, 'check')} run`;
   return {on, run, all: c.all, partial: !on || run < c.all, line};
