@@ -216,7 +216,9 @@ function derive(data, meta) {
   const byUrl = {};
   const byCheck = {};
   const findingsByUrl = {};
-  const guessed = new Set((data.checks || []).filter(isGuess).map((c) => c.check_id));
+  const guessed = new Set(
+      Array.isArray(data.guesses) ? data.guesses :
+                                    (data.checks || []).filter(isGuess).map((c) => c.check_id));
   for (const f of data.findings || []) {
     (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
     (findingsByUrl[f.url] = findingsByUrl[f.url] || []).push(f);
