@@ -75,6 +75,7 @@ endfunction()
 # Builds engine/audit/groups/<group>/ as libchecks.<group>.so, loaded by name by the audit driver.
 function(zelto_check_group group)
   _zelto_engine_library(checks_${group} checks.${group} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZELTO_CHECK_GROUP_TARGETS checks_${group})
 endfunction()
 
 # zelto_quiet_variant_moves(<target>)

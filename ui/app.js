@@ -126,42 +126,74 @@ function share(countValue, judged) {
   return `${Math.round(pct)}%`;
 }
 
+// The engine's word for each counted check (crawl-data's `counted`, by
+// primary id), or null for an answer without it.
+function countedOf(data) {
+  const c = data.counted;
+  return c && typeof c === 'object' && !Array.isArray(c) ? c : null;
+}
+
+// The check an id counts as: an alias's primary, else the id itself.
+function primaryOf(id) {
+  const aliases = window.ZELTO_LIBRARY_ALIASES || {};
+  return typeof aliases[id] === 'string' ? aliases[id] : id;
+}
+
+// The state of a check's entry as the engine counted it.
+const COUNTED_STATE = {
+  not_run: 'cant',
+  not_applicable: 'na'
+};
+
 // The checks list of an open crawl: one entry per check with flagged URLs
 // (or that ran without flags), Fix before Review, then most URLs first.
+// With the engine's counted checks, the list holds exactly those (an alias
+// under its primary, its URLs with them) plus the AI reader's guesses;
+// Must Fix, Review and the ending are the engine's, so the list counts as
+// the crawl's counts do.
 function checksList(data) {
-  const findings = data.findings || [];
+  const counted = countedOf(data);
+  const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
+  const key = counted ? primaryOf : (id) => id;
   const urlsOf = new Map();
   const failOf = new Set();
   const flagsOf = new Map();
-  for (const f of findings) {
-    if (!urlsOf.has(f.check_id)) urlsOf.set(f.check_id, new Set());
-    urlsOf.get(f.check_id).add(f.url);
-    flagsOf.set(f.check_id, (flagsOf.get(f.check_id) || 0) + 1);
-    if (f.severity === 'fail') failOf.add(f.check_id);
+  for (const f of data.findings || []) {
+    const id = key(f.check_id);
+    if (!urlsOf.has(id)) urlsOf.set(id, new Set());
+    urlsOf.get(id).add(f.url);
+    flagsOf.set(id, (flagsOf.get(id) || 0) + 1);
+    if (f.severity === 'fail') failOf.add(id);
   }
-  const list = [];
+  const byId = new Map();
   for (const c of data.checks || []) {
-    const urls = urlsOf.has(c.check_id) ? urlsOf.get(c.check_id).size : 0;
-    const guess = isGuess(c);
+    const id = key(c.check_id);
+    const said = counted ? counted[id] : undefined;
+    const guess = counted ? guesses.has(c.check_id) : isGuess(c);
+    if (counted && said === undefined && !guess) continue;
+    const urls = urlsOf.has(id) ? urlsOf.get(id).size : 0;
     if (guess && !urls) continue;
-    list.push({
-      check_id: c.check_id,
+    // A primary's own row wins over its aliases'.
+    if (byId.has(id) && c.check_id !== id) continue;
+    byId.set(id, {
+      check_id: id,
       title: c.title,
       acceptance: c.acceptance,
       source: c.source,
-      type: failOf.has(c.check_id) ? 'Fix' : 'Review',
+      type: (said ? said === 'must_fix' : failOf.has(id)) ? 'Fix' : 'Review',
       count: guess ? 0 : urls,
       aiCount: guess ? urls : 0,
-      flags: guess ? 0 : flagsOf.get(c.check_id) || 0,
+      flags: guess ? 0 : flagsOf.get(id) || 0,
       judged: c.pages_judged,
       share: share(urls, Number(c.pages_judged) || 0),
       not_checkable: c.not_checkable,
       needs: c.needs,
-      state: c.state,
+      state: COUNTED_STATE[said] || c.state,
       why: c.why,
       guess,
     });
   }
+  const list = [...byId.values()];
   list.sort((a, b) => (a.type === b.type ? b.count - a.count : a.type === 'Fix' ? -1 : 1));
   return list;
 }
@@ -184,7 +216,9 @@ function derive(data, meta) {
   const byUrl = {};
   const byCheck = {};
   const findingsByUrl = {};
-  const guessed = new Set((data.checks || []).filter(isGuess).map((c) => c.check_id));
+  const guessed = new Set(
+      Array.isArray(data.guesses) ? data.guesses :
+                                    (data.checks || []).filter(isGuess).map((c) => c.check_id));
   for (const f of data.findings || []) {
     (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
     (findingsByUrl[f.url] = findingsByUrl[f.url] || []).push(f);

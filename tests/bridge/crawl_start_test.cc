@@ -165,6 +165,59 @@ std::string setting(const fs::path& run, const std::string& key) {
   return row ? (*row)[0].as_text() : "";
 }
 
+std::string url_state(const fs::path& run, const std::string& url) {
+  sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto row = db.query_one("SELECT state FROM urls WHERE url=?", {url});
+  return row ? (*row)[0].as_text() : "";
+}
+
+void disallow_a(testkit::FixtureServer& server) {
+  auto robots = testkit::Answer::with_status(200, "User-agent: *\nDisallow: /a\n");
+  robots.content_type = "text/plain";
+  server.answer("/robots.txt", robots);
+}
+
+// The crawl form's robots.txt and own-site choices reach the crawl: with
+// --ignore-robots the page robots.txt disallows is fetched, while the live
+// file stays stored for the checks; --own-site is taken as the user's word.
+// Neither is named as missing from this engine.
+TEST_F(CrawlStart, RobotsAndOwnSiteChoicesReachTheCrawl) {
+  disallow_a(server);
+  struct Case {
+    Words options;
+    std::string a_state;
+  };
+  const std::vector<Case> cases = {
+      {{}, "skipped"},
+      {{"--ignore-robots"}, "fetched"},
+      {{"--rps=10", "--own-site"}, "skipped"},
+  };
+  for (const auto& [options, a_state] : cases) {
+    Words words = {"crawl", server.url("/"), "--rps=100"};
+    words.insert(words.end(), options.begin(), options.end());
+    Answer a = engine.run(words);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out.find("does not have"), std::string::npos) << a.out;
+    const fs::path run = engine.runs() / result_of(a)["run"].get<std::string>();
+    EXPECT_EQ(url_state(run, server.url("/a")), a_state) << ::testing::PrintToString(options);
+    EXPECT_EQ(url_state(run, server.url("/b")), "fetched");
+    EXPECT_NE(setting(run, "robots_txt").find("Disallow: /a"), std::string::npos)
+        << "the live file is kept for the checks";
+  }
+}
+
+// A resumed crawl that ignored robots.txt goes on ignoring it.
+TEST_F(CrawlStart, AResumeKeepsIgnoringRobots) {
+  disallow_a(server);
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100", "--max=1", "--ignore-robots"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string run = result_of(a)["run"];
+  Answer resumed = engine.run({"resume", run});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.out.find("ignores robots.txt"), std::string::npos) << resumed.out;
+  EXPECT_EQ(url_state(engine.runs() / run, server.url("/a")), "fetched");
+}
+
 // Faults a user meets around a crawl job: start addresses that cannot be
 // crawled, an IPv6 site, a resume that names no rate, a damaged crawl
 // database and an audit module that does not load.

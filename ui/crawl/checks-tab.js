@@ -30,7 +30,8 @@ function rowsOf(data) {
   const listed = new Map((App.issues || []).map((c) => [c.check_id, c]));
   return ((data && data.checks) || []).map((c) => {
     const seen = listed.get(c.check_id) || {};
-    const urls = Number(seen.count) || 0;
+    // A guess check's URLs are the AI reader's, counted apart but listed.
+    const urls = Number(seen.count) || Number(seen.aiCount) || 0;
     const judged = Number(c.pages_judged) || 0;
     return {
       check_id: c.check_id,

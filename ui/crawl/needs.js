@@ -115,9 +115,17 @@ const PHRASE = {
 
 const BOX_FAMILIES = ['crawl', 'setting', 'connect', 'ai', 'yours'];
 
+// The checks counted: the catalogue's, narrowed to the checks this engine
+// has when the build listed them (`ZELTO_ENGINE_CHECKS`), as a crawl's
+// counts hold them: a check waiting for a written decision is left out,
+// since this engine has no place to take one.
 function entries() {
   const map = window.ZELTO_NEEDS;
-  return map && typeof map === 'object' ? Object.entries(map) : [];
+  if (!map || typeof map !== 'object') return [];
+  const own = window.ZELTO_ENGINE_CHECKS;
+  if (!Array.isArray(own)) return Object.entries(map);
+  const has = new Set(own);
+  return Object.entries(map).filter((e) => has.has(e[0]) && needOf(e) !== 'decision');
 }
 const needOf = (e) => e[1][1];
 const categoryOf = (e) => e[1][2];
@@ -170,6 +178,14 @@ function reason(kind) {
 }
 
 function total() { return entries().length; }
+
+// How many of the counted checks need `need`; for "ai", the checks whose
+// flags are the AI reader's guesses, which the counts hold apart.
+function countOf(need) {
+  const guesses = window.ZELTO_ENGINE_GUESSES;
+  if (need === 'ai' && Array.isArray(guesses)) return guesses.length;
+  return entries().filter((e) => needOf(e) === need).length;
+}
 
 function inCategory(category) {
   return entries().filter((e) => categoryOf(e) === category && needOf(e) !== 'ai');
@@ -245,6 +261,8 @@ window.ZeltoNeeds = {
   connected,
   reason,
   total,
+  countOf,
+  counted: entries,
   inCategory,
   tally,
   byCategory,

@@ -152,7 +152,9 @@ function byCategory() {
   const issues = App.issues || [];
   const stats = sh.topicStats(issues);
   const topics = sh.TOPICS.map((t) => [t[0], t[1]]);
+  // Every check the counts hold has its line, so the lines add up to them.
   if (stats.other && stats.other.all) topics.push(['other', 'Other']);
+  if (stats.log && stats.log.all) topics.push(['log', 'Server Log']);
   const rows =
       topics.map((t) => categoryRow(t, issues.filter((c) => sh.topicOf(c) === t[0]), stats));
   return K.el(

@@ -140,13 +140,16 @@ test('a check that could not run says why and offers what lets it run', {skip}, 
   const fx = loadFixture(DEMO);
   const data = dataOf(fx);
   const flagged = new Set(data.findings.map((f) => f.check_id));
-  // Only the two checks below could not run.
+  // Only the two checks below could not run, as the engine counts them too.
   for (const c of data.checks) {
     if (c.state === 'cant') Object.assign(c, {state: 'clean', why: ''});
   }
+  for (const [id, count] of Object.entries(data.counted))
+    if (count === 'not_run') data.counted[id] = 'ran';
   const [a, b] = data.checks.filter((c) => !flagged.has(c.check_id) && c.group === 'indexation');
   Object.assign(a, {state: 'cant', why: 'render', needs: 'JavaScript rendering'});
   Object.assign(b, {state: 'cant', needs: 'a server log'});
+  Object.assign(data.counted, {[a.check_id]: 'not_run', [b.check_id]: 'not_run'});
   const {page, problems} = await openCategory(fx, 'indexability');
   const box = await page.evaluate(
       () => [...document.querySelectorAll('#grid .cnotrun li')].map(

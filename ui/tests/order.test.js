@@ -80,6 +80,7 @@ const SCRIPTS = [
   'shell/update',
   'crawl/needs',
   'needs-map',
+  'engine-checks',
   'library-map',
   'wizard/wizard-rules',
   'wizard/wizard-memory',

@@ -7,7 +7,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
+const {generatedFile} = require('./support/generated');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
 
@@ -55,14 +57,17 @@ async function serious(page) {
 async function stage(page) { return page.textContent('#wz-stage'); }
 
 // A fresh page, the wizard on the analysed site, at the checks step.
-async function toChecks(fx) {
+// `built`: sources this engine does not use yet, taken as if it did (their
+// wizard rows as they will read then).
+async function toChecks(fx, built) {
   const opened = await browser.page(fx);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate(() => {
+  await page.evaluate((keys) => {
+    for (const key of keys || []) delete window.ZeltoWizardRules.NOT_IN_ENGINE[key];
     localStorage.clear();
     window.ZeltoWizard.open();
-  });
+  }, built || []);
   await page.click('#wz-main');
   await page.fill('#wz-host', KEY);
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
@@ -79,7 +84,42 @@ async function written(page) {
   return JSON.parse(puts[puts.length - 1].args.input).folders;
 }
 
+// The dialog title's count of checks ("1 Check", "3 Checks").
+function checksTitle(n) { return `${n} ${n === 1 ? 'Check' : 'Checks'}`; }
+
 async function runCount(page) { return Number(await page.textContent('#wz-tally .wzbig')); }
+
+// The build's list of the checks this engine has, as the page reads it.
+function engineChecks() {
+  const file = generatedFile('/engine-checks.js');
+  const text = fs.readFileSync(file, 'utf8');
+  const line = text.split('\n').find((l) => l.startsWith('window.ZELTO_ENGINE_CHECKS = '));
+  return JSON.parse(line.slice(line.indexOf('=') + 1).trim().replace(/;$/, ''));
+}
+
+test('the tally counts the checks this engine has, not the whole library', {skip}, async () => {
+  const own = engineChecks();
+  assert.ok(Array.isArray(own), 'the build lists the checks of this engine (build the tree)');
+  const {page, problems} = await toChecks(fixture());
+  const counts = await page.evaluate((ids) => {
+    const has = new Set(ids);
+    const needs = Object.entries(window.ZELTO_NEEDS);
+    return {
+      library: needs.length,
+      own: needs.filter(([id, e]) => has.has(id) && e[1] !== 'decision').length,
+      total: window.ZeltoNeeds.total(),
+    };
+  }, own);
+  assert.ok(counts.own < counts.library, `${counts.own} of the library's ${counts.library}`);
+  assert.equal(counts.total, counts.own);
+  assert.match(
+      await page.textContent('#wz-tally'),
+      new RegExp(`/ ${counts.own} checks will run on this crawl`));
+  const sum = await page.$$eval('#wz-tiles .wztile p b', (b) => b.length);
+  assert.equal(sum, 16, 'every category has its tile');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
 
 test('a preset changes the tally and what Review shows', {skip}, async () => {
   const {page, problems} = await toChecks(fixture());
@@ -137,15 +177,12 @@ test(
     async () => {
       const {page, problems} = await toChecks(fixture());
       if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
-      const log = page.locator('[data-need="log"]');
-      assert.match(await log.textContent(), /Requires a Server Log/);
-      assert.match(await log.textContent(), /Choose…/);
-      const google = page.locator('[data-need="google"]');
-      assert.match(
-          await google.textContent(),
-          /Requires Google Search Console or Google Analytics 4.*Connect…/);
-      const ai = await page.textContent('[data-need="ai"]');
-      assert.match(ai, /Ollama is not running on this computer\..*Get Ollama/);
+      // This engine has no check that reads a server log: no row asks for one.
+      assert.equal(await page.locator('[data-need="log"]').count(), 0);
+      const key = page.locator('[data-need="indexnow"]');
+      assert.match(await key.textContent(), /Requires Your IndexNow Key.*Connect…/);
+      // The AI reader's checks are counted apart, as a crawl's counts hold them.
+      assert.equal(await page.locator('[data-need="ai"]').count(), 0);
       // This engine runs no Lighthouse: its checks say so, with nothing to enable.
       const lighthouse = await page.textContent('[data-need="lighthouse"]');
       assert.match(lighthouse, /Lighthouse comes with a later version of Zelto/);
@@ -155,12 +192,11 @@ test(
       assert.deepEqual(rows, rows.slice().sort((a, b) => b - a), 'most first');
 
       // The count opens the list of those checks, each with its library link.
-      const n = Number(await google.locator('.wzcount').textContent());
-      await google.locator('.wzcount').click();
+      const n = Number(await key.locator('.wzcount').textContent());
+      await key.locator('.wzcount').click();
       await page.waitForSelector('.kdlg');
       assert.equal(
-          await page.textContent('.kdlg h2'),
-          `${n} Checks: Requires Google Search Console or Google Analytics 4`);
+          await page.textContent('.kdlg h2'), `${checksTitle(n)}: Requires Your IndexNow Key`);
       assert.equal(await page.locator('.kdlg .kcklink').count(), n);
       const faults = {list: await serious(page)};
       await page.click('.kdlg [data-kclose]');
@@ -220,32 +256,50 @@ test(
       await page.close();
     });
 
-test('DataForSEO: connect without a key, the not-yet state with one', {skip}, async () => {
-  const none = await toChecks(fixture());
-  assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
-  await none.page.close();
-
-  const keyed =
-      await toChecks(fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}));
-  const {page, problems} = keyed;
-  assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
-  await page.waitForSelector('.knotyet');
-  assert.match(await page.textContent('.knotyet'), /Not Available Yet/);
-  await page.click('#wz-dfs');
-  assert.equal(
-      await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(), '$1');
-  await page.click('[aria-label="Spending Cap"] button:has-text("$5")');
-  await page.click('#wz-main');
-  assert.match(await stage(page), /DataForSEOEstimating…/);
-  assert.deepEqual(await serious(page), []);
-  await page.click('#wz-main');
-  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-  const job =
-      await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
-  assert.match(JSON.stringify(job), /--dataforseo","5"|--dataforseo=5|"dataforseo":5/);
-  assert.deepEqual(problems, []);
-  await page.close();
+test('DataForSEO is not available with a crawl of this engine, key or not', {skip}, async () => {
+  for (const fx
+           of [fixture(),
+               fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}})]) {
+    const {page, problems} = await toChecks(fx);
+    assert.match(
+        await stage(page),
+        /DataForSEOGoogle and Bing index checks.*comes with a later version of Zelto.*Not Available/);
+    assert.equal(await page.isDisabled('#wz-dfs'), true);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
+
+test(
+    'DataForSEO, once the engine asks it: connect without a key, the not-yet state with one',
+    {skip}, async () => {
+      const none = await toChecks(fixture(), ['dataforseo']);
+      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
+      await none.page.close();
+
+      const keyed = await toChecks(
+          fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}),
+          ['dataforseo']);
+      const {page, problems} = keyed;
+      assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
+      await page.waitForSelector('.knotyet');
+      assert.match(await page.textContent('.knotyet'), /Not Available Yet/);
+      await page.click('#wz-dfs');
+      assert.equal(
+          await page.locator('[aria-label="Spending Cap"] [aria-pressed="true"]').textContent(),
+          '$1');
+      await page.click('[aria-label="Spending Cap"] button:has-text("$5")');
+      await page.click('#wz-main');
+      assert.match(await stage(page), /DataForSEOEstimating…/);
+      assert.deepEqual(await serious(page), []);
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+      const job = await page.evaluate(
+          () => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
+      assert.match(JSON.stringify(job), /--dataforseo","5"|--dataforseo=5|"dataforseo":5/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test(
     'a new portfolio named in the wizard holds the property once the crawl starts', {skip},

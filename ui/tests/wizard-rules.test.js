@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {loadWindow} = require('./support/window');
 
-const win = loadWindow(['wizard/wizard-rules.js'], {URL});
+const win = loadWindow(['engine.js', 'wizard/wizard-rules.js'], {URL});
 const R = win.ZeltoWizardRules;
 
 function state(changes) { return Object.assign(R.freshState(), changes || {}); }
@@ -169,6 +169,23 @@ test('a finished setup hands the crawl its options', () => {
   const full =
       R.optsOf(state({start: 'a.example', level: 'full', external: false, lighthouse: false}));
   assert.deepEqual([full.render, full.external, full.lighthouse], ['all', true, false]);
+});
+
+// The crawl job's words never carry what this engine does not do yet; each
+// such source has the sentence the wizard shows in its place.
+test('a setup asks the crawl for nothing this engine does not do yet', () => {
+  const s = state(
+      {start: 'https://example.com/', speed: 8, ownSite: true, log: '/logs/access.log', dfs: 2});
+  s.c.robots = 'draft';
+  const words = [...win.engine.crawlArgs(R.requestOf(s))];
+  const later = ['--robots-draft', '--log', '--dataforseo', '--sync-jira', '--lighthouse'];
+  for (const flag of later)
+    assert.ok(!words.some((w) => w.split('=')[0] === flag), `${flag} in ${words.join(' ')}`);
+  assert.ok(words.includes('--own-site'), 'the own-site confirmation is the engine\'s');
+  for (const key of ['log', 'dataforseo', 'robotsDraft', 'lighthouse'])
+    assert.match(R.NOT_IN_ENGINE[key], /later version of Zelto/, key);
+  s.c.robots = 'ignore';
+  assert.ok([...win.engine.crawlArgs(R.requestOf(s))].includes('--ignore-robots'));
 });
 
 test('the remembered setup keeps settings only and reads back over a fresh state', () => {

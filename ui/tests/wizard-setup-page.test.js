@@ -67,14 +67,17 @@ async function serious(page) {
 }
 
 // A fresh page with empty storage, the wizard on the analysed site.
-async function toAnalysis(fx) {
+// `built`: sources this engine does not use yet, taken as if it did (their
+// wizard rows as they will read then).
+async function toAnalysis(fx, built) {
   const opened = await browser.page(fx);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate(() => {
+  await page.evaluate((keys) => {
+    for (const key of keys || []) delete window.ZeltoWizardRules.NOT_IN_ENGINE[key];
     localStorage.clear();
     window.ZeltoWizard.open();
-  });
+  }, built || []);
   await page.click('#wz-main');
   await page.fill('#wz-host', KEY);
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
@@ -424,14 +427,14 @@ test(
     });
 
 test(
-    'the server log row reads Cloudflare\'s logging, or turns it on behind Cloudflare', {skip},
-    async () => {
+    'once the engine reads a server log, its row reads Cloudflare\'s logging, or turns it on behind Cloudflare',
+    {skip}, async () => {
       const logging = fixture();
       logging.answers.store.$of.cloudflare = {
         $by: 'action',
         $of: {status: {set: true, enabled: true, since: '2026-12-01', last_complete: 1797586423}}
       };
-      const a = await toAnalysis(logging);
+      const a = await toAnalysis(logging, ['log']);
       await a.page.click('[data-plat="no"]');
       for (let i = 0; i < 3; i++) await a.page.click('#wz-main');
       await a.page.waitForFunction(
@@ -451,7 +454,7 @@ test(
         $by: 'action',
         $of: {status: {set: false}, setup: {ok: true, zone: 'example.test'}}
       };
-      const b = await toAnalysis(behind);
+      const b = await toAnalysis(behind, ['log']);
       await b.page.click('[data-plat="no"]');
       for (let i = 0; i < 3; i++) await b.page.click('#wz-main');
       assert.match(await stage(b.page), /This site is behind Cloudflare\./);

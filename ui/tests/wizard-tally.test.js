@@ -228,6 +228,10 @@ test('a category tile says how many of its checks run', () => {
     ['Links', [], {on: true, run: 7, all: 10, partial: true, line: '3 checks not run'}],
     ['Redirects', [], {on: true, run: 4, all: 4, partial: false, line: 'All 4 checks run'}],
     ['Redirects', ['Redirects'], {on: false, run: 0, all: 4, partial: true, line: 'Turned off'}],
+    // A category this engine has no check of yet.
+    [
+      'Local SEO', [], {on: true, run: 0, all: 0, partial: false, line: 'No checks in this version'}
+    ],
   ];
   for (const [key, off, want] of cases) assert.deepEqual(plain(T.tileOf(by, off, key)), want);
 });

@@ -23,10 +23,7 @@ const TOAST_MS = 6000;
 function el(...a) { return window.K.el(...a); }
 function N() { return window.ZeltoNeeds; }
 
-function countNeed(need) {
-  const map = window.ZELTO_NEEDS || {};
-  return Object.values(map).filter((v) => Array.isArray(v) && v[1] === need).length;
-}
+function countNeed(need) { return N().countOf(need); }
 
 function hasDone(site) {
   const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
@@ -152,9 +149,20 @@ function dfsRows(info) {
              el('b', {}, T.dfsCost(r.cost)), ' ', el('span', {class: 'wzhelp'}, r.source || ''))));
 }
 
+// A source this engine cannot use with a crawl yet: its line and a switch
+// that stays off.
+function notAvailable(w, label, line, id) {
+  return w.field(label, line, sw(id, false, 'Not Available', () => {}, line), id);
+}
+
 function dataforseo(w) {
   const S = w.state();
   if (!S.conn) return [];
+  const later = window.ZeltoWizardRules.NOT_IN_ENGINE.dataforseo;
+  if (later)
+    return [
+      el('h3', {}, 'DataForSEO'), notAvailable(w, 'DataForSEO', `${DFS_LINE} ${later}`, 'wz-dfs')
+    ];
   const keys = (S.conn && S.conn.keys) || {};
   if (!keys.dataforseo) {
     return [
@@ -290,6 +298,8 @@ function chooseLog(w) { SOURCES.chooseLog(w); }
 function remedy(w, need) {
   const S = w.state();
   const e = envOf(w);
+  const later = window.ZeltoWizardRules.NOT_IN_ENGINE[need];
+  if (later) return [later, null];
   const enable = (changes) => ['', button('Enable', () => change(w, changes))];
   const get = (line, label, url) => [line, button(label, () => openPage(DOWNLOADS[url]))];
   const spider = S.kind === 'site';
@@ -305,8 +315,6 @@ function remedy(w, need) {
               change(w, {reader: 'render'});
             })
       ];
-    case 'lighthouse':
-      return [window.ZeltoWizardRules.NOT_IN_ENGINE.lighthouse, null];
     case 'external':
       return enable({external: true});
     case 'ai':
@@ -355,8 +363,9 @@ function listDialog(w, which) {
   const K = window.K;
   const groups = T.checksOf(which, [...S.off], testOf(w));
   const n = groups.reduce((sum, g) => sum + g.checks.length, 0);
-  const title = which === 'off' ? `${n} Checks in the Categories Turned Off` :
-                                  `${n} Checks: ${T.reasonOf(which)}`;
+  const checks = K.count(n, 'Check');
+  const title = which === 'off' ? `${checks} in the Categories Turned Off` :
+                                  `${checks}: ${T.reasonOf(which)}`;
   const text = which === 'off' ?
       'Turned off for this crawl: they do not run and are not counted.' :
       'They say Not run on this crawl, with the reason, until what they need is there. Every other check runs.';
@@ -484,11 +493,12 @@ function reviewRows(w) {
   }
   rows.push(['Data Sources', SOURCES.reviewText(w)]);
   const keys = (S.conn && S.conn.keys) || {};
-  if (Number(S.dfs) > 0 && keys.dataforseo) {
+  if (Number(S.dfs) > 0 && keys.dataforseo && !window.ZeltoWizardRules.NOT_IN_ENGINE.dataforseo) {
     const est = S.dfsInfo && S.dfsInfo.estimate;
     rows.push(['DataForSEO', est && est.said ? T.dfsReview(est.said) : 'Estimating…']);
   }
-  if (S.log) rows.push(['Server Log', S.log.split('/').pop()]);
+  if (S.log && !window.ZeltoWizardRules.NOT_IN_ENGINE.log)
+    rows.push(['Server Log', S.log.split('/').pop()]);
   if (S.lighthouse || sw2.full) rows.push(['Lighthouse', 'Not available yet']);
   if (sw2.ai) rows.push(['AI Review', 'Yes']);
   rows.push(['Check External Links', sw2.full ? 'Yes (Full Audit)' : sw2.external ? 'Yes' : 'No']);

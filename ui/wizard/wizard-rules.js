@@ -90,6 +90,12 @@ const CHROME_RENDERS = 'Fetch With Chrome renders every HTML page.';
 // it and says so, and never asks the engine for it.
 const NOT_IN_ENGINE = {
   lighthouse: 'Lighthouse comes with a later version of Zelto: this engine does not run it yet.',
+  log:
+      'Reading a server log with the crawl comes with a later version of Zelto: this engine does not read one yet.',
+  dataforseo:
+      'DataForSEO with a crawl comes with a later version of Zelto: this engine does not ask it yet.',
+  robotsDraft:
+      'Use Draft comes with a later version of Zelto: this engine has no robots.txt tester to save a draft yet.',
 };
 const CHROME_UA = 'Fetch With Chrome is on: Chrome sends this user agent with every request.';
 const BOT_AGENTS = new Set([
@@ -480,12 +486,12 @@ function optsOf(s) {
       maxUrlLength: Number(s.c.maxLen) || 0,
       maxQuery: Number(s.c.maxQuery) || 0,
       maxPerFolder: Number(s.c.maxFolder) || 0,
-      robotsDraft: site && s.c.robots === 'draft',
+      robotsDraft: site && s.c.robots === 'draft' && !NOT_IN_ENGINE.robotsDraft,
       ignoreRobots: site && s.c.robots === 'ignore',
       ownSite: Number(s.speed) > SAFE_MAX && !!s.ownSite,
     },
     seedsTitle: s.seedsTitle === true,
-    log: s.log || '',
+    log: NOT_IN_ENGINE.log ? '' : s.log || '',
     aiReview: !!s.aiReview,
     skipGroups: [...s.off],
     render: renderOf(s),
@@ -493,7 +499,7 @@ function optsOf(s) {
     chrome: !!s.chrome,
     external: !!s.external || s.level === 'full',
     lighthouse: false,  // NOT_IN_ENGINE
-    dataforseo: Number(s.dfs) || 0,
+    dataforseo: NOT_IN_ENGINE.dataforseo ? 0 : Number(s.dfs) || 0,
   };
 }
 

@@ -225,6 +225,12 @@ function behindCloudflare(S) {
 
 function logRow(w) {
   const S = w.state();
+  const later = window.ZeltoWizardRules.NOT_IN_ENGINE.log;
+  if (later) {
+    return w.field(
+        'Server Log', `${LOG_LINE} ${later}`,
+        el('div', {class: 'wzqb'}, window.K.tag('Not Available', 'off')), 'wz-log');
+  }
   const button = (label, id, on, link) =>
       el('button', {type: 'button', class: link ? 'kbtnlink' : 'btn', id, on: {click: on}}, label);
   if (S.log) {

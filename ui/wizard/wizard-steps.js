@@ -371,7 +371,7 @@ function allSettings() {
     field(L.order[0], R.orderLine(c.order), choice(R.ORDER, c.order, (k) => setC({order: k}), L.order[0])),
     field(L.positions[0], L.positions[1], el('div', {class: 'wzqb'}, Object.entries(R.POSITIONS).map(([k, label]) =>
         toggle(`wz-pos-${k}`, !c.nopos.includes(k), label, (on) => setC({nopos: on ? c.nopos.filter((x) => x !== k) : c.nopos.concat(k)}))))),
-    field(L.robots[0], R.robotsLine(c.robots), choice(R.ROBOTS, c.robots, (k) => setC({robots: k}), L.robots[0])),
+    field(L.robots[0], c.robots === 'draft' ? R.NOT_IN_ENGINE.robotsDraft : R.robotsLine(c.robots), choice(R.ROBOTS, c.robots, (k) => setC({robots: k}), L.robots[0], {draft: R.NOT_IN_ENGINE.robotsDraft})),
     el('h3', {}, 'Limits'),
     field(L.depth[0], L.depth[1], input('wz-depth', c.depth || '', (v) => setC({depth: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric'}), 'wz-depth'),
     field(L.maxFolder[0], L.maxFolder[1], input('wz-maxfolder', c.maxFolder || '', (v) => setC({maxFolder: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric'}), 'wz-maxfolder'),

@@ -126,7 +126,6 @@ function titleOf(id) {
 // the largest group first, each group by title.
 function checksOf(which, off, test) {
   const offSet = new Set(off || []);
-  const map = window.ZELTO_NEEDS || {};
   const labels = Object.fromEntries(needs().CATEGORIES);
   const pick = ([, [, need, category]]) => {
     if (which === 'off') return offSet.has(category);
@@ -134,7 +133,7 @@ function checksOf(which, off, test) {
     return need === which || (which === 'full' && need === 'stopped');
   };
   const groups = {};
-  for (const entry of Object.entries(map).filter(pick)) {
+  for (const entry of needs().counted().filter(pick)) {
     const label = labels[entry[1][2]] || entry[1][2];
     (groups[label] = groups[label] || []).push({id: entry[0], title: titleOf(entry[0])});
   }
@@ -151,6 +150,7 @@ function tileOf(byCategory, off, key) {
   const run = on ? c.run : 0;
   const K = window.K;
   const line = !on ? 'Turned off' :
+      !c.all       ? 'No checks in this version' :
       run < c.all  ? `${K.count(c.all - run, 'check')} not run` :
                      `All ${K.count(c.all, 'check')} run`;
   return {on, run, all: c.all, partial: !on || run < c.all, line};

@@ -215,7 +215,10 @@ function toggle(id, on, label, change) {
       ' ', label);
 }
 
-function choice(options, current, pick, label) {
+// A segmented choice; `unavailable` maps a key this engine cannot do yet to
+// the sentence that says so, and that choice is shown disabled.
+function choice(options, current, pick, label, unavailable) {
+  const later = unavailable || {};
   return el(
       'div', {class: 'seg', role: 'group', 'aria-label': label},
       Object.entries(options).map(
@@ -224,6 +227,8 @@ function choice(options, current, pick, label) {
                 type: 'button',
                 class: k === current ? 'on' : '',
                 'aria-pressed': String(k === current),
+                disabled: later[k] ? true : null,
+                title: later[k] || null,
                 on: {click: () => pick(k)}
               },
                  text)));
@@ -310,7 +315,10 @@ function reviewRows() {
         'scope');
     if (S.picked.size) row('Subdomains', [...S.picked].map(subLabel).join(', '), 'site');
     row('XML Sitemaps', S.sitemaps ? 'Crawled' : 'Not crawled', 'scope');
-    if (S.c.robots !== 'respect') row('robots.txt', R.ROBOTS[S.c.robots], 'scope');
+    if (S.c.robots === 'draft')
+      row('robots.txt', `${R.ROBOTS.respect} (Use Draft is not available yet)`, 'scope');
+    else if (S.c.robots !== 'respect')
+      row('robots.txt', R.ROBOTS[S.c.robots], 'scope');
     row('URL Limit', S.max ? Number(S.max).toLocaleString('en-US') : 'No limit', 'scope');
     if (o.scope.include.length) row('Include', o.scope.include.join(' · '), 'scope');
     if (o.scope.exclude.length) row('Exclude', o.scope.exclude.join(' · '), 'scope');

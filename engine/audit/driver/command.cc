@@ -2,6 +2,7 @@
 //
 //   bridge -m zelto_checks RUN [--list FILE] [--only-ai]
 //   bridge -m zelto_checks --export-definitions FILE [--list FILE] [--fields a,b]
+//   bridge -m zelto_checks --engine-checks FILE
 #include <csignal>
 #include <cstdio>
 #include <system_error>
@@ -59,11 +60,17 @@ int body(int argc, char** argv) {
   p.option("--export-definitions", "write the definitions of the implemented checks to FILE",
            spec(std::nullopt, "FILE"));
   p.option("--fields", "the fields to export, separated by commas", spec("title,accept,refA"));
+  p.option("--engine-checks", "write the page's list of the checks this engine has to FILE",
+           spec(std::nullopt, "FILE"));
   p.flag("--only-ai",
          "AI review: only the checks that rest on a local AI model, replacing their earlier "
          "result; Stop keeps what was read");
   Options o = p.parse(argc, argv);
   std::string list = o.get("list");
+  if (!o.get("engine_checks").empty()) {
+    write_engine_checks(o.get("engine_checks"));
+    return 0;
+  }
   if (!o.get("export_definitions").empty()) {
     std::vector<std::string> fields;
     std::string text = o.get("fields");

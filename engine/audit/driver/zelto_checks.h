@@ -173,6 +173,13 @@ void export_definitions(const std::filesystem::path& list, const std::filesystem
                         const std::vector<std::string>& fields,
                         const std::filesystem::path& folder = module_folder());
 
+// Writes the page's list of the checks this engine has (window.ZELTO_ENGINE_CHECKS):
+// the primaries the crawl counts of the ids the check groups in folder name,
+// and apart from them the checks whose flags are the AI reader's guesses
+// (window.ZELTO_ENGINE_GUESSES).
+void write_engine_checks(const std::filesystem::path& out,
+                         const std::filesystem::path& folder = module_folder());
+
 }  // namespace zelto::checks
 
 extern "C" int zelto_main(int argc, char** argv);

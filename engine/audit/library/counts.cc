@@ -57,34 +57,55 @@ int ending_rank(const std::string& state) {
 }
 
 // The counted checks of checks_run by primary id, each with its best ending.
-std::map<std::string, std::string> counted_checks(sql::Db& db, const Library& lib,
-                                                  const std::set<std::string>& guesses) {
+std::map<std::string, std::string> check_endings(sql::Db& db, const Library& lib) {
   std::map<std::string, std::string> endings;
   for (const sql::Row& row : db.query("SELECT check_id, state, needs FROM checks_run")) {
     const std::string cid = row[0].as_text(), state = row[1].as_text();
-    if (lib.retired(cid) || awaits_input(state, row[2].as_text())) continue;
+    if (!counted_id(cid, lib) || awaits_input(state, row[2].as_text())) continue;
     const std::string p = lib.primary(cid);
-    if (guesses.count(p)) continue;
     auto [at, added] = endings.emplace(p, state);
     if (!added && ending_rank(state) > ending_rank(at->second)) at->second = state;
   }
   return endings;
 }
 
-// Must Fix and Review: the counted checks with flags, by whether one is Must Fix.
-std::pair<std::int64_t, std::int64_t> flagged_by_severity(
-    sql::Db& db, const Library& lib, const std::map<std::string, std::string>& counted) {
+// Must Fix and Review: the counted checks with flags, each true when one
+// of its flags is Must Fix.
+std::map<std::string, bool> flagged_by_severity(sql::Db& db, const Library& lib,
+                                                const std::map<std::string, std::string>& counted) {
   std::map<std::string, bool> fix;
+  if (!db.has_table("findings")) return fix;
   for (const sql::Row& row : db.query("SELECT DISTINCT check_id, severity FROM findings")) {
     const std::string p = lib.primary(row[0].as_text());
     if (!counted.count(p)) continue;
     fix[p] = fix[p] || row[1].as_text() == "fail";
   }
-  auto n = std::count_if(fix.begin(), fix.end(), [](const auto& e) { return e.second; });
-  return {n, static_cast<std::int64_t>(fix.size()) - n};
+  return fix;
+}
+
+// The count a check ended under, from its ending and its flags.
+std::string count_of(const std::string& state, std::optional<bool> must_fix) {
+  if (must_fix) return *must_fix ? "must_fix" : "review";
+  return state == "cant" ? "not_run" : state == "na" ? "not_applicable" : "ran";
 }
 
 }  // namespace
+
+bool counted_id(std::string_view id, const Library& lib) {
+  return !lib.retired(id) && !lib.is_guess(lib.primary(std::string(id)));
+}
+
+Json counted_checks(sql::Db& db, const Library& lib) {
+  Json out = Json::object();
+  if (!db.has_table("checks_run")) return out;
+  const auto counted = check_endings(db, lib);
+  const auto flagged = flagged_by_severity(db, lib, counted);
+  for (const auto& [id, state] : counted) {
+    auto f = flagged.find(id);
+    out[id] = count_of(state, f == flagged.end() ? std::nullopt : std::optional<bool>(f->second));
+  }
+  return out;
+}
 
 Json crawl_counts(sql::Db& db, const Library& lib) {
   Json c{{"urls", 0},   {"html_pages", 0}, {"flags", 0},   {"must_fix", 0},      {"review", 0},
@@ -97,18 +118,15 @@ Json crawl_counts(sql::Db& db, const Library& lib) {
                           .as_int();
   }
   if (!db.has_table("checks_run")) return c;
-  const auto counted = counted_checks(db, lib, lib.guess_ids());
-  std::int64_t ran = 0, cant = 0, na = 0;
-  for (const auto& [id, state] : counted) ++(state == "cant" ? cant : state == "na" ? na : ran);
-  c["checks"] = counted.size();
-  c["ran"] = ran;
-  c["not_run"] = cant;
-  c["not_applicable"] = na;
-  if (!db.has_table("findings")) return c;
-  c["flags"] = *counts(db, 0, std::nullopt, lib).first;
-  auto [fix, review] = flagged_by_severity(db, lib, counted);
-  c["must_fix"] = fix;
-  c["review"] = review;
+  const Json each = counted_checks(db, lib);
+  c["checks"] = each.size();
+  for (const auto& [id, count] : each.items()) {
+    const std::string key = count.get<std::string>();
+    // Flagged checks ran; "ran" holds them too.
+    c[key] = c[key].get<std::int64_t>() + 1;
+    if (key == "must_fix" || key == "review") c["ran"] = c["ran"].get<std::int64_t>() + 1;
+  }
+  if (db.has_table("findings")) c["flags"] = *counts(db, 0, std::nullopt, lib).first;
   return c;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/sqlite.h"
@@ -42,5 +43,17 @@ std::pair<std::int64_t, std::int64_t> ticket_counts(sql::Db& db, const Library& 
 // waiting for an input the user has no place to give; an alias counts as
 // its primary, which ran when any of its ids ran.
 Json crawl_counts(sql::Db& db, const Library& lib = shared());
+
+// Whether the counts hold a check of this id (as the counted check of its
+// primary): not retired and its primary not a guess. A check waiting for an
+// input the user has no place to give is known only once it ran.
+bool counted_id(std::string_view id, const Library& lib = shared());
+
+// The counted checks of crawl_counts by primary id, each with the count it
+// falls under: "must_fix", "review", "ran", "not_run" or "not_applicable"
+// (a flagged check is Must Fix or Review, whatever else it says), so a list
+// of the crawl's checks can hold exactly what the counts count. Empty
+// without a checks_run table.
+Json counted_checks(sql::Db& db, const Library& lib = shared());
 
 }  // namespace zelto::library

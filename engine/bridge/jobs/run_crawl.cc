@@ -10,7 +10,10 @@
 // check groups of "--skip-groups"; with "--ai-review" the AI review follows
 // the checks; the tickets come last. Options the crawl module does not take
 // are the host's: they are taken here and, where this engine has nothing for
-// them yet, named in a note.
+// them yet, named in a note. "--ignore-robots" has the crawl fetch what
+// robots.txt disallows; "--own-site" is the user's word that the site is
+// theirs, which the page asks before a rate above 3 URL/s: the rate is
+// taken as given either way.
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +119,7 @@ struct Translated {
   double rps = 3;      // the crawl's --rps, which paces that step too
   std::optional<std::string> skip_groups;  // --skip-groups: groups the checks leave out
   bool ai_review = false;                  // --ai-review: the AI review after the checks
+  bool ignore_robots = false;              // --ignore-robots: fetch what robots.txt disallows
 };
 
 std::string dest_of(std::string_view name) {
@@ -168,6 +172,11 @@ Translated translate(const Words& words, const char* usage) {
       t.ai_review = true;
       continue;
     }
+    if (o.name == "--ignore-robots") {
+      t.ignore_robots = true;
+      continue;
+    }
+    if (o.name == "--own-site") continue;
     if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (o.host) {
       t.ignored.push_back(std::string(o.name));
@@ -520,6 +529,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   // A crawl through Chrome renders each page in the context that passed the
   // site, so the rendering step does not meet its challenge again.
   hooks.render_pages = render.on && render.per_group == 0 ? 1 : 0;
+  hooks.ignore_robots = t.ignore_robots ? 1 : 0;
   int status = load_crawl()(static_cast<int>(words.size()), argv.data(), &hooks);
   if (status == 2) {
     // The crawl module refused its words before it crawled: a new crawl

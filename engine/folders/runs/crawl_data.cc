@@ -1,6 +1,7 @@
 // One crawl's data for the window: its entry, page rows with their link
 // counts, findings, the checks that ran, the tickets (with the summaries of
-// the run's tickets.json) and alert events, changes, the counts (crawl_counts), the ledger
+// the run's tickets.json) and alert events, changes, the counts (crawl_counts) with the
+// count each check falls under (counted_checks) and the checks whose flags are guesses, the ledger
 // and what was rendered in Chrome.
 #include <map>
 
@@ -167,6 +168,19 @@ Json rendering(sql::Db& db) {
   return Json{{"on", tried > 0}, {"pages", (*row)[1].as_int()}, {"tried", tried}};
 }
 
+// The checks of the crawl whose flags are the AI reader's guesses, which the
+// counts leave out and the window shows apart.
+Json guess_checks(sql::Db& db) {
+  Json out = Json::array();
+  if (!db.has_table("checks_run")) return out;
+  const library::Library& lib = library::shared();
+  for (const sql::Row& row : db.query("SELECT DISTINCT check_id FROM checks_run ORDER BY 1")) {
+    const std::string id = row[0].as_text();
+    if (lib.is_guess(lib.primary(id))) out.push_back(id);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> crawl_data_queries() {
@@ -194,6 +208,8 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
       out, "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));
   member(out, "summary", dumps(library::crawl_counts(db)));
+  member(out, "counted", dumps(library::counted_checks(db)));
+  member(out, "guesses", dumps(guess_checks(db)));
   Json ledger = read_json_file(dir / "ledger.json");
   member(out, "ledger", dumps(ledger.is_object() ? ledger : Json::object()));
   member(out, "rendering", dumps(rendering(db)));

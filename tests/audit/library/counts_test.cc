@@ -91,6 +91,42 @@ TEST_F(Counts, ChecksRunThroughAliasesGuessesAndWaitingChecks) {
   EXPECT_EQ(counts(db, 0, 0, lib).second, 3);
 }
 
+// Each counted check falls under one count, and the counts of the crawl
+// are the sums of them: an alias's Must Fix flag makes its primary Must
+// Fix, a guess, a retired check and a check waiting for input are in no
+// count, and a flagged check counts as one that ran.
+TEST_F(Counts, EachCountedCheckFallsUnderOneCount) {
+  sql::Db db = open_db(kTables);
+  const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
+      {"P1", "found", ""}, {"A1", "found", ""},
+      {"G1", "found", ""}, {"R1", "found", ""},
+      {"Z1", "found", ""}, {"W1", "cant", "(the app has no place to enter it)"},
+      {"W2", "cant", "x"}, {"W3", "na", ""},
+      {"X9", "clean", ""},
+  };
+  for (const auto& [id, state, needs] : rows)
+    db.execute("INSERT INTO checks_run VALUES(?,?,?)", {id, state, needs});
+  db.script(
+      "INSERT INTO findings VALUES('P1', '/a', 'e', 'warn'), ('A2', '/b', 'e', 'fail'),"
+      " ('G1', '/a', 'e', 'fail'), ('R1', '/a', 'e', 'fail'), ('Z1', '/a', 'e', 'warn'),"
+      " ('W1', '/a', 'e', 'fail');");
+  const Json each = counted_checks(db, lib);
+  EXPECT_EQ(each, (Json{{"P1", "must_fix"},
+                        {"W2", "not_run"},
+                        {"W3", "not_applicable"},
+                        {"X9", "ran"},
+                        {"Z1", "review"}}));
+  const Json c = crawl_counts(db, lib);
+  EXPECT_EQ(c["checks"], each.size());
+  EXPECT_EQ(c["must_fix"], 1);
+  EXPECT_EQ(c["review"], 1);
+  EXPECT_EQ(c["ran"], 3);
+  EXPECT_EQ(c["not_run"], 1);
+  EXPECT_EQ(c["not_applicable"], 1);
+  sql::Db bare = open_db("CREATE TABLE unrelated(x);");
+  EXPECT_EQ(counted_checks(bare, lib), Json::object());
+}
+
 TEST_F(Counts, OlderChecksRunWithoutStateOrNeeds) {
   sql::Db db = open_db(
       "CREATE TABLE findings(check_id TEXT, url TEXT);"

@@ -28,9 +28,23 @@ function generatedFolder() {
   return folder;
 }
 
+// The list of the checks this engine has comes from the build, which
+// writes it once the check groups are built; without a build the page reads
+// a list that is not there and counts over the catalogue.
+const ENGINE_CHECKS = 'engine-checks.js';
+function engineChecks() {
+  const built = path.join(
+      process.env.ZELTO_BUILD || path.join(UI, '..', 'build'), 'ui', 'generated', ENGINE_CHECKS);
+  if (fs.existsSync(built)) return built;
+  const none = path.join(generatedFolder(), ENGINE_CHECKS);
+  if (!fs.existsSync(none)) fs.writeFileSync(none, 'window.ZELTO_ENGINE_CHECKS = null;\n');
+  return none;
+}
+
 // The generated file for a path of the page ("/needs-map.js"), or null.
 function generatedFile(urlPath) {
   const name = String(urlPath || '').replace(/^\//, '');
+  if (name === ENGINE_CHECKS) return engineChecks();
   return NAMES.includes(name) ? path.join(generatedFolder(), name) : null;
 }
 

@@ -66,6 +66,8 @@ namespace {
 constexpr long long kBatch = 16;
 constexpr int kWorkers = 4;
 constexpr double kTimeout = 20;
+// The settings row that keeps a crawl's choice to ignore robots.txt.
+constexpr std::string_view ROBOTS_MODE = "robots_mode";
 
 // Media types whose bodies are kept for the checks.
 constexpr std::string_view kKeptTypes[] = {"text/",
@@ -192,6 +194,7 @@ class Crawl {
   void open();
   void identify();
   bool read_robots();
+  bool ignoring_robots();
   void probe_start();
   void seed();
   void sitemaps_early();
@@ -468,6 +471,7 @@ bool Crawl::read_robots() {
   st_->setting("robots_url", got.rules.final_url.empty() ? url : got.rules.final_url);
   st_->db.commit();
   robots_->put(start_, std::move(got.rules));
+  if (ignoring_robots()) return true;
   if (robots_->allowed(start_, agent_.token)) return true;
   Json d = got.text.starts_with(robots::UNAVAILABLE)
                ? robots_unreachable_record(*st_)
@@ -476,6 +480,21 @@ bool Crawl::read_robots() {
   blocked_ = d;
   halt_.store(true);
   return false;
+}
+
+// Whether this crawl sets robots.txt aside: asked for now, or by the crawl
+// a resume continues (its database keeps the choice). Says so in a note,
+// and keeps the choice for a later resume.
+bool Crawl::ignoring_robots() {
+  const bool ignore = a_.ignore_robots || (a_.resume && st_->setting(ROBOTS_MODE) == "ignore");
+  if (!ignore) return false;
+  robots_->set_aside();
+  st_->setting(ROBOTS_MODE, "ignore");
+  st_->db.commit();
+  emit(
+      "@NOTE\trobots\tThis crawl ignores robots.txt, as asked: it fetches the pages robots.txt "
+      "disallows. The checks still read the live robots.txt.");
+  return true;
 }
 
 // The start address's plain-http variant and TLS, once per crawl. A probe
@@ -800,7 +819,9 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   try {
     // Another origin's robots.txt is read when its first page is fetched.
     const robots::Robots* rules = robots_->known(w);
-    if (why.empty() && rules && !rules->allowed(w, agent_.token)) why = "robots";
+    if (why.empty() && robots_->obeyed() && rules && !rules->allowed(w, agent_.token)) {
+      why = "robots";
+    }
   } catch (const ParseError&) {
     return;
   }

@@ -40,6 +40,10 @@ struct CrawlArgs {
   bool render_pages = false;
   bool from_sitemaps = false;
   std::optional<std::vector<std::string>> seeds;
+  // Fetch what robots.txt disallows (a staging site of the user's own); the
+  // live file is still read and stored for the checks. A resume of such a
+  // crawl keeps ignoring it.
+  bool ignore_robots = false;
   // A re-fetch (with resume): these stored addresses only, each one's earlier
   // answer, headers, links and resources replaced; nothing new is queued, no
   // sitemap or resource phase runs, and the crawl's own end is kept.

@@ -18,6 +18,9 @@ struct ZeltoCrawlHooks {
   // Non-zero: a crawl through Chrome also renders each HTML page it fetches
   // (the engine host's --render), in the context that passed the site.
   int render_pages;
+  // Non-zero: the crawl fetches what robots.txt disallows (the engine
+  // host's --ignore-robots); the checks still read the live file.
+  int ignore_robots;
   // Out: on status 0 the JSON {"fetched": n, "stopped": text}; otherwise the
   // sentence that says why the crawl failed.
   char answer[4096];

@@ -58,6 +58,7 @@ const robots::Robots& OriginRobots::for_url(const std::string& url) {
 }
 
 bool OriginRobots::allowed(const std::string& url, const std::string& token) {
+  if (!obeyed_) return true;
   try {
     return for_url(url).allowed(url, token);
   } catch (const ParseError&) {

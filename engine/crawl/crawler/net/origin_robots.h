@@ -32,13 +32,19 @@ class OriginRobots {
   const robots::Robots& for_url(const std::string& url);
   // The rules for url's origin when they were read already, else null.
   const robots::Robots* known(const std::string& url) const;
-  // True when the agent may fetch url under its origin's robots.txt.
+  // True when the agent may fetch url under its origin's robots.txt; always
+  // true, without reading any file, once the rules are set aside.
   bool allowed(const std::string& url, const std::string& token);
+  // A crawl told to ignore robots.txt (a staging site of the user's own)
+  // fetches what the files disallow; the files are still read and kept.
+  void set_aside() { obeyed_ = false; }
+  bool obeyed() const { return obeyed_; }
   // How many origins' files were read or given.
   std::size_t size() const { return by_origin_.size(); }
 
  private:
   Reader read_;
+  bool obeyed_ = true;
   std::map<std::string, std::unique_ptr<robots::Robots>> by_origin_;
 };
 

@@ -1,0 +1,30 @@
+// The page's list of the checks this engine has, for the counts the New
+// Crawl sheet shows before a crawl: the build writes it once every check
+// group is built, as the catalogue's scripts are written from the catalogue.
+#include <set>
+
+#include "audit/library/counts.h"
+#include "core/files.h"
+#include "zelto_checks.h"
+
+namespace zelto::checks {
+
+void write_engine_checks(const std::filesystem::path& out, const std::filesystem::path& folder) {
+  const library::Library& lib = library::shared();
+  std::set<std::string> ids, guesses;
+  for (const auto& [id, phrase] : union_expect(groups(folder))) {
+    const std::string p = lib.primary(id);
+    if (library::counted_id(id)) ids.insert(p);
+    if (!lib.retired(id) && lib.is_guess(p)) guesses.insert(p);
+  }
+  write_atomic(out,
+               "// Written by the build from the check groups of this engine "
+               "(zelto_checks --engine-checks).\nwindow.ZELTO_ENGINE_CHECKS = " +
+                   dumps(Json(ids)) + ";\nwindow.ZELTO_ENGINE_GUESSES = " + dumps(Json(guesses)) +
+                   ";\n");
+  std::printf("%zu checks of this engine and %zu guess checks written to %s\n", ids.size(),
+              guesses.size(), out.string().c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace zelto::checks

@@ -1,0 +1,83 @@
+// All Flags and the Overview's By Category count the checks the crawl's
+// counts count, in Debian's Chromium (on Linux) over the recorded demo
+// answers: a check the engine leaves out of its counts (retired, or waiting
+// for an input the user has no place to give) is in no list, an alias's
+// flags count under its primary, and Must Fix or Review is the engine's.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const ALIASES =
+    path.join(__dirname, '..', '..', 'engine', 'audit', 'library', 'catalogue', 'aliases.json');
+
+const browser = browserForTests(test);
+const {skip} = browser;
+
+// The demo crawl with the three cases the engine counts apart from a plain
+// reading of its rows: a flagged check it does not count, and a Review
+// check whose alias has a Must Fix flag on a page of its own.
+function faultyDemo() {
+  const fx = loadFixture(DEMO);
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const aliases = JSON.parse(fs.readFileSync(ALIASES, 'utf8')).aliases;
+  const counted = data.counted;
+  const review = Object.keys(counted).filter((id) => counted[id] === 'review');
+  const primary = review.find((id) => Object.values(aliases).includes(id));
+  assert.ok(primary, 'the demo has a Review check with an alias');
+  const alias = Object.keys(aliases).find((a) => aliases[a] === primary);
+  const row = data.checks.find((c) => c.check_id === primary);
+  data.checks.push(Object.assign({}, row, {check_id: alias}));
+  data.findings.push(
+      {check_id: alias, url: `${data.pages[0].url}?alias`, evidence: 'e', severity: 'fail'});
+  counted[primary] = 'must_fix';
+  const dropped = review.find((id) => id !== primary);
+  delete counted[dropped];
+  Object.assign(data.summary, {
+    must_fix: data.summary.must_fix + 1,
+    review: data.summary.review - 2,
+    checks: data.summary.checks - 1,
+    ran: data.summary.ran - 1,
+  });
+  return {fx, data, primary, dropped};
+}
+
+test('All Flags and By Category count what the crawl\'s counts count', {skip}, async () => {
+  const {fx, data, primary, dropped} = faultyDemo();
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate((run) => window.loadCrawl(run), data.run);
+  const listed = await page.evaluate(() => {
+    const issues = window.App.issues;
+    const flagged = issues.filter((c) => c.count > 0);
+    return {
+      fix: flagged.filter((c) => c.type === 'Fix').length,
+      review: flagged.filter((c) => c.type === 'Review').length,
+      ids: issues.map((c) => c.check_id),
+    };
+  });
+  assert.equal(listed.fix, data.summary.must_fix);
+  assert.equal(listed.review, data.summary.review);
+  assert.ok(!listed.ids.includes(dropped), `${dropped} is in no count, so in no list`);
+  assert.equal(
+      listed.ids.filter((id) => id === primary).length, 1, 'the alias lists as its primary');
+
+  // The Overview's category lines, then All Flags under Review, as its figure opens it.
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  await page.waitForSelector('#studio .ovcats');
+  const sums = await page.$$eval('#studio .ovcats tbody tr', (rows) => rows.reduce((s, r) => {
+    const n = (i) => Number(r.children[i].textContent.replace(/,/g, '')) || 0;
+    return {fix: s.fix + n(2), review: s.review + n(3)};
+  }, {fix: 0, review: 0}));
+  assert.deepEqual(sums, {fix: data.summary.must_fix, review: data.summary.review});
+  await page.click('#studio [data-figure="review"]');
+  await page.waitForSelector('#grid [data-ktable="issues:checks"]');
+  assert.equal(await page.inputValue('#filter'), 'rev');
+  assert.match(await page.textContent('#count'), new RegExp(`^${data.summary.review} /`));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
