@@ -97,7 +97,7 @@ test('the cells open the crawl in the view they count', {skip}, async () => {
   assert.equal(title, 'Open Historical Data of 127.0.0.1_8000: 1 crawl');
   await page.evaluate(() => window.ZeltoShell.go('home'));
   await page.getByRole('button', {name: 'List', exact: true}).click();
-  await page.waitForSelector('table.props [data-view]');
+  await page.waitForSelector('[data-ktable="home"] [data-view]');
   await shoot(page, 'home-cells');
   assert.deepEqual(problems, []);
 });
