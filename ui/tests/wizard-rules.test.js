@@ -196,3 +196,28 @@ test('the remembered setup keeps settings only and reads back over a fresh state
   assert.equal(old.c.robots, 'respect');
   assert.equal(old.speed, 3);
 });
+
+test('the scope summary names the limits, resources, sitemaps, robots.txt and URL rules', () => {
+  const cases = [
+    [
+      {},
+      'URL Limit: No limit · Crawl Depth Limit: No limit · Resources: Images, CSS, JavaScript, ' +
+          'PDFs · XML Sitemaps: On · robots.txt: Respect · URL Rules: None'
+    ],
+    [
+      {max: 25000, sitemaps: false, c: {depth: 4, skip: ['images', 'pdf'], robots: 'draft'}},
+      'URL Limit: 25,000 · Crawl Depth Limit: 4 · Resources: CSS, JavaScript · ' +
+          'XML Sitemaps: Off · robots.txt: Use Draft · URL Rules: None'
+    ],
+    [
+      {c: {skip: ['images', 'css', 'js', 'pdf'], exclude: '/cart', rewrite: '  ', include: '^/b'}},
+      'URL Limit: No limit · Crawl Depth Limit: No limit · Resources: None · ' +
+          'XML Sitemaps: On · robots.txt: Respect · URL Rules: Include, Exclude'
+    ],
+  ];
+  for (const [change, want] of cases) {
+    const st = state(
+        change.c ? Object.assign({}, change, {c: Object.assign(R.freshC(), change.c)}) : change);
+    assert.equal(R.scopeSummary(st), want);
+  }
+});

@@ -140,6 +140,25 @@ function orderLine(order) {
       'HTML pages first, then the resources they use. Once every page is fetched, Stop can skip the rest.';
 }
 
+// The line of a crawl's own settings under Scope and Limits: limits, the
+// resources fetched, XML Sitemaps, robots.txt and which URL rules are set.
+function scopeSummary(st) {
+  const c = st.c;
+  const limit = (n) => (Number(n) > 0 ? Number(n).toLocaleString('en-US') : 'No limit');
+  const fetched = Object.entries(FILES).filter(([k]) => !c.skip.includes(k)).map(([, l]) => l);
+  const rules = [[c.include, 'Include'], [c.exclude, 'Exclude'], [c.rewrite, 'URL Rewriting']]
+                    .filter(([text]) => String(text || '').trim())
+                    .map(([, label]) => label);
+  return [
+    `URL Limit: ${limit(st.max)}`,
+    `Crawl Depth Limit: ${limit(c.depth)}`,
+    `Resources: ${fetched.length ? fetched.join(', ') : 'None'}`,
+    `XML Sitemaps: ${st.sitemaps ? 'On' : 'Off'}`,
+    `robots.txt: ${ROBOTS[c.robots]}`,
+    `URL Rules: ${rules.length ? rules.join(', ') : 'None'}`,
+  ].join(' · ');
+}
+
 function freshC() {
   return {
     include: '',
@@ -582,6 +601,7 @@ window.ZeltoWizardRules = {
   SAMPLE_HOST,
   robotsLine,
   orderLine,
+  scopeSummary,
   freshC,
   freshState,
   parseStart,
