@@ -221,3 +221,47 @@ test('the scope summary names the limits, resources, sitemaps, robots.txt and UR
     assert.equal(R.scopeSummary(st), want);
   }
 });
+
+test('the Add XML Sitemaps line says what the reading found', () => {
+  const ok = {url: 'https://a.test/robots.txt', status: 200, error: ''};
+  const cases = [
+    [null, /^Read besides the ones robots.txt declares/],
+    [{loading: true}, /^Read besides/],
+    [
+      {robots: {status: 0, error: 'timed out after 10 s'}, sitemaps: []},
+      /^robots.txt did not answer while Zelto read the site \(the site answered slowly\): the crawl reads it again/
+    ],
+    [
+      {robots: {status: 404, error: ''}, sitemaps: []},
+      /^robots.txt did not answer while Zelto read the site: /
+    ],
+    [
+      {robots: ok, sitemaps: [], sitemaps_declared: 0},
+      /^robots.txt declares no sitemap, and none is at/
+    ],
+    [
+      {robots: ok, sitemaps: ['https://a.test/sitemap.xml'], sitemaps_declared: 0},
+      /^The crawl reads the sitemaps at their usual address\./
+    ],
+    [
+      {
+        robots: ok,
+        sitemaps: [
+          'https://a.test/s1.xml', 'https://a.test/s2.xml', 'https://a.test/s3.xml',
+          'https://a.test/s4.xml'
+        ],
+        sitemaps_declared: 1
+      },
+      /^robots.txt declares 1 sitemap; the crawl reads \/s1.xml, \/s2.xml, \/s3.xml…\. Add others, one URL per line\.$/
+    ],
+    [
+      {
+        robots: ok,
+        sitemaps: ['https://a.test/s1.xml', 'https://a.test/s2.xml'],
+        sitemaps_declared: 2
+      },
+      /^robots.txt declares 2 sitemaps: \/s1.xml, \/s2.xml\. Add others/
+    ],
+  ];
+  for (const [info, want] of cases) assert.match(R.sitemapHelp(info), want, JSON.stringify(info));
+});

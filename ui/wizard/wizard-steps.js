@@ -365,7 +365,7 @@ function allSettings() {
   return [
     el('h3', {}, 'What Gets Crawled'),
     field(L.sitemaps[0], L.sitemaps[1], toggle('wz-sitemaps', S().sitemaps, 'On', (v) => { S().answered.add('sitemaps'); set({sitemaps: v}); })),
-    field('Add XML Sitemaps', 'One address a line.', area('wz-smadd', c.sitemapsAdd, (v) => setC({sitemapsAdd: v}, false), 2), 'wz-smadd'),
+    field('Add XML Sitemaps', R.sitemapHelp(S().info), area('wz-smadd', c.sitemapsAdd, (v) => setC({sitemapsAdd: v}, false), 2), 'wz-smadd'),
     field(L.resources[0], L.resources[1], el('div', {class: 'wzqb'}, Object.entries(R.FILES).map(([k, label]) =>
         toggle(`wz-skip-${k}`, !c.skip.includes(k), label, (on) => setC({skip: on ? c.skip.filter((x) => x !== k) : c.skip.concat(k)}))))),
     field(L.order[0], R.orderLine(c.order), choice(R.ORDER, c.order, (k) => setC({order: k}), L.order[0])),
