@@ -358,6 +358,50 @@ function drawList() {
   return out;
 }
 
+// Use Draft: whether the property has a saved robots.txt draft, asked once
+// per site of the run of its latest crawl. Without one the crawl respects
+// the live file, and while the engine keeps no drafts it says so.
+function draftLine() {
+  const site = siteOf();
+  const st = S();
+  if (!st.draft || st.draft.site !== site) {
+    st.draft = {site, state: 'asking'};
+    askDraft(st, site);
+  }
+  const d = st.draft;
+  if (d.notYet) return window.K.notYetState(d.notYet);
+  if (d.state === 'none')
+    return el(
+        'p', {class: 'wzhelp warn'},
+        'No draft saved for this property: the crawl respects the live file. Write one in robots.txt tester.');
+  if (d.state === 'error') return el('p', {class: 'wzhelp bad'}, d.error);
+  return null;
+}
+
+async function askDraft(st, site) {
+  const eng = window.engine;
+  const sites = (window.App && window.App.sites) || [];
+  // The engine keys a site with a port as "host_port".
+  const own = sites.find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(site));
+  const run = own && (own.crawls || [])[0] ? own.crawls[0].run : '';
+  let got;
+  if (!run) {
+    got = {site, state: 'none'};
+  } else {
+    try {
+      const answer = await eng.store('robots', 'get', run);
+      const text = answer && (answer.draft || answer.text || '');
+      got = {site, state: String(text || '').trim() ? 'has' : 'none'};
+    } catch (e) {
+      const notYet = eng.notYet ? eng.notYet(e) : null;
+      got = notYet ? {site, notYet} : {site, state: 'error', error: window.K.lastLine(e)};
+    }
+  }
+  if (S() !== st || !st.draft || st.draft.site !== site) return;
+  st.draft = got;
+  base.parts.draw();
+}
+
 function allSettings() {
   const L = R.LABELS;
   const c = S().c;
@@ -372,6 +416,7 @@ function allSettings() {
     field(L.positions[0], L.positions[1], el('div', {class: 'wzqb'}, Object.entries(R.POSITIONS).map(([k, label]) =>
         toggle(`wz-pos-${k}`, !c.nopos.includes(k), label, (on) => setC({nopos: on ? c.nopos.filter((x) => x !== k) : c.nopos.concat(k)}))))),
     field(L.robots[0], R.robotsLine(c.robots), choice(R.ROBOTS, c.robots, (k) => setC({robots: k}), L.robots[0])),
+    c.robots === 'draft' ? draftLine() : null,
     el('h3', {}, 'Limits'),
     el('p', {class: 'wzhelp'}, 'Empty means no limit.'),
     field(L.depth[0], L.depth[1], input('wz-depth', c.depth || '', (v) => setC({depth: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric', placeholder: 'No limit'}), 'wz-depth'),
