@@ -896,13 +896,28 @@ function refreshLiveScreen() {
   refreshFeed(false);
 }
 
-// Draws the studio for the Overview section: the live screen while a crawl
-// is shown, else the open crawl's Overview. Returns false when it has
-// nothing to draw, so the base redraw shows its state in the grid.
-function drawViews() {
+// The studio's screen while no crawl is loaded: the first run, the load
+// error under the Overview head, or the waiting line. The app's grid state
+// says which.
+function waitingScreen() {
+  const parts = window.ZeltoApp && window.ZeltoApp.parts;
+  const state = parts && typeof parts.gridState === 'function' ? parts.gridState() : null;
+  if (!state) return null;
+  const failed = App.loadError && App.loadError.run === App.run;
+  return K.el(
+      'div', {class: 'ov', 'data-screen': 'waiting'}, failed ? head('Overview') : null, state);
+}
+
+// Draws the studio: the live screen while a crawl is shown; with no crawl
+// loaded, the first run, the load error or the waiting line; a blocked
+// crawl's screen alone; the dashboard when that view is chosen and drawn;
+// else the open crawl's Overview. Returns false when it has nothing to
+// draw.
+function drawStudio() {
   const studio = byId('studio');
   if (!studio) return false;
   if (window.ZeltoFamilies) window.ZeltoFamilies.drawViewSwitch();
+  studio.classList.remove('blockedv');
   if (App.live) {
     if (!studio.querySelector('.livescreen') ||
         studio.querySelector('.livescreen').dataset.run !== (App.live.run || '')) {
@@ -916,16 +931,37 @@ function drawViews() {
     }
     return true;
   }
-  if (!App.data) return false;
+  if (!App.data) {
+    const waiting = waitingScreen();
+    if (!waiting) return false;
+    K.fill(studio, waiting);
+    K.wire(studio);
+    return true;
+  }
   const meta = call('crawlMeta') || {run: App.run};
+  if (meta.state !== 'blocked' && App.view === 'dashboard' &&
+      typeof window.drawDash === 'function') {
+    window.drawDash(studio);
+    return true;
+  }
   K.fill(studio, vOverview(App.data, meta));
   studio.classList.toggle('blockedv', meta.state === 'blocked');
   if (meta.state === 'blocked' && window.ZeltoBlocked) window.ZeltoBlocked.wire(studio, meta);
   return true;
 }
 
-Object.assign(
-    window, {crawlStatus, crawlActions, checksRan, drawViews, refreshLiveScreen, vOverview, vLive});
+const drawViews = drawStudio;
+
+Object.assign(window, {
+  crawlStatus,
+  crawlActions,
+  checksRan,
+  drawViews,
+  drawStudio,
+  refreshLiveScreen,
+  vOverview,
+  vLive
+});
 window.ZeltoViews = {
   crawlStatus,
   strip,

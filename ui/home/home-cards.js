@@ -12,6 +12,7 @@ const App = window.App;
 const base = window.ZeltoHome;
 if (!base || !base.parts) return;
 const {
+  toggleKept,
   FOLDED_KEY,
   FOLDED_ORGS_KEY,
   NO_FOLDER,
@@ -84,23 +85,11 @@ function summary(site, comps) {
   return parts.flatMap((p, i) => (i ? [' · ', K.el('span', {}, p)] : [K.el('span', {}, p)]));
 }
 
-function actionButton(site) {
-  const m = metaOf(site);
-  if (!m) return btn('Crawl…', {on: {click: () => call('newCrawl', K.siteAddress(site.host))}});
-  const resumable = K.resumable(m) && !m.saving;
-  return btn(
-      resumable ? K.resumeLabel(m) : 'Open', {
-        on: {
-          click: (ev) => {
-            ev.stopPropagation();
-            if (resumable)
-              call('resumeCrawl', m.run, {focus: true});
-            else
-              sites().openCrawl(m.run);
-          }
-        }
-      },
-      resumable ? 'go' : '');
+// The URLs cell of a property's latest crawl.
+function urlsCell(m) {
+  if (!m) return K.none('No Crawl Yet');
+  if (m.urls === undefined || m.urls === null) return K.none('Not Known');
+  return sites().urlsHtml(m);
 }
 
 // Color… and Property Code…, where the property marks are loaded.
@@ -158,13 +147,7 @@ function foldButton(host, folded) {
         on: {
           click: (ev) => {
             ev.stopPropagation();
-            const keep = new Set(listKey(FOLDED_KEY));
-            if (keep.has(host))
-              keep.delete(host);
-            else
-              keep.add(host);
-            K.set(FOLDED_KEY, [...keep]);
-            draw();
+            toggleKept(FOLDED_KEY, host);
           }
         }
       },
@@ -216,14 +199,14 @@ function propertyCard(site, comps, folded) {
   const S = sites();
   const run = scheduledRun(host);
   const fields = run ? runningFields(run) : [
-    field('Latest Crawl', 'colLatest', m ? K.crawlDate(m) : 'No Crawl Yet'),
-    field('Status', 'colStatus', m ? K.crawlTag(m) : '–'),
-    field('Type', 'colType', m ? K.crawlType(m) : '–'),
-    field('URLs', 'colUrls', m ? K.n(m.urls) : '–'),
-    field('Flags', 'colFlags', m ? S.flagsCell(m) : '–'),
+    field('Latest Crawl', 'colLatest', m ? K.crawlDate(m) : K.none('No Crawl Yet')),
+    field('Status', 'colStatus', S.statusHtml(site, schedules.answer)),
+    field('Type', 'colType', m ? K.crawlType(m) : K.none('No Crawl Yet')),
+    field('URLs', 'colUrls', urlsCell(m)),
+    field('Flags', 'colFlags', S.flagsHtml(site)),
   ];
   fields.splice(3, 0, field('Next Crawl', 'colNext', next, nextTip));
-  fields.push(field('Crawls', 'colCrawls', K.n((site.crawls || []).length)));
+  fields.push(field('Crawls', 'colCrawls', S.crawlsHtml(site)));
   const H = window.ZeltoHome;
   const action = run && run.schedule && H && typeof H.act === 'function' ? btn('Stop', {
     on: {
@@ -235,7 +218,9 @@ function propertyCard(site, comps, folded) {
       }
     }
   }) :
-                                                                           actionButton(site);
+                                                                           S.actions(
+                                                                               site,
+                                                                               schedules.answer);
   // The whole card opens the property on a click; for the keyboard and
   // screen readers, its name is the button that does (a card holding
   // buttons cannot itself be one).
@@ -252,9 +237,9 @@ function propertyCard(site, comps, folded) {
               },
               K.siteAddress(host)),
           typeof S.codeChip === 'function' ? S.codeChip(site.host, draw) : null,
-          S.pinned(site.host) ? K.el('span', {class: 'hmpin', title: 'Pinned'}, '📌') : null,
-          portfolioCell(site), K.el('span', {class: 'hmsum'}, summary(site, comps)),
-          K.grow ? K.grow() : null, action, moreButton(site)),
+          S.pinMark(site.host), portfolioCell(site),
+          K.el('span', {class: 'hmsum'}, summary(site, comps)), K.grow ? K.grow() : null, action,
+          moreButton(site)),
       K.el('div', {class: 'hmfields'}, fields));
   link.addEventListener('click', (ev) => {
     if (ev.target.closest('button, a, select, input')) return;
@@ -283,7 +268,8 @@ function compRow(site, main, max) {
   const host = bare(site.host);
   let tip = 'Not known: the crawl has no URLs or its checks did not run';
   if (pu !== null && mainPu !== null) {
-    tip = `${host}: ${pu.toFixed(1)} flags per URL, ${bare(main.host)}: ${mainPu.toFixed(1)}` +
+    tip = `${K.siteAddress(host)}: ${pu.toFixed(1)} flags per URL, ${K.siteAddress(of)}: ${
+              mainPu.toFixed(1)}` +
         (cls === 'better'    ? '. More than yours: your property does better.' :
              cls === 'worse' ? '. Fewer than yours: this competitor does better.' :
                                '. About the same as yours.');
@@ -314,12 +300,15 @@ function compRow(site, main, max) {
       K.el(
           'span', {role: 'cell', class: ['hmpu', cls], title: tip},
           pu === null ? 'Not Known' : pu.toFixed(1)),
-      K.el('span', {role: 'cell', class: 'hmcomp-a'}, actionButton(site), moreButton(site)));
+      K.el(
+          'span', {role: 'cell', class: 'hmcomp-a'}, sites().actions(site, schedules.answer),
+          moreButton(site)));
 }
 
 function compBlock(fam, searching) {
   const S = sites();
-  const mainHost = bare(fam.main.host);
+  const mainKey = bare(fam.main.host);
+  const mainHost = K.siteAddress(mainKey);
   const listed = S.competitorsOf(fam.main.host);
   const propertyHosts = new Set((App.sites || []).map((s) => bare(s.host)));
   const notCrawled =
@@ -360,7 +349,7 @@ function compBlock(fam, searching) {
                   K.el(
                       'span', {role: 'columnheader'},
                       pickBox(
-                          fam.comps.map((c) => c.host), mainHost,
+                          fam.comps.map((c) => c.host), mainKey,
                           `Select all competitors of ${mainHost}`)),
                   headers.map(
                       ([l, tip]) =>
@@ -433,17 +422,7 @@ function sectionHead(sec) {
         class: 'kfold',
         'aria-expanded': String(!folded),
         'aria-label': folded ? `Expand ${name}` : `Collapse ${name}`,
-        on: {
-          click: () => {
-            const keep = new Set(listKey(FOLDED_ORGS_KEY));
-            if (keep.has(sec.id))
-              keep.delete(sec.id);
-            else
-              keep.add(sec.id);
-            K.set(FOLDED_ORGS_KEY, [...keep]);
-            draw();
-          }
-        }
+        on: {click: () => toggleKept(FOLDED_ORGS_KEY, sec.id)}
       },
       K.chevron(folded ? 'right' : 'down'));
   return {
@@ -473,5 +452,5 @@ function sectionNode(sec, searching) {
                K.el('div', {class: 'hmfams'}, sec.fams.map((f) => familyNode(f, searching))));
 }
 
-Object.assign(base, {familyNode, sectionsOf, sectionHead, sectionNode});
+Object.assign(base, {familyNode, sectionsOf, sectionHead, sectionNode, moreButton});
 })();

@@ -21,6 +21,7 @@ const familyNode = window.K.later('ZeltoHome', 'familyNode');
 const sectionsOf = window.K.later('ZeltoHome', 'sectionsOf');
 const sectionHead = window.K.later('ZeltoHome', 'sectionHead');
 const sectionNode = window.K.later('ZeltoHome', 'sectionNode');
+const moreButton = window.K.later('ZeltoHome', 'moreButton');
 
 const VIEW_KEY = 'zelto-home-view';
 const FILTER_KEY = 'zelto-home-filter';
@@ -792,41 +793,66 @@ function sitesError() {
 }
 
 // The property table with each property's competitors under it (left
-// out while its family is folded).
-// While portfolios exist, the rows are grouped by top-level portfolio
-// under foldable heads, as the portfolio sections of the cards view.
+// out while its family is folded), the next crawl of each, sortable and
+// exportable. While portfolios exist, the rows are grouped by top-level
+// portfolio under foldable heads, as the portfolio sections of the cards view.
 function listView(fams) {
   const S = sites();
   const folded = new Set(listKey(FOLDED_KEY));
   const under = {};
-  const rowsOf = (list) => {
-    const rows = [];
-    for (const fam of list) {
-      const owner = bare(fam.main.host);
-      if ((fam.main.crawls || []).length) rows.push(fam.main);
-      if (folded.has(owner)) continue;
-      for (const c of fam.comps) {
-        under[bare(c.host)] = owner;
-        rows.push(c);
+  const rows = [];
+  for (const fam of fams) {
+    rows.push(fam.main);
+    for (const c of fam.comps) {
+      under[bare(c.host)] = bare(fam.main.host);
+      rows.push(c);
+    }
+  }
+  const portfolio = S.orgList().length > 0;
+  const table = {
+    id: 'home',
+    rows,
+    schedules: schedules.notYet ? {notYet: schedules.notYet} : schedules.answer,
+    org: true,
+    file: 'zelto-properties',
+    under,
+    folded: (host) => folded.has(host),
+    onFold: (host) => toggleKept(FOLDED_KEY, host),
+    more: (site) => moreButton(site),
+    after: draw,
+  };
+  if (portfolio) {
+    const shut = new Set(listKey(FOLDED_ORGS_KEY));
+    const groupOf = new Map();
+    for (const sec of sectionsOf(fams)) {
+      const grp = {id: sec.id, head: () => groupHead(sec)};
+      for (const fam of sec.fams) {
+        groupOf.set(bare(fam.main.host), grp);
+        for (const c of fam.comps) groupOf.set(bare(c.host), grp);
       }
     }
-    return rows;
-  };
-  const portfolio = S.orgList().length > 0;
-  if (!portfolio) return S.homeList(rowsOf(fams), {id: 'home', under});
-  const shut = new Set(listKey(FOLDED_ORGS_KEY));
-  const groups = sectionsOf(fams).map(
-      (sec) => (
-          {head: (span) => groupHead(sec, span), sites: shut.has(sec.id) ? [] : rowsOf(sec.fams)}));
-  return S.homeList([], {id: 'home', portfolio, under, groups});
+    table.group = {of: (site) => groupOf.get(bare(site.host)), folded: (g) => shut.has(g.id)};
+  }
+  return S.propertyTable(table);
 }
 
-// The head row of a portfolio's group in the list.
-function groupHead(sec, span) {
+// Adds a key to a kept list, or takes it out, and draws again.
+function toggleKept(storeKey, value) {
+  const keep = new Set(listKey(storeKey));
+  if (keep.has(value))
+    keep.delete(value);
+  else
+    keep.add(value);
+  K.set(storeKey, [...keep]);
+  draw();
+}
+
+// The head of a portfolio's group in the list.
+function groupHead(sec) {
   const head = sectionHead(sec);
   return K.el(
-      'tr', {class: ['hmgrp', head.folded ? 'folded' : ''], 'data-org': sec.id},
-      K.el('td', {colspan: String(span)}, K.el('div', {class: 'hmsec-h'}, head.parts)));
+      'div', {class: ['hmsec-h', 'hmgrp', head.folded ? 'folded' : ''], 'data-org': sec.id},
+      head.parts);
 }
 
 function body(list, filter) {
@@ -890,6 +916,8 @@ function draw() {
   }
   K.fill(studio, screen());
   K.wire(studio);
+  K.wireTable(studio);
+  sites().wireProperties(studio);
   startLiveTimer();
   call('drawStatus');
   call('setButtons');
@@ -962,6 +990,7 @@ window.ZeltoHome = Object.assign(window.ZeltoHome || {}, {
 });
 // What home-cards.js and home-live.js draw with.
 window.ZeltoHome.parts = {
+  toggleKept,
   FOLDED_KEY,
   FOLDED_ORGS_KEY,
   NO_FOLDER,

@@ -241,7 +241,7 @@ K.table = function(o) {
           'tr', {class: 'kempty'},
           K.el('td', {colspan: o.cols.length}, o.none ? o.none : `No ${plural} match`));
   return K.el(
-      'div', {class: 'ktblwrap', 'data-ktable': o.id}, tableBar(o, rows, counted),
+      'div', {class: ['ktblwrap', o.cls], 'data-ktable': o.id}, tableBar(o, rows, counted),
       K.el(
           'div', {class: 'ktscroll'},
           K.el(

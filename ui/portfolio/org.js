@@ -314,7 +314,15 @@ function fileName(f) {
 // The property table of the sites list when it is there; else a plain one.
 function propertyTable(id, sites, withOrg, file) {
   if (has('propertyTable')) {
-    return S().propertyTable({id, rows: sites, schedules: schedules.answer, org: withOrg, file});
+    return S().propertyTable({
+      id,
+      rows: sites,
+      schedules: schedules.answer,
+      org: withOrg,
+      file,
+      extra: (s) =>
+          K.el('button', {type: 'button', class: 'btn', 'data-assign': bare(s.host)}, 'Portfolio…'),
+    });
   }
   const cols = [
     {

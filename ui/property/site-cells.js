@@ -114,7 +114,9 @@ function flagsHtml(site) {
       'span', {class: 'kflags'}, mark, mark ? ' ' : null, figure,
       known ? K.el(
                   'small', {class: 'knone kflags-u'},
-                  `${n === 1 ? 'check' : 'checks'} · ${K.count(Number(c.findings) || 0, 'flag')}`) :
+                  // One text per phrase and count, so that each translates.
+                  K.el('span', {}, n === 1 ? 'check with flags' : 'checks with flags'), ' · ',
+                  K.el('span', {}, K.count(Number(c.findings) || 0, 'flag'))) :
               null);
 }
 

@@ -290,8 +290,8 @@ function home(path) { return String(path || '').replace(/^\/(Users|home)\/[^/]+/
 
 function crawlCount() {
   const sites = (window.App && window.App.sites) || [];
-  return sites.reduce(
-      (n, s) => n + (Number(s.crawls) || (Array.isArray(s.runs) ? s.runs.length : 0)), 0);
+  const crawlsOf = (s) => (Array.isArray(s.crawls) ? s.crawls.length : Number(s.crawls) || 0);
+  return sites.reduce((n, s) => n + crawlsOf(s), 0);
 }
 
 function dataRows() {

@@ -12,6 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {shoot} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -41,6 +42,8 @@ async function prepare(page) {
   await answerWith(page, host);
   await page.addInitScript(
       (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
+  // Home keeps its view: every page starts from the cards.
+  await page.addInitScript(() => localStorage.removeItem('zelto-home-view'));
 }
 
 test.after(async () => {
@@ -101,6 +104,7 @@ test(
           seen.schedules, /Not Available Yet.*the crawl schedule comes with the crawl scheduler/);
       assert.match(seen.summary, /URLs · .* · 2 competitors$/);
       assert.deepEqual(await axe(page), []);
+      await shoot(page, 'home-cards');
       assert.deepEqual(problems, []);
       await page.close();
     });
@@ -131,13 +135,62 @@ test(
       await page.click('#hm-clear');
       await page.waitForSelector('.hmfam');
       await page.click('.hmview button:has-text("List")');
-      await page.waitForSelector('table.props');
+      await page.waitForSelector('[data-ktable="home"] tbody tr[data-prop]');
       const rows = await page.$$eval(
-          'table.props tbody tr', (trs) => trs.map((tr) => tr.getAttribute('data-host')));
+          '[data-ktable="home"] tbody tr[data-prop]',
+          (trs) => trs.map((tr) => tr.getAttribute('data-prop')));
       assert.deepEqual(rows.sort(), [main, rival].sort());
       assert.deepEqual(await axe(page), []);
       await page.click('.hmview button:has-text("Cards")');
       await page.waitForSelector('.hmfam');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the list is the property table: it sorts by a heading and exports every column to a CSV file',
+    {skip}, async () => {
+      const {page, problems} = await openPage();
+      await page.click('.hmview button:has-text("List")');
+      const table = '[data-ktable="home"]';
+      await page.waitForSelector(`${table} tbody tr[data-prop]`);
+      const heads = await page.$$eval(
+          `${table} thead th`, (ths) => ths.map((th) => th.getAttribute('data-k')));
+      assert.deepEqual(
+          heads,
+          ['name', 'org', 'recent', 'status', 'type', 'urls', 'flags', 'crawls', 'next', 'act']);
+      assert.equal(
+          await page.textContent(`${table} th[data-k="next"] .kth`), 'Next Crawl',
+          'the next-crawl column is named');
+      // The schedules are not served yet: the column says so, never a blank.
+      const next = await page.$$eval(
+          `${table} tbody tr[data-prop] td:nth-child(9)`, (tds) => tds.map((td) => td.textContent));
+      assert.deepEqual([...new Set(next)], ['Not Available Yet']);
+      // The competitor stays under its owner whatever the order.
+      const order = () => page.$$eval(
+          `${table} tbody tr[data-prop]`, (trs) => trs.map((tr) => tr.getAttribute('data-prop')));
+      assert.deepEqual(await order(), [main, rival]);
+      await page.click(`${table} [data-ksort="name"]`);
+      await page.waitForSelector(`${table} th[data-k="name"][aria-sort="ascending"]`);
+      assert.deepEqual(await order(), [main, rival]);
+      await shoot(page, 'home-list');
+      // The URL cells are the property cells: a number that opens All URLs.
+      assert.ok(await page.$(`${table} tr[data-prop="${main}"] [data-view="urls"]`));
+      // Export CSV goes through the engine into the downloads folder.
+      const downloads = require('node:path').join(host.dir, 'downloads');
+      await page.click(`${table} [data-kcsv]`);
+      await page.waitForFunction(() => /Saved to Downloads/.test(document.body.textContent));
+      const file = fs.readdirSync(downloads).find((f) => f.startsWith('zelto-properties'));
+      assert.ok(file, 'the CSV file is in the downloads folder');
+      const lines = fs.readFileSync(require('node:path').join(downloads, file), 'utf8')
+                        .replace(/^\uFEFF/, '')
+                        .trim()
+                        .split(/\r?\n/);
+      assert.match(lines[0], /^"?Property"?,"?Portfolio"?,"?Latest Crawl"?,.*"?Next Crawl"?$/);
+      assert.equal(lines.length, 3, 'a header and one line per property');
+      assert.match(lines.find((l) => l.includes(main)), /No Portfolio/);
+      assert.match(lines.find((l) => l.includes(main)), /\d+ checks? \/ \d+ flags?/);
+      assert.deepEqual(await axe(page), []);
       assert.deepEqual(problems, []);
       await page.close();
     });
@@ -462,11 +515,11 @@ test('the list groups properties under foldable portfolio heads', {skip}, async 
     await prepare(p);
     await p.addInitScript(() => localStorage.setItem('zelto-home-view', 'list'));
   });
-  await page.waitForSelector('table.props tr.hmgrp');
+  await page.waitForSelector('[data-ktable="home"] .hmgrp');
   const rows = () => page.$$eval(
-      'table.props tbody tr',
+      '[data-ktable="home"] tbody tr',
       (trs) => trs.map(
-          (tr) => tr.classList.contains('hmgrp') ?
+          (tr) => tr.classList.contains('ktgroup') ?
               `head ${tr.textContent.replace(/\s+/g, ' ').trim()}` :
               tr.getAttribute('data-host')));
   // The competitor, while it is still a property, comes under its owner.
@@ -474,14 +527,14 @@ test('the list groups properties under foldable portfolio heads', {skip}, async 
   assert.deepEqual(
       await rows(), ['head Acme1 property', main, ...(listed.includes(rival) ? [rival] : [])]);
   assert.deepEqual(await axe(page), []);
-  await page.click('tr.hmgrp[data-org="acme"] .kfold');
-  await page.waitForSelector('tr.hmgrp.folded');
+  await page.click('.hmgrp[data-org="acme"] .kfold');
+  await page.waitForSelector('.hmgrp.folded');
   assert.deepEqual(await rows(), ['head Acme1 property']);
   assert.deepEqual(
       await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-home-folded-orgs'))),
       ['acme']);
-  await page.click('tr.hmgrp[data-org="acme"] .kfold');
-  await page.waitForSelector(`tr[data-host="${main}"]`);
+  await page.click('.hmgrp[data-org="acme"] .kfold');
+  await page.waitForSelector(`tr[data-prop="${main}"]`);
   const back = await host.words(['projects', 'put'], JSON.stringify(before));
   assert.equal(back.status, 0, back.err);
   assert.deepEqual(problems, []);

@@ -102,7 +102,9 @@ test(
           await page.isChecked(`.hmcard input[aria-label="Select ${main}"]`), false,
           'the property is cleared');
       assert.equal(
-          await page.isChecked(`input[aria-label="Select all competitors of ${main}"]`), true);
+          await page.isChecked(
+              `input[aria-label="Select all competitors of 127.0.0.1:${host.port}"]`),
+          true);
       assert.equal(
           await page.getAttribute('.hmcomp:not(.hmcomp-head)', 'class'), 'hmcomp hmpicked');
       assert.equal(await page.textContent('.hmselbar b'), `1 competitor of ${main} selected`);

@@ -61,6 +61,7 @@ const SCRIPTS = [
   'crawl/rendering',
   'property/sites',
   'property/site-cells',
+  'property/property-table',
   'portfolio/projects',
   'property/prop-marks',
   'crawl/access',

@@ -180,6 +180,8 @@ test(
       await page.click('#wz-main');
       await page.fill('#wz-max', '40');
       await page.click('#wz-main');
+      assert.match(await page.textContent('#wz-stage'), /Speed: 2 URL\/s · User Agent: ZeltoBot/);
+      await page.click('#wz-allset2');
       await page.fill('#wz-speed', '1.5');
       await page.click('#wz-main');
       await page.click('#wz-main');

@@ -295,6 +295,10 @@ test(
               document.getElementById('s-panes').textContent));
       const text = await page.textContent('#s-panes');
       assert.match(text, /1 backup · Latest/);
+      // The count is of the crawls every site holds.
+      const crawls = fx.answers.sites.reduce((n, site) => n + site.crawls.length, 0);
+      assert.ok(crawls > 0);
+      assert.ok(text.includes(`runs · ${crawls === 1 ? '1 crawl' : `${crawls} crawls`}`), text);
       assert.ok(await page.$('#s-bk option[value="prefs-0.1.0.json"]'));
       await page.click('#s-restore');
       await page.waitForTimeout(100);

@@ -17,7 +17,10 @@ const {skip} = browser;
 // Each surface: its name, how it opens, the element that paints it and how
 // it closes.
 const SURFACES = [
-  ['New Crawl sheet', () => window.ZeltoWizard.open(), '#wz', () => window.ZeltoWizard.close()],
+  [
+    'New Crawl sheet', () => window.ZeltoWizard.open(), '#wz .wzsheet',
+    () => window.ZeltoWizard.close()
+  ],
   [
     'Settings sheet', () => window.ZeltoSettings.open(), '#ssheet',
     () => window.ZeltoSettings.close()

@@ -20,16 +20,22 @@ const {skip} = browser;
 // [name, change to the latest crawl, earlier crawl or null, URLs text,
 //  flags text (mark, number, line under it)].
 const CASES = [
-  ['finished', {}, null, '123', '150checks · 434 flags'],
+  ['finished', {}, null, '123', '150checks with flags · 434 flags'],
   [
     'stopped with URLs left', {state: 'stopped', left: 40}, null, '123 / 163',
-    '150checks · 434 flags'
+    '150checks with flags · 434 flags'
   ],
-  ['fewer checks flagged', {}, {flagged: 160}, '123', '▼ 10 150checks · 434 flags'],
-  ['more checks flagged', {}, {flagged: 140}, '123', '▲ 10 150checks · 434 flags'],
-  ['as many', {}, {flagged: 150}, '123', 'Same 150checks · 434 flags'],
-  ['earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '123', '150checks · 434 flags'],
-  ['earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '123', '150checks · 434 flags'],
+  ['fewer checks flagged', {}, {flagged: 160}, '123', '▼ 10 150checks with flags · 434 flags'],
+  ['more checks flagged', {}, {flagged: 140}, '123', '▲ 10 150checks with flags · 434 flags'],
+  ['as many', {}, {flagged: 150}, '123', 'Same 150checks with flags · 434 flags'],
+  [
+    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '123',
+    '150checks with flags · 434 flags'
+  ],
+  [
+    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '123',
+    '150checks with flags · 434 flags'
+  ],
   ['without the flagged count', {flagged: null}, null, '123', '434'],
   ['interrupted', {state: 'interrupted', left: 5}, null, '123 / 128', 'Not Run'],
 ];
@@ -97,7 +103,7 @@ test('the cells open the crawl in the view they count', {skip}, async () => {
   assert.equal(title, 'Open Historical Data of 127.0.0.1_8000: 1 crawl');
   await page.evaluate(() => window.ZeltoShell.go('home'));
   await page.getByRole('button', {name: 'List', exact: true}).click();
-  await page.waitForSelector('table.props [data-view]');
+  await page.waitForSelector('[data-ktable="home"] [data-view]');
   await shoot(page, 'home-cells');
   assert.deepEqual(problems, []);
 });

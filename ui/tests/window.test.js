@@ -256,6 +256,46 @@ test('an answer not available yet shows the neutral state', {skip}, async () => 
   await page.close();
 });
 
+test('the Overview draws its start states in the studio, not in the grid', {skip}, async () => {
+  const broken = demo((f) => {
+    f.answers.crawl_data = {$error: 'Traceback\nthe store is locked by another program'};
+  });
+  const failed = await open(broken);
+  const shown = await failed.page.evaluate(async (run) => {
+    window.ZeltoShell.go('overview');
+    await window.loadCrawl(run);
+    const studio = document.getElementById('studio');
+    return {
+      studio: !studio.hidden,
+      head: (studio.querySelector('.khead h1') || {}).textContent,
+      error: (studio.querySelector('.kerr h3') || {}).textContent,
+      retry: !!studio.querySelector('.kerr button'),
+    };
+  }, broken.answers.sites[0].crawls[0].run);
+  assert.deepEqual(
+      shown, {studio: true, head: 'Overview', error: 'This Crawl Could Not Be Read', retry: true});
+  assert.deepEqual(failed.problems, []);
+  await failed.page.close();
+
+  const empty = demo((f) => {
+    f.answers.sites = [];
+  });
+  const first = await open(empty);
+  const start = await first.page.evaluate(() => {
+    window.ZeltoShell.go('overview');
+    const studio = document.getElementById('studio');
+    return {
+      studio: !studio.hidden,
+      title: (studio.querySelector('.kstate h3') || {}).textContent,
+      buttons: [...studio.querySelectorAll('.kstate button')].map((b) => b.textContent),
+    };
+  });
+  assert.deepEqual(
+      start, {studio: true, title: 'No Crawls Yet', buttons: ['New Crawl…', 'Import a Crawl…']});
+  assert.deepEqual(first.problems, []);
+  await first.page.close();
+});
+
 test('on Linux the frame and later drawings read Control and no menu bar', {skip}, async () => {
   const {page, problems} = await open(demo());
   const shown = await page.evaluate(async () => {

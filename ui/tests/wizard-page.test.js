@@ -236,3 +236,29 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('while a crawl fills the only slot, Review adds the crawl to the queue', {skip}, async () => {
+  const {page, problems} = await openWizard(fixture());
+  await page.evaluate(() => {
+    localStorage.setItem('zelto-crawls-at-once', '1');
+    window.App.lives.push({url: 'http://other.test/', run: 'other-run', notes: []});
+  });
+  await page.click('#wz-main');
+  await page.fill('#wz-host', '127.0.0.1:8000');
+  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+  while ((await page.textContent('#wz-main')) === 'Continue') await page.click('#wz-main');
+  assert.equal(await page.textContent('#wz-main'), 'Add to Queue');
+  assert.equal(
+      await page.locator('.wzfoot button', {hasText: 'Add to Queue'}).count(), 1,
+      'one way to line it up');
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.ZeltoQueue.list().length === 1);
+  const seen =
+      await page.evaluate(() => ({
+                            queued: window.ZeltoQueue.list().map((j) => j.host),
+                            started: window.__ZELTO__.calls.some((c) => c.command === 'run_job'),
+                          }));
+  assert.deepEqual(seen, {queued: ['127.0.0.1:8000'], started: false});
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -42,7 +42,10 @@ async function fetchStep(fx, storage) {
   await page.click('#wz-main');
   await page.fill('#wz-host', SITE);
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
-  for (let i = 0; i < 6 && !(await page.$('#wz-rh')); i++) await page.click('#wz-main');
+  for (let i = 0; i < 6 && !(await page.$('#wz-rh, #wz-allset2')); i++)
+    await page.click('#wz-main');
+  // Speed and Rendering shows the site's settings in one line until asked.
+  if (!(await page.$('#wz-rh'))) await page.click('#wz-allset2');
   return opened;
 }
 

@@ -213,3 +213,72 @@ test('the remembered setup keeps settings only and reads back over a fresh state
   assert.equal(old.c.robots, 'respect');
   assert.equal(old.speed, 3);
 });
+
+test('the scope summary names the limits, resources, sitemaps, robots.txt and URL rules', () => {
+  const cases = [
+    [
+      {},
+      'URL Limit: No limit · Crawl Depth Limit: No limit · Resources: Images, CSS, JavaScript, ' +
+          'PDFs · XML Sitemaps: On · robots.txt: Respect · URL Rules: None'
+    ],
+    [
+      {max: 25000, sitemaps: false, c: {depth: 4, skip: ['images', 'pdf'], robots: 'draft'}},
+      'URL Limit: 25,000 · Crawl Depth Limit: 4 · Resources: CSS, JavaScript · ' +
+          'XML Sitemaps: Off · robots.txt: Use Draft · URL Rules: None'
+    ],
+    [
+      {c: {skip: ['images', 'css', 'js', 'pdf'], exclude: '/cart', rewrite: '  ', include: '^/b'}},
+      'URL Limit: No limit · Crawl Depth Limit: No limit · Resources: None · ' +
+          'XML Sitemaps: On · robots.txt: Respect · URL Rules: Include, Exclude'
+    ],
+  ];
+  for (const [change, want] of cases) {
+    const st = state(
+        change.c ? Object.assign({}, change, {c: Object.assign(R.freshC(), change.c)}) : change);
+    assert.equal(R.scopeSummary(st), want);
+  }
+});
+
+test('the Add XML Sitemaps line says what the reading found', () => {
+  const ok = {url: 'https://a.test/robots.txt', status: 200, error: ''};
+  const cases = [
+    [null, /^Read besides the ones robots.txt declares/],
+    [{loading: true}, /^Read besides/],
+    [
+      {robots: {status: 0, error: 'timed out after 10 s'}, sitemaps: []},
+      /^robots.txt did not answer while Zelto read the site \(the site answered slowly\): the crawl reads it again/
+    ],
+    [
+      {robots: {status: 404, error: ''}, sitemaps: []},
+      /^robots.txt did not answer while Zelto read the site: /
+    ],
+    [
+      {robots: ok, sitemaps: [], sitemaps_declared: 0},
+      /^robots.txt declares no sitemap, and none is at/
+    ],
+    [
+      {robots: ok, sitemaps: ['https://a.test/sitemap.xml'], sitemaps_declared: 0},
+      /^The crawl reads the sitemaps at their usual address\./
+    ],
+    [
+      {
+        robots: ok,
+        sitemaps: [
+          'https://a.test/s1.xml', 'https://a.test/s2.xml', 'https://a.test/s3.xml',
+          'https://a.test/s4.xml'
+        ],
+        sitemaps_declared: 1
+      },
+      /^robots.txt declares 1 sitemap; the crawl reads \/s1.xml, \/s2.xml, \/s3.xml…\. Add others, one URL per line\.$/
+    ],
+    [
+      {
+        robots: ok,
+        sitemaps: ['https://a.test/s1.xml', 'https://a.test/s2.xml'],
+        sitemaps_declared: 2
+      },
+      /^robots.txt declares 2 sitemaps: \/s1.xml, \/s2.xml\. Add others/
+    ],
+  ];
+  for (const [info, want] of cases) assert.match(R.sitemapHelp(info), want, JSON.stringify(info));
+});

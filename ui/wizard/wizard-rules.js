@@ -146,6 +146,61 @@ function orderLine(order) {
       'HTML pages first, then the resources they use. Once every page is fetched, Stop can skip the rest.';
 }
 
+const SITEMAPS_NAMED = 3;
+
+// The help line of Add XML Sitemaps, from the pre-crawl reading: what the
+// crawl will read by itself, or why it could not be known.
+function sitemapHelp(info) {
+  if (!info || info.loading || info.skipped)
+    return 'Read besides the ones robots.txt declares. One URL per line.';
+  const robots = info.robots || {};
+  if (info.error || robots.error || (robots.status && Number(robots.status) !== 200)) {
+    const slow = /time/i.test(String(robots.error || info.error || ''));
+    return `robots.txt did not answer while Zelto read the site${
+        slow ?
+            ' (the site answered slowly)' :
+            ''}: the crawl reads it again when it starts and follows its Sitemap lines. Add sitemaps here to be sure, one URL per line.`;
+  }
+  const found = Array.isArray(info.sitemaps) ? info.sitemaps : [];
+  const declared = Number(info.sitemaps_declared) || 0;
+  if (!found.length && !declared)
+    return 'robots.txt declares no sitemap, and none is at /sitemap.xml or /sitemap_index.xml. Add yours, one URL per line.';
+  if (!declared)
+    return 'The crawl reads the sitemaps at their usual address. Add others, one URL per line.';
+  const paths = found.slice(0, SITEMAPS_NAMED).map((u) => {
+    try {
+      return new URL(u).pathname;
+    } catch (e) {
+      return String(u);
+    }
+  });
+  const named = paths.join(', ') + (found.length > SITEMAPS_NAMED ? '…' : '');
+  const said = `robots.txt declares ${plural(declared, 'sitemap', 'sitemaps')}`;
+  // An index declared in robots.txt stands for the sitemaps it lists.
+  if (!paths.length) return `${said}. Add others, one URL per line.`;
+  if (found.length === declared) return `${said}: ${named}. Add others, one URL per line.`;
+  return `${said}; the crawl reads ${named}. Add others, one URL per line.`;
+}
+
+// The line of a crawl's own settings under Scope and Limits: limits, the
+// resources fetched, XML Sitemaps, robots.txt and which URL rules are set.
+function scopeSummary(st) {
+  const c = st.c;
+  const limit = (n) => (Number(n) > 0 ? Number(n).toLocaleString('en-US') : 'No limit');
+  const fetched = Object.entries(FILES).filter(([k]) => !c.skip.includes(k)).map(([, l]) => l);
+  const rules = [[c.include, 'Include'], [c.exclude, 'Exclude'], [c.rewrite, 'URL Rewriting']]
+                    .filter(([text]) => String(text || '').trim())
+                    .map(([, label]) => label);
+  return [
+    `URL Limit: ${limit(st.max)}`,
+    `Crawl Depth Limit: ${limit(c.depth)}`,
+    `Resources: ${fetched.length ? fetched.join(', ') : 'None'}`,
+    `XML Sitemaps: ${st.sitemaps ? 'On' : 'Off'}`,
+    `robots.txt: ${ROBOTS[c.robots]}`,
+    `URL Rules: ${rules.length ? rules.join(', ') : 'None'}`,
+  ].join(' · ');
+}
+
 function freshC() {
   return {
     include: '',
@@ -588,6 +643,8 @@ window.ZeltoWizardRules = {
   SAMPLE_HOST,
   robotsLine,
   orderLine,
+  scopeSummary,
+  sitemapHelp,
   freshC,
   freshState,
   parseStart,

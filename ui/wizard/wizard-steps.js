@@ -365,7 +365,7 @@ function allSettings() {
   return [
     el('h3', {}, 'What Gets Crawled'),
     field(L.sitemaps[0], L.sitemaps[1], toggle('wz-sitemaps', S().sitemaps, 'On', (v) => { S().answered.add('sitemaps'); set({sitemaps: v}); })),
-    field('Add XML Sitemaps', 'One address a line.', area('wz-smadd', c.sitemapsAdd, (v) => setC({sitemapsAdd: v}, false), 2), 'wz-smadd'),
+    field('Add XML Sitemaps', R.sitemapHelp(S().info), area('wz-smadd', c.sitemapsAdd, (v) => setC({sitemapsAdd: v}, false), 2), 'wz-smadd'),
     field(L.resources[0], L.resources[1], el('div', {class: 'wzqb'}, Object.entries(R.FILES).map(([k, label]) =>
         toggle(`wz-skip-${k}`, !c.skip.includes(k), label, (on) => setC({skip: on ? c.skip.filter((x) => x !== k) : c.skip.concat(k)}))))),
     field(L.order[0], R.orderLine(c.order), choice(R.ORDER, c.order, (k) => setC({order: k}), L.order[0])),
@@ -373,10 +373,11 @@ function allSettings() {
         toggle(`wz-pos-${k}`, !c.nopos.includes(k), label, (on) => setC({nopos: on ? c.nopos.filter((x) => x !== k) : c.nopos.concat(k)}))))),
     field(L.robots[0], c.robots === 'draft' ? R.NOT_IN_ENGINE.robotsDraft : R.robotsLine(c.robots), choice(R.ROBOTS, c.robots, (k) => setC({robots: k}), L.robots[0], {draft: R.NOT_IN_ENGINE.robotsDraft})),
     el('h3', {}, 'Limits'),
-    field(L.depth[0], L.depth[1], input('wz-depth', c.depth || '', (v) => setC({depth: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric'}), 'wz-depth'),
-    field(L.maxFolder[0], L.maxFolder[1], input('wz-maxfolder', c.maxFolder || '', (v) => setC({maxFolder: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric'}), 'wz-maxfolder'),
-    field(L.maxLen[0], L.maxLen[1], input('wz-maxlen', c.maxLen || '', (v) => setC({maxLen: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric'}), 'wz-maxlen'),
-    field(L.maxQuery[0], L.maxQuery[1], input('wz-maxquery', c.maxQuery || '', (v) => setC({maxQuery: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric'}), 'wz-maxquery'),
+    el('p', {class: 'wzhelp'}, 'Empty means no limit.'),
+    field(L.depth[0], L.depth[1], input('wz-depth', c.depth || '', (v) => setC({depth: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric', placeholder: 'No limit'}), 'wz-depth'),
+    field(L.maxFolder[0], L.maxFolder[1], input('wz-maxfolder', c.maxFolder || '', (v) => setC({maxFolder: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric', placeholder: 'No limit'}), 'wz-maxfolder'),
+    field(L.maxLen[0], L.maxLen[1], input('wz-maxlen', c.maxLen || '', (v) => setC({maxLen: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric', placeholder: 'No limit'}), 'wz-maxlen'),
+    field(L.maxQuery[0], L.maxQuery[1], input('wz-maxquery', c.maxQuery || '', (v) => setC({maxQuery: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric', placeholder: 'No limit'}), 'wz-maxquery'),
     el('h3', {}, 'URL Rules'),
     field(L.include[0], L.include[1], area('wz-include', c.include, (v) => { setC({include: v}, false); drawTest(); }), 'wz-include'),
     field(L.exclude[0], L.exclude[1], area('wz-exclude', c.exclude, (v) => { setC({exclude: v}, false); drawTest(); }), 'wz-exclude'),
@@ -472,11 +473,7 @@ function drawScope() {
       'wz-max'));
   out.push(
       el('div', {class: 'wzsum'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
-         el('p', {class: 'wzhelp'}, ownershipLine()),
-         el('p', {},
-            `URL Limit: ${
-                S().max ? Number(S().max).toLocaleString('en-US') : 'No limit'} · XML Sitemaps: ${
-                S().sitemaps ? 'On' : 'Off'} · robots.txt: ${R.ROBOTS[S().c.robots]}`),
+         el('p', {class: 'wzhelp'}, ownershipLine()), el('p', {}, R.scopeSummary(S())),
          el('button', {
            type: 'button',
            class: 'btn',
@@ -625,6 +622,29 @@ function agentSelect() {
       groups);
 }
 
+// The box of the site's own fetch settings: speed, agent, rendering and
+// Chrome, with the switch to all settings (hidden while the speed needs
+// attention, which shows them anyway).
+function fetchSummary(attention) {
+  const agents = (window.ZeltoAccess && window.ZeltoAccess.AGENTS) || [['zeltobot', 'ZeltoBot']];
+  const agent = (agents.find(([k]) => k === S().agent) || [S().agent, S().agent])[1];
+  const rendering = S().chrome || S().level === 'full' || S().reader === 'render';
+  return el(
+      'div', {class: 'wzsum'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
+      el('p', {},
+         `Speed: ${S().speed} URL/s · User Agent: ${agent} · JavaScript Rendering: ${
+             rendering ? 'On' : 'Off'} · Fetch With Chrome: ${S().chrome ? 'On' : 'Off'}`),
+      attention ? null :
+                  el('button', {
+                    type: 'button',
+                    class: 'btn',
+                    id: 'wz-allset2',
+                    'aria-expanded': String(S().allSet),
+                    on: {click: () => set({allSet: !S().allSet})}
+                  },
+                     S().allSet ? 'Hide Settings' : 'Show All Settings'));
+}
+
 function drawFetch() {
   const out = [];
   if (S().autoNote) out.push(el('p', {class: 'wzhelp', role: 'status'}, S().autoNote));
@@ -639,6 +659,13 @@ function drawFetch() {
         'wz-max'));
   }
   if (siteOf()) out.push(...drawAccess());
+  // Speed, agent and rendering show whole when all settings are shown, when
+  // the speed needs attention, or when no host is known yet.
+  const attention =
+      Number(S().speed) > R.OWN_MAX || (Number(S().speed) > R.SAFE_MAX && !S().ownSite);
+  if (siteOf()) out.push(fetchSummary(attention));
+  if (!S().allSet && !attention && siteOf()) return out;
+  out.push(el('h3', {}, 'Speed and User Agent'));
   const speedHelp = (S().chrome ? '1 URL/s by default with Chrome. ' : '') + R.LABELS.speed[1];
   out.push(field(
       R.LABELS.speed[0], speedHelp,

@@ -375,9 +375,18 @@ const DRAWERS = {
 
 function steps() { return R.STEPS[S.kind] || R.STEPS.site; }
 
+// True when a crawl runs and the queue has no free slot: the crawls set up
+// here then wait in the queue.
+function queueOnly() {
+  const q = window.ZeltoQueue;
+  const lives = (window.App && window.App.lives) || [];
+  return !!q && typeof q.slotFree === 'function' && lives.length > 0 && !q.slotFree();
+}
+
 function mainLabel() {
   if (S.step !== 'summary') return 'Continue';
   const n = 1 + (S.kind === 'site' && window.ZeltoQueue ? S.picked.size : 0);
+  if (queueOnly()) return n > 1 ? `Add ${n} Crawls to the Queue` : 'Add to Queue';
   return n > 1 ? `Start ${n} Crawls` : 'Start Crawl';
 }
 
@@ -419,7 +428,7 @@ function draw() {
         disabled: reason ? true : null,
         title: reason || null,
         'aria-disabled': reason ? 'true' : null,
-        on: {click: () => (S.step === 'summary' ? begin(false) : next())}
+        on: {click: () => (S.step === 'summary' ? begin(queueOnly()) : next())}
       },
          mainLabel());
   const body = el(
@@ -439,14 +448,14 @@ function draw() {
              null,
          el('p', {id: 'wz-err', class: 'bad', role: 'alert'}, S.error || ''),
          reason ? el('p', {class: 'wzwhy', id: 'wz-why'}, reason) : null,
-         S.step === 'summary' && window.ZeltoQueue ? el('button', {
+         S.step === 'summary' && window.ZeltoQueue && !queueOnly() ? el('button', {
            type: 'button',
            class: 'btn',
            title: 'Line it up without starting: start the queue when you are ready',
            on: {click: () => begin(true)}
          },
-                                                        'Add to Queue') :
-                                                     null,
+                                                                        'Add to Queue') :
+                                                                     null,
          main));
   window.K.fill(wz, body);
   const back2 = $('wz-stage');
