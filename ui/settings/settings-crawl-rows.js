@@ -171,7 +171,9 @@ function robotsRow(row, rare, host, c) {
   const drawn = host ? row({
     name: 'robots.txt',
     line: robotsLine(mode),
-    controls: seg('data-crobots', Object.entries(wz('ROBOTS', {})), mode, 'robots.txt'),
+    controls:
+        seg('data-crobots', Object.entries(wz('ROBOTS', {})), mode, 'robots.txt',
+            {draft: wz('NOT_IN_ENGINE', {}).robotsDraft}),
     note: {
       how: [
         'Zelto requests robots.txt before a crawl and respects its rules for the user agent it crawls with. A draft saved in robots.txt tester can be respected instead, to see what a change would do. Ignore is for a site you own, such as a staging server.'

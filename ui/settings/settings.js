@@ -238,7 +238,9 @@ const toggle = (id, on, label, more) =>
 const choice = (id, label, options, current, more) =>
     el('select', Object.assign({id, 'aria-label': label}, more || {}),
        options.map(([v, t]) => el('option', {value: v, selected: v === current}, t)));
-const seg = (attr, options, current, label) =>
+// `off` maps a value this version cannot do to the sentence saying why: its
+// button is drawn disabled with that sentence as its title.
+const seg = (attr, options, current, label, off) =>
     el('div', {class: 'seg', role: 'group', 'aria-label': label || null},
        options.map(
            ([v, t]) =>
@@ -246,7 +248,9 @@ const seg = (attr, options, current, label) =>
                  type: 'button',
                  [attr]: v,
                  'aria-pressed': String(v === current),
-                 class: v === current ? 'on' : null
+                 class: v === current ? 'on' : null,
+                 disabled: off && off[v] ? true : null,
+                 title: (off && off[v]) || null
                },
                   t)));
 // A button; `more` holds its attributes ({id: …, 'data-x': …}).
