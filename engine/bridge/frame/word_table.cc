@@ -39,6 +39,10 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "subdomains", .answer = answer_subdomains},
     {.name = "update-check", .answer = answer_update_check},
     {.name = "import-preview", .answer = answer_import_preview, .owner = "zelto_import"},
+    {.name = "ranges",
+     .answer = answer_ranges,
+     .owner = "zelto_ranges",
+     .actions = "status update"},
 
     // Words the shell sends by itself.
     {.name = "running", .answer = answer_running},
@@ -275,11 +279,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .comes_with = "rank tracking"},
 
     // The other action commands.
-    {.name = "ranges",
-     .owner = "zelto_ranges",
-     .actions = "status update",
-     .what = "the bot address list",
-     .comes_with = "the bot range lists"},
     {.name = "dashboards", .what = "the dashboard list", .comes_with = "the dashboard view"},
 };
 
