@@ -133,16 +133,6 @@ std::int64_t answers_sum(const Json& b) {
   return n;
 }
 
-std::string first_code_points(const std::string& text, std::size_t n) {
-  std::size_t i = 0, seen = 0;
-  while (i < text.size() && seen < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++seen;
-  }
-  return text.substr(0, std::min(i, text.size()));
-}
-
 Final name_only(const LogInput& in, const std::map<std::string, Json>& bots) {
   Final f;
   for (const auto& name : AI) {
