@@ -9,13 +9,14 @@ const Table EXPECT = {
 Results run(Crawl& c) {
   Results out;
   out.emplace_back("TE-018B", titles_h1s(c));
+  out.emplace_back("TE-006B", server_text(c));
   out.emplace_back("LI-021", orphans(c));
   out.emplace_back("SE-019", sni(c));
   return out;
 }
 
 namespace {
-const Group kGroup{EXPECT, {}, run};
+const Group kGroup{EXPECT, {{"TE-006B", "review"}}, run};
 }  // namespace
 
 }  // namespace zelto::checks::rollups_group
