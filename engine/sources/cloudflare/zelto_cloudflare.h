@@ -1,0 +1,45 @@
+// Cloudflare's bot logs: reaching R2, where Logpush delivers them, through
+// its S3 API. Every request is signed with AWS Signature Version 4.
+//
+//   auto [key_id, secret] = r2_keys(token, token_id);
+//   auto headers = sigv4("GET", r2_endpoint(account) + "/logs?list-type=2", key_id, secret);
+//   // send exactly these headers ("host" as the Host header)
+//
+// Nothing here sends a request, writes a file or keeps anything; the
+// secret and the signing key appear in no message or answer.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zelto::cloudflare {
+
+// Header name (lower case) and value, in the order they are sent.
+using HeaderSet = std::vector<std::pair<std::string, std::string>>;
+
+struct SignOptions {
+  std::string region = "auto";
+  std::string service = "s3";
+  std::optional<std::time_t> now;  // the signing instant (UTC); absent: now
+  HeaderSet headers;               // extra headers to sign and send
+  std::string payload;             // the request body
+};
+
+// host, x-amz-content-sha256, x-amz-date, the extra headers (a name already
+// present keeps its place and takes the new value), then authorization.
+HeaderSet sigv4(std::string_view method, std::string_view url, std::string_view key_id,
+                std::string_view secret, const SignOptions& options = {});
+
+// The R2 key pair of an API token: (the token's id, SHA-256 of the token
+// in lower-case hex).
+std::pair<std::string, std::string> r2_keys(std::string_view token, std::string_view token_id);
+
+// ZELTO_R2_ENDPOINT when set and not empty, else
+// https://<account>.r2.cloudflarestorage.com. No trailing "/".
+std::string r2_endpoint(std::string_view account);
+
+}  // namespace zelto::cloudflare
