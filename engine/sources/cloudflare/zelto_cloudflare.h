@@ -9,6 +9,7 @@
 // secret and the signing key appear in no message or answer.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -16,7 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace zelto::cloudflare {
+
+// A refused Cloudflare or R2 request, as one sentence for the user.
+class CFError : public Error {
+ public:
+  using Error::Error;
+};
 
 // Header name (lower case) and value, in the order they are sent.
 using HeaderSet = std::vector<std::pair<std::string, std::string>>;
@@ -41,5 +50,19 @@ std::pair<std::string, std::string> r2_keys(std::string_view token, std::string_
 // ZELTO_R2_ENDPOINT when set and not empty, else
 // https://<account>.r2.cloudflarestorage.com. No trailing "/".
 std::string r2_endpoint(std::string_view account);
+
+// One signed GET of <endpoint><path>[?query]: the whole body. Throws
+// CFError "R2 answered <status> to <path>: <start of the error body>" for
+// an error status; other failures (no connection, time-out) as the client's.
+std::string r2_get(std::string_view account, std::string_view key_id, std::string_view secret,
+                   std::string_view path, std::string_view query = "");
+
+// Every object under a prefix of a bucket, (key, size) in listing order,
+// following the listing's continuation pages (S3 ListObjectsV2).
+std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view account,
+                                                          std::string_view key_id,
+                                                          std::string_view secret,
+                                                          std::string_view bucket,
+                                                          std::string_view prefix);
 
 }  // namespace zelto::cloudflare
