@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/json.h"
 
 namespace zelto::cloudflare {
 
@@ -64,5 +65,15 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
                                                           std::string_view secret,
                                                           std::string_view bucket,
                                                           std::string_view prefix);
+
+// A site's host key: lower case, without port and one leading "www.".
+std::string host_of(std::string_view host);
+
+// One Logpush record of the http_requests dataset as a combined log line
+// (no line feed), or nothing for a record of another host. Quoted fields
+// have their double quotes written as %22; the time keeps the offset it was
+// given in (+0000 when it has none). Throws ParseError for a record without
+// a readable time or with a status or byte count that is no whole number.
+std::optional<std::string> line(const Json& rec, std::string_view host);
 
 }  // namespace zelto::cloudflare
