@@ -28,6 +28,34 @@ class CFError : public Error {
   using Error::Error;
 };
 
+// The secret item holding the user's Cloudflare API token, and the names of
+// the R2 bucket and Logpush job that carry the crawler logs.
+inline constexpr const char* ITEM = "zelto-cloudflare";
+inline constexpr const char* BUCKET = "zelto-crawler-logs";
+inline constexpr const char* JOB_NAME = "zelto-crawler-logs";
+
+// The API v4 base: ZELTO_CF_API when set and not empty (read once), else
+// Cloudflare's.
+std::string api_base();
+
+// The stored API token, trimmed; only the secret store holds it. Throws
+// zelto::Error (not CFError) with a sentence when none is stored.
+std::string token();
+
+// One API request: the answer's "result". CFError "Cloudflare: <errors>"
+// when the answer says no success, "Cloudflare answered <status> to
+// <method> <path>" for an error status without JSON, "Cloudflare did not
+// answer: …" when nothing came back. `tok` empty: token().
+Json api(std::string_view method, std::string_view path,
+         const std::optional<Json>& body = std::nullopt, std::string_view tok = "");
+
+// The stored token checked: {"ok", "id", "status", "expires_on"}.
+Json verify();
+
+// The active zone that serves a host, from the whole host down to its last
+// two labels: {"zone_id", "zone", "account_id", "plan"}. CFError when none.
+Json zone_of(std::string_view host);
+
 // Header name (lower case) and value, in the order they are sent.
 using HeaderSet = std::vector<std::pair<std::string, std::string>>;
 
