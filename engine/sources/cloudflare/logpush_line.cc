@@ -80,12 +80,6 @@ std::string web_time(const Json& rec) {
 
 }  // namespace
 
-std::string host_of(std::string_view host) {
-  std::string h = ascii_lower(host.substr(0, host.find(':')));
-  if (h.starts_with("www.")) h.erase(0, 4);
-  return h;
-}
-
 std::optional<std::string> line(const Json& rec, std::string_view host) {
   std::string record_host =
       absent(rec, "ClientRequestHost") ? "" : text_of(rec["ClientRequestHost"]);

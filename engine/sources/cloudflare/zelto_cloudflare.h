@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/json.h"
 
 namespace zelto::cloudflare {
@@ -94,8 +96,35 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
                                                           std::string_view bucket,
                                                           std::string_view prefix);
 
-// A site's host key: lower case, without port and one leading "www.".
+// A site's host key: the host of a host name or URL, lower case, without
+// port and one leading "www."; "" when there is none.
 std::string host_of(std::string_view host);
+
+// <data>/cloudflare.json, one entry per host key.
+std::filesystem::path state_path();
+// <data>/cloudflare/<host key, other characters as "_">; creates nothing.
+// CFError for "", "." and "..".
+std::filesystem::path cache_dir(std::string_view host);
+// The whole state, {} without a file; save_state writes it whole through
+// cloudflare.json.tmp. Change it under a StateLock.
+Json load_state();
+void save_state(const Json& state);
+
+// Holds the state's lock (flock on cloudflare.json.lock) while alive.
+class StateLock {
+ public:
+  StateLock();
+
+ private:
+  FileLock lock_;
+};
+
+// Brings the host's delivered log files from R2 into its cache folder
+// (only those not cached yet) and rewrites its combined log from the
+// cached files of the last `days` UTC days:
+//   {"ok", "host", "new_files", "requests", "log", "days", "since"}
+// CFError when the host is not set up; R2's and the API's failures pass.
+Json pull(std::string_view host, int days = 30, const std::string& out = "");
 
 // One Logpush record of the http_requests dataset as a combined log line
 // (no line feed), or nothing for a record of another host. Quoted fields

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../../folders/paths/scratch.h"
-#include "../../kit/fixture_server.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/cloudflare/zelto_cloudflare.h"
+#include "standins.h"
 
 namespace zelto::cloudflare {
 namespace {
@@ -14,23 +14,6 @@ using testkit::Answer;
 using testkit::FixtureServer;
 using zelto::testing::EnvGuard;
 using zelto::testing::ScratchDir;
-
-Answer json(const std::string& body, int status = 200) {
-  Answer a = Answer::html(body, status);
-  a.content_type = "application/json";
-  return a;
-}
-
-// One stand-in for the whole binary: the API base is read once.
-FixtureServer& api_standin() {
-  static FixtureServer server;
-  static bool set = [] {
-    setenv("ZELTO_CF_API", (server.origin() + "/client/v4").c_str(), 1);
-    return true;
-  }();
-  (void)set;
-  return server;
-}
 
 struct Api : ::testing::Test {
   ScratchDir dir;
@@ -48,7 +31,7 @@ struct Api : ::testing::Test {
 TEST_F(Api, SendsTheStoredTokenAndTakesTheResult) {
   EXPECT_EQ(api_base(), cf.origin() + "/client/v4");
   cf.answer("/client/v4/user/tokens/verify",
-            json(R"({"success": true, "result": {"id": "tok-1", "status": "active"}})"));
+            json_answer(R"({"success": true, "result": {"id": "tok-1", "status": "active"}})"));
   EXPECT_EQ(verify(),
             Json({{"ok", true}, {"id", "tok-1"}, {"status", "active"}, {"expires_on", nullptr}}));
   auto asked = cf.requests();
@@ -57,7 +40,7 @@ TEST_F(Api, SendsTheStoredTokenAndTakesTheResult) {
   EXPECT_EQ(asked[0].header("Content-Type"), "application/json");
   EXPECT_EQ(asked[0].header("User-Agent"), "ZeltoSEOPlatform");
   cf.answer("/client/v4/user/tokens/verify",
-            json(R"({"success": true, "result": {"id": "tok-1", "status": "disabled"}})"));
+            json_answer(R"({"success": true, "result": {"id": "tok-1", "status": "disabled"}})"));
   EXPECT_EQ(verify()["ok"], false);
 }
 
@@ -66,15 +49,15 @@ TEST_F(Api, WordsEachRefusal) {
     Answer answer;
     std::string said;  // "" : the result came through
   } cases[] = {
-      {json(R"({"success": false, "errors": [{"message": "Bad zone", "code": 1001},
+      {json_answer(R"({"success": false, "errors": [{"message": "Bad zone", "code": 1001},
                                               {"message": "No access", "code": 1002}]})",
-            403),
+                   403),
        "Cloudflare: Bad zone (1001); No access (1002)"},
-      {json(R"({"success": false, "errors": []})"), "Cloudflare: refused"},
-      {json(R"({"success": false, "errors": [{"message": "No code"}]})"),
+      {json_answer(R"({"success": false, "errors": []})"), "Cloudflare: refused"},
+      {json_answer(R"({"success": false, "errors": [{"message": "No code"}]})"),
        "Cloudflare: No code (None)"},
       {Answer::html("<html>bad gateway</html>", 502), "Cloudflare answered 502 to GET /zones"},
-      {json(R"({"success": true, "result": [1]})", 500), ""},
+      {json_answer(R"({"success": true, "result": [1]})", 500), ""},
   };
   for (auto& c : cases) {
     cf.answer("/client/v4/zones", c.answer);
@@ -111,9 +94,9 @@ TEST_F(Api, SaysWhenCloudflareCannotBeReachedOrNoTokenIsStored) {
 
 TEST_F(Api, FindsTheZoneFromTheWholeHostDown) {
   cf.answer("/client/v4/zones?name=blog.shop.example.com&status=active",
-            json(R"({"success": true, "result": []})"));
+            json_answer(R"({"success": true, "result": []})"));
   cf.answer("/client/v4/zones?name=shop.example.com&status=active",
-            json(R"({"success": true, "result": [
+            json_answer(R"({"success": true, "result": [
               {"id": "z1", "name": "shop.example.com", "account": {"id": "acc"}},
               {"id": "z2", "name": "other", "account": {"id": "x"}, "plan": {"name": "Pro"}}]})"));
   EXPECT_EQ(zone_of("blog.shop.example.com"), Json({{"zone_id", "z1"},

@@ -6,9 +6,12 @@ Version 4 of every request with botocore's own signer before it answers.
 
 Bucket "logs" holds 2,017 objects under "host/" (listed in pages of 1,000,
 1,000 and 17, with continuation tokens holding "+", "/" and "="), one under
-"other/", and the object "logs/host/a.log". Every request is written to
+"other/", and the object "logs/host/a.log". Bucket "zelto-crawler-logs" holds the files of
+--objects (a JSON file: key -> base64 bytes), listed 2 to a page. Every
+request is written to
 the log as one JSON line: method, path, query, host, signed (bool)."""
 import argparse
+import base64
 import http.server
 import json
 import os
@@ -45,7 +48,17 @@ def signature_ok(handler, key_id, secret):
     return want == parts["Signature"] and headers["x-amz-date"].startswith(day)
 
 
-def listing(prefix, token):
+def listing(prefix, token, objects=None):
+    if objects is not None:
+        keys = sorted(k for k in objects if k.startswith(prefix))
+        start = int(token.split("+")[1].split("/")[0]) if token else 0
+        page = keys[start:start + 2]
+        following = f"page+{start + 2}/==" if start + 2 < len(keys) else ""
+        rows = "".join(f"<Contents><Key>{k}</Key><Size>{len(objects[k])}</Size></Contents>"
+                       for k in page)
+        more = f"<NextContinuationToken>{following}</NextContinuationToken>" if following else ""
+        return (f'<?xml version="1.0" encoding="UTF-8"?><ListBucketResult xmlns="{NS}">'
+                f"{rows}{more}</ListBucketResult>")
     start, following = TOKENS[token]
     keys = [k for k in KEYS if k.startswith(prefix)] if prefix.startswith("host") else []
     if prefix == "":
@@ -83,6 +96,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/logs" and query.get("list-type") == "2":
             return self.answer(200, listing(query.get("prefix", ""),
                                             query.get("continuation-token", "")).encode())
+        objects = self.server.objects
+        if url.path == "/zelto-crawler-logs" and query.get("list-type") == "2":
+            return self.answer(200, listing(query.get("prefix", ""),
+                                            query.get("continuation-token", ""), objects).encode())
+        if url.path.startswith("/zelto-crawler-logs/") and url.path[20:] in objects:
+            return self.answer(200, objects[url.path[20:]], "application/octet-stream")
         if url.path == "/logs/host/a.log":
             return self.answer(200, OBJECT, "application/octet-stream")
         body = ("<Error><Code>NoSuchKey</Code><Message>The specified key does not exist."
@@ -97,9 +116,14 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--key-id", required=True)
     parser.add_argument("--secret", required=True)
+    parser.add_argument("--objects")
     args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.key_id, server.secret, server.log = args.key_id, args.secret, args.log
+    server.objects = {}
+    if args.objects:
+        with open(args.objects) as f:
+            server.objects = {k: base64.b64decode(v) for k, v in json.load(f).items()}
     with open(args.port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
     os.rename(args.port_file + ".tmp", args.port_file)
