@@ -43,6 +43,10 @@ const std::vector<RequestKind> ANSWERED = {
      .answer = answer_ranges,
      .owner = "zelto_ranges",
      .actions = "status update"},
+    {.name = "cloudflare",
+     .answer = answer_cloudflare,
+     .owner = "zelto_cloudflare",
+     .actions = "pull remove setup status"},
 
     // Words the shell sends by itself.
     {.name = "running", .answer = answer_running},
@@ -143,11 +147,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get pull",
      .what = "Microsoft Clarity data",
      .comes_with = "the Clarity connection"},
-    {.name = "cloudflare",
-     .owner = "zelto_cloudflare",
-     .actions = "pull remove setup status",
-     .what = "reading Cloudflare logs",
-     .comes_with = "the Cloudflare connection"},
     {.name = "companion",
      .actions = "get notify-off notify-on off on send",
      .what = "the phone companion",

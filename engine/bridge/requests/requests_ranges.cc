@@ -9,7 +9,7 @@ namespace zelto::bridge {
 std::string answer_ranges(const Words& args, const std::string&) {
   auto action = action_of("ranges", args, {"status", "update"});
   Json answer = action == "status" ? Json{{"lists", ranges::status()}} : ranges::update();
-  return dumps(answer) + "\n";
+  return dumps(answer);
 }
 
 }  // namespace zelto::bridge

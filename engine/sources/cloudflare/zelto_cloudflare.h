@@ -119,6 +119,17 @@ class StateLock {
   FileLock lock_;
 };
 
+// Whether the host's crawler requests are logged: {"ok", "set": false,
+// "host"} when it is not set up, else also zone, the Logpush job's enabled,
+// last_complete, last_error and error_message, since, last_pull and the
+// number of cached files. One API request for a set-up host.
+Json status(std::string_view host);
+
+// Turns the host's logging off: deletes the zone's Logpush job (one that
+// Cloudflare no longer has counts as gone) and the host's entry; the bucket
+// and the cached files stay. {"ok", "removed"[, "kept"]}.
+Json remove(std::string_view host);
+
 // Brings the host's delivered log files from R2 into its cache folder
 // (only those not cached yet) and rewrites its combined log from the
 // cached files of the last `days` UTC days:
