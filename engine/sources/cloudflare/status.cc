@@ -19,6 +19,17 @@ std::string job_path(const Json& entry, const std::string& host) {
   return "/zones/" + id(entry["zone_id"]) + "/logpush/jobs/" + id(entry["job_id"]);
 }
 
+// Whether another host of the zone logs through the same Logpush job.
+bool shared(const Json& state, const std::string& host, const Json& entry) {
+  for (const auto& [other, e] : state.items()) {
+    if (other == host || !e.is_object()) continue;
+    if (e.value("zone_id", Json()) == entry["zone_id"] &&
+        e.value("job_id", Json()) == entry["job_id"])
+      return true;
+  }
+  return false;
+}
+
 std::int64_t files_in(const std::filesystem::path& folder) {
   std::error_code ec;
   std::int64_t n = 0;
@@ -59,10 +70,13 @@ Json remove(std::string_view host_text) {
   Json state = load_state();
   Json entry = entry_of(state, host);
   if (entry.empty()) return {{"ok", true}, {"removed", false}};
-  try {
-    api("DELETE", job_path(entry, host));
-  } catch (const CFError& e) {
-    if (ascii_lower(e.what()).find("not found") == std::string::npos) throw;
+  auto path = job_path(entry, host);
+  if (!shared(state, host, entry)) {
+    try {
+      api("DELETE", path);
+    } catch (const CFError& e) {
+      if (ascii_lower(e.what()).find("not found") == std::string::npos) throw;
+    }
   }
   state.erase(host);
   save_state(state);

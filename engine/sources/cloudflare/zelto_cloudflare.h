@@ -125,9 +125,10 @@ class StateLock {
 // number of cached files. One API request for a set-up host.
 Json status(std::string_view host);
 
-// Turns the host's logging off: deletes the zone's Logpush job (one that
-// Cloudflare no longer has counts as gone) and the host's entry; the bucket
-// and the cached files stay. {"ok", "removed"[, "kept"]}.
+// Turns the host's logging off: drops the host's entry and deletes the
+// zone's Logpush job unless another host of the zone still logs through it
+// (a job Cloudflare no longer has counts as gone); the bucket and the cached
+// files stay. {"ok", "removed"[, "kept"]}.
 Json remove(std::string_view host);
 
 // Brings the host's delivered log files from R2 into its cache folder

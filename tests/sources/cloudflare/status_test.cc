@@ -52,7 +52,7 @@ TEST_F(Logging, StatusAsksForTheJobAndCountsTheCachedFiles) {
   EXPECT_EQ(cf.requests().size(), 1u);
 }
 
-TEST_F(Logging, RemoveDeletesTheJobAndTheEntryOnly) {
+TEST_F(Logging, RemoveDeletesTheJobOnlyWhenNoOtherHostSharesIt) {
   cf.answer("DELETE", "/client/v4/zones/z9/logpush/jobs/42",
             json_answer(R"({"success": true, "result": {"id": 42}})"));
   write_text(cache_dir("example.com") / "combined.log", "kept");
@@ -62,18 +62,21 @@ TEST_F(Logging, RemoveDeletesTheJobAndTheEntryOnly) {
                   {"kept",
                    "the bucket zelto-crawler-logs in Cloudflare and the files on this "
                    "computer"}}));
+  EXPECT_TRUE(cf.requests().empty());  // blog.example.com still logs through the job
   Json state = load_state();
   EXPECT_FALSE(state.contains("example.com"));
-  EXPECT_TRUE(state.contains("blog.example.com"));  // the zone's other host keeps its entry
+  EXPECT_TRUE(state.contains("blog.example.com"));
   EXPECT_TRUE(std::filesystem::exists(cache_dir("example.com") / "combined.log"));
   EXPECT_EQ(remove("example.com"), Json({{"ok", true}, {"removed", false}}));
 
-  // The shared job is gone: Cloudflare's "not found" lets the entry go too.
+  // The last host of the zone: the job goes, and one Cloudflare no longer
+  // has ("not found") counts as gone.
   cf.answer(
       "DELETE", "/client/v4/zones/z9/logpush/jobs/42",
       json_answer(R"({"success": false, "errors": [{"code": 1000, "message": "Job Not Found"}]})",
                   404));
   EXPECT_EQ(remove("blog.example.com")["removed"], true);
+  EXPECT_EQ(cf.requests().size(), 1u);
   // Any other refusal leaves the entry in place.
   save_state({{"example.com", kEntry}});
   cf.answer(
