@@ -1,7 +1,6 @@
 // "cloudflare ACTION HOST [--days N] [--out PATH]": the window's Cloudflare
-// panel, answered by the Cloudflare module: status, pull and remove; a
-// refusal by Cloudflare is the answer {"ok": false, "error": "…"}. Setting
-// the logging up is not available yet.
+// panel, answered by the Cloudflare module: status, setup, pull and remove; a
+// refusal by Cloudflare is the answer {"ok": false, "error": "…"}.
 #include "core/errors.h"
 #include "frame/requests.h"
 #include "sources/cloudflare/zelto_cloudflare.h"
@@ -53,8 +52,7 @@ std::string answer_cloudflare(const Words& args, const std::string&) {
   auto w = words_of(args);
   Json answer;
   try {
-    if (action == "setup")
-      throw NotYetError("setting up Cloudflare's log delivery", "the Logpush setup");
+    if (action == "setup") answer = cloudflare::setup(w.host);
     if (action == "status") answer = cloudflare::status(w.host);
     if (action == "pull") answer = cloudflare::pull(w.host, w.days, w.out);
     if (action == "remove") answer = cloudflare::remove(w.host);

@@ -21,10 +21,7 @@ std::string needs_host(const Options& o, const std::string& action) {
 
 Json act(const std::string& action, const Options& o) {
   if (action == "verify") return verify();
-  if (action == "setup") {
-    needs_host(o, action);
-    throw NotYetError("setting up Cloudflare's log delivery", "the Logpush setup");
-  }
+  if (action == "setup") return setup(needs_host(o, action));
   if (action == "status") return status(needs_host(o, action));
   if (action == "pull")
     return pull(needs_host(o, action), static_cast<int>(o.get_int("days", 30)), o.get("out"));

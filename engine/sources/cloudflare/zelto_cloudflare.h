@@ -36,6 +36,22 @@ inline constexpr const char* ITEM = "zelto-cloudflare";
 inline constexpr const char* BUCKET = "zelto-crawler-logs";
 inline constexpr const char* JOB_NAME = "zelto-crawler-logs";
 
+// The Logpush fields of each record, the crawler words a request's user
+// agent must hold to be logged, and the job's filter built from them.
+extern const std::vector<std::string> FIELDS;
+extern const std::vector<std::string> BOTS;
+const std::string& filter();
+
+// r2://<bucket>/<prefix>/{DATE}?account-id=…&access-key-id=…&secret-access-key=…
+std::string destination(std::string_view account, std::string_view key_id, std::string_view secret,
+                        std::string_view prefix);
+
+// Turns the crawler logs on for a host: the bucket (one already there is
+// fine), the zone's Logpush job (an existing one is kept as it is), then
+// the host's state entry, keeping an earlier entry's since.
+// {"ok", "host", "zone", "plan", "job_id", "since", "bots"}.
+Json setup(std::string_view host);
+
 // The API v4 base: ZELTO_CF_API when set and not empty (read once), else
 // Cloudflare's.
 std::string api_base();

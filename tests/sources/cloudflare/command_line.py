@@ -36,8 +36,8 @@ def main():
                 {"ok": False, "error": "Cloudflare logs are not set up for shop.test."}:
             problems.append(f"pull of a host not set up: {done.returncode} {done.stdout!r}")
         done = run(args.build, env, "cloudflare", "setup", "example.com")
-        if done.returncode != 3 or "Not available yet" not in done.stdout + done.stderr:
-            problems.append(f"setup: {done.returncode} {done.stdout!r} {done.stderr!r}")
+        if done.returncode != 1 or done.stdout or "No Cloudflare token is stored" not in done.stderr:
+            problems.append(f"setup without a token: {done.returncode} {done.stdout!r} {done.stderr!r}")
         done = run(args.build, env, "-m", "zelto_cloudflare", "verify", "example.com")
         if done.returncode != 1 or done.stdout or "No Cloudflare token is stored" not in done.stderr:
             problems.append(f"verify without a token: {done.returncode} {done.stderr!r}")
