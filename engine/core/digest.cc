@@ -53,13 +53,17 @@ std::string sha256_hex(std::string_view data) {
   return hex_of(out, sizeof out);
 }
 
-std::string hmac_sha256_hex(std::string_view key, std::string_view data) {
+std::string hmac_sha256(std::string_view key, std::string_view data) {
   hmac_sha256_ctx ctx;
   hmac_sha256_set_key(&ctx, key.size(), bytes_of(key));
   hmac_sha256_update(&ctx, data.size(), bytes_of(data));
   std::uint8_t out[SHA256_DIGEST_SIZE];
   hmac_sha256_digest(&ctx, sizeof out, out);
-  return hex_of(out, sizeof out);
+  return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+std::string hmac_sha256_hex(std::string_view key, std::string_view data) {
+  return hex(hmac_sha256(key, data));
 }
 
 }  // namespace zelto

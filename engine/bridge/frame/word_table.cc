@@ -39,6 +39,14 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "subdomains", .answer = answer_subdomains},
     {.name = "update-check", .answer = answer_update_check},
     {.name = "import-preview", .answer = answer_import_preview, .owner = "zelto_import"},
+    {.name = "ranges",
+     .answer = answer_ranges,
+     .owner = "zelto_ranges",
+     .actions = "status update"},
+    {.name = "cloudflare",
+     .answer = answer_cloudflare,
+     .owner = "zelto_cloudflare",
+     .actions = "pull remove setup status"},
 
     // Words the shell sends by itself.
     {.name = "running", .answer = answer_running},
@@ -147,11 +155,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get pull",
      .what = "Microsoft Clarity data",
      .comes_with = "the Clarity connection"},
-    {.name = "cloudflare",
-     .owner = "zelto_cloudflare",
-     .actions = "pull remove setup status",
-     .what = "reading Cloudflare logs",
-     .comes_with = "the Cloudflare connection"},
     {.name = "companion",
      .actions = "get notify-off notify-on off on send",
      .what = "the phone companion",
@@ -271,11 +274,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .comes_with = "rank tracking"},
 
     // The other action commands.
-    {.name = "ranges",
-     .owner = "zelto_ranges",
-     .actions = "status update",
-     .what = "the bot address list",
-     .comes_with = "the bot range lists"},
     {.name = "dashboards", .what = "the dashboard list", .comes_with = "the dashboard view"},
 };
 

@@ -39,6 +39,15 @@ std::string entry_prefix(const Json& entry, std::string_view list) {
   return text;
 }
 
+// The widest prefix an operator may publish: a wider one would let a whole
+// region of the address space pass as a bot.
+void refuse_wide(const Network& n, const std::string& text, std::string_view list) {
+  int widest = n.version == 4 ? WIDEST_V4 : WIDEST_V6;
+  if (n.length < widest)
+    refuse(list, "has the prefix " + text + ", wider than /" + std::to_string(widest) +
+                     ", which no crawler operator publishes");
+}
+
 bool empty_time(const Json& t) {
   return t.is_null() || (t.is_string() && t.get<std::string>().empty());
 }
@@ -57,11 +66,14 @@ Json normal(std::string_view list, std::string_view raw) {
       answer.is_object() && answer.contains("prefixes") ? answer["prefixes"] : Json::array();
   if (!prefixes.is_array()) refuse(list, "has \"prefixes\" that is not a list");
   for (const auto& entry : prefixes) {
+    auto text = entry_prefix(entry, list);
+    Network n;
     try {
-      parse_network(entry_prefix(entry, list));
+      n = parse_network(text);
     } catch (const ParseError& e) {
       refuse(list, std::string("has a prefix that is not a network (") + e.what() + ")");
     }
+    refuse_wide(n, text, list);
   }
   if (prefixes.empty()) refuse(list, "holds no prefixes");
   Json when =

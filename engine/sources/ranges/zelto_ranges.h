@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,16 +82,34 @@ std::pair<std::filesystem::path, std::string> path_of(std::string_view list);
 // read or parsed or a prefix is not a network.
 std::vector<Network> nets(std::string_view list);
 
+// The widest prefixes an answer may hold (/8 for IPv4, /16 for IPv6).
+inline constexpr int WIDEST_V4 = 8;
+inline constexpr int WIDEST_V6 = 16;
+
 // An operator's answer (raw JSON bytes) in the stored form: creationTime
 // (the answer's, else the current UTC time) and the prefixes unchanged.
 // Meta's list is built from the routing data's announced prefixes. Throws
 // ParseError when the answer is malformed, holds no prefixes or has an
-// entry that is not a network.
+// entry that is not a network or is wider than WIDEST_V4 / WIDEST_V6.
 Json normal(std::string_view list, std::string_view raw);
 
 // One entry per SOURCES row: list, operator, source, copy ("updated",
 // "shipped" or "missing"), then, when the file reads, dated, iso, prefixes.
 Json status();
+
+// Downloads every list of SOURCES in order, one at a time, through the
+// shared outside-service client, and stores each that normalises as
+// <into>/<list>.json (written to <list>.json.tmp, then renamed). `into`
+// empty: own_dir(), created when missing. Returns
+//   {"updated_on": "May 1, 2025, 3:07 PM CDT",
+//    "failed": {list: "<kind>: <message>"},   // table order; the old copy stays
+//    "lists": status()}
+// Throws only when the folder cannot be made or a list cannot be written.
+// `pause` (seconds) waits after each written list; empty: sleep.
+Json update(const std::filesystem::path& into = {}, const std::function<void(double)>& pause = {});
+
+// The longest answer a list may be, in bytes.
+inline constexpr std::size_t MAX_LIST_BYTES = 16u << 20;
 
 // A list's creationTime in words ("December 9, 2024"); the value's own text
 // when it is not a date, "no date in the list" when it is empty.

@@ -102,7 +102,7 @@ const GroupCount kGroups[] = {
     {"validators", 0, {}},
     {"language", 4, {{"crawl", 4}}},
     {"history", 1, {{"compare", 1}}},
-    {"rollups", 4, {{"crawl", 4}}},
+    {"rollups", 4, {{"crawl", 3}, {"render", 1}}},
     {"connected", 30, {{"google", 25}, {"bing", 5}}},
     {"logs", 5, {{"log", 5}}},
     {"services",

@@ -36,6 +36,29 @@ TEST(Normal, StoresTheOperatorsEntriesUnchanged) {
   }
 }
 
+TEST(Normal, TakesPrefixesUpToTheWidestAnOperatorPublishes) {
+  struct Case {
+    const char* prefix;
+    bool taken;
+  } cases[] = {
+      {"10.0.0.0/8", true}, {"10.0.0.0/7", false}, {"0.0.0.0/0", false}, {"2001::/16", true},
+      {"2001::/15", false}, {"::/0", false},       {"192.0.2.1", true},  {"2001:db8::1", true},
+  };
+  for (const auto& c : cases) {
+    std::string raw = std::string(R"({"prefixes": [{"ipv4Prefix": ")") + c.prefix + "\"}]}";
+    bool taken = true;
+    try {
+      normal("bing", raw);
+    } catch (const ParseError& e) {
+      taken = false;
+      EXPECT_NE(std::string(e.what()).find(std::string("the prefix ") + c.prefix + ", wider"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(taken, c.taken) << c.prefix;
+  }
+}
+
 TEST(Normal, DatesAnAnswerWithoutATimeNow) {
   const std::regex stamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\+00:00)");
   for (const char* raw : {R"({"prefixes": [{"ipv4Prefix": "192.0.2.1"}]})",

@@ -1,0 +1,224 @@
+// The whole log analysis on a real crawl database and a real log file:
+// what it keeps, what it verifies, the logs.json it writes and the summary.
+#include <gtest/gtest.h>
+
+#include "../../folders/paths/scratch.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "sources/logs/zelto_logs.h"
+
+namespace zelto::logs {
+namespace {
+
+using zelto::testing::EnvGuard;
+using zelto::testing::ScratchDir;
+using zelto::testing::write_text;
+
+// Every stored list, each with one network of its operator.
+void write_lists(const std::filesystem::path& dir) {
+  const std::pair<const char*, const char*> lists[] = {
+      {"google-googlebot", "66.249.64.0/19"},
+      {"google-special", "192.0.2.0/28"},
+      {"google-userfetch", "192.0.2.16/28"},
+      {"google-userfetch2", "2001:db8:4860::/48"},
+      {"bing", "157.55.39.0/24"},
+      {"openai-gptbot", "20.15.240.64/28"},
+      {"openai-searchbot", "20.42.10.176/28"},
+      {"openai-chatgptuser", "23.98.142.176/28"},
+      {"anthropic", "160.79.104.0/23"},
+      {"perplexity-bot", "3.224.62.45/32"},
+      {"perplexity-user", "44.208.221.197/32"},
+      {"meta-as32934", "31.13.24.0/21"},
+  };
+  for (const auto& [name, prefix] : lists)
+    write_text(
+        dir / (std::string(name) + ".json"),
+        std::string(R"({"creationTime": "2025-05-01T12:00:00Z", "prefixes": [{"ipv4Prefix": ")") +
+            prefix + "\"}]}");
+}
+
+void write_crawl(const std::filesystem::path& run) {
+  std::filesystem::create_directories(run);
+  sql::Db db(run / "crawl.sqlite");
+  db.script(
+      "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);"
+      "CREATE TABLE responses(url TEXT, status INTEGER, content_type TEXT);"
+      "CREATE TABLE links(src TEXT, dst TEXT);"
+      "INSERT INTO settings VALUES('start', 'https://www.Example.com/');"
+      "INSERT INTO responses VALUES('https://www.example.com/', 200, 'text/html; charset=utf-8');"
+      "INSERT INTO responses VALUES('https://www.example.com/a', 200, 'text/html');"
+      "INSERT INTO responses VALUES('https://www.example.com/b', 200, 'text/html');"
+      "INSERT INTO responses VALUES('https://www.example.com/c', 200, 'text/html');"
+      "INSERT INTO responses VALUES('https://www.example.com/x.css', 200, 'text/css');"
+      "INSERT INTO links VALUES('https://www.example.com/', 'https://www.example.com/b');"
+      "INSERT INTO links VALUES('https://www.example.com/a', 'https://www.example.com/b');"
+      "INSERT INTO links VALUES('https://www.example.com/', 'https://www.example.com/c');");
+}
+
+std::string line(const std::string& ip, const std::string& when, const std::string& target,
+                 int status, const std::string& ua) {
+  return ip + " - - [" + when + " +0000] \"GET " + target + " HTTP/1.1\" " +
+         std::to_string(status) + " 512 \"-\" \"" + ua + "\"\n";
+}
+
+// A Cloudflare JSON line, which names the host the request was for.
+std::string json_line(const std::string& ip, const std::string& when, const std::string& host,
+                      const std::string& uri, const std::string& ua) {
+  return R"({"ClientIP": ")" + ip + R"(", "EdgeStartTimestamp": ")" + when +
+         R"(", "ClientRequestHost": ")" + host + R"(", "ClientRequestURI": ")" + uri +
+         R"(", "EdgeResponseStatus": 200, "ClientRequestUserAgent": ")" + ua + "\"}\n";
+}
+
+constexpr const char* kGooglebot = "Mozilla/5.0 (compatible; Googlebot/2.1)";
+constexpr const char* kGptbot = "Mozilla/5.0 (compatible; GPTBot/1.2)";
+
+struct Analysis : ::testing::Test {
+  ScratchDir dir;
+  EnvGuard env;
+  std::vector<std::string> said;
+  void SetUp() override {
+    env.set("ZELTO_RANGES_DIR", (dir / "lists").string());
+    write_lists(dir / "lists");
+    write_crawl(dir / "run");
+  }
+  Json run(const std::string& log_text, bool dns = false) {
+    write_text(dir / "access.log", log_text);
+    return analyse(dir / "run", dir / "access.log",
+                   {.use_dns = dns, .say = [this](const std::string& s) { said.push_back(s); }});
+  }
+  Json record() { return loads(read_file(dir / "run" / "logs.json")); }
+};
+
+TEST_F(Analysis, CountsVerifiedBotsAndWritesTheRecord) {
+  std::string log =
+      line("66.249.66.1", "04/Mar/2025:03:00:00", "/a", 200, kGooglebot) +
+      line("66.249.66.1", "04/Mar/2025:03:00:00", "/a", 200, kGooglebot) +  // exact repeat
+      line("66.249.66.1", "05/Mar/2025:10:00:00", "/a?x=1", 200, kGooglebot) +
+      line("66.249.66.2", "06/Mar/2025:10:00:00", "/", 429, kGooglebot) +
+      line("1.2.3.4", "06/Mar/2025:11:00:00", "/b", 200, kGooglebot) +        // not Google's
+      line("23.98.142.180", "06/Mar/2025:12:00:00", "/gone", 404, kGptbot) +  // any OpenAI list
+      line("23.98.142.180", "06/Mar/2025:12:00:01", "/logo.PNG?v=2", 200, kGptbot) +
+      line("9.9.9.9", "06/Mar/2025:13:00:00", "/", 429, "Mozilla/5.0 Firefox/128.0") +
+      line("9.9.9.9", "06/Mar/2025:13:00:01", "/", 200, "Claude-SearchBot/1.0") +
+      line("-", "07/Mar/2025:00:00:00", "/", 200, kGooglebot) +  // no address: dropped
+      json_line("66.249.66.1", "2025-03-06T14:00:00Z", "shop.example.com", "/", kGooglebot) +
+      json_line("66.249.66.1", "2025-03-06T14:00:01Z", "WWW.EXAMPLE.COM:443", "/c", kGooglebot) +
+      "not a log line\n";
+  Json summary = run(log);
+  Json r = record();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0],
+            "read 13 lines of Apache or Nginx combined (10 lines), JSON (2 lines) (1 not read, 1 "
+            "exact repeats counted once, 1 of other hosts left out), 7 requests naming the 10 "
+            "bots");
+  EXPECT_EQ(said[1],
+            "checking 4 addresses: 3 on their company's published list, no DNS asked (reverse "
+            "DNS is off)");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : r.items()) keys.push_back(k);
+  EXPECT_EQ(keys.size(), 27u);
+  EXPECT_EQ(keys.front(), "crawl_id");
+  EXPECT_EQ(keys.back(), "seconds");
+  EXPECT_EQ(r["crawl_id"], "run");
+  EXPECT_EQ(r["file"], "access.log");
+  EXPECT_EQ(r["requests"], 13 - 1 - 1);
+  EXPECT_EQ(r["other_hosts"], 1);
+  EXPECT_EQ(r["reverse_dns"], false);
+  EXPECT_EQ(r["how"], std::string(HOW));
+  EXPECT_EQ(r["window"]["first"], "Monday, March 3, 2025, 9:00 PM CT");
+  EXPECT_EQ(r["window"]["last_ts"], 1741305600);  // the dropped line still moves the span
+  const Json& g = r["bots"][0];
+  EXPECT_EQ(g["name"], "Googlebot");
+  EXPECT_EQ(g["verified"], 4);
+  EXPECT_EQ(g["not_verified"], 1);
+  EXPECT_EQ(g["answers"], Json({{"2xx", 3}, {"429", 1}}));
+  EXPECT_EQ(g["unverified_answers"], Json({{"2xx", 1}}));
+  EXPECT_EQ(g["refused"], 1);
+  // /a, / and /c; /a?x=1 is outside the crawl.
+  EXPECT_EQ(g["crawl_urls_visited"], 3);
+  EXPECT_EQ(g["html200_visited"], 3);
+  EXPECT_EQ(r["per_url"]["https://www.example.com/"]["Googlebot"][1], 1);  // the 429
+  const Json& gpt = r["bots"][6];
+  EXPECT_EQ(gpt["name"], "GPTBot");
+  EXPECT_EQ(gpt["verified"], 2);
+  EXPECT_EQ(r["others"],
+            Json({{"other_bots", {{"requests", 1}, {"refused_429", 0}, {"refused_403", 0}}},
+                  {"browsers", {{"requests", 1}, {"refused_429", 1}, {"refused_403", 0}}}}));
+  // 03:00 UTC on 4 March is the evening of 3 March in Chicago.
+  EXPECT_TRUE(r["daily"].contains("2025-03-03"));
+  EXPECT_EQ(r["never_visited"]["urls"], Json::parse(R"([["https://www.example.com/b", 2]])"));
+  EXPECT_EQ(r["orphans"]["count"], 3);
+  EXPECT_EQ(r["orphans"]["urls"][0][1], "page");
+  // /a?x=1, /gone and /logo.PNG?v=2 outside the crawl; of 6 distinct URLs asked.
+  EXPECT_EQ(summary["orphans"], "3 of 6 (2 answered 200)");
+  EXPECT_EQ(
+      r["orphans"]["urls"][2],
+      Json::parse(
+          R"(["https://www.example.com/logo.PNG?v=2", "file", 1, "GPTBot", 200, 1741262401])"));
+  EXPECT_EQ(r["googlebot_revisits"]["pages"], 4);
+  EXPECT_EQ(r["matched"], 3);
+  EXPECT_EQ(r["verified"], 6);
+}
+
+TEST_F(Analysis, StopsWithoutWritingWhenNoLineIsReadable) {
+  const std::string common = "1.2.3.4 - - [04/Mar/2025:03:00:00 +0000] \"GET / HTTP/1.1\" 200 5\n";
+  for (const auto& [text, common_said] :
+       std::vector<std::pair<std::string, bool>>{{common, true}, {"", false}}) {
+    try {
+      run(text);
+      ADD_FAILURE() << "an unreadable log was analysed";
+    } catch (const Error& e) {
+      std::string what = e.what();
+      EXPECT_EQ(what.rfind("No line of this file is in a log format Zelto reads", 0), 0u) << what;
+      EXPECT_EQ(what.find("common format") != std::string::npos, common_said) << what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "run" / "logs.json"));
+  }
+}
+
+TEST_F(Analysis, AnEmptySiteLogStillWritesAWholeRecord) {
+  run(json_line("66.249.66.1", "2025-03-04T03:00:00Z", "example.org", "/", kGooglebot));
+  Json r = record();
+  EXPECT_TRUE(r["window"]["first"].is_null());
+  EXPECT_EQ(r["window"]["first_ts"], 0);
+  EXPECT_EQ(r["daily"], Json::object());
+  EXPECT_EQ(r["googlebot_revisits"], Json::object());
+  EXPECT_EQ(r["never_visited"]["count"], 4);
+  EXPECT_EQ(said[1],
+            "checking 0 addresses: 0 on their company's published list, no DNS asked "
+            "(reverse DNS is off)");
+}
+
+TEST(Revisits, MeasuresBothHalvesOverThePathsHoldingMostVisits) {
+  const double first = 1'700'000'000, last = first + 14 * 86400 - 1;
+  std::vector<double> one;
+  for (int i = 0; i < 7; ++i) one.push_back(first + i * 86400);
+  for (int i = 0; i < 14; ++i) one.push_back(first + 7 * 86400 + i * 43200);
+  Json r = revisits({{"/a", one}}, first, last);
+  EXPECT_EQ(r, Json({{"pages", 1}, {"first_half_days", 1.0}, {"second_half_days", 0.5}}));
+
+  r = revisits(
+      {{"/a", std::vector<double>(6, first)}, {"/b", {first, first + 1}}, {"/c", {last, last}}},
+      first, last);
+  EXPECT_EQ(r, Json({{"pages", 2}, {"first_half_days", 2.33}, {"second_half_days", 7.0}}));
+
+  r = revisits({{"/a", {first}}}, first, first);
+  EXPECT_TRUE(r["first_half_days"].is_null());
+  EXPECT_EQ(r["second_half_days"], 0.0);
+  EXPECT_EQ(revisits({}, first, last), Json::object());
+  EXPECT_EQ(revisits({{"/a", {first}}}, std::nullopt, last), Json::object());
+}
+
+TEST(TimeTexts, AreInUsCentralTime) {
+  EXPECT_EQ(us(1709669220), "Tuesday, March 5, 2024, 2:07 PM CT");
+  EXPECT_EQ(us(1709669220, true), "Mar 5, 2024, 2:07 PM CT");
+  EXPECT_EQ(ct_day(1741057200), "2025-03-03");  // 03:00 UTC, 4 March
+  EXPECT_EQ(round2(0.125), 0.12);
+  EXPECT_EQ(round2(0.375), 0.38);
+  EXPECT_EQ(round2(2.675), 2.67);
+}
+
+}  // namespace
+}  // namespace zelto::logs
