@@ -66,7 +66,8 @@ class Dnsmasq {
       execv(kDnsmasq, argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 100 && !started(); ++i)
+    // A loaded machine can take seconds to start dnsmasq: wait up to 30 s.
+    for (int i = 0; i < 600 && !started(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ~Dnsmasq() {
