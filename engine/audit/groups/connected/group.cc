@@ -1,0 +1,118 @@
+// The group's tables and its run: the source state of Search Console, the
+// rows it stored read once into maps keyed by the crawl's URL form, then
+// the checks in their order.
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "connected.h"
+#include "core/numbers.h"
+#include "core/text.h"
+
+namespace zelto::checks::connected {
+
+const Table EXPECT = {{"OR-001", "AMP URL is Invalid"},
+                      {"OR-003", "Canonicalized URL"},
+                      {"OR-004", "Disallowed URL"},
+                      {"OR-005", "Forbidden"},
+                      {"OR-007", "Not Indexed"},
+                      {"OR-008", "Noindex URL"},
+                      {"OR-009", "Not Found"},
+                      {"OR-012", "Orphan URL"},
+                      {"OR-014", "Redirect"},
+                      {"OR-015", "Rich Result"},
+                      {"OR-016", "Not on Google"},
+                      {"OR-017", "But Has Issues"},
+                      {"OR-018", "desktop"},
+                      {"OR-010", "mobile"},
+                      {"OR-022", "no organic search traffic"},
+                      {"OR-025", "User-Declared Canonical"}};
+
+const Table SEVERITY = {{"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"}};
+
+const std::vector<std::string> GSC = {"OR-001", "OR-003", "OR-004", "OR-005", "OR-007", "OR-008",
+                                      "OR-009", "OR-012", "OR-014", "OR-015", "OR-016", "OR-017",
+                                      "OR-018", "OR-010", "OR-022", "OR-025"};
+
+namespace {
+
+const Group kGroup{EXPECT, SEVERITY, run};
+
+std::set<std::string> failed_reports(const Crawl& c) {
+  std::set<std::string> out;
+  const std::string listed = c.setting("source_gsc_failed");
+  std::string_view rest = listed;
+  while (!rest.empty()) {
+    auto comma = rest.find(',');
+    std::string_view name = rest.substr(0, comma);
+    if (!name.empty()) out.emplace(name);
+    rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
+  }
+  return out;
+}
+
+void read_rows(Frame& f) {
+  for (auto& [key, row] : f.c.source("gsc", "page")) f.pages[normal(key)] = row;
+  for (auto& [key, row] : f.c.source("gsc", "page_device")) {
+    auto bar = key.rfind('|');
+    std::string page = bar == std::string::npos ? "" : key.substr(0, bar);
+    std::string device = bar == std::string::npos ? key : key.substr(bar + 1);
+    f.dev[normal(page)][upper(device)] = row;
+  }
+  for (auto& [key, row] : f.c.source("gsc", "inspection")) f.insp[normal(key)] = row;
+  for (const auto& [u, row] : f.pages) {
+    if (f.clicks(u) > 0) f.with_clicks.push_back(u);
+  }
+}
+
+void not_checkable(Frame& f) {
+  std::int64_t n = f.c.html().empty() ? 1 : static_cast<std::int64_t>(f.c.html().size());
+  for (const std::string& id : GSC) store(f.R, id, Final{{}, 0, n, f.why});
+}
+
+}  // namespace
+
+std::string normal(const std::string& u) {
+  std::string n = normalize(u);
+  return n.empty() ? u : n;
+}
+
+std::int64_t count_of(const Json& row, const char* member) {
+  if (!row.is_object() || !row.contains(member)) return 0;
+  const Json& v = row[member];
+  if (v.is_number()) return static_cast<std::int64_t>(std::llround(v.get<double>()));
+  if (!v.is_string()) return 0;
+  std::string text = strip(v.get<std::string>());
+  char* end = nullptr;
+  double n = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(n) ? std::llround(n)
+                                                                                : 0;
+}
+
+std::int64_t Frame::clicks(const std::string& u) const {
+  auto it = pages.find(u);
+  return it == pages.end() ? 0 : count_of(it->second, "clicks");
+}
+
+Results run(Crawl& c) {
+  Frame f{c};
+  f.home = normal(c.start());
+  auto [ok, why] = c.source_status("gsc");
+  f.why = why;
+  if (!ok) {
+    not_checkable(f);
+    return f.R;
+  }
+  f.gfailed = failed_reports(c);
+  f.grefused = c.setting("source_gsc_file").empty() ? "Search Console refused the query"
+                                                    : "not in the imported file";
+  read_rows(f);
+  clicks_against_crawl(f);
+  device_split(f);
+  inspection(f);
+  return f.R;
+}
+
+}  // namespace zelto::checks::connected
+
+ZELTO_CHECK_GROUP(zelto::checks::connected::kGroup)
