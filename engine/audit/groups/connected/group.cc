@@ -1,6 +1,7 @@
 // The group's tables and its run: the source state of Search Console, the
 // rows it stored read once into maps keyed by the crawl's URL form, then
 // the checks in their order.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -26,13 +27,19 @@ const Table EXPECT = {{"OR-001", "AMP URL is Invalid"},
                       {"OR-018", "desktop"},
                       {"OR-010", "mobile"},
                       {"OR-022", "no organic search traffic"},
-                      {"OR-025", "User-Declared Canonical"}};
+                      {"OR-025", "User-Declared Canonical"},
+                      {"TE-031", "SERP features"},
+                      {"TE-014", "indexes AI answers"},
+                      {"OR-002", "engagement time"},
+                      {"OR-006", "bounce rate"}};
 
-const Table SEVERITY = {{"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"}};
+const Table SEVERITY = {{"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"},
+                        {"TE-031", "review"}, {"OR-002", "review"}, {"OR-006", "review"}};
 
 const std::vector<std::string> GSC = {"OR-001", "OR-003", "OR-004", "OR-005", "OR-007", "OR-008",
                                       "OR-009", "OR-012", "OR-014", "OR-015", "OR-016", "OR-017",
-                                      "OR-018", "OR-010", "OR-022", "OR-025"};
+                                      "OR-018", "OR-010", "OR-022", "OR-025", "TE-031", "TE-014"};
+const std::vector<std::string> GA4 = {"OR-002", "OR-006"};
 
 namespace {
 
@@ -65,9 +72,32 @@ void read_rows(Frame& f) {
   }
 }
 
-void not_checkable(Frame& f) {
+std::vector<std::string> key_pages(Crawl& c) {
+  std::vector<std::pair<std::int64_t, std::string>> ranked;
+  for (const std::string& u : c.indexable()) ranked.push_back({-c.inlinks_of(u), u});
+  std::sort(ranked.begin(), ranked.end());
+  std::vector<std::string> out;
+  for (const auto& [links, u] : ranked) {
+    if (out.size() == KEY_PAGES) break;
+    out.push_back(u);
+  }
+  return out;
+}
+
+void not_checkable(Frame& f, const std::vector<std::string>& ids) {
   std::int64_t n = f.c.html().empty() ? 1 : static_cast<std::int64_t>(f.c.html().size());
-  for (const std::string& id : GSC) store(f.R, id, Final{{}, 0, n, f.why});
+  for (const std::string& id : ids) store(f.R, id, Final{{}, 0, n, f.why});
+}
+
+void search_console(Frame& f) {
+  f.gfailed = failed_reports(f.c);
+  f.grefused = f.c.setting("source_gsc_file").empty() ? "Search Console refused the query"
+                                                      : "not in the imported file";
+  read_rows(f);
+  clicks_against_crawl(f);
+  device_split(f);
+  inspection(f);
+  appearances(f);
 }
 
 }  // namespace
@@ -77,16 +107,19 @@ std::string normal(const std::string& u) {
   return n.empty() ? u : n;
 }
 
-std::int64_t count_of(const Json& row, const char* member) {
+double number_of(const Json& row, const char* member) {
   if (!row.is_object() || !row.contains(member)) return 0;
   const Json& v = row[member];
-  if (v.is_number()) return static_cast<std::int64_t>(std::llround(v.get<double>()));
+  if (v.is_number()) return v.get<double>();
   if (!v.is_string()) return 0;
   std::string text = strip(v.get<std::string>());
   char* end = nullptr;
   double n = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(n) ? std::llround(n)
-                                                                                : 0;
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(n) ? n : 0;
+}
+
+std::int64_t count_of(const Json& row, const char* member) {
+  return std::llround(number_of(row, member));
 }
 
 std::int64_t Frame::clicks(const std::string& u) const {
@@ -97,19 +130,18 @@ std::int64_t Frame::clicks(const std::string& u) const {
 Results run(Crawl& c) {
   Frame f{c};
   f.home = normal(c.start());
-  auto [ok, why] = c.source_status("gsc");
-  f.why = why;
-  if (!ok) {
-    not_checkable(f);
-    return f.R;
+  f.key_pages = key_pages(c);
+  const std::pair<std::string, void (*)(Frame&)> sections[] = {{"gsc", search_console},
+                                                               {"ga4", analytics}};
+  for (const auto& [kind, judge] : sections) {
+    auto [ok, why] = c.source_status(kind);
+    f.why = why;
+    if (ok) {
+      judge(f);
+    } else {
+      not_checkable(f, kind == "gsc" ? GSC : GA4);
+    }
   }
-  f.gfailed = failed_reports(c);
-  f.grefused = c.setting("source_gsc_file").empty() ? "Search Console refused the query"
-                                                    : "not in the imported file";
-  read_rows(f);
-  clicks_against_crawl(f);
-  device_split(f);
-  inspection(f);
   return f.R;
 }
 

@@ -129,6 +129,62 @@ std::string on_google_with_issues(const std::string&, const Json& record) {
   return parts.empty() ? "" : "on Google, with " + joined(parts);
 }
 
+constexpr const char* NO_BING =
+    "no Bing impressions in Bing's page statistics (they count traffic, not the index: check it "
+    "in Bing's URL Inspection)";
+
+// Bing's page statistics by page, when the Bing source stored any.
+struct BingPages {
+  bool ok = false;
+  std::string why;
+  std::map<std::string, Json> pages;
+};
+
+BingPages bing_pages(Crawl& c) {
+  BingPages b;
+  std::tie(b.ok, b.why) = c.source_status("bing");
+  if (!b.ok) return b;
+  for (auto& [key, row] : c.source("bing", "page")) b.pages[normal(key)] = row;
+  if (b.pages.empty()) {
+    b.ok = false;
+    b.why = "Bing Webmaster Tools page statistics (none read: no API key, or Bing refused it)";
+  }
+  return b;
+}
+
+Final ai_indexes(const Frame& f, const Judge& judge) {
+  const BingPages bing = bing_pages(f.c);
+  auto key_page = [&](const std::string& u, const Json& record) -> std::string {
+    std::vector<std::string> parts;
+    const Json& status = ix(record);
+    std::string verdict = text(status, "verdict");
+    if (verdict != "PASS") {
+      std::string coverage = text(status, "coverageState");
+      parts.push_back("not indexed in Google (" + (coverage.empty() ? verdict : coverage) + ")");
+    }
+    if (bing.ok) {
+      auto it = bing.pages.find(u);
+      if (it == bing.pages.end() || count_of(it->second, "impressions") == 0) {
+        parts.push_back(NO_BING);
+      }
+    }
+    return parts.empty() ? "" : "key page: " + joined(parts);
+  };
+  std::vector<std::string> inspected;
+  for (const std::string& u : f.key_pages) {
+    if (f.insp.count(u)) inspected.push_back(u);
+  }
+  Final out = judge(key_page, &inspected);
+  for (Finding& x : out.findings) {
+    if (x.evidence.find("not indexed in Google") == std::string::npos) x.severity = "review";
+  }
+  out.not_checkable = static_cast<std::int64_t>(f.key_pages.size()) - out.judged;
+  out.needs +=
+      bing.ok ? "; Bing Webmaster Tools page statistics" : "; Bing not judged: " + bing.why;
+  out.needs += "; Perplexity is not sampled";
+  return out;
+}
+
 std::string canonical_overridden(const std::string&, const Json& record) {
   std::string user = text(ix(record), "userCanonical");
   std::string google = text(ix(record), "googleCanonical");
@@ -151,6 +207,7 @@ void inspection(Frame& f) {
   store(f.R, "OR-016", judge(not_on_google, &indexable));
   store(f.R, "OR-017", judge(on_google_with_issues));
   store(f.R, "OR-025", judge(canonical_overridden, &indexable));
+  store(f.R, "TE-014", ai_indexes(f, judge));
 }
 
 }  // namespace zelto::checks::connected

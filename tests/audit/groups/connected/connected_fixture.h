@@ -1,5 +1,5 @@
 // A crawl stored by hand with what the Search Console source stores beside
-// it: rows of source "gsc", probes of the pages the crawl did not fetch,
+// it: rows of source "gsc" (and "bing"), probes of the pages the crawl did not fetch,
 // links and settings.
 #pragma once
 
@@ -29,8 +29,9 @@ class Connected : public ::testing::Test {
                   .robots = std::move(robots),
                   .canonical = canonical.empty() ? "" : SITE + canonical});
   }
-  void row(const std::string& kind, const std::string& key, const Json& data) {
-    rows_.push_back({kind, key, data.dump()});
+  void row(const std::string& kind, const std::string& key, const Json& data,
+           const std::string& source = "gsc") {
+    rows_.push_back({source, kind, key, data.dump()});
   }
   void clicks(const std::string& path, int n, int impressions = 100) {
     row("page", SITE + path, Json{{"clicks", n}, {"impressions", impressions}});
@@ -49,8 +50,8 @@ class Connected : public ::testing::Test {
       db.execute(
           "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
           "fetched_at REAL)");
-      for (const auto& [kind, key, data] : rows_) {
-        db.execute("INSERT INTO source_rows VALUES('gsc',?,?,?,0)", {kind, key, data});
+      for (const auto& [source, kind, key, data] : rows_) {
+        db.execute("INSERT INTO source_rows VALUES(?,?,?,?,0)", {source, kind, key, data});
       }
       for (const auto& [url, status] : probes_) {
         db.execute("INSERT INTO probes(url, status, redirect_to, purpose) VALUES(?,?,'',?)",
@@ -80,7 +81,7 @@ class Connected : public ::testing::Test {
   }
 
   testing::StoredCrawl stored_;
-  std::vector<std::tuple<std::string, std::string, std::string>> rows_;
+  std::vector<std::tuple<std::string, std::string, std::string, std::string>> rows_;
   std::vector<std::pair<std::string, int>> probes_;
   std::vector<std::pair<std::string, std::string>> links_;
   std::vector<std::pair<std::string, std::string>> settings_;
