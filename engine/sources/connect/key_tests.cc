@@ -4,6 +4,7 @@
 #include "core/endpoints.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "core/url_split.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/client/zelto_calls.h"
 #include "zelto_connect.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr double INDEXNOW_SECONDS = 15;
 constexpr std::size_t KEY_FILE_BYTES = 200;
+constexpr int MAX_HOPS = 5;  // redirects of the key file followed
 // An origin the Chrome UX Report always holds a record for.
 constexpr const char* CRUX_ORIGIN = "https://www.google.com";
 constexpr const char* LANGUAGE_SAMPLE = "Zelto crawls websites.";
@@ -87,6 +89,47 @@ Json entities(const std::string& key, const std::string&) {
   return said(true, "Connected.");
 }
 
+// A host name or address with an optional port: no scheme, user, path or
+// query can ride in and change the address the key file is read from.
+bool host_only(const std::string& host) {
+  static const Regex shape(R"([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::[0-9]{1,5})?)");
+  return shape.fullmatch(host).has_value();
+}
+
+// Where a redirect leads: its Location against the address it answered.
+std::string redirect_target(const std::string& from, const std::string& location) {
+  if (location.find("://") != std::string::npos) return location;
+  UrlSplit at = url_split(from);
+  if (location.starts_with("//")) return at.scheme + ":" + location;
+  if (location.starts_with("/")) return at.scheme + "://" + at.netloc + location;
+  std::string folder = at.path.substr(0, at.path.rfind('/') + 1);
+  return at.scheme + "://" + at.netloc + (folder.empty() ? "/" : folder) + location;
+}
+
+// The key file's answer, following redirects on the site's own host only;
+// nullopt when one leads to another host.
+std::optional<http::Response> key_file(const std::string& file, const std::string& host,
+                                       std::string& elsewhere) {
+  std::string url = file;
+  for (int hop = 0; hop <= MAX_HOPS; ++hop) {
+    http::Request q;
+    q.url = url;
+    q.follow_redirects = false;
+    q.max_body = KEY_FILE_BYTES;
+    q.truncate_body = true;
+    http::Response a = sources::fetch(q, INDEXNOW_SECONDS);
+    std::optional<std::string> location = a.headers.get("Location");
+    if (a.status < 300 || a.status >= 400 || !location) return a;
+    url = redirect_target(url, *location);
+    std::string to = lower(url_split(url).netloc);
+    if (to != lower(host)) {
+      elsewhere = to;
+      return std::nullopt;
+    }
+  }
+  throw http::RequestError("TooManyRedirects", "The key file redirects too many times.");
+}
+
 Json indexnow(const std::string& key, const std::string& host) {
   static const Regex shape("[A-Za-z0-9-]{8,128}");
   if (!shape.fullmatch(key)) {
@@ -95,14 +138,20 @@ Json indexnow(const std::string& key, const std::string& host) {
   if (host.empty()) {
     return said(true, "Valid key format. Open a crawl to verify the site hosts the key file.");
   }
+  if (!host_only(host)) {
+    throw Refusal("The site \"" + host +
+                  "\" is not a host name; give the host alone, such as example.com or "
+                  "example.com:8443.");
+  }
   const std::string file = "https://" + host + "/" + key + ".txt";
-  http::Request q;
-  q.url = file;
-  q.max_body = KEY_FILE_BYTES;
-  q.truncate_body = true;
   try {
-    http::Response a = sources::fetch(q, INDEXNOW_SECONDS);
-    std::string text = strip(repair_utf8(a.body.substr(0, KEY_FILE_BYTES)));
+    std::string elsewhere;
+    std::optional<http::Response> a = key_file(file, host, elsewhere);
+    if (!a) {
+      return said(false, file + " redirects to another host (" + elsewhere +
+                             "); IndexNow reads the key file on the site's own host.");
+    }
+    std::string text = strip(repair_utf8(a->body.substr(0, KEY_FILE_BYTES)));
     if (text == key) return said(true, "Connected. " + file + " contains the key.");
     return said(false, file + " does not contain the key.");
   } catch (const sources::HttpStatusError& e) {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/endpoints.h"
+#include "core/percent.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "sources/client/zelto_calls.h"
@@ -72,7 +73,7 @@ bool analytics(const http::Headers& auth, std::vector<Json>& out, Json& errors) 
   std::string token;
   do {
     std::string url = base + "?pageSize=" + SUMMARIES_PAGE;
-    if (!token.empty()) url += "&pageToken=" + token;
+    if (!token.empty()) url += "&pageToken=" + percent_encode(token, "");
     Json a;
     try {
       a = get(url, auth);

@@ -190,6 +190,18 @@ TEST_F(KeyTest, AnIndexNowKeyMustHaveItsShape) {
   }
 }
 
+TEST_F(KeyTest, TheIndexNowSiteMustBeAHostAlone) {
+  save("zelto-indexnow-key", "harbortea-key-1234");
+  for (const std::string host : {"example.com/keys", "user@example.com", "https://example.com",
+                                 "example.com?x=1", "example.com#x", "exa mple.com"}) {
+    EXPECT_EQ(Json::parse(answer({"key-test", "indexnow", "--host", host}, ""))["error"],
+              "The site \"" + host +
+                  "\" is not a host name; give the host alone, such as example.com or "
+                  "example.com:8443.")
+        << host;
+  }
+}
+
 TEST_F(KeyTest, TheIndexNowKeyFileMustHoldTheKey) {
   const std::string key = "harbortea-key-1234";
   const std::string path = "/" + key + ".txt";
@@ -214,6 +226,10 @@ TEST_F(KeyTest, TheIndexNowKeyFileMustHoldTheKey) {
        " does not contain the key."},
       {"no such file", Json{{path, {{"status", 404}, {"body", "missing"}}}},
        " returned status code 404. Host the key file at that URL."},
+      {"a redirect to another host",
+       Json{{path, {{"status", 302}, {"location", "https://localhost:1/key.txt"}}}},
+       " redirects to another host (localhost:1); IndexNow reads the key file on the site's own "
+       "host."},
   };
   save("zelto-indexnow-key", key);
   int n = 0;

@@ -141,10 +141,12 @@ TEST_F(Properties, AnalyticsPagesFollowTheirTokenAndOnly25AddressesAreAsked) {
   for (int i = 20; i < 30; ++i)
     second.push_back({std::to_string(100 + i), "p" + std::to_string(i)});
   api_.answer("/v1beta/accountSummaries?pageSize=200", json(summaries(first, "tok/2=")));
-  api_.answer("/v1beta/accountSummaries?pageSize=200&pageToken=tok/2=", json(summaries(second)));
+  api_.answer("/v1beta/accountSummaries?pageSize=200&pageToken=tok%2F2%3D",
+              json(summaries(second)));
   Json a = ask({"--host", ""});
   EXPECT_EQ(a["ga4"].size(), 30u);
-  EXPECT_EQ(api_.requests_to("/v1beta/accountSummaries").size(), 2u);
+  EXPECT_EQ(api_.requests_to("/v1beta/accountSummaries").size(), 2u)
+      << "the page token is percent-encoded in the query";
   int streams = 0;
   for (const auto& r : api_.requests()) streams += r.path().ends_with("/dataStreams");
   EXPECT_EQ(streams, 25);
