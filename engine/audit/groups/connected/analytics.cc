@@ -1,8 +1,8 @@
-// Organic landing pages in Google Analytics 4 with little engagement or a
-// high bounce rate. Rows of one page that differ only in their query or
-// fragment fold into one landing record; the merged bounce rate is the
-// session-weighted mean.
+// Organic landing pages in Google Analytics 4 with little engagement, a
+// high bounce rate, or a form and no key events. Rows of one page that differ only in their query
+// or fragment fold into one landing record; the merged bounce rate is the session-weighted mean.
 #include <algorithm>
+#include <memory>
 
 #include "connected.h"
 #include "core/numbers.h"
@@ -14,6 +14,13 @@ namespace {
 constexpr double MIN_SESSIONS = 10;
 constexpr double SHORT_ENGAGEMENT = 10;  // seconds a session, or less
 constexpr double HIGH_BOUNCE = 0.8;
+
+// A form a visitor fills in: not a search form, not in the page's header,
+// footer, navigation or aside, with a field to type into.
+constexpr const char* FORM =
+    "boolean(//form[not(@role='search')][not(ancestor::footer or ancestor::header or "
+    "ancestor::nav or ancestor::aside)][.//input[not(@type='hidden') and not(@type='search')] or "
+    ".//textarea])";
 
 struct Landing {
   double sessions = 0, engaged = 0, duration = 0, key_events = 0, bounced = 0, bounce_rate = 0;
@@ -46,13 +53,59 @@ std::string sessions_text(const Landing& l) {
   return format_thousands(round_to_int(l.sessions)) + " organic sessions";
 }
 
+using Landings = std::vector<std::pair<std::string, Landing>>;
+
+// OR-024: judged in the site stage, once the page pass has told which
+// landing pages carry a form; the GA4 status text is fixed when it is made.
+Outcome key_events(Crawl& c, std::shared_ptr<const Landings> org, const std::string& why) {
+  auto landed = std::make_shared<std::vector<std::string>>();
+  for (const auto& [u, l] : *org) {
+    if (l.sessions > 0) landed->push_back(u);
+  }
+  std::sort(landed->begin(), landed->end());
+  std::vector<std::string> html;
+  for (const std::string& u : *landed) {
+    if (c.html().count(u)) html.push_back(u);
+  }
+  auto forms = c.collect<bool>(
+      [](const std::string&, const Doc* d) { return d && d->root().xpath_bool(FORM); }, html);
+  return c.later([org, landed, forms, why]() -> Outcome {
+    double total = 0;
+    for (const auto& [u, l] : *org) total += l.key_events;
+    const std::int64_t n = static_cast<std::int64_t>(landed->size());
+    if (total == 0) {
+      return Final{{},
+                   0,
+                   n == 0 ? 1 : n,
+                   "key events in GA4 (none in any organic session: mark the events that matter "
+                   "as key events in GA4 Admin first) (" +
+                       why + ")"};
+    }
+    std::map<std::string, const Landing*> by_page;
+    for (const auto& [u, l] : *org) by_page[u] = &l;
+    Final out{{}, 0, 0, "GA4 organic landing pages with a form (" + why + ")"};
+    for (const std::string& u : *landed) {
+      auto it = forms->find(u);
+      if (it == forms->end() || !it->second) continue;
+      ++out.judged;
+      const Landing& l = *by_page.at(u);
+      if (l.key_events == 0) {
+        out.findings.push_back({u, format_thousands(round_to_int(l.sessions)) +
+                                       " organic sessions, 0 key events, on a page with a form"});
+      }
+    }
+    out.not_checkable = n - out.judged;
+    return out;
+  });
+}
+
 }  // namespace
 
 void analytics(Frame& f) {
-  auto org = landing(f.c, "landing_organic");
+  auto org = std::make_shared<const Landings>(landing(f.c, "landing_organic"));
   std::vector<std::pair<std::string, Landing>> land;
   std::int64_t few = 0;
-  for (const auto& [u, l] : org) {
+  for (const auto& [u, l] : *org) {
     if (l.sessions >= MIN_SESSIONS) {
       land.push_back({u, l});
     } else if (l.sessions > 0) {
@@ -81,6 +134,7 @@ void analytics(Frame& f) {
   }
   store(f.R, "OR-002", engagement);
   store(f.R, "OR-006", bounce);
+  store(f.R, "OR-024", key_events(f.c, org, f.why));
 }
 
 }  // namespace zelto::checks::connected

@@ -9,8 +9,9 @@
 //   URL Inspection             OR-001 OR-015 OR-007 OR-016 OR-017 OR-025
 //   AI answers' indexes        TE-014 (with Bing's page statistics where stored)
 //   search appearances         TE-031
-//   Analytics 4 landing pages  OR-002 OR-006 (rows of source "ga4":
-//                              "landing_organic")
+//   Analytics 4 landing pages  OR-002 OR-006 OR-024 (rows of source
+//                              "ga4": "landing_organic"); OR-024 reads
+//                              each landing page's form in the page pass
 //
 // When a source cannot be used each of its ids answers not checkable with
 // the source's own reason. Every basis text ends with the source's status

@@ -31,15 +31,17 @@ const Table EXPECT = {{"OR-001", "AMP URL is Invalid"},
                       {"TE-031", "SERP features"},
                       {"TE-014", "indexes AI answers"},
                       {"OR-002", "engagement time"},
-                      {"OR-006", "bounce rate"}};
+                      {"OR-006", "bounce rate"},
+                      {"OR-024", "key events"}};
 
 const Table SEVERITY = {{"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"},
-                        {"TE-031", "review"}, {"OR-002", "review"}, {"OR-006", "review"}};
+                        {"TE-031", "review"}, {"OR-002", "review"}, {"OR-006", "review"},
+                        {"OR-024", "review"}};
 
 const std::vector<std::string> GSC = {"OR-001", "OR-003", "OR-004", "OR-005", "OR-007", "OR-008",
                                       "OR-009", "OR-012", "OR-014", "OR-015", "OR-016", "OR-017",
                                       "OR-018", "OR-010", "OR-022", "OR-025", "TE-031", "TE-014"};
-const std::vector<std::string> GA4 = {"OR-002", "OR-006"};
+const std::vector<std::string> GA4 = {"OR-002", "OR-006", "OR-024"};
 
 namespace {
 

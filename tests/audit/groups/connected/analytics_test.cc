@@ -10,12 +10,13 @@ constexpr const char* WHY = "GA4 property 123, 2026-11-01 to 2026-11-28";
 
 class Analytics : public Connected {
  protected:
-  void landing(const std::string& key, double sessions, double duration, double bounce) {
+  void landing(const std::string& key, double sessions, double duration, double bounce,
+               double key_events = 0) {
     row("landing_organic", key,
         Json{{"sessions", sessions},
              {"engagedSessions", sessions / 2},
              {"userEngagementDuration", duration},
-             {"keyEvents", 0.0},
+             {"keyEvents", key_events},
              {"bounceRate", bounce}},
         "ga4");
   }
@@ -64,6 +65,57 @@ TEST_F(Analytics, NoLandingRowsJudgeNothing) {
              0,
              0,
              std::string("GA4 organic landing pages with 10 or more sessions (") + WHY + ")"}));
+}
+
+TEST_F(Analytics, FormPagesWithoutKeyEvents) {
+  setting("source_ga4", WHY);
+  const std::string header_search =
+      "<header><form><input name=q></form></header><main><p>Tea</p></main>";
+  struct Page {
+    const char* path;
+    std::string html;
+    double sessions, key_events;
+  };
+  const Page pages[] = {
+      {"/contact/", "<main><form><input name=email><textarea></textarea></form></main>", 1234, 0},
+      {"/untyped/", "<main><form><input></form></main>", 1, 0},
+      {"/with-events/", "<main><form><textarea></textarea></form></main>", 40, 3},
+      {"/header-search/", header_search, 80, 0},
+      {"/footer/", "<footer><form><input type=email></form></footer>", 20, 0},
+      {"/nav/", "<nav><form><input type=text></form></nav>", 20, 0},
+      {"/aside/", "<aside><form><textarea></textarea></form></aside>", 20, 0},
+      {"/role-search/", "<main><form role=search><input type=text></form></main>", 20, 0},
+      {"/hidden-only/", "<main><form><input type=hidden><input type=search></form></main>", 20, 0},
+      {"/select-only/", "<main><form><select></select><button>Go</button></form></main>", 20, 0},
+      {"/no-sessions/", "<main><form><textarea></textarea></form></main>", 0, 0},
+  };
+  for (const Page& p : pages) {
+    html_page(p.path, p.html);
+    landing(SITE + p.path, p.sessions, 60 * p.sessions, 0.1, p.key_events);
+  }
+  landing(SITE + "/not-crawled/", 30, 900, 0.1);
+  auto out = audit();
+  using Found = std::map<std::string, std::string>;
+  EXPECT_EQ(found(out["OR-024"]),
+            (Found{{"/contact/", "1,234 organic sessions, 0 key events, on a page with a form"},
+                   {"/untyped/", "1 organic sessions, 0 key events, on a page with a form"}}));
+  EXPECT_EQ(out["OR-024"].judged, 3) << "contact, untyped and the page with key events";
+  EXPECT_EQ(out["OR-024"].not_checkable, 8) << "the other pages with sessions, crawled or not";
+  EXPECT_EQ(out["OR-024"].needs,
+            std::string("GA4 organic landing pages with a form (") + WHY + ")");
+}
+
+TEST_F(Analytics, NoKeyEventAnywhereLeavesFormsUnjudged) {
+  setting("source_ga4", WHY);
+  html_page("/contact/", "<main><form><textarea></textarea></form></main>");
+  landing(SITE + "/contact/", 12, 100, 0.1);
+  EXPECT_EQ(audit()["OR-024"],
+            (Final{{},
+                   0,
+                   1,
+                   std::string("key events in GA4 (none in any organic session: mark the events "
+                               "that matter as key events in GA4 Admin first) (") +
+                       WHY + ")"}));
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ class Connected : public ::testing::Test {
                   .robots = std::move(robots),
                   .canonical = canonical.empty() ? "" : SITE + canonical});
   }
+  void html_page(const std::string& path, std::string html) {
+    stored_.page({.url = SITE + path, .html = std::move(html)});
+  }
   void row(const std::string& kind, const std::string& key, const Json& data,
            const std::string& source = "gsc") {
     rows_.push_back({source, kind, key, data.dump()});
