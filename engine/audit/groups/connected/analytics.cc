@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "connected.h"
+#include "analytics.h"
 #include "core/numbers.h"
 
 namespace zelto::checks::connected {
@@ -22,13 +22,8 @@ constexpr const char* FORM =
     "ancestor::nav or ancestor::aside)][.//input[not(@type='hidden') and not(@type='search')] or "
     ".//textarea])";
 
-struct Landing {
-  double sessions = 0, engaged = 0, duration = 0, key_events = 0, bounced = 0, bounce_rate = 0;
-};
-
-// Page -> landing record, in the order the pages first appear.
-std::vector<std::pair<std::string, Landing>> landing(Crawl& c, const std::string& kind) {
-  std::vector<std::pair<std::string, Landing>> out;
+Landings landing(Crawl& c, const std::string& kind) {
+  Landings out;
   std::map<std::string, std::size_t> at;
   for (const auto& [key, row] : c.source("ga4", kind)) {
     if (key.find("(not set)") != std::string::npos) continue;
@@ -52,8 +47,6 @@ std::vector<std::pair<std::string, Landing>> landing(Crawl& c, const std::string
 std::string sessions_text(const Landing& l) {
   return format_thousands(round_to_int(l.sessions)) + " organic sessions";
 }
-
-using Landings = std::vector<std::pair<std::string, Landing>>;
 
 // OR-024: judged in the site stage, once the page pass has told which
 // landing pages carry a form; the GA4 status text is fixed when it is made.
@@ -102,10 +95,16 @@ Outcome key_events(Crawl& c, std::shared_ptr<const Landings> org, const std::str
 }  // namespace
 
 void analytics(Frame& f) {
-  auto org = std::make_shared<const Landings>(landing(f.c, "landing_organic"));
+  Ga4 g;
+  g.failed = listed(f.c, "source_ga4_failed");
+  g.refused = f.c.setting("source_ga4_file").empty() ? "GA4 refused the report"
+                                                     : "not in the imported file";
+  g.org = std::make_shared<const Landings>(landing(f.c, "landing_organic"));
+  g.ai = landing(f.c, "landing_ai");
+  const Landings& org = *g.org;
   std::vector<std::pair<std::string, Landing>> land;
   std::int64_t few = 0;
-  for (const auto& [u, l] : *org) {
+  for (const auto& [u, l] : org) {
     if (l.sessions >= MIN_SESSIONS) {
       land.push_back({u, l});
     } else if (l.sessions > 0) {
@@ -134,7 +133,9 @@ void analytics(Frame& f) {
   }
   store(f.R, "OR-002", engagement);
   store(f.R, "OR-006", bounce);
-  store(f.R, "OR-024", key_events(f.c, org, f.why));
+  store(f.R, "OR-024", key_events(f.c, g.org, f.why));
+  site_traffic(f, g);
+  page_engagement(f, g);
 }
 
 }  // namespace zelto::checks::connected

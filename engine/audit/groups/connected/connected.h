@@ -9,9 +9,12 @@
 //   URL Inspection             OR-001 OR-015 OR-007 OR-016 OR-017 OR-025
 //   AI answers' indexes        TE-014 (with Bing's page statistics where stored)
 //   search appearances         TE-031
-//   Analytics 4 landing pages  OR-002 OR-006 OR-024 (rows of source
-//                              "ga4": "landing_organic"); OR-024 reads
-//                              each landing page's form in the page pass
+//   Analytics 4                OR-002 OR-006 OR-024 (organic landing
+//                              pages; OR-024 reads each one's form in the
+//                              page pass), OR-026 (daily organic
+//                              sessions), TE-004 TE-028 (AI-referred
+//                              landing pages), TE-027 (scroll events and
+//                              views): rows of source "ga4"
 //
 // When a source cannot be used each of its ids answers not checkable with
 // the source's own reason. Every basis text ends with the source's status
@@ -59,6 +62,8 @@ struct Frame {
   std::string closing() const { return " (" + why + ")"; }
 };
 
+// The non-empty items of a comma-separated setting.
+std::set<std::string> listed(const Crawl& c, const std::string& key);
 // A page address in the crawl's normal form, or as given when it has none.
 std::string normal(const std::string& u);
 // A member of a stored row as a number: numbers as they are, a number

@@ -32,33 +32,26 @@ const Table EXPECT = {{"OR-001", "AMP URL is Invalid"},
                       {"TE-014", "indexes AI answers"},
                       {"OR-002", "engagement time"},
                       {"OR-006", "bounce rate"},
-                      {"OR-024", "key events"}};
+                      {"OR-024", "key events"},
+                      {"OR-026", "drop well below"},
+                      {"TE-004", "AI-referred visits"},
+                      {"TE-027", "Scroll Depth"},
+                      {"TE-028", "engage less"}};
 
 const Table SEVERITY = {{"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"},
                         {"TE-031", "review"}, {"OR-002", "review"}, {"OR-006", "review"},
-                        {"OR-024", "review"}};
+                        {"OR-024", "review"}, {"OR-026", "review"}, {"TE-004", "review"},
+                        {"TE-027", "review"}, {"TE-028", "review"}};
 
 const std::vector<std::string> GSC = {"OR-001", "OR-003", "OR-004", "OR-005", "OR-007", "OR-008",
                                       "OR-009", "OR-012", "OR-014", "OR-015", "OR-016", "OR-017",
                                       "OR-018", "OR-010", "OR-022", "OR-025", "TE-031", "TE-014"};
-const std::vector<std::string> GA4 = {"OR-002", "OR-006", "OR-024"};
+const std::vector<std::string> GA4 = {"OR-002", "OR-006", "OR-024", "OR-026",
+                                      "TE-004", "TE-027", "TE-028"};
 
 namespace {
 
 const Group kGroup{EXPECT, SEVERITY, run};
-
-std::set<std::string> failed_reports(const Crawl& c) {
-  std::set<std::string> out;
-  const std::string listed = c.setting("source_gsc_failed");
-  std::string_view rest = listed;
-  while (!rest.empty()) {
-    auto comma = rest.find(',');
-    std::string_view name = rest.substr(0, comma);
-    if (!name.empty()) out.emplace(name);
-    rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
-  }
-  return out;
-}
 
 void read_rows(Frame& f) {
   for (auto& [key, row] : f.c.source("gsc", "page")) f.pages[normal(key)] = row;
@@ -92,7 +85,7 @@ void not_checkable(Frame& f, const std::vector<std::string>& ids) {
 }
 
 void search_console(Frame& f) {
-  f.gfailed = failed_reports(f.c);
+  f.gfailed = listed(f.c, "source_gsc_failed");
   f.grefused = f.c.setting("source_gsc_file").empty() ? "Search Console refused the query"
                                                       : "not in the imported file";
   read_rows(f);
@@ -103,6 +96,19 @@ void search_console(Frame& f) {
 }
 
 }  // namespace
+
+std::set<std::string> listed(const Crawl& c, const std::string& key) {
+  std::set<std::string> out;
+  const std::string text = c.setting(key);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    auto comma = rest.find(',');
+    std::string_view name = rest.substr(0, comma);
+    if (!name.empty()) out.emplace(name);
+    rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
+  }
+  return out;
+}
 
 std::string normal(const std::string& u) {
   std::string n = normalize(u);
