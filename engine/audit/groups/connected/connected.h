@@ -1,5 +1,5 @@
 // The connected-data check group: the crawl held against what Search
-// Console and Analytics 4 say of the same site, stored with the crawl by
+// Console, Analytics 4 and Bing Webmaster Tools say of the same site, stored with the crawl by
 // the Search Console source (rows of source "gsc": "page", "page_device",
 // "inspection"; probes of purpose "search console page"; the settings
 // source_gsc, source_gsc_failed, source_gsc_file, source_gsc_capped).
@@ -15,6 +15,10 @@
 //                              sessions), TE-004 TE-028 (AI-referred
 //                              landing pages), TE-027 (scroll events and
 //                              views): rows of source "ga4"
+//   Bing AI Performance        CO-002 CO-028 CO-034 TE-006 TE-017, and
+//                              Bing's citations beside TE-031: the
+//                              exports of source "bing" ("ai_page",
+//                              "ai_query", "ai_topic", "ai_day")
 //
 // When a source cannot be used each of its ids answers not checkable with
 // the source's own reason. Every basis text ends with the source's status
@@ -36,6 +40,7 @@ extern const Table SEVERITY;
 // The ids of each source, in the order their not-checkable outcomes go.
 extern const std::vector<std::string> GSC;
 extern const std::vector<std::string> GA4;
+extern const std::vector<std::string> BING;
 
 inline constexpr std::int64_t MIN_DEVICE_CLICKS = 10;
 inline constexpr std::size_t KEY_PAGES = 20;
@@ -76,6 +81,7 @@ void device_split(Frame& f);
 void inspection(Frame& f);
 void appearances(Frame& f);
 void analytics(Frame& f);
+void bing(Frame& f);
 
 Results run(Crawl& c);
 

@@ -36,18 +36,25 @@ const Table EXPECT = {{"OR-001", "AMP URL is Invalid"},
                       {"OR-026", "drop well below"},
                       {"TE-004", "AI-referred visits"},
                       {"TE-027", "Scroll Depth"},
-                      {"TE-028", "engage less"}};
+                      {"TE-028", "engage less"},
+                      {"CO-002", "AI citations and impressions"},
+                      {"CO-028", "rarely or never cite"},
+                      {"CO-034", "Topic coverage"},
+                      {"TE-006", "grounding queries"},
+                      {"TE-017", "citation share"}};
 
-const Table SEVERITY = {{"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"},
-                        {"TE-031", "review"}, {"OR-002", "review"}, {"OR-006", "review"},
-                        {"OR-024", "review"}, {"OR-026", "review"}, {"TE-004", "review"},
-                        {"TE-027", "review"}, {"TE-028", "review"}};
+const Table SEVERITY = {
+    {"OR-018", "review"}, {"OR-010", "review"}, {"OR-022", "review"}, {"TE-031", "review"},
+    {"OR-002", "review"}, {"OR-006", "review"}, {"OR-024", "review"}, {"OR-026", "review"},
+    {"TE-004", "review"}, {"TE-027", "review"}, {"TE-028", "review"}, {"CO-002", "review"},
+    {"CO-028", "review"}, {"CO-034", "review"}, {"TE-006", "review"}, {"TE-017", "review"}};
 
 const std::vector<std::string> GSC = {"OR-001", "OR-003", "OR-004", "OR-005", "OR-007", "OR-008",
                                       "OR-009", "OR-012", "OR-014", "OR-015", "OR-016", "OR-017",
                                       "OR-018", "OR-010", "OR-022", "OR-025", "TE-031", "TE-014"};
 const std::vector<std::string> GA4 = {"OR-002", "OR-006", "OR-024", "OR-026",
                                       "TE-004", "TE-027", "TE-028"};
+const std::vector<std::string> BING = {"CO-002", "CO-028", "CO-034", "TE-006", "TE-017"};
 
 namespace {
 
@@ -79,8 +86,10 @@ std::vector<std::string> key_pages(Crawl& c) {
   return out;
 }
 
-void not_checkable(Frame& f, const std::vector<std::string>& ids) {
-  std::int64_t n = f.c.html().empty() ? 1 : static_cast<std::int64_t>(f.c.html().size());
+void not_checkable(Frame& f, const std::string& kind) {
+  const std::vector<std::string>& ids = kind == "gsc" ? GSC : kind == "ga4" ? GA4 : BING;
+  std::int64_t n =
+      f.c.html().empty() || kind == "bing" ? 1 : static_cast<std::int64_t>(f.c.html().size());
   for (const std::string& id : ids) store(f.R, id, Final{{}, 0, n, f.why});
 }
 
@@ -139,15 +148,15 @@ Results run(Crawl& c) {
   Frame f{c};
   f.home = normal(c.start());
   f.key_pages = key_pages(c);
-  const std::pair<std::string, void (*)(Frame&)> sections[] = {{"gsc", search_console},
-                                                               {"ga4", analytics}};
+  const std::pair<std::string, void (*)(Frame&)> sections[] = {
+      {"gsc", search_console}, {"ga4", analytics}, {"bing", bing}};
   for (const auto& [kind, judge] : sections) {
     auto [ok, why] = c.source_status(kind);
     f.why = why;
     if (ok) {
       judge(f);
     } else {
-      not_checkable(f, kind == "gsc" ? GSC : GA4);
+      not_checkable(f, kind);
     }
   }
   return f.R;

@@ -17,12 +17,15 @@ TEST_F(Connected, WithoutSearchConsoleEveryIdSaysWhy) {
   page("/a/");
   page("/b/");
   auto out = audit();
-  ASSERT_EQ(out.size(), GSC.size() + GA4.size());
+  ASSERT_EQ(out.size(), 30u);
   for (const std::string& id : GSC) {
     EXPECT_EQ(out[id], (Final{{}, 0, 3, "not connected: this crawl holds no gsc data"})) << id;
   }
   for (const std::string& id : GA4) {
     EXPECT_EQ(out[id], (Final{{}, 0, 3, "not connected: this crawl holds no ga4 data"})) << id;
+  }
+  for (const std::string& id : BING) {
+    EXPECT_EQ(out[id], (Final{{}, 0, 1, "not connected: this crawl holds no bing data"})) << id;
   }
 }
 
