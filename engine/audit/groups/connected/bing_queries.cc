@@ -64,18 +64,28 @@ struct Titles {
   // order among equals) and how many; none when no title shares one.
   std::optional<std::pair<std::size_t, std::size_t>> best(
       const std::unordered_set<std::string>& ws) const {
-    std::unordered_map<std::size_t, std::size_t> shared;
+    if (shared.size() != pages.size()) shared.assign(pages.size(), 0);
+    std::vector<std::size_t> touched;
     for (const std::string& w : ws) {
       auto it = with_word.find(w);
       if (it == with_word.end()) continue;
-      for (std::size_t page : it->second) ++shared[page];
+      for (std::size_t page : it->second) {
+        if (shared[page]++ == 0) touched.push_back(page);
+      }
     }
     std::optional<std::pair<std::size_t, std::size_t>> top;
-    for (const auto& [page, n] : shared) {
+    for (std::size_t page : touched) {
+      std::size_t n = shared[page];
       if (!top || n > top->second || (n == top->second && page < top->first)) top = {{page, n}};
+      shared[page] = 0;
     }
     return top;
   }
+
+ private:
+  // Words shared with the query being matched, by page; all 0 between
+  // queries.
+  mutable std::vector<std::uint32_t> shared;
 };
 
 std::string cell(const Json& row, const char* column) {
