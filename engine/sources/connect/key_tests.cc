@@ -6,6 +6,8 @@
 #include "core/text.h"
 #include "core/url_split.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "sources/bing/zelto_bing.h"
+#include "sources/client/source_names.h"
 #include "sources/client/zelto_calls.h"
 #include "zelto_connect.h"
 
@@ -160,13 +162,56 @@ Json indexnow(const std::string& key, const std::string& host) {
   }
 }
 
+// Every stored Bing key proved again by listing its sites, and the site in
+// view matched against each key's sites, so the answer says which account
+// serves it (the last key listing it).
+Json bing_keys_test(const std::string&, const std::string& given) {
+  const std::string host = sources::bare_host(given);
+  std::vector<std::string> parts;
+  std::size_t refused = 0;
+  std::string account;
+  const std::vector<Json> keys = bing::bing_keys();
+  for (const Json& k : keys) {
+    const std::string name = k.value("name", "");
+    std::optional<std::vector<Json>> sites = bing::bing_sites(k.value("key", ""));
+    if (!sites) {
+      ++refused;
+      parts.push_back(name + ": API key not valid");
+      continue;
+    }
+    for (const Json& site : *sites) {
+      if (!host.empty() && site.is_string() &&
+          sources::bare_host(site.get<std::string>()) == host) {
+        account = name;
+      }
+    }
+    parts.push_back(name + ": " + std::to_string(sites->size()) + " site" +
+                    (sites->size() == 1 ? "" : "s"));
+  }
+  const std::string sentence = sources::join(parts, "; ") + ".";
+  if (refused == keys.size()) return said(false, sentence);
+  if (!host.empty() && account.empty()) {
+    return Json{{"ok", true},
+                {"level", "warn"},
+                {"said", sentence + " " + host +
+                             " is in none of these Bing accounts. Add an API key of the account "
+                             "that verified it, or ask its owner to add you in Bing Webmaster "
+                             "Tools, Settings, User management."}};
+  }
+  return Json{{"ok", true},
+              {"level", refused ? "warn" : ""},
+              {"said", "Connected. " + (account.empty() ? "" : host + " uses " + account + ". ") +
+                           sentence}};
+}
+
 struct Tester {
   std::string_view word;
   Test run;
 };
 
-const Tester TESTS[] = {{"anthropic", anthropic}, {"openai", openai},     {"gemini", gemini},
-                        {"crux", crux},           {"entities", entities}, {"indexnow", indexnow}};
+const Tester TESTS[] = {{"bing", bing_keys_test}, {"anthropic", anthropic}, {"openai", openai},
+                        {"gemini", gemini},       {"crux", crux},           {"entities", entities},
+                        {"indexnow", indexnow}};
 
 // The services whose live test comes with their own connection.
 struct Later {
@@ -175,7 +220,6 @@ struct Later {
 };
 
 const Later LATER[] = {
-    {"bing", "the Bing Webmaster Tools key test"},
     {"clarity", "the Microsoft Clarity connection"},
     {"cloudflare", "the Cloudflare log delivery"},
     {"slack", "the chat connections of Settings"},

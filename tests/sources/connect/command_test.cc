@@ -87,12 +87,12 @@ TEST_F(Command, StatusIgnoresAnExtraArgument) {
 }
 
 TEST_F(Command, KeyTestsNotBuiltSayNotYet) {
-  secrets::secret_set("zelto-bing-key", "bing-key-1", "Zelto Bing Webmaster Tools key");
-  auto r = run({"key-test", "bing"});
+  secrets::secret_set("zelto-semrush-key", "semrush-key-1", "Zelto Semrush API key");
+  auto r = run({"key-test", "semrush"});
   EXPECT_EQ(r.status, 3);
   EXPECT_TRUE(r.err.starts_with("Not available yet: ")) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.find("bing-key-1"), std::string::npos);
+  EXPECT_EQ(r.err.find("semrush-key-1"), std::string::npos);
 }
 
 TEST_F(Command, PropertiesWithoutAnAccountAreNotConnected) {
