@@ -47,6 +47,11 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"PERPLEXITY", "https://www.perplexity.com"},
     {"RIPE_STAT", "https://stat.ripe.net"},           // the prefixes a network announces
     {"DATAFORSEO", "https://api.dataforseo.com/v3"},  // paid search and AI answers
+    // The key tests of Connections: model lists and one small request each.
+    {"ANTHROPIC_API", "https://api.anthropic.com"},
+    {"OPENAI_API", "https://api.openai.com"},
+    {"GEMINI_API", "https://generativelanguage.googleapis.com"},
+    {"CRUX_API", "https://chromeuxreport.googleapis.com"},
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

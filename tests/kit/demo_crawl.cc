@@ -34,12 +34,23 @@ std::string engine_env(const fs::path& engine_dir, int port, const fs::path& hom
          shell_quote((engine_dir / "app" / "bridge").string());
 }
 
+// The demo's Search Console pages export, beside its decisions file.
+constexpr const char* kSearchConsoleExport = "search-console-pages.csv";
+
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) throw std::runtime_error("The file " + p.string() + " could not be read.");
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Every "{{origin}}" of text replaced by origin.
+std::string with_origin(std::string text, const std::string& origin) {
+  for (auto k = text.find("{{origin}}"); k != std::string::npos;
+       k = text.find("{{origin}}", k + origin.size()))
+    text.replace(k, 10, origin);
+  return text;
 }
 
 }  // namespace
@@ -85,13 +96,21 @@ DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int por
 DemoCrawl recheck_with_decisions(const fs::path& engine_dir, const DemoCrawl& crawled,
                                  const fs::path& decisions, const std::string& origin, int port,
                                  const fs::path& home) {
-  std::string text = read_text(decisions);
-  for (auto k = text.find("{{origin}}"); k != std::string::npos;
-       k = text.find("{{origin}}", k + origin.size()))
-    text.replace(k, 10, origin);
   const fs::path tmp = crawled.run / "decisions.json.tmp";
-  std::ofstream(tmp, std::ios::binary) << text;
+  std::ofstream(tmp, std::ios::binary) << with_origin(read_text(decisions), origin);
   fs::rename(tmp, crawled.run / "decisions.json");
+  // The demo's Search Console export, added to the crawl as a downloaded
+  // report, so the checks of connected data have Search Console rows.
+  const fs::path exported = decisions.parent_path() / kSearchConsoleExport;
+  const fs::path copy = home / kSearchConsoleExport;
+  std::ofstream(copy, std::ios::binary) << with_origin(read_text(exported), origin);
+  DemoCrawl added = run_command(engine_env(engine_dir, port, home) + " -m zelto_dataimport add " +
+                                shell_quote(crawled.run.string()) + " " +
+                                shell_quote(copy.string()) + " --source gsc 2>&1");
+  if (added.status != 0) {
+    added.run = crawled.run;
+    return added;
+  }
   DemoCrawl c = run_command(engine_env(engine_dir, port, home) + " recheck " +
                             shell_quote(crawled.run.filename().string()) + " 2>&1");
   c.run = crawled.run;

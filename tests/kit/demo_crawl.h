@@ -29,7 +29,9 @@ DemoCrawl crawl_demo(const std::filesystem::path& engine_dir, const std::string&
 
 // As `make run` does after the crawl: writes the written decisions file
 // (every "{{origin}}" replaced by origin, the served origin without its last
-// slash) into the crawl's run folder and runs the checks again.
+// slash) into the crawl's run folder, adds the demo's Search Console export
+// beside it (search-console-pages.csv, its origin replaced the same way) to
+// the crawl as a downloaded report, and runs the checks again.
 DemoCrawl recheck_with_decisions(const std::filesystem::path& engine_dir, const DemoCrawl& crawled,
                                  const std::filesystem::path& decisions, const std::string& origin,
                                  int port, const std::filesystem::path& home);

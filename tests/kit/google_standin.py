@@ -51,6 +51,10 @@ dimensions joined by "," and, for a filter, "/" and its field name
 ("landingPage/sessionDefaultChannelGroup", "pagePath"); "lossy" lists the
 reports whose answers say rows were grouped as (other).
 
+--files FILES.json serves plain files before any other route, for a site's
+own files over TLS (an IndexNow key file): {PATH: {"status", "body",
+"location"}}, every member optional (200, empty, none).
+
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
 "nth" (which matching request, from 1), "status", "body"}.
 """
@@ -127,7 +131,8 @@ def tab_titles(xlsx):
 
 class State:
     def __init__(self, folder, faults, refresh, consent="grant", email="user@example.com",
-                 gsc=None, ga4=None, api_key="api-key-1"):
+                 gsc=None, ga4=None, api_key="api-key-1", files=None):
+        self.files = files or {}
         self.api_key = api_key
         self.gsc = gsc or {}
         self.ga4 = ga4 or {}
@@ -224,6 +229,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def route(self, st, method, url, body, entry):
         q = urllib.parse.parse_qs(url.query)
+        if url.path in st.files and method == "GET":
+            f = st.files[url.path]
+            out = f.get("body", "").encode()
+            if "location" in f:
+                return f.get("status", 302), {"__location": f["location"]}
+            return f.get("status", 200), out
         if url.path == "/o/oauth2/v2/auth" and method == "GET":
             entry["params"] = [k for k, _ in urllib.parse.parse_qsl(url.query)]
             entry["consent"] = {k: v[0] for k, v in q.items()}
@@ -438,7 +449,7 @@ Handler.run_report = run_report
 def main():
     folder = sys.argv[1]
     faults, refresh, consent, email, gsc, ga4 = [], "refresh-1", "grant", "user@example.com", {}, {}
-    api_key = "api-key-1"
+    api_key, files = "api-key-1", {}
     args = sys.argv[2:]
     while args:
         if args[0] == "--faults":
@@ -453,12 +464,15 @@ def main():
             gsc = json.load(open(args[1]))
         elif args[0] == "--api-key":
             api_key = args[1]
+        elif args[0] == "--files":
+            files = json.load(open(args[1]))
         elif args[0] == "--ga4":
             ga4 = json.load(open(args[1]))
         args = args[2:]
     pem = make_certs(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.state = State(folder, faults, refresh, consent, email, gsc, ga4, api_key)
+    server.state = State(folder, faults, refresh, consent, email, gsc, ga4, api_key,
+                         files)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pem)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)

@@ -20,26 +20,23 @@ struct Action {
   Json (*run)(const std::string& arg, const std::string& host, const std::string& input);
 };
 
-Json not_yet_properties(const std::string&, const std::string&, const std::string&) {
-  throw NotYetError("the Search Console and Analytics property lists",
-                    "the Google property chooser");
-}
-
-Json not_yet_key_test(const std::string&, const std::string&, const std::string&) {
-  throw NotYetError("testing a saved key", "the live key tests");
+// With a host the argument is the account; without one it is the host.
+Json properties(const std::string& arg, const std::string& host, const std::string&) {
+  return host.empty() ? google_properties(arg) : google_properties(host, arg);
 }
 
 // Matched exactly, case included.
 const Action ACTIONS[] = {
     {"status", [](const auto&, const auto&, const auto&) { return status(); }},
     {"google-connect", [](const auto&, const auto&, const auto&) { return google_connect(); }},
-    {"google-properties", not_yet_properties},
+    {"google-properties", properties},
     {"google-disconnect",
      [](const auto& arg, const auto&, const auto&) { return google_disconnect(arg); }},
     {"key-set", [](const auto& arg, const auto&, const auto& in) { return key_set(arg, in); }},
     {"key-delete",
      [](const auto& arg, const auto& host, const auto&) { return key_delete(arg, host); }},
-    {"key-test", not_yet_key_test},
+    {"key-test",
+     [](const auto& arg, const auto& host, const auto&) { return key_test(arg, host); }},
     {"site-set", [](const auto& arg, const auto& host,
                     const auto& in) { return site_set(arg.empty() ? host : arg, in); }},
 };

@@ -7,6 +7,7 @@
 
 #include "core/endpoints.h"
 #include "core/percent.h"
+#include "folders/secrets/zelto_secrets.h"
 #include "sources/client/zelto_calls.h"
 #include "sources/google/zelto_google.h"
 #include "zelto_connect.h"
@@ -90,6 +91,12 @@ Json google_disconnect(const std::string& account) {
   Json left = Json::array();
   for (const auto& [email, record] : st["accounts"].items()) left.push_back(email);
   return Json{{"ok", true}, {"accounts", left}};
+}
+
+std::optional<Json> token_blob() {
+  std::optional<std::string> v = secrets::secret_get("zelto-google-token");
+  if (!v || v->empty()) return std::nullopt;
+  return base64_json(*v);
 }
 
 }  // namespace zelto::connect

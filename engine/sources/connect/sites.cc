@@ -28,14 +28,13 @@ std::string choice(const Json& in, const char* key) {
   return first_code_points(text, LONGEST);
 }
 
-// Lower case, then one leading "www." removed.
+}  // namespace
+
 std::string site_key(const std::string& given) {
   std::string host = lower(given);
   if (host.rfind("www.", 0) == 0) host.erase(0, 4);
   return host;
 }
-
-}  // namespace
 
 std::filesystem::path sites_path() {
   return std::filesystem::path(paths::default_folders().runs) / "_connections.json";

@@ -5,6 +5,7 @@
 #include "connect_fixture.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "folders/secrets/zelto_secrets.h"
 #include "sources/connect/zelto_connect.h"
 
 namespace zelto::connect {
@@ -85,13 +86,19 @@ TEST_F(Command, StatusIgnoresAnExtraArgument) {
   EXPECT_EQ(Json::parse(r.out)["ok"], true);
 }
 
-TEST_F(Command, ActionsNotBuiltSayNotYet) {
-  for (const char* action : {"key-test", "google-properties"}) {
-    auto r = run({action, "bing"});
-    EXPECT_EQ(r.status, 3) << action;
-    EXPECT_TRUE(r.err.starts_with("Not available yet: ")) << r.err;
-    EXPECT_EQ(r.out, "");
-  }
+TEST_F(Command, KeyTestsNotBuiltSayNotYet) {
+  secrets::secret_set("zelto-semrush-key", "semrush-key-1", "Zelto Semrush API key");
+  auto r = run({"key-test", "semrush"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(r.err.starts_with("Not available yet: ")) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find("semrush-key-1"), std::string::npos);
+}
+
+TEST_F(Command, PropertiesWithoutAnAccountAreNotConnected) {
+  auto r = run({"google-properties", "--host", "example.org", "me@x"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"ok\": false, \"error\": \"not connected\"}\n");
 }
 
 TEST_F(Command, TheClientFileIsSeenInTheHomeDataFolder) {
