@@ -676,6 +676,9 @@ std::string Regex::sub(std::string_view repl, std::string_view subject, std::siz
   std::size_t last = 0, n = 0;
   Scanner scan(*impl_, subject);
   while ((count == 0 || n < count) && scan.next()) {
+    // The text as long as the subject at first: no doubling past it when
+    // the matches are replaced by shorter text.
+    if (n == 0) out.reserve(subject.size());
     out.append(subject.substr(last, scan.start() - last));
     const PCRE2_SIZE* s = scan.spans();
     for (const Piece& piece : pieces) {

@@ -25,6 +25,16 @@ CREATE TABLE IF NOT EXISTS findings(check_id TEXT, url TEXT, evidence TEXT, seve
 CREATE TABLE IF NOT EXISTS checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, state TEXT);
 )";
 
+std::string_view page_head(std::string_view body, std::string_view encoding) {
+  if (body.size() <= kPageLimit) return body;
+  std::size_t n = kPageLimit;  // even, so a UTF-16 text is cut between code units
+  if (!encoding.starts_with("utf-16")) {
+    // A UTF-8 continuation byte at the cut: step back to its lead byte.
+    for (int i = 0; i < 3 && (static_cast<unsigned char>(body[n]) & 0xC0) == 0x80; ++i) --n;
+  }
+  return body.substr(0, n);
+}
+
 namespace {
 
 sql::Db open_crawl_db(const fs::path& run) {
@@ -235,12 +245,12 @@ bodies::RawBodies& Crawl::body_store() {
   return *bodies_;
 }
 
-std::optional<std::string> Crawl::raw(const std::string& url) {
+std::shared_ptr<const std::string> Crawl::raw(const std::string& url) {
   PageSlot& s = slot(url);
   if (s.raw) return *s.raw;
-  s.raw.emplace(std::nullopt);
+  s.raw.emplace(nullptr);
   const Response* r = response(url);
-  if (!r || r->body_hash.empty()) return std::nullopt;
+  if (!r || r->body_hash.empty()) return nullptr;
   std::optional<std::string> body;
   try {
     body = body_store().get(r->body_hash);
@@ -251,9 +261,11 @@ std::optional<std::string> Crawl::raw(const std::string& url) {
     auto row = db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {r->body_hash});
     if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
   }
+  std::shared_ptr<const std::string> held;
+  if (body) held = std::make_shared<const std::string>(std::move(*body));
   PageSlot& again = slot(url);
-  again.raw.emplace(body);
-  return body;
+  again.raw.emplace(held);
+  return held;
 }
 
 std::string Crawl::encoding(const std::string& url, std::string_view body) {
@@ -278,7 +290,8 @@ std::shared_ptr<const Doc> Crawl::doc(const std::string& url) {
   auto body = raw(url);
   if (body && !body->empty()) {
     try {
-      d = std::make_shared<const Doc>(crawl::parse_html(*body, raw_encoding(url, *body)));
+      const std::string& encoding = raw_encoding(url, *body);
+      d = std::make_shared<const Doc>(crawl::parse_html(page_head(*body, encoding), encoding));
     } catch (const Error&) {
       d = nullptr;
     }
@@ -293,10 +306,12 @@ std::shared_ptr<const Scan> Crawl::scan(const std::string& url) {
   auto body = raw(url);
   if (body) {
     std::string text;
+    const std::string& encoding = raw_encoding(url, *body);
+    std::string_view head = page_head(*body, encoding);
     try {
-      text = crawl::decode_bytes(*body, raw_encoding(url, *body));
+      text = crawl::decode_bytes(head, encoding);
     } catch (const Error&) {
-      text = repair_utf8(*body);
+      text = repair_utf8(head);
     }
     s = std::make_shared<const Scan>(scan_html(text));
   }
@@ -350,7 +365,7 @@ std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
     }
     if (body && !body->empty()) {
       try {
-        d = std::make_shared<const Doc>(crawl::parse_html(*body, "utf-8"));
+        d = std::make_shared<const Doc>(crawl::parse_html(page_head(*body, "utf-8"), "utf-8"));
       } catch (const Error&) {
         d = nullptr;
       }

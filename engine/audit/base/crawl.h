@@ -89,6 +89,17 @@ using crawl::Node;
 // The audit's tables in the crawl database.
 extern const std::string_view SCHEMA;
 
+// How much of a page's body the checks parse: its first 2 MB, where
+// Googlebot stops reading an HTML file. What lies past it is judged only by
+// the checks that read the raw body (its size, what sits past the cut), so
+// a page of tens of megabytes costs the audit what a 2 MB page costs.
+inline constexpr std::size_t kPageLimit = 2097152;
+
+// The part of body the checks parse: all of it up to kPageLimit bytes,
+// else its first kPageLimit bytes, less the start of a UTF-8 character cut
+// in two (a UTF-16 text is cut between code units).
+std::string_view page_head(std::string_view body, std::string_view encoding);
+
 // A stored response.
 struct Response {
   std::optional<std::int64_t> status;
@@ -211,9 +222,13 @@ class Crawl {
   const std::set<std::string>& indexable();
   const std::unordered_map<std::string, Response>& resp();
   const Response* response(const std::string& url);
-  std::optional<std::string> raw(const std::string& url);
+  // The stored body of url, held once while its page is judged (every
+  // caller shares it); nullptr when none is stored.
+  std::shared_ptr<const std::string> raw(const std::string& url);
   std::string encoding(const std::string& url, std::string_view body = {});
   // The parsed raw HTML, or nullptr when no body is stored or none parses.
+  // doc(), scan() and rendered_here() read at most the first kPageLimit
+  // bytes of a body (see page_head).
   std::shared_ptr<const Doc> doc(const std::string& url);
   std::shared_ptr<const Scan> scan(const std::string& url);
   const std::set<std::string>& rendered();
@@ -294,7 +309,7 @@ class Crawl {
  private:
   struct PageSlot {
     std::string url;
-    std::optional<std::optional<std::string>> raw;
+    std::optional<std::shared_ptr<const std::string>> raw;
     std::optional<std::string> raw_encoding;  // that of raw, once sniffed
     std::optional<std::shared_ptr<const Doc>> doc;
     std::optional<std::shared_ptr<const Scan>> scan;

@@ -145,7 +145,7 @@ std::optional<std::string> partial_graph(Crawl& c) {
   return std::nullopt;
 }
 
-Results robots_not_checkable(Crawl& c, Results results) {
+bool robots_shut_out(Crawl& c) {
   const auto& rules = c.robots();
   std::string agent = c.setting("user_agent", "ZeltoBot");
   bool shut_out = rules.disallow_all;
@@ -156,13 +156,19 @@ Results robots_not_checkable(Crawl& c, Results results) {
       shut_out = false;
     }
   }
-  shut_out = shut_out && c.html().empty();
-  if (!shut_out) return results;
+  return shut_out && c.html().empty();
+}
+
+void robots_shut(Final& f) {
+  if (f.judged > 0 || !f.findings.empty()) return;
+  f.not_checkable = std::max<std::int64_t>(1, f.not_checkable);
+  f.needs += " (robots.txt kept the crawler out, so no page was fetched)";
+}
+
+Results robots_not_checkable(Crawl& c, Results results) {
+  if (!robots_shut_out(c)) return results;
   for (auto& [id, o] : results) {
-    auto* f = std::get_if<Final>(&o);
-    if (!f || f->judged > 0 || !f->findings.empty()) continue;
-    f->not_checkable = std::max<std::int64_t>(1, f->not_checkable);
-    f->needs += " (robots.txt kept the crawler out, so no page was fetched)";
+    if (auto* f = std::get_if<Final>(&o)) robots_shut(*f);
   }
   return results;
 }

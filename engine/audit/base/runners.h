@@ -99,5 +99,9 @@ Final check_items(const std::vector<Item>& items, Fn&& fn, std::string basis) {
 Final needs_links(Crawl& c, Final outcome);
 std::optional<std::string> partial_graph(Crawl& c);
 Results robots_not_checkable(Crawl& c, Results results);
+// Its two halves, for one outcome at a time: whether robots.txt let the
+// crawl fetch nothing, and the change it makes to an outcome then.
+bool robots_shut_out(Crawl& c);
+void robots_shut(Final& f);
 
 }  // namespace zelto::checks

@@ -67,6 +67,82 @@ class ReadBatch {
   bool mine_ = false;
 };
 
+// The pages of the page pass, in code-point order, each named by the entry
+// of a visitor's page list (the lists are held by the visitors while the
+// pass runs): every page list is sorted as the pages are, so each is walked
+// along with them by a cursor of its own (visitors over one list share it)
+// instead of looked up for every page, and no second copy of the site's
+// addresses is made.
+class PagePass {
+ public:
+  PagePass() = default;
+  PagePass(const std::vector<std::shared_ptr<PageVisitor>>& visitors,
+           const std::vector<std::size_t>& group_of_visitor, std::size_t groups)
+      : wanted(groups, 0), wanted_by_(groups, 0) {
+    std::map<const void*, std::size_t> index;
+    for (std::size_t v = 0; v < visitors.size(); ++v) {
+      const auto& set = visitors[v]->set.shared();
+      auto [it, fresh] = index.try_emplace(set.get(), lists_.size());
+      if (fresh) lists_.push_back(List{set.get(), {}, {}, false});
+      List& l = lists_[it->second];
+      if (l.set) l.groups.push_back(group_of_visitor[v]);
+      list_of_.push_back(it->second);
+    }
+    for (List& l : lists_) {
+      std::sort(l.groups.begin(), l.groups.end());
+      l.groups.erase(std::unique(l.groups.begin(), l.groups.end()), l.groups.end());
+    }
+    rewind();
+    while (const std::string* least = next()) {
+      pages.push_back(least);
+      const std::vector<char>& by = step(*least);
+      for (std::size_t k = 0; k < groups; ++k) wanted[k] += by[k];
+    }
+    rewind();
+  }
+  // Moves every cursor past url; gives, per group, whether one of its lists
+  // holds url.
+  const std::vector<char>& step(const std::string& url) {
+    std::fill(wanted_by_.begin(), wanted_by_.end(), 0);
+    for (List& l : lists_) {
+      l.here = l.set && l.at != l.set->end() && *l.at == url;
+      if (!l.here) continue;
+      ++l.at;
+      for (std::size_t k : l.groups) wanted_by_[k] = 1;
+    }
+    return wanted_by_;
+  }
+  // Whether visitor v's list held the page of the last step.
+  bool here(std::size_t v) const { return lists_[list_of_[v]].here; }
+
+  std::vector<const std::string*> pages;
+  std::vector<std::size_t> wanted;  // per group: the pages its lists hold
+
+ private:
+  struct List {
+    const PageSet::Set* set;
+    std::vector<std::size_t> groups;
+    PageSet::Set::const_iterator at;
+    bool here;
+  };
+  void rewind() {
+    for (List& l : lists_) {
+      if (l.set) l.at = l.set->begin();
+    }
+  }
+  // The least address some cursor points at, nullptr when all are done.
+  const std::string* next() const {
+    const std::string* least = nullptr;
+    for (const List& l : lists_) {
+      if (l.set && l.at != l.set->end() && (!least || *l.at < *least)) least = &*l.at;
+    }
+    return least;
+  }
+  std::vector<List> lists_;
+  std::vector<std::size_t> list_of_;
+  std::vector<char> wanted_by_;
+};
+
 // The basis a deferred outcome names before it is resolved ("" when it
 // names none).
 std::string basis_of(const Outcome& o) {
@@ -93,6 +169,33 @@ Final resolve_guarded(const std::string& id, Outcome outcome) {
   }
 }
 
+std::vector<std::string> ids_of(const Results& R) {
+  std::vector<std::string> ids;
+  ids.reserve(R.size());
+  for (const auto& [id, outcome] : R) ids.push_back(id);
+  return ids;
+}
+
+// The positions in R of the ids of order, each once, then those order left
+// out, in R's order.
+std::vector<std::size_t> site_order(const Results& R, const std::vector<std::string>& order) {
+  std::map<std::string_view, std::size_t> at;
+  for (std::size_t i = 0; i < R.size(); ++i) at.emplace(R[i].first, i);
+  std::vector<char> taken(R.size(), 0);
+  std::vector<std::size_t> out;
+  out.reserve(R.size());
+  for (const auto& id : order) {
+    auto it = at.find(id);
+    if (it == at.end() || taken[it->second]) continue;
+    taken[it->second] = 1;
+    out.push_back(it->second);
+  }
+  for (std::size_t i = 0; i < R.size(); ++i) {
+    if (!taken[i]) out.push_back(i);
+  }
+  return out;
+}
+
 }  // namespace
 
 RunResult run_checks(Crawl& crawl, const RunOptions& o) {
@@ -115,7 +218,8 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   for (const auto& e : GS) order.push_back(e.name);
   report(true, Json{{"st", "prep"}, {"prep", pair(0, n)}, {"order", order}});
 
-  std::vector<std::set<std::string>> wants(n);
+  // The group whose preparation registered each visitor.
+  std::vector<std::size_t> group_of_visitor;
   for (std::size_t k = 0; k < n; ++k) {
     check_stop(o);
     const GroupEntry& e = GS[k];
@@ -129,51 +233,27 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
       out.group_of[id] = e.name;
     }
     for (const auto& [id, level] : e.group->SEVERITY) out.severities[id] = level;
-    // Visitors over one page list share its set: each set is merged once.
-    std::set<const void*> merged;
-    for (std::size_t i = before; i < crawl.pending.size(); ++i) {
-      const PageSet& set = crawl.pending[i]->set;
-      if (merged.insert(set.shared().get()).second) wants[k].insert(set.begin(), set.end());
-    }
+    group_of_visitor.resize(before, k);
+    group_of_visitor.resize(crawl.pending.size(), k);
     report(true, Json{{"st", "prep"}, {"prep", pair(k + 1, n)}});
   }
 
   auto visitors = std::move(crawl.pending);
   crawl.pending = {};
-  std::set<std::string> all;
-  std::set<const void*> merged;
-  for (const auto& v : visitors) {
-    if (merged.insert(v->set.shared().get()).second) all.insert(v->set.begin(), v->set.end());
-  }
-  std::vector<std::string> pages(all.begin(), all.end());  // code-point order
+  PagePass pass(visitors, group_of_visitor, n);
+  const std::vector<const std::string*>& pages = pass.pages;
   const std::size_t N = pages.size();
+  const std::vector<std::size_t> wanted = pass.wanted;
 
   std::vector<std::size_t> done(n, 0);
   auto g_field = [&](bool full) {
     Json g = Json::object();
     for (std::size_t k = 0; k < n; ++k) {
-      g[GS[k].name] = pair(full ? wants[k].size() : done[k], wants[k].size());
+      g[GS[k].name] = pair(full ? wanted[k] : done[k], wanted[k]);
     }
     return g;
   };
   report(true, Json{{"st", "pages"}, {"p", pair(0, N)}, {"g", g_field(false)}});
-
-  // Every page list is sorted as the pages are, so each is walked along
-  // with them by a cursor of its own (visitors over one list share it)
-  // instead of looked up for every page.
-  struct Cursor {
-    PageSet::Set::const_iterator at, end;
-    bool here = false;
-  };
-  std::map<const void*, Cursor> cursors;
-  std::vector<Cursor*> cursor_of;
-  for (const auto& v : visitors) {
-    auto [it, fresh] =
-        cursors.try_emplace(v->set.shared().get(), Cursor{v->set.begin(), v->set.end()});
-    cursor_of.push_back(&it->second);
-  }
-  std::vector<std::set<std::string>::const_iterator> want_at;
-  for (const auto& w : wants) want_at.push_back(w.begin());
 
   times.begin("page pass");
   ReadBatch batch(crawl.db);
@@ -188,23 +268,15 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
       batch.open();
       if (templates) templates->flush();
     }
-    const std::string& url = pages[i];
+    const std::string& url = *pages[i];
     crawl.current = url;
-    for (auto& [set, c] : cursors) {
-      c.here = c.at != c.end && *c.at == url;
-      if (c.here) ++c.at;
-    }
+    const std::vector<char>& wanted_by = pass.step(url);
     for (std::size_t v = 0; v < visitors.size(); ++v) {
-      if (cursor_of[v]->here) visitors[v]->page(crawl, url);
+      if (pass.here(v)) visitors[v]->page(crawl, url);
     }
     if (templates && html.count(url)) templates->add(url);
     crawl.drop(url);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (want_at[k] != wants[k].end() && *want_at[k] == url) {
-        ++done[k];
-        ++want_at[k];
-      }
-    }
+    for (std::size_t k = 0; k < n; ++k) done[k] += wanted_by[k];
     if (i % kReportEvery == 0) {
       report(false, Json{{"st", "pages"}, {"p", pair(i + 1, N)}, {"g", g_field(false)}});
     }
@@ -215,27 +287,28 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   }
   batch.close();
   times.end();
-  // The visitors are let go with the pass: each check's outcome is then held
-  // by R alone and its page-pass state freed as soon as it is resolved.
+  // The visitors are let go with the pass (and the page lists the pass
+  // named pages by): each check's outcome is then held by R alone and its
+  // page-pass state freed as soon as it is resolved.
+  pass = PagePass();
   visitors.clear();
   report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
-  // The page lists are let go too: the site stage's findings take their room.
-  std::vector<std::string>().swap(pages);
-  std::set<std::string>().swap(all);
-  std::vector<std::set<std::string>>().swap(wants);
   crawl.current.reset();
   crawl.deferred = false;
 
-  Results resolved;
-  for (auto& [id, outcome] : R) {
+  const bool shut_out = robots_shut_out(crawl);
+  for (std::size_t at : site_order(R, o.order ? o.order(ids_of(R), out) : ids_of(R))) {
+    auto& [id, outcome] = R[at];
     check_stop(o);
     times.begin("site " + out.group_of[id]);
-    resolved.emplace_back(id, resolve_guarded(id, std::move(outcome)));
+    Final f = resolve_guarded(id, std::move(outcome));
     times.end();
-  }
-  resolved = robots_not_checkable(crawl, std::move(resolved));
-  for (auto& [id, outcome] : resolved) {
-    out.results.emplace_back(id, std::get<Final>(std::move(outcome)));
+    if (shut_out) robots_shut(f);
+    if (o.sink) {
+      o.sink(id, std::move(f));
+    } else {
+      out.results.emplace_back(id, std::move(f));
+    }
   }
   return out;
 }

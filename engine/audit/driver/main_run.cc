@@ -1,8 +1,11 @@
 // The audit's main run: definitions, groups, filters, the stored findings
 // and check runs, the completion report, checks_summary.json and the
 // console report.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 #include "audit/ai_reader/zelto_reader.h"
 #include "audit/library/library.h"
@@ -56,39 +59,129 @@ std::string category_of(const std::string& id) {
   return std::string(library::OTHER);
 }
 
-using Checked = std::vector<std::pair<std::string, Final>>;
+// One stored check: its id and the checks whose outcomes fold into it (an
+// alias's into its primary id), in the order their groups stored them.
+struct Entry {
+  std::string id;
+  std::vector<std::string> parts;
+};
 
-// The results with each alias merged into its primary id; every finding is
-// moved from one form to the other, so a large crawl's findings are held
-// once.
-Checked merged(Checked in) {
+struct Plan {
+  std::vector<Entry> entries;                   // in the order they are stored
+  std::map<std::string, std::size_t> entry_of;  // check id -> the entry it folds into
+  std::vector<std::string> order;               // the parts, entry after entry
+};
+
+// The fold of library::merge_results worked on ids alone (the same aliases
+// in the same order, found and moved the same way), so the entries come in
+// the order, and with the parts, that folding every outcome at once gives.
+// A review keeps only the entries of guessed checks.
+Plan plan_of(const std::vector<std::string>& kept, bool only_ai) {
+  std::vector<Entry> out;
+  for (const auto& id : kept) out.push_back({id, {id}});
   const char* env = std::getenv("ZELTO_NO_MERGE");
-  if (env && *env) return in;
-  library::Results r;
-  for (auto& [id, f] : in) {
-    library::Outcome o;
-    for (auto& x : f.findings)
-      o.findings.push_back({std::move(x.url), std::move(x.evidence), std::move(x.severity)});
-    std::vector<Finding>().swap(f.findings);
-    o.judged = f.judged;
-    o.not_checkable = f.not_checkable;
-    o.needs = f.needs;
-    r.emplace_back(id, std::move(o));
+  if (!env || !*env) {
+    auto find_id = [&](const std::string& id) {
+      return std::find_if(out.begin(), out.end(), [&](const Entry& e) { return e.id == id; });
+    };
+    for (const auto& [alias_id, target] : library::shared().aliases().items()) {
+      auto alias_it = find_id(alias_id);
+      if (alias_it == out.end()) continue;
+      std::vector<std::string> parts = std::move(alias_it->parts);
+      out.erase(alias_it);
+      std::string main_id = target.is_string() ? target.get<std::string>() : dumps(target);
+      auto main_it = find_id(main_id);
+      if (main_it == out.end()) {
+        out.push_back({main_id, std::move(parts)});
+      } else {
+        main_it->parts.insert(main_it->parts.end(), parts.begin(), parts.end());
+      }
+    }
   }
-  Checked().swap(in);
-  Checked out;
-  for (auto& [id, o] : library::merge_results(std::move(r))) {
-    Final f;
-    for (auto& x : o.findings)
-      f.findings.push_back({std::move(x.url), std::move(x.evidence), std::move(x.severity)});
-    std::vector<library::Finding>().swap(o.findings);
-    f.judged = o.judged;
-    f.not_checkable = o.not_checkable;
-    f.needs = o.needs;
-    out.emplace_back(id, std::move(f));
+  std::map<std::string, std::size_t> place;
+  for (std::size_t i = 0; i < kept.size(); ++i) place.emplace(kept[i], i);
+  Plan plan;
+  for (auto& e : out) {
+    if (only_ai && !library::shared().is_guess(e.id)) continue;
+    std::sort(e.parts.begin(), e.parts.end(),
+              [&](const std::string& a, const std::string& b) { return place[a] < place[b]; });
+    for (const auto& part : e.parts) {
+      plan.entry_of.emplace(part, plan.entries.size());
+      plan.order.push_back(part);
+    }
+    plan.entries.push_back(std::move(e));
   }
-  return out;
+  return plan;
 }
+
+library::Outcome outcome_of(Final f) {
+  library::Outcome o;
+  o.findings.reserve(f.findings.size());
+  for (auto& x : f.findings) {
+    o.findings.push_back({std::move(x.url), std::move(x.evidence), std::move(x.severity)});
+  }
+  o.judged = f.judged;
+  o.not_checkable = f.not_checkable;
+  o.needs = std::move(f.needs);
+  return o;
+}
+
+Final final_of(library::Outcome o) {
+  Final f;
+  f.findings.reserve(o.findings.size());
+  for (auto& x : o.findings) {
+    f.findings.push_back({std::move(x.url), std::move(x.evidence), std::move(x.severity)});
+  }
+  f.judged = o.judged;
+  f.not_checkable = o.not_checkable;
+  f.needs = std::move(o.needs);
+  return f;
+}
+
+// Takes the checks' outcomes as they are resolved and hands each entry of
+// the plan to store, folded, in the plan's order, as soon as its parts are
+// in: only the parts of entries not yet whole are held.
+class Folder {
+ public:
+  using Store = std::function<void(const std::string& id, Final f)>;
+  explicit Folder(Store store) : store_(std::move(store)) {}
+
+  void add(const Plan& plan, const std::string& id, Final f) {
+    if (!plan.entry_of.count(id)) return;  // left out of what is stored
+    held_.emplace(id, std::move(f));
+    while (next_ < plan.entries.size() && whole(plan.entries[next_])) {
+      store(plan.entries[next_++]);
+    }
+  }
+
+ private:
+  bool whole(const Entry& e) const {
+    return std::all_of(e.parts.begin(), e.parts.end(),
+                       [&](const std::string& part) { return held_.count(part) > 0; });
+  }
+  Final take(const std::string& id) {
+    auto node = held_.extract(id);
+    return std::move(node.mapped());
+  }
+  void store(const Entry& e) {
+    if (e.parts.size() == 1 && e.parts.front() == e.id) {
+      store_(e.id, take(e.id));
+      return;
+    }
+    library::Results parts;
+    for (const auto& part : e.parts) parts.emplace_back(part, outcome_of(take(part)));
+    for (auto& [id, o] : library::merge_results(std::move(parts))) {
+      if (id == e.id) {
+        store_(id, final_of(std::move(o)));
+        return;
+      }
+    }
+  }
+
+  Store store_;
+  std::map<std::string, Final> held_;
+  std::size_t next_ = 0;
+};
 
 // Python's repr of a list of texts.
 std::string repr_list(const std::vector<std::string>& items) {
@@ -196,52 +289,57 @@ void main_run(const MainOptions& o) {
     progress.emplace(o.run, check_tree(group_table, skip, off));
     ro.report = [&](bool force, const Json& fields) { (*progress)(force, fields); };
   }
-  RunResult rr = run_checks(c, ro);
-  for (const auto& [id, g] : rr.group_of) group_of[id] = g;
-
-  Checked results;
-  for (auto& [id, f] : rr.results) {
-    if (!skip.empty() && (skip.count(group_of[id]) || skip.count(category_of(id)))) continue;
-    results.emplace_back(id, std::move(f));
-  }
   Switches sw = switches(o.run);
   std::set<std::string> off2;
   for (const auto& name : sw.off) off2.insert(current_category(name));
-  if (!off2.empty()) {
-    Checked kept;
-    for (auto& [id, f] : results) {
-      if (!off2.count(id) && !off2.count(category_of(id))) kept.emplace_back(id, std::move(f));
+  // What is stored of each check, worked out once its groups are prepared:
+  // the checks left out (skipped groups, switched off), the aliases folded
+  // into their primary ids, and the order the site stage resolves them in
+  // so each stored check is written as soon as its last part is resolved.
+  std::optional<Plan> plan;
+  std::map<std::string, std::string> severities;
+  ro.order = [&](const std::vector<std::string>& ids, const RunResult& prepared) {
+    for (const auto& [id, g] : prepared.group_of) group_of[id] = g;
+    severities = prepared.severities;
+    std::vector<std::string> kept;
+    for (const auto& id : ids) {
+      if (!skip.empty() && (skip.count(group_of[id]) || skip.count(category_of(id)))) continue;
+      if (!off2.empty() && (off2.count(id) || off2.count(category_of(id)))) continue;
+      kept.push_back(id);
     }
-    results = std::move(kept);
-  }
-  results = merged(std::move(results));
-  if (o.only_ai) {
-    Checked kept;
-    for (auto& [id, f] : results) {
-      if (library::shared().is_guess(id)) kept.emplace_back(id, std::move(f));
-    }
-    results = std::move(kept);
-  }
+    plan.emplace(plan_of(kept, o.only_ai));
+    return plan->order;
+  };
 
   auto cols = c.db.columns("checks_run");
-  for (const char* name : {"grp", "state"}) {
-    if (std::find(cols.begin(), cols.end(), name) == cols.end()) {
-      c.db.script(std::string("ALTER TABLE checks_run ADD COLUMN ") + name + " TEXT");
+  bool cleared = false;
+  // The earlier findings go in the transaction the new ones are written in,
+  // when the first check is stored (the page pass keeps its short reads).
+  auto clear = [&] {
+    if (cleared) return;
+    cleared = true;
+    for (const char* name : {"grp", "state"}) {
+      if (std::find(cols.begin(), cols.end(), name) == cols.end()) {
+        c.db.script(std::string("ALTER TABLE checks_run ADD COLUMN ") + name + " TEXT");
+      }
     }
-  }
-  if (o.only_ai) {
-    for (const auto& [id, f] : results) {
-      c.db.execute("DELETE FROM findings WHERE check_id=?", {id});
-      c.db.execute("DELETE FROM checks_run WHERE check_id=?", {id});
+    if (o.only_ai) {
+      for (const auto& e : plan->entries) {
+        c.db.execute("DELETE FROM findings WHERE check_id=?", {e.id});
+        c.db.execute("DELETE FROM checks_run WHERE check_id=?", {e.id});
+      }
+    } else {
+      c.db.execute("DELETE FROM findings");
+      c.db.execute("DELETE FROM checks_run");
     }
-  } else {
-    c.db.execute("DELETE FROM findings");
-    c.db.execute("DELETE FROM checks_run");
-  }
+  };
 
   Json summary = Json::array();
   std::vector<std::string> dupes;
-  for (const auto& [id, f] : results) {
+  std::vector<std::string> stored;
+  auto store_check = [&](const std::string& id, Final f) {
+    clear();
+    stored.push_back(id);
     Row row;
     int count = 1;
     if (id == "D12") {
@@ -263,10 +361,10 @@ void main_run(const MainOptions& o) {
       }
     }
     std::string severity;
-    auto sev = rr.severities.find(id);
+    auto sev = severities.find(id);
     if (TOOL_DEFAULT.count(id)) {
       severity = "advisory";
-    } else if (sev != rr.severities.end() && !sev->second.empty()) {
+    } else if (sev != severities.end() && !sev->second.empty()) {
       severity = sev->second;
     } else if (!text_of(row, "severity").empty()) {
       severity = text_of(row, "severity");
@@ -306,12 +404,15 @@ void main_run(const MainOptions& o) {
                            {"state", state},
                            {"source", text_of(row, "refA")},
                            {"guess", library::shared().is_guess(id)}});
-  }
+  };
+  Folder folder(store_check);
+  ro.sink = [&](const std::string& id, Final f) { folder.add(*plan, id, std::move(f)); };
+  run_checks(c, ro);
+  clear();
 
   fs::path summary_file = o.run / "checks_summary.json";
   if (o.only_ai) {
-    std::set<std::string> kept;
-    for (const auto& [id, f] : results) kept.insert(id);
+    std::set<std::string> kept(stored.begin(), stored.end());
     Json merged_summary = Json::array();
     std::string earlier;
     if (try_read_file(summary_file, earlier)) {

@@ -87,17 +87,27 @@ class Stopped : public Error {
   using Error::Error;
 };
 
+struct RunResult {
+  std::vector<std::pair<std::string, Final>> results;
+  std::map<std::string, std::string> severities;
+  std::map<std::string, std::string> group_of;  // check id -> GROUPS name
+};
+
 struct RunOptions {
   std::vector<std::string> only;  // group names; empty: every loaded group
   Report report;                  // empty: no reporting
   std::filesystem::path folder = module_folder();
   StopTest stop;  // empty: never stops
-};
-
-struct RunResult {
-  std::vector<std::pair<std::string, Final>> results;
-  std::map<std::string, std::string> severities;
-  std::map<std::string, std::string> group_of;  // check id -> GROUPS name
+  // Given the check ids in the order the groups stored them, with their
+  // groups and severities, the order the site stage resolves them in (ids
+  // it leaves out follow in their own order); empty: their own order.
+  std::function<std::vector<std::string>(const std::vector<std::string>& ids,
+                                         const RunResult& prepared)>
+      order;
+  // Takes each check's final outcome as soon as it is resolved, so a caller
+  // stores its findings and lets them go before the next check is resolved;
+  // results then stays empty. Empty: results holds every outcome.
+  std::function<void(const std::string& id, Final outcome)> sink;
 };
 
 RunResult run_checks(Crawl& crawl, const RunOptions& options = {});

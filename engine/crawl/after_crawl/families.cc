@@ -123,7 +123,7 @@ void mobile_alternate_family(Step& s, checks::Crawl& c) {
   std::sort(pages.begin(), pages.end());
   for (const std::string& page : pages) {
     if (asked.size() >= kAlternateLimit) break;
-    std::optional<std::string> body = c.raw(page);
+    auto body = c.raw(page);
     if (!body || body->empty()) continue;
     const std::string text = decoded_head(c, page, *body);
     for (const Match& m : alternate_pattern().finditer(text)) {

@@ -45,7 +45,7 @@ bool any_page_licenses(checks::Crawl& c) {
   std::sort(pages.begin(), pages.end());
   if (pages.size() > kPagesScanned) pages.resize(kPagesScanned);
   for (const std::string& u : pages) {
-    std::optional<std::string> raw = c.raw(u);
+    auto raw = c.raw(u);
     bool found = raw && licence_markup(*raw);
     c.drop(u);
     if (found) return true;

@@ -3,8 +3,10 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include "core/errors.h"
 #include "workbook.h"
@@ -127,13 +129,71 @@ void add_rule(lxw_worksheet* ws, const Range& at, const Rule& rule, Formats& for
         "take a highlight rule on " + at.a1());
 }
 
+// One row's cells (the sheet's row record, its texts in arena).
+void write_cells(lxw_worksheet* ws, const auto& cells, const std::string& arena, std::int64_t row,
+                 Formats& formats) {
+  auto rr = r0(row);
+  if (cells.height > 0) worksheet_set_row(ws, rr, cells.height, nullptr);
+  for (const auto& c : cells.cells) {
+    lxw_format* f = formats.cell(c.style);
+    lxw_col_t cc = c0(c.col);
+    switch (c.kind) {
+      case Value::Kind::text: {
+        std::string t = arena.substr(c.payload >> 32, c.payload & 0xFFFFFFFFu);
+        check(worksheet_write_string(ws, rr, cc, t.c_str(), f), "take a text cell");
+        break;
+      }
+      case Value::Kind::number:
+        check(worksheet_write_number(ws, rr, cc, std::bit_cast<double>(c.payload), f),
+              "take a number");
+        break;
+      case Value::Kind::flag:
+        check(worksheet_write_boolean(ws, rr, cc, std::bit_cast<double>(c.payload) != 0, f),
+              "take a flag");
+        break;
+      case Value::Kind::blank:
+        if (f) worksheet_write_blank(ws, rr, cc, f);
+        break;
+    }
+  }
+}
+
+void write_link(lxw_worksheet* ws, const Sheet& s, std::int64_t row, int col,
+                const std::string& target, Formats& formats) {
+  Value v = s.value_at(row, col);
+  std::string text = v.kind() == Value::Kind::text ? std::string(v.text()) : target;
+  std::string url = lxw_target(target);
+  lxw_format* f = formats.cell(s.style_at(row, col));
+  lxw_error e =
+      worksheet_write_url_opt(ws, r0(row), c0(col), url.c_str(), f, text.c_str(), nullptr);
+  // A target Excel will not take as a link leaves the cell as written.
+  if (e != LXW_NO_ERROR && v.kind() == Value::Kind::text) {
+    check(worksheet_write_string(ws, r0(row), c0(col), text.c_str(), f), "take a text cell");
+  } else if (e == LXW_NO_ERROR && v.kind() == Value::Kind::number) {
+    worksheet_write_number(ws, r0(row), c0(col), v.number(), f);
+  }
+}
+
+void write_merge(lxw_worksheet* ws, const Sheet& s, const Range& range, StyleId style,
+                 Formats& formats) {
+  Value v = s.value_at(range.first_row, static_cast<int>(range.first_col));
+  std::string t(v.kind() == Value::Kind::text ? v.text() : "");
+  check(worksheet_merge_range(ws, r0(range.first_row), c0(range.first_col), r0(range.last_row),
+                              c0(range.last_col), t.c_str(), formats.cell(style)),
+        "merge " + range.a1());
+  if (v.kind() == Value::Kind::number) {
+    worksheet_write_number(ws, r0(range.first_row), c0(range.first_col), v.number(),
+                           formats.cell(style));
+  }
+}
+
 }  // namespace
 
 void Book::save(const fs::path& path) const {
   fs::path temp =
       path.parent_path() / (".~" + path.filename().string() + "." + std::to_string(::getpid()));
   lxw_workbook_options o{};
-  o.constant_memory = LXW_FALSE;
+  o.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(temp.c_str(), &o);
   if (!wb) {
     throw Error("A workbook could not be started in " + path.parent_path().string() +
@@ -152,61 +212,8 @@ void Book::save(const fs::path& path) const {
       for (const auto& [col, width] : s->widths_) {
         worksheet_set_column(ws, c0(col), c0(col), width, nullptr);
       }
-      for (std::size_t r = 0; r < s->rows_.size(); ++r) {
-        const auto& row = s->rows_[r];
-        if (row.height > 0) worksheet_set_row(ws, static_cast<lxw_row_t>(r), row.height, nullptr);
-        for (const auto& c : row.cells) {
-          lxw_format* f = formats.cell(c.style);
-          auto rr = static_cast<lxw_row_t>(r);
-          lxw_col_t cc = c0(c.col);
-          switch (c.kind) {
-            case Value::Kind::text: {
-              std::string t = s->arena_.substr(c.payload >> 32, c.payload & 0xFFFFFFFFu);
-              check(worksheet_write_string(ws, rr, cc, t.c_str(), f), "take a text cell");
-              break;
-            }
-            case Value::Kind::number:
-              check(worksheet_write_number(ws, rr, cc, std::bit_cast<double>(c.payload), f),
-                    "take a number");
-              break;
-            case Value::Kind::flag:
-              check(worksheet_write_boolean(ws, rr, cc, std::bit_cast<double>(c.payload) != 0, f),
-                    "take a flag");
-              break;
-            case Value::Kind::blank:
-              if (f) worksheet_write_blank(ws, rr, cc, f);
-              break;
-          }
-        }
-      }
-      for (const auto& [key, target] : s->links_) {
-        std::int64_t row = static_cast<std::int64_t>(key >> 16);
-        int col = static_cast<int>(key & 0xFFFF);
-        Value v = s->value_at(row, col);
-        std::string text = v.kind() == Value::Kind::text ? std::string(v.text()) : target;
-        std::string url = lxw_target(target);
-        lxw_format* f = formats.cell(s->style_at(row, col));
-        lxw_error e =
-            worksheet_write_url_opt(ws, r0(row), c0(col), url.c_str(), f, text.c_str(), nullptr);
-        // A target Excel will not take as a link leaves the cell as written.
-        if (e != LXW_NO_ERROR && v.kind() == Value::Kind::text) {
-          check(worksheet_write_string(ws, r0(row), c0(col), text.c_str(), f), "take a text cell");
-        } else if (e == LXW_NO_ERROR && v.kind() == Value::Kind::number) {
-          worksheet_write_number(ws, r0(row), c0(col), v.number(), f);
-        }
-      }
-      for (const auto& [range, style] : s->merges_) {
-        Value v = s->value_at(range.first_row, static_cast<int>(range.first_col));
-        std::string t(v.kind() == Value::Kind::text ? v.text() : "");
-        check(
-            worksheet_merge_range(ws, r0(range.first_row), c0(range.first_col), r0(range.last_row),
-                                  c0(range.last_col), t.c_str(), formats.cell(style)),
-            "merge " + range.a1());
-        if (v.kind() == Value::Kind::number) {
-          worksheet_write_number(ws, r0(range.first_row), c0(range.first_col), v.number(),
-                                 formats.cell(style));
-        }
-      }
+      // Ranges before rows: the library refuses a range over rows it has
+      // written out already.
       for (const auto& [range, items] : s->choices_) {
         std::vector<std::string> kept(items);
         std::vector<char*> list;
@@ -234,6 +241,32 @@ void Book::save(const fs::path& path) const {
       if (s->freeze_) {
         worksheet_freeze_panes(ws, static_cast<lxw_row_t>(s->freeze_->first),
                                static_cast<lxw_col_t>(s->freeze_->second));
+      }
+      // The library writes each row out as the next begins (constant
+      // memory), so a row's cells, its links and the merges it starts are
+      // all written before the next row is.
+      std::map<std::int64_t, std::vector<std::pair<int, const std::string*>>> links;
+      for (const auto& [key, target] : s->links_) {
+        links[static_cast<std::int64_t>(key >> 16)].emplace_back(static_cast<int>(key & 0xFFFF),
+                                                                 &target);
+      }
+      for (auto& [row, cells] : links) std::sort(cells.begin(), cells.end());
+      std::map<std::int64_t, std::vector<const std::pair<Range, StyleId>*>> merges;
+      for (const auto& m : s->merges_) merges[m.first.first_row].push_back(&m);
+      auto row_count = static_cast<std::int64_t>(s->rows_.size());
+      if (!links.empty()) row_count = std::max(row_count, links.rbegin()->first);
+      if (!merges.empty()) row_count = std::max(row_count, merges.rbegin()->first);
+      for (std::int64_t row = 1; row <= row_count; ++row) {
+        if (row <= static_cast<std::int64_t>(s->rows_.size())) {
+          write_cells(ws, s->rows_[static_cast<std::size_t>(row - 1)], s->arena_, row, formats);
+        }
+        if (auto it = links.find(row); it != links.end()) {
+          for (const auto& [col, target] : it->second)
+            write_link(ws, *s, row, col, *target, formats);
+        }
+        if (auto it = merges.find(row); it != merges.end()) {
+          for (const auto* m : it->second) write_merge(ws, *s, m->first, m->second, formats);
+        }
       }
     }
   } catch (...) {

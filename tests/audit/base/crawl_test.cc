@@ -394,9 +394,6 @@ TEST_F(CrawlContext, PageCacheLivesWhileOnePageIsHeld) {
   EXPECT_TRUE(c.page_cache.empty());
 }
 
-}  // namespace
-}  // namespace zelto::checks
-
 // Crawls made before the reason word was settled stored "robots.txt".
 TEST(UrlStateReason, RobotsSkipsReadInBothStoredWords) {
   struct Case {
@@ -413,3 +410,64 @@ TEST(UrlStateReason, RobotsSkipsReadInBothStoredWords) {
     EXPECT_EQ((zelto::checks::UrlState{c.state, c.reason}.robots_skipped()), c.robots)
         << c.state << "/" << c.reason;
 }
+
+// A page of many megabytes is judged by what its first kPageLimit bytes
+// hold, as Googlebot reads it; its whole body stays for the checks about
+// its size and what lies past the cut.
+TEST(PageLimit, ChecksParseOnlyTheHeadOfAHugePage) {
+  fs::path run = fs::temp_directory_path() / ("zelto-page-limit-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  const std::string url = "https://big.test/";
+  std::string html = "<html><head><title>Big</title></head><body>";
+  while (html.size() < 3 * kPageLimit) html += "<p>green tea, oolong, brewing water</p>\n";
+  html += "<h1>Past the cut</h1></body></html>";
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", url);
+    std::string hash = sha1_hex(html);
+    st.db.execute("INSERT INTO responses(url, status, content_type, body_hash) VALUES(?,?,?,?)",
+                  {url, 200, "text/html", hash});
+    st.db.execute("INSERT INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
+    st.db.commit();
+  }
+  {
+    Crawl c(run);
+    ASSERT_NE(c.raw(url), nullptr);
+    EXPECT_EQ(c.raw(url)->size(), html.size());
+    EXPECT_EQ(c.raw(url), c.raw(url));  // one body for every check of the page
+    auto d = c.doc(url);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->root().xpath_string("string(//title)"), "Big");
+    EXPECT_TRUE(d->root().xpath("//h1").empty());
+    EXPECT_FALSE(d->root().xpath("//p").empty());
+    for (const ScanEvent& e : c.scan(url)->events) EXPECT_NE(e.tag, "h1");
+  }
+  fs::remove_all(run);
+}
+
+TEST(PageLimit, TheHeadEndsBetweenCharacters) {
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* encoding;
+    std::size_t head;
+  };
+  const std::vector<Case> cases = {
+      {"a body at the limit is whole", std::string(kPageLimit, 'a'), "utf-8", kPageLimit},
+      {"one byte more is cut", std::string(kPageLimit + 1, 'a'), "utf-8", kPageLimit},
+      {"a character across the cut is left out", std::string(kPageLimit - 1, 'a') + euro + "b",
+       "utf-8", kPageLimit - 1},
+      {"a character ending at the cut stays", std::string(kPageLimit - 3, 'a') + euro + "b",
+       "utf-8", kPageLimit},
+      {"UTF-16 code units are never stepped over", std::string(kPageLimit - 1, 'a') + euro + "b",
+       "utf-16-le", kPageLimit},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(page_head(c.body, c.encoding).size(), c.head) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::checks

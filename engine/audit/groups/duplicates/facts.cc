@@ -268,8 +268,8 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   f.has_doc = true;
   auto raw = c.raw(u);
   if (raw && !raw->empty()) {
-    // As url_bytes_out, the page's own copy moving on when nothing goes.
-    std::string page = may_hold_url_bytes(*raw) ? URL_BYTES.sub("", *raw) : std::move(*raw);
+    // As url_bytes_out.
+    std::string page = may_hold_url_bytes(*raw) ? URL_BYTES.sub("", *raw) : *raw;
     f.tech = sha1_hex(own_url_out(std::move(page), u));
   }
   const std::string t = body_text(*d);

@@ -32,13 +32,7 @@ const std::vector<std::string_view> DEBUG_MARKS = {
     "Stack trace:", "Traceback (most recent", "Uncaught ", "SQLSTATE[", "SQL syntax", "OLE DB",
     "ORA-"};
 constexpr std::size_t kSerialised = 200000;
-constexpr std::int64_t kCut = 2097152;
-
-std::string collapsed(std::string_view s) {
-  std::string out;
-  for (const auto& w : split_whitespace(s)) out += (out.empty() ? "" : " ") + w;
-  return out;
-}
+constexpr auto kCut = static_cast<std::int64_t>(kPageLimit);
 
 std::string joined_texts(const std::vector<std::string>& parts, std::string_view sep) {
   std::size_t size = 0;
@@ -119,7 +113,7 @@ Answer debug_output(const Doc* d) {
   if (DEBUG.test(t)) hit = DEBUG.search(shown_text(*d, false));
   if (!hit && DEBUG_CODES.test(t)) hit = DEBUG_CODES.search(shown_text(*d, true));
   if (!hit) return {};
-  return "server error or debug output: " + cut(collapsed(hit->group()), 120);
+  return "server error or debug output: " + cut(collapse_whitespace(hit->group()), 120);
 }
 
 bool has_child_element(const Node& el) {
@@ -150,7 +144,7 @@ Answer template_leak(const Doc& d, const std::string& page_text) {
   if (!token) bare = bare_element(d);
   if (!token && !bare) return {};
   std::string shown =
-      token ? cut(collapsed(token->group()), 80)
+      token ? cut(collapse_whitespace(token->group()), 80)
             : "<" + bare->tag() + ">" + strip(bare->text()) + "</" + bare->tag() + ">";
   if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(d))) {
     return Answer::review("template code in the server HTML, filled in by the browser: " + shown);
@@ -165,6 +159,9 @@ std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
   std::string head = repair_utf8(std::string_view(*body).substr(0, kCut));
   std::string tail = repair_utf8(std::string_view(*body).substr(kCut));
   body.reset();
+  // Outside the page pass no other check holds the page: its body goes
+  // before the tail's copies are made.
+  if (!c.current) c.drop(u);
   auto last = [&](std::string_view s, std::string_view what) -> long {
     auto at = s.rfind(what);
     return at == std::string_view::npos ? -1 : static_cast<long>(at);
@@ -186,8 +183,11 @@ std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
   for (const auto& [name, pattern] : PAST_CUT) {
     if (pattern.test(tail)) found.push_back(name);
   }
-  std::string text = collapsed(TAIL_TAG.sub(" ", TAIL_CODE.sub(" ", tail)));
-  std::size_t n = code_points(text);
+  // Each step's text replaces the one before it, so a page of tens of
+  // megabytes holds two copies of its tail at most.
+  tail = TAIL_CODE.sub(" ", tail);
+  tail = TAIL_TAG.sub(" ", tail);
+  std::size_t n = code_points(collapse_whitespace(tail));
   if (n > 200) found.push_back(grouped(static_cast<std::int64_t>(n)) + " characters of text");
   if (found.empty()) return "";
   std::string out = "past the first 2MB: ";

@@ -19,11 +19,11 @@ Answer charset(Crawl& c, const std::string& u) {
   for (const auto& v : c.header(u, "content-type")) {
     if (ascii_lower(v).find("charset=") != std::string::npos) return {};
   }
-  std::string body = c.raw(u).value_or("");
+  auto raw = c.raw(u);
+  std::string body = raw ? raw->substr(0, kCharsetWindow) : "";
   for (std::string_view bom : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
     if (body.starts_with(bom)) return {};
   }
-  body.resize(std::min(body.size(), kCharsetWindow));
   // The pattern is ASCII; a window cut inside a character must not stop it.
   if (META_CHARSET.test(repair_utf8(body))) return {};
   return "no charset in a BOM, the Content-Type header or a <meta charset> in the first 1024 "

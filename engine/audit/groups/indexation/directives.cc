@@ -140,12 +140,6 @@ DocPredicate unavailable(const Run& r) {
   };
 }
 
-std::string one_spaced(std::string_view v) {
-  std::string out;
-  for (const auto& w : split_whitespace(v)) out += (out.empty() ? "" : " ") + w;
-  return out;
-}
-
 // Every age-gate phrase holds "18", "21", "verif", "birth" or "legal"; a
 // page whose HTML (in an ASCII-compatible encoding) holds none of them, and
 // no numeric character reference that could spell one, cannot show one,
@@ -153,10 +147,7 @@ std::string one_spaced(std::string_view v) {
 bool may_hold_age_gate(Crawl& c, const std::string& u) {
   auto raw = c.raw(u);
   if (!raw || raw->find('\0') != std::string::npos) return true;  // not ASCII-compatible
-  std::string& l = *raw;  // a copy of its own: lowered in place
-  for (char& ch : l) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
+  const std::string l = ascii_lower(*raw);
   for (const char* w : {"18", "21", "verif", "birth", "legal", "&#"}) {
     if (l.find(w) != std::string::npos) return true;
   }
@@ -179,7 +170,8 @@ DocPredicate explicit_label(const Run& r) {
       if (name != "rating" || !content) continue;
       const std::string& v = *content;
       if (RATING.test(v)) {
-        labels.push_back("<meta name=\"rating\" content=\"" + cut(one_spaced(v), 40) + "\">");
+        labels.push_back("<meta name=\"rating\" content=\"" + cut(collapse_whitespace(v), 40) +
+                         "\">");
       }
     }
     for (const auto& h : c.header(u, "rating")) {

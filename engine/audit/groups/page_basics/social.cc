@@ -50,10 +50,11 @@ DocPredicate og_req(RunPtr r) {
     if (!missing.empty()) return "missing or empty: " + join(missing);
     const Response* resp = r->c.response(u);
     if (!resp || resp->size <= MB) return {};
-    std::string head = r->c.raw(u).value_or("").substr(0, MB);
+    auto raw = r->c.raw(u);
+    std::string_view head = raw ? std::string_view(*raw).substr(0, MB) : std::string_view();
     std::vector<std::string> late;
     for (const auto& p : OG4) {
-      if (head.find(p) == std::string::npos) late.push_back(p);
+      if (head.find(p) == std::string_view::npos) late.push_back(p);
     }
     if (late.empty()) return {};
     return "after the first 1 MB of HTML: " + join(late);
