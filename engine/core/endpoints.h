@@ -46,6 +46,8 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"PERPLEXITY", "https://www.perplexity.com"},
     {"RIPE_STAT", "https://stat.ripe.net"},           // the prefixes a network announces
     {"DATAFORSEO", "https://api.dataforseo.com/v3"},  // paid search and AI answers
+    {"CLARITY_EXPORT", "https://www.clarity.ms"},     // Clarity's data export (live insights)
+    {"CLARITY", "https://clarity.microsoft.com"},     // Clarity's AI Visibility ("/mcp")
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".
