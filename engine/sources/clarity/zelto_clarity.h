@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,13 @@ std::vector<Json> tokens();
 bool tokens_write(const std::vector<Json>& list);
 // The lock every read-change-write of the token list holds.
 std::filesystem::path tokens_lock();
+// Changes the list under the lock, so two saves at once both keep theirs.
+bool tokens_change(const std::function<std::vector<Json>(std::vector<Json>)>& change);
+// The connections' key-set of a token ("TOKEN" or {"key", "name", "host"}):
+// proved by one question over 3 days, bound to its site, put last.
+Json token_set(const std::string& value);
+// The connections' key test: each project, its site and archived days.
+Json token_test(const std::string& host);
 // The first record whose host is the site's bare host.
 std::optional<Json> token_for(std::string_view host);
 // The bare host most of the addresses are on ("" for none).
