@@ -91,6 +91,14 @@ Json merge(const std::vector<Json>& days);
 // {"requests", "share", "status"}}.
 Json ai_parse(const Json& cited, const Json& bots, const std::string& start = "");
 
+// ---- downloaded exports --------------------------------------------------
+
+// A JSON export as a table, headings first; nullopt for a value that is
+// no export of this shape.
+std::optional<std::vector<std::vector<std::string>>> table_of(const Json& value);
+// A flat export's rows (maps of heading to cell) as page key -> record.
+Json parse_flat(const Json& rows);
+
 // ---- project tokens -------------------------------------------------------
 
 // The stored records {"name", "key", "host"}, in order; empty on a damaged value.
