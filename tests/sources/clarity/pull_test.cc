@@ -176,6 +176,68 @@ TEST_F(ClarityPull, CrawlOfASiteWithoutProjectSaysSo) {
   EXPECT_TRUE(asked().empty());
 }
 
+// The module's command line in a clean environment: the engine host
+// starts it as `bridge -m zelto_clarity`.
+testkit::Finished command(const std::filesystem::path& dir, const std::string& api,
+                          std::vector<std::string> words) {
+  std::vector<std::string> argv = {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "-m",
+                                   "zelto_clarity"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return testkit::run_with_env(
+      argv,
+      {"HOME=" + (dir / "home").string(), "PATH=/usr/bin:/bin",
+       "ZELTO_DATA=" + (dir / "data").string(), "ZELTO_SECRETS_FILE=1", "ZELTO_CLARITY_API=" + api,
+       "ZELTO_CLARITY_AI_API=http://127.0.0.1:9/mcp"},
+      dir / "cwd");
+}
+
+TEST_F(ClarityPull, CommandLineSaysTheDailyLimitAndEndsWell) {
+  server_.answer("/export-data/api/v1/project-live-insights?numOfDays=3&dimension1=URL",
+                 json("{}", 429));
+  auto r = command(dir_, server_.url("/export-data/api/v1/project-live-insights"),
+                   {"pull", "s.example"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"ok\": false, \"error\": \"Clarity's daily limit is reached (429): 10 requests per "
+            "project per day. Zelto asks again tomorrow.\"}\n");
+  EXPECT_EQ((r.out + r.err).find(TOKEN), std::string::npos);
+  auto usage = command(dir_, server_.url("/"), {"PULL"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(usage.out.empty());
+}
+
+TEST_F(ClarityPull, SavingATokenBindsItToTheSiteOfItsPages) {
+  ASSERT_TRUE(tokens_write({}));
+  server_.answer("/export-data/api/v1/project-live-insights?numOfDays=3&dimension1=URL",
+                 json(R"([{"metricName": "Traffic", "information": [
+                   {"URL": "https://WWW.Shop.example/a", "totalSessionCount": 3},
+                   {"URL": "https://shop.example/b", "totalSessionCount": 1},
+                   {"URL": "https://other.example/", "totalSessionCount": 9}]}])"));
+  Json a = token_set(" new-token ");
+  EXPECT_EQ(dumps(a), R"({"ok": true, "names": ["shop.example"], "host": "shop.example", )"
+                      R"("said": "Connected to shop.example: 3 pages with visits in the last 3 )"
+                      R"(days."})");
+  EXPECT_EQ(asked(),
+            (std::vector<std::string>{
+                "GET /export-data/api/v1/project-live-insights?numOfDays=3&dimension1=URL"}));
+  EXPECT_EQ(day_files("shop.example"), std::vector<std::string>{today() + "-3d.json"});
+  EXPECT_EQ(token_for("www.shop.example")->value("key", ""), "new-token");
+  Json named = token_set(R"({"key": "second", "name": "Shop", "host": "WWW.Shop.Example:8443"})");
+  EXPECT_EQ(dumps(named["names"]), R"(["Shop"])");
+  EXPECT_EQ(named["said"], "Connected to shop.example: 3 pages with visits in the last 3 days.");
+  for (const char* bad : {"", "{}", "has space", "tab\there"}) {
+    try {
+      token_set(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ClarityError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Not a valid Clarity token: copy it from Clarity, Settings, Data Export.");
+    }
+  }
+  EXPECT_THROW(token_set("{not json"), ClarityError);
+  EXPECT_EQ(asked().size(), 2u);
+}
+
 TEST(ClarityArchive, RefusesSiteKeysThatNameNoFolder) {
   for (const char* host : {"", ".", "..", "www."}) EXPECT_THROW(arch_dir(host), Error) << host;
 }
