@@ -1,7 +1,9 @@
 // Run one size per process for a true peak:
 //   zelto_clarity_bench --benchmark_filter='/5000/'
 //   zelto_clarity_bench --benchmark_filter='/50000/'
-// The day files stay in the temporary folder as clarity-bench-<pid>-<n>.
+// The day files are made by the first run and kept in the temporary folder
+// as clarity-bench-<n>, so later runs measure only the work; remove them
+// after.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
