@@ -4,6 +4,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "grouped.h"
 #include "zelto_clarity.h"
 
 namespace zelto::clarity {
@@ -30,15 +31,6 @@ bool token_shaped(const std::string& key) {
     }
   }
   return true;
-}
-
-std::string grouped(std::size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
 }
 
 }  // namespace

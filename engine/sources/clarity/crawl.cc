@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/reference.h"
+#include "grouped.h"
 #include "zelto_clarity.h"
 
 namespace zelto::clarity {
@@ -14,15 +15,6 @@ namespace {
 constexpr const char* CREATE =
     "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
     "fetched_at REAL)";
-
-std::string grouped(std::size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 void put_setting(sql::Db& db, const std::string& k, const std::string& v) {
   db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)", {k, v});
