@@ -6,6 +6,8 @@
 
 #include "core/options.h"
 #include "core/text.h"
+#include "folders/secrets/zelto_secrets.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "zelto_connect.h"
 
 namespace zelto::connect {
@@ -25,7 +27,13 @@ Json not_yet_properties(const std::string&, const std::string&, const std::strin
                     "the Google property chooser");
 }
 
-Json not_yet_key_test(const std::string&, const std::string&, const std::string&) {
+// Clarity's test reads only the tokens and the archive; the others come
+// with the live key tests.
+Json not_yet_key_test(const std::string& arg, const std::string& host, const std::string&) {
+  if (arg == "clarity") {
+    if (!secrets::secret_get(clarity::ITEM)) throw Refusal("No API key saved.");
+    return clarity::token_test(host);
+  }
   throw NotYetError("testing a saved key", "the live key tests");
 }
 

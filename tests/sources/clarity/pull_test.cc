@@ -238,6 +238,23 @@ TEST_F(ClarityPull, SavingATokenBindsItToTheSiteOfItsPages) {
   EXPECT_EQ(asked().size(), 2u);
 }
 
+TEST_F(ClarityPull, KeyTestNamesEachProjectAndTheSiteInView) {
+  pull("s.example");
+  ASSERT_TRUE(tokens_write({Json{{"name", "Clarity project"}, {"key", "old"}, {"host", ""}},
+                            Json{{"name", "Shop"}, {"key", TOKEN}, {"host", "s.example"}}}));
+  server_.clear_requests();
+  EXPECT_EQ(dumps(token_test("")),
+            R"({"ok": true, "said": "Connected. Clarity project: no site; Shop: s.example, 1 )"
+            R"(days archived."})");
+  EXPECT_EQ(token_test("WWW.S.example")["said"],
+            "Connected. Clarity project: no site; Shop: s.example, 1 days archived. s.example: 3 "
+            "pages with visits over 3 days, read today.");
+  EXPECT_EQ(dumps(token_test("t.example")),
+            R"({"ok": true, "level": "warn", "said": "Clarity project: no site; Shop: s.example, )"
+            R"(1 days archived. No Clarity project is connected for t.example."})");
+  EXPECT_TRUE(asked().empty());
+}
+
 TEST(ClarityArchive, RefusesSiteKeysThatNameNoFolder) {
   for (const char* host : {"", ".", "..", "www."}) EXPECT_THROW(arch_dir(host), Error) << host;
 }
