@@ -1,13 +1,19 @@
-// Organic search visits of a ticket's pages, from the run's Google
-// Analytics 4 landing rows.
+// Visitors of a ticket's pages: Clarity's sessions, friction and citations
+// by page key, and organic search visits from the run's Google Analytics 4
+// landing rows.
 #include <set>
 
 #include "core/errors.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "zelto_tickets.h"
 
 namespace zelto::tickets {
 
 namespace {
+
+constexpr std::string_view CLARITY_SQL =
+    "SELECT key, kind, data FROM source_rows WHERE source='clarity' AND kind IN ('page', 'cited')";
+constexpr double HIGH_FRICTION = 10;
 
 constexpr std::string_view GA4_SQL =
     "SELECT key, data FROM source_rows WHERE source='ga4' AND kind='landing_organic'";
@@ -32,7 +38,38 @@ double figure(const Json& data, const char* key) {
   throw Error("not a number");
 }
 
+// A stored count added to a plain sum: whole numbers stay whole.
+void add(Json& sum, const Json& record, const char* member) {
+  auto it = record.find(member);
+  if (it == record.end() || !it->is_number()) return;
+  if (sum.is_number_integer() && it->is_number_integer()) {
+    sum = sum.get<std::int64_t>() + it->get<std::int64_t>();
+  } else {
+    sum = sum.get<double>() + it->get<double>();
+  }
+}
+
+double member(const Json& record, const char* name) {
+  auto it = record.find(name);
+  return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
 }  // namespace
+
+void Visitors::load_clarity(sql::Db& db) {
+  visits_.clear();
+  cited_.clear();
+  try {
+    for (const auto& row : db.query(std::string(CLARITY_SQL))) {
+      Json data = loads(row[2].as_text());
+      (row[1].as_text() == "page" ? visits_ : cited_)[clarity::page_key(row[0].as_text())] = data;
+    }
+  } catch (const std::exception&) {
+    // No table, a damaged row: the tickets are built without this evidence.
+    visits_.clear();
+    cited_.clear();
+  }
+}
 
 std::string Visitors::ga4_key(const std::string& url) {
   std::string k = url.substr(0, url.find('?'));
@@ -42,6 +79,7 @@ std::string Visitors::ga4_key(const std::string& url) {
 }
 
 void Visitors::load(sql::Db& db) {
+  load_clarity(db);
   ga4_.clear();
   try {
     for (const auto& row : db.query(std::string(GA4_SQL))) {
@@ -59,6 +97,22 @@ void Visitors::load(sql::Db& db) {
 
 Evidence Visitors::of(const std::vector<Pair>& sorted_urls) const {
   Evidence e;
+  if (!visits_.empty() || !cited_.empty()) {
+    for (const auto& p : sorted_urls) {
+      std::string k = clarity::page_key(p.first);
+      if (auto v = visits_.find(k); v != visits_.end() && v->second.is_object()) {
+        add(e.seen_s, v->second, "sessions");
+        if (member(v->second, "sessions") >= clarity::MIN_SESSIONS &&
+            member(v->second, "friction") >= HIGH_FRICTION) {
+          ++e.seen_f;
+        }
+      }
+      if (auto c = cited_.find(k); c != cited_.end() && c->second.is_object()) {
+        add(e.seen_c, c->second, "citations");
+      }
+    }
+    e.by_clarity = e.seen_c != 0 || e.seen_s.get<double>() >= clarity::MIN_SESSIONS;
+  }
   if (ga4_.empty()) return e;
   std::set<std::string> keys;
   for (const auto& p : sorted_urls) keys.insert(ga4_key(p.first));

@@ -72,9 +72,10 @@ struct Evidence {
   bool moved() const { return by_clarity || by_ga4; }
 };
 
-// Organic search visits from the run's Google Analytics 4 landing rows.
-// The behaviour analytics module is not part of this engine, so there is
-// no Clarity evidence and it never raises a ticket.
+// Visitors of a ticket's pages: Microsoft Clarity's sessions, pages with
+// high friction and citations in AI answers (rows of source "clarity" by
+// page key), and organic search visits from the run's Google Analytics 4
+// landing rows.
 class Visitors {
  public:
   // Reads the rows once; rows that cannot be read leave no evidence.
@@ -84,7 +85,9 @@ class Visitors {
   static std::string ga4_key(const std::string& url);
 
  private:
+  void load_clarity(sql::Db& db);
   std::map<std::string, std::pair<double, double>> ga4_;
+  std::map<std::string, Json> visits_, cited_;
 };
 
 struct Ticket {

@@ -6,6 +6,8 @@
 
 #include "core/options.h"
 #include "core/text.h"
+#include "folders/secrets/zelto_secrets.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "zelto_connect.h"
 
 namespace zelto::connect {

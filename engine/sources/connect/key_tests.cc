@@ -7,6 +7,7 @@
 #include "core/url_split.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/bing/zelto_bing.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "sources/client/source_names.h"
 #include "sources/client/zelto_calls.h"
 #include "zelto_connect.h"
@@ -220,7 +221,6 @@ struct Later {
 };
 
 const Later LATER[] = {
-    {"clarity", "the Microsoft Clarity connection"},
     {"cloudflare", "the Cloudflare log delivery"},
     {"slack", "the chat connections of Settings"},
     {"teams", "the chat connections of Settings"},
@@ -272,6 +272,8 @@ Json key_test(const std::string& service, const std::string& host) {
   if (!s) throw Refusal("unknown service " + service);
   std::optional<std::string> key = secrets::secret_get(s->item);
   if (!key || key->empty()) throw Refusal("No API key saved.");
+  // Clarity's test reads only its tokens and the day archive.
+  if (s->word == "clarity") return clarity::token_test(host);
   for (const Tester& t : TESTS) {
     if (t.word == service) return answered(t.run, *key, host);
   }

@@ -7,6 +7,7 @@
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/bing/zelto_bing.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "zelto_connect.h"
 
 namespace zelto::connect {
@@ -91,7 +92,11 @@ Json key_set(const std::string& service, const std::string& input) {
   std::string value = strip(input);
   if (s.word == "bing" && value.starts_with("{")) return bing_named(value);
   if (s.word == "clarity") {
-    throw NotYetError("saving a Microsoft Clarity token", "the Microsoft Clarity connection");
+    try {
+      return clarity::token_set(value);
+    } catch (const clarity::ClarityError& e) {
+      throw Refusal(e.what());
+    }
   }
   if (s.word == "slack" || s.word == "teams") {
     throw NotYetError("saving a chat webhook here", "the chat connections of Settings");
@@ -116,7 +121,13 @@ Json key_delete(const std::string& service, const std::string& name) {
     return Json{{"ok", true}, {"names", names_of(kept)}};
   }
   if (s.word == "clarity" && !name.empty()) {
-    throw NotYetError("removing one Microsoft Clarity token", "the Microsoft Clarity connection");
+    Json names = Json::array();
+    clarity::tokens_change([&](std::vector<Json> list) {
+      std::erase_if(list, [&](const Json& r) { return r.value("name", "") == name; });
+      for (const Json& r : list) names.push_back(r.value("name", ""));
+      return list;
+    });
+    return Json{{"ok", true}, {"names", names}};
   }
   secrets::secret_delete(s.item);
   return Json{{"ok", true}};

@@ -21,4 +21,8 @@ std::optional<long> analytics_rows(const std::string& name, const std::vector<Re
                                    const std::optional<std::string>& traffic, const Absu& absu,
                                    Imported& out, Json& said, Json& needs, const Json& cols);
 
+// Microsoft Clarity tables ("page" or "cited"): gives the number of pages
+// stored.
+long clarity_rows(const std::vector<Record>& rows, const std::string& kind, Imported& out);
+
 }  // namespace zelto::dataimport

@@ -1,8 +1,7 @@
 // The two header tests that recognise Microsoft Clarity's exports: a flat
 // export of metrics by page, and a table of pages cited in AI answers.
 // Headers are compared reduced to their letters ("Dead clicks" ->
-// "deadclicks"). Converting these tables is the behaviour analytics
-// module's work, which this engine does not have yet.
+// "deadclicks"). The behaviour analytics module converts these tables.
 #pragma once
 
 #include <string>

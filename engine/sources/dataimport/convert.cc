@@ -113,9 +113,8 @@ Json one(const std::string& name, const std::vector<Record>& rows, const Descrip
     throw NotYetError("reading Bing AI Performance tables", "the data-source runner");
   }
   if (src == "clarity") {
-    throw NotYetError("reading Microsoft Clarity tables", "the behaviour analytics module");
-  }
-  if (src == "gsc" || src == "bing") {
+    got = clarity_rows(rows, kind, out);
+  } else if (src == "gsc" || src == "bing") {
     got = search_rows(rows, src, kind, d.columns, absu, out);
   } else {
     std::optional<long> taken =

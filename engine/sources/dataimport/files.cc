@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "crawl/import/zelto_import.h"
 #include "outputs/workbook_reader/workbook_reader.h"
+#include "sources/clarity/zelto_clarity.h"
 
 namespace zelto::dataimport {
 
@@ -305,7 +306,11 @@ std::vector<Table> tables_of(std::string bytes, std::string name, const Limits& 
   }
   if (bytes.starts_with(kZip)) return zip_tables(std::move(bytes), name, budget, limits);
   if (is_clarity_export(bytes)) {
-    throw NotYetError("reading Clarity JSON exports", "the behaviour analytics module");
+    if (auto t = clarity::table_of(loads(text_of(bytes)))) {
+      Table table{name, {}};
+      for (auto& row : *t) table.rows.emplace_back(row.begin(), row.end());
+      return {table};
+    }
   }
   if (bytes.starts_with(kExcel97)) {
     throw ReportError(name +

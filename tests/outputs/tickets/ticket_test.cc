@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "core/sqlite.h"
 #include "outputs/tickets/zelto_tickets.h"
 
 namespace zelto::tickets {
@@ -95,6 +96,46 @@ TEST(Ticket, LinearBoldMarkersAreDoubled) {
       {"*a\nb*", "*a\nb*"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(linear_bold(in), want) << in;
+}
+
+// Clarity rows of a crawl database: sessions and friction by page key,
+// citations in AI answers, and the raise they give.
+TEST(Visitors, ClarityEvidenceRaisesTheTicket) {
+  fs::path dir = fs::temp_directory_path() / ("tickets-clarity-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    sql::Db db(dir / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT);"
+        "INSERT INTO source_rows VALUES('clarity', 'page', 'HTTPS://SHOP.test/p1?utm_source=x', "
+        "'{\"sessions\": 20, \"friction\": 12}');"
+        "INSERT INTO source_rows VALUES('clarity', 'page', 'https://shop.test/p2', "
+        "'{\"sessions\": 31, \"friction\": 10}');"
+        "INSERT INTO source_rows VALUES('clarity', 'page', 'https://shop.test/p3', "
+        "'{\"sessions\": 500, \"friction\": 9.99}');"
+        "INSERT INTO source_rows VALUES('clarity', 'cited', 'https://shop.test/p2', "
+        "'{\"citations\": 4}');"
+        "INSERT INTO source_rows VALUES('clarity', 'device', 'https://shop.test/p1|mobile', "
+        "'{\"sessions\": 999}');");
+  }
+  struct Case {
+    std::size_t pages;
+    const char* visits;
+    std::int64_t high;
+    const char* cited;
+    bool raised;
+  } cases[] = {{1, "20", 0, "0", false}, {2, "51", 1, "4", true}, {3, "551", 1, "4", true}};
+  Visitors v;
+  sql::Db db(dir / "crawl.sqlite");
+  v.load(db);
+  for (const auto& c : cases) {
+    Evidence e = v.of(group("fail", c.pages).urls);
+    EXPECT_EQ(dumps(e.seen_s), c.visits) << c.pages;
+    EXPECT_EQ(e.seen_f, c.high) << c.pages;
+    EXPECT_EQ(dumps(e.seen_c), c.cited) << c.pages;
+    EXPECT_EQ(e.by_clarity, c.raised) << c.pages;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Visitors, SearchKeysDropQueryFragmentAndTrailingSlashes) {

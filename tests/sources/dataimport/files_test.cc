@@ -105,7 +105,9 @@ TEST(Tables, JsonThatIsNoClarityExportIsText) {
   EXPECT_EQ(texts_of(tables((dir / "numbers.json").string())[0]),
             (std::vector<std::vector<std::string>>{{"[1", "2]"}}));
   write_bytes(dir / "clarity.json", "[{\"URL\": \"https://example.com/\", \"Dead clicks\": 3}]");
-  EXPECT_THROW(tables((dir / "clarity.json").string()), NotYetError);
+  EXPECT_EQ(texts_of(tables((dir / "clarity.json").string())[0]),
+            (std::vector<std::vector<std::string>>{{"URL", "Dead clicks"},
+                                                   {"https://example.com/", "3"}}));
 }
 
 TEST(Tables, ZipSignatureWithoutAnArchiveIsDamaged) {

@@ -157,6 +157,39 @@ TEST(Read, ABingPagesExport) {
                               R"("impressions": 12345.0, "position": 2.0}}}})");
 }
 
+TEST(Read, ClarityExportsByPageAndOfCitedPages) {
+  ScratchDir dir;
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* rows;
+  } cases[] = {
+      {"flat.csv",
+       "Page URL,Sessions,Dead clicks,Rage clicks,Scroll depth,dead_pct\n"
+       "https://example.com/a?utm_source=x,200,30,250,\"40%\",12.5\n",
+       R"({"clarity": {"page": {"https://example.com/a": {"sessions": 200.0, "bot_sessions": 0, )"
+       R"("users": 0, "dead": 30.0, "rage": 250.0, "quickback": 0, "excessive": 0, )"
+       R"("script_errors": 0, "error_clicks": 0, "scroll": 40.0, "dead_pct": 12.5, )"
+       R"("rage_pct": 100.0, "quickback_pct": 0.0, "excessive_pct": 0.0, )"
+       R"("script_errors_pct": 0.0, "error_clicks_pct": 0.0, "friction": 112.5, "days": 1}}}})"},
+      {"cited.csv", "Cited page,Citations\nhttps://example.com/a,3\nhttps://example.com/a#x,2\n",
+       R"({"clarity": {"cited": {"https://example.com/a": {"citations": 5.0}}}})"},
+      {"answer.json",
+       R"([{"metricName": "Traffic", "information": [{"URL": "https://example.com/b", )"
+       R"("totalSessionCount": "40"}]}, {"metricName": "DeadClickCount", "information": )"
+       R"([{"URL": "https://example.com/b", "subTotal": 4}]}])",
+       R"({"clarity": {"page": {"https://example.com/b": {"sessions": 40.0, "bot_sessions": 0, )"
+       R"("users": 0, "dead": 4.0, "rage": 0, "quickback": 0, "excessive": 0, )"
+       R"("script_errors": 0, "error_clicks": 0, "dead_pct": 10.0, "rage_pct": 0.0, )"
+       R"("quickback_pct": 0.0, "excessive_pct": 0.0, "script_errors_pct": 0.0, )"
+       R"("error_clicks_pct": 0.0, "friction": 10.0, "days": 1}}}})"},
+  };
+  for (const auto& c : cases) {
+    write_bytes(dir / c.file, c.bytes);
+    EXPECT_EQ(dumps(read((dir / c.file).string())["rows"]), c.rows) << c.file;
+  }
+}
+
 TEST(Read, WhatIsNotBuiltYetSaysSo) {
   ScratchDir dir;
   write_bytes(dir / "ai.csv", "Grounding query,Citations\nshoes,3\n");

@@ -1,0 +1,126 @@
+// Run one size per process for a true peak:
+//   zelto_clarity_bench --benchmark_filter='/5000/'
+//   zelto_clarity_bench --benchmark_filter='/50000/'
+// The day files are made by the first run and kept in the temporary folder
+// as clarity-bench-<n>, so later runs measure only the work; remove them
+// after.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "sources/clarity/zelto_clarity.h"
+
+namespace fs = std::filesystem;
+using zelto::Json;
+
+namespace {
+
+constexpr int DAYS = 28;
+const char* HOST = "bench.example";
+
+std::string page(int i) {
+  return "https://bench.example/section-" + std::to_string(i % 97) + "/page-" + std::to_string(i);
+}
+
+// A live insights answer of n pages in two blocks, as the service sends it.
+std::string answer(int n) {
+  std::string traffic, rage;
+  for (int i = 0; i < n; ++i) {
+    std::string url = page(i);
+    traffic += (i ? ", " : "") + std::string("{\"URL\": \"") + url +
+               "\", \"totalSessionCount\": \"" + std::to_string(30 + i % 500) +
+               "\", \"distantUserCount\": \"" + std::to_string(20 + i % 400) + "\"}";
+    rage += (i ? ", " : "") + std::string("{\"URL\": \"") + url + "\", \"subTotal\": \"" +
+            std::to_string(i % 7) +
+            "\", \"sessionsWithMetricPercentage\": " + std::to_string((i % 90) / 10.0) + "}";
+  }
+  return "[{\"metricName\": \"Traffic\", \"information\": [" + traffic +
+         "]}, {\"metricName\": \"RageClickCount\", \"information\": [" + rage + "]}]";
+}
+
+// The 28 day files of a site of n pages, written once per size.
+fs::path archive_of(int n) {
+  fs::path data = fs::temp_directory_path() /
+                  ("clarity-bench-" + std::to_string(getpid()) + "-" + std::to_string(n));
+  fs::path dir = data / "clarity" / HOST;
+  if (fs::exists(dir)) return data;
+  fs::create_directories(dir);
+  for (int d = 1; d <= DAYS; ++d) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2026-11-%02d", d);
+    std::string pages;
+    for (int i = 0; i < n; ++i) {
+      pages += (i ? ", \"" : "\"") + page(i) +
+               "\": {\"sessions\": " + std::to_string(30.0 + (i + d) % 500) +
+               ", \"users\": 20.0, \"rage\": " + std::to_string((i % 7) * 1.0) +
+               ", \"dead\": 1.0, \"scroll\": " + std::to_string(10.0 + i % 80) +
+               ", \"rage_pct\": 2.5}";
+    }
+    std::ofstream(dir / (std::string(date) + ".json"))
+        << "{\"date\": \"" << date << "\", \"days\": 1, \"pulled_at\": 0, \"source\": \"api\", "
+        << "\"pages\": {" << pages << "}, \"devices\": {}, \"fields\": {}, \"rows\": " << n
+        << ", \"capped\": false}";
+  }
+  return data;
+}
+
+// Peak resident memory since the last reset, in MB.
+double peak_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void PullAndCrawlWriter(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  fs::path data = archive_of(n);
+  setenv("ZELTO_DATA", data.c_str(), 1);
+  Json day = zelto::loads(answer(n));
+  reset_peak();
+  for (auto _ : state) {
+    Json kept = zelto::clarity::keep("other.example", day, 1);
+    Json w = zelto::clarity::window(HOST);
+    zelto::sql::Db db(data / "crawl.sqlite");
+    db.script("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);");
+    zelto::clarity::write_rows(db, w["pages"], "bench", w["devices"]);
+    db.commit();
+    benchmark::DoNotOptimize(kept);
+  }
+  state.counters["peak_rss_mb"] = peak_mb();
+  state.counters["pages"] = n;
+}
+
+void NlohmannAlone(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  fs::path data = archive_of(n);
+  std::string text = answer(n);
+  reset_peak();
+  for (auto _ : state) {
+    auto a = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(a);
+    for (const auto& f : fs::directory_iterator(data / "clarity" / HOST)) {
+      std::ifstream in(f.path());
+      auto j = nlohmann::json::parse(in);
+      benchmark::DoNotOptimize(j);
+    }
+  }
+  state.counters["peak_rss_mb"] = peak_mb();
+  state.counters["pages"] = n;
+}
+
+}  // namespace
+
+BENCHMARK(PullAndCrawlWriter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NlohmannAlone)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,181 @@
+// The archive: per site, one file per pull named by its UTC day (and span),
+// written whole through a temporary file so a reader never meets half a day.
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "core/url_split.h"
+#include "day_reader.h"
+#include "folders/paths/zelto_paths.h"
+#include "keyed.h"
+#include "sources/client/source_store.h"
+#include "zelto_clarity.h"
+
+namespace zelto::clarity {
+
+namespace {
+
+bool is_day_file(const std::string& name) {
+  return !name.empty() && name[0] >= '0' && name[0] <= '9' && name.ends_with(".json");
+}
+
+long rows_of(const Json& answer) {
+  long rows = 0;
+  if (!answer.is_array()) return 0;
+  for (const Json& block : answer) {
+    if (!block.is_object()) continue;
+    auto it = block.find("information");
+    if (it != block.end() && it->is_array()) rows += static_cast<long>(it->size());
+  }
+  return rows;
+}
+
+// The entries of a parsed map whose page (before any "|") is on the site.
+Json on_site(const Json& pages, const std::string& site, bool devices) {
+  Json out = Json::object();
+  for (const auto& [k, v] : pages.items()) {
+    std::size_t bar = k.find('|');
+    if (devices && bar == std::string::npos) continue;
+    if (host_of(devices ? k.substr(0, bar) : k) == site) append_new(out, k, v);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string bare(std::string_view h) {
+  std::string t = lower(h);
+  t = t.substr(0, t.find(':'));
+  if (t.starts_with("www.")) t.erase(0, 4);
+  return t;
+}
+
+std::string host_of(std::string_view u) {
+  std::string text(u);
+  if (text.find("//") == std::string::npos) text = "https://" + text;
+  std::string netloc = url_split(text).netloc;
+  std::size_t at = netloc.rfind('@');
+  if (at != std::string::npos) netloc.erase(0, at + 1);
+  std::string host;
+  if (netloc.starts_with("[")) {
+    host = netloc.substr(1, netloc.find(']') - 1);
+  } else {
+    host = netloc.substr(0, netloc.find(':'));
+  }
+  return bare(host);
+}
+
+std::string site_key(std::string_view host) {
+  std::string key = bare(host);
+  std::string out;
+  for (char32_t c : to_u32(key)) {
+    bool fine = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    out += fine ? static_cast<char>(c) : '_';
+  }
+  return out;
+}
+
+std::filesystem::path data_dir() {
+  return paths::data_dir();
+}
+
+std::filesystem::path arch_dir(std::string_view host) {
+  std::string key = site_key(host);
+  if (key.empty() || key == "." || key == "..") {
+    throw Error("The site \"" + std::string(host) +
+                "\" names no folder of the Clarity archive; give the site's host name, such as "
+                "shop.example.");
+  }
+  return data_dir() / "clarity" / key;
+}
+
+std::string today() {
+  return format_utc(now(), "%Y-%m-%d");
+}
+
+Json keep(std::string_view host, const Json& answer, int days, double pulled,
+          const std::string& source, const Json& devanswer) {
+  Parsed parsed = parse(answer);
+  std::string site = bare(host);
+  Json pages = on_site(parsed.pages, site, false);
+  if (pages.empty()) pages = parsed.pages;
+  Json devices = Json::object();
+  if (sources::is_set(devanswer)) devices = on_site(parse(devanswer).pages, site, true);
+  std::filesystem::path dir = arch_dir(host);
+  std::filesystem::create_directories(dir);
+  std::string day = today();
+  long rows = rows_of(answer);
+  Json record = Json::object();
+  record["date"] = day;
+  record["days"] = days;
+  record["pulled_at"] = pulled != 0 ? pulled : now();
+  record["source"] = source;
+  record["pages"] = std::move(pages);
+  record["devices"] = std::move(devices);
+  record["fields"] = std::move(parsed.fields);
+  record["rows"] = rows;
+  record["capped"] = rows >= 1000;
+  std::string name = days == 1 ? day + ".json" : day + "-" + std::to_string(days) + "d.json";
+  write_atomic(dir / name, dumps(record));
+  return record;
+}
+
+std::vector<std::string> day_files(std::string_view host) {
+  std::filesystem::path dir = arch_dir(host);
+  std::vector<std::string> names;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (is_day_file(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<Json> archive(std::string_view host, std::optional<std::size_t> newest) {
+  std::vector<std::string> names = day_files(host);
+  std::size_t from = newest && *newest < names.size() ? names.size() - *newest : 0;
+  std::vector<Json> out;
+  std::filesystem::path dir = arch_dir(host);
+  for (std::size_t i = from; i < names.size(); ++i) {
+    Json pages = Json::object(), devices = Json::object();
+    bool had_pages = false, had_devices = false;
+    auto head = read_day(dir / names[i], [&](const std::string& map, std::string&& k, Json&& v) {
+      bool is_pages = map == "pages";
+      (is_pages ? had_pages : had_devices) = true;
+      append_new(is_pages ? pages : devices, std::move(k), std::move(v));
+    });
+    if (!head) continue;
+    Json record = Json::object();
+    for (auto& [k, v] : head->items()) {
+      if (k == "pages" || k == "devices") continue;
+      record[k] = v;
+      if (k == "source") {
+        record["pages"] = pages;
+        record["devices"] = devices;
+      }
+    }
+    if (!record.contains("pages") && (had_pages || head->contains("pages")))
+      record["pages"] = pages;
+    if (!record.contains("devices") && (had_devices || head->contains("devices"))) {
+      record["devices"] = devices;
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+bool pulled_today(std::string_view host) {
+  std::string day = today();
+  std::filesystem::path dir = arch_dir(host);
+  for (const auto& name : day_files(host)) {
+    if (!name.starts_with(day)) continue;
+    auto head = read_day(dir / name, [](const std::string&, std::string&&, Json&&) {});
+    if (head && head->value("date", "") == day) return true;
+  }
+  return false;
+}
+
+}  // namespace zelto::clarity
