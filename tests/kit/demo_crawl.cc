@@ -63,7 +63,7 @@ DemoCrawl run_command(const std::string& cmd) {
 }
 
 DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int port,
-                     const std::string& other, const fs::path& home) {
+                     const std::string& other, const fs::path& home, int lighthouse_pages) {
   fs::path runs = home / "runs";
   fs::path data = home / "data";
   fs::create_directories(runs);
@@ -72,9 +72,15 @@ DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int por
       << R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})";
   fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
-  DemoCrawl c = run_command(
-      engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
-      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1");
+  // Lighthouse only where it is asked for: it takes seconds a page.
+  const std::string lighthouse =
+      lighthouse_pages > 0 ? " --lighthouse --lighthouse-pages=" + std::to_string(lighthouse_pages)
+                           : "";
+  DemoCrawl c =
+      run_command((lighthouse.empty() ? "ZELTO_LIGHTHOUSE=off " : "") +
+                  engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
+                  " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) +
+                  lighthouse + " 2>&1");
   auto at = c.output.find("@RUN ");
   if (at == std::string::npos)
     throw std::runtime_error("The crawl named no run folder:\n" + c.output);
