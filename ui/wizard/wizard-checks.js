@@ -306,7 +306,8 @@ function remedy(w, need) {
             })
       ];
     case 'lighthouse':
-      return [window.ZeltoWizardRules.NOT_IN_ENGINE.lighthouse, null];
+      if (!e.chrome) return get(CHROME_MISSING, 'Get Chrome', 'chrome');
+      return enable({lighthouse: true});
     case 'external':
       return enable({external: true});
     case 'ai':
@@ -489,7 +490,7 @@ function reviewRows(w) {
     rows.push(['DataForSEO', est && est.said ? T.dfsReview(est.said) : 'Estimating…']);
   }
   if (S.log) rows.push(['Server Log', S.log.split('/').pop()]);
-  if (S.lighthouse || sw2.full) rows.push(['Lighthouse', 'Not available yet']);
+  if (sw2.lighthouse) rows.push(['Lighthouse', sw2.full ? 'Yes (Full Audit)' : 'Yes']);
   if (sw2.ai) rows.push(['AI Review', 'Yes']);
   rows.push(['Check External Links', sw2.full ? 'Yes (Full Audit)' : sw2.external ? 'Yes' : 'No']);
   return rows;

@@ -88,9 +88,7 @@ function renderChoices() {
 const CHROME_RENDERS = 'Fetch With Chrome renders every HTML page.';
 // What the crawl job of this engine cannot do yet: the wizard offers none of
 // it and says so, and never asks the engine for it.
-const NOT_IN_ENGINE = {
-  lighthouse: 'Lighthouse comes with a later version of Zelto: this engine does not run it yet.',
-};
+const NOT_IN_ENGINE = {};
 const CHROME_UA = 'Fetch With Chrome is on: Chrome sends this user agent with every request.';
 const BOT_AGENTS = new Set([
   'googlebot', 'googlebot-desktop', 'bingbot', 'bingbot-mobile', 'applebot', 'duckduckbot',
@@ -492,7 +490,7 @@ function optsOf(s) {
     agent: s.agent,
     chrome: !!s.chrome,
     external: !!s.external || s.level === 'full',
-    lighthouse: false,  // NOT_IN_ENGINE
+    lighthouse: !!s.lighthouse || s.level === 'full',
     dataforseo: Number(s.dfs) || 0,
   };
 }
