@@ -52,8 +52,8 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"OPENAI_API", "https://api.openai.com"},
     {"GEMINI_API", "https://generativelanguage.googleapis.com"},
     {"CRUX_API", "https://chromeuxreport.googleapis.com"},
-    {"CLARITY_EXPORT", "https://www.clarity.ms"},     // Clarity's data export (live insights)
-    {"CLARITY", "https://clarity.microsoft.com"},     // Clarity's AI Visibility ("/mcp")
+    {"CLARITY_EXPORT", "https://www.clarity.ms"},  // Clarity's data export (live insights)
+    {"CLARITY", "https://clarity.microsoft.com"},  // Clarity's AI Visibility ("/mcp")
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

@@ -52,12 +52,45 @@ class CrawlStart : public ::testing::Test {
 
 TEST_F(CrawlStart, JoinedValuesMayBeginWithADash) {
   Answer a = engine.run(
-      {"crawl", server.url("/"), "--rps=100", "--exclude=--log", "--max=2", "--lighthouse"});
+      {"crawl", server.url("/"), "--rps=100", "--exclude=--log", "--max=2", "--sync-jira"});
   ASSERT_EQ(a.status, 0) << a.err;
   Json result = Json::parse(a.out.substr(a.out.rfind("RESULT ") + 7));
   EXPECT_EQ(result["fetched"], 2) << "--max reached the crawl, not the pattern";
-  EXPECT_NE(a.out.find("This engine does not have --lighthouse yet"), std::string::npos);
+  EXPECT_NE(a.out.find("This engine does not have --sync-jira yet"), std::string::npos);
   EXPECT_TRUE(fs::exists(engine.runs() / result["run"].get<std::string>() / "crawl.sqlite"));
+}
+
+// Lighthouse runs after the crawl and before the checks, as a step the page
+// counts; switched off for the engine, the crawl says so and has one step
+// fewer.
+TEST_F(CrawlStart, LighthouseIsAStepBeforeTheChecks) {
+  Answer a = engine.run(
+      {"crawl", server.url("/"), "--rps=100", "--max=2", "--lighthouse", "--lighthouse-pages=1"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const auto lighthouse = a.out.find("STEP 2/4 Lighthouse");
+  ASSERT_NE(lighthouse, std::string::npos) << a.out;
+  EXPECT_LT(lighthouse, a.out.find("STEP 3/4 Checks")) << a.out;
+  EXPECT_EQ(a.out.find("does not have --lighthouse"), std::string::npos) << a.out;
+  Json result = result_of(a);
+  EXPECT_EQ(result["lighthouse"], "done") << a.out;
+  sql::Db db(engine.runs() / result["run"].get<std::string>() / "crawl.sqlite",
+             {.read_only = true, .create = false});
+  auto said = db.query_one("SELECT value FROM settings WHERE key='lighthouse'");
+  ASSERT_TRUE(said) << a.out;
+  const std::string value = (*said)[0].as_text();
+  // A computer without the browser or the tool gets the skip notice instead.
+  if (!value.starts_with("skipped: ")) {
+    EXPECT_EQ(value, "1 pages, up to 1 per page family");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM lighthouse").as_int(), 1);
+  }
+
+  engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+  Answer off = engine.run({"crawl", server.url("/"), "--rps=100", "--max=2", "--lighthouse"});
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_NE(off.out.find("Lighthouse is switched off for this engine"), std::string::npos)
+      << off.out;
+  EXPECT_NE(off.out.find("STEP 2/3 Checks"), std::string::npos) << off.out;
+  EXPECT_FALSE(result_of(off).contains("lighthouse"));
 }
 
 TEST_F(CrawlStart, RefusedStartsLeaveNoRunFolder) {

@@ -21,14 +21,19 @@ constexpr const char* kUnresolvedHosts = "kettles.example:none staging.harbortea
 // The environment the engine host runs in: the demo's data and runs folders
 // under home, the www. form of 127.0.0.1 resolved to the demo server, and
 // the waits before a failing page is asked again cut to a hundredth (the
-// demo's failing pages still get every try).
+// demo's failing pages still get every try); home is also its HOME and the
+// root of its XDG folders, so Chromium's profile and crash reports stay there.
 std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
   const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
   return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
          "ZELTO_BACKOFF_PERCENT=1 "
          "ZELTO_EXTERNAL_RESOLVE=" +
          shell_quote(kUnresolvedHosts) + " ZELTO_FETCH_RESOLVE=" + shell_quote(resolve) +
-         " ZELTO_HOME=" + shell_quote(engine_dir.string()) +
+         " ZELTO_HOME=" + shell_quote(engine_dir.string()) + " HOME=" + shell_quote(home.string()) +
+         " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
+         " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
+         " XDG_STATE_HOME=" + shell_quote((home / "state").string()) +
+         " XDG_RUNTIME_DIR=" + shell_quote((home / "runtime").string()) +
          " ZELTO_DATA=" + shell_quote((home / "data").string()) +
          " ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " +
          shell_quote((engine_dir / "app" / "bridge").string());
@@ -74,18 +79,26 @@ DemoCrawl run_command(const std::string& cmd) {
 }
 
 DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int port,
-                     const std::string& other, const fs::path& home) {
+                     const std::string& other, const fs::path& home, int lighthouse_pages) {
   fs::path runs = home / "runs";
   fs::path data = home / "data";
   fs::create_directories(runs);
   fs::create_directories(data);
+  fs::create_directories(home / "runtime");
+  fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   std::ofstream(data / "secrets.json")
       << R"({"zelto-indexnow-key": "harbortea-indexnow-7c41d2e9"})";
   fs::permissions(data / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
-  DemoCrawl c = run_command(
-      engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
-      " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) + " 2>&1");
+  // Lighthouse only where it is asked for: it takes seconds a page.
+  const std::string lighthouse =
+      lighthouse_pages > 0 ? " --lighthouse --lighthouse-pages=" + std::to_string(lighthouse_pages)
+                           : "";
+  DemoCrawl c =
+      run_command((lighthouse.empty() ? "ZELTO_LIGHTHOUSE=off " : "") +
+                  engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
+                  " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) +
+                  lighthouse + " 2>&1");
   auto at = c.output.find("@RUN ");
   if (at == std::string::npos)
     throw std::runtime_error("The crawl named no run folder:\n" + c.output);

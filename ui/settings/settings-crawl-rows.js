@@ -584,6 +584,27 @@ function countLine(said, help) {
   return el('div', {class: 'sline'}, el('span', {}, said), '. ', el('span', {}, help));
 }
 
+// The Chrome UX Report key: typed here, kept by the engine in the secret
+// store (zelto-crux-key), never shown again or kept by the page.
+function cruxKeyRow(row) {
+  return row({
+    name: 'Chrome UX Report Key',
+    line:
+        'A Google API key with the Chrome UX Report API on: Lighthouse then adds how real visitors on phones load the pages.',
+    controls: [
+      el('input', {
+        type: 'password',
+        id: 'c-crux-key',
+        autocomplete: 'off',
+        placeholder: 'Paste the key',
+        'aria-label': 'Chrome UX Report Key'
+      }),
+      ' ',
+      el('button', {type: 'button', class: 'btn', id: 'c-crux-save'}, 'Save Key'),
+    ],
+  });
+}
+
 function dataRows(row, rare, host, setup) {
   const out = [sub('Additional Data')];
   const lighthouseSaid = K.count(needCount('lighthouse'), 'check');
@@ -599,6 +620,7 @@ function dataRows(row, rare, host, setup) {
       how: ['Runs in Chrome on this computer after the crawl, like rendering.'],
     },
   }));
+  out.push(cruxKeyRow(row));
   out.push(row({
     name: label('external')[0],
     controls:

@@ -556,6 +556,30 @@ function rows(row, rare, settings) {
 
 // ---- Wiring ---------------------------------------------------------------------
 
+// The typed Chrome UX Report key to the engine's secret store; the field is
+// emptied whatever the answer, so the key stays on the page no longer.
+async function saveCruxKey() {
+  const field = window.document.getElementById('c-crux-key');
+  const key = field ? field.value.trim() : '';
+  if (!key) {
+    K.toast('Paste the Chrome UX Report key first, then save it.', 6000);
+    return;
+  }
+  field.value = '';
+  const en = engine();
+  try {
+    const got = en && typeof en.connections === 'function' ?
+        await en.connections('key-set', 'crux', null, key) :
+        null;
+    K.toast(
+        got && got.ok ? 'Chrome UX Report key saved. The next Lighthouse run uses it.' :
+                        'The Chrome UX Report key was not saved; try again.',
+        6000);
+  } catch (e) {
+    K.toast(lastLine(e), 6000);
+  }
+}
+
 function on(panes, sel, type, fn) {
   panes.querySelectorAll(sel).forEach((el) => el.addEventListener(type, (ev) => fn(el, ev)));
 }
@@ -673,6 +697,7 @@ function wireFetch(panes, host, setup) {
   });
   on(panes, '#c-chrome', 'click', () => save({chrome: !setup.chrome}, true));
   on(panes, '#c-lighthouse', 'click', () => save({lighthouse: !setup.lighthouse}, true));
+  on(panes, '#c-crux-save', 'click', () => saveCruxKey());
   on(panes, '#c-external', 'click', () => save({external: !setup.external}, true));
   on(panes, '#c-ai', 'click', () => save({aiReview: !setup.aiReview}, true));
   on(panes, '[data-cget]', 'click', (el) => {

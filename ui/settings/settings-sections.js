@@ -308,7 +308,7 @@ function crawlRows() {
     }),
     row({
       name: 'Lighthouse',
-      line: 'New crawls measure the start page with Lighthouse.',
+      line: 'New crawls measure a page of each page group with Lighthouse.',
       controls: toggle('s-lighthouse', ZeltoLighthouse(), 'Lighthouse'),
     }),
   ];

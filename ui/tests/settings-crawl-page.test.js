@@ -445,3 +445,26 @@ test(
       await page.close();
       folders.done();
     });
+
+// The Chrome UX Report key reaches the engine's secret store (its file in
+// the test's data folder) and is not kept by the page; an empty field saves
+// nothing and says what to do.
+test('the Chrome UX Report key is saved by the engine, not the page', {skip}, async () => {
+  const folders = engineFolders();
+  const env = Object.assign(folders.env, {ZELTO_SECRETS_FILE: '1'});
+  const {page, problems} = await ready(env);
+  await openCrawl(page);
+  await page.click('#c-crux-save');
+  await toastSays(page, 'Paste the Chrome UX Report key first, then save it.');
+  await page.fill('#c-crux-key', '  AIzaTestCruxKey123  ');
+  await page.click('#c-crux-save');
+  await toastSays(page, 'Chrome UX Report key saved. The next Lighthouse run uses it.');
+  assert.equal(await page.inputValue('#c-crux-key'), '');
+  const secrets = JSON.parse(fs.readFileSync(path.join(env.ZELTO_DATA, 'secrets.json'), 'utf8'));
+  assert.equal(secrets['zelto-crux-key'], 'AIzaTestCruxKey123');
+  const kept = await page.evaluate(() => JSON.stringify(localStorage));
+  assert.doesNotMatch(kept, /AIzaTestCruxKey123/);
+  assert.deepEqual(problems, []);
+  await page.close();
+  folders.done();
+});

@@ -183,10 +183,9 @@ test(
       assert.match(await key.textContent(), /Requires Your IndexNow Key.*Connect…/);
       // The AI reader's checks are counted apart, as a crawl's counts hold them.
       assert.equal(await page.locator('[data-need="ai"]').count(), 0);
-      // This engine runs no Lighthouse: its checks say so, with nothing to enable.
+      // Lighthouse switched off: its checks offer to turn it on.
       const lighthouse = await page.textContent('[data-need="lighthouse"]');
-      assert.match(lighthouse, /Lighthouse comes with a later version of Zelto/);
-      assert.doesNotMatch(lighthouse, /Enable/);
+      assert.match(lighthouse, /Enable/);
       const rows =
           await page.$$eval('#wz-notrun .wzcount', (b) => b.map((x) => Number(x.textContent)));
       assert.deepEqual(rows, rows.slice().sort((a, b) => b - a), 'most first');
@@ -227,34 +226,33 @@ test(
       await page.close();
     });
 
-test(
-    'Full Audit forces external links on and says why; Lighthouse is not in this engine', {skip},
-    async () => {
-      const {page, problems} = await toChecks(fixture());
-      await page.click('#wz-external');
-      assert.equal(await page.isChecked('#wz-lighthouse'), false);
-      assert.equal(await page.isDisabled('#wz-lighthouse'), true);
-      await page.click('#wz-back');
-      await page.click('#wz-back');
-      assert.match(await stage(page), /Requests: the URLs of 127\.0\.0\.1:8000, nothing else\./);
-      assert.match(await stage(page), /Chrome UX Report \(not connected: they say Not run\)/);
-      await page.click('.wzcard:has-text("Full Audit")');
-      assert.match(
-          await stage(page),
-          /Adds: every HTML page rendered in Chrome, external links checked, competitors crawled as samples\./);
-      await page.click('#wz-main');
-      await page.click('#wz-main');
-      assert.equal(await page.isChecked('#wz-external'), true);
-      assert.equal(await page.isDisabled('#wz-external'), true);
-      assert.equal(await page.isChecked('#wz-lighthouse'), false);
-      assert.match(await stage(page), /Lighthouse comes with a later version of Zelto/);
-      assert.match(await stage(page), /Full Audit checks external links\./);
-      await page.click('#wz-main');
-      assert.match(await stage(page), /LighthouseNot available yet/);
-      assert.match(await stage(page), /Check External LinksYes \(Full Audit\)/);
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
+test('Full Audit forces external links and Lighthouse on and says why', {skip}, async () => {
+  const {page, problems} = await toChecks(fixture());
+  await page.click('#wz-external');
+  // Lighthouse starts as Settings has it: on.
+  assert.equal(await page.isChecked('#wz-lighthouse'), true);
+  await page.click('#wz-back');
+  await page.click('#wz-back');
+  assert.match(await stage(page), /Requests: the URLs of 127\.0\.0\.1:8000, nothing else\./);
+  assert.match(await stage(page), /Chrome UX Report \(not connected: they say Not run\)/);
+  await page.click('.wzcard:has-text("Full Audit")');
+  assert.match(
+      await stage(page),
+      /Adds: every HTML page rendered in Chrome, external links checked, competitors crawled as samples\./);
+  await page.click('#wz-main');
+  await page.click('#wz-main');
+  assert.equal(await page.isChecked('#wz-external'), true);
+  assert.equal(await page.isDisabled('#wz-external'), true);
+  assert.equal(await page.isChecked('#wz-lighthouse'), true);
+  assert.equal(await page.isDisabled('#wz-lighthouse'), true);
+  assert.match(await stage(page), /Full Audit runs Lighthouse\./);
+  assert.match(await stage(page), /Full Audit checks external links\./);
+  await page.click('#wz-main');
+  assert.match(await stage(page), /LighthouseYes \(Full Audit\)/);
+  assert.match(await stage(page), /Check External LinksYes \(Full Audit\)/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
 
 test('DataForSEO is not available with a crawl of this engine, key or not', {skip}, async () => {
   for (const fx

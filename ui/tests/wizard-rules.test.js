@@ -163,12 +163,14 @@ test('a finished setup hands the crawl its options', () => {
   // Not exact: the analysis's pick is the start.
   const bare = state({start: 'example.com', info: {pick: 'https://www.example.com/'}});
   assert.equal(R.requestOf(bare).url, 'https://www.example.com/');
-  // Chrome and Full Audit render every page; Full Audit also checks links. This engine runs
-  // no Lighthouse, so the crawl never asks for it.
+  // Chrome and Full Audit render every page; Full Audit also checks links and runs
+  // Lighthouse, which the crawl otherwise asks for as the setup has it.
   assert.equal(R.optsOf(state({start: 'a.example', chrome: true})).render, 'all');
   const full =
       R.optsOf(state({start: 'a.example', level: 'full', external: false, lighthouse: false}));
-  assert.deepEqual([full.render, full.external, full.lighthouse], ['all', true, false]);
+  assert.deepEqual([full.render, full.external, full.lighthouse], ['all', true, true]);
+  assert.equal(R.optsOf(state({start: 'a.example', lighthouse: true})).lighthouse, true);
+  assert.equal(R.optsOf(state({start: 'a.example', lighthouse: false})).lighthouse, false);
 });
 
 // The crawl job's words never carry what this engine does not do yet; each

@@ -95,11 +95,10 @@ test('the need test follows the crawl being set up', () => {
       false
     ],
     ['Lighthouse off', {}, {}, 'lighthouse', false],
-    // This engine runs no Lighthouse: switched on, its checks still do not run.
-    ['Lighthouse on', {lighthouse: true}, {}, 'lighthouse', false],
+    ['Lighthouse on', {lighthouse: true}, {}, 'lighthouse', true],
     ['Lighthouse without Node.js', {lighthouse: true}, {node: false}, 'lighthouse', false],
     ['Lighthouse without Chrome', {lighthouse: true}, {chrome: false}, 'lighthouse', false],
-    ['Full Audit runs no Lighthouse in this engine', {level: 'full'}, {}, 'lighthouse', false],
+    ['Full Audit runs Lighthouse', {level: 'full'}, {}, 'lighthouse', true],
     ['external links off', {}, {}, 'external', false],
     ['Full Audit checks external links', {level: 'full'}, {}, 'external', true],
     ['AI Review without a model', {aiReview: true}, {}, 'ai', false],
@@ -217,9 +216,10 @@ test('the check lists: turned-off categories, or one need outside them', () => {
       first.map((c) => c.title), first.map((c) => c.title).sort((a, b) => a.localeCompare(b)));
   assert.notEqual(first[0].title, first[0].id, 'titles come from the library map');
   assert.equal(T.checksOf('external', [], T.needTest(state({external: true}), ENV)).length, 0);
+  assert.equal(T.checksOf('lighthouse', [], T.needTest(state({lighthouse: true}), ENV)).length, 0);
   assert.ok(
-      T.checksOf('lighthouse', [], T.needTest(state({lighthouse: true}), ENV)).length > 0,
-      'this engine runs no Lighthouse: its checks are listed as not run');
+      T.checksOf('lighthouse', [], T.needTest(state({lighthouse: false}), ENV)).length > 0,
+      'Lighthouse off: its checks are listed as not run');
 });
 
 test('a category tile says how many of its checks run', () => {

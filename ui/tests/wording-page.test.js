@@ -57,17 +57,18 @@ test('Review names the agent and Lighthouse is offered as not available', {skip}
     await page.click('#wz-main');
   }
   assert.ok(sawLighthouse, 'the checks step lists Lighthouse');
+  // A Full Audit runs Lighthouse: the switch is on and cannot be turned off.
   assert.equal(sawLighthouse.disabled, true);
-  assert.equal(sawLighthouse.checked, false);
-  assert.match(sawLighthouse.said, /comes with a later version of Zelto/);
+  assert.equal(sawLighthouse.checked, true);
+  assert.match(sawLighthouse.said, /Full Audit runs Lighthouse/);
   const review = await reviewRows(page);
   assert.equal(review['User Agent'], 'ZeltoBot');
-  assert.equal(review.Lighthouse, 'Not available yet');
+  assert.equal(review.Lighthouse, 'Yes (Full Audit)');
   await page.click('#wz-main');
   await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
   const args =
       await page.evaluate(() => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args);
-  assert.ok(!args.args.includes('--lighthouse'), args.args.join(' '));
+  assert.ok(args.args.includes('--lighthouse'), args.args.join(' '));
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -315,6 +315,9 @@ function remedy(w, need) {
               change(w, {reader: 'render'});
             })
       ];
+    case 'lighthouse':
+      if (!e.chrome) return get(CHROME_MISSING, 'Get Chrome', 'chrome');
+      return enable({lighthouse: true});
     case 'external':
       return enable({external: true});
     case 'ai':
@@ -499,7 +502,7 @@ function reviewRows(w) {
   }
   if (S.log && !window.ZeltoWizardRules.NOT_IN_ENGINE.log)
     rows.push(['Server Log', S.log.split('/').pop()]);
-  if (S.lighthouse || sw2.full) rows.push(['Lighthouse', 'Not available yet']);
+  if (sw2.lighthouse) rows.push(['Lighthouse', sw2.full ? 'Yes (Full Audit)' : 'Yes']);
   if (sw2.ai) rows.push(['AI Review', 'Yes']);
   rows.push(['Check External Links', sw2.full ? 'Yes (Full Audit)' : sw2.external ? 'Yes' : 'No']);
   return rows;

@@ -89,7 +89,6 @@ const CHROME_RENDERS = 'Fetch With Chrome renders every HTML page.';
 // What the crawl job of this engine cannot do yet: the wizard offers none of
 // it and says so, and never asks the engine for it.
 const NOT_IN_ENGINE = {
-  lighthouse: 'Lighthouse comes with a later version of Zelto: this engine does not run it yet.',
   log:
       'Reading a server log with the crawl comes with a later version of Zelto: this engine does not read one yet.',
   dataforseo:
@@ -553,7 +552,7 @@ function optsOf(s) {
     agent: s.agent,
     chrome: !!s.chrome,
     external: !!s.external || s.level === 'full',
-    lighthouse: false,  // NOT_IN_ENGINE
+    lighthouse: !!s.lighthouse || s.level === 'full',
     dataforseo: NOT_IN_ENGINE.dataforseo ? 0 : Number(s.dfs) || 0,
   };
 }

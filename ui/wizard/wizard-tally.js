@@ -55,7 +55,7 @@ function switches(s, env) {
     chrome: env.chrome !== false,
     node: env.node !== false,
     model,
-    lighthouse: false,  // not in this engine (ZeltoWizardRules.NOT_IN_ENGINE)
+    lighthouse: !!s.lighthouse || full,
     external: !!s.external || full,
     ai: !!s.aiReview && (!env.toolsKnown || model),
   };

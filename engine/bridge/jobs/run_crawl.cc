@@ -5,15 +5,15 @@
 //
 // Step 1 runs the crawl module (libzelto_crawl.so, loaded by name) on the
 // run folder; then, with "--render", the run's pages are rendered in Chrome
-// (render_step.h); with "--extra-requests" the extra requests are made; the
-// audit module (libzelto_checks.so) checks what was fetched, leaving out the
-// check groups of "--skip-groups"; with "--ai-review" the AI review follows
-// the checks; the tickets come last. Options the crawl module does not take
-// are the host's: they are taken here and, where this engine has nothing for
-// them yet, named in a note. "--ignore-robots" has the crawl fetch what
-// robots.txt disallows; "--own-site" is the user's word that the site is
-// theirs, which the page asks before a rate above 3 URL/s: the rate is
-// taken as given either way.
+// (render_step.h); with "--extra-requests" the extra requests are made; with
+// "--lighthouse" a sample of the pages is measured by Lighthouse
+// (lighthouse_step.h, at most "--lighthouse-pages" pages); the audit module (libzelto_checks.so)
+// checks what was fetched, leaving out the check groups of "--skip-groups"; with "--ai-review" the
+// AI review follows the checks; the tickets come last. Options the crawl module does not take are
+// the host's: they are taken here and, where this engine has nothing for them yet, named in a note.
+// "--ignore-robots" has the crawl fetch what robots.txt disallows; "--own-site" is
+// the user's word that the site is theirs, which the page asks before a rate above
+// 3 URL/s: the rate is taken as given either way.
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +36,7 @@
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
+#include "lighthouse_step.h"
 #include "outputs/chat/zelto_chat.h"
 #include "render_step.h"
 #include "resume_changes.h"
@@ -103,6 +104,7 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
     {"--ai-review", false, false, true},
     {"--sync-jira", false, false, true},
     {"--lighthouse", false, false, true},
+    {"--lighthouse-pages", true, false, true, INT},
     {"--robots-draft", false, false, true},
     {"--ignore-robots", false, false, true},
     {"--own-site", false, false, true},
@@ -120,6 +122,8 @@ struct Translated {
   std::optional<std::string> skip_groups;  // --skip-groups: groups the checks leave out
   bool ai_review = false;                  // --ai-review: the AI review after the checks
   bool ignore_robots = false;              // --ignore-robots: fetch what robots.txt disallows
+  bool lighthouse = false;                 // --lighthouse: Lighthouse before the checks
+  int lighthouse_pages = 0;                // --lighthouse-pages: its page cap (0: the job's)
 };
 
 std::string dest_of(std::string_view name) {
@@ -177,6 +181,14 @@ Translated translate(const Words& words, const char* usage) {
       continue;
     }
     if (o.name == "--own-site") continue;
+    if (o.name == "--lighthouse") {
+      t.lighthouse = true;
+      continue;
+    }
+    if (o.name == "--lighthouse-pages") {
+      t.lighthouse_pages = static_cast<int>(parsed.get_int(dest));
+      continue;
+    }
     if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (o.host) {
       t.ignored.push_back(std::string(o.name));
@@ -505,10 +517,18 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     std::fflush(stdout);
   }
 
+  if (t.lighthouse && !lighthouse_allowed()) {
+    t.lighthouse = false;
+    job.tag("@NOTE", {"lighthouse",
+                      "Lighthouse is switched off for this engine (ZELTO_LIGHTHOUSE is off), so "
+                      "this crawl runs without it."});
+  }
+
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
-  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.ai_review ? 1 : 0);
+  const int steps =
+      3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) + (t.ai_review ? 1 : 0);
   // The checks run in this process and read the groups to leave out here.
   if (t.skip_groups) ::setenv("ZELTO_SKIP_GROUPS", t.skip_groups->c_str(), 1);
   const char* reader_env = std::getenv("ZELTO_READER");
@@ -547,6 +567,11 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) rendered = run_render_as_step(job, step++, steps, render);
   Json extra = nullptr;
   if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
+  Json lighthouse = nullptr;
+  if (t.lighthouse) {
+    bool cut = stopped || !answer.value("stopped", std::string()).empty();
+    lighthouse = run_lighthouse_as_step(job, step++, steps, t.lighthouse_pages, cut);
+  }
   Json checks = run_checks_step(job, step++, steps);
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
@@ -562,6 +587,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                  {"tickets", tickets}};
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
+  if (t.lighthouse) result["lighthouse"] = lighthouse;
   if (t.ai_review) result["ai_review"] = review;
   if (!indexnow.is_null()) result["indexnow"] = indexnow;
   return {result, stopped ? EXIT_STOPPED : 0};

@@ -41,6 +41,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Lighthouse measures the start address and the most linked page of the
+// next two page groups (/shop/ and /blog/), which hold the demo's page speed
+// faults: enough to show them, few enough to keep the test short.
+constexpr int kLighthousePages = 3;
+
 const fs::path kSource = ZELTO_SOURCE_DIR;
 const fs::path kEngine = ZELTO_ENGINE_DIR;
 
@@ -115,8 +120,8 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   other.serve_folder(kSource / "demo" / "other");
   fs::path home = fs::temp_directory_path() / ("zelto-demo-faults-" + std::to_string(::getpid()));
   fs::remove_all(home);
-  testkit::DemoCrawl crawled =
-      testkit::crawl_demo(kEngine, server.url("/"), server.port(), other.origin(), home);
+  testkit::DemoCrawl crawled = testkit::crawl_demo(kEngine, server.url("/"), server.port(),
+                                                   other.origin(), home, kLighthousePages);
   EXPECT_EQ(crawled.status, 0) << crawled.output;
   EXPECT_NE(crawled.output.find("\"checks\": \"done\""), std::string::npos) << crawled.output;
   // The demo's written decisions beside the crawl, then the checks again,

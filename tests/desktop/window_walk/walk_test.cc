@@ -110,7 +110,9 @@ Walk run_walk(const fs::path& root, const std::string& mode) {
            {"XDG_DATA_HOME", (root / "home" / "share").string()},
            {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
            // A failing demo page is asked again after a hundredth of the wait.
-           {"ZELTO_BACKOFF_PERCENT", "1"}})
+           {"ZELTO_BACKOFF_PERCENT", "1"},
+           // The walk judges no page speed: its crawls run without Lighthouse.
+           {"ZELTO_LIGHTHOUSE", "off"}})
     spec.env.push_back(name + "=" + value);
   walk.done = collect(spawn(spec));
   return walk;

@@ -1,20 +1,24 @@
 // Page tests of the crawl settings against the real engine host: a fresh
 // data and runs folder per test, the host asked as the shell asks it, and a
-// page whose stand-in answers everything but "crawlsettings", which goes to
-// the host with those folders.
+// page whose stand-in answers everything but "crawlsettings" and the
+// saving of keys ("connections key-set"), which go to the host with those
+// folders.
 'use strict';
 const {BRIDGE, engineFolders, runEngine, runEngineNow} = require('./engine-run');
 
 const REQUEST_MS = 120000;
 
-// Runs in the page before its scripts: "crawlsettings" goes to the host.
+// Runs in the page before its scripts: "crawlsettings" and "connections
+// key-set" go to the host, as the shell words them.
 function routeToEngine() {
   const standIn = window.__ZELTO__;
   const invoke = standIn.invoke;
   standIn.invoke = async (command, args) => {
-    if (command !== 'store' || !args || args.cmd !== 'crawlsettings') return invoke(command, args);
+    const settings = command === 'store' && args && args.cmd === 'crawlsettings';
+    const key = command === 'connections' && args && args.action === 'key-set';
+    if (!settings && !key) return invoke(command, args);
     standIn.calls.push({command, args: JSON.parse(JSON.stringify(args))});
-    const words = [args.cmd, args.action].concat(args.arg ? [args.arg] : []);
+    const words = [settings ? args.cmd : command, args.action].concat(args.arg ? [args.arg] : []);
     const r = await window.__zeltoEngineHost(words, args.input || '');
     if (r.status !== 0) throw r.err.trim();
     return r.out;

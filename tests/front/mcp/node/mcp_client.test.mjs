@@ -49,9 +49,10 @@ async function connected(t) {
   const transport = new StdioClientTransport({
     command: VIA || BRIDGE,
     args: VIA ? ['mcp'] : ['-m', 'zelto_mcp'],
-    // A page that fails is asked again after a hundredth of the usual wait.
+    // A page that fails is asked again after a hundredth of the usual wait;
+    // the crawls judge no page speed, so Lighthouse is off.
     env: { PATH: process.env.PATH, HOME: scratch, ZELTO_RUNS: runs, ZELTO_DATA: data, ZELTO_TRASH: trash,
-           ZELTO_BACKOFF_PERCENT: '1' },
+           ZELTO_BACKOFF_PERCENT: '1', ZELTO_LIGHTHOUSE: 'off' },
     stderr: 'ignore',
   });
   const client = new Client({ name: 'zelto-test', version: '1.0.0' });

@@ -1,0 +1,113 @@
+#include "child_step.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+extern char** environ;
+
+namespace zelto::bridge {
+
+namespace {
+
+double monotonic_s() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Ends the step's process: TERM lets it record how far it got.
+int end_child(pid_t pid, double wait_s) {
+  ::kill(pid, SIGTERM);
+  const double until = monotonic_s() + wait_s;
+  int st = 0;
+  while (monotonic_s() < until) {
+    if (::waitpid(pid, &st, WNOHANG) == pid) return st;
+    ::usleep(20000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &st, 0);
+  return st;
+}
+
+}  // namespace
+
+std::string run_child_step(Job& job, const std::vector<std::string>& words, const ChildStep& s) {
+  std::vector<std::string> owned = words;
+  std::vector<char*> argv;
+  for (auto& w : owned) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    job.tag("@NOTE",
+            {s.note_key, std::string(s.what) + " could not start: no pipe for its output."});
+    return "failed";
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    job.tag("@NOTE", {s.note_key, std::string(s.what) + " could not start."});
+    return "failed";
+  }
+  std::string pending, last;
+  double moved = monotonic_s();
+  std::string outcome;
+  bool open = true;
+  while (open) {
+    pollfd p{out[0], POLLIN, 0};
+    int r = ::poll(&p, 1, 200);
+    if (r > 0) {
+      char buf[8192];
+      ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) {
+        open = false;
+      } else {
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+          std::string line = pending.substr(0, nl);
+          pending.erase(0, nl + 1);
+          std::printf("%s\n", line.c_str());
+          std::fflush(stdout);
+          if (!line.empty()) last = line;
+          moved = monotonic_s();
+        }
+      }
+    }
+    if (!open) break;
+    if (job.next_requested()) {
+      job.take_next();
+      end_child(pid, 5);
+      job.tag("@SKIPPED", {s.name, "by the user"});
+      outcome = "skipped";
+      break;
+    }
+    if (monotonic_s() - moved >= s.stall_s) {
+      end_child(pid, 5);
+      long long m = static_cast<long long>(s.stall_s / 60 + 0.5);
+      job.tag("@STALL", {s.stall_word, std::to_string(m), last});
+      outcome = "stalled";
+      break;
+    }
+  }
+  ::close(out[0]);
+  if (!outcome.empty()) return outcome;
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) return "done";
+  job.tag("@NOTE",
+          {s.note_key, std::string(s.what) + " ended with an error; the checks run without it."});
+  return "failed";
+}
+
+}  // namespace zelto::bridge

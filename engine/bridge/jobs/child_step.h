@@ -1,0 +1,25 @@
+// A step of the crawl chain that runs as a process of this job's group
+// ("bridge -m MODULE RUN ..."), its lines passed on as they come. USR1 ends
+// it ("@SKIPPED <name>"), and a step whose output stays still for
+// `stall_s` seconds ends with "@STALL".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../frame/job_frame.h"
+
+namespace zelto::bridge {
+
+struct ChildStep {
+  const char* name;        // the step as "@SKIPPED" names it: "Rendering"
+  const char* stall_word;  // the step as "@STALL" names it: "rendering"
+  const char* note_key;    // the key of its notes: "render"
+  const char* what;        // the step in a sentence: "Rendering in Chrome"
+  double stall_s;
+};
+
+// "done", "skipped", "stalled" or "failed" (named in a note).
+std::string run_child_step(Job& job, const std::vector<std::string>& words, const ChildStep& s);
+
+}  // namespace zelto::bridge
