@@ -369,6 +369,24 @@ test('Crawls at Once weighs each choice against the memory free now', {skip}, as
   folders.done();
 });
 
+test('Crawls at Once has one "i", and its note holds the tip', {skip}, async () => {
+  const folders = engineFolders();
+  const {page, problems} = await ready(folders.env);
+  await openCrawl(page);
+  await page.waitForSelector('#s-atonce');
+  const row = page.locator('.srow', {has: page.locator('#s-atonce')});
+  const marks = row.locator('.sinfo, .kinfo');
+  assert.equal(await marks.count(), 1);
+  await marks.click();
+  const how = await row.locator('.show').textContent();
+  const tip = await page.evaluate(() => window.ZeltoInfo.setAtOnce[1]);
+  assert.ok(how.includes(tip), how);
+  assert.match(how, /Each crawl is its own engine on this computer\./);
+  assert.deepEqual(problems, []);
+  await page.close();
+  folders.done();
+});
+
 test('the section has no critical or serious accessibility fault', {skip}, async () => {
   const folders = engineFolders();
   const {env} = folders;
