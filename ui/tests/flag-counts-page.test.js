@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const ALIASES =
@@ -120,6 +121,7 @@ test(
       assert.equal(mine[3], primary);
       assert.doesNotMatch(mine[1], /\(alias\)/);
       assert.ok(!rows.some((r) => r[3] === alias), `no row names ${alias}`);
+      await shoot(page, 'inspector-alias-flags');
 
       // The row opens the primary's pane, and the primary's flagged URLs hold the page.
       await page.click(`#dview tbody tr[data-i="${mine[4]}"] td:nth-child(1)`);

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -189,6 +190,9 @@ test('Export is listed once, from the Crawl menu, and opens the export sheet', {
   assert.deepEqual(
       exports,
       [['Crawl', 'Export…', 'The PDF report, the workbook, the pages as Markdown and more']]);
+  await shoot(page, 'palette-export');
+  // The shots' width changes close the list: it opens again as it was.
+  await page.fill('#ask', 'export');
   await page.click(`#pal-${list.items.findIndex((i) => i[1] === 'Export…')}`);
   await page.waitForSelector('.xsheet[aria-label="Export"]');
   assert.deepEqual(problems, []);

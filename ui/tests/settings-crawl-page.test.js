@@ -14,6 +14,7 @@ const http = require('node:http');
 const {spawnSync} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 const {BRIDGE, engineFolders, ask, askNow, openRouted} = require('./support/crawlsettings-engine');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
@@ -382,6 +383,7 @@ test('Crawls at Once has one "i", and its note holds the tip', {skip}, async () 
   const tip = await page.evaluate(() => window.ZeltoInfo.setAtOnce[1]);
   assert.ok(how.includes(tip), how);
   assert.match(how, /Each crawl is its own engine on this computer\./);
+  await shoot(page, 'settings-crawls-at-once', '.srow:has(#s-atonce)');
   assert.deepEqual(problems, []);
   await page.close();
   folders.done();

@@ -12,6 +12,7 @@ const path = require('node:path');
 const {generatedFile} = require('./support/generated');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -248,6 +249,7 @@ test(
         assert.equal(
             await page.locator('[data-need="compare"]').count(), waits ? 1 : 0,
             `a ${state} crawl of ${KEY}`);
+        await shoot(page, `wizard-checks-${state}`, '#wz-notrun');
         assert.deepEqual(problems, []);
         await page.close();
       }
