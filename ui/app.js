@@ -139,6 +139,10 @@ function primaryOf(id) {
   return typeof aliases[id] === 'string' ? aliases[id] : id;
 }
 
+// The check a crawl's finding counts under, by its stored id: with the
+// engine's counted checks an alias's primary, else the stored id.
+function countedKey(data) { return countedOf(data) ? primaryOf : (id) => id; }
+
 // The state of a check's entry as the engine counted it.
 const COUNTED_STATE = {
   not_run: 'cant',
@@ -154,7 +158,7 @@ const COUNTED_STATE = {
 function checksList(data) {
   const counted = countedOf(data);
   const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
-  const key = counted ? primaryOf : (id) => id;
+  const key = countedKey(data);
   const urlsOf = new Map();
   const failOf = new Set();
   const flagsOf = new Map();
@@ -216,11 +220,12 @@ function derive(data, meta) {
   const byUrl = {};
   const byCheck = {};
   const findingsByUrl = {};
+  const key = countedKey(data);
   const guessed = new Set(
       Array.isArray(data.guesses) ? data.guesses :
                                     (data.checks || []).filter(isGuess).map((c) => c.check_id));
   for (const f of data.findings || []) {
-    (byCheck[f.check_id] = byCheck[f.check_id] || []).push(f);
+    (byCheck[key(f.check_id)] = byCheck[key(f.check_id)] || []).push(f);
     (findingsByUrl[f.url] = findingsByUrl[f.url] || []).push(f);
   }
   for (const p of data.pages || []) {
@@ -961,6 +966,7 @@ Object.assign(window, {
 window.ZeltoApp = {
   indexabilityReason,
   checksList,
+  countedKey,
   derive,
   absorb,
   startAddress,

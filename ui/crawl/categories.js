@@ -521,12 +521,12 @@ function ruleOf(c) {
 // A finding's evidence on one line.
 function evidenceText(text) { return String(text || '').replace(/\s+/g, ' ').trim(); }
 
-// The distinct URLs a check flags, each merged with its page row; the
-// evidence is the first finding's, with how many more the URL has.
+// The distinct URLs a check flags (its aliases' with them), each merged
+// with its page row; the evidence is the first finding's, with how many
+// more the URL has.
 function flaggedRows(id, f) {
   const byUrl = new Map();
-  for (const finding of (App.data && App.data.findings) || []) {
-    if (finding.check_id !== id) continue;
+  for (const finding of (App.byCheck || {})[id] || []) {
     if (!byUrl.has(finding.url)) byUrl.set(finding.url, []);
     byUrl.get(finding.url).push(finding);
   }

@@ -462,11 +462,14 @@ function drawHeader(sel, tabs) {
   return [head, row];
 }
 
+// A URL's flags, each under the check it counts as (an alias's under its
+// primary, as All Flags lists them).
 function pageFindings(url) {
-  const guessed =
-      new Set(((App.data && App.data.checks) || []).filter((c) => c.guess).map((c) => c.check_id));
+  const data = App.data || {};
+  const guessed = new Set((data.checks || []).filter((c) => c.guess).map((c) => c.check_id));
+  const key = window.ZeltoApp.countedKey(data);
   return ((App.findingsByUrl || {})[url] || [])
-      .map((f) => Object.assign({guess: guessed.has(f.check_id)}, f));
+      .map((f) => Object.assign({guess: guessed.has(f.check_id)}, f, {check_id: key(f.check_id)}));
 }
 
 function tabCount(key, sel) {

@@ -349,12 +349,17 @@ function wz(name, fallback) {
 }
 const label = (key) => labels()[key] || [key, ''];
 
+// The text of a tip as the paragraphs of a row's "How It Works" note.
+function tipHow(name) {
+  const tips = window.ZeltoInfo;
+  const tip = tips && tips[name];
+  return Array.isArray(tip) && tip[1] ? [tip[1]] : [];
+}
+
 // The "How It Works" note of a wizard row: the tip "cs" + its key.
 function tipNote(key) {
-  const tips = window.ZeltoInfo;
-  const name = key === 'positions' ? 'linkpos' : `cs${key[0].toUpperCase()}${key.slice(1)}`;
-  const tip = tips && tips[name];
-  return Array.isArray(tip) && tip[1] ? {how: [tip[1]]} : undefined;
+  const how = tipHow(key === 'positions' ? 'linkpos' : `cs${key[0].toUpperCase()}${key.slice(1)}`);
+  return how.length ? {how} : undefined;
 }
 
 function needCount(kind) {
@@ -508,11 +513,12 @@ function computerRows(row) {
       name: 'Crawls at Once',
       line:
           'How many crawls run together on this computer, whatever the property: the queue, scheduled crawls and AI assistants share them. Each keeps its own speed and robots.txt; never two crawls of one site.',
-      controls:
-          [K.info('setAtOnce'), select('s-atonce', 'Crawls at Once', options, String(current))],
+      controls: select('s-atonce', 'Crawls at Once', options, String(current)),
+      // The row's one "i" opens the tip beside how the slots are shared.
       note: {
         warn: warn ? [warn] : [],
         how: [
+          ...tipHow('setAtOnce'),
           'Each crawl is its own engine on this computer. A crawl starts only when a slot is free, its site is not crawling, and the memory it needs is free beside what Zelto keeps for this computer; otherwise it waits in the queue and says why. While memory is low, the crawls running keep running and nothing else starts.'
         ],
       },

@@ -127,7 +127,6 @@ function openItems() {
     item('open:settings', 'Open', 'Settings', '', () => settings()),
     item('open:connections', 'Open', 'Connections', '', () => settings('Connections')),
     item('open:design', 'Open', 'Design and colors', '', () => window.ZeltoDesign.open()),
-    item('open:export', 'Open', 'Export', '', () => byId('b-export').click()),
   ];
   const sections = (window.ZeltoSettings && window.ZeltoSettings.SECTIONS) || [];
   for (const name of sections.filter((n) => n !== 'Connections'))

@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const ALIASES =
@@ -81,3 +82,57 @@ test('All Flags and By Category count what the crawl\'s counts count', {skip}, a
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The demo crawl with an alias's flag on its first page, beside a counted
+// check the alias belongs to.
+function aliasOnPage() {
+  const fx = loadFixture(DEMO);
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const aliases = JSON.parse(fs.readFileSync(ALIASES, 'utf8')).aliases;
+  const alias = Object.keys(aliases).find((a) => data.counted[aliases[a]] !== undefined);
+  assert.ok(alias, 'the demo counts a check that has an alias');
+  const primary = aliases[alias];
+  const url = data.pages[0].url;
+  const row = data.checks.find((c) => c.check_id === primary);
+  data.checks.push(Object.assign({}, row, {check_id: alias, title: `${row.title} (alias)`}));
+  data.findings.push({check_id: alias, url, evidence: 'alias evidence', severity: 'warn'});
+  return {fx, data, alias, primary, url};
+}
+
+test(
+    'the inspector lists an alias\'s flags under its primary, as All Flags does', {skip},
+    async () => {
+      const {fx, data, alias, primary, url} = aliasOnPage();
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate(async (run) => {
+        window.ZeltoShell.go('urls');
+        await window.loadCrawl(run);
+      }, data.run);
+      await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
+      await page.click('#dtabs [data-dtab="findings"]');
+      await page.waitForSelector('#dview tbody tr[data-i]');
+      const rows = await page.$$eval(
+          '#dview tbody tr[data-i]',
+          (trs) =>
+              trs.map((tr) => [...tr.children].map((td) => td.textContent).concat(tr.dataset.i)));
+      const mine = rows.find((r) => r[2] === 'alias evidence');
+      assert.ok(mine, JSON.stringify(rows));
+      assert.equal(mine[3], primary);
+      assert.doesNotMatch(mine[1], /\(alias\)/);
+      assert.ok(!rows.some((r) => r[3] === alias), `no row names ${alias}`);
+      await shoot(page, 'inspector-alias-flags');
+
+      // The row opens the primary's pane, and the primary's flagged URLs hold the page.
+      await page.click(`#dview tbody tr[data-i="${mine[4]}"] td:nth-child(1)`);
+      assert.deepEqual(
+          await page.evaluate(() => [window.App.sel.kind, window.App.sel.key]), ['check', primary]);
+      const listed = await page.evaluate(
+          (id) =>
+              window.ZeltoShell.flaggedRows(id, {hreflang: {}, schema: {}, images: {}, local: {}})
+                  .map((r) => r.url),
+          primary);
+      assert.ok(listed.includes(url), `${primary} lists ${url}`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -168,14 +169,32 @@ test('a long question, Escape and a failing action leave the page as it was', {s
   await page.keyboard.press('Escape');
   assert.notEqual(await page.evaluate(() => document.activeElement.id), 'ask');
 
-  // The export button gone: choosing Export is ignored and the list closes.
-  await page.evaluate(() => document.getElementById('b-export').remove());
-  await page.fill('#ask', 'export');
-  assert.deepEqual((await shown(page)).items[0], ['Open', 'Export']);
+  // The design sheet's script gone: choosing it is ignored and the list closes.
+  await page.evaluate(() => delete window.ZeltoDesign);
+  await page.fill('#ask', 'design');
+  assert.deepEqual((await shown(page)).items[0], ['Open', 'Design and colors']);
   await page.keyboard.press('Enter');
   assert.equal((await shown(page)).open, false);
   assert.equal(
-      await page.evaluate(() => localStorage.getItem('zelto-palette-recent')), '["open:export"]');
+      await page.evaluate(() => localStorage.getItem('zelto-palette-recent')), '["open:design"]');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('Export is listed once, from the Crawl menu, and opens the export sheet', {skip}, async () => {
+  const {page, problems} = await ready();
+  await page.focus('#ask');
+  await page.keyboard.type('export');
+  const list = await shown(page);
+  const exports = list.items.filter((i) => /^Export\b/.test(i[1]));
+  assert.deepEqual(
+      exports,
+      [['Crawl', 'Export…', 'The PDF report, the workbook, the pages as Markdown and more']]);
+  await shoot(page, 'palette-export');
+  // The shots' width changes close the list: it opens again as it was.
+  await page.fill('#ask', 'export');
+  await page.click(`#pal-${list.items.findIndex((i) => i[1] === 'Export…')}`);
+  await page.waitForSelector('.xsheet[aria-label="Export"]');
   assert.deepEqual(problems, []);
   await page.close();
 });

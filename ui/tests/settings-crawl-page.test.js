@@ -14,6 +14,7 @@ const http = require('node:http');
 const {spawnSync} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 const {BRIDGE, engineFolders, ask, askNow, openRouted} = require('./support/crawlsettings-engine');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
@@ -364,6 +365,25 @@ test('Crawls at Once weighs each choice against the memory free now', {skip}, as
   await page.selectOption('#s-atonce', '1');
   await toastSays(page, 'One crawl at a time: the queue runs one site after another.');
   assert.equal(await page.evaluate(() => window.ZeltoQueue.atOnce()), 1);
+  assert.deepEqual(problems, []);
+  await page.close();
+  folders.done();
+});
+
+test('Crawls at Once has one "i", and its note holds the tip', {skip}, async () => {
+  const folders = engineFolders();
+  const {page, problems} = await ready(folders.env);
+  await openCrawl(page);
+  await page.waitForSelector('#s-atonce');
+  const row = page.locator('.srow', {has: page.locator('#s-atonce')});
+  const marks = row.locator('.sinfo, .kinfo');
+  assert.equal(await marks.count(), 1);
+  await marks.click();
+  const how = await row.locator('.show').textContent();
+  const tip = await page.evaluate(() => window.ZeltoInfo.setAtOnce[1]);
+  assert.ok(how.includes(tip), how);
+  assert.match(how, /Each crawl is its own engine on this computer\./);
+  await shoot(page, 'settings-crawls-at-once', '.srow:has(#s-atonce)');
   assert.deepEqual(problems, []);
   await page.close();
   folders.done();

@@ -12,6 +12,7 @@ const path = require('node:path');
 const {generatedFile} = require('./support/generated');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -58,16 +59,19 @@ async function stage(page) { return page.textContent('#wz-stage'); }
 
 // A fresh page, the wizard on the analysed site, at the checks step.
 // `built`: sources this engine does not use yet, taken as if it did (their
-// wizard rows as they will read then).
-async function toChecks(fx, built) {
+// wizard rows as they will read then); `needs`: the library's checks of
+// these needs counted as this engine's.
+async function toChecks(fx, built, needs) {
   const opened = await browser.page(fx);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate((keys) => {
-    for (const key of keys || []) delete window.ZeltoWizardRules.NOT_IN_ENGINE[key];
+  await page.evaluate(([keys, kinds]) => {
+    for (const key of keys) delete window.ZeltoWizardRules.NOT_IN_ENGINE[key];
+    const more = Object.entries(window.ZELTO_NEEDS).filter(([, e]) => kinds.includes(e[1]));
+    window.ZELTO_ENGINE_CHECKS.push(...more.map(([id]) => id));
     localStorage.clear();
     window.ZeltoWizard.open();
-  }, built || []);
+  }, [built || [], needs || []]);
   await page.click('#wz-main');
   await page.fill('#wz-host', KEY);
   await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
@@ -177,8 +181,10 @@ test(
     async () => {
       const {page, problems} = await toChecks(fixture());
       if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
-      // This engine has no check that reads a server log: no row asks for one.
-      assert.equal(await page.locator('[data-need="log"]').count(), 0);
+      // The server log checks wait for a log the crawl cannot read yet.
+      const log = page.locator('[data-need="log"]');
+      assert.match(await log.textContent(), /Requires a Server Log/);
+      assert.match(await log.textContent(), /later version of Zelto/);
       const key = page.locator('[data-need="indexnow"]');
       assert.match(await key.textContent(), /Requires Your IndexNow Key.*Connect…/);
       // The AI reader's checks are counted apart, as a crawl's counts hold them.
@@ -224,6 +230,30 @@ test(
       assert.deepEqual(faults, {list: [], scope: []});
       assert.deepEqual(problems, []);
       await page.close();
+    });
+
+// The site's crawls as the engine lists them ("host_port"), with the state
+// of its one crawl. The library's check that compares two crawls is not in
+// this engine yet, so the tests count it in.
+function crawledAs(fx, state) {
+  const site = fx.answers.sites.find((s) => s.host === KEY.replace(':', '_'));
+  assert.ok(site, 'the demo lists the site under its engine key');
+  site.crawls = site.crawls.slice(0, 1).map((c) => Object.assign({}, c, {state}));
+  return fx;
+}
+
+test(
+    'a site with a port and a finished crawl runs the checks that compare two crawls', {skip},
+    async () => {
+      for (const [state, waits] of [['done', false], ['limit', false], ['stopped', true]]) {
+        const {page, problems} = await toChecks(crawledAs(fixture(), state), [], ['compare']);
+        assert.equal(
+            await page.locator('[data-need="compare"]').count(), waits ? 1 : 0,
+            `a ${state} crawl of ${KEY}`);
+        await shoot(page, `wizard-checks-${state}`, '#wz-notrun');
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
     });
 
 test('Full Audit forces external links and Lighthouse on and says why', {skip}, async () => {

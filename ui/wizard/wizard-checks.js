@@ -25,11 +25,14 @@ function N() { return window.ZeltoNeeds; }
 
 function countNeed(need) { return N().countOf(need); }
 
+// Whether the site has a crawl that ended on its own. The wizard keys a
+// site as "host:port", the engine's list as "host_port": both are compared
+// in the address form.
 function hasDone(site) {
-  const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
+  const address = window.K.siteAddress(site);
   const sites = (window.App && window.App.sites) || [];
   return sites.some(
-      (s) => bare(s.host) === site &&
+      (s) => window.K.siteAddress(s.host) === address &&
           (s.crawls || []).some((c) => c.state === 'done' || c.state === 'limit'));
 }
 
