@@ -1,19 +1,24 @@
 // The Search Console pull's cost per row against its floor: the same
 // answer pages parsed with nlohmann-json and inserted through one bare
 // prepared statement in one transaction. The pull's pages come from a
-// loopback service answering canned bodies, so the service costs nothing.
-// Counters: rows, and how much the process's resident memory grew during
-// the pull (MB; the service's canned pages are made before it).
+// loopback service answering canned bodies from a child process, so the
+// service costs next to nothing and none of its memory is the pull's.
+// Counters: rows; the process's peak resident memory during the benchmark
+// (VmHWM, MB, the peak set back to the resident memory at its start); and
+// how much the resident memory grew. Run each size in its own process
+// (--benchmark_filter) for peaks that no earlier size shaped.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <thread>
+#include <stdexcept>
 
 #include "core/sqlite.h"
 #include "sources/client/source_store.h"
@@ -39,32 +44,65 @@ std::string page_body(int first, int total) {
   return rows.empty() ? std::string("{}") : nlohmann::json{{"rows", rows}}.dump();
 }
 
-struct Service {
+// Answers the page report's pages, made before it listens; the other
+// reports are empty.
+void serve(int total, int port_pipe) {
   std::map<int, std::string> pages;  // startRow -> body of the page report
+  for (int first = 0; first <= total; first += PAGE) pages[first] = page_body(first, total);
   httplib::Server server;
-  std::thread thread;
+  server.Post(R"(/webmasters/v3/sites/.*)", [&](const httplib::Request& q, httplib::Response& a) {
+    auto body = nlohmann::json::parse(q.body);
+    bool page_report =
+        body["dimensions"].size() == 1 && !body.contains("type") && body["dimensions"][0] == "page";
+    auto it = pages.find(body["startRow"].get<int>());
+    // A type the server does not compress, so the service costs next to
+    // nothing beside the pull.
+    a.set_content(page_report && it != pages.end() ? it->second : "{}", "application/octet-stream");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  if (write(port_pipe, &port, sizeof port) != sizeof port) _exit(1);
+  close(port_pipe);
+  server.listen_after_bind();
+  _exit(0);
+}
+
+// The service in a child process, ended when the benchmark is.
+struct Service {
+  pid_t pid = -1;
   int port = 0;
   explicit Service(int total) {
-    for (int first = 0; first <= total; first += PAGE) pages[first] = page_body(first, total);
-    server.Post(R"(/webmasters/v3/sites/.*)",
-                [this](const httplib::Request& q, httplib::Response& a) {
-                  auto body = nlohmann::json::parse(q.body);
-                  bool page_report = body["dimensions"].size() == 1 && !body.contains("type") &&
-                                     body["dimensions"][0] == "page";
-                  auto it = pages.find(body["startRow"].get<int>());
-                  // A type the server does not compress, so the service costs next to
-                  // nothing beside the pull.
-                  a.set_content(page_report && it != pages.end() ? it->second : "{}",
-                                "application/octet-stream");
-                });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("The benchmark could not make a pipe.");
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      serve(total, fds[1]);
+    }
+    close(fds[1]);
+    if (pid < 0 || read(fds[0], &port, sizeof port) != sizeof port) {
+      throw std::runtime_error("The benchmark's loopback service did not start.");
+    }
+    close(fds[0]);
   }
   ~Service() {
-    server.stop();
-    thread.join();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
   }
 };
+
+// Sets the process's peak resident memory (VmHWM) back to what is resident now.
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The process's peak resident memory (VmHWM) in MB; 0 when unread.
+double peak_mb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
 
 double resident_mb() {
   std::ifstream in("/proc/self/statm");
@@ -96,6 +134,7 @@ void BM_Pull(benchmark::State& state) {
   p.option("--days", "", {.default_value = "90", .type = zelto::OptionType::Int});
   p.option("--inspect", "", {.default_value = "0", .type = zelto::OptionType::Int});
   auto options = p.parse(std::vector<std::string>{});
+  reset_peak();
   double before = resident_mb();
   for (auto _ : state) {
     state.PauseTiming();
@@ -112,12 +151,14 @@ void BM_Pull(benchmark::State& state) {
   }
   state.counters["rows"] = total;
   state.counters["rss_growth_mb"] = resident_mb() - before;
+  state.counters["peak_rss_mb"] = peak_mb();
 }
 
 void BM_ParseAndInsert(benchmark::State& state) {
   int total = static_cast<int>(state.range(0));
   std::vector<std::string> bodies;
   for (int first = 0; first <= total; first += PAGE) bodies.push_back(page_body(first, total));
+  reset_peak();
   double before = resident_mb();
   for (auto _ : state) {
     state.PauseTiming();
@@ -157,6 +198,7 @@ void BM_ParseAndInsert(benchmark::State& state) {
   }
   state.counters["rows"] = total;
   state.counters["rss_growth_mb"] = resident_mb() - before;
+  state.counters["peak_rss_mb"] = peak_mb();
 }
 
 BENCHMARK(BM_Pull)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
