@@ -25,4 +25,13 @@ std::optional<long> analytics_rows(const std::string& name, const std::vector<Re
 // stored.
 long clarity_rows(const std::vector<Record>& rows, const std::string& kind, Imported& out);
 
+// Bing AI Performance tables: the kind the table's headers give and the
+// number of records stored (every record counts, also one whose key
+// repeats or is empty).
+struct BingAi {
+  std::string kind;  // "ai_query", "ai_topic", "ai_page" or "ai_day"
+  long rows = 0;
+};
+BingAi bing_ai_rows(const std::vector<Record>& rows, Imported& out);
+
 }  // namespace zelto::dataimport

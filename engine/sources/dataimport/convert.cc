@@ -110,7 +110,16 @@ Json one(const std::string& name, const std::vector<Record>& rows, const Descrip
   }
   long got = 0;
   if (src == "bing" && kind == "ai") {
-    throw NotYetError("reading Bing AI Performance tables", "the data-source runner");
+    // Said used even when the table holds no row, and gives no date window.
+    BingAi ai = bing_ai_rows(rows, out);
+    said.push_back(Json{{"table", name},
+                        {"used", true},
+                        {"source", src},
+                        {"kind", ai.kind},
+                        {"rows", ai.rows},
+                        {"columns", cols},
+                        {"what", label(src, ai.kind)}});
+    return ret;
   }
   if (src == "clarity") {
     got = clarity_rows(rows, kind, out);

@@ -190,10 +190,34 @@ TEST(Read, ClarityExportsByPageAndOfCitedPages) {
   }
 }
 
-TEST(Read, WhatIsNotBuiltYetSaysSo) {
+// Bing AI Performance exports: the kind from the first record's headers,
+// every record kept as trimmed text under its key, a repeated key keeping
+// the later record while both count.
+TEST(Read, BingAiPerformanceTablesKeepEachRecordUnderItsKind) {
   ScratchDir dir;
-  write_bytes(dir / "ai.csv", "Grounding query,Citations\nshoes,3\n");
-  EXPECT_THROW(read((dir / "ai.csv").string()), NotYetError);
+  struct Case {
+    const char* file;
+    const char* bytes;
+    const char* rows;
+    const char* kind;
+    long count;
+  } cases[] = {
+      {"ai.csv", "Grounding  Query,Citations\nshoes, 3 \nshoes,4\nboots,1\n",
+       R"({"bing": {"ai_query": {"shoes": {"grounding query": "shoes", "citations": "4"}, )"
+       R"("boots": {"grounding query": "boots", "citations": "1"}}}})",
+       "ai_query", 3},
+  };
+  for (const Case& c : cases) {
+    write_bytes(dir / c.file, c.bytes);
+    Json r = read((dir / c.file).string());
+    EXPECT_EQ(dumps(r["rows"]), c.rows) << c.file;
+    ASSERT_EQ(r["tables"].size(), 1u) << c.file;
+    const Json& said = r["tables"][0];
+    EXPECT_EQ(said["used"], true) << c.file;
+    EXPECT_EQ(said["source"], "bing") << c.file;
+    EXPECT_EQ(said["kind"], c.kind) << c.file;
+    EXPECT_EQ(said["rows"], c.count) << c.file;
+  }
 }
 
 }  // namespace
