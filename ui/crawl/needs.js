@@ -9,11 +9,12 @@
 
 // [kind, pattern, label, family], matched in this order: the first wins.
 // A text that is exactly a kind's name is that kind (the catalogue's own
-// needs are kind names).
+// needs are kind names). The connected-data checks name their source by its
+// word: "this crawl holds no gsc data".
 const KINDS_TABLE = [
-  ['google', /search console|google analytics|ga4/i, 'Needs Google', 'connect'],
-  ['bing', /bing webmaster/i, 'Needs Bing', 'connect'],
-  ['clarity', /microsoft clarity/i, 'Needs Microsoft Clarity', 'connect'],
+  ['google', /search console|google analytics|ga4|\bgsc data\b/i, 'Needs Google', 'connect'],
+  ['bing', /bing webmaster|\bbing data\b/i, 'Needs Bing', 'connect'],
+  ['clarity', /microsoft clarity|\bclarity data\b/i, 'Needs Microsoft Clarity', 'connect'],
   ['dataforseo', /dataforseo/i, 'Needs DataForSEO', 'connect'],
   ['entities', /natural language/i, 'Needs a Google Cloud key', 'connect'],
   ['indexnow', /indexnow key/i, 'Needs your IndexNow key', 'connect'],

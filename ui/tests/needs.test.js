@@ -29,6 +29,10 @@ test('needs texts classify in the order of the kinds table', () => {
     ['Needs Google Search Console data', 'google', 'connect'],
     ['GA4 sessions and Search Console clicks, or DataForSEO', 'google', 'connect'],
     ['Bing Webmaster Tools', 'bing', 'connect'],
+    // The connected-data checks' own reasons name their source's word.
+    ['not connected: this crawl holds no gsc data', 'google', 'connect'],
+    ['not connected: this crawl holds no bing data', 'bing', 'connect'],
+    ['not connected: this crawl holds no clarity data', 'clarity', 'connect'],
     ['the DataForSEO connection', 'dataforseo', 'connect'],
     ['Google Cloud Natural Language key', 'entities', 'connect'],
     ['your IndexNow key file', 'indexnow', 'connect'],

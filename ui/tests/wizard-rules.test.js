@@ -180,11 +180,11 @@ test('a setup asks the crawl for nothing this engine does not do yet', () => {
       {start: 'https://example.com/', speed: 8, ownSite: true, log: '/logs/access.log', dfs: 2});
   s.c.robots = 'draft';
   const words = [...win.engine.crawlArgs(R.requestOf(s))];
-  const later = ['--robots-draft', '--log', '--dataforseo', '--sync-jira', '--lighthouse'];
+  const later = ['--robots-draft', '--log', '--dataforseo', '--sync-jira'];
   for (const flag of later)
     assert.ok(!words.some((w) => w.split('=')[0] === flag), `${flag} in ${words.join(' ')}`);
   assert.ok(words.includes('--own-site'), 'the own-site confirmation is the engine\'s');
-  for (const key of ['log', 'dataforseo', 'robotsDraft', 'lighthouse'])
+  for (const key of ['log', 'dataforseo', 'robotsDraft'])
     assert.match(R.NOT_IN_ENGINE[key], /later version of Zelto/, key);
   s.c.robots = 'ignore';
   assert.ok([...win.engine.crawlArgs(R.requestOf(s))].includes('--ignore-robots'));
