@@ -133,6 +133,9 @@ test.before(async () => {
     HOME: folder,
     XDG_DATA_HOME: path.join(folder, 'xdg'),
     XDG_CONFIG_HOME: path.join(folder, 'config'),
+    // The crawl's own requests are the subject: Lighthouse's page loads
+    // would add requests made without the site's saved access.
+    ZELTO_LIGHTHOUSE: 'off',
   });
   // Outside the private session the user's own keyring is never touched:
   // the engine keeps secrets in its file alone.
