@@ -1,7 +1,7 @@
 // The data import over the real engine host: the store word's add, get,
 // detect and forget on a fixture crawl, the module's own command line with
-// its one line of JSON, and a report the engine cannot read yet answered
-// in the not-available-yet form.
+// its one line of JSON, and a Bing AI Performance export kept as the crawl's
+// Bing rows.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -61,14 +61,21 @@ TEST_F(DataImport, TheStoreWordKeepsListsAndForgets) {
   EXPECT_EQ(dumps(again), R"({"ok": false, "error": "no such import: )" + id + R"("})");
 }
 
-TEST_F(DataImport, WhatIsNotBuiltYetAnswersInTheNotYetForm) {
+// A Bing AI Performance export added to a crawl lands as the rows the
+// connected-data checks read: one per grounding query.
+TEST_F(DataImport, ABingAiPerformanceExportBecomesTheCrawlsBingRows) {
   std::string ai = (engine.root() / "ai.csv").string();
-  std::ofstream(ai) << "Grounding query,Citations\nshoes,3\n";
-  Answer a = engine.run({"dataimport", "detect", ai});
-  EXPECT_EQ(a.status, 3) << a.out << a.err;
-  EXPECT_NE((a.out + a.err).find("Not available yet: reading Bing AI Performance tables"),
-            std::string::npos)
-      << a.out << a.err;
+  std::ofstream(ai) << "Grounding query,Citations\nshoes,3\nboots,1\n";
+  Json added =
+      answer_of(engine.run({"dataimport", "add", ai}, R"({"run": ")" + std::string(kRun) + R"("})"));
+  ASSERT_TRUE(added["ok"].get<bool>()) << added.dump();
+  EXPECT_EQ(added["found"][0]["kind"], "ai_query") << added.dump();
+  EXPECT_TRUE(added["applied"].contains("bing")) << added.dump();
+  sql::Db db(engine.runs() / kRun / "crawl.sqlite");
+  EXPECT_EQ(db.scalar("SELECT group_concat(key, ',') FROM (SELECT key FROM source_rows "
+                      "WHERE source = 'bing' AND kind = 'ai_query' ORDER BY key)")
+                .as_text(),
+            "boots,shoes");
 }
 
 TEST_F(DataImport, TheModulesCommandLine) {
