@@ -194,6 +194,22 @@ TEST(BacklinksJob, EachProviderStoresOneRowPerMatchedUrl) {
   EXPECT_EQ(db.scalar("SELECT data FROM source_rows WHERE key='https://s.test/p0'").as_text(),
             R"({"rating": 5, "refdomains": 2, "backlinks": 8})");
   EXPECT_EQ(zelto::testing::file_text(c.dir / "crawl.log").find(KEY), std::string::npos);
+  // The window reads the values back through the crawl-data answer.
+  Answer data = f.engine.run({"crawl-data", "s.test-1"});
+  ASSERT_EQ(data.status, 0) << data.err;
+  Json d = loads(data.out);
+  EXPECT_EQ(d["backlinks"]["name"], "Semrush");
+  EXPECT_EQ(d["backlinks"]["rating"], "Authority Score");
+  int with = 0;
+  for (const auto& page : d["pages"]) {
+    if (page["url"] == "https://s.test/p0") {
+      EXPECT_EQ(page["bl_rating"], 5);
+      EXPECT_EQ(page["bl_refdomains"], 2);
+      EXPECT_EQ(page["bl_backlinks"], 8);
+    }
+    with += page.contains("bl_refdomains");
+  }
+  EXPECT_EQ(with, 3) << "only the URLs the last run looked up";
 }
 
 TEST(BacklinksJob, ThreeServerErrorsEndTheJobWithTheLastOne) {
