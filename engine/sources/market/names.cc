@@ -66,9 +66,8 @@ std::string folder(const std::string& host) {
   // An empty key would name the market folder itself, "." and ".." the
   // folder or the data folder: never a site's.
   if (key.empty() || key == "." || key == "..")
-    throw Error("\"" + host +
-                "\" is not a site's host name, so it has no market folder; give the site's "
-                "host, such as example.com.");
+    throw Error("The market needs a site's host name, such as example.com; \"" + host +
+                "\" is none, so it has no market folder.");
   std::filesystem::path p = std::filesystem::path(data_dir()) / "market" / key;
   std::filesystem::create_directories(p);
   return p.string();
