@@ -393,17 +393,23 @@ async function lookup() {
       (onLine) => window.engine.backlinks(run, p[0], limit, onLine));
 }
 
+// The connections sheet, focused on a provider; going back forgets the
+// known keys, so the view reads the status afresh. Without the sheet of its
+// own, Settings' Connections section is opened the same way.
 function openConnections(focus) {
+  const back = () => {
+    state.keys = null;
+    if (window.ZeltoShell) window.ZeltoShell.go('backlinks');
+  };
   const conns = window.ZeltoConnections;
-  if (!conns || typeof conns.open !== 'function') return;
-  conns.open({
-    label: 'Backlinks',
-    focus: focus || null,
-    go: () => {
-      state.keys = null;
-      if (window.ZeltoShell) window.ZeltoShell.go('backlinks');
-    },
-  });
+  if (conns && typeof conns.open === 'function') {
+    conns.open({label: 'Backlinks', focus: focus || null, go: back});
+    return;
+  }
+  const settings = window.ZeltoSettings;
+  if (settings && typeof settings.open === 'function')
+    settings.open(
+        {section: 'Connections', focus: focus || null, back: {label: 'Backlinks', go: back}});
 }
 
 function wire(root) {

@@ -122,5 +122,9 @@ test('without a provider or values the view introduces the providers', {skip}, a
   assert.deepEqual(names, ['Ahrefs', 'Majestic', 'Moz', 'Semrush']);
   assert.equal((await page.$$('#studio [data-blconnect]')).length, 4);
   await shoot(page, 'backlinks-intro');
+  await page.click('#studio [data-blconnect="moz"]');
+  await page.waitForSelector('#sm:not([hidden])');
+  assert.equal(
+      await page.evaluate(() => window.localStorage.getItem('zelto-settings-sec')), 'Connections');
   await page.close();
 });
