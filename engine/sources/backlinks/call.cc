@@ -48,7 +48,11 @@ std::string call(const std::string& url, const std::optional<Json>& data,
     } catch (const http::TooManyRedirects& e) {
       throw JobEnd("no answer from " + host + ": too many redirects");
     } catch (const http::RequestError& e) {
-      if (e.kind() == "InvalidURL") throw;
+      // A malformed address is not tried again, and its text (which may
+      // hold a key carried in the query) is not passed on either.
+      if (e.kind() == "InvalidURL")
+        throw JobEnd("the address of " + (host.empty() ? std::string("the provider") : host) +
+                     " is not a valid URL; check the provider's address setting.");
       if (i < TRIES - 1) {
         pause(NO_ANSWER_PAUSE);
         continue;

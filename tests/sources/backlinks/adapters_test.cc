@@ -100,6 +100,12 @@ TEST(BacklinksCall, SendsJsonHeadersAndCutsLongErrorBodies) {
     EXPECT_TRUE(std::string(e.what()).starts_with("no answer from 127.0.0.1: ")) << e.what();
   }
   EXPECT_EQ(paused, (std::vector<double>{5, 5}));
+  try {
+    call("http://exa mple.test/x?key=SECRETKEY");
+    ADD_FAILURE();
+  } catch (const JobEnd& e) {
+    EXPECT_EQ(std::string(e.what()).find("SECRETKEY"), std::string::npos) << e.what();
+  }
 }
 
 TEST(BacklinksAdapters, AhrefsAndMozPairRowsWithTheAskedUrlsByPosition) {
