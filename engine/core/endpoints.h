@@ -54,6 +54,11 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"CRUX_API", "https://chromeuxreport.googleapis.com"},
     {"CLARITY_EXPORT", "https://www.clarity.ms"},  // Clarity's data export (live insights)
     {"CLARITY", "https://clarity.microsoft.com"},  // Clarity's AI Visibility ("/mcp")
+    // The backlink providers' APIs, asked with the user's own keys.
+    {"AHREFS_API", "https://api.ahrefs.com"},
+    {"MOZ_API", "https://api.moz.com"},
+    {"MAJESTIC_API", "https://api.majestic.com"},
+    {"SEMRUSH_API", "https://api.semrush.com"},
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

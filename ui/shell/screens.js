@@ -76,6 +76,7 @@ const DRAWN = {
   compare: drawCompare,
   structure: drawStructure,
   external: drawExternal,
+  backlinks: (studio) => window.ZeltoBacklinks && window.ZeltoBacklinks.draw(studio),
 };
 const FOLDERS_SHOWN = 25;
 

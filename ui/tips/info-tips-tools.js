@@ -175,17 +175,26 @@ const TIPS = {
   tlLinks: ['Links', 'The links suggested.'],
 
   // Backlinks to reclaim.
-  tbRating: ['Rating', 'The data service\'s rating of the URL\'s backlink strength.'],
-  tbRefdom:
-      ['Referring Domains', 'Other domains linking to the URLs, summed over the URLs looked up.'],
-  tbBacklinks: ['Backlinks', 'Links from other sites to the URLs, summed over the URLs looked up.'],
-  tbInlinks: ['Inlinks', 'Links to the URL from this site\'s own pages.'],
-  tbRedirectTo: ['Redirects To', 'Where the URL redirects today.'],
-  tbLooked:
-      ['URLs Looked Up', 'The URLs whose backlinks were asked for, and how many returned data.'],
+  tbRating: [
+    'Rating',
+    'The provider\'s own strength score for the URL (URL Rating at Ahrefs, Trust Flow at Majestic, Page Authority at Moz, Authority Score at Semrush), from 0 to 100. Compare it within one provider only.'
+  ],
+  tbRefdom: [
+    'Referring Domains',
+    'Distinct sites linking to the URL, by the provider\'s index. One link from each of 50 sites weighs more than 50 links from one.'
+  ],
+  tbBacklinks: ['Backlinks', 'Every link to the URL from other sites, by the provider\'s index.'],
+  tbInlinks: ['Inlinks', 'Internal links to the URL from the HTML pages of this crawl.'],
+  tbRedirectTo: [
+    'Redirects To',
+    'Where the URL redirects now. Its backlinks pass through the redirect; a 4xx or 5xx loses them.'
+  ],
+  tbLooked: [
+    'URLs Looked Up', 'URLs of this crawl sent to the provider, and the ones it returned data for.'
+  ],
   tbReclaim: [
     'To Reclaim',
-    'URLs with backlinks that redirect or answer an error: the links\' value is lost until they answer 200 or redirect to a live page.'
+    'URLs that redirect, return an error or no response, yet still have backlinks: fix the URL or redirect it to the right page to win the links back. Select to list them.'
   ],
 
   // Other tools.

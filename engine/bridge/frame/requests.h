@@ -48,6 +48,7 @@ int run_request(const RequestKind& kind, const Words& args);
 // The answers (requests_*.cc).
 std::string answer_running(const Words& args, const std::string& input);
 std::string answer_slots(const Words& args, const std::string& input);
+std::string answer_market(const Words& args, const std::string& input);
 std::string answer_chrome(const Words& args, const std::string& input);
 std::string answer_location(const Words& args, const std::string& input);
 std::string answer_migrate(const Words& args, const std::string& input);

@@ -15,6 +15,8 @@ JobOutcome run_aireview(Job& job);  // run_aireview.cc
 JobOutcome run_import(Job& job);    // run_import.cc
 JobOutcome run_logs(Job& job);      // run_logs.cc
 
+JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
+
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
       {"crawl", run_crawl, true},
@@ -25,7 +27,7 @@ const std::vector<JobKind>& job_kinds() {
       {"aireview", run_aireview, false},
       {"botview", nullptr, false, "the AI bot test", "the AI bot view"},
       {"logs", run_logs, false},
-      {"backlinks", nullptr, false, "reading backlinks", "the backlink sources"},
+      {"backlinks", run_backlinks, false},
       {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
       {"send", nullptr, false, "sending a crawl", "crawl sharing"},
       {"sync", nullptr, false, "syncing crawls", "online sync"},

@@ -69,9 +69,33 @@ FROM responses r LEFT JOIN urls u ON u.url = r.url
 ORDER BY r.fetched_at, r.url
 )sql";
 
-// Writes the page rows: the response columns with the link counts.
+// The backlink values of the pages the backlinks job stored a row for, as
+// the members they add to a page row: `, "bl_rating": …` and the others.
+std::map<std::string, std::string> backlink_members(sql::Db& db) {
+  std::map<std::string, std::string> out;
+  if (!db.has_table("source_rows")) return out;
+  const std::pair<const char*, const char*> fields[] = {
+      {"rating", "bl_rating"}, {"refdomains", "bl_refdomains"}, {"backlinks", "bl_backlinks"}};
+  db.each("SELECT key, data FROM source_rows WHERE source='backlinks'", {}, [&](const sql::Row& r) {
+    Json data = Json::parse(r[1].as_text(), nullptr, false);
+    if (!data.is_object()) return true;
+    std::string members;
+    for (const auto& [from, to] : fields) {
+      members += ", ";
+      append_string(members, to);
+      members += ": " + dumps(data.value(from, Json(nullptr)));
+    }
+    out[r[0].as_text()] = members;
+    return true;
+  });
+  return out;
+}
+
+// Writes the page rows: the response columns with the link counts, and the
+// backlink values of the pages that have them.
 void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
   LinkCounts links(db, dir, cache);
+  const auto backlinks = backlink_members(db);
   std::vector<std::string> heads;
   for (std::string_view key : PAGE_KEYS) {
     std::string head;
@@ -95,6 +119,7 @@ void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::
         append_value(out, row[column++]);
       }
     }
+    if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
     out += '}';
     return true;
   });
@@ -213,6 +238,14 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   Json ledger = read_json_file(dir / "ledger.json");
   member(out, "ledger", dumps(ledger.is_object() ? ledger : Json::object()));
   member(out, "rendering", dumps(rendering(db)));
+  // The backlinks job's run record, for crawls that have one.
+  if (db.has_table("settings")) {
+    auto record = db.query_one("SELECT value FROM settings WHERE key='backlinks'");
+    if (record) {
+      Json r = Json::parse((*record)[0].as_text(), nullptr, false);
+      if (r.is_object()) member(out, "backlinks", dumps(r));
+    }
+  }
   for (const char* absent : {"logs", "bot_view", "gsc", "ga4", "clarity", "gsc_inspected"}) {
     member(out, absent, "null");
   }

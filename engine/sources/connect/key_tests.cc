@@ -10,6 +10,7 @@
 #include "sources/clarity/zelto_clarity.h"
 #include "sources/client/source_names.h"
 #include "sources/client/zelto_calls.h"
+#include "sources/zodaduv/zelto_zodaduv.h"
 #include "zelto_connect.h"
 
 namespace zelto::connect {
@@ -205,6 +206,19 @@ Json bing_keys_test(const std::string&, const std::string& given) {
                            sentence}};
 }
 
+// SEO Gets: one MCP session of its client, which reads the key itself; the
+// record goes to the page without the tool names, a refusal with the
+// client's own sentence.
+Json seo_gets(const std::string&, const std::string&) {
+  try {
+    Json r = zodaduv::test();
+    r.erase("tools");
+    return r;
+  } catch (const zodaduv::Fail& e) {
+    throw Refusal(e.what());
+  }
+}
+
 struct Tester {
   std::string_view word;
   Test run;
@@ -212,7 +226,7 @@ struct Tester {
 
 const Tester TESTS[] = {{"bing", bing_keys_test}, {"anthropic", anthropic}, {"openai", openai},
                         {"gemini", gemini},       {"crux", crux},           {"entities", entities},
-                        {"indexnow", indexnow}};
+                        {"indexnow", indexnow},   {"zodaduv", seo_gets}};
 
 // The services whose live test comes with their own connection.
 struct Later {
@@ -225,7 +239,6 @@ const Later LATER[] = {
     {"slack", "the chat connections of Settings"},
     {"teams", "the chat connections of Settings"},
     {"dataforseo", "the SEO data services' key tests"},
-    {"zodaduv", "the SEO data services' key tests"},
     {"ahrefs", "the SEO data services' key tests"},
     {"semrush", "the SEO data services' key tests"},
     {"lumar", "the SEO data services' key tests"},
