@@ -114,6 +114,10 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "urllist", .answer = answer_urllist, .actions = "put"},
     {.name = "videos", .answer = answer_videos, .actions = "get"},
     {.name = "xlsx", .answer = answer_xlsx, .owner = "zelto_xlsx", .actions = "drive make"},
+    {.name = "robots",
+     .answer = answer_robots_explain,
+     .owner = "zelto_robots_explain",
+     .actions = "explain"},
 
     // The other action commands.
     {.name = "tracker",
@@ -244,7 +248,7 @@ const std::vector<NotYetWord> NOT_YET = {
      .what = "the client pack",
      .comes_with = "the client pack builder"},
     {.name = "robots",
-     .actions = "get delete explain put",
+     .actions = "get delete put",
      .what = "the robots.txt editor",
      .comes_with = "the robots.txt tools"},
     {.name = "schedule",
