@@ -114,6 +114,12 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "urllist", .answer = answer_urllist, .actions = "put"},
     {.name = "videos", .answer = answer_videos, .actions = "get"},
     {.name = "xlsx", .answer = answer_xlsx, .owner = "zelto_xlsx", .actions = "drive make"},
+    {.name = "online",
+     .answer = answer_online,
+     .owner = "zelto_online_sync",
+     .actions =
+         "apikey-create apikey-revoke apikeys auto autodown bring crawls keys link offered send "
+         "status storage unlink"},
     {.name = "robots",
      .answer = answer_robots_explain,
      .owner = "zelto_robots_explain",
@@ -234,11 +240,9 @@ const std::vector<NotYetWord> NOT_YET = {
      .comes_with = "notifications"},
     {.name = "online",
      .owner = "zelto_online_sync",
-     .actions =
-         "apikey-create apikey-revoke apikeys auto autodown bring crawls keys link offered send "
-         "start status storage sync unlink",
-     .what = "the online account",
-     .comes_with = "online sync"},
+     .actions = "start sync",
+     .what = "Merging the settings with the account",
+     .comes_with = "settings sync"},
     {.name = "plan",
      .actions = "get put",
      .what = "the action plan",
