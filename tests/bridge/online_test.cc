@@ -43,8 +43,14 @@ TEST(OnlineAccount, LinkStatusAndAnUploadThroughTheEngineHost) {
   EXPECT_EQ(ordered_json::parse(file_text(engine.data() / "secrets.json"))["zelto-online-token"],
             "tok-1");
 
-  Answer later = engine.run({"online", "sync"});
-  EXPECT_EQ(later.status, 3) << later.err;
+  // The link found nothing on either side and synced at once; a second sync
+  // moves nothing and answers "moved" first, then the status.
+  Answer again = engine.run({"online", "sync"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  ordered_json synced = ordered_json::parse(again.out);
+  EXPECT_EQ(synced.begin().key(), "moved");
+  EXPECT_TRUE(synced["moved"].empty());
+  EXPECT_EQ(synced["linked"], true);
 
   stored_crawl(engine.runs() / "up");
   std::ofstream(engine.runs() / "up" / "ledger.json") << "{}";

@@ -119,7 +119,7 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_online_sync",
      .actions =
          "apikey-create apikey-revoke apikeys auto autodown bring crawls keys link offered send "
-         "status storage unlink"},
+         "start status storage sync unlink"},
     {.name = "robots",
      .answer = answer_robots_explain,
      .owner = "zelto_robots_explain",
@@ -238,11 +238,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "send",
      .what = "sending a notification",
      .comes_with = "notifications"},
-    {.name = "online",
-     .owner = "zelto_online_sync",
-     .actions = "start sync",
-     .what = "Merging the settings with the account",
-     .comes_with = "settings sync"},
     {.name = "plan",
      .actions = "get put",
      .what = "the action plan",

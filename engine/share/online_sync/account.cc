@@ -11,6 +11,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "settings_sync.h"
 #include "zelto_online_sync.h"
 
 namespace zelto::online {
@@ -114,9 +115,18 @@ Json link(const Json& spec) {
     c["last_error"] = "";
     c.erase("first");
   });
-  // The settings parts are not merged with the account yet: the link
-  // answers the status alone.
-  return status();
+  Online fresh;
+  const Json first = first_look(fresh);
+  bool differ = false;
+  for (const auto& [part, look] : first.items()) differ = differ || look.value("differ", false);
+  if (differ) {
+    conf_change([&](Json& c) { c["first"] = first; });
+    return status();
+  }
+  const Json moved = sync();
+  Json out = status();
+  out["synced"] = moved;
+  return out;
 }
 
 Json unlink() {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/options.h"
+#include "settings_sync.h"
 #include "zelto_online_sync.h"
 
 namespace zelto::online {
@@ -27,6 +28,22 @@ const std::string& word_at(const std::vector<std::string>& words, std::size_t i)
   if (words.size() <= i)
     throw UsageError("The " + words[0] + " action needs its argument word.", "");
   return words[i];
+}
+
+// The sync action: "moved", then the status. A failure the user reads is
+// kept as the account's last error before it is answered.
+Json sync_answer() {
+  try {
+    Json out = Json::object();
+    out["moved"] = sync();
+    const Json now = status();
+    for (const auto& [k, v] : now.items()) out[k] = v;
+    return out;
+  } catch (const Failure& e) {
+    const std::string message = e.what();
+    conf_change([&](Json& c) { c["last_error"] = message; });
+    throw;
+  }
 }
 
 Json switch_auto(const char* member, const std::string& word) {
@@ -55,8 +72,8 @@ Json action(const std::vector<std::string>& words, const std::string& input, con
   if (action == "storage") return storage();
   if (action == "apikey-create") return apikey_create(input_object(input));
   if (action == "apikey-revoke") return apikey_revoke(arg);
-  if (action == "sync" || action == "start")
-    throw NotYetError("Merging the settings with the account", "settings sync");
+  if (action == "sync") return sync_answer();
+  if (action == "start") return start(word_at(words, 1));
   throw Failure("unknown: " + action);
 }
 

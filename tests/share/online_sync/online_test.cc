@@ -96,9 +96,11 @@ TEST_F(Online, AnAddressThatIsNotHttpsIsRefusedBeforeAnythingIsSent) {
 TEST_F(Online, LinkKeepsTheTokenInTheSecretStoreAndAnswersTheStatus) {
   Json answer = online::link(
       {{"email", "ann@example.com"}, {"password", "right"}, {"server", server_->base() + "//"}});
-  EXPECT_EQ(keys_of(answer), (std::vector<std::string>{
-                                 "linked", "server", "email", "name", "last_sync", "auto_upload",
-                                 "auto_download", "free", "last_error", "first", "keys_offered"}));
+  // The eleven members of the status, then what the first sync moved.
+  EXPECT_EQ(keys_of(answer),
+            (std::vector<std::string>{"linked", "server", "email", "name", "last_sync",
+                                      "auto_upload", "auto_download", "free", "last_error", "first",
+                                      "keys_offered", "synced"}));
   EXPECT_EQ(answer["linked"], true);
   EXPECT_EQ(answer["server"], server_->base());
   EXPECT_EQ(answer["email"], "ann@example.com");
@@ -178,6 +180,26 @@ TEST_F(Online, CarryReasonsPerService) {
     if (r.contains("body") && r["body"].contains("password")) {
       EXPECT_EQ(r["body"]["password"], "***");
     }
+}
+
+TEST_F(Online, TheListingComparesBothSidesInCarryOrder) {
+  linked();
+  server_->set_state(
+      {{"keys",
+        {{"keys", {{"moz", nullptr}, {"bing", {{"end", "wxyz"}, {"count", 1}}}}},
+         {"google", {{{"email", "a@x.test"}, {"usable", true}}, {{"email", "b@x.test"}}}}}}});
+  Json listing = online::keys();
+  ASSERT_EQ(listing["keys"].size(), 2u);
+  EXPECT_EQ(listing["keys"][0]["service"], "bing");
+  EXPECT_EQ(listing["keys"][0]["online"]["end"], "wxyz");
+  EXPECT_TRUE(listing["keys"][0]["here"].is_null());
+  EXPECT_EQ(listing["keys"][1]["service"], "moz");
+  EXPECT_EQ(listing["google"],
+            zelto::loads(R"({"online": ["a@x.test", "b@x.test"], "usable": ["a@x.test"],
+                                                "here": [], "client": false})"));
+  EXPECT_EQ(listing["missing"], Json({"bing", "google"}));
+  EXPECT_EQ(listing["offered"], false);
+  EXPECT_EQ(server_->requests().back()["raw_query"], "google_client=");
 }
 
 TEST_F(Online, AnUploadResumesWithoutResendingWhatTheServiceHolds) {
