@@ -3,6 +3,8 @@
 // reasons, the resumable upload and the guarded download.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -369,4 +371,31 @@ TEST_F(Online, CrawlListsJoinByRunName) {
   EXPECT_EQ(rows[2]["where"], "both");
   EXPECT_EQ(rows[2]["host"], "f.com");
   EXPECT_EQ(rows[2]["done"], true);
+}
+
+// Four processes change online.json at once, as the window and the engine
+// do: every change survives (a shared temporary name and no lock lose some).
+TEST_F(Online, ConcurrentWritersOfTheAccountFileKeepEveryChange) {
+  constexpr int WRITERS = 4, EACH = 40;
+  online::conf_save(Json::object());
+  std::vector<pid_t> children;
+  for (int w = 0; w < WRITERS; ++w) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < EACH; ++i)
+        online::conf_change(
+            [&](Json& c) { c["w" + std::to_string(w) + "-" + std::to_string(i)] = i; });
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(online::conf().size(), static_cast<std::size_t>(WRITERS * EACH));
+  for (const auto& e : fs::directory_iterator(home() / "data"))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
