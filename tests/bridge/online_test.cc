@@ -2,9 +2,12 @@
 // the loopback stand-in of the account service, and the sync job's lines.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/digest.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "online_standin_process.h"
@@ -61,6 +64,54 @@ TEST(OnlineAccount, LinkStatusAndAnUploadThroughTheEngineHost) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.front().starts_with("STEP 1/2 sending up to Zelto Online (")) << lines.front();
   EXPECT_TRUE(lines.back().starts_with("RESULT {\"ok\": true, \"run\": \"up\"")) << lines.back();
+}
+
+// The sync job killed after two parts, then run again: the second run asks
+// for no part below what the account already holds, and the closing digest
+// matches the bytes the account holds.
+TEST(OnlineAccount, APushKilledAfterTwoPartsResumes) {
+  Engine engine;
+  testkit::OnlineStandIn server(testkit::scratch_folder("online-host", "killed"));
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  Answer linked = engine.run(
+      {"online", "link"},
+      R"({"email": "ann@example.com", "password": "right", "server": ")" + server.base() + R"("})");
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  const fs::path crawl = engine.runs() / "big";
+  stored_crawl(crawl);
+  std::ofstream(crawl / "ledger.json") << "{}";
+  std::ofstream(crawl / "bodies.zst", std::ios::binary) << std::string(100u << 20, 'x');
+  server.set_state({{"part_delay", 2}});
+  auto job = engine.start({"sync", "push", "big"});
+  int seen = 0;
+  ASSERT_TRUE(job->wait_line(
+      [&](const std::string& l) { return l.starts_with("@SYNC") && ++seen == 2; }, 60s));
+  job->signal(SIGKILL);
+  job->finish();
+  std::vector<std::int64_t> first;
+  for (const auto& r : server.requests())
+    if (r.contains("part")) first.push_back(r["part"]["offset"]);
+  const std::size_t before = first.size();
+  ASSERT_GE(before, 2u);
+  const std::int64_t have =
+      static_cast<std::int64_t>(fs::file_size(server.dir() / "uploads" / "big.bin"));
+  server.set_state(ordered_json::object());
+  auto again = engine.start({"sync", "push", "big"});
+  Answer end = again->finish(120s);
+  ASSERT_EQ(end.status, 0) << end.err;
+  auto requests = server.requests();
+  std::size_t parts = 0;
+  for (const auto& r : requests) {
+    if (!r.contains("part")) continue;
+    if (parts++ >= before) {
+      EXPECT_GE(r["part"]["offset"].get<std::int64_t>(), have);
+    }
+  }
+  EXPECT_GT(parts, before);
+  const std::string held = file_text(server.dir() / "uploads" / "big.bin");
+  EXPECT_EQ(requests.back()["query"]["sha"], sha256_hex(held));
+  EXPECT_TRUE(again->out_lines().back().find("\"stored\": true") != std::string::npos)
+      << again->out_lines().back();
 }
 
 }  // namespace

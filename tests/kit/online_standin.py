@@ -27,7 +27,8 @@ token it gave (state "token", default "tok-1"), else 401.
                                 (state "fail_part": the Nth part asked of
                                 this server answers 503 once; state
                                 "discard_parts": parts are dropped, for
-                                benchmarks)
+                                benchmarks; "part_delay": seconds each part
+                                waits before it is kept)
   POST /api/sync/upload?run=R&done=1&size=N&sha=H  checks N and H against
                                 what it holds
   GET  /api/sync/crawl?run=R    DIR/crawls/R.tar with X-Zelto-Bytes and
@@ -46,6 +47,7 @@ import json
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 DIR = sys.argv[1]
@@ -174,6 +176,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if st.get("fail_part") == PARTS_SEEN[0] and not FAILED_ONCE[0]:
             FAILED_ONCE[0] = True
             return self.answer(503, {"ok": False, "error": "Zelto Online is busy: try again."})
+        time.sleep(float(st.get("part_delay", 0)))
         offset = int(q["offset"])
         if offset > held:
             return self.answer(409, {"ok": False, "error": "A part is missing."})
