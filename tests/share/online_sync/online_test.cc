@@ -12,6 +12,7 @@
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "fixture_server.h"
 #include "online_standin_process.h"
 #include "scratch_folder.h"
 #include "share/online_sync/zelto_online_sync.h"
@@ -398,4 +399,49 @@ TEST_F(Online, ConcurrentWritersOfTheAccountFileKeepEveryChange) {
   EXPECT_EQ(online::conf().size(), static_cast<std::size_t>(WRITERS * EACH));
   for (const auto& e : fs::directory_iterator(home() / "data"))
     EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+}
+
+// The client's answers in the user's words, against a loopback server that
+// answers as told; a redirect to another host gets no Authorization.
+TEST(OnlineClient, ErrorAnswersAndRedirects) {
+  using zelto::testkit::Answer;
+  using zelto::testkit::FixtureServer;
+  FixtureServer service, other({.host = "127.0.0.2"});
+  auto json = [](std::string body, int status = 200) {
+    return Answer::with_status(status, std::move(body)).header("Content-Type", "application/json");
+  };
+  service.answer("/api/sync/storage", Answer::html("<p>bad gateway</p>", 502));
+  service.answer("/api/sync/apikeys", json(R"({"error": ""})", 500));
+  service.answer("/api/sync/crawls", json(R"({"error": "gone"})", 401));
+  service.answer("/api/sync/link", json(R"({"error": "That password is not right."})", 401));
+  service.answer("/api/sync/keys", json(R"({"ok": false})"));
+  service.answer("/api/sync/unlink", json(R"({"ok": true})"));
+  service.answer("/api/sync/moved", Answer::redirect(other.url("/api/sync/there"), 302));
+  other.answer("/api/sync/there", json(R"({"ok": true, "data": 7})"));
+  online::Online o(service.origin() + "///", std::string("tok-9"));
+  EXPECT_EQ(o.server(), service.origin());
+  struct Case {
+    const char* path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/api/sync/storage", "Zelto Online answered 502"},
+      {"/api/sync/apikeys", "Zelto Online answered 500"},
+      {"/api/sync/crawls",
+       "Zelto Online refused this computer's key: sign in again in Settings, Zelto Online."},
+      {"/api/sync/link", "That password is not right."},
+      {"/api/sync/keys", "Zelto Online did not answer"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(failure_of([&] { o.json("GET", c.path); }), c.message) << c.path;
+  EXPECT_TRUE(o.json("POST", "/api/sync/unlink").is_null());
+  EXPECT_EQ(o.json("GET", "/api/sync/moved"), 7);
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(other.requests()[0].header("Authorization"), "");
+  EXPECT_EQ(service.requests().back().header("Authorization"), "Bearer tok-9");
+  EXPECT_EQ(service.requests().back().header("User-Agent"), "ZeltoMac-Sync/1");
+  online::Online closed("http://127.0.0.1:9", std::string());
+  const std::string unreachable = failure_of([&] { closed.json("GET", "/api/sync/crawls"); });
+  EXPECT_TRUE(unreachable.starts_with("Zelto Online cannot be reached (")) << unreachable;
+  EXPECT_TRUE(unreachable.ends_with("): check the connection.")) << unreachable;
 }
