@@ -352,6 +352,20 @@ TEST_F(Online, APullWhoseDigestDoesNotMatchIsNotInstalled) {
   EXPECT_FALSE(fs::exists(home() / "runs" / "bad"));
 }
 
+TEST_F(Online, APullWhoseDatabaseIsNotACrawlIsNotInstalled) {
+  linked();
+  const fs::path junk = server_->dir() / "junk.sqlite";
+  write_bytes(junk, 4096, 'j');
+  hostile_tar(server_->dir() / "crawls" / "junk.tar", junk, true);
+  EXPECT_EQ(
+      failure_of([] { online::pull("junk", [](const std::string&) {}); }),
+      "The crawl from Zelto Online is not a crawl database this computer can read: download it "
+      "again.");
+  EXPECT_FALSE(fs::exists(home() / "runs" / "junk"));
+  for (const auto& e : fs::directory_iterator(home() / "runs"))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".incoming-")) << e.path();
+}
+
 TEST_F(Online, CrawlListsJoinByRunName) {
   linked();
   make_crawl_db(home() / "runs" / "B" / "crawl.sqlite");
