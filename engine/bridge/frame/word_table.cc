@@ -118,6 +118,16 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "urllist", .answer = answer_urllist, .actions = "put"},
     {.name = "videos", .answer = answer_videos, .actions = "get"},
     {.name = "xlsx", .answer = answer_xlsx, .owner = "zelto_xlsx", .actions = "drive make"},
+    {.name = "online",
+     .answer = answer_online,
+     .owner = "zelto_online_sync",
+     .actions =
+         "apikey-create apikey-revoke apikeys auto autodown bring crawls keys link offered send "
+         "start status storage sync unlink"},
+    {.name = "robots",
+     .answer = answer_robots_explain,
+     .owner = "zelto_robots_explain",
+     .actions = "explain"},
 
     // The other action commands.
     {.name = "tracker",
@@ -232,13 +242,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "send",
      .what = "sending a notification",
      .comes_with = "notifications"},
-    {.name = "online",
-     .owner = "zelto_online_sync",
-     .actions =
-         "apikey-create apikey-revoke apikeys auto autodown bring crawls keys link offered send "
-         "start status storage sync unlink",
-     .what = "the online account",
-     .comes_with = "online sync"},
     {.name = "plan",
      .actions = "get put",
      .what = "the action plan",
@@ -248,7 +251,7 @@ const std::vector<NotYetWord> NOT_YET = {
      .what = "the client pack",
      .comes_with = "the client pack builder"},
     {.name = "robots",
-     .actions = "get delete explain put",
+     .actions = "get delete put",
      .what = "the robots.txt editor",
      .comes_with = "the robots.txt tools"},
     {.name = "schedule",

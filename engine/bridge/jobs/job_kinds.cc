@@ -14,6 +14,7 @@ JobOutcome run_refetch(Job& job);   // run_refetch.cc
 JobOutcome run_aireview(Job& job);  // run_aireview.cc
 JobOutcome run_import(Job& job);    // run_import.cc
 JobOutcome run_logs(Job& job);      // run_logs.cc
+JobOutcome run_sync(Job& job);      // run_sync.cc
 
 JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
 
@@ -30,7 +31,7 @@ const std::vector<JobKind>& job_kinds() {
       {"backlinks", run_backlinks, false},
       {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
       {"send", nullptr, false, "sending a crawl", "crawl sharing"},
-      {"sync", nullptr, false, "syncing crawls", "online sync"},
+      {"sync", run_sync, false},
       {"share", nullptr, false, "making a share file", "crawl sharing"},
       {"install", nullptr, false, "installing a share file", "crawl sharing"},
       {"link", nullptr, false, "making a share link", "encrypted share links"},

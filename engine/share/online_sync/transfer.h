@@ -1,0 +1,52 @@
+// What the crawl upload and download share: the part writer, the member
+// list of a crawl folder, and the texts of their requests and lines.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelto::online {
+
+// The output stream of the upload archive: cut into parts of PART bytes,
+// each handed over as soon as it is complete (with its offset in the whole
+// stream), every byte fed to one SHA-256.
+class Parts {
+ public:
+  using Handover = std::function<void(std::string_view chunk, std::uint64_t at)>;
+  explicit Parts(Handover send);
+  ~Parts();
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
+
+  std::size_t write(std::string_view b);
+  // Hands over the remainder, if any.
+  void flush_last();
+  std::uint64_t sent() const { return sent_; }
+  std::string hexdigest() const;
+
+ private:
+  Handover send_;
+  std::string buf_;
+  std::uint64_t sent_ = 0;
+  EVP_MD_CTX* sha_;
+};
+
+// The files of a crawl folder in archive order: a folder's own files by
+// name, then its subfolders by name; names ending ".tmp" or starting "."
+// and symbolic links left out.
+std::vector<std::filesystem::path> members(const std::filesystem::path& root);
+// The pax archive of those files, written into the part writer.
+void write_archive(const std::filesystem::path& root,
+                   const std::vector<std::filesystem::path>& files, Parts& parts);
+// A value percent-encoded for a query ("a:b" -> "a%3Ab").
+std::string query_value(std::string_view v);
+// Bytes as megabytes with one decimal and thousands separated: 1,234.6.
+std::string megabytes(std::uint64_t bytes);
+
+}  // namespace zelto::online

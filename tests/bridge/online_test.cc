@@ -1,0 +1,118 @@
+// The online account over the real engine host: the "online" word against
+// the loopback stand-in of the account service, and the sync job's lines.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/digest.h"
+#include "core/sqlite.h"
+#include "engine_process.h"
+#include "online_standin_process.h"
+#include "scratch_folder.h"
+
+namespace zelto::testing {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+void stored_crawl(const fs::path& dir) {
+  fs::create_directories(dir);
+  sql::Db db(dir / "crawl.sqlite");
+  db.script(
+      "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);"
+      "CREATE TABLE urls(url TEXT PRIMARY KEY, state TEXT);"
+      "INSERT INTO settings VALUES('start', 'https://shop.test/');");
+}
+
+TEST(OnlineAccount, LinkStatusAndAnUploadThroughTheEngineHost) {
+  Engine engine;
+  testkit::OnlineStandIn server(testkit::scratch_folder("online-host", "standin"));
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  Answer refused =
+      engine.run({"online", "link"}, R"({"password": "right", "server": "http://example.com"})");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("The address of Zelto Online starts with https://"),
+            std::string::npos);
+  EXPECT_TRUE(server.requests().empty());
+
+  Answer linked = engine.run(
+      {"online", "link"},
+      R"({"email": "ann@example.com", "password": "right", "server": ")" + server.base() + R"("})");
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(ordered_json::parse(linked.out)["linked"], true);
+  EXPECT_EQ(ordered_json::parse(file_text(engine.data() / "secrets.json"))["zelto-online-token"],
+            "tok-1");
+
+  // The link found nothing on either side and synced at once; a second sync
+  // moves nothing and answers "moved" first, then the status.
+  Answer again = engine.run({"online", "sync"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  ordered_json synced = ordered_json::parse(again.out);
+  EXPECT_EQ(synced.begin().key(), "moved");
+  EXPECT_TRUE(synced["moved"].empty());
+  EXPECT_EQ(synced["linked"], true);
+
+  stored_crawl(engine.runs() / "up");
+  std::ofstream(engine.runs() / "up" / "ledger.json") << "{}";
+  auto job = engine.start({"sync", "push", "up"});
+  Answer end = job->finish();
+  EXPECT_EQ(end.status, 0) << end.err;
+  auto lines = job->out_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with("STEP 1/2 sending up to Zelto Online (")) << lines.front();
+  EXPECT_TRUE(lines.back().starts_with("RESULT {\"ok\": true, \"run\": \"up\"")) << lines.back();
+}
+
+// The sync job killed after two parts, then run again: the second run asks
+// for no part below what the account already holds, and the closing digest
+// matches the bytes the account holds.
+TEST(OnlineAccount, APushKilledAfterTwoPartsResumes) {
+  Engine engine;
+  testkit::OnlineStandIn server(testkit::scratch_folder("online-host", "killed"));
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  Answer linked = engine.run(
+      {"online", "link"},
+      R"({"email": "ann@example.com", "password": "right", "server": ")" + server.base() + R"("})");
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  const fs::path crawl = engine.runs() / "big";
+  stored_crawl(crawl);
+  std::ofstream(crawl / "ledger.json") << "{}";
+  std::ofstream(crawl / "bodies.zst", std::ios::binary) << std::string(100u << 20, 'x');
+  server.set_state({{"part_delay", 2}});
+  auto job = engine.start({"sync", "push", "big"});
+  int seen = 0;
+  ASSERT_TRUE(job->wait_line(
+      [&](const std::string& l) { return l.starts_with("@SYNC") && ++seen == 2; }, 60s));
+  job->signal(SIGKILL);
+  job->finish();
+  std::vector<std::int64_t> first;
+  for (const auto& r : server.requests())
+    if (r.contains("part")) first.push_back(r["part"]["offset"]);
+  const std::size_t before = first.size();
+  ASSERT_GE(before, 2u);
+  const std::int64_t have =
+      static_cast<std::int64_t>(fs::file_size(server.dir() / "uploads" / "big.bin"));
+  server.set_state(ordered_json::object());
+  auto again = engine.start({"sync", "push", "big"});
+  Answer end = again->finish(120s);
+  ASSERT_EQ(end.status, 0) << end.err;
+  auto requests = server.requests();
+  std::size_t parts = 0;
+  for (const auto& r : requests) {
+    if (!r.contains("part")) continue;
+    if (parts++ >= before) {
+      EXPECT_GE(r["part"]["offset"].get<std::int64_t>(), have);
+    }
+  }
+  EXPECT_GT(parts, before);
+  const std::string held = file_text(server.dir() / "uploads" / "big.bin");
+  EXPECT_EQ(requests.back()["query"]["sha"], sha256_hex(held));
+  EXPECT_TRUE(again->out_lines().back().find("\"stored\": true") != std::string::npos)
+      << again->out_lines().back();
+}
+
+}  // namespace
+}  // namespace zelto::testing
