@@ -114,6 +114,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "urllist", .answer = answer_urllist, .actions = "put"},
     {.name = "videos", .answer = answer_videos, .actions = "get"},
     {.name = "xlsx", .answer = answer_xlsx, .owner = "zelto_xlsx", .actions = "drive make"},
+    {.name = "gsheet", .answer = answer_gsheet, .owner = "zelto_sheet", .actions = "make"},
 
     // The other action commands.
     {.name = "tracker",
@@ -191,10 +192,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get make",
      .what = "the link graph",
      .comes_with = "the graph view"},
-    {.name = "gsheet",
-     .actions = "make",
-     .what = "exporting to Google Sheets",
-     .comes_with = "the Google connection"},
     {.name = "history",
      .actions = "get",
      .what = "the crawl history",
