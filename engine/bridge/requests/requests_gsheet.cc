@@ -1,8 +1,9 @@
 // gsheet make RUN, input {"to": DESTINATION}: the audit workbook of a
 // stored crawl laid out for Google Sheets, made by the sheet module in this
 // process.
-//   "to": "" (the "_exports" folder beside the run folders), an absolute
-//         folder path, or "gdrive:EMAIL" (uploaded to that account's Google
+//   "to": "" (the downloads folder, as the window's dialog says), an
+//         absolute folder path, or "gdrive:EMAIL" (built in the "_exports"
+//         folder beside the run folders, uploaded to that account's Google
 //         Drive as a Google Sheet, the local copy removed)
 // The answer is the module's build result, or its upload result with "to",
 // "account", "url", "id", "links_fixed" and "drive".
@@ -63,7 +64,9 @@ std::string answer_gsheet(const Words& args, const std::string& input) {
   fs::path run = stored_run(args);
   std::string to = destination(input);
   std::string out;
-  if (!to.empty() && !to.starts_with(DRIVE_PREFIX)) {
+  if (to.empty()) {
+    out = paths::downloads_dir();
+  } else if (!to.starts_with(DRIVE_PREFIX)) {
     if (!fs::path(to).is_absolute()) {
       throw Error("The sheet's folder \"" + to +
                   "\" is not a full path; choose the folder again in Save To.");

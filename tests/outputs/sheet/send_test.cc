@@ -394,7 +394,8 @@ TEST_F(SheetSend, TheHostWordMakesTheSheet) {
     std::ofstream(dir / "input.json") << input;
     return run_cmd("env ZELTO_SECRETS_FILE=1 ZELTO_HOME=" + quote(kEngine.string()) +
                        " ZELTO_RUNS=" + quote(runs.string()) +
-                       " ZELTO_DATA=" + quote((dir / "data").string()) + " " +
+                       " ZELTO_DATA=" + quote((dir / "data").string()) +
+                       " ZELTO_DOWNLOADS=" + quote((dir / "dl").string()) + " " +
                        quote((kEngine / "app" / "bridge").string()) + " gsheet " + args + " < " +
                        quote((dir / "input.json").string()),
                    dir / "host-stderr.txt");
@@ -403,7 +404,8 @@ TEST_F(SheetSend, TheHostWordMakesTheSheet) {
   Ran made = host("make " + run, R"j({"to": ""})j");
   ASSERT_EQ(made.status, 0) << made.err;
   Json answer = Json::parse(made.out);
-  EXPECT_EQ(fs::path(answer["path"].get<std::string>()).parent_path(), exports());
+  EXPECT_EQ(fs::path(answer["path"].get<std::string>()).parent_path(), dir / "dl")
+      << "the dialog's first place is Downloads";
   EXPECT_TRUE(fs::exists(answer["path"].get<std::string>()));
   Ran picked = host("make " + run, dumps(Json{{"to", (dir / "picked").string()}}));
   ASSERT_EQ(picked.status, 0) << picked.err;
