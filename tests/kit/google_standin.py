@@ -68,7 +68,8 @@ reports whose answers say rows were grouped as (other).
 
 --files FILES.json serves plain files before any other route, for a site's
 own files over TLS (an IndexNow key file): {PATH: {"status", "body",
-"location"}}, every member optional (200, empty, none).
+"location"}}, every member optional (200, empty, none); "{port}" in a
+location is the stand-in's own port.
 
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
 "nth" (which matching request, from 1), "status", "body"}.
@@ -316,7 +317,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             f = st.files[url.path]
             out = f.get("body", "").encode()
             if "location" in f:
-                return f.get("status", 302), {"__location": f["location"]}
+                where = f["location"].replace("{port}", str(self.server.server_address[1]))
+                return f.get("status", 302), {"__location": where}
             return f.get("status", 200), out
         if url.path == "/o/oauth2/v2/auth" and method == "GET":
             entry["params"] = [k for k, _ in urllib.parse.parse_qsl(url.query)]

@@ -341,6 +341,29 @@ TEST_F(SheetSend, AnAccountNotSignedInIsRefusedBeforeAnyRequest) {
   EXPECT_TRUE(blank.err.starts_with(" is not signed in to Zelto.")) << blank.err;
 }
 
+// A redirect to another host takes no Authorization along: the request
+// function follows it through the shared client, which drops the header.
+TEST_F(SheetSend, ARedirectToAnotherHostCarriesNoToken) {
+  // 127.0.0.1 and localhost are two hosts to the client, one stand-in here.
+  fs::create_directories(dir);
+  std::ofstream(dir / "files.json") << dumps(
+      Json{{"/hop", {{"status", 307}, {"location", "https://localhost:{port}/v1/userinfo"}}}});
+  start({"--files", (dir / "files.json").string()});
+  try {
+    drive_http("secret-token", kEmail)("GET", g->base() + "/hop", {}, {});
+    FAIL() << "the far host sees no token and refuses";
+  } catch (const Error& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Google ended the sign-in of")) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("secret-token"), std::string::npos);
+  }
+  Json log = requests(*g);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0]["path"], "/hop");
+  EXPECT_EQ(log[0]["authorization"], "Bearer secret-token");
+  EXPECT_EQ(log[1]["path"], "/v1/userinfo");
+  EXPECT_TRUE(log[1]["authorization"].is_null()) << log[1].dump();
+}
+
 TEST_F(SheetSend, AnUploadThatDoesNotStartIsSaid) {
   workbook::Book book;
   book.add_sheet("Overview").set(1, 1, "x");
