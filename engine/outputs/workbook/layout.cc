@@ -412,7 +412,19 @@ void Book::save(const fs::path& path) const {
     throw Error("The workbook " + path.string() + " could not be written (" + lxw_strerror(e) +
                 "): check that the folder is writable and has space.");
   }
-  if (default_font_) set_normal_font(temp, *default_font_);
+  // libxlsxwriter writes no face into a rule's font: when every rule that
+  // names one names the same, the saved styles get it.
+  std::string rule_face;
+  bool one_face = true;
+  for (const auto& sh : sheets_) {
+    for (const auto& [range, rule] : sh->rules_) {
+      if (rule.style.font.empty()) continue;
+      if (!rule_face.empty() && rule.style.font != rule_face) one_face = false;
+      rule_face = rule.style.font;
+    }
+  }
+  if (!one_face) rule_face.clear();
+  if (default_font_ || !rule_face.empty()) set_normal_font(temp, default_font_, rule_face);
   std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) {

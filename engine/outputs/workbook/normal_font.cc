@@ -1,6 +1,6 @@
-// The Normal font: the first <font> of xl/styles.xml replaced in place
-// inside the saved archive (libzip), parsed and written again by libxml2
-// without network access.
+// The Normal font and the conditional formats' face: xl/styles.xml read
+// from the saved archive (libzip), changed by libxml2 without network
+// access, and put back in place of the old member.
 #include "normal_font.h"
 
 #include <libxml/parser.h>
@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
 
 namespace zelto::workbook {
 
@@ -49,15 +48,10 @@ std::string number_text(double v) {
   return buf;
 }
 
-// The styles with their first font replaced; "" when they have none.
-std::string rewritten(const std::string& xml, const Book::Font& f) {
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), STYLES, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOBLANKS),
-      xmlFreeDoc);
-  if (!doc) return "";
-  xmlNodePtr font = first_child(first_child(xmlDocGetRootElement(doc.get()), "fonts"), "font");
-  if (!font) return "";
+// The first font of the styles becomes f.
+bool set_font(xmlNodePtr root, const Book::Font& f) {
+  xmlNodePtr font = first_child(first_child(root, "fonts"), "font");
+  if (!font) return false;
   while (font->children) {
     xmlNodePtr c = font->children;
     xmlUnlinkNode(c);
@@ -69,6 +63,29 @@ std::string rewritten(const std::string& xml, const Book::Font& f) {
   add_empty(font, "color", "rgb", rgb);
   add_empty(font, "name", "val", f.face);
   add_empty(font, "family", "val", "2");
+  return true;
+}
+
+// Every font of the conditional formats' looks takes the face.
+void name_rule_fonts(xmlNodePtr root, const std::string& face) {
+  xmlNodePtr dxfs = first_child(root, "dxfs");
+  for (xmlNodePtr dxf = dxfs ? dxfs->children : nullptr; dxf; dxf = dxf->next) {
+    xmlNodePtr font = first_child(dxf, "font");
+    if (font && !first_child(font, "name")) add_empty(font, "name", "val", face);
+  }
+}
+
+// The changed styles; "" when they cannot be read or have no first font.
+std::string rewritten(const std::string& xml, const std::optional<Book::Font>& normal,
+                      const std::string& rule_face) {
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), STYLES, nullptr,
+                    XML_PARSE_NONET | XML_PARSE_NOBLANKS),
+      xmlFreeDoc);
+  if (!doc) return "";
+  xmlNodePtr root = xmlDocGetRootElement(doc.get());
+  if (normal && !set_font(root, *normal)) return "";
+  if (!rule_face.empty()) name_rule_fonts(root, rule_face);
   xmlChar* out = nullptr;
   int size = 0;
   xmlDocDumpMemoryEnc(doc.get(), &out, &size, "UTF-8");
@@ -80,11 +97,12 @@ std::string rewritten(const std::string& xml, const Book::Font& f) {
 
 }  // namespace
 
-bool set_normal_font(const std::filesystem::path& xlsx, const Book::Font& f) {
+bool set_normal_font(const std::filesystem::path& xlsx, const std::optional<Book::Font>& f,
+                     const std::string& rule_face) {
   int err = 0;
   zip_t* z = zip_open(xlsx.c_str(), 0, &err);
   if (!z) return false;
-  std::string styles = rewritten(read_member(z, STYLES), f);
+  std::string styles = rewritten(read_member(z, STYLES), f, rule_face);
   if (styles.empty()) {
     zip_discard(z);
     return false;

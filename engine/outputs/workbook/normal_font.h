@@ -4,14 +4,19 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "workbook.h"
 
 namespace zelto::workbook {
 
-// Rewrites the first font of the saved file's styles to f. Gives false,
-// leaving the file as it was, when the file or its styles cannot be read or
-// written: the workbook is still whole, only in the library's default font.
-bool set_normal_font(const std::filesystem::path& xlsx, const Book::Font& f);
+// Rewrites the first font of the saved file's styles to f, and, when
+// rule_face is not empty, gives every conditional format's font that face
+// (libxlsxwriter writes none there). Gives false, leaving the file as it
+// was, when the file or its styles cannot be read or written: the workbook
+// is still whole, only in the library's default fonts.
+bool set_normal_font(const std::filesystem::path& xlsx, const std::optional<Book::Font>& f,
+                     const std::string& rule_face = "");
 
 }  // namespace zelto::workbook

@@ -110,7 +110,9 @@ struct Rule {
   Kind kind = Kind::cell;
   Op op = Op::greater;
   std::string value, value2;  // formula texts: "200", "0.005", "$K2=\"Yes\""
-  Style style;                // font and fill of a matching cell
+  // Font and fill of a matching cell. A face reaches the saved file when
+  // every rule of the book that names one names the same.
+  Style style;
   // Data bars: between two numbers, or the lowest and highest value.
   std::optional<double> bar_min, bar_max;
   Rgb bar_color = 0;

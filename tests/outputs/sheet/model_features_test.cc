@@ -63,6 +63,7 @@ class Features : public ::testing::Test {
     Rule chip;
     chip.op = Rule::Op::equal;
     chip.value = "\"Done\"";
+    chip.style.font = "Roboto";
     chip.style.bold = true;
     chip.style.color = 0x1E7B45;
     chip.style.fill = 0xE3F4EA;
@@ -71,6 +72,7 @@ class Features : public ::testing::Test {
     amber.op = Rule::Op::not_between;
     amber.value = "30";
     amber.value2 = "60";
+    amber.style.font = "Roboto";
     amber.style.bold = true;
     amber.style.color = 0x9A5B00;
     ws.rule({2, 7, 9, 7}, amber);
@@ -167,8 +169,8 @@ TEST_F(Features, RulesColourByValueExpressionAndScale) {
     std::string range, type, op;
     Json formula, font, fill;
   } want[] = {
-      {"M2:M9", "cellIs", "equal", {"\"Done\""}, {true, "FF1E7B45"}, "FFE3F4EA"},
-      {"G2:G9", "cellIs", "notBetween", {"30", "60"}, {true, "FF9A5B00"}, nullptr},
+      {"M2:M9", "cellIs", "equal", {"\"Done\""}, {true, "FF1E7B45", "Roboto"}, "FFE3F4EA"},
+      {"G2:G9", "cellIs", "notBetween", {"30", "60"}, {true, "FF9A5B00", "Roboto"}, nullptr},
       {"A2:G9", "expression", "", {"MOD(ROW(),2)=0"}, nullptr, "FFFAF9FE"},
   };
   auto at = [&](const std::string& range) {
@@ -234,7 +236,7 @@ TEST_F(Features, SheetViewsAndTheNormalFont) {
 TEST(NormalFont, AFileThatCannotBeRewrittenIsLeftAsItWas) {
   fs::path junk = scratch("not-a-workbook.xlsx");
   std::ofstream(junk) << "not a zip";
-  EXPECT_FALSE(set_normal_font(junk, {"Roboto", 10, 0}));
+  EXPECT_FALSE(set_normal_font(junk, Book::Font{"Roboto", 10, 0}));
   std::ifstream in(junk);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "not a zip");

@@ -58,7 +58,7 @@ for ws in wb.worksheets:
             d = x.dxf
             font = None
             if d is not None and d.font is not None:
-                font = [bool(d.font.b), col(d.font.color)]
+                font = [bool(d.font.b), col(d.font.color), d.font.name]
             fill = None
             if d is not None and d.fill is not None:
                 fill = col(d.fill.bgColor) or col(d.fill.fgColor)

@@ -20,7 +20,8 @@ namespace zelto::sheet::testing {
 //  "tabs": {title: {"rows", "cells": {ref: {"font": [face, size, bold,
 //   italic, colour], "fill", "top", "bottom" ([style, colour]), "align":
 //   [h, v, wrap, indent], "format", "link", "note": [text, author]}},
-//   "rules": [{"range", "type", "operator", "formula", "font", "fill",
+//   "rules": [{"range", "type", "operator", "formula", "font" ([bold,
+//   colour, face]), "fill",
 //   "scale"}], "checks": [[range, type, operator, formula1, allow_blank]], "merged", "freeze",
 //   "filter", "tab", "gridlines", "zoom", "heights": {row: h}, "widths": {col: w}, "charts":
 //   [{"type", "title", "anchor", "grouping", "overlap", "gap", "legend", "series": [{"val", "cat",

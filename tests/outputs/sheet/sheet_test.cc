@@ -156,6 +156,15 @@ TEST_F(SmallShop, TheCommandWritesTheNineTabs) {
   EXPECT_EQ(ap["cells"]["A1"]["bottom"], Json::parse(R"j(["medium", "FF5B4BD5"])j"));
   EXPECT_EQ(ap["cells"]["K3"]["link"], "https://shop.test/blog/a");
   EXPECT_EQ(ap["cells"]["N2"]["format"], "mmm d, yyyy");
+  bool chip = false;
+  for (const auto& rule : ap["rules"]) {
+    if (rule["range"] == "B2:B3" && rule["formula"][0] == "\"Must Fix\"") {
+      chip = true;
+      EXPECT_EQ(rule["font"], Json::parse(R"j([true, "FFC0262D", "Roboto"])j"));
+      EXPECT_EQ(rule["fill"], "FFFDE8E8");
+    }
+  }
+  EXPECT_TRUE(chip) << "the Must Fix chip on the priorities";
 
   const Json& ov = got["tabs"]["Overview"];
   EXPECT_EQ(ov["gridlines"], false);
