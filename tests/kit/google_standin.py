@@ -30,11 +30,26 @@ Speaks what the sign-in and the send use:
                                                key of --api-key in X-Goog-Api-Key
   POST /v1beta/properties/PROP:runReport       made-up rows of the report, paged
                                                by offset and limit, with rowCount
-  GET  /drive/v3/files?q=...                   folders by name, not trashed
-  POST /drive/v3/files?fields=id               a folder
+  GET  /drive/v3/files?q=...                   files and folders the query
+                                               names: clauses joined by "and" of
+                                               name='N', name contains 'N',
+                                               mimeType='M', trashed=false|true
+                                               and 'ID' in parents (texts with
+                                               \' and \\ escapes); the fields of
+                                               files(...) only
+  POST /drive/v3/files?fields=id               a folder (in "root" unless the
+                                               body names its parents)
   POST /upload/drive/v3/files?uploadType=multipart
                                                the workbook, converted: its tab
                                                titles read from the xlsx file
+  POST /upload/drive/v3/files?uploadType=resumable
+                                               starts a resumable upload (the
+                                               metadata, X-Upload-Content-Type
+                                               and -Length checked): Location
+                                               names the session
+  PUT  /upload/drive/v3/files?upload_id=...    the session's bytes, whose length
+                                               must be the one declared: the
+                                               workbook, converted
   GET  /v4/spreadsheets/ID?fields=...          the tabs' ids and titles
   POST /v4/spreadsheets/ID/values:batchUpdate  cells written (kept in the log)
 
@@ -53,10 +68,18 @@ reports whose answers say rows were grouped as (other).
 
 --files FILES.json serves plain files before any other route, for a site's
 own files over TLS (an IndexNow key file): {PATH: {"status", "body",
-"location"}}, every member optional (200, empty, none).
+"location"}}, every member optional (200, empty, none); "{port}" in a
+location is the stand-in's own port.
 
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
 "nth" (which matching request, from 1), "status", "body"}.
+
+--drive DRIVE.json puts files on the Drive before the first request: a list
+of {"id", "name", "mimeType", "parents" (default ["root"]), "trashed"}.
+
+Every logged request carries "at", its time in seconds, and the upload
+headers X-Upload-Content-Type, X-Upload-Content-Length and Content-Length
+when it has them.
 """
 
 import base64
@@ -129,6 +152,54 @@ def tab_titles(xlsx):
     return [html.unescape(t) for t in re.findall(r'<sheet name="([^"]*)"', book)]
 
 
+def query_clauses(query):
+    """A Drive query split at each " and " outside single quotes."""
+    out, cur, i, quoted = [], "", 0, False
+    while i < len(query):
+        c = query[i]
+        if quoted and c == "\\" and i + 1 < len(query):
+            cur += query[i:i + 2]
+            i += 2
+            continue
+        if c == "'":
+            quoted = not quoted
+        if not quoted and query.startswith(" and ", i):
+            out.append(cur)
+            cur, i = "", i + 5
+            continue
+        cur += c
+        i += 1
+    out.append(cur)
+    return out
+
+
+def query_text(quoted):
+    """The text of a quoted query value: \\' and \\\\ undone."""
+    assert len(quoted) >= 2 and quoted[0] == "'" and quoted[-1] == "'", quoted
+    return re.sub(r"\\(.)", r"\1", quoted[1:-1])
+
+
+def drive_clause(clause):
+    """A test of a file record for one clause of a Drive query."""
+    clause = clause.strip()
+    m = re.match(r"^name\s*=\s*('.*')$", clause)
+    if m:
+        return lambda f, v=query_text(m.group(1)): f.get("name") == v
+    m = re.match(r"^name contains ('.*')$", clause)
+    if m:
+        return lambda f, v=query_text(m.group(1)): v in (f.get("name") or "")
+    m = re.match(r"^mimeType\s*=\s*('.*')$", clause)
+    if m:
+        return lambda f, v=query_text(m.group(1)): f.get("mimeType", v) == v
+    m = re.match(r"^trashed\s*=\s*(true|false)$", clause)
+    if m:
+        return lambda f, v=(m.group(1) == "true"): bool(f.get("trashed")) == v
+    m = re.match(r"^('.*') in parents$", clause)
+    if m:
+        return lambda f, v=query_text(m.group(1)): v in f.get("parents", ["root"])
+    raise ValueError("a query clause the stand-in does not know: " + clause)
+
+
 class State:
     def __init__(self, folder, faults, refresh, consent="grant", email="user@example.com",
                  gsc=None, ga4=None, api_key="api-key-1", files=None):
@@ -144,8 +215,9 @@ class State:
         self.refresh = refresh
         self.lock = threading.Lock()
         self.seen = {}
-        self.folders = []  # {"id", "name", "trashed"}
+        self.folders = []  # {"id", "name", "trashed", "mimeType", "parents"}
         self.sheets = {}   # id -> [(sheetId, title)]
+        self.uploads = {}  # resumable session id -> (metadata, declared length)
         self.tokens = set()
 
     def log(self, entry):
@@ -185,6 +257,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         self.handle_any("POST")
 
+    def do_PUT(self):
+        self.handle_any("PUT")
+
     def read_body(self):
         """The request body, sent whole or in chunks (Google's Node clients
         stream uploads chunked)."""
@@ -208,6 +283,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = {"method": method, "path": url.path, "query": url.query,
                  "content_type": self.headers.get("Content-Type"),
                  "authorization": self.headers.get("Authorization"), "size": len(body)}
+        import time
+        entry["at"] = time.time()
+        for h, k in (("X-Upload-Content-Type", "x_upload_type"),
+                     ("X-Upload-Content-Length", "x_upload_length"),
+                     ("Content-Length", "content_length")):
+            if self.headers.get(h) is not None:
+                entry[k] = self.headers.get(h)
         with st.lock:
             try:
                 status, out = self.route(st, method, url, body, entry)
@@ -222,6 +304,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             location = None
             if isinstance(out, dict) and "__location" in out:
                 location = out.pop("__location")
+            if isinstance(out, dict) and out.pop("__empty", False):
+                out = b""
             if isinstance(out, dict) and "rows" not in out:
                 entry["answer"] = out
             st.log(entry)
@@ -233,7 +317,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             f = st.files[url.path]
             out = f.get("body", "").encode()
             if "location" in f:
-                return f.get("status", 302), {"__location": f["location"]}
+                where = f["location"].replace("{port}", str(self.server.server_address[1]))
+                return f.get("status", 302), {"__location": where}
             return f.get("status", 200), out
         if url.path == "/o/oauth2/v2/auth" and method == "GET":
             entry["params"] = [k for k, _ in urllib.parse.parse_qsl(url.query)]
@@ -322,16 +407,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/drive/v3/files" and method == "GET":
             query = q["q"][0]
             entry["q"] = query
-            m = re.match(r"name='([^']*)' and mimeType='([^']*)' and trashed=false$", query)
-            files = [{"id": f["id"]} for f in st.folders
-                     if m and f["name"] == m.group(1) and not f["trashed"]]
+            wanted = re.match(r"files\(([^)]*)\)$", q.get("fields", ["files(id)"])[0])
+            keys = wanted.group(1).split(",") if wanted else ["id"]
+            tests = [drive_clause(c) for c in query_clauses(query)]
+            files = [{k: f.get(k) for k in keys} for f in st.folders
+                     if all(t(f) for t in tests)]
             return 200, {"files": files}
         if url.path == "/drive/v3/files" and method == "POST":
             meta = json.loads(body)
             entry["json"] = meta
-            f = {"id": "folder-" + uuid.uuid4().hex[:6], "name": meta["name"], "trashed": False}
+            f = {"id": "folder-" + uuid.uuid4().hex[:6], "name": meta["name"], "trashed": False,
+                 "mimeType": meta.get("mimeType"), "parents": meta.get("parents", ["root"])}
             st.folders.append(f)
             return 200, {"id": f["id"]}
+        if url.path == "/upload/drive/v3/files" and method == "POST" and \
+                q.get("uploadType") == ["resumable"]:
+            meta = json.loads(body)
+            entry["json"] = meta
+            declared = self.headers.get("X-Upload-Content-Length")
+            if self.headers.get("X-Upload-Content-Type") is None or declared is None or \
+                    not declared.isdigit():
+                return 400, {"error": {"code": 400, "message": "stand-in: upload headers"}}
+            session = uuid.uuid4().hex[:10]
+            st.uploads[session] = (meta, int(declared), q.get("fields", [""])[0])
+            host = self.headers.get("Host") or "127.0.0.1"
+            return 200, {"__location": "https://%s/upload/drive/v3/files?uploadType=resumable"
+                                       "&upload_id=%s" % (host, session), "__empty": True}
+        if url.path == "/upload/drive/v3/files" and method == "PUT" and "upload_id" in q:
+            if q["upload_id"][0] not in st.uploads:
+                return 404, {"error": {"code": 404, "message": "No such upload session."}}
+            meta, declared, _ = st.uploads.pop(q["upload_id"][0])
+            if len(body) != declared:
+                return 400, {"error": {"code": 400, "message":
+                                       "stand-in: %d bytes, %d declared" % (len(body), declared)}}
+            entry["json"] = meta
+            entry["titles"] = tab_titles(body)
+            sid = "sheet-" + uuid.uuid4().hex[:6]
+            st.sheets[sid] = [(0 if i == 0 else 1000 + i, t)
+                              for i, t in enumerate(entry["titles"])]
+            st.folders.append({"id": sid, "name": meta.get("name"), "trashed": False,
+                               "mimeType": meta.get("mimeType"),
+                               "parents": meta.get("parents", ["root"])})
+            return 200, {"id": sid, "webViewLink": "https://docs.stand-in/%s" % sid}
         if url.path == "/upload/drive/v3/files" and method == "POST":
             ctype = self.headers.get("Content-Type")
             boundary = ctype.split("boundary=", 1)[1]
@@ -449,7 +566,7 @@ Handler.run_report = run_report
 def main():
     folder = sys.argv[1]
     faults, refresh, consent, email, gsc, ga4 = [], "refresh-1", "grant", "user@example.com", {}, {}
-    api_key, files = "api-key-1", {}
+    api_key, files, drive = "api-key-1", {}, []
     args = sys.argv[2:]
     while args:
         if args[0] == "--faults":
@@ -468,11 +585,18 @@ def main():
             files = json.load(open(args[1]))
         elif args[0] == "--ga4":
             ga4 = json.load(open(args[1]))
+        elif args[0] == "--drive":
+            drive = json.load(open(args[1]))
         args = args[2:]
     pem = make_certs(folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.state = State(folder, faults, refresh, consent, email, gsc, ga4, api_key,
                          files)
+    for i, f in enumerate(drive):
+        server.state.folders.append({"id": f.get("id", "file-%d" % i), "name": f["name"],
+                                     "mimeType": f.get("mimeType"),
+                                     "parents": f.get("parents", ["root"]),
+                                     "trashed": f.get("trashed", False)})
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pem)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)

@@ -79,6 +79,7 @@ std::string answer_ga4archive(const Words& args, const std::string& input);
 std::string answer_clarity(const Words& args, const std::string& input);
 std::string answer_xlsx(const Words& args, const std::string& input);
 std::string answer_report(const Words& args, const std::string& input);
+std::string answer_gsheet(const Words& args, const std::string& input);
 std::string answer_update_check(const Words& args, const std::string& input);
 std::string answer_videos(const Words& args, const std::string& input);
 std::string answer_problem(const Words& args, const std::string& input);

@@ -128,6 +128,7 @@ const std::vector<RequestKind> ANSWERED = {
      .answer = answer_robots_explain,
      .owner = "zelto_robots_explain",
      .actions = "explain"},
+    {.name = "gsheet", .answer = answer_gsheet, .owner = "zelto_sheet", .actions = "make"},
 
     // The other action commands.
     {.name = "tracker",
@@ -205,10 +206,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get make",
      .what = "the link graph",
      .comes_with = "the graph view"},
-    {.name = "gsheet",
-     .actions = "make",
-     .what = "exporting to Google Sheets",
-     .comes_with = "the Google connection"},
     {.name = "history",
      .actions = "get",
      .what = "the crawl history",

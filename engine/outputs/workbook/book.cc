@@ -33,6 +33,13 @@ void Book::remove_sheet(const std::string& name) {
   std::erase_if(sheets_, [&](const auto& s) { return s->name() == name; });
 }
 
+void Book::rename_sheet(const std::string& from, const std::string& to) {
+  Sheet* s = find(from);
+  if (!s) throw Error("The workbook has no tab named \"" + from + "\" to rename.");
+  if (from != to && find(to)) throw Error("The workbook already has a tab named \"" + to + "\".");
+  s->name_ = to;
+}
+
 Sheet* Book::find(const std::string& name) {
   for (auto& s : sheets_) {
     if (s->name() == name) return s.get();

@@ -157,6 +157,12 @@ void Sheet::unlink(std::int64_t row, int col) {
   links_.erase(key(row, col));
 }
 
+void Sheet::each_cell(const std::function<void(std::int64_t row, int col)>& fn) const {
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    for (const Cell& c : rows_[r].cells) fn(static_cast<std::int64_t>(r + 1), c.col);
+  }
+}
+
 std::int64_t Sheet::max_row() const {
   for (auto r = static_cast<std::int64_t>(rows_.size()); r > 0; --r) {
     if (!rows_[static_cast<std::size_t>(r - 1)].cells.empty()) return r;
@@ -179,6 +185,17 @@ void Sheet::row_height(std::int64_t row, double height) {
   check_place(row, 1);
   if (static_cast<std::int64_t>(rows_.size()) < row) rows_.resize(static_cast<std::size_t>(row));
   rows_[static_cast<std::size_t>(row - 1)].height = height;
+}
+
+void Sheet::note(std::int64_t row, int col, Note n) {
+  check_place(row, col);
+  notes_.insert_or_assign(key(row, col), std::move(n));
+}
+
+std::optional<Note> Sheet::note_at(std::int64_t row, int col) const {
+  auto it = notes_.find(key(row, col));
+  if (it == notes_.end()) return std::nullopt;
+  return it->second;
 }
 
 void Sheet::merge(const Range& r, const Value& v, StyleId style) {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,9 +34,17 @@ inline constexpr std::size_t MAX_CELL_CHARS = 32767;
 inline constexpr std::size_t MAX_URL_CHARS = 2079;
 inline constexpr std::size_t MAX_LINKS = 65530;
 
-enum class HAlign : std::uint8_t { none, center };
-enum class VAlign : std::uint8_t { none, center };
+enum class HAlign : std::uint8_t { none, center, left };
+enum class VAlign : std::uint8_t { none, center, top, bottom };
 enum class Wrap : std::uint8_t { none, on, off };
+
+// One side of a cell's border: no line, or a thin or medium one in a colour.
+struct Side {
+  enum class Line : std::uint8_t { none, thin, medium };
+  Line line = Line::none;
+  Rgb color = 0;
+  bool operator==(const Side&) const = default;
+};
 
 // A cell's look. Zero values mean "the workbook's default".
 struct Style {
@@ -42,11 +52,14 @@ struct Style {
   bool bold = false, italic = false, underline = false;
   double size = 0;
   std::optional<Rgb> color;
+  std::string font;  // the face; empty: the workbook's
   // Everything else.
   std::optional<Rgb> fill;  // solid pattern
   HAlign halign = HAlign::none;
   VAlign valign = VAlign::none;
   Wrap wrap = Wrap::none;
+  std::uint8_t indent = 0;
+  Side top, bottom;
   std::string num_format;
 
   // The same look without any font attribute.
@@ -92,15 +105,60 @@ struct Range {
 
 // A conditional format over a range.
 struct Rule {
-  enum class Kind : std::uint8_t { cell, formula, data_bar };
-  enum class Op : std::uint8_t { between, greater, greater_equal, less };
+  enum class Kind : std::uint8_t { cell, formula, data_bar, color_scale };
+  enum class Op : std::uint8_t { between, greater, greater_equal, less, equal, not_between };
   Kind kind = Kind::cell;
   Op op = Op::greater;
   std::string value, value2;  // formula texts: "200", "0.005", "$K2=\"Yes\""
-  Style style;                // font and fill of a matching cell
+  // Font and fill of a matching cell. A face reaches the saved file when
+  // every rule of the book that names one names the same.
+  Style style;
   // Data bars: between two numbers, or the lowest and highest value.
   std::optional<double> bar_min, bar_max;
   Rgb bar_color = 0;
+  // Two-colour scales: from the number low in low_color to high in high_color.
+  double low = 0, high = 0;
+  Rgb low_color = 0, high_color = 0;
+};
+
+// A cell's note (a comment), its box in pixels.
+struct Note {
+  std::string text, author;
+  int width = 0, height = 0;  // 0: the writer's default box
+};
+
+// A check on what a range takes: a list of choices written inline, or a
+// date after a formula's day ("DATE(2020,1,1)"). With show_error off a
+// value outside it stays in the cell.
+struct Validation {
+  enum class Kind : std::uint8_t { list, date_after };
+  Kind kind = Kind::list;
+  std::vector<std::string> items;
+  std::string formula;
+  bool allow_blank = true;
+  bool show_error = false;
+};
+
+// A chart drawn from ranges of its own sheet, anchored at a cell.
+struct Chart {
+  enum class Kind : std::uint8_t { pie, bar_stacked };
+  enum class Legend : std::uint8_t { right, bottom };
+  struct Series {
+    Range values{0, 0, 0, 0}, categories{0, 0, 0, 0};
+    std::optional<std::pair<std::int64_t, int>> name_cell;  // the series title's cell
+    std::optional<Rgb> color;                               // fill and outline
+    // Pie slices: one fill each, in order, with an outline of point_line.
+    std::vector<Rgb> points;
+    Rgb point_line = 0xFFFFFF;
+  };
+  Kind kind = Kind::pie;
+  std::string title;
+  std::vector<Series> series;
+  Legend legend = Legend::right;
+  std::optional<int> overlap, gap;
+  std::int64_t width_emu = 0, height_emu = 0;  // 0: the writer's default size
+  std::int64_t row = 1;                        // the anchor cell
+  int col = 1;
 };
 
 class Book;
@@ -127,6 +185,9 @@ class Sheet {
   // A cell's value as written: nothing for a cell never written.
   Value value_at(std::int64_t row, int col) const;
 
+  // Every written cell, row by row, columns ascending.
+  void each_cell(const std::function<void(std::int64_t row, int col)>& fn) const;
+
   std::int64_t last_row() const { return last_row_; }
   // The highest row that holds a cell (1 for an empty sheet).
   std::int64_t max_row() const;
@@ -145,6 +206,13 @@ class Sheet {
   void choices(const Range& r, std::vector<std::string> items) {
     choices_.push_back({r, std::move(items)});
   }
+  // Any check on a range's values, in the order they are added.
+  void validate(const Range& r, Validation v) { validations_.push_back({r, std::move(v)}); }
+  void note(std::int64_t row, int col, Note n);
+  std::optional<Note> note_at(std::int64_t row, int col) const;
+  void chart(Chart c) { charts_.push_back(std::move(c)); }
+  void hide_gridlines() { gridlines_ = false; }
+  void zoom(int percent) { zoom_ = percent; }
 
  private:
   friend class Book;
@@ -184,6 +252,11 @@ class Sheet {
   std::vector<std::pair<Range, Rule>> rules_;
   std::vector<std::pair<Range, StyleId>> merges_;
   std::vector<std::pair<Range, std::vector<std::string>>> choices_;
+  std::vector<std::pair<Range, Validation>> validations_;
+  std::map<std::uint64_t, Note> notes_;  // key(row, col) -> note, in cell order
+  std::vector<Chart> charts_;
+  bool gridlines_ = true;
+  std::optional<int> zoom_;
 };
 
 class Book {
@@ -197,8 +270,21 @@ class Book {
   Sheet& add_sheet(const std::string& name);
   Sheet& insert_sheet(std::size_t index, const std::string& name);
   void remove_sheet(const std::string& name);
+  // Gives a sheet a new name, which must be new.
+  void rename_sheet(const std::string& from, const std::string& to);
   Sheet* find(const std::string& name);
   std::vector<std::string> names() const;
+
+  // The font of the workbook's Normal style, which every cell without a
+  // font of its own shows. libxlsxwriter always writes Calibri 11 there,
+  // so save rewrites the first font of the saved styles; a rewrite that
+  // fails leaves the file as the library wrote it.
+  struct Font {
+    std::string face;
+    double size = 11;
+    Rgb color = 0;
+  };
+  void default_font(Font f) { default_font_ = std::move(f); }
 
   // The id of a look; the same look always gives the same id. 0 is the default.
   StyleId style(const Style& s);
@@ -211,6 +297,7 @@ class Book {
  private:
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<Style> styles_;
+  std::optional<Font> default_font_;
 };
 
 // Column letters of a column number from 1: A, Z, AA.

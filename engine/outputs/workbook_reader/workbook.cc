@@ -217,6 +217,38 @@ struct Workbook::Impl {
     }
   }
 
+  // Relationship id -> its Target as written, for outside addresses.
+  std::map<std::string, std::string> raw_targets(const std::string& of) {
+    std::map<std::string, std::string> out;
+    std::string rels = rels_of(of);
+    if (!archive.has(rels)) return out;
+    Part part(archive, rels);
+    while (part.next()) {
+      if (part.is_start("Relationship")) {
+        out[part.attribute("Id").value_or("")] = part.attribute("Target").value_or("");
+      }
+    }
+    return out;
+  }
+
+  std::vector<Link> links(std::size_t index) {
+    const std::string& member = sheets.at(index).part;
+    std::optional<std::map<std::string, std::string>> targets;
+    std::vector<Link> out;
+    Part part(archive, member);
+    while (part.next()) {
+      if (!part.is_start("hyperlink")) continue;
+      Link l{part.attribute("ref").value_or(""), part.attribute("location").value_or(""), ""};
+      if (auto id = part.attribute_ns("id", kRelNs); id && !id->empty()) {
+        if (!targets) targets = raw_targets(member);
+        auto it = targets->find(*id);
+        if (it != targets->end()) l.target = it->second;
+      }
+      out.push_back(std::move(l));
+    }
+    return out;
+  }
+
   CellRow read_row(Part& part, std::size_t width) {
     CellRow row;
     if (part.empty_element()) {
@@ -278,6 +310,10 @@ std::vector<std::string> Workbook::worksheets() const {
 
 void Workbook::rows(std::size_t index, const std::function<void(CellRow&&)>& each) {
   impl_->rows(index, each);
+}
+
+std::vector<Link> Workbook::links(std::size_t index) {
+  return impl_->links(index);
 }
 
 }  // namespace zelto::sheets

@@ -44,6 +44,13 @@ struct Cell {
 
 using CellRow = std::vector<Cell>;
 
+// A cell's hyperlink: the cell ("B9"), its place inside the workbook
+// (`location`, such as "'Action Plan'!A5") and its outside address
+// (`target`); either may be empty.
+struct Link {
+  std::string ref, location, target;
+};
+
 class Workbook {
  public:
   // `shown`: the file name that messages give. Throws WorkbookError.
@@ -62,6 +69,9 @@ class Workbook {
   // missing rows given as empty rows; each row's cells from column A, an
   // empty cell as Kind::Empty, padded to the width the sheet declares.
   void rows(std::size_t index, const std::function<void(CellRow&&)>& each);
+
+  // The hyperlinks of worksheet `index`, in the order the sheet lists them.
+  std::vector<Link> links(std::size_t index);
 
  private:
   struct Impl;

@@ -1,0 +1,279 @@
+// Preparing a run for the audit workbook, and the page and template facts
+// its tabs show.
+#include "data.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "audit/library/zelto_library.h"
+#include "core/regex.h"
+#include "core/text.h"
+#include "crawl/settings/zelto_settings.h"
+#include "folders/paths/zelto_paths.h"
+#include "kit.h"
+#include "outputs/pack/zelto_pack.h"
+
+namespace zelto::sheet {
+
+namespace {
+
+const Json& null_json() {
+  static const Json n;
+  return n;
+}
+
+const Json& empty_object() {
+  static const Json o = Json::object();
+  return o;
+}
+
+std::string strip_slashes(const std::string& s) {
+  auto a = s.find_first_not_of('/');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of('/') - a + 1);
+}
+
+std::string rstrip_slashes(std::string s) {
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string trim_space(const std::string& s) {
+  auto a = s.find_first_not_of(" \t\r\n\f\v");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r\n\f\v") - a + 1);
+}
+
+// The list member of the pack, or an empty list.
+const Json& list_of(const Json& d, std::string_view key) {
+  static const Json empty = Json::array();
+  const Json& v = member(d, key);
+  return v.is_array() ? v : empty;
+}
+
+}  // namespace
+
+const Json& member(const Json& rec, std::string_view key) {
+  if (!rec.is_object()) return null_json();
+  auto it = rec.find(key);
+  return it == rec.end() ? null_json() : *it;
+}
+
+bool truthy(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  return !v.empty();
+}
+
+std::string text(const Json& rec, std::string_view key) {
+  const Json& v = member(rec, key);
+  return v.is_string() ? v.get<std::string>() : "";
+}
+
+bool is_int(const Json& v) {
+  return v.is_number_integer();
+}
+
+bool is_number(const Json& v) {
+  return v.is_number();
+}
+
+std::int64_t int_or(const Json& rec, std::string_view key, std::int64_t fallback) {
+  const Json& v = member(rec, key);
+  return is_int(v) ? v.get<std::int64_t>() : fallback;
+}
+
+int rank_of(const Json& severity) {
+  return severity.is_string() ? sev(severity.get_ref<const std::string&>()).rank : 1;
+}
+
+std::pair<std::string, std::string> indexability(const Json& p) {
+  const Json& st = member(p, "status");
+  if (!is_int(st) || st.get<std::int64_t>() == 0) return {"Not Indexable", "No response"};
+  std::int64_t s = st.get<std::int64_t>();
+  if (s >= 300 && s < 400) return {"Not Indexable", "Redirect (" + std::to_string(s) + ")"};
+  if (s >= 400) return {"Not Indexable", "Error (" + std::to_string(s) + ")"};
+  if (text(p, "content_type").find("html") == std::string::npos)
+    return {"Not Indexable", "Not HTML"};
+  if (ascii_lower(text(p, "robots")).find("noindex") != std::string::npos) {
+    return {"Not Indexable", "Noindex"};
+  }
+  std::string canonical = trim_space(text(p, "canonical"));
+  if (!canonical.empty() &&
+      rstrip_slashes(canonical) != rstrip_slashes(p.at("url").get<std::string>())) {
+    return {"Not Indexable", "Canonicalized"};
+  }
+  return {"Indexable", ""};
+}
+
+std::string prop_code(const std::string& host) {
+  try {
+    const char* env = std::getenv("ZELTO_DATA");
+    std::string data = env && *env ? env : paths::default_folders().data;
+    Json st = settings::load(data);
+    const Json& props = member(st, "properties");
+    const Json& entry = member(props, host);
+    if (!truthy(entry)) return "";
+    return text(entry, "code");
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+std::string group_label(const Json& t) {
+  std::string name = text(t, "name");
+  static const Regex HASH("(t-)?[0-9a-f]{6,}");
+  if (!name.empty() && !HASH.fullmatch(name)) return name;
+  static const Regex PATH("https?://[^/]+(/[^?#]*)");
+  std::string example = text(t, "example");
+  if (auto m = PATH.match(example)) {
+    std::vector<std::string> pieces;
+    std::string path = m->group(1);
+    for (std::size_t at = 0; at <= path.size();) {
+      std::size_t slash = std::min(path.find('/', at), path.size());
+      if (slash > at) pieces.push_back(path.substr(at, slash - at));
+      at = slash + 1;
+    }
+    if (pieces.size() >= 2) {
+      std::string out;
+      for (std::size_t i = 0; i + 1 < pieces.size(); ++i) out += "/" + pieces[i];
+      return out + "/\xe2\x80\xa6";
+    }
+    if (pieces.size() == 1) return "/" + pieces[0];
+    return "/";
+  }
+  return name.empty() ? "Other Pages" : name;
+}
+
+Json library() {
+  try {
+    const Json& lib = library::shared().lib();
+    const Json& checks = member(lib, "checks");
+    return checks.is_object() ? checks : Json::object();
+  } catch (const std::exception&) {
+    return Json::object();
+  }
+}
+
+std::string Data::G(const Json& page) const {
+  std::string group = text(page, "group");
+  if (group.empty()) return "Other Pages";
+  auto it = gname.find(group);
+  return it == gname.end() ? "Other Pages" : it->second;
+}
+
+std::string Data::group_of_name(const std::string& name) const {
+  auto it = gname.find(name);
+  if (it != gname.end()) return it->second;
+  return name.empty() ? "Other Pages" : name;
+}
+
+const Json& Data::entry(const std::string& id) const {
+  const Json& e = member(L, id);
+  return e.is_object() ? e : empty_object();
+}
+
+const Json& Data::check_rec(const std::string& id) const {
+  auto it = checks.find(id);
+  return it == checks.end() || !it->second->is_object() ? empty_object() : *it->second;
+}
+
+std::string Data::cat(const std::string& id) const {
+  std::string c = text(entry(id), "category");
+  if (c.empty()) c = text(check_rec(id), "category");
+  if (c.empty()) c = id.substr(0, id.find('-'));
+  return c;
+}
+
+std::string Data::title_of(const std::string& id) const {
+  std::string t = text(check_rec(id), "title");
+  if (t.empty()) t = text(entry(id), "title");
+  return t.empty() ? id : t;
+}
+
+std::int64_t Data::per(const std::string& url) const {
+  auto it = per_url.find(url);
+  return it == per_url.end() ? 0 : it->second;
+}
+
+std::int64_t Data::mf(const std::string& url) const {
+  auto it = mf_url.find(url);
+  return it == mf_url.end() ? 0 : it->second;
+}
+
+std::unique_ptr<Data> prepare(const std::filesystem::path& run) {
+  auto out = std::make_unique<Data>();
+  Data& x = *out;
+  x.d = pack::record(run);
+  x.L = library();
+  for (const Json& p : list_of(x.d, "pages")) {
+    x.pages.push_back(&p);
+    x.by_url[p.at("url").get<std::string>()] = &p;
+  }
+  std::string site = text(x.d, "site");
+  if (site.starts_with("http://")) {
+    site = site.substr(7);
+  } else if (site.starts_with("https://")) {
+    site = site.substr(8);
+  }
+  x.site = strip_slashes(site);
+  x.host = x.site.substr(0, x.site.find('/'));
+  if (x.host.starts_with("www.")) x.host = x.host.substr(4);
+  x.code = prop_code(x.host);
+  for (const Json& t : list_of(x.d, "templates")) {
+    std::string name = t.at("name").get<std::string>();
+    if (!x.T.contains(name)) x.t_names.push_back(name);
+    x.T[name] = &t;
+  }
+  for (const auto& [name, t] : x.T) x.gname[name] = group_label(*t);
+  for (const Json& c : list_of(x.d, "checks")) x.checks[c.at("check_id").get<std::string>()] = &c;
+  for (const Json& f : list_of(x.d, "findings")) {
+    x.Fs.push_back(&f);
+    std::string id = f.at("check_id").get<std::string>();
+    auto& list = x.fby[id];
+    if (list.empty()) x.fby_order.push_back(id);
+    list.push_back(&f);
+    std::string url = f.at("url").get<std::string>();
+    x.per_url[url] += 1;
+    const Json& s = f.at("severity");
+    if (s.is_string() && s.get_ref<const std::string&>() == "fail") x.mf_url[url] += 1;
+  }
+  for (const std::string& id : x.fby_order) {
+    int w = 9;
+    for (const Json* f : x.fby[id]) w = std::min(w, rank_of(f->at("severity")));
+    x.worst[id] = w;
+    for (const Sev& s : SEV) {
+      if (s.rank == w) {
+        x.sev_of[id] = std::string(s.key);
+        break;
+      }
+    }
+  }
+  for (const Json* p : x.pages) {
+    const Json& st = member(*p, "status");
+    if (text(*p, "content_type").find("html") != std::string::npos && is_int(st) &&
+        st.get<std::int64_t>() == 200) {
+      x.html.push_back(p);
+    }
+  }
+  for (const Json* p : x.html) {
+    if (indexability(*p).first == "Indexable") x.idx.push_back(p);
+  }
+  for (const Json& t : list_of(x.d, "tickets")) {
+    const Json& st = member(t, "state");
+    if (st.is_string() && st.get_ref<const std::string&>() == "open") x.tk.push_back(&t);
+  }
+  std::stable_sort(x.tk.begin(), x.tk.end(), [](const Json* a, const Json* b) {
+    auto key = [](const Json* t) {
+      return std::make_tuple(rank_of(member(*t, "severity")), -int_or(*t, "urls"),
+                             t->at("check_id").get<std::string>());
+    };
+    return key(a) < key(b);
+  });
+  return out;
+}
+
+}  // namespace zelto::sheet

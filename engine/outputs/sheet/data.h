@@ -1,0 +1,86 @@
+// What the audit workbook reads of a crawl run, prepared once before the
+// first tab: the run pack, the check library, the pages by URL, the site's
+// host and property code, the page groups, the findings by check and by
+// URL, each check's priority, the HTML and indexable pages and the open
+// tickets in the order to fix them. The tabs read these and change nothing
+// but the running cell count.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+
+namespace zelto::sheet {
+
+// ---- Reading the pack's loosely typed records ------------------------
+
+// A member of a record, or null when the record is no object or lacks it.
+const Json& member(const Json& rec, std::string_view key);
+// Python's truth of a value: null, false, 0, "" and empty lists or maps are false.
+bool truthy(const Json& v);
+// A text member, or "" when absent or not text.
+std::string text(const Json& rec, std::string_view key);
+// An integer value (not a flag, not a fraction).
+bool is_int(const Json& v);
+// A number value, integer or fraction (not a flag).
+bool is_number(const Json& v);
+// An integer member's value, or `fallback` when absent, empty or no integer.
+std::int64_t int_or(const Json& rec, std::string_view key, std::int64_t fallback = 0);
+// The SEV rank of a severity value: unknown words and non-texts read as "review".
+int rank_of(const Json& severity);
+
+// ---- Facts of pages and templates ------------------------------------
+
+// (verdict, reason): "Indexable" with "", or "Not Indexable" with why.
+std::pair<std::string, std::string> indexability(const Json& page);
+// The code of the property `host` in the property crawl settings, or "".
+std::string prop_code(const std::string& host);
+// A page group's label for a template record (null for none).
+std::string group_label(const Json& t);
+// The check library's "checks" member: check id -> entry; {} when unreadable.
+Json library();
+
+// ---- The prepared run ------------------------------------------------
+
+struct Data {
+  Json d;  // the run pack record
+  Json L;  // check id -> library entry
+  std::vector<const Json*> pages;
+  std::unordered_map<std::string, const Json*> by_url;
+  std::string site, host, code;
+  // Templates by name in first-seen order, the later record of a name kept.
+  std::vector<std::string> t_names;
+  std::unordered_map<std::string, const Json*> T;
+  std::unordered_map<std::string, std::string> gname;
+  std::unordered_map<std::string, const Json*> checks;
+  std::vector<const Json*> Fs;
+  std::vector<std::string> fby_order;  // checks in the order of their first finding
+  std::unordered_map<std::string, std::vector<const Json*>> fby;
+  std::unordered_map<std::string, std::int64_t> per_url, mf_url;
+  std::unordered_map<std::string, int> worst;
+  std::unordered_map<std::string, std::string> sev_of;
+  std::vector<const Json*> html, idx, tk;
+
+  // The page-group label of a page ("Other Pages" for none or unknown).
+  std::string G(const Json& page) const;
+  std::string cat(const std::string& id) const;
+  std::string title_of(const std::string& id) const;
+  // The label of a group name: gname's, else the name, else "Other Pages".
+  std::string group_of_name(const std::string& name) const;
+  const Json& entry(const std::string& id) const;      // library entry or {}
+  const Json& check_rec(const std::string& id) const;  // check-run record or {}
+  std::int64_t per(const std::string& url) const;
+  std::int64_t mf(const std::string& url) const;
+};
+
+// Reads the run and prepares every table. Errors pass to the caller. The
+// tables point into the pack record they hold, so the record never moves.
+std::unique_ptr<Data> prepare(const std::filesystem::path& run);
+
+}  // namespace zelto::sheet
