@@ -99,13 +99,16 @@ Final coordinates(const Stage& s) {
 
 Final markup_url(const Stage& s) {
   const auto& resp = s.c.resp();
-  auto states = s.c.urls_state();
+  // The URL states, read only when a url has no response (they are as
+  // many as the URLs the crawl met).
+  std::optional<std::map<std::string, UrlState>> states;
   // The state text of a url, nullopt when the crawl cannot judge it.
   auto link_state = [&](const std::string& t) -> std::optional<std::string> {
     auto r = resp.find(t);
     if (r == resp.end()) {
-      auto st = states.find(t);
-      if (st != states.end() && st->second.state == "failed") {
+      if (!states) states = s.c.urls_state();
+      auto st = states->find(t);
+      if (st != states->end() && st->second.state == "failed") {
         return "gave no response (" + first_code_points(st->second.reason, 60) + ")";
       }
       return std::nullopt;

@@ -1,5 +1,7 @@
 // The location pages as search engines meet them: indexable, and reached
 // by a plain link.
+#include <algorithm>
+
 #include "stage.h"
 
 namespace zelto::checks::local {
@@ -38,8 +40,8 @@ Final not_indexable(const Stage& s) {
 
 Final store_locator(const Stage& s) {
   const auto& [locs, how, folders] = s.locs;
-  std::vector<std::string> targets = s.c.link_targets();
-  std::set<std::string> linked(targets.begin(), targets.end());
+  std::vector<std::string> linked = s.c.link_targets();
+  std::sort(linked.begin(), linked.end());
   std::string home = s.c.start().empty() ? "" : normalize(s.c.start());
   std::vector<std::string> lp;
   for (const auto& u : locs) {
@@ -63,7 +65,7 @@ Final store_locator(const Stage& s) {
       "the links of the crawled HTML (Google follows a link only when it is an <a> element with an "
       "href)";
   for (const auto& u : lp) {
-    if (u == home || linked.count(u)) continue;
+    if (u == home || std::binary_search(linked.begin(), linked.end(), u)) continue;
     bool listed = in_maps.find(u) || sitemap_only.count(u);
     out.findings.push_back(
         {u, std::string("no <a href> on the crawled pages points to this location page") +
