@@ -58,9 +58,11 @@ bool has_map(const Doc& d) {
 
 }  // namespace
 
-std::vector<Json> jsonld_nodes(const Doc& d) {
+namespace {
+
+std::vector<Json> nodes_of(const schema_markup::Blocks& blocks) {
   std::vector<Json> out;
-  for (const auto& block : schema_markup::jsonld(d)) {
+  for (const auto& block : blocks) {
     if (!block.value) continue;
     schema_markup::nodes(*block.value, [&](const Json& n) {
       out.push_back(n);
@@ -68,6 +70,12 @@ std::vector<Json> jsonld_nodes(const Doc& d) {
     });
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<Json> jsonld_nodes(const Doc& d) {
+  return nodes_of(schema_markup::jsonld(d));
 }
 
 Visible visible_words(const Doc& d) {
@@ -119,7 +127,8 @@ std::pair<bool, bool> shown(const NodeFacts& f, const Visible& v,
 
 PageFacts facts(Crawl& c, const std::string& u, const Doc& d) {
   std::vector<Json> local;
-  for (auto& n : jsonld_nodes(d)) {
+  // The blocks the structured data group parses for this page, parsed once.
+  for (auto& n : nodes_of(*schema_markup::page_blocks(c, u, d))) {
     if (is_local(n)) local.push_back(std::move(n));
   }
   PageFacts p;
