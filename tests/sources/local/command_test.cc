@@ -158,6 +158,13 @@ TEST_F(LocalCommand, TheHostsGetComparesProfilesWithTheCrawlsMarkup) {
                                    R"("https://harbortea.example/annex/": "Differs: phone", )"
                                    R"("https://harbortea.example/gone/": "Not Found"})");
   EXPECT_EQ(got["connected"], false);
+  // The page facts of the same crawl give each node as the local checks read it.
+  auto pf = testkit::run_with_env({argv[0], "pagefacts", "get", "run1"}, env(), dir / "pf");
+  ASSERT_EQ(pf.status, 0) << pf.err;
+  Json node = loads(pf.out)["local"]["https://harbortea.example/contact/"][0];
+  EXPECT_EQ(node["street"], "14 Wharf Street");
+  EXPECT_EQ(dumps(node["req"]), "[]");
+  EXPECT_EQ(dumps(node["rec"]), R"(["url", "geo", "openingHoursSpecification", "priceRange"])");
 }
 
 }  // namespace

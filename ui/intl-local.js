@@ -1,0 +1,290 @@
+// intl-local.js: the views of the topics that have more than the page
+// table, published as `ZeltoIntl` for the category screens: for Local SEO
+// the Locations view (the crawl's location pages with their LocalBusiness
+// markup and the last Listings Check's comparison, read with "localseo get
+// <host>") and the frame's HTML Pages. The view chosen is kept per panel
+// under "zelto-view-<panel>".
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+// panel -> [[view key, label]], the first the default.
+const VIEWS = {
+  local: [['locations', 'Locations'], ['pages', 'HTML Pages']],
+};
+const GRID = 'local:locations';
+
+const PRESETS = [
+  ['all', 'All'], ['none', 'Without Markup'], ['lacks', 'Markup Lacks Properties'],
+  ['ok', 'Complete Markup']
+];
+const PRESET_TEST = {
+  all: () => true,
+  none: (r) => r.lb_markup === 'None',
+  lacks: (r) => /^(Lacks|Could)/.test(r.lb_markup || ''),
+  ok: (r) => r.lb_markup === 'Complete Markup',
+};
+
+// The Locations table: [key, label, shown, wide, empty text, info].
+const COLUMNS = [
+  [
+    'lb_name', 'Business Name', true, true, 'No name in the markup',
+    'The name the LocalBusiness markup gives the location. Google requires it.'
+  ],
+  [
+    'lb_address', 'Address', false, true, 'No address in the markup',
+    'The address of the LocalBusiness markup, as written: street, city, region, postal code and country. Google requires it, as a PostalAddress.'
+  ],
+  [
+    'lb_markup', 'Markup', true, false, '',
+    'Complete Markup: the markup has every property Google requires and recommends. Could Add: it lacks recommended properties. Lacks: it lacks a required one. None: a location page with no LocalBusiness markup.'
+  ],
+  [
+    'lb_gbp', 'Google Business Profile', true, false, 'Not checked yet: run the Listings Check',
+    'Whether the location\'s Google Business Profile, read by the last Listings Check, gives the same phone, address and website as the markup. Not Checked until the Listings Check has run.'
+  ],
+  [
+    'lb_type', 'Business Type', false, false, 'No LocalBusiness markup on this URL',
+    'The schema.org type of the LocalBusiness markup on this page: Restaurant, Dentist, Plumber and the others. Google asks for the most specific type possible.'
+  ],
+  [
+    'lb_phone', 'Phone', false, false, 'No telephone in the markup',
+    'The telephone of the LocalBusiness markup. Google asks for it with the country code and area code.'
+  ],
+  [
+    'lb_hours', 'Opening Hours', false, false, '',
+    'Given: the markup has openingHoursSpecification. Missing: it has none, and Google recommends it.'
+  ],
+  [
+    'lb_geo', 'Coordinates', false, false, '',
+    'Given: the markup has geo latitude and longitude. Missing: it has none. Google recommends them, with at least 5 decimal places; the Local Rank Grid needs them.'
+  ],
+];
+
+// site host -> undefined (never read), null (reading), the answer, or {error}.
+const state = {};
+// grid identifier -> the preset chosen.
+const presets = {};
+
+function viewsOf(panel) { return VIEWS[panel] || []; }
+
+function has(panel) { return viewsOf(panel).length > 0; }
+
+function view(panel) {
+  const keys = viewsOf(panel).map((v) => v[0]);
+  let kept = null;
+  try {
+    kept = window.localStorage.getItem(`zelto-view-${panel}`);
+  } catch (e) {
+    kept = null;
+  }
+  return keys.includes(kept) ? kept : keys[0];
+}
+
+function setView(panel, key) {
+  try {
+    window.localStorage.setItem(`zelto-view-${panel}`, key);
+  } catch (e) {
+    // A storage that cannot be written keeps the view for this drawing only.
+  }
+}
+
+function siteHost() {
+  const site = String((App.data && App.data.site) || '');
+  const m = /^[a-z][a-z0-9+.-]*:\/\/(?:[^@/?#]*@)?([^/?#:]+)/i.exec(site);
+  return m ? m[1].toLowerCase().replace(/^www\./, '') : '';
+}
+
+// The site's local state; asked once per host unless forced.
+function localState(host, force) {
+  if (!force && host in state) return state[host];
+  state[host] = null;
+  window.engine.store('localseo', 'get', host, {run: App.run || ''})
+      .then(
+          (answer) => {
+            state[host] = answer;
+          },
+          (err) => {
+            state[host] = {error: String((err && err.message) || err)};
+          })
+      .then(() => {
+        if (typeof window.drawAll === 'function') window.drawAll();
+      });
+  return null;
+}
+
+function markupText(node) {
+  const req = node.req || [];
+  const rec = node.rec || [];
+  if (req.length) return `Lacks ${req.join(' and ')}`;
+  if (rec.length) return `Could Add ${rec.length}`;
+  return 'Complete Markup';
+}
+
+function given(v) { return v !== undefined && v !== null && v !== ''; }
+
+// One row per page with LocalBusiness nodes, then the pages LO-900 flags.
+function locationRows(facts, compare, byUrl, flagged) {
+  const rows = [];
+  const seen = new Set();
+  for (const [url, nodes] of Object.entries((facts && facts.local) || {})) {
+    const n = (nodes || [])[0];
+    if (!n) continue;
+    seen.add(url);
+    rows.push(Object.assign({}, byUrl.get(url) || {url}, {
+      url,
+      lb_type: n.type,
+      lb_name: n.name,
+      lb_phone: n.phone,
+      lb_address: n.address,
+      lb_hours: n.has_hours ? 'Given' : 'Missing',
+      lb_geo: given(n.lat) ? 'Given' : 'Missing',
+      lb_markup: markupText(n),
+      lb_gbp: compare[url] || 'Not Checked',
+    }));
+  }
+  for (const url of flagged) {
+    if (seen.has(url)) continue;
+    seen.add(url);
+    rows.push(Object.assign(
+        {}, byUrl.get(url) || {url}, {url, lb_markup: 'None', lb_gbp: 'Not Checked'}));
+  }
+  return rows;
+}
+
+function figures(rows) {
+  const marked = rows.filter((r) => r.lb_markup !== 'None').length;
+  const none = rows.length - marked;
+  const indexable = rows.filter((r) => !r.indexability || r.indexability === 'Indexable').length;
+  return [
+    {
+      v: rows.length,
+      l: rows.length === 1 ? 'Location Page' : 'Location Pages',
+      info: 'loPages',
+    },
+    {
+      v: marked,
+      l: 'With LocalBusiness Markup',
+      tone: !rows.length       ? null :
+          marked < rows.length ? 'warn' :
+                                 'ok',
+      info: 'loMarked',
+    },
+    {
+      v: none,
+      l: 'Without Markup',
+      tone: none > 0 ? 'bad' : null,
+      info: 'loUnmarked',
+      go: none > 0 ? 'lo-none' : null,
+    },
+    {
+      v: indexable,
+      l: 'Indexable',
+      tone: indexable < rows.length ? 'warn' : null,
+      info: 'loIndexable',
+    },
+  ];
+}
+
+function tone(k, v) {
+  if (k === 'lb_markup') return v === 'Complete Markup' ? 'ok' : v === 'None' ? 'bad' : 'warn';
+  if (k === 'lb_gbp')
+    return v === 'Matches' ? 'ok' : v === 'Not Checked' || v === 'Not Found' ? 'off' : 'warn';
+  return v === 'Given' ? 'ok' : 'warn';
+}
+
+function searched(rows, q) {
+  const needle = String(q || '').toLowerCase();
+  if (!needle) return rows;
+  return rows.filter(
+      (r) => ['url', 'lb_name', 'lb_address', 'lb_phone'].some(
+          (k) => String(r[k] || '').toLowerCase().includes(needle)));
+}
+
+function drawLocations(facts) {
+  const local = localState(siteHost(), false);
+  const compare = local && local.compare && typeof local.compare === 'object' ? local.compare : {};
+  const byUrl = new Map(Object.entries(App.byUrl || {}));
+  const flagged = ((App.byCheck || {})['LO-900'] || []).map((f) => f.url);
+  const rows = locationRows(facts, compare, byUrl, flagged);
+  const grid = window.ZeltoGrid;
+  const preset = presets[GRID] || 'all';
+  const shown = searched(rows.filter(PRESET_TEST[preset] || PRESET_TEST.all), App.q);
+  const bar = grid ? grid.bar({
+    id: GRID,
+    kind: 'url',
+    views: viewsOf('local'),
+    view: 'locations',
+    setView: (key) => setView('local', key),
+    q: App.q || '',
+    setQ: (q) => {
+      App.q = q;
+    },
+    count: shown.length === 1 ? '1 location page' : `${K.n(shown.length)} location pages`,
+    file: 'locations',
+  }) :
+                     '';
+  if (!rows.length) {
+    return K.el(
+        'div', {class: 'lolocs'}, bar,
+        K.empty(
+            'No Location Pages Found',
+            'No page carries LocalBusiness markup, and no page shows a phone link with a map other than the site\'s footer. To name the folders that hold location pages, write location_pages in decisions.json beside the crawl.'));
+  }
+  const presetRow = K.seg(PRESETS, preset, 'data-lo-preset');
+  const cols =
+      [{k: 'url', l: 'URL', h: (r) => K.el('span', {title: r.url}, K.short(r.url))}].concat(
+          COLUMNS.filter((c) => c[2])
+              .map(([k, l, , w, none]) => ({
+                     k,
+                     l,
+                     w: w ? 280 : undefined,
+                     h: (r) =>
+                         (!given(r[k]) ? (none ? K.none(none) : null) :
+                              ['lb_markup', 'lb_gbp', 'lb_hours', 'lb_geo'].includes(k) ?
+                                         K.tag(r[k], tone(k, r[k])) :
+                                         [r[k]]),
+                   })));
+  return K.el('div', {class: 'lolocs'}, K.strip(figures(rows)), bar, presetRow, K.table({
+    id: GRID,
+    cols,
+    rows: shown,
+    none: 'No location pages match',
+    file: 'locations',
+    attrs: (r) => ({'data-url': r.url}),
+  }));
+}
+
+function draw(panel, facts) {
+  if (panel !== 'local') return null;
+  return drawLocations(facts || {});
+}
+
+function wire(el, panel) {
+  if (panel !== 'local' || !el) return;
+  el.querySelectorAll('[data-go="lo-none"]').forEach((b) => b.addEventListener('click', () => {
+    presets[GRID] = 'none';
+    window.drawAll();
+  }));
+  el.querySelectorAll('[data-lo-preset]').forEach((b) => b.addEventListener('click', () => {
+    presets[GRID] = b.getAttribute('data-lo-preset');
+    window.drawAll();
+  }));
+}
+
+window.ZeltoIntl = {
+  has,
+  view,
+  views: viewsOf,
+  setView,
+  draw,
+  wire,
+  // For the page's own tests.
+  locationRows,
+  figures,
+  markupText,
+  localState,
+};
+})();

@@ -1,0 +1,106 @@
+// The Local SEO topic's Locations view in Debian's Chromium over the
+// answers recorded from the engine crawling the demo site, with the page
+// facts and the local state the engine host gives: the figures, the rows
+// with their markup and profile tags, the view switch to HTML Pages and
+// back, and the empty state.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+
+const browser = browserForTests(test);
+const {skip} = browser;
+
+const runOf = (fx) => fx.answers.sites[0].crawls[0].run;
+const dataOf = (fx) => Object.values(fx.answers.crawl_data.$of)[0];
+
+// The demo's two Store pages as the engine's page facts give them, and a
+// Listings Check that found the first.
+function withLocal(fx, local, compare) {
+  const origin = dataOf(fx).site.replace(/\/$/, '');
+  const facts = {hreflang: {}, schema: {}, images: {}, local: {}};
+  for (const [p, nodes] of Object.entries(local)) facts.local[origin + p] = nodes;
+  fx.answers.store.$of.pagefacts = facts;
+  const cmp = {};
+  for (const [p, text] of Object.entries(compare)) cmp[origin + p] = text;
+  fx.answers.store.$of.localseo = {
+    host: '127.0.0.1',
+    grid: {grids: []},
+    listings: null,
+    pending: {grid: [], listings: []},
+    prices: {},
+    read: 'November 21, 2026',
+    sizes: [5, 7, 9],
+    connected: false,
+    compare: cmp
+  };
+  return fx;
+}
+
+async function openLocal(fx) {
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.localStorage.removeItem('zelto-view-local');
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, runOf(fx));
+  await page.evaluate(() => window.ZeltoShell.go('local'));
+  return opened;
+}
+
+const STORE = {
+  type: 'Store',
+  name: 'Harbor Tea Co.',
+  phone: '(207) 555-0148',
+  address: '14 Wharf Street, Port Alder, ME, 04101, US',
+  has_hours: true,
+  lat: 43.66,
+  lng: -70.25,
+  req: [],
+  rec: [],
+  street: '14 Wharf Street',
+  locality: 'Port Alder',
+  country: 'US'
+};
+
+test(
+    'the Locations view lists the location pages with markup and profile tags', {skip},
+    async () => {
+      const fx = withLocal(
+          loadFixture(DEMO),
+          {'/contact/': [STORE], '/de/kontakt/': [Object.assign({}, STORE, {rec: ['url', 'geo']})]},
+          {'/contact/': 'Differs: phone'});
+      const {page, problems} = await openLocal(fx);
+      await page.waitForSelector('#grid .lolocs table');
+      const text = await page.textContent('#grid .lolocs');
+      assert.match(text, /2Location Pages/);
+      assert.match(text, /Complete Markup/);
+      assert.match(text, /Could Add 2/);
+      await page.waitForFunction(
+          () => /Differs: phone/.test(document.querySelector('#grid .lolocs').textContent));
+      await shoot(page, 'local-locations', '#grid');
+      // The view switch leads to the HTML pages and back.
+      await page.selectOption('#grid [data-gview]', 'pages');
+      await page.waitForSelector('#grid .cpages table');
+      assert.equal(
+          await page.evaluate(() => window.localStorage.getItem('zelto-view-local')), 'pages');
+      await page.selectOption('#grid [data-gview]', 'locations');
+      await page.waitForSelector('#grid .lolocs');
+      assert.deepEqual(problems, []);
+    });
+
+test('without location pages the view says how to name them', {skip}, async () => {
+  const fx = withLocal(loadFixture(DEMO), {}, {});
+  dataOf(fx).findings = dataOf(fx).findings.filter((f) => f.check_id !== 'LO-900');
+  const {page} = await openLocal(fx);
+  await page.waitForSelector('#grid .lolocs');
+  assert.match(await page.textContent('#grid .lolocs'), /No Location Pages Found/);
+  await shoot(page, 'local-empty', '#grid');
+});

@@ -1,0 +1,104 @@
+// The Local SEO topic's views (ZeltoIntl): the view memory, the location
+// rows with their markup and profile texts, the figures, and the drawn
+// Locations view with its empty state.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {KIT, loadWindow} = require('./support/window');
+
+const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
+
+function load(extra) {
+  const calls = [];
+  const win = loadWindow(
+      [...KIT, 'intl-local.js'],
+      Object.assign(
+          {
+            App: {
+              issues: [],
+              data: {site: 'https://www.harbortea.example/'},
+              run: 'run1',
+              byUrl: {},
+              byCheck: {}
+            },
+            dom: true,
+          },
+          extra));
+  win.engine = {
+    store: (...args) => {
+      calls.push(args);
+      return new Promise(() => {});
+    }
+  };
+  win.drawAll = () => {};
+  return {win, I: win.ZeltoIntl, calls};
+}
+
+test('the view memory keeps a view of the panel, else the first', () => {
+  const {win, I} = load();
+  assert.equal(I.has('local'), true);
+  assert.equal(I.has('content'), false);
+  assert.equal(I.view('local'), 'locations');
+  I.setView('local', 'pages');
+  assert.equal(I.view('local'), 'pages');
+  win.localStorage.setItem('zelto-view-local', 'matrix');
+  assert.equal(I.view('local'), 'locations');
+});
+
+test('a location row describes the page\'s first node and its profile comparison', () => {
+  const {I} = load();
+  const facts = {
+    local: {
+      'https://s.test/a/': [
+        {
+          type: 'Store',
+          name: 'A',
+          phone: '1',
+          address: 'x',
+          has_hours: true,
+          lat: 0,
+          req: [],
+          rec: []
+        },
+        {type: 'Dentist', name: 'B', req: ['name'], rec: []}
+      ],
+      'https://s.test/b/': [{type: 'Store', req: ['name', 'address'], rec: ['geo'], lat: ''}],
+      'https://s.test/c/': [{type: 'Store', req: [], rec: ['geo', 'url', 'priceRange']}],
+    }
+  };
+  const byUrl =
+      new Map([['https://s.test/a/', {url: 'https://s.test/a/', indexability: 'Indexable'}]]);
+  const rows = plain(I.locationRows(
+      facts, {'https://s.test/a/': 'Differs: phone'}, byUrl,
+      ['https://s.test/d/', 'https://s.test/a/']));
+  assert.deepEqual(
+      rows.map((r) => [r.url, r.lb_markup, r.lb_gbp, r.lb_geo || null, r.lb_hours || null]), [
+        ['https://s.test/a/', 'Complete Markup', 'Differs: phone', 'Given', 'Given'],
+        ['https://s.test/b/', 'Lacks name and address', 'Not Checked', 'Missing', 'Missing'],
+        ['https://s.test/c/', 'Could Add 3', 'Not Checked', 'Missing', 'Missing'],
+        ['https://s.test/d/', 'None', 'Not Checked', null, null],
+      ]);
+  assert.equal(rows[0].lb_type, 'Store');
+  assert.equal(rows[0].indexability, 'Indexable');
+  const figures = plain(I.figures(rows));
+  assert.deepEqual(figures.map((f) => [f.l, f.v, f.tone || null, f.go || null]), [
+    ['Location Pages', 4, null, null],
+    ['With LocalBusiness Markup', 3, 'warn', null],
+    ['Without Markup', 1, 'bad', 'lo-none'],
+    ['Indexable', 4, null, null],
+  ]);
+});
+
+test('the Locations view asks the site\'s state once and shows the empty state', () => {
+  const {I, calls} = load();
+  const empty = I.draw('local', {local: {}});
+  assert.match(empty.textContent, /No Location Pages Found/);
+  I.draw('local', {local: {}});
+  assert.equal(calls.length, 1);
+  assert.deepEqual(plain(calls[0]), ['localseo', 'get', 'harbortea.example', {run: 'run1'}]);
+  const drawn = I.draw(
+      'local', {local: {'https://s.test/a/': [{type: 'Store', name: 'A', req: [], rec: []}]}});
+  assert.match(drawn.textContent, /Location Page/);
+  assert.match(drawn.textContent, /Complete Markup/);
+  assert.match(drawn.textContent, /Not Checked/);
+});
