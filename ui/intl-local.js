@@ -12,7 +12,7 @@ const App = window.App;
 
 // panel -> [[view key, label]], the first the default.
 const VIEWS = {
-  local: [['locations', 'Locations'], ['pages', 'HTML Pages']],
+  local: [['locations', 'Locations'], ['listings', 'Listings Check'], ['pages', 'HTML Pages']],
 };
 const GRID = 'local:locations';
 
@@ -67,6 +67,75 @@ const COLUMNS = [
 const state = {};
 // grid identifier -> the preset chosen.
 const presets = {};
+// Runs under way: the calls a grid run asks, the locations a Listings
+// Check sends; 0 when idle.
+const running = {
+  grid: 0,
+  listings: 0
+};
+
+const FORM_KEY = 'zelto-grid-form';
+const FORM_DEFAULTS = {
+  size: 7,
+  spacing: 1,
+  queue: 'standard',
+  cap: 2,
+  page: '',
+  searches: ''
+};
+const NOTE =
+    'Your own profiles\' calls, direction requests and reviews need the Google Business Profile connection, which waits for Google\'s approval of API access.';
+
+// The grid form memory, its defaults under what is stored.
+function form() {
+  let kept = null;
+  try {
+    kept = JSON.parse(window.localStorage.getItem(FORM_KEY) || 'null');
+  } catch (e) {
+    kept = null;
+  }
+  return Object.assign({}, FORM_DEFAULTS, kept && typeof kept === 'object' ? kept : {});
+}
+
+function saveForm(f) {
+  try {
+    window.localStorage.setItem(FORM_KEY, JSON.stringify(f));
+  } catch (e) {
+    // Kept for this drawing only.
+  }
+}
+
+// The pages whose first node has a name, as the Listings Check looks them up.
+function listingsLocations(facts) {
+  const out = [];
+  for (const [page, nodes] of Object.entries((facts && facts.local) || {})) {
+    const n = (nodes || [])[0];
+    if (n && given(n.name))
+      out.push(
+          {page, name: n.name, street: n.street, locality: n.locality, lat: n.lat, lng: n.lng});
+  }
+  return out;
+}
+
+// Sends one run (or collect) and reads the site's state again when it ends.
+function runAction(action, facts) {
+  const host = siteHost();
+  const f = form();
+  let input = {};
+  if (action === 'listings') {
+    const locations = listingsLocations(facts);
+    running.listings = locations.length;
+    input = {locations, queue: f.queue === 'live' ? 'priority' : f.queue, cap: Number(f.cap) || 0};
+  }
+  window.drawAll();
+  return window.engine.store('localseo', action, host, input)
+      .catch((err) => K.toast(String((err && err.message) || err)))
+      .then(() => {
+        running.grid = 0;
+        running.listings = 0;
+        localState(host, true);
+      });
+}
 
 function viewsOf(panel) { return VIEWS[panel] || []; }
 
@@ -203,6 +272,137 @@ function searched(rows, q) {
           (k) => String(r[k] || '').toLowerCase().includes(needle)));
 }
 
+function money(v) { return (Number(v) || 0).toFixed(2); }
+
+function listingsRows(record, compare) {
+  return ((record && record.locations) || []).map((e) => {
+    const p = e.profile && typeof e.profile === 'object' ? e.profile : null;
+    const v = (k) => (p && given(p[k]) ? p[k] : null);
+    return {
+      url: e.page,
+      ls_page: e.page,
+      ls_asked: e.asked,
+      ls_title: v('title'),
+      ls_addr: v('address'),
+      ls_phone: v('phone'),
+      ls_cat: v('category'),
+      ls_claimed: !p || p.claimed === null || p.claimed === undefined ? null :
+          p.claimed                                                   ? 'Claimed' :
+                                                                        'Not Claimed',
+      ls_rating: p && typeof p.rating === 'number' ? p.rating : null,
+      ls_match: !e.answered ? 'Still Queued' :
+          !p                ? 'Not Found' :
+                              compare[e.page] || 'Matches',
+    };
+  });
+}
+
+const LISTING_COLUMNS = [
+  ['ls_page', 'Location Page', true, true, ''],
+  ['ls_title', 'Profile Name', true, true, 'No profile found'],
+  ['ls_phone', 'Profile Phone', true, false, 'No phone on the profile'],
+  ['ls_match', 'Matches the Page', true, false, '']
+];
+
+function drawListings(facts) {
+  const local = localState(siteHost(), false);
+  const grid = window.ZeltoGrid;
+  const record = local && local.listings;
+  const rows = record ? searched(listingsRows(record, local.compare || {}), App.q) : [];
+  const bar = grid ? grid.bar({
+    id: 'local:listings',
+    kind: 'url',
+    views: viewsOf('local'),
+    view: 'listings',
+    setView: (key) => setView('local', key),
+    q: App.q || '',
+    setQ: (q) => {
+      App.q = q;
+    },
+    count: record ? (rows.length === 1 ? '1 location' : `${K.n(rows.length)} locations`) : '',
+    file: 'listings',
+  }) :
+                     '';
+  const note = K.el('p', {class: 'knote'}, NOTE);
+  if (local === null || local === undefined) {
+    return K.el('div', {class: 'lolist'}, bar, K.busy('Reading the last Listings Check'));
+  }
+  if (local.error) {
+    return K.el(
+        'div', {class: 'lolist'}, bar,
+        K.empty('The Listings Check Could Not Be Read', local.error));
+  }
+  if (local.connected !== true) {
+    return K.el(
+        'div', {class: 'lolist'}, bar,
+        K.empty(
+            'Needs DataForSEO',
+            'The Listings Check reads each location\'s Google Business Profile through your own DataForSEO account, one call per location, with a cost cap. Add your DataForSEO login in Settings › Connections › More connections.',
+            K.btn('Connect DataForSEO', {'data-lo-connect': true}, true)),
+        note);
+  }
+  const f = form();
+  const queue = f.queue === 'live' ? 'priority' : f.queue;
+  const price = Number(((local.prices || {}).business || {})[queue]) || 0;
+  const n = listingsLocations(facts).length;
+  const estimate = K.el(
+      'p', {class: 'loest'}, K.el('b', {}, n === 1 ? '1 location' : `${K.n(n)} locations`), ' ',
+      `One call each at $${price}: about $${money(n * price)}, never more than your cap of $${
+          money(f.cap)}.`,
+      ' ', K.info('lsCost', true),
+      K.btn(
+          running.listings ? 'Reading the Profiles…' : 'Run Listings Check',
+          {'data-lo-run': 'listings', disabled: !n || running.listings ? true : null}, true));
+  const busy = running.listings ?
+      K.banner(
+          'info', 'Reading Google Business Profiles through DataForSEO',
+          'Answers are kept as they arrive. What DataForSEO has not finished stays queued, and Check Again fetches it at no cost.') :
+      null;
+  if (!record) {
+    return K.el(
+        'div', {class: 'lolist'}, bar, estimate, busy,
+        K.empty(
+            'No Listings Check Yet',
+            'Run it to compare each location page and its markup with the location\'s Google Business Profile: name, address, phone, website, category and claimed state.'),
+        note);
+  }
+  const found = rows.filter((r) => given(r.ls_title)).length;
+  const differ = rows.filter((r) => /^Differs/.test(r.ls_match)).length;
+  const figures = K.strip([
+    {v: rows.length, l: 'Locations Looked Up', info: 'lsAsked'},
+    {v: found, l: 'Profiles Found', tone: found < rows.length ? 'warn' : 'ok', info: 'lsFound'},
+    {
+      v: differ,
+      l: differ === 1 ? 'Profile That Differs' : 'Profiles That Differ',
+      tone: differ > 0 ? 'warn' : null,
+      info: 'lsDiff'
+    },
+  ]);
+  const legend = K.el(
+      'p', {class: 'lolegend'}, K.dt(record.at) || record.at, ' · ',
+      `Cost: $${money(record.spent)}`, ' · ', 'LO-913 flags the differences with the next checks.');
+  const cols =
+      LISTING_COLUMNS.map(([k, l, , w, none]) => ({
+                            k,
+                            l,
+                            w: w ? 280 : undefined,
+                            h: (r) => !given(r[k]) ? (none ? K.none(none) : null) :
+                                k === 'ls_match' ? K.tag(r[k], r[k] === 'Matches' ? 'ok' : 'warn') :
+                                k === 'ls_page'  ? K.el('span', {title: r[k]}, K.short(r[k])) :
+                                                   [r[k]],
+                          }));
+  return K.el(
+      'div', {class: 'lolist'}, figures, bar, estimate, busy, legend, K.table({
+        id: 'local:listings',
+        cols,
+        rows,
+        none: 'No locations match',
+        file: 'listings',
+        attrs: (r) => ({'data-url': r.url}),
+      }),
+      note);
+}
+
 function drawLocations(facts) {
   const local = localState(siteHost(), false);
   const compare = local && local.compare && typeof local.compare === 'object' ? local.compare : {};
@@ -259,11 +459,17 @@ function drawLocations(facts) {
 
 function draw(panel, facts) {
   if (panel !== 'local') return null;
-  return drawLocations(facts || {});
+  return view(panel) === 'listings' ? drawListings(facts || {}) : drawLocations(facts || {});
 }
 
-function wire(el, panel) {
+function wire(el, panel, facts) {
   if (panel !== 'local' || !el) return;
+  el.querySelectorAll('[data-lo-run]').forEach((b) => b.addEventListener('click', () => {
+    runAction(b.getAttribute('data-lo-run'), facts);
+  }));
+  el.querySelectorAll('[data-lo-connect]').forEach((b) => b.addEventListener('click', () => {
+    if (window.ZeltoShell && window.ZeltoShell.needGo) window.ZeltoShell.needGo('connect');
+  }));
   el.querySelectorAll('[data-go="lo-none"]').forEach((b) => b.addEventListener('click', () => {
     presets[GRID] = 'none';
     window.drawAll();
@@ -283,6 +489,11 @@ window.ZeltoIntl = {
   wire,
   // For the page's own tests.
   locationRows,
+  listingsRows,
+  listingsLocations,
+  form,
+  saveForm,
+  runAction,
   figures,
   markupText,
   localState,

@@ -104,3 +104,64 @@ test('without location pages the view says how to name them', {skip}, async () =
   assert.match(await page.textContent('#grid .lolocs'), /No Location Pages Found/);
   await shoot(page, 'local-empty', '#grid');
 });
+
+test('the Listings Check view lists each profile beside its page', {skip}, async () => {
+  const fx = withLocal(loadFixture(DEMO), {'/contact/': [STORE]}, {'/contact/': 'Differs: phone'});
+  const origin = dataOf(fx).site.replace(/\/$/, '');
+  Object.assign(fx.answers.store.$of.localseo, {
+    connected: true,
+    prices: {maps: {standard: 0.0006}, business: {standard: 0.0015, priority: 0.003}},
+    listings: {
+      at: '2026-03-02T10:15:00+00:00',
+      host: '127.0.0.1',
+      queue: 'standard',
+      spent: 0.0015,
+      cap: 2.0,
+      errors: [],
+      pending: 0,
+      read: 'November 21, 2026',
+      locations: [
+        {
+          page: `${origin}/contact/`,
+          asked: 'Harbor Tea Co.',
+          answered: true,
+          profile: {
+            title: 'Harbor Tea Co.',
+            address: '14 Wharf St, Port Alder, ME 04101',
+            phone: '+1 207-555-0199',
+            url: '',
+            category: 'Tea store',
+            claimed: true,
+            rating: 4.6,
+            votes: 12,
+            place_id: '',
+            cid: '',
+            lat: null,
+            lng: null,
+            hours: false
+          }
+        },
+        {page: `${origin}/de/kontakt/`, asked: 'Harbor Tea Co.', answered: false, profile: null},
+      ]
+    }
+  });
+  const opened = await browser.page(
+      fx,
+      (page) =>
+          page.addInitScript(() => window.localStorage.setItem('zelto-view-local', 'listings')));
+  const {page, problems} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, runOf(fx));
+  await page.evaluate(() => window.ZeltoShell.go('local'));
+  await page.waitForSelector('#grid .lolist table');
+  const text = await page.textContent('#grid .lolist');
+  assert.match(text, /Differs: phone/);
+  assert.match(text, /Still Queued/);
+  assert.match(
+      text, /One call each at \$0\.0015: about \$0\.00, never more than your cap of \$2\.00\./);
+  await shoot(page, 'local-listings', '#grid');
+  assert.deepEqual(problems, []);
+});

@@ -102,3 +102,54 @@ test('the Locations view asks the site\'s state once and shows the empty state',
   assert.match(drawn.textContent, /Complete Markup/);
   assert.match(drawn.textContent, /Not Checked/);
 });
+
+test('a Listings Check row says what the profile gives and how it compares', () => {
+  const {I} = load();
+  const record = {
+    locations: [
+      {
+        page: 'https://s.test/a/',
+        asked: 'A',
+        answered: true,
+        profile:
+            {title: 'A Co', address: '', phone: '1', category: 'Cafe', claimed: null, rating: 4}
+      },
+      {page: 'https://s.test/b/', asked: 'B', answered: true, profile: null},
+      {page: 'https://s.test/c/', asked: 'C', answered: false, profile: null},
+      {
+        page: 'https://s.test/d/',
+        asked: 'D',
+        answered: true,
+        profile: {title: 'D', claimed: false}
+      },
+    ]
+  };
+  const rows = plain(I.listingsRows(record, {'https://s.test/a/': 'Differs: phone'}));
+  assert.deepEqual(
+      rows.map((r) => [r.ls_title, r.ls_addr, r.ls_claimed, r.ls_rating, r.ls_match]), [
+        ['A Co', null, null, 4, 'Differs: phone'],
+        [null, null, null, null, 'Not Found'],
+        [null, null, null, null, 'Still Queued'],
+        ['D', null, 'Not Claimed', null, 'Matches'],
+      ]);
+  const facts = {
+    local: {
+      'https://s.test/a/': [{name: 'A', street: '1 High St', lat: 1, lng: 2}],
+      'https://s.test/b/': [{name: ''}]
+    }
+  };
+  assert.deepEqual(
+      plain(I.listingsLocations(facts)),
+      [{page: 'https://s.test/a/', name: 'A', street: '1 High St', lat: 1, lng: 2}]);
+});
+
+test('a Listings Check run sends the named locations with live as priority', async () => {
+  const {I, calls, win} = load();
+  I.saveForm(Object.assign(I.form(), {queue: 'live', cap: 3}));
+  win.K.toast = () => {};
+  I.runAction('listings', {local: {'https://s.test/a/': [{name: 'A'}]}});
+  assert.deepEqual(plain(calls[0]), [
+    'localseo', 'listings', 'harbortea.example',
+    {locations: [{page: 'https://s.test/a/', name: 'A'}], queue: 'priority', cap: 3}
+  ]);
+});
