@@ -12,7 +12,10 @@ const App = window.App;
 
 // panel -> [[view key, label]], the first the default.
 const VIEWS = {
-  local: [['locations', 'Locations'], ['listings', 'Listings Check'], ['pages', 'HTML Pages']],
+  local: [
+    ['locations', 'Locations'], ['grid', 'Local Rank Grid'], ['listings', 'Listings Check'],
+    ['pages', 'HTML Pages']
+  ],
 };
 const GRID = 'local:locations';
 
@@ -117,12 +120,55 @@ function listingsLocations(facts) {
   return out;
 }
 
+const MILES = /^(us|usa|united states|gb|uk|united kingdom|lr|mm)$/i;
+const SPACINGS = [0.5, 1, 2, 5];
+const QUEUES = [
+  ['standard', 'Standard (cheapest, answers come back later)'],
+  ['priority', 'Priority (twice the price, sooner)'], ['live', 'Live (answers at once)']
+];
+
+// The pages whose first node gives coordinates, with the page added.
+function gridLocations(facts) {
+  const out = [];
+  for (const [page, nodes] of Object.entries((facts && facts.local) || {})) {
+    const n = (nodes || [])[0];
+    if (n && given(n.lat) && given(n.lng)) out.push(Object.assign({}, n, {page}));
+  }
+  return out;
+}
+
+function chosenLocation(facts, f) {
+  const all = gridLocations(facts);
+  return all.find((l) => l.page === f.page) || all[0] || null;
+}
+
+function unitOf(location) {
+  return location && MILES.test(String(location.country || '').trim()) ? 'mi' : 'km';
+}
+
+function searchesOf(f) {
+  return String(f.searches || '').split('\n').map((t) => t.trim()).filter(Boolean).slice(0, 5);
+}
+
 // Sends one run (or collect) and reads the site's state again when it ends.
 function runAction(action, facts) {
   const host = siteHost();
   const f = form();
   let input = {};
-  if (action === 'listings') {
+  if (action === 'grid') {
+    const searches = searchesOf(f);
+    const location = chosenLocation(facts, f);
+    running.grid = f.size * f.size * searches.length;
+    input = {
+      location,
+      searches,
+      size: f.size,
+      spacing: f.spacing,
+      unit: unitOf(location),
+      queue: f.queue,
+      cap: Number(f.cap) || 0,
+    };
+  } else if (action === 'listings') {
     const locations = listingsLocations(facts);
     running.listings = locations.length;
     input = {locations, queue: f.queue === 'live' ? 'priority' : f.queue, cap: Number(f.cap) || 0};
@@ -403,6 +449,195 @@ function drawListings(facts) {
       note);
 }
 
+// The colour, text and tooltip of one grid cell.
+function cellOf(c) {
+  const at = ` (${c.lat}, ${c.lng})`;
+  const first = c.first ? `. First: ${c.first}` : '';
+  if (!c.asked) return ['q', '…', `Still in DataForSEO's queue${first}${at}`];
+  if (!c.rank) return ['none', '20+', `Not in the first 20${first}${at}`];
+  const tone = c.rank <= 3 ? 'ok' : c.rank <= 10 ? 'warn' : 'bad';
+  return [tone, String(c.rank), `Position ${c.rank}${first}${at}`];
+}
+
+function percent(v) {
+  return v === null || v === undefined ? '–' : `${Math.floor(v * 100 + 0.5)}%`;
+}
+
+function drawRun(record, run) {
+  const size = record.size;
+  const mid = Math.floor(size / 2);
+  const cells = (run.cells || []).map((c) => {
+    const [tone, text, tip] = cellOf(c);
+    return K.el(
+        'span', {class: ['locell', tone, c.row === mid && c.col === mid && 'mid'], title: tip},
+        text);
+  });
+  const t3 = run.top3;
+  return K.el(
+      'div', {class: 'lorun'}, K.el('h4', {}, run.search), K.strip([
+        {
+          v: run.avg === null || run.avg === undefined ? '–' : String(run.avg),
+          l: 'Average Position',
+          info: 'lgAvg'
+        },
+        {
+          v: percent(t3),
+          l: 'Points in the Top 3',
+          tone: t3 >= 0.5 ? 'ok' :
+              t3 > 0      ? 'warn' :
+                            'bad',
+          info: 'lgTop3'
+        },
+        {
+          v: `${K.n(run.found || 0)} / ${K.n(run.asked || 0)}`,
+          l: 'Points Where It Ranks',
+          info: 'lgFound'
+        },
+      ]),
+      K.el('div', {class: ['logrid', `s${size}`]}, cells));
+}
+
+function drawGridRecord(record) {
+  const legend = K.el(
+      'p', {class: 'lolegend'},
+      `Grid of ${record.size} × ${record.size} points, ${record.spacing} ${
+          record.unit === 'mi' ? 'mi' : 'km'} apart`,
+      ' · ', K.dt(record.at) || record.at, ' · ', `Cost: $${money(record.spent)}`, ' · ',
+      K.el('span', {class: 'locell ok key'}, 'Positions 1 to 3'), ' ',
+      K.el('span', {class: 'locell warn key'}, '4 to 10'), ' ',
+      K.el('span', {class: 'locell bad key'}, '11 to 20'), ' ',
+      K.el('span', {class: 'locell none key'}, 'Not in the First 20'));
+  const errors = record.errors || [];
+  return K.el(
+      'div', {}, legend,
+      K.el('div', {class: 'loruns'}, (record.runs || []).map((r) => drawRun(record, r))),
+      errors.length ?
+          K.banner('warn', 'DataForSEO did not answer every call', errors.slice(0, 3).join('; ')) :
+          null);
+}
+
+function drawGrid(facts) {
+  const local = localState(siteHost(), false);
+  const grid = window.ZeltoGrid;
+  const bar = grid ? grid.bar({
+    id: 'local:grid',
+    kind: 'url',
+    views: viewsOf('local'),
+    view: 'grid',
+    setView: (key) => setView('local', key),
+    q: App.q || '',
+    setQ: (q) => {
+      App.q = q;
+    },
+    noexport: true,
+  }) :
+                     '';
+  if (local === null || local === undefined)
+    return K.el('div', {class: 'logridview'}, bar, K.busy('Reading the last Local Rank Grid'));
+  if (local.error)
+    return K.el(
+        'div', {class: 'logridview'}, bar,
+        K.empty('The Local Rank Grid Could Not Be Read', local.error));
+  if (local.connected !== true) {
+    return K.el(
+        'div', {class: 'logridview'}, bar,
+        K.empty(
+            'Needs DataForSEO',
+            'The Local Rank Grid asks Google Maps through your own DataForSEO account, one call per point and search, with a cost cap. Add your DataForSEO login in Settings › Connections › More connections.',
+            K.btn('Connect DataForSEO', {'data-lo-connect': true}, true)));
+  }
+  const f = form();
+  const locations = gridLocations(facts);
+  const chosen = chosenLocation(facts, f);
+  const unit = unitOf(chosen);
+  const searches = searchesOf(f);
+  const points = f.size * f.size;
+  const n = Math.max(1, searches.length);
+  const calls = points * n;
+  const price = Number(((local.prices || {}).maps || {})[f.queue]) || 0;
+  const field = (label, control) =>
+      K.el('label', {class: 'lofield'}, K.el('span', {}, label), control);
+  const where = locations.length ?
+      K.el(
+          'select', {'data-lo-field': 'page'},
+          locations.map(
+              (l) => K.el(
+                  'option',
+                  {value: l.page, selected: chosen && l.page === chosen.page ? true : null},
+                  `${l.name || l.page}${l.locality ? `, ${l.locality}` : ''}`))) :
+                                                     K.el(
+                                                         'span', {class: 'khelp'},
+                                                         'No location page gives geo coordinates in its LocalBusiness markup: the grid needs the address\'s latitude and longitude.');
+  const fields = K.el(
+      'div', {class: 'loform'}, field('Location', where),
+      field(
+          'Searches',
+          K.el(
+              'textarea', {
+                rows: 3,
+                'data-lo-field': 'searches',
+                placeholder: 'One search per line, up to 5 (plumber, emergency plumber)'
+              },
+              f.searches)),
+      field('Grid Size', K.seg([[5, '5 × 5'], [7, '7 × 7'], [9, '9 × 9']], f.size, 'data-lo-size')),
+      field(
+          'Spacing',
+          K.el(
+              'select', {'data-lo-field': 'spacing'},
+              SPACINGS.map(
+                  (v) => K.el(
+                      'option', {value: v, selected: v === Number(f.spacing) ? true : null},
+                      `${v} ${unit}`)))),
+      field(
+          'Queue',
+          K.el(
+              'select', {'data-lo-field': 'queue'},
+              QUEUES.map(
+                  ([k, l]) =>
+                      K.el('option', {value: k, selected: k === f.queue ? true : null}, l)))),
+      field('Cost Cap (USD)', K.el('input', {
+        type: 'number',
+        min: 0.5,
+        max: 50,
+        step: 0.5,
+        'data-lo-field': 'cap',
+        value: f.cap
+      })));
+  const estimate = K.el(
+      'p', {class: 'loest'}, K.el('b', {}, `${K.n(calls)}`), ' calls ',
+      `${K.n(points)} points × ${n} ${n === 1 ? 'search' : 'searches'} at $${price}: about $${
+          money(calls * price)}, never more than your cap of $${money(f.cap)}.`,
+      ' ', `Prices read ${local.read || ''}`, ' ', K.info('lgCost', true));
+  const run = K.btn(
+      running.grid ? 'Asking Google Maps…' : 'Run Local Rank Grid',
+      {'data-lo-run': 'grid', disabled: !chosen || !searches.length || running.grid ? true : null},
+      true);
+  const queued =
+      ((local.pending || {}).grid || []).reduce((t, e) => t + ((e.tasks || []).length), 0);
+  const grids = ((local.grid || {}).grids ||
+                 []).filter((g) => !chosen || ((g.location || {}).page === chosen.page));
+  const last = grids[grids.length - 1];
+  return K.el(
+      'div', {class: 'logridview'}, bar, fields, estimate, run,
+      running.grid ?
+          K.banner(
+              'info', 'Asking Google Maps through DataForSEO',
+              'Answers are kept as they arrive. What DataForSEO has not finished stays queued, and Check Again fetches it at no cost.') :
+          null,
+      queued ? K.banner(
+                   'warn',
+                   queued === 1 ? '1 point still in DataForSEO\'s queue' :
+                                  `${K.n(queued)} points still in DataForSEO's queue`,
+                   'Fetching them costs nothing.', K.btn('Check Again', {'data-lo-run': 'collect'}),
+                   true) :
+                                  null,
+      last ?
+          drawGridRecord(last) :
+          K.empty(
+              'No Grid Yet for This Location',
+              'Choose up to 5 searches and run the grid: Zelto asks Google Maps from each point of the grid and shows where the business ranks.'));
+}
+
 function drawLocations(facts) {
   const local = localState(siteHost(), false);
   const compare = local && local.compare && typeof local.compare === 'object' ? local.compare : {};
@@ -459,13 +694,32 @@ function drawLocations(facts) {
 
 function draw(panel, facts) {
   if (panel !== 'local') return null;
-  return view(panel) === 'listings' ? drawListings(facts || {}) : drawLocations(facts || {});
+  const v = view(panel);
+  return v === 'listings' ? drawListings(facts || {}) :
+      v === 'grid'        ? drawGrid(facts || {}) :
+                            drawLocations(facts || {});
 }
 
 function wire(el, panel, facts) {
   if (panel !== 'local' || !el) return;
   el.querySelectorAll('[data-lo-run]').forEach((b) => b.addEventListener('click', () => {
     runAction(b.getAttribute('data-lo-run'), facts);
+  }));
+  const setField = (name, value) => {
+    const f = form();
+    f[name] = name === 'spacing' || name === 'cap' ? Number(value) || 0 : value;
+    saveForm(f);
+    window.drawAll();
+  };
+  el.querySelectorAll('[data-lo-field]').forEach((c) => {
+    const name = c.getAttribute('data-lo-field');
+    c.addEventListener(name === 'searches' ? 'blur' : 'change', () => setField(name, c.value));
+  });
+  el.querySelectorAll('[data-lo-size]').forEach((b) => b.addEventListener('click', () => {
+    const f = form();
+    f.size = Number(b.getAttribute('data-lo-size'));
+    saveForm(f);
+    window.drawAll();
   }));
   el.querySelectorAll('[data-lo-connect]').forEach((b) => b.addEventListener('click', () => {
     if (window.ZeltoShell && window.ZeltoShell.needGo) window.ZeltoShell.needGo('connect');
@@ -491,6 +745,10 @@ window.ZeltoIntl = {
   locationRows,
   listingsRows,
   listingsLocations,
+  gridLocations,
+  unitOf,
+  searchesOf,
+  cellOf,
   form,
   saveForm,
   runAction,

@@ -165,3 +165,90 @@ test('the Listings Check view lists each profile beside its page', {skip}, async
   await shoot(page, 'local-listings', '#grid');
   assert.deepEqual(problems, []);
 });
+
+test('the Local Rank Grid view prices the form and draws the last grid', {skip}, async () => {
+  const fx = withLocal(loadFixture(DEMO), {'/contact/': [STORE]}, {});
+  const origin = dataOf(fx).site.replace(/\/$/, '');
+  const cells = [];
+  for (let r = 0; r < 5; r++) {
+    for (let c = 0; c < 5; c++) {
+      const i = r * 5 + c;
+      cells.push({
+        row: r,
+        col: c,
+        lat: 43.66 + r / 100,
+        lng: -70.25 + c / 100,
+        asked: i < 22,
+        rank: i < 22 ? [1, 2, 5, 14, null][i % 5] : null,
+        title: '',
+        first: 'Port Alder Teas'
+      });
+    }
+  }
+  Object.assign(fx.answers.store.$of.localseo, {
+    connected: true,
+    prices: {maps: {standard: 0.0006, priority: 0.0012, live: 0.002}, business: {standard: 0.0015}},
+    pending: {
+      grid: [{
+        at: 'x',
+        key: [],
+        tasks: [{id: 'a', tag: '0:4:2'}, {id: 'b', tag: '0:4:3'}, {id: 'c', tag: '0:4:4'}]
+      }],
+      listings: []
+    },
+    grid: {
+      grids: [{
+        at: '2026-03-02T10:15:00+00:00',
+        host: '127.0.0.1',
+        location: {page: `${origin}/contact/`, lat: 43.66, lng: -70.25},
+        size: 5,
+        spacing: 1.0,
+        unit: 'mi',
+        queue: 'standard',
+        zoom: '14z',
+        runs: [{
+          search: 'tea shop',
+          cells,
+          points: 25,
+          asked: 22,
+          found: 18,
+          avg: 5.5,
+          top3: 0.409,
+          top10: 0.614
+        }],
+        spent: 0.015,
+        cap: 2.0,
+        errors: ['post-1: not asked, Zelto stopped at your cap ($2.00)'],
+        pending: 3,
+        read: 'November 21, 2026'
+      }]
+    },
+  });
+  const opened = await browser.page(fx, (page) => page.addInitScript(() => {
+    window.localStorage.setItem('zelto-view-local', 'grid');
+    window.localStorage.setItem(
+        'zelto-grid-form', JSON.stringify({size: 9, searches: 'tea shop\nloose leaf tea'}));
+  }));
+  const {page, problems} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, runOf(fx));
+  await page.evaluate(() => window.ZeltoShell.go('local'));
+  await page.waitForSelector('#grid .logrid');
+  const text = await page.textContent('#grid .logridview');
+  assert.match(
+      text,
+      /162 calls 81 points × 2 searches at \$0\.0006: about \$0\.10, never more than your cap of \$2\.00\./);
+  assert.match(text, /3 points still in DataForSEO's queue/);
+  assert.match(text, /41%/);
+  assert.match(text, /DataForSEO did not answer every call/);
+  assert.equal(await page.locator('#grid .logrid .locell').count(), 25);
+  await shoot(page, 'local-grid', '#grid');
+  // A grid size button changes the form and the estimate.
+  await page.click('#grid [data-lo-size="5"]');
+  await page.waitForFunction(
+      () => /50 calls/.test(document.querySelector('#grid .logridview').textContent));
+  assert.deepEqual(problems, []);
+});

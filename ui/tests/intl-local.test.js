@@ -153,3 +153,41 @@ test('a Listings Check run sends the named locations with live as priority', asy
     {locations: [{page: 'https://s.test/a/', name: 'A'}], queue: 'priority', cap: 3}
   ]);
 });
+
+test('the grid form: locations with coordinates, the unit, the searches and the cells', () => {
+  const {I, calls} = load();
+  const facts = {
+    local: {
+      'https://s.test/a/': [{name: 'A', lat: 1, lng: 2, country: ' United Kingdom '}],
+      'https://s.test/b/': [{name: 'B', lat: '', lng: 2}],
+      'https://s.test/c/': [{name: 'C', lat: 3, lng: 4, country: 'DE'}],
+    }
+  };
+  const locs = plain(I.gridLocations(facts));
+  assert.deepEqual(locs.map((l) => l.page), ['https://s.test/a/', 'https://s.test/c/']);
+  assert.equal(I.unitOf(locs[0]), 'mi');
+  assert.equal(I.unitOf(locs[1]), 'km');
+  assert.equal(I.unitOf(null), 'km');
+  const f = Object.assign(I.form(), {
+    searches: 'plumber\n\n  emergency plumber  \nc\nd\ne\nf',
+    size: 9,
+    page: 'https://s.test/c/',
+    queue: 'live',
+    spacing: 2
+  });
+  assert.deepEqual(plain(I.searchesOf(f)), ['plumber', 'emergency plumber', 'c', 'd', 'e']);
+  I.saveForm(f);
+  I.runAction('grid', facts);
+  const sent = plain(calls[0]);
+  assert.deepEqual(sent.slice(0, 3), ['localseo', 'grid', 'harbortea.example']);
+  assert.equal(sent[3].location.page, 'https://s.test/c/');
+  assert.deepEqual(
+      [sent[3].searches.length, sent[3].size, sent[3].spacing, sent[3].unit, sent[3].queue],
+      [5, 9, 2, 'km', 'live']);
+  assert.deepEqual(
+      plain(I.cellOf({asked: true, rank: null, first: 'Joe', lat: 1, lng: 2})),
+      ['none', '20+', 'Not in the first 20. First: Joe (1, 2)']);
+  assert.deepEqual(
+      plain(I.cellOf({asked: true, rank: 5, lat: 1, lng: 2})), ['warn', '5', 'Position 5 (1, 2)']);
+  assert.deepEqual(plain(I.cellOf({asked: false, lat: 1, lng: 2}))[1], '…');
+});
