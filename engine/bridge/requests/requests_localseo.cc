@@ -11,6 +11,7 @@
 //   grid      input the grid's input map
 //   listings  input the Listings Check's input map ("live" runs as "priority")
 // A refusal is the failure's sentence, as the page shows it.
+#include <cctype>
 #include <filesystem>
 
 #include "audit/groups/local/local.h"
@@ -124,6 +125,13 @@ std::string answer_localseo(const Words& args, const std::string& input) {
   std::string host = args.size() > 1 ? args[1] : "";
   try {
     return dumps(answer_of(action, host, input_of(input)));
+  } catch (const local::LocalError& e) {
+    // The window shows the tools' message as a sentence of its own.
+    std::string said = e.what();
+    if (!said.empty())
+      said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    if (!said.empty() && said.back() != '.') said += '.';
+    throw Error(said);
   } catch (const Json::exception&) {
     throw Error(
         "The Local SEO request's input has a member of the wrong kind; send numbers as "

@@ -58,7 +58,7 @@ std::string bare(const std::optional<std::string>& host) {
 std::filesystem::path folder(const std::optional<std::string>& host) {
   std::string name = NOT_FOLDER_CHAR.sub("", bare(host));
   if (name.empty() || name == "." || name == "..") {
-    throw LocalError("\"" + host.value_or("") +
+    throw LocalError("The host \"" + host.value_or("") +
                      "\" names no site: give the site's host, such as example.com.");
   }
   std::filesystem::path p = data_dir() / "local" / name;
