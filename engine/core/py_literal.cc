@@ -1,5 +1,6 @@
 #include "core/py_literal.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/json.h"
@@ -60,6 +61,45 @@ std::string py_repr(std::string_view text) {
   }
   out += static_cast<char>(quote);
   return out;
+}
+
+std::string py_literal(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return py_repr(value.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "True" : "False";
+    case Json::value_t::number_integer:
+      return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return float_repr(value.get<double>());
+    case Json::value_t::array: {
+      std::string out = "[";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i) out += ", ";
+        out += py_literal(value[i]);
+      }
+      return out + "]";
+    }
+    case Json::value_t::object: {
+      std::string out = "{";
+      bool first = true;
+      for (const auto& [k, v] : value.items()) {
+        if (!first) out += ", ";
+        first = false;
+        out += py_repr(k) + ": " + py_literal(v);
+      }
+      return out + "}";
+    }
+    default:
+      return "None";
+  }
+}
+
+std::string py_text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : py_literal(value);
 }
 
 std::string py_dict(const std::vector<std::pair<std::string, PyValue>>& items) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/json.h"
+
 namespace zelto {
 
 // repr() of a str: single quotes unless the text holds a single quote and no
@@ -20,6 +22,15 @@ namespace zelto {
 // unassigned) as \xNN, \uNNNN or \UNNNNNNNN. Invalid UTF-8 is repaired to
 // U+FFFD first.
 std::string py_repr(std::string_view text);
+
+// repr() of the Python value a decoded JSON value reads as: a text as
+// py_repr, an integer in decimal, a real number as float_repr (40.0, 1e-05),
+// true/false/null as True/False/None, a list as "[a, b]" and an object as
+// "{'k': v}" with its members in document order.
+std::string py_literal(const Json& value);
+
+// str() of the same value: a text unchanged, anything else as py_literal.
+std::string py_text(const Json& value);
 
 // One value of a dict line: None, an integer, a float or a text.
 struct PyValue {

@@ -465,6 +465,9 @@ function pageTable(key, rows, o) {
   const bar = grid ? grid.bar({
     id,
     kind: 'url',
+    views: opts.views,
+    view: opts.view,
+    setView: opts.setView,
     q: App.q || '',
     setQ: (q) => {
       App.q = q;
@@ -811,9 +814,17 @@ function drawCategory(grid) {
     if (App.section === key && FACT_SCREENS[key]) window.drawAll();
   });
   const open = App.issue ? (App.issues || []).find((c) => c.check_id === App.issue) : null;
+  // A topic with views of its own (ZeltoIntl) shows the chosen one; its
+  // "pages" view is the page table below, with the view switch.
+  const intl = window.ZeltoIntl && window.ZeltoIntl.has(key) ? window.ZeltoIntl : null;
+  const own = intl && !(open && topicOf(open) === key) ? intl.view(key) : null;
+  const viewOpts =
+      intl ? {views: intl.views(key), view: 'pages', setView: (v) => intl.setView(key, v)} : {};
   let pages;
   if (open && topicOf(open) === key) {
     pages = checkPage(key, open, f);
+  } else if (own && own !== 'pages' && f) {
+    pages = intl.draw(key, f);
   } else if (!f && FACT_SCREENS[key]) {
     pages = K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`);
   } else {
@@ -825,7 +836,9 @@ function drawCategory(grid) {
     pages = rows.length ?
         pageTable(
             key, shown,
-            {all: rows.length, none: key === 'images' ? 'No images match' : 'No URLs match'}) :
+            Object.assign(
+                {all: rows.length, none: key === 'images' ? 'No images match' : 'No URLs match'},
+                viewOpts)) :
         K.el(
             'p', {class: 'knone'},
             key === 'redirects'  ? 'No redirects in this crawl' :
@@ -837,6 +850,7 @@ function drawCategory(grid) {
       K.el('div', {class: 'cscreen'}, checkList(key), K.el('div', {class: 'cpages'}, pages)));
   K.wireTable(grid);
   wireScreen(grid, key);
+  if (own) intl.wire(grid, key, f || {});
   return true;
 }
 

@@ -77,6 +77,7 @@ std::string answer_dataimport(const Words& args, const std::string& input);
 std::string answer_gscarchive(const Words& args, const std::string& input);
 std::string answer_ga4archive(const Words& args, const std::string& input);
 std::string answer_clarity(const Words& args, const std::string& input);
+std::string answer_localseo(const Words& args, const std::string& input);
 std::string answer_xlsx(const Words& args, const std::string& input);
 std::string answer_report(const Words& args, const std::string& input);
 std::string answer_gsheet(const Words& args, const std::string& input);

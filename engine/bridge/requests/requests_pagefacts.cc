@@ -4,7 +4,9 @@
 //   schema    URL -> [type name]            (JSON-LD, microdata, RDFa)
 //   images    image URL -> {"alt", "pages"} (the first alt seen, or null;
 //                                            the HTML pages using it)
-//   local     URL -> [{"type", "name", "phone"}]
+//   local     URL -> [{"type", "name", "phone", "address", "has_hours",
+//             "lat", "lng", "req", "rec", "street", "locality", "country"}]
+//             (the nodes the local business checks read)
 // Each page is read by the crawler module's parser (zelto_page_facts);
 // pages without a fact are left out of that map.
 #include <cstdlib>
@@ -13,11 +15,13 @@
 #include <memory>
 #include <set>
 
+#include "audit/groups/local/local.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/crawler/entries/page_facts_entry.h"
+#include "crawl/crawler/html/html.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
 #include "frame/engine_folders.h"
@@ -84,6 +88,35 @@ void add_images(Json& images, const Json& used) {
   }
 }
 
+// The page's LocalBusiness nodes as the local business checks read them:
+// type, name, phone, address, has_hours, lat, lng, req, rec, street,
+// locality and country; the crawler's short list when none is read.
+Json local_nodes(const std::string& url, const std::string& html, const Json& brief) {
+  Json out = Json::array();
+  try {
+    crawl::Doc d = crawl::parse_html(html);
+    for (const auto& n : checks::local::jsonld_nodes(d)) {
+      if (!checks::local::is_local(n)) continue;
+      checks::local::NodeFacts f = checks::local::node_facts(n, url);
+      out.push_back({{"type", f.type},
+                     {"name", f.name},
+                     {"phone", f.phone},
+                     {"address", f.address},
+                     {"has_hours", f.has_hours},
+                     {"lat", f.lat},
+                     {"lng", f.lng},
+                     {"req", f.req},
+                     {"rec", f.rec},
+                     {"street", f.street},
+                     {"locality", f.locality},
+                     {"country", f.country}});
+    }
+  } catch (const Error&) {
+    return brief;
+  }
+  return out.empty() ? brief : out;
+}
+
 }  // namespace
 
 std::string answer_pagefacts(const Words& args, const std::string&) {
@@ -103,6 +136,7 @@ std::string answer_pagefacts(const Words& args, const std::string&) {
     auto found = links.find(url);
     Json facts = facts_of(read, url, html, found == links.end() ? std::string() : found->second);
     if (facts.is_null()) continue;
+    if (!facts["local"].empty()) facts["local"] = local_nodes(url, html, facts["local"]);
     for (const char* key : {"hreflang", "schema", "local"})
       if (!facts[key].empty()) out[key][url] = facts[key];
     add_images(out["images"], facts["images"]);

@@ -1,6 +1,7 @@
 // repr() of text and the dict line, against python3 byte for byte.
 #include <gtest/gtest.h>
 
+#include "core/json.h"
 #include "core/py_literal.h"
 #include "python_oracle.h"
 
@@ -36,6 +37,48 @@ TEST(PyLiteral, ReprMatchesPython) {
   for (std::size_t i = 0; i < kTexts.size(); ++i) {
     ASSERT_EQ(expected[i].values.size(), 1u);
     EXPECT_EQ(py_repr(kTexts[i]), expected[i].values[0]) << testing::visible(kTexts[i]);
+  }
+}
+
+// JSON texts whose decoded values make the literal notation's hard cases:
+// quote choice, escapes, printable by category, True/False/None, shortest
+// floats on both sides of the exponent bounds, nesting and member order.
+const std::vector<std::string> kJsonValues = {
+    R"("it's")",
+    R"("say \"hi\" it's")",
+    R"("tab\tnl\nnul\u0000 \u00a0 \u200b \u2028 \ue000 \ud83d\ude00 \udb40\udc01")",
+    R"("caf\u00e9")",
+    "true",
+    "false",
+    "null",
+    "40",
+    "-7",
+    "40.0",
+    "40.712800",
+    "0.00001",
+    "0.0001",
+    "1e16",
+    "9999999999999998.0",
+    "-0.0",
+    "1.5e300",
+    "123456789012345678",
+    R"([1, "a", null, [true, 2.5], {}])",
+    R"({"@id": "https://schema.org/Monday", "n": {"b": 1, "a": [0.1]}})",
+    "[]",
+};
+
+TEST(PyLiteral, JsonLiteralMatchesPython) {
+  SKIP_WITHOUT_PYTHON();
+  auto reprs =
+      python_map("import json\ndef f(b): return repr(json.loads(b.decode('utf-8')))", kJsonValues);
+  auto strs =
+      python_map("import json\ndef f(b): return str(json.loads(b.decode('utf-8')))", kJsonValues);
+  ASSERT_EQ(reprs.size(), kJsonValues.size());
+  for (std::size_t i = 0; i < kJsonValues.size(); ++i) {
+    Json v = loads(kJsonValues[i]);
+    ASSERT_EQ(reprs[i].values.size(), 1u) << kJsonValues[i];
+    EXPECT_EQ(py_literal(v), reprs[i].values[0]) << kJsonValues[i];
+    EXPECT_EQ(py_text(v), strs[i].values[0]) << kJsonValues[i];
   }
 }
 

@@ -1,0 +1,145 @@
+// The local business group: LocalBusiness markup, tel: links, maps and the
+// location pages of a crawl, judged as the web presence of a local business.
+//
+// The page pass keeps one PageFacts per HTML page (facts()); the site stage
+// (after()) judges LO-900 to LO-913 once from those records, the crawl's
+// responses, decisions.json of the run folder and the Listings Check's file
+// of the site (<data>/local/<host>/listings.json).
+//
+// Values are decoded JSON; a value "counts as true" (truthy) unless it is
+// null, false, 0, "", [] or {}. A property is missing when it is absent or
+// null, "", [] or {}. Lengths and caps count code points.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "audit/base/checks_base.h"
+#include "core/json.h"
+#include "core/regex.h"
+
+namespace zelto::checks::local {
+
+extern const Table EXPECT;
+extern const Table SEVERITY;
+
+// Business types.
+extern const std::set<std::string> FOOD;
+extern const std::set<std::string> LOCAL_TYPES;
+// The part after the last "/" and "#" of a type's text form, trailing
+// slashes ignored.
+std::string short_type(std::string_view t);
+std::vector<std::string> types_of(const Json& n);
+bool is_local(const Json& n);
+
+// Opening hours: the problems of a node's openingHoursSpecification, each
+// once, in order of first appearance.
+extern const std::set<std::string> DAYS;
+extern const Regex TIME;
+extern const Regex DATE;
+std::vector<std::string> hours_problems(const Json& n);
+
+// Matching.
+extern const std::vector<std::pair<std::string, std::string>> STREET;
+std::string digits(std::string_view s);
+// digits() of a value that counts as true, "" for any other.
+std::string value_digits(const Json& v);
+bool same_phone(std::string_view a, std::string_view b);
+std::set<std::string> street_words(std::string_view s);
+// A word's short form from STREET, the word itself when it has none.
+const std::string& street_short(const std::string& word);
+std::optional<int> decimals(const Json& v);
+std::string host_of(std::string_view url);
+
+// JSON values.
+bool truthy(const Json& v);
+// An empty text, list or object (nlohmann's empty() says false for "").
+bool hollow(const Json& v);
+bool missing(const Json& node, std::string_view key);
+const Json& member(const Json& node, std::string_view key);
+std::string text_of(const Json& v);
+std::array<std::string, 6> address_of(const Json& n);
+
+// What the group keeps of one LocalBusiness node.
+extern const std::vector<std::string> RECOMMENDED;
+extern const std::vector<std::string> RECOMMENDED_FOOD;
+struct NodeFacts {
+  std::string type;
+  std::vector<std::string> types;
+  std::string name;
+  std::string street, locality, region, postal, country, address;
+  bool text_address = false;
+  std::string phone;
+  std::string url;
+  Json lat;  // as the markup gives them; null when absent
+  Json lng;
+  std::vector<std::string> hours;
+  bool has_hours = false;
+  std::vector<std::string> req;
+  std::vector<std::string> rec;
+  // Set by the page pass; a record without them counts as shown.
+  std::optional<bool> street_shown;
+  std::optional<bool> phone_shown;
+};
+NodeFacts node_facts(const Json& n, const std::string& base);
+
+// What the group keeps of one HTML page.
+extern const Regex MAP;
+extern const Regex PHONE_RUN;
+constexpr std::size_t kMaxNodes = 20;
+constexpr std::size_t kMaxTels = 10;
+struct PageFacts {
+  std::vector<NodeFacts> lb;
+  bool micro = false;
+  std::vector<std::string> tels;
+  bool map = false;
+};
+using FactsMap = std::map<std::string, PageFacts>;
+
+// The page's JSON-LD nodes, every object of every block in document order.
+std::vector<Json> jsonld_nodes(const Doc& d);
+// The visible words of a document (lower case, as street_words splits them)
+// and its visible text.
+using Visible = std::pair<std::set<std::string>, std::string>;
+Visible visible_words(const Doc& d);
+// Folded comparison form: case folded, letters and digits only.
+std::string flat(std::string_view s);
+
+PageFacts facts(Crawl& c, const std::string& u, const Doc& d);
+// Street shown and phone shown of one node against words, text and runs.
+std::pair<bool, bool> shown(const NodeFacts& f, const Visible& v,
+                            const std::vector<std::string>& runs,
+                            const std::vector<std::string>& tels);
+
+// Location pages.
+constexpr int FOOTER_PAGES = 5;
+constexpr double FOOTER_SHARE = 0.3;
+struct Locations {
+  std::vector<std::string> pages;  // ascending
+  std::string how;
+  std::optional<Json> folders;  // the list as read, in folder mode
+};
+Json decisions(Crawl& c);
+Locations location_pages(Crawl& c, const FactsMap& F, const std::vector<std::string>& pages);
+
+// The Listings Check's file of the crawled site.
+std::filesystem::path data_dir();
+std::string site_folder(std::string_view start);
+std::optional<Json> listings(Crawl& c);
+std::vector<std::pair<std::string, std::string>> nap_differences(const NodeFacts& f, const Json& p,
+                                                                 const std::string& site);
+
+// The site stage: every id of EXPECT to its final outcome.
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F,
+                                   const std::vector<std::string>& pages);
+
+Results run(Crawl& c);
+
+}  // namespace zelto::checks::local
