@@ -91,6 +91,10 @@ std::string answer_estimate(const Words& args, const std::string& input);
 std::string answer_subdomains(const Words& args, const std::string& input);
 std::string answer_import_preview(const Words& args, const std::string& input);
 std::string answer_exportall(const Words& args, const std::string& input);
+std::string answer_export(const Words& args, const std::string& input);
+std::string answer_drives(const Words& args, const std::string& input);
+// "tracker status|connect|forget server", answered by the export module.
+std::string answer_export_server(const std::string& action, const std::string& input);
 std::string answer_ranges(const Words& args, const std::string& input);
 std::string answer_cloudflare(const Words& args, const std::string& input);
 
