@@ -1,8 +1,9 @@
 // FTP and explicit FTPS (AUTH TLS before the login, then PBSZ 0 and PROT P)
-// on one libcurl handle whose connection is reused for every command. Each
-// command is sent as a quote command with an absolute path made from the
-// login folder (libcurl reports it) and the folders entered since, so no
-// command depends on where the last transfer left the connection. The
+// on libcurl. Each command is a quote command on a connection of its own
+// (libcurl cannot carry on after a refused quote command, nor after a
+// bodiless one), with an absolute path made from the login folder (libcurl
+// reports it) and the folders entered since, so no command depends on
+// where the last one left a connection. The
 // server's certificate is verified against the system's authorities (or
 // ZELTO_CA_FILE) and must name the host. Names holding CR or LF are
 // refused: they would end the command line and start another.
@@ -170,6 +171,7 @@ class FtpRemote : public Remote {
     error_[0] = '\0';
     curl_easy_setopt(h_, CURLOPT_URL, base_.c_str());
     curl_easy_setopt(h_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h_, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h_, CURLOPT_QUOTE, list);
     CURLcode c = curl_easy_perform(h_);
     curl_easy_setopt(h_, CURLOPT_QUOTE, nullptr);

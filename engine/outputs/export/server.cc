@@ -107,6 +107,13 @@ Json upload(Json files, const Json& s) {
     }
   }
   std::string protocol = field_of(s, "protocol");
+  // Without a pin any server could take the files and the login: the test
+  // of the server pins its key first.
+  if (protocol == "sftp" && field_of(s, "fingerprint").empty()) {
+    throw StopError(
+        "The export server's key is not pinned yet; test the server in Settings, Connections, "
+        "then export again.");
+  }
   std::string base = trimmed_folder(s);
   std::string root = base + "/" + std::string(FOLDER);
   std::string old = base + "/" + std::string(OLD_FOLDER);
