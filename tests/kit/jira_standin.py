@@ -12,7 +12,7 @@ written to DIR/state.json after every request.
 
 CONFIG: {"email", "token" (the Basic credentials it takes), "project":
 {"key", "name", "issueTypes": [{"id", "name", "subtask"}]},
-"refuse_priority": true (a 400 naming the priority field when an issue
+"delay": seconds before every answer, "refuse_priority": true (a 400 naming the priority field when an issue
 carries one), "issues": {KEY: {"labels": [...], "status": "To Do"|"In
 Progress"|"Done"}}, "faults": [{"method", "path" (a prefix), "nth" (which
 matching request, from 1), "status", "body"}]}.
@@ -38,6 +38,7 @@ import re
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -68,6 +69,7 @@ class State:
                                                         "summary": i.get("summary", "")},
                                 "status": i.get("status", "To Do"), "comments": [],
                                 "attachments": []}
+        self.delay = config.get("delay", 0)
         self.lock = threading.Lock()
 
     def fault(self, method, path):
@@ -107,6 +109,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def any(self, method):
         st = self.server.state
+        if st.delay:
+            time.sleep(st.delay)
         url = urllib.parse.urlsplit(self.path)
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length) if length else b""

@@ -95,6 +95,8 @@ std::string answer_export(const Words& args, const std::string& input);
 std::string answer_drives(const Words& args, const std::string& input);
 // "tracker status|connect|forget server", answered by the export module.
 std::string answer_export_server(const std::string& action, const std::string& input);
+// "tracker status|connect|forget jira" (jobs/run_send.cc).
+std::string answer_jira(const std::string& action, const std::string& input);
 std::string answer_ranges(const Words& args, const std::string& input);
 std::string answer_cloudflare(const Words& args, const std::string& input);
 

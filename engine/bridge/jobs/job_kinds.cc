@@ -14,6 +14,7 @@ JobOutcome run_refetch(Job& job);   // run_refetch.cc
 JobOutcome run_aireview(Job& job);  // run_aireview.cc
 JobOutcome run_import(Job& job);    // run_import.cc
 JobOutcome run_logs(Job& job);      // run_logs.cc
+JobOutcome run_send(Job& job);      // run_send.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -27,7 +28,7 @@ const std::vector<JobKind>& job_kinds() {
       {"logs", run_logs, false},
       {"backlinks", nullptr, false, "reading backlinks", "the backlink sources"},
       {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
-      {"send", nullptr, false, "sending a crawl", "crawl sharing"},
+      {"send", run_send, false},
       {"sync", nullptr, false, "syncing crawls", "online sync"},
       {"share", nullptr, false, "making a share file", "crawl sharing"},
       {"install", nullptr, false, "installing a share file", "crawl sharing"},

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "../export/run_fixture.h"
 #include "core/digest.h"
 #include "core/files.h"
@@ -254,6 +257,74 @@ TEST(CommandLine, ThreeTicketsAndA401OnTheThird) {
                                      " -m zelto_send check </dev/null 2>&1");
   EXPECT_EQ(leaked.status, 1);
   EXPECT_TRUE(leaked.output.starts_with("ZELTO_TRACKER holds the Jira API token")) << leaked.output;
+}
+
+// The processes whose command line holds every one of `words`.
+std::vector<int> processes_with(const std::vector<std::string>& words) {
+  std::vector<int> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::string cmd;
+    if (!try_read_file(e.path() / "cmdline", cmd)) continue;
+    bool all = true;
+    for (const std::string& w : words) all = all && cmd.find(w) != std::string::npos;
+    if (all) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+TEST(HostJob, ConnectThenSendWithTheTokenInNoArgumentOrEnvironment) {
+  fs::path dir = scratch();
+  // Each answer waits, so the job's child can be looked at while it works.
+  StandIn jira(dir, {{"delay", 0.4}});
+  fs::path home = dir / "home";
+  fs::create_directories(home / "runs");
+  fs::copy_file(dir / "ca.pem", home / "ca.pem");
+  RunFolder r;
+  r.add(ticket("IN-001|home", "Fix", "Titles"), {"https://s/1"});
+  std::string run = r.path().filename();
+  fs::copy(r.path(), home / "runs" / run, fs::copy_options::recursive);
+  std::string host = bridge(home) + " ";
+  host.insert(0, "env ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " ");
+  Json form = jira.record();
+  auto connected = testkit::run_command("echo " + shell_quote(dumps(form)) + " | " + host +
+                                        "tracker connect jira");
+  ASSERT_EQ(connected.status, 0) << connected.output;
+  Json c = loads(connected.output);
+  EXPECT_EQ(c["ok"], true) << connected.output;
+  EXPECT_EQ(c["key"], "SEO");
+  testkit::DemoCrawl sent;
+  std::thread job([&] {
+    sent = testkit::run_command(host + "send jira " + shell_quote(run) + " --keys 'IN-001|home'");
+  });
+  std::vector<int> seen;
+  for (int i = 0; i < 100 && seen.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = processes_with({"zelto_send", run});
+  }
+  ASSERT_FALSE(seen.empty()) << "the tracker child was not seen";
+  for (int pid : seen) {
+    std::string env, cmd;
+    try_read_file("/proc/" + std::to_string(pid) + "/environ", env);
+    try_read_file("/proc/" + std::to_string(pid) + "/cmdline", cmd);
+    EXPECT_EQ(env.find("jira-token-1"), std::string::npos) << "environment of " << pid;
+    EXPECT_EQ(cmd.find("jira-token-1"), std::string::npos) << "arguments of " << pid;
+  }
+  job.join();
+  EXPECT_EQ(sent.status, 0) << sent.output;
+  EXPECT_NE(sent.output.find("@SENT\tIN-001|home\tSEO-1\tcreated\n"), std::string::npos)
+      << sent.output;
+  EXPECT_NE(sent.output.find("\"sent\": {\"IN-001|home\""), std::string::npos) << sent.output;
+  auto status = testkit::run_command("echo '{\"host\": \"www.shop.test\"}' | " + host +
+                                     "tracker status jira");
+  Json st = loads(status.output);
+  EXPECT_EQ(st["connected"], true);
+  EXPECT_EQ(st["sent"]["IN-001|home"]["issue"], "SEO-1");
+  EXPECT_FALSE(st.contains("token"));
+  auto preview = testkit::run_command(host + "send jira " + shell_quote(run) + " --preview");
+  EXPECT_NE(preview.output.find("@PLAN\tIN-001|home\tSEO-1\tkept"), std::string::npos)
+      << preview.output;
 }
 
 }  // namespace
