@@ -59,20 +59,22 @@ void copy_files(const fs::path& run, const Dest& d, const fs::path& out, const N
   }
 }
 
-Json with_type(const Json& rows, const char* from, const char* to) {
-  Json out = Json::array();
-  if (!rows.is_array()) return out;
-  for (Json r : rows) {
-    auto sev = r.find(from);
-    if (sev != r.end() && sev->is_string()) {
-      auto w = cli::SEV.find(sev->get<std::string>());
-      r[to] = w == cli::SEV.end() ? *sev : Json(w->second);
-    } else if (sev != r.end()) {
-      r[to] = *sev;
-    }
-    out.push_back(std::move(r));
+// Adds (or replaces) `to` with the table word of each row's `from`, in place.
+void with_type(Json& rows, const char* from, const char* to) {
+  if (!rows.is_array()) {
+    rows = Json::array();
+    return;
   }
-  return out;
+  for (Json& r : rows) {
+    auto sev = r.find(from);
+    if (sev == r.end()) continue;
+    Json word = *sev;
+    if (sev->is_string()) {
+      auto w = cli::SEV.find(sev->get<std::string>());
+      if (w != cli::SEV.end()) word = w->second;
+    }
+    r[to] = std::move(word);
+  }
 }
 
 void flatten(Json& rows) {
@@ -83,24 +85,21 @@ void flatten(Json& rows) {
   }
 }
 
-void tables(const Json& d, const Dest& dest, const fs::path& out, const Naming& n, Json& files) {
-  auto member = [&](const char* key) {
-    auto it = d.find(key);
-    return it == d.end() || it->is_null() ? Json::array() : *it;
-  };
+// The three tables from the pack record, which they change in place (the
+// record is the export's own, and a million findings are not copied).
+void tables(Json& d, const Dest& dest, const fs::path& out, const Naming& n, Json& files) {
   if (!d.contains("pages")) throw Error("The run pack has no pages.");
-  std::vector<std::pair<std::string, Json>> kinds;
-  kinds.emplace_back("pages", d.at("pages"));
-  kinds.emplace_back("findings", with_type(member("findings"), "severity", "type"));
-  kinds.emplace_back("tickets", with_type(member("tickets"), "severity", "severity"));
-  const std::map<std::string, std::string> content = {
+  with_type(d["findings"], "severity", "type");
+  with_type(d["tickets"], "severity", "severity");
+  const std::pair<const char*, const char*> kinds[] = {
       {"pages", "URLs"}, {"findings", "flags"}, {"tickets", "tickets"}};
-  for (auto& [kind, rows] : kinds) {
+  for (const auto& [kind, content] : kinds) {
+    Json& rows = d[kind];
     if (dest.flat) flatten(rows);
     std::ostringstream text;
     if (dest.bom) text << "\xEF\xBB\xBF";
     cli::emit(rows, cli::cols_of(kind), "csv", text);
-    std::string name = n.file(content.at(kind), "", ".csv");
+    std::string name = n.file(content, "", ".csv");
     write_atomic(out / name, text.str());
     files.push_back(file_record(out, name, static_cast<long>(rows.size())));
   }
