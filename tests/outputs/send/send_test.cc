@@ -259,6 +259,34 @@ TEST(CommandLine, ThreeTicketsAndA401OnTheThird) {
   EXPECT_TRUE(leaked.output.starts_with("ZELTO_TRACKER holds the Jira API token")) << leaked.output;
 }
 
+// jira.js's Version2Client, a Jira Cloud client of API version 2, gets
+// from the stand-in what a Jira site answers: the stand-in the tracker
+// module is tested against speaks the requests of a real client.
+TEST(StandIn, AnswersJiraJsVersion2Client) {
+  fs::path node = fs::path(ZELTO_SOURCE_DIR) / "tests/outputs/send/node";
+  if (!fs::exists(node / "node_modules/jira.js")) {
+    GTEST_SKIP() << "jira.js is not installed; scripts/setup installs it";
+  }
+  fs::path dir = scratch();
+  StandIn jira(dir);
+  auto ran =
+      testkit::run_command("cd " + shell_quote(node.string()) +
+                           " && NODE_EXTRA_CA_CERTS=" + shell_quote((dir / "ca.pem").string()) +
+                           " node jira_client.mjs https://127.0.0.1:" + std::to_string(jira.port) +
+                           " me@example.com jira-token-1");
+  ASSERT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(loads(ran.output), Json({{"who", "Stand-in User"},
+                                     {"project", "Site fixes"},
+                                     {"before", 0},
+                                     {"key", "SEO-1"},
+                                     {"after", {"SEO-1"}},
+                                     {"status", "done"},
+                                     {"missing", 404}}));
+  Json issue = jira.state()["SEO-1"];
+  EXPECT_EQ(issue["comments"], Json::array({"Closed by Zelto."}));
+  EXPECT_EQ(issue["attachments"].size(), 1u);
+}
+
 // The processes whose command line holds every one of `words`.
 std::vector<int> processes_with(const std::vector<std::string>& words) {
   std::vector<int> out;
