@@ -41,8 +41,12 @@ class Drive : public ::testing::Test {
     return out;
   }
   void faults(const Json& list) {
-    write_atomic(dir.parent_path() / (dir.filename().string() + "-faults.json"), dumps(list));
-    start({"--faults", (dir.parent_path() / (dir.filename().string() + "-faults.json")).string()});
+    fs::path file = testkit::scratch_folder(
+                        "zelto-drive-faults",
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+                    "faults.json";
+    write_atomic(file, dumps(list));
+    start({"--faults", file.string()});
   }
   fs::path dir;
   std::unique_ptr<testkit::GoogleStandIn> standin;
