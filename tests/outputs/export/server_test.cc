@@ -17,6 +17,7 @@
 #include "core/files.h"
 #include "demo_crawl.h"
 #include "outputs/export/zelto_export.h"
+#include "run_fixture.h"
 #include "scratch_folder.h"
 
 namespace zelto::xport {
@@ -189,6 +190,42 @@ TEST_F(SftpServer, ChangedHostKeyStopsBeforeAnyLogin) {
   std::string log = sshd->log();
   EXPECT_NE(log.find("Connection from 127.0.0.1"), std::string::npos) << log;
   EXPECT_EQ(log.find("userauth"), std::string::npos) << "no login reached sshd:\n" << log;
+}
+
+// The engine host's words: the server set up (tested, its key pinned, kept
+// in the secret store), its view without the pass phrase, and an export
+// delivered to it.
+TEST_F(SftpServer, TheHostKeepsTheServerAndDeliversAnExport) {
+  fs::path home = dir / "home";
+  fs::create_directories(home / "runs");
+  xport::test::RunFolder r;
+  r.add(xport::test::ticket("IN-001|home", "Fix", "Titles"), {"https://s/1"});
+  std::string run = r.path().filename();
+  fs::copy(r.path(), home / "runs" / run, fs::copy_options::recursive);
+  std::string host = "env HOME=" + shell_quote(home.string()) +
+                     " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+                     " ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                     " ZELTO_DOWNLOADS=" + shell_quote((home / "dl").string()) + " " +
+                     shell_quote((fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string()) + " ";
+  auto set = testkit::run_command("echo " + shell_quote(dumps(setting())) + " | " + host +
+                                  "tracker connect server");
+  Json made = loads(set.output);
+  EXPECT_EQ(made["ok"], true) << set.output;
+  EXPECT_TRUE(made["fingerprint"].get<std::string>().starts_with("SHA256:"));
+  EXPECT_EQ(set.output.find("a pass phrase"), std::string::npos)
+      << "no answer holds the pass phrase";
+  Json list = loads(testkit::run_command(host + "export --list").output);
+  EXPECT_EQ(list["server"]["connected"], true);
+  EXPECT_EQ(list["server"]["protocol"], "sftp");
+  EXPECT_EQ(list["dests"].size(), 16u);
+  auto sent = testkit::run_command(host + "export " + shell_quote(run) + " asana --to=server");
+  ASSERT_EQ(sent.status, 0) << sent.output;
+  Json res = loads(sent.output);
+  EXPECT_EQ(res["to"], "server");
+  std::string name = res["files"][0]["name"];
+  EXPECT_TRUE(fs::exists(dir / "files" / "a" / "b" / "Zelto exports" / name)) << name;
+  EXPECT_TRUE(fs::exists(home / "dl" / name)) << "the local copy stays";
+  EXPECT_TRUE(res["files"][0]["remote"].get<std::string>().starts_with("sftp://127.0.0.1/"));
 }
 
 TEST_F(SftpServer, KeyProblemsAndAMissingPinAreSentences) {
