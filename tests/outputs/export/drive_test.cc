@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "core/base64.h"
 #include "core/files.h"
+#include "folders/secrets/zelto_secrets.h"
 #include "google_standin_process.h"
 #include "outputs/export/zelto_export.h"
 #include "scratch_folder.h"
@@ -41,10 +43,10 @@ class Drive : public ::testing::Test {
     return out;
   }
   void faults(const Json& list) {
-    fs::path file = testkit::scratch_folder(
-                        "zelto-drive-faults",
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
-                    "faults.json";
+    fs::path file =
+        testkit::scratch_folder("zelto-drive-faults",
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+        "faults.json";
     write_atomic(file, dumps(list));
     start({"--faults", file.string()});
   }
@@ -138,6 +140,40 @@ TEST_F(Drive, AFolderGoesWithItsFilesInNameOrder) {
       "Google Drive (me@x.test) \u203A Zelto exports \u203A shop Markdown \u203A sub \u203A c.md");
   EXPECT_EQ(sent[3]["folder"], true);
   EXPECT_TRUE(sent[3]["url"].get<std::string>().find("/drive/folders/") != std::string::npos);
+}
+
+// Without a token given, the account must be signed in: its refresh token
+// from the secret store gives the access token every request carries.
+TEST_F(Drive, TheSignedInAccountsTokenOrItsSentence) {
+  start();
+  fs::path data = dir / "data";
+  fs::create_directories(data);
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  setenv("ZELTO_DATA", data.c_str(), 1);
+  setenv("ZELTO_ENDPOINT_GOOGLE_OAUTH", standin->base().c_str(), 1);
+  Json store = {
+      {"accounts",
+       {{kEmail, {{"client_id", "c"}, {"client_secret", "s"}, {"refresh_token", "refresh-1"}}}}},
+      {"default", kEmail}};
+  ASSERT_TRUE(secrets::secret_set("zelto-google-token", base64_encode(dumps(store)), "Google"))
+      << secrets::LAST_ERROR;
+  try {
+    drive_upload(one(), "ME@x.test");
+    FAIL() << "an address that matches only without case is not signed in";
+  } catch (const StopError& e) {
+    EXPECT_STREQ(
+        e.what(),
+        "ME@x.test is not signed in to Zelto. In Settings, Connections, Sign in with Google "
+        "with that account.");
+  }
+  Json sent = drive_upload(one(), kEmail);
+  EXPECT_EQ(sent.size(), 1u);
+  auto puts = asked("PUT", "/upload/session/");
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_TRUE(puts[0]["authorization"].get<std::string>().starts_with("Bearer tok-"));
+  unsetenv("ZELTO_SECRETS_FILE");
+  unsetenv("ZELTO_DATA");
+  unsetenv("ZELTO_ENDPOINT_GOOGLE_OAUTH");
 }
 
 TEST(DriveQuery, QuotesAsTheQueryLanguageReadsThem) {
