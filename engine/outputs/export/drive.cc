@@ -5,7 +5,10 @@
 // the next. Content goes up by a resumable upload in one PUT, streamed from
 // the file. The sign-in asks for Drive access to the files Zelto made, so
 // every search sees only those.
+#include <curl/curl.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <cmath>
@@ -78,6 +81,67 @@ bool retried_reason(const std::string& raw) {
     }
   }
   return false;
+}
+
+std::size_t keep_body(char* data, std::size_t size, std::size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+std::size_t keep_header(char* data, std::size_t size, std::size_t n, void* out) {
+  std::string line(data, size * n);
+  std::size_t colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    static_cast<http::Headers*>(out)->add(line.substr(0, colon), value);
+  }
+  return size * n;
+}
+
+// A file's bytes streamed from its start as the request body: the file is
+// never held in memory whole.
+http::Response put_file(const std::string& method, const std::string& url,
+                        const http::Headers& headers, const fs::path& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) throw FileError("Zelto could not read " + file.string() + ".");
+  std::error_code ec;
+  curl_off_t size = static_cast<curl_off_t>(fs::file_size(file, ec));
+  CURL* h = curl_easy_init();
+  curl_slist* list = nullptr;
+  for (const auto& name : {"Authorization", "Content-Type"}) {
+    if (auto v = headers.get(name))
+      list = curl_slist_append(list, (std::string(name) + ": " + *v).c_str());
+  }
+  list = curl_slist_append(list, "Expect:");
+  http::Response r;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(h, CURLOPT_READDATA, f);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, size);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(WAIT_SECONDS));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(WAIT_SECONDS));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, keep_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, keep_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.headers);
+  std::string ca = ca_file();
+  if (!ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
+  CURLcode c = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(h);
+  std::fclose(f);
+  if (c != CURLE_OK) throw http::RequestError("ConnectError", curl_easy_strerror(c));
+  r.status = static_cast<int>(status);
+  return r;
 }
 
 // One upload's state, shared by its inner operations.
@@ -223,16 +287,10 @@ DriveAnswer drive_http(const std::string& email, const std::string& method, cons
     r.headers.set("Content-Type", "application/json; charset=UTF-8");
   }
   for (int n = 0; n < TRIES; ++n) {
-    if (body.file) {
-      // Read from the start on every try; the upload address takes it whole.
-      std::ifstream f(*body.file, std::ios::binary);
-      if (!f) throw FileError("Zelto could not read " + body.file->string() + ".");
-      r.body.assign(std::istreambuf_iterator<char>(f), {});
-      r.headers.remove("Content-Length");
-    }
     http::Response a;
     try {
-      a = client.send(r);
+      // A file goes from its start on every try; the upload address takes it whole.
+      a = body.file ? put_file(method, url, r.headers, *body.file) : client.send(r);
     } catch (const http::RequestError&) {
       throw StopError(std::string(UNREACHABLE));
     }
