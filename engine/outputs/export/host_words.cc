@@ -5,6 +5,8 @@
 //                                       (and "url" on Google Drive)
 //   drives get | put {"on": [ids]}      the places exports may go to
 //   server status | connect {...} | forget
+//   deliver PATH gdrive:ACCOUNT         a file or folder another export
+//                                       wrote, sent to Google Drive
 // RUN arrives as the run folder's full path (the host checked its name).
 // T is "" (the downloads folder), a full folder path, "gdrive:" and a
 // signed-in account, or "server". The files of a delivery are written to
@@ -193,6 +195,19 @@ std::string host_request(const std::vector<std::string>& words, const std::strin
   const std::string& word = words[0];
   if (word == "drives") return dumps(answer_drives(words.size() > 1 ? words[1] : "", input));
   if (word == "server") return dumps(answer_server(words.size() > 1 ? words[1] : "", input));
+  if (word == "deliver" && words.size() == 3 && words[2].starts_with(GDRIVE)) {
+    fs::path path = words[1];
+    std::string email = words[2].substr(GDRIVE.size());
+    Json sent = drive_upload(
+        Json::array({{{"name", path.filename().string()}, {"path", path.string()}}}), email);
+    // A folder is named by its own record; its files are in it.
+    Json shown = Json::array();
+    for (const Json& r : sent) {
+      if (r.value("folder", false)) shown.push_back(r);
+    }
+    return dumps(
+        Json{{"to", "gdrive"}, {"account", email}, {"drive", shown.empty() ? sent : shown}});
+  }
   if (word != "export") throw StopError("The export module does not answer " + word + ".");
   if (std::find(words.begin(), words.end(), "--list") != words.end()) return dumps(export_list());
   std::vector<std::string> plain;
