@@ -173,8 +173,7 @@ function startsWithBom(file) {
 
 test(
     'Export: the PDF, the workbook, the Markdown, the tables and a tracker, and the rows still to come',
-    {skip},
-    async () => {
+    {skip}, async () => {
       const {page, problems} = await openPage();
       await openCrawl(page);
       await page.click('#b-export');
@@ -216,7 +215,8 @@ test(
       await page.selectOption('#x-csv-format', 'excel');
       const excel = await press(page, '[data-xdo="csv"]', '#x-out-csv');
       assert.equal(excel.notYet, false, excel.text);
-      assert.match(excel.text, /^Saved: .+ - URLs for Microsoft Excel - .+\.csv \([\d,]+ rows?\), /);
+      assert.match(
+          excel.text, /^Saved: .+ - URLs for Microsoft Excel - .+\.csv \([\d,]+ rows?\), /);
       const tables = excel.paths.filter((p) => p.endsWith('.csv'));
       assert.equal(tables.length, 3, excel.paths.join(', '));
       for (const f of tables) assert.ok(startsWithBom(f), f);
@@ -225,7 +225,9 @@ test(
           [sitemap.notYet, sitemap.text],
           [true, 'Not Available Yet The XML sitemap builder comes with sitemap making.']);
       await page.click('[data-xdo="tasks"]');
-      const trackers = await page.$$eval('#panel .xtasks-b [data-tracker]', (rows) => rows.map((r) => r.getAttribute('data-tracker')));
+      const trackers = await page.$$eval(
+          '#panel .xtasks-b [data-tracker]',
+          (rows) => rows.map((r) => r.getAttribute('data-tracker')));
       assert.deepEqual(trackers, [
         'jira', 'linear', 'asana', 'clickup', 'monday.com', 'azure devops boards', 'notion',
         'airtable', 'smartsheet', 'basecamp'
