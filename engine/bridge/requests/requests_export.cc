@@ -71,6 +71,10 @@ std::string answer_drives(const Words& args, const std::string& input) {
   return call_module(Json::array({"drives", action}), input);
 }
 
+std::string deliver_made(const std::string& path, const std::string& to) {
+  return call_module(Json::array({"deliver", path, to}), "");
+}
+
 std::string answer_export_server(const std::string& action, const std::string& input) {
   return call_module(Json::array({"server", action}), input);
 }

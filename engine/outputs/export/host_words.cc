@@ -5,8 +5,8 @@
 //                                       (and "url" on Google Drive)
 //   drives get | put {"on": [ids]}      the places exports may go to
 //   server status | connect {...} | forget
-//   deliver PATH gdrive:ACCOUNT         a file or folder another export
-//                                       wrote, sent to Google Drive
+//   deliver PATH gdrive:ACCOUNT|server  a file (or, to Google Drive, a
+//                                       folder) another output wrote, sent
 // RUN arrives as the run folder's full path (the host checked its name).
 // T is "" (the downloads folder), a full folder path, "gdrive:" and a
 // signed-in account, or "server". The files of a delivery are written to
@@ -195,6 +195,18 @@ std::string host_request(const std::vector<std::string>& words, const std::strin
   const std::string& word = words[0];
   if (word == "drives") return dumps(answer_drives(words.size() > 1 ? words[1] : "", input));
   if (word == "server") return dumps(answer_server(words.size() > 1 ? words[1] : "", input));
+  if (word == "deliver" && words.size() == 3 && words[2] == "server") {
+    Json s = stored_server();
+    if (field_of(s, "host").empty()) {
+      throw StopError("No export server is set up; choose A Server in Save To first.");
+    }
+    fs::path path = words[1];
+    Json files =
+        upload(Json::array({{{"name", path.filename().string()}, {"path", path.string()}}}), s);
+    Json sent = Json::array();
+    for (const Json& f : files) sent.push_back(f["remote"]);
+    return dumps(Json{{"to", "server"}, {"sent", sent}, {"files", files}});
+  }
   if (word == "deliver" && words.size() == 3 && words[2].starts_with(GDRIVE)) {
     fs::path path = words[1];
     std::string email = words[2].substr(GDRIVE.size());

@@ -226,6 +226,15 @@ TEST_F(SftpServer, TheHostKeepsTheServerAndDeliversAnExport) {
   EXPECT_TRUE(fs::exists(dir / "files" / "a" / "b" / "Zelto exports" / name)) << name;
   EXPECT_TRUE(fs::exists(home / "dl" / name)) << "the local copy stays";
   EXPECT_TRUE(res["files"][0]["remote"].get<std::string>().starts_with("sftp://127.0.0.1/"));
+  // The All flags workbook goes the same way.
+  auto book = testkit::run_command("echo '{\"to\": \"server\"}' | " + host + "xlsx make " +
+                                   shell_quote(run));
+  ASSERT_EQ(book.status, 0) << book.output;
+  Json wb = loads(book.output);
+  EXPECT_EQ(wb["to"], "server");
+  ASSERT_EQ(wb["sent"].size(), 1u) << book.output;
+  std::string sent_name = fs::path(wb["file"].get<std::string>()).filename();
+  EXPECT_TRUE(fs::exists(dir / "files" / "a" / "b" / "Zelto exports" / sent_name)) << sent_name;
 }
 
 TEST_F(SftpServer, KeyProblemsAndAMissingPinAreSentences) {
