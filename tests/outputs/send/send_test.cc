@@ -17,6 +17,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "demo_crawl.h"
+#include "fixture_server.h"
 #include "outputs/send/zelto_send.h"
 #include "scratch_folder.h"
 
@@ -285,6 +286,33 @@ TEST(StandIn, AnswersJiraJsVersion2Client) {
   Json issue = jira.state()["SEO-1"];
   EXPECT_EQ(issue["comments"], Json::array({"Closed by Zelto."}));
   EXPECT_EQ(issue["attachments"].size(), 1u);
+}
+
+// A crawl started with --sync-jira ends with the Jira step: its tickets'
+// issues sent earlier for the site are brought in step (here the site had
+// none sent, which the step's line says).
+TEST(CrawlJob, SyncJiraIsAStepAfterTheTickets) {
+  fs::path dir = scratch();
+  StandIn jira(dir);
+  testkit::FixtureServer site;
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/a'>a</a>"));
+  site.answer("/a", testkit::Answer::html("<title>A</title><p>a</p>"));
+  fs::path home = dir / "home";
+  fs::create_directories(home / "runs");
+  fs::copy_file(dir / "ca.pem", home / "ca.pem");
+  std::string host =
+      "env ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " + bridge(home) + " ";
+  auto connected = testkit::run_command("echo " + shell_quote(dumps(jira.record())) + " | " + host +
+                                        "tracker connect jira");
+  ASSERT_EQ(loads(connected.output)["ok"], true) << connected.output;
+  auto crawl = testkit::run_command(host + "crawl " + shell_quote(site.url("/")) +
+                                    " --rps=100 --max=5 --sync-jira 2>&1");
+  ASSERT_EQ(crawl.status, 0) << crawl.output;
+  EXPECT_NE(crawl.output.find("STEP 4/4 Updating Jira"), std::string::npos) << crawl.output;
+  Json result = loads(crawl.output.substr(crawl.output.rfind("RESULT ") + 7));
+  EXPECT_EQ(result["jira"], "done");
+  EXPECT_TRUE(jira.requests().empty() || jira.requests().back()["path"] != "/rest/api/2/issue")
+      << "a sync never creates an issue";
 }
 
 // The processes whose command line holds every one of `words`.
