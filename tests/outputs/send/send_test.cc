@@ -355,11 +355,11 @@ TEST(HostJob, ConnectThenSendWithTheTokenInNoArgumentOrEnvironment) {
     sent = testkit::run_command(host + "send jira " + shell_quote(run) + " --keys 'IN-001|home'");
   });
   std::vector<int> seen;
-  for (int i = 0; i < 100 && seen.empty(); ++i) {
+  for (int i = 0; i < 100 && seen.size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    seen = processes_with({"zelto_send", run});
+    seen = processes_with({"jira", run});
   }
-  ASSERT_FALSE(seen.empty()) << "the tracker child was not seen";
+  ASSERT_GE(seen.size(), 2u) << "the job and its tracker child were not both seen";
   for (int pid : seen) {
     std::string env, cmd;
     try_read_file("/proc/" + std::to_string(pid) + "/environ", env);
