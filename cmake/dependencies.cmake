@@ -19,6 +19,7 @@ pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(XLSXWRITER IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
+pkg_check_modules(LIBSSH2 REQUIRED IMPORTED_TARGET libssh2)
 # Debian builds cpp-httplib as a library: link it and take its definitions
 # (the class layouts depend on them). Used by the test server and zelto-serve.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

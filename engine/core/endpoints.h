@@ -21,6 +21,7 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"GOOGLE_API", "https://www.googleapis.com"},        // Drive files and uploads
     {"GOOGLE_SHEETS", "https://sheets.googleapis.com"},  // Sheets API
     {"GOOGLE_DOCS", "https://docs.google.com"},          // a spreadsheet's web address
+    {"GOOGLE_DRIVE", "https://drive.google.com"},        // a Drive folder's web address
     {"GOOGLE_OAUTH", "https://oauth2.googleapis.com"},   // the token and revoke endpoints' host
     {"GOOGLE_CONSENT", "https://accounts.google.com"},   // the OAuth consent page
     {"GOOGLE_USERINFO", "https://openidconnect.googleapis.com"},          // OpenID Connect userinfo

@@ -56,7 +56,11 @@ TEST_F(CrawlStart, JoinedValuesMayBeginWithADash) {
   ASSERT_EQ(a.status, 0) << a.err;
   Json result = Json::parse(a.out.substr(a.out.rfind("RESULT ") + 7));
   EXPECT_EQ(result["fetched"], 2) << "--max reached the crawl, not the pattern";
-  EXPECT_NE(a.out.find("This engine does not have --sync-jira yet"), std::string::npos);
+  // The Jira sync after the tickets, with no Jira connected on this computer.
+  EXPECT_NE(a.out.find("@NOTE\tjira\tJira is not connected, so this crawl did not update Jira."),
+            std::string::npos)
+      << a.out;
+  EXPECT_EQ(result["jira"], "skipped");
   EXPECT_TRUE(fs::exists(engine.runs() / result["run"].get<std::string>() / "crawl.sqlite"));
 }
 

@@ -257,9 +257,14 @@ TEST(Tracker, AllowListHeaderIsMadeReadAndForgotten) {
 
 TEST(Tracker, OtherServicesAndBadInputAreRefusedWithASentence) {
   Engine engine;
+  Answer linear = engine.run({"tracker", "status", "linear"}, R"({"host": "shop.test"})");
+  EXPECT_EQ(linear.status, 3);
+  EXPECT_NE(linear.err.find("Not available yet"), std::string::npos) << linear.err;
   Answer jira = engine.run({"tracker", "status", "jira"}, R"({"host": "shop.test"})");
-  EXPECT_EQ(jira.status, 3);
-  EXPECT_NE(jira.err.find("Not available yet"), std::string::npos) << jira.err;
+  EXPECT_EQ(jira.status, 0) << jira.err;
+  EXPECT_EQ(json::parse(jira.out), json::parse(R"({"connected": false, "sent": {}})"));
+  Answer server = engine.run({"tracker", "status", "server"}, "{}");
+  EXPECT_EQ(json::parse(server.out), json::parse(R"({"connected": false})"));
   Answer nohost = engine.run({"tracker", "status", "allowlist"}, "[1]");
   EXPECT_NE(nohost.status, 0);
   EXPECT_NE(nohost.err.find("needs a JSON object with the site's host"), std::string::npos);

@@ -52,6 +52,7 @@ Speaks what the sign-in and the send use:
                                                workbook, converted
   GET  /v4/spreadsheets/ID?fields=...          the tabs' ids and titles
   POST /v4/spreadsheets/ID/values:batchUpdate  cells written (kept in the log)
+  and Drive items with parents and resumable uploads (google_drive_files.py)
 
 --gsc GSC.json sets the Search Console reports: {"rows": {REPORT: N},
 "fail": {REPORT: STATUS}, "delay": SECONDS}, REPORT being the dimensions
@@ -72,7 +73,8 @@ own files over TLS (an IndexNow key file): {PATH: {"status", "body",
 location is the stand-in's own port.
 
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
-"nth" (which matching request, from 1), "status", "body"}.
+"nth" (which matching request, from 1), "status", "body"}; a "reason"
+puts Google's error answer with that reason in place of the body.
 
 --drive DRIVE.json puts files on the Drive before the first request: a list
 of {"id", "name", "mimeType", "parents" (default ["root"]), "trashed"}.
@@ -92,10 +94,15 @@ import re
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 import uuid
 import zipfile
 import io
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import google_drive_files  # noqa: E402  (Drive items and resumable uploads)
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
@@ -257,6 +264,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         self.handle_any("POST")
 
+    def do_PATCH(self):
+        self.handle_any("PATCH")
+
     def do_PUT(self):
         self.handle_any("PUT")
 
@@ -282,9 +292,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.read_body()
         entry = {"method": method, "path": url.path, "query": url.query,
                  "content_type": self.headers.get("Content-Type"),
-                 "authorization": self.headers.get("Authorization"), "size": len(body)}
-        import time
-        entry["at"] = time.time()
+                 "authorization": self.headers.get("Authorization"), "size": len(body),
+                 "at": time.time()}
         for h, k in (("X-Upload-Content-Type", "x_upload_type"),
                      ("X-Upload-Content-Length", "x_upload_length"),
                      ("Content-Length", "content_length")):
@@ -298,6 +307,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             fl = st.fault(method, url.path)
             if fl:
                 status, out = fl["status"], fl.get("body", {"error": {"code": fl["status"]}})
+                if "reason" in fl:
+                    out = google_drive_files.reason_body(fl)
                 if isinstance(out, str):
                     out = out.encode()
             entry["status"] = status
@@ -383,6 +394,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                                and auth[7:] != "x"):
             return 401, {"error": {"code": 401, "message": "Request had invalid credentials.",
                                    "status": "UNAUTHENTICATED"}}
+        got = google_drive_files.route(self, st, method, url, q, body, entry)
+        if got is not None:
+            return got
         m = re.match(r"/webmasters/v3/sites/([^/]+)/searchAnalytics/query$", url.path)
         if m and method == "POST":
             return self.search_analytics(st, urllib.parse.unquote(m.group(1)), json.loads(body),

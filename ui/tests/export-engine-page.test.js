@@ -5,7 +5,9 @@
 // from the top bar's Export, the card, a crawl's row menu and the palette;
 // what the engine does not make yet says so in its row; a CSV of the
 // crawl's URLs imported through the preview and opened in All URLs; axe
-// finds no critical or serious violation on the sheets. With ZELTO_UI_SHOTS
+// finds no critical or serious violation on the sheets; the crawl's tables
+// for Excel and a task tracker's file written by the export module, read
+// back as CSV files. With ZELTO_UI_SHOTS
 // set to a folder, the sheets are photographed there in the default look
 // and in a window 660 pixels wide.
 'use strict';
@@ -163,24 +165,32 @@ async function exportThree(page) {
   return {pdf: pdf.paths[0], xlsx: xlsx.paths[0], md: folder};
 }
 
+// The Excel table files of an answer: each begins with the byte order mark.
+function startsWithBom(file) {
+  const b = fs.readFileSync(file);
+  return b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf;
+}
+
 test(
-    'Export: the PDF, the workbook and the Markdown, and the rows still to come', {skip},
-    async () => {
+    'Export: the PDF, the workbook, the Markdown, the tables and a tracker, and the rows still to come',
+    {skip}, async () => {
       const {page, problems} = await openPage();
       await openCrawl(page);
       await page.click('#b-export');
       await page.waitForSelector('#panel .xsheet .xrows');
       const head = await page.textContent('#panel .ksheethead h2');
       assert.match(head, /^Export 127\.0\.0\.1:\d+ · /);
-      // Save To: the engine's list of places is not served yet, so the
-      // one place is Downloads, and the sheet says what comes later.
+      // Save To: the engine's places (Downloads alone in this home) and a
+      // server to set up.
       const to = await page.evaluate(() => ({
                                        options: [...document.querySelectorAll('#x-to option')].map(
                                            (o) => [o.value, o.textContent]),
                                        note: document.querySelector('.xto').textContent
                                      }));
-      assert.deepEqual(to.options, [['', 'Downloads'], ['pick', 'Another Folder…']]);
-      assert.match(to.note, /Not Available Yet .+ comes with the export module\./);
+      assert.deepEqual(to.options, [
+        ['', 'Downloads'], ['pick', 'Another Folder…'], ['setup', 'A Server (SFTP, FTPS, FTP)…']
+      ]);
+      assert.doesNotMatch(to.note, /Not Available Yet/);
       assert.deepEqual(await axe(page, '#panel'), []);
       await shot(page, 'export-sheet', '#panel');
 
@@ -204,15 +214,34 @@ test(
       ]);
       await page.selectOption('#x-csv-format', 'excel');
       const excel = await press(page, '[data-xdo="csv"]', '#x-out-csv');
-      assert.equal(excel.notYet, true, excel.text);
+      assert.equal(excel.notYet, false, excel.text);
+      assert.match(
+          excel.text, /^Saved: .+ - URLs for Microsoft Excel - .+\.csv \([\d,]+ rows?\), /);
+      const tables = excel.paths.filter((p) => p.endsWith('.csv'));
+      assert.equal(tables.length, 3, excel.paths.join(', '));
+      for (const f of tables) assert.ok(startsWithBom(f), f);
       const sitemap = await press(page, '[data-xdo="sitemap"]', '#x-out-sitemap');
       assert.deepEqual(
           [sitemap.notYet, sitemap.text],
           [true, 'Not Available Yet The XML sitemap builder comes with sitemap making.']);
       await page.click('[data-xdo="tasks"]');
-      assert.match(
-          await page.textContent('#panel .xtasks-b'),
-          /^Not Available Yet .+ comes with the export module\.$/);
+      const trackers = await page.$$eval(
+          '#panel .xtasks-b [data-tracker]',
+          (rows) => rows.map((r) => r.getAttribute('data-tracker')));
+      assert.deepEqual(trackers, [
+        'jira', 'linear', 'asana', 'clickup', 'monday.com', 'azure devops boards', 'notion',
+        'airtable', 'smartsheet', 'basecamp'
+      ]);
+      const asana = await press(page, '[data-xdo="tracker"][data-dest="asana"]', '#x-out-t-asana');
+      if (data.tickets && data.tickets.length) {
+        assert.match(asana.text, /^Saved: .+ - Zelto tickets for Asana - .+\.csv \(/, asana.text);
+        const file = asana.paths.find((p) => p.endsWith('.csv'));
+        assert.equal(
+            fs.readFileSync(file, 'utf8').split('\r\n')[0],
+            'Task Name,Description,Sections,Priority,Check,Page group,URLs,Source');
+      } else {
+        assert.equal(asana.text, 'this crawl has no tickets yet');
+      }
       assert.deepEqual(await axe(page, '#panel'), []);
       await shot(page, 'export-sheet-done', '#panel');
       assert.ok(fs.existsSync(made.pdf) && fs.existsSync(made.xlsx));

@@ -94,6 +94,15 @@ std::string answer_estimate(const Words& args, const std::string& input);
 std::string answer_subdomains(const Words& args, const std::string& input);
 std::string answer_import_preview(const Words& args, const std::string& input);
 std::string answer_exportall(const Words& args, const std::string& input);
+std::string answer_export(const Words& args, const std::string& input);
+std::string answer_drives(const Words& args, const std::string& input);
+// Sends a file another output wrote to "server" or "gdrive:ACCOUNT" through
+// the export module; its answer {to, sent | drive, account, files} as JSON.
+std::string deliver_made(const std::string& path, const std::string& to);
+// "tracker status|connect|forget server", answered by the export module.
+std::string answer_export_server(const std::string& action, const std::string& input);
+// "tracker status|connect|forget jira" (jobs/run_send.cc).
+std::string answer_jira(const std::string& action, const std::string& input);
 std::string answer_ranges(const Words& args, const std::string& input);
 std::string answer_cloudflare(const Words& args, const std::string& input);
 std::string answer_robots_explain(const Words& args, const std::string& input);

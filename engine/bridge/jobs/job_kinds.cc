@@ -14,9 +14,9 @@ JobOutcome run_refetch(Job& job);   // run_refetch.cc
 JobOutcome run_aireview(Job& job);  // run_aireview.cc
 JobOutcome run_import(Job& job);    // run_import.cc
 JobOutcome run_logs(Job& job);      // run_logs.cc
-JobOutcome run_sync(Job& job);      // run_sync.cc
-
+JobOutcome run_sync(Job& job);       // run_sync.cc
 JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
+JobOutcome run_send(Job& job);       // run_send.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -30,7 +30,7 @@ const std::vector<JobKind>& job_kinds() {
       {"logs", run_logs, false},
       {"backlinks", run_backlinks, false},
       {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
-      {"send", nullptr, false, "sending a crawl", "crawl sharing"},
+      {"send", run_send, false},
       {"sync", run_sync, false},
       {"share", nullptr, false, "making a share file", "crawl sharing"},
       {"install", nullptr, false, "installing a share file", "crawl sharing"},

@@ -9,7 +9,8 @@
 // "--lighthouse" a sample of the pages is measured by Lighthouse
 // (lighthouse_step.h, at most "--lighthouse-pages" pages); the audit module (libzelto_checks.so)
 // checks what was fetched, leaving out the check groups of "--skip-groups"; with "--ai-review" the
-// AI review follows the checks; the tickets come last. Options the crawl module does not take are
+// AI review follows the checks; then the tickets, and with "--sync-jira" the Jira sync of the
+// issues sent for the site (run_send.cc). Options the crawl module does not take are
 // the host's: they are taken here and, where this engine has nothing for them yet, named in a note.
 // "--ignore-robots" has the crawl fetch what robots.txt disallows; "--own-site" is
 // the user's word that the site is theirs, which the page asks before a rate above
@@ -42,6 +43,9 @@
 #include "resume_changes.h"
 
 namespace zelto::bridge {
+
+// The Jira sync after the tickets (run_send.cc).
+std::string run_jira_sync(Job& job, int step, int steps);
 
 namespace {
 
@@ -124,6 +128,7 @@ struct Translated {
   bool ignore_robots = false;              // --ignore-robots: fetch what robots.txt disallows
   bool lighthouse = false;                 // --lighthouse: Lighthouse before the checks
   int lighthouse_pages = 0;                // --lighthouse-pages: its page cap (0: the job's)
+  bool sync_jira = false;                  // --sync-jira: the Jira sync after the tickets
 };
 
 std::string dest_of(std::string_view name) {
@@ -181,6 +186,10 @@ Translated translate(const Words& words, const char* usage) {
       continue;
     }
     if (o.name == "--own-site") continue;
+    if (o.name == "--sync-jira") {
+      t.sync_jira = true;
+      continue;
+    }
     if (o.name == "--lighthouse") {
       t.lighthouse = true;
       continue;
@@ -527,8 +536,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
-  const int steps =
-      3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) + (t.ai_review ? 1 : 0);
+  const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) +
+                    (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
   // The checks run in this process and read the groups to leave out here.
   if (t.skip_groups) ::setenv("ZELTO_SKIP_GROUPS", t.skip_groups->c_str(), 1);
   const char* reader_env = std::getenv("ZELTO_READER");
@@ -575,7 +584,12 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json checks = run_checks_step(job, step++, steps);
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
-  Json tickets = run_tickets_step(job, step, steps);
+  Json tickets = run_tickets_step(job, step++, steps);
+  Json jira = nullptr;
+  if (t.sync_jira) {
+    jira = finishing_later(job, "Updating Jira") ? Json("skipped")
+                                                 : Json(run_jira_sync(job, step, steps));
+  }
   Json indexnow = run_indexnow(job, stopped || !answer.value("stopped", std::string()).empty());
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
@@ -589,6 +603,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (t.extra) result["extra_requests"] = extra;
   if (t.lighthouse) result["lighthouse"] = lighthouse;
   if (t.ai_review) result["ai_review"] = review;
+  if (t.sync_jira) result["jira"] = jira;
   if (!indexnow.is_null()) result["indexnow"] = indexnow;
   return {result, stopped ? EXIT_STOPPED : 0};
 }

@@ -6,8 +6,10 @@
 //   that folder; either way the pages go into the folder "<run> Markdown"
 //   there, so a second export of the same crawl replaces the first.
 // The answer is the export result {folder, files, pages, skipped} with
-// "to" added. Sending to the server or Google Drive, the standard tables
-// and "exportall get" answer the not-yet line.
+// "to" added. "to": "gdrive:ACCOUNT" writes the folder into the downloads
+// folder and sends it to that account's Google Drive through the export
+// module ("drive" and "account" added, "to" is "gdrive"). Sending to the
+// server, the standard tables and "exportall get" answer the not-yet line.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -74,14 +76,12 @@ Json export_markdown(const fs::path& run, const std::string& to) {
   if (to == "server") {
     throw NotYetError("sending the Markdown pages to the export server", "the exports module");
   }
-  if (to.starts_with("gdrive")) {
-    throw NotYetError("sending the Markdown pages to Google Drive", "the Google connection");
-  }
-  if (!to.empty() && !fs::path(to).is_absolute()) {
+  bool drive = to.starts_with("gdrive:");
+  if (!drive && !to.empty() && !fs::path(to).is_absolute()) {
     throw Error("The export folder \"" + to +
                 "\" is not a full path; choose the folder again in Save To.");
   }
-  fs::path base = to.empty() ? fs::path(paths::downloads_dir()) : fs::path(to);
+  fs::path base = to.empty() || drive ? fs::path(paths::downloads_dir()) : fs::path(to);
   fs::path folder = base / (run.filename().string() + std::string(FOLDER_SUFFIX));
   auto entry = module_entry_as<MarkdownRequestFn>("libzelto_markdown.so", "zelto_markdown_request",
                                                   "Markdown module", "Markdown export entry");
@@ -92,6 +92,16 @@ Json export_markdown(const fs::path& run, const std::string& to) {
   if (failed) throw Error(text.get());
   Json answer = loads(text.get());
   answer["to"] = to;
+  if (drive) {
+    using ExportRequestFn = char* (*)(const char*, const char*, int*);
+    auto deliver = module_entry_as<ExportRequestFn>("libzelto_export.so", "zelto_export_request",
+                                                    "export module", "export request entry");
+    int status = 1;
+    Json words = Json::array({"deliver", folder.string(), to});
+    Json sent = loads(
+        take_entry_answer(deliver(dumps(words).c_str(), "", &status), status, "export module"));
+    for (const auto& [k, v] : sent.items()) answer[k] = v;
+  }
   return answer;
 }
 

@@ -2,12 +2,14 @@
 // the downloads folder or a folder's full path) prints the run's client
 // report as a PDF there and answers {path, name, pages, issues, to}; "report get FILE" keeps a copy
 // of a logo image with the engine's data and answers {path, name}. Both are answered by the report
-// module (libzelto_report.so).
+// module (libzelto_report.so); "to": "server" or "gdrive:ACCOUNT" makes it in the downloads
+// folder and sends it through the export module.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "core/errors.h"
+#include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
@@ -39,12 +41,31 @@ std::string answer_report(const Words& args, const std::string& input) {
                      "usage: bridge report {make RUN, get FILE}");
   }
   std::string target = action == "make" ? report_run(args[1]).string() : args[1];
+  // The export server and Google Drive: the PDF is made in the downloads
+  // folder, where it stays, and sent by the export module.
+  std::string send_to, settings = input;
+  if (action == "make" && !input.empty()) {
+    Json spec = Json::parse(input, nullptr, false);
+    if (spec.is_object() && spec.contains("to") && spec["to"].is_string()) {
+      std::string to = spec["to"];
+      if (to == "server" || to.starts_with("gdrive:")) {
+        send_to = to;
+        spec["to"] = "";
+        settings = dumps(spec);
+      }
+    }
+  }
   auto entry = module_entry_as<ReportRequestFn>("libzelto_report.so", "zelto_report_request",
                                                 "report module", "report entry");
   int status = 0;
-  char* text = entry(action.c_str(), target.c_str(), input.c_str(),
+  char* text = entry(action.c_str(), target.c_str(), settings.c_str(),
                      engine_folders().data.string().c_str(), &status);
-  return take_entry_answer(text, status, "report module");
+  std::string answer = take_entry_answer(text, status, "report module");
+  if (send_to.empty()) return answer;
+  Json made = loads(answer);
+  Json sent = loads(deliver_made(made.at("path").get<std::string>(), send_to));
+  for (const auto& [k, v] : sent.items()) made[k] = v;
+  return dumps(made);
 }
 
 }  // namespace zelto::bridge

@@ -6,6 +6,8 @@
 //   forget  allowlist {host}        -> the secret removed
 // The value travels only in the answer to the window; it is kept in the
 // secret store and never logged.
+//   status|connect|forget server    the export server (the export module)
+//   status|connect|forget jira      the Jira connection (jobs/run_send.cc)
 #include "core/errors.h"
 #include "core/json.h"
 #include "crawl/access/zelto_access.h"
@@ -20,6 +22,8 @@ std::string answer_tracker(const Words& args, const std::string& input) {
                      "usage: bridge tracker {status, connect or forget} <service>");
   }
   const std::string& service = args[1];
+  if (service == "server") return answer_export_server(action, input);
+  if (service == "jira") return answer_jira(action, input);
   if (service != "allowlist") {
     throw NotYetError("the issue tracker connection", "the issue tracker sync");
   }

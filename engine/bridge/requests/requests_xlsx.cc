@@ -2,6 +2,7 @@
 // a stored crawl, made by the workbook module in this process.
 //   make  "to": "" (the downloads folder), an absolute folder path,
 //         "gdrive:EMAIL" (sent to that account's Google Drive) or "server"
+//         (made in the downloads folder, then sent by the export module)
 //   drive "to": "gdrive:EMAIL" or "" (the stored default account)
 // The answer is the module's record; a Drive delivery adds "to", "account"
 // and "drive" (the sent Google Sheets' "url" and "name").
@@ -80,7 +81,14 @@ std::string answer_xlsx(const Words& args, const std::string& input) {
     return dumps(call("drive", run, "", email));
   }
   if (to == "server") {
-    throw NotYetError("sending the workbook to the export server", "the exports module");
+    // Made in the downloads folder, where it stays, then sent.
+    Json made = call("make", run, "", "");
+    if (made.contains("file") && made["file"].is_string() &&
+        !made["file"].get<std::string>().empty()) {
+      Json sent = loads(deliver_made(made["file"].get<std::string>(), to));
+      for (const auto& [k, v] : sent.items()) made[k] = v;
+    }
+    return dumps(made);
   }
   if (to.starts_with(DRIVE_PREFIX)) {
     Json sent = call("drive", run, "", to.substr(DRIVE_PREFIX.size()));

@@ -15,10 +15,10 @@
 
 namespace zelto::cli {
 
-namespace {
-
 const std::map<std::string, std::string, std::less<>> SEV = {
     {"fail", "Fix"}, {"review", "Review"}, {"advisory", "Review"}, {"optional", "Optional"}};
+
+namespace {
 
 std::string sev_word(const Json& severity) {
   std::string s = severity.is_string() ? severity.get<std::string>() : n(severity);

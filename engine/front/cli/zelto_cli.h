@@ -7,6 +7,8 @@
 // kinds, and emit, which writes rows as JSON, CSV or a terminal table.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@ struct Column {
   int right = 0;      // non-zero: right-aligned in a table
 };
 using Cols = std::vector<Column>;
+
+// Severity -> the word the tables show: "fail" is "Fix", "review" and
+// "advisory" are "Review", "optional" is "Optional".
+extern const std::map<std::string, std::string, std::less<>> SEV;
 
 // Row kind -> columns: "pages", "findings", "tickets", "alerts", in order.
 extern const std::vector<std::pair<std::string, Cols>> COLS;

@@ -426,8 +426,8 @@ TEST_F(DriveSend, TheHostWordMakesTheWorkbookWhereTheUserChose) {
   EXPECT_EQ(fs::path(Json::parse(dl.out)["file"].get<std::string>()).parent_path(), dir / "dl");
 
   Ran server = host("make " + run, R"({"to": "server"})");
-  EXPECT_EQ(server.status, 3) << server.err;
-  EXPECT_NE(server.err.find("Not available yet"), std::string::npos);
+  EXPECT_EQ(server.status, 1) << server.err;
+  EXPECT_NE(server.err.find("No export server is set up"), std::string::npos) << server.err;
   Ran relative = host("make " + run, R"({"to": "some/folder"})");
   EXPECT_EQ(relative.status, 1);
   EXPECT_NE(relative.err.find("not a full path"), std::string::npos) << relative.err;

@@ -208,14 +208,20 @@ TEST(Export, CommandLineAndTheHostsExportWord) {
   EXPECT_EQ(answer["to"], "");
   EXPECT_TRUE(fs::exists(folder / "_index.md"));
 
-  for (const char* to : {"server", "gdrive:a@e.com"}) {
-    std::string asked = "{\"to\": \"" + std::string(to) + "\", \"format\": \"markdown\"}";
-    EXPECT_EQ(testkit::run_command("echo " + shell_quote(asked) + " | " + bridge +
-                                   " exportall make " + shell_quote(run) + " 2>/dev/null")
-                  .status,
-              3)
-        << to << " is not built yet";
-  }
+  std::string to_server = "{\"to\": \"server\", \"format\": \"markdown\"}";
+  EXPECT_EQ(testkit::run_command("echo " + shell_quote(to_server) + " | " + bridge +
+                                 " exportall make " + shell_quote(run) + " 2>/dev/null")
+                .status,
+            3)
+      << "the server is not built yet";
+  // Google Drive goes through the export module, which names an account
+  // that is not signed in.
+  std::string to_drive = "{\"to\": \"gdrive:a@e.com\", \"format\": \"markdown\"}";
+  auto drive = testkit::run_command("echo " + shell_quote(to_drive) + " | " + bridge +
+                                    " exportall make " + shell_quote(run) + " 2>&1");
+  EXPECT_EQ(drive.status, 1);
+  EXPECT_NE(drive.output.find("a@e.com is not signed in to Zelto."), std::string::npos)
+      << drive.output;
   auto relative = testkit::run_command("echo '{\"to\": \"rel\", \"format\": \"markdown\"}' | " +
                                        bridge + " exportall make " + shell_quote(run) + " 2>&1");
   EXPECT_EQ(relative.status, 1);

@@ -262,8 +262,8 @@ TEST_F(HostileRun, HostWordsMakeTheReportAndKeepALogoCopy) {
   EXPECT_GE(answer["pages"].get<int>(), 4);
   EXPECT_TRUE(fs::exists(answer["path"].get<std::string>()));
 
-  // A folder chosen in Save To holds the PDF; the places of the export
-  // module answer not yet, a folder that is no full path is refused.
+  // A folder chosen in Save To holds the PDF; the export module's places
+  // say what they lack, a folder that is no full path is refused.
   std::ofstream(in) << Json{{"client", "shop.test"}, {"to", (dir / "chosen").string()}}.dump();
   Ran chosen =
       host("report make " + run.run.filename().string() + " <" + quote(in.string()), dir, env);
@@ -273,8 +273,10 @@ TEST_F(HostileRun, HostWordsMakeTheReportAndKeepALogoCopy) {
   EXPECT_EQ(there["to"], (dir / "chosen").string());
   EXPECT_TRUE(fs::exists(there["path"].get<std::string>()));
   for (const auto& [to, status, said] : std::vector<std::tuple<std::string, int, std::string>>{
-           {"server", 3, "Not available yet: sending the report to the export server"},
-           {"gdrive:a@b.test", 3, "Not available yet: sending the report to Google Drive"},
+           // Made in the downloads folder, then the export module says why
+           // it cannot send it: no server set up, an account not signed in.
+           {"server", 1, "No export server is set up; choose A Server in Save To first."},
+           {"gdrive:a@b.test", 1, "a@b.test is not signed in to Zelto."},
            {"relative/folder", 1, "is not a full path"}}) {
     std::ofstream(in) << Json{{"to", to}}.dump();
     Ran refused_to =

@@ -1,0 +1,372 @@
+// The export server against real servers on 127.0.0.1: an sshd started
+// with a configuration of its own (internal-sftp, a host key and an
+// authorized key made by ssh-keygen, its log read back), and pyftpdlib
+// speaking explicit FTPS with a test CA. What lands on disk is read back.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "core/files.h"
+#include "demo_crawl.h"
+#include "outputs/export/zelto_export.h"
+#include "run_fixture.h"
+#include "scratch_folder.h"
+
+namespace zelto::xport {
+namespace {
+
+using testkit::shell_quote;
+
+const std::string kSshd = "/usr/sbin/sshd";
+const std::string kKit = std::string(ZELTO_SOURCE_DIR) + "/tests/kit";
+
+std::string sh(const std::string& cmd) {
+  auto r = testkit::run_command(cmd);
+  EXPECT_EQ(r.status, 0) << cmd << "\n" << r.output;
+  return r.output;
+}
+
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+// A child process stopped by its id when the object goes.
+struct Child {
+  pid_t pid = -1;
+  ~Child() { stop(); }
+  void stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+};
+
+// sshd on a loopback port of its own, logging into dir/sshd.log.
+struct Sshd {
+  fs::path dir;
+  int port = free_port();
+  Child child;
+  explicit Sshd(const fs::path& d) : dir(d) {}
+  void start() {
+    std::string config = "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                         (dir / "host_key").string() + "\nPidFile " + (dir / "sshd.pid").string() +
+                         "\nAuthorizedKeysFile " + (dir / "authorized_keys").string() +
+                         "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                         "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                         "PermitRootLogin yes\nSubsystem sftp internal-sftp\nLogLevel DEBUG1\n";
+    write_atomic(dir / "sshd_config", config);
+    child.pid = fork();
+    if (child.pid == 0) {
+      execl(kSshd.c_str(), kSshd.c_str(), "-D", "-f", (dir / "sshd_config").c_str(), "-E",
+            (dir / "sshd.log").c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !accepts(port); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::string log() const {
+    std::string t;
+    try_read_file(dir / "sshd.log", t);
+    return t;
+  }
+};
+
+std::string user_name() {
+  passwd* p = getpwuid(getuid());
+  return p ? p->pw_name : "root";
+}
+
+class SftpServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kSshd)) GTEST_SKIP() << kSshd << " is not installed; scripts/setup installs it";
+    if (!fs::is_directory("/run/sshd"))
+      GTEST_SKIP() << "/run/sshd is missing; scripts/setup makes it";
+    dir = testkit::scratch_folder("zelto-sftp",
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    sh("ssh-keygen -q -t ed25519 -N '' -f " + shell_quote((dir / "host_key").string()));
+    sh("ssh-keygen -q -t ed25519 -N 'a pass phrase' -f " + shell_quote((dir / "client").string()));
+    fs::copy_file(dir / "client.pub", dir / "authorized_keys");
+    fs::create_directories(dir / "files");
+    sshd = std::make_unique<Sshd>(dir);
+    sshd->start();
+  }
+  Json setting() const {
+    return {{"protocol", "sftp"},
+            {"host", "127.0.0.1"},
+            {"port", std::to_string(sshd->port)},
+            {"user", user_name()},
+            {"password", "a pass phrase"},
+            {"key", (dir / "client").string()},
+            {"folder", (dir / "files" / "a" / "b").string()}};
+  }
+  fs::path dir;
+  std::unique_ptr<Sshd> sshd;
+};
+
+TEST_F(SftpServer, CheckPinsTheKeyThatSshKeygenShowsAndMakesTheFolder) {
+  Json got = check(setting());
+  std::string shown =
+      sh("ssh-keygen -l -E sha256 -f " + shell_quote((dir / "host_key.pub").string()));
+  // "256 SHA256:... comment (ED25519)"
+  std::string want = shown.substr(shown.find(' ') + 1);
+  want = want.substr(0, want.find(' '));
+  EXPECT_EQ(got, Json({{"fingerprint", want}}));
+  EXPECT_EQ(want.size(), 50u);
+  EXPECT_TRUE(fs::is_directory(dir / "files" / "a" / "b"));
+}
+
+TEST_F(SftpServer, UploadLandsInTheExportFolderAndTakesOverTheOldOne) {
+  Json s = setting();
+  s["fingerprint"] = check(s)["fingerprint"];
+  fs::create_directories(dir / "files" / "a" / "b" / "SEO Varnel exports");
+  write_atomic(dir / "files" / "a" / "b" / "SEO Varnel exports" / "kept.csv", "old");
+  write_atomic(dir / "local.csv", "h\r\n1\r\n");
+  Json files = Json::array({{{"name", "shop - URLs.csv"}, {"path", (dir / "local.csv").string()}}});
+  Json sent = upload(files, s);
+  fs::path folder = dir / "files" / "a" / "b" / "Zelto exports";
+  EXPECT_EQ(read_file(folder / "shop - URLs.csv"), "h\r\n1\r\n");
+  EXPECT_EQ(read_file(folder / "kept.csv"), "old") << "the old folder became the export folder";
+  EXPECT_FALSE(fs::exists(dir / "files" / "a" / "b" / "SEO Varnel exports"));
+  std::string shown = (dir / "files" / "a" / "b").string().substr(1);
+  EXPECT_EQ(sent[0]["remote"], "sftp://127.0.0.1/" + shown + "/Zelto exports/shop - URLs.csv");
+  // A second upload replaces the file in place.
+  write_atomic(dir / "local.csv", "new");
+  upload(files, s);
+  EXPECT_EQ(read_file(folder / "shop - URLs.csv"), "new");
+}
+
+TEST_F(SftpServer, ChangedHostKeyStopsBeforeAnyLogin) {
+  Json s = setting();
+  std::string pinned = check(s)["fingerprint"];
+  s["fingerprint"] = pinned;
+  sshd->child.stop();
+  fs::remove(dir / "host_key");
+  fs::remove(dir / "host_key.pub");
+  fs::remove(dir / "sshd.log");
+  sh("ssh-keygen -q -t ed25519 -N '' -f " + shell_quote((dir / "host_key").string()));
+  sshd->start();
+  try {
+    upload(Json::array(), s);
+    FAIL() << "a changed key must stop the upload";
+  } catch (const StopError& e) {
+    std::string said = e.what();
+    EXPECT_TRUE(said.starts_with("the server's key changed (SHA256:")) << said;
+    EXPECT_TRUE(
+        said.ends_with(", it was " + pinned + "); set the server up again if you expected that"))
+        << said;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string log = sshd->log();
+  EXPECT_NE(log.find("Connection from 127.0.0.1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("userauth"), std::string::npos) << "no login reached sshd:\n" << log;
+}
+
+// The engine host's words: the server set up (tested, its key pinned, kept
+// in the secret store), its view without the pass phrase, and an export
+// delivered to it.
+TEST_F(SftpServer, TheHostKeepsTheServerAndDeliversAnExport) {
+  fs::path home = dir / "home";
+  fs::create_directories(home / "runs");
+  xport::test::RunFolder r;
+  r.add(xport::test::ticket("IN-001|home", "Fix", "Titles"), {"https://s/1"});
+  std::string run = r.path().filename();
+  fs::copy(r.path(), home / "runs" / run, fs::copy_options::recursive);
+  std::string host = "env HOME=" + shell_quote(home.string()) +
+                     " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+                     " ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                     " ZELTO_DOWNLOADS=" + shell_quote((home / "dl").string()) + " " +
+                     shell_quote((fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string()) + " ";
+  auto set = testkit::run_command("echo " + shell_quote(dumps(setting())) + " | " + host +
+                                  "tracker connect server");
+  Json made = loads(set.output);
+  EXPECT_EQ(made["ok"], true) << set.output;
+  EXPECT_TRUE(made["fingerprint"].get<std::string>().starts_with("SHA256:"));
+  EXPECT_EQ(set.output.find("a pass phrase"), std::string::npos)
+      << "no answer holds the pass phrase";
+  Json list = loads(testkit::run_command(host + "export --list").output);
+  EXPECT_EQ(list["server"]["connected"], true);
+  EXPECT_EQ(list["server"]["protocol"], "sftp");
+  EXPECT_EQ(list["dests"].size(), 16u);
+  auto sent = testkit::run_command(host + "export " + shell_quote(run) + " asana --to=server");
+  ASSERT_EQ(sent.status, 0) << sent.output;
+  Json res = loads(sent.output);
+  EXPECT_EQ(res["to"], "server");
+  std::string name = res["files"][0]["name"];
+  EXPECT_TRUE(fs::exists(dir / "files" / "a" / "b" / "Zelto exports" / name)) << name;
+  EXPECT_TRUE(fs::exists(home / "dl" / name)) << "the local copy stays";
+  EXPECT_TRUE(res["files"][0]["remote"].get<std::string>().starts_with("sftp://127.0.0.1/"));
+  // The All flags workbook goes the same way.
+  auto book = testkit::run_command("echo '{\"to\": \"server\"}' | " + host + "xlsx make " +
+                                   shell_quote(run));
+  ASSERT_EQ(book.status, 0) << book.output;
+  Json wb = loads(book.output);
+  EXPECT_EQ(wb["to"], "server");
+  ASSERT_EQ(wb["sent"].size(), 1u) << book.output;
+  std::string sent_name = fs::path(wb["file"].get<std::string>()).filename();
+  EXPECT_TRUE(fs::exists(dir / "files" / "a" / "b" / "Zelto exports" / sent_name)) << sent_name;
+}
+
+TEST_F(SftpServer, KeyProblemsAndAMissingPinAreSentences) {
+  Json s = setting();
+  s["password"] = "wrong";
+  EXPECT_THROW(
+      {
+        try {
+          check(s);
+        } catch (const StopError& e) {
+          EXPECT_STREQ(e.what(), "the key file could not be read");
+          throw;
+        }
+      },
+      StopError);
+  s["key"] = (dir / "nowhere").string();
+  try {
+    check(s);
+    FAIL();
+  } catch (const StopError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("127.0.0.1 did not accept: FileNotFoundError: "))
+        << e.what();
+  }
+  EXPECT_THROW(upload(Json::array(), setting()), StopError) << "no pin, no upload";
+  Json refused = setting();
+  refused["user"] = "";
+  try {
+    check(refused);
+    FAIL();
+  } catch (const StopError& e) {
+    EXPECT_STREQ(e.what(), "protocol, address and user are needed");
+  }
+}
+
+// pyftpdlib on loopback: explicit FTPS, or plain FTP for the tests that
+// send files (pyftpdlib drops a TLS data connection whose handshake comes
+// before the transfer command, which is the order libcurl uses).
+class FtpsServer : public ::testing::Test {
+ protected:
+  bool plain() const {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+        .starts_with("Plain");
+  }
+  void SetUp() override {
+    if (testkit::run_command("/usr/bin/python3 -c 'import pyftpdlib'").status != 0) {
+      GTEST_SKIP() << "python3-pyftpdlib is not installed; scripts/setup installs it";
+    }
+    dir = testkit::scratch_folder("zelto-ftps",
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "root");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    child.pid = fork();
+    if (child.pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      std::string script = kKit + "/ftps_standin.py";
+      execl("/usr/bin/python3", "python3", script.c_str(), dir.c_str(), (dir / "root").c_str(),
+            "exporter", "ftp pass", plain() ? "--plain" : nullptr, nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    port = std::atoi(line.c_str());
+    ASSERT_GT(port, 0) << "the FTPS stand-in did not start";
+    setenv("ZELTO_CA_FILE", (dir / "ca.pem").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("ZELTO_CA_FILE"); }
+  Json setting() const {
+    return {{"protocol", plain() ? "ftp" : "ftps"},
+            {"host", "127.0.0.1"},
+            {"port", port},
+            {"user", "exporter"},
+            {"password", "ftp pass"},
+            {"folder", "a/b"}};
+  }
+  fs::path dir;
+  Child child;
+  int port = 0;
+};
+
+TEST_F(FtpsServer, CheckLogsInOverTlsAndMakesTheFolder) {
+  EXPECT_EQ(check(setting()), Json::object());
+  EXPECT_TRUE(fs::is_directory(dir / "root" / "a" / "b"));
+  std::string log = read_file(dir / "commands.log");
+  EXPECT_TRUE(log.starts_with("AUTH TLS")) << "the login travels encrypted:\n" << log;
+  EXPECT_NE(log.find("PBSZ 0\nPROT P"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ftp pass"), std::string::npos) << "the log hides the password";
+}
+
+TEST_F(FtpsServer, PlainFtpUploadTakesOverTheOldFolder) {
+  EXPECT_EQ(check(setting()), Json::object());
+  fs::create_directories(dir / "root" / "a" / "b" / "SEO Varnel exports");
+  write_atomic(dir / "root" / "a" / "b" / "SEO Varnel exports" / "kept.csv", "old");
+  write_atomic(dir / "local.csv", "h\r\n1\r\n");
+  Json files =
+      Json::array({{{"name", "shop - flags.csv"}, {"path", (dir / "local.csv").string()}}});
+  Json sent = upload(files, setting());
+  fs::path folder = dir / "root" / "a" / "b" / "Zelto exports";
+  EXPECT_EQ(read_file(folder / "shop - flags.csv"), "h\r\n1\r\n");
+  EXPECT_EQ(read_file(folder / "kept.csv"), "old");
+  EXPECT_EQ(sent[0]["remote"], "ftp://127.0.0.1/a/b/Zelto exports/shop - flags.csv");
+  write_atomic(dir / "local.csv", "again");
+  upload(files, setting());
+  EXPECT_EQ(read_file(folder / "shop - flags.csv"), "again") << "STOR replaces the file";
+}
+
+TEST_F(FtpsServer, RefusalsAreSentencesNamingTheHost) {
+  Json s = setting();
+  s["password"] = "wrong";
+  try {
+    check(s);
+    FAIL();
+  } catch (const StopError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("127.0.0.1 did not accept: LoginDenied: "))
+        << e.what();
+  }
+  unsetenv("ZELTO_CA_FILE");
+  try {
+    check(setting());
+    FAIL() << "a certificate of an unknown authority is refused";
+  } catch (const StopError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("127.0.0.1 did not accept: ")) << e.what();
+  }
+  setenv("ZELTO_CA_FILE", (dir / "ca.pem").c_str(), 1);
+  write_atomic(dir / "local.csv", "x");
+  Json files = Json::array({{{"name", "bad\r\nDELE x"}, {"path", (dir / "local.csv").string()}}});
+  EXPECT_THROW(upload(files, setting()), StopError) << "no CR or LF reaches a command";
+}
+
+}  // namespace
+}  // namespace zelto::xport
