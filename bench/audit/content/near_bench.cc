@@ -44,7 +44,7 @@ void BM_NearDuplicates(benchmark::State& state) {
     Facts f;
     f.has_doc = true;
     f.shingles = shingles_of(page_words(i, block));
-    f.shtext = u;
+    f.shtext = print_of(u);
     F.emplace(u, std::move(f));
     idx.push_back(u);
   }

@@ -33,7 +33,8 @@ double jaccard(const std::vector<std::uint32_t>& a, const std::vector<std::uint3
 
 }  // namespace
 
-Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out) {
+Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out,
+            const Shingles& every) {
   // Pages with shingles, by position in address order.
   std::vector<const std::string*> page;
   std::vector<const Facts*> fact;
@@ -109,14 +110,40 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   members = {};
   pair_at.clear();
   if (pairs_out) *pairs_out = pairs.size();
+  auto candidate = [&](std::size_t n) {
+    return static_cast<double>(n) >= static_cast<double>(K) * 0.5;
+  };
+  // The full shingle sets of the candidates whose facts keep only their
+  // smallest, read again in address order: only pages this near another
+  // come this far, so the page pass need not hold every page's set.
+  std::vector<std::uint32_t> cut;
+  for (const auto& [key, n] : pairs) {
+    if (!candidate(n)) continue;
+    for (auto p :
+         {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu)}) {
+      if (fact[p]->shingle_count != 0) cut.push_back(p);
+    }
+  }
+  radix_sort(cut);
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+  std::unordered_map<std::uint32_t, std::optional<std::vector<std::uint32_t>>> whole;
+  for (std::uint32_t p : cut) whole.emplace(p, every ? every(*page[p]) : std::nullopt);
+  auto set_of = [&](std::uint32_t p) -> const std::vector<std::uint32_t>* {
+    if (fact[p]->shingle_count == 0) return &*fact[p]->shingles;
+    const auto& w = whole.at(p);
+    return w ? &*w : nullptr;
+  };
   // Verification: each page's best partner.
   std::vector<std::pair<double, std::uint32_t>> best(page.size(), {0.0, 0});
   std::vector<bool> has(page.size(), false);
   for (const auto& [key, n] : pairs) {
-    if (static_cast<double>(n) < static_cast<double>(K) * 0.5) continue;
+    if (!candidate(n)) continue;
     auto a = static_cast<std::uint32_t>(key >> 32),
          b = static_cast<std::uint32_t>(key & 0xffffffffu);
-    double jac = jaccard(*fact[a]->shingles, *fact[b]->shingles);
+    const std::vector<std::uint32_t>* sa = set_of(a);
+    const std::vector<std::uint32_t>* sb = set_of(b);
+    if (!sa || !sb) continue;
+    double jac = jaccard(*sa, *sb);
     bool qualifies =
         (SIMILAR <= jac && jac < 1) || (jac == 1 && fact[a]->shtext != fact[b]->shtext);
     if (!qualifies) continue;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "audit/groups/duplicates/duplicates.h"
+#include "core/digest.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
@@ -99,6 +100,67 @@ TEST(UrlBytes, CanonicalOgUrlAndNonceGo) {
             "<script>1</script><script>2</script>");
   EXPECT_EQ(url_bytes_out("<link rel=canonicalish href=/x><link data-rel=canonical>"),
             "<link rel=canonicalish href=/x>");
+}
+
+// The fingerprint is made without a folded copy of the page and without
+// any copy when nothing is to go; it must equal the hash of the page with
+// its URL bytes and every form of its address taken out.
+TEST(TechPrint, SameAsTheHashOfThePageWithItsAddressTakenOut) {
+  const std::string u = "https://s.test/Tea/Pot?x=1";
+  const std::vector<std::string> pages = {
+      "", "<p>nothing of its own</p>",
+      "<a href=\"/tea/pot?x=1\">self</a><a href=\"HTTPS://S.TEST/TEA/POT?X=1\">again</a>",
+      // Only the canonical link names the page: it goes with the URL bytes.
+      "<link rel=canonical href=\"https://s.test/Tea/Pot?x=1\"><p>x</p>",
+      // Taking out the longer form joins the two halves of a shorter one.
+      "/Te/tea/pot?x=1a/Pot",
+      "<script nonce=abc>1</script>" + std::string(70, 'z') + "\\/tea\\/pot" + std::string(9, 'q'),
+      std::string(100, 'x') + "/tea/po" + std::string(3, 'T')};
+  for (const auto& raw : pages) {
+    EXPECT_EQ(tech_print(raw, u), print_of(own_url_out(url_bytes_out(raw), u))) << raw;
+    EXPECT_EQ(hex_of(tech_print(raw, u)), sha1_hex(own_url_out(url_bytes_out(raw), u))) << raw;
+  }
+}
+
+// The page facts keep each page's K smallest shingles; the pairs they
+// bring up are judged on full sets read again, and a page that cannot be
+// read again is compared with no other.
+TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
+  auto range = [](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+  };
+  // A and B share their smallest 64 but only 100 of their 200 and 190
+  // shingles: no finding although their sketches agree. C and D are 0.95
+  // alike; E agrees with C on its sketch but cannot be read again.
+  std::map<std::string, std::vector<std::uint32_t>> full = {{"A", range(0, 200)},
+                                                            {"C", range(1000, 1200)},
+                                                            {"D", range(1000, 1190)},
+                                                            {"E", range(1000, 1200)}};
+  full["B"] = range(0, 100);
+  for (std::uint32_t i = 5000; i < 5090; ++i) full["B"].push_back(i);
+  FactsTable F;
+  for (const auto& [u, set] : full) {
+    Facts f;
+    f.has_doc = true;
+    f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
+    f.shingle_count = static_cast<std::uint32_t>(set.size());
+    f.shtext = print_of(u);
+    F[u] = f;
+  }
+  std::vector<std::string> asked;
+  Final f = du009(F, {"A", "B", "C", "D", "E"}, nullptr,
+                  [&](const std::string& u) -> std::optional<std::vector<std::uint32_t>> {
+                    asked.push_back(u);
+                    if (u == "E") return std::nullopt;
+                    return full.at(u);
+                  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  std::map<std::string, std::string> got;
+  for (const auto& x : f.findings) got[x.url] = x.evidence;
+  EXPECT_EQ(got, (std::map<std::string, std::string>{{"C", "95% of its text is shared with D"},
+                                                     {"D", "95% of its text is shared with C"}}));
 }
 
 TEST(Shingles, FiftyWordsAtLeastAndDistinct) {
@@ -313,7 +375,7 @@ TEST(Near, BestPartnerAndThresholds) {
     Facts f;
     f.has_doc = true;
     f.shingles = std::move(s);
-    f.shtext = std::move(t);
+    f.shtext = print_of(t);
     F[u] = f;
   };
   // A = 0..199; B = 0..189: 190/200 = 0.95.
