@@ -31,6 +31,52 @@ double jaccard(const std::vector<std::uint32_t>& a, const std::vector<std::uint3
   return static_cast<double>(both) / static_cast<double>(a.size() + b.size() - both);
 }
 
+// The candidate pairs, each with how many of the smallest shingles its two
+// pages share, in the order they were first counted: an open-addressing
+// table of places into two flat lists (a pair costs about 20 bytes here,
+// where a node-based map and a list of records took about 64).
+class PairCounts {
+ public:
+  void count(std::uint64_t key) {
+    if ((keys.size() + 1) * 2 > slots_.size()) grow();
+    std::uint32_t& at = slots_[slot_of(key)];
+    if (at == kEmpty) {
+      at = static_cast<std::uint32_t>(keys.size());
+      keys.push_back(key);
+      counts.push_back(0);
+    }
+    ++counts[at];
+  }
+  // The table is let go; the lists stay.
+  void forget_places() { slots_ = {}; }
+
+  std::vector<std::uint64_t> keys;    // (page a << 32) | page b, a < b
+  std::vector<std::uint32_t> counts;  // shared values of keys[i]
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xffffffffu;
+  static std::uint64_t mixed(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    return x ^ (x >> 33);
+  }
+  std::size_t slot_of(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = mixed(key) & mask;
+    while (slots_[i] != kEmpty && keys[slots_[i]] != key) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), kEmpty);
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+      slots_[slot_of(keys[at])] = static_cast<std::uint32_t>(at);
+    }
+  }
+  std::vector<std::uint32_t> slots_;  // a place in keys, or kEmpty
+};
+
 }  // namespace
 
 Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out,
@@ -85,13 +131,9 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   entries = {};
   page_of = {};
   // Candidate counts, in first-counted order.
-  std::unordered_map<std::uint64_t, std::size_t> pair_at;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
+  PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
-    std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
-    auto [it, fresh] = pair_at.emplace(key, pairs.size());
-    if (fresh) pairs.push_back({key, 0});
-    ++pairs[it->second].second;
+    pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
   };
   for (const auto& [from, to] : runs) {
     const std::uint32_t* us = members.data() + from;
@@ -108,8 +150,8 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   }
   runs = {};
   members = {};
-  pair_at.clear();
-  if (pairs_out) *pairs_out = pairs.size();
+  pairs.forget_places();
+  if (pairs_out) *pairs_out = pairs.keys.size();
   auto candidate = [&](std::size_t n) {
     return static_cast<double>(n) >= static_cast<double>(K) * 0.5;
   };
@@ -117,8 +159,9 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   // smallest, read again in address order: only pages this near another
   // come this far, so the page pass need not hold every page's set.
   std::vector<std::uint32_t> cut;
-  for (const auto& [key, n] : pairs) {
-    if (!candidate(n)) continue;
+  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
+    if (!candidate(pairs.counts[i])) continue;
+    const std::uint64_t key = pairs.keys[i];
     for (auto p :
          {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu)}) {
       if (fact[p]->shingle_count != 0) cut.push_back(p);
@@ -136,8 +179,9 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   // Verification: each page's best partner.
   std::vector<std::pair<double, std::uint32_t>> best(page.size(), {0.0, 0});
   std::vector<bool> has(page.size(), false);
-  for (const auto& [key, n] : pairs) {
-    if (!candidate(n)) continue;
+  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
+    if (!candidate(pairs.counts[i])) continue;
+    const std::uint64_t key = pairs.keys[i];
     auto a = static_cast<std::uint32_t>(key >> 32),
          b = static_cast<std::uint32_t>(key & 0xffffffffu);
     const std::vector<std::uint32_t>* sa = set_of(a);
