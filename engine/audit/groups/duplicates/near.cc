@@ -91,65 +91,56 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     fact.push_back(&f);
   }
   // Posting lists in the order their values are first met, each list's
-  // pages in address order: the entries (value, then the entry's place in
-  // the walk over the pages) sorted, then the runs of one value ordered by
-  // their first entry.
+  // pages in address order: the entries (value, then the page) sorted, then
+  // the runs of one value ordered by their first page. Runs that start on
+  // the same page keep the order of their values, which is the order that
+  // page meets them (its shingles are sorted), so no entry needs to hold
+  // its place in the walk over the pages.
   std::vector<std::uint64_t> entries;
-  std::vector<std::uint32_t> page_of;
   for (std::uint32_t p = 0; p < page.size(); ++p) {
     const auto& s = *fact[p]->shingles;
     for (std::size_t k = 0; k < std::min(K, s.size()); ++k) {
-      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | page_of.size());
-      page_of.push_back(p);
+      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | p);
     }
   }
-  radix_sort(entries, 4);  // entries are made in ascending order of their place
-  auto first_of = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
+  radix_sort(entries, 4);  // stable: each value's pages stay in address order
+  auto page_at = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
+  auto value_at = [&](std::size_t i) { return entries[i] >> 32; };
+  auto run_end = [&](std::size_t from) {
+    std::size_t to = from + 1;
+    while (to < entries.size() && value_at(to) == value_at(from)) ++to;
+    return to;
+  };
   // A value met on one page only pairs nothing: only longer runs are kept,
-  // each as (its first entry, where it starts), so sorting puts them in turn.
+  // each as (its first page, where it starts), so sorting puts them in turn.
   std::vector<std::uint64_t> order;
-  std::vector<std::uint32_t> run_end(entries.size());
   for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    while (j < entries.size() && (entries[j] >> 32) == (entries[i] >> 32)) ++j;
-    if (j - i > 1) {
-      order.push_back((static_cast<std::uint64_t>(first_of(i)) << 32) | i);
-      run_end[i] = static_cast<std::uint32_t>(j);
-    }
+    const std::size_t j = run_end(i);
+    if (j - i > 1) order.push_back((static_cast<std::uint64_t>(page_at(i)) << 32) | i);
     i = j;
   }
-  radix_sort(order, 4);  // runs are met in ascending order of where they start
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [from, to) in entries
-  for (std::uint64_t o : order) {
-    const auto from = static_cast<std::uint32_t>(o);
-    runs.emplace_back(from, run_end[from]);
-  }
-  order = {};
-  run_end = {};
-  std::vector<std::uint32_t> members(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) members[i] = page_of[first_of(i)];
-  entries = {};
-  page_of = {};
+  radix_sort(order, 4);  // stable: runs of one first page stay in value order
   // Candidate counts, in first-counted order.
   PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
     pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
   };
-  for (const auto& [from, to] : runs) {
-    const std::uint32_t* us = members.data() + from;
-    const std::size_t n = to - from;
+  for (std::uint64_t o : order) {
+    const auto from = static_cast<std::size_t>(o & 0xffffffffu);
+    const std::size_t n = run_end(from) - from;
+    auto us = [&](std::size_t k) { return page_at(from + k); };
     if (n <= kLongList) {
       for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j) count(us[i], us[j]);
+        for (std::size_t j = i + 1; j < n; ++j) count(us(i), us(j));
       continue;
     }
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us[j], us[i]);
-      for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us[i], us[j]);
+      for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us(j), us(i));
+      for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us(i), us(j));
     }
   }
-  runs = {};
-  members = {};
+  entries = {};
+  order = {};
   pairs.forget_places();
   if (pairs_out) *pairs_out = pairs.keys.size();
   auto candidate = [&](std::size_t n) {

@@ -163,6 +163,82 @@ TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
                                                      {"D", "95% of its text is shared with C"}}));
 }
 
+// Against a plain reading of the rule: pages are paired when half of
+// their 64 smallest shingles agree, and each page names its most similar
+// partner at 90% or more (a tie may name either). Sixty pages, so every
+// posting list is short enough to pair all its pages.
+TEST(Near, AgreesWithEveryPairJudgedInTurn) {
+  unsigned x = 11;
+  auto next = [&] { return x = x * 1103515245u + 12345u; };
+  std::vector<std::uint32_t> base;
+  for (std::uint32_t v = 0; v < 300; ++v) base.push_back(v * 7919u);
+  std::map<std::string, std::vector<std::uint32_t>> full;
+  std::vector<std::string> idx;
+  for (int i = 0; i < 60; ++i) {
+    std::vector<std::uint32_t> set;
+    const unsigned drop = next() % 25, extra = next() % 25;
+    for (auto v : base) {
+      if (next() % 300 >= drop) set.push_back(v);
+    }
+    for (unsigned e = 0; e < extra; ++e) set.push_back(next() | 1u);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    std::string u = "https://s.test/p" + std::to_string(100 + i);
+    full[u] = set;
+    idx.push_back(u);
+  }
+  FactsTable F;
+  for (const auto& [u, set] : full) {
+    Facts f;
+    f.has_doc = true;
+    f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
+    f.shingle_count = static_cast<std::uint32_t>(set.size());
+    f.shtext = print_of(u);
+    F[u] = f;
+  }
+  Final got = du009(F, idx, nullptr, [&](const std::string& u) {
+    return std::optional<std::vector<std::uint32_t>>(full.at(u));
+  });
+  auto shared = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::vector<std::uint32_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both.size();
+  };
+  std::map<std::string, std::string> found;
+  for (const auto& f : got.findings) found[f.url] = f.evidence;
+  std::size_t flagged = 0;
+  for (const auto& a : idx) {
+    double best = 0;
+    std::set<std::string> partners;
+    for (const auto& b : idx) {
+      if (a == b) continue;
+      const auto& sa = full[a];
+      const auto& sb = full[b];
+      std::vector<std::uint32_t> ka(sa.begin(), sa.begin() + K), kb(sb.begin(), sb.begin() + K);
+      if (shared(ka, kb) < K / 2) continue;
+      const std::size_t both = shared(sa, sb);
+      const double jac =
+          static_cast<double>(both) / static_cast<double>(sa.size() + sb.size() - both);
+      if (jac < SIMILAR) continue;
+      if (jac > best) partners.clear(), best = jac;
+      if (jac == best) partners.insert(b);
+    }
+    if (partners.empty()) {
+      EXPECT_FALSE(found.count(a)) << a;
+      continue;
+    }
+    ++flagged;
+    char pct[16];
+    std::snprintf(pct, sizeof pct, "%.0f", 100 * best);
+    const std::string head = std::string(pct) + "% of its text is shared with ";
+    ASSERT_TRUE(found.count(a)) << a;
+    EXPECT_TRUE(found[a].starts_with(head) && partners.count(found[a].substr(head.size())))
+        << a << ": " << found[a];
+  }
+  EXPECT_EQ(found.size(), flagged);
+  EXPECT_GT(flagged, 10u);  // the data pairs many pages, or the test shows nothing
+}
+
 TEST(Shingles, FiftyWordsAtLeastAndDistinct) {
   auto words = [](std::size_t n) {
     std::vector<std::string> w;
