@@ -9,7 +9,10 @@ the yardstick of the same run, the CPU time of libxml2 alone (xmllint
 --html) reading the same pages whole: the checks parse each page's first
 2 MB, so the audit should cost about what reading them costs.
 
-    bench/scale/huge_pages.py [BUILD_DIR]     (default: ./build)
+    bench/scale/huge_pages.py [BUILD_DIR] [--keep DIR]     (default: ./build)
+
+It prints the crawl's peak RSS and CPU too. --keep DIR keeps the crawl's
+run folder as DIR, to audit it again with another build.
 
 Limits from the hostile-site issue: peak RSS under 200 MB, no page over
 2 s of CPU.
@@ -18,6 +21,18 @@ import os
 import shutil
 import sys
 import tempfile
+
+# --keep DIR is taken out before the shared helpers read the build folder
+# from the arguments.
+KEEP = None
+if "--keep" in sys.argv:
+    _at = sys.argv.index("--keep")
+    if _at + 1 >= len(sys.argv):
+        sys.exit("--keep needs the folder to keep the crawl in.")
+    KEEP = os.path.abspath(sys.argv[_at + 1])
+    del sys.argv[_at:_at + 2]
+    if os.path.exists(KEEP):
+        sys.exit("%s already exists; name a folder that does not exist yet." % KEEP)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "crawl",
                                 "crawler"))
@@ -53,16 +68,21 @@ def main():
         server = hc.Server(root)
         run = os.path.join(work, "run")
         try:
-            hc.measured([hc.BRIDGE, "-m", "zelto_crawl", server.origin + "/", run, "--rps", "1000"])
+            crawl_cpu, crawl_rss = hc.measured([hc.BRIDGE, "-m", "zelto_crawl", server.origin + "/",
+                                                run, "--rps", "1000"])
         finally:
             server.stop()
         cpu, rss = hc.measured([hc.BRIDGE, "-m", "zelto_checks", run])
         pages = PAGES + 1  # the start page too
         html = [os.path.join(root, n) for n in files if n.startswith("big/")]
         bare, _ = hc.measured(["xmllint", "--html", "--noout", "--huge"] + html)
+        print("%d HTML pages of %d MB: the crawl %.2f s CPU (%.2f s a page), peak RSS %.1f MB"
+              % (PAGES, PAGE_BYTES >> 20, crawl_cpu, crawl_cpu / pages, crawl_rss))
         print("%d HTML pages of %d MB: the audit %.2f s CPU (%.2f s a page), peak RSS %.1f MB; "
               "xmllint reading them whole %.2f s (audit / xmllint %.2f)"
               % (PAGES, PAGE_BYTES >> 20, cpu, cpu / pages, rss, bare, cpu / max(bare, 1e-9)))
+        if KEEP:
+            shutil.move(run, KEEP)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/ascii_find.h"
 #include "core/utf8_scan.h"
 
 namespace zelto {
@@ -226,6 +227,59 @@ std::string upper(std::string_view text) {
 std::string casefold(std::string_view text) {
   if (is_ascii(text)) return ascii_lower(text);
   return from_icu(to_icu(text).foldCase(U_FOLD_CASE_DEFAULT));
+}
+
+namespace {
+
+char folded(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+char raised(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+// Whether the n bytes at at read needle once ASCII letters are folded to
+// lower case.
+bool same_folded(const char* at, const char* needle, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (folded(at[i]) != needle[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Sixteen places are tried at once by their first and last bytes in either
+// case (SSE2), only those that match both compared whole: a needle such as
+// "/p12" would stop a bytewise search at every closing tag.
+std::size_t find_ascii_folded(std::string_view hay, std::string_view needle, std::size_t from) {
+  const std::size_t k = needle.size();
+  if (k == 0) return from <= hay.size() ? from : std::string::npos;
+#if defined(__SSE2__)
+  if (k >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i first_up = _mm_set1_epi8(raised(needle.front()));
+    const __m128i last = _mm_set1_epi8(needle.back());
+    const __m128i last_up = _mm_set1_epi8(raised(needle.back()));
+    for (; from + k - 1 + 16 <= hay.size(); from += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from));
+      const __m128i b =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from + k - 1));
+      const __m128i a_is = _mm_or_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(a, first_up));
+      const __m128i b_is = _mm_or_si128(_mm_cmpeq_epi8(b, last), _mm_cmpeq_epi8(b, last_up));
+      auto maybe = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a_is, b_is)));
+      for (; maybe != 0; maybe &= maybe - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(maybe));
+        if (same_folded(hay.data() + at + 1, needle.data() + 1, k - 2)) return at;
+      }
+    }
+  }
+#endif
+  for (; from + k <= hay.size(); ++from) {
+    if (same_folded(hay.data() + from, needle.data(), k)) return from;
+  }
+  return std::string::npos;
 }
 
 std::string ascii_lower(std::string_view text) {

@@ -1,7 +1,9 @@
 // The near-duplicate check over 100,000 pages of 800 words, 30 % of them
 // sharing one 300-word block: time, peak RSS and the number of candidate
 // pairs counted. The facts are built before timing, as the page pass
-// would leave them.
+// leaves them (each page's 64 smallest shingles); the pages the check pairs
+// up have their full sets made again while it is timed, as the audit reads
+// those pages again.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -44,13 +46,20 @@ void BM_NearDuplicates(benchmark::State& state) {
     Facts f;
     f.has_doc = true;
     f.shingles = shingles_of(page_words(i, block));
-    f.shtext = u;
+    if (f.shingles && f.shingles->size() > K) {
+      f.shingle_count = static_cast<std::uint32_t>(f.shingles->size());
+      f.shingles->resize(K);
+      f.shingles->shrink_to_fit();
+    }
+    f.shtext = print_of(u);
     F.emplace(u, std::move(f));
     idx.push_back(u);
   }
   std::size_t pairs = 0, findings = 0;
   for (auto _ : state) {
-    zelto::checks::Final out = du009(F, idx, &pairs);
+    zelto::checks::Final out = du009(F, idx, &pairs, [&](const std::string& u) {
+      return shingles_of(page_words(std::stoi(u.substr(u.rfind('p') + 1)) - 100000, block));
+    });
     findings = out.findings.size();
   }
   rusage ru{};

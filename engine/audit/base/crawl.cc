@@ -11,6 +11,7 @@
 #include "crawl/crawler/html/charset.h"
 #include "crawl/crawler/html/codecs.h"
 #include "crawl/crawler/html/html.h"
+#include "crawl/crawler/html/page_limit.h"
 #include "crawl/robots/zelto_robots.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "helpers.h"
@@ -25,14 +26,11 @@ CREATE TABLE IF NOT EXISTS findings(check_id TEXT, url TEXT, evidence TEXT, seve
 CREATE TABLE IF NOT EXISTS checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, state TEXT);
 )";
 
+// One limit for the crawl and the checks: they read the same part of a page.
+static_assert(kPageLimit == crawl::kPageLimit);
+
 std::string_view page_head(std::string_view body, std::string_view encoding) {
-  if (body.size() <= kPageLimit) return body;
-  std::size_t n = kPageLimit;  // even, so a UTF-16 text is cut between code units
-  if (!encoding.starts_with("utf-16")) {
-    // A UTF-8 continuation byte at the cut: step back to its lead byte.
-    for (int i = 0; i < 3 && (static_cast<unsigned char>(body[n]) & 0xC0) == 0x80; ++i) --n;
-  }
-  return body.substr(0, n);
+  return crawl::page_head(body, encoding);
 }
 
 namespace {

@@ -33,7 +33,10 @@ std::int64_t whole_or_zero(const Json& v) {
 }
 
 // The compared run's URL sets and pages judged; any failure switches the
-// comparison off.
+// comparison off. Only the findings' pages and the checks' counts are read
+// of it, so its pack is taken without the findings' evidence and the
+// pages' details (a second whole pack beside this run's doubled the
+// workbook's memory when comparing).
 void read_compared(FlagRun& fr) {
   const Json& changes = member(fr.d, "changes");
   std::string name = changes.is_object() ? text_of(member(changes, "compared_with")) : "";
@@ -43,7 +46,7 @@ void read_compared(FlagRun& fr) {
   std::error_code ec;
   if (!fs::exists(folder / "crawl.sqlite", ec)) return;
   try {
-    Json prev = pack::record(folder);
+    Json prev = pack::record(folder, {.evidence = false, .page_details = false});
     for (const auto& f : list_of(prev, "findings")) {
       fr.prev_urls[f.at("check_id").get<std::string>()].insert(f.at("url").get<std::string>());
     }

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "core/ascii_find.h"
 #include "core/text.h"
 #include "python_oracle.h"
 
@@ -247,6 +248,33 @@ TEST(AsciiLower, LeavesNonAsciiBytesAlone) {
       EXPECT_EQ(ascii_lower(text), expected) << "byte " << b << " at " << at;
     }
   }
+}
+
+// The search without a folded copy must find what searching the folded copy
+// finds: every needle length around the sixteen-byte lanes, at every offset,
+// in either case, with near misses (same first and last byte) before it,
+// bytes outside ASCII left as they are, and each starting place.
+TEST(FindAsciiFolded, FindsWhatTheLowerCaseCopyFinds) {
+  std::mt19937 rng(5);
+  const std::string letters = "aAbB/-\xc3\x89zZ12";
+  for (std::size_t k = 1; k <= 20; ++k) {
+    for (int round = 0; round < 40; ++round) {
+      std::string needle;
+      for (std::size_t i = 0; i < k; ++i) needle += letters[rng() % letters.size()];
+      needle = ascii_lower(needle);
+      std::string text;
+      const std::size_t n = rng() % 70;
+      for (std::size_t i = 0; i < n; ++i) text += letters[rng() % letters.size()];
+      const std::string folded = ascii_lower(text);
+      for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+        EXPECT_EQ(find_ascii_folded(text, needle, from), folded.find(needle, from))
+            << "needle " << needle << " in " << text << " from " << from;
+      }
+    }
+  }
+  EXPECT_EQ(find_ascii_folded(std::string(40, 'x') + "CaNoNiCaL", "canonical"), 40u);
+  EXPECT_EQ(find_ascii_folded("c\xc3\x89nonical", "canonical"), std::string::npos);
+  EXPECT_EQ(find_ascii_folded("abc", ""), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // pass and reduced to its Facts; the checks compare Facts after the pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,15 +22,26 @@ constexpr std::size_t K = 64;
 constexpr std::size_t kShingleWords = 5;
 constexpr std::size_t kLeastWords = 50;
 
+// A SHA-1 digest, held as its 20 bytes (its hex text takes four times the
+// memory, and every indexable page keeps three).
+using Print = std::array<std::uint8_t, 20>;
+Print print_of(std::string_view data);
+std::string hex_of(const Print& p);
+
 struct Facts {
   std::string title, description, h1;
   bool has_doc = false;  // h2, text, words and shtext are set
   std::vector<std::string> h2;
-  std::optional<std::string> tech;
-  std::string text;
+  std::optional<Print> tech;
+  Print text{};
   bool words = false;
-  std::string shtext;
-  std::optional<std::vector<std::uint32_t>> shingles;  // sorted, distinct
+  Print shtext{};
+  // The K smallest of the page's shingles (all of them when it has no
+  // more), sorted and distinct; shingle_count says how many it has in all
+  // (0: shingles holds every one). The page's full set is read again only
+  // when DU-009 compares it with another page.
+  std::optional<std::vector<std::uint32_t>> shingles;
+  std::uint32_t shingle_count = 0;
 };
 using FactsTable = std::map<std::string, Facts>;
 
@@ -36,6 +49,11 @@ using FactsTable = std::map<std::string, Facts>;
 std::string own_url_out(std::string raw, std::string_view u);
 // The raw HTML without canonical links, og:url metas and nonce attributes.
 std::string url_bytes_out(std::string_view raw);
+// The fingerprint DU-002 compares: the SHA-1 of
+// own_url_out(url_bytes_out(raw), u), made with at most one copy of the
+// page, and none when nothing is to be taken out (pages can be tens of
+// megabytes).
+Print tech_print(std::string_view raw, std::string_view u);
 // The distinct CRC-32 values of the 5-word shingles of words (lower-cased
 // by the caller), sorted; nullopt under 50 words. text, when given, is the
 // text the words are views into.
@@ -43,6 +61,10 @@ std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::str
                                                       std::string_view text = {});
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& words);
 Facts facts(Crawl& c, const std::string& u, const Doc* d);
+// Every shingle of u's main text, read again from its stored page as
+// facts() read it; nullopt when the page has none to give.
+std::optional<std::vector<std::uint32_t>> all_shingles(Crawl& c, const std::string& u);
+using Shingles = std::function<std::optional<std::vector<std::uint32_t>>(const std::string&)>;
 
 // application/x-www-form-urlencoded pairs; keep_empty keeps pairs whose
 // value is empty.
@@ -55,8 +77,11 @@ std::string others(const std::vector<std::string>& members, const std::string& s
 Final du001(const FactsTable& F, const std::vector<std::string>& idx);
 Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx);
 Final du003(const FactsTable& F, const std::vector<std::string>& idx);
-// pairs, when given, receives the number of candidate pairs counted.
-Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs = nullptr);
+// pairs, when given, receives the number of candidate pairs counted; every
+// gives the full shingle set of a page whose facts keep only its smallest
+// (a page it cannot give is compared with no other).
+Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs = nullptr,
+            const Shingles& every = {});
 Final du012(const std::vector<std::string>& idx);
 // DU-004 to DU-007: pages sharing a value.
 Final shared(const FactsTable& F, const std::vector<std::string>& idx,

@@ -108,7 +108,7 @@ Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx) 
   Groups<Key> groups;
   for (const auto& u : idx) {
     const Facts& f = F.at(u);
-    std::string print = f.tech.value_or("");
+    std::string print = f.tech ? hex_of(*f.tech) : "";
     if (print.empty()) {
       const Response* r = c.response(u);
       print = r ? r->body_hash : "";
@@ -135,7 +135,7 @@ Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx) 
 }
 
 Final du003(const FactsTable& F, const std::vector<std::string>& idx) {
-  Groups<std::string> groups;
+  Groups<Print> groups;
   std::int64_t judged = 0;
   for (const auto& u : idx) {
     const Facts& f = F.at(u);

@@ -3,16 +3,11 @@
 // fingerprints of its main text and the shingles of that text.
 #include <libdeflate.h>
 
-#include <string.h>
-
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "audit/base/walk.h"
+#include "core/ascii_find.h"
 #include "core/digest.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -30,34 +25,8 @@ const Regex URL_BYTES(
     "\\snonce\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|[^\\s>]+)",
     Regex::IGNORECASE);
 
-// The first place from from where needle (two bytes or more) stands in hay,
-// npos when none. Sixteen places are tried at once by their first and last
-// bytes (SSE2), only those that match both compared whole: a needle such as
-// "/p12" would stop a bytewise search at every closing tag. What is left
-// at the end goes to memmem.
 std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from) {
-#if defined(__SSE2__)
-  const std::size_t k = needle.size();
-  if (k >= 2) {
-    const __m128i first = _mm_set1_epi8(needle.front());
-    const __m128i last = _mm_set1_epi8(needle.back());
-    for (; from + k - 1 + 16 <= hay.size(); from += 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from));
-      const __m128i b =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + from + k - 1));
-      auto maybe = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-      for (; maybe != 0; maybe &= maybe - 1) {
-        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(maybe));
-        if (std::memcmp(hay.data() + at + 1, needle.data() + 1, k - 2) == 0) return at;
-      }
-    }
-  }
-#endif
-  if (from >= hay.size()) return std::string::npos;
-  const void* at = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-  return at == nullptr ? std::string::npos
-                       : static_cast<std::size_t>(static_cast<const char*>(at) - hay.data());
+  return find_ascii_folded(hay, needle, from);
 }
 
 // False when URL_BYTES cannot match raw: each of its branches needs
@@ -69,26 +38,22 @@ bool may_hold_url_bytes(std::string_view raw) {
   for (std::string_view wide : {"\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xC4\xB1"}) {
     if (raw.find(wide) != std::string_view::npos) return true;
   }
-  const std::string folded = ascii_lower(raw);
   for (std::string_view word : {"canonical", "og:url", "nonce"}) {
-    if (find_from(folded, word, 0) != std::string::npos) return true;
+    if (find_from(raw, word, 0) != std::string::npos) return true;
   }
   return false;
 }
 
 // Deletes every occurrence of needle (ASCII lower case) from raw, ASCII
-// letters matched without case; hay is raw folded to lower case and stays so.
-void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
-  if (needle.empty() || hay.size() < needle.size()) return;
-  auto find = [&](std::size_t from) { return find_from(hay, needle, from); };
+// letters matched without case.
+void delete_all(std::string& raw, const std::string& needle) {
+  if (needle.empty() || raw.size() < needle.size()) return;
+  auto find = [&](std::size_t from) { return find_from(raw, needle, from); };
   // Kept bytes are moved down over the deleted ones in place; the search
   // only reads past the last match, which nothing has been moved into.
   std::size_t kept = 0, from = 0;
   auto keep_up_to = [&](std::size_t end) {
-    if (kept != from) {
-      std::memmove(raw.data() + kept, raw.data() + from, end - from);
-      std::memmove(hay.data() + kept, hay.data() + from, end - from);
-    }
+    if (kept != from) std::memmove(raw.data() + kept, raw.data() + from, end - from);
     kept += end - from;
   };
   for (std::size_t at = find(0); at != std::string::npos; at = find(from)) {
@@ -98,7 +63,6 @@ void delete_all(std::string& raw, std::string& hay, const std::string& needle) {
   if (from == 0) return;
   keep_up_to(raw.size());
   raw.resize(kept);
-  hay.resize(kept);
 }
 
 std::string escape_slashes(const std::string& s) {
@@ -133,6 +97,36 @@ std::string field(Crawl& c, const std::string& u, const Doc* d,
   }
   const Response* r = c.response(u);
   return r ? strip(r->*member) : "";
+}
+
+// Every form of u's address a page may carry (lower case), longest first:
+// the address, with escaped slashes, and for a path longer than "/" the
+// path with its query and fragment, the path, escaped and percent-encoded.
+std::vector<std::string> own_forms(std::string_view u) {
+  std::string path, query, fragment;
+  try {
+    auto s = crawl::split_url(u);
+    path = s.path;
+    query = s.query;
+    fragment = s.fragment;
+  } catch (const Error&) {
+  }
+  std::vector<std::string> forms = {std::string(u), escape_slashes(std::string(u))};
+  if (path.size() > 1) {
+    std::string tail = path;
+    if (!query.empty()) tail += "?" + query;
+    if (!fragment.empty()) tail += "#" + fragment;
+    forms.push_back(tail);
+    forms.push_back(path);
+    forms.push_back(escape_slashes(path));
+    forms.push_back(percent_path(path));
+  }
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  std::stable_sort(forms.begin(), forms.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (auto& f : forms) f = ascii_lower(f);
+  return forms;
 }
 
 // The first title, description meta and H1 of a page and its H2s, in
@@ -170,33 +164,40 @@ std::string url_bytes_out(std::string_view raw) {
 }
 
 std::string own_url_out(std::string raw, std::string_view u) {
-  std::string path, query, fragment;
-  try {
-    auto s = crawl::split_url(u);
-    path = s.path;
-    query = s.query;
-    fragment = s.fragment;
-  } catch (const Error&) {
-  }
-  std::vector<std::string> forms = {std::string(u), escape_slashes(std::string(u))};
-  if (path.size() > 1) {
-    std::string tail = path;
-    if (!query.empty()) tail += "?" + query;
-    if (!fragment.empty()) tail += "#" + fragment;
-    forms.push_back(tail);
-    forms.push_back(path);
-    forms.push_back(escape_slashes(path));
-    forms.push_back(percent_path(path));
-  }
-  std::sort(forms.begin(), forms.end());
-  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
-  std::stable_sort(forms.begin(), forms.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  // Folding keeps every byte in place, so the folded text is made once and
-  // cut along with the page.
-  std::string hay = ascii_lower(raw);
-  for (const auto& f : forms) delete_all(raw, hay, ascii_lower(f));
+  for (const auto& f : own_forms(u)) delete_all(raw, f);
   return raw;
+}
+
+Print print_of(std::string_view data) {
+  const std::string h = sha1_hex(data);
+  auto nibble = [](char ch) {
+    return static_cast<std::uint8_t>(ch <= '9' ? ch - '0' : ch - 'a' + 10);
+  };
+  Print p{};
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    p[i] = static_cast<std::uint8_t>(nibble(h[2 * i]) << 4 | nibble(h[2 * i + 1]));
+  }
+  return p;
+}
+
+std::string hex_of(const Print& p) {
+  return hex(std::string_view(reinterpret_cast<const char*>(p.data()), p.size()));
+}
+
+Print tech_print(std::string_view raw, std::string_view u) {
+  std::optional<std::string> cut;  // raw without its URL bytes, when it may hold some
+  if (may_hold_url_bytes(raw)) cut = URL_BYTES.sub("", raw);
+  const std::string_view page = cut ? std::string_view(*cut) : raw;
+  const std::vector<std::string> forms = own_forms(u);
+  // Nothing is deleted from a page that holds no form of its address, so
+  // it is hashed where it lies.
+  const bool any = std::any_of(forms.begin(), forms.end(), [&](const std::string& f) {
+    return find_from(page, f, 0) != std::string::npos;
+  });
+  if (!any) return print_of(page);
+  std::string text = cut ? std::move(*cut) : std::string(raw);
+  for (const auto& f : forms) delete_all(text, f);
+  return print_of(text);
 }
 
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& w,
@@ -268,26 +269,38 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   f.has_doc = true;
   auto raw = c.raw(u);
   if (raw && !raw->empty()) {
-    // As url_bytes_out.
-    std::string page = may_hold_url_bytes(*raw) ? URL_BYTES.sub("", *raw) : *raw;
-    f.tech = sha1_hex(own_url_out(std::move(page), u));
+    f.tech = tech_print(*raw, u);
   }
   const std::string t = body_text(*d);
   const std::string lt = lower(t);
   auto r = c.rendered_here(u);
   if (r) {
     const std::string rt = body_text(*r);
-    f.text = sha1_hex(lower(rt));
+    f.text = print_of(lower(rt));
     f.words = word_count(rt) > 0;
-    f.shtext = sha1_hex(lt);
+    f.shtext = print_of(lt);
   } else {
-    f.text = f.shtext = sha1_hex(lt);
+    f.text = f.shtext = print_of(lt);
   }
   // Lower-casing first and then splitting gives the words lower-cased.
   auto w = word_views(lt);
   if (!r) f.words = !w.empty();
   f.shingles = shingles_of(w, lt);
+  if (f.shingles && f.shingles->size() > K) {
+    f.shingle_count = static_cast<std::uint32_t>(f.shingles->size());
+    f.shingles->resize(K);
+    f.shingles->shrink_to_fit();
+  }
   return f;
+}
+
+std::optional<std::vector<std::uint32_t>> all_shingles(Crawl& c, const std::string& u) {
+  auto d = c.doc(u);
+  if (!d) return std::nullopt;
+  const std::string lt = lower(body_text(*d));
+  auto out = shingles_of(word_views(lt), lt);
+  c.drop(u);
+  return out;
 }
 
 }  // namespace zelto::checks::duplicates

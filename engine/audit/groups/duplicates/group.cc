@@ -58,7 +58,9 @@ Results run(Crawl& c) {
   store(R, "DU-003", c.later([F, idx]() -> Outcome { return du003(*F, *idx); }));
   store(R, "DU-002", c.later([&c, F, idx]() -> Outcome { return du002(c, *F, *idx); }));
   store(R, "DU-012", du012(*idx));
-  store(R, "DU-009", c.later([F, idx]() -> Outcome { return du009(*F, *idx); }));
+  store(R, "DU-009", c.later([&c, F, idx]() -> Outcome {
+    return du009(*F, *idx, nullptr, [&c](const std::string& u) { return all_shingles(c, u); });
+  }));
   return R;
 }
 

@@ -31,9 +31,56 @@ double jaccard(const std::vector<std::uint32_t>& a, const std::vector<std::uint3
   return static_cast<double>(both) / static_cast<double>(a.size() + b.size() - both);
 }
 
+// The candidate pairs, each with how many of the smallest shingles its two
+// pages share, in the order they were first counted: an open-addressing
+// table of places into two flat lists (a pair costs about 20 bytes here,
+// where a node-based map and a list of records took about 64).
+class PairCounts {
+ public:
+  void count(std::uint64_t key) {
+    if ((keys.size() + 1) * 2 > slots_.size()) grow();
+    std::uint32_t& at = slots_[slot_of(key)];
+    if (at == kEmpty) {
+      at = static_cast<std::uint32_t>(keys.size());
+      keys.push_back(key);
+      counts.push_back(0);
+    }
+    ++counts[at];
+  }
+  // The table is let go; the lists stay.
+  void forget_places() { slots_ = {}; }
+
+  std::vector<std::uint64_t> keys;    // (page a << 32) | page b, a < b
+  std::vector<std::uint32_t> counts;  // shared values of keys[i]
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xffffffffu;
+  static std::uint64_t mixed(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    return x ^ (x >> 33);
+  }
+  std::size_t slot_of(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = mixed(key) & mask;
+    while (slots_[i] != kEmpty && keys[slots_[i]] != key) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), kEmpty);
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+      slots_[slot_of(keys[at])] = static_cast<std::uint32_t>(at);
+    }
+  }
+  std::vector<std::uint32_t> slots_;  // a place in keys, or kEmpty
+};
+
 }  // namespace
 
-Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out) {
+Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out,
+            const Shingles& every) {
   // Pages with shingles, by position in address order.
   std::vector<const std::string*> page;
   std::vector<const Facts*> fact;
@@ -44,79 +91,94 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     fact.push_back(&f);
   }
   // Posting lists in the order their values are first met, each list's
-  // pages in address order: the entries (value, then the entry's place in
-  // the walk over the pages) sorted, then the runs of one value ordered by
-  // their first entry.
+  // pages in address order: the entries (value, then the page) sorted, then
+  // the runs of one value ordered by their first page. Runs that start on
+  // the same page keep the order of their values, which is the order that
+  // page meets them (its shingles are sorted), so no entry needs to hold
+  // its place in the walk over the pages.
   std::vector<std::uint64_t> entries;
-  std::vector<std::uint32_t> page_of;
   for (std::uint32_t p = 0; p < page.size(); ++p) {
     const auto& s = *fact[p]->shingles;
     for (std::size_t k = 0; k < std::min(K, s.size()); ++k) {
-      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | page_of.size());
-      page_of.push_back(p);
+      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | p);
     }
   }
-  radix_sort(entries, 4);  // entries are made in ascending order of their place
-  auto first_of = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
+  radix_sort(entries, 4);  // stable: each value's pages stay in address order
+  auto page_at = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
+  auto value_at = [&](std::size_t i) { return entries[i] >> 32; };
+  auto run_end = [&](std::size_t from) {
+    std::size_t to = from + 1;
+    while (to < entries.size() && value_at(to) == value_at(from)) ++to;
+    return to;
+  };
   // A value met on one page only pairs nothing: only longer runs are kept,
-  // each as (its first entry, where it starts), so sorting puts them in turn.
+  // each as (its first page, where it starts), so sorting puts them in turn.
   std::vector<std::uint64_t> order;
-  std::vector<std::uint32_t> run_end(entries.size());
   for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    while (j < entries.size() && (entries[j] >> 32) == (entries[i] >> 32)) ++j;
-    if (j - i > 1) {
-      order.push_back((static_cast<std::uint64_t>(first_of(i)) << 32) | i);
-      run_end[i] = static_cast<std::uint32_t>(j);
-    }
+    const std::size_t j = run_end(i);
+    if (j - i > 1) order.push_back((static_cast<std::uint64_t>(page_at(i)) << 32) | i);
     i = j;
   }
-  radix_sort(order, 4);  // runs are met in ascending order of where they start
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [from, to) in entries
-  for (std::uint64_t o : order) {
-    const auto from = static_cast<std::uint32_t>(o);
-    runs.emplace_back(from, run_end[from]);
-  }
-  order = {};
-  run_end = {};
-  std::vector<std::uint32_t> members(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) members[i] = page_of[first_of(i)];
-  entries = {};
-  page_of = {};
+  radix_sort(order, 4);  // stable: runs of one first page stay in value order
   // Candidate counts, in first-counted order.
-  std::unordered_map<std::uint64_t, std::size_t> pair_at;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
+  PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
-    std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | b;
-    auto [it, fresh] = pair_at.emplace(key, pairs.size());
-    if (fresh) pairs.push_back({key, 0});
-    ++pairs[it->second].second;
+    pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
   };
-  for (const auto& [from, to] : runs) {
-    const std::uint32_t* us = members.data() + from;
-    const std::size_t n = to - from;
+  for (std::uint64_t o : order) {
+    const auto from = static_cast<std::size_t>(o & 0xffffffffu);
+    const std::size_t n = run_end(from) - from;
+    auto us = [&](std::size_t k) { return page_at(from + k); };
     if (n <= kLongList) {
       for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j) count(us[i], us[j]);
+        for (std::size_t j = i + 1; j < n; ++j) count(us(i), us(j));
       continue;
     }
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us[j], us[i]);
-      for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us[i], us[j]);
+      for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us(j), us(i));
+      for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us(i), us(j));
     }
   }
-  runs = {};
-  members = {};
-  pair_at.clear();
-  if (pairs_out) *pairs_out = pairs.size();
+  entries = {};
+  order = {};
+  pairs.forget_places();
+  if (pairs_out) *pairs_out = pairs.keys.size();
+  auto candidate = [&](std::size_t n) {
+    return static_cast<double>(n) >= static_cast<double>(K) * 0.5;
+  };
+  // The full shingle sets of the candidates whose facts keep only their
+  // smallest, read again in address order: only pages this near another
+  // come this far, so the page pass need not hold every page's set.
+  std::vector<std::uint32_t> cut;
+  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
+    if (!candidate(pairs.counts[i])) continue;
+    const std::uint64_t key = pairs.keys[i];
+    for (auto p :
+         {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu)}) {
+      if (fact[p]->shingle_count != 0) cut.push_back(p);
+    }
+  }
+  radix_sort(cut);
+  cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+  std::unordered_map<std::uint32_t, std::optional<std::vector<std::uint32_t>>> whole;
+  for (std::uint32_t p : cut) whole.emplace(p, every ? every(*page[p]) : std::nullopt);
+  auto set_of = [&](std::uint32_t p) -> const std::vector<std::uint32_t>* {
+    if (fact[p]->shingle_count == 0) return &*fact[p]->shingles;
+    const auto& w = whole.at(p);
+    return w ? &*w : nullptr;
+  };
   // Verification: each page's best partner.
   std::vector<std::pair<double, std::uint32_t>> best(page.size(), {0.0, 0});
   std::vector<bool> has(page.size(), false);
-  for (const auto& [key, n] : pairs) {
-    if (static_cast<double>(n) < static_cast<double>(K) * 0.5) continue;
+  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
+    if (!candidate(pairs.counts[i])) continue;
+    const std::uint64_t key = pairs.keys[i];
     auto a = static_cast<std::uint32_t>(key >> 32),
          b = static_cast<std::uint32_t>(key & 0xffffffffu);
-    double jac = jaccard(*fact[a]->shingles, *fact[b]->shingles);
+    const std::vector<std::uint32_t>* sa = set_of(a);
+    const std::vector<std::uint32_t>* sb = set_of(b);
+    if (!sa || !sb) continue;
+    double jac = jaccard(*sa, *sb);
     bool qualifies =
         (SIMILAR <= jac && jac < 1) || (jac == 1 && fact[a]->shtext != fact[b]->shtext);
     if (!qualifies) continue;

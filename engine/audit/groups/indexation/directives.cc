@@ -3,6 +3,7 @@
 // on, unavailable_after dates, unknown tokens and explicit-content labels.
 #include <algorithm>
 
+#include "core/ascii_find.h"
 #include "core/text.h"
 #include "dates.h"
 #include "frame.h"
@@ -147,9 +148,8 @@ DocPredicate unavailable(const Run& r) {
 bool may_hold_age_gate(Crawl& c, const std::string& u) {
   auto raw = c.raw(u);
   if (!raw || raw->find('\0') != std::string::npos) return true;  // not ASCII-compatible
-  const std::string l = ascii_lower(*raw);
   for (const char* w : {"18", "21", "verif", "birth", "legal", "&#"}) {
-    if (l.find(w) != std::string::npos) return true;
+    if (find_ascii_folded(*raw, w) != std::string::npos) return true;
   }
   return false;
 }

@@ -16,6 +16,7 @@
 #include "html/html.h"
 #include "html/libxml_tree.h"
 #include "html/link_position.h"
+#include "html/page_limit.h"
 #include "html/render_need.h"
 
 namespace zelto::crawl {
@@ -440,8 +441,12 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
   PageRecord record;
   doc.reset();
   if (!is_html_type(ctype) || body.empty()) return record;
+  // What is read of the page: its first kPageLimit bytes.
+  std::string_view head = body;
   try {
-    doc.emplace(parse_html(body, html_encoding(body, content_type), stop));
+    const std::string encoding = html_encoding(body, content_type);
+    head = page_head(body, encoding);
+    doc.emplace(parse_html(head, encoding, stop));
   } catch (const PageStopped&) {
     throw;
   } catch (const std::exception&) {
@@ -459,7 +464,7 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
   // leaves none side by side, but a page that has them is measured again.
   if (text.texts_side_by_side) text = page_text(root);
   if (!nodes.h1.empty()) record.h1 = zelto::strip(nodes.h1.front().text_content());
-  judge_rendering(root, body, text, record);
+  judge_rendering(root, head, text, record);
   read_links(nodes.links, resolve, record, stop);
   read_references(nodes, resolve, record);
   return record;

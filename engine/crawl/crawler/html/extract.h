@@ -61,6 +61,8 @@ struct PageNodes {
 };
 PageNodes page_nodes(const Doc& doc);
 
+// Only the body's first kPageLimit bytes are parsed (html/page_limit.h):
+// what a page holds past them is not read, as Googlebot reads no further.
 // url: the address the page was fetched from; body: the raw body; ctype: the
 // media type, lower case without parameters; content_type: the raw
 // Content-Type header value, read for the character set only. stop is asked

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "audit/groups/duplicates/duplicates.h"
+#include "core/digest.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
@@ -99,6 +100,143 @@ TEST(UrlBytes, CanonicalOgUrlAndNonceGo) {
             "<script>1</script><script>2</script>");
   EXPECT_EQ(url_bytes_out("<link rel=canonicalish href=/x><link data-rel=canonical>"),
             "<link rel=canonicalish href=/x>");
+}
+
+// The fingerprint is made without a folded copy of the page and without
+// any copy when nothing is to go; it must equal the hash of the page with
+// its URL bytes and every form of its address taken out.
+TEST(TechPrint, SameAsTheHashOfThePageWithItsAddressTakenOut) {
+  const std::string u = "https://s.test/Tea/Pot?x=1";
+  const std::vector<std::string> pages = {
+      "", "<p>nothing of its own</p>",
+      "<a href=\"/tea/pot?x=1\">self</a><a href=\"HTTPS://S.TEST/TEA/POT?X=1\">again</a>",
+      // Only the canonical link names the page: it goes with the URL bytes.
+      "<link rel=canonical href=\"https://s.test/Tea/Pot?x=1\"><p>x</p>",
+      // Taking out the longer form joins the two halves of a shorter one.
+      "/Te/tea/pot?x=1a/Pot",
+      "<script nonce=abc>1</script>" + std::string(70, 'z') + "\\/tea\\/pot" + std::string(9, 'q'),
+      std::string(100, 'x') + "/tea/po" + std::string(3, 'T')};
+  for (const auto& raw : pages) {
+    EXPECT_EQ(tech_print(raw, u), print_of(own_url_out(url_bytes_out(raw), u))) << raw;
+    EXPECT_EQ(hex_of(tech_print(raw, u)), sha1_hex(own_url_out(url_bytes_out(raw), u))) << raw;
+  }
+}
+
+// The page facts keep each page's K smallest shingles; the pairs they
+// bring up are judged on full sets read again, and a page that cannot be
+// read again is compared with no other.
+TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
+  auto range = [](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+  };
+  // A and B share their smallest 64 but only 100 of their 200 and 190
+  // shingles: no finding although their sketches agree. C and D are 0.95
+  // alike; E agrees with C on its sketch but cannot be read again.
+  std::map<std::string, std::vector<std::uint32_t>> full = {{"A", range(0, 200)},
+                                                            {"C", range(1000, 1200)},
+                                                            {"D", range(1000, 1190)},
+                                                            {"E", range(1000, 1200)}};
+  full["B"] = range(0, 100);
+  for (std::uint32_t i = 5000; i < 5090; ++i) full["B"].push_back(i);
+  FactsTable F;
+  for (const auto& [u, set] : full) {
+    Facts f;
+    f.has_doc = true;
+    f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
+    f.shingle_count = static_cast<std::uint32_t>(set.size());
+    f.shtext = print_of(u);
+    F[u] = f;
+  }
+  std::vector<std::string> asked;
+  Final f = du009(F, {"A", "B", "C", "D", "E"}, nullptr,
+                  [&](const std::string& u) -> std::optional<std::vector<std::uint32_t>> {
+                    asked.push_back(u);
+                    if (u == "E") return std::nullopt;
+                    return full.at(u);
+                  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  std::map<std::string, std::string> got;
+  for (const auto& x : f.findings) got[x.url] = x.evidence;
+  EXPECT_EQ(got, (std::map<std::string, std::string>{{"C", "95% of its text is shared with D"},
+                                                     {"D", "95% of its text is shared with C"}}));
+}
+
+// Against a plain reading of the rule: pages are paired when half of
+// their 64 smallest shingles agree, and each page names its most similar
+// partner at 90% or more (a tie may name either). Sixty pages, so every
+// posting list is short enough to pair all its pages.
+TEST(Near, AgreesWithEveryPairJudgedInTurn) {
+  unsigned x = 11;
+  auto next = [&] { return x = x * 1103515245u + 12345u; };
+  std::vector<std::uint32_t> base;
+  for (std::uint32_t v = 0; v < 300; ++v) base.push_back(v * 7919u);
+  std::map<std::string, std::vector<std::uint32_t>> full;
+  std::vector<std::string> idx;
+  for (int i = 0; i < 60; ++i) {
+    std::vector<std::uint32_t> set;
+    const unsigned drop = next() % 25, extra = next() % 25;
+    for (auto v : base) {
+      if (next() % 300 >= drop) set.push_back(v);
+    }
+    for (unsigned e = 0; e < extra; ++e) set.push_back(next() | 1u);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    std::string u = "https://s.test/p" + std::to_string(100 + i);
+    full[u] = set;
+    idx.push_back(u);
+  }
+  FactsTable F;
+  for (const auto& [u, set] : full) {
+    Facts f;
+    f.has_doc = true;
+    f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
+    f.shingle_count = static_cast<std::uint32_t>(set.size());
+    f.shtext = print_of(u);
+    F[u] = f;
+  }
+  Final got = du009(F, idx, nullptr, [&](const std::string& u) {
+    return std::optional<std::vector<std::uint32_t>>(full.at(u));
+  });
+  auto shared = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::vector<std::uint32_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both.size();
+  };
+  std::map<std::string, std::string> found;
+  for (const auto& f : got.findings) found[f.url] = f.evidence;
+  std::size_t flagged = 0;
+  for (const auto& a : idx) {
+    double best = 0;
+    std::set<std::string> partners;
+    for (const auto& b : idx) {
+      if (a == b) continue;
+      const auto& sa = full[a];
+      const auto& sb = full[b];
+      std::vector<std::uint32_t> ka(sa.begin(), sa.begin() + K), kb(sb.begin(), sb.begin() + K);
+      if (shared(ka, kb) < K / 2) continue;
+      const std::size_t both = shared(sa, sb);
+      const double jac =
+          static_cast<double>(both) / static_cast<double>(sa.size() + sb.size() - both);
+      if (jac < SIMILAR) continue;
+      if (jac > best) partners.clear(), best = jac;
+      if (jac == best) partners.insert(b);
+    }
+    if (partners.empty()) {
+      EXPECT_FALSE(found.count(a)) << a;
+      continue;
+    }
+    ++flagged;
+    char pct[16];
+    std::snprintf(pct, sizeof pct, "%.0f", 100 * best);
+    const std::string head = std::string(pct) + "% of its text is shared with ";
+    ASSERT_TRUE(found.count(a)) << a;
+    EXPECT_TRUE(found[a].starts_with(head) && partners.count(found[a].substr(head.size())))
+        << a << ": " << found[a];
+  }
+  EXPECT_EQ(found.size(), flagged);
+  EXPECT_GT(flagged, 10u);  // the data pairs many pages, or the test shows nothing
 }
 
 TEST(Shingles, FiftyWordsAtLeastAndDistinct) {
@@ -313,7 +451,7 @@ TEST(Near, BestPartnerAndThresholds) {
     Facts f;
     f.has_doc = true;
     f.shingles = std::move(s);
-    f.shtext = std::move(t);
+    f.shtext = print_of(t);
     F[u] = f;
   };
   // A = 0..199; B = 0..189: 190/200 = 0.95.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crawl/crawler/html/extract.h"
+#include "crawl/crawler/html/page_limit.h"
 #include "pages.h"
 
 namespace zelto::crawl {
@@ -81,6 +82,39 @@ TEST(Extract, LinksOfTheFixturePage) {
     EXPECT_EQ(page.links[i].rel, expected[i].rel) << i;
     EXPECT_EQ(page.links[i].pos, "body") << i;
   }
+}
+
+// The crawl reads a page as far as Googlebot does, its first 2 MB: a page
+// of just that size is read whole, a link that starts at the limit or
+// later is not read. (Parsing a 45 MB page whole took
+// several hundred megabytes.)
+TEST(Extract, APageIsReadToItsFirstTwoMegabytes) {
+  const std::string open = "<!doctype html><html><head><title>Big</title></head><body>";
+  const std::string before = "<a href=\"/before\">before</a>";
+  const std::string after = "<a href=\"/after\">after</a>";
+  struct Case {
+    std::size_t pad;  // bytes of text between the first link and the second
+    std::vector<std::string> links;
+  };
+  const std::size_t used = open.size() + before.size() + after.size();
+  const std::vector<Case> cases = {
+      {kPageLimit - used, {"http://site.test/before", "http://site.test/after"}},
+      {kPageLimit - open.size() - before.size(), {"http://site.test/before"}},
+      {5 * kPageLimit, {"http://site.test/before"}}};
+  for (const auto& c : cases) {
+    const std::string body = open + before + std::string(c.pad, 'x') + after;
+    std::vector<std::string> got;
+    for (const auto& l : extract("http://site.test/", body, "text/html").links) {
+      got.push_back(l.target);
+    }
+    EXPECT_EQ(got, c.links) << body.size() << " bytes";
+  }
+  // A cut inside a character steps back to its first byte.
+  const std::string e_acute = "\xC3\xA9";
+  std::string body(kPageLimit - 1, 'a');
+  body += e_acute;
+  EXPECT_EQ(page_head(body, "utf-8").size(), kPageLimit - 1);
+  EXPECT_EQ(page_head(body.substr(0, kPageLimit), "utf-8").size(), kPageLimit);
 }
 
 TEST(Extract, AnchorTextIsCutAt200Characters) {
@@ -185,17 +219,21 @@ TEST(Extract, XhtmlAndHtmlVariantsAreHtml) {
 }
 
 // Hostile and huge pages: the call returns with what it could read.
+// Of a 5 MB page, the links whose start tag ends within the first 2 MB.
 TEST(ExtractLimits, AFiveMegabytePage) {
   std::string body = "<html><head><title>Big</title></head><body>";
-  std::size_t links = 0;
+  std::size_t links = 0, read = 0;
   while (body.size() < 5 * 1024 * 1024) {
     body += "<div class='item'><p>" + words(40, "lorem") + "</p><a href='/item/" +
-            std::to_string(links++) + "'>Item</a></div>\n";
+            std::to_string(links++) + "'>";
+    if (body.size() <= kPageLimit) ++read;
+    body += "Item</a></div>\n";
   }
   body += "</body></html>";
   PageRecord page = html(body);
   EXPECT_EQ(page.title, "Big");
-  EXPECT_EQ(page.links.size(), links);
+  EXPECT_EQ(page.links.size(), read);
+  EXPECT_GT(links, 2 * read);
   EXPECT_EQ(page.render_need, "server");
 }
 
