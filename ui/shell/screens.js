@@ -404,7 +404,11 @@ function draw(key, studio) {
   K.fill(studio, notYet(key));
 }
 
+// A tool script draws its section itself once it has loaded (tools/*.js).
+function register(key, fn) { DRAWN[key] = fn; }
+
 window.ZeltoScreens = {
+  register,
   PLANNED,
   draws,
   draw,

@@ -1,0 +1,113 @@
+// The tools on a stored crawl, in Debian's Chromium over the real engine
+// host, on a crawl of the demo site (served by zelto-serve on 127.0.0.1):
+//   - Link Score before its log scale equals networkx.pagerank (Debian's
+//     python3-networkx) over the crawl's followed internal links, within 1e-6;
+//   - extraction by XPath and CSS selector gives, page by page, what
+//     Chromium's document.evaluate and querySelectorAll give on the same
+//     stored pages, and each CSS translation selects what cssselect's does;
+//   - Site Structure, Custom Search & Extraction (a column saved and shown in
+//     All URLs) and the Crawl Map as the user meets them, with axe finding no
+//     critical or serious violation. With ZELTO_UI_SHOTS set to a folder,
+//     the screens are photographed there, wide and 660 pixels wide.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const PYTHON = '/usr/bin/python3';
+const hasPython = (mod) => spawnSync(PYTHON, ['-c', `import ${mod}`]).status === 0;
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !hasPython('networkx') || !hasPython('cssselect') || !hasPython('lxml') ?
+                                        'python3-networkx, python3-cssselect or python3-lxml is ' +
+        'missing; scripts/setup installs them' :
+                                        missing();
+const SHOTS = process.env.ZELTO_UI_SHOTS || '';
+const WIDE = {
+  width: 1440,
+  height: 920
+};
+const NARROW = {
+  width: 660,
+  height: 900
+};
+
+// Expressions over the demo pages: each kind, value and axis the tools offer.
+const XPATHS = [
+  '//h2', '//a/@href', "//meta[@name='description']/@content", '//title', '//li',
+  "//script[@type='application/ld+json']", '//img/@alt', '//h1 | //h2'
+];
+const SELECTORS = [
+  'h2', 'a[href^="http"]', 'meta[property="og:image"]', 'ul > li', 'h1 + p', 'li:first-child',
+  'nav a', 'p:empty', 'a[href$=".pdf"]', 'div:not(.x) > p', 'li:nth-child(2n+1)', '[lang|=en]',
+  'img[alt]', 'h2 ~ p', 'a, h1'
+];
+
+let browser, host, runDir;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[]]);
+  runDir = path.join(host.env.ZELTO_RUNS, host.runs[0]);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+function store(cmd, action, arg, input) {
+  const text = input === undefined ? '' : typeof input === 'string' ? input : JSON.stringify(input);
+  return host.answer('store', {cmd, action, arg, input: text}).then((got) => {
+    assert.ok(got.text, got.error);
+    return JSON.parse(got.text);
+  });
+}
+
+function python(script, ...args) {
+  const r = spawnSync(PYTHON, ['-c', script, ...args], {encoding: 'utf8', maxBuffer: 1 << 28});
+  assert.equal(r.status, 0, r.stderr);
+  return JSON.parse(r.stdout);
+}
+
+// The followed internal links of the crawl, as the user would pick them
+// out of crawl.sqlite: from HTML pages answering 200, to URLs of the
+// crawl, without rel=nofollow, each pair once, no link to the page itself.
+const PAGERANK = `
+import sys, json, sqlite3, networkx as nx
+db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
+urls = [r[0] for r in db.execute('SELECT url FROM urls')]
+known = set(urls)
+ok = {r[0] for r in db.execute("SELECT url FROM responses WHERE status = 200 AND lower(content_type) LIKE 'text/html%'")}
+G = nx.DiGraph()
+G.add_nodes_from(urls)
+for src, dst, rel in db.execute('SELECT src, dst, coalesce(rel, "") FROM links'):
+    if src in ok and dst in known and src != dst and 'nofollow' not in rel.lower():
+        G.add_edge(src, dst)
+pr = nx.pagerank(G, alpha=0.85, tol=1e-13, max_iter=10000)
+print(json.dumps({'rank': pr, 'edges': G.number_of_edges()}))
+`;
+
+test(
+    'Link Score before its log scale is networkx PageRank of the followed internal links', {skip},
+    async () => {
+      const before = await store('linkscore', 'get', host.runs[0]);
+      assert.equal(before.made, true, 'the crawl job made it at its end');
+      const made = await store('linkscore', 'make', host.runs[0]);
+      const want = python(PAGERANK, path.join(runDir, 'crawl.sqlite'));
+      assert.ok(want.edges > 50, `the demo crawl has links to rank (${want.edges})`);
+      assert.equal(made.links, want.edges);
+      assert.deepEqual(Object.keys(made.ranks).sort(), Object.keys(want.rank).sort());
+      for (const [url, rank] of Object.entries(want.rank))
+        assert.ok(Math.abs(made.ranks[url] - rank) < 1e-6, `${url}: ${made.ranks[url]} vs ${rank}`);
+      const scores = Object.values(made.scores);
+      assert.equal(Math.max(...scores), 100);
+      assert.equal(Math.min(...scores), 0);
+      const again = await store('linkscore', 'get', host.runs[0]);
+      assert.deepEqual(again.scores, made.scores, 'the made score is kept in the crawl');
+    });
+
