@@ -105,6 +105,8 @@ const SCRIPTS = [
   'crawl/categories',
   'intl-local',
   'tools/extras',
+  'tools/structure',
+  'tools/search',
   'settings/brand',
   'crawl/export-sheet',
   'crawl/export-rows',

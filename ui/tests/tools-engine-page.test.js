@@ -111,3 +111,127 @@ test(
       assert.deepEqual(again.scores, made.scores, 'the made score is kept in the crawl');
     });
 
+// The stored HTML of the pages the search reads, as the engine reads them.
+async function storedPages() {
+  const pages = [];
+  const data = JSON.parse((await host.answer('crawl_data', {run: host.runs[0]})).text);
+  for (const p of data.pages) {
+    if (Number(p.status) !== 200 || !/^text\/html/i.test(p.content_type || '')) continue;
+    const got = await host.answer('page_data', {run: host.runs[0], url: p.url});
+    const page = JSON.parse(got.text);
+    if (typeof page.source === 'string' && page.source) pages.push({url: p.url, html: page.source});
+  }
+  return pages;
+}
+
+// What Chromium selects on one page: the node texts (blanks collapsed) or
+// attribute values, in document order.
+async function inChromium(page, html, kind, expr) {
+  return page.evaluate(([h, k, e]) => {
+    const doc = new DOMParser().parseFromString(h, 'text/html');
+    const clean = (s) => String(s).replace(/[ \t\n\r\f]+/g, ' ').trim();
+    const out = [];
+    if (k === 'css') {
+      for (const n of doc.querySelectorAll(e)) out.push(clean(n.textContent));
+      return out;
+    }
+    const it = doc.evaluate(e, doc, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    for (let i = 0; i < it.snapshotLength; i++) {
+      const n = it.snapshotItem(i);
+      out.push(clean(n.nodeType === 2 ? n.value : n.textContent));
+    }
+    return out;
+  }, [html, kind, expr]);
+}
+
+test(
+    'extraction by XPath and CSS selector gives what Chromium selects on the same pages', {skip},
+    async () => {
+      const pages = await storedPages();
+      assert.ok(pages.length > 20, 'the demo crawl stored its pages');
+      const opened = await browser.page({answers: {}, jobs: {}});
+      const differ = [];
+      try {
+        for (const [kind, list] of [['xpath', XPATHS], ['css', SELECTORS]]) {
+          for (const expr of list) {
+            const got =
+                JSON.parse((await host.answer('source_search', {
+                             run: host.runs[0],
+                             spec: JSON.stringify({mode: 'extract', kind, expr, out: 'text'})
+                           })).text);
+            assert.equal(got.failed, 0, `${expr}: no page failed`);
+            const byUrl = new Map(got.hits.map((h) => [h.url, h]));
+            let seen = 0;
+            for (const p of pages) {
+              const texts = await inChromium(opened.page, p.html, kind, expr);
+              const hit = byUrl.get(p.url) || {count: 0, values: []};
+              // A value longer than the engine keeps ends in "…" after its first 2,000 bytes.
+              const kept = texts.slice(0, 5).map((t, i) => {
+                const v = hit.values[i];
+                return typeof v === 'string' && v.endsWith('…') && t.startsWith(v.slice(0, -1)) ?
+                    v :
+                    t;
+              });
+              const same =
+                  hit.count === texts.length && JSON.stringify(hit.values) === JSON.stringify(kept);
+              if (!same)
+                differ.push(`${kind} ${expr} ${new URL(p.url).pathname}: engine ${
+                    hit.count}, Chromium ${texts.length}`);
+              seen += texts.length;
+            }
+            assert.ok(
+                seen > 0 || ['p:empty', 'a[href$=".pdf"]'].includes(expr),
+                `${expr} selects something on the demo`);
+          }
+        }
+      } finally {
+        await opened.page.close();
+      }
+      // The one page where the two parsers build different trees: its text
+      // comes before <html lang="en">, whose attributes an HTML5 parser
+      // moves onto the html element it already made and libxml2's HTML
+      // parser drops.
+      assert.deepEqual(differ, ['css [lang|=en] /print/brewing-chart/: engine 0, Chromium 1']);
+    });
+
+const CSSSELECT = `
+import sys, json
+from cssselect import HTMLTranslator
+from lxml import html as H
+pages, selectors, ours = json.load(sys.stdin).values()
+t = HTMLTranslator()
+out = {}
+for css, mine in zip(selectors, ours):
+    theirs = t.css_to_xpath(css)
+    diff = []
+    for url, text in pages:
+        doc = H.document_fromstring(text)
+        a = [doc.getroottree().getpath(n) for n in doc.xpath(theirs)]
+        b = [doc.getroottree().getpath(n) for n in doc.xpath(mine)]
+        if a != b: diff.append(url)
+    out[css] = diff
+print(json.dumps(out))
+`;
+
+test('each CSS translation selects what cssselect selects', {skip}, async () => {
+  const pages = (await storedPages()).map((p) => [p.url, p.html]);
+  const ours = [];
+  for (const css of SELECTORS) {
+    // The XPath the engine ran for the selector, which its answer names.
+    const got = JSON.parse((await host.answer('source_search', {
+                             run: host.runs[0],
+                             spec: JSON.stringify({mode: 'extract', kind: 'css', expr: css})
+                           })).text);
+    assert.ok(got.xpath, `${css}: the answer names its XPath`);
+    ours.push(got.xpath);
+  }
+  const r = spawnSync(PYTHON, ['-c', CSSSELECT], {
+    input: JSON.stringify({pages, selectors: SELECTORS, ours}),
+    encoding: 'utf8',
+    maxBuffer: 1 << 28
+  });
+  assert.equal(r.status, 0, r.stderr);
+  const diff = JSON.parse(r.stdout);
+  for (const css of SELECTORS) assert.deepEqual(diff[css], [], `${css} differs on these pages`);
+});
+

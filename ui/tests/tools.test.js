@@ -10,7 +10,7 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra) {
   return loadWindow(
-      [...KIT, 'tools/extras.js'],
+      [...KIT, 'tools/extras.js', 'tools/structure.js', 'tools/search.js'],
       Object.assign({App: {}, URL}, extra || {}));
 }
 
@@ -59,4 +59,52 @@ test(
           plain(App.issues[0]),
           {check_id: 'ON-001', clicks: 6, visits: null, sessions: null, keyev: null});
     });
+
+test('a folder at a level drops the file name and keeps the first segments', () => {
+  const {ZeltoStructure: S} = load();
+  const cases = [
+    ['https://s.test/a/b/page.html', 1, '/a/'],
+    ['https://s.test/a/b/page.html', 2, '/a/b/'],
+    ['https://s.test/a/b/', 2, '/a/b/'],
+    ['https://s.test/a/b/page.html', 3, '/a/b/'],
+    ['https://s.test/page.html', 1, '/'],
+    ['not a url', 1, '/'],
+  ];
+  for (const [url, level, want] of cases)
+    assert.equal(S.folderAt(url, level), want, `${url} @${level}`);
+  assert.deepEqual([0, 3, 4, 10, 11, 51, 900].map(S.bucketOf), [0, 3, 4, 6, 7, 9, 9]);
+});
+
+test('sorting the folder tree reorders siblings only; children stay under their parent', () => {
+  const W = load();
+  const page = (url, status) => ({url, status, content_type: 'text/html'});
+  const rows = W.ZeltoStructure.tree([
+    page('https://s.test/a/x/1', 200),
+    page('https://s.test/a/y/1', 500),
+    page('https://s.test/a/y/2', 500),
+    page('https://s.test/b/1', 500),
+    page('https://s.test/b/2', 200),
+  ]);
+  const o = {
+    id: 't',
+    cols: [{k: 'folder', l: 'Folder'}, {k: 'e5', l: '5xx', n: true}],
+    rows,
+    key: 'folder',
+    under: 'parent',
+    sort: {k: 'e5', dir: -1}
+  };
+  assert.deepEqual(
+      plain(W.K.orderRows(o).rows.map((r) => r.folder)), ['/a/', '/a/y/', '/a/x/', '/b/']);
+  const folders = Object.fromEntries(rows.map((r) => [r.folder, [r.html, r.e5, r.n]]));
+  assert.deepEqual(
+      plain(folders), {'/a/': [3, 2, 1], '/a/x/': [1, 0, 1], '/a/y/': [2, 2, 0], '/b/': [2, 1, 1]});
+});
+
+test('an extraction shows five values, then how many more the page has', () => {
+  const {ZeltoSearch: S} = load();
+  const hit = {count: 7, values: ['1', '2', '3', '4', '5']};
+  assert.equal(S.evidence(hit, 'extract'), '1 · 2 · 3 · 4 · 5 (+2)');
+  assert.equal(S.evidence({count: 3}, 'contains'), '3');
+  assert.equal(S.evidence({count: 0}, 'absent'), 'Not Found');
+});
 

@@ -354,13 +354,20 @@ Json count_or_null(sql::Db& db, const std::string& query) {
   }
 }
 
-// After the tickets: the crawl's Link Score. It never stops the job; a
-// failure is a note.
+// After the tickets: the crawl's Link Score, and the site's saved
+// extractions run on the new crawl. Neither stops the job; a failure is a
+// note.
 void run_crawl_tools(Job& job) {
   try {
     crawltools::link_score_make(job.run_dir());
   } catch (const std::exception& e) {
     job.tag("@NOTE", {"linkscore", std::string("Link Score was not made: ") + e.what()});
+  }
+  try {
+    Json saved = crawltools::extract_get(engine_folders().data, job.run_dir());
+    if (!saved["extractors"].empty()) crawltools::extract_run(engine_folders().data, job.run_dir());
+  } catch (const std::exception& e) {
+    job.tag("@NOTE", {"extract", std::string("The saved extractions did not run: ") + e.what()});
   }
 }
 

@@ -1,5 +1,8 @@
 // The words of the tools on a stored crawl (libzelto_crawltools.so):
 //   linkscore get|make RUN        the internal link score of each URL
+//   source-search RUN --spec S    search or extraction over the stored HTML
+//   extract get|put|run RUN       a site's saved extractions (put: the list
+//                                 on stdin), run on the crawl
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
@@ -19,6 +22,15 @@ std::filesystem::path run_dir_of(const Words& args, std::size_t at, const char* 
   return paths::run_folder(engine_folders().runs, args[at]);
 }
 
+Json input_json(const std::string& input, const char* what) {
+  if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
+  Json parsed = Json::parse(input, nullptr, false);
+  if (parsed.is_discarded()) {
+    throw Error(std::string("The ") + what + " is not JSON; send a JSON object.");
+  }
+  return parsed;
+}
+
 }  // namespace
 
 std::string answer_linkscore(const Words& args, const std::string&) {
@@ -26,6 +38,30 @@ std::string answer_linkscore(const Words& args, const std::string&) {
   auto dir = run_dir_of(args, 1, "linkscore");
   return dumps(action == "make" ? crawltools::link_score_make(dir)
                                 : crawltools::link_score_get(dir));
+}
+
+std::string answer_source_search(const Words& args, const std::string&) {
+  auto dir = run_dir_of(args, 0, "source-search");
+  std::string spec;
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "--spec") spec = args[i + 1];
+  }
+  for (const std::string& a : args)
+    if (a.starts_with("--spec=")) spec = a.substr(7);
+  if (spec.empty()) {
+    throw UsageError("The source-search request needs --spec with the search as JSON.",
+                     "usage: bridge source-search RUN --spec JSON");
+  }
+  return dumps(crawltools::source_search(dir, input_json(spec, "search")));
+}
+
+std::string answer_extract(const Words& args, const std::string& input) {
+  std::string action = action_of("extract", args, {"get", "put", "run"});
+  auto dir = run_dir_of(args, 1, "extract");
+  auto data = engine_folders().data;
+  if (action == "put") return dumps(crawltools::extract_put(data, dir, input));
+  if (action == "run") return dumps(crawltools::extract_run(data, dir));
+  return dumps(crawltools::extract_get(data, dir));
 }
 
 }  // namespace zelto::bridge

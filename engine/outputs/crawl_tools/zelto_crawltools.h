@@ -51,4 +51,77 @@ Json link_score_make(const fs::path& run_dir);
 // the crawl has none yet.
 Json link_score_get(const fs::path& run_dir);
 
+// ---- CSS selectors ------------------------------------------------------------------
+
+// The XPath 1.0 expression selecting what a CSS selector (level 3, with the
+// :contains() extension left out) selects, as cssselect's HTML translator
+// writes it for the common forms: type, universal, #id, .class, attribute
+// tests ([a], =, ~=, |=, ^=, $=, *=), descendant, child (>), adjacent (+)
+// and general sibling (~) combinators, :first-child, :last-child,
+// :only-child, :first-of-type, :last-of-type, :nth-child(an+b), :not(simple),
+// :empty, :checked, :link, :disabled, :enabled and selector lists (a, b).
+// Throws zelto::Error naming the selector for anything else.
+std::string css_to_xpath(std::string_view selector);
+
+// ---- Source search and extraction --------------------------------------------------
+
+// Limits per page for the user's expressions: a page whose search runs out
+// of either counts as not matched and never ends the search.
+inline constexpr std::uint32_t kRegexMatchLimit = 2'000'000;
+inline constexpr unsigned long kXPathOpLimit = 5'000'000;
+inline constexpr std::size_t kValuesKept = 5;
+
+// What to search or extract, read from the page's spec (mode, q, regex,
+// case, kind, expr, out, attr). Throws zelto::Error for a bad spec or an
+// expression that does not compile.
+struct Spec {
+  std::string mode;  // contains, absent, extract
+  std::string q;
+  bool regex = false;
+  bool match_case = false;
+  std::string kind;  // xpath, css, regex (extract)
+  std::string expr;
+  std::string out = "text";  // text, inner, html, attr, count
+  std::string attr;
+};
+Spec spec_of(const Json& spec);
+
+// One page's result: the count and, in extract mode, its first values.
+struct PageHit {
+  std::size_t count = 0;
+  std::vector<std::string> values;
+  bool failed = false;  // a limit was reached, or the page could not be read
+};
+
+// A compiled search or extraction, used on one thread at a time.
+class Matcher {
+ public:
+  explicit Matcher(const Spec& spec);
+  ~Matcher();
+  Matcher(const Matcher&) = delete;
+  Matcher& operator=(const Matcher&) = delete;
+  PageHit run(std::string_view html, std::size_t keep = kValuesKept) const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// Searches the HTML pages with status 200 of the run on `threads` threads
+// (0: every core): {"mode", "hits": [{url, count, values?}], "found",
+// "scanned", "failed", "seconds"}.
+Json source_search(const fs::path& run_dir, const Json& spec, unsigned threads = 0);
+
+// The saved extractions of the run's site (the data folder's extractions/),
+// and the values a run holds of them.
+Json extract_get(const fs::path& data, const fs::path& run_dir);
+// Saves the list (each {name, kind, expr, out, attr}) for the run's site,
+// runs it on the run and stores the values; answers as extract_get.
+Json extract_put(const fs::path& data, const fs::path& run_dir, const std::string& input);
+// Runs the saved list on the run again.
+Json extract_run(const fs::path& data, const fs::path& run_dir);
+// The stored values of a run: {"names": [...], "values": {name: {url: value}}},
+// or null when none were stored.
+Json stored_extractions(const fs::path& run_dir);
+
 }  // namespace zelto::crawltools
