@@ -107,6 +107,7 @@ const SCRIPTS = [
   'tools/extras',
   'tools/structure',
   'tools/search',
+  'tools/map',
   'settings/brand',
   'crawl/export-sheet',
   'crawl/export-rows',

@@ -10,7 +10,7 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra) {
   return loadWindow(
-      [...KIT, 'tools/extras.js', 'tools/structure.js', 'tools/search.js'],
+      [...KIT, 'tools/extras.js', 'tools/structure.js', 'tools/search.js', 'tools/map.js'],
       Object.assign({App: {}, URL}, extra || {}));
 }
 
@@ -108,3 +108,41 @@ test('an extraction shows five values, then how many more the page has', () => {
   assert.equal(S.evidence({count: 0}, 'absent'), 'Not Found');
 });
 
+test('the crawl map hangs unreached pages from the hub that says how they were found', () => {
+  const {ZeltoMap: M} = load();
+  const m = M.build(
+      {
+        nodes: [
+          ['https://s.test/a', 1, 200, 'html', 3, -1, 'other'],
+          ['https://s.test/b', 2, 200, 'html', 1, 0, ''],
+          ['https://s.test/c', 1, 404, 'html', 0, 2, ''],
+          ['https://s.test/d', 1, 200, 'html', 0, 9, 'sitemap'],
+          ['https://s.test/e', 1, 301, 'other', 0, -1, 'https://s.test/far'],
+        ]
+      },
+      {});
+  assert.equal(m.root, 0, 'without a depth-0 node the first node is the root');
+  const hubOf = (i) => m.nodes[m.nodes[i].parent].hub;
+  assert.equal(hubOf(2), 'other', 'a node whose parent points to itself');
+  assert.equal(hubOf(3), 'sitemap');
+  assert.equal(hubOf(4), 'limit');
+  assert.equal(m.nodes[1].parent, 0);
+  assert.deepEqual(
+      [1, 2, 3, 4].map((i) => M.classOf(m, i, 'depth')), ['d1', 'orph', 'orph', 'orph']);
+  assert.deepEqual([0, 2, 4].map((i) => M.classOf(m, i, 'status')), ['2xx', '4xx', '3xx']);
+  assert.equal(M.classOf(m, 4, 'flags'), 'nothtml');
+  assert.equal(M.radiusOf(m, 0, 'inlinks'), 8, 'the root');
+  assert.ok(Math.abs(M.radiusOf(m, 1, 'inlinks') - 2.7) < 1e-9);
+  const L = M.layout(m, 'rings', 'inlinks');
+  assert.equal(L.pos.length, m.nodes.length);
+  assert.ok(L.pos.every(([x, y]) => Number.isFinite(x) && Number.isFinite(y)));
+  const O = M.layout(m, 'organic', 'inlinks');
+  assert.ok(O.pos.every(([x, y]) => Number.isFinite(x) && Number.isFinite(y)));
+});
+
+test('a stored clicks colouring without Search Console data reads as depth', () => {
+  const {ZeltoMap: M} = load({storage: {'zelto-map-color': '"clicks"'}});
+  const m = M.build({nodes: [['https://s.test/', 0, 200, 'html', 0, -1, '']]}, {});
+  assert.equal(m.clicks, false);
+  assert.equal(M.classOf(m, 0, 'depth'), 'd0');
+});

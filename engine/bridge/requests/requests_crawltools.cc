@@ -3,6 +3,8 @@
 //   source-search RUN --spec S    search or extraction over the stored HTML
 //   extract get|put|run RUN       a site's saved extractions (put: the list
 //                                 on stdin), run on the crawl
+//   graph get|make RUN            the crawl map's URLs (stdin: {limit,
+//                                 resources}); make is get with a fresh read
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
@@ -62,6 +64,12 @@ std::string answer_extract(const Words& args, const std::string& input) {
   if (action == "put") return dumps(crawltools::extract_put(data, dir, input));
   if (action == "run") return dumps(crawltools::extract_run(data, dir));
   return dumps(crawltools::extract_get(data, dir));
+}
+
+std::string answer_graph(const Words& args, const std::string& input) {
+  action_of("graph", args, {"get", "make"});
+  auto dir = run_dir_of(args, 1, "graph");
+  return dumps(crawltools::graph(dir, input_json(input, "map request")));
 }
 
 }  // namespace zelto::bridge

@@ -124,4 +124,13 @@ Json extract_run(const fs::path& data, const fs::path& run_dir);
 // or null when none were stored.
 Json stored_extractions(const fs::path& run_dir);
 
+// ---- Graph ---------------------------------------------------------------------------
+
+inline constexpr std::int64_t kGraphMaxNodes = 6000;
+
+// The map of a run: input {limit, resources}; {"nodes": [[url, depth,
+// status, kind, inlinks, parent, via]], "total", "shown", "with_resources",
+// "resources", "unfetched"}.
+Json graph(const fs::path& run_dir, const Json& input);
+
 }  // namespace zelto::crawltools

@@ -178,6 +178,36 @@ TEST(Extractions, KeptPerSiteAndStoredInTheCrawl) {
   EXPECT_TRUE(none["extractions"].is_null());
 }
 
+TEST(Graph, NearestUrlsWithTheirFinders) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/", .html = "<a href=/a>a</a>"});
+  crawl.page({.url = "https://shop.test/a", .html = "<a href=/b>b</a>"});
+  crawl.page({.url = "https://shop.test/b", .html = "b"});
+  crawl.page({.url = "https://shop.test/s", .html = "s"});
+  crawl.save();
+  {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(
+        "UPDATE urls SET depth = 1, discovered_from = 'https://shop.test/' WHERE url LIKE '%/a'");
+    db.execute(
+        "UPDATE urls SET depth = 2, discovered_from = 'https://shop.test/a' WHERE url LIKE '%/b'");
+    db.execute("UPDATE urls SET depth = 1, discovered_from = 'sitemap' WHERE url LIKE '%/s'");
+    db.execute("INSERT INTO links(src, dst) VALUES('https://shop.test/', 'https://shop.test/a')");
+    db.commit();
+  }
+  Json all = graph(crawl.run, Json::object());
+  ASSERT_EQ(all["shown"], 4);
+  const Json& nodes = all["nodes"];
+  EXPECT_EQ(nodes[0][0], "https://shop.test/");
+  EXPECT_EQ(nodes[1][0], "https://shop.test/a");
+  EXPECT_EQ(nodes[1][4], 1) << "inlinks";
+  EXPECT_EQ(nodes[1][5], 0) << "found on the start page";
+  EXPECT_EQ(nodes[2][6], "sitemap");
+  Json two = graph(crawl.run, Json{{"limit", 2}});
+  EXPECT_EQ(two["total"], 4);
+  EXPECT_EQ(two["shown"], 2) << "the two nearest the start";
+}
+
 }  // namespace
 }  // namespace zelto::crawltools
 
