@@ -108,6 +108,7 @@ const SCRIPTS = [
   'tools/structure',
   'tools/search',
   'tools/map',
+  'tools/robots',
   'settings/brand',
   'crawl/export-sheet',
   'crawl/export-rows',

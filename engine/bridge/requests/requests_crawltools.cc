@@ -5,6 +5,8 @@
 //                                 on stdin), run on the crawl
 //   graph get|make RUN            the crawl map's URLs (stdin: {limit,
 //                                 resources}); make is get with a fresh read
+//   robots get|put|delete RUN     the robots.txt tester's draft of the run's
+//                                 site (put: the draft on stdin, tested)
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
@@ -70,6 +72,15 @@ std::string answer_graph(const Words& args, const std::string& input) {
   action_of("graph", args, {"get", "make"});
   auto dir = run_dir_of(args, 1, "graph");
   return dumps(crawltools::graph(dir, input_json(input, "map request")));
+}
+
+std::string answer_robots(const Words& args, const std::string& input) {
+  std::string action = action_of("robots", args, {"get", "put", "delete"});
+  auto dir = run_dir_of(args, 1, "robots");
+  auto data = engine_folders().data;
+  if (action == "put") return dumps(crawltools::robots_put(data, dir, input));
+  if (action == "delete") return dumps(crawltools::robots_delete(data, dir));
+  return dumps(crawltools::robots_get(data, dir));
 }
 
 }  // namespace zelto::bridge

@@ -124,6 +124,20 @@ Json extract_run(const fs::path& data, const fs::path& run_dir);
 // or null when none were stored.
 Json stored_extractions(const fs::path& run_dir);
 
+// ---- robots.txt tester --------------------------------------------------------------
+
+// The record of the tester: {"live" (the robots.txt the crawl read, or
+// "unavailable: …"), "draft", "saved", "agents" (the last test, per
+// crawler), "urls" (URLs tested)}.
+Json robots_get(const fs::path& data, const fs::path& run_dir);
+// Saves the draft for the run's site and tests it against every URL the
+// crawl found, for seven crawlers, beside the live file.
+Json robots_put(const fs::path& data, const fs::path& run_dir, const std::string& draft);
+Json robots_delete(const fs::path& data, const fs::path& run_dir);
+// What zelto_robots decides for one address: {"allowed", "line"} (the
+// deciding rule's line, or null).
+Json robots_decide(const std::string& text, const std::string& url, const std::string& agent);
+
 // ---- Graph ---------------------------------------------------------------------------
 
 inline constexpr std::int64_t kGraphMaxNodes = 6000;

@@ -214,5 +214,42 @@ TEST(Graph, NearestUrlsWithTheirFinders) {
 namespace zelto::crawltools {
 namespace {
 
+// The table the window's tester is held to as well (ui/tests/robots-tester.test.js).
+TEST(RobotsTester, TheSharedTableAgreesWithTheCrawlsMatcher) {
+  Json table = loads(read_file(std::filesystem::path(ZELTO_SOURCE_DIR) / "tests" / "crawl" /
+                               "robots" / "tester_cases.json"));
+  ASSERT_GT(table["cases"].size(), 20u);
+  for (const Json& c : table["cases"]) {
+    Json got = robots_decide(c["robots"], c["url"], c["agent"]);
+    EXPECT_EQ(got["allowed"], c["allowed"]) << c["why"];
+    EXPECT_EQ(got["line"], c["line"]) << c["why"];
+  }
+}
+
+TEST(RobotsTester, ADraftIsTestedAgainstEveryUrlAndKeptPerSite) {
+  testing::StoredCrawl crawl("https://shop.test/", "User-agent: *\nDisallow: /old/\n");
+  crawl.page({.url = "https://shop.test/", .html = "home"});
+  crawl.page({.url = "https://shop.test/old/a", .html = "a"});
+  crawl.page({.url = "https://shop.test/cart", .html = "c"});
+  crawl.save();
+  std::filesystem::path data = testkit::scratch_folder("zelto-robots-draft", "data");
+  Json before = robots_get(data, crawl.run);
+  EXPECT_FALSE(before["saved"]);
+  Json got = robots_put(data, crawl.run,
+                        "User-agent: *\nDisallow: /cart\n\nUser-agent: GPTBot\nDisallow: /\n");
+  EXPECT_TRUE(got["saved"]);
+  EXPECT_EQ(got["urls"], 3);
+  ASSERT_EQ(got["agents"].size(), 7u);
+  const Json& google = got["agents"][0];
+  EXPECT_EQ(google["agent"], "Googlebot");
+  EXPECT_EQ(google["blocked"], 1) << "/cart";
+  EXPECT_EQ(google["allowed"], 1) << "/old/a";
+  EXPECT_EQ(got["agents"][2]["draft_blocks"], 3) << "GPTBot is blocked everywhere";
+  EXPECT_TRUE(std::filesystem::exists(data / "robots-drafts" / "shop.test.json"));
+  Json gone = robots_delete(data, crawl.run);
+  EXPECT_FALSE(gone["saved"]);
+  EXPECT_EQ(gone["live"], "User-agent: *\nDisallow: /old/\n");
+}
+
 }  // namespace
 }  // namespace zelto::crawltools
