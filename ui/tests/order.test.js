@@ -109,6 +109,7 @@ const SCRIPTS = [
   'tools/search',
   'tools/map',
   'tools/robots',
+  'tools/migrate',
   'settings/brand',
   'crawl/export-sheet',
   'crawl/export-rows',

@@ -235,3 +235,242 @@ test('each CSS translation selects what cssselect selects', {skip}, async () => 
   for (const css of SELECTORS) assert.deepEqual(diff[css], [], `${css} differs on these pages`);
 });
 
+// ---- Staging against production -------------------------------------------------------
+
+const {ROOT, BUILD} = require('./support/engine-run');
+const {spawn} = require('node:child_process');
+
+// Serves a folder on 127.0.0.1 with zelto-serve; answers {url, stop}.
+async function serve(root, dir) {
+  const portFile = path.join(dir, `port-${Date.now()}`);
+  const child = spawn(
+      path.join(BUILD, 'tools', 'zelto-serve'),
+      ['--root', root, '--host', '127.0.0.1', '--port-file', portFile], {stdio: 'ignore'});
+  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++)
+    await new Promise((r) => setTimeout(r, 25));
+  const port = fs.readFileSync(portFile, 'utf8').trim();
+  return {url: `http://127.0.0.1:${port}/`, stop: () => child.kill('SIGTERM')};
+}
+
+function edit(file, from, to) {
+  const text = fs.readFileSync(file, 'utf8');
+  assert.ok(text.includes(from), `${file} holds ${from}`);
+  fs.writeFileSync(file, text.replace(from, to));
+}
+
+test(
+    'staging against production lists exactly the five changes planted in a copy of the demo',
+    {skip}, async () => {
+      const copy = path.join(host.dir, 'staging-site');
+      fs.cpSync(path.join(ROOT, 'demo', 'site'), copy, {recursive: true});
+      // A page only the sitemap lists, removed with its sitemap entry.
+      const db = python(
+          `
+import sys, json, sqlite3
+db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)
+rows = db.execute("""SELECT u.url FROM urls u JOIN responses r ON r.url = u.url
+  WHERE u.discovered_from = 'sitemap' AND r.status = 200 AND r.content_type LIKE 'text/html%'
+  AND NOT EXISTS (SELECT 1 FROM links l WHERE l.dst = u.url) ORDER BY u.url""").fetchall()
+print(json.dumps([r[0] for r in rows]))`,
+          path.join(runDir, 'crawl.sqlite'));
+      assert.ok(db.length > 0, 'the demo has a page only its sitemap lists');
+      const gone = new URL(db[0]).pathname;
+      const sitemaps = fs.readdirSync(copy).filter((f) => f.endsWith('.xml'));
+      for (const f of sitemaps) {
+        const file = path.join(copy, f);
+        const text = fs.readFileSync(file, 'utf8');
+        fs.writeFileSync(
+            file,
+            text.replace(
+                new RegExp(`\\s*<url>\\s*<loc>\\{\\{origin\\}\\}${
+                    gone.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}</loc>[\\s\\S]*?</url>`),
+                ''));
+      }
+      fs.rmSync(path.join(copy, gone), {recursive: true, force: true});
+      edit(
+          path.join(copy, '_server.json'), '"/specials/": {"status": 301',
+          '"/specials/": {"status": 302');
+      edit(
+          path.join(copy, 'about', 'index.html'), '<title>',
+          '<meta name="robots" content="noindex">\n<title>');
+      edit(
+          path.join(copy, 'contact', 'index.html'), 'href="{{origin}}/contact/"',
+          'href="{{origin}}/contact-us/"');
+      edit(
+          path.join(copy, 'faq', 'index.html'),
+          '<title>Frequently Asked Questions | Harbor Tea Co.</title>',
+          '<title>FAQ | Harbor Tea Co.</title>');
+      const site = await serve(copy, host.dir);
+      let stagingRun;
+      try {
+        const done = await host.words(['crawl', site.url, '--rps=50']);
+        const line = done.out.split('\n').find((l) => l.startsWith('RESULT '));
+        assert.ok(line, done.err);
+        stagingRun = JSON.parse(line.slice(7)).run;
+      } finally {
+        site.stop();
+      }
+      const diff = await store('compare2', 'diff', stagingRun, {other: host.runs[0]});
+      const seen = diff.rows.map((r) => `${r.what} ${r.path}`).sort();
+      assert.deepEqual(
+          seen,
+          [
+            'canonical /contact/',
+            'noindex /about/',
+            `only in B ${gone}`,
+            'status /specials/',
+            'title /faq/',
+          ].sort(),
+          JSON.stringify(diff.rows, null, 1));
+      assert.ok(diff.paired > 50);
+      const same = await store('compare2', 'diff', host.runs[0], {other: host.runs[0]});
+      assert.equal(same.total, 0, 'a crawl against itself differs nowhere');
+      const map = await store('compare2', 'redirects', host.runs[0], {other: stagingRun});
+      assert.ok(
+          map.rows.every((r) => r.confidence === 'high' || r.old.endsWith(gone)),
+          'every page but the removed one keeps its path');
+    });
+
+// ---- The screens as the user meets them --------------------------------------------------
+
+async function openPage() {
+  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, async (page) => {
+    await answerWith(page, host);
+    await page.addInitScript(() => {
+      if (!sessionStorage.getItem('zelto-test-cleared')) {
+        localStorage.clear();
+        sessionStorage.setItem('zelto-test-cleared', '1');
+      }
+    });
+  });
+  await opened.page.waitForFunction(() => window.App && window.App.loaded);
+  await opened.page.setViewportSize(WIDE);
+  await opened.page.evaluate(async (run) => {
+    await window.loadCrawl(run);
+  }, host.runs[0]);
+  await opened.page.waitForFunction(
+      () => window.App.data && window.App.data.pages &&
+          window.App.data.pages.some((p) => typeof p.link_score === 'number'));
+  return {page: opened.page, problems: opened.problems, close: () => opened.page.close()};
+}
+
+async function axe(page, selector) {
+  const {default: AxeBuilder} = require('@axe-core/playwright');
+  const result = await new AxeBuilder({page}).include(selector).analyze();
+  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+async function shot(page, name) {
+  if (!SHOTS) return;
+  fs.mkdirSync(SHOTS, {recursive: true});
+  for (const [look, size] of [['wide', WIDE], ['narrow', NARROW]]) {
+    await page.setViewportSize(size);
+    await page.waitForTimeout(700);
+    await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
+  }
+  await page.setViewportSize(WIDE);
+}
+
+async function go(page, section) {
+  await page.evaluate((s) => window.ZeltoShell.go(s), section);
+  await page.waitForSelector(`[data-screen="${section}"]`);
+}
+
+test(
+    'Link Score, Site Structure, Custom Search with a saved column, the Crawl Map, the robots.txt Tester and Migration in the window',
+    {skip}, async () => {
+      const {page, problems, close} = await openPage();
+      try {
+        const scores = await page.evaluate(
+            () => window.App.data.pages.filter((p) => typeof p.link_score === 'number').length);
+        assert.ok(scores > 20, 'the Link Score column has values');
+
+        await go(page, 'structure');
+        await page.waitForSelector('[data-ktable="st-tree"] tr[data-st-folder]');
+        assert.deepEqual(await axe(page, '#studio'), []);
+        await shot(page, 'structure');
+        await page.click('[data-ktable="st-tree"] tr[data-st-folder] td:nth-child(2)');
+        await page.waitForSelector('[data-ktable="st-urls"]');
+
+        await go(page, 'search');
+        await page.click('[data-ss-mode="extract"]');
+        await page.click('[data-ss-kind="css"]');
+        await page.fill('#ss-q', 'h1');
+        await page.click('#ss-run');
+        await page.waitForSelector('[data-ktable="ss-res"] tbody tr td');
+        const bar = await page.textContent('[data-ktable="ss-res"] .ktbar');
+        assert.match(bar, /\d+ \/ \d+ HTML pages/);
+        await page.fill('#ss-col', 'Main Heading');
+        await page.click('#ss-save');
+        await page
+            .waitForFunction(
+                () => window.App.data.extractions &&
+                    window.App.data.extractions.names.includes('Main Heading'),
+                null, {timeout: 20000})
+            .catch(async (e) => {
+              const said = await page.evaluate(
+                  () => JSON.stringify(
+                      Object.assign({}, window.ZeltoSearch.state(), {result: null})));
+              throw new Error(`${e.message}: ${said}`);
+            });
+        assert.deepEqual(await axe(page, '#studio'), []);
+        await shot(page, 'search');
+        await page.click('#ss-show');
+        await page
+            .waitForFunction(
+                () => [...document.querySelectorAll('#grid th')].some(
+                    (th) => th.textContent.includes('Main Heading')),
+                null, {timeout: 15000})
+            .catch(async (e) => {
+              const said = await page.evaluate(() => JSON.stringify({
+                tab: window.ZeltoTabs.currentTab(),
+                section: window.App.section,
+                th: [...document.querySelectorAll('#grid th')].map((t) => t.textContent),
+                grid: document.getElementById('grid').textContent.slice(0, 300)
+              }));
+              throw new Error(`${e.message}: ${said}`);
+            });
+
+        await go(page, 'map');
+        await page.waitForSelector('#mapc');
+        await page.waitForTimeout(1500);
+        const painted = await page.evaluate(() => {
+          const c = document.getElementById('mapc');
+          const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let ink = 0;
+          for (let i = 3; i < d.length; i += 4)
+            if (d[i]) ink++;
+          return ink;
+        });
+        assert.ok(painted > 1000, `the map is drawn (${painted} pixels)`);
+        assert.deepEqual(await axe(page, '#studio'), []);
+        await shot(page, 'map');
+        await page.click('[data-map-shape="rings"]');
+        await page.waitForTimeout(500);
+        await shot(page, 'map-rings');
+
+        await go(page, 'robots');
+        await page.waitForSelector('#rb-url');
+        // The record is read and the Analysis tab has its answer (the
+        // explainer's not-yet line) before the user types.
+        await page.waitForFunction(() => {
+          const r = window.ZeltoRobots.state();
+          return r.record && r.explain && !r.explaining;
+        });
+        await page.fill('#rb-url', '/cart/');
+        await page.waitForSelector('#rb-result .rbline');
+        assert.match(await page.textContent('#rb-result'), /Draft (Allowed|Blocked)/);
+        assert.deepEqual(await axe(page, '#studio'), []);
+        await page.click('#rb-run');
+        await page.waitForSelector('[data-ktable="rb-res"]');
+        await shot(page, 'robots');
+
+        await go(page, 'migrate');
+        assert.deepEqual(await axe(page, '#studio'), []);
+        await shot(page, 'migrate');
+        assert.deepEqual(problems, []);
+      } finally {
+        await close();
+      }
+    });

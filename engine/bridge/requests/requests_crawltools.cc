@@ -5,6 +5,8 @@
 //                                 on stdin), run on the crawl
 //   graph get|make RUN            the crawl map's URLs (stdin: {limit,
 //                                 resources}); make is get with a fresh read
+//   compare2 diff|redirects RUN   two crawls compared (stdin: {"other",
+//                                 "verify"})
 //   robots get|put|delete RUN     the robots.txt tester's draft of the run's
 //                                 site (put: the draft on stdin, tested)
 #include "core/errors.h"
@@ -81,6 +83,19 @@ std::string answer_robots(const Words& args, const std::string& input) {
   if (action == "put") return dumps(crawltools::robots_put(data, dir, input));
   if (action == "delete") return dumps(crawltools::robots_delete(data, dir));
   return dumps(crawltools::robots_get(data, dir));
+}
+
+std::string answer_compare2(const Words& args, const std::string& input) {
+  std::string action = action_of("compare2", args, {"diff", "redirects"});
+  if (args.size() < 2 || args[1].empty()) {
+    throw UsageError("The compare2 request needs the first crawl's run folder name.",
+                     "usage: bridge compare2 diff|redirects RUN");
+  }
+  Json in = input_json(input, "comparison request");
+  if (!in.is_object()) in = Json::object();
+  auto runs = engine_folders().runs;
+  return dumps(action == "redirects" ? crawltools::compare_redirects(runs, args[1], in)
+                                     : crawltools::compare_diff(runs, args[1], in));
 }
 
 }  // namespace zelto::bridge

@@ -138,6 +138,15 @@ Json robots_delete(const fs::path& data, const fs::path& run_dir);
 // deciding rule's line, or null).
 Json robots_decide(const std::string& text, const std::string& url, const std::string& agent);
 
+// ---- Two crawls compared -------------------------------------------------------------
+
+// Staging (run) against production (input "other"): {"mode": "diff", "rows":
+// [{path, what, a, b}], "counts", "total", "paired"}.
+Json compare_diff(const fs::path& runs, const std::string& run, const Json& input);
+// The old site (run) mapped onto the new one (input "other"), with the live
+// redirects of a URL-list crawl (input "verify") checked against the map.
+Json compare_redirects(const fs::path& runs, const std::string& run, const Json& input);
+
 // ---- Graph ---------------------------------------------------------------------------
 
 inline constexpr std::int64_t kGraphMaxNodes = 6000;
