@@ -474,3 +474,46 @@ test(
         await close();
       }
     });
+
+// ---- History across crawls ---------------------------------------------------------------
+
+test(
+    'history get gives the robots.txt versions, sitemap results and page changes across the demo crawls',
+    {skip}, async () => {
+      // A second stored crawl of the property: the first one copied, a minute
+      // later, with its robots.txt and one title changed.
+      const second = host.runs[0].replace(
+          /\d{6}$/, (t) => String((Number(t) + 100) % 1000000).padStart(6, '0'));
+      const copy = path.join(host.env.ZELTO_RUNS, second);
+      fs.mkdirSync(copy);
+      for (const f of fs.readdirSync(runDir)) {
+        if (/^crawl\.sqlite|^bodies|^dict|^ledger|^pages/.test(f))
+          fs.copyFileSync(path.join(runDir, f), path.join(copy, f));
+      }
+      python(
+          `
+import sys, json, sqlite3
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE settings SET value = CAST(value AS REAL) + 60 WHERE key IN ('started_at', 'finished_at')")
+db.execute("UPDATE settings SET value = value || 'Disallow: /new-rule/\\n' WHERE key = 'robots_txt'")
+db.execute("UPDATE responses SET title = 'A new title' WHERE url = (SELECT url FROM responses WHERE status = 200 AND content_type LIKE 'text/html%' ORDER BY url LIMIT 1)")
+db.commit()
+print(json.dumps(True))`,
+          path.join(copy, 'crawl.sqlite'));
+      const sites = JSON.parse((await host.answer('sites', {})).text);
+      const site = sites.find((s) => s.crawls.some((c) => c.run === host.runs[0]));
+      assert.ok(site.crawls.some((c) => c.run === second), 'both crawls are of one property');
+      const h = await store('history', 'get', site.host);
+      assert.equal(h.robots.length, 2, 'the robots.txt changed between the crawls');
+      assert.deepEqual(h.robots.map((v) => v.crawls), [1, 1]);
+      assert.match(h.robots[1].text, /Disallow: \/new-rule\//);
+      assert.equal(h.sitemaps.length, 2);
+      assert.ok(h.sitemaps.every((m) => m.files > 0 && m.urls > 20), JSON.stringify(h.sitemaps));
+      assert.equal(h.pairs.length, 1);
+      assert.ok(h.pairs[0].shared > 50);
+      assert.deepEqual(h.changes.map((c) => [c.field, c.after]), [['title', 'A new title']]);
+      assert.equal(h.changes_total, 1);
+      const bad = await host.answer(
+          'store', {cmd: 'history', action: 'get', arg: 'nowhere.test', input: ''});
+      assert.match(bad.error || '', /No crawl of nowhere\.test is stored/);
+    });

@@ -13,6 +13,12 @@
 const K = window.K;
 const App = window.App;
 
+// The engine's own not-yet line, its subject starting the sentence.
+function notYetBox(ny) {
+  const what = String(ny.what || '');
+  return K.notYetState(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+}
+
 function goTo(...args) {
   if (window.ZeltoShell) window.ZeltoShell.go(...args);
 }
@@ -514,6 +520,7 @@ async function load() {
     graph: null,
     model: null,
     error: '',
+    notYet: null,
     filter: '',
     sel: -1,
     focus: -1,
@@ -531,7 +538,10 @@ async function load() {
     st.model = build(graph, App.byUrl);
     relayout();
   } catch (e) {
-    if (App.run === run) st.error = K.lastLine(e);
+    if (App.run === run) {
+      st.error = K.lastLine(e);
+      st.notYet = window.engine.notYet(e);
+    }
   }
   st.loading = false;
   redraw();
@@ -1281,6 +1291,7 @@ function wire(view) {
 }
 
 function result() {
+  if (st.notYet) return notYetBox(st.notYet);
   if (st.error) {
     return K.error(
         'Crawl Map Failed', `${st.error}. Try again; if it fails again, re-crawl this property.`,

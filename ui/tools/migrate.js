@@ -10,6 +10,12 @@
 const K = window.K;
 const App = window.App;
 
+// The engine's own not-yet line, its subject starting the sentence.
+function notYetBox(ny) {
+  const what = String(ny.what || '');
+  return K.notYetState(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+}
+
 const CONF = {
   high: ['High', 'ok'],
   medium: ['Medium', 'warn'],
@@ -158,7 +164,7 @@ function pane() {
 
 async function runIt() {
   if (!st.a || !st.b || st.busy) return;
-  Object.assign(st, {busy: true, answer: null, error: '', filter: 'all', q: ''});
+  Object.assign(st, {busy: true, answer: null, error: '', notYet: null, filter: 'all', q: ''});
   redraw();
   const [a, b, mode] = [st.a, st.b, st.mode];
   try {
@@ -167,6 +173,7 @@ async function runIt() {
     st.answer = Object.assign({}, answer, {a, b, mode});
   } catch (e) {
     st.error = K.lastLine(e);
+    st.notYet = window.engine.notYet(e);
   }
   st.busy = false;
   redraw();

@@ -17,6 +17,12 @@
 const K = window.K;
 const App = window.App;
 
+// The engine's own not-yet line, its subject starting the sentence.
+function notYetBox(ny) {
+  const what = String(ny.what || '');
+  return K.notYetState(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+}
+
 const CRAWLERS = [
   'Googlebot', 'Bingbot', 'GPTBot', 'OAI-SearchBot', 'ClaudeBot', 'PerplexityBot', 'Google-Extended'
 ];
@@ -205,8 +211,16 @@ function host() {
 
 async function load() {
   const run = App.run;
-  Object.assign(
-      st, {run, record: null, text: null, error: '', tab: 'analysis', crawler: '', explain: null});
+  Object.assign(st, {
+    run,
+    record: null,
+    text: null,
+    error: '',
+    notYet: null,
+    tab: 'analysis',
+    crawler: '',
+    explain: null
+  });
   redraw();
   try {
     const r = await window.engine.store('robots', 'get', run);
@@ -215,9 +229,14 @@ async function load() {
     st.text = r.saved ? r.draft : (String(r.live || '').startsWith('unavailable') ? '' : r.live);
     if ((r.agents || []).length) st.tab = 'res';
   } catch (e) {
-    if (App.run === run)
-      Object.assign(
-          st, {error: K.lastLine(e), record: {live: 'unavailable', agents: []}, text: ''});
+    if (App.run === run) {
+      Object.assign(st, {
+        error: K.lastLine(e),
+        notYet: window.engine.notYet(e),
+        record: {live: 'unavailable', agents: []},
+        text: ''
+      });
+    }
   }
   redraw();
 }
@@ -470,7 +489,7 @@ function analysis() {
     return K.busy(
         'Reading robots.txt line by line against every URL this crawl found. No request is sent to the site.');
   }
-  if (st.explain.notYet) return K.notYetState(st.explain.notYet);
+  if (st.explain.notYet) return notYetBox(st.explain.notYet);
   if (st.explain.error) {
     return K.error(
         'robots.txt Test Failed', `${st.explain.error}. Check the draft, then run the test again.`,
@@ -509,6 +528,7 @@ function result() {
         K.count(((App.data && App.data.pages) || []).length, 'URL')} stored in this crawl for ${
         K.count(CRAWLERS.length, 'crawler')}. No request is sent to the site.`);
   }
+  if (st.notYet) return notYetBox(st.notYet);
   if (st.error)
     return K.error(
         'robots.txt Test Failed', `${st.error}. Check the draft, then run the test again.`,

@@ -10,6 +10,12 @@
 const K = window.K;
 const App = window.App;
 
+// The engine's own not-yet line, its subject starting the sentence.
+function notYetBox(ny) {
+  const what = String(ny.what || '');
+  return K.notYetState(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+}
+
 function goTo(...args) {
   if (window.ZeltoShell) window.ZeltoShell.go(...args);
 }
@@ -87,7 +93,7 @@ async function runSearch() {
   if (st.busy) return;
   const run = App.run;
   const spec = specOf();
-  Object.assign(st, {busy: true, error: ''});
+  Object.assign(st, {busy: true, error: '', notYet: null});
   redraw();
   try {
     const answer = await window.engine.sourceSearch(run, spec);
@@ -100,7 +106,8 @@ async function runSearch() {
       // Keeping the result is a convenience; the screen shows it anyway.
     }
   } catch (e) {
-    if (App.run === run) Object.assign(st, {error: K.lastLine(e), result: null});
+    if (App.run === run)
+      Object.assign(st, {error: K.lastLine(e), notYet: window.engine.notYet(e), result: null});
   }
   st.busy = false;
   redraw();
@@ -320,6 +327,7 @@ function evidence(r, mode) {
 
 function resultArea() {
   const word = extracting() ? 'Extraction' : 'Search';
+  if (st.notYet) return notYetBox(st.notYet);
   if (st.error) {
     return K.error(
         `${word} Failed`, `${st.error}. Check the expression, then run it again.`, runButton());

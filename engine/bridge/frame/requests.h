@@ -99,6 +99,7 @@ std::string answer_extract(const Words& args, const std::string& input);
 std::string answer_graph(const Words& args, const std::string& input);
 std::string answer_robots(const Words& args, const std::string& input);
 std::string answer_compare2(const Words& args, const std::string& input);
+std::string answer_history(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.

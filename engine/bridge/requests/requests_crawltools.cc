@@ -7,6 +7,8 @@
 //                                 resources}); make is get with a fresh read
 //   compare2 diff|redirects RUN   two crawls compared (stdin: {"other",
 //                                 "verify"})
+//   history get HOST              robots.txt versions, sitemap results and
+//                                 page changes across the site's crawls
 //   robots get|put|delete RUN     the robots.txt tester's draft of the run's
 //                                 site (put: the draft on stdin, tested)
 #include "core/errors.h"
@@ -96,6 +98,15 @@ std::string answer_compare2(const Words& args, const std::string& input) {
   auto runs = engine_folders().runs;
   return dumps(action == "redirects" ? crawltools::compare_redirects(runs, args[1], in)
                                      : crawltools::compare_diff(runs, args[1], in));
+}
+
+std::string answer_history(const Words& args, const std::string&) {
+  action_of("history", args, {"get"});
+  if (args.size() < 2 || args[1].empty()) {
+    throw UsageError("The history request needs the site's host.",
+                     "usage: bridge history get HOST");
+  }
+  return dumps(crawltools::history(engine_folders().runs, args[1]));
 }
 
 }  // namespace zelto::bridge

@@ -147,6 +147,12 @@ Json compare_diff(const fs::path& runs, const std::string& run, const Json& inpu
 // redirects of a URL-list crawl (input "verify") checked against the map.
 Json compare_redirects(const fs::path& runs, const std::string& run, const Json& input);
 
+// ---- History ------------------------------------------------------------------------
+
+// A site's robots.txt versions, sitemap results and the changes of six page
+// fields between consecutive stored crawls (see history.cc).
+Json history(const fs::path& runs, const std::string& host);
+
 // ---- Graph ---------------------------------------------------------------------------
 
 inline constexpr std::int64_t kGraphMaxNodes = 6000;
