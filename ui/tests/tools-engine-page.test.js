@@ -466,6 +466,11 @@ test(
         await page.waitForSelector('[data-ktable="rb-res"]');
         await shot(page, 'robots');
 
+        await go(page, 'external');
+        await page.waitForSelector('[data-ktable="external:urls"] tbody tr');
+        assert.deepEqual(await axe(page, '#studio'), []);
+        await shot(page, 'external');
+
         await go(page, 'migrate');
         assert.deepEqual(await axe(page, '#studio'), []);
         await shot(page, 'migrate');
@@ -516,4 +521,24 @@ print(json.dumps(True))`,
       const bad = await host.answer(
           'store', {cmd: 'history', action: 'get', arg: 'nowhere.test', input: ''});
       assert.match(bad.error || '', /No crawl of nowhere\.test is stored/);
+    });
+
+// ---- Links to other sites -------------------------------------------------------------------
+
+test(
+    'external get lists the links to other sites with their results, and writes them as CSV',
+    {skip}, async () => {
+      const ex = await store('external', 'get', host.runs[0], {});
+      assert.ok(ex.total > 0, 'the demo links to other sites');
+      assert.equal(ex.urls.length, ex.total);
+      assert.equal(ex.links.length, ex.link_total);
+      assert.equal(Object.values(ex.kinds).reduce((a, b) => a + b, 0), ex.total);
+      assert.ok(
+          ex.urls.every((u) => !u.url.includes(`127.0.0.1:${host.port}/`)),
+          'no URL of the site itself');
+      assert.ok(ex.domains.length > 0 && ex.domains.length <= ex.total);
+      const csv = await store('external', 'get', host.runs[0], {csv: 1});
+      const text = fs.readFileSync(csv.file, 'utf8');
+      assert.match(text, /^External URL,Linking HTML Page,Anchor Text,rel,Result\r\n/);
+      assert.equal(text.trim().split('\r\n').length, ex.link_total + 1);
     });

@@ -7,6 +7,8 @@
 //                                 resources}); make is get with a fresh read
 //   compare2 diff|redirects RUN   two crawls compared (stdin: {"other",
 //                                 "verify"})
+//   external get RUN              the links to other sites and their results
+//                                 (stdin {"csv": 1}: a CSV file instead)
 //   history get HOST              robots.txt versions, sitemap results and
 //                                 page changes across the site's crawls
 //   robots get|put|delete RUN     the robots.txt tester's draft of the run's
@@ -107,6 +109,12 @@ std::string answer_history(const Words& args, const std::string&) {
                      "usage: bridge history get HOST");
   }
   return dumps(crawltools::history(engine_folders().runs, args[1]));
+}
+
+std::string answer_external(const Words& args, const std::string& input) {
+  action_of("external", args, {"get"});
+  auto dir = run_dir_of(args, 1, "external");
+  return dumps(crawltools::external_links(dir, input_json(input, "external links request")));
 }
 
 }  // namespace zelto::bridge

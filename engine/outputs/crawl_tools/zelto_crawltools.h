@@ -147,6 +147,13 @@ Json compare_diff(const fs::path& runs, const std::string& run, const Json& inpu
 // redirects of a URL-list crawl (input "verify") checked against the map.
 Json compare_redirects(const fs::path& runs, const std::string& run, const Json& input);
 
+// ---- External links ------------------------------------------------------------------
+
+// The links of a crawl's HTML pages to other sites, with each external URL's
+// result when the crawl checked them (see external_links.cc); {"csv": 1}
+// writes them to the downloads folder and answers {"file"}.
+Json external_links(const fs::path& run_dir, const Json& input);
+
 // ---- History ------------------------------------------------------------------------
 
 // A site's robots.txt versions, sitemap results and the changes of six page
