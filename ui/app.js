@@ -398,7 +398,8 @@ function gridState() {
             `${who} could not be read from this computer${why}. Try Again reads it ` +
                 'once more; if it still fails, open another crawl in the sidebar.'),
         K.el(
-            'button', {type: 'button', class: 'btn go', on: {click: () => loadCrawl(App.run)}},
+            'button',
+            {type: 'button', class: 'btn go', on: {click: () => window.loadCrawl(App.run)}},
             'Try Again'));
   }
   if (!App.loaded) return K.el('p', {class: 'empty'}, 'Reading the crawls on this computer…');
@@ -801,7 +802,7 @@ function wireFrame() {
     const b = byId(id);
     if (b) b.addEventListener('click', () => newCrawl());
   }
-  byId('crawl').addEventListener('change', (ev) => loadCrawl(ev.target.value));
+  byId('crawl').addEventListener('change', (ev) => window.loadCrawl(ev.target.value));
   for (const [id, [what, capability]] of Object.entries(LATER_PANELS)) {
     const b = byId(id);
     if (b) b.addEventListener('click', () => notYetPanel(what, capability));
@@ -872,7 +873,7 @@ function drawSwitcher() {
             click: () => {
               byId('swpop').hidden = true;
               call('browseAway');
-              loadCrawl(latest.run);
+              window.loadCrawl(latest.run);
               const wanted = App.wantSec || 'overview';
               App.wantSec = null;
               if (window.ZeltoShell) window.ZeltoShell.go(wanted);

@@ -184,11 +184,13 @@ function redraw() { (typeof window.drawAll === 'function' ? window.drawAll : dra
 function drawAll() {
   if (!doc()) return;
   if (window.ZeltoTabs) window.ZeltoTabs.drawTabs();
-  drawGrid();
+  (typeof window.drawGrid === 'function' ? window.drawGrid : drawGrid)();
   call('drawDetail');
   call('drawStatus');
   call('setButtons');
 }
 
 Object.assign(base, {wireFilterBar, redraw, drawAll});
+// Published so the tools' frame can draw after it (tools/extras.js).
+window.drawGrid = drawGrid;
 })();

@@ -207,7 +207,7 @@ async function run(kind, title, start) {
   if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
     if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
     await loadSites();
-    if (App.run === App.busyRun || kind === 'refetch') loadCrawl(App.run);
+    if (App.run === App.busyRun || kind === 'refetch') window.loadCrawl(App.run);
   }
   redraw();
   return end;
@@ -262,7 +262,7 @@ async function openImported(result, parts, seconds) {
         K.count(made.findings, 'flag')} from ${K.count(made.checks, 'check')}, ${
         K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
   }
-  loadCrawl(made.run);
+  window.loadCrawl(made.run);
   if (window.ZeltoShell) window.ZeltoShell.go('urls');
 }
 
@@ -279,7 +279,7 @@ function recheckCrawl(which) {
   }
   if (target !== App.run) {
     call('browseAway');
-    loadCrawl(target);
+    window.loadCrawl(target);
   }
   const go = window.ZeltoShell && window.ZeltoShell.go;
   if (go) go('overview');

@@ -94,7 +94,9 @@ K.orderRows = function(o) {
       } else
         roots.push(r);
     }
-    rows = roots.flatMap((r) => [r, ...(children.get(r[o.key]) || [])]);
+    // Depth first: a row, then its children in sort order, each with its own.
+    const walk = (r) => [r, ...(children.get(r[o.key]) || []).flatMap(walk)];
+    rows = roots.flatMap(walk);
   }
   return {rows: [...rows, ...pinned], sort, val, counted: rows.length};
 };

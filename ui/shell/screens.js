@@ -106,7 +106,7 @@ function ask(key) {
   const engine = window.engine;
   asked[id] = Promise.resolve()
                   .then(() => engine.store(word, action, argOf(kind)))
-                  .then(() => ({ready: true}))
+                  .then((value) => ({ready: true, value}))
                   .catch((e) => {
                     const notYet = engine.notYet(e);
                     return notYet ? {notYet} : {error: K.lastLine(e)};
@@ -126,13 +126,59 @@ function plannedBody(key, answer) {
         'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'The Engine Did Not Answer'),
         K.el('p', {}, answer.error));
   }
+  if (key === 'external' && answer.value) return externalTable(answer.value);
   return K.notYetState({what: `The ${label(key)} screen`, capability: 'a later version of Zelto'});
+}
+
+// The external URLs the engine lists (`external get`), with their results.
+const EXTERNAL_KINDS = {
+  not_found: ['Not Found', 'bad'],
+  error: ['Error', 'bad'],
+  timeout: ['Timeout', 'bad'],
+  refused: ['Blocked', 'warn'],
+  redirect: ['Redirect', 'warn'],
+  success: ['Success', 'ok'],
+  unchecked: ['Not Checked', 'off'],
+};
+const EXTERNAL_TYPES = {
+  html: 'HTML',
+  download: 'Download',
+  image: 'Image',
+  other: 'Other',
+  unknown: 'Not Checked'
+};
+
+function externalTable(answer) {
+  const kind = (k) => EXTERNAL_KINDS[k] || [k, 'off'];
+  return K.table({
+    id: 'external:urls',
+    cols: [
+      {k: 'url', l: 'External URL', w: 380},
+      {
+        k: 'kind',
+        l: 'Result',
+        h: (u) => K.tag(kind(u.kind)[0], kind(u.kind)[1]),
+        csv: (u) => kind(u.kind)[0]
+      },
+      {k: 'type', l: 'Type', h: (u) => EXTERNAL_TYPES[u.type] || u.type},
+      {k: 'pages', l: 'Linking HTML Pages', n: true},
+      {k: 'links', l: 'Links', n: true},
+    ],
+    rows: answer.urls || [],
+    count: ['External URL', 'External URLs'],
+    file: `external-urls-${answer.host || 'site'}`,
+    sort: {k: 'pages', dir: -1},
+    none: 'The HTML pages of this crawl do not link to any other site.',
+  });
 }
 
 // A box that says what the engine answers for the section's data.
 function engineBox(key) {
   const box = K.el('div', {class: 'scbody'}, plannedBody(key, null));
-  ask(key).then((answer) => K.fill(box, plannedBody(key, answer)));
+  ask(key).then((answer) => {
+    K.fill(box, plannedBody(key, answer));
+    K.wireTable(box);
+  });
   return box;
 }
 
@@ -405,7 +451,11 @@ function draw(key, studio) {
   K.fill(studio, notYet(key));
 }
 
+// A tool script draws its section itself once it has loaded (tools/*.js).
+function register(key, fn) { DRAWN[key] = fn; }
+
 window.ZeltoScreens = {
+  register,
   PLANNED,
   draws,
   draw,

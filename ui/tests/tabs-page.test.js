@@ -69,7 +69,10 @@ test(
           'Flags', 'All URLs', 'Status Codes', 'Page Titles', 'Meta Description', 'H1',
           'Canonicals', 'Directives'
         ],
-        more: ['AI Bots', 'Logs', 'Tickets', 'Alerts', 'Compare Crawls'],
+        more: [
+          'AI Bots', 'Logs', 'Tickets', 'Alerts', 'Compare Crawls', 'Custom Extraction',
+          'Backlinks', 'AI Prompts'
+        ],
       });
       await page.focus('#tabs [data-tab="internal"]');
       await page.keyboard.press('ArrowRight');

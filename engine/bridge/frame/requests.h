@@ -107,6 +107,14 @@ std::string answer_ranges(const Words& args, const std::string& input);
 std::string answer_cloudflare(const Words& args, const std::string& input);
 std::string answer_robots_explain(const Words& args, const std::string& input);
 std::string answer_online(const Words& args, const std::string& input);
+std::string answer_linkscore(const Words& args, const std::string& input);
+std::string answer_source_search(const Words& args, const std::string& input);
+std::string answer_extract(const Words& args, const std::string& input);
+std::string answer_graph(const Words& args, const std::string& input);
+std::string answer_robots(const Words& args, const std::string& input);
+std::string answer_compare2(const Words& args, const std::string& input);
+std::string answer_history(const Words& args, const std::string& input);
+std::string answer_external(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.

@@ -39,6 +39,7 @@
 #include "frame/module_entry.h"
 #include "lighthouse_step.h"
 #include "outputs/chat/zelto_chat.h"
+#include "outputs/crawl_tools/zelto_crawltools.h"
 #include "render_step.h"
 #include "resume_changes.h"
 
@@ -362,6 +363,23 @@ Json count_or_null(sql::Db& db, const std::string& query) {
   }
 }
 
+// After the tickets: the crawl's Link Score, and the site's saved
+// extractions run on the new crawl. Neither stops the job; a failure is a
+// note.
+void run_crawl_tools(Job& job) {
+  try {
+    crawltools::link_score_make(job.run_dir());
+  } catch (const std::exception& e) {
+    job.tag("@NOTE", {"linkscore", std::string("Link Score was not made: ") + e.what()});
+  }
+  try {
+    Json saved = crawltools::extract_get(engine_folders().data, job.run_dir());
+    if (!saved["extractors"].empty()) crawltools::extract_run(engine_folders().data, job.run_dir());
+  } catch (const std::exception& e) {
+    job.tag("@NOTE", {"extract", std::string("The saved extractions did not run: ") + e.what()});
+  }
+}
+
 // After the last step: the crawl end message to the chat channels routed
 // for the site and switched on for crawls. A post that fails is a note; the
 // job's outcome stays as it was.
@@ -585,6 +603,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
   Json tickets = run_tickets_step(job, step++, steps);
+  run_crawl_tools(job);
   Json jira = nullptr;
   if (t.sync_jira) {
     jira = finishing_later(job, "Updating Jira") ? Json("skipped")

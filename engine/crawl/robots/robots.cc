@@ -154,8 +154,8 @@ Robots::Robots(std::string_view text, bool disallow_all_) : disallow_all(disallo
       if (blocks.empty() || blocks.back() != block_) blocks.push_back(block_);
       pending_ = true;
     }
-    void allow(int, std::string_view value) override { rule("allow", value); }
-    void disallow(int, std::string_view value) override { rule("disallow", value); }
+    void allow(int n, std::string_view value) override { rule("allow", value, n); }
+    void disallow(int n, std::string_view value) override { rule("disallow", value, n); }
     void sitemap(int, std::string_view value) override {
       for (auto& url : sitemap_values(value))
         if (listed_.insert(url).second) robots_.sitemaps.push_back(url);
@@ -163,10 +163,10 @@ Robots::Robots(std::string_view text, bool disallow_all_) : disallow_all(disallo
     void other(int, std::string_view, std::string_view, std::string_view) override {}
 
    private:
-    void rule(const char* directive, std::string_view value) {
+    void rule(const char* directive, std::string_view value, int line) {
       if (block_ && !value.empty()) {
         block_->push_back(
-            Rule{directive, std::string(value), compile_rule(value), canon(value).size()});
+            Rule{directive, std::string(value), compile_rule(value), canon(value).size(), line});
       }
       pending_ = false;
     }
@@ -230,6 +230,21 @@ bool Robots::allowed(std::string_view url, std::string_view ua) const {
     if (rule.length == longest && rule.directive == "allow") allow_at_longest = true;
   });
   return !any || allow_at_longest;
+}
+
+const Rule* Robots::decide(std::string_view url, std::string_view ua) const {
+  if (disallow_all) return nullptr;
+  auto [path, query] = path_and_query(url);
+  std::string text = match_text((path.empty() ? "/" : path) + query);
+  const Rule* best = nullptr;
+  rules_for(ua).each([&](const Rule& rule) {
+    if (!rule.pattern.match(text)) return;
+    if (!best || rule.length > best->length ||
+        (rule.length == best->length && rule.directive == "allow" && best->directive != "allow")) {
+      best = &rule;
+    }
+  });
+  return best;
 }
 
 }  // namespace zelto::robots

@@ -75,6 +75,7 @@ struct Rule {
   std::string value;      // as written, comment removed, stripped
   Pattern pattern;
   std::size_t length = 0;  // length of canon(value), the rule's weight
+  int line = 0;            // its line in the file, counted from 1
 };
 
 // The rules of one group, held once for every token its user-agent lines name.
@@ -109,6 +110,10 @@ class Robots {
   // True when the agent may fetch the address. Throws zelto::ParseError for
   // an address that cannot be split (unbalanced square brackets).
   bool allowed(std::string_view url, std::string_view ua) const;
+  // The rule that decides it: the longest match, an allow rule on a tie,
+  // else the first of that length; null when no rule matches (or the file
+  // disallows everything). Throws as allowed() does.
+  const Rule* decide(std::string_view url, std::string_view ua) const;
 
   // Product token to its rules, in order of first appearance.
   std::vector<std::pair<std::string, RuleList>> groups;

@@ -1,6 +1,6 @@
 // Files the page saves for the user (CSV tables, a robots.txt draft, a PNG
 // of the crawl map): written to the downloads folder under the given name,
-// never over an existing file ("name (2).csv" instead). Input that is a
+// never over an existing file ("name (2).csv" instead). Input that is a PNG
 // data address ("data:image/png;base64,...") is written as its bytes.
 //
 // Names are often made of a site ("shop.example.com-flags"), so only an
@@ -30,15 +30,26 @@ struct Content {
   std::string extension;  // for a name without one
 };
 
+// The largest image the page may save (a crawl map of 6,000 dots at a high
+// pixel ratio stays well under it).
+constexpr std::size_t kMaxImageBytes = 32u << 20;
+constexpr std::string_view kPngPrefix = "data:image/png;base64,";
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// A data address is decoded only as a PNG image (the crawl map's export):
+// any other type, a body larger than kMaxImageBytes or bytes that are not a
+// PNG file are refused with a sentence, and nothing is written.
 Content content_of(const std::string& input) {
   if (!input.starts_with("data:")) return {input, ".csv"};
-  auto comma = input.find(',');
-  std::string head = input.substr(5, comma == std::string::npos ? 0 : comma - 5);
-  if (comma == std::string::npos || !head.ends_with(";base64")) {
-    throw Error("The file was not saved: its data address is not base64 data.");
+  if (!input.starts_with(kPngPrefix)) {
+    throw Error(
+        "The file was not saved: only a PNG image (data:image/png;base64) can be saved "
+        "from a data address.");
   }
-  std::string type = head.substr(0, head.size() - 7);
-  std::string text = input.substr(comma + 1);
+  std::string text = input.substr(kPngPrefix.size());
+  if (text.size() / 4 * 3 > kMaxImageBytes) {
+    throw Error("The file was not saved: the image is larger than 32 MB; export a smaller view.");
+  }
   for (char c : text) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') {
       throw Error("The file was not saved: its data address holds characters base64 has not.");
@@ -48,8 +59,10 @@ Content content_of(const std::string& input) {
   guchar* bytes = g_base64_decode(text.c_str(), &size);
   std::string out(reinterpret_cast<char*>(bytes), size);
   g_free(bytes);
-  std::string ext = type == "image/png" ? ".png" : type == "image/jpeg" ? ".jpg" : ".bin";
-  return {out, ext};
+  if (!out.starts_with(kPngSignature)) {
+    throw Error("The file was not saved: its data is not a PNG image.");
+  }
+  return {out, ".png"};
 }
 
 // The name's own extension when it is one of FILE_KINDS, else "".

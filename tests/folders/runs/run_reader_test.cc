@@ -397,6 +397,18 @@ TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(image)), {}), "\x89PNG\r\n\x1a\n");
   expect_refused(engine.run({"csvfile", "put", "../escape.csv"}, "x"), "cannot be a file name");
   expect_refused(engine.run({"csvfile", "put", "m.png"}, "data:image/png;base64,<svg>"), "base64");
+  // Only a PNG image is decoded from a data address, and only up to 32 MB.
+  expect_refused(engine.run({"csvfile", "put", "m"}, "data:image/svg+xml;base64,PHN2Zz4="),
+                 "only a PNG image");
+  expect_refused(engine.run({"csvfile", "put", "m"}, "data:text/html;base64,PGI+"),
+                 "only a PNG image");
+  expect_refused(engine.run({"csvfile", "put", "m"}, "data:image/png;base64,PHN2Zz4="),
+                 "not a PNG image");
+  expect_refused(
+      engine.run({"csvfile", "put", "m"}, "data:image/png;base64," + std::string(45u << 20, 'A')),
+      "larger than 32 MB");
+  EXPECT_FALSE(fs::exists(downloads / "m.png"));
+  EXPECT_FALSE(fs::exists(downloads / "m.bin"));
   EXPECT_FALSE(fs::exists(engine.root() / "escape.csv"));
 }
 

@@ -36,6 +36,8 @@ function wordsOf(command, a) {
       return {words: [command, text('action')], input: text('input')};
     case 'tools':
       return {words: ['tools', text('action')]};
+    case 'source_search':
+      return {words: ['source-search', text('run'), '--spec', text('spec')]};
     case 'import_preview':
       return {
         words:

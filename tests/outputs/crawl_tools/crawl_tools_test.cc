@@ -1,0 +1,255 @@
+// The tools on a stored crawl: PageRank against networkx's values, the CSS
+// translation against cssselect's, the per-page limits of the user's
+// expressions, the search over a hand-made crawl, saved extractions kept
+// per site, and the crawl map's nearest URLs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "scratch_folder.h"
+#include "stored_crawl.h"
+
+namespace zelto::crawltools {
+namespace {
+
+// networkx.pagerank(G, alpha=0.85, tol=1e-14) of the same graphs.
+TEST(PageRank, EqualsNetworkx) {
+  struct Case {
+    const char* why;
+    std::size_t nodes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+      {"a cycle with a node no link reaches",
+       4,
+       {{0, 1}, {0, 2}, {1, 2}, {2, 0}},
+       {0.3693235349538352, 0.20458154997442404, 0.37847586745269335, 0.04761904761904763}},
+      {"a dangling node spreads its rank over all",
+       3,
+       {{0, 1}, {1, 0}},
+       {0.46511627906976466, 0.46511627906976466, 0.06976744186047047}},
+      {"a repeated link counts once",
+       3,
+       {{0, 1}, {1, 0}, {0, 1}, {1, 0}},
+       {0.46511627906976466, 0.46511627906976466, 0.06976744186047047}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> got = pagerank(c.nodes, c.edges);
+    ASSERT_EQ(got.size(), c.want.size()) << c.why;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-10) << c.why;
+  }
+}
+
+TEST(PageRank, LogScoresSpanZeroToHundred) {
+  EXPECT_EQ(log_scores({0.1, 0.2, 0.4}), (std::vector<int>{0, 50, 100}));
+  EXPECT_EQ(log_scores({0.5, 0.5}), (std::vector<int>{100, 100})) << "all equal";
+  EXPECT_TRUE(log_scores({}).empty());
+}
+
+// cssselect's HTMLTranslator gives the same text for these.
+TEST(CssToXpath, WritesCssselectsForms) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"h2", "descendant-or-self::h2"},
+      {".price",
+       "descendant-or-self::*[@class and contains(concat(' ', normalize-space(@class), ' '), ' "
+       "price ')]"},
+      {"#main", "descendant-or-self::*[@id = 'main']"},
+      {"meta[property=\"og:image\"]", "descendant-or-self::meta[@property = 'og:image']"},
+      {"UL > li A", "descendant-or-self::ul/li/descendant-or-self::*/a"},
+      {"h2 ~ p", "descendant-or-self::h2/following-sibling::p"},
+      {"a[href^=\"http\"]", "descendant-or-self::a[@href and starts-with(@href, 'http')]"},
+      {"a[href$=\".pdf\"]",
+       "descendant-or-self::a[@href and substring(@href, string-length(@href)-3) = '.pdf']"},
+      {"[lang|=en]",
+       "descendant-or-self::*[@lang and (@lang = 'en' or starts-with(@lang, 'en-'))]"},
+      {"p:first-child", "descendant-or-self::p[count(preceding-sibling::*) = 0]"},
+      {"li:last-child", "descendant-or-self::li[count(following-sibling::*) = 0]"},
+      {"p:empty", "descendant-or-self::p[not(*) and not(string-length())]"},
+      {"a[rel~=nofollow]",
+       "descendant-or-self::a[@rel and contains(concat(' ', normalize-space(@rel), ' '), ' "
+       "nofollow ')]"},
+      {"*", "descendant-or-self::*"},
+      {"a, b", "descendant-or-self::a | descendant-or-self::b"},
+      {"td:nth-of-type(2)", "descendant-or-self::td[count(preceding-sibling::td) = 1]"},
+      {"a[href*=\"x\"]", "descendant-or-self::a[@href and contains(@href, 'x')]"},
+      {"a[title=\"it's\"]", "descendant-or-self::a[@title = \"it's\"]"},
+  };
+  for (const auto& [css, want] : cases) EXPECT_EQ(css_to_xpath(css), want) << css;
+}
+
+TEST(CssToXpath, RefusesWhatItCannotSelect) {
+  for (const char* css : {"", "a::before", "a:hover", "svg|rect", "a[href", "a >", "a[x=y i]"}) {
+    EXPECT_THROW(css_to_xpath(css), Error) << css;
+  }
+}
+
+Spec extract(const std::string& kind, const std::string& expr, const std::string& out = "text") {
+  return spec_of(Json{{"mode", "extract"}, {"kind", kind}, {"expr", expr}, {"out", out}});
+}
+
+TEST(Matcher, KeepsFiveValuesAndTheFullCount) {
+  std::string html = "<ul>";
+  for (int i = 1; i <= 7; ++i) html += "<li class=x> item " + std::to_string(i) + "\n</li>";
+  html += "</ul>";
+  PageHit hit = Matcher(extract("css", "li.x")).run(html);
+  EXPECT_EQ(hit.count, 7u);
+  EXPECT_EQ(hit.values,
+            (std::vector<std::string>{"item 1", "item 2", "item 3", "item 4", "item 5"}));
+  PageHit count = Matcher(extract("xpath", "//li", "count")).run(html);
+  EXPECT_EQ(count.values, (std::vector<std::string>{"7"}));
+  PageHit attr = Matcher(spec_of(Json{{"mode", "extract"},
+                                      {"kind", "xpath"},
+                                      {"expr", "//li"},
+                                      {"out", "attr"},
+                                      {"attr", "class"}}))
+                     .run(html, 2);
+  EXPECT_EQ(attr.values, (std::vector<std::string>{"x", "x"}));
+  PageHit rx = Matcher(extract("regex", R"(item (\d))")).run(html);
+  EXPECT_EQ(rx.count, 7u);
+  EXPECT_EQ(rx.values[0], "1") << "a regular expression keeps its first group";
+}
+
+// A hostile page must not hang the search nor end it: it fails on its own.
+TEST(Matcher, APageThatExhaustsALimitFailsAlone) {
+  std::string deep(20000, 'a');
+  PageHit rx = Matcher(spec_of(Json{{"mode", "contains"}, {"q", "(a+)+$"}, {"regex", true}}))
+                   .run(deep + "!");
+  EXPECT_TRUE(rx.failed);
+  std::string wide = "<div>";
+  for (int i = 0; i < 3000; ++i) wide += "<p>x</p>";
+  wide += "</div>";
+  PageHit xp = Matcher(extract("xpath", "count(//p[count(//p) > 0][count(//p) > 0])")).run(wide);
+  EXPECT_TRUE(xp.failed) << "the XPath operation limit stops it";
+  PageHit fine = Matcher(extract("xpath", "count(//p)")).run(wide);
+  EXPECT_FALSE(fine.failed);
+  EXPECT_EQ(fine.values, (std::vector<std::string>{"3000"}));
+}
+
+TEST(Matcher, RefusesBadExpressionsWithASentence) {
+  EXPECT_THROW(Matcher(extract("xpath", "//p[")), Error);
+  EXPECT_THROW(Matcher(spec_of(Json{{"mode", "contains"}, {"q", "(x"}, {"regex", true}})), Error);
+  EXPECT_THROW(spec_of(Json{{"mode", "contains"}, {"q", ""}}), Error);
+  EXPECT_THROW(
+      spec_of(Json{{"mode", "extract"}, {"kind", "regex"}, {"expr", "x"}, {"out", "html"}}), Error);
+}
+
+TEST(SourceSearch, ContainsAbsentAndCase) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/", .html = "<p>gtag( gtag( GTAG(</p>"});
+  crawl.page({.url = "https://shop.test/a", .html = "<p>nothing here</p>"});
+  crawl.page({.url = "https://shop.test/gone", .html = "<p>gtag(</p>", .status = 404});
+  crawl.save();
+  Json any = source_search(crawl.run, Json{{"mode", "contains"}, {"q", "gtag("}});
+  EXPECT_EQ(any["scanned"], 2) << "only the pages answering 200";
+  ASSERT_EQ(any["hits"].size(), 1u);
+  EXPECT_EQ(any["hits"][0]["count"], 3) << "case ignored unless asked";
+  Json exact = source_search(crawl.run, Json{{"mode", "contains"}, {"q", "gtag("}, {"case", true}});
+  EXPECT_EQ(exact["hits"][0]["count"], 2);
+  Json absent = source_search(crawl.run, Json{{"mode", "absent"}, {"q", "gtag("}}, 2);
+  ASSERT_EQ(absent["hits"].size(), 1u);
+  EXPECT_EQ(absent["hits"][0]["url"], "https://shop.test/a");
+}
+
+TEST(Extractions, KeptPerSiteAndStoredInTheCrawl) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/", .html = "<h1>Home</h1><span class=price>12</span>"});
+  crawl.page({.url = "https://shop.test/b", .html = "<span class=price>3.5</span>"});
+  crawl.save();
+  std::filesystem::path data = testkit::scratch_folder("zelto-extract", "data");
+  Json got = extract_put(data, crawl.run,
+                         R"([{"name": "Price", "kind": "css", "expr": ".price"},
+                             {"name": "Heading", "kind": "xpath", "expr": "//h1"}])");
+  EXPECT_EQ(got["extractors"].size(), 2u);
+  EXPECT_EQ(got["extractions"]["names"], (Json{"Price", "Heading"}));
+  EXPECT_EQ(got["extractions"]["values"]["Price"]["https://shop.test/b"], "3.5");
+  EXPECT_FALSE(got["extractions"]["values"]["Heading"].contains("https://shop.test/b"));
+  EXPECT_THROW(extract_put(data, crawl.run, R"([{"name": "A", "expr": "//p"},
+                                                      {"name": "a", "expr": "//q"}])"),
+               Error)
+      << "names differing only in case";
+  EXPECT_THROW(extract_put(data, crawl.run, R"([{"name": "Bad", "expr": "//p["}])"), Error);
+  EXPECT_EQ(extract_get(data, crawl.run)["extractors"].size(), 2u)
+      << "a refused list leaves the saved one";
+  Json none = extract_put(data, crawl.run, "[]");
+  EXPECT_TRUE(none["extractions"].is_null());
+}
+
+TEST(Graph, NearestUrlsWithTheirFinders) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/", .html = "<a href=/a>a</a>"});
+  crawl.page({.url = "https://shop.test/a", .html = "<a href=/b>b</a>"});
+  crawl.page({.url = "https://shop.test/b", .html = "b"});
+  crawl.page({.url = "https://shop.test/s", .html = "s"});
+  crawl.save();
+  {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(
+        "UPDATE urls SET depth = 1, discovered_from = 'https://shop.test/' WHERE url LIKE '%/a'");
+    db.execute(
+        "UPDATE urls SET depth = 2, discovered_from = 'https://shop.test/a' WHERE url LIKE '%/b'");
+    db.execute("UPDATE urls SET depth = 1, discovered_from = 'sitemap' WHERE url LIKE '%/s'");
+    db.execute("INSERT INTO links(src, dst) VALUES('https://shop.test/', 'https://shop.test/a')");
+    db.commit();
+  }
+  Json all = graph(crawl.run, Json::object());
+  ASSERT_EQ(all["shown"], 4);
+  const Json& nodes = all["nodes"];
+  EXPECT_EQ(nodes[0][0], "https://shop.test/");
+  EXPECT_EQ(nodes[1][0], "https://shop.test/a");
+  EXPECT_EQ(nodes[1][4], 1) << "inlinks";
+  EXPECT_EQ(nodes[1][5], 0) << "found on the start page";
+  EXPECT_EQ(nodes[2][6], "sitemap");
+  Json two = graph(crawl.run, Json{{"limit", 2}});
+  EXPECT_EQ(two["total"], 4);
+  EXPECT_EQ(two["shown"], 2) << "the two nearest the start";
+}
+
+}  // namespace
+}  // namespace zelto::crawltools
+
+namespace zelto::crawltools {
+namespace {
+
+// The table the window's tester is held to as well (ui/tests/robots-tester.test.js).
+TEST(RobotsTester, TheSharedTableAgreesWithTheCrawlsMatcher) {
+  Json table = loads(read_file(std::filesystem::path(ZELTO_SOURCE_DIR) / "tests" / "crawl" /
+                               "robots" / "tester_cases.json"));
+  ASSERT_GT(table["cases"].size(), 20u);
+  for (const Json& c : table["cases"]) {
+    Json got = robots_decide(c["robots"], c["url"], c["agent"]);
+    EXPECT_EQ(got["allowed"], c["allowed"]) << c["why"];
+    EXPECT_EQ(got["line"], c["line"]) << c["why"];
+  }
+}
+
+TEST(RobotsTester, ADraftIsTestedAgainstEveryUrlAndKeptPerSite) {
+  testing::StoredCrawl crawl("https://shop.test/", "User-agent: *\nDisallow: /old/\n");
+  crawl.page({.url = "https://shop.test/", .html = "home"});
+  crawl.page({.url = "https://shop.test/old/a", .html = "a"});
+  crawl.page({.url = "https://shop.test/cart", .html = "c"});
+  crawl.save();
+  std::filesystem::path data = testkit::scratch_folder("zelto-robots-draft", "data");
+  Json before = robots_get(data, crawl.run);
+  EXPECT_FALSE(before["saved"]);
+  Json got = robots_put(data, crawl.run,
+                        "User-agent: *\nDisallow: /cart\n\nUser-agent: GPTBot\nDisallow: /\n");
+  EXPECT_TRUE(got["saved"]);
+  EXPECT_EQ(got["urls"], 3);
+  ASSERT_EQ(got["agents"].size(), 7u);
+  const Json& google = got["agents"][0];
+  EXPECT_EQ(google["agent"], "Googlebot");
+  EXPECT_EQ(google["blocked"], 1) << "/cart";
+  EXPECT_EQ(google["allowed"], 1) << "/old/a";
+  EXPECT_EQ(got["agents"][2]["draft_blocks"], 3) << "GPTBot is blocked everywhere";
+  EXPECT_TRUE(std::filesystem::exists(data / "robots-drafts" / "shop.test.json"));
+  Json gone = robots_delete(data, crawl.run);
+  EXPECT_FALSE(gone["saved"]);
+  EXPECT_EQ(gone["live"], "User-agent: *\nDisallow: /old/\n");
+}
+
+}  // namespace
+}  // namespace zelto::crawltools
