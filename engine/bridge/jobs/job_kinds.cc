@@ -14,6 +14,7 @@ JobOutcome run_refetch(Job& job);   // run_refetch.cc
 JobOutcome run_aireview(Job& job);  // run_aireview.cc
 JobOutcome run_import(Job& job);    // run_import.cc
 JobOutcome run_logs(Job& job);      // run_logs.cc
+JobOutcome run_botview(Job& job);   // run_botview.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -23,7 +24,7 @@ const std::vector<JobKind>& job_kinds() {
       {"refetch", run_refetch, false},
       {"recheck", run_recheck, false},
       {"aireview", run_aireview, false},
-      {"botview", nullptr, false, "the AI bot test", "the AI bot view"},
+      {"botview", run_botview, false},
       {"logs", run_logs, false},
       {"backlinks", nullptr, false, "reading backlinks", "the backlink sources"},
       {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
