@@ -103,6 +103,10 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_dataforseo",
      .actions = "get estimate prompts"},
     {.name = "pagefacts", .answer = answer_pagefacts, .actions = "get"},
+    {.name = "aiprompts",
+     .answer = answer_aiprompts,
+     .owner = "zelto_prompts",
+     .actions = "get models put"},
     {.name = "prefs", .answer = answer_prefs, .owner = RUNS, .actions = "get put restore"},
     {.name = "problem", .answer = answer_problem, .actions = "list make"},
     {.name = "report", .answer = answer_report, .owner = "zelto_report", .actions = "get make"},
@@ -143,10 +147,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .comes_with = "the question-box module"},
 
     // Store words, with the actions the shell lets through.
-    {.name = "aiprompts",
-     .actions = "get models put",
-     .what = "the AI prompt list",
-     .comes_with = "AI prompts"},
     {.name = "analysis",
      .actions = "get add delete update",
      .what = "the saved analysis",

@@ -15,6 +15,7 @@ JobOutcome run_aireview(Job& job);  // run_aireview.cc
 JobOutcome run_import(Job& job);    // run_import.cc
 JobOutcome run_logs(Job& job);      // run_logs.cc
 JobOutcome run_botview(Job& job);   // run_botview.cc
+JobOutcome run_prompts(Job& job);   // run_prompts.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -27,7 +28,7 @@ const std::vector<JobKind>& job_kinds() {
       {"botview", run_botview, false},
       {"logs", run_logs, false},
       {"backlinks", nullptr, false, "reading backlinks", "the backlink sources"},
-      {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
+      {"prompts", run_prompts, false},
       {"send", nullptr, false, "sending a crawl", "crawl sharing"},
       {"sync", nullptr, false, "syncing crawls", "online sync"},
       {"share", nullptr, false, "making a share file", "crawl sharing"},

@@ -27,4 +27,52 @@ std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_ht
   return {static_cast<long long>(pages.size()), std::move(pages)};
 }
 
+// The body store of a finished crawl, else the bodies a crawl keeps in its
+// database until it is finished (or when it was never packed).
+struct StoredPages::Store {
+  explicit Store(const fs::path& run_dir) : db(open_crawl_db(run_dir)) {
+    try {
+      bodies = std::make_unique<bodies::RawBodies>(run_dir.string());
+    } catch (const Error&) {
+      bodies.reset();
+    }
+    raw = db.scalar("SELECT count(*) FROM sqlite_master WHERE name='bodies_raw'").as_int() > 0;
+  }
+  sql::Db db;
+  std::unique_ptr<bodies::RawBodies> bodies;
+  bool raw = false;
+};
+
+StoredPages::StoredPages(const fs::path& run_dir,
+                         const std::function<bool(const std::string&)>& keep, std::size_t limit)
+    : store_(std::make_unique<Store>(run_dir)) {
+  store_->db.each(
+      "SELECT url, body_hash FROM responses WHERE status = 200 AND content_type LIKE "
+      "'%html%' AND coalesce(body_hash, '') <> '' ORDER BY fetched_at, url",
+      {}, [&](const sql::Row& row) {
+        std::string url = row[0].as_text();
+        if (!keep(url)) return true;
+        urls_.push_back(std::move(url));
+        hashes_.push_back(row[1].as_text());
+        return limit == 0 || urls_.size() < limit;
+      });
+}
+
+StoredPages::~StoredPages() = default;
+
+std::optional<std::string> StoredPages::html(std::size_t i) {
+  const std::string& hash = hashes_.at(i);
+  try {
+    if (store_->bodies) {
+      if (auto body = store_->bodies->get(hash)) return body;
+    }
+  } catch (const bodies::BodyError&) {
+    return std::nullopt;
+  }
+  if (!store_->raw) return std::nullopt;
+  auto row = store_->db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {hash});
+  if (!row || (*row)[0].is_null()) return std::nullopt;
+  return (*row)[0].as_text();
+}
+
 }  // namespace zelto::runs
