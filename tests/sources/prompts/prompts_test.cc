@@ -5,8 +5,11 @@
 // and the page texts a prompt reads, as a table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/files.h"
@@ -272,6 +275,98 @@ TEST(Prompts, AHostedCallFollowsNoRedirectWithItsKey) {
   EXPECT_EQ(summary["errors"], 1);
   EXPECT_EQ(summary["first_error"].get<std::string>().find("sk-an"), std::string::npos);
   EXPECT_TRUE(summary["first_error"].get<std::string>().starts_with("Anthropic: ")) << summary;
+}
+
+std::string run_node(const std::string& args) {
+  const fs::path dir = fs::path(ZELTO_TEST_DATA) / "node";
+  std::string cmd = "cd '" + dir.string() + "' && node clients.mjs " + args + " 2>&1";
+  std::array<char, 4096> buf{};
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
+  while (pipe && std::fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+  return out;
+}
+
+std::vector<std::string> members(const std::string& body) {
+  std::vector<std::string> out;
+  if (body.empty()) return out;
+  const Json parsed = loads(body);
+  for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+    // An empty settings object (the Gemini client's "generationConfig": {})
+    // asks for nothing.
+    if (!(it->is_object() && it->empty())) out.push_back(it.key());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The stand-ins answer the official npm clients of the four providers, and
+// the saved prompts send what those clients send: the method, the path, the
+// provider's key header and the members of the body.
+TEST(Prompts, RequestsMatchTheOfficialClients) {
+  if (!fs::exists(fs::path(ZELTO_TEST_DATA) / "node/node_modules"))
+    GTEST_SKIP() << "run scripts/setup to install the npm clients";
+  testkit::OllamaScript script{{{"qwen3:8b", 1}, {"nomic-embed-text", 1}}};
+  script.content = "Local answer";
+  ModelServer n_ol(testkit::ollama_handler(script)), n_an(anthropic()), n_oa(openai()),
+      n_gm(gemini());
+  Json theirs = loads(
+      run_node(n_ol.origin() + " " + n_an.origin() + " " + n_oa.origin() + " " + n_gm.origin()));
+  EXPECT_EQ(theirs["ollama"], "Local answer");
+  EXPECT_EQ(theirs["anthropic"], "Claude answer");
+  EXPECT_EQ(theirs["openai"], " OpenAI says ");
+  EXPECT_EQ(theirs["gemini"], "Gemini");
+  EXPECT_EQ(theirs["gemini_models"].size(), 3u);
+
+  Home h(1);
+  ModelServer o_ol(testkit::ollama_handler(script)), o_an(anthropic()), o_oa(openai()),
+      o_gm(gemini());
+  ::setenv("ZELTO_OLLAMA_URL", o_ol.origin().c_str(), 1);
+  ::setenv("ZELTO_READER_API_URL", o_an.origin().c_str(), 1);
+  ::setenv("ZELTO_OPENAI_URL", o_oa.origin().c_str(), 1);
+  ::setenv("ZELTO_GEMINI_URL", o_gm.origin().c_str(), 1);
+  ASSERT_TRUE(secrets::secret_set("zelto-openai-key", "sk-oa", "OpenAI"));
+  ASSERT_TRUE(secrets::secret_set("zelto-gemini-key", "g-key", "Gemini"));
+  ASSERT_TRUE(secrets::secret_set("zelto-reader-key", "sk-an", "Anthropic"));
+  Json m;
+  captured([&] { m = models(); });
+  h.save(Json::array({record("L", "ollama", "qwen3:8b"), record("C", "anthropic", "claude-x"),
+                      record("O", "openai", "gpt-5"), record("G", "gemini", "gemini-3-pro")}));
+  captured([&] { run(h.crawl.run, {}); });
+  EXPECT_EQ(h.answers()["values"]["L"]["https://tea.test/p0"], "Local answer");
+
+  struct Pair {
+    const char* provider;
+    const ModelServer &npm, &ours;
+    const char* key_header;
+  } pairs[] = {{"ollama", n_ol, o_ol, ""},
+               {"anthropic", n_an, o_an, "x-api-key"},
+               {"openai", n_oa, o_oa, "authorization"},
+               {"gemini", n_gm, o_gm, "x-goog-api-key"}};
+  for (const auto& p : pairs) {
+    auto a = p.npm.calls(), b = p.ours.calls();
+    ASSERT_EQ(a.size(), b.size()) << p.provider;
+    // Both ask the model list first, then the model.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const std::string where = std::string(p.provider) + " " + a[i].target;
+      EXPECT_EQ(a[i].method, b[i].method) << where;
+      EXPECT_EQ(a[i].target.substr(0, a[i].target.find('?')),
+                b[i].target.substr(0, b[i].target.find('?')))
+          << where;
+      if (std::string(p.provider) == "anthropic") {
+        // The npm client sends the key as a bearer token; ours sends it in
+        // x-api-key alone, as the Messages API documents.
+        EXPECT_EQ(a[i].header("authorization"), "Bearer " + b[i].header("x-api-key")) << where;
+        EXPECT_EQ(b[i].header("authorization"), "") << where;
+        EXPECT_EQ(a[i].header("anthropic-version"), b[i].header("anthropic-version")) << where;
+      } else if (*p.key_header) {
+        EXPECT_FALSE(a[i].header(p.key_header).empty()) << "npm " << where;
+        EXPECT_EQ(a[i].header(p.key_header), b[i].header(p.key_header)) << where;
+      }
+      EXPECT_EQ(members(a[i].body), members(b[i].body)) << where;
+    }
+  }
+  EXPECT_EQ(m["openai"]["models"], Json::array({"gpt-4.1", "gpt-5"}));
 }
 
 TEST(Prompts, PageTexts) {
