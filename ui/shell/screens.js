@@ -77,6 +77,9 @@ const DRAWN = {
   structure: drawStructure,
   external: drawExternal,
 };
+// The AI Prompts tool is its own script's; without it the screen says what
+// it will do.
+if (window.ZeltoPrompts) DRAWN.prompts = (studio) => window.ZeltoPrompts.draw(studio);
 const FOLDERS_SHOWN = 25;
 
 function call(name, ...args) { return K.callGlobal(name, ...args); }
