@@ -39,6 +39,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "subdomains", .answer = answer_subdomains},
     {.name = "update-check", .answer = answer_update_check},
     {.name = "import-preview", .answer = answer_import_preview, .owner = "zelto_import"},
+    {.name = "ask", .answer = answer_ask, .owner = "zelto_ask"},
     {.name = "ranges",
      .answer = answer_ranges,
      .owner = "zelto_ranges",
@@ -141,10 +142,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .owner = "zelto_export",
      .what = "exporting a crawl",
      .comes_with = "the export module"},
-    {.name = "ask",
-     .owner = "zelto_ask",
-     .what = "the question box",
-     .comes_with = "the question-box module"},
 
     // Store words, with the actions the shell lets through.
     {.name = "analysis",
