@@ -1,6 +1,8 @@
 // The stored HTML pages of a run, for modules that read every page's
 // markup (the saved-prompts run): HTML responses with status 200 whose
 // body reads back, in the order they were fetched.
+#include <unordered_set>
+
 #include "core/errors.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "run_files.h"
@@ -31,12 +33,16 @@ std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_ht
 // database until it is finished (or when it was never packed).
 struct StoredPages::Store {
   explicit Store(const fs::path& run_dir) : db(open_crawl_db(run_dir)) {
+    raw = db.scalar("SELECT count(*) FROM sqlite_master WHERE name='bodies_raw'").as_int() > 0;
+  }
+  // The body store's index entries of the chosen pages alone.
+  void open_bodies(const fs::path& run_dir, const std::vector<std::string>& hashes) {
     try {
-      bodies = std::make_unique<bodies::RawBodies>(run_dir.string());
+      bodies = std::make_unique<bodies::RawBodies>(
+          run_dir.string(), std::unordered_set<std::string>(hashes.begin(), hashes.end()));
     } catch (const Error&) {
       bodies.reset();
     }
-    raw = db.scalar("SELECT count(*) FROM sqlite_master WHERE name='bodies_raw'").as_int() > 0;
   }
   sql::Db db;
   std::unique_ptr<bodies::RawBodies> bodies;
@@ -46,16 +52,20 @@ struct StoredPages::Store {
 StoredPages::StoredPages(const fs::path& run_dir,
                          const std::function<bool(const std::string&)>& keep, std::size_t limit)
     : store_(std::make_unique<Store>(run_dir)) {
-  store_->db.each(
+  // Without a filter the database keeps only the first `limit` rows while
+  // it sorts, whatever the crawl's size.
+  std::string sql =
       "SELECT url, body_hash FROM responses WHERE status = 200 AND content_type LIKE "
-      "'%html%' AND coalesce(body_hash, '') <> '' ORDER BY fetched_at, url",
-      {}, [&](const sql::Row& row) {
-        std::string url = row[0].as_text();
-        if (!keep(url)) return true;
-        urls_.push_back(std::move(url));
-        hashes_.push_back(row[1].as_text());
-        return limit == 0 || urls_.size() < limit;
-      });
+      "'%html%' AND coalesce(body_hash, '') <> '' ORDER BY fetched_at, url";
+  if (!keep && limit > 0) sql += " LIMIT " + std::to_string(limit);
+  store_->db.each(sql, {}, [&](const sql::Row& row) {
+    std::string url = row[0].as_text();
+    if (keep && !keep(url)) return true;
+    urls_.push_back(std::move(url));
+    hashes_.push_back(row[1].as_text());
+    return limit == 0 || urls_.size() < limit;
+  });
+  store_->open_bodies(run_dir, hashes_);
 }
 
 StoredPages::~StoredPages() = default;

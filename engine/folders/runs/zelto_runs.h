@@ -82,6 +82,8 @@ std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_ht
 // not hold every page at once: the addresses chosen (in stored_html's order,
 // those `keep` accepts, at most `limit` of them, 0 for all), then each
 // page's HTML read back when asked; nullopt when its body cannot be read.
+// An empty `keep` takes every page. Only the chosen pages' index entries
+// of the body store are held.
 class StoredPages {
  public:
   StoredPages(const fs::path& run_dir, const std::function<bool(const std::string&)>& keep,

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -242,8 +243,9 @@ Json run(const fs::path& run_dir, const RunOptions& o) {
   }
   std::optional<Regex> pattern;
   if (!o.only.empty()) pattern.emplace(o.only);
-  runs::StoredPages pages(
-      run_dir, [&](const std::string& u) { return !pattern || pattern->test(u); }, o.limit);
+  std::function<bool(const std::string&)> keep;
+  if (pattern) keep = [&](const std::string& u) { return pattern->test(u); };
+  runs::StoredPages pages(run_dir, keep, o.limit);
 
   Json res = answer_document(run_dir);
   for (const auto& p : chosen) {
