@@ -110,6 +110,7 @@ TEST(BotView, ALoopbackSiteThatTreatsAgentsDifferently) {
   // cookie, and started at least a third of a second after the one before.
   auto reqs = s.server.requests();
   ASSERT_EQ(reqs.size(), 40u);
+  EXPECT_GE(reqs.back().time - reqs.front().time, 39.0 / 3 - 0.2) << "40 starts a third of a second apart";
   for (std::size_t i = 0; i < reqs.size(); ++i) {
     const auto& r = reqs[i];
     int uas = 0;
@@ -119,7 +120,9 @@ TEST(BotView, ALoopbackSiteThatTreatsAgentsDifferently) {
     EXPECT_EQ(r.header("Cookie"), "") << "request " << i;
     EXPECT_EQ(r.header("Accept"), "text/html,*/*");
     if (i > 0) {
-      EXPECT_GE(reqs[i].time - reqs[i - 1].time, 1.0 / 3 - 0.01) << "request " << i;
+      // Arrivals carry the server's own scheduling jitter; the client's own
+      // starts are checked exactly through fastest_gap_seconds above.
+      EXPECT_GE(reqs[i].time - reqs[i - 1].time, 1.0 / 3 - 0.1) << "request " << i;
     }
   }
   EXPECT_EQ(s.server.requests_to("/elsewhere").size(), 0u) << "no redirect followed";
