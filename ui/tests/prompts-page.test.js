@@ -57,6 +57,18 @@ test('saved prompts, their answers and a run', {skip}, async () => {
   assert.equal(await page.locator('[data-screen="prompts"] img').count(), 0);
   await shoot(page, 'ai-prompts');
 
+  // The answers are columns of All URLs' set "AI Prompts".
+  await page.evaluate(() => window.ZeltoShell.go('urls', {urlset: 'prompts'}));
+  await page.waitForFunction(() => document.body.textContent.includes('Commercial'));
+  const grid = await page.evaluate(() => document.querySelector('main').textContent);
+  assert.ok(grid.includes('Search Intent'), 'the column title');
+  assert.ok(
+      grid.includes('Commercial\nIt sells tea') || grid.includes('Commercial'), grid.slice(0, 200));
+  assert.equal(await page.evaluate(() => window.owned), undefined);
+  await shoot(page, 'ai-prompts-grid');
+  await page.evaluate(() => window.ZeltoShell.go('prompts'));
+  await page.waitForFunction(() => document.querySelector('[data-screen="prompts"] table'));
+
   // The run asks first (OpenAI reads the pages), then starts the job.
   await page.evaluate(() => {
     window.engine.confirm = async () => true;

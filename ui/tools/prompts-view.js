@@ -115,6 +115,51 @@ function setHidden(list) {
   }
 }
 
+// The answer columns: "p:" + each visible answer name in the grid's column
+// catalogue, and every page row holding its answer (null when none).
+function registerColumns() {
+  if (!App.data) return;
+  const d = answersDoc();
+  const names = visibleNames();
+  const grid = window.ZeltoGrid;
+  if (grid && grid.COL) {
+    for (const n of names) grid.COL['p:' + n] = {l: n, w: 1};
+  }
+  for (const p of App.data.pages || []) {
+    for (const n of names) {
+      const v = d && d.values[n] ? d.values[n][p.url] : undefined;
+      p['p:' + n] = v === undefined ? null : v;
+    }
+  }
+}
+
+// The column set "AI Prompts" of All URLs: the HTML pages with their answers.
+const tabs = window.ZeltoTabs;
+if (tabs && tabs.URL_TABS && !tabs.URL_TABS.prompts) {
+  tabs.URL_TABS.prompts = {
+    get cols() {
+      return ['url', 'status', ...visibleNames().map((n) => 'p:' + n)];
+    },
+    base: 'html200',
+    unit: ['HTML Page', 'HTML Pages'],
+    what: 'HTML pages with status 200',
+    extra: [],
+  };
+}
+
+// After every crawl load: the answer columns of that crawl, then a redraw.
+const baseLoad = window.loadCrawl;
+if (typeof baseLoad === 'function') {
+  window.loadCrawl = async function(run, ...rest) {
+    const out = await baseLoad.call(this, run, ...rest);
+    if (App.run === run && App.data) {
+      registerColumns();
+      if (typeof window.drawAll === 'function') window.drawAll();
+    }
+    return out;
+  };
+}
+
 function saved() { return (S.data && S.data.prompts) || []; }
 function answersDoc() { return (App.data && App.data.prompts) || null; }
 function answerNames() {
@@ -429,6 +474,7 @@ function answerRows() {
           on: {
             click: () => {
               setHidden(shown ? h.concat([n]) : h.filter((x) => x !== n));
+              registerColumns();
               redraw();
             }
           }
@@ -509,7 +555,11 @@ function table() {
     count: ['HTML page', 'HTML pages'],
     rows,
     sort: ['url', 'asc'],
-    bar: [K.tag('AI-Generated'), filter],
+    bar: [
+      K.tag('AI-Generated'), filter, K.btn('Show in All URLs', {
+        on: {click: () => window.ZeltoShell && window.ZeltoShell.go('urls', {urlset: 'prompts'})}
+      })
+    ],
     cols: [
       {k: 'url', l: 'URL', info: 'tpUrl', h: (r) => K.urlCell ? K.urlCell(r.url) : r.url},
       ...names.map((n) => ({
@@ -559,7 +609,8 @@ function result() {
 }
 
 const TITLE = 'AI Prompts';
-const PURPOSE = 'Your prompts, run on each HTML page from what this crawl stored.';
+const PURPOSE =
+    'Your prompts, run on each HTML page from what this crawl stored. Answers become columns of All URLs.';
 
 function draw(studio) {
   if (!App.data) return;
