@@ -73,8 +73,13 @@ test('the view draws the saved prompts and the answers as text', async () => {
       },
     },
   };
-  const win =
-      load({App, engine, dom: '<div id="studio"></div>', crawlMeta: () => ({host: 's.test'})});
+  const win = load({
+    App,
+    engine,
+    ZeltoInfo: {},
+    dom: '<div id="studio"></div>',
+    crawlMeta: () => ({host: 's.test'})
+  });
   const studio = win.document.getElementById('studio');
   win.drawAll = () => win.ZeltoPrompts.draw(studio);
   win.ZeltoPrompts.draw(studio);
@@ -90,4 +95,8 @@ test('the view draws the saved prompts and the answers as text', async () => {
   assert.equal(studio.querySelectorAll('img').length, 0, 'no markup from a name or an answer');
   assert.equal(win.owned, undefined);
   assert.ok(text.includes('Run Again'), 'answers exist: the header offers to run again');
+  // Each answer column has its tip: the prompt, who answered, from what.
+  assert.equal(
+      win.ZeltoInfo['tp:' + hostile][1],
+      'The prompt: "p". Answered by Ollama on this computer, qwen3:8b, from the main text of each HTML page. AI-generated: read it before you act on it.');
 });

@@ -530,6 +530,21 @@ function pane(root) {
   return parts;
 }
 
+// The tip of an answer column: the prompt, who answered, from what.
+function columnTip(n) {
+  const p = saved().find((r) => r.name === n);
+  const m = ((answersDoc() || {}).meta || {})[n] || {};
+  const prompt = (p && p.prompt) || m.prompt;
+  const provider = (p && p.provider) || m.provider;
+  const model = (p && p.model) || m.model;
+  const input = (p && p.input) || m.input || 'text';
+  const kind = INPUTS.find(([id]) => id === input) || INPUTS[0];
+  let text = prompt ? `The prompt: "${prompt}". ` :
+                      'Its prompt was deleted; the answers stay in this crawl. ';
+  text += provider ? `Answered by ${nameOf(provider)}${model ? ', ' + model : ''}, ` : 'Answered ';
+  return text + `from ${kind[2]} of each HTML page. AI-generated: read it before you act on it.`;
+}
+
 function table() {
   const d = answersDoc();
   const names = visibleNames();
@@ -544,6 +559,9 @@ function table() {
                    .filter((r) => !q || [
                      r.url, ...names.map((n) => r['p:' + n])
                    ].join(' ').toLowerCase().includes(q));
+  if (window.ZeltoInfo) {
+    for (const n of names) window.ZeltoInfo['tp:' + n] = [n, columnTip(n)];
+  }
   const filter = K.filter('ap-q', S.t);
   filter.addEventListener('input', (ev) => {
     S.t = ev.target.value;
@@ -565,6 +583,7 @@ function table() {
       ...names.map((n) => ({
                      k: 'p:' + n,
                      l: n,
+                     info: 'tp:' + n,
                      w: 1,
                      v: (r) => r['p:' + n],
                      h: (r) => K.el('span', {class: 'ap-ans'}, r['p:' + n])
