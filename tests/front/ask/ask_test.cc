@@ -231,7 +231,7 @@ TEST(Ask, TheSchemaCompilesInAjvAndTheHostAnswers) {
     write_atomic(file, s);
     std::string out =
         shell_run("cd '" + ajv.string() +
-                  "' && node -e \"const Ajv=require('ajv');const v=new "
+                  "' && timeout 60 node -e \"const Ajv=require('ajv');const v=new "
                   "Ajv({strict:true}).compile(JSON.parse(require('fs').readFileSync('" +
                   file.string() +
                   "','utf8')));console.log(v({pick:'a',part:''}), v({pick:'c',part:''}), "

@@ -279,7 +279,7 @@ TEST(Prompts, AHostedCallFollowsNoRedirectWithItsKey) {
 
 std::string run_node(const std::string& args) {
   const fs::path dir = fs::path(ZELTO_TEST_DATA) / "node";
-  std::string cmd = "cd '" + dir.string() + "' && node clients.mjs " + args + " 2>&1";
+  std::string cmd = "cd '" + dir.string() + "' && timeout 60 node clients.mjs " + args + " 2>&1";
   std::array<char, 4096> buf{};
   std::string out;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
