@@ -214,13 +214,14 @@ TEST(JobFrame, RefusesUnsafeRunNamesAndTouchesNothing) {
 
 TEST(JobFrame, KindsNotBuiltYetAnswerTheNotYetLine) {
   Engine engine;
-  Answer a = engine.run({"botview", "site-1"});
+  Answer a = engine.run({"sfcrawl", "site-1"});
   EXPECT_EQ(a.status, 3);
-  EXPECT_EQ(a.err, "Not available yet: the AI bot test comes with the AI bot view.\n");
+  EXPECT_EQ(a.err,
+            "Not available yet: crawling with another crawler comes with the crawler bridge.\n");
   EXPECT_EQ(count_results(a), 1);
   EXPECT_EQ(result_of(a)["ok"], false);
   EXPECT_EQ(result_of(a)["error"],
-            "Not available yet: the AI bot test comes with the AI bot view.");
+            "Not available yet: crawling with another crawler comes with the crawler bridge.");
 }
 
 TEST(JobFrame, FailuresEndTheLogWithTheirLine) {

@@ -78,6 +78,9 @@ const DRAWN = {
   external: drawExternal,
   backlinks: (studio) => window.ZeltoBacklinks && window.ZeltoBacklinks.draw(studio),
 };
+// The AI Prompts tool is its own script's; without it the screen says what
+// it will do.
+if (window.ZeltoPrompts) DRAWN.prompts = (studio) => window.ZeltoPrompts.draw(studio);
 const FOLDERS_SHOWN = 25;
 
 function call(name, ...args) { return K.callGlobal(name, ...args); }

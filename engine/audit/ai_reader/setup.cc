@@ -114,6 +114,13 @@ std::optional<std::string> stored_key() {
   }
 }
 
+std::string address_setting(const char* name, std::string_view fallback) {
+  std::string u = env(name);
+  if (u.empty()) u = fallback;
+  while (!u.empty() && u.back() == '/') u.pop_back();
+  return u;
+}
+
 namespace {
 
 std::string ollama_url() {

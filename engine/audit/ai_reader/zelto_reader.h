@@ -152,4 +152,62 @@ double cosine(const std::vector<double>& a, const std::vector<double>& b);
 // Bytes as decimal GB with one decimal ("35.2").
 std::string gb(double bytes);
 
+// An address setting: the variable's value, else fallback, without a
+// trailing "/".
+std::string address_setting(const char* name, std::string_view fallback);
+
+// ---- Plain chat with a model of one provider ------------------------------
+//
+// The saved prompts ask a model for plain text: the local Ollama server
+// (ZELTO_OLLAMA_URL, never through a proxy) or a hosted API with the user's
+// key: Anthropic's Messages API (ZELTO_READER_API_URL), OpenAI's chat
+// completions (ZELTO_OPENAI_URL, default https://api.openai.com) and Google
+// Gemini's generateContent (ZELTO_GEMINI_URL, default
+// https://generativelanguage.googleapis.com). Keys travel in headers only
+// (Gemini's in x-goog-api-key, never in the address; the model name is
+// percent-encoded into the path), no redirect is followed on a call that
+// carries a key, every wait is bounded, answers are capped as they are read,
+// and no error text holds a key.
+namespace chat {
+
+inline constexpr std::string_view OPENAI_DEFAULT = "https://api.openai.com";
+inline constexpr std::string_view GEMINI_DEFAULT = "https://generativelanguage.googleapis.com";
+inline constexpr std::size_t ANSWER_BYTES = 4u << 20;  // one answer read at most
+
+// The server answered with an error status: its code and its body.
+class StatusError : public Error {
+ public:
+  StatusError(int code, std::string body)
+      : Error("the server answered " + std::to_string(code)), code(code), body(std::move(body)) {}
+  int code;
+  std::string body;
+};
+
+struct Exchange {
+  std::string url;
+  std::optional<Json> body;  // none: GET
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::string> secret_headers;
+  double timeout = 120;  // each wait: connecting and every stretch without data
+  bool direct = false;   // past any proxy the environment names
+};
+
+// One JSON exchange: "Content-Type: application/json" on every request,
+// POST with a body, GET without; redirects never followed. Throws
+// StatusError, http::RequestError or ParseError.
+Json req(const Exchange& x);
+
+// The answer of provider ("ollama", "anthropic", "openai", anything else as
+// "gemini") to one user text under a system text, white space stripped.
+std::string ask(const std::string& provider, const std::string& model,
+                const std::optional<std::string>& key, const std::string& system,
+                const std::string& text);
+
+// The model names a provider offers now (local: without embedding models,
+// sorted; OpenAI: chat models, sorted; Anthropic and Gemini as listed).
+std::vector<std::string> model_names(const std::string& provider,
+                                     const std::optional<std::string>& key, double timeout);
+
+}  // namespace chat
+
 }  // namespace zelto::reader

@@ -63,6 +63,8 @@ std::string answer_pagefacts(const Words& args, const std::string& input);
 std::string answer_imgsample(const Words& args, const std::string& input);
 std::string answer_news(const Words& args, const std::string& input);
 std::string answer_dataforseo(const Words& args, const std::string& input);
+std::string answer_aiprompts(const Words& args, const std::string& input);
+std::string answer_ask(const Words& args, const std::string& input);
 std::string answer_leftovers(const Words& args, const std::string& input);
 std::string answer_prefs(const Words& args, const std::string& input);
 std::string answer_variants(const Words& args, const std::string& input);

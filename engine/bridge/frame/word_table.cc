@@ -41,6 +41,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "import-preview", .answer = answer_import_preview, .owner = "zelto_import"},
     {.name = "export", .answer = answer_export, .owner = "zelto_export"},
     {.name = "source-search", .answer = answer_source_search, .owner = "zelto_crawltools"},
+    {.name = "ask", .answer = answer_ask, .owner = "zelto_ask"},
     {.name = "ranges",
      .answer = answer_ranges,
      .owner = "zelto_ranges",
@@ -133,6 +134,10 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_market",
      .actions = "get discover estimate run settings"},
     {.name = "pagefacts", .answer = answer_pagefacts, .actions = "get"},
+    {.name = "aiprompts",
+     .answer = answer_aiprompts,
+     .owner = "zelto_prompts",
+     .actions = "get models put"},
     {.name = "prefs", .answer = answer_prefs, .owner = RUNS, .actions = "get put restore"},
     {.name = "problem", .answer = answer_problem, .actions = "list make"},
     {.name = "report", .answer = answer_report, .owner = "zelto_report", .actions = "get make"},
@@ -171,16 +176,8 @@ const std::vector<RequestKind> ANSWERED = {
 // The words whose module has not landed yet.
 const std::vector<NotYetWord> NOT_YET = {
     // The window's data questions (one word each, no action).
-    {.name = "ask",
-     .owner = "zelto_ask",
-     .what = "the question box",
-     .comes_with = "the question-box module"},
 
     // Store words, with the actions the shell lets through.
-    {.name = "aiprompts",
-     .actions = "get models put",
-     .what = "the AI prompt list",
-     .comes_with = "AI prompts"},
     {.name = "analysis",
      .actions = "get add delete update",
      .what = "the saved analysis",

@@ -17,6 +17,8 @@ JobOutcome run_logs(Job& job);      // run_logs.cc
 JobOutcome run_sync(Job& job);       // run_sync.cc
 JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
 JobOutcome run_send(Job& job);       // run_send.cc
+JobOutcome run_botview(Job& job);   // run_botview.cc
+JobOutcome run_prompts(Job& job);   // run_prompts.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -26,10 +28,10 @@ const std::vector<JobKind>& job_kinds() {
       {"refetch", run_refetch, false},
       {"recheck", run_recheck, false},
       {"aireview", run_aireview, false},
-      {"botview", nullptr, false, "the AI bot test", "the AI bot view"},
+      {"botview", run_botview, false},
       {"logs", run_logs, false},
       {"backlinks", run_backlinks, false},
-      {"prompts", nullptr, false, "running AI prompts", "AI prompts"},
+      {"prompts", run_prompts, false},
       {"send", run_send, false},
       {"sync", run_sync, false},
       {"share", nullptr, false, "making a share file", "crawl sharing"},

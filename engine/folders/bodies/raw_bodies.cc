@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include <fstream>
 #include "core/errors.h"
 #include "core/files.h"
 #include "zelto_bodies.h"
@@ -73,31 +74,63 @@ std::string zstd_reason(std::size_t code) {
 
 }  // namespace
 
-RawBodies::RawBodies(std::string run) : run_(std::move(run)) {
-  fs::path folder(run_);
-  std::string text;
-  std::error_code ec;
-  if (fs::exists(folder / kIndexFile, ec)) text = read_file(folder / kIndexFile);
-  if (!valid_utf8(text)) {
-    throw ParseError("The body index " + (folder / kIndexFile).string() +
-                     " is not UTF-8 text; the crawl's stored bodies cannot be read.");
+RawBodies::RawBodies(std::string run) : RawBodies(std::move(run), nullptr) {}
+
+RawBodies::RawBodies(std::string run, const std::unordered_set<std::string>& only)
+    : RawBodies(std::move(run), &only) {}
+
+void RawBodies::add_index_line(std::string_view line, std::size_t n, bool keep) {
+  auto tab1 = line.find('\t');
+  auto tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+  if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
+    throw ParseError("The body index has a line that is not \"hash TAB offset TAB length\" at " +
+                     where(run_, n) + "; the crawl's stored bodies cannot be read.");
   }
-  auto lines = lines_of(text);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view line = lines[n];
-    auto tab1 = line.find('\t');
-    auto tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
-      throw ParseError("The body index has a line that is not \"hash TAB offset TAB length\" at " +
-                       where(run_, n + 1) + "; the crawl's stored bodies cannot be read.");
+  auto offset = decimal(line.substr(tab1 + 1, tab2 - tab1 - 1));
+  auto length = decimal(line.substr(tab2 + 1));
+  if (!offset || !length) {
+    throw ParseError("The body index has an offset or length that is not a whole number at " +
+                     where(run_, n) + "; the crawl's stored bodies cannot be read.");
+  }
+  if (keep) index_[std::string(line.substr(0, tab1))] = {*offset, *length};
+}
+
+RawBodies::RawBodies(std::string run, const std::unordered_set<std::string>* only)
+    : run_(std::move(run)) {
+  fs::path folder(run_);
+  std::error_code ec;
+  const bool have_index = fs::exists(folder / kIndexFile, ec);
+  auto not_text = [&] {
+    return ParseError("The body index " + (folder / kIndexFile).string() +
+                      " is not UTF-8 text; the crawl's stored bodies cannot be read.");
+  };
+  if (!only) {
+    std::string text;
+    if (have_index) text = read_file(folder / kIndexFile);
+    if (!valid_utf8(text)) throw not_text();
+    auto lines = lines_of(text);
+    for (std::size_t n = 0; n < lines.size(); ++n) add_index_line(lines[n], n + 1, true);
+  } else if (have_index) {
+    std::ifstream in(folder / kIndexFile, std::ios::binary);
+    if (!in) read_file(folder / kIndexFile);  // throws the file's own sentence
+    // Lines end with LF, CRLF or CR, as for the whole-file read.
+    std::string chunk;
+    std::size_t n = 0;
+    while (std::getline(in, chunk)) {
+      std::size_t start = 0;
+      while (start <= chunk.size()) {
+        std::size_t cr = chunk.find('\r', start);
+        if (cr == std::string::npos) cr = chunk.size();
+        std::string_view line = std::string_view(chunk).substr(start, cr - start);
+        const bool last = cr == chunk.size();
+        start = cr + 1;
+        if (last && line.empty() && cr > 0) break;  // the CR of a CRLF
+        ++n;
+        if (!valid_utf8(line)) throw not_text();
+        std::size_t tab = line.find('\t');
+        add_index_line(line, n, only->count(std::string(line.substr(0, tab))) > 0);
+      }
     }
-    auto offset = decimal(line.substr(tab1 + 1, tab2 - tab1 - 1));
-    auto length = decimal(line.substr(tab2 + 1));
-    if (!offset || !length) {
-      throw ParseError("The body index has an offset or length that is not a whole number at " +
-                       where(run_, n + 1) + "; the crawl's stored bodies cannot be read.");
-    }
-    index_[std::string(line.substr(0, tab1))] = {*offset, *length};
   }
 
   dctx_ = ZSTD_createDCtx();

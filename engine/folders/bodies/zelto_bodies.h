@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/errors.h"
@@ -43,6 +44,10 @@ class RawBodies {
   // index cannot be read or bodies.zst is missing while the index is not
   // empty, BodyError for a damaged dictionary.
   explicit RawBodies(std::string run);
+  // The same reader holding only the index entries of `only`, the index
+  // read line by line: for a module that reads a few bodies of a large
+  // crawl.
+  RawBodies(std::string run, const std::unordered_set<std::string>& only);
   ~RawBodies();
   RawBodies(const RawBodies&) = delete;
   RawBodies& operator=(const RawBodies&) = delete;
@@ -61,6 +66,8 @@ class RawBodies {
  private:
   std::string run_;
   std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> index_;
+  RawBodies(std::string run, const std::unordered_set<std::string>* only);
+  void add_index_line(std::string_view line, std::size_t n, bool keep);
   ZSTD_DCtx_s* dctx_ = nullptr;
   ZSTD_DDict_s* ddict_ = nullptr;
   std::FILE* fh_ = nullptr;

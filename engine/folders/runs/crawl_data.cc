@@ -246,7 +246,15 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
       if (r.is_object()) member(out, "backlinks", dumps(r));
     }
   }
-  for (const char* absent : {"logs", "bot_view", "gsc", "ga4", "clarity", "gsc_inspected"}) {
+  // The AI bot view's document and the saved prompts' answers, when the
+  // run has them (the window's AI bots tab and prompt columns).
+  member(out, "bot_view",
+         fs::exists(dir / "bot_view.json") ? dumps(read_json_file(dir / "bot_view.json")) : "null");
+  if (fs::exists(dir / "prompts.json")) {
+    Json answers = read_json_file(dir / "prompts.json");
+    if (answers.is_object()) member(out, "prompts", dumps(answers));
+  }
+  for (const char* absent : {"logs", "gsc", "ga4", "clarity", "gsc_inspected"}) {
     member(out, absent, "null");
   }
   out += "}";

@@ -14,6 +14,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,5 +77,29 @@ std::string host_of_run(const fs::path& run_dir);
 // crawl order; bodies that cannot be read back are left out.
 std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_html(
     const fs::path& run_dir);
+
+// The stored HTML pages of a run read one at a time, for modules that must
+// not hold every page at once: the addresses chosen (in stored_html's order,
+// those `keep` accepts, at most `limit` of them, 0 for all), then each
+// page's HTML read back when asked; nullopt when its body cannot be read.
+// An empty `keep` takes every page. Only the chosen pages' index entries
+// of the body store are held.
+class StoredPages {
+ public:
+  StoredPages(const fs::path& run_dir, const std::function<bool(const std::string&)>& keep,
+              std::size_t limit);
+  ~StoredPages();
+  StoredPages(const StoredPages&) = delete;
+  StoredPages& operator=(const StoredPages&) = delete;
+
+  const std::vector<std::string>& urls() const { return urls_; }
+  std::optional<std::string> html(std::size_t i);
+
+ private:
+  std::vector<std::string> urls_;
+  std::vector<std::string> hashes_;
+  struct Store;
+  std::unique_ptr<Store> store_;
+};
 
 }  // namespace zelto::runs

@@ -4,6 +4,7 @@
 // and the crawl's description names it as not measured.
 #include "core/regex.h"
 #include "html.h"
+#include "outputs/aivis/zelto_aivis.h"
 
 namespace zelto::report {
 
@@ -176,19 +177,11 @@ void checks_block(Html& h, const Json& s) {
 }  // namespace
 
 std::string robots_word(const Json& c) {
-  std::int64_t of = member_or_zero(c, "robots_of");
-  if (of == 0) return "No HTML page";
-  std::int64_t allowed = whole(c.at("robots_allowed"));
-  if (allowed == of) return "Allowed";
-  return allowed != 0 ? "Partly blocked" : "Blocked";
+  return aivis::robots_word(c);
 }
 
 std::string served_word(const Json& c) {
-  std::int64_t sampled = member_or_zero(c, "sampled");
-  if (sampled == 0) return "Not checked";
-  std::int64_t gets = whole(c.at("gets_page"));
-  if (gets == sampled) return "Full page";
-  return gets != 0 ? "Not always" : "Never the page";
+  return aivis::served_word(c);
 }
 
 std::string aivis_section(const std::optional<Json>& summary) {

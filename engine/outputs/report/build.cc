@@ -1,5 +1,6 @@
 // build: one run folder read through the run pack into the report document.
 #include "document.h"
+#include "outputs/aivis/zelto_aivis.h"
 #include "outputs/pack/zelto_pack.h"
 
 namespace zelto::report {
@@ -14,7 +15,8 @@ Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx) 
   }
   Facts f = derive(d, spec);
   std::string today = ctx.today.empty() ? today_text() : ctx.today;
-  std::optional<Json> summary = ctx.summary ? ctx.summary(d) : std::nullopt;
+  std::optional<Json> summary =
+      ctx.summary ? ctx.summary(d) : std::optional<Json>(aivis::summary(d));
   if (!d.contains("ledger")) {
     throw Error(
         "The run pack has no ledger record, so the report cannot say how the crawl was "

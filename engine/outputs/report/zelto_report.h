@@ -78,7 +78,8 @@ std::string bar(double v, double of, std::string_view cls = "");
 
 // ---- The AI visibility summary ---------------------------------------------
 
-// The summary of a run pack, or nothing while no module provides it.
+// The summary of a run pack (a test hands its own; without one the report
+// makes it with the AI visibility summary module).
 using SummaryProvider = std::function<std::optional<Json>(const Json& pack)>;
 // The "Rendering and AI Visibility" section from a summary: "" without
 // one, and without the blocks the summary has no data for.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/regex.h"
+#include "crawl/botview/zelto_botview.h"
 #include "zelto_logs.h"
 
 namespace zelto::logs {
@@ -100,13 +101,13 @@ const std::vector<Compiled>& compiled() {
 
 }  // namespace
 
-// The AI bot view's agents, token and label, in its order.
-const std::vector<AiAgent> AI_AGENTS = {
-    {"ChatGPT-User", "ChatGPT"},           {"Claude-User", "Claude"},
-    {"Perplexity-User", "Perplexity"},     {"OAI-SearchBot", "ChatGPT search"},
-    {"GPTBot", "ChatGPT training"},        {"ClaudeBot", "Claude training"},
-    {"PerplexityBot", "Perplexity index"}, {"Meta-ExternalAgent", "Meta AI"},
-};
+// The AI bot view's agents, token and assistant, in its order: a row added
+// to the bot view's table is reported here too.
+const std::vector<AiAgent> AI_AGENTS = [] {
+  std::vector<AiAgent> out;
+  for (const auto& a : botview::AGENTS) out.push_back({a.token, a.assistant});
+  return out;
+}();
 
 std::optional<Bot> classify(std::string_view ua) {
   for (const Compiled& row : compiled())

@@ -18,14 +18,22 @@ TEST(CleanUrl, DropsOnlyTheCampaignTagsAndRewritesTheRestInFormEncoding) {
       {"https://e.com/a?b&utm_source=x&a=", "https://e.com/a?b=&a="},  // blank values kept
       {"https://e.com/a?z=1&y=2&z=3", "https://e.com/a?z=1&y=2&z=3"},  // order and repeats kept
       {"https://e.com/a?q=%7e+x", "https://e.com/a?q=~+x"},
-      {"https://e.com/a?utmost=1", "https://e.com/a?utmost=1"},  // not a campaign tag
-      {"HTTPS://E.com/A%20b?utm_source=1", "HTTPS://E.com/A%20b"},
+      {"https://e.com/a?utmost=1", "https://e.com/a?utmost=1"},          // not a campaign tag
+      {"HTTPS://E.com/A%20b?utm_source=1", "https://E.com/A%20b"},       // scheme only lowered
+      {" \t https://e.com/a\tb?q=1\n&UTM_x=2", "https://e.com/ab?q=1"},  // as the splitter reads it
+      {"e.com/a?utm_source=x&k=v", "e.com/a?k=v"},                       // no scheme: all path
+      {"mailto:x@e.com?subject=a;b", "mailto:x@e.com?subject=a%3Bb"},    // ";" is no separator
+      {"https://e.com/a?q=%FF", "https://e.com/a?q=%EF%BF%BD"},          // invalid escape
+      {"https://e.com/a?k=a/b+c", "https://e.com/a?k=a%2Fb+c"},
       {"https://e.com/a?#", "https://e.com/a"},
       {"https://e.com/a#frag?utm_source=1", "https://e.com/a#frag?utm_source=1"},
       {"https://e.com/?&&q=1", "https://e.com/?q=1"},
       {"", ""},
   };
-  for (const auto& k : cases) EXPECT_EQ(clean_url(k.in), k.out) << k.in;
+  for (const auto& k : cases) {
+    EXPECT_EQ(clean_url(k.in), k.out) << k.in;
+    EXPECT_EQ(clean_url(clean_url(k.in)), k.out) << "cleaning again changes " << k.in;
+  }
 }
 
 }  // namespace

@@ -163,6 +163,20 @@ TEST_F(IndexFile, CarriageReturnsEndLinesToo) {
   }
 }
 
+// The reader of a few bodies holds only their index entries, reads the same
+// line ends and refuses the same malformed lines.
+TEST_F(IndexFile, AReaderOfSomeBodiesHoldsOnlyTheirEntries) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    store_->write_index(store_->entries(), eol);
+    RawBodies reader(dir_.str(), {sha1_hex(bodies_[2]), sha1_hex(bodies_[4]), "absent"});
+    EXPECT_EQ(reader.size(), 2u) << "line end " << (eol[0] == '\n' ? "LF" : eol[1] ? "CRLF" : "CR");
+    EXPECT_EQ(reader.get(sha1_hex(bodies_[4])), bodies_[4]);
+    EXPECT_EQ(reader.get(sha1_hex(bodies_[0])), std::nullopt);
+  }
+  testing::write_text(dir_ / "bodies.index", store_->entries()[0].hash + "\t0\n");
+  EXPECT_THROW(RawBodies reader(dir_.str(), {"x"}), ParseError) << "two fields";
+}
+
 TEST_F(IndexFile, ALaterLineForTheSameHashWins) {
   auto entries = store_->entries();
   Entry again = entries[0];

@@ -153,8 +153,8 @@ TEST_F(HostileRun, PdfOnLetterAndA4WithFooterPageNumbersAndCoverColour) {
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "name", "pages", "issues"}));
   std::string pdf = line["path"];
   int pages = line["pages"];
-  // The cover and a page each for the summary, the flags and the crawl (no
-  // AI visibility summary, so no section of its own).
+  // The cover and a page each for the summary, the flags and the crawl (the
+  // AI visibility section may share a page).
   EXPECT_GE(pages, 4) << "cover and one page per section";
   EXPECT_EQ(fs::directory_iterator(out)->path().filename(), line["name"].get<std::string>())
       << "the PDF is the only file written";
@@ -345,16 +345,27 @@ TEST_F(DemoReport, HtmlAndPdfOfTheDemoCrawl) {
   ASSERT_GT(f.issues.size(), 5u) << "the demo site's planted faults flag many checks";
   EXPECT_EQ(line["issues"], f.issues.size());
   EXPECT_EQ(occurrences(doc, "<div class=\"flag "), 5u);
-  EXPECT_EQ(occurrences(doc, "<tr><td class=\"mono one\">"), f.issues.size()) << "All flags rows";
+  const std::size_t all_flags = doc.find("<h2>All flags</h2>");
+  ASSERT_NE(all_flags, std::string::npos);
+  const std::string all_section =
+      doc.substr(all_flags, doc.find("</section>", all_flags) - all_flags);
+  EXPECT_EQ(occurrences(all_section, "<tr><td class=\"mono one\">"), f.issues.size())
+      << "All flags rows";
   for (const char* h : {"<h2>Summary</h2>", "<h2>Flags to fix first</h2>", "<h2>All flags</h2>",
                         "<h2>How this crawl was made</h2>"}) {
     EXPECT_NE(doc.find(h), std::string::npos) << h;
   }
-  // No module gives the AI visibility summary yet: its section is left
-  // out, and the crawl's description says what was not measured.
-  EXPECT_EQ(doc.find("<h2>Rendering and AI Visibility</h2>"), std::string::npos);
+  // The AI visibility summary gives the section its AI Search checks; the
+  // demo crawl stored no render judgement and no AI bot view ran for it, so
+  // the crawl's description names both as not measured.
+  EXPECT_NE(doc.find("<h2>Rendering and AI Visibility</h2>"), std::string::npos);
+  EXPECT_NE(doc.find("<h3>AI Search Checks</h3>"), std::string::npos);
+  EXPECT_EQ(doc.find("<h3>Rendering</h3>"), std::string::npos);
+  EXPECT_EQ(doc.find("<h3>AI Crawlers</h3>"), std::string::npos);
   EXPECT_EQ(doc.find("Not available yet"), std::string::npos);
-  EXPECT_NE(doc.find("class=\"mute\">Not measured</td><td>Rendering and AI visibility"),
+  EXPECT_NE(doc.find("class=\"mute\">Not measured</td><td>How much of each page is in the HTML the "
+                     "server sends (measured by crawls made since Zelto judges it); what AI "
+                     "crawlers are served (no pages were fetched as AI crawlers for this crawl)"),
             std::string::npos);
   EXPECT_NE(doc.find("and reached " + fmt(d["pages"].size()) + " URLs"), std::string::npos);
   EXPECT_EQ(doc.find("<script"), std::string::npos);

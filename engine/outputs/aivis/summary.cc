@@ -1,0 +1,261 @@
+// The summary's three parts: rendering over the HTML pages, the AI bot
+// view's agents, the AI Search checks.
+#include <dlfcn.h>
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "zelto_aivis.h"
+
+namespace zelto::aivis {
+
+const std::vector<std::pair<std::string, std::string>> RENDER = {
+    {"server", "In the HTML"},
+    {"partial", "Partly in the HTML"},
+    {"javascript", "Needs JavaScript"}};
+
+namespace {
+
+std::map<std::string, std::string> say_of() {
+  std::map<std::string, std::string> m;
+  for (const auto& [code, label] : RENDER) m[code] = label;
+  return m;
+}
+
+constexpr std::string_view AI_SEARCH = "AI Search";
+const std::string OTHER_PAGES = "Other pages";
+
+std::optional<Json> LIB;
+std::filesystem::path LIB_FILE;
+
+// Empty as the summary reads optional values: missing, null, false, 0, "",
+// [] and {}.
+bool empty(const Json* v) {
+  if (!v || v->is_null()) return true;
+  if (v->is_boolean()) return !v->get<bool>();
+  if (v->is_number()) return v->get<double>() == 0;
+  if (v->is_string() || v->is_array() || v->is_object()) return v->empty();
+  return false;
+}
+
+const Json* member(const Json& m, std::string_view k) {
+  if (!m.is_object()) return nullptr;
+  auto it = m.find(k);
+  return it == m.end() ? nullptr : &*it;
+}
+
+// The text form: a text itself, anything else as printed (200 -> "200").
+std::string text_form(const Json* v) {
+  if (!v || v->is_null()) return "";
+  if (v->is_string()) return v->get<std::string>();
+  return dumps(*v);
+}
+
+std::string text_or_empty(const Json& m, std::string_view k) {
+  const Json* v = member(m, k);
+  return empty(v) ? std::string() : text_form(v);
+}
+
+std::int64_t count_or_zero(const Json& m, std::string_view k) {
+  const Json* v = member(m, k);
+  if (empty(v) || !v->is_number()) return 0;
+  return v->get<std::int64_t>();
+}
+
+const Json& required(const Json& m, std::string_view k, std::string_view what) {
+  const Json* v = member(m, k);
+  if (!v) {
+    throw Error("The run pack holds " + std::string(what) + " without \"" + std::string(k) +
+                "\", so the AI visibility summary cannot be made; pack the run again.");
+  }
+  return *v;
+}
+
+const Json& list(const Json& pack, std::string_view k) {
+  static const Json none = Json::array();
+  const Json* v = member(pack, k);
+  return v && v->is_array() ? *v : none;
+}
+
+std::string template_of(const Json& page) {
+  std::string g = text_or_empty(page, "group");
+  return g.empty() ? text_or_empty(page, "template") : g;
+}
+
+Json rendering(const Json& pack) {
+  std::int64_t html = 0;
+  std::map<std::string, std::int64_t> by_need;
+  struct Group {
+    std::string name;
+    std::int64_t server = 0, partial = 0, javascript = 0, all = 0;
+  };
+  std::vector<Group> groups;
+  std::map<std::string, std::size_t> group_at;
+  std::vector<std::pair<const Json*, std::string>> listed;  // page, need
+  std::int64_t judged = 0;
+  for (const auto& page : list(pack, "pages")) {
+    if (!text_form(member(page, "content_type")).starts_with("text/html")) continue;
+    if (text_form(member(page, "status")) != "200") continue;
+    ++html;
+    std::string need = text_or_empty(page, "render_need");
+    if (need.empty()) continue;
+    ++judged;
+    ++by_need[need];
+    std::string t = template_of(page);
+    std::string name = t.empty() ? OTHER_PAGES : t;
+    auto [it, fresh] = group_at.emplace(name, groups.size());
+    if (fresh) groups.push_back({name});
+    Group& g = groups[it->second];
+    ++g.all;
+    if (need == "server") ++g.server;
+    if (need == "partial") ++g.partial;
+    if (need == "javascript") ++g.javascript;
+    if (need == "javascript" || need == "partial") listed.emplace_back(&page, need);
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.all > b.all; });
+  Json group_rows = Json::array();
+  for (const auto& g : groups) {
+    group_rows.push_back(Json::array({g.name, g.all, g.server, g.partial, g.javascript}));
+  }
+  std::vector<Json> rows;
+  for (const auto& [page, need] : listed) {
+    const Json& url = required(*page, "url", "a page");
+    rows.push_back(
+        Json::array({url, template_of(*page), SAY.at(need), text_or_empty(*page, "render_why")}));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+    bool ja = a[2] == SAY.at("javascript"), jb = b[2] == SAY.at("javascript");
+    if (ja != jb) return ja;
+    return text_form(&a[0]) < text_form(&b[0]);
+  });
+  auto n = [&](const char* need) { return by_need.count(need) ? by_need.at(need) : 0; };
+  return Json{{"html", html},
+              {"judged", judged},
+              {"server", n("server")},
+              {"partial", n("partial")},
+              {"javascript", n("javascript")},
+              {"groups", group_rows},
+              {"pages", Json(rows)}};
+}
+
+Json ai_checks(const Json& pack) {
+  const Json& lib = library();
+  std::map<std::string, std::int64_t> found;
+  for (const auto& f : list(pack, "findings")) {
+    ++found[text_form(&required(f, "check_id", "a finding"))];
+  }
+  std::int64_t ai = 0, ran = 0, passed = 0;
+  std::vector<Json> flagged;
+  for (const auto& c : list(pack, "checks")) {
+    std::string id = text_form(&required(c, "check_id", "a check run"));
+    const Json* def = lib.is_object() ? member(lib, id) : nullptr;
+    if (empty(def)) continue;
+    if (!def->is_object()) {
+      throw Error("The check library's entry for " + id + " is not a record; reinstall Zelto.");
+    }
+    const Json* cat = member(*def, "category");
+    if (!cat || !cat->is_string() || cat->get<std::string>() != AI_SEARCH) continue;
+    ++ai;
+    std::string state = text_or_empty(c, "state");
+    if (state == "cant" || state == "na") continue;
+    ++ran;
+    std::int64_t n = found.count(id) ? found.at(id) : 0;
+    if (n == 0) {
+      ++passed;
+    } else {
+      flagged.push_back(Json::array({id, text_or_empty(c, "title"), n}));
+    }
+  }
+  std::stable_sort(flagged.begin(), flagged.end(), [](const Json& a, const Json& b) {
+    return a[2].get<std::int64_t>() > b[2].get<std::int64_t>();
+  });
+  return Json{{"ran", ran}, {"passed", passed}, {"flagged", Json(flagged)}, {"not_run", ai - ran}};
+}
+
+std::filesystem::path default_library_file() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&default_library_file), &info) == 0 || !info.dli_fname) {
+    return {};
+  }
+  return std::filesystem::absolute(info.dli_fname).parent_path() / "checks" / "library.json";
+}
+
+}  // namespace
+
+const std::map<std::string, std::string> SAY = say_of();
+
+void library_file_for_tests(const std::filesystem::path& file) {
+  LIB_FILE = file;
+  LIB.reset();
+}
+
+const Json& library() {
+  if (LIB) return *LIB;
+  Json top;
+  try {
+    std::string bytes = read_file(LIB_FILE.empty() ? default_library_file() : LIB_FILE);
+    if (!is_valid_utf8(bytes)) throw Error("not UTF-8");
+    top = loads(bytes);
+  } catch (const std::exception&) {
+    LIB = Json::object();
+    return *LIB;
+  }
+  if (!top.is_object()) {
+    throw Error("The check library file is not a JSON object; reinstall Zelto.");
+  }
+  const Json* checks = member(top, "checks");
+  if (empty(checks)) {
+    LIB = Json::object();
+  } else if (!checks->is_object()) {
+    throw Error("The check library's \"checks\" member is not a record; reinstall Zelto.");
+  } else {
+    LIB = *checks;
+  }
+  return *LIB;
+}
+
+Json summary(const Json& pack) {
+  Json render = rendering(pack);
+  const Json* bv = member(pack, "bot_view");
+  static const Json nothing = Json::object();
+  const Json& view = empty(bv) || !bv->is_object() ? nothing : *bv;
+  Json agents = Json::array();
+  std::int64_t sampled = 0;
+  for (const auto& a : list(view, "agents")) {
+    Json r = {{"name", required(a, "name", "an AI agent of the bot view")},
+              {"assistant", text_or_empty(a, "assistant")},
+              {"role", text_or_empty(a, "role")},
+              {"robots_allowed", count_or_zero(a, "robots_allowed")},
+              {"robots_of", count_or_zero(a, "robots_of")},
+              {"gets_page", count_or_zero(a, "gets_page")},
+              {"sampled", count_or_zero(a, "sampled")}};
+    sampled = std::max(sampled, r["sampled"].get<std::int64_t>());
+    agents.push_back(std::move(r));
+  }
+  const Json* only = member(view, "robots_only");
+  Json checks = ai_checks(pack);
+  return Json{{"rendering", render},
+              {"agents", agents},
+              {"robots_only", empty(only) ? Json::array() : *only},
+              {"checked_on", text_or_empty(view, "checked_on")},
+              {"sampled", sampled},
+              {"ai_checks", checks}};
+}
+
+std::string robots_word(const Json& r) {
+  if (empty(member(r, "robots_of"))) return "No HTML page";
+  const Json& allowed = required(r, "robots_allowed", "a crawler record");
+  if (allowed == required(r, "robots_of", "a crawler record")) return "Allowed";
+  return empty(&allowed) ? "Blocked" : "Partly blocked";
+}
+
+std::string served_word(const Json& a) {
+  if (empty(member(a, "sampled"))) return "Not checked";
+  const Json& gets = required(a, "gets_page", "an agent record");
+  if (gets == required(a, "sampled", "an agent record")) return "Full page";
+  return empty(&gets) ? "Never the page" : "Not always";
+}
+
+}  // namespace zelto::aivis
