@@ -66,8 +66,8 @@ TEST_F(DataImport, TheStoreWordKeepsListsAndForgets) {
 TEST_F(DataImport, ABingAiPerformanceExportBecomesTheCrawlsBingRows) {
   std::string ai = (engine.root() / "ai.csv").string();
   std::ofstream(ai) << "Grounding query,Citations\nshoes,3\nboots,1\n";
-  Json added =
-      answer_of(engine.run({"dataimport", "add", ai}, R"({"run": ")" + std::string(kRun) + R"("})"));
+  Json added = answer_of(
+      engine.run({"dataimport", "add", ai}, R"({"run": ")" + std::string(kRun) + R"("})"));
   ASSERT_TRUE(added["ok"].get<bool>()) << added.dump();
   EXPECT_EQ(added["found"][0]["kind"], "ai_query") << added.dump();
   EXPECT_TRUE(added["applied"].contains("bing")) << added.dump();

@@ -75,7 +75,13 @@ def route(handler, st, method, url, q, body, entry):
         return 200, {"id": item["id"]}
     m = re.match(r"/upload/drive/v3/files(?:/([^/]+))?$", path)
     if m and q.get("uploadType") == ["resumable"] and method in ("POST", "PATCH"):
-        entry["json"] = json.loads(body) if body.strip() else None
+        meta = json.loads(body) if body.strip() else None
+        # A new file converted to a Google Sheet is the stand-in's own session
+        # upload, which spreadsheets.get serves afterwards.
+        if method == "POST" and isinstance(meta, dict) and \
+                meta.get("mimeType") == "application/vnd.google-apps.spreadsheet":
+            return None
+        entry["json"] = meta
         entry["upload_type"] = handler.headers.get("X-Upload-Content-Type")
         entry["upload_length"] = handler.headers.get("X-Upload-Content-Length")
         entry["fields"] = q.get("fields", [""])[0]

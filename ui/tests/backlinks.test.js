@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-function load() { return loadWindow([...KIT, 'extras.js'], {App: {}}).ZeltoBacklinks; }
+function load() { return loadWindow([...KIT, 'tools/backlinks.js'], {App: {}}).ZeltoBacklinks; }
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 test('the URL choices and the limit follow the size of the crawl', () => {

@@ -6,19 +6,19 @@
 
 namespace zelto::bridge {
 
-JobOutcome run_testjob(Job& job);   // job_test.cc
-JobOutcome run_crawl(Job& job);     // run_crawl.cc
-JobOutcome run_resume(Job& job);    // run_crawl.cc
-JobOutcome run_recheck(Job& job);   // run_recheck.cc
-JobOutcome run_refetch(Job& job);   // run_refetch.cc
-JobOutcome run_aireview(Job& job);  // run_aireview.cc
-JobOutcome run_import(Job& job);    // run_import.cc
-JobOutcome run_logs(Job& job);      // run_logs.cc
+JobOutcome run_testjob(Job& job);    // job_test.cc
+JobOutcome run_crawl(Job& job);      // run_crawl.cc
+JobOutcome run_resume(Job& job);     // run_crawl.cc
+JobOutcome run_recheck(Job& job);    // run_recheck.cc
+JobOutcome run_refetch(Job& job);    // run_refetch.cc
+JobOutcome run_aireview(Job& job);   // run_aireview.cc
+JobOutcome run_import(Job& job);     // run_import.cc
+JobOutcome run_logs(Job& job);       // run_logs.cc
 JobOutcome run_sync(Job& job);       // run_sync.cc
 JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
 JobOutcome run_send(Job& job);       // run_send.cc
-JobOutcome run_botview(Job& job);   // run_botview.cc
-JobOutcome run_prompts(Job& job);   // run_prompts.cc
+JobOutcome run_botview(Job& job);    // run_botview.cc
+JobOutcome run_prompts(Job& job);    // run_prompts.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {

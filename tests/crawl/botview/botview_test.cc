@@ -110,7 +110,8 @@ TEST(BotView, ALoopbackSiteThatTreatsAgentsDifferently) {
   // cookie, and started at least a third of a second after the one before.
   auto reqs = s.server.requests();
   ASSERT_EQ(reqs.size(), 40u);
-  EXPECT_GE(reqs.back().time - reqs.front().time, 39.0 / 3 - 0.2) << "40 starts a third of a second apart";
+  EXPECT_GE(reqs.back().time - reqs.front().time, 39.0 / 3 - 0.2)
+      << "40 starts a third of a second apart";
   for (std::size_t i = 0; i < reqs.size(); ++i) {
     const auto& r = reqs[i];
     int uas = 0;

@@ -1,4 +1,4 @@
-// extras.js: feature views of the open crawl. The Backlinks view: the user
+// tools/backlinks.js: the Backlinks view of the open crawl. The user
 // picks a connected backlink provider (Ahrefs, Majestic, Moz, Semrush) and
 // how many URLs to look up, confirms, and the job "backlinks" stores each
 // URL's rating, referring domains and backlinks from the user's own account;
