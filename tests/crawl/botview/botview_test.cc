@@ -120,11 +120,13 @@ TEST(BotView, ALoopbackSiteThatTreatsAgentsDifferently) {
     EXPECT_EQ(r.header("X-Zelto-Simulation"), SIMULATION[0].second);
     EXPECT_EQ(r.header("Cookie"), "") << "request " << i;
     EXPECT_EQ(r.header("Accept"), "text/html,*/*");
-    if (i > 0) {
-      // Arrivals carry the server's own scheduling jitter; the client's own
-      // starts are checked exactly through fastest_gap_seconds above.
-      EXPECT_GE(reqs[i].time - reqs[i - 1].time, 1.0 / 3 - 0.1) << "request " << i;
-    }
+    // An arrival is never before its start, and the first arrival may lag
+    // its start by scheduling jitter: each request arrives at least i thirds
+    // of a second after the first, less that lag. (A gap between two
+    // arrivals shrinks when the earlier one is late; the client's own gaps
+    // are checked exactly through fastest_gap_seconds above.)
+    EXPECT_GE(reqs[i].time - reqs.front().time, static_cast<double>(i) / 3 - 0.2)
+        << "request " << i;
   }
   EXPECT_EQ(s.server.requests_to("/elsewhere").size(), 0u) << "no redirect followed";
 
