@@ -68,8 +68,12 @@ TEST_F(CrawlStart, JoinedValuesMayBeginWithADash) {
 // counts; switched off for the engine, the crawl says so and has one step
 // fewer.
 TEST_F(CrawlStart, LighthouseIsAStepBeforeTheChecks) {
-  Answer a = engine.run(
-      {"crawl", server.url("/"), "--rps=100", "--max=2", "--lighthouse", "--lighthouse-pages=1"});
+  // Lighthouse in Chromium takes its time on a loaded machine: a longer wait
+  // than a plain crawl's.
+  Answer a = engine
+                 .start({"crawl", server.url("/"), "--rps=100", "--max=2", "--lighthouse",
+                         "--lighthouse-pages=1"})
+                 ->finish(std::chrono::seconds(150));
   ASSERT_EQ(a.status, 0) << a.err;
   const auto lighthouse = a.out.find("STEP 2/4 Lighthouse");
   ASSERT_NE(lighthouse, std::string::npos) << a.out;
