@@ -14,6 +14,7 @@
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
+#include "frame/output_request.h"
 #include "frame/requests.h"
 #include "frame/words.h"
 #include "outputs/sheet/store_entry.h"
@@ -26,43 +27,12 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view DRIVE_PREFIX = "gdrive:";
 
-fs::path stored_run(const Words& args) {
-  if (args.size() < 2) {
-    throw UsageError("The gsheet request needs the run folder name after its action.",
-                     "usage: bridge gsheet make RUN");
-  }
-  const std::string& run = args[1];
-  fs::path dir = paths::run_folder(engine_folders().runs, run);
-  if (run.empty() || run.starts_with(".") || !fs::is_regular_file(dir / "crawl.sqlite")) {
-    throw Error("There is no crawl \"" + run +
-                "\" to make a Google Sheet of; open a stored crawl.");
-  }
-  return dir;
-}
-
-std::string destination(const std::string& input) {
-  if (input.find_first_not_of(" \t\r\n") == std::string::npos) return "";
-  Json in;
-  try {
-    in = loads(input);
-  } catch (const std::exception&) {
-    throw Error("The gsheet request's input is not JSON; send a map such as {\"to\": \"\"}.");
-  }
-  if (!in.is_object()) {
-    throw Error("The gsheet request's input is not a map; send a map such as {\"to\": \"\"}.");
-  }
-  auto to = in.find("to");
-  if (to == in.end() || to->is_null()) return "";
-  if (!to->is_string()) throw Error("The gsheet request's \"to\" is not a text.");
-  return to->get<std::string>();
-}
-
 }  // namespace
 
 std::string answer_gsheet(const Words& args, const std::string& input) {
   action_of("gsheet", args, {"make"});
-  fs::path run = stored_run(args);
-  std::string to = destination(input);
+  fs::path run = stored_run_of(args, "gsheet", "usage: bridge gsheet make RUN", "a Google Sheet");
+  std::string to = to_member(input, "gsheet");
   std::string out;
   if (to.empty()) {
     out = paths::downloads_dir();

@@ -15,6 +15,7 @@
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
+#include "frame/output_request.h"
 #include "frame/requests.h"
 #include "outputs/flags_workbook/store_entry.h"
 
@@ -25,36 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view DRIVE_PREFIX = "gdrive:";
-
-fs::path stored_run(const Words& args) {
-  if (args.size() < 2) {
-    throw UsageError("The xlsx request needs the run folder name after its action.",
-                     "usage: bridge xlsx make|drive RUN");
-  }
-  const std::string& run = args[1];
-  fs::path dir = paths::run_folder(engine_folders().runs, run);
-  if (run.empty() || run.starts_with(".") || !fs::is_regular_file(dir / "crawl.sqlite")) {
-    throw Error("There is no crawl \"" + run + "\" to make a workbook of; open a stored crawl.");
-  }
-  return dir;
-}
-
-std::string destination(const std::string& input) {
-  if (input.find_first_not_of(" \t\r\n") == std::string::npos) return "";
-  Json in;
-  try {
-    in = loads(input);
-  } catch (const std::exception&) {
-    throw Error("The xlsx request's input is not JSON; send a map such as {\"to\": \"\"}.");
-  }
-  if (!in.is_object()) {
-    throw Error("The xlsx request's input is not a map; send a map such as {\"to\": \"\"}.");
-  }
-  auto to = in.find("to");
-  if (to == in.end() || to->is_null()) return "";
-  if (!to->is_string()) throw Error("The xlsx request's \"to\" is not a text.");
-  return to->get<std::string>();
-}
 
 Json call(const std::string& action, const fs::path& run, const std::string& out,
           const std::string& email) {
@@ -69,8 +40,8 @@ Json call(const std::string& action, const fs::path& run, const std::string& out
 
 std::string answer_xlsx(const Words& args, const std::string& input) {
   std::string action = action_of("xlsx", args, {"make", "drive"});
-  fs::path run = stored_run(args);
-  std::string to = destination(input);
+  fs::path run = stored_run_of(args, "xlsx", "usage: bridge xlsx make|drive RUN", "a workbook");
+  std::string to = to_member(input, "xlsx");
   if (action == "drive") {
     if (!to.empty() && !to.starts_with(DRIVE_PREFIX)) {
       throw Error(
