@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "../../folders/paths/scratch.h"
@@ -38,11 +39,51 @@ int free_udp_port() {
   return ntohs(a.sin_port);
 }
 
+// Whether nobody holds the loopback TCP port (dnsmasq listens on TCP too).
+bool tcp_port_free(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+// A loopback port free for UDP and TCP alike.
+int free_dns_port() {
+  for (;;) {
+    int port = free_udp_port();
+    if (tcp_port_free(port)) return port;
+  }
+}
+
 // dnsmasq with only the records given, its queries logged to a file.
 class Dnsmasq {
  public:
   Dnsmasq(const ScratchDir& dir, const std::vector<std::string>& records)
-      : log_(dir / "queries.log"), port_(free_udp_port()) {
+      : log_(dir / "queries.log") {
+    // Another test may take the port between choosing it and dnsmasq's
+    // bind: dnsmasq then exits, and it starts again on another port.
+    for (int tries = 0; tries < 5 && !started(); ++tries) start(records);
+  }
+  ~Dnsmasq() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string log() const {
+    std::string text;
+    try_read_file(log_, text);
+    return text;
+  }
+  bool started() const { return log().find("started") != std::string::npos; }
+
+ private:
+  void start(const std::vector<std::string>& records) {
+    port_ = free_dns_port();
     std::vector<std::string> args = {kDnsmasq,
                                      "--keep-in-foreground",
                                      "--port=" + std::to_string(port_),
@@ -66,25 +107,19 @@ class Dnsmasq {
       execv(kDnsmasq, argv.data());
       _exit(127);
     }
-    // A loaded machine can take seconds to start dnsmasq: wait up to 30 s.
-    for (int i = 0; i < 600 && !started(); ++i)
+    // A loaded machine can take seconds to start dnsmasq: wait up to 30 s,
+    // unless it ended (a port taken meanwhile).
+    for (int i = 0; i < 600 && !started(); ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
-  ~Dnsmasq() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string log() const {
-    std::string text;
-    try_read_file(log_, text);
-    return text;
-  }
-  bool started() const { return log().find("started") != std::string::npos; }
 
- private:
   std::filesystem::path log_;
-  int port_;
+  int port_ = 0;
   pid_t pid_ = -1;
 };
 
