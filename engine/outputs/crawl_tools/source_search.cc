@@ -328,6 +328,9 @@ std::vector<std::pair<std::string, PageHit>> search_pages(const fs::path& run_di
   std::vector<PageHit> hits(pages.size());
   std::vector<char> read(pages.size(), 0);
   { Matcher check(spec); }  // a bad expression fails here, once, with its sentence
+  // libxml2 sets up its shared state (the dictionaries' lock among it) on
+  // first use; done here, before the workers, so none races another to it.
+  xmlInitParser();
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads =
       static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, pages.size())));

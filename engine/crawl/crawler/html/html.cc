@@ -29,6 +29,7 @@
 #include <cctype>
 #include <climits>
 #include <memory>
+#include <mutex>
 
 #include "core/regex.h"
 #include "core/text.h"
@@ -143,6 +144,11 @@ struct Attempt {
 
 // Parses bytes already known to be in encoding (nullptr: UTF-8 text).
 Attempt read_memory(std::string_view bytes, const char* encoding, const StopRequest& stop) {
+  // libxml2 sets up its shared state (the dictionaries' lock among it) on
+  // first use, and two threads doing so at once can leave each waiting on
+  // the other's lock: it is set up once, before any parse.
+  static std::once_flag ready;
+  std::call_once(ready, xmlInitParser);
   std::unique_ptr<htmlParserCtxt, ContextFree> ctxt(htmlNewParserCtxt());
   if (!ctxt) throw std::bad_alloc();
   Watch watch{&stop};
