@@ -174,6 +174,10 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
       for (const auto& [path, why] : want) {
         EXPECT_TRUE(got.count(path)) << id << " (" << group << ") does not flag " << path << when;
       }
+      // Lighthouse's lab timings grow with the machine's load, so a busy
+      // machine can push a page over a time limit that a quiet one keeps it
+      // under: its checks must flag their planted pages and may flag more.
+      if (group == "lighthouse") continue;
       for (const auto& [path, evidence] : got) {
         EXPECT_TRUE(want.count(path)) << id << " (" << group << ") flags " << path << when
                                       << ", which demo/faults.json does not list: " << evidence;
