@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/audited_run.h"
+#include "common/audited_shop.h"
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"
 #include "outputs/flags_workbook/all_flags.h"
@@ -137,30 +138,12 @@ const fs::path& big_run() {
     fs::path run = scratch() / "site-run";
     fs::create_directories(run);
     crawl::Store st(run / "crawl.sqlite");
-    st.setting("start", "https://site.test/");
-    st.db.script(bench::AUDIT_TABLES);
-    for (int i = 0; i < PAGES; ++i) {
-      std::string url = "https://site.test/p/" + std::to_string(i);
-      st.db.execute(
-          "INSERT INTO responses(url, status, content_type, size, ms, title, h1) "
-          "VALUES(?,200,'text/html; charset=utf-8',?,?,?,?)",
-          {url, 1000 + i % 5000, i % 900, "Page " + std::to_string(i) + " of the shop",
-           "Heading " + std::to_string(i)});
-      st.db.execute("INSERT INTO urls(url, kind, depth) VALUES(?, 'html', ?)", {url, i % 9});
-    }
-    for (int c = 0; c < CHECKS; ++c) {
-      char id[16];
-      std::snprintf(id, sizeof id, "BN-%03d", c);
-      st.db.execute(
-          "INSERT INTO checks_run VALUES(?, 'A check', 'A rule', 'https://learn.test/', "
-          "'the crawl', ?, 0, ?, 0, '', '')",
-          {id, PAGES, FINDINGS / CHECKS});
-      for (int f = 0; f < FINDINGS / CHECKS; ++f) {
-        st.db.execute("INSERT INTO findings VALUES(?,?,?,?)",
-                      {id, "https://site.test/p/" + std::to_string((f * 7 + c) % PAGES),
-                       "The title is 12 characters long.", f % 3 ? "review" : "fail"});
-      }
-    }
+    bench::store_audited_shop(st, {.origin = "https://site.test",
+                                   .pages = PAGES,
+                                   .checks = CHECKS,
+                                   .findings = FINDINGS,
+                                   .rule = "A rule",
+                                   .learn = "https://learn.test/"});
     st.db.commit();
     return run;
   }();
