@@ -834,7 +834,6 @@ function notYetPanel(what, capability) {
 
 const LATER_PANELS = {
   'b-publish': ['A shared link', 'encrypted share links'],
-  'b-install': ['Installing a Zelto file', 'share files'],
   'b-share': ['Sharing the progress', 'follow mode'],
 };
 
@@ -851,7 +850,16 @@ function openExport() {
   return notYetPanel('Exporting a crawl', 'the export module');
 }
 
+// The install dialog of Zelto files; the switcher's popover goes first.
+function openInstall() {
+  const pop = byId('swpop');
+  if (pop) pop.hidden = true;
+  if (window.ZeltoShare) return window.ZeltoShare.install();
+  return notYetPanel('Installing a Zelto file', 'share files');
+}
+
 const OWN_PANELS = {
+  'b-install': openInstall,
   'b-import': openImport,
   'b-export': openExport,
 };

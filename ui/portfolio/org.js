@@ -458,7 +458,7 @@ function orgMenu(anchor, id, ev) {
         {
           l: 'Share as a Zelto File…',
           d: 'Its properties and their crawls, in one file',
-          fn: notYetShare
+          fn: () => (window.ZeltoShare ? window.ZeltoShare.open({portfolio: id}) : notYetShare()),
         },
         f.parent ? null : {l: 'New Sub-Portfolio…', fn: () => S().subOrgDialog(id)},
         S().isDemo(f) ? {l: 'Remove the Demo…', danger: true, fn: () => S().removeDemo()} : null,

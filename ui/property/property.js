@@ -474,7 +474,7 @@ function crawlMenu(c, anchor, ev, redraw) {
     off: runningNow ? 'The crawl is running: share it when it ends' : null,
     fn: () =>
         (share && typeof share.open === 'function' ?
-             share.open(c.run) :
+             share.open({runs: [c.run]}) :
              K.toast(
                  'Not available yet: sharing crawls comes with a later version of Zelto.', 5000)),
   });

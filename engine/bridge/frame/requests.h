@@ -98,6 +98,7 @@ std::string answer_import_preview(const Words& args, const std::string& input);
 std::string answer_exportall(const Words& args, const std::string& input);
 std::string answer_export(const Words& args, const std::string& input);
 std::string answer_drives(const Words& args, const std::string& input);
+std::string answer_sharefile(const Words& args, const std::string& input);
 // Sends a file another output wrote to "server" or "gdrive:ACCOUNT" through
 // the export module; its answer {to, sent | drive, account, files} as JSON.
 std::string deliver_made(const std::string& path, const std::string& to);

@@ -17,6 +17,8 @@ JobOutcome run_logs(Job& job);       // run_logs.cc
 JobOutcome run_sync(Job& job);       // run_sync.cc
 JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
 JobOutcome run_send(Job& job);       // run_send.cc
+JobOutcome run_share(Job& job);      // run_share.cc
+JobOutcome run_install(Job& job);    // run_share.cc
 JobOutcome run_botview(Job& job);    // run_botview.cc
 JobOutcome run_prompts(Job& job);    // run_prompts.cc
 
@@ -32,6 +34,9 @@ const std::vector<JobKind>& job_kinds() {
       {"logs", run_logs, false},
       {"backlinks", run_backlinks, false},
       {"prompts", run_prompts, false},
+      // Share files; the rows further down without a runner are shadowed by these.
+      {"share", run_share, false},
+      {"install", run_install, false},
       {"send", run_send, false},
       {"sync", run_sync, false},
       {"share", nullptr, false, "making a share file", "crawl sharing"},

@@ -1,0 +1,200 @@
+// The share module's command line as the engine host runs it, with two
+// engine folders standing for two computers: a file written while the
+// crawl's database is being written, checked by the zstd and tar tools and
+// SQLite itself, installed three times; then hostile files from Python's
+// tarfile, which must leave nothing outside the staging and data folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "core/files.h"
+#include "core/json.h"
+#include "core/sqlite.h"
+#include "engine_process.h"
+#include "share_home.h"
+
+using zelto::Json;
+using zelto::testing::Answer;
+using zelto::testing::Engine;
+
+namespace {
+
+std::string shell(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  if (status != 0) out += "\n(exit " + std::to_string(status) + ")";
+  return out;
+}
+
+Json result_of(const Answer& a) {
+  for (std::size_t at = 0; at < a.out.size();) {
+    std::size_t end = a.out.find('\n', at);
+    const std::string line = a.out.substr(at, end - at);
+    if (line.starts_with("RESULT ")) return zelto::loads(line.substr(7));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return nullptr;
+}
+
+std::string quote(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+// Every entry below root: its kind and size (links as their target).
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    std::string what = S_ISLNK(st.st_mode)   ? "link"
+                       : S_ISDIR(st.st_mode) ? "dir"
+                       : S_ISREG(st.st_mode) ? std::to_string(st.st_size)
+                                             : "special";
+    out[it->path().lexically_relative(root).generic_string()] = what;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ShareCommandLine, AFileWrittenWhileTheCrawlWritesIsSoundAndInstallsThreeWays) {
+  Engine sender, receiver;
+  sender.env()["TMPDIR"] = sender.root().string();
+  const fs::path run = make_crawl(sender.runs(), "R", "https://shop.test/", 1700000000.5);
+  {
+    zelto::sql::Db db(run / "crawl.sqlite");
+    db.script("CREATE TABLE bodies_raw(id INTEGER PRIMARY KEY, body TEXT);");
+    for (int i = 0; i < 40000; ++i)
+      db.execute("INSERT INTO bodies_raw(body) VALUES(?)",
+                 {std::string(200, static_cast<char>('a' + i % 26))});
+    db.commit();
+  }
+  write_text(run / "job.json", "{\"pid\": 999999999, \"started\": 1}");
+  write_text(run / "crawl.sqlite-wal", "");
+  write_text(run / "crawl.sqlite-shm", "");
+  // Another process keeps writing the crawl while the file is made.
+  std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
+  std::thread writer([&] {
+    zelto::sql::Db db(run / "crawl.sqlite", {.busy_timeout = 60});
+    while (!stop) {
+      db.execute("INSERT INTO bodies_raw(body) VALUES(?)", {std::string(5000, 'w')});
+      db.execute("UPDATE urls SET state = ?", {std::to_string(writes.load())});
+      db.commit();
+      ++writes;
+    }
+  });
+  while (writes < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const fs::path out = sender.root() / "out.zelto";
+  const Answer made = sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
+  stop = true;
+  writer.join();
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_GT(writes.load(), 20) << "the crawl was written during the snapshot";
+
+  EXPECT_EQ(shell("zstd -t -q " + quote(out) + " 2>&1"), "");
+  const std::string bsd = shell("zstd -dc " + quote(out) + " | bsdtar -tvf - 2>&1");
+  const std::string gnu = shell("zstd -dc " + quote(out) + " | tar -tvf - 2>&1");
+  ASSERT_EQ(bsd.find("(exit"), std::string::npos) << bsd;
+  ASSERT_EQ(gnu.find("(exit"), std::string::npos) << gnu;
+  for (const std::string* listing : {&bsd, &gnu}) {
+    const std::string first = listing->substr(0, listing->find('\n'));
+    EXPECT_NE(first.find("zelto-share.json"), std::string::npos) << *listing;
+    for (const char* never : {"-wal", "-shm", "job.json"})
+      EXPECT_EQ(listing->find(never), std::string::npos) << never << "\n" << *listing;
+  }
+  // Owners 0 and no names: GNU tar shows "0/0", bsdtar "0 0" after the mode.
+  for (const std::string& line : zelto::split_lines_for_test(gnu))
+    EXPECT_NE(line.find(" 0/0 "), std::string::npos) << line;
+  for (const std::string& line : zelto::split_lines_for_test(bsd))
+    EXPECT_NE(line.find(" 0      0 "), std::string::npos) << line;
+  const fs::path db = sender.root() / "snapshot.sqlite";
+  ASSERT_EQ(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - runs/R/crawl.sqlite > " + quote(db)),
+            "");
+  EXPECT_EQ(shell("sqlite3 " + quote(db) + " 'pragma integrity_check'"), "ok\n");
+
+  const Answer first = receiver.run({"-m", "zelto_share", "install", out.string()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(result_of(first)["added"], Json({"R"}));
+  EXPECT_EQ(shell("sqlite3 " + quote(receiver.runs() / "R" / "crawl.sqlite") +
+                  " 'pragma integrity_check'"),
+            "ok\n");
+  const Answer second = receiver.run({"-m", "zelto_share", "install", out.string()});
+  EXPECT_EQ(result_of(second)["here"], Json({"R"}));
+  EXPECT_EQ(result_of(second)["added"], Json::array());
+  {
+    zelto::sql::Db other(receiver.runs() / "R" / "crawl.sqlite");
+    other.execute("UPDATE settings SET value = '1800000000' WHERE key = 'started_at'");
+    other.commit();
+  }
+  const Answer third = receiver.run({"-m", "zelto_share", "install", out.string()});
+  EXPECT_EQ(result_of(third)["added"], Json({"R-2"}));
+  EXPECT_EQ(result_of(third)["renamed"], Json({{{"run", "R"}, {"as", "R-2"}}}));
+  // Through the engine host's own words: the preview and the job.
+  const Answer look = receiver.run({"sharefile", "look", out.string()});
+  ASSERT_EQ(look.status, 0) << look.err;
+  EXPECT_EQ(zelto::loads(look.out)["crawls"][0]["state"], "renamed");
+  EXPECT_EQ(zelto::loads(look.out)["crawls"][0]["as"], "R-3");
+}
+
+TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) {
+  Engine receiver;
+  const fs::path made = receiver.root() / "hostile";
+  const fs::path outside = receiver.root() / "outside" / "x";
+  fs::create_directories(outside.parent_path());
+  ASSERT_EQ(shell("python3 " + std::string(ZELTO_TEST_DATA) + "/hostile_files.py " + quote(made) +
+                  " " + quote(outside) + " 2>&1"),
+            "");
+  const Json cases = zelto::loads(zelto::read_file(made / "cases.json"));
+  ASSERT_EQ(cases.size(), 14u);
+  for (const Json& c : cases) {
+    fs::remove_all(receiver.runs());
+    fs::remove_all(receiver.data());
+    fs::create_directories(receiver.runs());
+    fs::create_directories(receiver.data());
+    const auto before = tree(receiver.root());
+    const Answer a = receiver.run(
+        {"-m", "zelto_share", "install", (made / c["file"].get<std::string>()).string()});
+    const std::string why = c["why"];
+    const std::string expect = c["expect"];
+    const Json r = result_of(a);
+    std::string said = a.err;
+    if (r.is_object())
+      for (const Json& n : r["notes"]) said += n.get<std::string>() + "\n";
+    if (expect.empty()) {
+      EXPECT_NE(a.status, 0) << why;
+      EXPECT_TRUE(said.find("damaged or cut short") != std::string::npos ||
+                  said.find("does not fit") != std::string::npos)
+          << why << ": " << said;
+    } else {
+      EXPECT_NE(said.find(expect), std::string::npos) << why << ": " << said;
+    }
+    // Nothing new outside the runs and data folders; no link anywhere; no
+    // staging folder left behind.
+    for (const auto& [path, what] : tree(receiver.root())) {
+      EXPECT_NE(what, "link") << why << ": " << path;
+      EXPECT_NE(what, "special") << why << ": " << path;
+      EXPECT_EQ(path.find(".incoming-"), std::string::npos) << why << ": " << path;
+      if (path.starts_with("runs") || path.starts_with("data")) continue;
+      EXPECT_TRUE(before.contains(path)) << why << ": " << path << " appeared";
+    }
+    EXPECT_FALSE(fs::exists(outside)) << why;
+    EXPECT_FALSE(fs::exists(receiver.root() / "x")) << why;
+    EXPECT_FALSE(fs::exists(receiver.data() / "market" / "shop.test" / "evil.json")) << why;
+    if (why == "a database with a trigger") {
+      EXPECT_FALSE(fs::exists(receiver.runs() / "R")) << why;
+    }
+  }
+}
