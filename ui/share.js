@@ -218,7 +218,7 @@ function open(options) {
 
   function option(label, on, size, note, key) {
     return K.el(
-        'label', {class: 'kshare-opt'}, K.el('input', {
+        'label', {class: 'kshare-opt', style: 'display: block; margin-top: 10px'}, K.el('input', {
           type: 'checkbox',
           'data-opt': key,
           checked: on,
@@ -415,7 +415,7 @@ async function install(path) {
       look.portfolio   ? [K.el('b', {}, look.portfolio.name || ''), ' · '] :
           props.length ? [K.el('b', {}, hostText(props[0].host)), ' · '] :
                          null,
-      K.count(crawls.length, 'crawl'), ' ', K.el('span', {class: 'khelp'}, [
+      K.count(crawls.length, 'crawl'), ' · ', K.el('span', {class: 'khelp'}, [
         look.made_with || 'Zelto', look.made_at ? K.dt(Date.parse(look.made_at)) : '',
         mb(look.file_bytes)
       ].filter(Boolean).join(', ')));

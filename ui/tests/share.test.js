@@ -8,15 +8,20 @@ const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
 function load(extra) {
-  return loadWindow([...KIT, 'share.js'], Object.assign({App: {sites: []}, dom: true, addEventListener() {}, removeEventListener() {}}, extra));
+  return loadWindow(
+      [...KIT, 'share.js'],
+      Object.assign(
+          {App: {sites: []}, dom: true, addEventListener() {}, removeEventListener() {}}, extra));
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 10));
 
 test('sizes read in decimal units, at least 1 KB', () => {
   const S = load().ZeltoShare;
-  const cases = [[0, '1 KB'], [undefined, '1 KB'], [499, '1 KB'], [1500, '2 KB'], [999999, '1000 KB'],
-                 [1000000, '1 MB'], [12400000, '12 MB'], [1500000000, '1.5 GB']];
+  const cases = [
+    [0, '1 KB'], [undefined, '1 KB'], [499, '1 KB'], [1500, '2 KB'], [999999, '1000 KB'],
+    [1000000, '1 MB'], [12400000, '12 MB'], [1500000000, '1.5 GB']
+  ];
   for (const [n, want] of cases) assert.equal(S.mb(n), want, String(n));
 });
 
@@ -42,7 +47,11 @@ function engineFor(plan, ends) {
       if (action === 'plan') return plan;
       return ends.look;
     },
-    exportList: async () => ({places: [{id: 'downloads', path: '/d', name: 'Downloads'}, {id: 'x', path: '/srv/x', name: 'Shared'}]}),
+    exportList: async () => ({
+      places: [
+        {id: 'downloads', path: '/d', name: 'Downloads'}, {id: 'x', path: '/srv/x', name: 'Shared'}
+      ]
+    }),
     shareMake: async (args, onLine) => {
       calls.push(['share', args]);
       onLine('STEP 1/1 writing x');
@@ -71,7 +80,18 @@ test('a property share starts with every crawl that can go, and sends its words'
     portfolio: null,
     data_bytes: 2000000,
   };
-  const engine = engineFor(plan, {make: {ok: true, result: {file: '/d/shop.zelto', bytes: 1234, crawls: 1, bodies: true, left_out: [{run: 'r2', why: hostile}]}}});
+  const engine = engineFor(plan, {
+    make: {
+      ok: true,
+      result: {
+        file: '/d/shop.zelto',
+        bytes: 1234,
+        crawls: 1,
+        bodies: true,
+        left_out: [{run: 'r2', why: hostile}]
+      }
+    }
+  });
   const win = load({engine});
   win.ZeltoShare.open({hosts: ['shop.test']});
   await settle();
@@ -92,9 +112,10 @@ test('a property share starts with every crawl that can go, and sends its words'
   await settle();
   const share = engine.calls.find((c) => c[0] === 'share');
   const day = new Date().toISOString().slice(0, 10);
-  assert.deepEqual(JSON.parse(JSON.stringify(share[1])),
-                   ['--name', `shop.test ${day}.zelto`, '--kind', 'property', '--host', 'shop.test',
-                    '--crawl', 'r1', '--no-bodies']);
+  assert.deepEqual(JSON.parse(JSON.stringify(share[1])), [
+    '--name', `shop.test ${day}.zelto`, '--kind', 'property', '--host', 'shop.test', '--crawl',
+    'r1', '--no-bodies'
+  ]);
   assert.ok(doc.body.textContent.includes('Saved:'));
   assert.ok(doc.body.textContent.includes('Left out:'));
   assert.equal(doc.querySelectorAll('img').length, 0);
@@ -103,8 +124,12 @@ test('a property share starts with every crawl that can go, and sends its words'
 
 test('one busy crawl alone cannot be saved; a plan with properties can', async () => {
   for (const [props, disabled] of [[[], true], [[{host: 'shop.test'}], false]]) {
-    const plan = {crawls: [{run: 'r1', host: 'shop.test', bytes: 1, busy: 'Running Now'}], properties: props,
-                  portfolio: null, data_bytes: 0};
+    const plan = {
+      crawls: [{run: 'r1', host: 'shop.test', bytes: 1, busy: 'Running Now'}],
+      properties: props,
+      portfolio: null,
+      data_bytes: 0
+    };
     const win = load({engine: engineFor(plan, {})});
     win.ZeltoShare.open({runs: ['r1']});
     await settle();
@@ -113,23 +138,32 @@ test('one busy crawl alone cannot be saved; a plan with properties can', async (
   }
 });
 
-test('a file whose crawls are all here offers nothing to install; a failure shows its last line', async () => {
-  const look = {crawls: [{run: 'r1', host: 'shop.test', state: 'here', bytes: 10}], properties: [],
-                portfolio: null, made_with: 'Zelto 1', made_at: '2026-12-19T10:00:00+00:00', file_bytes: 10};
-  let win = load({engine: engineFor(null, {look})});
-  await win.ZeltoShare.install('/f.zelto');
-  const b = win.document.querySelector('[data-share="install"]');
-  assert.equal(b.textContent, 'Nothing New to Install');
-  assert.equal(b.disabled, true);
-  assert.ok(win.document.body.textContent.includes('Already on This Computer'));
+test(
+    'a file whose crawls are all here offers nothing to install; a failure shows its last line',
+    async () => {
+      const look = {
+        crawls: [{run: 'r1', host: 'shop.test', state: 'here', bytes: 10}],
+        properties: [],
+        portfolio: null,
+        made_with: 'Zelto 1',
+        made_at: '2026-12-19T10:00:00+00:00',
+        file_bytes: 10
+      };
+      let win = load({engine: engineFor(null, {look})});
+      await win.ZeltoShare.install('/f.zelto');
+      const b = win.document.querySelector('[data-share="install"]');
+      assert.equal(b.textContent, 'Nothing New to Install');
+      assert.equal(b.disabled, true);
+      assert.ok(win.document.body.textContent.includes('Already on This Computer'));
 
-  look.crawls[0].state = 'renamed';
-  const engine = engineFor(null, {look, install: {ok: false, error: 'first\nThis is not a Zelto file.\n'}});
-  win = load({engine});
-  await win.ZeltoShare.install('/f.zelto');
-  win.document.querySelector('[data-share="install"]').click();
-  await settle();
-  assert.deepEqual(engine.calls.map((c) => c[0]), ['store', 'install']);
-  assert.ok(win.document.body.textContent.includes('This is not a Zelto file.'));
-  assert.ok(!win.document.body.textContent.includes('first'));
-});
+      look.crawls[0].state = 'renamed';
+      const engine = engineFor(
+          null, {look, install: {ok: false, error: 'first\nThis is not a Zelto file.\n'}});
+      win = load({engine});
+      await win.ZeltoShare.install('/f.zelto');
+      win.document.querySelector('[data-share="install"]').click();
+      await settle();
+      assert.deepEqual(engine.calls.map((c) => c[0]), ['store', 'install']);
+      assert.ok(win.document.body.textContent.includes('This is not a Zelto file.'));
+      assert.ok(!win.document.body.textContent.includes('first'));
+    });

@@ -1,16 +1,17 @@
 // Writing a share file of a big run folder against the plain pipeline
 // `tar -cf - . | zstd -3 -T0` over the same folder, in the same run: the
-// throughput of each (bytes of the run folder a second, best of two, the
+// throughput of each (bytes of the run folder a second, best of three, the
 // page cache warm for both), their ratio, and the peak RSS of the engine
 // host writing the file.
 //
-// The folder (about 2.5 GB, in a temporary folder, removed at the end):
+// The folder (about 2 GB, in a temporary folder, removed at the end):
 // a body store of incompressible bytes (as a real one is: zstd frames), a
 // crawl database of page rows, a pages.csv and a folder of tickets.
 //
-//   ZELTO_SHARE_BENCH_GB   size of the folder in GB (default 2.5; at most 3,
+//   ZELTO_SHARE_BENCH_GB   size of the folder in GB (default 2; at most 2.5,
 //                          so that folder, snapshot and outputs stay under 5 GB)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,9 @@ Run child(const std::vector<std::string>& argv, const std::vector<std::string>& 
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    // Their progress lines are not the benchmark's output.
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 1);
     std::vector<char*> a;
     for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -97,7 +101,7 @@ void make_folder(const fs::path& run, std::uint64_t bytes) {
         "CREATE TABLE urls(url TEXT PRIMARY KEY, state TEXT, title TEXT, body TEXT);"
         "INSERT INTO settings VALUES('start', 'https://shop.test/');"
         "INSERT INTO settings VALUES('started_at', '1700000000');");
-    const std::uint64_t rows = bytes * 2 / 10 / 2100;
+    const std::uint64_t rows = bytes * 2 / 10 / 2600;
     for (std::uint64_t i = 0; i < rows; ++i)
       db.execute(
           "INSERT INTO urls VALUES(?, 'done', ?, ?)",
@@ -130,7 +134,7 @@ std::uint64_t folder_bytes(const fs::path& dir) {
 
 void BM_MakeAgainstTarZstd(benchmark::State& state) {
   const char* gb = std::getenv("ZELTO_SHARE_BENCH_GB");
-  const double size_gb = std::min(3.0, gb ? std::atof(gb) : 2.5);
+  const double size_gb = std::min(2.5, gb ? std::atof(gb) : 2.0);
   const fs::path root =
       fs::temp_directory_path() / ("zelto-share-bench-" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -146,7 +150,7 @@ void BM_MakeAgainstTarZstd(benchmark::State& state) {
                                         "TMPDIR=" + root.string()};
   double best_ours = 1e18, best_peer = 1e18, peak = 0;
   for (auto _ : state) {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
       const Run p = child(
           {"sh", "-c",
            "tar -cf - -C '" + run.string() + "' . | zstd -3 -T0 -q -f -o '" + peer.string() + "'"},

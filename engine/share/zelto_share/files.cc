@@ -92,6 +92,9 @@ std::vector<DataFile> data_files(std::string_view host) {
 void snapshot_db(const fs::path& src, const fs::path& ds) {
   sql::Db from = read_only(src);
   sql::Db to(ds);
+  // The copy is a scratch file of this one process, removed once it is in
+  // the archive: no journal, and no wait for the disk after each write.
+  to.script("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
   sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
   if (!b) throw sql::DbError(sqlite3_errmsg(to.handle()), sqlite3_errcode(to.handle()));
   int rc;

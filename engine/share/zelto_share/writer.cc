@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -28,6 +29,9 @@ namespace {
 
 constexpr std::size_t BLOCK = 1 << 20;
 constexpr double SAY_EVERY = 0.5;
+// Each worker's piece of the stream: small enough that a worker per processor
+// stays within a few hundred MB, large enough to keep them all busy.
+constexpr int JOB = 4 << 20;
 
 // A write failure the caller maps to the user's sentence: EFBIG and ENOSPC.
 class WriteFailed : public Error {
@@ -65,6 +69,7 @@ class Zstd {
     ZSTD_CCtx_setParameter(cctx_, ZSTD_c_contentSizeFlag, 0);
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     ZSTD_CCtx_setParameter(cctx_, ZSTD_c_nbWorkers, static_cast<int>(threads));
+    ZSTD_CCtx_setParameter(cctx_, ZSTD_c_jobSize, JOB);
   }
   ~Zstd() { ZSTD_freeCCtx(cctx_); }
   Zstd(const Zstd&) = delete;
@@ -349,12 +354,26 @@ Json make(const fs::path& out, const MakeOptions& o, const Say& say) {
       tar.header(std::string(MANIFEST), AE_IFREG, 0644, static_cast<std::int64_t>(text.size()),
                  static_cast<std::int64_t>(now()));
       tar.data(text.data(), text.size());
-      for (const auto& [path, name] : files) {
+      // The next crawl database is copied on a thread of its own while the
+      // files before it are compressed; one copy exists at a time.
+      const fs::path snap = temp.path / "crawl.sqlite";
+      std::future<void> copying;
+      auto copy_after = [&](std::size_t from) {
+        for (std::size_t i = from; i < files.size(); ++i) {
+          if (!files[i].second.ends_with("/crawl.sqlite")) continue;
+          copying = std::async(std::launch::async,
+                               [src = files[i].first, snap] { snapshot_db(src, snap); });
+          return;
+        }
+      };
+      copy_after(0);
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& [path, name] = files[i];
         if (name.ends_with("/crawl.sqlite")) {
-          const fs::path snap = temp.path / "crawl.sqlite";
-          snapshot_db(path, snap);
+          copying.get();
           add_file(tar, snap, name);
           fs::remove(snap);
+          copy_after(i + 1);
         } else {
           add_file(tar, path, name);
         }

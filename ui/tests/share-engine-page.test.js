@@ -1,0 +1,92 @@
+// Zelto files in Debian's Chromium over the real engine host, on a crawl of
+// the demo site in a temporary data folder: the share dialog writes the
+// crawl into Downloads, and the install dialog first finds it already here,
+// then, once the crawl is gone, installs it. With ZELTO_UI_SHOTS set to a
+// folder, the dialogs are photographed there, wide and 660 pixels wide.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+const SHOTS = process.env.ZELTO_UI_SHOTS || '';
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[]]);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+async function shots(page, name) {
+  if (!SHOTS) return;
+  fs.mkdirSync(SHOTS, {recursive: true});
+  for (const [look, size] of [
+           ['wide', {width: 1440, height: 920}], ['narrow', {width: 660, height: 900}]]) {
+    await page.setViewportSize(size);
+    await page.waitForTimeout(300);
+    await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
+  }
+  await page.setViewportSize({width: 1440, height: 920});
+}
+
+const bodyText = () => document.querySelector('.kdlg .kdlg-b').textContent;
+
+test('a crawl shared as a Zelto file installs where it is missing', {skip}, async () => {
+  const fx = {answers: {}, jobs: {}, engine: true};
+  const {page, problems} = await browser.page(fx, async (p) => {
+    await answerWith(p, host);
+  });
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  const run = host.runs[0];
+  await page.evaluate((r) => window.ZeltoShare.open({runs: [r]}), run);
+  await page.waitForSelector('[data-share="save"]');
+  const plan = await page.evaluate(bodyText);
+  assert.match(plan, /One crawl/);
+  assert.match(plan, /The Stored HTML of Every Page/);
+  await shots(page, 'share-dialog');
+  await page.click('[data-share="save"]');
+  await page.waitForFunction(
+      () => /Saved:/.test(document.querySelector('.kdlg .kdlg-b').textContent), null,
+      {timeout: 120000});
+  await shots(page, 'share-done');
+  const downloads = host.env.ZELTO_DOWNLOADS;
+  const files = fs.readdirSync(downloads).filter((f) => f.endsWith('.zelto'));
+  assert.equal(files.length, 1, files.join(', '));
+  const file = path.join(downloads, files[0]);
+  await page.click('.kdlg [data-kclose]');
+
+  // Here already: nothing new to install.
+  await page.evaluate((f) => window.ZeltoShare.install(f), file);
+  await page.waitForSelector('[data-share="install"]');
+  assert.equal(await page.textContent('[data-share="install"]'), 'Nothing New to Install');
+  assert.match(await page.evaluate(bodyText), /Already on This Computer/);
+  await page.click('.kdlg [data-kclose]');
+
+  // Gone from this computer: installed.
+  fs.rmSync(path.join(host.env.ZELTO_RUNS, run), {recursive: true, force: true});
+  await page.evaluate((f) => window.ZeltoShare.install(f), file);
+  await page.waitForSelector('[data-share="install"]:not([disabled])');
+  assert.match(await page.evaluate(bodyText), /New/);
+  await shots(page, 'install-dialog');
+  await page.click('[data-share="install"]');
+  await page.waitForFunction(
+      () => /Installed:/.test(document.querySelector('.kdlg .kdlg-b').textContent), null,
+      {timeout: 120000});
+  assert.match(await page.evaluate(bodyText), /Installed: 1 crawl/);
+  await shots(page, 'install-done');
+  assert.ok(fs.existsSync(path.join(host.env.ZELTO_RUNS, run, 'crawl.sqlite')));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
