@@ -504,6 +504,12 @@ function actionItems() {
   items.push([
     'Export…', 'The PDF report, the workbook, the pages as Markdown and more', openExport, !App.data
   ]);
+  if (window.ZeltoShare) {
+    items.push([
+      'Share as a Zelto File…', 'One file another computer with Zelto installs',
+      () => window.ZeltoShare.open({runs: [meta.run]}), false
+    ]);
+  }
   if (meta.kind === 'import') {
     items.push(['note', 'An imported crawl cannot be re-crawled. Use New Crawl.']);
     return items;

@@ -20,6 +20,7 @@
 using zelto::Json;
 using zelto::testing::Answer;
 using zelto::testing::Engine;
+using zelto::testing::Words;
 
 namespace {
 
@@ -197,4 +198,44 @@ TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) 
       EXPECT_FALSE(fs::exists(receiver.runs() / "R")) << why;
     }
   }
+}
+
+TEST(ShareCommandLine, TheEngineHostsJobsWriteIntoDownloadsAndInstall) {
+  Engine one;
+  one.env()["TMPDIR"] = one.root().string();
+  make_crawl(one.runs(), "R", "https://shop.test/", 1700000000);
+  auto job = one.start({"share", "--name", "shop.test R.zelto", "--kind", "crawl", "--crawl", "R"});
+  const Answer made = job->finish();
+  ASSERT_EQ(made.status, 0) << made.err;
+  const fs::path file = one.root() / "downloads" / "shop.test R.zelto";
+  EXPECT_TRUE(fs::exists(file));
+  const Json r = result_of(made);
+  EXPECT_EQ(r["ok"], true);
+  EXPECT_EQ(r["file"], file.string());
+  // A name that is a path is refused before anything is written.
+  const Answer bad = one.start({"share", "--name", "../x.zelto", "--crawl", "R"})->finish();
+  EXPECT_EQ(bad.status, 1) << bad.err;
+  EXPECT_FALSE(fs::exists(one.root() / "x.zelto"));
+  fs::remove_all(one.runs() / "R");
+  const Answer in = one.start({"install", file.string()})->finish();
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(result_of(in)["added"], Json({"R"}));
+  // A refusal is the job's last error line.
+  const Answer busy = one.start({"share", "--name", "y.zelto", "--crawl", "nope"})->finish();
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("This crawl cannot be shared now: nope: Not on This Computer"),
+            std::string::npos)
+      << busy.err;
+  // The module's own command line: usage errors exit 2 and print nothing.
+  for (const Words& w : {Words{"-m", "zelto_share"}, Words{"-m", "zelto_share", "make"},
+                         Words{"-m", "zelto_share", "look", "f", "--run", "x"},
+                         Words{"-m", "zelto_share", "nope"}}) {
+    const Answer a = one.run(w);
+    EXPECT_EQ(a.status, 2) << w.back() << ": " << a.err;
+    EXPECT_EQ(a.out, "") << w.back();
+  }
+  const Answer plan =
+      one.run({"sharefile", "plan"}, R"({"runs": ["R"], "hosts": [], "portfolio": ""})");
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(zelto::loads(plan.out)["crawls"][0]["busy"], "");
 }

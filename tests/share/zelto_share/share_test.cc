@@ -373,3 +373,46 @@ TEST_F(Share, ADatabaseWithATriggerOrAViewIsNoCrawl) {
   std::string why;
   EXPECT_FALSE(share::sound_crawl_db(runs() / "db" / "crawl.sqlite", why));
 }
+
+TEST_F(Share, TheWriterRefusesWhatCannotGoAndLeavesNothingHalfWritten) {
+  make_crawl(runs(), "done", "https://shop.test/", 1);
+  make_crawl(runs(), "cut", "https://shop.test/", 2, false);
+  const fs::path out = home() / "out" / "x.zelto";
+  EXPECT_EQ(refusal([&] {
+              share::make(out, {.runs = {"cut", "gone"}}, say_);
+            }),
+            "This crawl cannot be shared now: cut: Not Finished; gone: Not on This Computer");
+  EXPECT_EQ(refusal([&] { share::make(out, {}, say_); }), "Nothing to share.");
+  EXPECT_TRUE(lines_.empty()) << "a refusal prints no step line";
+  // Through the property, the unfinished crawl is left out and named.
+  const Json r = share::make(out, {.hosts = {"shop.test"}}, say_);
+  EXPECT_EQ(r["runs"], Json({"done"}));
+  EXPECT_EQ(r["left_out"], Json({{{"run", "cut"}, {"why", "Not Finished"}}}));
+  EXPECT_TRUE(lines_[0].starts_with("STEP 1/1 writing x.zelto: 1 crawl, ")) << lines_[0];
+  // A database that cannot be copied fails the file after it was begun:
+  // the older file stays whole, no ".part" and no temporary folder remain.
+  const std::string before = zelto::read_file(out);
+  write_text(runs() / "done" / "crawl.sqlite", "not a database at all, but long enough to read");
+  EXPECT_ANY_THROW(share::make(out, {.runs = {"done"}}, say_));
+  EXPECT_EQ(zelto::read_file(out), before);
+  EXPECT_FALSE(fs::exists(out.string() + ".part"));
+  for (const auto& e : fs::directory_iterator(home() / "tmp"))
+    EXPECT_FALSE(e.path().filename().string().starts_with("zelto-share-")) << e.path();
+}
+
+TEST_F(Share, WithoutTheStoredHtmlNoBodyStoreTravelsAndTheSizesSaySo) {
+  make_crawl(runs(), "r1", "https://shop.test/", 1);
+  write_text(runs() / "r1" / "sub" / "bodies.zst", "kept");
+  const fs::path out = home() / "out" / "nb.zelto";
+  const Json r = share::make(out, {.runs = {"r1"}, .bodies = false}, say_);
+  EXPECT_EQ(r["bodies"], false);
+  const Json row = share::crawl_row("r1");
+  const Json m = share::manifest(out);
+  EXPECT_EQ(m["crawls"][0]["bytes"],
+            row["bytes"].get<std::uint64_t>() - row["bodies_bytes"].get<std::uint64_t>());
+  fs::remove_all(runs() / "r1");
+  share::install(out, say_);
+  EXPECT_FALSE(fs::exists(runs() / "r1" / "bodies.zst"));
+  EXPECT_FALSE(fs::exists(runs() / "r1" / "bodies.index"));
+  EXPECT_TRUE(fs::exists(runs() / "r1" / "sub" / "bodies.zst"));
+}
