@@ -2,7 +2,12 @@
 // writer and reader round trip, the manifest checks, the destination rule
 // and the installer's merges.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include "core/files.h"
 #include "core/json.h"
@@ -415,4 +420,62 @@ TEST_F(Share, WithoutTheStoredHtmlNoBodyStoreTravelsAndTheSizesSaySo) {
   EXPECT_FALSE(fs::exists(runs() / "r1" / "bodies.zst"));
   EXPECT_FALSE(fs::exists(runs() / "r1" / "bodies.index"));
   EXPECT_TRUE(fs::exists(runs() / "r1" / "sub" / "bodies.zst"));
+}
+
+TEST(ShareHosts, BareAndHostOfGiveTheOneFormOfAHost) {
+  const struct {
+    std::string in, bare;
+  } bares[] = {{"", ""},
+               {"  WWW.Shop.TEST ", "shop.test"},
+               {"www.www.a.b", "www.a.b"},
+               {"wwwx.a.b", "wwwx.a.b"},
+               {"www. a.b", " a.b"}};
+  for (const auto& c : bares) EXPECT_EQ(share::bare(std::string_view(c.in)), c.bare) << c.in;
+  const struct {
+    Json url;
+    std::string host;
+  } hosts[] = {{"HTTPS://WWW.Shop.Test:8080/x", "shop.test"},
+               {"ftp://a.b?x", "a.b"},
+               {"shop.test/x", ""},
+               {"https:///x", ""},
+               {nullptr, ""},
+               {"https://a.b#f", "a.b"}};
+  for (const auto& c : hosts) EXPECT_EQ(share::host_of(c.url), c.host) << zelto::dumps(c.url);
+}
+
+TEST_F(Share, AJobRecordMeansRunningOnlyWhileItsEngineProcessLives) {
+  const fs::path dir = make_crawl(runs(), "r", "https://shop.test/", 1);
+  const fs::path engine = home() / "tmp" / "bridge";
+  fs::copy_file("/bin/sleep", engine, fs::copy_options::overwrite_existing);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(engine.c_str(), "bridge", "30", nullptr);
+    ::_exit(127);
+  }
+  ::usleep(200000);
+  const double now = static_cast<double>(::time(nullptr));
+  const struct {
+    std::string record;
+    std::string busy;
+  } cases[] = {
+      {"{\"pid\": " + std::to_string(pid) + ", \"started\": " + std::to_string(now) + "}",
+       "Running Now"},
+      {"{\"pid\": \"" + std::to_string(pid) + "\", \"started\": " + std::to_string(now) + "}",
+       "Running Now"},
+      {"{\"pid\": " + std::to_string(pid) + ", \"started\": " + std::to_string(now - 3600) + "}",
+       ""},
+      {"{\"pid\": 999999999, \"started\": 1}", ""},
+      {"{\"pid\": null}", ""},
+      {"{\"pid\": \"abc\"}", ""},
+      {"[1]", ""},
+      {"not json", ""},
+  };
+  for (const auto& c : cases) {
+    write_text(dir / "job.json", c.record);
+    EXPECT_EQ(share::crawl_row("r")["busy"], c.busy) << c.record;
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  fs::remove(dir / "ledger.json");
+  EXPECT_EQ(share::crawl_row("r")["busy"], "Not Finished");
 }
