@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -238,4 +239,32 @@ TEST(ShareCommandLine, TheEngineHostsJobsWriteIntoDownloadsAndInstall) {
       one.run({"sharefile", "plan"}, R"({"runs": ["R"], "hosts": [], "portfolio": ""})");
   ASSERT_EQ(plan.status, 0) << plan.err;
   EXPECT_EQ(zelto::loads(plan.out)["crawls"][0]["busy"], "");
+}
+
+TEST(ShareCommandLine, ADriveThatCannotHoldTheFileGetsItsSentence) {
+  // A file size limit stands in for a FAT32 drive: past it, writing fails
+  // with EFBIG (the signal it would raise is ignored, as a shell can).
+  Engine one;
+  one.env()["TMPDIR"] = one.root().string();
+  const fs::path run = make_crawl(one.runs(), "R", "https://shop.test/", 1);
+  {
+    std::ofstream big(run / "bodies.zst", std::ios::binary);
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < (4 << 20) / 8; ++i) {
+      const std::uint64_t w = rng();
+      big.write(reinterpret_cast<const char*>(&w), 8);
+    }
+  }
+  const fs::path out = one.root() / "fat" / "R.zelto";
+  std::string env;
+  for (const auto& [k, v] : one.env()) env += k + "='" + v + "' ";
+  const std::string said =
+      shell("cd " + quote(one.root()) + " && env -i " + env +
+            "sh -c \"ulimit -f 1024; trap '' XFSZ; exec " + std::string(ZELTO_ENGINE_DIR) +
+            "/app/bridge -m zelto_share make " + out.string() + " --run R\" 2>&1 >/dev/null");
+  EXPECT_NE(said.find("The drive cannot hold a file this big: drives formatted FAT32"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(out.string() + ".part"));
 }
