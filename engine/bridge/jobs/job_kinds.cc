@@ -34,13 +34,10 @@ const std::vector<JobKind>& job_kinds() {
       {"logs", run_logs, false},
       {"backlinks", run_backlinks, false},
       {"prompts", run_prompts, false},
-      // Share files; the rows further down without a runner are shadowed by these.
       {"share", run_share, false},
       {"install", run_install, false},
       {"send", run_send, false},
       {"sync", run_sync, false},
-      {"share", nullptr, false, "making a share file", "crawl sharing"},
-      {"install", nullptr, false, "installing a share file", "crawl sharing"},
       {"link", nullptr, false, "making a share link", "encrypted share links"},
       {"publish", nullptr, false, "publishing a shared copy", "encrypted share links"},
       {"sfcrawl", nullptr, false, "crawling with another crawler", "the crawler bridge"},
