@@ -49,7 +49,9 @@ function analysisRows() {
   const rows = [];
   const row = (tone, name, text) =>
       rows.push(el('li', {}, mark(tone), el('b', {}, name), ' ', el('span', {}, text)));
-  row('ok', 'Start URL', R.parseStart(S().start).exact ? R.parseStart(S().start).href : i.pick);
+  const shown = R.parseStart(S().start).exact ? R.parseStart(S().start).href : i.pick;
+  const redirected = (i.variants || []).some((v) => v && v.url !== shown && v.location);
+  row('ok', 'Start URL', redirected ? `${shown} (other versions redirect here)` : shown);
   if (i.platform || M.detected(i)) row('', 'Platform', PLATFORM.analysisText(ctx));
   if (i.javascript === 'needed') {
     row('warn', 'Content',
@@ -85,7 +87,61 @@ function analysisRows() {
   if (!R.parseStart(S().start).local) {
     row('', 'Subdomains', subsText());
   }
+  const last = latestCrawl();
+  if (last) {
+    const said = [window.K.crawlDate(last), R.plural(Number(last.urls) || 0, 'URL', 'URLs')];
+    if (last.state && last.state !== 'done') said.push(last.state);
+    row('', 'Latest Crawl', said.join(' · '));
+  }
   return el('ul', {class: 'wzfacts', 'aria-label': 'Pre-Crawl Analysis'}, rows);
+}
+
+// The site's latest crawl of its own (not an import), not running now.
+function latestCrawl() {
+  const key = siteOf();
+  const site = ((window.App && window.App.sites) || [])
+                   .find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === key);
+  return site ? (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl' && c.state !== 'running') :
+                null;
+}
+
+// Bot protection in front of the site, or a latest crawl it blocked: how
+// to get through, or how fast to go.
+function protectionQuestion() {
+  const i = S().info;
+  const prot = i.protection;
+  const last = latestCrawl();
+  const blocked = !!(prot && prot.blocked) || !!(last && last.state === 'blocked');
+  if (!prot && !blocked) return [];
+  const name = (prot && (prot.names || [])[0]) || 'Bot protection';
+  const answer = (chrome, speed) => () => {
+    S().chrome = chrome;
+    S().speed = speed;
+    S().autoNote = '';
+  };
+  if (blocked) {
+    return [question(
+        'prot', `${name} blocked ZeltoBot. Choose an access method.`,
+        'You solve any CAPTCHA in a Chrome window. Nothing is bypassed.', [
+          ['Fetch With Chrome', true, answer(true, 1), S().chrome],
+          ['1 URL/s as ZeltoBot', false, answer(false, 1), !S().chrome && Number(S().speed) === 1],
+          [
+            'Allowlist Header (Your Site)', false,
+            () => {
+              S().answered.delete('prot');
+              const access = window.ZeltoAccess;
+              if (access && typeof access.openKit === 'function') access.openKit(siteOf());
+            }
+          ]
+        ])];
+  }
+  return [question(
+      'prot', `${name} is in front of this site. Choose a speed.`,
+      'It may start blocking the crawl partway through.', [
+        ['1 URL/s', true, answer(false, 1), !S().chrome && Number(S().speed) === 1],
+        ['3 URL/s', false, answer(false, 3), !S().chrome && Number(S().speed) === 3],
+        ['Fetch With Chrome', false, answer(true, 1), S().chrome]
+      ])];
 }
 
 // A question with its answers, each [label, recommended, act, chosen]: once
@@ -196,6 +252,18 @@ function subdomainQuestion() {
   return out;
 }
 
+// The sitemap question's help: what the sitemaps list, beside what the
+// latest crawl found.
+function sitemapQuestionHelp(i) {
+  const listed = R.plural(Number(i.sitemap_urls), 'URL', 'URLs');
+  const last = latestCrawl();
+  if (last && Number(last.urls) > 0) {
+    return `The XML Sitemaps list ${listed}; the latest crawl found ${
+        R.plural(Number(last.urls), 'URL', 'URLs')} by following links.`;
+  }
+  return `The XML Sitemaps list ${listed}. Internal links alone may not reach them all.`;
+}
+
 function drawSite() {
   const p = R.parseStart(S().start);
   const out = [field(
@@ -257,10 +325,7 @@ function drawSite() {
     if (Number(i.sitemap_urls) > 0) {
       out.push(question(
           'sitemaps', 'Include XML Sitemap URLs?',
-          `The XML Sitemaps list ${
-              R.plural(
-                  Number(i.sitemap_urls), 'URL',
-                  'URLs')}. Internal links alone may not reach them all.`,
+          sitemapQuestionHelp(i),
           [
             [
               'Crawl XML Sitemap URLs', true,
@@ -275,6 +340,28 @@ function drawSite() {
                 S().sitemaps = false;
               },
               !S().sitemaps
+            ]
+          ]));
+    }
+    if (i.javascript === 'framework') {
+      out.push(question(
+          'js', 'Enable JavaScript Rendering?',
+          'JavaScript framework detected. The HTML contains the content; some elements may only render client-side.',
+          [
+            [
+              'JavaScript Rendering', false,
+              () => {
+                S().reader = 'render';
+                S().renderHow = 'all';
+              },
+              S().reader === 'render'
+            ],
+            [
+              'HTML Only', true,
+              () => {
+                S().reader = 'html';
+              },
+              S().reader !== 'render'
             ]
           ]));
     }
@@ -299,6 +386,7 @@ function drawSite() {
             ]
           ]));
     }
+    out.push(...protectionQuestion());
     out.push(...PLATFORM.question(ctx));
     out.push(...subdomainQuestion());
   }

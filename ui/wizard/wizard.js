@@ -748,6 +748,14 @@ async function chooseSeeds() {
 
 // ---- The pre-crawl analysis -------------------------------------------------------
 
+// True when the site's first crawl of its own ended blocked.
+function firstCrawlBlocked() {
+  const site = ((window.App && window.App.sites) || [])
+                   .find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === siteOf());
+  const first = site && (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl');
+  return !!first && first.state === 'blocked';
+}
+
 function automatic(info) {
   const notes = [];
   if (!S.answered.has('js') && info.javascript === 'needed') {
@@ -759,16 +767,18 @@ function automatic(info) {
     S.reader = 'html';
   }
   const prot = info.protection;
-  if (!S.answered.has('prot') && prot) {
-    const vendor = (prot.names || [])[0] || 'Bot protection';
-    if (prot.blocked) {
+  const shopify = /shopify/i.test(String(info.platform || ''));
+  if (!S.answered.has('prot') && (prot || shopify || firstCrawlBlocked())) {
+    const vendor = (prot && (prot.names || [])[0]) || 'Bot protection';
+    if ((prot && prot.blocked) || firstCrawlBlocked()) {
       if (!S.chrome || S.speed !== 1)
         notes.push(`${vendor} blocked ZeltoBot: Fetch With Chrome enabled at 1 URL/s`);
       S.chrome = true;
       S.speed = 1;
     } else if (S.speed > 1) {
       S.speed = 1;
-      notes.push(`${vendor} detected: speed set to 1 URL/s`);
+      notes.push(prot ? `${vendor} detected: speed set to 1 URL/s` :
+                        'Shopify detected: speed set to 1 URL/s');
     }
   }
   S.autoNote = notes.join('. ');
