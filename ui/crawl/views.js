@@ -919,10 +919,14 @@ const LAYOUTS = ['sgrid', 'wide', 'nor', 'one'];
 function studioLayout(studio, parts) {
   const has = parts || {};
   studio.classList.remove(...LAYOUTS);
-  if (has.left && has.right) studio.classList.add('sgrid');
-  else if (has.right) studio.classList.add('sgrid', 'wide');
-  else if (has.left) studio.classList.add('sgrid', 'nor');
-  else studio.classList.add('one');
+  if (has.left && has.right)
+    studio.classList.add('sgrid');
+  else if (has.right)
+    studio.classList.add('sgrid', 'wide');
+  else if (has.left)
+    studio.classList.add('sgrid', 'nor');
+  else
+    studio.classList.add('one');
 }
 
 function drawStudio() {

@@ -18,7 +18,15 @@ const SITEINFO = siteInfo(SITE, {
   languages: ['de', 'en'],
   sitemaps: [`${SITE}sitemap.xml`],
   sitemap_urls: 86,
-  sitemap_files: 1,
+  sitemap_files: [{
+    url: `${SITE}sitemap.xml`,
+    from: 'robots.txt',
+    status: 200,
+    error: '',
+    index: false,
+    kind: 'urlset',
+    urls: 86
+  }],
   sitemaps_declared: 1
 });
 const VIEW = {

@@ -298,16 +298,25 @@ test('a sitemap of another site blocks Scope until a rewriting rule moves its pa
     // One host is "www." plus the other: the same site.
     ['https://www.example.com/s.xml', '', 'https://example.com/', []],
     ['https://www.live.com/s.xml', 'no arrow here', start, ['www.live.com']],
-    ['https://www.live.com/s.xml', '^https?://other\\.com/ => http://127.0.0.1:8080/', start, ['www.live.com']],
+    [
+      'https://www.live.com/s.xml', '^https?://other\\.com/ => http://127.0.0.1:8080/', start,
+      ['www.live.com']
+    ],
     ['https://www.live.com/s.xml', '([ => http://127.0.0.1:8080/', start, ['www.live.com']],
     ['not a url', '', start, []],
+    // Another port of the host is another site, moved by a rule naming it.
+    ['http://127.0.0.1:9090/s.xml', '', start, ['127.0.0.1:9090']],
+    ['http://127.0.0.1:9090/s.xml', R.ruleFor('127.0.0.1:9090', start), start, []],
   ];
   for (const [maps, rules, at, want] of cases)
     assert.deepEqual([...R.offHosts(maps, rules, at)], want, `${maps} | ${rules}`);
-  const s = state({start, c: Object.assign(R.freshC(), {sitemapsAdd: 'https://www.live.com/s.xml'})});
+  const s =
+      state({start, c: Object.assign(R.freshC(), {sitemapsAdd: 'https://www.live.com/s.xml'})});
   const said = R.validate(s, 'scope');
   assert.equal(said.field, 'wz-smadd');
-  assert.equal(said.text, 'This XML Sitemap lists the pages of www.live.com, another site: none of them is crawled unless URL Rewriting moves them onto this site.');
+  assert.equal(
+      said.text,
+      'This XML Sitemap lists the pages of www.live.com, another site: none of them is crawled unless URL Rewriting moves them onto this site.');
   assert.equal(R.blocking(s, 'scope'), said.text);
   s.c.rewrite = rule;
   assert.equal(R.validate(s, 'scope'), null);
@@ -326,6 +335,11 @@ test('added sitemaps must be full addresses, and the line under them says how ma
     ['ftp://example.com/a.xml', 'Not a full URL: ftp://example.com/a.xml'],
   ];
   for (const [text, want] of cases) assert.equal(R.addedLine(text).text, want, text);
-  const s = state({start: 'https://example.com/', c: Object.assign(R.freshC(), {sitemapsAdd: 'https://example.com'})});
-  assert.equal(R.validate(s, 'scope').text, 'Type each sitemap as a full URL, for example https://www.example.com/sitemap.xml');
+  const s = state({
+    start: 'https://example.com/',
+    c: Object.assign(R.freshC(), {sitemapsAdd: 'https://example.com'})
+  });
+  assert.equal(
+      R.validate(s, 'scope').text,
+      'Type each sitemap as a full URL, for example https://www.example.com/sitemap.xml');
 });

@@ -392,9 +392,11 @@ function sameSiteH(a, b) {
   return x === y || x === `www.${y}` || y === `www.${x}`;
 }
 
+// The host of an address with its port, when it names one: another port of
+// a host is another site.
 function hostOf(url) {
   try {
-    return new URL(url).hostname.toLowerCase();
+    return new URL(url).host.toLowerCase();
   } catch (e) {
     return '';
   }
@@ -426,7 +428,7 @@ function moves(host, rules, start) {
     const re = regexOf(line.slice(0, at).trim());
     if (!re) return false;
     try {
-      return sameSiteH(hostOf(probe.replace(re, line.slice(at + 2).trim())), p.hostname);
+      return sameSiteH(hostOf(probe.replace(re, line.slice(at + 2).trim())), hostOf(p.href));
     } catch (e) {
       return false;
     }
@@ -442,14 +444,14 @@ function offHosts(sitemaps, rules, start) {
   for (const line of lines(sitemaps)) {
     if (!fullUrl(line)) continue;
     const h = hostOf(line);
-    if (!h || sameSiteH(h, p.hostname) || out.includes(h) || moves(h, rules, start)) continue;
+    if (!h || sameSiteH(h, hostOf(p.href)) || out.includes(h) || moves(h, rules, start)) continue;
     out.push(h);
   }
   return out;
 }
 
-const anotherSite = (host) =>
-    `This XML Sitemap lists the pages of ${host}, another site: none of them is crawled unless URL Rewriting moves them onto this site.`;
+const anotherSite = (host) => `This XML Sitemap lists the pages of ${
+    host}, another site: none of them is crawled unless URL Rewriting moves them onto this site.`;
 
 // The status line under Add XML Sitemaps.
 function addedLine(text) {

@@ -99,10 +99,11 @@ function analysisRows() {
 // The site's latest crawl of its own (not an import), not running now.
 function latestCrawl() {
   const key = siteOf();
-  const site = ((window.App && window.App.sites) || [])
-                   .find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === key);
-  return site ? (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl' && c.state !== 'running') :
-                null;
+  const site = ((window.App && window.App.sites) ||
+                []).find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === key);
+  return site ?
+      (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl' && c.state !== 'running') :
+      null;
 }
 
 // Bot protection in front of the site, or a latest crawl it blocked: how
@@ -323,25 +324,22 @@ function drawSite() {
   } else if (i) {
     out.push(el('div', {class: 'wzbox'}, el('h3', {}, 'Pre-Crawl Analysis'), analysisRows()));
     if (Number(i.sitemap_urls) > 0) {
-      out.push(question(
-          'sitemaps', 'Include XML Sitemap URLs?',
-          sitemapQuestionHelp(i),
-          [
-            [
-              'Crawl XML Sitemap URLs', true,
-              () => {
-                S().sitemaps = true;
-              },
-              !!S().sitemaps
-            ],
-            [
-              'Internal Links Only', false,
-              () => {
-                S().sitemaps = false;
-              },
-              !S().sitemaps
-            ]
-          ]));
+      out.push(question('sitemaps', 'Include XML Sitemap URLs?', sitemapQuestionHelp(i), [
+        [
+          'Crawl XML Sitemap URLs', true,
+          () => {
+            S().sitemaps = true;
+          },
+          !!S().sitemaps
+        ],
+        [
+          'Internal Links Only', false,
+          () => {
+            S().sitemaps = false;
+          },
+          !S().sitemaps
+        ]
+      ]));
     }
     if (i.javascript === 'framework') {
       out.push(question(
@@ -519,9 +517,11 @@ function sitemapFiles() {
     const [tag, tone] = fileTag(f);
     const count = f.index ? R.plural(Number(f.urls) || 0, 'sitemap', 'sitemaps') :
                             R.plural(Number(f.urls) || 0, 'URL', 'URLs');
-    return el('li', {title: f.error || null}, el('span', {class: 'wzfpath'}, path), ' ',
-              el('span', {class: 'wzhelp'}, `${foundIn(f.from)} · ${count}`), ' ',
-              window.K && window.K.tag ? window.K.tag(tag, tone) : el('span', {class: `ktag ${tone}`}, tag));
+    return el(
+        'li', {title: f.error || null}, el('span', {class: 'wzfpath'}, path), ' ',
+        el('span', {class: 'wzhelp'}, `${foundIn(f.from)} · ${count}`), ' ',
+        window.K && window.K.tag ? window.K.tag(tag, tone) :
+                                   el('span', {class: `ktag ${tone}`}, tag));
   }));
 }
 
@@ -532,18 +532,16 @@ function addedParts() {
   const said = R.addedLine(c.sitemapsAdd);
   const out = [];
   if (said.text) {
-    out.push(el('p', {class: ['wzhelp', said.tone === 'warn' && 'wzbad'], role: 'status'}, said.text));
+    out.push(
+        el('p', {class: ['wzhelp', said.tone === 'warn' && 'wzbad'], role: 'status'}, said.text));
   }
   const off = S().kind === 'site' ? R.offHosts(c.sitemapsAdd, c.rewrite, S().start) : [];
   if (off.length) {
-    out.push(el('div', {class: 'wzq', id: 'wz-smoff'}, el('p', {}, R.anotherSite(off[0])),
-                el('button', {
-                  type: 'button',
-                  class: 'btn',
-                  id: 'wz-smrule',
-                  on: {click: () => addRule(off[0])}
-                },
-                   'Add the Rule')));
+    out.push(
+        el('div', {class: 'wzq', id: 'wz-smoff'}, el('p', {}, R.anotherSite(off[0])),
+           el('button',
+              {type: 'button', class: 'btn', id: 'wz-smrule', on: {click: () => addRule(off[0])}},
+              'Add the Rule')));
   }
   return out;
 }
@@ -582,17 +580,20 @@ function liveSite() {
   return [el(
       'div', {class: 'wzq', id: 'wz-live'}, el('h4', {}, 'Links to the Live Site'),
       el('p', {},
-         `Its home page has ${R.plural(Number(live.links) || 0, 'link', 'links')} to ${live.host} and ${
-             Number(live.own) || 0} to itself: likely the live site.`),
+         `Its home page has ${R.plural(Number(live.links) || 0, 'link', 'links')} to ${
+             live.host} and ${Number(live.own) || 0} to itself: likely the live site.`),
       el('p', {}, 'Rewriting those links onto this site crawls the same pages here.'),
-      maps.length ? el('p', {}, 'The live site\u2019s XML Sitemap lists the pages no link reaches.') : null,
-      el('div', {class: 'wzqb'}, el('button', {
+      maps.length ?
+          el('p', {}, 'The live site\u2019s XML Sitemap lists the pages no link reaches.') :
+          null,
+      el('div', {class: 'wzqb'},
+         el('button', {
            type: 'button',
            class: 'btn',
            id: 'wz-liverule',
            on: {click: () => addRule(live.host, maps)}
          },
-                                    maps.length ? 'Rewrite and Add the Sitemap' : 'Add the Rule')))];
+            maps.length ? 'Rewrite and Add the Sitemap' : 'Add the Rule')))];
 }
 
 // "Seed URLs": more start addresses for a spider crawl, from a file (with
@@ -601,7 +602,8 @@ function seedRows() {
   const out = [];
   const st = S();
   out.push(field(
-      'Seed URLs', st.seeds ? st.seeds.split('/').pop() : 'Additional start URLs, from a TXT or CSV file',
+      'Seed URLs',
+      st.seeds ? st.seeds.split('/').pop() : 'Additional start URLs, from a TXT or CSV file',
       el('div', {class: 'wzqb'},
          el('button', {type: 'button', class: 'btn', id: 'wz-seeds', on: {click: chooseSeeds}},
             st.seeds ? 'Change…' : 'Choose…'),
@@ -615,14 +617,28 @@ function seedRows() {
                     null)));
   if (st.seeds) {
     out.push(question(
-        'seedsTitle', 'Does the Seed List Have a Header?', `First line: ${st.seedsFirst || 'Reading…'}`, [
-          ['Yes, Skip Header', false, () => { S().seedsTitle = true; }, st.seedsTitle === true],
-          ['No, the First Line Is a URL', false, () => { S().seedsTitle = false; }, st.seedsTitle === false]
+        'seedsTitle', 'Does the Seed List Have a Header?',
+        `First line: ${st.seedsFirst || 'Reading…'}`, [
+          [
+            'Yes, Skip Header', false,
+            () => {
+              S().seedsTitle = true;
+            },
+            st.seedsTitle === true
+          ],
+          [
+            'No, the First Line Is a URL', false,
+            () => {
+              S().seedsTitle = false;
+            },
+            st.seedsTitle === false
+          ]
         ]));
   } else {
     out.push(field(
         'Or Paste Seed URLs', 'One per line.',
-        area('wz-seedpaste', st.seedsPaste, (v) => set({seedsPaste: v}, false), 3), 'wz-seedpaste'));
+        area('wz-seedpaste', st.seedsPaste, (v) => set({seedsPaste: v}, false), 3),
+        'wz-seedpaste'));
   }
   return out;
 }

@@ -281,21 +281,21 @@ function drawChecks() { return CHECKS.step(ctx); }
 // One review row: its name, its value and an Edit link to its step
 // (`all`: the step opens with all its settings shown).
 function reviewRow(rows, name, value, step, all) {
-  rows.push(el(
-      'div', {class: 'wzrow'}, el('div', {class: 'wzlabel'}, el('b', {}, name)),
-      el('div', {class: 'wzctl'}, value, ' ',
-         el('button', {
-           type: 'button',
-           class: 'kbtnlink',
-           'aria-label': `Edit ${name}`,
-           on: {
-             click: () => {
-               if (all) S.allSet = true;
-               go(step);
-             }
-           }
-         },
-            'Edit'))));
+  rows.push(
+      el('div', {class: 'wzrow'}, el('div', {class: 'wzlabel'}, el('b', {}, name)),
+         el('div', {class: 'wzctl'}, value, ' ',
+            el('button', {
+              type: 'button',
+              class: 'kbtnlink',
+              'aria-label': `Edit ${name}`,
+              on: {
+                click: () => {
+                  if (all) S.allSet = true;
+                  go(step);
+                }
+              }
+            },
+               'Edit'))));
 }
 
 // The answers of this crawl: what, where from and which checks.
@@ -389,11 +389,11 @@ function settingsRows() {
   if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
   const render = o.render;
   row('JavaScript Rendering',
-      S.chrome                         ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
-          site && S.level === 'full'   ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
-          render === 'off'             ? 'Off' :
-          render === 'all'             ? 'Rendered in Chrome: all HTML pages' :
-                                         `Rendered in Chrome: ${renderedCount(render)}`,
+      S.chrome                       ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
+          site && S.level === 'full' ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
+          render === 'off'           ? 'Off' :
+          render === 'all'           ? 'Rendered in Chrome: all HTML pages' :
+                                       `Rendered in Chrome: ${renderedCount(render)}`,
       'fetch');
   return rows;
 }
@@ -401,10 +401,12 @@ function settingsRows() {
 // Where recalled settings came from: the site's first crawl that is not
 // running, by its date, or the latest crawl.
 function recalledLine() {
-  const site = ((window.App && window.App.sites) || []).find((x) => R.parseStart(x.host) &&
-      R.parseStart(x.host).key === siteOf());
+  const site = ((window.App && window.App.sites) ||
+                []).find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === siteOf());
   const crawl = site && (site.crawls || []).find((x) => x.state !== 'running');
-  const day = crawl && window.K && typeof window.K.crawlDate === 'function' ? window.K.crawlDate(crawl) : '';
+  const day = crawl && window.K && typeof window.K.crawlDate === 'function' ?
+      window.K.crawlDate(crawl) :
+      '';
   return day ? `Settings from the crawl of ${day}. ` : 'Settings from the latest crawl. ';
 }
 
@@ -422,9 +424,10 @@ function drawSummary() {
         el('button', {type: 'button', class: 'kbtnlink', on: {click: () => go('fetch')}}, 'Edit')));
   }
   out.push(el('div', {class: 'wzbox'}, el('h3', {}, siteOf() || 'New Crawl'), reviewRows()));
-  out.push(el(
-      'div', {class: 'wzbox', id: 'wz-review-settings'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
-      el('p', {class: 'wzhelp'}, ownershipLine()), settingsRows()));
+  out.push(
+      el('div', {class: 'wzbox', id: 'wz-review-settings'},
+         el('h3', {}, `Crawl Settings of ${siteOf()}`), el('p', {class: 'wzhelp'}, ownershipLine()),
+         settingsRows()));
   out.push(...SIZE.block(ctx));
   return out;
 }
@@ -750,8 +753,8 @@ async function chooseSeeds() {
 
 // True when the site's first crawl of its own ended blocked.
 function firstCrawlBlocked() {
-  const site = ((window.App && window.App.sites) || [])
-                   .find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === siteOf());
+  const site = ((window.App && window.App.sites) ||
+                []).find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === siteOf());
   const first = site && (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl');
   return !!first && first.state === 'blocked';
 }
@@ -777,8 +780,9 @@ function automatic(info) {
       S.speed = 1;
     } else if (S.speed > 1) {
       S.speed = 1;
-      notes.push(prot ? `${vendor} detected: speed set to 1 URL/s` :
-                        'Shopify detected: speed set to 1 URL/s');
+      notes.push(
+          prot ? `${vendor} detected: speed set to 1 URL/s` :
+                 'Shopify detected: speed set to 1 URL/s');
     }
   }
   S.autoNote = notes.join('. ');
