@@ -213,7 +213,9 @@ test(
       });
       assert.equal(await page.textContent('#wz-main'), 'Start Crawl');
       const review = await page.textContent('#wz-stage');
-      assert.match(review, /Settings from the latest crawl\./);
+      // The site has a crawl: the settings are named by its date.
+      const day = await page.evaluate(() => window.K.crawlDate(window.App.sites[0].crawls[0]));
+      assert.ok(review.includes(`Settings from the crawl of ${day}.`), review);
       assert.match(review, /Sample per Page Group: 4 URLs each/);
       assert.match(review, /Speed2 URL\/s/);
       await page.click('#wz-reset');

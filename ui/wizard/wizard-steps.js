@@ -100,7 +100,7 @@ function analysisRows() {
 function latestCrawl() {
   const key = siteOf();
   const site = ((window.App && window.App.sites) ||
-                []).find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === key);
+                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(key));
   return site ?
       (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl' && c.state !== 'running') :
       null;

@@ -402,7 +402,7 @@ function settingsRows() {
 // running, by its date, or the latest crawl.
 function recalledLine() {
   const site = ((window.App && window.App.sites) ||
-                []).find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === siteOf());
+                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(siteOf()));
   const crawl = site && (site.crawls || []).find((x) => x.state !== 'running');
   const day = crawl && window.K && typeof window.K.crawlDate === 'function' ?
       window.K.crawlDate(crawl) :
@@ -754,7 +754,7 @@ async function chooseSeeds() {
 // True when the site's first crawl of its own ended blocked.
 function firstCrawlBlocked() {
   const site = ((window.App && window.App.sites) ||
-                []).find((x) => R.parseStart(x.host) && R.parseStart(x.host).key === siteOf());
+                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(siteOf()));
   const first = site && (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl');
   return !!first && first.state === 'blocked';
 }
