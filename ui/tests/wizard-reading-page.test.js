@@ -102,3 +102,29 @@ test('the analysis names where other versions redirect and the latest crawl', {s
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('Add Shopify Signature Headers adds each signature header once', {skip}, async () => {
+  const cases = [
+    // [typed headers, header lines after the press]
+    ['', ['Signature-Input: ', 'Signature: ', 'Signature-Agent: "https://shopify.com"']],
+    [
+      'SIGNATURE: abc\nX-Stage: 1',
+      [
+        'SIGNATURE: abc', 'X-Stage: 1',
+        'Signature-Input: ', 'Signature-Agent: "https://shopify.com"'
+      ]
+    ],
+  ];
+  for (const [typed, want] of cases) {
+    const {page, problems} = await readSite({});
+    await page.click('#wz-main');
+    await page.click('#wz-main');
+    await page.click('#wz-acc');
+    await page.fill('#wa-h', typed);
+    await page.click('#wa-shopify');
+    assert.deepEqual((await page.inputValue('#wa-h')).split('\n'), want);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'wa-h');
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});

@@ -792,6 +792,11 @@ function drawAccess() {
               },
               3),
           'wa-h'),
+      el('p', {class: 'wzhelp'},
+         el('button',
+            {type: 'button', class: 'kbtnlink', id: 'wa-shopify', on: {click: addSignature}},
+            'Add Shopify Signature Headers'),
+         ' For a Shopify store: create the signature in its Shopify admin, Online Store › Preferences › Crawler access, for this domain, then paste each value after its name.'),
       field(
           'Cookies', '',
           area(
@@ -823,6 +828,23 @@ function drawAccess() {
   const c = box[1].querySelector('#wa-c');
   if (a.cookies) c.setAttribute('placeholder', 'Saved; type to replace');
   return box;
+}
+
+// The store platform's signature headers, each name once (names compared
+// without case), then the header field focused for the values.
+const SIGNATURE_HEADERS =
+    [['Signature-Input', ''], ['Signature', ''], ['Signature-Agent', '"https://shopify.com"']];
+function addSignature() {
+  const e = S().acc2 || (S().acc2 = {});
+  const a = S().acc || {header_lines: ''};
+  const now = 'headers' in e ? e.headers : (a.header_lines || '');
+  const have = new Set(R.lines(now).map((l) => l.split(':')[0].trim().toLowerCase()));
+  const more = SIGNATURE_HEADERS.filter(([name]) => !have.has(name.toLowerCase()))
+                   .map(([name, value]) => `${name}: ${value}`);
+  e.headers = [...R.lines(now), ...more].join('\n');
+  set({});
+  const f = $('wa-h');
+  if (f) f.focus();
 }
 
 function renderMenu() {
