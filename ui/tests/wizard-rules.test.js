@@ -281,6 +281,28 @@ test('the Add XML Sitemaps line says what the reading found', () => {
       },
       /^robots.txt declares 2 sitemaps: \/s1.xml, \/s2.xml\. Add others/
     ],
+    [
+      {
+        robots: ok,
+        sitemaps: ['https://a.test/s1.xml'],
+        sitemaps_declared: 1,
+        sitemap_files: [
+          {url: 'https://a.test/s1.xml', status: 200, error: ''},
+          {url: 'https://a.test/s2.xml', status: 404, error: 'status 404'}
+        ]
+      },
+      /^The crawl reads the sitemaps below\. Add others, one URL per line\.$/
+    ],
+    [
+      {
+        robots: ok,
+        sitemaps: [],
+        sitemaps_declared: 1,
+        sitemap_files:
+            [{url: 'https://a.test/s1.xml', status: 0, error: 'no response: timed out after 10 s'}]
+      },
+      /^The sitemaps did not answer in time while Zelto read the site: the crawl reads them again/
+    ],
   ];
   for (const [info, want] of cases) assert.match(R.sitemapHelp(info), want, JSON.stringify(info));
 });

@@ -152,6 +152,10 @@ const SITEMAPS_NAMED = 3;
 function sitemapHelp(info) {
   if (!info || info.loading || info.skipped)
     return 'Read besides the ones robots.txt declares. One URL per line.';
+  const files = Array.isArray(info.sitemap_files) ? info.sitemap_files : [];
+  // The files read are listed under the field.
+  if (files.some((f) => Number(f.status) === 200 && !f.error))
+    return 'The crawl reads the sitemaps below. Add others, one URL per line.';
   const robots = info.robots || {};
   if (info.error || robots.error || (robots.status && Number(robots.status) !== 200)) {
     const slow = /time/i.test(String(robots.error || info.error || ''));
@@ -160,6 +164,8 @@ function sitemapHelp(info) {
             ' (the site answered slowly)' :
             ''}: the crawl reads it again when it starts and follows its Sitemap lines. Add sitemaps here to be sure, one URL per line.`;
   }
+  if (files.some((f) => !Number(f.status) && /time/i.test(String(f.error || ''))))
+    return 'The sitemaps did not answer in time while Zelto read the site: the crawl reads them again when it starts. Add them here to be sure, one URL per line.';
   const found = Array.isArray(info.sitemaps) ? info.sitemaps : [];
   const declared = Number(info.sitemaps_declared) || 0;
   if (!found.length && !declared)
