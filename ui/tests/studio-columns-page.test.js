@@ -148,6 +148,15 @@ test(
       const over = await columns(page);
       assert.equal(over.cls, 'one');
       assert.equal(over.grid, false);
+      // Home and the property view, after a live crawl, draw in the centre alone.
+      for (const section of ['home', 'property']) {
+        await page.evaluate(
+            () => window.studioLayout(document.getElementById('studio'), {right: true}));
+        await page.evaluate((s) => window.ZeltoShell.go(s), section);
+        await page.waitForTimeout(300);
+        const got = await columns(page);
+        assert.deepEqual([got.cls, got.grid], ['one', false], section);
+      }
       assert.deepEqual(problems, []);
       await page.close();
     });
