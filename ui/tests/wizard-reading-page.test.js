@@ -93,10 +93,16 @@ test('the analysis names where other versions redirect and the latest crawl', {s
       {url: SITE, location: null, error: null},
       {url: 'http://www.127.0.0.1:8000/', location: SITE, error: null},
     ],
+    sitemaps: [`${SITE}sitemap.xml`],
+    sitemap_urls: 86,
   });
   const facts = await page.$$eval(
       '.wzfacts li', (lis) => lis.map((li) => li.textContent.replace(/\s+/g, ' ').trim()));
   assert.ok(facts.includes(`✓Start URL ${SITE} (other versions redirect here)`), facts.join(' | '));
+  // The sitemap question weighs the sitemaps against the latest crawl.
+  assert.match(
+      await page.textContent('#wz-stage'),
+      /The latest crawl reached 123 URLs\. The XML Sitemaps list 86 URLs\./);
   const latest = facts.find((f) => f.includes('Latest Crawl'));
   assert.match(latest || '', /Latest Crawl .+ · \d+ URLs/);
   assert.deepEqual(problems, []);

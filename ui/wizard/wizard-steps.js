@@ -259,8 +259,8 @@ function sitemapQuestionHelp(i) {
   const listed = R.plural(Number(i.sitemap_urls), 'URL', 'URLs');
   const last = latestCrawl();
   if (last && Number(last.urls) > 0) {
-    return `The XML Sitemaps list ${listed}; the latest crawl found ${
-        R.plural(Number(last.urls), 'URL', 'URLs')} by following links.`;
+    return `The latest crawl reached ${
+        R.plural(Number(last.urls), 'URL', 'URLs')}. The XML Sitemaps list ${listed}.`;
   }
   return `The XML Sitemaps list ${listed}. Internal links alone may not reach them all.`;
 }
