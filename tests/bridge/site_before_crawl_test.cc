@@ -3,6 +3,8 @@
 // site only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine_process.h"
@@ -72,6 +74,9 @@ class SiteInfo : public ::testing::Test {
     site.answer("/p/1", Reply::html("<p>1</p>"));
     site.answer("/p/2", Reply::html("<p>2</p>"));
     other.answer("/a", Reply::html("<p>live a</p>"));
+    other.answer("/robots.txt", Reply::html("User-agent: *\nSitemap: " + live +
+                                            "/live.xml\nSitemap: /relative.xml\n")
+                                    .header("Content-Type", "text/plain"));
   }
   testkit::FixtureServer site;
   testkit::FixtureServer other{[] {
@@ -95,9 +100,32 @@ TEST_F(SiteInfo, ReadsTheHomePageRobotsAndSitemapsOnce) {
   EXPECT_EQ(info["sitemap_urls"], 4) << info.dump();
   EXPECT_EQ(info["sitemap_capped"], false);
   EXPECT_EQ(info["sitemaps"].size(), 2u);
-  EXPECT_EQ(info["links_elsewhere"]["host"], "127.0.0.2");
+  EXPECT_EQ(info["links_elsewhere"]["host"], "127.0.0.2:" + std::to_string(other.port()));
   EXPECT_EQ(info["links_elsewhere"]["links"], 3);
   EXPECT_EQ(info["links_elsewhere"]["own"], 1);
+  // The live site's own sitemaps, from its robots.txt: full addresses only.
+  EXPECT_EQ(info["links_elsewhere"]["sitemaps"],
+            json::array({"http://127.0.0.2:" + std::to_string(other.port()) + "/live.xml"}));
+  // Each sitemap file read, where it was found and what it held.
+  const struct {
+    std::string path, from;
+    bool index;
+    int urls;
+  } files[] = {
+      {"/index.xml", "robots.txt", true, 2},
+      {"/one.xml", site.url("/index.xml"), false, 3},
+      {"/two.xml", site.url("/index.xml"), false, 2},
+  };
+  ASSERT_TRUE(info["sitemap_files"].is_array()) << info.dump();
+  for (const auto& f : files) {
+    auto it = std::find_if(info["sitemap_files"].begin(), info["sitemap_files"].end(),
+                           [&](const json& j) { return j["url"] == site.url(f.path); });
+    ASSERT_NE(it, info["sitemap_files"].end()) << f.path << " " << info.dump();
+    EXPECT_EQ((*it)["from"], f.from) << f.path;
+    EXPECT_EQ((*it)["index"], f.index) << f.path;
+    EXPECT_EQ((*it)["urls"], f.urls) << f.path;
+    EXPECT_EQ((*it)["status"], 200) << f.path;
+  }
   EXPECT_TRUE(info["variants"].is_array());
   EXPECT_EQ(info["platform"], "") << "a plain site runs on no platform the engine knows";
   EXPECT_EQ(info["platforms"], json::array());

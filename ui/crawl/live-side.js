@@ -288,7 +288,10 @@ function readingBox() {
   ]);
 }
 
-function right(r) { return K.el('div', {class: 'lvside'}, mapBox(r), speedBox(r), readingBox()); }
+// The right column, a studio column of its own that scrolls by itself.
+function right(r) {
+  return K.el('div', {class: 'lvside scol sright'}, mapBox(r), speedBox(r), readingBox());
+}
 
 // ---- Changes since the last crawl ---------------------------------------------------------
 
@@ -442,7 +445,8 @@ function refresh(force) {
   const screen = doc && doc.querySelector('#studio .livescreen');
   if (!r || !screen) return;
   const side = screen.querySelector('.lvside');
-  if (side) side.replaceWith(right(r));
+  // Its boxes change in place, so the column keeps where it was scrolled to.
+  if (side) side.replaceChildren(...right(r).childNodes);
   const cards = screen.querySelector('.vl-cards');
   if (cards) {
     const box = changeBox(r);

@@ -836,8 +836,8 @@ function vLive(r) {
       side ? K.el('div', {class: 'vl-cards'}, side.changeBox(r)) : null, feedBox(r));
   if (!side) return K.el('div', {class: 'livescreen', 'data-run': r.run || ''}, parts);
   return K.el(
-      'div', {class: 'livescreen lvwide', 'data-run': r.run || ''},
-      K.el('div', {class: 'lvmain'}, side.crawlTabs(), parts), side.right(r));
+      'div', {class: 'livescreen lvwide sgridscreen', 'data-run': r.run || ''},
+      K.el('div', {class: 'lvmain scol'}, side.crawlTabs(), parts), side.right(r));
 }
 
 function setText(root, key, text) {
@@ -913,12 +913,29 @@ function waitingScreen() {
 // crawl's screen alone; the dashboard when that view is chosen and drawn;
 // else the open crawl's Overview. Returns false when it has nothing to
 // draw.
+// The studio's grid for the parts a screen gives: `left` and `right` say
+// whether it has those columns beside its centre.
+const LAYOUTS = ['sgrid', 'wide', 'nor', 'one'];
+function studioLayout(studio, parts) {
+  const has = parts || {};
+  studio.classList.remove(...LAYOUTS);
+  if (has.left && has.right)
+    studio.classList.add('sgrid');
+  else if (has.right)
+    studio.classList.add('sgrid', 'wide');
+  else if (has.left)
+    studio.classList.add('sgrid', 'nor');
+  else
+    studio.classList.add('one');
+}
+
 function drawStudio() {
   const studio = byId('studio');
   if (!studio) return false;
   if (window.ZeltoFamilies) window.ZeltoFamilies.drawViewSwitch();
   studio.classList.remove('blockedv');
   if (App.live) {
+    studioLayout(studio, {right: !!window.ZeltoLiveSide});
     if (!studio.querySelector('.livescreen') ||
         studio.querySelector('.livescreen').dataset.run !== (App.live.run || '')) {
       feed.type = 'all';
@@ -934,11 +951,13 @@ function drawStudio() {
   if (!App.data) {
     const waiting = waitingScreen();
     if (!waiting) return false;
+    studioLayout(studio);
     K.fill(studio, waiting);
     K.wire(studio);
     return true;
   }
   const meta = call('crawlMeta') || {run: App.run};
+  studioLayout(studio);
   if (meta.state !== 'blocked' && App.view === 'dashboard' &&
       typeof window.drawDash === 'function') {
     window.drawDash(studio);
@@ -953,6 +972,7 @@ function drawStudio() {
 const drawViews = drawStudio;
 
 Object.assign(window, {
+  studioLayout,
   crawlStatus,
   crawlActions,
   checksRan,

@@ -905,7 +905,11 @@ function draw() {
   const work = doc().querySelector('main.content .work');
   if (work) work.hidden = true;
   studio.hidden = false;
-  studio.classList.add('one');
+  // The centre alone.
+  if (typeof window.studioLayout === 'function')
+    window.studioLayout(studio);
+  else
+    studio.classList.add('one');
   freshSchedules();
   const S = sites();
   if (S && !S.projectsRead) {

@@ -293,12 +293,18 @@ K.card = function(id, title, logo, icon, info, link, why, body, actions) {
 // A figure that opens something is a button; its info mark, itself a
 // control, then sits beside the button in a wrapper, never inside it.
 // A figure's `node` is drawn as its value instead of `v`.
+const LONG_VALUE = 10;
+
 function stripTile(it) {
   const big = it.node !== undefined ? it.node : typeof it.v === 'number' ? K.n(it.v) : it.v;
   const mark = it.info ? K.info(it.info, true) : null;
   const tile = K.el(
       it.go ? 'button' : 'div', {
-        class: ['k', it.go && 'kgo', it.tone],
+        // A sentence in place of a figure is set smaller, to fit its tile.
+        class: [
+          'k', it.go && 'kgo', it.tone,
+          typeof big === 'string' && big.length > LONG_VALUE && 'klong'
+        ],
         type: it.go ? 'button' : null,
         'data-go': it.go || null,
         title: it.title || null

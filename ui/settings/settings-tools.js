@@ -581,8 +581,9 @@ function assistantParts(key, s) {
 function aiCheckCount() {
   const needs = window.ZELTO_NEEDS;
   if (!needs || typeof needs !== 'object') return AI_CHECKS_FALLBACK;
-  const n =
-      Object.values(needs).filter((v) => String(v && (v.need || v.kind || v)) === 'ai').length;
+  // An entry is [title, need, category]; older tables held the need alone.
+  const needOf = (v) => (Array.isArray(v) ? v[1] : v && (v.need || v.kind || v));
+  const n = Object.values(needs).filter((v) => String(needOf(v)) === 'ai').length;
   return n || AI_CHECKS_FALLBACK;
 }
 

@@ -231,7 +231,12 @@ test(
       assert.deepEqual(
           view.copies.slice(0, 3), ['zelto crawl example.com', 'zelto sites', 'zelto --help']);
       assert.match(view.text, /Installed/);
-      assert.match(view.text, /Model: qwen2\.5:32b-instruct\. 45 checks use it/);
+      // The checks of the needs table whose need is the local model.
+      const aiChecks = await page.evaluate(
+          () => Object.values(window.ZELTO_NEEDS).filter((v) => v[1] === 'ai').length);
+      assert.ok(aiChecks > 0);
+      assert.match(
+          view.text, new RegExp(`Model: qwen2\\.5:32b-instruct\\. ${aiChecks} checks use it`));
       assert.match(view.text, /Large model: slow on most computers/);
       assert.match(view.text, /For the duplicate checks:/);
 

@@ -18,7 +18,15 @@ const SITEINFO = siteInfo(SITE, {
   languages: ['de', 'en'],
   sitemaps: [`${SITE}sitemap.xml`],
   sitemap_urls: 86,
-  sitemap_files: 1,
+  sitemap_files: [{
+    url: `${SITE}sitemap.xml`,
+    from: 'robots.txt',
+    status: 200,
+    error: '',
+    index: false,
+    kind: 'urlset',
+    urls: 86
+  }],
   sitemaps_declared: 1
 });
 const VIEW = {
@@ -205,7 +213,9 @@ test(
       });
       assert.equal(await page.textContent('#wz-main'), 'Start Crawl');
       const review = await page.textContent('#wz-stage');
-      assert.match(review, /Settings from the latest crawl\./);
+      // The site has a crawl: the settings are named by its date.
+      const day = await page.evaluate(() => window.K.crawlDate(window.App.sites[0].crawls[0]));
+      assert.ok(review.includes(`Settings from the crawl of ${day}.`), review);
       assert.match(review, /Sample per Page Group: 4 URLs each/);
       assert.match(review, /Speed2 URL\/s/);
       await page.click('#wz-reset');

@@ -281,6 +281,87 @@ test('the Add XML Sitemaps line says what the reading found', () => {
       },
       /^robots.txt declares 2 sitemaps: \/s1.xml, \/s2.xml\. Add others/
     ],
+    [
+      {
+        robots: ok,
+        sitemaps: ['https://a.test/s1.xml'],
+        sitemaps_declared: 1,
+        sitemap_files: [
+          {url: 'https://a.test/s1.xml', status: 200, error: ''},
+          {url: 'https://a.test/s2.xml', status: 404, error: 'status 404'}
+        ]
+      },
+      /^The crawl reads the sitemaps below\. Add others, one URL per line\.$/
+    ],
+    [
+      {
+        robots: ok,
+        sitemaps: [],
+        sitemaps_declared: 1,
+        sitemap_files:
+            [{url: 'https://a.test/s1.xml', status: 0, error: 'no response: timed out after 10 s'}]
+      },
+      /^The sitemaps did not answer in time while Zelto read the site: the crawl reads them again/
+    ],
   ];
   for (const [info, want] of cases) assert.match(R.sitemapHelp(info), want, JSON.stringify(info));
+});
+
+test('a sitemap of another site blocks Scope until a rewriting rule moves its pages here', () => {
+  const start = 'http://127.0.0.1:8080/';
+  const rule = R.ruleFor('www.live.com', start);
+  assert.equal(rule, '^https?://www\\.live\\.com/ => http://127.0.0.1:8080/');
+  const cases = [
+    // [added sitemaps, rewriting rules, start URL, hosts left on another site]
+    ['https://www.live.com/sitemap.xml', '', start, ['www.live.com']],
+    ['https://www.live.com/sitemap.xml', rule, start, []],
+    ['https://LIVE.com/a.xml\nhttps://live.com/b.xml', '', start, ['live.com']],
+    ['http://127.0.0.1:8080/sitemap.xml', '', start, []],
+    // One host is "www." plus the other: the same site.
+    ['https://www.example.com/s.xml', '', 'https://example.com/', []],
+    ['https://www.live.com/s.xml', 'no arrow here', start, ['www.live.com']],
+    [
+      'https://www.live.com/s.xml', '^https?://other\\.com/ => http://127.0.0.1:8080/', start,
+      ['www.live.com']
+    ],
+    ['https://www.live.com/s.xml', '([ => http://127.0.0.1:8080/', start, ['www.live.com']],
+    ['not a url', '', start, []],
+    // Another port of the host is another site, moved by a rule naming it.
+    ['http://127.0.0.1:9090/s.xml', '', start, ['127.0.0.1:9090']],
+    ['http://127.0.0.1:9090/s.xml', R.ruleFor('127.0.0.1:9090', start), start, []],
+  ];
+  for (const [maps, rules, at, want] of cases)
+    assert.deepEqual([...R.offHosts(maps, rules, at)], want, `${maps} | ${rules}`);
+  const s =
+      state({start, c: Object.assign(R.freshC(), {sitemapsAdd: 'https://www.live.com/s.xml'})});
+  const said = R.validate(s, 'scope');
+  assert.equal(said.field, 'wz-smadd');
+  assert.equal(
+      said.text,
+      'This XML Sitemap lists the pages of www.live.com, another site: none of them is crawled unless URL Rewriting moves them onto this site.');
+  assert.equal(R.blocking(s, 'scope'), said.text);
+  s.c.rewrite = rule;
+  assert.equal(R.validate(s, 'scope'), null);
+  // A list crawl reads no added sitemaps.
+  assert.equal(R.blocking(state({kind: 'list', start, c: s.c}), 'scope'), '');
+});
+
+test('added sitemaps must be full addresses, and the line under them says how many', () => {
+  const cases = [
+    ['', ''],
+    ['https://example.com/sitemap.xml', '1 sitemap added'],
+    ['https://example.com/a.xml\n\n http://example.com/b.xml.gz ', '2 sitemaps added'],
+    ['https://example.com/a.xml\nexample.com/b.xml', 'Not a full URL: example.com/b.xml'],
+    ['https://example.com', 'Not a full URL: https://example.com'],
+    ['https://example.com/a b.xml', 'Not a full URL: https://example.com/a b.xml'],
+    ['ftp://example.com/a.xml', 'Not a full URL: ftp://example.com/a.xml'],
+  ];
+  for (const [text, want] of cases) assert.equal(R.addedLine(text).text, want, text);
+  const s = state({
+    start: 'https://example.com/',
+    c: Object.assign(R.freshC(), {sitemapsAdd: 'https://example.com'})
+  });
+  assert.equal(
+      R.validate(s, 'scope').text,
+      'Type each sitemap as a full URL, for example https://www.example.com/sitemap.xml');
 });

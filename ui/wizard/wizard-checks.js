@@ -14,6 +14,7 @@ const DOWNLOADS = {
   ollama: 'https://ollama.com/download',
 };
 const CHROME_MISSING = 'Google Chrome was not found on this computer.';
+const NODE_MISSING = 'Node.js was not found on this computer.';
 const OLLAMA_MISSING = 'Ollama is not running on this computer.';
 const DFS_LINE =
     'Google and Bing index checks of the key HTML pages, copies of their text on other sites, the brand\'s search and business listing, and ChatGPT and Perplexity answers to your prompts. Pay per request, with your own account.';
@@ -319,7 +320,11 @@ function remedy(w, need) {
             })
       ];
     case 'lighthouse':
-      if (!e.chrome) return get(CHROME_MISSING, 'Get Chrome', 'chrome');
+      // Switched on but still waiting: what this computer lacks.
+      if (S.lighthouse || (spider && S.level === 'full')) {
+        if (!e.chrome) return get(CHROME_MISSING, 'Get Chrome', 'chrome');
+        if (!e.node) return get(NODE_MISSING, 'Get Node.js', 'node');
+      }
       return enable({lighthouse: true});
     case 'external':
       return enable({external: true});

@@ -152,6 +152,10 @@ const SITEMAPS_NAMED = 3;
 function sitemapHelp(info) {
   if (!info || info.loading || info.skipped)
     return 'Read besides the ones robots.txt declares. One URL per line.';
+  const files = Array.isArray(info.sitemap_files) ? info.sitemap_files : [];
+  // The files read are listed under the field.
+  if (files.some((f) => Number(f.status) === 200 && !f.error))
+    return 'The crawl reads the sitemaps below. Add others, one URL per line.';
   const robots = info.robots || {};
   if (info.error || robots.error || (robots.status && Number(robots.status) !== 200)) {
     const slow = /time/i.test(String(robots.error || info.error || ''));
@@ -160,6 +164,8 @@ function sitemapHelp(info) {
             ' (the site answered slowly)' :
             ''}: the crawl reads it again when it starts and follows its Sitemap lines. Add sitemaps here to be sure, one URL per line.`;
   }
+  if (files.some((f) => !Number(f.status) && /time/i.test(String(f.error || ''))))
+    return 'The sitemaps did not answer in time while Zelto read the site: the crawl reads them again when it starts. Add them here to be sure, one URL per line.';
   const found = Array.isArray(info.sitemaps) ? info.sitemaps : [];
   const declared = Number(info.sitemaps_declared) || 0;
   if (!found.length && !declared)
@@ -257,6 +263,7 @@ function freshState() {
     seeds: '',
     seedsPaste: '',
     seedsTitle: null,
+    seedsFirst: null,
     answered: new Set(),
     seen: new Set(),
     allSet: false,
@@ -370,6 +377,96 @@ function regexOf(pattern) {
   }
 }
 
+// ---- Sitemaps of another site, and the rewriting that brings them here ----------
+
+// An added sitemap line the crawl can read: http or https, a host, a path,
+// no spaces.
+function fullUrl(line) {
+  if (/\s/.test(line) || !/^https?:\/\//i.test(line)) return false;
+  try {
+    const u = new URL(line);
+    return !!u.hostname && u.pathname.length > 1;
+  } catch (e) {
+    return false;
+  }
+}
+
+// Two hosts are one site when equal without case, or one is "www." plus the other.
+function sameSiteH(a, b) {
+  const x = String(a || '').toLowerCase();
+  const y = String(b || '').toLowerCase();
+  return x === y || x === `www.${y}` || y === `www.${x}`;
+}
+
+// The host of an address with its port, when it names one: another port of
+// a host is another site.
+function hostOf(url) {
+  try {
+    return new URL(url).host.toLowerCase();
+  } catch (e) {
+    return '';
+  }
+}
+
+// The rewriting line that moves a host's addresses onto the start URL's site.
+function ruleFor(host, start) {
+  const p = parseStart(start);
+  let origin = '';
+  try {
+    const u = new URL(p ? p.href : start);
+    origin = `${u.protocol}//${u.host}/`;
+  } catch (e) {
+    origin = '';
+  }
+  return `^https?://${escapeRegex(host)}/ => ${origin}`;
+}
+
+// True when one of the rewriting lines, applied once to an address of host,
+// lands on the start URL's site. Lines without "=>" or that fail count for
+// nothing.
+function moves(host, rules, start) {
+  const p = parseStart(start);
+  if (!p) return false;
+  const probe = `https://${host}/x`;
+  return lines(rules).some((line) => {
+    const at = line.indexOf('=>');
+    if (at < 0) return false;
+    const re = regexOf(line.slice(0, at).trim());
+    if (!re) return false;
+    try {
+      return sameSiteH(hostOf(probe.replace(re, line.slice(at + 2).trim())), hostOf(p.href));
+    } catch (e) {
+      return false;
+    }
+  });
+}
+
+// The hosts of the added sitemaps that are another site and that no rule
+// moves onto this one, lower case, each once.
+function offHosts(sitemaps, rules, start) {
+  const p = parseStart(start);
+  if (!p) return [];
+  const out = [];
+  for (const line of lines(sitemaps)) {
+    if (!fullUrl(line)) continue;
+    const h = hostOf(line);
+    if (!h || sameSiteH(h, hostOf(p.href)) || out.includes(h) || moves(h, rules, start)) continue;
+    out.push(h);
+  }
+  return out;
+}
+
+const anotherSite = (host) => `This XML Sitemap lists the pages of ${
+    host}, another site: none of them is crawled unless URL Rewriting moves them onto this site.`;
+
+// The status line under Add XML Sitemaps.
+function addedLine(text) {
+  const all = lines(text);
+  const bad = all.find((l) => !fullUrl(l));
+  if (bad !== undefined) return {tone: 'warn', text: `Not a full URL: ${bad}`};
+  return {tone: '', text: all.length ? plural(all.length, 'sitemap added', 'sitemaps added') : ''};
+}
+
 // A URL tested against the Include and Exclude lines: {tone, text}. A
 // pattern that is not a valid regular expression matches nothing.
 function testUrl(url, include, exclude) {
@@ -413,8 +510,13 @@ function blocking(s, step) {
       return 'Name the new portfolio, or choose one';
   }
   if (step === 'scope') {
+    const off = s.kind === 'site' ? offHosts(s.c.sitemapsAdd, s.c.rewrite, s.start) : [];
+    if (off.length) return anotherSite(off[0]);
     if (s.scope === 'sections' && !String(s.sections).trim()) {
       return 'List at least one folder, for example /blog/';
+    }
+    if (s.kind === 'site' && lines(s.c.sitemapsAdd).some((l) => !fullUrl(l))) {
+      return `Type each sitemap as a full URL, for example ${SAMPLE_SITEMAP}`;
     }
     if (s.seeds && s.seedsTitle === null) return 'Choose whether the seed list has a header';
   }
@@ -454,10 +556,12 @@ function validate(s, step) {
     }
   }
   if (step === 'scope') {
+    const off = s.kind === 'site' ? offHosts(s.c.sitemapsAdd, s.c.rewrite, s.start) : [];
+    if (off.length) return {field: 'wz-smadd', text: anotherSite(off[0])};
     if (s.scope === 'sections' && !String(s.sections).trim()) {
       return {field: 'wz-sections', text: 'List at least one folder, for example /blog/'};
     }
-    const bad = lines(s.c.sitemapsAdd).find((l) => !/^https?:\/\//i.test(l));
+    const bad = lines(s.c.sitemapsAdd).find((l) => !fullUrl(l));
     if (s.kind === 'site' && bad) {
       return {
         field: 'wz-smadd',
@@ -644,6 +748,13 @@ window.ZeltoWizardRules = {
   orderLine,
   scopeSummary,
   sitemapHelp,
+  fullUrl,
+  sameSiteH,
+  ruleFor,
+  moves,
+  offHosts,
+  anotherSite,
+  addedLine,
   freshC,
   freshState,
   parseStart,

@@ -14,7 +14,7 @@ const ROOM = {
   low: ['Not enough room: ', 'Not Enough Room', 'bad'],
 };
 const SAFE_NOTE =
-    'Zelto updates this while it crawls, keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.';
+    'keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.';
 
 function el(...a) { return window.K.el(...a); }
 function n(v) { return Number(v).toLocaleString('en-US'); }
@@ -182,9 +182,9 @@ function block(w) {
       'p', {class: 'wzhelp'},
       known(est.pages) ?
           `Approximate: from ${
-              read} read now and the HTML pages the XML Sitemaps list. Crawling the site can find more or fewer than they list. ${
+              read} read now and the HTML pages the XML Sitemaps list. Crawling the site can find more or fewer than they list. Zelto updates this while it crawls, ${
               SAFE_NOTE}` :
-          `No XML Sitemap to count the HTML pages from: the size is known only while crawling. ${
+          `No XML Sitemap to count the HTML pages from: the size is known only while crawling. Zelto shows it as it crawls, ${
               SAFE_NOTE}`));
   return [el('div', {class: 'wzbox', id: 'wz-size'}, out.filter(Boolean))];
 }

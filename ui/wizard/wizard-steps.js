@@ -38,6 +38,7 @@ const {
   onSpeed,
   onChrome,
   chooseList,
+  chooseSeeds,
   analyse,
   saveAccess,
   removeAccess
@@ -48,7 +49,9 @@ function analysisRows() {
   const rows = [];
   const row = (tone, name, text) =>
       rows.push(el('li', {}, mark(tone), el('b', {}, name), ' ', el('span', {}, text)));
-  row('ok', 'Start URL', R.parseStart(S().start).exact ? R.parseStart(S().start).href : i.pick);
+  const shown = R.parseStart(S().start).exact ? R.parseStart(S().start).href : i.pick;
+  const redirected = (i.variants || []).some((v) => v && v.url !== shown && v.location);
+  row('ok', 'Start URL', redirected ? `${shown} (other versions redirect here)` : shown);
   if (i.platform || M.detected(i)) row('', 'Platform', PLATFORM.analysisText(ctx));
   if (i.javascript === 'needed') {
     row('warn', 'Content',
@@ -84,7 +87,62 @@ function analysisRows() {
   if (!R.parseStart(S().start).local) {
     row('', 'Subdomains', subsText());
   }
+  const last = latestCrawl();
+  if (last) {
+    const said = [window.K.crawlDate(last), R.plural(Number(last.urls) || 0, 'URL', 'URLs')];
+    if (last.state && last.state !== 'done') said.push(last.state);
+    row('', 'Latest Crawl', said.join(' · '));
+  }
   return el('ul', {class: 'wzfacts', 'aria-label': 'Pre-Crawl Analysis'}, rows);
+}
+
+// The site's latest crawl of its own (not an import), not running now.
+function latestCrawl() {
+  const key = siteOf();
+  const site = ((window.App && window.App.sites) ||
+                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(key));
+  return site ?
+      (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl' && c.state !== 'running') :
+      null;
+}
+
+// Bot protection in front of the site, or a latest crawl it blocked: how
+// to get through, or how fast to go.
+function protectionQuestion() {
+  const i = S().info;
+  const prot = i.protection;
+  const last = latestCrawl();
+  const blocked = !!(prot && prot.blocked) || !!(last && last.state === 'blocked');
+  if (!prot && !blocked) return [];
+  const name = (prot && (prot.names || [])[0]) || 'Bot protection';
+  const answer = (chrome, speed) => () => {
+    S().chrome = chrome;
+    S().speed = speed;
+    S().autoNote = '';
+  };
+  if (blocked) {
+    return [question(
+        'prot', `${name} blocked ZeltoBot. Choose an access method.`,
+        'You solve any CAPTCHA in a Chrome window. Nothing is bypassed.', [
+          ['Fetch With Chrome', true, answer(true, 1), S().chrome],
+          ['1 URL/s as ZeltoBot', false, answer(false, 1), !S().chrome && Number(S().speed) === 1],
+          [
+            'Allowlist Header (Your Site)', false,
+            () => {
+              S().answered.delete('prot');
+              const access = window.ZeltoAccess;
+              if (access && typeof access.openKit === 'function') access.openKit(siteOf());
+            }
+          ]
+        ])];
+  }
+  return [question(
+      'prot', `${name} is in front of this site. Choose a speed.`,
+      'It may start blocking the crawl partway through.', [
+        ['1 URL/s', true, answer(false, 1), !S().chrome && Number(S().speed) === 1],
+        ['3 URL/s', false, answer(false, 3), !S().chrome && Number(S().speed) === 3],
+        ['Fetch With Chrome', false, answer(true, 1), S().chrome]
+      ])];
 }
 
 // A question with its answers, each [label, recommended, act, chosen]: once
@@ -195,6 +253,18 @@ function subdomainQuestion() {
   return out;
 }
 
+// The sitemap question's help: what the sitemaps list, beside what the
+// latest crawl found.
+function sitemapQuestionHelp(i) {
+  const listed = R.plural(Number(i.sitemap_urls), 'URL', 'URLs');
+  const last = latestCrawl();
+  if (last && Number(last.urls) > 0) {
+    return `The latest crawl reached ${
+        R.plural(Number(last.urls), 'URL', 'URLs')}. The XML Sitemaps list ${listed}.`;
+  }
+  return `The XML Sitemaps list ${listed}. Internal links alone may not reach them all.`;
+}
+
 function drawSite() {
   const p = R.parseStart(S().start);
   const out = [field(
@@ -254,26 +324,42 @@ function drawSite() {
   } else if (i) {
     out.push(el('div', {class: 'wzbox'}, el('h3', {}, 'Pre-Crawl Analysis'), analysisRows()));
     if (Number(i.sitemap_urls) > 0) {
+      out.push(question('sitemaps', 'Include XML Sitemap URLs?', sitemapQuestionHelp(i), [
+        [
+          'Crawl XML Sitemap URLs', true,
+          () => {
+            S().sitemaps = true;
+          },
+          !!S().sitemaps
+        ],
+        [
+          'Internal Links Only', false,
+          () => {
+            S().sitemaps = false;
+          },
+          !S().sitemaps
+        ]
+      ]));
+    }
+    if (i.javascript === 'framework') {
       out.push(question(
-          'sitemaps', 'Include XML Sitemap URLs?',
-          `The XML Sitemaps list ${
-              R.plural(
-                  Number(i.sitemap_urls), 'URL',
-                  'URLs')}. Internal links alone may not reach them all.`,
+          'js', 'Enable JavaScript Rendering?',
+          'JavaScript framework detected. The HTML contains the content; some elements may only render client-side.',
           [
             [
-              'Crawl XML Sitemap URLs', true,
+              'JavaScript Rendering', false,
               () => {
-                S().sitemaps = true;
+                S().reader = 'render';
+                S().renderHow = 'all';
               },
-              !!S().sitemaps
+              S().reader === 'render'
             ],
             [
-              'Internal Links Only', false,
+              'HTML Only', true,
               () => {
-                S().sitemaps = false;
+                S().reader = 'html';
               },
-              !S().sitemaps
+              S().reader !== 'render'
             ]
           ]));
     }
@@ -298,6 +384,7 @@ function drawSite() {
             ]
           ]));
     }
+    out.push(...protectionQuestion());
     out.push(...PLATFORM.question(ctx));
     out.push(...subdomainQuestion());
   }
@@ -365,7 +452,9 @@ function allSettings() {
   return [
     el('h3', {}, 'What Gets Crawled'),
     field(L.sitemaps[0], L.sitemaps[1], toggle('wz-sitemaps', S().sitemaps, 'On', (v) => { S().answered.add('sitemaps'); set({sitemaps: v}); })),
-    field('Add XML Sitemaps', R.sitemapHelp(S().info), area('wz-smadd', c.sitemapsAdd, (v) => setC({sitemapsAdd: v}, false), 2), 'wz-smadd'),
+    field('Add XML Sitemaps', R.sitemapHelp(S().info),
+          el('div', {}, area('wz-smadd', c.sitemapsAdd, (v) => { setC({sitemapsAdd: v}, false); drawAdded(); }, 2),
+             sitemapFiles(), el('div', {id: 'wz-smstat'}, addedParts())), 'wz-smadd'),
     field(L.resources[0], L.resources[1], el('div', {class: 'wzqb'}, Object.entries(R.FILES).map(([k, label]) =>
         toggle(`wz-skip-${k}`, !c.skip.includes(k), label, (on) => setC({skip: on ? c.skip.filter((x) => x !== k) : c.skip.concat(k)}))))),
     field(L.order[0], R.orderLine(c.order), choice(R.ORDER, c.order, (k) => setC({order: k}), L.order[0])),
@@ -388,6 +477,170 @@ function allSettings() {
     field(L.lower[0], L.lower[1], toggle('wz-lower', c.lower, 'On', (v) => setC({lower: v}))),
     field(L.rewrite[0], L.rewrite[1], area('wz-rewrite', c.rewrite, (v) => setC({rewrite: v}, false), 2), 'wz-rewrite'),
   ];
+}
+
+// Where each sitemap file the reading found came from, as the list under
+// Add XML Sitemaps says it.
+function foundIn(from) {
+  if (from === 'robots.txt') return 'robots.txt';
+  if (from === 'usual' || from === 'guessed') return 'Usual address';
+  if (from === 'added') return 'Added';
+  try {
+    return `In ${new URL(from).pathname}`;
+  } catch (e) {
+    return from ? `In ${from}` : '';
+  }
+}
+
+function fileTag(f) {
+  if (/time/i.test(f.error || '') && !f.status) return ['Timed Out', 'warn'];
+  if (f.kind === 'unknown' || /^not a sitemap|^an HTML page/i.test(f.error || ''))
+    return ['Not a Sitemap', 'warn'];
+  if (f.status && Number(f.status) !== 200) return [String(f.status), 'bad'];
+  if (f.error) return ['Error', 'bad'];
+  if (f.index) return ['Index', ''];
+  return ['OK', 'live'];
+}
+
+// The sitemap files the pre-crawl reading read, one line each.
+function sitemapFiles() {
+  const i = S().info;
+  const files = i && !i.loading && Array.isArray(i.sitemap_files) ? i.sitemap_files : [];
+  if (!files.length) return null;
+  return el('ul', {class: 'wzfiles', 'aria-label': 'XML Sitemaps found'}, files.map((f) => {
+    let path = f.url;
+    try {
+      path = new URL(f.url).pathname;
+    } catch (e) {
+      path = f.url;
+    }
+    const [tag, tone] = fileTag(f);
+    const count = f.index ? R.plural(Number(f.urls) || 0, 'sitemap', 'sitemaps') :
+                            R.plural(Number(f.urls) || 0, 'URL', 'URLs');
+    return el(
+        'li', {title: f.error || null}, el('span', {class: 'wzfpath'}, path), ' ',
+        el('span', {class: 'wzhelp'}, `${foundIn(f.from)} · ${count}`), ' ',
+        window.K && window.K.tag ? window.K.tag(tag, tone) :
+                                   el('span', {class: `ktag ${tone}`}, tag));
+  }));
+}
+
+// Under the added sitemaps: the first line that is no full address or how
+// many there are, and the warning for a sitemap of another site.
+function addedParts() {
+  const c = S().c;
+  const said = R.addedLine(c.sitemapsAdd);
+  const out = [];
+  if (said.text) {
+    out.push(
+        el('p', {class: ['wzhelp', said.tone === 'warn' && 'wzbad'], role: 'status'}, said.text));
+  }
+  const off = S().kind === 'site' ? R.offHosts(c.sitemapsAdd, c.rewrite, S().start) : [];
+  if (off.length) {
+    out.push(
+        el('div', {class: 'wzq', id: 'wz-smoff'}, el('p', {}, R.anotherSite(off[0])),
+           el('button',
+              {type: 'button', class: 'btn', id: 'wz-smrule', on: {click: () => addRule(off[0])}},
+              'Add the Rule')));
+  }
+  return out;
+}
+
+function drawAdded() {
+  const box = $('wz-smstat');
+  if (!box) return;
+  box.replaceChildren(...addedParts());
+}
+
+// Appends the rewriting rule that moves host onto this site, and with it
+// the sitemaps given.
+function addRule(host, sitemaps) {
+  const c = S().c;
+  const rule = R.ruleFor(host, S().start);
+  const rules = R.lines(c.rewrite);
+  const added = R.lines(c.sitemapsAdd);
+  const more = (sitemaps || []).filter((u) => !added.includes(u));
+  setC({
+    rewrite: rules.includes(rule) ? c.rewrite : rules.concat(rule).join('\n'),
+    sitemapsAdd: more.length ? added.concat(more).join('\n') : c.sitemapsAdd
+  });
+}
+
+// "Links to the Live Site": a home page that links mostly to another host
+// (a staging copy of the live site) is offered the rule that crawls those
+// pages here, and the live site's sitemaps.
+function liveSite() {
+  const i = S().info;
+  const live = i && !i.loading && i.links_elsewhere;
+  if (S().kind !== 'site' || !live || !live.host) return [];
+  const c = S().c;
+  if (R.moves(live.host, c.rewrite, S().start)) return [];
+  const added = R.lines(c.sitemapsAdd);
+  const maps = (live.sitemaps || []).filter((u) => !added.includes(u));
+  return [el(
+      'div', {class: 'wzq', id: 'wz-live'}, el('h4', {}, 'Links to the Live Site'),
+      el('p', {},
+         `Its home page has ${R.plural(Number(live.links) || 0, 'link', 'links')} to ${
+             live.host} and ${Number(live.own) || 0} to itself: likely the live site.`),
+      el('p', {}, 'Rewriting those links onto this site crawls the same pages here.'),
+      maps.length ?
+          el('p', {}, 'The live site\u2019s XML Sitemap lists the pages no link reaches.') :
+          null,
+      el('div', {class: 'wzqb'},
+         el('button', {
+           type: 'button',
+           class: 'btn',
+           id: 'wz-liverule',
+           on: {click: () => addRule(live.host, maps)}
+         },
+            maps.length ? 'Rewrite and Add the Sitemap' : 'Add the Rule')))];
+}
+
+// "Seed URLs": more start addresses for a spider crawl, from a file (with
+// the header question) or pasted.
+function seedRows() {
+  const out = [];
+  const st = S();
+  out.push(field(
+      'Seed URLs',
+      st.seeds ? st.seeds.split('/').pop() : 'Additional start URLs, from a TXT or CSV file',
+      el('div', {class: 'wzqb'},
+         el('button', {type: 'button', class: 'btn', id: 'wz-seeds', on: {click: chooseSeeds}},
+            st.seeds ? 'Change…' : 'Choose…'),
+         st.seeds ? el('button', {
+           type: 'button',
+           class: 'btn',
+           id: 'wz-seedsx',
+           on: {click: () => set({seeds: '', seedsTitle: null, seedsFirst: null})}
+         },
+                       'Remove') :
+                    null)));
+  if (st.seeds) {
+    out.push(question(
+        'seedsTitle', 'Does the Seed List Have a Header?',
+        `First line: ${st.seedsFirst || 'Reading…'}`, [
+          [
+            'Yes, Skip Header', false,
+            () => {
+              S().seedsTitle = true;
+            },
+            st.seedsTitle === true
+          ],
+          [
+            'No, the First Line Is a URL', false,
+            () => {
+              S().seedsTitle = false;
+            },
+            st.seedsTitle === false
+          ]
+        ]));
+  } else {
+    out.push(field(
+        'Or Paste Seed URLs', 'One per line.',
+        area('wz-seedpaste', st.seedsPaste, (v) => set({seedsPaste: v}, false), 3),
+        'wz-seedpaste'));
+  }
+  return out;
 }
 
 function drawTest() {
@@ -429,8 +682,9 @@ function drawScope() {
   if (S().level === 'full') {
     out.push(el(
         'p', {class: 'wzhelp'},
-        'Full Audit turns on JavaScript Rendering of every HTML page and Check External Links for this crawl.'));
+        'Full Audit turns on JavaScript Rendering of every HTML page, Lighthouse and Check External Links for this crawl.'));
   }
+  out.push(...liveSite());
   const line = S().scope === 'sample' ?
       `The most linked URLs of each page group, ${
           R.plural(Number(S().sample) || 1, 'URL', 'URLs')} each` :
@@ -464,6 +718,7 @@ function drawScope() {
         S().c.outside ? `Follows links out of ${p.folder}` : `Only URLs under ${p.folder}`,
         toggle('wz-outside', S().c.outside, 'On', (v) => setC({outside: v}))));
   }
+  if (S().kind === 'site') out.push(...seedRows());
   out.push(field(
       R.LABELS.max[0], R.LABELS.max[1],
       input(
@@ -537,6 +792,11 @@ function drawAccess() {
               },
               3),
           'wa-h'),
+      el('p', {class: 'wzhelp'},
+         el('button',
+            {type: 'button', class: 'kbtnlink', id: 'wa-shopify', on: {click: addSignature}},
+            'Add Shopify Signature Headers'),
+         ' For a Shopify store: create the signature in its Shopify admin, Online Store › Preferences › Crawler access, for this domain, then paste each value after its name.'),
       field(
           'Cookies', '',
           area(
@@ -568,6 +828,23 @@ function drawAccess() {
   const c = box[1].querySelector('#wa-c');
   if (a.cookies) c.setAttribute('placeholder', 'Saved; type to replace');
   return box;
+}
+
+// The store platform's signature headers, each name once (names compared
+// without case), then the header field focused for the values.
+const SIGNATURE_HEADERS =
+    [['Signature-Input', ''], ['Signature', ''], ['Signature-Agent', '"https://shopify.com"']];
+function addSignature() {
+  const e = S().acc2 || (S().acc2 = {});
+  const a = S().acc || {header_lines: ''};
+  const now = 'headers' in e ? e.headers : (a.header_lines || '');
+  const have = new Set(R.lines(now).map((l) => l.split(':')[0].trim().toLowerCase()));
+  const more = SIGNATURE_HEADERS.filter(([name]) => !have.has(name.toLowerCase()))
+                   .map(([name, value]) => `${name}: ${value}`);
+  e.headers = [...R.lines(now), ...more].join('\n');
+  set({});
+  const f = $('wa-h');
+  if (f) f.focus();
 }
 
 function renderMenu() {
@@ -647,7 +924,7 @@ function fetchSummary(attention) {
 
 function drawFetch() {
   const out = [];
-  if (S().autoNote) out.push(el('p', {class: 'wzhelp', role: 'status'}, S().autoNote));
+  if (S().autoNote) out.push(el('p', {class: 'wzhelp', role: 'status'}, `${S().autoNote}.`));
   if (S().kind === 'list') {
     out.push(el('h3', {}, 'URL List'), ...P.row(ctx));
     out.push(field(

@@ -278,20 +278,30 @@ function drawKind() {
 
 function drawChecks() { return CHECKS.step(ctx); }
 
-function reviewRows() {
-  const rows = [];
-  const row = (name, value, step) => rows.push(
+// One review row: its name, its value and an Edit link to its step
+// (`all`: the step opens with all its settings shown).
+function reviewRow(rows, name, value, step, all) {
+  rows.push(
       el('div', {class: 'wzrow'}, el('div', {class: 'wzlabel'}, el('b', {}, name)),
          el('div', {class: 'wzctl'}, value, ' ',
             el('button', {
               type: 'button',
               class: 'kbtnlink',
               'aria-label': `Edit ${name}`,
-              on: {click: () => go(step)}
+              on: {
+                click: () => {
+                  if (all) S.allSet = true;
+                  go(step);
+                }
+              }
             },
                'Edit'))));
-  const o = R.optsOf(S);
-  row('Portfolio', PORTFOLIO.reviewText(ctx), S.kind === 'list' ? 'list' : 'site');
+}
+
+// The answers of this crawl: what, where from and which checks.
+function reviewRows() {
+  const rows = [];
+  const row = (name, value, step) => reviewRow(rows, name, value, step, false);
   if (S.kind === 'list') {
     row('Property', siteOf(), 'list');
     row('URL List',
@@ -305,6 +315,9 @@ function reviewRows() {
     row('URL Limit', S.max ? Number(S.max).toLocaleString('en-US') : 'No limit', 'fetch');
   } else {
     row('Start URL', R.startOf(S), 'site');
+  }
+  row('Portfolio', PORTFOLIO.reviewText(ctx), S.kind === 'list' ? 'list' : 'site');
+  if (S.kind === 'site') {
     row('Level', R.LEVELS[S.level], 'scope');
     if (S.level === 'full') row('Competitors', CHECKS.competitorsText(ctx), 'scope');
     row('Scope',
@@ -314,34 +327,24 @@ function reviewRows() {
                                      'Full Site',
         'scope');
     if (S.picked.size) row('Subdomains', [...S.picked].map(subLabel).join(', '), 'site');
-    row('XML Sitemaps', S.sitemaps ? 'Crawled' : 'Not crawled', 'scope');
-    if (S.c.robots === 'draft')
-      row('robots.txt', `${R.ROBOTS.respect} (Use Draft is not available yet)`, 'scope');
-    else if (S.c.robots !== 'respect')
-      row('robots.txt', R.ROBOTS[S.c.robots], 'scope');
-    row('URL Limit', S.max ? Number(S.max).toLocaleString('en-US') : 'No limit', 'scope');
-    if (o.scope.include.length) row('Include', o.scope.include.join(' · '), 'scope');
-    if (o.scope.exclude.length) row('Exclude', o.scope.exclude.join(' · '), 'scope');
+    const pasted = R.lines(S.seedsPaste).length;
+    const seeds = S.seeds ? S.seeds.split('/').pop() + (S.seedsTitle ? ' (header skipped)' : '') :
+        pasted            ? `Pasted list · ${R.plural(pasted, 'URL', 'URLs')}` :
+                            '';
+    if (seeds) row('Seed URLs', seeds, 'scope');
+    const p = R.parseStart(S.start);
+    if (p && p.folder !== '/')
+      row('Start Folder', S.c.outside ? `Crawl outside ${p.folder}` : `Only URLs under ${p.folder}`,
+          'scope');
+    const platform = PLATFORM.reviewText(ctx);
+    if (platform) row('Platform Settings', platform, 'site');
   }
-  row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
-  row('User Agent', S.agent === 'custom' ? `Custom: ${S.ua}` : agentName(S.agent), 'fetch');
-  if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
-  const platform = S.kind === 'site' ? PLATFORM.reviewText(ctx) : '';
-  if (platform) row('Platform Settings', platform, 'site');
-  const render = o.render;
-  row('JavaScript Rendering',
-      S.chrome               ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
-          S.level === 'full' ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
-          render === 'off'   ? 'Off' :
-          render === 'all'   ? 'Rendered in Chrome: all HTML pages' :
-                               `Rendered in Chrome: ${renderedCount(render)}`,
-      'fetch');
   const a = S.acc;
   if (a && (a.headers.length || a.cookies || a.user)) {
     const parts = [
       a.headers.length && 'Custom headers', a.cookies && 'cookies', a.user && 'HTTP authentication'
     ].filter(Boolean);
-    row('Authentication', parts.map((p, n) => (n ? p : p[0].toUpperCase() + p.slice(1))).join(', '),
+    row('Authentication', parts.map((x, n) => (n ? x : x[0].toUpperCase() + x.slice(1))).join(', '),
         'fetch');
   }
   if (S.profile) row('Profile', S.profile, S.kind === 'list' ? 'fetch' : 'scope');
@@ -350,15 +353,81 @@ function reviewRows() {
   return rows;
 }
 
+// How this crawl fetches: the settings the property keeps, each only when
+// set, then speed, agent and rendering always.
+function settingsRows() {
+  const rows = [];
+  const row = (name, value, step) => reviewRow(rows, name, value, step || 'scope', true);
+  const o = R.optsOf(S);
+  const c = S.c;
+  const site = S.kind === 'site';
+  const n = (v) => Number(v).toLocaleString('en-US');
+  if (site) {
+    row('XML Sitemaps', S.sitemaps ? 'Crawled' : 'Not crawled');
+    if (c.robots !== 'respect') row('robots.txt', R.ROBOTS[c.robots]);
+    if (S.max) row(R.LABELS.max[0], n(S.max));
+  }
+  if (c.depth) row(R.LABELS.depth[0], n(c.depth));
+  if (c.maxFolder) row(R.LABELS.maxFolder[0], n(c.maxFolder));
+  if (c.maxLen) row(R.LABELS.maxLen[0], `${n(c.maxLen)} characters`);
+  if (c.maxQuery) row(R.LABELS.maxQuery[0], n(c.maxQuery));
+  if (o.scope.sitemaps.length) row('Added XML Sitemaps', o.scope.sitemaps.join(' · '));
+  if (c.nopos.length) row('Links Not Followed', c.nopos.map((k) => R.POSITIONS[k] || k).join(', '));
+  if (c.order === 'depth') row(R.LABELS.order[0], R.ORDER.depth);
+  if (c.skip.length) row('Resources Not Crawled', c.skip.map((k) => R.FILES[k] || k).join(', '));
+  if (o.scope.include.length) row(R.LABELS.include[0], o.scope.include.join(' · '));
+  if (o.scope.exclude.length) row(R.LABELS.exclude[0], o.scope.exclude.join(' · '));
+  if (c.params === 'drop') row(R.LABELS.params[0], 'Ignored');
+  if (c.nofollow) row(R.LABELS.nofollow[0], 'Yes');
+  if (o.scope.rewrite.length) row(R.LABELS.rewrite[0], o.scope.rewrite.join(' · '));
+  if (c.lower) row(R.LABELS.lower[0], 'Yes');
+  row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
+  row('User Agent',
+      (S.agent === 'custom' ? `Custom: ${S.ua}` : agentName(S.agent)) +
+          (S.chrome && S.agent !== 'chrome' ? ' (sent by Chrome)' : ''),
+      'fetch');
+  if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
+  const render = o.render;
+  row('JavaScript Rendering',
+      S.chrome                       ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
+          site && S.level === 'full' ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
+          render === 'off'           ? 'Off' :
+          render === 'all'           ? 'Rendered in Chrome: all HTML pages' :
+                                       `Rendered in Chrome: ${renderedCount(render)}`,
+      'fetch');
+  return rows;
+}
+
+// Where recalled settings came from: the site's first crawl that is not
+// running, by its date, or the latest crawl.
+function recalledLine() {
+  const site = ((window.App && window.App.sites) ||
+                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(siteOf()));
+  const crawl = site && (site.crawls || []).find((x) => x.state !== 'running');
+  const day = crawl && window.K && typeof window.K.crawlDate === 'function' ?
+      window.K.crawlDate(crawl) :
+      '';
+  return day ? `Settings from the crawl of ${day}. ` : 'Settings from the latest crawl. ';
+}
+
 function drawSummary() {
   const out = [];
   if (S.recalledFrom) {
     out.push(el(
-        'p', {class: 'wzhelp'}, 'Settings from the latest crawl. ',
+        'p', {class: 'wzhelp'}, recalledLine(),
         el('button', {type: 'button', class: 'kbtnlink', id: 'wz-reset', on: {click: resetSetup}},
            'Reset to Defaults')));
   }
+  if (S.autoNote) {
+    out.push(el(
+        'p', {class: 'wzhelp', role: 'status'}, `${S.autoNote}. `,
+        el('button', {type: 'button', class: 'kbtnlink', on: {click: () => go('fetch')}}, 'Edit')));
+  }
   out.push(el('div', {class: 'wzbox'}, el('h3', {}, siteOf() || 'New Crawl'), reviewRows()));
+  out.push(
+      el('div', {class: 'wzbox', id: 'wz-review-settings'},
+         el('h3', {}, `Crawl Settings of ${siteOf()}`), el('p', {class: 'wzhelp'}, ownershipLine()),
+         settingsRows()));
   out.push(...SIZE.block(ctx));
   return out;
 }
@@ -656,7 +725,39 @@ async function chooseList() {
   if (S) drawSoon();
 }
 
+// The seed URL file of a spider crawl, with its first line for the header
+// question.
+async function chooseSeeds() {
+  const eng = window.engine;
+  if (!eng) return;
+  let path = null;
+  try {
+    path = await eng.pickFile('Seed URLs, one per line', ['txt', 'csv']);
+  } catch (e) {
+    return;
+  }
+  if (!path || !S) return;
+  set({seeds: path, seedsTitle: null, seedsFirst: ''});
+  try {
+    const prev = await eng.importPreview(path, null);
+    const first = prev && (prev.first || (prev.rows && prev.rows[0]) || []);
+    if (S && S.seeds === path)
+      S.seedsFirst = ([].concat(first).filter(Boolean).join(' · ') || 'Empty').slice(0, 120);
+  } catch (e) {
+    if (S && S.seeds === path) S.seedsFirst = 'Empty';
+  }
+  if (S) drawSoon();
+}
+
 // ---- The pre-crawl analysis -------------------------------------------------------
+
+// True when the site's first crawl of its own ended blocked.
+function firstCrawlBlocked() {
+  const site = ((window.App && window.App.sites) ||
+                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(siteOf()));
+  const first = site && (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl');
+  return !!first && first.state === 'blocked';
+}
 
 function automatic(info) {
   const notes = [];
@@ -669,16 +770,19 @@ function automatic(info) {
     S.reader = 'html';
   }
   const prot = info.protection;
-  if (!S.answered.has('prot') && prot) {
-    const vendor = (prot.names || [])[0] || 'Bot protection';
-    if (prot.blocked) {
+  const shopify = /shopify/i.test(String(info.platform || ''));
+  if (!S.answered.has('prot') && (prot || shopify || firstCrawlBlocked())) {
+    const vendor = (prot && (prot.names || [])[0]) || 'Bot protection';
+    if ((prot && prot.blocked) || firstCrawlBlocked()) {
       if (!S.chrome || S.speed !== 1)
         notes.push(`${vendor} blocked ZeltoBot: Fetch With Chrome enabled at 1 URL/s`);
       S.chrome = true;
       S.speed = 1;
     } else if (S.speed > 1) {
       S.speed = 1;
-      notes.push(`${vendor} detected: speed set to 1 URL/s`);
+      notes.push(
+          prot ? `${vendor} detected: speed set to 1 URL/s` :
+                 'Shopify detected: speed set to 1 URL/s');
     }
   }
   S.autoNote = notes.join('. ');
@@ -944,6 +1048,7 @@ window.ZeltoWizard.parts = {
   onSpeed,
   onChrome,
   chooseList,
+  chooseSeeds,
   analyse,
   saveAccess,
   removeAccess,

@@ -146,7 +146,7 @@ function siteInfo(site, overrides) {
         sitemaps: [],
         sitemap_urls: 0,
         sitemap_capped: false,
-        sitemap_files: 0,
+        sitemap_files: [],
         sitemaps_declared: 0,
         sitemap_more: 0,
       },

@@ -98,7 +98,9 @@ Json javascript_of(const PageRecord& page, const std::optional<Doc>& doc) {
   return "no";
 }
 
-void home_facts(Json& out, const SiteAnswer& home) {
+// Returns the origin of the live site the home page links to most (see
+// "links_elsewhere"), "" when it links to no such host.
+std::string home_facts(Json& out, const SiteAnswer& home) {
   out["home"] = {{"url", home.url}, {"status", home.status}, {"error", home.error}};
   if (auto found = access::detect(home.status, home.headers, home.body)) {
     Json names = Json::array();
@@ -109,7 +111,7 @@ void home_facts(Json& out, const SiteAnswer& home) {
                          {"kind", found->kind}};
   }
   if (home.status < 200 || home.status >= 300 || !is_html_type(ascii_lower(home.content_type)))
-    return;
+    return "";
   std::optional<Doc> doc;
   std::string media = ascii_lower(strip(home.content_type.substr(0, home.content_type.find(';'))));
   PageRecord page = extract(home.url, home.body, media, home.content_type, {}, doc);
@@ -129,6 +131,7 @@ void home_facts(Json& out, const SiteAnswer& home) {
   std::string own = host_key(home.url);
   long long own_links = 0;
   std::map<std::string, long long> elsewhere;
+  std::map<std::string, std::string> first_origin;
   for (const LinkRecord& link : page.links) {
     std::string h = host_key(link.target);
     if (h.empty()) continue;
@@ -136,6 +139,7 @@ void home_facts(Json& out, const SiteAnswer& home) {
       ++own_links;
     } else {
       ++elsewhere[h];
+      first_origin.emplace(h, origin(link.target));
     }
   }
   std::string best;
@@ -143,11 +147,38 @@ void home_facts(Json& out, const SiteAnswer& home) {
     if (best.empty() || n > elsewhere[best]) best = h;
   }
   if (!best.empty() && elsewhere[best] >= LIVE_SITE_LINKS && elsewhere[best] >= own_links) {
-    out["links_elsewhere"] = {{"host", best},
+    // Named as the first link writes it (with its port), so a rewriting
+    // rule made from the name matches those links.
+    SplitUrl first = split_url(first_origin[best] + "/");
+    out["links_elsewhere"] = {{"host", ascii_lower(first.authority)},
                               {"links", elsewhere[best]},
                               {"own", own_links},
                               {"sitemaps", Json::array()}};
+    return first_origin[best];
   }
+  return "";
+}
+
+// The Sitemap lines of the live site's robots.txt, so the sheet can offer
+// them with the rewriting rule: its sitemaps list the pages no link reaches.
+void live_site_sitemaps(Json& out, http::CurlClient& client, const std::string& live) {
+  if (live.empty() || !out["links_elsewhere"].is_object()) return;
+  SiteAnswer robots = get(client, live + "/robots.txt", ROBOTS_BYTES);
+  if (robots.status < 200 || robots.status >= 300) return;
+  Json& maps = out["links_elsewhere"]["sitemaps"];
+  for (const std::string& line : splitlines(robots.body)) {
+    std::string t = strip(line);
+    if (!ascii_lower(t).starts_with("sitemap:")) continue;
+    std::string url = strip(t.substr(std::strlen("sitemap:")));
+    if (url.starts_with("http://") || url.starts_with("https://")) maps.push_back(url);
+  }
+}
+
+// Where the sheet says a sitemap file was found: robots.txt, the usual
+// address, typed in, or the index that lists it.
+std::string found_in(const SitemapFile& f) {
+  if (f.source == "guessed") return "usual";
+  return f.source;
 }
 
 // The platforms the home page's headers and text and robots.txt show, read
@@ -176,7 +207,8 @@ void sitemap_facts(Json& out, const std::string& start, const std::string& robot
   std::set<std::string> listed;
   bool capped = false;
   Json files = Json::array();
-  long long file_count = 0, declared = 0, more = 0;
+  Json each = Json::array();
+  long long declared = 0, more = 0;
   for (const std::string& line : splitlines(robots_text)) {
     if (ascii_lower(strip(line)).starts_with("sitemap:")) ++declared;
   }
@@ -189,7 +221,13 @@ void sitemap_facts(Json& out, const std::string& start, const std::string& robot
   o.say = [](std::string_view) {};
   o.stop = [&] { return capped || now() > deadline; };
   o.record = [&](const SitemapFile& f) {
-    ++file_count;
+    each.push_back({{"url", f.url},
+                    {"from", found_in(f)},
+                    {"status", f.status},
+                    {"error", f.error},
+                    {"index", f.kind == "index"},
+                    {"kind", f.kind},
+                    {"urls", f.n_urls}});
     if (f.n_urls > 0 && f.kind != "index") files.push_back(f.url);
     if (!f.error.empty() && f.status == 0 && f.error.find("not fetched") != std::string::npos)
       ++more;
@@ -210,7 +248,7 @@ void sitemap_facts(Json& out, const std::string& start, const std::string& robot
   out["sitemaps"] = files;
   out["sitemap_urls"] = listed.size();
   out["sitemap_capped"] = capped;
-  out["sitemap_files"] = file_count;
+  out["sitemap_files"] = each;
   out["sitemaps_declared"] = declared;
   out["sitemap_more"] = more;
 }
@@ -234,7 +272,8 @@ Json site_facts(const std::string& pick) {
   if (home.status == 0) {
     throw Error("The home page " + pick + " did not answer: " + home.error);
   }
-  home_facts(out, home);
+  std::string live = home_facts(out, home);
+  live_site_sitemaps(out, client, live);
 
   std::string robots_url = origin(home.url) + "/robots.txt";
   SiteAnswer robots = get(client, robots_url, ROBOTS_BYTES);
