@@ -1,0 +1,333 @@
+// Publishing, updating and turning off links against the loopback share
+// service stand-in, the blobs opened again by python3-cryptography, and the
+// command line's answers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/files.h"
+#include "core/gzip.h"
+#include "folders/secrets/zelto_secrets.h"
+#include "link_home.h"
+#include "share/zelto_link/zelto_link.h"
+#include "share/zelto_mirror/zelto_mirror.h"
+#include "share_standin_process.h"
+
+namespace fs = std::filesystem;
+namespace zl = zelto::link;
+namespace secrets = zelto::secrets;
+using zelto::Json;
+using zelto::testkit::ShareStandIn;
+
+namespace {
+
+std::string shell(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+class Publish : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(data());
+    fs::remove_all(runs());
+    fs::remove_all(home() / "downloads");
+    fs::create_directories(runs());
+    fs::create_directories(data());
+    server_ = std::make_unique<ShareStandIn>(zelto::testkit::scratch_folder(
+        "link", ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    setenv("ZELTO_MIRROR", server_->base().c_str(), 1);
+    unsetenv("ZELTO_LINK_PIECE");
+    make_crawl("shop-1", "https://shop.test/", "1741122420",
+               {{"https://shop.test/", 200, "text/html"},
+                {"https://shop.test/a", 200, "text/html; charset=utf-8"},
+                {"https://shop.test/x.css", 200, "text/css"},
+                {"https://shop.test/gone", 404, "text/html"}});
+    make_crawl("shop-2", "https://shop.test/", "1741000000",
+               {{"https://shop.test/", 200, "text/html"}});
+    make_crawl("blog-1", "https://blog.test/", "1741000000",
+               {{"https://blog.test/", 200, "text/html"}});
+  }
+  void direct() { secrets::secret_set(zelto::mirror::TOKEN_ITEM, "mt-1", "share"); }
+  std::vector<std::string> lines;
+  zl::Say say() {
+    return [this](const std::string& l) { lines.push_back(l); };
+  }
+  std::string blob(const std::string& id) { return zelto::read_file(server_->blob(id)); }
+  std::vector<std::string> kept() {
+    std::vector<std::string> out;
+    if (fs::exists(server_->dir() / "blobs"))
+      for (const auto& e : fs::directory_iterator(server_->dir() / "blobs"))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The index of a link, opened by this module.
+  Json index_of(const Json& r) {
+    const std::string address = r["link"].get<std::string>();
+    const std::string key = zl::key_bytes(address.substr(address.find('#') + 1));
+    const std::string id = address.substr(address.find("/v/") + 3, 20);
+    auto plain = zl::open(key, blob(id), zl::TAG);
+    EXPECT_TRUE(plain);
+    return plain ? zelto::loads(zelto::gunzip(*plain).data) : Json();
+  }
+  std::unique_ptr<ShareStandIn> server_;
+};
+
+std::string failure_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST_F(Publish, ALinkOpensInPythonAndItsIndexIdIsTheNamedHash) {
+  direct();
+  write_text(runs() / "shop-1" / "report.pdf", "%PDF-1.7 a report");
+  write_text(runs() / "shop-1" / "files.json",
+             Json::array({{{"path", (runs() / "shop-1" / "report.pdf").string()},
+                           {"where", "here"},
+                           {"kind", "pdf"},
+                           {"at", 1}}})
+                 .dump());
+  Json spec = {
+      {"hosts", {"shop.test", "none.test", "blog.test"}},
+      {"crawls", {{"shop.test", {"shop-1", "shop-2"}}, {"blog.test", {"blog-1"}}}},
+      {"files", {{{"host", "shop.test"}, {"path", (runs() / "shop-1" / "report.pdf").string()}}}},
+      {"quoril", {{"plan", true}}}};
+  Json r = zl::publish(spec, "", say());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "@LINK\t1\t4\tpacking shop.test", "@LINK\t1\t4\tlocking report.pdf",
+                       "@LINK\t2\t4\tpacking blog.test", "@LINK\t4\t4\tlocking the index"}));
+  EXPECT_EQ(r["updated_link"], false);
+  EXPECT_FALSE(r.contains("key"));
+  EXPECT_EQ(r["crawls"], 3);
+  EXPECT_EQ(r["files"], 1);
+  const std::string id = r["id"].get<std::string>();
+  ASSERT_EQ(id.size(), 16u);
+  const std::string address = r["link"].get<std::string>();
+  const std::string key_text = address.substr(address.find('#') + 1);
+  ASSERT_EQ(key_text.size(), 43u);
+  const std::string bid = address.substr(address.find("/v/") + 3, 20);
+  EXPECT_EQ(address, server_->base() + "/v/" + bid + "#" + key_text);
+  EXPECT_EQ(shell("printf 'app:link:%s:index' " + id + " | sha256sum | cut -c1-20"), bid + "\n");
+  EXPECT_EQ(r["parts"].back(), bid) << "the index is stored last";
+
+  // python3-cryptography opens the index as it was stored, and gunzip reads it.
+  const fs::path dir = server_->dir();
+  write_text(dir / "key.txt", key_text);
+  std::string py = shell(
+      "python3 -c \"import base64,sys,gzip,json;"
+      "from cryptography.hazmat.primitives.ciphers.aead import AESGCM;"
+      "k=base64.urlsafe_b64decode(open(sys.argv[1]).read()+'=');"
+      "b=open(sys.argv[2],'rb').read();"
+      "p=AESGCM(k).decrypt(b[:12],b[12:],b'zelto-mirror-1');"
+      "open(sys.argv[3],'wb').write(p)\" " +
+      (dir / "key.txt").string() + " " + server_->blob(bid).string() + " " +
+      (dir / "index.gz").string() + " && gunzip -c " + (dir / "index.gz").string());
+  Json index = zelto::loads(py);
+  EXPECT_EQ(index["format"], "zelto-mirror-1");
+  EXPECT_EQ(index["portfolio"], true);
+  EXPECT_EQ(index["name"], "Shared properties");
+  EXPECT_EQ(index["made_with"], "Zelto");
+  ASSERT_EQ(index["sites"].size(), 2u);
+  const Json& shop = index["sites"][0];
+  EXPECT_EQ(shop["host"], "shop.test");
+  EXPECT_EQ(shop["urls"], 4);
+  EXPECT_EQ(shop["html"], 2);
+  EXPECT_EQ(shop["crawls"][0]["label"], "Crawl of Mar 4, 2025, 3:07 PM");
+  EXPECT_EQ(shop["quoril"], Json::object());
+  ASSERT_EQ(shop["files"].size(), 1u);
+  const Json& file = shop["files"][0];
+  EXPECT_EQ(file["name"], "report.pdf");
+  EXPECT_EQ(file["kind"], "pdf");
+  EXPECT_EQ(file["blob"], file["blobs"][0]);
+  const std::string key = zl::key_bytes(key_text);
+  EXPECT_EQ(zl::open(key, blob(file["blob"].get<std::string>()), zl::FILE_TAG),
+            "%PDF-1.7 a report");
+  auto site = zl::open(key, blob(shop["blob"].get<std::string>()), zl::TAG);
+  ASSERT_TRUE(site);
+  Json bundle = zelto::loads(zelto::gunzip(*site).data);
+  EXPECT_EQ(bundle["bundle"], true);
+  EXPECT_EQ(bundle["crawls"].size(), 2u);
+
+  // links.json keeps neither the key nor the address that carries it.
+  const std::string stored = zelto::read_file(data() / "links.json");
+  EXPECT_EQ(stored.find(key_text), std::string::npos);
+  EXPECT_EQ(zl::records()[0]["link"], server_->base() + "/v/" + bid);
+  EXPECT_EQ(secrets::secret_get(zl::key_item(id)), key_text);
+  EXPECT_EQ(zl::listing()["links"][0]["link"], address) << "the listing puts the key back";
+}
+
+TEST_F(Publish, AnUpdateKeepsTheAddressAndAnInterruptedOneLeavesTheEarlierVersionWhole) {
+  direct();
+  write_text(runs() / "shop-1" / "a.md", "notes");
+  write_text(runs() / "shop-1" / "files.json",
+             Json::array({{{"path", (runs() / "shop-1" / "a.md").string()},
+                           {"where", "here"},
+                           {"kind", "markdown"},
+                           {"at", 1}}})
+                 .dump());
+  Json spec = {
+      {"hosts", {"shop.test"}},
+      {"files", {{{"host", "shop.test"}, {"path", (runs() / "shop-1" / "a.md").string()}}}}};
+  Json first = zl::publish(spec, "", say());
+  const std::vector<std::string> first_blobs = kept();
+  EXPECT_EQ(first_blobs.size(), 3u);
+
+  // An update cut short after its first part: the earlier link opens as it was.
+  spec["id"] = first["id"];
+  server_->set_state({{"head_status", 503}});
+  EXPECT_EQ(failure_of([&] { zl::publish(spec, "", say()); }),
+            "Sent, but the share link does not open yet (the share service answered 503). Try "
+            "again in a moment.");
+  server_->set_state(Json::object());
+  Json before = index_of(first);
+  EXPECT_EQ(before["sites"][0]["files"][0]["name"], "a.md");
+  for (const auto& b : first_blobs) EXPECT_TRUE(fs::exists(server_->blob(b))) << b;
+  EXPECT_EQ(zl::open(zl::key_bytes(first["link"].get<std::string>().substr(
+                         first["link"].get<std::string>().find('#') + 1)),
+                     blob(before["sites"][0]["files"][0]["blob"].get<std::string>()), zl::FILE_TAG),
+            "notes");
+
+  // The update done: same address, same created, the file dropped and its blob deleted.
+  spec.erase("files");
+  Json second = zl::publish(spec, "", say());
+  EXPECT_EQ(second["link"], first["link"]);
+  EXPECT_EQ(second["created"], first["created"]);
+  EXPECT_EQ(second["updated_link"], true);
+  EXPECT_GE(second["updated"].get<double>(), first["updated"].get<double>());
+  EXPECT_EQ(index_of(second)["sites"][0]["files"], Json::array());
+  std::vector<std::string> now = kept();
+  std::vector<std::string> stored = second["parts"].get<std::vector<std::string>>();
+  for (const auto& b : stored) EXPECT_TRUE(fs::exists(server_->blob(b))) << b;
+  for (const auto& b : first["parts"].get<std::vector<std::string>>())
+    if (std::find(stored.begin(), stored.end(), b) == stored.end()) {
+      EXPECT_FALSE(fs::exists(server_->blob(b))) << "the earlier part " << b << " is deleted";
+    }
+  EXPECT_EQ(zl::records().size(), 1u);
+
+  // Turning it off: every blob deleted, then the link and its key forgotten.
+  Json off = zl::off(second["id"].get<std::string>());
+  EXPECT_EQ(off, (Json{{"id", second["id"]}, {"off", true}, {"parts", stored.size()}}));
+  EXPECT_TRUE(kept().size() <= now.size() - stored.size());
+  EXPECT_EQ(zl::records(), Json::array());
+  EXPECT_EQ(secrets::secret_get(zl::key_item(second["id"].get<std::string>())).value_or(""), "");
+  EXPECT_EQ(failure_of([&] { zl::off(second["id"].get<std::string>()); }),
+            "There is no such link on this computer.");
+}
+
+TEST_F(Publish, OnTheAccountRouteAFileIsCutToTheAccountsPieces) {
+  secrets::secret_set("zelto-online-token", "tok-1", "online");
+  write_text(data() / "online.json", Json{{"server", server_->base()}}.dump());
+  const fs::path big = home() / "downloads" / "big.bin";
+  fs::create_directories(big.parent_path());
+  {
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    std::string mb(1000000, 'z');
+    for (int i = 0; i < 100; ++i) std::fwrite(mb.data(), 1, mb.size(), f);
+    std::fclose(f);
+  }
+  Json spec = {{"hosts", {"shop.test"}},
+               {"files", {{{"host", "shop.test"}, {"path", big.string()}}}}};
+  Json r = zl::publish(spec, "", say());
+  fs::remove(big);
+  Json file = index_of(r)["sites"][0]["files"][0];
+  EXPECT_EQ(file["kind"], "file");
+  EXPECT_EQ(file["bytes"], 100000000);
+  ASSERT_EQ(file["blobs"].size(), 2u);
+  EXPECT_EQ(fs::file_size(server_->blob(file["blobs"][0].get<std::string>())), 82837504u);
+  EXPECT_EQ(fs::file_size(server_->blob(file["blobs"][1].get<std::string>())), 17162524u);
+  for (const auto& q : server_->requests())
+    if (q["method"] == "PUT") {
+      EXPECT_EQ(q["path"].get<std::string>().rfind("/api/mirror/blob/", 0), 0u);
+    }
+}
+
+TEST_F(Publish, WhatIsRefusedBeforeAnythingIsStored) {
+  struct Case {
+    const char* why;
+    bool route;
+    Json spec;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"no way to the share service",
+       false,
+       {{"hosts", {"shop.test"}}},
+       std::string(zelto::mirror::NO_WAY)},
+      {"no crawl chosen",
+       true,
+       {{"hosts", {"shop.test"}}, {"crawls", {"x"}}},
+       "Choose at least one crawl to share."},
+      {"no property", true, Json::object(), "Choose a property to share."},
+      {"an unknown portfolio",
+       true,
+       {{"portfolio", "p9"}},
+       "There is no such portfolio on this computer."},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data());
+    fs::create_directories(data());
+    if (c.route) direct();
+    EXPECT_EQ(failure_of([&] { zl::publish(c.spec, "", say()); }), c.failure) << c.why;
+    EXPECT_FALSE(fs::exists(data() / "links.json")) << c.why;
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_EQ(failure_of([] { zl::off("nope"); }), "There is no such link on this computer.");
+}
+
+TEST_F(Publish, OnlyFilesOfTheRunsAndDownloadsFoldersTravel) {
+  direct();
+  const fs::path outside = zelto::testkit::scratch_folder("link", "outside") / "secret.txt";
+  write_text(outside, "private");
+  write_text(home() / "downloads" / "brief.md", "brief");
+  Json spec = {
+      {"hosts", {"shop.test"}},
+      {"files",
+       {{{"host", "shop.test"}, {"path", outside.string()}},
+        {{"host", "www.SHOP.test"}, {"path", (home() / "downloads" / "brief.md").string()}},
+        {{"host", "shop.test"}, {"path", (home() / "downloads" / "missing.md").string()}},
+        {{"host", "other.test"}, {"path", (home() / "downloads" / "brief.md").string()}}}}};
+  Json r = zl::publish(spec, "", say());
+  Json files = index_of(r)["sites"][0]["files"];
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["name"], "brief.md");
+  EXPECT_EQ(files[0]["kind"], "markdown");
+}
+
+TEST_F(Publish, TurningOffKeepsTheLinkWhenTheServiceDoesNotConfirm) {
+  direct();
+  Json r = zl::publish({{"hosts", {"shop.test"}}}, "", say());
+  const std::vector<std::string> parts = r["parts"].get<std::vector<std::string>>();
+  server_->set_state({{"delete_fail", {parts[0]}}});
+  EXPECT_EQ(failure_of([&] { zl::off(r["id"].get<std::string>()); }),
+            "The share service could not be reached: the link still works. Try again in a moment.");
+  EXPECT_EQ(zl::records().size(), 1u);
+  int deletes = 0;
+  for (const auto& q : server_->requests()) deletes += q["method"] == "DELETE";
+  EXPECT_EQ(deletes, static_cast<int>(parts.size())) << "every part is tried";
+  server_->set_state(Json::object());
+  EXPECT_EQ(zl::off(r["id"].get<std::string>())["parts"], parts.size());
+  EXPECT_EQ(zl::records(), Json::array());
+}
+
+TEST_F(Publish, TheCommandLineAnswersOneJsonTextOrASentence) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+  };
+  // Standard input is not read by these words.
+  EXPECT_EQ(zl::command({"Plan"}), 1);
+  EXPECT_EQ(zl::command({}), 1);
+  EXPECT_EQ(zl::command({"off"}), 1);
+  EXPECT_EQ(zl::command({"list", "extra"}), 0);
+}
+
+}  // namespace
