@@ -19,6 +19,8 @@ JobOutcome run_backlinks(Job& job);  // run_backlinks.cc
 JobOutcome run_send(Job& job);       // run_send.cc
 JobOutcome run_botview(Job& job);    // run_botview.cc
 JobOutcome run_prompts(Job& job);    // run_prompts.cc
+JobOutcome run_link(Job& job);       // run_link.cc
+JobOutcome run_publish(Job& job);    // run_link.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -36,8 +38,8 @@ const std::vector<JobKind>& job_kinds() {
       {"sync", run_sync, false},
       {"share", nullptr, false, "making a share file", "crawl sharing"},
       {"install", nullptr, false, "installing a share file", "crawl sharing"},
-      {"link", nullptr, false, "making a share link", "encrypted share links"},
-      {"publish", nullptr, false, "publishing a shared copy", "encrypted share links"},
+      {"link", run_link, false},
+      {"publish", run_publish, false},
       {"sfcrawl", nullptr, false, "crawling with another crawler", "the crawler bridge"},
       // Stands in for a crawl in the engine's own tests: steps, naps and
       // signal handling without touching the network.

@@ -202,7 +202,7 @@ TEST_F(DemoPack, TwoRunsMakeASiteBundleWithLabels) {
   fs::remove_all(run_->parent_path() / "site-127.0.0.1");
 }
 
-TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndUploadsWaitForTheMirrorClient) {
+TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndAFailedUploadKeepsNoKey) {
   fs::path out = *home_ / "out-upload";
   Ran literal = host(
       "-m zelto_pack " + quote(run_->string()) + " --token s3cret --out " + quote(out.string()),
@@ -216,7 +216,7 @@ TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndUploadsWaitForTheMirrorClie
                 *home_, "s3cret\n");
   EXPECT_EQ(up.status, 1);
   EXPECT_EQ(up.out, "") << "nothing printed for a failed upload";
-  EXPECT_NE(up.err.find("not available yet"), std::string::npos) << up.err;
+  EXPECT_NE(up.err.find("The share service cannot be reached ("), std::string::npos) << up.err;
   EXPECT_EQ(up.err.find("s3cret"), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "blob.bin"));
   EXPECT_FALSE(fs::exists(out / "key.txt"));
