@@ -10,11 +10,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
 const {CHROMIUM, homeEnv} = require('./support/browser');
 const {demoHost, missing} = require('./support/engine-host');
-const {ROOT} = require('./support/engine-run');
+const {startShare} = require('./support/share-standin');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -25,31 +24,12 @@ let share;
 let browser;
 let link;
 
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
-
-async function startShare(dir) {
-  fs.mkdirSync(dir, {recursive: true});
-  const out = fs.openSync(path.join(dir, 'port'), 'w');
-  const child = spawn(
-      '/usr/bin/python3',
-      [path.join(ROOT, 'tests', 'kit', 'share_standin.py'), dir, path.join(ROOT, 'ui')],
-      {stdio: ['ignore', out, 'ignore']});
-  let port = '';
-  for (let i = 0; i < 200 && !port.endsWith('\n'); i++) {
-    await sleep(25);
-    port = fs.readFileSync(path.join(dir, 'port'), 'utf8');
-  }
-  return {child, dir, base: `http://127.0.0.1:${port.trim()}`};
-}
-
 test.before(async () => {
   if (skip) return;
   host = await demoHost([['--max=12'], {host: 'localhost', options: ['--max=6']}]);
   share = await startShare(path.join(host.dir, 'share'));
-  host.env.ZELTO_MIRROR = share.base;
-  host.env.ZELTO_SECRETS_FILE = '1';
+  share.engineFor(host.env);
   const data = host.env.ZELTO_DATA;
-  fs.writeFileSync(path.join(data, 'secrets.json'), JSON.stringify({'zelto-mirror-token': 'mt-1'}));
   // An analysis whose text tries to run script and to link elsewhere.
   const folder = path.join(data, 'analyses', '127.0.0.1');
   fs.mkdirSync(folder, {recursive: true});
@@ -84,7 +64,7 @@ test.before(async () => {
 
 test.after(async () => {
   if (browser) await browser.close();
-  if (share) share.child.kill('SIGTERM');
+  if (share) share.close();
   if (host) host.close();
 });
 
