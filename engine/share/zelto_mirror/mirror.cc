@@ -1,6 +1,10 @@
 // Routes, limits and the three requests of the share service client.
+#include <curl/curl.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "core/http.h"
 #include "core/json.h"
@@ -61,6 +65,77 @@ std::string said_by(const std::string& body) {
   throw Failure(std::string(r.how == "account" ? "Zelto Online" : "The share service") +
                 " cannot be reached (" + reason +
                 "): check the connection, or a company network that blocks it.");
+}
+
+// One PUT or DELETE on libcurl directly: the body is read from the caller's
+// buffer as it goes out, never copied (a part may be 200 MiB). Each wait is
+// bounded: connecting, and any stretch without a byte moving.
+struct Answer {
+  int status = 0;
+  std::string body;
+};
+
+struct Upload {
+  const std::string* data = nullptr;
+  std::size_t at = 0;
+  std::string answer;
+};
+
+std::size_t read_body(char* out, std::size_t size, std::size_t n, void* p) {
+  auto* u = static_cast<Upload*>(p);
+  std::size_t take = std::min(size * n, u->data->size() - u->at);
+  std::memcpy(out, u->data->data() + u->at, take);
+  u->at += take;
+  return take;
+}
+
+std::size_t keep_answer(char* in, std::size_t size, std::size_t n, void* p) {
+  auto* u = static_cast<Upload*>(p);
+  if (u->answer.size() < (1 << 20))
+    u->answer.append(in, std::min(size * n, (std::size_t(1) << 20) - u->answer.size()));
+  return size * n;
+}
+
+Answer transfer(std::string_view method, const std::string& url, const std::string& token,
+                const std::string* data, double timeout, const Route& r) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), &curl_easy_cleanup);
+  if (!c) unreachable(r, "the network library could not start");
+  Upload u;
+  u.data = data;
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, ("Authorization: Bearer " + token).c_str());
+  headers = curl_slist_append(headers, ("User-Agent: " + std::string(UA)).c_str());
+  if (data) headers = curl_slist_append(headers, "Content-Type: application/octet-stream");
+  headers = curl_slist_append(headers, "Expect:");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> keep(headers, &curl_slist_free_all);
+  CURL* h = c.get();
+  const std::string verb(method);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, timeout)));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, keep_answer);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &u);
+  if (data) {
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, read_body);
+    curl_easy_setopt(h, CURLOPT_READDATA, &u);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data->size()));
+  }
+  char error[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
+    throw Error("The share service address " + url + " is not a valid web address.");
+  if (code != CURLE_OK) unreachable(r, error[0] ? error : curl_easy_strerror(code));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  return {static_cast<int>(status), std::move(u.answer)};
 }
 
 http::CurlClient& client() {
@@ -141,35 +216,15 @@ int send(std::string_view method, std::string_view bid, std::string* data, doubl
                   " must start with https://, or http:// to this computer only, so the upload "
                   "key never travels in clear: correct it, then try again.");
   }
-  http::Request q;
-  q.method = std::string(method);
-  q.url = r.where + std::string(bid);
-  q.headers.set("Authorization", "Bearer " + r.token);
-  q.headers.set("User-Agent", std::string(UA));
-  q.follow_redirects = false;
-  q.timeout = WHOLE_TRANSFER;
-  q.idle_timeout = timeout;
-  q.max_body = 1 << 20;
-  q.truncate_body = true;
   if (data) {
-    q.headers.set("Content-Type", "application/octet-stream");
     if (r.how == "account" && data->size() > VIA_ACCOUNT_MAX) {
       throw Failure("This part of the share is " + megabytes(data->size()) +
                     " MB; through Zelto Online one part holds " +
                     std::to_string(VIA_ACCOUNT_MAX >> 20) +
                     " MB at most. Share fewer crawls at once.");
     }
-    q.body = std::move(*data);
   }
-  http::Response a;
-  try {
-    a = client().send(q);
-  } catch (const http::RequestError& e) {
-    if (data) *data = std::move(q.body);
-    if (e.kind() == "InvalidURL") throw;
-    unreachable(r, e.what());
-  }
-  if (data) *data = std::move(q.body);
+  Answer a = transfer(method, r.where + std::string(bid), r.token, data, timeout, r);
   if (a.status >= 200 && a.status < 300) return a.status;
   if (method == "DELETE" && a.status == 404) return 404;
   refused(r, a.status, a.body);

@@ -71,7 +71,7 @@ std::string link(std::string_view kind, std::string_view bid, std::string_view k
 bool address_ok(std::string_view address);
 
 // One PUT or DELETE on the route of the moment; the status. `data` null: no
-// body. The body is handed to the transfer without a copy and given back.
+// body. The body is read from the caller's buffer as it goes out, never copied.
 // `over`: a route the caller was given (a token typed on standard input), in
 // place of the route of the moment.
 int send(std::string_view method, std::string_view bid, std::string* data, double timeout = 300,

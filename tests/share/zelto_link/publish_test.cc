@@ -3,6 +3,8 @@
 // command line's answers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/files.h"
@@ -248,6 +250,41 @@ TEST_F(Publish, OnTheAccountRouteAFileIsCutToTheAccountsPieces) {
     if (q["method"] == "PUT") {
       EXPECT_EQ(q["path"].get<std::string>().rfind("/api/mirror/blob/", 0), 0u);
     }
+}
+
+TEST_F(Publish, AFileOfTwoGibibytesIsCarriedAndOneByteMoreIsNot) {
+  direct();
+  server_->set_state({{"discard", true}});
+  const fs::path dir = home() / "downloads";
+  fs::create_directories(dir);
+  // Sparse files: no disk is used for their zeros.
+  for (auto [name, size] :
+       {std::pair{"two.bin", 2147483648LL}, std::pair{"over.bin", 2147483649LL}}) {
+    std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+    ASSERT_EQ(::ftruncate(::fileno(f), size), 0);
+    std::fclose(f);
+  }
+  Json spec = {{"hosts", {"shop.test"}},
+               {"files",
+                {{{"host", "shop.test"}, {"path", (dir / "two.bin").string()}},
+                 {{"host", "shop.test"}, {"path", (dir / "over.bin").string()}}}}};
+  Json r = zl::publish(spec, "", say());
+  fs::remove(dir / "two.bin");
+  fs::remove(dir / "over.bin");
+  EXPECT_EQ(r["files"], 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "@LINKSKIP\tover.bin\tover 2 GB, too big to unlock in a browser"),
+            lines.end());
+  std::uint64_t sent = 0;
+  int pieces = 0;
+  for (const auto& q : server_->requests()) {
+    if (q["method"] != "PUT") continue;
+    sent += q["length"].get<std::uint64_t>();
+    ++pieces;
+  }
+  // The site part, 14 pieces of 150 MiB at most (the last one with the rest), the index.
+  EXPECT_EQ(pieces, 1 + 14 + 1);
+  EXPECT_GT(sent, 2147483648ULL + 28);
 }
 
 TEST_F(Publish, WhatIsRefusedBeforeAnythingIsStored) {
