@@ -77,6 +77,19 @@ test('a link is made, listed, updated under its address and turned off', {skip},
       /1 property, 2 crawls, 0 files\. Read-only; anyone with the link can open it\./);
   await shots(page, 'links-made');
 
+  // The two crawls open in the viewer side by side.
+  const viewer = await page.context().newPage();
+  await viewer.goto(address);
+  await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  const tabs = await viewer.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
+  assert.equal(tabs[0], 'All Crawls');
+  assert.match(tabs[1], /^HTML Pages · Crawl of /);
+  assert.equal(await viewer.$$eval('#cards button', (b) => b.length), 2);
+  assert.match(await viewer.textContent('#view'), /Checks on Every Crawl/);
+  if (SHOTS)
+    await viewer.screenshot({path: path.join(SHOTS, 'viewer-all-crawls.png'), fullPage: true});
+  await viewer.close();
+
   // Listed among the links shared; Update… keeps the address.
   await page.click('.kdlg-f .btn:not(.go)');  // Open It: the browser is asked
   await page.keyboard.press('Escape');
