@@ -26,6 +26,8 @@ the length of its body.
   DELETE /api/mirror/blob/<id>   as DELETE /blob/<id>
   GET    /v/<id>                 UI/viewer.html
   GET    /skins.css, /views.css, /i18n.js, /views.js, /lang/...  from UI
+  GET    any path named in state "pages": that text as HTML (a page that
+                                 embeds the viewer, for the tests of its frame)
 """
 import http.server
 import json
@@ -177,6 +179,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             name = path[1:]
         elif path.startswith("/lang/") and ".." not in path:
             name = "i18n" + path
+        page = state().get("pages", {}).get(path)
+        if page is not None:
+            return self.send_bytes(200, page.encode(), "text/html; charset=utf-8")
         if name and os.path.isfile(os.path.join(UI, name)):
             kind = ASSETS.get(path, "application/json")
             with open(os.path.join(UI, name), "rb") as f:

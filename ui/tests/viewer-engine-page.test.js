@@ -169,3 +169,50 @@ test('a link that does not open says why', {skip}, async () => {
     await context.close();
   }
 });
+
+test(
+    'inside a frame it shows what the embedding page sends and answers only that page', {skip},
+    async () => {
+      const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+      const page = await context.newPage();
+      const frameUrl = `${share.base}/v/embedded`;
+      // The embedding page, served on loopback under another name, so on an
+      // origin of its own.
+      const parent = `http://localhost:${new URL(share.base).port}/embedding`;
+      fs.writeFileSync(path.join(share.dir, 'state.json'), JSON.stringify({
+        pages: {
+          '/embedding': `<!doctype html><iframe id="viewer" src="${frameUrl}"></iframe>
+      <script>
+      window.said = [];
+      addEventListener('message', (e) => {
+        window.said.push([e.origin, JSON.stringify(e.data)]);
+        if (e.data && e.data.zeltoViewer === 'ready') {
+          document.getElementById('viewer').contentWindow.postMessage({zeltoSkin: 'standard', dark: true,
+            zeltoTokens: {'--accent': 'rgb(1, 2, 3)'}}, '*');
+          document.getElementById('viewer').contentWindow.postMessage({zelto: {site: 'https://fed.test/',
+            packed_on: 'today', crawls: [{label: 'Fed', fetched_on: 'now', pages: [
+              {url: 'https://fed.test/', status: 200, content_type: 'text/html', title: 'Home'}]}]}}, '*');
+        }
+      });
+      </script>`
+        }
+      }));
+      await page.goto(parent);
+      const frame = await (await page.waitForSelector('#viewer')).contentFrame();
+      await frame.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+      assert.equal(await frame.textContent('h1'), 'fed.test');
+      assert.match(
+          await frame.textContent('#status'), /read from the crawl files on this computer/);
+      assert.equal(await frame.evaluate(() => document.documentElement.dataset.theme), 'dark');
+      assert.equal(
+          await frame.evaluate(() => document.documentElement.style.getPropertyValue('--accent')),
+          'rgb(1, 2, 3)');
+      const said = await page.evaluate(() => window.said);
+      assert.deepEqual(
+          said, [[new URL(share.base).origin, JSON.stringify({zeltoViewer: 'ready'})]]);
+      // A message from a window other than the embedding page changes nothing.
+      await frame.evaluate(() => window.postMessage({zelto: {site: 'https://other.test/'}}, '*'));
+      await page.waitForTimeout(200);
+      assert.equal(await frame.textContent('h1'), 'fed.test');
+      await context.close();
+    });
