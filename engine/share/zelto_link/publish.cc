@@ -105,9 +105,13 @@ Json file_entries(Publish& p, const std::string& host, const Json& candidates,
 // The run files of the chosen runs, then the files the spec names by path.
 Json candidates_of(const std::string& host, const std::vector<std::string>& runs,
                    const Json& files) {
-  Json out = files_of(runs);
+  // Run files travel from the runs and downloads folders only, like files named by path.
+  Json out = Json::array();
   std::set<std::string> known;
-  for (const Json& f : out) known.insert(f["path"].get<std::string>());
+  for (Json& f : files_of(runs)) {
+    known.insert(f["path"].get<std::string>());
+    if (may_carry(f["path"].get<std::string>())) out.push_back(std::move(f));
+  }
   if (!files.is_array()) return out;
   for (const Json& f : files) {
     if (!f.is_object() || bare(member(f, "host")) != host) continue;

@@ -325,6 +325,11 @@ TEST_F(Publish, OnlyFilesOfTheRunsAndDownloadsFoldersTravel) {
   const fs::path outside = zelto::testkit::scratch_folder("link", "outside") / "secret.txt";
   write_text(outside, "private");
   write_text(home() / "downloads" / "brief.md", "brief");
+  // A run's file list that names a file elsewhere does not make it travel.
+  write_text(
+      runs() / "shop-1" / "files.json",
+      Json::array({{{"path", outside.string()}, {"where", "here"}, {"kind", "pdf"}, {"at", 1}}})
+          .dump());
   Json spec = {
       {"hosts", {"shop.test"}},
       {"files",
