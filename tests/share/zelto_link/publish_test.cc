@@ -3,6 +3,7 @@
 // command line's answers.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -360,16 +361,57 @@ TEST_F(Publish, TurningOffKeepsTheLinkWhenTheServiceDoesNotConfirm) {
   EXPECT_EQ(zl::records(), Json::array());
 }
 
+// The command line through the engine host, as the window's requests and
+// jobs run it: one JSON text, or a sentence on standard error and status 1.
 TEST_F(Publish, TheCommandLineAnswersOneJsonTextOrASentence) {
-  struct Case {
-    std::vector<std::string> words;
-    int status;
+  const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
+  const fs::path in = server_->dir() / "stdin.txt";
+  const fs::path err = server_->dir() / "stderr.txt";
+  auto run = [&](const std::string& words, const std::string& input, int* status) {
+    write_text(in, input);
+    std::string out;
+    FILE* p = ::popen(
+        (bridge + " -m zelto_link " + words + " <" + in.string() + " 2>" + err.string()).c_str(),
+        "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    int rc = ::pclose(p);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
   };
-  // Standard input is not read by these words.
-  EXPECT_EQ(zl::command({"Plan"}), 1);
-  EXPECT_EQ(zl::command({}), 1);
-  EXPECT_EQ(zl::command({"off"}), 1);
-  EXPECT_EQ(zl::command({"list", "extra"}), 0);
+  struct Case {
+    const char* why;
+    std::string words, input;
+    int status;
+    std::string err;  // the start of standard error; "" when none
+  };
+  const std::vector<Case> cases = {
+      {"an empty input is the empty spec", "plan", "", 1, "Choose a property to share.\n"},
+      {"a blank is no JSON", "plan", " ", 1, "The JSON text is not valid"},
+      {"a list is no spec", "publish", "[]", 1,
+       "The link spec on standard input is not a JSON object."},
+      {"the words are exact", "Plan", "{}", 1, "usage: zelto_link.py plan|publish|list|off ID\n"},
+      {"no word", "", "", 1, "usage: zelto_link.py plan|publish|list|off ID\n"},
+      {"off needs an id", "off", "", 1, "Turning a link off needs its id: off ID.\n"},
+      {"publish without a way to the service", "publish", R"({"hosts": ["shop.test"]})", 1,
+       std::string(zelto::mirror::NO_WAY) + "\n"},
+      {"list ignores further words and the input", "list extra", "not json", 0, ""},
+      {"a plan", "plan", R"({"hosts": ["shop.test"]})", 0, ""},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    std::string out = run(c.words, c.input, &status);
+    EXPECT_EQ(status, c.status) << c.why;
+    std::string said = zelto::read_file(err);
+    EXPECT_EQ(said.rfind(c.err, 0), 0u) << c.why << ": " << said;
+    if (c.status == 0) {
+      EXPECT_TRUE(out.ends_with("\n")) << c.why;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.why;
+      EXPECT_NO_THROW(zelto::loads(out)) << c.why;
+    } else {
+      EXPECT_EQ(out.find("RESULT "), std::string::npos) << c.why;
+    }
+  }
 }
 
 }  // namespace
