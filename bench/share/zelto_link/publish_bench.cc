@@ -48,7 +48,9 @@ void make_crawl(const fs::path& run) {
   zelto::sql::Db db(run / "crawl.sqlite");
   db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('start', 'https://shop.test/')");
   db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('started_at', '1741122420')");
-  db.execute("INSERT INTO responses(url, status, content_type) VALUES('https://shop.test/', 200, 'text/html')");
+  db.execute(
+      "INSERT INTO responses(url, status, content_type) VALUES('https://shop.test/', 200, "
+      "'text/html')");
   db.commit();
   db.close();
   std::ofstream(run / "ledger.json") << "{}";
