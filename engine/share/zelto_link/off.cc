@@ -29,10 +29,12 @@ Json off(const std::string& lid) {
           "The share service could not be reached: the link still works. Try again in "
           "a moment.");
   }
-  Json next = Json::array();
-  for (const Json& r : rs)
-    if (!(r.is_object() && r.contains("id") && r["id"] == lid)) next.push_back(r);
-  save_records(next);
+  change_records([&](Json& now) {
+    Json next = Json::array();
+    for (const Json& r : now)
+      if (!(r.is_object() && r.contains("id") && r["id"] == lid)) next.push_back(r);
+    now = std::move(next);
+  });
   secrets::secret_delete(key_item(lid));
   return {{"id", lid}, {"off", true}, {"parts", statuses.size()}};
 }

@@ -318,11 +318,13 @@ Json publish(const Json& spec, const std::string& volume, const Say& say_given) 
   Json record = {{"id", p.id},         {"title", r.title},   {"link", address}, {"parts", p.stored},
                  {"created", created}, {"updated", updated}, {"spec", kept},    {"sites", sites},
                  {"crawls", crawls},   {"files", carried},   {"round", p.round}};
-  Json next = Json::array();
-  for (const Json& rec : rs)
-    if (member(rec, "id") != p.id) next.push_back(rec);
-  next.push_back(record);
-  save_records(next);
+  change_records([&](Json& now) {
+    Json next = Json::array();
+    for (const Json& rec : now)
+      if (member(rec, "id") != p.id) next.push_back(rec);
+    next.push_back(record);
+    now = std::move(next);
+  });
 
   Json result = Json::object();
   for (const auto& [k, v] : record.items()) result[k] = v;

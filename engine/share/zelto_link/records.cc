@@ -71,6 +71,15 @@ void save_records(const Json& rs) {
   fs::rename(tmp, p);
 }
 
+void change_records(const std::function<void(Json&)>& change) {
+  fs::create_directories(settings().data);
+  FileLock lock(settings().data / "links.json.lock");
+  Json rs = records();
+  check_shape(rs);
+  change(rs);
+  save_records(rs);
+}
+
 Json listing() {
   Json rs = records();
   check_shape(rs);

@@ -21,7 +21,9 @@
 //    update after the name), the index last under its old name, and only
 //    then deletes the old parts, so an update cut short leaves the earlier
 //    version whole;
-//  - a file named by path travels only from the runs or the downloads folder;
+//  - a file travels only from the runs or the downloads folder;
+//  - links.json is changed under a lock, read afresh just before it is
+//    written, so a publish and a turning off at once keep each other's work;
 //  - a file is sealed in one pass as it is read and sent piece by piece, so
 //    only one piece is held at a time; the bytes are those of the whole file
 //    sealed at once and cut.
@@ -120,6 +122,9 @@ int delete_blob(std::string_view bid);
 // ---- Link records -------------------------------------------------------
 Json records();
 void save_records(const Json& rs);
+// Reads the records afresh, changes them and saves them, under the lock of
+// links.json, so two engine processes never lose each other's links.
+void change_records(const std::function<void(Json& rs)>& change);
 Json listing();
 std::string now_said();
 std::string label_of(const Json& settings);

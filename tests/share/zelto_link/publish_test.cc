@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 
 #include "core/files.h"
 #include "core/gzip.h"
@@ -359,6 +360,31 @@ TEST_F(Publish, TurningOffKeepsTheLinkWhenTheServiceDoesNotConfirm) {
   server_->set_state(Json::object());
   EXPECT_EQ(zl::off(r["id"].get<std::string>())["parts"], parts.size());
   EXPECT_EQ(zl::records(), Json::array());
+}
+
+// Four links published at once by four engine processes: every one is kept
+// in links.json (each process reads the list afresh under its lock).
+TEST_F(Publish, LinksPublishedAtOnceAreAllKept) {
+  direct();
+  const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
+  write_text(server_->dir() / "spec.json", R"({"hosts": ["shop.test"]})");
+  std::vector<FILE*> running;
+  for (int i = 0; i < 4; ++i)
+    running.push_back(::popen(
+        (bridge + " -m zelto_link publish <" + (server_->dir() / "spec.json").string() + " 2>&1")
+            .c_str(),
+        "r"));
+  for (FILE* p : running) {
+    char buf[4096];
+    while (std::fread(buf, 1, sizeof buf, p) > 0) {
+    }
+    EXPECT_EQ(::pclose(p), 0);
+  }
+  Json rs = zl::records();
+  ASSERT_EQ(rs.size(), 4u) << rs.dump();
+  std::set<std::string> ids;
+  for (const Json& r : rs) ids.insert(r["id"].get<std::string>());
+  EXPECT_EQ(ids.size(), 4u);
 }
 
 // The command line through the engine host, as the window's requests and
