@@ -216,3 +216,20 @@ test(
       assert.equal(await frame.textContent('h1'), 'fed.test');
       await context.close();
     });
+
+test(
+    'the locked copy of a site that zelto publish stores opens with the page own tabs', {skip},
+    async () => {
+      const done = await host.job('publish', ['127.0.0.1']);
+      assert.ok(done.ok, done.error);
+      assert.match(
+          done.result.link, new RegExp(`^${share.base.replace(/[.]/g, '\\.')}/v/[0-9a-f]{20}#`));
+      const {page, problems, context} = await open(done.result.link);
+      assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
+      const tabs = await page.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
+      assert.deepEqual(tabs, ['HTML Pages', 'Flags', 'Tickets', 'Alerts', 'Page Groups']);
+      assert.match(
+          await page.textContent('#status'), / · copy packed .* · unlocked in this browser$/);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
