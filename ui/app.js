@@ -839,7 +839,6 @@ function notYetPanel(what, capability) {
 }
 
 const LATER_PANELS = {
-  'b-publish': ['A shared link', 'encrypted share links'],
   'b-share': ['Sharing the progress', 'follow mode'],
 };
 
@@ -864,10 +863,22 @@ function openInstall() {
   return notYetPanel('Installing a Zelto file', 'share files');
 }
 
+// The share link dialog, for the host of the open crawl (without "www.").
+function openLinks() {
+  const links = window.ZeltoLinks;
+  if (!links || typeof links.open !== 'function')
+    return notYetPanel('A shared link', 'encrypted share links');
+  const site = String((App.data && App.data.site) || '');
+  const m = /^[a-z]+:\/\/([^/:?#]+)/i.exec(site);
+  const host = m ? m[1].toLowerCase().replace(/^www\./, '') : '';
+  return links.open(host ? {hosts: [host]} : {});
+}
+
 const OWN_PANELS = {
   'b-install': openInstall,
   'b-import': openImport,
   'b-export': openExport,
+  'b-publish': openLinks,
 };
 
 // ---- The property switcher -----------------------------------------------------------

@@ -454,7 +454,11 @@ function orgMenu(anchor, id, ev) {
       [
         {l: 'Open Portfolio', fn: () => go('org', {org: id})},
         {l: 'Edit…', fn: () => S().editOrg(id)},
-        {l: 'Share a Link…', d: 'Its properties, read-only, for your people', fn: notYetShare},
+        {
+          l: 'Share a Link…',
+          d: 'Its properties, read-only, for your people',
+          fn: () => window.ZeltoLinks ? window.ZeltoLinks.open({portfolio: id}) : notYetShare()
+        },
         {
           l: 'Share as a Zelto File…',
           d: 'Its properties and their crawls, in one file',

@@ -53,7 +53,11 @@ function headActions(host, m, latest, live) {
       },
       K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
   more.addEventListener('click', () => K.menu(more, host, [
-    {l: 'Share a Link…', fn: () => notYetToast('Share links')},
+    {
+      l: 'Share a Link…',
+      fn: () =>
+          window.ZeltoLinks ? window.ZeltoLinks.open({hosts: [host]}) : notYetToast('Share links')
+    },
     {
       l: 'Share This Property as a Zelto File…',
       fn: () =>

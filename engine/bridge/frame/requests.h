@@ -110,6 +110,7 @@ std::string answer_ranges(const Words& args, const std::string& input);
 std::string answer_cloudflare(const Words& args, const std::string& input);
 std::string answer_robots_explain(const Words& args, const std::string& input);
 std::string answer_online(const Words& args, const std::string& input);
+std::string answer_links(const Words& args, const std::string& input);
 std::string answer_linkscore(const Words& args, const std::string& input);
 std::string answer_source_search(const Words& args, const std::string& input);
 std::string answer_extract(const Words& args, const std::string& input);

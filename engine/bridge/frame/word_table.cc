@@ -164,6 +164,7 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_robots_explain",
      .actions = "explain"},
     {.name = "gsheet", .answer = answer_gsheet, .owner = "zelto_sheet", .actions = "make"},
+    {.name = "links", .answer = answer_links, .owner = "zelto_link", .actions = "get off plan"},
 
     // The other action commands.
     {.name = "tracker",
@@ -214,11 +215,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get",
      .what = "the link opportunity list",
      .comes_with = "internal link suggestions"},
-    {.name = "links",
-     .owner = "zelto_link",
-     .actions = "get off plan",
-     .what = "the internal link plan",
-     .comes_with = "the internal link module"},
     {.name = "market",
      .actions = "moved pending",
      .what = "market research",

@@ -21,6 +21,8 @@ JobOutcome run_share(Job& job);      // run_share.cc
 JobOutcome run_install(Job& job);    // run_share.cc
 JobOutcome run_botview(Job& job);    // run_botview.cc
 JobOutcome run_prompts(Job& job);    // run_prompts.cc
+JobOutcome run_link(Job& job);       // run_link.cc
+JobOutcome run_publish(Job& job);    // run_link.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -38,8 +40,8 @@ const std::vector<JobKind>& job_kinds() {
       {"install", run_install, false},
       {"send", run_send, false},
       {"sync", run_sync, false},
-      {"link", nullptr, false, "making a share link", "encrypted share links"},
-      {"publish", nullptr, false, "publishing a shared copy", "encrypted share links"},
+      {"link", run_link, false},
+      {"publish", run_publish, false},
       {"sfcrawl", nullptr, false, "crawling with another crawler", "the crawler bridge"},
       // Stands in for a crawl in the engine's own tests: steps, naps and
       // signal handling without touching the network.

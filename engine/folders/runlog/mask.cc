@@ -3,7 +3,8 @@
 // A secret is recognised by the name it travels under (a header, a query
 // parameter, a configuration or JSON key), by the word that introduces it
 // (bearer, basic, token), by its place in a URL (the password before "@")
-// and by the published forms of common service keys. There is no list of
+// by the published forms of common service keys, and by its place after "#"
+// in a share link's viewer address (<base>/v/<id>#<key>). There is no list of
 // secret values: a secret in none of these shapes is written unchanged.
 //
 // Every rule keeps the name or separator and accepts "[masked]" as a value,
@@ -80,6 +81,9 @@ std::string query_value(const Match& m) {
 std::string whole(const Match&) {
   return std::string(MASK);
 }
+std::string link_key(const Match& m) {
+  return m.group(1) + "#" + std::string(MASK);
+}
 
 struct Rules {
   std::vector<Rule> list;
@@ -97,6 +101,10 @@ std::shared_ptr<const Rules> build_rules(const std::string& extra_headers) {
       {Regex(R"((?i)(["']?\b)" + SECRET_NAMES + R"(\b["']?\s*[:=]\s*)(["']?)([^\s"',;}&]{4,}))"),
        keep_name});
   rules->list.push_back({Regex(KEY_FORMS), whole});
+  // The key of a share link rides after "#" in its viewer address.
+  rules->list.push_back(
+      {Regex(R"((?i)(\b[a-z][a-z0-9+.-]*://[^\s#"'<>]*/v/[A-Za-z0-9_-]+)#([A-Za-z0-9_\[\]-]+))"),
+       link_key});
   return rules;
 }
 

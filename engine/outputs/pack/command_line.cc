@@ -5,8 +5,9 @@
 //
 // Departures kept on purpose: the upload token never travels in arguments
 // or the environment (it comes from the secret store item
-// "zelto-mirror-token" or from standard input with `--token -`), key.txt is
-// readable by its owner only, and without --account a random id kept in the
+// "zelto-mirror-token", the online account, or standard input with
+// `--token -`), key.txt and link.txt are
+// readable by their owner only, and without --account a random id kept in the
 // data folder stands in, so two computers never share blob ids.
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "core/options.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "share/zelto_mirror/zelto_mirror.h"
 #include "zelto_pack.h"
 
 namespace zelto::pack {
@@ -79,8 +81,9 @@ std::int64_t list_size(const Json& pack, std::string_view k) {
   return it != pack.end() && it->is_array() ? static_cast<std::int64_t>(it->size()) : 0;
 }
 
-// The random account id of this data folder, made on first use.
-std::string own_account() {
+}  // namespace
+
+std::string account_id() {
   fs::path file = fs::path(paths::data_dir()) / ACCOUNT_FILE;
   std::string id;
   if (try_read_file(file, id)) {
@@ -97,6 +100,8 @@ std::string own_account() {
   return id;
 }
 
+namespace {
+
 // The upload token: standard input with "-", else the secret store.
 std::optional<std::string> upload_token(const std::string& option) {
   if (option == "-") {
@@ -112,14 +117,24 @@ std::optional<std::string> upload_token(const std::string& option) {
   }
 }
 
-// The share mirror client is not built yet: an upload ends here, after blob.bin and before any key
-// file, as a failed upload does: the key of that blob is not kept anywhere.
-[[noreturn]] void send_to_mirror(const fs::path& out, bool have_token) {
-  throw Error(std::string("Uploading to a share mirror is not available yet: it comes with the "
-                          "share mirror client (zelto_mirror)") +
-              (have_token ? "" : ", and no upload token was found either") +
-              ". The sealed blob is in " + (out / "blob.bin").string() +
-              ", but its key was not kept; pack again without --upload to keep the key.");
+// Stores the sealed blob on the share service at `base`: with a token typed
+// on standard input on the direct route, else on the route of the moment
+// (the secret item, or the online account). A failed upload ends here,
+// after blob.bin and before any key file: the key of that blob is kept
+// nowhere.
+std::string send_to_mirror(const std::string& base, const std::optional<std::string>& typed,
+                           const std::string& bid, std::string blob, const std::string& key,
+                           const fs::path& out) {
+  ::setenv("ZELTO_MIRROR", base.c_str(), 1);
+  std::optional<mirror::Route> over;
+  if (typed) over = mirror::Route{"direct", mirror::base() + "/blob/", *typed};
+  try {
+    mirror::put(bid, blob, 600, over ? &*over : nullptr);
+  } catch (const mirror::Failure& e) {
+    throw Error(std::string(e.what()) + " The sealed blob is in " + (out / "blob.bin").string() +
+                ", but its key was not kept; pack again to try once more.");
+  }
+  return mirror::link("v", bid, key);
 }
 
 int run(int argc, char** argv) {
@@ -190,7 +205,7 @@ int run(int argc, char** argv) {
     fs::remove(plain);
   }
   write_atomic(out_dir / "blob.bin", sealed.blob);
-  std::string account = given(o, "account").empty() ? own_account() : given(o, "account");
+  std::string account = given(o, "account").empty() ? account_id() : given(o, "account");
   std::string bid = blob_id(account, packed.record["crawl_id"].get<std::string>());
   std::string key = key_text(sealed.key);
   summary["json_bytes"] = packed.json.size();
@@ -202,8 +217,12 @@ int run(int argc, char** argv) {
   if (!given(o, "upload").empty()) {
     // The token is read before the client is asked for, so standard input
     // is consumed whatever happens next.
-    std::optional<std::string> token = upload_token(token_option);
-    send_to_mirror(out_dir, token.has_value());
+    std::optional<std::string> typed;
+    if (token_option == "-") typed = upload_token(token_option);
+    std::string link = send_to_mirror(given(o, "upload"), typed, bid, sealed.blob, key, out_dir);
+    // The address carries the key: readable by its owner only, like key.txt.
+    write_atomic(out_dir / "link.txt", link + "\n", 0600);
+    summary["link"] = link;
   }
   write_atomic(out_dir / "key.txt", key + "\n", 0600);
 

@@ -119,5 +119,8 @@ class UnlockError : public Error {
 std::string blob_id(std::string_view account, std::string_view crawl_id);
 // The key in URL-safe base64 without "=": 43 characters.
 std::string key_text(std::string_view key);
+// The random account id of this data folder (made on first use): the
+// account of the blob ids of locked bundles made here.
+std::string account_id();
 
 }  // namespace zelto::pack

@@ -22,6 +22,14 @@ const std::string RFC7519_JWT =
 
 const std::vector<Case> CASES = {
     {"plain text stays", "fetched 12 pages in 3.5 s", "fetched 12 pages in 3.5 s"},
+    {"the key of a share link",
+     "RESULT {\"link\": \"https://share.example/v/0a1b2c3d4e5f60718293#"
+     "Q2hlY2tpbmcta2V5LXRleHQtZm9yLXRlc3RzLTQzY2g\"}",
+     "RESULT {\"link\": \"https://share.example/v/0a1b2c3d4e5f60718293#[masked]\"}"},
+    {"a share link on this computer", "open http://127.0.0.1:8123/v/abc#k-_9Zz now",
+     "open http://127.0.0.1:8123/v/abc#[masked] now"},
+    {"another fragment stays", "https://example.com/docs/v2#install",
+     "https://example.com/docs/v2#install"},
     {"header takes the rest of the line", "Authorization: Bearer abc.def.ghijklmn",
      "Authorization: [masked]"},
     {"proxy header, any case", "proxy-AUTHORIZATION=Basic dXNlcjpwYXNz",

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "scratch_folder.h"
+#include "share_standin_process.h"
 #include "stored_crawl.h"
 
 namespace zelto::cli {
@@ -200,15 +201,48 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
       << import.err;
   EXPECT_EQ(import.err.find("RESULT"), std::string::npos) << import.err;
   EXPECT_EQ(import.out, "");
+  // Without an upload token or a signed-in account, publishing says how to get one.
   Ran publish = sh("zelto publish shop.test");
-  if (publish.err.find("Not available yet") != std::string::npos) {
-    EXPECT_EQ(publish.status, 1);
-    EXPECT_EQ(publish.out, "");
-  }
+  EXPECT_EQ(publish.status, 1);
+  EXPECT_EQ(publish.out, "");
+  EXPECT_NE(publish.err.find("Share links go through your Zelto Online account: sign in to Zelto "
+                             "Online in Settings, then try again."),
+            std::string::npos)
+      << publish.err;
   Ran help = sh("zelto --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("    mcp"), std::string::npos);
   EXPECT_EQ(help.err, "");
+}
+
+// `zelto publish` puts one locked copy of every crawl of the site on the
+// share service (the loopback stand-in) and prints the link last.
+TEST_F(Zelto, PublishPutsOneLockedCopyOnTheShareServiceAndPrintsItsLink) {
+  testkit::ShareStandIn share(testkit::scratch_folder("zelto-cli", "share"));
+  for (const char* run : {"shop.test-1", "shop.test-2"})
+    if (!fs::exists(runs() / run / "ledger.json"))
+      std::ofstream(runs() / run / "ledger.json") << "{}";
+  const fs::path secrets = *root_ / "data" / "secrets.json";
+  std::ofstream(secrets) << R"({"zelto-mirror-token": "mt-1"})";
+  Ran r =
+      sh("export ZELTO_SECRETS_FILE=1 ZELTO_MIRROR=" + share.base() + "; zelto publish shop.test");
+  fs::remove(secrets);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_NE(lines[0].find(" seconds: 2 crawls of shop.test, 3,020 URLs, "), std::string::npos)
+      << lines[0];
+  EXPECT_EQ(lines[1],
+            "Share link (the part after # is the key; anyone with the whole link can read this "
+            "copy):");
+  const std::string link = lines[2];
+  ASSERT_EQ(link.rfind(share.base() + "/v/", 0), 0u) << link;
+  const std::string bid = link.substr(share.base().size() + 3, 20);
+  EXPECT_TRUE(fs::exists(share.blob(bid)));
+  EXPECT_EQ(r.err.find(link.substr(link.find('#') + 1)), std::string::npos)
+      << "the key shows only on standard output";
 }
 
 // --rps keeps to what the help says: 3 at most, 50 for a site marked as

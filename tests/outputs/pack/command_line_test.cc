@@ -15,6 +15,8 @@
 #include "fixture_server.h"
 #include "outputs/pack/zelto_pack.h"
 #include "run_folder.h"
+#include "scratch_folder.h"
+#include "share_standin_process.h"
 
 namespace zelto::pack {
 namespace {
@@ -202,7 +204,7 @@ TEST_F(DemoPack, TwoRunsMakeASiteBundleWithLabels) {
   fs::remove_all(run_->parent_path() / "site-127.0.0.1");
 }
 
-TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndUploadsWaitForTheMirrorClient) {
+TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndAFailedUploadKeepsNoKey) {
   fs::path out = *home_ / "out-upload";
   Ran literal = host(
       "-m zelto_pack " + quote(run_->string()) + " --token s3cret --out " + quote(out.string()),
@@ -216,11 +218,34 @@ TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndUploadsWaitForTheMirrorClie
                 *home_, "s3cret\n");
   EXPECT_EQ(up.status, 1);
   EXPECT_EQ(up.out, "") << "nothing printed for a failed upload";
-  EXPECT_NE(up.err.find("not available yet"), std::string::npos) << up.err;
+  EXPECT_NE(up.err.find("The share service cannot be reached ("), std::string::npos) << up.err;
   EXPECT_EQ(up.err.find("s3cret"), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "blob.bin"));
   EXPECT_FALSE(fs::exists(out / "key.txt"));
   EXPECT_FALSE(fs::exists(out / "link.txt"));
+}
+
+TEST_F(DemoPack, AnUploadStoresTheLockedCopyAndKeepsItsLinkForItsOwnerOnly) {
+  zelto::testkit::ShareStandIn share(zelto::testkit::scratch_folder("pack", "share"));
+  fs::path out = *home_ / "out-sent";
+  Ran up = host("-m zelto_pack " + quote(run_->string()) + " --upload " + share.base() +
+                    "/ --token - --out " + quote(out.string()),
+                *home_, "mt-1\n");
+  ASSERT_EQ(up.status, 0) << up.err;
+  Json summary = Json::parse(up.out);
+  const std::string link = summary["link"].get<std::string>();
+  const std::string bid = summary["blob_id"].get<std::string>();
+  EXPECT_EQ(link.substr(0, link.find('#')), share.base() + "/v/" + bid);
+  EXPECT_EQ(read_file(out / "link.txt"), link + "\n");
+  EXPECT_EQ(fs::status(out / "link.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_file(share.blob(bid)), read_file(out / "blob.bin"));
+  auto requests = share.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0]["method"], "PUT");
+  EXPECT_TRUE(requests[0]["bearer"]);
+  EXPECT_EQ(requests[1]["method"], "HEAD");
+  EXPECT_EQ(up.err.find("mt-1"), std::string::npos);
 }
 
 TEST_F(DemoPack, UsageErrorsEndWithStatusTwoAndPackingErrorsWithOne) {

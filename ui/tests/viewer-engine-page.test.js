@@ -1,0 +1,235 @@
+// The link viewer in Debian's Chromium: two crawled properties of the demo
+// site published as one link by the real engine host onto the loopback share
+// service stand-in (tests/kit/share_standin.py), which serves the page at
+// /v/<id>. The hub, a property with its analysis and file, the download
+// unlocked in the browser, and the sentences of a link that does not open.
+// With ZELTO_UI_SHOTS set to a folder, the pages are photographed there,
+// wide and 660 pixels wide.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {chromium} = require('playwright-core');
+const {CHROMIUM, homeEnv} = require('./support/browser');
+const {demoHost, missing} = require('./support/engine-host');
+const {startShare} = require('./support/share-standin');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+const SHOTS = process.env.ZELTO_UI_SHOTS || '';
+
+let host;
+let share;
+let browser;
+let link;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([['--max=12'], {host: 'localhost', options: ['--max=6']}]);
+  share = await startShare(path.join(host.dir, 'share'));
+  share.engineFor(host.env);
+  const data = host.env.ZELTO_DATA;
+  // An analysis whose text tries to run script and to link elsewhere.
+  const folder = path.join(data, 'analyses', '127.0.0.1');
+  fs.mkdirSync(folder, {recursive: true});
+  fs.writeFileSync(
+      path.join(folder, 'a.md'),
+      '## Findings\n**Bold** <img src=x onerror="window.hit=1"> [docs](https://example.com/docs) ' +
+          '[bad](javascript:window.hit=2) [mail](mailto:ann@example.com)\n- one\n- two\n');
+  fs.writeFileSync(
+      path.join(folder, 'index.json'),
+      JSON.stringify([{file: 'a.md', kind: 'md', title: 'What we found', by: 'Ann'}]));
+  const brief = path.join(host.env.ZELTO_DOWNLOADS, 'brief.txt');
+  fs.writeFileSync(brief, 'the brief, in plain text\n');
+  const spec = {
+    hosts: ['127.0.0.1', 'localhost'],
+    quoril: {plan: true, analysis: true, competitors: true},
+    files: [{host: '127.0.0.1', path: brief}],
+  };
+  const done = await host.job('link', [JSON.stringify(spec)]);
+  assert.ok(done.ok, done.error);
+  assert.deepEqual(
+      done.lines.filter((l) => l.startsWith('@LINK\t'))
+          .map((l) => l.split('\t').slice(1, 3).join('/')),
+      ['1/3', '1/3', '2/3', '3/3']);
+  link = done.result.link;
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu'],
+    env: homeEnv(path.join(host.dir, 'browser-home')),
+  });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (share) share.close();
+  if (host) host.close();
+});
+
+async function open(address, width) {
+  const context = await browser.newContext(
+      {viewport: {width: width || 1280, height: 900}, acceptDownloads: true});
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (/Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
+  });
+  await page.goto(address);
+  await page.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  return {page, problems, context};
+}
+
+async function shot(page, name) {
+  if (!SHOTS) return;
+  fs.mkdirSync(SHOTS, {recursive: true});
+  await page.screenshot({path: path.join(SHOTS, `${name}.png`), fullPage: true});
+}
+
+test('the hub lists both properties and a card opens one with its tabs', {skip}, async () => {
+  const {page, problems, context} = await open(link);
+  assert.match(await page.textContent('#status'), /^2 properties in one locked copy, packed /);
+  const cards =
+      await page.$$eval('#cards button', (b) => b.map((x) => x.querySelector('b').textContent));
+  assert.deepEqual(cards, ['127.0.0.1', 'localhost']);
+  await shot(page, 'viewer-hub');
+  await page.click('#cards button:first-child');
+  await page.waitForURL(/\?p=127\.0\.0\.1#/);
+  await page.waitForSelector('body[data-ready="1"]');
+  assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
+  const tabs = await page.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
+  assert.deepEqual(
+      tabs, ['HTML Pages', 'Flags', 'Tickets', 'Alerts', 'Page Groups', 'Analysis', 'Files']);
+  assert.match(await page.textContent('#back'), /All Properties/);
+  assert.ok(await page.$$eval('#view tbody tr', (r) => r.length) > 0, 'HTML pages are listed');
+  await shot(page, 'viewer-property');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('crawled text stays text and only web and mail links are drawn', {skip}, async () => {
+  const {page, problems, context} = await open(link.replace('#', '?p=127.0.0.1#'));
+  await page.click('#tabs button:has-text("Analysis")');
+  const md =
+      await page.$eval('.md', (m) => ({
+                                html: m.innerHTML,
+                                imgs: m.querySelectorAll('img').length,
+                                links: [...m.querySelectorAll('a')].map(
+                                    (a) => [a.textContent, a.getAttribute('href'), a.rel]),
+                                heading: m.querySelector('h4') && m.querySelector('h4').textContent,
+                                items: m.querySelectorAll('ul li').length,
+                              }));
+  assert.equal(md.imgs, 0);
+  assert.equal(await page.evaluate(() => window.hit), undefined);
+  assert.deepEqual(md.links, [
+    ['docs', 'https://example.com/docs', 'noopener noreferrer'],
+    ['mail', 'mailto:ann@example.com', 'noopener noreferrer']
+  ]);
+  assert.match(md.html, /\[bad\]\(javascript:window\.hit=2\)/);
+  assert.equal(md.heading, 'Findings');
+  assert.equal(md.items, 2);
+  await shot(page, 'viewer-analysis');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a shared file downloads unlocked in the browser', {skip}, async () => {
+  const {page, context} = await open(link.replace('#', '?p=127.0.0.1#'), 660);
+  await page.click('#tabs button:has-text("Files")');
+  assert.match(await page.textContent('#view p'), /^1 file Zelto made from these crawls/);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('button.dl')]);
+  assert.equal(download.suggestedFilename(), 'brief.txt');
+  assert.equal(fs.readFileSync(await download.path(), 'utf8'), 'the brief, in plain text\n');
+  assert.equal(await page.textContent('button.dl'), 'Download');
+  await shot(page, 'viewer-files-narrow');
+  await context.close();
+});
+
+test('a link that does not open says why', {skip}, async () => {
+  const at = link.indexOf('#') + 1;
+  const other = link[at] === 'A' ? 'B' : 'A';
+  const cases = [
+    [
+      link.slice(0, at) + other + link.slice(at + 1),
+      /^This key does not open the copy: the link is not complete\./
+    ],
+    [link.slice(0, at - 1), /^This link has no key after the #/],
+    [
+      link.replace(/\/v\/[0-9a-f]{20}/, '/v/00000000000000000000'),
+      /^No copy at this link: it was removed/
+    ],
+  ];
+  for (const [address, said] of cases) {
+    const {page, problems, context} = await open(address);
+    assert.match(await page.textContent('#status'), said, address);
+    assert.equal(await page.$$eval('#tabs button', (b) => b.length), 0);
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
+
+test(
+    'inside a frame it shows what the embedding page sends and answers only that page', {skip},
+    async () => {
+      const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+      const page = await context.newPage();
+      const frameUrl = `${share.base}/v/embedded`;
+      // The embedding page, served on loopback under another name, so on an
+      // origin of its own.
+      const parent = `http://localhost:${new URL(share.base).port}/embedding`;
+      fs.writeFileSync(path.join(share.dir, 'state.json'), JSON.stringify({
+        pages: {
+          '/embedding': `<!doctype html><iframe id="viewer" src="${frameUrl}"></iframe>
+      <script>
+      window.said = [];
+      addEventListener('message', (e) => {
+        window.said.push([e.origin, JSON.stringify(e.data)]);
+        if (e.data && e.data.zeltoViewer === 'ready') {
+          document.getElementById('viewer').contentWindow.postMessage({zeltoSkin: 'standard', dark: true,
+            zeltoTokens: {'--accent': 'rgb(1, 2, 3)'}}, '*');
+          document.getElementById('viewer').contentWindow.postMessage({zelto: {site: 'https://fed.test/',
+            packed_on: 'today', crawls: [{label: 'Fed', fetched_on: 'now', pages: [
+              {url: 'https://fed.test/', status: 200, content_type: 'text/html', title: 'Home'}]}]}}, '*');
+        }
+      });
+      </script>`
+        }
+      }));
+      await page.goto(parent);
+      const frame = await (await page.waitForSelector('#viewer')).contentFrame();
+      await frame.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+      assert.equal(await frame.textContent('h1'), 'fed.test');
+      assert.match(
+          await frame.textContent('#status'), /read from the crawl files on this computer/);
+      assert.equal(await frame.evaluate(() => document.documentElement.dataset.theme), 'dark');
+      assert.equal(
+          await frame.evaluate(() => document.documentElement.style.getPropertyValue('--accent')),
+          'rgb(1, 2, 3)');
+      const said = await page.evaluate(() => window.said);
+      assert.deepEqual(
+          said, [[new URL(share.base).origin, JSON.stringify({zeltoViewer: 'ready'})]]);
+      // A message from a window other than the embedding page changes nothing.
+      await frame.evaluate(() => window.postMessage({zelto: {site: 'https://other.test/'}}, '*'));
+      await page.waitForTimeout(200);
+      assert.equal(await frame.textContent('h1'), 'fed.test');
+      await context.close();
+    });
+
+test(
+    'the locked copy of a site that zelto publish stores opens with the page own tabs', {skip},
+    async () => {
+      const done = await host.job('publish', ['127.0.0.1']);
+      assert.ok(done.ok, done.error);
+      assert.match(
+          done.result.link, new RegExp(`^${share.base.replace(/[.]/g, '\\.')}/v/[0-9a-f]{20}#`));
+      const {page, problems, context} = await open(done.result.link);
+      assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
+      const tabs = await page.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
+      assert.deepEqual(tabs, ['HTML Pages', 'Flags', 'Tickets', 'Alerts', 'Page Groups']);
+      assert.match(
+          await page.textContent('#status'), / · copy packed .* · unlocked in this browser$/);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
