@@ -2,6 +2,7 @@
 // their 64 smallest shingle hashes, and only pairs that share at least half
 // of them get their exact Jaccard similarity.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unordered_map>
 
@@ -77,6 +78,40 @@ class PairCounts {
   std::vector<std::uint32_t> slots_;  // a place in keys, or kEmpty
 };
 
+// The posting entries (value << 32 | page) of every page's smallest
+// shingles, ascending: each value's pages in address order. They are
+// counted and placed by the top byte of their value first and each such
+// bucket then sorted on its own, so no second list as long as all of them
+// is made (at 100,000 pages the entries take about 50 MB).
+std::vector<std::uint64_t> sorted_entries(const std::vector<const Facts*>& fact) {
+  auto bucket = [](std::uint32_t value) { return value >> 24; };
+  std::array<std::size_t, 257> start{};
+  for (const Facts* f : fact) {
+    const auto& s = *f->shingles;
+    for (std::size_t k = 0; k < std::min(K, s.size()); ++k) ++start[bucket(s[k]) + 1];
+  }
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::uint64_t> entries(start.back());
+  std::array<std::size_t, 256> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (std::uint32_t p = 0; p < fact.size(); ++p) {
+    const auto& s = *fact[p]->shingles;
+    for (std::size_t k = 0; k < std::min(K, s.size()); ++k) {
+      entries[next[bucket(s[k])]++] = (static_cast<std::uint64_t>(s[k]) << 32) | p;
+    }
+  }
+  // A bucket's entries came in page order: sorting by value alone, keeping
+  // that order, sorts them whole.
+  std::vector<std::uint64_t> one;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+    one.assign(entries.begin() + static_cast<std::ptrdiff_t>(start[b]),
+               entries.begin() + static_cast<std::ptrdiff_t>(start[b + 1]));
+    radix_sort(one, 4);
+    std::copy(one.begin(), one.end(), entries.begin() + static_cast<std::ptrdiff_t>(start[b]));
+  }
+  return entries;
+}
+
 }  // namespace
 
 Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out,
@@ -96,14 +131,7 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
   // the same page keep the order of their values, which is the order that
   // page meets them (its shingles are sorted), so no entry needs to hold
   // its place in the walk over the pages.
-  std::vector<std::uint64_t> entries;
-  for (std::uint32_t p = 0; p < page.size(); ++p) {
-    const auto& s = *fact[p]->shingles;
-    for (std::size_t k = 0; k < std::min(K, s.size()); ++k) {
-      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | p);
-    }
-  }
-  radix_sort(entries, 4);  // stable: each value's pages stay in address order
+  std::vector<std::uint64_t> entries = sorted_entries(fact);
   auto page_at = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
   auto value_at = [&](std::size_t i) { return entries[i] >> 32; };
   auto run_end = [&](std::size_t from) {
@@ -119,7 +147,9 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     if (j - i > 1) order.push_back((static_cast<std::uint64_t>(page_at(i)) << 32) | i);
     i = j;
   }
-  radix_sort(order, 4);  // stable: runs of one first page stay in value order
+  // Sorted in place (no two are equal): runs of one first page stay in
+  // value order, as they were met.
+  std::sort(order.begin(), order.end());
   // Candidate counts, in first-counted order.
   PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
