@@ -155,7 +155,7 @@ Answer template_leak(const Doc& d, const std::string& page_text) {
 
 namespace {
 
-constexpr std::size_t kPiece = 65536;
+constexpr std::size_t kChunk = 65536;
 
 // Where what last stands in text, -1 when nowhere: rfind, stepping back
 // from one place of what's first byte to the one before.
@@ -178,24 +178,24 @@ bool ascii_space(char b) {
 }
 
 // The code points of well-formed text with its tags (`<[^>]*>`) made blanks
-// and its white space collapsed, read in pieces: a tag runs from a "<" to
+// and its white space collapsed, read in chunks: a tag runs from a "<" to
 // the first ">" after it and, as the blank it becomes, parts words; from a
 // "<" with no ">" after it the rest is text. A long stretch without tags is
-// cut at ASCII white space, which parts words as well; the collapsed pieces
+// cut at ASCII white space, which parts words as well; the collapsed chunks
 // joined by single blanks are the collapsed whole.
 std::size_t untagged_length(std::string_view text) {
-  std::size_t length = 0, pieces = 0;
+  std::size_t length = 0, chunks = 0;
   auto add = [&](std::string_view part) {
     while (!part.empty()) {
       std::size_t end = part.size();
-      if (end > kPiece) {
-        end = kPiece;
+      if (end > kChunk) {
+        end = kChunk;
         while (end < part.size() && !ascii_space(part[end])) ++end;
       }
       std::string collapsed = collapse_whitespace(part.substr(0, end));
       if (!collapsed.empty()) {
         length += code_points(collapsed);
-        ++pieces;
+        ++chunks;
       }
       part.remove_prefix(end);
     }
@@ -211,7 +211,7 @@ std::size_t untagged_length(std::string_view text) {
     add(text.substr(at, open - at));
     at = close + 1;
   }
-  return pieces ? length + pieces - 1 : 0;
+  return chunks ? length + chunks - 1 : 0;
 }
 
 }  // namespace
