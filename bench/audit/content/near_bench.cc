@@ -1,6 +1,6 @@
 // The near-duplicate check over 100,000 pages of 800 words, 30 % of them
 // sharing one 300-word block: time, peak RSS and the number of candidate
-// pairs counted. The facts are built before timing, as the page pass
+// pairs counted, with a digest of the findings. The facts are built before timing, as the page pass
 // leaves them (each page's 64 smallest shingles); the pages the check pairs
 // up have their full sets made again while it is timed, as the audit reads
 // those pages again.
@@ -56,17 +56,27 @@ void BM_NearDuplicates(benchmark::State& state) {
     idx.push_back(u);
   }
   std::size_t pairs = 0, findings = 0;
+  std::uint32_t digest = 2166136261u;
   for (auto _ : state) {
     zelto::checks::Final out = du009(F, idx, &pairs, [&](const std::string& u) {
       return shingles_of(page_words(std::stoi(u.substr(u.rfind('p') + 1)) - 100000, block));
     });
     findings = out.findings.size();
+    // FNV-1a of every finding's page and evidence: two builds' runs of this
+    // benchmark agree on the findings when their digests do.
+    digest = 2166136261u;
+    for (const auto& f : out.findings) {
+      for (const std::string* text : {&f.url, &f.evidence}) {
+        for (unsigned char b : *text + '\n') digest = (digest ^ b) * 16777619u;
+      }
+    }
   }
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["pages"] = kNearPages;
   state.counters["pairs"] = static_cast<double>(pairs);
   state.counters["findings"] = static_cast<double>(findings);
+  state.counters["findings_digest"] = static_cast<double>(digest);
   state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_NearDuplicates)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -166,6 +166,8 @@ PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
         {name, r.common_hash(), r.pages, r.example});
   }
   write_atomic(stage / "templates.json", templates_json(p));
+  // The pages' skeleton hashes are stored now: the tickets read none of them.
+  std::map<std::string, std::string>().swap(p.hash_of);
   return p;
 }
 
@@ -368,10 +370,13 @@ Build build_tickets(const fs::path& run) {
   const library::Library& lib = library::shared();
   std::vector<Ticket> tickets;
   for (std::size_t i : order) {
-    const auto& [key, g] = found.groups.items[i];
+    auto& [key, g] = found.groups.items[i];
     auto def = found.defs.find(g.check);
     Definition d = def != found.defs.end() ? def->second : Definition{g.check, "", ""};
     tickets.push_back(make_ticket(key, g, d, lib.entry(g.check), values, visitors));
+    // The ticket holds what it needs of its findings: they go as it is made,
+    // so the groups and the tickets are not both held whole.
+    std::vector<Pair>().swap(g.urls);
     crawl.db.execute(
         "INSERT INTO tickets(key, check_id, template, severity, urls, state, first_seen, "
         "last_seen) VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET urls=excluded.urls, "

@@ -2,6 +2,7 @@
 // their 64 smallest shingle hashes, and only pairs that share at least half
 // of them get their exact Jaccard similarity.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unordered_map>
 
@@ -77,6 +78,76 @@ class PairCounts {
   std::vector<std::uint32_t> slots_;  // a place in keys, or kEmpty
 };
 
+// The posting lists of the values of every page's smallest shingles met on
+// two pages or more (a value met on one page pairs nothing), each list's
+// pages in address order, the lists in ascending value. The entries
+// (value << 32 | page) are made an eighth of the values at a time, placed
+// by the top byte of their value and sorted a bucket at a time, so neither
+// all entries (about 50 MB at 100,000 pages) nor a second list as long is
+// ever held.
+struct Postings {
+  std::vector<std::uint32_t> pages;  // the lists one after another
+  std::vector<std::uint32_t> from;   // where list n starts in pages; from[n + 1] its end
+  // Each list as (its first page << 32 | n): sorted, the lists in turn.
+  std::vector<std::uint64_t> order;
+};
+
+constexpr std::size_t kBuckets = 256;
+constexpr std::size_t kParts = 8;
+
+Postings postings_of(const std::vector<const Facts*>& fact) {
+  auto bucket = [](std::uint32_t value) { return value >> 24; };
+  auto each = [&](auto&& fn) {
+    for (std::uint32_t p = 0; p < fact.size(); ++p) {
+      const auto& s = *fact[p]->shingles;
+      for (std::size_t k = 0; k < std::min(K, s.size()); ++k) fn(s[k], p);
+    }
+  };
+  std::array<std::size_t, kBuckets + 1> start{};
+  each([&](std::uint32_t v, std::uint32_t) { ++start[bucket(v) + 1]; });
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  if (start.back() > 0xffffffffu) {
+    throw Error("The near-duplicate check cannot compare so many pages at once (" +
+                std::to_string(fact.size()) + "); audit the site in parts.");
+  }
+  Postings out;
+  out.from.push_back(0);
+  std::vector<std::uint64_t> part, one;
+  constexpr std::size_t kPer = kBuckets / kParts;
+  for (std::size_t first = 0; first < kBuckets; first += kPer) {
+    const std::size_t base = start[first];
+    part.resize(start[first + kPer] - base);
+    std::array<std::size_t, kPer> next{};
+    for (std::size_t b = 0; b < kPer; ++b) next[b] = start[first + b] - base;
+    each([&](std::uint32_t v, std::uint32_t p) {
+      const std::size_t b = bucket(v);
+      if (b >= first && b < first + kPer)
+        part[next[b - first]++] = (static_cast<std::uint64_t>(v) << 32) | p;
+    });
+    for (std::size_t b = first; b < first + kPer; ++b) {
+      // A bucket's entries came in page order: sorting by value alone,
+      // keeping that order, sorts them whole.
+      one.assign(part.begin() + static_cast<std::ptrdiff_t>(start[b] - base),
+                 part.begin() + static_cast<std::ptrdiff_t>(start[b + 1] - base));
+      radix_sort(one, 4);
+      for (std::size_t i = 0; i < one.size();) {
+        std::size_t j = i + 1;
+        while (j < one.size() && (one[j] >> 32) == (one[i] >> 32)) ++j;
+        if (j - i > 1) {
+          const auto n = static_cast<std::uint64_t>(out.from.size() - 1);
+          const auto first_page = static_cast<std::uint32_t>(one[i]);
+          out.order.push_back((static_cast<std::uint64_t>(first_page) << 32) | n);
+          for (std::size_t k = i; k < j; ++k)
+            out.pages.push_back(static_cast<std::uint32_t>(one[k]));
+          out.from.push_back(static_cast<std::uint32_t>(out.pages.size()));
+        }
+        i = j;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out,
@@ -91,44 +162,23 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     fact.push_back(&f);
   }
   // Posting lists in the order their values are first met, each list's
-  // pages in address order: the entries (value, then the page) sorted, then
-  // the runs of one value ordered by their first page. Runs that start on
-  // the same page keep the order of their values, which is the order that
-  // page meets them (its shingles are sorted), so no entry needs to hold
-  // its place in the walk over the pages.
-  std::vector<std::uint64_t> entries;
-  for (std::uint32_t p = 0; p < page.size(); ++p) {
-    const auto& s = *fact[p]->shingles;
-    for (std::size_t k = 0; k < std::min(K, s.size()); ++k) {
-      entries.push_back((static_cast<std::uint64_t>(s[k]) << 32) | p);
-    }
-  }
-  radix_sort(entries, 4);  // stable: each value's pages stay in address order
-  auto page_at = [&](std::size_t i) { return static_cast<std::uint32_t>(entries[i]); };
-  auto value_at = [&](std::size_t i) { return entries[i] >> 32; };
-  auto run_end = [&](std::size_t from) {
-    std::size_t to = from + 1;
-    while (to < entries.size() && value_at(to) == value_at(from)) ++to;
-    return to;
-  };
-  // A value met on one page only pairs nothing: only longer runs are kept,
-  // each as (its first page, where it starts), so sorting puts them in turn.
-  std::vector<std::uint64_t> order;
-  for (std::size_t i = 0; i < entries.size();) {
-    const std::size_t j = run_end(i);
-    if (j - i > 1) order.push_back((static_cast<std::uint64_t>(page_at(i)) << 32) | i);
-    i = j;
-  }
-  radix_sort(order, 4);  // stable: runs of one first page stay in value order
+  // pages in address order: the lists ordered by their first page. Lists
+  // that start on the same page keep the order of their values, which is
+  // the order that page meets them (its shingles are sorted), so no entry
+  // needs to hold its place in the walk over the pages.
+  Postings lists = postings_of(fact);
+  // Sorted in place (no two are equal): lists of one first page stay in
+  // value order.
+  std::sort(lists.order.begin(), lists.order.end());
   // Candidate counts, in first-counted order.
   PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
     pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
   };
-  for (std::uint64_t o : order) {
-    const auto from = static_cast<std::size_t>(o & 0xffffffffu);
-    const std::size_t n = run_end(from) - from;
-    auto us = [&](std::size_t k) { return page_at(from + k); };
+  for (std::uint64_t o : lists.order) {
+    const auto list = static_cast<std::size_t>(o & 0xffffffffu);
+    const std::size_t from = lists.from[list], n = lists.from[list + 1] - from;
+    auto us = [&](std::size_t k) { return lists.pages[from + k]; };
     if (n <= kLongList) {
       for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) count(us(i), us(j));
@@ -139,8 +189,7 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
       for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us(i), us(j));
     }
   }
-  entries = {};
-  order = {};
+  lists = {};
   pairs.forget_places();
   if (pairs_out) *pairs_out = pairs.keys.size();
   auto candidate = [&](std::size_t n) {

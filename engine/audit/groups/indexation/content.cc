@@ -4,6 +4,8 @@
 #include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <map>
 
@@ -67,7 +69,6 @@ std::string grouped(std::int64_t n) {
 
 const Regex TAIL_COMMENT(R"(<!--.*?(-->|$))", Regex::DOTALL);
 const Regex TAIL_CODE(R"(<(script|style)\b.*?(</\1\s*>|$))", Regex::IGNORECASE | Regex::DOTALL);
-const Regex TAIL_TAG(R"(<[^>]*>)");
 const std::vector<std::pair<std::string, Regex>> PAST_CUT = {
     {"links", Regex(R"(<a\b[^>]*\bhref)", Regex::IGNORECASE)},
     {"the canonical", Regex(R"(<link\b[^>]*rel=["']?canonical)", Regex::IGNORECASE)},
@@ -152,48 +153,120 @@ Answer template_leak(const Doc& d, const std::string& page_text) {
   return "shown on the page: " + shown;
 }
 
-std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
-  auto body = c.raw(u);
-  if (!body) return std::nullopt;
-  if (static_cast<std::int64_t>(body->size()) <= kCut) return "";
-  std::string head = repair_utf8(std::string_view(*body).substr(0, kCut));
-  std::string tail = repair_utf8(std::string_view(*body).substr(kCut));
-  body.reset();
-  // Outside the page pass no other check holds the page: its body goes
-  // before the tail's copies are made.
-  if (!c.current) c.drop(u);
-  auto last = [&](std::string_view s, std::string_view what) -> long {
-    auto at = s.rfind(what);
-    return at == std::string_view::npos ? -1 : static_cast<long>(at);
-  };
-  if (last(head, "<!--") > last(head, "-->")) {
-    auto end = tail.find("-->");
-    tail = end == std::string::npos ? "" : tail.substr(end + 3);
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+
+// Where what last stands in text, -1 when nowhere: rfind, stepping back
+// from one place of what's first byte to the one before.
+long last_at(std::string_view text, std::string_view what) {
+  std::size_t end = text.size();
+  while (end >= what.size() && !what.empty()) {
+    const void* hit = ::memrchr(text.data(), what[0], end - what.size() + 1);
+    if (!hit) return -1;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (text.compare(at, what.size(), what) == 0) return static_cast<long>(at);
+    end = at + what.size() - 1;
   }
-  std::string lowered = ascii_lower(head);
-  head.clear();
+  return -1;
+}
+
+// Whether a byte is ASCII white space as collapse_whitespace reads it (a
+// byte of a wider character never is one).
+bool ascii_space(char b) {
+  return (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x20);
+}
+
+// The code points of well-formed text with its tags (`<[^>]*>`) made blanks
+// and its white space collapsed, read in chunks: a tag runs from a "<" to
+// the first ">" after it and, as the blank it becomes, parts words; from a
+// "<" with no ">" after it the rest is text. A long stretch without tags is
+// cut at ASCII white space, which parts words as well; the collapsed chunks
+// joined by single blanks are the collapsed whole.
+std::size_t untagged_length(std::string_view text) {
+  std::size_t length = 0, chunks = 0;
+  auto add = [&](std::string_view part) {
+    while (!part.empty()) {
+      std::size_t end = part.size();
+      if (end > kChunk) {
+        end = kChunk;
+        while (end < part.size() && !ascii_space(part[end])) ++end;
+      }
+      std::string collapsed = collapse_whitespace(part.substr(0, end));
+      if (!collapsed.empty()) {
+        length += code_points(collapsed);
+        ++chunks;
+      }
+      part.remove_prefix(end);
+    }
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('<', at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('>', open + 1);
+    if (close == std::string_view::npos) {
+      add(text.substr(at));
+      break;
+    }
+    add(text.substr(at, open - at));
+    at = close + 1;
+  }
+  return chunks ? length + chunks - 1 : 0;
+}
+
+}  // namespace
+
+std::string beyond_cut(std::string_view body) {
+  if (body.size() <= static_cast<std::size_t>(kCut)) return "";
+  // The tail is read where it lies; only a tail that is not well-formed
+  // UTF-8, that holds comments or code to take out, or that starts inside
+  // a script or style, is copied.
+  std::string repaired, stripped;
+  std::string_view tail = body.substr(static_cast<std::size_t>(kCut));
+  if (!is_valid_utf8(tail)) tail = repaired = repair_utf8(tail);
+  // Text repair only ever replaces bytes above 0x7F: the ASCII marks below
+  // lie in the head's bytes as given.
+  std::string lowered = ascii_lower(body.substr(0, static_cast<std::size_t>(kCut)));
+  auto last = [&](std::string_view what) { return last_at(lowered, what); };
+  if (last("<!--") > last("-->")) {
+    auto end = tail.find("-->");
+    tail = end == std::string_view::npos ? std::string_view() : tail.substr(end + 3);
+  }
   for (std::string name : {"script", "style"}) {
-    if (last(lowered, "<" + name) > last(lowered, "</" + name)) {
+    if (last("<" + name) > last("</" + name)) {
       auto m = Regex("</" + name + R"(\s*>)", Regex::IGNORECASE).search(tail);
-      tail = m ? tail.substr(m->end()) : "";
+      tail = m ? tail.substr(m->end()) : std::string_view();
     }
   }
-  tail = TAIL_COMMENT.sub(" ", tail);
+  lowered.clear();
+  lowered.shrink_to_fit();
+  // Each step copies only when it has something to take out.
+  if (tail.find("<!--") != std::string_view::npos) tail = stripped = TAIL_COMMENT.sub(" ", tail);
   std::vector<std::string> found;
   for (const auto& [name, pattern] : PAST_CUT) {
     if (pattern.test(tail)) found.push_back(name);
   }
-  // Each step's text replaces the one before it, so a page of tens of
-  // megabytes holds two copies of its tail at most.
-  tail = TAIL_CODE.sub(" ", tail);
-  tail = TAIL_TAG.sub(" ", tail);
-  std::size_t n = code_points(collapse_whitespace(tail));
+  if (TAIL_CODE.test(tail)) tail = stripped = TAIL_CODE.sub(" ", tail);
+  std::size_t n = untagged_length(tail);
   if (n > 200) found.push_back(grouped(static_cast<std::int64_t>(n)) + " characters of text");
   if (found.empty()) return "";
   std::string out = "past the first 2MB: ";
   for (std::size_t i = 0; i < found.size(); ++i) out += (i ? ", " : "") + found[i];
   return out;
 }
+
+namespace {
+
+std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
+  auto body = c.raw(u);
+  if (!body) return std::nullopt;
+  // Outside the page pass no other check holds the page: the context lets
+  // it go, and it lives only while this check reads it.
+  if (!c.current) c.drop(u);
+  return beyond_cut(*body);
+}
+
+}  // namespace
 
 void content_checks(const Run& r, Results& R) {
   Crawl& c = r->c;

@@ -186,6 +186,11 @@ std::shared_ptr<Frame::FactsTable> collect_facts(const Run& r);
 // the other prose elements too); the text after a left-out element counts.
 std::string shown_text(const Doc& d, bool prose = false);
 
+// What a page's body holds past the first 2 MB a search engine reads
+// (links, the canonical, structured data, more than 200 characters of
+// text), as "past the first 2MB: …"; "" when nothing there counts.
+std::string beyond_cut(std::string_view body);
+
 inline constexpr std::string_view NO_ROBOTS = "meta robots (not in this import)";
 
 // A deferred outcome: res once final, passed through fn.

@@ -3,7 +3,10 @@
 // staging hosts.
 #include <gtest/gtest.h>
 
+#include "audit/groups/indexation/frame.h"
 #include "audit/groups/indexation/tables.h"
+#include "core/regex.h"
+#include "core/text.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {
@@ -172,6 +175,108 @@ TEST(PastTheCut, WhatLiesBeyondTwoMegabytes) {
   EXPECT_EQ(testing::urls(res), (std::vector<std::string>{"https://s.test/site.css"}));
   EXPECT_EQ(evidence_of(res, "https://s.test/site.css"), "text/css; charset=utf-8 2,097,153 bytes");
   EXPECT_EQ(res.judged, 2);
+}
+
+// What lies past the cut, judged by copying the tail through each
+// pattern's substitution in turn: the plain definition the in-place reading
+// must keep to.
+std::string beyond_cut_by_copies(std::string_view body) {
+  constexpr std::size_t cut = 2097152;
+  if (body.size() <= cut) return "";
+  std::string head = repair_utf8(body.substr(0, cut));
+  std::string tail = repair_utf8(body.substr(cut));
+  auto last = [](std::string_view s, std::string_view what) -> long {
+    auto at = s.rfind(what);
+    return at == std::string_view::npos ? -1 : static_cast<long>(at);
+  };
+  if (last(head, "<!--") > last(head, "-->")) {
+    auto end = tail.find("-->");
+    tail = end == std::string::npos ? "" : tail.substr(end + 3);
+  }
+  std::string lowered = ascii_lower(head);
+  for (std::string name : {"script", "style"}) {
+    if (last(lowered, "<" + name) > last(lowered, "</" + name)) {
+      auto m = Regex("</" + name + R"(\s*>)", Regex::IGNORECASE).search(tail);
+      tail = m ? tail.substr(m->end()) : "";
+    }
+  }
+  tail = Regex(R"(<!--.*?(-->|$))", Regex::DOTALL).sub(" ", tail);
+  std::vector<std::string> found;
+  if (Regex(R"(<a\b[^>]*\bhref)", Regex::IGNORECASE).test(tail)) found.push_back("links");
+  if (Regex(R"(<link\b[^>]*rel=["']?canonical)", Regex::IGNORECASE).test(tail))
+    found.push_back("the canonical");
+  if (Regex(R"(application/ld\+json)", Regex::IGNORECASE).test(tail))
+    found.push_back("structured data");
+  tail = Regex(R"(<(script|style)\b.*?(</\1\s*>|$))", Regex::IGNORECASE | Regex::DOTALL)
+             .sub(" ", tail);
+  tail = Regex(R"(<[^>]*>)").sub(" ", tail);
+  std::size_t n = code_points(collapse_whitespace(tail));
+  if (n > 200) {
+    std::string digits = std::to_string(n), grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i && (digits.size() - i) % 3 == 0) grouped += ',';
+      grouped += digits[i];
+    }
+    found.push_back(grouped + " characters of text");
+  }
+  if (found.empty()) return "";
+  std::string out = "past the first 2MB: ";
+  for (std::size_t i = 0; i < found.size(); ++i) out += (i ? ", " : "") + found[i];
+  return out;
+}
+
+TEST(PastTheCut, ReadInPlaceAsTheCopiesReadIt) {
+  constexpr std::size_t cut = 2097152;
+  const std::string text(150, 'y'), more(60, 'w');
+  // How the first 2 MB end: open comments, code, a character cut in two.
+  const std::vector<std::string> heads = {"",
+                                          "<!--",
+                                          "<SCRIPT type=x>",
+                                          "<style>",
+                                          "<script></script><style>",
+                                          "<!--<script>",
+                                          "<p>\xe2\x82"};
+  const std::vector<std::string> tails = {
+      "",
+      text + " " + more,
+      text + more,
+      "\xa9 " + text + more,
+      "\xac\xff\xfe " + text + more + " \xc3",
+      "<a href=/x>x</a>" + text + more,
+      "<!-- > --> <a href=x>" + text,
+      "<a <!-- > -->href=x>" + text + more,
+      "<scr<!--x-->ipt>alert()</script>" + text + more,
+      "<\xc5\xbf"
+      "cript>" +
+          text + more + "</script> z",
+      "<lin\xe2\x84\xaa rel=canonical href=/c>",
+      "<LINK REL='canonical' href=/c>",
+      "<script type=APPLICATION/LD+JSON>{}</script>",
+      "x </SCRIPT > " + text + more,
+      "x </script\n>" + text + more,
+      "x </style\t> <b>" + text + "</b><i>" + more + "</i>",
+      "<!-- open\n" + text + more + "\n",
+      "<!-- open " + text + more,
+      "<<<<" + text + more,
+      "a<b" + text + more + "> c",
+      "a <b>" + text + "</b>" + more + " <c",
+      "\xc2\xa0" + text + "\xe3\x80\x80" + more + "\x1c\x1d z \x85 ",
+      "<script>" + text + more,
+      "<style>" + text + "</style >" + more + more + more,
+      std::string(199, 'q') + "<br>" + "r",
+      std::string(200, 'q') + "<br>" + "r",
+      std::string(100, 'q') + "<br>" + std::string(100, 'r'),
+  };
+  for (const std::string& head_end : heads) {
+    std::string head = "<html><body><p>";
+    head += std::string(cut - head.size() - head_end.size(), 'x') + head_end;
+    for (const std::string& tail : tails) {
+      const std::string body = head + tail;
+      EXPECT_EQ(beyond_cut(body), beyond_cut_by_copies(body))
+          << "head ends " << ::testing::PrintToString(head_end) << ", tail "
+          << ::testing::PrintToString(tail);
+    }
+  }
 }
 
 TEST(Staging, LeakyHosts) {
