@@ -2,6 +2,11 @@
 // page kept, each address requested as it was linked, redirects brought
 // to the links' normal form, a sample that ends its queue, and the note
 // for an option that does nothing yet.
+
+// GCC 12 at -O3 takes the SQL values built from initializer lists below for
+// uninitialised storage inside std::variant; they are not.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <map>
