@@ -68,7 +68,9 @@ const COLUMNS = [
 
 // The Listings Check table, in the same form.
 const LISTING_COLUMNS = [
-  ['ls_page', 'Location Page', true, true, '', 'The page whose LocalBusiness markup was looked up.'],
+  [
+    'ls_page', 'Location Page', true, true, '', 'The page whose LocalBusiness markup was looked up.'
+  ],
   [
     'ls_asked', 'Looked Up As', false, true, '',
     'What DataForSEO was asked: the business name of the markup with its street, near its coordinates.'
@@ -78,7 +80,10 @@ const LISTING_COLUMNS = [
     'The name of the Google Business Profile found.'
   ],
   ['ls_addr', 'Profile Address', false, true, 'No profile found', 'The address of that profile.'],
-  ['ls_phone', 'Profile Phone', true, false, 'No phone on the profile', 'The phone of that profile.'],
+  [
+    'ls_phone', 'Profile Phone', true, false, 'No phone on the profile',
+    'The phone of that profile.'
+  ],
   [
     'ls_cat', 'Category', false, false, 'No category on the profile',
     'The main category of that profile.'
@@ -488,11 +493,11 @@ function drawListings(facts) {
       `Cost: $${money(record.spent)}`, ' · ', 'LO-913 flags the differences with the next checks.');
   const cols = tableCols(
       visibleKeys('local:listings', LISTING_COLUMNS, rows, []), LISTING_COLUMNS,
-      (k, v) => k === 'ls_match'    ? K.tag(v, v === 'Matches' ? 'ok' : 'warn') :
-          k === 'ls_claimed'        ? K.tag(v, v === 'Claimed' ? 'ok' : 'warn') :
-          k === 'ls_rating'         ? [Number(v).toFixed(1)] :
-          k === 'ls_page'           ? K.el('span', {title: v}, K.short(v)) :
-                                      [v]);
+      (k, v) => k === 'ls_match' ? K.tag(v, v === 'Matches' ? 'ok' : 'warn') :
+          k === 'ls_claimed'     ? K.tag(v, v === 'Claimed' ? 'ok' : 'warn') :
+          k === 'ls_rating'      ? [Number(v).toFixed(1)] :
+          k === 'ls_page'        ? K.el('span', {title: v}, K.short(v)) :
+                                   [v]);
   return K.el(
       'div', {class: 'lolist'}, figures, bar, estimate, busy, legend, K.table({
         id: 'local:listings',
@@ -726,11 +731,13 @@ function drawLocations(facts) {
   }
   const presetRow = K.seg(PRESETS, preset, 'data-lo-preset');
   const keys = visibleKeys(GRID, COLUMNS, rows, ['url']);
-  const cols = [{k: 'url', l: 'URL', h: (r) => K.el('span', {title: r.url}, K.short(r.url))}].concat(
-      tableCols(
-          keys.filter((k) => k !== 'url'), COLUMNS,
-          (k, v) => ['lb_markup', 'lb_gbp', 'lb_hours', 'lb_geo'].includes(k) ? K.tag(v, tone(k, v)) :
-                                                                                [v]));
+  const cols =
+      [{k: 'url', l: 'URL', h: (r) => K.el('span', {title: r.url}, K.short(r.url))}].concat(
+          tableCols(
+              keys.filter((k) => k !== 'url'), COLUMNS,
+              (k, v) => ['lb_markup', 'lb_gbp', 'lb_hours', 'lb_geo'].includes(k) ?
+                  K.tag(v, tone(k, v)) :
+                  [v]));
   return K.el('div', {class: 'lolocs'}, K.strip(figures(rows)), bar, presetRow, K.table({
     id: GRID,
     cols,

@@ -98,7 +98,8 @@ test(
 
 // The columns a table shows, by key.
 const headersOf = (page, id) => page.evaluate(
-    (grid) => [...document.querySelectorAll(`[data-ktable="${grid}"] th`)].map((th) => th.dataset.k),
+    (grid) => [...document.querySelectorAll(`[data-ktable="${grid}"] th`)].map(
+        (th) => th.dataset.k),
     id);
 
 // Shows one hidden column through the frame's column chooser.
@@ -109,31 +110,34 @@ async function showColumn(page, box, label) {
   await page.check('#gpop .gcol:not([hidden]) input');
 }
 
-test('hidden columns of the Locations table come in through the column chooser', {skip}, async () => {
-  const fx = withLocal(loadFixture(DEMO), {'/contact/': [STORE]}, {});
-  const {page, problems} = await openLocal(fx);
-  await page.waitForSelector('#grid .lolocs table');
-  const before = await headersOf(page, 'local:locations');
-  assert.deepEqual(before, ['url', 'lb_name', 'lb_markup', 'lb_gbp']);
-  await page.click('#grid .lolocs [data-gcols]');
-  await page.waitForSelector('#gpop:not([hidden]) .gcolist');
-  const offered = await page.evaluate(
-      () => [...document.querySelectorAll('#gpop .gcol label')].map((l) => l.textContent.trim()));
-  for (const label of ['Address', 'Business Type', 'Phone', 'Opening Hours', 'Coordinates'])
-    assert.ok(offered.includes(label), `${label} is offered: ${offered}`);
-  await page.keyboard.press('Escape');
-  await showColumn(page, '#grid .lolocs', 'Phone');
-  await page.waitForFunction(
-      () => [...document.querySelectorAll('[data-ktable="local:locations"] th')].some(
-          (th) => th.dataset.k === 'lb_phone'));
-  assert.match(await page.textContent('#grid .lolocs table'), /\(207\) 555-0148/);
-  // The choice is kept for the grid: drawn again, the column stays.
-  await page.evaluate(() => window.drawAll());
-  await page.waitForSelector('#grid .lolocs table');
-  assert.ok((await headersOf(page, 'local:locations')).includes('lb_phone'));
-  await shoot(page, 'local-locations-phone', '#grid');
-  assert.deepEqual(problems, []);
-});
+test(
+    'hidden columns of the Locations table come in through the column chooser', {skip},
+    async () => {
+      const fx = withLocal(loadFixture(DEMO), {'/contact/': [STORE]}, {});
+      const {page, problems} = await openLocal(fx);
+      await page.waitForSelector('#grid .lolocs table');
+      const before = await headersOf(page, 'local:locations');
+      assert.deepEqual(before, ['url', 'lb_name', 'lb_markup', 'lb_gbp']);
+      await page.click('#grid .lolocs [data-gcols]');
+      await page.waitForSelector('#gpop:not([hidden]) .gcolist');
+      const offered = await page.evaluate(
+          () => [...document.querySelectorAll('#gpop .gcol label')].map(
+              (l) => l.textContent.trim()));
+      for (const label of ['Address', 'Business Type', 'Phone', 'Opening Hours', 'Coordinates'])
+        assert.ok(offered.includes(label), `${label} is offered: ${offered}`);
+      await page.keyboard.press('Escape');
+      await showColumn(page, '#grid .lolocs', 'Phone');
+      await page.waitForFunction(
+          () => [...document.querySelectorAll('[data-ktable="local:locations"] th')].some(
+              (th) => th.dataset.k === 'lb_phone'));
+      assert.match(await page.textContent('#grid .lolocs table'), /\(207\) 555-0148/);
+      // The choice is kept for the grid: drawn again, the column stays.
+      await page.evaluate(() => window.drawAll());
+      await page.waitForSelector('#grid .lolocs table');
+      assert.ok((await headersOf(page, 'local:locations')).includes('lb_phone'));
+      await shoot(page, 'local-locations-phone', '#grid');
+      assert.deepEqual(problems, []);
+    });
 
 test('without location pages the view says how to name them', {skip}, async () => {
   const fx = withLocal(loadFixture(DEMO), {}, {});

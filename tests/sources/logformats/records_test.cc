@@ -238,8 +238,9 @@ TEST(Records, CombinedLinesReadAsTheirPatternReadsThem) {
       "1.2.3.4 - - " + t + " \"GET /a]b HTTP/1.1\" 200 5 \"-\" \"bot \\\"quoted\\\" 1.0\"",
       "1.2.3.4 - -  " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
       "1.2.3.4\v5 - - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
-      "[2001:db8::1]:443 - alice " + t + " \"GET https://Shop.example/p?q=1 HTTP/2\" 200 5 "
-      "\"https://ref.example/\" \"Mozilla/5.0 (X11)\"",
+      "[2001:db8::1]:443 - alice " + t +
+          " \"GET https://Shop.example/p?q=1 HTTP/2\" 200 5 "
+          "\"https://ref.example/\" \"Mozilla/5.0 (X11)\"",
       "1.2.3.4 - - " + t + " \"GET /caf\xc3\xa9 HTTP/1.1\" 200 5 \"-\" \"bot \xe2\x80\x94 2\"",
       "1.2.3.4\xc2\xa0x - - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
       "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"",
