@@ -69,16 +69,15 @@ const Json& member(const Json& node, std::string_view key);
 std::string text_of(const Json& v);
 std::array<std::string, 6> address_of(const Json& n);
 
-// What the group keeps of one LocalBusiness node (the page pass empties
-// `address`, `locality`, `region` and `country`, which the site stage does
-// not read).
+// What the checks read of one LocalBusiness node, which the page pass keeps
+// for every location page until the end of the audit.
 extern const std::vector<std::string> RECOMMENDED;
 extern const std::vector<std::string> RECOMMENDED_FOOD;
 struct NodeFacts {
   std::string type;
   std::vector<std::string> types;
   std::string name;
-  std::string street, locality, region, postal, country, address;
+  std::string street, postal;
   bool text_address = false;
   std::string phone;
   std::string url;
@@ -92,7 +91,11 @@ struct NodeFacts {
   std::optional<bool> street_shown;
   std::optional<bool> phone_shown;
 };
-NodeFacts node_facts(const Json& n, const std::string& base);
+// A node's facts with the rest of its address, for the window's page facts.
+struct NodeDetails : NodeFacts {
+  std::string locality, region, country, address;
+};
+NodeDetails node_facts(const Json& n, const std::string& base);
 
 // What the group keeps of one HTML page.
 extern const Regex MAP;

@@ -56,12 +56,9 @@ bool has_map(const Doc& d) {
   return false;
 }
 
-// The site stage reads a node's street and postal code but never its
-// address text, locality, region or country (the window's page facts make
-// their own records): the page pass lets them go, as it keeps a node for
-// every location page until the end of the audit.
-void drop_unjudged(NodeFacts& f) {
-  for (std::string* t : {&f.address, &f.locality, &f.region, &f.country}) std::string().swap(*t);
+// A kept node's lists at their own length: it stays to the end of the
+// audit.
+void fit(NodeFacts& f) {
   f.types.shrink_to_fit();
   f.hours.shrink_to_fit();
   f.req.shrink_to_fit();
@@ -173,7 +170,7 @@ PageFacts facts(Crawl& c, const std::string& u, const Doc& d) {
     f.street_shown = street;
     f.phone_shown = phone;
   }
-  for (auto& f : p.lb) drop_unjudged(f);
+  for (auto& f : p.lb) fit(f);
   return p;
 }
 
