@@ -66,6 +66,77 @@ const COLUMNS = [
   ],
 ];
 
+// The Listings Check table, in the same form.
+const LISTING_COLUMNS = [
+  [
+    'ls_page', 'Location Page', true, true, '', 'The page whose LocalBusiness markup was looked up.'
+  ],
+  [
+    'ls_asked', 'Looked Up As', false, true, '',
+    'What DataForSEO was asked: the business name of the markup with its street, near its coordinates.'
+  ],
+  [
+    'ls_title', 'Profile Name', true, true, 'No profile found',
+    'The name of the Google Business Profile found.'
+  ],
+  ['ls_addr', 'Profile Address', false, true, 'No profile found', 'The address of that profile.'],
+  [
+    'ls_phone', 'Profile Phone', true, false, 'No phone on the profile',
+    'The phone of that profile.'
+  ],
+  [
+    'ls_cat', 'Category', false, false, 'No category on the profile',
+    'The main category of that profile.'
+  ],
+  [
+    'ls_claimed', 'Claimed', false, false, '',
+    'Whether the business owns and manages the profile (Claimed) or not.'
+  ],
+  ['ls_rating', 'Rating', false, false, '', 'The profile\'s average rating, out of 5.'],
+  [
+    'ls_match', 'Matches the Page', true, false, '',
+    'Matches: the profile gives the same phone, address and website as the page\'s markup. Differs: which of them differ (LO-913). Not Found: no profile matched the lookup.'
+  ],
+];
+const NUMERIC = ['ls_rating'];
+
+// Both tables' columns in the frame's column registry, the ones hidden by
+// default marked `off`: the frame's column chooser offers them, and keeps
+// each table's choice under its grid identifier.
+function registerColumns() {
+  const grid = window.ZeltoGrid;
+  if (!grid || !grid.COL) return;
+  for (const [k, l, shown, wide, none] of COLUMNS.concat(LISTING_COLUMNS)) {
+    grid.COL[k] = {l, off: !shown, w: !!wide, n: NUMERIC.includes(k), none: none || ''};
+  }
+}
+registerColumns();
+
+// The keys a table shows: the user's choice for the grid, else the ones
+// shown by default that have a value in some row (the frame's rule).
+function visibleKeys(id, table, rows, lead) {
+  const defaults = lead.concat(table.map((c) => c[0]));
+  const grid = window.ZeltoGrid;
+  if (grid && grid.COL && !grid.COL[table[0][0]]) registerColumns();
+  if (grid && grid.keys) return grid.keys(id, defaults, rows, 'local');
+  return defaults.filter((k) => lead.includes(k) || (table.find((c) => c[0] === k) || [])[2]);
+}
+
+// The table columns of `keys`, each drawn by `cell` unless its value is
+// empty (a dash with the column's empty text).
+function tableCols(keys, table, cell) {
+  return keys.map((k) => {
+    const [, l, , w, none] = table.find((c) => c[0] === k) || [k, k];
+    return {
+      k,
+      l,
+      w: w ? 280 : undefined,
+      n: NUMERIC.includes(k),
+      h: (r) => !given(r[k]) ? (none ? K.none(none) : null) : cell(k, r[k]),
+    };
+  });
+}
+
 // site host -> undefined (never read), null (reading), the answer, or {error}.
 const state = {};
 // grid identifier -> the preset chosen.
@@ -343,13 +414,6 @@ function listingsRows(record, compare) {
   });
 }
 
-const LISTING_COLUMNS = [
-  ['ls_page', 'Location Page', true, true, ''],
-  ['ls_title', 'Profile Name', true, true, 'No profile found'],
-  ['ls_phone', 'Profile Phone', true, false, 'No phone on the profile'],
-  ['ls_match', 'Matches the Page', true, false, '']
-];
-
 function drawListings(facts) {
   const local = localState(siteHost(), false);
   const grid = window.ZeltoGrid;
@@ -427,16 +491,13 @@ function drawListings(facts) {
   const legend = K.el(
       'p', {class: 'lolegend'}, K.dt(record.at) || record.at, ' · ',
       `Cost: $${money(record.spent)}`, ' · ', 'LO-913 flags the differences with the next checks.');
-  const cols =
-      LISTING_COLUMNS.map(([k, l, , w, none]) => ({
-                            k,
-                            l,
-                            w: w ? 280 : undefined,
-                            h: (r) => !given(r[k]) ? (none ? K.none(none) : null) :
-                                k === 'ls_match' ? K.tag(r[k], r[k] === 'Matches' ? 'ok' : 'warn') :
-                                k === 'ls_page'  ? K.el('span', {title: r[k]}, K.short(r[k])) :
-                                                   [r[k]],
-                          }));
+  const cols = tableCols(
+      visibleKeys('local:listings', LISTING_COLUMNS, rows, []), LISTING_COLUMNS,
+      (k, v) => k === 'ls_match' ? K.tag(v, v === 'Matches' ? 'ok' : 'warn') :
+          k === 'ls_claimed'     ? K.tag(v, v === 'Claimed' ? 'ok' : 'warn') :
+          k === 'ls_rating'      ? [Number(v).toFixed(1)] :
+          k === 'ls_page'        ? K.el('span', {title: v}, K.short(v)) :
+                                   [v]);
   return K.el(
       'div', {class: 'lolist'}, figures, bar, estimate, busy, legend, K.table({
         id: 'local:listings',
@@ -669,19 +730,14 @@ function drawLocations(facts) {
             'No page carries LocalBusiness markup, and no page shows a phone link with a map other than the site\'s footer. To name the folders that hold location pages, write location_pages in decisions.json beside the crawl.'));
   }
   const presetRow = K.seg(PRESETS, preset, 'data-lo-preset');
+  const keys = visibleKeys(GRID, COLUMNS, rows, ['url']);
   const cols =
       [{k: 'url', l: 'URL', h: (r) => K.el('span', {title: r.url}, K.short(r.url))}].concat(
-          COLUMNS.filter((c) => c[2])
-              .map(([k, l, , w, none]) => ({
-                     k,
-                     l,
-                     w: w ? 280 : undefined,
-                     h: (r) =>
-                         (!given(r[k]) ? (none ? K.none(none) : null) :
-                              ['lb_markup', 'lb_gbp', 'lb_hours', 'lb_geo'].includes(k) ?
-                                         K.tag(r[k], tone(k, r[k])) :
-                                         [r[k]]),
-                   })));
+          tableCols(
+              keys.filter((k) => k !== 'url'), COLUMNS,
+              (k, v) => ['lb_markup', 'lb_gbp', 'lb_hours', 'lb_geo'].includes(k) ?
+                  K.tag(v, tone(k, v)) :
+                  [v]));
   return K.el('div', {class: 'lolocs'}, K.strip(figures(rows)), bar, presetRow, K.table({
     id: GRID,
     cols,

@@ -206,6 +206,71 @@ std::string setting(const fs::path& run, const std::string& key) {
   return row ? (*row)[0].as_text() : "";
 }
 
+// A live insights answer of Clarity's documented shape for the pages of a
+// site on 127.0.0.1.
+testkit::Answer clarity_answer(const testkit::FixtureServer& site) {
+  Json traffic = Json::array(), rage = Json::array();
+  for (const char* path : {"/", "/a", "/b"}) {
+    traffic.push_back(
+        {{"URL", site.url(path)}, {"totalSessionCount", "120"}, {"distantUserCount", "90"}});
+    rage.push_back(
+        {{"URL", site.url(path)}, {"subTotal", "6"}, {"sessionsWithMetricPercentage", 5.0}});
+  }
+  Json answer = Json::array({{{"metricName", "Traffic"}, {"information", traffic}},
+                             {{"metricName", "RageClickCount"}, {"information", rage}}});
+  testkit::Answer a = testkit::Answer::html(answer.dump());
+  a.content_type = "application/json";
+  return a;
+}
+
+// With a Clarity project connected for the crawl's site, the crawl has a
+// Microsoft Clarity step before the checks, which writes the site's visits
+// into the crawl; a project of another site adds no step.
+TEST_F(CrawlStart, AConnectedClarityProjectIsAStepBeforeTheChecks) {
+  struct Case {
+    std::string project_host;  // "" for the crawled site's own
+    bool step;
+  };
+  const Case cases[] = {{"", true}, {"other.example", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.project_host.empty() ? "own site" : c.project_host);
+    Engine e;
+    testkit::FixtureServer clarity;
+    clarity.answer("/export-data/api/v1/project-live-insights?numOfDays=3&dimension1=URL",
+                   clarity_answer(server));
+    e.env()["ZELTO_SECRETS_FILE"] = "1";
+    e.env()["ZELTO_CLARITY_API"] = clarity.url("/export-data/api/v1/project-live-insights");
+    e.env()["ZELTO_CLARITY_AI_API"] = clarity.url("/mcp");
+    Json token = {{"key", "clarity-token-1"}, {"name", "Shop"}};
+    if (!c.project_host.empty()) token["host"] = c.project_host;
+    Answer saved = e.run({"connections", "key-set", "clarity"}, token.dump());
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    ASSERT_EQ(Json::parse(saved.out)["ok"], true) << saved.out;
+
+    Answer a = e.run({"crawl", server.url("/"), "--rps=100", "--max=3"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    Json result = result_of(a);
+    fs::path run = e.runs() / result["run"].get<std::string>();
+    if (!c.step) {
+      EXPECT_EQ(a.out.find("Microsoft Clarity"), std::string::npos) << a.out;
+      EXPECT_NE(a.out.find("STEP 2/3 Checks"), std::string::npos) << a.out;
+      EXPECT_FALSE(result.contains("clarity"));
+      continue;
+    }
+    const auto step = a.out.find("STEP 2/4 Microsoft Clarity");
+    ASSERT_NE(step, std::string::npos) << a.out;
+    EXPECT_LT(step, a.out.find("STEP 3/4 Checks")) << a.out;
+    EXPECT_EQ(result["clarity"]["ok"], true) << a.out;
+    EXPECT_EQ(result["clarity"]["pages"], 3) << a.out;
+    EXPECT_TRUE(setting(run, "source_clarity").starts_with("127.0.0.1: 3 pages with visits"))
+        << setting(run, "source_clarity");
+    sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM source_rows WHERE source='clarity' AND kind='page'")
+                  .as_int(),
+              3);
+  }
+}
+
 std::string url_state(const fs::path& run, const std::string& url) {
   sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
   auto row = db.query_one("SELECT state FROM urls WHERE url=?", {url});

@@ -22,6 +22,25 @@ from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
 
+def data_handler():
+    """pyftpdlib's TLS data connection, taking a handshake that comes before
+    the transfer command.
+
+    libcurl starts TLS on a data connection as soon as it is made, before it
+    sends STOR; pyftpdlib closes a data connection that has anything to read
+    while no transfer waits for it, so the client's first handshake message
+    ended the connection. While its handshake runs, the connection reads."""
+    from pyftpdlib.handlers import TLS_DTPHandler
+
+    class DataHandler(TLS_DTPHandler):
+        def readable(self):
+            if self._ssl_accepting:
+                return True
+            return super().readable()
+
+    return DataHandler
+
+
 def main():
     folder, root, user, password = sys.argv[1:5]
     plain = "--plain" in sys.argv[5:]
@@ -36,6 +55,8 @@ def main():
             return super().pre_process_command(line, cmd, arg)
 
     Handler.authorizer = auth
+    if not plain:
+        Handler.dtp_handler = data_handler()
     Handler.passive_ports = None
     if not plain:
         # Clients resume the control connection's TLS session on the data

@@ -96,6 +96,49 @@ test(
       assert.deepEqual(problems, []);
     });
 
+// The columns a table shows, by key.
+const headersOf = (page, id) => page.evaluate(
+    (grid) => [...document.querySelectorAll(`[data-ktable="${grid}"] th`)].map(
+        (th) => th.dataset.k),
+    id);
+
+// Shows one hidden column through the frame's column chooser.
+async function showColumn(page, box, label) {
+  await page.click(`${box} [data-gcols]`);
+  await page.waitForSelector('#gpop:not([hidden]) .gcolist');
+  await page.fill('#gpop .gcsearch', label.toLowerCase());
+  await page.check('#gpop .gcol:not([hidden]) input');
+}
+
+test(
+    'hidden columns of the Locations table come in through the column chooser', {skip},
+    async () => {
+      const fx = withLocal(loadFixture(DEMO), {'/contact/': [STORE]}, {});
+      const {page, problems} = await openLocal(fx);
+      await page.waitForSelector('#grid .lolocs table');
+      const before = await headersOf(page, 'local:locations');
+      assert.deepEqual(before, ['url', 'lb_name', 'lb_markup', 'lb_gbp']);
+      await page.click('#grid .lolocs [data-gcols]');
+      await page.waitForSelector('#gpop:not([hidden]) .gcolist');
+      const offered = await page.evaluate(
+          () => [...document.querySelectorAll('#gpop .gcol label')].map(
+              (l) => l.textContent.trim()));
+      for (const label of ['Address', 'Business Type', 'Phone', 'Opening Hours', 'Coordinates'])
+        assert.ok(offered.includes(label), `${label} is offered: ${offered}`);
+      await page.keyboard.press('Escape');
+      await showColumn(page, '#grid .lolocs', 'Phone');
+      await page.waitForFunction(
+          () => [...document.querySelectorAll('[data-ktable="local:locations"] th')].some(
+              (th) => th.dataset.k === 'lb_phone'));
+      assert.match(await page.textContent('#grid .lolocs table'), /\(207\) 555-0148/);
+      // The choice is kept for the grid: drawn again, the column stays.
+      await page.evaluate(() => window.drawAll());
+      await page.waitForSelector('#grid .lolocs table');
+      assert.ok((await headersOf(page, 'local:locations')).includes('lb_phone'));
+      await shoot(page, 'local-locations-phone', '#grid');
+      assert.deepEqual(problems, []);
+    });
+
 test('without location pages the view says how to name them', {skip}, async () => {
   const fx = withLocal(loadFixture(DEMO), {}, {});
   dataOf(fx).findings = dataOf(fx).findings.filter((f) => f.check_id !== 'LO-900');
@@ -162,6 +205,17 @@ test('the Listings Check view lists each profile beside its page', {skip}, async
   assert.match(text, /Still Queued/);
   assert.match(
       text, /One call each at \$0\.0015: about \$0\.00, never more than your cap of \$2\.00\./);
+  assert.deepEqual(
+      await headersOf(page, 'local:listings'), ['ls_page', 'ls_title', 'ls_phone', 'ls_match']);
+  await showColumn(page, '#grid .lolist', 'Rating');
+  await page.waitForFunction(
+      () => [...document.querySelectorAll('[data-ktable="local:listings"] th')].some(
+          (th) => th.dataset.k === 'ls_rating'));
+  assert.match(await page.textContent('#grid .lolist table'), /4\.6/);
+  await page.keyboard.press('Escape');
+  await showColumn(page, '#grid .lolist', 'Claimed');
+  await page.waitForFunction(
+      () => /Claimed/.test(document.querySelector('[data-ktable="local:listings"]').textContent));
   await shoot(page, 'local-listings', '#grid');
   assert.deepEqual(problems, []);
 });

@@ -1,9 +1,11 @@
 // Run one size per process for a true peak:
-//   zelto_clarity_bench --benchmark_filter='/5000/'
-//   zelto_clarity_bench --benchmark_filter='/50000/'
+//   zelto_clarity_bench --benchmark_filter='/5000/28'
+//   zelto_clarity_bench --benchmark_filter='/50000/7'
+// (pages, then day files). The peak should stay flat in the number of days:
+// the window folds one day file at a time into one merge record per page,
+// and the crawl writer writes each row from that state.
 // The day files are made by the first run and kept in the temporary folder
-// as clarity-bench-<n>, so later runs measure only the work; remove them
-// after.
+// as clarity-bench-<pid>-<n>-<days>; remove them after.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@ using zelto::Json;
 
 namespace {
 
-constexpr int DAYS = 28;
 const char* HOST = "bench.example";
 
 std::string page(int i) {
@@ -43,15 +44,15 @@ std::string answer(int n) {
          "]}, {\"metricName\": \"RageClickCount\", \"information\": [" + rage + "]}]";
 }
 
-// The 28 day files of a site of n pages, written once per size.
-fs::path archive_of(int n) {
-  fs::path data = fs::temp_directory_path() /
-                  ("clarity-bench-" + std::to_string(getpid()) + "-" + std::to_string(n));
+// The day files of a site of n pages, written once per size.
+fs::path archive_of(int n, int days) {
+  fs::path data = fs::temp_directory_path() / ("clarity-bench-" + std::to_string(getpid()) + "-" +
+                                               std::to_string(n) + "-" + std::to_string(days));
   fs::path dir = data / "clarity" / HOST;
   if (fs::exists(dir)) return data;
   fs::create_directories(dir);
-  for (int d = 1; d <= DAYS; ++d) {
-    char date[16];
+  for (int d = 1; d <= days; ++d) {
+    char date[32];
     std::snprintf(date, sizeof date, "2026-11-%02d", d);
     std::string pages;
     for (int i = 0; i < n; ++i) {
@@ -85,26 +86,28 @@ void reset_peak() {
 
 void PullAndCrawlWriter(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
-  fs::path data = archive_of(n);
+  int days = static_cast<int>(state.range(1));
+  fs::path data = archive_of(n, days);
   setenv("ZELTO_DATA", data.c_str(), 1);
   Json day = zelto::loads(answer(n));
   reset_peak();
   for (auto _ : state) {
     Json kept = zelto::clarity::keep("other.example", day, 1);
-    Json w = zelto::clarity::window(HOST);
     zelto::sql::Db db(data / "crawl.sqlite");
-    db.script("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);");
-    zelto::clarity::write_rows(db, w["pages"], "bench", w["devices"]);
+    Json facts = zelto::clarity::write_window(db, HOST);
     db.commit();
+    benchmark::DoNotOptimize(facts);
     benchmark::DoNotOptimize(kept);
   }
   state.counters["peak_rss_mb"] = peak_mb();
   state.counters["pages"] = n;
+  state.counters["days"] = days;
 }
 
 void NlohmannAlone(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
-  fs::path data = archive_of(n);
+  int days = static_cast<int>(state.range(1));
+  fs::path data = archive_of(n, days);
   std::string text = answer(n);
   reset_peak();
   for (auto _ : state) {
@@ -118,9 +121,17 @@ void NlohmannAlone(benchmark::State& state) {
   }
   state.counters["peak_rss_mb"] = peak_mb();
   state.counters["pages"] = n;
+  state.counters["days"] = days;
 }
 
 }  // namespace
 
-BENCHMARK(PullAndCrawlWriter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(NlohmannAlone)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// (pages, day files): the page counts at a full window, then the day counts.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (auto [pages, days] : {std::pair{5000, 28}, {50000, 28}, {50000, 7}, {50000, 14}}) {
+    b->Args({pages, days});
+  }
+}
+
+BENCHMARK(PullAndCrawlWriter)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NlohmannAlone)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);

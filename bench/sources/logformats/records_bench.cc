@@ -1,10 +1,14 @@
-// A generated combined log read as records, against a bare line-by-line
-// read of the same file in the same run: the reader's cost beyond reading
-// lines is the pattern match, the time stamp and the record it builds.
+// A generated combined log of 2,000,000 lines read as records, against a
+// bare line-by-line read of the same file and against mawk counting its
+// lines and status codes (mawk '{n++; s[$9]++}'), in the same run: the
+// reader's cost beyond reading lines is the match, the time stamp and the
+// record it builds. BM_AgainstMawk gives both speeds and their ratio.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,7 +17,7 @@
 
 namespace {
 
-constexpr int kLines = 200000;
+constexpr int kLines = 2000000;
 
 std::filesystem::path made;  // removed when the benchmark ends
 
@@ -61,6 +65,42 @@ void BM_Records(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_Records)->Unit(benchmark::kMillisecond);
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The fastest of a few runs of each, mawk and the record stream, in turn.
+void BM_AgainstMawk(benchmark::State& state) {
+  const auto& path = log_file();
+  if (std::system("command -v mawk >/dev/null") != 0) {
+    state.SkipWithError("mawk is not installed");
+    return;
+  }
+  const std::string awk =
+      "mawk '{n++; s[$9]++} END {print n > \"/dev/null\"}' '" + path.string() + "'";
+  double best_awk = 0, best_records = 0;
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    if (std::system(awk.c_str()) != 0) state.SkipWithError("mawk failed");
+    double a = seconds_since(t);
+    t = std::chrono::steady_clock::now();
+    zelto::logformats::Stats stats;
+    zelto::logformats::Records reader(path, stats);
+    zelto::logformats::Record r;
+    std::size_t n = 0;
+    while (reader.next(r)) n += r.status;
+    benchmark::DoNotOptimize(n);
+    double b = seconds_since(t);
+    best_awk = best_awk == 0 ? a : std::min(best_awk, a);
+    best_records = best_records == 0 ? b : std::min(best_records, b);
+    state.SetIterationTime(b);
+  }
+  state.counters["mawk_lines_per_s"] = kLines / best_awk;
+  state.counters["records_lines_per_s"] = kLines / best_records;
+  state.counters["ratio_to_mawk"] = best_awk / best_records;
+}
+BENCHMARK(BM_AgainstMawk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 struct Cleanup {
   ~Cleanup() {

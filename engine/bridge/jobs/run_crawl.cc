@@ -7,7 +7,9 @@
 // run folder; then, with "--render", the run's pages are rendered in Chrome
 // (render_step.h); with "--extra-requests" the extra requests are made; with
 // "--lighthouse" a sample of the pages is measured by Lighthouse
-// (lighthouse_step.h, at most "--lighthouse-pages" pages); the audit module (libzelto_checks.so)
+// (lighthouse_step.h, at most "--lighthouse-pages" pages); when a Microsoft Clarity project is
+// connected for the site, its visits are written into the crawl (clarity_step.h); the audit
+// module (libzelto_checks.so)
 // checks what was fetched, leaving out the check groups of "--skip-groups"; with "--ai-review" the
 // AI review follows the checks; then the tickets, and with "--sync-jira" the Jira sync of the
 // issues sent for the site (run_send.cc). Options the crawl module does not take are
@@ -25,6 +27,7 @@
 
 #include "audit/driver/checks_job.h"
 #include "checks_step.h"
+#include "clarity_step.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/http.h"
@@ -554,8 +557,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   const RenderAsk render = render_ask(t.render);
+  const bool clarity = clarity_connected(start);
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) +
-                    (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
+                    (clarity ? 1 : 0) + (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
   // The checks run in this process and read the groups to leave out here.
   if (t.skip_groups) ::setenv("ZELTO_SKIP_GROUPS", t.skip_groups->c_str(), 1);
   const char* reader_env = std::getenv("ZELTO_READER");
@@ -599,6 +603,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     bool cut = stopped || !answer.value("stopped", std::string()).empty();
     lighthouse = run_lighthouse_as_step(job, step++, steps, t.lighthouse_pages, cut);
   }
+  Json visits = nullptr;
+  if (clarity) visits = run_clarity_as_step(job, step++, steps);
   Json checks = run_checks_step(job, step++, steps);
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
@@ -621,6 +627,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
   if (t.lighthouse) result["lighthouse"] = lighthouse;
+  if (clarity) result["clarity"] = visits;
   if (t.ai_review) result["ai_review"] = review;
   if (t.sync_jira) result["jira"] = jira;
   if (!indexnow.is_null()) result["indexnow"] = indexnow;

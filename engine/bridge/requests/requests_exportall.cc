@@ -8,8 +8,10 @@
 // The answer is the export result {folder, files, pages, skipped} with
 // "to" added. "to": "gdrive:ACCOUNT" writes the folder into the downloads
 // folder and sends it to that account's Google Drive through the export
-// module ("drive" and "account" added, "to" is "gdrive"). Sending to the
-// server, the standard tables and "exportall get" answer the not-yet line.
+// module ("drive" and "account" added, "to" is "gdrive"). "to": "server"
+// writes it there too and sends its files into a folder of its name in the
+// export server's "Zelto exports" ("sent" and "files" added). The standard
+// tables and "exportall get" answer the not-yet line.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -73,15 +75,13 @@ std::string text_member(const Json& in, const char* key) {
 }
 
 Json export_markdown(const fs::path& run, const std::string& to) {
-  if (to == "server") {
-    throw NotYetError("sending the Markdown pages to the export server", "the exports module");
-  }
+  bool server = to == "server";
   bool drive = to.starts_with("gdrive:");
-  if (!drive && !to.empty() && !fs::path(to).is_absolute()) {
+  if (!drive && !server && !to.empty() && !fs::path(to).is_absolute()) {
     throw Error("The export folder \"" + to +
                 "\" is not a full path; choose the folder again in Save To.");
   }
-  fs::path base = to.empty() || drive ? fs::path(paths::downloads_dir()) : fs::path(to);
+  fs::path base = to.empty() || drive || server ? fs::path(paths::downloads_dir()) : fs::path(to);
   fs::path folder = base / (run.filename().string() + std::string(FOLDER_SUFFIX));
   auto entry = module_entry_as<MarkdownRequestFn>("libzelto_markdown.so", "zelto_markdown_request",
                                                   "Markdown module", "Markdown export entry");
@@ -92,6 +92,10 @@ Json export_markdown(const fs::path& run, const std::string& to) {
   if (failed) throw Error(text.get());
   Json answer = loads(text.get());
   answer["to"] = to;
+  if (server) {
+    Json sent = loads(deliver_made(folder.string(), to));
+    for (const auto& [k, v] : sent.items()) answer[k] = v;
+  }
   if (drive) {
     using ExportRequestFn = char* (*)(const char*, const char*, int*);
     auto deliver = module_entry_as<ExportRequestFn>("libzelto_export.so", "zelto_export_request",

@@ -97,7 +97,7 @@ Json local_nodes(const std::string& url, const std::string& html, const Json& br
     crawl::Doc d = crawl::parse_html(html);
     for (const auto& n : checks::local::jsonld_nodes(d)) {
       if (!checks::local::is_local(n)) continue;
-      checks::local::NodeFacts f = checks::local::node_facts(n, url);
+      checks::local::NodeDetails f = checks::local::node_facts(n, url);
       out.push_back({{"type", f.type},
                      {"name", f.name},
                      {"phone", f.phone},

@@ -5,8 +5,9 @@
 //                                       (and "url" on Google Drive)
 //   drives get | put {"on": [ids]}      the places exports may go to
 //   server status | connect {...} | forget
-//   deliver PATH gdrive:ACCOUNT|server  a file (or, to Google Drive, a
-//                                       folder) another output wrote, sent
+//   deliver PATH gdrive:ACCOUNT|server  a file or a folder another output
+//                                       wrote, sent (a folder's files go into
+//                                       a folder of its name on the server)
 // RUN arrives as the run folder's full path (the host checked its name).
 // T is "" (the downloads folder), a full folder path, "gdrive:" and a
 // signed-in account, or "server". The files of a delivery are written to
@@ -15,6 +16,8 @@
 // The server setting, password and key pass phrase included, is kept whole
 // in the secret item "zelto-export-server"; no answer ever holds the
 // password or the pass phrase.
+#include <algorithm>
+
 #include "core/files.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
@@ -181,6 +184,25 @@ Json export_to(const fs::path& run, const std::string& dest, const std::string& 
   return r;
 }
 
+// The files of a folder another output wrote, in name order, as file
+// records; a folder holding none is an error.
+Json files_in(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.is_regular_file()) found.push_back(e.path());
+  }
+  if (found.empty()) {
+    throw StopError("The folder " + folder.string() +
+                    " holds no file to send; export again, then send it.");
+  }
+  std::sort(found.begin(), found.end());
+  Json files = Json::array();
+  for (const fs::path& f : found) {
+    files.push_back({{"name", f.filename().string()}, {"path", f.string()}});
+  }
+  return files;
+}
+
 std::string option_to(const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (w.starts_with("--to=")) return w.substr(5);
@@ -202,7 +224,10 @@ std::string host_request(const std::vector<std::string>& words, const std::strin
     }
     fs::path path = words[1];
     Json files =
-        upload(Json::array({{{"name", path.filename().string()}, {"path", path.string()}}}), s);
+        fs::is_directory(path)
+            ? upload(files_in(path), s, path.filename().string())
+            : upload(Json::array({{{"name", path.filename().string()}, {"path", path.string()}}}),
+                     s);
     Json sent = Json::array();
     for (const Json& f : files) sent.push_back(f["remote"]);
     return dumps(Json{{"to", "server"}, {"sent", sent}, {"files", files}});

@@ -99,7 +99,7 @@ Json check(const Json& s) {
   }
 }
 
-Json upload(Json files, const Json& s) {
+Json upload(Json files, const Json& s, const std::string& sub) {
   for (const char* need : {"protocol", "host", "user"}) {
     if (field_of(s, need).empty()) {
       throw StopError("The export server has no " + std::string(need) +
@@ -127,6 +127,10 @@ Json upload(Json files, const Json& s) {
   }
   walk_into(*r, root);
   std::string shown = root;
+  if (!sub.empty()) {
+    walk_into(*r, sub);
+    shown += "/" + sub;
+  }
   while (shown.starts_with("/")) shown.erase(0, 1);
   std::string scheme = protocol == "sftp" ? "sftp" : protocol;
   for (Json& f : files) {

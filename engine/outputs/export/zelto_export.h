@@ -142,8 +142,9 @@ std::string moved(const fs::path& path);
 // {} for FTP and FTPS. Every failure is a StopError.
 Json check(const Json& s);
 // Sends each file record's "path" as its "name" into <folder>/Zelto exports
-// and adds its "remote" address text. Gives the records.
-Json upload(Json files, const Json& s);
+// (and on into its folder `sub`, made when missing) and adds its "remote"
+// address text. Gives the records.
+Json upload(Json files, const Json& s, const std::string& sub = "");
 // "sftp", "ftps" or "ftp"; the port of a setting (22 or 21 when none).
 long port_of(const Json& s);
 

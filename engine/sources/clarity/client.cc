@@ -88,9 +88,14 @@ Json ask(const std::string& key, double days, const std::vector<std::string>& di
     }
     query += "&dimension" + std::to_string(i + 1) + "=" + v;
   }
-  std::string body = exchange(request("GET", api() + "?" + query, key),
-                              [](int status, const std::string&) { return said(status); });
-  Json v = Json::parse(strip(body).empty() ? "[]" : body, nullptr, false);
+  Json v;
+  {
+    // The answer's text is dropped as soon as it is parsed: a day of 50,000
+    // pages is tens of megabytes, held beside its parsed form otherwise.
+    std::string body = exchange(request("GET", api() + "?" + query, key),
+                                [](int status, const std::string&) { return said(status); });
+    v = Json::parse(strip(body).empty() ? "[]" : body, nullptr, false);
+  }
   if (v.is_discarded()) throw ClarityError("Clarity's answer is not JSON.");
   if (v.is_object() && !sources::is_set(v.value("metricName", Json(nullptr)))) {
     if (sources::is_set(v.value("data", Json(nullptr)))) {

@@ -1,11 +1,13 @@
 // The Clarity step after a crawl: today's pull when it is due, then the
 // merged window, the devices and the AI Visibility maps as the crawl's
 // source rows, with one status line for the people reading the crawl.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/clock.h"
 #include "core/reference.h"
 #include "grouped.h"
+#include "window_state.h"
 #include "zelto_clarity.h"
 
 namespace zelto::clarity {
@@ -42,33 +44,40 @@ Json bots_on(const Json& bots, const std::string& start) {
 
 }  // namespace
 
-void write_rows(sql::Db& db, const Json& pages, const std::string& line, const Json& devices,
-                const Json& ai) {
+Json write_window(sql::Db& db, std::string_view host, const Json& ai) {
+  WindowState w = merge_window(host);
+  Json facts = {{"pages", w.pages.size()},
+                {"devices", w.devices.size()},
+                {"days", w.days},
+                {"from", w.from},
+                {"to", w.to},
+                {"capped", w.capped}};
+  if (w.pages.size() == 0) return facts;
   db.execute(CREATE);
   db.execute("DELETE FROM source_rows WHERE source = 'clarity'");
   auto columns = db.columns("source_rows");
   bool stamped = std::find(columns.begin(), columns.end(), "fetched_at") != columns.end();
+  const char* insert = stamped
+                           ? "INSERT INTO source_rows(source, kind, key, data, fetched_at) "
+                             "VALUES(?, ?, ?, ?, ?)"
+                           : "INSERT INTO source_rows(source, kind, key, data) VALUES(?, ?, ?, ?)";
   double at = now();
-  std::vector<sql::Params> rows;
-  auto add = [&](const char* kind, const Json& map) {
-    if (!map.is_object()) return;
-    for (const auto& [k, v] : map.items()) {
-      sql::Params p = {"clarity", kind, k, dumps(v)};
-      if (stamped) p.emplace_back(at);
-      rows.push_back(std::move(p));
-    }
+  auto put = [&](const char* kind, const std::string& key, const Json& record) {
+    sql::Params p = {"clarity", kind, key, dumps(record)};
+    if (stamped) p.emplace_back(at);
+    db.execute(insert, p);
   };
-  add("page", pages);
-  add("device", devices);
+  // Each merged record is made, written and dropped in turn.
+  for (const auto& [k, m] : w.pages.items()) put("page", k, m.result());
+  for (const auto& [k, m] : w.devices.items()) put("device", k, m.result());
   if (ai.is_object()) {
-    add("cited", ai.value("cited", Json(nullptr)));
-    add("ai_bot", ai.value("bots", Json(nullptr)));
+    for (const char* kind : {"cited", "bots"}) {
+      auto it = ai.find(kind);
+      if (it == ai.end() || !it->is_object()) continue;
+      for (const auto& [k, v] : it->items()) put(kind[0] == 'c' ? "cited" : "ai_bot", k, v);
+    }
   }
-  db.execute_many(stamped ? "INSERT INTO source_rows(source, kind, key, data, fetched_at) "
-                            "VALUES(?, ?, ?, ?, ?)"
-                          : "INSERT INTO source_rows(source, kind, key, data) VALUES(?, ?, ?, ?)",
-                  rows);
-  put_setting(db, "source_clarity", line);
+  return facts;
 }
 
 Json crawl(const std::filesystem::path& run) {
@@ -89,15 +98,20 @@ Json crawl(const std::filesystem::path& run) {
     return Json{{"ok", false}, {"host", host}};
   }
   std::string words = pull_words(host);
-  Json w = window(host);
-  if (w["pages"].empty()) {
+  Json ai = ai_kept(host);
+  bool with_ai = ai.is_object() && !ai.empty();
+  if (with_ai && ai.contains("bots") && ai["bots"].is_object()) {
+    ai["bots"] = bots_on(ai["bots"], start);
+  }
+  Json w = write_window(db, host, with_ai ? ai : Json(nullptr));
+  if (w["pages"] == 0) {
     put_setting(db, "source_clarity",
                 "not connected: Microsoft Clarity has no visits archived for " + host + " yet (" +
                     (words.empty() ? "nothing read" : words) + ")");
     db.commit();
     return Json{{"ok", false}, {"host", host}, {"said", words}};
   }
-  std::size_t pages = w["pages"].size();
+  std::size_t pages = w["pages"].get<std::size_t>();
   long days = w["days"].get<long>();
   std::string line = host + ": " + grouped(pages) + " pages with visits, " + std::to_string(days) +
                      " days (" + w["from"].get<std::string>() + " to " +
@@ -105,8 +119,7 @@ Json crawl(const std::filesystem::path& run) {
   if (!words.empty()) line += "; " + words;
   if (w["capped"].get<bool>()) line += "; Clarity's 1,000-row limit cut the least-visited pages";
   if (days < 7) line += "; only " + std::to_string(days) + " days archived so far";
-  Json ai = ai_kept(host);
-  if (ai.is_object() && !ai.empty()) {
+  if (with_ai) {
     auto count = [&](const char* m) {
       return ai.contains(m) && ai[m].is_object() ? ai[m].size() : std::size_t{0};
     };
@@ -121,11 +134,8 @@ Json crawl(const std::filesystem::path& run) {
                 dumps(Json{{"from", ai.value("from", Json(nullptr))},
                            {"to", ai.value("to", Json(nullptr))},
                            {"said", said}}));
-    if (ai.contains("bots") && ai["bots"].is_object()) ai["bots"] = bots_on(ai["bots"], start);
-  } else {
-    ai = nullptr;
   }
-  write_rows(db, w["pages"], line, w["devices"], ai);
+  put_setting(db, "source_clarity", line);
   db.commit();
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);

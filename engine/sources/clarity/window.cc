@@ -5,7 +5,7 @@
 
 #include "core/clock.h"
 #include "day_reader.h"
-#include "keyed.h"
+#include "window_state.h"
 #include "zelto_clarity.h"
 
 namespace zelto::clarity {
@@ -35,26 +35,19 @@ Json field_or_null(const Json& rec, const char* field) {
 
 }  // namespace
 
-Json window(std::string_view host, int n) {
+WindowState merge_window(std::string_view host, int n) {
+  WindowState s;
   std::vector<std::string> names = day_files(host);
   if (names.size() > static_cast<std::size_t>(n)) names.erase(names.begin(), names.end() - n);
-  Json out = Json::object();
-  if (names.empty()) {
-    out["pages"] = Json::object();
-    out["devices"] = Json::object();
-    out["days"] = 0;
-    return out;
-  }
+  if (names.empty()) return s;
+  s.any = true;
   double end = day_of(names.back());
-  Keyed<Merger> pages, devices;
-  long total = 0, pulls = 0;
-  bool capped = false;
   std::optional<double> from;
   std::filesystem::path dir = arch_dir(host);
   for (const auto& name : names) {
     if (end - day_of(name) >= n) continue;
     auto head = read_day(dir / name, [&](const std::string& map, std::string&& k, Json&& v) {
-      (map == "pages" ? pages : devices).at(k).add(v);
+      (map == "pages" ? s.pages : s.devices).at(k).add(v);
     });
     if (!head) continue;
     if (!head->contains("date") || !(*head)["date"].is_string()) {
@@ -64,21 +57,34 @@ Json window(std::string_view host, int n) {
         (*head).contains("days") && (*head)["days"].is_number() ? (*head)["days"].get<long>() : 1;
     double first = day_of((*head)["date"].get<std::string>()) - days;
     from = from ? std::min(*from, first) : first;
-    total += days;
-    ++pulls;
-    capped = capped || (head->contains("capped") && (*head)["capped"].is_boolean() &&
-                        (*head)["capped"].get<bool>());
+    s.days += days;
+    ++s.pulls;
+    s.capped = s.capped || (head->contains("capped") && (*head)["capped"].is_boolean() &&
+                            (*head)["capped"].get<bool>());
   }
+  s.from = date_of(from.value_or(end));
+  s.to = date_of(end);
+  s.days = std::min<long>(s.days, n);
+  return s;
+}
+
+Json window(std::string_view host, int n) {
+  WindowState s = merge_window(host, n);
+  Json out = Json::object();
   Json p = Json::object(), d = Json::object();
-  for (auto& [k, m] : pages.items()) append_new(p, k, m.result());
-  for (auto& [k, m] : devices.items()) append_new(d, k, m.result());
+  for (auto& [k, m] : s.pages.items()) append_new(p, k, m.result());
+  for (auto& [k, m] : s.devices.items()) append_new(d, k, m.result());
   out["pages"] = std::move(p);
   out["devices"] = std::move(d);
-  out["from"] = date_of(from.value_or(end));
-  out["to"] = date_of(end);
-  out["days"] = std::min<long>(total, n);
-  out["pulls"] = pulls;
-  out["capped"] = capped;
+  if (!s.any) {
+    out["days"] = 0;
+    return out;
+  }
+  out["from"] = s.from;
+  out["to"] = s.to;
+  out["days"] = s.days;
+  out["pulls"] = s.pulls;
+  out["capped"] = s.capped;
   return out;
 }
 

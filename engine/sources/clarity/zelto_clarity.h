@@ -166,7 +166,11 @@ Json get(std::string_view host);
 // Writes the site's merged window, devices and AI Visibility maps into the
 // crawl database of a run folder.
 Json crawl(const std::filesystem::path& run);
-void write_rows(sql::Db& db, const Json& pages, const std::string& line,
-                const Json& devices = nullptr, const Json& ai = nullptr);
+// Replaces the crawl's rows of source "clarity" with the site's merged
+// window (kinds page and device) and the AI Visibility maps `ai` (kinds
+// cited and ai_bot), each row made from the merge state as it is written.
+// Gives the window's facts {"pages", "devices" (counts), "days", "from",
+// "to", "capped"}; a window without pages writes nothing.
+Json write_window(sql::Db& db, std::string_view host, const Json& ai = nullptr);
 
 }  // namespace zelto::clarity

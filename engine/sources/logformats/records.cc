@@ -72,19 +72,100 @@ std::optional<Csv> csv_header(std::string_view raw) {
   return csv;
 }
 
-std::optional<Record> combined_record(const Match& m) {
-  Record r;
+// The fields of a combined line a record takes.
+struct Combined {
+  std::string_view ip, time, request, status, ua;
+};
+
+// Fills `r` from a combined line's fields, reusing its buffers; false when
+// the request names no path that can be read.
+bool combined_into(const Combined& f, Record& r) {
   try {
-    r.path = split_url(std::string_view(m.group(3))).first;
+    split_url_into(f.request, r.path, r.host);
   } catch (const Error&) {
+    return false;
+  }
+  r.host.clear();
+  r.ip = bare_ip(f.ip);
+  r.time = when(f.time);
+  r.status = std::stoll(std::string(f.status));
+  r.ua.assign(f.ua);
+  r.request.assign(f.request);
+  return true;
+}
+
+std::optional<Record> combined_record(const Match& m) {
+  const std::string ip = m.group(1), time = m.group(2), request = m.group(3), status = m.group(4),
+                    ua = m.group(7);
+  Record r;
+  if (!combined_into({ip, time, request, status, ua}, r)) return {};
+  return r;
+}
+
+bool ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// COMBINED's match of a line of ASCII text, read by hand: the pattern has
+// one way to match (each run stops at the first byte it cannot take), and on
+// ASCII its classes are these bytes. The record stream reads most lines
+// here; other text goes to the pattern.
+std::optional<Combined> scan_combined(std::string_view s) {
+  std::size_t i = 0;
+  auto run = [&](std::string_view* out) {
+    std::size_t from = i;
+    while (i < s.size() && !ascii_space(s[i])) ++i;
+    if (out) *out = s.substr(from, i - from);
+    return i > from;
+  };
+  auto lit = [&](char c) {
+    if (i >= s.size() || s[i] != c) return false;
+    ++i;
+    return true;
+  };
+  auto upto = [&](char c, std::string_view* out) {
+    std::size_t end = s.find(c, i);
+    if (end == std::string_view::npos) return false;
+    if (out) *out = s.substr(i, end - i);
+    i = end + 1;
+    return true;
+  };
+  Combined f;
+  if (!run(&f.ip) || !lit(' ') || !run(nullptr) || !lit(' ') || !run(nullptr) || !lit(' ') ||
+      !lit('[') || !upto(']', &f.time) || f.time.empty() || !lit(' ') || !lit('"') ||
+      !upto('"', &f.request) || !lit(' ')) {
     return {};
   }
-  r.ip = bare_ip(std::string_view(m.group(1)));
-  r.time = when(std::string_view(m.group(2)));
-  r.status = std::stoll(m.group(4));
-  r.ua = m.group(7);
-  r.request = m.group(3);
-  return r;
+  if (i + 3 > s.size() || !ascii_digit(s[i]) || !ascii_digit(s[i + 1]) || !ascii_digit(s[i + 2])) {
+    return {};
+  }
+  f.status = s.substr(i, 3);
+  i += 3;
+  if (!lit(' ') || !run(nullptr) || !lit(' ') || !lit('"') || !upto('"', nullptr) || !lit(' ') ||
+      !lit('"') || !upto('"', &f.ua)) {
+    return {};
+  }
+  return f;
+}
+
+// scan_combined of the line, else of what follows its first space (a
+// leading virtual host), as the pattern is tried.
+std::optional<Combined> combined_fields(std::string_view raw) {
+  if (auto f = scan_combined(raw)) return f;
+  auto space = raw.find(' ');
+  if (space == std::string_view::npos) return {};
+  return scan_combined(raw.substr(space + 1));
+}
+
+bool ascii_only(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
 }
 
 std::optional<Record> alb_record(const Match& m, std::optional<std::string>& kind) {
@@ -109,6 +190,11 @@ std::optional<Record> alb_record(const Match& m, std::optional<std::string>& kin
 }
 
 bool is_blank(std::string_view raw) {
+  // A first byte that is ASCII and no space or control starts a word.
+  if (!raw.empty() && static_cast<unsigned char>(raw[0]) > 0x20 &&
+      static_cast<unsigned char>(raw[0]) < 0x80) {
+    return false;
+  }
   return strip(raw).empty();
 }
 
@@ -137,6 +223,7 @@ struct Records::Impl {
   std::vector<Record> queued;  // the records of a JSON array, handed out in order
   std::size_t queued_at = 0;
   std::string line;
+  Record spare;  // the record a combined line is read into
 
   Impl(std::filesystem::path path, Stats& s) : opened(std::move(path)), stats(s) {}
 
@@ -187,7 +274,8 @@ struct Records::Impl {
     }
   }
 
-  std::optional<Record> classify(const std::string& raw, std::optional<std::string>& kind) {
+  std::optional<Record> classify(const std::string& raw, std::optional<std::string>& kind,
+                                 bool combined_tried) {
     if (csv) {
       kind = "csv";
       auto cells = csv_cells(raw, csv->delimiter);
@@ -208,22 +296,41 @@ struct Records::Impl {
         return {};
       }
     }
-    auto m = COMBINED.match(raw);
-    if (!m) {
-      auto space = raw.find(' ');
-      if (space != std::string::npos) m = COMBINED.match(std::string_view(raw).substr(space + 1));
-    }
-    if (m) {
-      kind = "combined";
-      return combined_record(*m);
+    if (!combined_tried) {
+      auto m = COMBINED.match(raw);
+      if (!m) {
+        auto space = raw.find(' ');
+        if (space != std::string::npos) {
+          m = COMBINED.match(std::string_view(raw).substr(space + 1));
+        }
+      }
+      if (m) {
+        kind = "combined";
+        return combined_record(*m);
+      }
     }
     if (auto a = ALB.match(raw)) return alb_record(*a, kind);
     if (COMMON.test(raw)) kind = "common";
     return {};
   }
 
+  // A combined line of ASCII text, read without the pattern into `spare`
+  // and swapped into `out`, so the buffers of both are used again.
+  // Nullopt when the line is not in that form.
+  std::optional<bool> take_combined(const std::string& raw, Record& out) {
+    auto f = combined_fields(raw);
+    if (!f) return std::nullopt;
+    if (combined_into(*f, spare) && spare.time) {
+      stats.add_format("combined");
+      std::swap(out, spare);
+      return true;
+    }
+    ++stats.bad;
+    return false;
+  }
+
   // One line of the open source: true with `out` filled when it gave a record.
-  bool take_line(std::string& raw, Record& out) {
+  bool take_line(std::string& raw, Record& out, bool ascii) {
     while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.pop_back();
     if (is_blank(raw)) return false;
     if (first) {
@@ -247,8 +354,12 @@ struct Records::Impl {
       return false;
     }
     ++stats.lines;
+    const bool plain = ascii && !csv && fields.empty() && raw[0] != '{';
+    if (plain) {
+      if (auto took = take_combined(raw, out)) return *took;
+    }
     std::optional<std::string> kind;
-    auto rec = classify(raw, kind);
+    auto rec = classify(raw, kind, plain);
     return hand_out(rec, kind, out);
   }
 
@@ -274,8 +385,9 @@ struct Records::Impl {
         ++stats.bad;
         continue;
       }
-      if (!is_valid_utf8(line)) line = repair_utf8(line);
-      if (take_line(line, out)) return true;
+      const bool ascii = ascii_only(line);
+      if (!ascii && !is_valid_utf8(line)) line = repair_utf8(line);
+      if (take_line(line, out, ascii)) return true;
     }
   }
 };

@@ -63,6 +63,21 @@ double scaled_epoch(double x) {
   return x;
 }
 
+// False when strip() is sure to give the text back as it is: its first and
+// last bytes are ASCII and neither space nor control, as the first and last
+// bytes of every white space character are not.
+bool may_strip(std::string_view s) {
+  auto plain = [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x80;
+  };
+  return s.empty() || !plain(s.front()) || !plain(s.back());
+}
+
+std::string stripped(std::string_view s) {
+  return may_strip(s) ? strip(s) : std::string(s);
+}
+
 // Reads `count` digits (at least `least`) at pos into n.
 bool take_digits(std::string_view s, std::size_t& pos, int least, int count, int& n) {
   n = 0;
@@ -155,18 +170,29 @@ std::optional<double> iso_time(std::string text) {
 
 }  // namespace
 
-std::pair<std::string, std::string> split_url(std::string_view value) {
-  std::string text(value);
+void split_url_into(std::string_view value, std::string& path, std::string& host) {
+  std::string_view text = value;
   auto space = text.find(' ');
-  if (space != std::string::npos && upper_word(std::string_view(text).substr(0, space))) {
+  if (space != std::string_view::npos && upper_word(text.substr(0, space))) {
     auto next = text.find(' ', space + 1);
-    text = text.substr(space + 1, next == std::string::npos ? std::string::npos : next - space - 1);
+    text = text.substr(space + 1,
+                       next == std::string_view::npos ? std::string_view::npos : next - space - 1);
   }
-  if (!text.starts_with("http://") && !text.starts_with("https://")) return {text, ""};
-  UrlSplit u = url_split(text);
-  std::string path = u.path.empty() ? "/" : u.path;
+  if (!text.starts_with("http://") && !text.starts_with("https://")) {
+    path.assign(text);
+    host.clear();
+    return;
+  }
+  UrlSplit u = url_split(std::string(text));
+  path = u.path.empty() ? "/" : u.path;
   if (!u.query.empty()) path += "?" + u.query;
-  return {path, url_host(u.netloc)};
+  host = url_host(u.netloc);
+}
+
+std::pair<std::string, std::string> split_url(std::string_view value) {
+  std::pair<std::string, std::string> out;
+  split_url_into(value, out.first, out.second);
+  return out;
 }
 
 std::pair<std::string, std::string> split_url_value(const Json& value) {
@@ -178,7 +204,7 @@ std::pair<std::string, std::string> split_url_value(const Json& value) {
 }
 
 std::string bare_ip(std::string_view value) {
-  std::string text = strip(value);
+  std::string text = stripped(value);
   if (text.empty()) return text;
   if (text[0] == '[') {
     auto close = text.find(']');
@@ -186,7 +212,9 @@ std::string bare_ip(std::string_view value) {
     return text.substr(1, close - 1);
   }
   if (std::count(text.begin(), text.end(), ':') == 1) return text.substr(0, text.find(':'));
-  return strip(text.substr(0, text.find(',')));
+  auto comma = text.find(',');
+  if (comma == std::string::npos) return text;  // already stripped
+  return strip(std::string_view(text).substr(0, comma));
 }
 
 std::string bare_ip_value(const Json& value) {
@@ -200,6 +228,10 @@ std::string bare_ip_value(const Json& value) {
 std::optional<double> when(std::string_view value) {
   if (value.empty()) return {};
   if (is_epoch_text(value)) return scaled_epoch(std::strtod(std::string(value).c_str(), nullptr));
+  if (!may_strip(value)) {
+    if (auto t = web_server_time(value)) return t;
+    return iso_time(std::string(value));
+  }
   std::string text = strip(value);
   if (auto t = web_server_time(text)) return t;
   return iso_time(text);

@@ -69,6 +69,8 @@ class LogError : public Error {
 // A request line gives its target. Throws Error for a URL whose host
 // brackets do not pair up.
 std::pair<std::string, std::string> split_url(std::string_view value);
+// The same into `path` and `host`, reusing their buffers.
+void split_url_into(std::string_view value, std::string& path, std::string& host);
 std::pair<std::string, std::string> split_url_value(const Json& value);
 // The bare client address: brackets, a port and a forwarded list removed.
 std::string bare_ip(std::string_view value);

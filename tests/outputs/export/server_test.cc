@@ -16,6 +16,7 @@
 
 #include "core/files.h"
 #include "demo_crawl.h"
+#include "fixture_server.h"
 #include "outputs/export/zelto_export.h"
 #include "run_fixture.h"
 #include "scratch_folder.h"
@@ -269,9 +270,98 @@ TEST_F(SftpServer, KeyProblemsAndAMissingPinAreSentences) {
   }
 }
 
-// pyftpdlib on loopback: explicit FTPS, or plain FTP for the tests that
-// send files (pyftpdlib drops a TLS data connection whose handshake comes
-// before the transfer command, which is the order libcurl uses).
+// A stand-in started with its folder, a root and a login; it prints its port
+// on its first line. Stopped with the fixture.
+int start_standin(Child& child, const std::string& script, const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) return 0;
+  child.pid = fork();
+  if (child.pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("/usr/bin/python3", argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  return std::atoi(line.c_str());
+}
+
+// An SFTP server on asyncssh that takes a password: sshd checks passwords
+// against the system's accounts only, and a test cannot give one a password.
+class SftpPassword : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testkit::run_command("/usr/bin/python3 -c 'import asyncssh' 2>/dev/null").status != 0) {
+      GTEST_SKIP() << "python3-asyncssh is not installed; scripts/setup installs it";
+    }
+    dir = testkit::scratch_folder("zelto-sftp-password",
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "root");
+    port = start_standin(child, kKit + "/sftp_password_standin.py",
+                         {dir.string(), (dir / "root").string(), "exporter", "sftp pass"});
+    ASSERT_GT(port, 0) << "the SFTP stand-in did not start";
+  }
+  Json setting(const std::string& password) const {
+    return {{"protocol", "sftp"}, {"host", "127.0.0.1"},  {"port", port},
+            {"user", "exporter"}, {"password", password}, {"folder", "a/b"}};
+  }
+  fs::path dir;
+  Child child;
+  int port = 0;
+};
+
+TEST_F(SftpPassword, APasswordLogsInAndAWrongOneIsASentence) {
+  struct Case {
+    std::string password;
+    bool accepted;
+  };
+  const Case cases[] = {{"sftp pass", true}, {"wrong", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("password \"" + c.password + "\"");
+    if (!c.accepted) {
+      try {
+        check(setting(c.password));
+        ADD_FAILURE() << "a wrong password is refused";
+      } catch (const StopError& e) {
+        EXPECT_TRUE(
+            std::string(e.what()).starts_with("127.0.0.1 did not accept: AuthenticationException"))
+            << e.what();
+        if (!c.password.empty()) {
+          EXPECT_EQ(std::string(e.what()).find(c.password), std::string::npos)
+              << "the sentence holds no password";
+        }
+      }
+      continue;
+    }
+    Json s = setting(c.password);
+    Json pinned = check(s);
+    std::string shown =
+        sh("ssh-keygen -l -E sha256 -f " + shell_quote((dir / "host_key.pub").string()));
+    shown = shown.substr(shown.find(' ') + 1);
+    EXPECT_EQ(pinned["fingerprint"], shown.substr(0, shown.find(' ')));
+    s["fingerprint"] = pinned["fingerprint"];
+    write_atomic(dir / "local.csv", "h\r\n1\r\n");
+    Json files =
+        Json::array({{{"name", "shop - URLs.csv"}, {"path", (dir / "local.csv").string()}}});
+    Json sent = upload(files, s);
+    EXPECT_EQ(read_file(dir / "root" / "a" / "b" / "Zelto exports" / "shop - URLs.csv"),
+              "h\r\n1\r\n");
+    EXPECT_EQ(sent[0]["remote"], "sftp://127.0.0.1/a/b/Zelto exports/shop - URLs.csv");
+  }
+  std::string log = read_file(dir / "auth.log");
+  EXPECT_NE(log.find("password exporter accepted"), std::string::npos) << log;
+  EXPECT_NE(log.find("password exporter refused"), std::string::npos) << log;
+}
+
+// pyftpdlib on loopback: explicit FTPS, or plain FTP for the tests whose
+// names start with "Plain".
 class FtpsServer : public ::testing::Test {
  protected:
   bool plain() const {
@@ -328,21 +418,81 @@ TEST_F(FtpsServer, CheckLogsInOverTlsAndMakesTheFolder) {
   EXPECT_EQ(log.find("ftp pass"), std::string::npos) << "the log hides the password";
 }
 
-TEST_F(FtpsServer, PlainFtpUploadTakesOverTheOldFolder) {
-  EXPECT_EQ(check(setting()), Json::object());
+// The first upload renames the old export folder to "Zelto exports" and puts
+// the file in it; a second one replaces the file.
+void upload_takes_over_the_old_folder(const fs::path& dir, const Json& setting) {
+  EXPECT_EQ(check(setting), Json::object());
   fs::create_directories(dir / "root" / "a" / "b" / "SEO Varnel exports");
   write_atomic(dir / "root" / "a" / "b" / "SEO Varnel exports" / "kept.csv", "old");
   write_atomic(dir / "local.csv", "h\r\n1\r\n");
   Json files =
       Json::array({{{"name", "shop - flags.csv"}, {"path", (dir / "local.csv").string()}}});
-  Json sent = upload(files, setting());
+  Json sent = upload(files, setting);
   fs::path folder = dir / "root" / "a" / "b" / "Zelto exports";
   EXPECT_EQ(read_file(folder / "shop - flags.csv"), "h\r\n1\r\n");
   EXPECT_EQ(read_file(folder / "kept.csv"), "old");
-  EXPECT_EQ(sent[0]["remote"], "ftp://127.0.0.1/a/b/Zelto exports/shop - flags.csv");
+  EXPECT_FALSE(fs::exists(dir / "root" / "a" / "b" / "SEO Varnel exports"));
+  EXPECT_EQ(sent[0]["remote"], setting["protocol"].get<std::string>() +
+                                   "://127.0.0.1/a/b/Zelto exports/shop - flags.csv");
   write_atomic(dir / "local.csv", "again");
-  upload(files, setting());
+  upload(files, setting);
   EXPECT_EQ(read_file(folder / "shop - flags.csv"), "again") << "STOR replaces the file";
+}
+
+TEST_F(FtpsServer, PlainFtpUploadTakesOverTheOldFolder) {
+  upload_takes_over_the_old_folder(dir, setting());
+}
+
+// Over explicit FTPS the files travel on TLS data connections too: libcurl
+// begins their handshake before it sends STOR.
+TEST_F(FtpsServer, UploadOverTlsTakesOverTheOldFolder) {
+  upload_takes_over_the_old_folder(dir, setting());
+  std::string log = read_file(dir / "commands.log");
+  const auto stor = log.find("STOR ");
+  ASSERT_NE(stor, std::string::npos) << log;
+  EXPECT_LT(log.find("PROT P"), stor) << log;
+}
+
+// The pages of a crawl as Markdown go to the server as a folder of their
+// own in "Zelto exports", each file as it was written in the downloads.
+TEST_F(FtpsServer, MarkdownPagesGoToTheServerAsAFolder) {
+  testkit::FixtureServer site;
+  site.answer("/", testkit::Answer::html("<title>Tea</title><main><h1>Tea</h1><p>Green tea "
+                                         "leaves.</p><a href='/oolong'>Oolong</a></main>"));
+  site.answer("/oolong", testkit::Answer::html("<title>Oolong</title><main><h1>Oolong</h1>"
+                                               "<p>Half dark leaves.</p></main>"));
+  fs::path home = dir / "home";
+  fs::create_directories(home / "runs");
+  std::string host = "env HOME=" + shell_quote(home.string()) +
+                     " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+                     " ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                     " ZELTO_DOWNLOADS=" + shell_quote((home / "dl").string()) + " " +
+                     shell_quote((fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string()) + " ";
+  auto set = testkit::run_command("echo " + shell_quote(dumps(setting())) + " | " + host +
+                                  "tracker connect server");
+  ASSERT_EQ(loads(set.output)["ok"], true) << set.output;
+  auto crawl = testkit::run_command(host + "crawl " + shell_quote(site.url("/")) +
+                                    " --rps=100 --max=2 2>&1");
+  ASSERT_EQ(crawl.status, 0) << crawl.output;
+  std::string run = loads(crawl.output.substr(crawl.output.rfind("RESULT ") + 7))["run"];
+  auto made = testkit::run_command("echo '{\"to\": \"server\", \"format\": \"markdown\"}' | " +
+                                   host + "exportall make " + shell_quote(run));
+  ASSERT_EQ(made.status, 0) << made.output;
+  Json res = loads(made.output);
+  EXPECT_EQ(res["to"], "server") << made.output;
+  fs::path local = home / "dl" / (run + " Markdown");
+  fs::path remote = dir / "root" / "a" / "b" / "Zelto exports" / (run + " Markdown");
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(local)) {
+    ++files;
+    EXPECT_EQ(read_file(remote / e.path().filename()), read_file(e.path())) << e.path();
+  }
+  EXPECT_GE(files, 2u) << "a page each";
+  ASSERT_EQ(res["sent"].size(), files) << made.output;
+  EXPECT_EQ(res["sent"][0].get<std::string>().rfind(
+                "ftps://127.0.0.1/a/b/Zelto exports/" + run + " Markdown/", 0),
+            0u)
+      << res["sent"][0];
 }
 
 TEST_F(FtpsServer, RefusalsAreSentencesNamingTheHost) {

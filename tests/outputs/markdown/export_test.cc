@@ -208,12 +208,15 @@ TEST(Export, CommandLineAndTheHostsExportWord) {
   EXPECT_EQ(answer["to"], "");
   EXPECT_TRUE(fs::exists(folder / "_index.md"));
 
+  // The export server goes through the export module too, which says when
+  // none is set up.
   std::string to_server = "{\"to\": \"server\", \"format\": \"markdown\"}";
-  EXPECT_EQ(testkit::run_command("echo " + shell_quote(to_server) + " | " + bridge +
-                                 " exportall make " + shell_quote(run) + " 2>/dev/null")
-                .status,
-            3)
-      << "the server is not built yet";
+  auto server = testkit::run_command("echo " + shell_quote(to_server) + " | " + bridge +
+                                     " exportall make " + shell_quote(run) + " 2>&1");
+  EXPECT_EQ(server.status, 1);
+  EXPECT_NE(server.output.find("No export server is set up; choose A Server in Save To first."),
+            std::string::npos)
+      << server.output;
   // Google Drive goes through the export module, which names an account
   // that is not signed in.
   std::string to_drive = "{\"to\": \"gdrive:a@e.com\", \"format\": \"markdown\"}";

@@ -3,6 +3,7 @@
 // as CSV or as one JSON array.
 #include <gtest/gtest.h>
 
+#include "core/regex.h"
 #include "log_files.h"
 
 namespace zelto::logformats {
@@ -211,6 +212,57 @@ TEST(Records, CountsEveryLineAsReadOrBad) {
     EXPECT_EQ(std::int64_t(got.size()), c.read) << c.why;
     EXPECT_EQ(stats.formats, c.formats) << c.why;
     EXPECT_EQ(stats.lines, std::int64_t(got.size()) + stats.bad) << c.why;
+  }
+}
+
+// Most combined lines are read without the pattern; every line must read
+// as the pattern reads it. The oracle is the combined pattern on the PCRE2
+// wrapper, tried on the line and then past its first space.
+TEST(Records, CombinedLinesReadAsTheirPatternReadsThem) {
+  const Regex pattern(
+      R"re(^(\S+) \S+ \S+ \[([^\]]+)\] "([^"]*)" (\d{3}) (\S+) "([^"]*)" "([^"]*)")re");
+  const std::string t = "[02/Jan/2024:03:04:05 +0000]";
+  const std::string lines[] = {
+      kLine,
+      "vhost.example " + kLine,
+      " " + kLine,
+      "1.2.3.4\t- - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
+      "1.2.3.4 - - " + t + " \"GET /a HTTP/1.1\" 2000 5 \"-\" \"bot\"",
+      "1.2.3.4 - - " + t + " \"GET /a HTTP/1.1\" 20 5 \"-\" \"bot\"",
+      "1.2.3.4 - - " + t + " \"GET /a HTTP/1.1\" 304 - \"-\" \"bot\"",
+      "1.2.3.4 - - " + t + " \"\" 400 0 \"-\" \"-\"",
+      "1.2.3.4 - - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\"",
+      "1.2.3.4 - - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\" rt=0.012 \"x\"",
+      "1.2.3.4 - - [] \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
+      "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000 \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
+      "1.2.3.4 - - " + t + " \"GET /a]b HTTP/1.1\" 200 5 \"-\" \"bot \\\"quoted\\\" 1.0\"",
+      "1.2.3.4 - -  " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
+      "1.2.3.4\v5 - - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
+      "[2001:db8::1]:443 - alice " + t +
+          " \"GET https://Shop.example/p?q=1 HTTP/2\" 200 5 "
+          "\"https://ref.example/\" \"Mozilla/5.0 (X11)\"",
+      "1.2.3.4 - - " + t + " \"GET /caf\xc3\xa9 HTTP/1.1\" 200 5 \"-\" \"bot \xe2\x80\x94 2\"",
+      "1.2.3.4\xc2\xa0x - - " + t + " \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"",
+      "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    auto m = pattern.match(line);
+    if (!m && line.find(' ') != std::string::npos) {
+      m = pattern.match(std::string_view(line).substr(line.find(' ') + 1));
+    }
+    Stats stats;
+    auto got = read_text(line + "\n", stats);
+    EXPECT_EQ(stats.count("combined"), m ? 1 : 0);
+    if (!m) continue;
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].ip, bare_ip(m->group(1)));
+    EXPECT_EQ(got[0].time, when(m->group(2)));
+    EXPECT_EQ(got[0].request, m->group(3));
+    EXPECT_EQ(got[0].path, split_url(m->group(3)).first);
+    EXPECT_EQ(got[0].host, "");
+    EXPECT_EQ(got[0].status, std::stoll(m->group(4)));
+    EXPECT_EQ(got[0].ua, m->group(7));
   }
 }
 

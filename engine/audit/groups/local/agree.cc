@@ -17,14 +17,14 @@ Final tel_links(const Stage& s) {
   for (const auto& [t, n] : seen_tel) {
     if (n >= FOOTER_PAGES && static_cast<double>(n) >= floor) site_tel.insert(t);
   }
-  auto own_tels = [&](const std::string& u) {
+  auto own_tels = [&](std::string_view u) {
     std::vector<std::string> out;
     for (const auto& t : s.at(u).tels) {
       if (!site_tel.count(t)) out.push_back(t);
     }
     return out;
   };
-  std::vector<std::string> with_tel;
+  Pages with_tel;
   for (const auto& u : s.lb_pages) {
     const auto& lb = s.at(u).lb;
     bool phone = std::any_of(lb.begin(), lb.end(), [](const auto& f) { return !f.phone.empty(); });
@@ -47,7 +47,8 @@ Final tel_links(const Stage& s) {
     if (agrees) continue;
     std::string links = "tel:" + own[0] + (own.size() > 1 ? ", tel:" + own[1] : "");
     auto first = std::find_if(lb.begin(), lb.end(), [](const auto& f) { return !f.phone.empty(); });
-    out.findings.push_back({u, "the page links to " + links + ", the markup says " + first->phone});
+    out.findings.push_back(
+        {std::string(u), "the page links to " + links + ", the markup says " + first->phone});
   }
   out.judged = static_cast<std::int64_t>(with_tel.size());
   out.not_checkable = s.nc;
@@ -59,21 +60,24 @@ Final tel_links(const Stage& s) {
 }
 
 Final across_pages(const Stage& s) {
-  using Key = std::pair<std::set<std::string>, std::string>;
-  std::map<Key, std::vector<std::pair<std::string, const NodeFacts*>>> by;
-  std::vector<Key> order;
+  // The nodes of each address (its street words and postal digits, as one
+  // text), the addresses in order of first appearance; each held once.
+  std::map<std::string, std::size_t> address;
+  std::vector<std::vector<std::pair<std::string_view, const NodeFacts*>>> groups;
   for (const auto& [u, f] : s.nodes) {
     if (f->street.empty()) continue;
-    Key k{street_words(f->street), digits(f->postal)};
-    if (!by.count(k)) order.push_back(k);
-    by[k].emplace_back(u, f);
+    std::string key;
+    for (const auto& w : street_words(f->street)) key += w + '\x1f';
+    key += '\x1e' + digits(f->postal);
+    auto [it, fresh] = address.try_emplace(std::move(key), groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].emplace_back(u, f);
   }
   std::set<std::pair<std::string, std::string>> found;
-  std::set<std::string> judged;
+  std::set<std::string_view> judged;
   bool multi = false;
-  for (const auto& k : order) {
-    const auto& pairs = by[k];
-    std::set<std::string> on;
+  for (const auto& pairs : groups) {
+    std::set<std::string_view> on;
     for (const auto& [u, f] : pairs) on.insert(u);
     if (on.size() < 2) continue;
     multi = true;
@@ -90,8 +94,8 @@ Final across_pages(const Stage& s) {
     std::string list;
     for (std::size_t i = 0; i < phones.size() && i < 3; ++i) list += (i ? ", " : "") + phones[i];
     for (const auto& [u, f] : pairs) {
-      found.insert({u, f->street + ": " + std::to_string(phones.size()) +
-                           " phone numbers across pages (" + list + ")"});
+      found.insert({std::string(u), f->street + ": " + std::to_string(phones.size()) +
+                                        " phone numbers across pages (" + list + ")"});
     }
   }
   if (!multi) return Stage::none("not applicable: no address is marked up on more than one page");
@@ -112,7 +116,7 @@ Final profile(const Stage& s) {
                  "the Listings Check (not run for this site: Local SEO, Listings Check, with "
                  "DataForSEO)"};
   }
-  std::map<std::string, const Json*> by_page;
+  std::map<std::string, const Json*, std::less<>> by_page;
   for (const auto& e : member(*file, "locations")) {
     const Json& page = member(e, "page");
     const Json& prof = member(e, "profile");
@@ -130,7 +134,7 @@ Final profile(const Stage& s) {
     for (auto& [key, text] : nap_differences(s.at(u).lb.front(), *it->second, site)) {
       texts.push_back(std::move(text));
     }
-    if (!texts.empty()) out.findings.push_back({u, joined(texts)});
+    if (!texts.empty()) out.findings.push_back({std::string(u), joined(texts)});
   }
   out.not_checkable =
       std::max<std::int64_t>(static_cast<std::int64_t>(s.lb_pages.size()) - out.judged, 0);

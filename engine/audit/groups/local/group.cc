@@ -27,11 +27,35 @@ const Table SEVERITY = {{"LO-900", "review"},   {"LO-901", "fail"},    {"LO-902"
                         {"LO-909", "review"},   {"LO-910", "review"},  {"LO-911", "optional"},
                         {"LO-912", "optional"}, {"LO-913", "optional"}};
 
+namespace {
+
+// Fills the group's facts in the page pass. A page whose facts cannot be
+// read is left out (the checks count it as not checkable); the audit goes
+// on.
+class FactsVisitor : public PageVisitor {
+ public:
+  explicit FactsVisitor(std::shared_ptr<FactsMap> out) : out_(std::move(out)) {}
+  void page(Crawl& c, const std::string& url) override {
+    try {
+      auto d = c.doc(url);
+      if (d) out_->put(url, facts(c, url, *d));
+    } catch (const std::exception&) {
+    }
+  }
+
+ private:
+  std::shared_ptr<FactsMap> out_;
+};
+
+}  // namespace
+
 Results run(Crawl& c) {
-  auto pages = std::make_shared<std::vector<std::string>>(c.html().begin(), c.html().end());
-  std::sort(pages->begin(), pages->end());
-  auto F = c.collect<PageFacts>(
-      [&c](const std::string& u, const Doc* d) { return facts(c, u, *d); }, *pages);
+  // Views of the crawl's own page texts (its set is sorted), not copies.
+  auto pages = std::make_shared<Pages>(c.html().begin(), c.html().end());
+  auto F = std::make_shared<FactsMap>(pages);
+  auto visitor = std::make_shared<FactsVisitor>(F);
+  visitor->set.share(c.page_set({c.html().begin(), c.html().end()}));
+  c.defer_or_run(visitor);
   // Filled by the first outcome resolved; an error leaves it empty, so the
   // next resolution runs the site stage again.
   auto memo = std::make_shared<std::map<std::string, Final>>();

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,14 +69,15 @@ const Json& member(const Json& node, std::string_view key);
 std::string text_of(const Json& v);
 std::array<std::string, 6> address_of(const Json& n);
 
-// What the group keeps of one LocalBusiness node.
+// What the checks read of one LocalBusiness node, which the page pass keeps
+// for every location page until the end of the audit.
 extern const std::vector<std::string> RECOMMENDED;
 extern const std::vector<std::string> RECOMMENDED_FOOD;
 struct NodeFacts {
   std::string type;
   std::vector<std::string> types;
   std::string name;
-  std::string street, locality, region, postal, country, address;
+  std::string street, postal;
   bool text_address = false;
   std::string phone;
   std::string url;
@@ -88,7 +91,11 @@ struct NodeFacts {
   std::optional<bool> street_shown;
   std::optional<bool> phone_shown;
 };
-NodeFacts node_facts(const Json& n, const std::string& base);
+// A node's facts with the rest of its address, for the window's page facts.
+struct NodeDetails : NodeFacts {
+  std::string locality, region, country, address;
+};
+NodeDetails node_facts(const Json& n, const std::string& base);
 
 // What the group keeps of one HTML page.
 extern const Regex MAP;
@@ -101,7 +108,41 @@ struct PageFacts {
   std::vector<std::string> tels;
   bool map = false;
 };
-using FactsMap = std::map<std::string, PageFacts>;
+// The crawl's HTML pages as views of the crawl's own texts, in sorted order.
+using Pages = std::vector<std::string_view>;
+
+// A page's facts as the group keeps them: views into the shared stores.
+struct PageView {
+  const std::vector<NodeFacts>& lb;
+  const std::vector<std::string>& tels;
+  bool micro = false;
+  bool map = false;
+};
+
+// The page pass's facts of a crawl's pages, held compactly: a byte and two
+// numbers a page, the node lists of the pages that have nodes, and each
+// distinct list of tel: numbers once (nearly every page repeats the
+// footer's).
+class FactsMap {
+ public:
+  // `pages`: every page the pass may read, in sorted order.
+  explicit FactsMap(std::shared_ptr<const Pages> pages);
+  // Keeps the facts of a page of `pages` (another page is ignored).
+  void put(std::string_view u, PageFacts p);
+  // 1 for a page whose facts are kept, else 0.
+  std::size_t count(std::string_view u) const;
+  // The kept facts of a page; std::out_of_range for one not read.
+  PageView at(std::string_view u) const;
+
+ private:
+  std::optional<std::size_t> index(std::string_view u) const;
+  std::shared_ptr<const Pages> pages_;
+  std::vector<std::uint8_t> flags_;                  // per page: kRead, kMicro, kMap
+  std::vector<std::uint32_t> tels_, nodes_;          // per page: its list in the stores below
+  std::vector<std::vector<std::string>> tel_lists_;  // [0] is the empty list
+  std::map<std::vector<std::string>, std::uint32_t> tel_index_;
+  std::vector<std::vector<NodeFacts>> node_lists_;  // [0] is the empty list
+};
 
 // The page's JSON-LD nodes, every object of every block in document order.
 std::vector<Json> jsonld_nodes(const Doc& d);
@@ -122,12 +163,12 @@ std::pair<bool, bool> shown(const NodeFacts& f, const Visible& v,
 constexpr int FOOTER_PAGES = 5;
 constexpr double FOOTER_SHARE = 0.3;
 struct Locations {
-  std::vector<std::string> pages;  // ascending
+  Pages pages;  // ascending, views of the crawl's texts
   std::string how;
   std::optional<Json> folders;  // the list as read, in folder mode
 };
 Json decisions(Crawl& c);
-Locations location_pages(Crawl& c, const FactsMap& F, const std::vector<std::string>& pages);
+Locations location_pages(Crawl& c, const FactsMap& F, const Pages& pages);
 
 // The Listings Check's file of the crawled site.
 std::filesystem::path data_dir();
@@ -137,8 +178,7 @@ std::vector<std::pair<std::string, std::string>> nap_differences(const NodeFacts
                                                                  const std::string& site);
 
 // The site stage: every id of EXPECT to its final outcome.
-std::map<std::string, Final> after(Crawl& c, const FactsMap& F,
-                                   const std::vector<std::string>& pages);
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F, const Pages& pages);
 
 Results run(Crawl& c);
 

@@ -52,14 +52,14 @@ Json decisions(Crawl& c) {
   }
 }
 
-Locations location_pages(Crawl& c, const FactsMap& F, const std::vector<std::string>& pages) {
+Locations location_pages(Crawl& c, const FactsMap& F, const Pages& pages) {
   Json D = decisions(c);
   std::optional<Json> folders;
   if (const Json& lp = member(D, "location_pages"); lp.is_array()) folders = lp;
-  std::set<std::string> out;
+  std::set<std::string_view> out;
   for (const auto& u : pages) {
-    const PageFacts& p = F.at(u);
-    if (!p.lb.empty() || p.micro) out.insert(u);
+    const PageView p = F.at(u);
+    if (!p.lb.empty() || p.micro) out.emplace(u);
   }
   if (folders && !folders->empty()) {
     std::vector<std::string> prefixes = usable_prefixes(*folders);
@@ -74,16 +74,16 @@ Locations location_pages(Crawl& c, const FactsMap& F, const std::vector<std::str
   }
   std::map<std::vector<std::string>, int> count;
   for (const auto& u : pages) {
-    const PageFacts& p = F.at(u);
+    const PageView p = F.at(u);
     if (!p.tels.empty() && p.map) ++count[p.tels];
   }
   double floor = FOOTER_SHARE * static_cast<double>(std::max<std::size_t>(pages.size(), 1));
   for (const auto& u : pages) {
-    const PageFacts& p = F.at(u);
+    const PageView p = F.at(u);
     if (p.tels.empty() || !p.map) continue;
     int n = count[p.tels];
     bool footer = n >= FOOTER_PAGES && static_cast<double>(n) >= floor;
-    if (!footer) out.insert(u);
+    if (!footer) out.emplace(u);
   }
   return {{out.begin(), out.end()}, TEL_AND_MAP, std::nullopt};
 }

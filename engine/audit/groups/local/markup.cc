@@ -44,12 +44,12 @@ Final markup_on_locations(const Stage& s) {
   out.needs = "location pages: " + how;
   out.not_checkable = s.nc;
   for (const auto& u : locs) {
-    if (!s.c.html().count(u) || !s.F.count(u)) continue;
+    if (!s.c.html().count(std::string(u)) || !s.F.count(u)) continue;
     ++out.judged;
-    const PageFacts& p = s.at(u);
+    const PageView p = s.at(u);
     if (p.lb.empty() && !p.micro) {
-      out.findings.push_back(
-          {u, "location page (" + where + ") with no LocalBusiness markup of any subtype"});
+      out.findings.push_back({std::string(u), "location page (" + where +
+                                                  ") with no LocalBusiness markup of any subtype"});
     }
   }
   return out;
@@ -140,7 +140,7 @@ Final markup_url(const Stage& s) {
     } else if (has_url) {
       ++out.not_checkable;
     }
-    if (!said.empty()) out.findings.push_back({u, joined(said)});
+    if (!said.empty()) out.findings.push_back({std::string(u), joined(said)});
   }
   if (!any_url) {
     return Stage::none(s.lb_pages.empty() ? NO_MARKUP

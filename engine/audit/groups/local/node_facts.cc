@@ -97,8 +97,8 @@ std::array<std::string, 6> address_of(const Json& n) {
   return {t, "", "", "", "", t};
 }
 
-NodeFacts node_facts(const Json& n, const std::string& base) {
-  NodeFacts f;
+NodeDetails node_facts(const Json& n, const std::string& base) {
+  NodeDetails f;
   for (auto& t : types_of(n)) {
     if (LOCAL_TYPES.count(t)) f.types.push_back(std::move(t));
   }

@@ -56,6 +56,15 @@ bool has_map(const Doc& d) {
   return false;
 }
 
+// A kept node's lists at their own length: it stays to the end of the
+// audit.
+void fit(NodeFacts& f) {
+  f.types.shrink_to_fit();
+  f.hours.shrink_to_fit();
+  f.req.shrink_to_fit();
+  f.rec.shrink_to_fit();
+}
+
 }  // namespace
 
 namespace {
@@ -161,6 +170,7 @@ PageFacts facts(Crawl& c, const std::string& u, const Doc& d) {
     f.street_shown = street;
     f.phone_shown = phone;
   }
+  for (auto& f : p.lb) fit(f);
   return p;
 }
 

@@ -33,7 +33,10 @@ Final not_indexable(const Stage& s) {
   out.judged = static_cast<std::int64_t>(locs.size());
   out.needs = "location pages: " + how;
   for (const auto& u : locs) {
-    if (std::string w = why_not(u); !w.empty()) out.findings.push_back({u, "location page " + w});
+    std::string page(u);
+    if (std::string w = why_not(page); !w.empty()) {
+      out.findings.push_back({page, "location page " + w});
+    }
   }
   return out;
 }
@@ -45,7 +48,7 @@ Final store_locator(const Stage& s) {
   std::string home = s.c.start().empty() ? "" : normalize(s.c.start());
   std::vector<std::string> lp;
   for (const auto& u : locs) {
-    if (s.c.html().count(u)) lp.push_back(u);
+    if (s.c.html().count(std::string(u))) lp.emplace_back(u);
   }
   if (auto part = partial_graph(s.c)) {
     return Final{{}, 0, static_cast<std::int64_t>(lp.size()), *part};

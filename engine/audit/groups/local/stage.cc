@@ -14,14 +14,13 @@ std::string joined(const std::vector<std::string>& texts) {
   return code_points(out) > 240 ? first_code_points(out, 240) : out;
 }
 
-Stage::Stage(Crawl& c_, const FactsMap& F_, const std::vector<std::string>& pages_)
-    : c(c_), F(F_), pages(pages_) {
+Stage::Stage(Crawl& c_, const FactsMap& F_, const Pages& pages_) : c(c_), F(F_), pages(pages_) {
   for (const auto& u : pages) {
     if (F.count(u)) read.push_back(u);
   }
   nc = static_cast<std::int64_t>(pages.size() - read.size());
   for (const auto& u : read) {
-    const PageFacts& p = F.at(u);
+    const PageView p = F.at(u);
     if (p.lb.empty()) continue;
     lb_pages.push_back(u);
     for (const auto& f : p.lb) nodes.emplace_back(u, &f);
@@ -47,7 +46,7 @@ Final Stage::per_node(const std::function<std::string(const NodeFacts&)>& fn,
       std::string t = fn(f);
       if (!t.empty() && std::find(said.begin(), said.end(), t) == said.end()) said.push_back(t);
     }
-    if (!said.empty()) out.findings.push_back({u, joined(said)});
+    if (!said.empty()) out.findings.push_back({std::string(u), joined(said)});
   }
   out.judged = judged.value_or(static_cast<std::int64_t>(lb_pages.size()));
   out.not_checkable = nc;
@@ -55,9 +54,8 @@ Final Stage::per_node(const std::function<std::string(const NodeFacts&)>& fn,
   return out;
 }
 
-std::vector<std::string> Stage::pages_with(
-    const std::function<bool(const NodeFacts&)>& test) const {
-  std::vector<std::string> out;
+Pages Stage::pages_with(const std::function<bool(const NodeFacts&)>& test) const {
+  Pages out;
   for (const auto& u : lb_pages) {
     const auto& lb = F.at(u).lb;
     if (std::any_of(lb.begin(), lb.end(), test)) out.push_back(u);
@@ -65,8 +63,7 @@ std::vector<std::string> Stage::pages_with(
   return out;
 }
 
-std::map<std::string, Final> after(Crawl& c, const FactsMap& F,
-                                   const std::vector<std::string>& pages) {
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F, const Pages& pages) {
   Stage s(c, F, pages);
   using Check = Final (*)(const Stage&);
   const std::pair<const char*, Check> order[] = {

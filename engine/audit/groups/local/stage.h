@@ -17,15 +17,15 @@ inline const std::string NOTE =
 struct Stage {
   Crawl& c;
   const FactsMap& F;
-  const std::vector<std::string>& pages;
-  std::vector<std::string> read;
+  const Pages& pages;
+  Pages read;
   std::int64_t nc = 0;
-  std::vector<std::string> lb_pages;
-  std::vector<std::pair<std::string, const NodeFacts*>> nodes;
+  Pages lb_pages;
+  std::vector<std::pair<std::string_view, const NodeFacts*>> nodes;
   Locations locs;
 
-  Stage(Crawl& c, const FactsMap& F, const std::vector<std::string>& pages);
-  const PageFacts& at(const std::string& u) const { return F.at(u); }
+  Stage(Crawl& c, const FactsMap& F, const Pages& pages);
+  PageView at(std::string_view u) const { return F.at(u); }
   // The not-applicable outcome.
   static Final none(std::string why);
   // The node label: its type, then its name in double quotes when it has one.
@@ -35,7 +35,7 @@ struct Stage {
   Final per_node(const std::function<std::string(const NodeFacts&)>& fn,
                  const std::string& needs = JL, std::optional<std::int64_t> judged = {}) const;
   // The pages of lb_pages of which some node satisfies test.
-  std::vector<std::string> pages_with(const std::function<bool(const NodeFacts&)>& test) const;
+  Pages pages_with(const std::function<bool(const NodeFacts&)>& test) const;
 };
 
 // Texts joined with "; " and cut to their first 240 characters.

@@ -132,7 +132,7 @@ TEST(LocalRules, OpeningHours) {
 }
 
 TEST(LocalRules, NodeFacts) {
-  NodeFacts f = node_facts(loads(R"({"@type": ["Restaurant", "LocalBusiness"],
+  NodeDetails f = node_facts(loads(R"({"@type": ["Restaurant", "LocalBusiness"],
       "name": {"@value": "  Blue Door  "}, "telephone": 0,
       "address": ["12 Main St, Springfield",
                   {"@type": "PostalAddress", "streetAddress": "12 Main St",
@@ -141,7 +141,7 @@ TEST(LocalRules, NodeFacts) {
       "geo": {"latitude": "40.7128", "longitude": -74.006},
       "url": "/locations/springfield",
       "openingHoursSpecification": [{}]})"),
-                           "https://shop.test/about/");
+                             "https://shop.test/about/");
   EXPECT_EQ(f.type, "Restaurant");
   EXPECT_EQ(f.types, (std::vector<std::string>{"Restaurant", "LocalBusiness"}));
   EXPECT_EQ(f.name, "Blue Door");
@@ -158,9 +158,9 @@ TEST(LocalRules, NodeFacts) {
   EXPECT_EQ(f.req, std::vector<std::string>{});
   EXPECT_EQ(f.rec, (std::vector<std::string>{"priceRange", "menu", "servesCuisine"}));
 
-  NodeFacts g = node_facts(loads(R"({"@type": "Organization", "name": "   ",
+  NodeDetails g = node_facts(loads(R"({"@type": "Organization", "name": "   ",
       "address": "1 High Street, Town", "geo": [{"latitude": 1}], "url": {"@id": "x"}})"),
-                           "https://shop.test/");
+                             "https://shop.test/");
   EXPECT_EQ(g.type, "LocalBusiness");
   EXPECT_EQ(g.name, "");
   EXPECT_EQ(g.req, std::vector<std::string>{});
@@ -172,9 +172,9 @@ TEST(LocalRules, NodeFacts) {
   // An url object with only an @id and a geo list are present all the same.
   EXPECT_EQ(g.rec,
             (std::vector<std::string>{"telephone", "openingHoursSpecification", "priceRange"}));
-  NodeFacts h = node_facts(loads(R"({"@type": "Bakery", "address": {}, "name": [
+  NodeDetails h = node_facts(loads(R"({"@type": "Bakery", "address": {}, "name": [
       "A", "B"], "openingHoursSpecification": []})"),
-                           "https://shop.test/");
+                             "https://shop.test/");
   EXPECT_EQ(h.req, std::vector<std::string>{"address"});
   EXPECT_EQ(h.name, "A");
   EXPECT_FALSE(h.has_hours);
