@@ -69,7 +69,9 @@ class SiteInfo : public ::testing::Test {
                     o + "/one.xml</loc></sitemap><sitemap><loc>" + o +
                     "/two.xml</loc></sitemap></sitemapindex>"));
     site.answer("/one.xml", xml(urlset({o + "/", o + "/about", o + "/p/1"})));
-    site.answer("/two.xml", xml(urlset({o + "/p/1", o + "/p/2"})));
+    // The index names the second file's old address, which redirects.
+    site.answer("/two.xml", Reply::redirect("/two-new.xml"));
+    site.answer("/two-new.xml", xml(urlset({o + "/p/1", o + "/p/2"})));
     site.answer("/about", Reply::html("<p>about</p>"));
     site.answer("/p/1", Reply::html("<p>1</p>"));
     site.answer("/p/2", Reply::html("<p>2</p>"));
@@ -108,13 +110,13 @@ TEST_F(SiteInfo, ReadsTheHomePageRobotsAndSitemapsOnce) {
             json::array({"http://127.0.0.2:" + std::to_string(other.port()) + "/live.xml"}));
   // Each sitemap file read, where it was found and what it held.
   const struct {
-    std::string path, from;
+    std::string path, final, from;
     bool index;
     int urls;
   } files[] = {
-      {"/index.xml", "robots.txt", true, 2},
-      {"/one.xml", site.url("/index.xml"), false, 3},
-      {"/two.xml", site.url("/index.xml"), false, 2},
+      {"/index.xml", "/index.xml", "robots.txt", true, 2},
+      {"/one.xml", "/one.xml", site.url("/index.xml"), false, 3},
+      {"/two.xml", "/two-new.xml", site.url("/index.xml"), false, 2},
   };
   ASSERT_TRUE(info["sitemap_files"].is_array()) << info.dump();
   for (const auto& f : files) {
@@ -122,6 +124,7 @@ TEST_F(SiteInfo, ReadsTheHomePageRobotsAndSitemapsOnce) {
                            [&](const json& j) { return j["url"] == site.url(f.path); });
     ASSERT_NE(it, info["sitemap_files"].end()) << f.path << " " << info.dump();
     EXPECT_EQ((*it)["from"], f.from) << f.path;
+    EXPECT_EQ((*it)["final"], site.url(f.final)) << f.path;
     EXPECT_EQ((*it)["index"], f.index) << f.path;
     EXPECT_EQ((*it)["urls"], f.urls) << f.path;
     EXPECT_EQ((*it)["status"], 200) << f.path;

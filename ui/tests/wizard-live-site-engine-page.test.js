@@ -136,13 +136,16 @@ test(
       const want = [
         ['/sitemap_index.xml', 'robots.txt', '2 sitemaps', 'Index'],
         ['/pages.xml', 'In /sitemap_index.xml', '2 URLs', 'OK'],
-        ['/gone.xml', 'In /sitemap_index.xml', '0 URLs', '404'],
+        // A file that did not answer 200 has no count.
+        ['/gone.xml', 'In /sitemap_index.xml', '', '404'],
       ];
       for (const [file, from, count, tag] of want) {
+        const where = count ? `${from} · ${count}` : from;
         assert.ok(
-            files.some((f) => f === `${file} ${from} · ${count} ${tag}`),
+            files.some((f) => f === `${file} ${where} ${tag}`),
             `${file}: ${JSON.stringify(files)}`);
       }
+      assert.equal(await p.textContent('#wz-smfound'), '3 XML Sitemaps found, 1 listing URLs');
       // A sitemap of a third host holds Continue until a rule moves it.
       await p.fill('#wz-smadd', `${live.origin}/live-sitemap.xml\nhttp://127.0.0.3:9/other.xml`);
       assert.match(

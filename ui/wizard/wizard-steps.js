@@ -502,27 +502,59 @@ function fileTag(f) {
   return ['OK', 'live'];
 }
 
-// The sitemap files the pre-crawl reading read, one line each.
+// The path of a sitemap file's address, "/" when it has none.
+function filePath(url) {
+  try {
+    return new URL(url).pathname || '/';
+  } catch (e) {
+    return url;
+  }
+}
+
+// "3 XML Sitemaps found, 2 listing URLs. 4 more sitemaps in the index, read by the crawl"
+function filesHead(files, more) {
+  const listing = files.filter((f) => !f.index && Number(f.urls) > 0).length;
+  let head = `${R.plural(files.length, 'XML Sitemap', 'XML Sitemaps')} found`;
+  if (listing !== files.length) head += `, ${listing} listing URLs`;
+  if (more > 0)
+    head += `. ${R.plural(more, 'more sitemap', 'more sitemaps')} in the index, read by the crawl`;
+  return head;
+}
+
+// One file's line: its path linked to its address (the title names where
+// a redirect led), where it was found, its count when it answered, its tag.
+function fileLine(f) {
+  const moved = f.final && f.final !== f.url;
+  const answered = Number(f.status) === 200 && !f.error;
+  const count = !answered ? '' :
+      f.index             ? R.plural(Number(f.urls) || 0, 'sitemap', 'sitemaps') :
+                            R.plural(Number(f.urls) || 0, 'URL', 'URLs');
+  const [tag, tone] = fileTag(f);
+  const where = [foundIn(f.from), count].filter(Boolean).join(' · ');
+  return el(
+      'li', {title: f.error || null},
+      el('a', {
+        class: 'wzfpath',
+        href: f.url,
+        target: '_blank',
+        rel: 'noopener',
+        title: moved ? `${f.url} → ${f.final}` : f.url,
+      },
+         filePath(f.url)),
+      ' ', el('span', {class: 'wzhelp'}, where), ' ',
+      window.K && window.K.tag ? window.K.tag(tag, tone) :
+                                 el('span', {class: `ktag ${tone}`}, tag));
+}
+
+// The sitemap files the pre-crawl reading read, one line each under a head.
 function sitemapFiles() {
   const i = S().info;
   const files = i && !i.loading && Array.isArray(i.sitemap_files) ? i.sitemap_files : [];
   if (!files.length) return null;
-  return el('ul', {class: 'wzfiles', 'aria-label': 'XML Sitemaps found'}, files.map((f) => {
-    let path = f.url;
-    try {
-      path = new URL(f.url).pathname;
-    } catch (e) {
-      path = f.url;
-    }
-    const [tag, tone] = fileTag(f);
-    const count = f.index ? R.plural(Number(f.urls) || 0, 'sitemap', 'sitemaps') :
-                            R.plural(Number(f.urls) || 0, 'URL', 'URLs');
-    return el(
-        'li', {title: f.error || null}, el('span', {class: 'wzfpath'}, path), ' ',
-        el('span', {class: 'wzhelp'}, `${foundIn(f.from)} · ${count}`), ' ',
-        window.K && window.K.tag ? window.K.tag(tag, tone) :
-                                   el('span', {class: `ktag ${tone}`}, tag));
-  }));
+  return el(
+      'div', {class: 'wzfilebox'},
+      el('p', {class: 'wzhelp', id: 'wz-smfound'}, filesHead(files, Number(i.sitemap_more) || 0)),
+      el('ul', {class: 'wzfiles', 'aria-label': 'XML Sitemaps found'}, files.map(fileLine)));
 }
 
 // Under the added sitemaps: the first line that is no full address or how

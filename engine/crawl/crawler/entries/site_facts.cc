@@ -222,6 +222,7 @@ void sitemap_facts(Json& out, const std::string& start, const std::string& robot
   o.stop = [&] { return capped || now() > deadline; };
   o.record = [&](const SitemapFile& f) {
     each.push_back({{"url", f.url},
+                    {"final", f.final},
                     {"from", found_in(f)},
                     {"status", f.status},
                     {"error", f.error},

@@ -228,6 +228,7 @@ class Reader {
       return file;
     }
     http::Response& r = *f.answer;
+    file.final = r.url.empty() ? w.url : r.url;
     file.status = r.status;
     file.content_type = r.headers.get("Content-Type").value_or("");
     if (r.status < 200 || r.status >= 300) {

@@ -39,6 +39,7 @@ class Halted : public Error {
 // with the entries it adds.
 struct SitemapFile {
   std::string url;
+  std::string final;  // the address answering after redirects; empty without an answer
   int status = 0;
   std::string content_type;
   long long size = 0;
