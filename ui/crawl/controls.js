@@ -323,7 +323,11 @@ function launchCrawl(options) {
   if (o.queueEntry) record.queueEntry = o.queueEntry;
   return startLive(
       record, options && options.focus !== false,
-      (onLine, onId) => window.engine.crawl(request, onLine, onId));
+      (onLine, onId) => window.engine.crawl(request, onLine, onId).then((end) => {
+        // The system notification of a crawl's end; a failure is ignored.
+        if (window.ZeltoNotify) window.ZeltoNotify.crawlEnded(request.url, end);
+        return end;
+      }));
 }
 
 // The name a crawl's record shows for its user agent.

@@ -171,6 +171,12 @@ const std::vector<RequestKind> ANSWERED = {
      .answer = answer_tools,
      .actions = "status cli-install cli-remove claude-add claude-remove"},
     {.name = "projects", .answer = answer_projects, .actions = "get put"},
+    {.name = "schedule",
+     .answer = answer_schedule,
+     .actions = "get delete due postpone put run skip stop"},
+    {.name = "notify", .answer = answer_notify, .owner = "zelto_notify", .actions = "send"},
+    {.name = "analysis", .answer = answer_analysis, .actions = "get add delete update"},
+    {.name = "plan", .answer = answer_plan, .actions = "get put"},
 };
 
 // The words whose module has not landed yet.
@@ -178,10 +184,6 @@ const std::vector<NotYetWord> NOT_YET = {
     // The window's data questions (one word each, no action).
 
     // Store words, with the actions the shell lets through.
-    {.name = "analysis",
-     .actions = "get add delete update",
-     .what = "the saved analysis",
-     .comes_with = "the analysis views"},
     {.name = "companion",
      .actions = "get notify-off notify-on off on send",
      .what = "the phone companion",
@@ -219,22 +221,10 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "moved pending",
      .what = "market research",
      .comes_with = "the market tools"},
-    {.name = "notify",
-     .actions = "send",
-     .what = "sending a notification",
-     .comes_with = "notifications"},
-    {.name = "plan",
-     .actions = "get put",
-     .what = "the action plan",
-     .comes_with = "the planning view"},
     {.name = "report",
      .actions = "pack",
      .what = "the client pack",
      .comes_with = "the client pack builder"},
-    {.name = "schedule",
-     .actions = "get delete postpone put run skip stop",
-     .what = "the crawl schedule",
-     .comes_with = "the crawl scheduler"},
     {.name = "sharefile",
      .owner = "zelto_share",
      .actions = "look plan",
