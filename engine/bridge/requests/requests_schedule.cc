@@ -145,7 +145,8 @@ std::string id_arg(const Words& args, const char* action) {
 std::string id_in(const Json& input, const char* action) {
   std::string id = input.is_object() ? input.value("id", std::string()) : "";
   if (id.empty()) {
-    throw Error(std::string("schedule ") + action + " needs the schedule's \"id\" in its input.");
+    throw Error(std::string("The schedule ") + action +
+                " request needs the schedule's \"id\" in its input.");
   }
   return id;
 }
