@@ -660,7 +660,7 @@ function stepNode(s, i) {
   return K.el('li', {class: ['austep', s.state], 'data-step': s.k},
               K.el('span', {class: 'auicon', 'aria-hidden': 'true'}, s.state === 'run' ? K.el('span', {class: 'kspin'}) : ICON[s.state] || String(i + 1)),
               K.el('div', {class: 'aubody'},
-                   K.el('b', {}, titleOf(s.k)), K.el('span', {class: 'ksr'}, ` (${s.state})`),
+                   K.el('b', {}, titleOf(s.k)), K.el('span', {class: 'ausr'}, ` (${s.state})`),
                    parts.length ? K.el('p', {}, parts.map((p, j) => K.el('span', {class: 'aupart'}, j ? ' · ' : '', boldNumbers(p)))) :
                                   K.el('p', {class: 'knone'}, (STEPS.find((x) => x[0] === s.k) || [])[2]),
                    s.state === 'ask' ? K.btn('Review Competitors…', {'data-aureview': true}) : null,

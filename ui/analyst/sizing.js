@@ -150,7 +150,7 @@ function choiceSwitch(host, p, pick) {
       },
       label);
   return (chosen) => K.el(
-      'div', {class: 'kseg', role: 'group', 'aria-label': `Size of the crawl of ${host}`},
+      'div', {class: 'seg', role: 'group', 'aria-label': `Size of the crawl of ${host}`},
       mk(`Increase to ${K.n(p)} URLs`, p, chosen === p),
       mk(`Keep ${K.n(BASE)} URLs (a sample)`, BASE, chosen === BASE));
 }

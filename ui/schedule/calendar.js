@@ -470,9 +470,9 @@ function sidePane(model) {
   const hosts = [...new Set((App.sites || []).map((s) => bare(s.host)))].sort();
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   const show = meta ? K.el(
-      'div', {class: 'kseg', role: 'group', 'aria-label': 'Show'},
-      K.btn('This Property', {'aria-pressed': String(view.scope === 'this'), 'data-calscope': 'this'}),
-      K.btn('All Properties', {'aria-pressed': String(view.scope === 'all'), 'data-calscope': 'all'})) : null;
+      'div', {class: 'seg', role: 'group', 'aria-label': 'Show'},
+      K.btn('This Property', {class: view.scope === 'this' ? 'btn on' : 'btn', 'aria-pressed': String(view.scope === 'this'), 'data-calscope': 'this'}),
+      K.btn('All Properties', {class: view.scope === 'all' ? 'btn on' : 'btn', 'aria-pressed': String(view.scope === 'all'), 'data-calscope': 'all'})) : null;
   const pick = view.scope === 'all' && hosts.length ? K.el(
       'label', {class: 'calhost'}, 'Property to Schedule',
       K.el('select', {id: 'cal-host'}, hosts.map((h) => K.el('option', {value: h, selected: meta && bare(meta.host) === h}, h))),

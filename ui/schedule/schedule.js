@@ -211,7 +211,7 @@ function formNode() {
       f.kind === 'ga4' ? 'Google Analytics data settles in 2 to 3 days, so the 3rd keeps all of the previous month.' : null;
   const day = monthly ? select('sch-day', Array.from({length: 28}, (_, i) => [i + 1, String(i + 1)]), f.day || 1) :
                         select('sch-day', K.DAYS.map((d, i) => [i, d]), f.day || 0);
-  const notify = K.el('button', {type: 'button', id: 'sch-notify', role: 'switch', class: ['kswitch', f.notify !== false && 'on'],
+  const notify = K.el('button', {type: 'button', id: 'sch-notify', role: 'switch', class: 'tg',
                                  'aria-checked': String(f.notify !== false), 'aria-label': 'Notify Me'});
   const next = nextFromForm(f);
   const nodes = [
@@ -426,7 +426,6 @@ function wire(root) {
   }
   on('#sch-notify', 'click', (el) => {
     st.form.notify = !(st.form.notify !== false);
-    el.classList.toggle('on', st.form.notify);
     el.setAttribute('aria-checked', String(st.form.notify));
   });
   on('#sch-save', 'click', () => save());

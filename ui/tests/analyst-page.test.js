@@ -55,7 +55,16 @@ async function openCrawl(fx) {
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
   await page.waitForFunction(() => window.App.data);
+  await notNow(page);
   return opened;
+}
+
+// Home's offer to group the property's competitors in a portfolio, which
+// comes once at the start, is put off.
+async function notNow(page) {
+  const offer = page.locator('.kdlg', {hasText: 'Group the Competitors'});
+  await offer.waitFor({timeout: 3000}).catch(() => null);
+  if (await offer.count()) await offer.locator('button', {hasText: 'Not Now'}).click();
 }
 
 function states(page) {
@@ -130,6 +139,7 @@ test('the Full Audit runs in order, waits for the user and after a reload goes o
   await page.reload();
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
+  await notNow(page);
   await page.evaluate(noStart);
   await page.evaluate(() => window.ZeltoShell.go('audit'));
   await page.waitForSelector('#studio [data-auresume]');
