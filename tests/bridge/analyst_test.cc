@@ -29,8 +29,9 @@ std::string refusal(Engine& engine, const Words& words, const std::string& input
 
 TEST(Analyses, ReportsLiveInTheDocumentsFolderAndTheListIsPerProperty) {
   Engine engine;
-  json added = ok(engine, {"analysis", "add", "www.Shop.example"},
-                  R"J({"text": "# Draft\nNumbers.", "title": "Draft Analysis of shop.example (Dec 19, 2026)", "by": "Draft (no analyst review)", "run": "r1"})J");
+  json added = ok(
+      engine, {"analysis", "add", "www.Shop.example"},
+      R"J({"text": "# Draft\nNumbers.", "title": "Draft Analysis of shop.example (Dec 19, 2026)", "by": "Draft (no analyst review)", "run": "r1"})J");
   json a = added["analysis"];
   fs::path docs = engine.data() / "documents" / "shop.example";
   EXPECT_EQ(fs::path(a["path"].get<std::string>()).parent_path(), docs);
@@ -65,9 +66,12 @@ TEST(Analyses, ReportsLiveInTheDocumentsFolderAndTheListIsPerProperty) {
     std::string input, says;
   };
   const std::vector<Case> refusals = {
-      {{"analysis", "add", "shop.example"}, json{{"file", (engine.root() / "x.exe").string()}}.dump(),
+      {{"analysis", "add", "shop.example"},
+       json{{"file", (engine.root() / "x.exe").string()}}.dump(),
        "is not a file that can be read"},
-      {{"analysis", "update", "shop.example"}, R"J({"id": "gone"})J", "is not kept for this property"},
+      {{"analysis", "update", "shop.example"},
+       R"J({"id": "gone"})J",
+       "is not kept for this property"},
       {{"analysis", "get", "../etc"}, "", "host"},
       {{"analysis", "delete", "shop.example"}, "{}", "needs the report's id"},
   };
@@ -79,8 +83,9 @@ TEST(Analyses, ReportsLiveInTheDocumentsFolderAndTheListIsPerProperty) {
 TEST(ActionPlan, IsKeptWholeAndAnEmptyListNeedsTheUsersClearing) {
   Engine engine;
   EXPECT_TRUE(ok(engine, {"plan", "get", "shop.example"})["items"].empty());
-  json items = json::array({{{"id", "p1"}, {"title", "Resolve: Missing titles"}, {"status", "todo"}},
-                            {{"id", "p2"}, {"title", "Own work"}, {"status", "doing"}}});
+  json items =
+      json::array({{{"id", "p1"}, {"title", "Resolve: Missing titles"}, {"status", "todo"}},
+                   {{"id", "p2"}, {"title", "Own work"}, {"status", "doing"}}});
   ok(engine, {"plan", "put", "shop.example"}, json{{"items", items}}.dump());
   EXPECT_EQ(ok(engine, {"plan", "get", "shop.example"})["items"], items);
   EXPECT_NE(refusal(engine, {"plan", "put", "shop.example"}, R"J({"items": []})J").find("cleared"),
@@ -118,8 +123,8 @@ TEST(ScheduleDue, ASiteBeingCrawledMakesTheRunWaitForItsNextTime) {
                     "url": "http://locked.invalid/", "args": ["http://locked.invalid/", "--rps=1"]})J");
   ASSERT_EQ(put["schedules"].size(), 1u);
   std::string id = put["schedules"][0]["id"];
-  auto crawl = engine.start({"testjob", "--lock", "--host", "locked.invalid", "--steps", "3",
-                             "--seconds", "5"});
+  auto crawl = engine.start(
+      {"testjob", "--lock", "--host", "locked.invalid", "--steps", "3", "--seconds", "5"});
   ASSERT_TRUE(crawl->wait_prefix("STEP 1/3"));
   json due = ok(engine, {"schedule", "due", id, "--now"});
   EXPECT_EQ(due["ran"], false);
@@ -141,25 +146,33 @@ TEST(Schedules, TheStoreRefusesWhatItCannotRun) {
   const std::vector<Case> cases = {
       {R"J({"every": "daily"})J", "needs the host"},
       {R"J({"host": "a.example", "kind": "gsc", "every": "weekly"})J", "run monthly"},
-      {R"J({"host": "a.example", "kind": "cwv", "every": "weeks", "n": 7})J", "every 2, 3, 4, 5, 6, 8 or 12 weeks"},
-      {R"J({"host": "a.example", "kind": "cwv", "every": "daily", "time": "25:00"})J", "hours and minutes"},
-      {R"J({"host": "a.example", "kind": "crawl", "every": "daily", "url": "ftp://a.example/"})J", "start address"},
-      {R"J({"host": "a.example", "kind": "crawl", "every": "daily", "url": "https://a.example/", "args": ["--rps=1"]})J", "must begin with its start address"},
+      {R"J({"host": "a.example", "kind": "cwv", "every": "weeks", "n": 7})J",
+       "every 2, 3, 4, 5, 6, 8 or 12 weeks"},
+      {R"J({"host": "a.example", "kind": "cwv", "every": "daily", "time": "25:00"})J",
+       "hours and minutes"},
+      {R"J({"host": "a.example", "kind": "crawl", "every": "daily", "url": "ftp://a.example/"})J",
+       "start address"},
+      {R"J({"host": "a.example", "kind": "crawl", "every": "daily", "url": "https://a.example/", "args": ["--rps=1"]})J",
+       "must begin with its start address"},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(refusal(engine, {"schedule", "put"}, c.input).find(c.says), std::string::npos) << c.input;
+    EXPECT_NE(refusal(engine, {"schedule", "put"}, c.input).find(c.says), std::string::npos)
+        << c.input;
   }
-  const std::string weekly = R"J({"host": "a.example", "kind": "cwv", "every": "weekly", "day": 0, "time": "06:00"})J";
+  const std::string weekly =
+      R"J({"host": "a.example", "kind": "cwv", "every": "weekly", "day": 0, "time": "06:00"})J";
   ok(engine, {"schedule", "put"}, weekly);
   EXPECT_NE(refusal(engine, {"schedule", "put"}, weekly).find("already exists"), std::string::npos);
-  ok(engine, {"schedule", "put"}, R"J({"host": "a.example", "kind": "cwv", "every": "weekly", "day": 0, "time": "06:30"})J");
+  ok(engine, {"schedule", "put"},
+     R"J({"host": "a.example", "kind": "cwv", "every": "weekly", "day": 0, "time": "06:30"})J");
   EXPECT_EQ(ok(engine, {"schedule", "get"})["schedules"].size(), 2u);
 }
 
 TEST(Notify, AnUnknownSoundIsRefusedAndASoundAloneSendsNothing) {
   Engine engine;
-  EXPECT_NE(refusal(engine, {"notify", "send"}, R"J({"sound": "Trumpet"})J").find("Glass, Hero, Ping"),
-            std::string::npos);
+  EXPECT_NE(
+      refusal(engine, {"notify", "send"}, R"J({"sound": "Trumpet"})J").find("Glass, Hero, Ping"),
+      std::string::npos);
   json alone = ok(engine, {"notify", "send"}, R"J({"sound": "Glass"})J");
   EXPECT_EQ(alone["sound"], "complete");
   EXPECT_EQ(ok(engine, {"notify", "send"}, "{}")["said"], "Nothing to send.");

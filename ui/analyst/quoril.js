@@ -11,10 +11,25 @@ const K = window.K;
 const App = window.App;
 
 const SAVE_MS = 400;
-const KINDS = {md: 'Markdown', markdown: 'Markdown', txt: 'Text', pdf: 'PDF', docx: 'Word', html: 'HTML'};
+const KINDS = {
+  md: 'Markdown',
+  markdown: 'Markdown',
+  txt: 'Text',
+  pdf: 'PDF',
+  docx: 'Word',
+  html: 'HTML'
+};
 const FILE_KINDS = ['md', 'markdown', 'txt', 'pdf', 'docx', 'html'];
-const cache = {analyses: {}, plans: {}, compare: {}};
-const view = {open: '', editing: false, filter: 'all'};
+const cache = {
+  analyses: {},
+  plans: {},
+  compare: {}
+};
+const view = {
+  open: '',
+  editing: false,
+  filter: 'all'
+};
 let saveTimer = null;
 
 function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
@@ -26,7 +41,9 @@ function lastLine(e) {
   const n = window.engine.notYet(e);
   return n ? n.text : K.lastLine(e);
 }
-function store(word, action, arg, input) { return window.engine.store(word, action, arg || '', input); }
+function store(word, action, arg, input) {
+  return window.engine.store(word, action, arg || '', input);
+}
 function studio() { return window.document.getElementById('studio'); }
 function redraw() {
   if (['analysis', 'plan', 'competitors'].includes(App.section)) draw(App.section);
@@ -43,9 +60,10 @@ function forget() {
 
 function analysesOf(host) {
   if (!cache.analyses[host]) {
-    cache.analyses[host] = store('analysis', 'get', host)
-                               .then((a) => ({list: a.analyses || []}))
-                               .catch((e) => ({error: lastLine(e), notYet: window.engine.notYet(e)}));
+    cache.analyses[host] =
+        store('analysis', 'get', host)
+            .then((a) => ({list: a.analyses || []}))
+            .catch((e) => ({error: lastLine(e), notYet: window.engine.notYet(e)}));
   }
   return cache.analyses[host];
 }
@@ -77,8 +95,12 @@ async function planFor(host, refresh) {
 }
 
 function normTitle(t) {
-  return String(t || '').replace(/^resolve:\s*/i, '').replace(/\s*\([^)]*\)\s*$/, '').toLowerCase()
-      .replace(/[^a-z0-9]+/g, ' ').trim();
+  return String(t || '')
+      .replace(/^resolve:\s*/i, '')
+      .replace(/\s*\([^)]*\)\s*$/, '')
+      .toLowerCase()
+      .replace(/[^a-z0-9]+/g, ' ')
+      .trim();
 }
 
 function draftItems(existing, issues, max) {
@@ -88,7 +110,8 @@ function draftItems(existing, issues, max) {
 
 async function addItems(host, items) {
   const p = await planFor(host);
-  p.items = p.items.concat(items.map((it) => Object.assign({status: 'todo', done: false, owner: '', note: '', check: ''}, it)));
+  p.items = p.items.concat(items.map(
+      (it) => Object.assign({status: 'todo', done: false, owner: '', note: '', check: ''}, it)));
   await store('plan', 'put', host, {items: p.items, cleared: !p.items.length});
   return p;
 }
@@ -110,10 +133,14 @@ function inline(text) {
   let m;
   while ((m = re.exec(text))) {
     out.push(text.slice(at, m.index));
-    if (m[1]) out.push(K.el('strong', {}, m[1]));
-    else if (m[2]) out.push(K.el('code', {}, m[2]));
-    else if (m[3]) out.push(K.el('a', {href: m[4], 'data-ourl': m[4]}, m[3]));
-    else out.push(K.el('em', {}, m[5]));
+    if (m[1])
+      out.push(K.el('strong', {}, m[1]));
+    else if (m[2])
+      out.push(K.el('code', {}, m[2]));
+    else if (m[3])
+      out.push(K.el('a', {href: m[4], 'data-ourl': m[4]}, m[3]));
+    else
+      out.push(K.el('em', {}, m[5]));
     at = re.lastIndex;
   }
   out.push(text.slice(at));
@@ -149,16 +176,23 @@ function markdown(text, title) {
       const level = Math.min(6, m[1].length + 1);
       const text = m[2].replace(/\s*\((to Write|to Verify)\)$/, '');
       const tag = /\((to Write|to Verify)\)$/.exec(m[2]);
-      blocks.push(K.el(`h${level}`, {id: `md-${blocks.length}`}, text,
-                       tag ? K.el('span', {class: 'ktag warn'}, tag[1].replace('to ', 'To ')) : null));
+      blocks.push(K.el(
+          `h${level}`, {id: `md-${blocks.length}`}, text,
+          tag ? K.el('span', {class: 'ktag warn'}, tag[1].replace('to ', 'To ')) : null));
     } else if (/^(-{3,}|\*{3,})$/.test(line.trim())) {
       flush();
       blocks.push(K.el('hr'));
     } else if (/^\|.*\|$/.test(line.trim())) {
       if (/^\|[\s|:-]+\|$/.test(line.trim())) continue;
       const cells = line.trim().slice(1, -1).split('|').map((c) => c.trim());
-      if (!table) table = [K.el('thead', {}, K.el('tr', {}, cells.map((c) => K.el('th', {scope: 'col'}, inline(c))))), K.el('tbody')];
-      else table[1].appendChild(K.el('tr', {}, cells.map((c) => K.el('td', {}, inline(c)))));
+      if (!table)
+        table = [
+          K.el(
+              'thead', {}, K.el('tr', {}, cells.map((c) => K.el('th', {scope: 'col'}, inline(c))))),
+          K.el('tbody')
+        ];
+      else
+        table[1].appendChild(K.el('tr', {}, cells.map((c) => K.el('td', {}, inline(c)))));
     } else if (/^>\s?/.test(line)) {
       flush();
       blocks.push(K.el('blockquote', {}, inline(line.replace(/^>\s?/, ''))));
@@ -193,64 +227,120 @@ function kindText(a) { return KINDS[a.kind] || (a.kind ? String(a.kind).toUpperC
 
 async function drawAnalysis(host) {
   const box = studio();
-  const head = (purpose, actions) => K.head('Analysis', purpose, actions, undefined, undefined, K.info ? K.info('analysis', true) : null);
-  K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'analysis'},
-                   head(`Reading the reports kept for ${host} on this computer.`)));
+  const head = (purpose, actions) => K.head(
+      'Analysis', purpose, actions, undefined, undefined, K.info ? K.info('analysis', true) : null);
+  K.fill(
+      box,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'analysis'},
+          head(`Reading the reports kept for ${host} on this computer.`)));
   const got = await analysesOf(host);
   if (App.section !== 'analysis') return;
   if (got.notYet) {
-    K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'analysis'}, head('Reports on this property.'), K.notYetState(got.notYet)));
+    K.fill(
+        box,
+        K.el(
+            'div', {class: 'ov', 'data-screen': 'analysis'}, head('Reports on this property.'),
+            K.notYetState(got.notYet)));
     return;
   }
   if (got.error) {
-    K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'analysis'}, head('Reports on this property.'),
-                     K.el('div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Analysis Failed'),
-                          K.el('p', {}, `${got.error}. Try again.`), K.btn('Run Again', {'data-qagain': true}))));
+    K.fill(
+        box,
+        K.el(
+            'div', {class: 'ov', 'data-screen': 'analysis'}, head('Reports on this property.'),
+            K.el(
+                'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Analysis Failed'),
+                K.el('p', {}, `${got.error}. Try again.`),
+                K.btn('Run Again', {'data-qagain': true}))));
     wireAnalysis(box, host, []);
     return;
   }
   const list = got.list;
   const allDrafts = list.length && list.every(isDraft);
-  const actions = [K.btn('Add Report…', {'data-qadd': true}),
-                   K.btn('Write Analysis', {'data-qwrite': true, title: `On this computer: the full audit of ${host} writes the analysis from its latest crawl`}, !list.length)];
+  const actions = [
+    K.btn('Add Report…', {'data-qadd': true}),
+    K.btn(
+        'Write Analysis', {
+          'data-qwrite': true,
+          title: `On this computer: the full audit of ${
+              host} writes the analysis from its latest crawl`
+        },
+        !list.length)
+  ];
   const body = [];
   if (!list.length) {
-    body.push(K.el('div', {class: 'kstate'}, K.el('h3', {}, 'No Analysis Yet'),
-                   K.el('p', {}, 'Write it on this computer: the full audit drafts it from the latest crawl, with the numbers filled in and the assessment sections left for you. Nothing leaves this computer.'),
-                   K.btn('Write Analysis', {'data-qwrite': true}, true)));
+    body.push(K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Analysis Yet'),
+        K.el(
+            'p', {},
+            'Write it on this computer: the full audit drafts it from the latest crawl, with the numbers filled in and the assessment sections left for you. Nothing leaves this computer.'),
+        K.btn('Write Analysis', {'data-qwrite': true}, true)));
   } else {
     const open = list.find((a) => a.id === view.open) || list[0];
     view.open = open.id;
-    const side = K.el('nav', {class: 'qside', 'aria-label': 'Reports'}, K.el('h3', {}, 'Reports'),
-                      list.map((a) => K.el('button', {type: 'button', class: ['qrep', a.id === open.id && 'on'], 'data-qopen': a.id},
-                                           K.el('b', {}, titleOf(a)), isDraft(a) ? K.el('span', {class: 'ktag warn'}, 'Draft') : null,
-                                           K.el('small', {}, `${K.day ? K.day(a.added) : ''} · ${kindText(a)}`))));
-    const bar = K.el('div', {class: 'qbar'}, K.el('h2', {}, titleOf(open)),
-                     K.el('p', {class: 'knone'}, [open.by, K.day ? K.day(open.added) : '', open.edited && open.edited !== open.added ? `edited ${K.day(open.edited)}` : ''].filter(Boolean).join(' · ')),
-                     isDraft(open) ? K.btn('Mark as Reviewed', {'data-qreviewed': open.id, title: 'An analyst has read this draft: it no longer reads Draft'}) : null,
-                     open.text !== undefined ? K.btn('Edit', {'data-qedit': open.id}) : K.btn('Open File', {'data-qfile': open.id}),
-                     K.btn('Delete…', {'data-qdel': open.id}));
+    const side = K.el(
+        'nav', {class: 'qside', 'aria-label': 'Reports'}, K.el('h3', {}, 'Reports'),
+        list.map(
+            (a) => K.el(
+                'button',
+                {type: 'button', class: ['qrep', a.id === open.id && 'on'], 'data-qopen': a.id},
+                K.el('b', {}, titleOf(a)),
+                isDraft(a) ? K.el('span', {class: 'ktag warn'}, 'Draft') : null,
+                K.el('small', {}, `${K.day ? K.day(a.added) : ''} · ${kindText(a)}`))));
+    const bar = K.el(
+        'div', {class: 'qbar'}, K.el('h2', {}, titleOf(open)),
+        K.el(
+            'p', {class: 'knone'},
+            [
+              open.by, K.day ? K.day(open.added) : '',
+              open.edited && open.edited !== open.added ? `edited ${K.day(open.edited)}` : ''
+            ].filter(Boolean)
+                .join(' · ')),
+        isDraft(open) ? K.btn('Mark as Reviewed', {
+          'data-qreviewed': open.id,
+          title: 'An analyst has read this draft: it no longer reads Draft'
+        }) :
+                        null,
+        open.text !== undefined ? K.btn('Edit', {'data-qedit': open.id}) :
+                                  K.btn('Open File', {'data-qfile': open.id}),
+        K.btn('Delete…', {'data-qdel': open.id}));
     let reading;
     if (view.editing && open.text !== undefined) {
-      reading = K.el('div', {class: 'qedit'},
-                     K.el('label', {'for': 'q-title'}, 'Title'), K.el('input', {id: 'q-title', value: open.title || ''}),
-                     K.el('label', {'for': 'q-text'}, 'Report in Markdown'), K.el('textarea', {id: 'q-text', rows: '24'}, open.text),
-                     K.el('div', {class: 'schact'}, K.btn('Cancel', {'data-qcancel': true}), K.btn('Save', {'data-qsave': open.id}, true)));
+      reading = K.el(
+          'div', {class: 'qedit'}, K.el('label', {'for': 'q-title'}, 'Title'),
+          K.el('input', {id: 'q-title', value: open.title || ''}),
+          K.el('label', {'for': 'q-text'}, 'Report in Markdown'),
+          K.el('textarea', {id: 'q-text', rows: '24'}, open.text),
+          K.el(
+              'div', {class: 'schact'}, K.btn('Cancel', {'data-qcancel': true}),
+              K.btn('Save', {'data-qsave': open.id}, true)));
     } else if (open.text !== undefined) {
       reading = K.el('article', {class: 'qread'}, markdown(open.text, open.title));
     } else {
-      reading = K.el('div', {class: 'kstate'}, K.el('h3', {}, `${kindText(open)} File`),
-                     K.el('p', {}, 'This report opens in this computer\'s own viewer.'), K.btn('Open File', {'data-qfile': open.id}, true));
+      reading = K.el(
+          'div', {class: 'kstate'}, K.el('h3', {}, `${kindText(open)} File`),
+          K.el('p', {}, 'This report opens in this computer\'s own viewer.'),
+          K.btn('Open File', {'data-qfile': open.id}, true));
     }
     body.push(K.el('div', {class: 'qcols'}, side, K.el('section', {class: 'qmain'}, bar, reading)));
   }
-  K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'analysis'},
-                   head(`Reports on this property.${allDrafts ? ' A draft has numbers from the crawl and no analyst review.' : ''}`, actions), body));
+  K.fill(
+      box,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'analysis'},
+          head(
+              `Reports on this property.${
+                  allDrafts ? ' A draft has numbers from the crawl and no analyst review.' : ''}`,
+              actions),
+          body));
   wireAnalysis(box, host, list);
 }
 
 function wireAnalysis(box, host, list) {
-  const on = (sel, fn) => { for (const el of box.querySelectorAll(sel)) el.addEventListener('click', () => fn(el)); };
+  const on = (sel, fn) => {
+    for (const el of box.querySelectorAll(sel)) el.addEventListener('click', () => fn(el));
+  };
   const find = (id) => list.find((a) => a.id === id);
   const again = () => {
     delete cache.analyses[host];
@@ -263,7 +353,8 @@ function wireAnalysis(box, host, list) {
     redraw();
   });
   on('[data-qwrite]', () => {
-    if ((App.lives || []).length) return K.toast('A crawl is running: write the analysis when it ends', 6000);
+    if ((App.lives || []).length)
+      return K.toast('A crawl is running: write the analysis when it ends', 6000);
     const A = window.ZeltoAudit;
     if (A) A.start(host, 'full', {});
   });
@@ -271,7 +362,12 @@ function wireAnalysis(box, host, list) {
     const file = await window.engine.pickFile('Add Report', FILE_KINDS).catch(() => null);
     if (!file) return;
     try {
-      await store('analysis', 'add', host, {file, title: String(file).split('/').pop().replace(/\.[^.]+$/, ''), run: App.run || '', by: ''});
+      await store('analysis', 'add', host, {
+        file,
+        title: String(file).split('/').pop().replace(/\.[^.]+$/, ''),
+        run: App.run || '',
+        by: ''
+      });
       K.toast('Report added');
       again();
     } catch (e) {
@@ -288,7 +384,11 @@ function wireAnalysis(box, host, list) {
   });
   on('[data-qsave]', async (el) => {
     try {
-      await store('analysis', 'update', host, {id: el.dataset.qsave, text: box.querySelector('#q-text').value, title: box.querySelector('#q-title').value});
+      await store('analysis', 'update', host, {
+        id: el.dataset.qsave,
+        text: box.querySelector('#q-text').value,
+        title: box.querySelector('#q-title').value
+      });
       view.editing = false;
       K.toast('Report saved');
       again();
@@ -312,7 +412,11 @@ function wireAnalysis(box, host, list) {
   on('[data-qdel]', async (el) => {
     const a = find(el.dataset.qdel);
     if (!a) return;
-    if (!(await window.engine.confirm(`Delete the report ${titleOf(a)}? The file is removed from Zelto; your own copy stays where it was.`, 'Delete'))) return;
+    if (!(await window.engine.confirm(
+            `Delete the report ${
+                titleOf(a)}? The file is removed from Zelto; your own copy stays where it was.`,
+            'Delete')))
+      return;
     try {
       await store('analysis', 'delete', host, {id: a.id});
       again();
@@ -324,22 +428,37 @@ function wireAnalysis(box, host, list) {
 
 // ---- Action Plan -------------------------------------------------------------------
 
-function statusText(it) { return it.done ? 'Done' : it.status === 'doing' ? 'In Progress' : 'To Do'; }
+function statusText(it) {
+  return it.done ? 'Done' : it.status === 'doing' ? 'In Progress' : 'To Do';
+}
 
 async function drawPlan(host) {
   const box = studio();
-  const head = (purpose, actions) => K.head('Action Plan', purpose, actions, undefined, undefined, K.info ? K.info('actionplan', true) : null);
-  K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'plan'}, head(`Reading the Action Plan of ${host} kept on this computer.`)));
+  const head = (purpose, actions) => K.head(
+      'Action Plan', purpose, actions, undefined, undefined,
+      K.info ? K.info('actionplan', true) : null);
+  K.fill(
+      box,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'plan'},
+          head(`Reading the Action Plan of ${host} kept on this computer.`)));
   let p;
   try {
     p = await planFor(host);
   } catch (e) {
     delete cache.plans[host];
     const n = window.engine.notYet(e);
-    K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'plan'}, head('Prioritized fixes for this property, kept across crawls.'),
-                     n ? K.notYetState(n) :
-                         K.el('div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Action Plan Failed'),
-                              K.el('p', {}, `${lastLine(e)}. Nothing was changed. Try again.`), K.btn('Run Again', {'data-pagain': true}))));
+    K.fill(
+        box,
+        K.el(
+            'div', {class: 'ov', 'data-screen': 'plan'},
+            head('Prioritized fixes for this property, kept across crawls.'),
+            n ? K.notYetState(n) :
+                K.el(
+                    'div', {class: 'kstate kerr', role: 'alert'},
+                    K.el('h3', {}, 'Action Plan Failed'),
+                    K.el('p', {}, `${lastLine(e)}. Nothing was changed. Try again.`),
+                    K.btn('Run Again', {'data-pagain': true}))));
     for (const b of box.querySelectorAll('[data-pagain]')) b.addEventListener('click', redraw);
     return;
   }
@@ -348,16 +467,36 @@ async function drawPlan(host) {
   const candidates = draftItems(p.items, issues, 12);
   const allLeft = draftItems(p.items, issues, 100000).length;
   const notRun = K.notRun && window.crawlMeta ? K.notRun(window.crawlMeta() || {}) : '';
-  const label = !p.items.length ? 'Draft From This Crawl…' : !candidates.length ? 'Add Flagged Checks' :
-      allLeft > candidates.length ? `Add the Next ${candidates.length} of ${allLeft} Flagged Checks…` :
+  const label = !p.items.length ?
+      'Draft From This Crawl…' :
+      !candidates.length ?
+      'Add Flagged Checks' :
+      allLeft > candidates.length ?
+      `Add the Next ${candidates.length} of ${allLeft} Flagged Checks…` :
       `Add ${candidates.length} Flagged ${candidates.length === 1 ? 'Check' : 'Checks'}…`;
-  const why = notRun || (issues.some((i) => Number(i.count) > 0) ? 'Every check with flags in this crawl is already in the plan' : 'No check has flags in this crawl');
-  const draftBtn = K.btn(label, {'data-pdraft': true, disabled: !candidates.length || !!notRun, title: !candidates.length || notRun ? why : null}, !p.items.length);
-  const actions = [draftBtn, K.btn('Add Item…', {'data-padd': true}), p.items.length ? K.btn('Copy as Markdown', {'data-pcopy': true}) : null];
+  const why = notRun ||
+      (issues.some((i) => Number(i.count) > 0) ?
+           'Every check with flags in this crawl is already in the plan' :
+           'No check has flags in this crawl');
+  const draftBtn = K.btn(
+      label, {
+        'data-pdraft': true,
+        disabled: !candidates.length || !!notRun,
+        title: !candidates.length || notRun ? why : null
+      },
+      !p.items.length);
+  const actions = [
+    draftBtn, K.btn('Add Item…', {'data-padd': true}),
+    p.items.length ? K.btn('Copy as Markdown', {'data-pcopy': true}) : null
+  ];
   const body = [];
   if (!p.items.length) {
-    body.push(K.el('div', {class: 'kstate'}, K.el('h3', {}, 'No Items Yet'),
-                   K.el('p', {}, notRun ? `${notRun}. The plan drafts from a crawl whose checks ran.` : 'Draft the plan from this crawl, or add the first item yourself.')));
+    body.push(K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Items Yet'),
+        K.el(
+            'p', {},
+            notRun ? `${notRun}. The plan drafts from a crawl whose checks ran.` :
+                     'Draft the plan from this crawl, or add the first item yourself.')));
   } else {
     const must = p.items.filter((it) => /Must Fix$/.test(String(it.why || ''))).length;
     const doing = p.items.filter((it) => !it.done && it.status === 'doing').length;
@@ -373,13 +512,33 @@ async function drawPlan(host) {
       cols: [
         {k: 'n', l: '#', n: true},
         {k: 'title', l: 'Action', h: (it) => it.title || 'Untitled'},
-        {k: 'sev', l: 'Severity', h: (it) => /Must Fix$/.test(String(it.why || '')) ? K.tag('Must Fix', 'bad') :
-                                             /Review$/.test(String(it.why || '')) ? K.tag('Review', 'warn') : 'Added by Hand'},
+        {
+          k: 'sev',
+          l: 'Severity',
+          h: (it) => /Must Fix$/.test(String(it.why || '')) ? K.tag('Must Fix', 'bad') :
+              /Review$/.test(String(it.why || ''))          ? K.tag('Review', 'warn') :
+                                                              'Added by Hand'
+        },
         {k: 'why', l: 'Reach', h: (it) => it.why || 'No reach written'},
-        {k: 'owner', l: 'Owner', h: (it) => K.el('input', {'data-powner': it.id, value: it.owner || '', 'aria-label': `Owner of ${it.title || 'item'}`})},
-        {k: 'status', l: 'Status', h: (it) => K.el('select', {'data-pstatus': it.id, 'aria-label': `Status of ${it.title || 'item'}`},
-                                                    [['todo', 'To Do'], ['doing', 'In Progress'], ['done', 'Done']].map(([v, l]) =>
-                                                        K.el('option', {value: v, selected: (it.done ? 'done' : it.status || 'todo') === v}, l)))},
+        {
+          k: 'owner',
+          l: 'Owner',
+          h: (it) => K.el('input', {
+            'data-powner': it.id,
+            value: it.owner || '',
+            'aria-label': `Owner of ${it.title || 'item'}`
+          })
+        },
+        {
+          k: 'status',
+          l: 'Status',
+          h: (it) => K.el(
+              'select', {'data-pstatus': it.id, 'aria-label': `Status of ${it.title || 'item'}`},
+              [['todo', 'To Do'], ['doing', 'In Progress'], ['done', 'Done']].map(
+                  ([v, l]) => K.el(
+                      'option',
+                      {value: v, selected: (it.done ? 'done' : it.status || 'todo') === v}, l)))
+        },
       ],
       rows: p.items.map((it, i) => Object.assign({n: i + 1}, it)),
       count: ['item', 'items'],
@@ -387,22 +546,42 @@ async function drawPlan(host) {
       file: `action-plan-${host}`,
     }));
   }
-  K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'plan'},
-                   head('Prioritized fixes for this property, kept across crawls.', actions), body));
+  K.fill(
+      box,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'plan'},
+          head('Prioritized fixes for this property, kept across crawls.', actions), body));
   if (K.wireTable) K.wireTable(box, redraw);
   wirePlan(box, host, p, candidates);
 }
 
 function wirePlan(box, host, p, candidates) {
-  const on = (sel, type, fn) => { for (const el of box.querySelectorAll(sel)) el.addEventListener(type, () => fn(el)); };
+  const on = (sel, type, fn) => {
+    for (const el of box.querySelectorAll(sel)) el.addEventListener(type, () => fn(el));
+  };
   const item = (id) => p.items.find((it) => it.id === id);
   on('[data-pdraft]', 'click', async () => {
     const dlg = K.dialog({
-      title: !p.items.length ? 'Draft the Action Plan?' : `Add ${candidates.length} Flagged ${candidates.length === 1 ? 'Check' : 'Checks'}?`,
-      body: [K.el('p', {}, 'These checks have flags in this crawl and are not in the plan yet. Each one becomes an item, in this order.'),
-             K.el('ol', {}, candidates.map((c) => K.el('li', {}, c.title.replace(/^Resolve: /, ''), ' ', K.el('span', {class: 'knone'}, c.why))))],
-      actions: [K.btn('Cancel', {'data-kclose': true}),
-                K.btn(candidates.length === 1 ? 'Add 1 Item' : `Add ${candidates.length} Items`, {id: 'p-draft-go'}, true)],
+      title: !p.items.length ?
+          'Draft the Action Plan?' :
+          `Add ${candidates.length} Flagged ${candidates.length === 1 ? 'Check' : 'Checks'}?`,
+      body: [
+        K.el(
+            'p', {},
+            'These checks have flags in this crawl and are not in the plan yet. Each one becomes an item, in this order.'),
+        K.el(
+            'ol', {},
+            candidates.map(
+                (c) => K.el(
+                    'li', {}, c.title.replace(/^Resolve: /, ''), ' ',
+                    K.el('span', {class: 'knone'}, c.why))))
+      ],
+      actions: [
+        K.btn('Cancel', {'data-kclose': true}),
+        K.btn(
+            candidates.length === 1 ? 'Add 1 Item' : `Add ${candidates.length} Items`,
+            {id: 'p-draft-go'}, true)
+      ],
     });
     dlg.el.querySelector('#p-draft-go').addEventListener('click', async () => {
       dlg.close();
@@ -417,16 +596,26 @@ function wirePlan(box, host, p, candidates) {
   on('[data-padd]', 'click', () => {
     const dlg = K.dialog({
       title: 'Add Item',
-      body: [K.el('label', {'for': 'p-title'}, 'Action'), K.el('input', {id: 'p-title', placeholder: 'What to do'}),
-             K.el('label', {'for': 'p-why'}, 'Reach and Rationale'), K.el('textarea', {id: 'p-why', placeholder: 'Reach, rationale and dependencies'})],
+      body: [
+        K.el('label', {'for': 'p-title'}, 'Action'),
+        K.el('input', {id: 'p-title', placeholder: 'What to do'}),
+        K.el('label', {'for': 'p-why'}, 'Reach and Rationale'),
+        K.el('textarea', {id: 'p-why', placeholder: 'Reach, rationale and dependencies'})
+      ],
       actions: [K.btn('Cancel', {'data-kclose': true}), K.btn('Save', {id: 'p-save'}, true)],
     });
     dlg.el.querySelector('#p-save').addEventListener('click', async () => {
       const title = dlg.el.querySelector('#p-title').value.trim();
       if (!title) return dlg.el.querySelector('#p-title').focus();
       dlg.close();
-      await addItems(host, [{id: `p${Math.random().toString(36).slice(2, 8)}`, title, why: dlg.el.querySelector('#p-why').value, own: true}])
-          .catch((e) => K.toast(`The Action Plan was not saved: ${lastLine(e)}`, 8000));
+      await addItems(host, [
+        {
+          id: `p${Math.random().toString(36).slice(2, 8)}`,
+          title,
+          why: dlg.el.querySelector('#p-why').value,
+          own: true
+        }
+      ]).catch((e) => K.toast(`The Action Plan was not saved: ${lastLine(e)}`, 8000));
       redraw();
     });
   });
@@ -445,7 +634,8 @@ function wirePlan(box, host, p, candidates) {
   on('[data-pcopy]', 'click', async () => {
     const lines = [`# Action Plan: ${host}`, ''];
     p.items.forEach((it, i) => {
-      lines.push(`${i + 1}. ${it.done ? '[done] ' : ''}${it.title}${it.why ? `: ${it.why}` : ''}${it.owner ? ` (${it.owner})` : ''}`);
+      lines.push(`${i + 1}. ${it.done ? '[done] ' : ''}${it.title}${it.why ? `: ${it.why}` : ''}${
+          it.owner ? ` (${it.owner})` : ''}`);
       if (it.note) lines.push(`   ${it.note}`);
     });
     try {
@@ -464,23 +654,33 @@ async function drawCompetitors(host) {
   const S = window.ZeltoSites || {};
   const primary = typeof S.competitorsOf === 'function' ? S.competitorsOf(host) : [];
   const secondary = typeof S.secondaryOf === 'function' ? S.secondaryOf(host) : [];
-  const head = K.head('Competitors', 'This property beside its competitors, over each one\'s last comparable crawl.',
-                      [K.btn('Crawl Competitors…', {'data-ccrawl': true, disabled: !primary.length})],
-                      undefined, undefined, K.info ? K.info('competitors', true) : null);
-  const lists = K.el('section', {class: 'cbox pcard'}, K.el('h3', {}, 'Listed'),
-                     K.el('p', {}, `Direct (primary): ${primary.join(', ') || 'none'}`),
-                     K.el('p', {}, `Indirect (secondary): ${secondary.join(', ') || 'none'}`));
-  K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'competitors'}, head, lists, K.el('p', {class: 'knone'}, 'Reading the comparison…')));
+  const head = K.head(
+      'Competitors',
+      'This property beside its competitors, over each one\'s last comparable crawl.',
+      [K.btn('Crawl Competitors…', {'data-ccrawl': true, disabled: !primary.length})], undefined,
+      undefined, K.info ? K.info('competitors', true) : null);
+  const lists = K.el(
+      'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Listed'),
+      K.el('p', {}, `Direct (primary): ${primary.join(', ') || 'none'}`),
+      K.el('p', {}, `Indirect (secondary): ${secondary.join(', ') || 'none'}`));
+  K.fill(
+      box,
+      K.el(
+          'div', {class: 'ov', 'data-screen': 'competitors'}, head, lists,
+          K.el('p', {class: 'knone'}, 'Reading the comparison…')));
   if (!cache.compare[host]) {
-    cache.compare[host] = store('sitescompare', 'get', host, {hosts: primary})
-                              .then((value) => ({value}))
-                              .catch((e) => ({notYet: window.engine.notYet(e), error: lastLine(e)}));
+    cache.compare[host] =
+        store('sitescompare', 'get', host, {hosts: primary})
+            .then((value) => ({value}))
+            .catch((e) => ({notYet: window.engine.notYet(e), error: lastLine(e)}));
   }
   const got = await cache.compare[host];
   if (App.section !== 'competitors') return;
   const result = got.notYet ? K.notYetState(got.notYet) :
-                 got.error ? K.el('div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'The Comparison Failed'), K.el('p', {}, got.error)) :
-                 compareTable(host, got.value);
+      got.error             ? K.el(
+                                  'div', {class: 'kstate kerr', role: 'alert'},
+                                  K.el('h3', {}, 'The Comparison Failed'), K.el('p', {}, got.error)) :
+                  compareTable(host, got.value);
   K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'competitors'}, head, lists, result));
   for (const b of box.querySelectorAll('[data-ccrawl]')) {
     b.addEventListener('click', () => window.ZeltoSizing && window.ZeltoSizing.ask(primary, {}));
@@ -490,11 +690,26 @@ async function drawCompetitors(host) {
 function compareTable(host, answer) {
   const sites = (answer && answer.sites) || [];
   const metrics = (answer && answer.metrics) || [];
-  if (!sites.length) return K.el('p', {class: 'knone'}, 'No comparable crawl of a competitor yet: crawl them first.');
-  return K.el('table', {class: 'ktable'},
-              K.el('thead', {}, K.el('tr', {}, K.el('th', {scope: 'col'}, 'Metric'), sites.map((s) => K.el('th', {scope: 'col'}, s.host)))),
-              K.el('tbody', {}, metrics.map((m) => K.el('tr', {}, K.el('th', {scope: 'row'}, m.label),
-                                                        sites.map((s) => K.el('td', {}, m.values && m.values[s.host] !== undefined ? K.n(m.values[s.host]) : 'Not Measured'))))));
+  if (!sites.length)
+    return K.el(
+        'p', {class: 'knone'}, 'No comparable crawl of a competitor yet: crawl them first.');
+  return K.el(
+      'table', {class: 'ktable'},
+      K.el(
+          'thead', {},
+          K.el(
+              'tr', {}, K.el('th', {scope: 'col'}, 'Metric'),
+              sites.map((s) => K.el('th', {scope: 'col'}, s.host)))),
+      K.el(
+          'tbody', {},
+          metrics.map(
+              (m) => K.el(
+                  'tr', {}, K.el('th', {scope: 'row'}, m.label),
+                  sites.map(
+                      (s) => K.el(
+                          'td', {},
+                          m.values && m.values[s.host] !== undefined ? K.n(m.values[s.host]) :
+                                                                       'Not Measured'))))));
 }
 
 // ---- Dispatch ----------------------------------------------------------------------
@@ -507,8 +722,19 @@ function draw(which) {
   return drawPlan(host);
 }
 
-window.ZeltoQuoril = {draw, analysesOf, titleOf, planFor, draftItems, addItems, forget, markdown, normTitle};
+window.ZeltoQuoril = {
+  draw,
+  analysesOf,
+  titleOf,
+  planFor,
+  draftItems,
+  addItems,
+  forget,
+  markdown,
+  normTitle
+};
 if (window.ZeltoScreens && window.ZeltoScreens.register) {
-  for (const key of ['analysis', 'competitors', 'plan']) window.ZeltoScreens.register(key, () => draw(key));
+  for (const key of ['analysis', 'competitors', 'plan'])
+    window.ZeltoScreens.register(key, () => draw(key));
 }
 })();

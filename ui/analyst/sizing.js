@@ -105,7 +105,8 @@ function summary(limits) {
       `${K.count(limits.length, 'crawl')}, up to ${urls(total)} in all,` :
       `Up to ${urls(total)},`;
   return `${head} ${duration(total)} at 1 URL/s${
-      limits.length > 1 ? ', one after the other' : ''}. A crawl that finds fewer URLs ends sooner.`;
+      limits.length > 1 ? ', one after the other' :
+                          ''}. A crawl that finds fewer URLs ends sooner.`;
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -150,9 +151,9 @@ function choiceSwitch(host, p, pick) {
       },
       label);
   return (chosen) => K.el(
-      'div', {class: 'seg', role: 'group', 'aria-label': `Size of the crawl of ${host}`},
-      mk(`Increase to ${K.n(p)} URLs`, p, chosen === p),
-      mk(`Keep ${K.n(BASE)} URLs (a sample)`, BASE, chosen === BASE));
+             'div', {class: 'seg', role: 'group', 'aria-label': `Size of the crawl of ${host}`},
+             mk(`Increase to ${K.n(p)} URLs`, p, chosen === p),
+             mk(`Keep ${K.n(BASE)} URLs (a sample)`, BASE, chosen === BASE));
 }
 
 function ask(hosts, options) {
@@ -169,7 +170,8 @@ function ask(hosts, options) {
       given = true;
       resolve(n);
     };
-    const go = K.btn(many ? `Queue ${list.length} Crawls` : 'Queue the Crawl', {disabled: true}, true);
+    const go =
+        K.btn(many ? `Queue ${list.length} Crawls` : 'Queue the Crawl', {disabled: true}, true);
     const dlg = K.dialog({
       title: o.title || (many ? `Crawl ${list.length} Competitors?` : `Crawl ${list[0]}?`),
       wide: many,
@@ -183,13 +185,16 @@ function ask(hosts, options) {
         body,
         K.el(
             'p', {},
-            `A competitor's crawl is ${K.n(BASE)} URLs at 1 URL/s, its pages only. Zelto reads the XML Sitemaps first to know the size of the site.`,
+            `A competitor's crawl is ${
+                K.n(BASE)} URLs at 1 URL/s, its pages only. Zelto reads the XML Sitemaps first to know the size of the site.`,
             K.info ? K.info('szSitemap') : null),
         list.map((h) => {
           const last = typeof o.lastSay === 'function' ? o.lastSay(h) : '';
           rows[h] = {
             size: K.el('span', {class: 'szsize'}),
-            line: K.el('p', {class: 'szline'}, K.el('span', {class: 'kspin'}), ' Reading its XML Sitemaps…'),
+            line: K.el(
+                'p', {class: 'szline'}, K.el('span', {class: 'kspin'}),
+                ' Reading its XML Sitemaps…'),
             choice: K.el('div', {class: 'szchoice'}),
           };
           return K.el(
@@ -203,11 +208,12 @@ function ask(hosts, options) {
       const r = rows[h];
       r.size.textContent = tr(sizeLine(s.answer, s.limit));
       const p = propose(s.answer);
-      if (p) K.fill(r.choice, choiceSwitch(h, p, (v) => {
-                      s.limit = v;
-                      drawRow(h);
-                      drawSummary();
-                    })(s.limit));
+      if (p)
+        K.fill(r.choice, choiceSwitch(h, p, (v) => {
+                 s.limit = v;
+                 drawRow(h);
+                 drawSummary();
+               })(s.limit));
     };
     const drawSummary = () => {
       const read = list.filter((h) => state[h].answer).length;

@@ -16,8 +16,17 @@ const CELL_MAX = 3;
 const DAY_MS = 86400000;
 const ARCHIVES = new Set(['cwv', 'gsc', 'ga4']);
 
-const cache = {answer: null, at: 0, error: '', asking: null};
-const view = {month: '', day: '', scope: ''};
+const cache = {
+  answer: null,
+  at: 0,
+  error: '',
+  asking: null
+};
+const view = {
+  month: '',
+  day: '',
+  scope: ''
+};
 
 function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
 function two(n) { return String(n).padStart(2, '0'); }
@@ -60,8 +69,8 @@ function runTime(s, d) {
 // Run times of the schedule on the days from `start` to `end` (dates).
 function runsBetween(s, start, end) {
   const out = [];
-  for (let d = new Date(start.getFullYear(), start.getMonth(), start.getDate(), 12);
-       d <= end; d = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1, 12)) {
+  for (let d = new Date(start.getFullYear(), start.getMonth(), start.getDate(), 12); d <= end;
+       d = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1, 12)) {
     if (runsOn(s, d)) out.push(runTime(s, d));
   }
   return out;
@@ -147,10 +156,13 @@ function build(month, answer, now) {
       if (r <= t) continue;
       if (moved && Math.abs(Number(s.moved.from) - r) <= SAME_RUN_S) continue;
       const key = dayKey(new Date(r * 1000));
-      if (near(r, s.skipped)) at(key).skips.push({s, at: r});
-      else at(key).plans.push({s, at: r});
+      if (near(r, s.skipped))
+        at(key).skips.push({s, at: r});
+      else
+        at(key).plans.push({s, at: r});
     }
-    if (moved) at(dayKey(new Date(moved * 1000))).plans.push({s, at: moved, from: Number(s.moved.from)});
+    if (moved)
+      at(dayKey(new Date(moved * 1000))).plans.push({s, at: moved, from: Number(s.moved.from)});
     const last = s.last;
     if (last && Number(last.at) && (last.ok === false || ARCHIVES.has(s.kind)))
       at(dayKey(new Date(Number(last.at) * 1000))).ran.push({s, at: Number(last.at), last});
@@ -240,12 +252,14 @@ async function after(promise, toast) {
 }
 
 function skip(s) {
-  after(window.engine.store('schedule', 'skip', '', {id: s.id}),
-        'This run is skipped. The next one is on schedule.');
+  after(
+      window.engine.store('schedule', 'skip', '', {id: s.id}),
+      'This run is skipped. The next one is on schedule.');
 }
 
 async function remove(s) {
-  if (!(await window.engine.confirm('Delete this schedule? Crawls it made stay.', 'Delete'))) return;
+  if (!(await window.engine.confirm('Delete this schedule? Crawls it made stay.', 'Delete')))
+    return;
   await after(window.engine.store('schedule', 'delete', String(s.id)), 'The schedule is deleted.');
   window.dispatchEvent(new window.Event('zelto-schedules'));
 }
@@ -263,7 +277,8 @@ function isNextRun(entry) {
 function menu(entry, planned, ev) {
   const s = entry.s;
   const off = s.on === false ? 'The schedule is disabled' :
-                               !isNextRun(entry) ? 'Only the next run of the schedule' : '';
+      !isNextRun(entry)      ? 'Only the next run of the schedule' :
+                               '';
   const S = window.ZeltoSites;
   const items = [
     {l: 'Edit Schedule…', fn: () => edit(s)},
@@ -291,15 +306,18 @@ function newSchedule() {
   if (!E || typeof E.open !== 'function') return;
   const day = fromKey(view.day);
   const today = fromKey(dayKey(new Date()));
-  if (day >= today) E.open({every: 'weekly', day: weekday(day), time: '06:00', notify: true}, host);
-  else E.open(null, host);
+  if (day >= today)
+    E.open({every: 'weekly', day: weekday(day), time: '06:00', notify: true}, host);
+  else
+    E.open(null, host);
 }
 
 // ---- Drawing ---------------------------------------------------------------------
 
 function timeOf(t) { return K.time ? K.time(t) : new Date(t * 1000).toLocaleTimeString(); }
 function longDate(d) {
-  return d.toLocaleDateString('en-US', {weekday: 'long', month: 'long', day: 'numeric', year: 'numeric'});
+  return d.toLocaleDateString(
+      'en-US', {weekday: 'long', month: 'long', day: 'numeric', year: 'numeric'});
 }
 
 function pill(text, cls, attrs) {
@@ -310,12 +328,14 @@ function entriesOf(day, scopeThis) {
   const label = (e, t) => (scopeThis ? timeOf(t) : bare(e.host || (e.s && e.s.host)));
   const out = [];
   for (const c of day.crawls) {
-    out.push(pill(label(c, Number(c.started_at)), ['crawl', K.crawlTone ? K.crawlTone(c) : ''],
-                  {title: `${c.host}: ${K.crawlState ? K.crawlState(c) : c.state || ''}`}));
+    out.push(pill(
+        label(c, Number(c.started_at)), ['crawl', K.crawlTone ? K.crawlTone(c) : ''],
+        {title: `${c.host}: ${K.crawlState ? K.crawlState(c) : c.state || ''}`}));
   }
   for (const r of day.ran) {
-    out.push(pill(label(r, r.at), ['ran', r.last.ok === false && 'bad'],
-                  {title: `${r.s.host}: ${K.scheduleKind(r.s.kind)}`}));
+    out.push(pill(
+        label(r, r.at), ['ran', r.last.ok === false && 'bad'],
+        {title: `${r.s.host}: ${K.scheduleKind(r.s.kind)}`}));
   }
   for (const p of day.plans) {
     out.push(pill(label(p, p.at), ['plan', p.s.on === false && 'paused', p.from && 'moved'], {
@@ -332,7 +352,9 @@ function entriesOf(day, scopeThis) {
 function cellLabel(d, day) {
   const parts = [];
   if (day.crawls.length) parts.push(K.count(day.crawls.length, 'crawl'));
-  if (day.ran.length) parts.push(K.count(day.ran.length, 'scheduled run with no crawl', 'scheduled runs with no crawl'));
+  if (day.ran.length)
+    parts.push(
+        K.count(day.ran.length, 'scheduled run with no crawl', 'scheduled runs with no crawl'));
   if (day.plans.length) parts.push(K.count(day.plans.length, 'scheduled run'));
   return `${longDate(d)}: ${parts.length ? parts.join(', ') : 'Nothing'}`;
 }
@@ -342,13 +364,16 @@ function grid(model) {
   const names = [];
   for (let i = 0; i < 7; i++) {
     const d = new Date(2024, 0, 7 + ((first + i) % 7));  // 2024-01-07 is a Sunday
-    names.push(K.el('div', {class: 'calwd', role: 'columnheader'}, d.toLocaleDateString('en-US', {weekday: 'short'})));
+    names.push(K.el(
+        'div', {class: 'calwd', role: 'columnheader'},
+        d.toLocaleDateString('en-US', {weekday: 'short'})));
   }
   const cells = [];
   const today = dayKey(new Date());
   const month = view.month;
   const empty = {crawls: [], plans: [], ran: [], skips: []};
-  for (let d = new Date(model.from); d <= model.to; d = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1)) {
+  for (let d = new Date(model.from); d <= model.to;
+       d = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1)) {
     const key = dayKey(d);
     const day = model.days[key] || empty;
     let entries = entriesOf(day, view.scope === 'this');
@@ -358,7 +383,10 @@ function grid(model) {
     }
     cells.push(K.el(
         'div', {
-          class: ['calc', monthKey(d) !== month && 'out', key === today && 'today', key === view.day && 'on'],
+          class: [
+            'calc', monthKey(d) !== month && 'out', key === today && 'today',
+            key === view.day && 'on'
+          ],
           role: 'gridcell',
           tabindex: '0',
           'data-day': key,
@@ -368,7 +396,8 @@ function grid(model) {
         K.el('span', {class: 'caln'}, String(d.getDate())), entries));
   }
   const rows = [K.el('div', {class: 'calrow', role: 'row'}, names)];
-  for (let i = 0; i < cells.length; i += 7) rows.push(K.el('div', {class: 'calrow', role: 'row'}, cells.slice(i, i + 7)));
+  for (let i = 0; i < cells.length; i += 7)
+    rows.push(K.el('div', {class: 'calrow', role: 'row'}, cells.slice(i, i + 7)));
   return K.el('div', {class: 'calgrid', role: 'grid', 'aria-label': monthTitle()}, rows);
 }
 
@@ -382,48 +411,79 @@ function dayPane(model) {
   const scopeThis = view.scope === 'this';
   const sections = [];
   if (day.crawls.length) {
-    sections.push(K.el('h4', {}, 'Crawls'),
-                  day.crawls.slice().sort((a, b) => b.started_at - a.started_at).map((c) => K.el(
-                      'div', {class: 'calday'},
-                      K.el('b', {}, timeOf(Number(c.started_at))),
-                      K.el('span', {}, scopeThis ? (K.crawlType(c)) : bare(c.host)),
-                      K.el('span', {class: 'knone'}, K.count(Number(c.urls) || 0, 'URL')),
-                      K.btn('Open', {on: {click: () => openCrawl(c)}}))));
+    sections.push(
+        K.el('h4', {}, 'Crawls'),
+        day.crawls.slice()
+            .sort((a, b) => b.started_at - a.started_at)
+            .map(
+                (c) => K.el(
+                    'div', {class: 'calday'}, K.el('b', {}, timeOf(Number(c.started_at))),
+                    K.el('span', {}, scopeThis ? (K.crawlType(c)) : bare(c.host)),
+                    K.el('span', {class: 'knone'}, K.count(Number(c.urls) || 0, 'URL')),
+                    K.btn('Open', {on: {click: () => openCrawl(c)}}))));
   }
   if (day.ran.length) {
-    sections.push(K.el('h4', {}, 'Scheduled Runs With No Crawl'),
-                  day.ran.map((r) => K.el(
-                      'div', {class: 'calday'}, K.el('b', {}, timeOf(r.at)),
-                      K.el('span', {}, scopeThis ? K.scheduleKind(r.s.kind) : bare(r.s.host)),
-                      K.el('span', {class: 'knone'},
-                           r.last.ok === false ? `Failed: ${r.last.error || 'no reason given'}` :
-                               r.last.months ? `${K.count(r.last.months, 'month')} kept` : 'Ran'),
-                      r.last.ok === false ? K.el('span', {class: 'ktag bad'}, 'Failed') : null,
-                      K.btn('Edit…', {on: {click: () => edit(r.s)}}))));
+    sections.push(
+        K.el('h4', {}, 'Scheduled Runs With No Crawl'),
+        day.ran.map(
+            (r) => K.el(
+                'div', {class: 'calday'}, K.el('b', {}, timeOf(r.at)),
+                K.el('span', {}, scopeThis ? K.scheduleKind(r.s.kind) : bare(r.s.host)),
+                K.el(
+                    'span', {class: 'knone'},
+                    r.last.ok === false ? `Failed: ${r.last.error || 'no reason given'}` :
+                        r.last.months ? `${K.count(r.last.months, 'month')} kept` :
+                                        'Ran'),
+                r.last.ok === false ? K.el('span', {class: 'ktag bad'}, 'Failed') : null,
+                K.btn('Edit…', {on: {click: () => edit(r.s)}}))));
   }
   if (day.plans.length || day.skips.length) {
-    sections.push(K.el('h4', {}, 'Scheduled'),
-                  day.plans.map((p) => K.el(
-                      'div', {class: 'calday', on: {contextmenu: (ev) => { ev.preventDefault(); menu(p, true, ev); }}},
-                      K.el('b', {}, timeOf(p.at)),
-                      K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : bare(p.s.host)),
-                      K.el('span', {class: 'knone'},
-                           p.from ? `Postponed from ${K.dt(p.from)}` :
-                                    `${scopeThis ? '' : K.scheduleKind(p.s.kind) + ' · '}${K.every(p.s)}${
-                                        p.s.last && p.s.last.at ? ` · Latest run ${K.dt(p.s.last.at)}` : ''}`),
-                      p.from ? K.el('span', {class: 'ktag warn'}, 'Postponed') : null,
-                      p.s.on === false ? K.el('span', {class: 'ktag off'}, 'Disabled') : null,
-                      K.btn('Edit…', {on: {click: () => edit(p.s)}}),
-                      K.el('button', {type: 'button', class: 'kmore', 'aria-label': `More for ${p.s.host}`,
-                                      on: {click: (ev) => menu(p, true, ev)}}, '⋯'))),
-                  day.skips.map((k) => K.el(
-                      'div', {class: 'calday skip'}, K.el('b', {}, timeOf(k.at)),
-                      K.el('span', {}, scopeThis ? K.scheduleKind(k.s.kind) : bare(k.s.host)),
-                      K.el('span', {class: 'knone'}, 'Skipped: the schedule runs again at its next time'),
-                      K.el('span', {class: 'ktag off'}, 'Skipped'))));
+    sections.push(
+        K.el('h4', {}, 'Scheduled'),
+        day.plans.map(
+            (p) =>
+                K.el(
+                    'div', {
+                      class: 'calday',
+                      on: {
+                        contextmenu: (ev) => {
+                          ev.preventDefault();
+                          menu(p, true, ev);
+                        }
+                      }
+                    },
+                    K.el('b', {}, timeOf(p.at)),
+                    K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : bare(p.s.host)),
+                    K.el(
+                        'span', {class: 'knone'},
+                        p.from ?
+                            `Postponed from ${K.dt(p.from)}` :
+                            `${scopeThis ? '' : K.scheduleKind(p.s.kind) + ' · '}${K.every(p.s)}${
+                                p.s.last && p.s.last.at ? ` · Latest run ${K.dt(p.s.last.at)}` :
+                                                          ''}`),
+                    p.from ? K.el('span', {class: 'ktag warn'}, 'Postponed') : null,
+                    p.s.on === false ? K.el('span', {class: 'ktag off'}, 'Disabled') : null,
+                    K.btn('Edit…', {on: {click: () => edit(p.s)}}),
+                    K.el(
+                        'button', {
+                          type: 'button',
+                          class: 'kmore',
+                          'aria-label': `More for ${p.s.host}`,
+                          on: {click: (ev) => menu(p, true, ev)}
+                        },
+                        '⋯'))),
+        day.skips.map(
+            (k) => K.el(
+                'div', {class: 'calday skip'}, K.el('b', {}, timeOf(k.at)),
+                K.el('span', {}, scopeThis ? K.scheduleKind(k.s.kind) : bare(k.s.host)),
+                K.el('span', {class: 'knone'}, 'Skipped: the schedule runs again at its next time'),
+                K.el('span', {class: 'ktag off'}, 'Skipped'))));
   }
-  if (!sections.length) sections.push(K.el('p', {class: 'knone'}, 'No crawls or scheduled runs on this day.'));
-  return K.el('section', {class: 'calpane', 'aria-label': longDate(d)}, K.el('h3', {}, longDate(d)), sections);
+  if (!sections.length)
+    sections.push(K.el('p', {class: 'knone'}, 'No crawls or scheduled runs on this day.'));
+  return K.el(
+      'section', {class: 'calpane', 'aria-label': longDate(d)}, K.el('h3', {}, longDate(d)),
+      sections);
 }
 
 function strip(model, answer) {
@@ -443,7 +503,8 @@ function strip(model, answer) {
   const host = scopeHost();
   return K.strip([
     {
-      l: `${list.length === 1 ? 'Schedule' : 'Schedules'}${view.scope === 'this' ? ' of This Property' : ''}`,
+      l: `${list.length === 1 ? 'Schedule' : 'Schedules'}${
+          view.scope === 'this' ? ' of This Property' : ''}`,
       v: reading ? 'Reading' : list.length,
       sub: `${host || 'All Properties'}${disabled ? ` · ${disabled} disabled` : ''}`,
       info: 'calSchedules',
@@ -458,7 +519,9 @@ function strip(model, answer) {
     },
     {
       l: 'Next Run',
-      v: reading ? 'Reading' : next ? K.dt(next.at) : 'None Enabled',
+      v: reading ? 'Reading' :
+          next   ? K.dt(next.at) :
+                   'None Enabled',
       sub: next ? `${bare(next.s.host)} · ${K.scheduleKind(next.s.kind)}` : null,
       title: !reading && !next ? 'No schedule is enabled' : null,
       info: 'calNext',
@@ -469,19 +532,40 @@ function strip(model, answer) {
 function sidePane(model) {
   const hosts = [...new Set((App.sites || []).map((s) => bare(s.host)))].sort();
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
-  const show = meta ? K.el(
-      'div', {class: 'seg', role: 'group', 'aria-label': 'Show'},
-      K.btn('This Property', {class: view.scope === 'this' ? 'btn on' : 'btn', 'aria-pressed': String(view.scope === 'this'), 'data-calscope': 'this'}),
-      K.btn('All Properties', {class: view.scope === 'all' ? 'btn on' : 'btn', 'aria-pressed': String(view.scope === 'all'), 'data-calscope': 'all'})) : null;
-  const pick = view.scope === 'all' && hosts.length ? K.el(
-      'label', {class: 'calhost'}, 'Property to Schedule',
-      K.el('select', {id: 'cal-host'}, hosts.map((h) => K.el('option', {value: h, selected: meta && bare(meta.host) === h}, h))),
-      K.el('span', {class: 'knone'}, 'The property New Schedule… sets up. The calendar still shows every property.')) : null;
-  const legend = ['Complete', 'In Progress', 'Stopped or Interrupted', 'Blocked or Failed', 'Scheduled',
-                  'Postponed', 'Skipped', 'Disabled'];
-  return [show, dayPane(model), pick,
-          K.el('ul', {class: 'callegend', 'aria-label': 'Legend'},
-               legend.map((l, i) => K.el('li', {}, K.el('span', {class: `calsw s${i}`}), l)))];
+  const show = meta ?
+      K.el(
+          'div', {class: 'seg', role: 'group', 'aria-label': 'Show'}, K.btn('This Property', {
+            class: view.scope === 'this' ? 'btn on' : 'btn',
+            'aria-pressed': String(view.scope === 'this'),
+            'data-calscope': 'this'
+          }),
+          K.btn('All Properties', {
+            class: view.scope === 'all' ? 'btn on' : 'btn',
+            'aria-pressed': String(view.scope === 'all'),
+            'data-calscope': 'all'
+          })) :
+      null;
+  const pick = view.scope === 'all' && hosts.length ?
+      K.el(
+          'label', {class: 'calhost'}, 'Property to Schedule',
+          K.el(
+              'select', {id: 'cal-host'},
+              hosts.map(
+                  (h) => K.el('option', {value: h, selected: meta && bare(meta.host) === h}, h))),
+          K.el(
+              'span', {class: 'knone'},
+              'The property New Schedule… sets up. The calendar still shows every property.')) :
+      null;
+  const legend = [
+    'Complete', 'In Progress', 'Stopped or Interrupted', 'Blocked or Failed', 'Scheduled',
+    'Postponed', 'Skipped', 'Disabled'
+  ];
+  return [
+    show, dayPane(model), pick,
+    K.el(
+        'ul', {class: 'callegend', 'aria-label': 'Legend'},
+        legend.map((l, i) => K.el('li', {}, K.el('span', {class: `calsw s${i}`}), l)))
+  ];
 }
 
 function exportCsv(model) {
@@ -489,10 +573,27 @@ function exportCsv(model) {
   for (const key of Object.keys(model.days).sort()) {
     if (!key.startsWith(view.month)) continue;
     const day = model.days[key];
-    for (const c of day.crawls) rows.push([key, timeOf(Number(c.started_at)), bare(c.host), K.crawlType(c), K.crawlState ? K.crawlState(c) : c.state || '']);
-    for (const r of day.ran) rows.push([key, timeOf(r.at), bare(r.s.host), K.scheduleKind(r.s.kind), r.last.ok === false ? `Failed: ${r.last.error || 'no reason given'}` : r.last.months ? `${r.last.months} months kept` : 'Ran']);
-    for (const p of day.plans) rows.push([key, timeOf(p.at), bare(p.s.host), K.scheduleKind(p.s.kind), p.s.on === false ? 'Disabled' : p.from ? 'Postponed' : 'Scheduled']);
-    for (const k of day.skips) rows.push([key, timeOf(k.at), bare(k.s.host), K.scheduleKind(k.s.kind), 'Skipped']);
+    for (const c of day.crawls)
+      rows.push([
+        key, timeOf(Number(c.started_at)), bare(c.host), K.crawlType(c),
+        K.crawlState ? K.crawlState(c) : c.state || ''
+      ]);
+    for (const r of day.ran)
+      rows.push([
+        key, timeOf(r.at), bare(r.s.host), K.scheduleKind(r.s.kind),
+        r.last.ok === false ? `Failed: ${r.last.error || 'no reason given'}` :
+            r.last.months ? `${r.last.months} months kept` :
+                            'Ran'
+      ]);
+    for (const p of day.plans)
+      rows.push([
+        key, timeOf(p.at), bare(p.s.host), K.scheduleKind(p.s.kind),
+        p.s.on === false ? 'Disabled' :
+            p.from       ? 'Postponed' :
+                           'Scheduled'
+      ]);
+    for (const k of day.skips)
+      rows.push([key, timeOf(k.at), bare(k.s.host), K.scheduleKind(k.s.kind), 'Skipped']);
   }
   K.saveCsv(`calendar-${view.month}`, ['Date', 'Time', 'Property', 'Type', 'State'], rows);
 }
@@ -501,7 +602,8 @@ function moveMonth(step) {
   const m = fromKey(view.month);
   view.month = monthKey(new Date(m.getFullYear(), m.getMonth() + step, 1));
   const today = dayKey(new Date());
-  if (!view.day.startsWith(view.month)) view.day = today.startsWith(view.month) ? today : `${view.month}-01`;
+  if (!view.day.startsWith(view.month))
+    view.day = today.startsWith(view.month) ? today : `${view.month}-01`;
   draw();
 }
 
@@ -518,23 +620,31 @@ function draw(given) {
   const answer = cache.answer;
   const model = build(view.month, answer);
   const none = !(App.sites || []).length;
-  const newBtn = K.btn('New Schedule…', {id: 'cal-new', disabled: none, title: none ? 'Crawl a property first' : null}, true);
-  const bar = K.el('div', {class: 'calbar'},
-                   K.btn('‹', {'aria-label': 'Previous Month', 'data-calmove': '-1'}),
-                   K.btn('Today', {'data-caltoday': true}),
-                   K.btn('›', {'aria-label': 'Next Month', 'data-calmove': '1'}),
-                   K.el('h2', {}, monthTitle()),
-                   Object.keys(model.days).some((k) => k.startsWith(view.month)) ? K.btn('Export CSV', {'data-calcsv': true}) : null);
-  const errorLine = cache.error ? K.el('p', {class: 'kerr', role: 'alert'}, `Scheduled crawls were not read: ${cache.error}`) : null;
-  const tool = K.tool('Schedule', 'Crawls and scheduled runs, by day.', 'calendar', sidePane(model),
-                      [bar, grid(model)], K.el('div', {}, strip(model, answer), errorLine), newBtn);
+  const newBtn = K.btn(
+      'New Schedule…',
+      {id: 'cal-new', disabled: none, title: none ? 'Crawl a property first' : null}, true);
+  const bar = K.el(
+      'div', {class: 'calbar'}, K.btn('‹', {'aria-label': 'Previous Month', 'data-calmove': '-1'}),
+      K.btn('Today', {'data-caltoday': true}),
+      K.btn('›', {'aria-label': 'Next Month', 'data-calmove': '1'}), K.el('h2', {}, monthTitle()),
+      Object.keys(model.days).some((k) => k.startsWith(view.month)) ?
+          K.btn('Export CSV', {'data-calcsv': true}) :
+          null);
+  const errorLine = cache.error ?
+      K.el('p', {class: 'kerr', role: 'alert'}, `Scheduled crawls were not read: ${cache.error}`) :
+      null;
+  const tool = K.tool(
+      'Schedule', 'Crawls and scheduled runs, by day.', 'calendar', sidePane(model),
+      [bar, grid(model)], K.el('div', {}, strip(model, answer), errorLine), newBtn);
   K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'calendar'}, tool));
   studio.hidden = false;
   wire(studio, model);
 }
 
 function wire(root, model) {
-  const on = (sel, fn) => { for (const el of root.querySelectorAll(sel)) el.addEventListener('click', (ev) => fn(el, ev)); };
+  const on = (sel, fn) => {
+    for (const el of root.querySelectorAll(sel)) el.addEventListener('click', (ev) => fn(el, ev));
+  };
   on('#cal-new', () => newSchedule());
   on('[data-calmove]', (el) => moveMonth(Number(el.dataset.calmove)));
   on('[data-caltoday]', () => {
@@ -572,7 +682,17 @@ window.addEventListener('zelto-schedules', () => {
   if (App.section === 'calendar') draw();
 });
 
-window.ZeltoCalendar = {draw, refresh, count, runsOn, runsAfter, runsBetween, build, nextRun, weekStart};
+window.ZeltoCalendar = {
+  draw,
+  refresh,
+  count,
+  runsOn,
+  runsAfter,
+  runsBetween,
+  build,
+  nextRun,
+  weekStart
+};
 if (window.ZeltoScreens && window.ZeltoScreens.register)
   window.ZeltoScreens.register('calendar', (studio) => draw(studio), {crawl: false});
 })();

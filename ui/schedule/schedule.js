@@ -10,28 +10,51 @@ const K = window.K;
 const App = window.App;
 
 const KINDS = [
-  ['crawl', 'Full Site Crawl', 'Schedule Crawl of ',
-   'Zelto crawls the site at the chosen time, compares it with the previous crawl and notifies you of new and resolved flags.',
-   'Scheduled crawl of '],
-  ['cwv', 'Core Web Vitals Snapshot', 'Schedule Core Web Vitals Snapshot of ',
-   'Reads field Core Web Vitals (Chrome UX Report) for this property and keeps one snapshot per run. No crawl.',
-   'Core Web Vitals Snapshot of '],
-  ['gsc', 'Google Search Console Archive', 'Schedule Google Search Console Archive of ',
-   'Saves each month\'s Google Search Console data on this computer. No crawl.',
-   'Google Search Console Archive of '],
-  ['ga4', 'Google Analytics Archive', 'Schedule Google Analytics Archive of ',
-   'Saves each month\'s Google Analytics data on this computer: days, organic landing pages, channels, sources and countries. No crawl.',
-   'Google Analytics Archive of '],
+  [
+    'crawl', 'Full Site Crawl', 'Schedule Crawl of ',
+    'Zelto crawls the site at the chosen time, compares it with the previous crawl and notifies you of new and resolved flags.',
+    'Scheduled crawl of '
+  ],
+  [
+    'cwv', 'Core Web Vitals Snapshot', 'Schedule Core Web Vitals Snapshot of ',
+    'Reads field Core Web Vitals (Chrome UX Report) for this property and keeps one snapshot per run. No crawl.',
+    'Core Web Vitals Snapshot of '
+  ],
+  [
+    'gsc', 'Google Search Console Archive', 'Schedule Google Search Console Archive of ',
+    'Saves each month\'s Google Search Console data on this computer. No crawl.',
+    'Google Search Console Archive of '
+  ],
+  [
+    'ga4', 'Google Analytics Archive', 'Schedule Google Analytics Archive of ',
+    'Saves each month\'s Google Analytics data on this computer: days, organic landing pages, channels, sources and countries. No crawl.',
+    'Google Analytics Archive of '
+  ],
 ];
 const CLOSING = 'Runs even when Zelto is closed. If this computer is asleep, it runs on wake.';
 const WEEKS = [2, 3, 4, 5, 6, 8, 12];
-const RUNS_A_MONTH = {daily: 30, weekly: 4, monthly: 1};
+const RUNS_A_MONTH = {
+  daily: 30,
+  weekly: 4,
+  monthly: 1
+};
 const WATCH_MS = 10000;
 const WATCH_TICKS = 2160;
-const FULL_SITE_DROPS = ['sample', 'sections', 'seeds', 'seedsTitle', 'onlyList', 'listTitle', 'dataforseo'];
+const FULL_SITE_DROPS =
+    ['sample', 'sections', 'seeds', 'seedsTitle', 'onlyList', 'listTitle', 'dataforseo'];
 const OPTS_KEY = 'zelto-crawlopts:';
 
-const st = {host: '', list: [], error: '', agentError: '', conn: null, edit: null, form: null, back: null, busy: false};
+const st = {
+  host: '',
+  list: [],
+  error: '',
+  agentError: '',
+  conn: null,
+  edit: null,
+  form: null,
+  back: null,
+  busy: false
+};
 
 function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
 function kindRow(kind) { return KINDS.find((k) => k[0] === (kind || 'crawl')) || KINDS[0]; }
@@ -96,8 +119,10 @@ function estimate(f, host) {
   const opts = remembered(host);
   const limit = Number(opts.max) || 0;
   const site = (App.sites || []).find((s) => bare(s.host) === host);
-  const latest = site && (site.crawls || []).filter((c) => c.kind !== 'import' && !K.liveCrawl(c))
-                            .sort((a, b) => b.started_at - a.started_at)[0];
+  const latest = site &&
+      (site.crawls || [])
+          .filter((c) => c.kind !== 'import' && !K.liveCrawl(c))
+          .sort((a, b) => b.started_at - a.started_at)[0];
   const found = latest ? (Number(latest.urls) || 0) + (Number(latest.left) || 0) : 0;
   const per = limit && found ? Math.min(limit, found) : limit || found;
   const runs = runsAMonth(f);
@@ -105,8 +130,9 @@ function estimate(f, host) {
   if (per) {
     text = `Up to ${K.n(per)} URLs a run`;
     if (latest) {
-      const seen = Number(latest.left) > 0 ? `${K.n(latest.urls)} / ${K.count(found, 'URL')} found` :
-                                             K.count(latest.urls, 'URL');
+      const seen = Number(latest.left) > 0 ?
+          `${K.n(latest.urls)} / ${K.count(found, 'URL')} found` :
+          K.count(latest.urls, 'URL');
       text += ` (latest crawl: ${seen}${limit ? `; URL limit ${K.n(limit)}` : '; no URL limit'})`;
     } else {
       text += ' (the URL limit)';
@@ -178,18 +204,23 @@ function blocked(kind) {
 
 function field(label, control, help, tip) {
   const id = control.id;
-  return K.el('div', {class: 'schf'},
-              K.el('label', {'for': id}, label, tip ? K.info(tip, true) : null), control,
-              help ? K.el('p', {class: 'knone'}, help) : null);
+  return K.el(
+      'div', {class: 'schf'}, K.el('label', {'for': id}, label, tip ? K.info(tip, true) : null),
+      control, help ? K.el('p', {class: 'knone'}, help) : null);
 }
 
 function select(id, options, value) {
-  return K.el('select', {id}, options.map(([v, l]) => K.el('option', {value: String(v), selected: String(v) === String(value)}, l)));
+  return K.el(
+      'select', {id},
+      options.map(
+          ([v, l]) =>
+              K.el('option', {value: String(v), selected: String(v) === String(value)}, l)));
 }
 
 function halfHours(own) {
   const list = [];
-  for (let i = 0; i < 48; i++) list.push(`${String(Math.floor(i / 2)).padStart(2, '0')}:${i % 2 ? '30' : '00'}`);
+  for (let i = 0; i < 48; i++)
+    list.push(`${String(Math.floor(i / 2)).padStart(2, '0')}:${i % 2 ? '30' : '00'}`);
   if (own && !list.includes(own)) list.push(own);
   return list.sort();
 }
@@ -203,77 +234,150 @@ function formNode() {
     f.day = 3;
   }
   const block = blocked(f.kind);
-  const freq = archive ? K.el('p', {id: 'sch-every', class: 'schfixed'}, 'Monthly') :
-                         select('sch-every', [['daily', 'Daily'], ['weekly', f.kind === 'cwv' ? 'Weekly (Recommended)' : 'Weekly'],
-                                              ['weeks', 'Every N Weeks'], ['monthly', 'Monthly']], f.every);
+  const freq = archive ?
+      K.el('p', {id: 'sch-every', class: 'schfixed'}, 'Monthly') :
+      select(
+          'sch-every',
+          [
+            ['daily', 'Daily'], ['weekly', f.kind === 'cwv' ? 'Weekly (Recommended)' : 'Weekly'],
+            ['weeks', 'Every N Weeks'], ['monthly', 'Monthly']
+          ],
+          f.every);
   const monthly = f.every === 'monthly';
-  const dayHelp = f.kind === 'gsc' ? 'Google Search Console data lags 2 to 3 days, so the 3rd keeps all of the previous month.' :
-      f.kind === 'ga4' ? 'Google Analytics data settles in 2 to 3 days, so the 3rd keeps all of the previous month.' : null;
-  const day = monthly ? select('sch-day', Array.from({length: 28}, (_, i) => [i + 1, String(i + 1)]), f.day || 1) :
-                        select('sch-day', K.DAYS.map((d, i) => [i, d]), f.day || 0);
-  const notify = K.el('button', {type: 'button', id: 'sch-notify', role: 'switch', class: 'tg',
-                                 'aria-checked': String(f.notify !== false), 'aria-label': 'Notify Me'});
+  const dayHelp = f.kind === 'gsc' ?
+      'Google Search Console data lags 2 to 3 days, so the 3rd keeps all of the previous month.' :
+      f.kind === 'ga4' ?
+      'Google Analytics data settles in 2 to 3 days, so the 3rd keeps all of the previous month.' :
+      null;
+  const day = monthly ?
+      select('sch-day', Array.from({length: 28}, (_, i) => [i + 1, String(i + 1)]), f.day || 1) :
+      select('sch-day', K.DAYS.map((d, i) => [i, d]), f.day || 0);
+  const notify = K.el('button', {
+    type: 'button',
+    id: 'sch-notify',
+    role: 'switch',
+    class: 'tg',
+    'aria-checked': String(f.notify !== false),
+    'aria-label': 'Notify Me'
+  });
   const next = nextFromForm(f);
   const nodes = [
     K.el('p', {class: 'schnote'}, `${row[3]} ${CLOSING}`),
-    field('Schedule Type', select('sch-kind', KINDS.map((k) => [k[0], k[1]]), f.kind || 'crawl'), null, 'scType'),
-    block ? K.el('p', {class: 'kerr schblock', role: 'alert'}, block[0], ' ',
-                 K.btn('Connect…', {'data-schconnect': block[1]})) : null,
-    field('Frequency', freq, f.kind === 'cwv' ? 'The Chrome UX Report is a 28-day rolling average, so Weekly is recommended.' : null),
-    f.every === 'weeks' ? field('Every', select('sch-n', WEEKS.map((n) => [n, `${n} weeks`]), f.n || 2)) : null,
+    field(
+        'Schedule Type', select('sch-kind', KINDS.map((k) => [k[0], k[1]]), f.kind || 'crawl'),
+        null, 'scType'),
+    block ? K.el(
+                'p', {class: 'kerr schblock', role: 'alert'}, block[0], ' ',
+                K.btn('Connect…', {'data-schconnect': block[1]})) :
+            null,
+    field(
+        'Frequency', freq,
+        f.kind === 'cwv' ?
+            'The Chrome UX Report is a 28-day rolling average, so Weekly is recommended.' :
+            null),
+    f.every === 'weeks' ?
+        field('Every', select('sch-n', WEEKS.map((n) => [n, `${n} weeks`]), f.n || 2)) :
+        null,
     field(monthly ? 'Day of the Month' : 'Day', day, monthly ? dayHelp : null),
-    field('Time', select('sch-time', halfHours(f.time).map((t) => [t, K.clock(t)]), f.time || '06:00')),
-    K.el('div', {class: 'schf'}, K.el('span', {id: 'sch-notify-l'}, 'Notify Me'), notify,
-         K.el('p', {class: 'knone'}, 'A system notification when it ends.')),
+    field(
+        'Time',
+        select('sch-time', halfHours(f.time).map((t) => [t, K.clock(t)]), f.time || '06:00')),
+    K.el(
+        'div', {class: 'schf'}, K.el('span', {id: 'sch-notify-l'}, 'Notify Me'), notify,
+        K.el('p', {class: 'knone'}, 'A system notification when it ends.')),
   ];
   if ((f.kind || 'crawl') === 'crawl') {
     nodes.push(
-        field('Start URL', K.el('input', {id: 'sch-url', type: 'url', value: f.url || startUrl(st.edit, st.host)})),
-        K.el('div', {class: 'schf'}, K.el('span', {}, 'Configuration', K.info('scConfig', true)),
-             K.el('p', {}, summaryOf(st.host)), K.btn('Edit', {'data-schconfig': true})),
-        K.el('div', {class: 'schf'}, K.el('span', {}, 'Each Run', K.info('scCost', true)),
-             K.el('p', {id: 'sch-cost'}, estimate(f, st.host))));
+        field(
+            'Start URL',
+            K.el(
+                'input', {id: 'sch-url', type: 'url', value: f.url || startUrl(st.edit, st.host)})),
+        K.el(
+            'div', {class: 'schf'}, K.el('span', {}, 'Configuration', K.info('scConfig', true)),
+            K.el('p', {}, summaryOf(st.host)), K.btn('Edit', {'data-schconfig': true})),
+        K.el(
+            'div', {class: 'schf'}, K.el('span', {}, 'Each Run', K.info('scCost', true)),
+            K.el('p', {id: 'sch-cost'}, estimate(f, st.host))));
   }
   const hasList = mine().length > 0;
   nodes.push(K.el(
       'div', {class: 'schact'}, K.el('p', {id: 'sch-err', class: 'kerr', role: 'alert'}),
-      block ? null : K.el('p', {class: 'knone'}, `${st.edit ? 'Next run' : 'First run'}: ${
-          next.toLocaleDateString('en-US', {weekday: 'long', month: 'short', day: 'numeric',
-                                             year: next.getFullYear() !== new Date().getFullYear() ? 'numeric' : undefined})} ${
-          K.clock(`${String(next.getHours()).padStart(2, '0')}:${String(next.getMinutes()).padStart(2, '0')}`)}`),
+      block ? null :
+              K.el(
+                  'p', {class: 'knone'},
+                  `${st.edit ? 'Next run' : 'First run'}: ${next.toLocaleDateString('en-US', {
+                    weekday: 'long',
+                    month: 'short',
+                    day: 'numeric',
+                    year: next.getFullYear() !== new Date().getFullYear() ? 'numeric' : undefined
+                  })} ${
+                      K.clock(`${String(next.getHours()).padStart(2, '0')}:${
+                          String(next.getMinutes()).padStart(2, '0')}`)}`),
       hasList ? K.btn('Cancel', {'data-schcancel': true}) : null,
-      K.btn(st.edit && st.edit.id ? 'Save' : 'Add Schedule', {id: 'sch-save', disabled: !!block}, true)));
+      K.btn(
+          st.edit && st.edit.id ? 'Save' : 'Add Schedule', {id: 'sch-save', disabled: !!block},
+          true)));
   return K.el('div', {class: 'schform'}, nodes);
 }
 
 function listNode() {
-  const rows = mine().map((s) => K.el(
-      'div', {class: ['schrow', st.edit && st.edit.id === s.id && 'on', s.on === false && 'off'], 'data-schid': s.id},
-      K.el('div', {class: 'schrow-t'}, K.el('b', {}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`),
-           K.el('span', {class: ['ktag', s.on === false ? 'off' : 'ok']}, s.on === false ? 'Disabled' : 'Enabled'),
-           K.el('span', {class: ['ktag', !s.last || !s.last.at ? 'off' : s.last.ok === false ? 'bad' : 'ok']},
-                !s.last || !s.last.at ? 'No Runs Yet' : s.last.ok === false ? 'Last Run Failed' : 'Last Run OK')),
-      K.el('p', {class: 'knone'}, s.on === false ? '' : `${nextText(s)}. `,
-           K.el('span', {class: s.last && s.last.ok === false ? 'bad' : null}, lastText(s))),
-      K.btn('Edit…', {'data-schedit': s.id}),
-      K.moreBtn(`sch:${s.id}`, `${K.scheduleKind(s.kind)} · ${s.host}`)));
+  const rows = mine().map(
+      (s) => K
+                 .el('div', {
+                   class:
+                       ['schrow', st.edit && st.edit.id === s.id && 'on', s.on === false && 'off'],
+                   'data-schid': s.id
+                 },
+                     K.el(
+                         'div', {class: 'schrow-t'},
+                         K.el('b', {}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`),
+                         K.el(
+                             'span', {class: ['ktag', s.on === false ? 'off' : 'ok']},
+                             s.on === false ? 'Disabled' : 'Enabled'),
+                         K.el(
+                             'span', {
+                               class: [
+                                 'ktag',
+                                 !s.last || !s.last.at   ? 'off' :
+                                     s.last.ok === false ? 'bad' :
+                                                           'ok'
+                               ]
+                             },
+                             !s.last || !s.last.at   ? 'No Runs Yet' :
+                                 s.last.ok === false ? 'Last Run Failed' :
+                                                       'Last Run OK')),
+                     K.el(
+                         'p', {class: 'knone'}, s.on === false ? '' : `${nextText(s)}. `,
+                         K.el(
+                             'span', {class: s.last && s.last.ok === false ? 'bad' : null},
+                             lastText(s))),
+                     K.btn('Edit…', {'data-schedit': s.id}),
+                     K.moreBtn(`sch:${s.id}`, `${K.scheduleKind(s.kind)} · ${s.host}`)));
   return K.el('div', {class: 'schlist'}, rows);
 }
 
 function title() {
-  if (st.form) return st.edit && st.edit.id ? `Edit Schedule of ${st.host}` : kindRow(st.form.kind)[2] + st.host;
+  if (st.form)
+    return st.edit && st.edit.id ? `Edit Schedule of ${st.host}` :
+                                   kindRow(st.form.kind)[2] + st.host;
   return `Scheduled Crawls of ${st.host}`;
 }
 
 function draw() {
   const body = [];
   if (mine().length) body.push(listNode());
-  if (st.form) body.push(formNode());
-  else body.push(K.el('div', {class: 'schact'}, K.btn('New Schedule…', {'data-schnew': true}, true)));
+  if (st.form)
+    body.push(formNode());
+  else
+    body.push(K.el('div', {class: 'schact'}, K.btn('New Schedule…', {'data-schnew': true}, true)));
   if (st.error) body.push(K.el('p', {class: 'kerr', role: 'alert'}, st.error));
-  if (st.agentError) body.push(K.el('p', {class: 'kerr', role: 'alert'}, `The system did not start the scheduler: ${st.agentError}`));
-  window.panel(K.el('div', {class: 'xsheet schsheet', role: 'region', 'aria-label': title()},
-                    K.sheetHead(st.back ? st.back.label : '', title(), null, 'sch-close'), body));
+  if (st.agentError)
+    body.push(K.el(
+        'p', {class: 'kerr', role: 'alert'},
+        `The system did not start the scheduler: ${st.agentError}`));
+  window.panel(K.el(
+      'div', {class: 'xsheet schsheet', role: 'region', 'aria-label': title()},
+      K.sheetHead(st.back ? st.back.label : '', title(), null, 'sch-close'), body));
   wire(window.document.querySelector('#panel .schsheet'));
 }
 
@@ -285,7 +389,8 @@ function readForm() {
   };
   const f = st.form;
   f.kind = val('sch-kind') || f.kind;
-  if (doc.getElementById('sch-every') && doc.getElementById('sch-every').tagName === 'SELECT') f.every = val('sch-every');
+  if (doc.getElementById('sch-every') && doc.getElementById('sch-every').tagName === 'SELECT')
+    f.every = val('sch-every');
   if (val('sch-n') !== undefined) f.n = Number(val('sch-n'));
   if (val('sch-day') !== undefined) f.day = Number(val('sch-day'));
   if (val('sch-time') !== undefined) f.time = val('sch-time');
@@ -297,9 +402,10 @@ async function save() {
   const f = readForm();
   const err = window.document.getElementById('sch-err');
   const btn = window.document.getElementById('sch-save');
-  const same = mine().find((s) => s.id !== (st.edit && st.edit.id) && (s.kind || 'crawl') === (f.kind || 'crawl') &&
-                                  s.every === f.every && Number(s.day) === Number(f.day) && s.time === f.time &&
-                                  (f.every !== 'weeks' || Number(s.n || 2) === Number(f.n || 2)));
+  const same = mine().find(
+      (s) => s.id !== (st.edit && st.edit.id) && (s.kind || 'crawl') === (f.kind || 'crawl') &&
+          s.every === f.every && Number(s.day) === Number(f.day) && s.time === f.time &&
+          (f.every !== 'weeks' || Number(s.n || 2) === Number(f.n || 2)));
   if (same) {
     err.textContent = `This schedule already exists: ${K.every(same)}.`;
     return;
@@ -323,7 +429,8 @@ async function save() {
   try {
     const answer = await window.engine.store('schedule', 'put', '', put);
     take(answer);
-    const saved = mine().find((s) => (put.id ? s.id === put.id : s.time === put.time && s.every === put.every));
+    const saved = mine().find(
+        (s) => (put.id ? s.id === put.id : s.time === put.time && s.every === put.every));
     K.toast(`${put.id ? 'Schedule saved: ' : 'Scheduled: '}${K.every(saved || put)}${
         saved && saved.next ? `. Next: ${K.dt(saved.next)}` : ''}`);
     st.form = null;
@@ -358,7 +465,8 @@ async function send(action, arg, input) {
 async function runNow(s) {
   const kind = s.kind || 'crawl';
   const ask = kind === 'crawl' ?
-      `Start a full crawl of ${s.host} now, in the background, with this schedule's configuration?` :
+      `Start a full crawl of ${
+          s.host} now, in the background, with this schedule's configuration?` :
       `Run the ${runName(s)} now?`;
   if (!(await window.engine.confirm(ask, 'Run Now'))) return;
   try {
@@ -371,25 +479,39 @@ async function runNow(s) {
 }
 
 function rowMenu(s, anchor, ev) {
-  K.menu(anchor, `${K.scheduleKind(s.kind)} · ${s.host}`, [
-    {l: 'Run Now…', fn: () => runNow(s)},
-    {l: 'Edit…', fn: () => openForm(s)},
-    {l: s.on === false ? 'Enable' : 'Disable', fn: () => send('put', '', Object.assign({}, s, {on: s.on === false}))},
-    {l: 'Delete…', danger: true, fn: async () => {
-      if (await window.engine.confirm('Delete this schedule? Crawls it made stay.', 'Delete')) send('delete', String(s.id));
-    }},
-  ], ev);
+  K.menu(
+      anchor, `${K.scheduleKind(s.kind)} · ${s.host}`,
+      [
+        {l: 'Run Now…', fn: () => runNow(s)},
+        {l: 'Edit…', fn: () => openForm(s)},
+        {
+          l: s.on === false ? 'Enable' : 'Disable',
+          fn: () => send('put', '', Object.assign({}, s, {on: s.on === false}))
+        },
+        {
+          l: 'Delete…',
+          danger: true,
+          fn: async () => {
+            if (await window.engine.confirm('Delete this schedule? Crawls it made stay.', 'Delete'))
+              send('delete', String(s.id));
+          }
+        },
+      ],
+      ev);
 }
 
 function openForm(s) {
   st.edit = s || null;
-  st.form = Object.assign({every: 'weekly', day: 0, time: '06:00', notify: true, kind: 'crawl'}, s || {});
+  st.form =
+      Object.assign({every: 'weekly', day: 0, time: '06:00', notify: true, kind: 'crawl'}, s || {});
   draw();
 }
 
 function wire(root) {
   if (!root) return;
-  const on = (sel, type, fn) => { for (const el of root.querySelectorAll(sel)) el.addEventListener(type, (ev) => fn(el, ev)); };
+  const on = (sel, type, fn) => {
+    for (const el of root.querySelectorAll(sel)) el.addEventListener(type, (ev) => fn(el, ev));
+  };
   on('#sch-close', 'click', () => window.panel(null));
   on('[data-back]', 'click', () => {
     const go = st.back && st.back.go;
@@ -403,7 +525,8 @@ function wire(root) {
     draw();
   });
   on('[data-schedit]', 'click', (el) => openForm(mine().find((s) => s.id === el.dataset.schedit)));
-  on('[data-kmenu^="sch:"]', 'click', (el) => rowMenu(mine().find((s) => `sch:${s.id}` === el.dataset.kmenu), el));
+  on('[data-kmenu^="sch:"]', 'click',
+     (el) => rowMenu(mine().find((s) => `sch:${s.id}` === el.dataset.kmenu), el));
   on('[data-schid]', 'contextmenu', (el, ev) => {
     ev.preventDefault();
     rowMenu(mine().find((s) => s.id === el.dataset.schid), el, ev);
@@ -434,15 +557,23 @@ function wire(root) {
     const C = window.ZeltoConnections;
     window.panel(null);
     if (C && typeof C.open === 'function') {
-      C.open({label: 'Schedule', host: st.host, focus: el.dataset.schconnect,
-              go: () => open(st.form, st.host, st.back)});
+      C.open({
+        label: 'Schedule',
+        host: st.host,
+        focus: el.dataset.schconnect,
+        go: () => open(st.form, st.host, st.back)
+      });
     }
   });
   on('[data-schconfig]', 'click', () => {
     const S = window.ZeltoSettings;
     window.panel(null);
     if (S && typeof S.open === 'function') {
-      S.open({section: 'Crawl', host: st.host, back: {label: 'Schedule', go: () => open(st.form, st.host)}});
+      S.open({
+        section: 'Crawl',
+        host: st.host,
+        back: {label: 'Schedule', go: () => open(st.form, st.host)}
+      });
     }
   });
 }
@@ -455,9 +586,11 @@ async function open(schedule, host, back) {
   st.back = back || null;
   st.form = null;
   st.edit = null;
-  window.panel(K.el('div', {class: 'xsheet schsheet', role: 'region', 'aria-label': `Schedule Crawl of ${st.host}`},
-                    K.sheetHead(st.back ? st.back.label : '', `Schedule Crawl of ${st.host}`, null, 'sch-close'),
-                    K.el('p', {class: 'knone'}, `Reading the schedules of ${st.host}…`)));
+  window.panel(K.el(
+      'div',
+      {class: 'xsheet schsheet', role: 'region', 'aria-label': `Schedule Crawl of ${st.host}`},
+      K.sheetHead(st.back ? st.back.label : '', `Schedule Crawl of ${st.host}`, null, 'sch-close'),
+      K.el('p', {class: 'knone'}, `Reading the schedules of ${st.host}…`)));
   const [list, conn] = await Promise.all([
     window.engine.store('schedule', 'get').catch((e) => ({schedules: [], error: lastLine(e)})),
     Promise.resolve().then(() => window.engine.connections('status')).catch(() => null),
@@ -466,14 +599,17 @@ async function open(schedule, host, back) {
   st.conn = conn;
   if (schedule || !mine().length) {
     st.edit = schedule && schedule.id ? schedule : null;
-    st.form = Object.assign({every: 'weekly', day: 0, time: '06:00', notify: true, kind: 'crawl'}, schedule || {});
+    st.form = Object.assign(
+        {every: 'weekly', day: 0, time: '06:00', notify: true, kind: 'crawl'}, schedule || {});
   }
   draw();
 }
 
 // ---- Watcher -----------------------------------------------------------------------
 
-const watcher = {timer: null};
+const watcher = {
+  timer: null
+};
 
 function statusItem() {
   const doc = window.document;
@@ -495,9 +631,14 @@ function watch(s) {
   const el = statusItem();
   const say = () => {
     const t = Math.round(nowS() - start);
-    const hms = [Math.floor(t / 3600), Math.floor(t / 60) % 60, t % 60].map((x) => String(x).padStart(2, '0')).join(':');
-    K.fill(el, K.el('span', {class: 'kspin'}), ` ${runName(s)} running. ${
-        (s.kind || 'crawl') === 'crawl' ? 'It appears in the sidebar when it finishes.' : 'The result is saved when it ends.'} ${hms}`);
+    const hms = [Math.floor(t / 3600), Math.floor(t / 60) % 60, t % 60]
+                    .map((x) => String(x).padStart(2, '0'))
+                    .join(':');
+    K.fill(
+        el, K.el('span', {class: 'kspin'}),
+        ` ${runName(s)} running. ${
+            (s.kind || 'crawl') === 'crawl' ? 'It appears in the sidebar when it finishes.' :
+                                              'The result is saved when it ends.'} ${hms}`);
   };
   say();
   watcher.timer = setInterval(async () => {
@@ -517,8 +658,9 @@ function watch(s) {
     if (!now || !now.last || Number(now.last.at) < start - 5 || !now.next) return;
     clearInterval(watcher.timer);
     if (now.last.ok === false) {
-      K.fill(el, `${runName(s)} failed: ${now.last.error || 'no reason given'} `,
-             K.btn('Close', {on: {click: () => el.remove()}}));
+      K.fill(
+          el, `${runName(s)} failed: ${now.last.error || 'no reason given'} `,
+          K.btn('Close', {on: {click: () => el.remove()}}));
     } else {
       el.remove();
       K.toast(`${runName(s)} finished`);
@@ -533,7 +675,8 @@ function watch(s) {
 // ---- Notifications ------------------------------------------------------------------
 
 const ZeltoNotify = {
-  send: (title, text, sound) => window.engine.store('notify', 'send', '', {title, text, sound: sound || ''}),
+  send: (title, text, sound) =>
+      window.engine.store('notify', 'send', '', {title, text, sound: sound || ''}),
   play: (sound) => window.engine.store('notify', 'send', '', {sound}).catch(() => null),
   // A crawl started through the facade ended.
   crawlEnded(url, end) {
@@ -559,6 +702,14 @@ const ZeltoNotify = {
   },
 };
 
-window.ZeltoSchedule = {open, watch, nextFromForm, estimate, runsAMonth, halfHours, state: () => st};
+window.ZeltoSchedule = {
+  open,
+  watch,
+  nextFromForm,
+  estimate,
+  runsAMonth,
+  halfHours,
+  state: () => st
+};
 window.ZeltoNotify = ZeltoNotify;
 })();

@@ -23,7 +23,8 @@ const NOT_YET = {
   connections: 'Not available yet: the connections status comes with the connections module.',
   market: 'Not available yet: market research comes with the market tools.',
 };
-const STEP_KEYS = ['crawl', 'sources', 'cwv', 'competitors', 'compcrawl', 'market', 'plan', 'analysis', 'report'];
+const STEP_KEYS =
+    ['crawl', 'sources', 'cwv', 'competitors', 'compcrawl', 'market', 'plan', 'analysis', 'report'];
 
 function fixture(store) {
   const fx = loadFixture(DEMO);
@@ -33,19 +34,41 @@ function fixture(store) {
   fx.answers.projects = {
     $by: 'action',
     $of: {
-      get: {folders: [], recent: [], pinned: [], order: [], competitors: {[host]: ['rival.example']}, competitors2: {}},
+      get: {
+        folders: [],
+        recent: [],
+        pinned: [],
+        order: [],
+        competitors: {[host]: ['rival.example']},
+        competitors2: {}
+      },
       put: {$echo: 'input'},
     },
   };
-  Object.assign(fx.answers.store.$of, {
-    cwv: {$error: NOT_YET.cwv},
-    sitescompare: {$error: NOT_YET.sitescompare},
-    schedule: {$by: 'action', $of: {get: {schedules: [], running: [], error: '', agent: {installed: true, skipped: true, error: ''}}}},
-    analysis: {$by: 'action', $of: {get: {analyses: []}, add: {ok: true}, delete: {ok: true}}},
-    plan: {$by: 'action', $of: {get: {items: []}, put: {ok: true}}},
-    report: {$by: 'action', $of: {make: {path: '/tmp/zelto-none/report.pdf', name: 'Report of the demo.pdf'}}},
-    market: {$error: NOT_YET.market},
-  }, store || {});
+  Object.assign(
+      fx.answers.store.$of, {
+        cwv: {$error: NOT_YET.cwv},
+        sitescompare: {$error: NOT_YET.sitescompare},
+        schedule: {
+          $by: 'action',
+          $of: {
+            get: {
+              schedules: [],
+              running: [],
+              error: '',
+              agent: {installed: true, skipped: true, error: ''}
+            }
+          }
+        },
+        analysis: {$by: 'action', $of: {get: {analyses: []}, add: {ok: true}, delete: {ok: true}}},
+        plan: {$by: 'action', $of: {get: {items: []}, put: {ok: true}}},
+        report: {
+          $by: 'action',
+          $of: {make: {path: '/tmp/zelto-none/report.pdf', name: 'Report of the demo.pdf'}}
+        },
+        market: {$error: NOT_YET.market},
+      },
+      store || {});
   return fx;
 }
 
@@ -68,133 +91,184 @@ async function notNow(page) {
 }
 
 function states(page) {
-  return page.$$eval('#studio .austep', (lis) => lis.map((li) => [li.dataset.step, [...li.classList].find((c) => c !== 'austep')]));
+  return page.$$eval(
+      '#studio .austep',
+      (lis) => lis.map((li) => [li.dataset.step, [...li.classList].find((c) => c !== 'austep')]));
 }
 
-test('every analyst view and the calendar open with the not-yet state where data is missing', {skip}, async () => {
-  const fx = fixture();
-  const {page, problems} = await openCrawl(fx);
-  const views = [
-    ['audit', 'Run a Full Audit…'],
-    ['analysis', 'No Analysis Yet'],
-    ['plan', 'No Items Yet'],
-    ['competitors', 'comparing sites comes with the site comparison.'],
-    ['calendar', 'New Schedule…'],
-  ];
-  for (const [section, text] of views) {
-    await page.evaluate((s) => window.ZeltoShell.go(s), section);
-    await page.waitForFunction((t) => document.getElementById('studio').textContent.includes(t), text, {timeout: 8000})
-        .catch(async () => assert.fail(`${section}: ${await page.textContent('#studio')}`));
-    await shoot(page, `analyst-${section}`);
-  }
-  // A property without a crawl draws the calendar too.
-  await page.evaluate(() => window.ZeltoShell.go('calendar'));
-  assert.match(await page.textContent('#studio'), /Crawls and scheduled runs, by day\./);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'every analyst view and the calendar open with the not-yet state where data is missing', {skip},
+    async () => {
+      const fx = fixture();
+      const {page, problems} = await openCrawl(fx);
+      const views = [
+        ['audit', 'Run a Full Audit…'],
+        ['analysis', 'No Analysis Yet'],
+        ['plan', 'No Items Yet'],
+        ['competitors', 'comparing sites comes with the site comparison.'],
+        ['calendar', 'New Schedule…'],
+      ];
+      for (const [section, text] of views) {
+        await page.evaluate((s) => window.ZeltoShell.go(s), section);
+        await page
+            .waitForFunction(
+                (t) => document.getElementById('studio').textContent.includes(t), text,
+                {timeout: 8000})
+            .catch(async () => assert.fail(`${section}: ${await page.textContent('#studio')}`));
+        await shoot(page, `analyst-${section}`);
+      }
+      // A property without a crawl draws the calendar too.
+      await page.evaluate(() => window.ZeltoShell.go('calendar'));
+      assert.match(await page.textContent('#studio'), /Crawls and scheduled runs, by day\./);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
-test('the Full Audit runs in order, waits for the user and after a reload goes on from its step', {skip}, async () => {
-  const fx = fixture({
-    market: {
-      $by: 'action',
-      $of: {
-        discover: {spent: 0.25, audit_spent: 0.25, found: [{domain: 'rival-two.example'}, {domain: 'rival.example'}], at: 1797700000},
-        moved: {moved: {}},
-        run: {$error: 'DataForSEO is not connected: Settings › Connections › More connections.'},
-        get: {$error: NOT_YET.market},
-        pending: {pending: {}},
-      },
-    },
-  });
-  const {page, problems} = await openCrawl(fx);
-  const host = fx.answers.sites[0].host;
-  // The crawl started less than a day ago only when the fixture is fresh: use it.
-  // The competitor crawls are queued, not started, in this test.
-  const noStart = () => window.ZeltoQueue.next = () => {};
-  await page.evaluate(noStart);
-  await page.evaluate((h) => window.ZeltoAudit.start(h, 'full', {use: true, cap: 2}), host);
-  await page.waitForSelector('#studio .austep.ask');
-  assert.deepEqual(await states(page), [
-    ['crawl', 'done'], ['sources', 'skip'], ['cwv', 'skip'], ['competitors', 'ask'],
-    ['compcrawl', 'wait'], ['market', 'wait'], ['plan', 'wait'], ['analysis', 'wait'], ['report', 'wait'],
-  ]);
-  assert.match(await page.textContent('#studio'), /The audit waits for you/);
-  assert.match(await page.textContent('#studio [data-step="cwv"]'), /Not available yet: the Core Web Vitals report/);
-  // The engine's spending is what the audit shows, and the request named the audit.
-  const asked = await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.args && c.args.cmd === 'market' && c.args.action === 'discover').map((c) => JSON.parse(c.args.input)));
-  assert.equal(asked.length, 1);
-  assert.equal(asked[0].audit, await page.evaluate(() => window.ZeltoAudit.record().id));
-  assert.equal(asked[0].cap, 2);
-  await shoot(page, 'audit-held');
+test(
+    'the Full Audit runs in order, waits for the user and after a reload goes on from its step',
+    {skip}, async () => {
+      const fx = fixture({
+        market: {
+          $by: 'action',
+          $of: {
+            discover: {
+              spent: 0.25,
+              audit_spent: 0.25,
+              found: [{domain: 'rival-two.example'}, {domain: 'rival.example'}],
+              at: 1797700000
+            },
+            moved: {moved: {}},
+            run:
+                {$error: 'DataForSEO is not connected: Settings › Connections › More connections.'},
+            get: {$error: NOT_YET.market},
+            pending: {pending: {}},
+          },
+        },
+      });
+      const {page, problems} = await openCrawl(fx);
+      const host = fx.answers.sites[0].host;
+      // The crawl started less than a day ago only when the fixture is fresh: use it.
+      // The competitor crawls are queued, not started, in this test.
+      const noStart = () => window.ZeltoQueue.next = () => {};
+      await page.evaluate(noStart);
+      await page.evaluate((h) => window.ZeltoAudit.start(h, 'full', {use: true, cap: 2}), host);
+      await page.waitForSelector('#studio .austep.ask');
+      assert.deepEqual(await states(page), [
+        ['crawl', 'done'],
+        ['sources', 'skip'],
+        ['cwv', 'skip'],
+        ['competitors', 'ask'],
+        ['compcrawl', 'wait'],
+        ['market', 'wait'],
+        ['plan', 'wait'],
+        ['analysis', 'wait'],
+        ['report', 'wait'],
+      ]);
+      assert.match(await page.textContent('#studio'), /The audit waits for you/);
+      assert.match(
+          await page.textContent('#studio [data-step="cwv"]'),
+          /Not available yet: the Core Web Vitals report/);
+      // The engine's spending is what the audit shows, and the request named the audit.
+      const asked = await page.evaluate(
+          () =>
+              window.__ZELTO__.calls
+                  .filter((c) => c.args && c.args.cmd === 'market' && c.args.action === 'discover')
+                  .map((c) => JSON.parse(c.args.input)));
+      assert.equal(asked.length, 1);
+      assert.equal(asked[0].audit, await page.evaluate(() => window.ZeltoAudit.record().id));
+      assert.equal(asked[0].cap, 2);
+      await shoot(page, 'audit-held');
 
-  // The review: the one found site is added; its crawl and the listed one's are queued.
-  await page.click('#studio .austep [data-aureview]');
-  await page.click('#au-rev-go');
-  await page.waitForFunction(() => window.ZeltoAudit.record().waiting);
-  assert.deepEqual(await page.evaluate(() => [...window.ZeltoAudit.record().waiting]), ['rival.example', 'rival-two.example']);
-  assert.deepEqual((await states(page)).slice(3, 6), [['competitors', 'done'], ['compcrawl', 'run'], ['market', 'wait']]);
+      // The review: the one found site is added; its crawl and the listed one's are queued.
+      await page.click('#studio .austep [data-aureview]');
+      await page.click('#au-rev-go');
+      await page.waitForFunction(() => window.ZeltoAudit.record().waiting);
+      assert.deepEqual(
+          await page.evaluate(() => [...window.ZeltoAudit.record().waiting]),
+          ['rival.example', 'rival-two.example']);
+      assert.deepEqual(
+          (await states(page)).slice(3, 6),
+          [['competitors', 'done'], ['compcrawl', 'run'], ['market', 'wait']]);
 
-  // The window closes and opens again: the audit shows where it stopped.
-  await page.reload();
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
-  await notNow(page);
-  await page.evaluate(noStart);
-  await page.evaluate(() => window.ZeltoShell.go('audit'));
-  await page.waitForSelector('#studio [data-auresume]');
-  assert.match(await page.textContent('#studio'), /This audit stopped when Zelto closed/);
-  await page.click('#studio [data-auresume]');
-  await page.waitForFunction(() => window.ZeltoAudit.running() && window.ZeltoAudit.record().waiting);
-  const now = await page.evaluate(() => window.ZeltoAudit.now());
-  assert.equal(now.step, 'Competitor Crawls');
-  assert.equal(now.n, 5);
-  // Its first steps were not run again.
-  assert.equal(await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.args && c.args.cmd === 'market' && c.args.action === 'discover').length), 0);
+      // The window closes and opens again: the audit shows where it stopped.
+      await page.reload();
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
+      await notNow(page);
+      await page.evaluate(noStart);
+      await page.evaluate(() => window.ZeltoShell.go('audit'));
+      await page.waitForSelector('#studio [data-auresume]');
+      assert.match(await page.textContent('#studio'), /This audit stopped when Zelto closed/);
+      await page.click('#studio [data-auresume]');
+      await page.waitForFunction(
+          () => window.ZeltoAudit.running() && window.ZeltoAudit.record().waiting);
+      const now = await page.evaluate(() => window.ZeltoAudit.now());
+      assert.equal(now.step, 'Competitor Crawls');
+      assert.equal(now.n, 5);
+      // Its first steps were not run again.
+      assert.equal(
+          await page.evaluate(
+              () =>
+                  window.__ZELTO__.calls
+                      .filter(
+                          (c) => c.args && c.args.cmd === 'market' && c.args.action === 'discover')
+                      .length),
+          0);
 
-  // The competitor crawls end: the audit goes on to the end, in order.
-  await page.evaluate(async () => {
-    window.ZeltoQueue.clear();
-    await window.ZeltoAudit.crawlEnded();
-  });
-  await page.waitForFunction(() => !window.ZeltoAudit.running());
-  const end = await page.evaluate(() => window.ZeltoAudit.record().steps.map((s) => [s.k, s.state, s.at]));
-  assert.deepEqual(end.map((s) => s[0]), STEP_KEYS);
-  assert.deepEqual(end.map((s) => s[1]), ['done', 'skip', 'skip', 'done', 'done', 'skip', 'done', 'done', 'done']);
-  for (let i = 4; i < end.length; i++) assert.ok(end[i][2] >= end[i - 1][2], `${end[i][0]} ended before ${end[i - 1][0]}`);
-  const added = await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.args && c.args.cmd === 'analysis' && c.args.action === 'add').map((c) => JSON.parse(c.args.input)));
-  assert.equal(added.length, 1);
-  assert.equal(added[0].by, 'Draft (no analyst review)');
-  assert.match(added[0].text, /^# Analysis of /);
-  assert.match(added[0].text, /## Prioritized Flags\nMust Fix first, then by number of flagged URLs\./);
-  assert.match(added[0].text, /## Competitors\n- rival\.example: not crawled/);
-  await shoot(page, 'audit-done');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+      // The competitor crawls end: the audit goes on to the end, in order.
+      await page.evaluate(async () => {
+        window.ZeltoQueue.clear();
+        await window.ZeltoAudit.crawlEnded();
+      });
+      await page.waitForFunction(() => !window.ZeltoAudit.running());
+      const end = await page.evaluate(
+          () => window.ZeltoAudit.record().steps.map((s) => [s.k, s.state, s.at]));
+      assert.deepEqual(end.map((s) => s[0]), STEP_KEYS);
+      assert.deepEqual(
+          end.map((s) => s[1]),
+          ['done', 'skip', 'skip', 'done', 'done', 'skip', 'done', 'done', 'done']);
+      for (let i = 4; i < end.length; i++)
+        assert.ok(end[i][2] >= end[i - 1][2], `${end[i][0]} ended before ${end[i - 1][0]}`);
+      const added = await page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((c) => c.args && c.args.cmd === 'analysis' && c.args.action === 'add')
+                    .map((c) => JSON.parse(c.args.input)));
+      assert.equal(added.length, 1);
+      assert.equal(added[0].by, 'Draft (no analyst review)');
+      assert.match(added[0].text, /^# Analysis of /);
+      assert.match(
+          added[0].text, /## Prioritized Flags\nMust Fix first, then by number of flagged URLs\./);
+      assert.match(added[0].text, /## Competitors\n- rival\.example: not crawled/);
+      await shoot(page, 'audit-done');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
-test('the crawl step waits for the crawl the audit queued, then the audit goes on', {skip}, async () => {
-  const fx = fixture();
-  const {page, problems} = await openCrawl(fx);
-  const host = fx.answers.sites[0].host;
-  await page.evaluate((h) => {
-    window.ZeltoQueue.next = () => {};  // the crawl does not start in this test
-    window.ZeltoAudit.start(h, 'audit', {again: true});
-  }, host);
-  await page.waitForSelector('#studio .austep');
-  const waiting = await states(page);
-  assert.equal(waiting[0][0], 'crawl');
-  assert.ok(['run', 'wait'].includes(waiting[0][1]), waiting[0][1]);
-  assert.ok(waiting.slice(1).every(([, s]) => s === 'wait'));
-  assert.equal(await page.evaluate(() => window.App.pendingAudit && window.App.pendingAudit.host), host);
-  // The crawl ends well: the lifecycle hands the open crawl to the audit.
-  await page.evaluate((h) => window.ZeltoAudit.run(h, 'audit'), host);
-  await page.waitForFunction(() => !window.ZeltoAudit.running());
-  assert.deepEqual((await states(page)).map(([k]) => k), ['crawl', 'sources', 'cwv', 'plan']);
-  assert.equal((await states(page))[3][1], 'done');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'the crawl step waits for the crawl the audit queued, then the audit goes on', {skip},
+    async () => {
+      const fx = fixture();
+      const {page, problems} = await openCrawl(fx);
+      const host = fx.answers.sites[0].host;
+      await page.evaluate((h) => {
+        window.ZeltoQueue.next = () => {};  // the crawl does not start in this test
+        window.ZeltoAudit.start(h, 'audit', {again: true});
+      }, host);
+      await page.waitForSelector('#studio .austep');
+      const waiting = await states(page);
+      assert.equal(waiting[0][0], 'crawl');
+      assert.ok(['run', 'wait'].includes(waiting[0][1]), waiting[0][1]);
+      assert.ok(waiting.slice(1).every(([, s]) => s === 'wait'));
+      assert.equal(
+          await page.evaluate(() => window.App.pendingAudit && window.App.pendingAudit.host), host);
+      // The crawl ends well: the lifecycle hands the open crawl to the audit.
+      await page.evaluate((h) => window.ZeltoAudit.run(h, 'audit'), host);
+      await page.waitForFunction(() => !window.ZeltoAudit.running());
+      assert.deepEqual((await states(page)).map(([k]) => k), ['crawl', 'sources', 'cwv', 'plan']);
+      assert.equal((await states(page))[3][1], 'done');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('the schedule sheet has no serious accessibility violation', {skip}, async () => {
   const fx = fixture();

@@ -33,7 +33,9 @@ constexpr std::size_t TEXT_MAX = 8 * 1024 * 1024;
 constexpr std::uintmax_t FILE_MAX = 512ULL * 1024 * 1024;
 constexpr std::size_t PLAN_ITEMS_MAX = 2000;
 
-double now_s() { return static_cast<double>(std::time(nullptr)); }
+double now_s() {
+  return static_cast<double>(std::time(nullptr));
+}
 
 std::string host_arg(const Words& args, const char* word) {
   if (args.size() < 2 || args[1].empty()) {
@@ -220,7 +222,8 @@ std::string answer_plan(const Words& args, const std::string& input) {
   const Json& items = in["items"];
   if (items.empty() && !in.value("cleared", false)) {
     // An empty list replaces a plan only when the user cleared it.
-    throw Error("An empty Action Plan is stored only with \"cleared\": true; the plan was not changed.");
+    throw Error(
+        "An empty Action Plan is stored only with \"cleared\": true; the plan was not changed.");
   }
   if (items.size() > PLAN_ITEMS_MAX) throw Error("An Action Plan holds at most 2,000 items.");
   for (const Json& item : items) {

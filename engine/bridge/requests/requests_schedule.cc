@@ -23,9 +23,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 
 #include "core/errors.h"
@@ -49,12 +49,14 @@ namespace {
 constexpr const char* STORE_FILE = "schedules.json";
 constexpr std::array<const char*, 4> KINDS = {"crawl", "cwv", "gsc", "ga4"};
 // The fields a schedule keeps; anything else the window sends is dropped.
-constexpr std::array<const char*, 10> FORM_FIELDS = {"every", "kind", "day",  "n",     "time",
-                                                     "notify", "on",  "url", "label", "audit"};
+constexpr std::array<const char*, 10> FORM_FIELDS = {"every",  "kind", "day", "n",     "time",
+                                                     "notify", "on",   "url", "label", "audit"};
 constexpr long long POSTPONE_AHEAD_S = 60;
 constexpr long long KEEP_SKIPPED_S = 86400;
 
-long long now_s() { return static_cast<long long>(std::time(nullptr)); }
+long long now_s() {
+  return static_cast<long long>(std::time(nullptr));
+}
 
 struct Store {
   fs::path file, lock;
@@ -111,15 +113,18 @@ void refresh(Json& state, long long now) {
 }
 
 Json answer_of(const Json& state) {
-  Json agent = state.contains("agent") ? state["agent"]
-                                       : Json{{"installed", false}, {"skipped", true}, {"error", ""}};
+  Json agent = state.contains("agent")
+                   ? state["agent"]
+                   : Json{{"installed", false}, {"skipped", true}, {"error", ""}};
   return {{"schedules", state["schedules"]},
           {"running", state["running"]},
           {"error", ""},
           {"agent", agent}};
 }
 
-void install(Json& state, long long now) { state["agent"] = schedule::install(state["schedules"], now); }
+void install(Json& state, long long now) {
+  state["agent"] = schedule::install(state["schedules"], now);
+}
 
 Json* find(Json& state, const std::string& id) {
   for (Json& s : state["schedules"]) {
@@ -229,7 +234,8 @@ Json put(Json& state, const Json& given) {
   Json s = checked(given, old);
   s["id"] = id.empty() ? new_id() : id;
   for (const Json& other : state["schedules"]) {
-    if (other.value("id", std::string()) == s["id"] || other.value("host", std::string()) != s["host"])
+    if (other.value("id", std::string()) == s["id"] ||
+        other.value("host", std::string()) != s["host"])
       continue;
     if (same_text(other) == same_text(s)) {
       throw Error("This schedule already exists for " + s["host"].get<std::string>() +
@@ -253,7 +259,8 @@ struct Spawned {
 
 // Runs the engine host with `words`, copying its output to ours and
 // reading its RESULT line. `on_start` learns the child's pid.
-Spawned run_host(const std::vector<std::string>& words, const std::function<void(pid_t)>& on_start) {
+Spawned run_host(const std::vector<std::string>& words,
+                 const std::function<void(pid_t)>& on_start) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw Error("A pipe for the scheduled run could not be made.");
   posix_spawn_file_actions_t fa;
@@ -327,7 +334,8 @@ Json run_kind(const Json& s, const std::function<void(pid_t)>& on_start) {
       if (sp.result.contains("run")) last["run"] = sp.result["run"];
       if (sp.result.contains("fetched")) last["urls"] = sp.result["fetched"];
     }
-    if (!ok) last["error"] = error_of(sp, "the crawl ended with status " + std::to_string(sp.status));
+    if (!ok)
+      last["error"] = error_of(sp, "the crawl ended with status " + std::to_string(sp.status));
     return last;
   }
   std::vector<std::string> words = kind == "cwv" ? std::vector<std::string>{"cwv", "check", host}
@@ -336,7 +344,8 @@ Json run_kind(const Json& s, const std::function<void(pid_t)>& on_start) {
                                        : std::vector<std::string>{"ga4archive", "pull", host};
   Spawned sp = run_host(words, on_start);
   last["ok"] = sp.status == 0;
-  if (sp.status != 0) last["error"] = error_of(sp, "the run ended with status " + std::to_string(sp.status));
+  if (sp.status != 0)
+    last["error"] = error_of(sp, "the run ended with status " + std::to_string(sp.status));
   if (sp.result.is_object() && sp.result.contains("months") && sp.result["months"].is_array()) {
     last["months"] = sp.result["months"].size();
   }
@@ -486,8 +495,8 @@ Json input_json(const std::string& input) {
 }  // namespace
 
 std::string answer_schedule(const Words& args, const std::string& input) {
-  std::string action = action_of("schedule", args,
-                                 {"get", "put", "delete", "run", "skip", "postpone", "stop", "due"});
+  std::string action = action_of(
+      "schedule", args, {"get", "put", "delete", "run", "skip", "postpone", "stop", "due"});
   if (action == "due") {
     std::string id = id_arg(args, "due");
     bool now = args.size() > 2 && args[2] == "--now";

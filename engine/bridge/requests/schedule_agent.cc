@@ -40,7 +40,9 @@ std::string program(const char* setting_name, std::string_view name) {
   return found ? *found : std::string(name);
 }
 
-std::string bridge_path() { return (app_dir() / "bridge").string(); }
+std::string bridge_path() {
+  return (app_dir() / "bridge").string();
+}
 
 std::vector<std::pair<std::string, std::string>> passed_env() {
   std::vector<std::pair<std::string, std::string>> out = {{"ZELTO_STARTED_BY", "scheduler"}};
@@ -51,8 +53,12 @@ std::vector<std::pair<std::string, std::string>> passed_env() {
   return out;
 }
 
-std::string id_of(const Json& s) { return s.value("id", std::string()); }
-bool enabled(const Json& s) { return s.value("on", true) != false; }
+std::string id_of(const Json& s) {
+  return s.value("id", std::string());
+}
+bool enabled(const Json& s) {
+  return s.value("on", true) != false;
+}
 
 std::string label_of(const Json& s) {
   std::string kind = s.value("kind", std::string("crawl"));
@@ -109,8 +115,8 @@ void systemctl_or_throw(const std::string& systemctl, const std::vector<std::str
   if (r->status != 0) {
     std::string err = r->err.empty() ? r->out : r->err;
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-    throw Error("systemctl --user " + args.front() + " failed: " +
-                (err.empty() ? "status " + std::to_string(r->status) : err));
+    throw Error("systemctl --user " + args.front() +
+                " failed: " + (err.empty() ? "status " + std::to_string(r->status) : err));
   }
 }
 
@@ -231,8 +237,7 @@ Json install(const Json& schedules, long long now) {
   bool any = false;
   for (const Json& s : schedules) any = any || enabled(s);
   try {
-    bool use_systemd =
-        forced == "systemd" || (forced != "cron" && manager_runs(systemctl));
+    bool use_systemd = forced == "systemd" || (forced != "cron" && manager_runs(systemctl));
     if (use_systemd) return install_systemd(schedules, now, systemctl);
     return install_cron(schedules, now, program("ZELTO_CRONTAB", "crontab"));
   } catch (const std::exception& e) {

@@ -75,7 +75,9 @@ std::string two(int v) {
   return buf;
 }
 
-std::string clock_of(const Recurrence& r) { return two(r.hour) + ":" + two(r.minute) + ":00"; }
+std::string clock_of(const Recurrence& r) {
+  return two(r.hour) + ":" + two(r.minute) + ":00";
+}
 
 std::string date_time(long long t) {
   std::time_t tt = static_cast<std::time_t>(t);
@@ -123,8 +125,8 @@ Recurrence recurrence_of(const Json& s) {
     throw Error("An every-n-weeks schedule runs every 2, 3, 4, 5, 6, 8 or 12 weeks.");
   }
   if (s.contains("anchor") && s["anchor"].is_number()) r.anchor = s["anchor"].get<long long>();
-  std::string time = s.contains("time") && s["time"].is_string() ? s["time"].get<std::string>()
-                                                                  : "00:00";
+  std::string time =
+      s.contains("time") && s["time"].is_string() ? s["time"].get<std::string>() : "00:00";
   int h = -1, m = -1;
   char tail = 0;
   if (time.size() != 5 || std::sscanf(time.c_str(), "%2d:%2d%c", &h, &m, &tail) != 2 || h < 0 ||

@@ -14,9 +14,9 @@
 namespace zelto::bridge::schedule {
 
 struct Recurrence {
-  std::string every;  // "daily", "weekly", "weeks" or "monthly"
-  int day = 0;        // weekday 0 = Monday … 6 = Sunday, or day of the month
-  int n = 2;          // "weeks": every n weeks
+  std::string every;                // "daily", "weekly", "weeks" or "monthly"
+  int day = 0;                      // weekday 0 = Monday … 6 = Sunday, or day of the month
+  int n = 2;                        // "weeks": every n weeks
   std::optional<long long> anchor;  // "weeks": a day the n-week steps count from
   int hour = 0, minute = 0;
 };

@@ -30,8 +30,8 @@ constexpr std::array<std::pair<const char*, const char*>, 5> CHOICES = {{
 }};
 // Freedesktop sound names that may be given as they are.
 constexpr std::array<const char*, 8> FREEDESKTOP = {
-    "complete", "service-login", "message-new-instant", "message", "bell",
-    "dialog-information", "dialog-warning", "alarm-clock-elapsed"};
+    "complete", "service-login",      "message-new-instant", "message",
+    "bell",     "dialog-information", "dialog-warning",      "alarm-clock-elapsed"};
 constexpr std::size_t TEXT_MAX = 1000;
 
 std::string lower(std::string_view s) {
@@ -111,8 +111,8 @@ extern "C" char* zelto_notify_send(const char* title, const char* text, const ch
   try {
     std::string name = zelto::notify::sound_name(sound ? sound : "");
     *status = 0;
-    return zelto::notify::copy_out(zelto::dumps(zelto::notify::send(zelto::notify::clipped(title),
-                                                     zelto::notify::clipped(text), name)));
+    return zelto::notify::copy_out(zelto::dumps(
+        zelto::notify::send(zelto::notify::clipped(title), zelto::notify::clipped(text), name)));
   } catch (const std::exception& e) {
     *status = 1;
     return zelto::notify::copy_out(e.what());
