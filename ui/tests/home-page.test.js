@@ -58,7 +58,7 @@ async function openPage() {
   await page.waitForSelector('.hmfam');
   // The projects record and the schedules answer arrive after the first draw.
   await page.waitForSelector('.hmcomp:not(.hmcomp-head)');
-  await page.waitForSelector('[data-card="hm-sch"]');
+  await page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
   return opened;
 }
 
@@ -70,7 +70,7 @@ async function axe(page) {
 }
 
 test(
-    'Home shows the property with its competitor, the counts, and the schedules not yet served',
+    'Home shows the property with its competitor, the counts, and that no crawl is scheduled',
     {skip}, async () => {
       const {page, problems} = await openPage();
       const seen = await page.evaluate(() => {
@@ -98,10 +98,10 @@ test(
       assert.equal(cells.Property, '1');
       assert.equal(cells.Competitor, '1');
       assert.equal(cells.Crawls, '3');
-      assert.equal(cells['Active Schedules'], 'Not Available Yet', 'never an empty success');
-      assert.deepEqual(seen.next, ['Not Available Yet']);
-      assert.match(
-          seen.schedules, /Not Available Yet.*the crawl schedule comes with the crawl scheduler/);
+      // The engine keeps the schedules: none here yet.
+      assert.equal(cells['Active Schedules'], '0');
+      assert.equal(seen.schedules, null);
+      assert.deepEqual(seen.next, ['Not Scheduled']);
       assert.match(seen.summary, /URLs · .* · 2 competitors$/);
       assert.deepEqual(await axe(page), []);
       await shoot(page, 'home-cards');
@@ -392,7 +392,7 @@ async function openLater() {
   const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   await opened.page.waitForSelector(`.hmcard-link[data-prop="${main}"]`);
-  await opened.page.waitForSelector('[data-card="hm-sch"]');
+  await opened.page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
   return opened;
 }
 
