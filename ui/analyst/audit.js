@@ -874,6 +874,9 @@ function made(r) {
     row('PDF Report', 'report', ['Open the PDF', 'pdf']),
     row('Competitors', 'competitors', ['Competitors', 'competitors']),
     row('Search Data', 'market', null),
+    r.finished && r.level === 'full' ?
+        K.el('div', {class: 'schact'}, K.btn('Repeat Every Month…', {'data-aumonthly': true})) :
+        null,
   ]);
 }
 
@@ -995,7 +998,47 @@ function wire(root, r) {
     }
     if (window.ZeltoShell) window.ZeltoShell.go(where);
   });
+  on('[data-aumonthly]', () => monthly(r));
   on('.kstrip [data-go]', (el) => window.ZeltoShell && window.ZeltoShell.go(el.dataset.go));
+}
+
+// Stores a monthly schedule of this audit's crawl; the window finishes the
+// analysis and the PDF when it opens.
+async function monthly(r) {
+  const last = usable(r.host)[0];
+  const url = (last && last.start) || `https://${r.host}/`;
+  const opts = Object.assign(
+      {}, K.getJson ? K.getJson(`zelto-crawlopts:${r.host}`, {}) || {} : {},
+      {url, kind: 'all', render: 'all', lighthouse: true, external: true});
+  for (const k of ['sample', 'sections', 'seeds', 'onlyList', 'dataforseo']) delete opts[k];
+  const day = new Date().getDate();
+  try {
+    await store('schedule', 'put', '', {
+      host: r.host,
+      kind: 'crawl',
+      url,
+      every: 'monthly',
+      day,
+      time: '06:00',
+      args: window.engine.crawlArgs(opts),
+      label: 'Full Audit',
+      notify: true,
+      audit: {
+        comps: r.comps,
+        secondary: r.secondary,
+        cap: r.cap,
+        market: r.market,
+        compUrls: r.compUrls || 500
+      },
+    });
+    K.toast(
+        `Full audit of ${r.host} scheduled every month, on day ${
+            day}, 06:00. Zelto finishes the analysis and the PDF when it opens.`,
+        10000);
+    window.dispatchEvent(new window.Event('zelto-schedules'));
+  } catch (e) {
+    K.toast(lastLine(e), 8000);
+  }
 }
 
 // ---- The Run a Full Audit dialog ---------------------------------------------------------

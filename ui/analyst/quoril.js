@@ -649,67 +649,138 @@ function wirePlan(box, host, p, candidates) {
 
 // ---- Competitors -----------------------------------------------------------------
 
+// A crawl is cut short when it is a sections crawl, a stopped sample whose
+// checks did not run, or any other crawl stopped or at its limit.
+function cutShort(c) {
+  if (!c) return false;
+  if (c.kind === 'sections') return true;
+  const stopped = c.state === 'stopped' || c.state === 'limit';
+  if (c.kind === 'sample') return c.state === 'stopped' && !c.checks_ran;
+  return stopped;
+}
+
+// A property's comparable crawl: the best ranked, then the newest.
+function lastRun(site) {
+  const rank = (c) => (cutShort(c) ? 2 : 0) + (c.checks_ran ? 0 : 1);
+  const list =
+      ((site && site.crawls) || [])
+          .filter(
+              (c) => ['crawl', 'sample', 'sections'].includes(c.kind || 'crawl') &&
+                  !K.liveCrawl(c) && !['interrupted', 'blocked', 'empty'].includes(c.state));
+  return list.sort((a, b) => rank(a) - rank(b) || b.started_at - a.started_at)[0] || null;
+}
+
+const METRICS = [
+  ['html', 'HTML Pages', (e) => e.html, 'Size'],
+  ['urls', 'URLs', (e) => e.urls, 'Size'],
+  ['fix', 'Checks With Must Fix Flags', (e) => e.fix, 'Flags'],
+  ['review', 'Checks With Review Flags', (e) => e.review, 'Flags'],
+  ['pfail', 'HTML Pages With Must Fix Flags', (e) => e.pages_fail, 'Flags'],
+  ['c3', 'Redirects (3xx)', (e) => e.c3, 'Status Codes and Response Time'],
+  ['c4', 'Client Error (4xx)', (e) => e.c4, 'Status Codes and Response Time'],
+  ['c5', 'Server Error (5xx)', (e) => e.c5, 'Status Codes and Response Time'],
+  ['ms', 'Response Time (Median)', (e) => e.ms_median, 'Status Codes and Response Time'],
+  ['title', 'HTML Pages Missing Title', (e) => e.no_title, 'On-Page'],
+  ['desc', 'HTML Pages Missing Meta Description', (e) => e.no_desc, 'On-Page'],
+  ['h1', 'HTML Pages Missing H1', (e) => e.no_h1, 'On-Page'],
+  ['js', 'HTML Pages That Need JavaScript', (e) => e.js_pages, 'On-Page'],
+];
+
 async function drawCompetitors(host) {
   const box = studio();
   const S = window.ZeltoSites || {};
   const primary = typeof S.competitorsOf === 'function' ? S.competitorsOf(host) : [];
   const secondary = typeof S.secondaryOf === 'function' ? S.secondaryOf(host) : [];
   const head = K.head(
-      'Competitors',
-      'This property beside its competitors, over each one\'s last comparable crawl.',
+      'Competitors', 'This property beside its competitors, each at its best comparable crawl.',
       [K.btn('Crawl Competitors…', {'data-ccrawl': true, disabled: !primary.length})], undefined,
       undefined, K.info ? K.info('competitors', true) : null);
   const lists = K.el(
       'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Listed'),
       K.el('p', {}, `Direct (primary): ${primary.join(', ') || 'none'}`),
       K.el('p', {}, `Indirect (secondary): ${secondary.join(', ') || 'none'}`));
+  const sites = [host]
+                    .concat(primary)
+                    .map((h) => (App.sites || []).find((s) => bare(s.host) === bare(h)))
+                    .filter(Boolean);
+  const crawls = sites.map((s) => ({host: bare(s.host), crawl: lastRun(s)})).filter((x) => x.crawl);
+  const runs = crawls.map((x) => x.crawl.run).join(',');
   K.fill(
       box,
       K.el(
           'div', {class: 'ov', 'data-screen': 'competitors'}, head, lists,
           K.el('p', {class: 'knone'}, 'Reading the comparison…')));
-  if (!cache.compare[host]) {
-    cache.compare[host] =
-        store('sitescompare', 'get', host, {hosts: primary})
-            .then((value) => ({value}))
-            .catch((e) => ({notYet: window.engine.notYet(e), error: lastLine(e)}));
+  let result;
+  if (crawls.length < 2) {
+    result = K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'Nothing to Compare Yet'),
+        K.el(
+            'p', {},
+            'Crawl the direct competitors: each is compared with this property at its best crawl.'));
+  } else {
+    if (!cache.compare[runs]) {
+      cache.compare[runs] =
+          store('sitescompare', 'get', runs)
+              .then((value) => ({value}))
+              .catch((e) => ({notYet: window.engine.notYet(e), error: lastLine(e)}));
+    }
+    const got = await cache.compare[runs];
+    if (App.section !== 'competitors') return;
+    result = got.notYet ? K.notYetState(got.notYet) :
+        got.error       ? K.el(
+                              'div', {class: 'kstate kerr', role: 'alert'},
+                              K.el('h3', {}, 'The Comparison Failed'), K.el('p', {}, got.error)) :
+                    compareTable(host, got.value, crawls);
   }
-  const got = await cache.compare[host];
-  if (App.section !== 'competitors') return;
-  const result = got.notYet ? K.notYetState(got.notYet) :
-      got.error             ? K.el(
-                                  'div', {class: 'kstate kerr', role: 'alert'},
-                                  K.el('h3', {}, 'The Comparison Failed'), K.el('p', {}, got.error)) :
-                  compareTable(host, got.value);
   K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'competitors'}, head, lists, result));
   for (const b of box.querySelectorAll('[data-ccrawl]')) {
     b.addEventListener('click', () => window.ZeltoSizing && window.ZeltoSizing.ask(primary, {}));
   }
 }
 
-function compareTable(host, answer) {
-  const sites = (answer && answer.sites) || [];
-  const metrics = (answer && answer.metrics) || [];
-  if (!sites.length)
-    return K.el(
-        'p', {class: 'knone'}, 'No comparable crawl of a competitor yet: crawl them first.');
+function compareTable(host, answer, crawls) {
+  const entries = ((answer && answer.sites) || []).filter((e) => !e.missing);
+  const short = new Set(crawls.filter((x) => cutShort(x.crawl)).map((x) => x.crawl.run));
+  const ranked = entries.filter((e) => !short.has(e.run));
+  const rows = [];
+  let group = '';
+  for (const [key, label, value, g] of METRICS) {
+    const values = entries.map(value);
+    if (values.every((v) => v === undefined || v === null)) continue;
+    if (g !== group) {
+      group = g;
+      rows.push(K.el(
+          'tr', {class: 'cmpgroup'},
+          K.el('th', {scope: 'rowgroup', colspan: String(entries.length + 1)}, g)));
+    }
+    const rankable = g !== 'Size' && ranked.length > 1;
+    const nums = ranked.map(value).filter((v) => typeof v === 'number');
+    const best = nums.length ? Math.min(...nums) : null;
+    const worst = nums.length ? Math.max(...nums) : null;
+    rows.push(
+        K.el('tr', {'data-metric': key}, K.el('th', {scope: 'row'}, label), entries.map((e) => {
+          const v = value(e);
+          const tone = !rankable || short.has(e.run) || best === worst ? '' :
+              v === best                                               ? 'best' :
+              v === worst                                              ? 'worst' :
+                                                                         '';
+          return K.el(
+              'td', {class: ['n', tone && `cmp${tone}`]},
+              v === undefined || v === null ? 'Not Measured' :
+                                              `${K.n(v)}${key === 'ms' ? ' ms' : ''}`);
+        })));
+  }
   return K.el(
-      'table', {class: 'ktable'},
+      'table', {class: 'ktable cmptable'},
       K.el(
           'thead', {},
           K.el(
               'tr', {}, K.el('th', {scope: 'col'}, 'Metric'),
-              sites.map((s) => K.el('th', {scope: 'col'}, s.host)))),
-      K.el(
-          'tbody', {},
-          metrics.map(
-              (m) => K.el(
-                  'tr', {}, K.el('th', {scope: 'row'}, m.label),
-                  sites.map(
-                      (s) => K.el(
-                          'td', {},
-                          m.values && m.values[s.host] !== undefined ? K.n(m.values[s.host]) :
-                                                                       'Not Measured'))))));
+              entries.map(
+                  (e) => K.el(
+                      'th', {scope: 'col'}, e.host || e.run,
+                      short.has(e.run) ? K.el('span', {class: 'ktag off'}, 'Not Ranked') : null)))),
+      K.el('tbody', {}, rows));
 }
 
 // ---- Dispatch ----------------------------------------------------------------------

@@ -105,7 +105,7 @@ test(
         ['audit', 'Run a Full Audit…'],
         ['analysis', 'No Analysis Yet'],
         ['plan', 'No Items Yet'],
-        ['competitors', 'comparing sites comes with the site comparison.'],
+        ['competitors', 'Nothing to Compare Yet'],
         ['calendar', 'New Schedule…'],
       ];
       for (const [section, text] of views) {

@@ -95,6 +95,7 @@ std::string answer_schedule(const Words& args, const std::string& input);
 std::string answer_notify(const Words& args, const std::string& input);
 std::string answer_analysis(const Words& args, const std::string& input);
 std::string answer_plan(const Words& args, const std::string& input);
+std::string answer_sitescompare(const Words& args, const std::string& input);
 std::string answer_siteinfo(const Words& args, const std::string& input);
 std::string answer_estimate(const Words& args, const std::string& input);
 std::string answer_subdomains(const Words& args, const std::string& input);

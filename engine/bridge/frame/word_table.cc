@@ -177,6 +177,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "notify", .answer = answer_notify, .owner = "zelto_notify", .actions = "send"},
     {.name = "analysis", .answer = answer_analysis, .actions = "get add delete update"},
     {.name = "plan", .answer = answer_plan, .actions = "get put"},
+    {.name = "sitescompare", .answer = answer_sitescompare, .owner = RUNS, .actions = "get"},
 };
 
 // The words whose module has not landed yet.
@@ -234,10 +235,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get make",
      .what = "the XML sitemap builder",
      .comes_with = "sitemap making"},
-    {.name = "sitescompare",
-     .actions = "get",
-     .what = "comparing sites",
-     .comes_with = "the site comparison"},
     {.name = "tracked",
      .actions = "get pull put",
      .what = "the tracked search list",
