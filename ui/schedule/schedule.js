@@ -702,6 +702,162 @@ const ZeltoNotify = {
   },
 };
 
+// ---- Settings › Scheduled Crawls ------------------------------------------------------
+
+const pane = {
+  answer: null
+};
+
+function closeSettings() {
+  const S = window.ZeltoSettings;
+  if (S && typeof S.close === 'function') S.close();
+}
+
+function backToSettings() {
+  return {
+    label: 'Settings',
+    go: () => {
+      const S = window.ZeltoSettings;
+      if (S && typeof S.open === 'function') S.open({section: 'Scheduled Crawls'});
+    }
+  };
+}
+
+function paneList(holder) {
+  const fill = (nodes) => K.fill(holder, nodes);
+  if (!pane.answer) {
+    fill(K.el('p', {class: 'knone'}, 'Reading your schedules…'));
+    window.engine.store('schedule', 'get')
+        .then((a) => {
+          pane.answer = a;
+        })
+        .catch((e) => {
+          pane.answer = {error: lastLine(e), failed: true};
+        })
+        .then(() => paneList(holder));
+    return;
+  }
+  const a = pane.answer;
+  if (a.failed) {
+    fill(K.el(
+        'div', {class: 'kstate kerr', role: 'alert'},
+        K.el('h3', {}, 'Reading Your Schedules Failed'), K.el('p', {}, a.error)));
+    return;
+  }
+  const list = a.schedules || [];
+  if (!list.length) {
+    fill(K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Scheduled Crawls Yet'),
+        K.el('p', {}, 'Choose a property above, then New Schedule…')));
+    return;
+  }
+  const rows = list.map(
+      (s) => K.el(
+          'div', {class: 'schrow', 'data-schid': s.id},
+          K.el(
+              'div', {class: 'schrow-t'}, K.el('b', {}, bare(s.host)),
+              K.el('span', {class: 'knone'}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`)),
+          K.el('p', {class: 'knone'}, `${nextText(s)}. ${lastText(s)}`), K.btn('Edit…', {
+            on: {
+              click: () => {
+                closeSettings();
+                open(s, s.host, backToSettings());
+              }
+            }
+          })));
+  const agent = a.agent || {};
+  fill([
+    rows,
+    !agent.installed && !agent.skipped ?
+        K.el(
+            'p', {class: 'swarn'},
+            'The system scheduler is not running. Save a schedule again to restart it.') :
+        null
+  ]);
+}
+
+function schedulePane(row) {
+  const hosts = [...new Set((App.sites || []).map((x) => bare(x.host)))].sort();
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+  const pick = K.el(
+      'select', {id: 's-schhost', 'aria-label': 'Property'},
+      hosts.map((h) => K.el('option', {value: h, selected: !!meta && bare(meta.host) === h}, h)));
+  const go = K.btn('New Schedule…', {
+    id: 's-schnew',
+    disabled: !hosts.length,
+    on: {
+      click: () => {
+        closeSettings();
+        open({every: 'weekly', day: 0, time: '06:00', notify: true}, pick.value, backToSettings());
+      }
+    }
+  });
+  const holder = K.el('div', {id: 's-schlist'});
+  pane.answer = null;
+  paneList(holder);
+  return [
+    row({
+      name: 'New Schedule',
+      line:
+          'Daily, weekly or monthly. Each crawl is compared with the previous crawl and reports new and resolved flags.',
+      controls: [pick, go]
+    }),
+    holder
+  ];
+}
+
+const extras = window.ZeltoExtras || (window.ZeltoExtras = {});
+extras.schedulePane = schedulePane;
+
+// ---- The re-crawl menu's schedule items -------------------------------------------------
+
+function addRecrawlItems() {
+  const doc = window.document;
+  const menu = doc.getElementById('rcmenu');
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+  if (!menu || menu.hidden || !meta || !meta.host || meta.kind === 'import' ||
+      menu.querySelector('[data-rcsch]'))
+    return;
+  const item = (label, line, fn, key) => K.el(
+      'button', {
+        type: 'button',
+        role: 'menuitem',
+        [key]: true,
+        on: {
+          click: () => {
+            menu.hidden = true;
+            fn();
+          }
+        }
+      },
+      K.el('span', {}, label), K.el('small', {}, line));
+  const host = bare(meta.host);
+  const nodes = [
+    K.el('hr', {'data-rcsch': true}),
+    item(
+        'New Schedule…', 'Daily, weekly or monthly, compared with the previous crawl',
+        () => open(null, host), 'data-rcschnew'),
+    item(
+        'Crawl Settings of This Property…',
+        'Speed, limits, Include and Exclude, rendering, user agent',
+        () => {
+          const S = window.ZeltoSettings;
+          if (S && typeof S.open === 'function') S.open({section: 'Crawl', host});
+        },
+        'data-rcschset'),
+  ];
+  const danger = menu.querySelector('button.bad');
+  for (const n of nodes) menu.insertBefore(n, danger || null);
+}
+
+if (window.document) {
+  // Caught before the menu button's own handler, which stops the click there.
+  window.document.addEventListener('click', (ev) => {
+    if (ev.target && ev.target.closest && ev.target.closest('#b-recrawl'))
+      setTimeout(addRecrawlItems, 0);
+  }, true);
+}
+
 window.ZeltoSchedule = {
   open,
   watch,

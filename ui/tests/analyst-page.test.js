@@ -284,6 +284,21 @@ test('the schedule sheet has no serious accessibility violation', {skip}, async 
   await page.selectOption('#sch-kind', 'ga4');
   await page.waitForFunction(() => document.getElementById('sch-every').textContent === 'Monthly');
   assert.equal(await page.inputValue('#sch-day'), '3');
+
+  // Settings › Scheduled Crawls lists none and opens the sheet for the chosen property.
+  await page.evaluate(() => window.panel(null));
+  await page.evaluate(() => window.ZeltoSettings.open({section: 'Scheduled Crawls'}));
+  await page.waitForSelector('#s-schlist .kstate');
+  assert.match(await page.textContent('#s-schlist'), /No Scheduled Crawls Yet/);
+  await page.click('#s-schnew');
+  await page.waitForSelector('#panel .schsheet #sch-save');
+  assert.match(await page.textContent('#panel .schsheet'), /Schedule Crawl of /);
+  await page.evaluate(() => window.panel(null));
+  // The re-crawl menu offers a schedule of the open property.
+  await page.click('#b-recrawl');
+  await page.waitForSelector('#rcmenu [data-rcschnew]');
+  await page.click('#rcmenu [data-rcschnew]');
+  await page.waitForSelector('#panel .schsheet #sch-save');
   assert.deepEqual(problems, []);
   await page.close();
 });
