@@ -270,6 +270,27 @@ test(
       await page.close();
     });
 
+test('a Site Audit that crawls again goes on by itself when its crawl ends', {skip}, async () => {
+  const fx = fixture();
+  const {page, problems} = await openCrawl(fx);
+  const host = fx.answers.sites[0].host;
+  await page.evaluate((h) => window.ZeltoAudit.start(h, 'audit', {again: true}), host);
+  // The recorded crawl runs to its end; the lifecycle hands it to the audit.
+  await page.waitForFunction(
+      () => window.ZeltoAudit.record() && window.ZeltoAudit.record().finished, null,
+      {timeout: 60000});
+  const end =
+      await page.evaluate(() => window.ZeltoAudit.record().steps.map((s) => [s.k, s.state]));
+  assert.deepEqual(
+      end, [['crawl', 'done'], ['sources', 'skip'], ['cwv', 'skip'], ['plan', 'done']]);
+  assert.ok(await page.evaluate(
+      () =>
+          window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'crawl')));
+  assert.equal(await page.evaluate(() => window.App.pendingAudit), null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the schedule sheet has no serious accessibility violation', {skip}, async () => {
   const fx = fixture();
   const {page, problems} = await openCrawl(fx);
