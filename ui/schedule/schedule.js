@@ -806,8 +806,30 @@ function schedulePane(row) {
   ];
 }
 
+// After a site's crawl settings changed: every crawl schedule of the site
+// gets its words again from the new settings, one after another.
+async function crawlChanged(hostIn) {
+  const host = bare(hostIn);
+  let answer;
+  try {
+    answer = await window.engine.store('schedule', 'get');
+  } catch (e) {
+    return;
+  }
+  const mine =
+      (answer.schedules ||
+       []).filter((s) => (s.kind || 'crawl') === 'crawl' && (!host || bare(s.host) === host));
+  for (const s of mine) {
+    const args = fullSiteArgs(bare(s.host), s.url || startUrl(s, bare(s.host)));
+    if (JSON.stringify(args) === JSON.stringify(s.args)) continue;
+    await window.engine.store('schedule', 'put', '', Object.assign({}, s, {args}));
+    pane.answer = null;
+  }
+}
+
 const extras = window.ZeltoExtras || (window.ZeltoExtras = {});
 extras.schedulePane = schedulePane;
+extras.crawlChanged = crawlChanged;
 
 // ---- The re-crawl menu's schedule items -------------------------------------------------
 
