@@ -240,6 +240,31 @@ test(
           added[0].text, /## Prioritized Flags\nMust Fix first, then by number of flagged URLs\./);
       assert.match(added[0].text, /## Competitors\n- rival\.example: not crawled/);
       await shoot(page, 'audit-done');
+      // The plan it drafted is the Action Plan screen's, Must Fix first.
+      await page.click('#studio [data-augo="plan"]');
+      await page.waitForSelector('#studio [data-screen="plan"] tbody tr');
+      const rows = await page.$$eval(
+          '#studio [data-screen="plan"] tbody tr', (trs) => trs.map((tr) => tr.textContent));
+      assert.equal(rows.length, 12);
+      assert.match(rows[0], /Resolve: .*Must Fix/);
+      await shoot(page, 'plan-drafted');
+      // A finished Full Audit repeats every month through the schedule store.
+      await page.evaluate(() => window.ZeltoShell.go('audit'));
+      await page.click('#studio [data-aumonthly]');
+      await page.waitForFunction(
+          () => window.__ZELTO__.calls.some(
+              (c) => c.args && c.args.cmd === 'schedule' && c.args.action === 'put'));
+      const monthly = await page.evaluate(
+          () => JSON.parse(
+              window.__ZELTO__.calls
+                  .find((c) => c.args && c.args.cmd === 'schedule' && c.args.action === 'put')
+                  .args.input));
+      assert.equal(monthly.every, 'monthly');
+      assert.equal(monthly.label, 'Full Audit');
+      assert.equal(monthly.args[0], monthly.url);
+      assert.ok(
+          monthly.args.includes('--render=all') && monthly.args.includes('--lighthouse'),
+          monthly.args.join(' '));
       assert.deepEqual(problems, []);
       await page.close();
     });
