@@ -673,6 +673,15 @@ function finish(r) {
 function review(host) {
   const r = current && current.host === bare(host) ? current : null;
   if (!r || r.held !== 'competitors') return;
+  if (typeof window.ZeltoAudit.reviewWith === 'function') {
+    window.ZeltoAudit.reviewWith(r, async (pick) => {
+      r.held = null;
+      r.discover = 0;
+      await placeCompetitors(r, pick.primary, pick.secondary, true);
+      await from(r, 'compcrawl');
+    });
+    return;
+  }
   const found = r.found || [];
   const boxes = found.map(
       (h, i) => K.el(

@@ -140,6 +140,7 @@ const SCRIPTS = [
   'analyst/sizing',
   'analyst/draft',
   'analyst/audit',
+  'analyst/picker',
   'analyst/quoril',
   'calendar',
   'queue/progress',
