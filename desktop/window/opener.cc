@@ -89,6 +89,9 @@ bool data_file(const fs::path& path, const std::optional<fs::path>& data, const 
   fs::path target = resolved(path);
   if (target.filename() == "secrets.json") return true;
   if (!data || !within(target, *data)) return false;
+  // The documents folder holds the reports kept for each property: files
+  // the user opens, not Zelto's own.
+  if (within(target, resolved(*data) / "documents")) return false;
   std::error_code ec;
   if (fs::is_directory(target, ec)) return false;
   fs::path data_root = resolved(*data);

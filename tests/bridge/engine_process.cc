@@ -227,6 +227,9 @@ Engine::Engine() {
   env_["XDG_CACHE_HOME"] = (home / ".cache").string();
   env_["XDG_STATE_HOME"] = (home / ".local" / "state").string();
   env_["ZELTO_DOWNLOADS"] = (root_ / "downloads").string();
+  // Schedules go to a stand-in of systemctl and crontab, never the user's.
+  env_["ZELTO_SYSTEMCTL"] = ZELTO_SCHEDULER_STANDIN;
+  env_["ZELTO_CRONTAB"] = ZELTO_SCHEDULER_STANDIN;
 }
 
 Engine::~Engine() {

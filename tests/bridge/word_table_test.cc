@@ -123,10 +123,10 @@ TEST(WordTable, EveryJobKindStartsOrSaysNotYet) {
 
 TEST(WordTable, NotYetReadsItsInputAndRefusesUnknownActions) {
   Engine engine;
-  Answer big = engine.run({"schedule", "put"}, std::string(1 << 20, 'x'));
+  Answer big = engine.run({"companion", "send"}, std::string(1 << 20, 'x'));
   EXPECT_EQ(big.status, 3);
-  EXPECT_EQ(big.err, "Not available yet: the crawl schedule comes with the crawl scheduler.\n");
-  Answer wrong = engine.run({"schedule", "Get"});
+  EXPECT_EQ(big.err, "Not available yet: the phone companion comes with the companion service.\n");
+  Answer wrong = engine.run({"companion", "Get"});
   EXPECT_EQ(wrong.status, 2) << "actions are matched exactly: " << wrong.err;
   EXPECT_NE(wrong.err.find("has no action \"Get\""), std::string::npos) << wrong.err;
 }

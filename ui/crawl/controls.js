@@ -210,6 +210,7 @@ async function endLive(record, ended) {
     return;
   }
   if (!end.ok) {
+    auditAfter(end, run);
     call('drawAll');
     const mode = byId('st-mode');
     if (!App.live && mode) mode.textContent = 'Stopped';
@@ -258,6 +259,23 @@ async function endLive(record, ended) {
   call('drawAll');
   call('heartbeat');
   if (queue) queue.fill(false);
+  auditAfter(end, run);
+}
+
+// The audit that waits for this crawl goes on with it when it ended well;
+// an audit waiting for competitor crawls counts every end.
+async function auditAfter(end, run) {
+  const A = window.ZeltoAudit;
+  if (!A) return;
+  const meta = run ? call('crawlMeta', run) : null;
+  const pending = App.pendingAudit;
+  const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
+  if (end.ok && meta && pending && bare(meta.host) === bare(pending.host) &&
+      meta.state !== 'blocked') {
+    if (App.run !== run && !App.live) await call('loadCrawl', run);
+    if (App.run === run) await A.run(pending.host, pending.level);
+  }
+  if (typeof A.crawlEnded === 'function') await A.crawlEnded();
 }
 
 // ---- Launch and resume ---------------------------------------------------------------
@@ -323,7 +341,11 @@ function launchCrawl(options) {
   if (o.queueEntry) record.queueEntry = o.queueEntry;
   return startLive(
       record, options && options.focus !== false,
-      (onLine, onId) => window.engine.crawl(request, onLine, onId));
+      (onLine, onId) => window.engine.crawl(request, onLine, onId).then((end) => {
+        // The system notification of a crawl's end; a failure is ignored.
+        if (window.ZeltoNotify) window.ZeltoNotify.crawlEnded(request.url, end);
+        return end;
+      }));
 }
 
 // The name a crawl's record shows for its user agent.

@@ -82,6 +82,8 @@ const DRAWN = {
 // it will do.
 if (window.ZeltoPrompts) DRAWN.prompts = (studio) => window.ZeltoPrompts.draw(studio);
 const FOLDERS_SHOWN = 25;
+// Sections registered to draw without an open crawl.
+const NO_CRAWL = new Set();
 
 function call(name, ...args) { return K.callGlobal(name, ...args); }
 function label(key) { return window.ZeltoShell ? window.ZeltoShell.LABEL(key) : key; }
@@ -442,12 +444,12 @@ function drawExternal(studio) {
 
 // Whether this script draws the section now (the crawl it needs is loaded).
 function draws(key) {
-  if (DRAWN[key]) return !!App.data;
+  if (DRAWN[key]) return !!App.data || NO_CRAWL.has(key);
   return key === 'calendar' || key === 'audit';
 }
 
 function draw(key, studio) {
-  if (DRAWN[key] && App.data) {
+  if (DRAWN[key] && (App.data || NO_CRAWL.has(key))) {
     DRAWN[key](studio);
     return;
   }
@@ -455,7 +457,11 @@ function draw(key, studio) {
 }
 
 // A tool script draws its section itself once it has loaded (tools/*.js).
-function register(key, fn) { DRAWN[key] = fn; }
+// {crawl: false}: the section draws without an open crawl.
+function register(key, fn, options) {
+  DRAWN[key] = fn;
+  if (options && options.crawl === false) NO_CRAWL.add(key);
+}
 
 window.ZeltoScreens = {
   register,

@@ -58,7 +58,7 @@ async function openPage() {
   await page.waitForSelector('.hmfam');
   // The projects record and the schedules answer arrive after the first draw.
   await page.waitForSelector('.hmcomp:not(.hmcomp-head)');
-  await page.waitForSelector('[data-card="hm-sch"]');
+  await page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
   return opened;
 }
 
@@ -70,7 +70,7 @@ async function axe(page) {
 }
 
 test(
-    'Home shows the property with its competitor, the counts, and the schedules not yet served',
+    'Home shows the property with its competitor, the counts, and that no crawl is scheduled',
     {skip}, async () => {
       const {page, problems} = await openPage();
       const seen = await page.evaluate(() => {
@@ -98,10 +98,10 @@ test(
       assert.equal(cells.Property, '1');
       assert.equal(cells.Competitor, '1');
       assert.equal(cells.Crawls, '3');
-      assert.equal(cells['Active Schedules'], 'Not Available Yet', 'never an empty success');
-      assert.deepEqual(seen.next, ['Not Available Yet']);
-      assert.match(
-          seen.schedules, /Not Available Yet.*the crawl schedule comes with the crawl scheduler/);
+      // The engine keeps the schedules: none here yet.
+      assert.equal(cells['Active Schedules'], '0');
+      assert.equal(seen.schedules, null);
+      assert.deepEqual(seen.next, ['Not Scheduled']);
       assert.match(seen.summary, /URLs · .* · 2 competitors$/);
       assert.deepEqual(await axe(page), []);
       await shoot(page, 'home-cards');
@@ -162,10 +162,10 @@ test(
       assert.equal(
           await page.textContent(`${table} th[data-k="next"] .kth`), 'Next Crawl',
           'the next-crawl column is named');
-      // The schedules are not served yet: the column says so, never a blank.
+      // The engine keeps the schedules: none is set, and the column says so.
       const next = await page.$$eval(
           `${table} tbody tr[data-prop] td:nth-child(9)`, (tds) => tds.map((td) => td.textContent));
-      assert.deepEqual([...new Set(next)], ['Not Available Yet']);
+      assert.deepEqual([...new Set(next)], ['Not Scheduled']);
       // The competitor stays under its owner whatever the order.
       const order = () => page.$$eval(
           `${table} tbody tr[data-prop]`, (trs) => trs.map((tr) => tr.getAttribute('data-prop')));
@@ -208,8 +208,11 @@ test(
       const seen = await page.evaluate(() => {
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
         const notYet = {};
-        for (const id of ['pc-cwv', 'pc-sch', 'pc-files', 'pc-plan'])
+        for (const id of ['pc-cwv', 'pc-files'])
           notYet[id] = text(document.querySelector(`[data-card="${id}"] .knotyet`));
+        // The engine keeps the schedules and the Action Plan.
+        for (const id of ['pc-sch', 'pc-plan'])
+          notYet[`${id} kept`] = text(document.querySelector(`[data-card="${id}"]`));
         return {
           section: window.App.section,
           title: text(document.querySelector('.pphead h1')),
@@ -233,8 +236,13 @@ test(
       assert.match(seen.strip, /URLs \(Latest Crawl\).*Must Fix Checks.*Review Checks/);
       assert.equal(seen.stored, '2');
       assert.match(seen.comps, new RegExp(`${rival}.*Crawled.*never-crawled\\.test.*Not Crawled`));
-      for (const [id, text] of Object.entries(seen.notYet))
-        assert.match(text || '', /^Not Available Yet/, `${id} shows the not-yet state`);
+      for (const [id, text] of Object.entries(seen.notYet)) {
+        if (id.endsWith(' kept'))
+          assert.doesNotMatch(text || '', /Not Available Yet/, `${id} reads the engine's answer`);
+        else
+          assert.match(text || '', /^Not Available Yet/, `${id} shows the not-yet state`);
+      }
+      assert.match(seen.notYet['pc-sch kept'], /No schedules yet/);
       // The engine keeps Search Console months; no Google account is signed in.
       assert.match(seen.gsc || '', /^Not Connected.*Connect…$/);
       assert.equal(seen.crawlButton, 'Re-Crawl…');
@@ -392,7 +400,7 @@ async function openLater() {
   const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   await opened.page.waitForSelector(`.hmcard-link[data-prop="${main}"]`);
-  await opened.page.waitForSelector('[data-card="hm-sch"]');
+  await opened.page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
   return opened;
 }
 

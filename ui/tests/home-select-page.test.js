@@ -48,8 +48,8 @@ async function openHome() {
   const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   await opened.page.waitForSelector('.hmfam');
-  // The schedules answer (not served yet) redraws Home once it is in.
-  await opened.page.waitForSelector('[data-card="hm-sch"]');
+  // The schedules answer redraws Home once it is in.
+  await opened.page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
   return opened;
 }
 

@@ -135,6 +135,13 @@ const SCRIPTS = [
   'home/home-live',
   'home/home-cards',
   'home/home-sched',
+  'schedule/calendar',
+  'schedule/schedule',
+  'analyst/sizing',
+  'analyst/draft',
+  'analyst/audit',
+  'analyst/picker',
+  'analyst/quoril',
   'calendar',
   'queue/progress',
   'sizing',
@@ -170,6 +177,7 @@ const SHEETS = [
   'shell/kit-tree.css',
   'property/kit-property.css',
   'crawl/kit-export.css',
+  'analyst/kit-audit.css',
   'shell/mobile.css',
 ];
 

@@ -193,7 +193,6 @@ test('sections whose engine is not built yet say so in the one neutral state', {
   const cases = [
     ['Zelto Go', 'The alert list comes with site alerts.'],
     ['CLI and AI Assistants', 'The command-line tools comes with the tools installer.'],
-    ['Scheduled Crawls', 'The crawl schedule comes with the crawl scheduler.'],
   ];
   for (const [section, said] of cases) {
     await page.evaluate((s) => window.ZeltoSettings.open({section: s}), section);

@@ -9,8 +9,19 @@
 //   run       input {"comps", "discover", "cap"}: the run's summary
 // A paid request refused by the cap is a line of the answer's "errors"; no
 // login, or paid calls switched off, fail the request with the sentence.
+// A discover or run that names its audit ("audit": the audit's id) spends
+// from that audit's cap, kept here in the data folder: the first request
+// fixes the cap, each answer's "spent" is added, a request gets at most
+// what is left, and one past the cap is refused, whatever the window sends.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/json.h"
+#include "core/safe_name.h"
+#include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "sources/market/zelto_market.h"
 
@@ -69,6 +80,83 @@ Json cap_of(const Json& in, double fallback) {
   return *v;
 }
 
+// ---- An audit's spending --------------------------------------------------------
+
+constexpr double LEFT_MIN = 0.005;
+
+std::string dollars(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "$%.2f", v);
+  return buf;
+}
+
+struct Tally {
+  std::filesystem::path file;
+  Json record;  // {"cap", "spent"}
+};
+
+// The audit's tally, its cap fixed by the first request; nullopt for a
+// request that names no audit.
+std::optional<Tally> tally_of(const std::string& host, const Json& in) {
+  if (!in.contains("audit") || !in["audit"].is_string() || in["audit"].get<std::string>().empty())
+    return std::nullopt;
+  std::string id = in["audit"].get<std::string>();
+  std::string site = host;
+  for (char& c : site) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  require_safe_component(site + "-" + id, "audit id");
+  std::filesystem::path dir = engine_folders().data / "audit-spending";
+  std::filesystem::create_directories(dir);
+  Tally t{dir / (site + "-" + id + ".json"), Json::object()};
+  std::string text;
+  if (try_read_file(t.file, text)) {
+    t.record = Json::parse(text, nullptr, false);
+    if (!t.record.is_object()) t.record = Json::object();
+  }
+  if (!t.record.contains("cap") || !t.record["cap"].is_number()) {
+    t.record["cap"] = cap_of(in, 3.0);
+    t.record["spent"] = 0.0;
+  }
+  return t;
+}
+
+double left_of(const Tally& t) {
+  return t.record["cap"].get<double>() - t.record.value("spent", 0.0);
+}
+
+// The cap a request of the audit may spend; refuses one past its cap.
+Json capped(const Tally& t, const Json& in, double fallback) {
+  double left = left_of(t);
+  if (left < LEFT_MIN) {
+    throw Error("This audit has spent its DataForSEO cap of " +
+                dollars(t.record["cap"].get<double>()) +
+                "; no further request is sent. Start a new audit with a higher cap to buy more.");
+  }
+  double asked = cap_of(in, fallback).get<double>();
+  return std::min(asked, left);
+}
+
+void add_spent(Tally& t, const Json& answer) {
+  double spent = answer.is_object() && answer.contains("spent") && answer["spent"].is_number()
+                     ? answer["spent"].get<double>()
+                     : 0.0;
+  t.record["spent"] = t.record.value("spent", 0.0) + spent;
+  t.record["left"] = std::max(0.0, left_of(t));
+  write_atomic(t.file, dumps(t.record) + "\n");
+}
+
+// Runs a paid request of an audit within what its cap has left.
+template <typename Fn>
+std::string within_audit(const std::string& host, const Json& in, double fallback, Fn call) {
+  std::optional<Tally> t = tally_of(host, in);
+  if (!t) return dumps(call(cap_of(in, fallback)));
+  FileLock lock(std::filesystem::path(t->file.string() + ".lock"));
+  t = tally_of(host, in);
+  Json answer = call(capped(*t, in, fallback));
+  add_spent(*t, answer);
+  if (answer.is_object()) answer["audit_spent"] = t->record["spent"];
+  return dumps(answer);
+}
+
 }  // namespace
 
 std::string answer_market(const Words& args, const std::string& input) {
@@ -92,16 +180,20 @@ std::string answer_market(const Words& args, const std::string& input) {
     a.skip = texts_of(in, "off");
     a.searches = texts_of(in, "searches");
     a.n = whole_of(in, "discover", 15);
-    a.cap = cap_of(in, 1.0);
     a.fresh = in.value("fresh", Json(false)) == Json(true);
-    return dumps(market::discover(host, a));
+    return within_audit(host, in, 1.0, [&](const Json& cap) {
+      a.cap = cap;
+      return market::discover(host, a);
+    });
   }
   market::RunArgs a;
   a.comps = texts_of(in, "comps");
   a.discover = whole_of(in, "discover", 5);
-  a.cap = cap_of(in, 2.0);
   a.progress = [](const std::string&) {};  // the window reads only the summary
-  return dumps(market::run(host, a));
+  return within_audit(host, in, 2.0, [&](const Json& cap) {
+    a.cap = cap;
+    return market::run(host, a);
+  });
 }
 
 }  // namespace zelto::bridge

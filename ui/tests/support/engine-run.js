@@ -26,6 +26,9 @@ function engineFolders(prefix) {
     XDG_CACHE_HOME: path.join(dir, 'cache'),
     XDG_STATE_HOME: path.join(dir, 'state'),
     XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
+    // Schedules go to a stand-in of systemctl and crontab, never the user's.
+    ZELTO_SYSTEMCTL: path.join(ROOT, 'tests', 'kit', 'scheduler-standin'),
+    ZELTO_CRONTAB: path.join(ROOT, 'tests', 'kit', 'scheduler-standin'),
   });
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);

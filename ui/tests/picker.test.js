@@ -1,0 +1,81 @@
+// The competitor picker's rules: DataForSEO's suggestions placed into the
+// roles by score, sites added by hand, the limits of each role and what the
+// pick gives the audit.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {KIT, loadWindow} = require('./support/window');
+
+function load(lists) {
+  const l = lists || {};
+  return loadWindow([...KIT, 'analyst/picker.js'], {
+           ZeltoSites: {
+             competitorsOf: () => l.primary || [],
+             secondaryOf: () => l.secondary || [],
+             setAsideOf: () => l.off || [],
+           },
+         })
+      .ZeltoAudit;
+}
+const plain = (x) => JSON.parse(JSON.stringify(x));
+
+test('suggestions go to primary while few are primary or they score near the best', () => {
+  const A = load({primary: ['a.example', 'b.example', 'c.example']});
+  const p = A.picker('shop.example', true);
+  A.place(p, {
+    found: [
+      {domain: 'best.example', score: 10}, {domain: 'three.example', score: 3},
+      {domain: 'four.example', score: 4}, {domain: 'shop.example', score: 9}
+    ]
+  });
+  const pick = plain(A.pickOf(p));
+  assert.deepEqual(
+      pick.primary, ['a.example', 'b.example', 'c.example', 'best.example', 'four.example']);
+  assert.deepEqual(pick.secondary, ['three.example']);
+  assert.equal(pick.discover, 0, 'a suggestion was read');
+});
+
+test('a site switched off is sent as off and never placed again', () => {
+  const A = load({primary: ['a.example'], off: ['gone.example']});
+  const p = A.picker('shop.example', true);
+  A.place(p, {found: [{domain: 'gone.example', score: 5}]});
+  assert.deepEqual(plain(A.pickOf(p).off), ['gone.example']);
+  assert.deepEqual(plain(A.pickOf(p).primary), ['a.example']);
+});
+
+test('sites typed by hand are bare hosts in the first role with room', () => {
+  const A = load({
+    primary: ['p1.ex', 'p2.ex', 'p3.ex', 'p4.ex', 'p5.ex'],
+    secondary: ['s1.ex', 's2.ex', 's3.ex', 's4.ex', 's5.ex', 's6.ex', 's7.ex']
+  });
+  const rows = [
+    [
+      'https://www.Rival.example/shop/tea?x=1', false,
+      'Primary and secondary are full: it is listed under Not Used.'
+    ],
+    ['not a site', false, 'Type the competitor\'s site, for example rival-shop.com.'],
+    ['shop.example', false, 'This is the property itself.'],
+    ['p1.ex', false, 'p1.ex is already listed.'],
+  ];
+  const p = A.picker('shop.example', false);
+  for (const [text, , note] of rows) {
+    A.addSite(p, text);
+    assert.equal(p.note, note, text);
+  }
+  assert.ok(p.rows.some((r) => r.d === 'rival.example' && r.role === 'off'));
+  A.setRole(p, 'rival.example', 'primary');
+  assert.equal(p.note, '5 primary at most: make one secondary or switch one off first.');
+  A.setRole(p, 'p1.ex', 'off');
+  A.setRole(p, 'rival.example', 'primary');
+  assert.ok(plain(A.pickOf(p).primary).includes('rival.example'));
+  assert.deepEqual(plain(A.pickOf(p).off), ['p1.ex']);
+});
+
+test('the pick asks DataForSEO only when finding is on and nothing was read', () => {
+  const A = load({});
+  const on = A.picker('shop.example', true);
+  assert.equal(A.pickOf(on).discover, 15);
+  on.auto = false;
+  assert.equal(A.pickOf(on).discover, 0);
+  assert.equal(A.pickOf(A.picker('shop.example', false)).discover, 0);
+});
