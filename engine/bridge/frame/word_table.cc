@@ -171,6 +171,7 @@ const std::vector<RequestKind> ANSWERED = {
      .answer = answer_tools,
      .actions = "status cli-install cli-remove claude-add claude-remove"},
     {.name = "projects", .answer = answer_projects, .actions = "get put"},
+    {.name = "dashboards", .answer = answer_dashboards, .actions = "get put"},
 };
 
 // The words whose module has not landed yet.
@@ -252,9 +253,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get pull put",
      .what = "the tracked search list",
      .comes_with = "rank tracking"},
-
-    // The other action commands.
-    {.name = "dashboards", .what = "the dashboard list", .comes_with = "the dashboard view"},
 };
 
 }  // namespace

@@ -1,0 +1,256 @@
+// The Connections panel in Debian's Chromium over the real engine host
+// (build/engine/app/bridge) in a scratch home with the secrets in its
+// private file: the groups and cards with nothing connected and no key
+// built in, saving, testing and removing a key against a loopback Chrome UX
+// Report stand-in, the Jira card and the export server form refusing what
+// they cannot reach, the Zelto Online sign-in taking https addresses only
+// and naming the host before a password is sent, the share gate, and no
+// serious accessibility fault, wide and narrow.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {browserForTests, CHROMIUM} = require('./support/browser');
+const {BRIDGE, engineFolders} = require('./support/engine-run');
+const {loadFixture} = require('./support/fixtures');
+const {openRouted} = require('./support/engine-route');
+const {seriousViolations} = require('./support/axe');
+const {shoot} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const STORE = ['chat', 'cloudflare', 'dataimport', 'drives', 'online', 'follow'];
+const GROUPS = [
+  'Google', 'Microsoft', 'SEO Data', 'AI', 'Tickets', 'Server Log', 'Import Instead of Connecting',
+  'Files and Storage'
+];
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
+                             false;
+const browser = browserForTests(test, skip);
+
+// A loopback Chrome UX Report: every record query answers 200 with a record.
+function cruxStandIn() {
+  const seen = [];
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => (body += d));
+    req.on('end', () => {
+      seen.push({url: req.url, key: new URL(req.url, 'http://x').searchParams.get('key'), body});
+      res.writeHead(200, {'content-type': 'application/json'});
+      res.end(JSON.stringify({record: {key: {origin: 'https://example.com'}, metrics: {}}}));
+    });
+  });
+  return new Promise(
+      (resolve) =>
+          server.listen(0, '127.0.0.1', () => resolve({
+                                          base: `http://127.0.0.1:${server.address().port}`,
+                                          seen,
+                                          close: () => server.close()
+                                        })));
+}
+
+function scratch(crux) {
+  const folders = engineFolders('zelto-conn-');
+  Object.assign(
+      folders.env,
+      {ZELTO_SECRETS_FILE: '1', ZELTO_ENDPOINT_CRUX_API: crux ? crux.base : 'http://127.0.0.1:9'});
+  return folders;
+}
+
+async function openPanel(page) {
+  await page.evaluate(() => window.ZeltoConnections.open());
+  await page.waitForSelector('#cm.on .cn-group');
+}
+
+const cardText = (page, k) => page.textContent(`#csheet [data-svc="${k}"]`);
+
+test('the panel lists its groups with nothing connected and no key built in', {skip}, async () => {
+  const home = scratch();
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await openPanel(page);
+    const groups =
+        await page.$$eval('#csheet .cn-group', (g) => g.map((x) => x.getAttribute('data-group')));
+    assert.deepEqual(groups, GROUPS);
+    const status = await page.evaluate(() => window.ZeltoConnections.state.status);
+    assert.deepEqual(status.builtin, []);
+    const text = await page.textContent('#csheet');
+    assert.doesNotMatch(text, /Built-in key/);
+    for (const k
+             of ['google', 'crux', 'bing', 'clarity', 'cloudflare', 'jira', 'sftp', 'dataforseo'])
+      assert.match(await cardText(page, k), /Not Connected|Error/, k);
+    assert.match(await page.textContent('#st-conn'), /0 \/ 18 Services Connected/);
+    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+    await page.click('#csheet [data-cn-toggle="cloudflare"]');
+    await page.waitForSelector('#c-key-cloudflare');
+    await page.click('#csheet [data-cn-fold="Google"]');
+    assert.equal(
+        await page.$('#csheet [data-svc="google"]'), null, 'a folded group hides its cards');
+    assert.match(await page.textContent('#csheet [data-group="Google"]'), /Connected/);
+    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+    await shoot(page, 'connections-panel');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
+
+test('a key is saved, tested, kept from the screen and removed', {skip}, async () => {
+  const crux = await cruxStandIn();
+  const home = scratch(crux);
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await openPanel(page);
+    const refusals = [
+      ['crux', [''], 'Paste the key first.'],
+      ['dataforseo', ['login-only', ''], 'Both fields are needed.'],
+    ];
+    for (const [k, values, said] of refusals) {
+      await page.click(`#csheet [data-cn-toggle="${k}"]`);
+      const ids = values.length > 1 ? values.map((_, i) => `#c-key-${k}-${i}`) : [`#c-key-${k}`];
+      for (let i = 0; i < ids.length; i++) await page.fill(ids[i], values[i]);
+      await page.click(`#csheet [data-cn-save="${k}"]`);
+      await page.waitForFunction(
+          (t) => document.querySelector('#csheet').textContent.includes(t), said);
+    }
+    assert.equal(
+        fs.existsSync(path.join(home.env.ZELTO_DATA, 'secrets.json')), false, 'nothing saved');
+
+    await page.fill('#c-key-crux', 'crux-key-123');
+    await page.click('#csheet [data-cn-save="crux"]');
+    await page.waitForFunction(
+        () =>
+            document.querySelector('#csheet [data-svc="crux"] .ktag').textContent === 'Connected');
+    assert.equal(await page.inputValue('#c-key-crux').catch(() => ''), '');
+    const secrets = fs.readFileSync(path.join(home.env.ZELTO_DATA, 'secrets.json'), 'utf8');
+    assert.match(secrets, /crux-key-123/);
+    assert.ok(crux.seen.length >= 1, 'the saved key was tested');
+    assert.doesNotMatch(await page.textContent('body'), /crux-key-123/);
+    assert.match(await page.textContent('#st-conn'), /1 \/ 18/);
+    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+
+    await page.click('#csheet [data-cn-remove="crux"]');
+    await page.waitForFunction(
+        () => /Removed from the keychain\./.test(document.querySelector('#csheet').textContent));
+    assert.match(await cardText(page, 'crux'), /Not Connected/);
+    const asked = await page.evaluate(
+        () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
+                  .map((c) => c.args.text));
+    assert.deepEqual(asked, ['Remove the Chrome UX Report key from this computer?']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    crux.close();
+    home.done();
+  }
+});
+
+test(
+    'Jira and the export server refuse what they cannot reach and forget the secret typed', {skip},
+    async () => {
+      const home = scratch();
+      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+      try {
+        await openPanel(page);
+        await page.click('#csheet [data-cn-toggle="jira"]');
+        await page.fill('#jc-site', 'http://127.0.0.1:9');
+        await page.fill('#jc-project', 'SEO');
+        await page.fill('#jc-email', 'ann@example.com');
+        await page.fill('#jc-token', 'jira-token-abc');
+        await page.click('#csheet [data-cn-jsave]');
+        await page.waitForSelector('#csheet [data-svc="jira"] .cn-said.bad');
+        assert.equal(await page.inputValue('#jc-token'), '');
+        assert.equal(await page.inputValue('#jc-site'), 'http://127.0.0.1:9');
+        assert.match(await cardText(page, 'jira'), /Not Connected/);
+
+        await page.click('#csheet [data-cn-toggle="sftp"]');
+        await page.waitForSelector('#xs-proto');
+        assert.equal(await page.getAttribute('#xs-port', 'placeholder'), '22');
+        await page.selectOption('#xs-proto', 'ftp');
+        assert.equal(await page.getAttribute('#xs-port', 'placeholder'), '21');
+        await page.selectOption('#xs-proto', 'sftp');
+        assert.equal(await page.getAttribute('#xs-port', 'placeholder'), '22');
+        await page.fill('#xs-host', '127.0.0.1');
+        await page.fill('#xs-port', '9');
+        await page.fill('#xs-user', 'ann');
+        await page.fill('#xs-pass', 'server-pass');
+        await page.fill('#xs-folder', 'exports');
+        await page.click('#xs-go');
+        await page.waitForSelector('#xs-said.bad');
+        assert.equal(await page.inputValue('#xs-pass'), '');
+        assert.deepEqual(
+            [
+              await page.inputValue('#xs-host'), await page.inputValue('#xs-user'),
+              await page.inputValue('#xs-folder')
+            ],
+            ['127.0.0.1', 'ann', 'exports']);
+        assert.ok((await page.textContent('#xs-said')).length > 10);
+        assert.deepEqual(await seriousViolations(page, '#cm'), []);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        home.done();
+      }
+    });
+
+test('the Zelto Online sign-in takes https only and names the host first', {skip}, async () => {
+  const home = scratch();
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
+    await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
+    await page.waitForSelector('#so-server');
+    const cases = [
+      ['http://example.com', /starts with https:\/\//, null],
+      ['https://user:pw@online.example.org', /starts with https:\/\//, null],
+      ['ftp://online.example.org', /starts with https:\/\//, null],
+      ['https://online.example.org/', null, 'online.example.org'],
+      ['https://online.example.org:8443', null, 'online.example.org:8443'],
+    ];
+    for (const [typed, refused, host] of cases) {
+      await page.fill('#so-server', typed);
+      const line = await page.textContent('#so-where');
+      if (refused)
+        assert.match(line, refused, typed);
+      else
+        assert.equal(await page.textContent('#so-where .cn-host'), host, typed);
+    }
+    await page.fill('#so-server', 'http://example.com');
+    await page.fill('#so-email', 'ann@example.com');
+    await page.fill('#so-pw', 'secret-pw');
+    await page.click('#so-go');
+    await page.waitForFunction(
+        () => /starts with https/.test(document.querySelector('#s-panes').textContent));
+    const links = await page.evaluate(
+        () => window.__ZELTO__.calls
+                  .filter(
+                      (c) => c.command === 'store' && c.args.cmd === 'online' &&
+                          c.args.action === 'link')
+                  .length);
+    assert.equal(links, 0, 'no password was sent to a plain http address');
+    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
+
+test('the share gate lets sharing on while the share route is not built', {skip}, async () => {
+  const home = scratch();
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    const kinds = ['Share Progress', 'A share link', 'Publishing', 'Zelto Go on your phone'];
+    for (const kind of kinds)
+      assert.equal(await page.evaluate((k) => window.ZeltoShareGate.ensure(k), kind), true, kind);
+    assert.equal(await page.$('.kdlg'), null);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
