@@ -346,6 +346,13 @@ async function testKey(k) {
   S.tests[k] = {level: 'busy', text: '', at: Date.now()};
   redraw();
   const a = await guarded(() => eng().connections('key-test', ENGINE_KEY[k] || k, currentHost()));
+  // A service whose live test is not built yet stays saved, not failed.
+  const notYet = a.ok === false && eng().notYet(a.error);
+  if (notYet) {
+    S.tests[k] = {level: 'saved', text: notYet.text, at: Date.now()};
+    redraw();
+    return;
+  }
   const level = a.ok === false ? 'bad' : a.level === 'warn' ? 'warn' : 'ok';
   const text = a.said || a.error || (a.ok === false ? 'No response.' : 'Connected.');
   S.tests[k] = {level, text, at: Date.now()};

@@ -11,6 +11,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
+const {spawn} = require('node:child_process');
 const path = require('node:path');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {BRIDGE, engineFolders} = require('./support/engine-run');
@@ -50,6 +52,35 @@ function cruxStandIn() {
                                           seen,
                                           close: () => server.close()
                                         })));
+}
+
+// The loopback Jira Cloud of tests/kit over TLS with its own CA: {site, ca, stop}.
+function jiraStandIn() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-jira-'));
+  const config = path.join(dir, 'config.json');
+  fs.writeFileSync(config, JSON.stringify({
+    email: 'ann@example.com',
+    token: 'jira-token-1',
+    project: {key: 'SEO', name: 'Search', issueTypes: [{id: '1', name: 'Task', subtask: false}]},
+  }));
+  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'jira_standin.py');
+  const child = spawn('/usr/bin/python3', [script, dir, '--config', config]);
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (!out.includes('\n')) return;
+      resolve({
+        site: `https://127.0.0.1:${parseInt(out, 10)}`,
+        ca: path.join(dir, 'ca.pem'),
+        stop: () => {
+          child.kill();
+          fs.rmSync(dir, {recursive: true, force: true});
+        },
+      });
+    });
+  });
 }
 
 function scratch(crux) {
@@ -196,6 +227,64 @@ test(
         home.done();
       }
     });
+
+test('Jira Cloud connects to its project, then is removed with its update switch off', {skip}, async () => {
+  const jira = await jiraStandIn();
+  const home = scratch();
+  home.env.ZELTO_CA_FILE = jira.ca;
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await openPanel(page);
+    await page.click('#csheet [data-cn-toggle="jira"]');
+    const fill = {'#jc-site': jira.site, '#jc-project': 'SEO', '#jc-email': 'ann@example.com', '#jc-token': 'jira-token-1'};
+    for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
+    await page.click('#csheet [data-cn-jsave]');
+    await page.waitForFunction(() => /Connected to project Search\./.test(document.querySelector('#csheet [data-svc="jira"]').textContent));
+    assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Connected');
+    assert.match(await cardText(page, 'jira'), /Project (SEO|Search)\. Send tickets from the Action Plan\./);
+    assert.doesNotMatch(await page.textContent('body'), /jira-token-1/);
+    assert.equal(await page.evaluate(() => window.App.jira.connected), true);
+    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+
+    await page.click('#csheet [data-cn-jremove]');
+    await page.waitForFunction(() => /Removed\./.test(document.querySelector('#csheet [data-svc="jira"]').textContent));
+    assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Not Connected');
+    assert.equal(await page.evaluate(() => localStorage.getItem('zelto-jira-autosync')), 'off');
+    const asked = await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message').map((c) => c.args.text));
+    assert.deepEqual(asked, ['Remove the Jira connection from this computer? Issues already sent stay in Jira.']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    jira.stop();
+    home.done();
+  }
+});
+
+test('Cloudflare logging is read for the site and its setup failure is said', {skip}, async () => {
+  const home = scratch();
+  home.env.ZELTO_CF_API = 'http://127.0.0.1:9';
+  fs.writeFileSync(path.join(home.env.ZELTO_DATA, 'secrets.json'), JSON.stringify({'zelto-cloudflare': 'cf-token-1'}), {mode: 0o600});
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await page.evaluate(() => window.ZeltoConnections.open({host: 'www.Shop.example', go: () => {}, focus: 'cloudflare'}));
+    await page.waitForSelector('#csheet [data-cn-cfon]');
+    const card = await cardText(page, 'cloudflare');
+    assert.match(card, /shop\.example: not logged yet\./);
+    assert.match(card, /Not verified/);
+    assert.match(card, /Not available yet: .+ comes with .+\./, 'the key test not built yet says so');
+    assert.equal(await page.textContent('#csheet [data-cn-cfon]'), 'Turn On for shop.example');
+    await page.click('#csheet [data-cn-cfon]');
+    await page.waitForSelector('#toast .ktoast-t');
+    assert.ok((await page.textContent('#toast .ktoast-t')).length > 10);
+    await page.waitForSelector('#csheet [data-cn-cfon]');
+    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+    await shoot(page, 'connections-cloudflare');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
 
 test('the Zelto Online sign-in takes https only and names the host first', {skip}, async () => {
   const home = scratch();
