@@ -27,20 +27,33 @@ async function quiet(p, fallback) {
 
 function read() {
   if (R.data) return Promise.resolve(R.data);
-  if (!R.reading)
-    R.reading =
-        Promise
-            .all([
-              quiet(eng().store('chat', 'get'), {channels: [], routes: {}}),
-              quiet(eng().store('exportroute', 'get'), {routes: {}}),
-              quiet(eng().exportList(), {places: []}),
-            ])
-            .then(([chat, exp, list]) => {
-              R.data = {chat, exp, places: (list.places || []).filter((p) => p.id !== 'downloads')};
-              R.reading = null;
-              return R.data;
-            });
+  if (!R.reading) {
+    const asks = [
+      quiet(eng().store('chat', 'get'), {channels: [], routes: {}}),
+      quiet(eng().store('exportroute', 'get'), {routes: {}}),
+      quiet(eng().exportList(), {places: []}),
+      quiet(eng().connections('status'), {keys: {}}),
+    ];
+    R.reading = Promise.all(asks).then(([chat, exp, list, conn]) => {
+      R.keys = (conn && conn.keys) || {};
+      R.data = {
+        chat: saved(chat),
+        exp,
+        places: (list.places || []).filter((p) => p.id !== 'downloads')
+      };
+      R.reading = null;
+      return R.data;
+    });
+  }
   return R.reading;
+}
+
+// The engine lists a channel for Slack and for Teams whether or not their
+// webhook is saved: one without its webhook is no channel yet.
+function saved(chat) {
+  const keys = R.keys || {};
+  const channels = (chat.channels || []).filter((c) => c.id !== c.service || keys[c.service]);
+  return Object.assign({}, chat, {channels});
 }
 
 function keyOf(t) {
@@ -54,7 +67,10 @@ function word(t) { return t.kind === 'portfolio' ? 'portfolio' : 'property'; }
 function targetOf(x) {
   if (x && (x.kind === 'property' || x.kind === 'portfolio')) return x;
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
-  return {kind: 'property', host: (meta && meta.host) || ''};
+  const host = (meta && meta.host) || '';
+  const sites = window.ZeltoSites;
+  const org = host && sites && typeof sites.orgOf === 'function' ? sites.orgOf(host) : null;
+  return {kind: 'property', host, portfolio: org ? {id: org.id, name: org.name} : null};
 }
 
 function names(ids, channels) {
@@ -188,7 +204,7 @@ async function put(word, input) {
   try {
     const a = await eng().store(word, 'put', '', input);
     if (word === 'chat')
-      R.data.chat = a;
+      R.data.chat = saved(a);
     else
       R.data.exp = a;
   } catch (e) {

@@ -172,6 +172,7 @@ const std::vector<RequestKind> ANSWERED = {
      .actions = "status cli-install cli-remove claude-add claude-remove"},
     {.name = "projects", .answer = answer_projects, .actions = "get put"},
     {.name = "dashboards", .answer = answer_dashboards, .actions = "get put"},
+    {.name = "exportroute", .answer = answer_exportroute, .actions = "get put"},
 };
 
 // The words whose module has not landed yet.
@@ -191,10 +192,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get check",
      .what = "the Core Web Vitals report",
      .comes_with = "the Lighthouse audits"},
-    {.name = "exportroute",
-     .actions = "get put",
-     .what = "the export route",
-     .comes_with = "the export module"},
     {.name = "files",
      .actions = "get",
      .what = "the list of a crawl's files",
