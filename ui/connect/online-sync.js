@@ -115,7 +115,12 @@ function signInForm(expert) {
   email.addEventListener('input', () => {
     O.typed.email = email.value;
   });
-  const pw = el('input', {id: 'so-pw', type: 'password', autocomplete: 'current-password'});
+  const pw = el(
+      'input',
+      {id: 'so-pw', type: 'password', autocomplete: 'current-password', value: O.typed.pw || ''});
+  pw.addEventListener('input', () => {
+    O.typed.pw = pw.value;
+  });
   pw.addEventListener('keydown', (ev) => {
     if (ev.key === 'Enter') signIn();
   });
@@ -160,11 +165,16 @@ async function signIn() {
   }
   const s = serverOf(server);
   if (!s.ok) {
-    O.error = s.why;
-    return draw();
+    // The line under the server field already says why, in red.
+    O.error = '';
+    draw();
+    const box = O.node.querySelector('#so-server');
+    if (box) box.focus();
+    return;
   }
   O.busy = true;
   O.error = '';
+  O.typed.pw = '';
   draw();
   try {
     O.status =

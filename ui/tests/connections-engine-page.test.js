@@ -228,50 +228,72 @@ test(
       }
     });
 
-test('Jira Cloud connects to its project, then is removed with its update switch off', {skip}, async () => {
-  const jira = await jiraStandIn();
-  const home = scratch();
-  home.env.ZELTO_CA_FILE = jira.ca;
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  try {
-    await openPanel(page);
-    await page.click('#csheet [data-cn-toggle="jira"]');
-    const fill = {'#jc-site': jira.site, '#jc-project': 'SEO', '#jc-email': 'ann@example.com', '#jc-token': 'jira-token-1'};
-    for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
-    await page.click('#csheet [data-cn-jsave]');
-    await page.waitForFunction(() => /Connected to project Search\./.test(document.querySelector('#csheet [data-svc="jira"]').textContent));
-    assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Connected');
-    assert.match(await cardText(page, 'jira'), /Project (SEO|Search)\. Send tickets from the Action Plan\./);
-    assert.doesNotMatch(await page.textContent('body'), /jira-token-1/);
-    assert.equal(await page.evaluate(() => window.App.jira.connected), true);
-    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+test(
+    'Jira Cloud connects to its project, then is removed with its update switch off', {skip},
+    async () => {
+      const jira = await jiraStandIn();
+      const home = scratch();
+      home.env.ZELTO_CA_FILE = jira.ca;
+      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+      try {
+        await openPanel(page);
+        await page.click('#csheet [data-cn-toggle="jira"]');
+        const fill = {
+          '#jc-site': jira.site,
+          '#jc-project': 'SEO',
+          '#jc-email': 'ann@example.com',
+          '#jc-token': 'jira-token-1'
+        };
+        for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
+        await page.click('#csheet [data-cn-jsave]');
+        await page.waitForFunction(
+            () => /Connected to project Search\./.test(
+                document.querySelector('#csheet [data-svc="jira"]').textContent));
+        assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Connected');
+        assert.match(
+            await cardText(page, 'jira'),
+            /Project (SEO|Search)\. Send tickets from the Action Plan\./);
+        assert.doesNotMatch(await page.textContent('body'), /jira-token-1/);
+        assert.equal(await page.evaluate(() => window.App.jira.connected), true);
+        assert.deepEqual(await seriousViolations(page, '#cm'), []);
 
-    await page.click('#csheet [data-cn-jremove]');
-    await page.waitForFunction(() => /Removed\./.test(document.querySelector('#csheet [data-svc="jira"]').textContent));
-    assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Not Connected');
-    assert.equal(await page.evaluate(() => localStorage.getItem('zelto-jira-autosync')), 'off');
-    const asked = await page.evaluate(() => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message').map((c) => c.args.text));
-    assert.deepEqual(asked, ['Remove the Jira connection from this computer? Issues already sent stay in Jira.']);
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    jira.stop();
-    home.done();
-  }
-});
+        await page.click('#csheet [data-cn-jremove]');
+        await page.waitForFunction(
+            () =>
+                /Removed\./.test(document.querySelector('#csheet [data-svc="jira"]').textContent));
+        assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Not Connected');
+        assert.equal(await page.evaluate(() => localStorage.getItem('zelto-jira-autosync')), 'off');
+        const asked = await page.evaluate(
+            () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
+                      .map((c) => c.args.text));
+        assert.deepEqual(
+            asked,
+            ['Remove the Jira connection from this computer? Issues already sent stay in Jira.']);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        jira.stop();
+        home.done();
+      }
+    });
 
 test('Cloudflare logging is read for the site and its setup failure is said', {skip}, async () => {
   const home = scratch();
   home.env.ZELTO_CF_API = 'http://127.0.0.1:9';
-  fs.writeFileSync(path.join(home.env.ZELTO_DATA, 'secrets.json'), JSON.stringify({'zelto-cloudflare': 'cf-token-1'}), {mode: 0o600});
+  fs.writeFileSync(
+      path.join(home.env.ZELTO_DATA, 'secrets.json'),
+      JSON.stringify({'zelto-cloudflare': 'cf-token-1'}), {mode: 0o600});
   const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
   try {
-    await page.evaluate(() => window.ZeltoConnections.open({host: 'www.Shop.example', go: () => {}, focus: 'cloudflare'}));
+    await page.evaluate(
+        () => window.ZeltoConnections.open(
+            {host: 'www.Shop.example', go: () => {}, focus: 'cloudflare'}));
     await page.waitForSelector('#csheet [data-cn-cfon]');
     const card = await cardText(page, 'cloudflare');
     assert.match(card, /shop\.example: not logged yet\./);
     assert.match(card, /Not verified/);
-    assert.match(card, /Not available yet: .+ comes with .+\./, 'the key test not built yet says so');
+    assert.match(
+        card, /Not available yet: .+ comes with .+\./, 'the key test not built yet says so');
     assert.equal(await page.textContent('#csheet [data-cn-cfon]'), 'Turn On for shop.example');
     await page.click('#csheet [data-cn-cfon]');
     await page.waitForSelector('#toast .ktoast-t');
@@ -322,9 +344,79 @@ test('the Zelto Online sign-in takes https only and names the host first', {skip
                   .length);
     assert.equal(links, 0, 'no password was sent to a plain http address');
     assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
+    await shoot(page, 'settings-online');
+    await page.evaluate(() => window.ZeltoSettings.open({section: 'Connections', focus: 'jira'}));
+    await page.waitForSelector('#s-conn [data-svc="jira"] #jc-site');
+    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
+    await shoot(page, 'settings-connections');
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
+    home.done();
+  }
+});
+
+// The loopback account service of tests/kit: {base, dir, stop}.
+function onlineStandIn() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-'));
+  fs.writeFileSync(path.join(dir, 'state.json'), JSON.stringify({
+    storage: {used: 2e9, allowance: 10e9, left: 8e9, crawls: 3},
+  }));
+  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'online_standin.py');
+  const child = spawn('/usr/bin/python3', [script, dir]);
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (!out.includes('\n')) return;
+      resolve({
+        base: `http://127.0.0.1:${parseInt(out, 10)}`,
+        dir,
+        stop: () => {
+          child.kill();
+          fs.rmSync(dir, {recursive: true, force: true});
+        },
+      });
+    });
+  });
+}
+
+test('a wrong password is said, the right one signs in and out again', {skip}, async () => {
+  const online = await onlineStandIn();
+  const home = scratch();
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
+    await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
+    await page.waitForSelector('#so-server');
+    await page.fill('#so-server', online.base);
+    assert.equal(await page.textContent('#so-where .cn-host'), online.base.replace('http://', ''));
+    await page.fill('#so-email', 'ann@example.com');
+    await page.fill('#so-pw', 'wrong');
+    await page.click('#so-go');
+    await page.waitForSelector('#s-panes .sg-form [role="alert"]');
+    assert.equal(await page.inputValue('#so-pw'), '', 'a refused password is not kept');
+    await page.fill('#so-pw', 'right');
+    await page.click('#so-go');
+    await page.waitForSelector('#so-out');
+    assert.match(await page.textContent('#s-panes'), /ann@example\.com · 127\.0\.0\.1:\d+/);
+    await page.waitForFunction(
+        () => /Zelto Online holds 2\.0 GB of the 10\.0 GB/.test(
+            document.querySelector('#s-panes').textContent));
+    assert.doesNotMatch(await page.textContent('body'), /right/);
+    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
+    await shoot(page, 'settings-online-signed-in');
+    await page.click('#so-out');
+    await page.waitForSelector('#so-go');
+    const asked = await page.evaluate(
+        () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
+                  .map((c) => c.args.text));
+    assert.match(asked[asked.length - 1], /^Sign this (Mac|computer) out of Zelto Online\?/);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    online.stop();
     home.done();
   }
 });
