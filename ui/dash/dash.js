@@ -197,7 +197,9 @@ function placedBlock(placed, i, P, editing) {
   return el(
       'section', {class: ['blk', `w${placed.size}`, emptyish && 'frost', D.flash === String(i) && 'flash'],
                   'data-b': def.id, 'data-i': i, style: `--w:${placed.size}`},
-      el('div', {class: 'blk-h'}, el('h3', {}, def.t), K.info(def.info),
+      el('div', {class: 'blk-h'},
+         editing ? el('span', {class: 'blk-grip', title: 'Drag to move', 'aria-hidden': 'true'}, '⠿') : null,
+         el('h3', {}, def.t), K.info(def.info),
          placed.group ? el('small', {class: 'knone'}, ' ' + placed.group) : null, K.grow(),
          editing ? [
            el('label', {class: 'db-sr', for: `d-w${i}`}, `Width of ${def.t}`),
@@ -205,8 +207,142 @@ function placedBlock(placed, i, P, editing) {
               Object.entries(WIDTHS).map(([v, l]) => el('option', {value: v, selected: Number(v) === placed.size}, l))),
            K.moreBtn(`dash-${i}`, def.t),
          ] : null),
-      el('div', {class: 'cbody'}, body));
+      el('div', {class: 'cbody'}, body),
+      editing ? el('span', {class: 'blk-rs', title: 'Drag to change the width', 'aria-hidden': 'true'}) : null);
 }
+
+// ---- Dragging and sizing ---------------------------------------------------
+
+const DRAG_START = 5;
+const CLICK_AFTER_DRAG_MS = 400;
+let drag = null;
+let lastDragEnd = 0;
+
+// Where a pointer at (x, y) drops: the index before which the block goes,
+// or -1 when it is too far from the grid.
+function dropAt(x, y) {
+    const g = studioEl.querySelector('.db-grid');
+    if (!g) return -1;
+    const r = g.getBoundingClientRect();
+    if (x < r.left - 40 || x > r.right + 40 || y < r.top - 40 || y > r.bottom + 80) return -1;
+    const blocks = [...g.querySelectorAll('.blk')];
+    if (!blocks.length) return 0;
+    let best = null;
+    for (const b of blocks) {
+      const br = b.getBoundingClientRect();
+      const cx = br.left + br.width / 2;
+      const cy = br.top + br.height / 2;
+      const d = (x - cx) ** 2 + 9 * (y - cy) ** 2;
+      if (!best || d < best.d) best = {d, i: Number(b.getAttribute('data-i')), before: x < cx};
+    }
+    return best.before ? best.i : best.i + 1;
+}
+
+function marker(at) {
+    studioEl.querySelectorAll('.blk.drop-before, .blk.drop-after')
+        .forEach((b) => b.classList.remove('drop-before', 'drop-after'));
+    if (at < 0) return;
+    const blocks = studioEl.querySelectorAll('.db-grid .blk');
+    if (at < blocks.length)
+      blocks[at].classList.add('drop-before');
+    else if (blocks.length)
+      blocks[blocks.length - 1].classList.add('drop-after');
+}
+
+function onDown(ev) {
+    if (ev.button !== 0 || !D.edit || D.preview) return;
+    const rs = ev.target.closest('.blk-rs');
+    if (rs) {
+      const blk = rs.closest('.blk');
+      drag = {kind: 'size', i: Number(blk.getAttribute('data-i')), blk};
+      ev.preventDefault();
+      return;
+    }
+    if (ev.target.closest('select, button:not(.db-lib-i), input, a, .kinfo')) return;
+    const lib = ev.target.closest('.db-lib-i');
+    const blk = !lib && ev.target.closest('.db-grid .blk');
+    if (!lib && !blk) return;
+    drag = {
+      kind: lib ? 'add' : 'move',
+      id: lib ? lib.getAttribute('data-dadd') : null,
+      i: blk ? Number(blk.getAttribute('data-i')) : -1,
+      x: ev.clientX,
+      y: ev.clientY,
+      on: false
+    };
+}
+
+function onMove(ev) {
+    if (!drag) return;
+    if (drag.kind === 'size') {
+      const g = studioEl.querySelector('.db-grid');
+      const gap = 12;
+      const col = (g.getBoundingClientRect().width - 5 * gap) / 6;
+      const left = drag.blk.getBoundingClientRect().left;
+      const n = Math.max(1, Math.min(6, Math.round((ev.clientX - left + gap) / (col + gap))));
+      drag.size = n;
+      drag.blk.className = drag.blk.className.replace(/\bw\d\b/, 'w' + n);
+      drag.blk.setAttribute('data-width', WIDTHS[n]);
+      return;
+    }
+    if (!drag.on && Math.hypot(ev.clientX - drag.x, ev.clientY - drag.y) < DRAG_START) return;
+    if (!drag.on) {
+      drag.on = true;
+      const def = B[drag.id || D.edit.blocks[drag.i].b];
+      drag.ghost = el('div', {class: 'db-ghost', 'aria-hidden': 'true'}, def ? def.t : '');
+      window.document.body.appendChild(drag.ghost);
+      if (D.libOpen && studioEl.querySelector('#d-libtog')) {
+        D.libOpen = false;
+        const lib = studioEl.querySelector('.db-lib');
+        if (lib) lib.hidden = true;
+      }
+    }
+    drag.ghost.style.left = `${ev.clientX + 14}px`;
+    drag.ghost.style.top = `${ev.clientY + 12}px`;
+    drag.at = dropAt(ev.clientX, ev.clientY);
+    marker(drag.at);
+    const main = studioEl.querySelector('.db-main') || studioEl;
+    const r = main.getBoundingClientRect();
+    if (ev.clientY > r.bottom - 60)
+      main.scrollTop += 16;
+    else if (ev.clientY < r.top + 30)
+      main.scrollTop -= 16;
+}
+
+function onUp() {
+    const d = drag;
+    drag = null;
+    if (!d) return;
+    if (d.kind === 'size') {
+      if (d.size) {
+        D.edit.blocks[d.i].size = d.size;
+        D.flash = String(d.i);
+      }
+      lastDragEnd = Date.now();
+      return paint();
+    }
+    if (!d.on) return;
+    lastDragEnd = Date.now();
+    if (d.ghost) d.ghost.remove();
+    marker(-1);
+    const list = D.edit.blocks;
+    if (d.at >= 0 && d.kind === 'add' && B[d.id]) {
+      list.splice(d.at, 0, {b: d.id, size: B[d.id].size});
+      D.flash = String(d.at);
+    } else if (d.at >= 0 && d.kind === 'move' && d.at !== d.i && d.at !== d.i + 1) {
+      const [moved] = list.splice(d.i, 1);
+      const to = d.at > d.i ? d.at - 1 : d.at;
+      list.splice(to, 0, moved);
+      D.flash = String(to);
+    }
+    paint();
+}
+
+window.addEventListener('pointerdown', (ev) => {
+    if (studioEl && studioEl.contains(ev.target)) onDown(ev);
+});
+window.addEventListener('pointermove', onMove);
+window.addEventListener('pointerup', onUp);
 
 // ---- Library ---------------------------------------------------------------
 
@@ -577,8 +713,10 @@ function wire() {
                 paint();
               }));
           studioEl.querySelectorAll('[data-dadd]')
-              .forEach(
-                  (b) => b.addEventListener('click', () => addBlock(b.getAttribute('data-dadd'))));
+              .forEach((b) => b.addEventListener('click', () => {
+                if (Date.now() - lastDragEnd > CLICK_AFTER_DRAG_MS)
+                  addBlock(b.getAttribute('data-dadd'));
+              }));
           studioEl.querySelectorAll('[data-dwidth]')
               .forEach((s) => s.addEventListener('change', () => {
                 const i = Number(s.getAttribute('data-dwidth'));

@@ -137,6 +137,63 @@ test('a dashboard of your own is made, kept by the engine and deleted', {skip}, 
   }
 });
 
+// Drags from the centre of one element to a point beside another.
+async function dragTo(page, from, to, side) {
+  await page.locator(from).scrollIntoViewIfNeeded();
+  const a = await page.locator(from).boundingBox();
+  const b = await page.locator(to).boundingBox();
+  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(a.x + a.width / 2 + 10, a.y + a.height / 2 + 10, {steps: 3});
+  const x = side === 'before' ? b.x + 4 : b.x + b.width - 4;
+  await page.mouse.move(x, b.y + b.height / 2, {steps: 8});
+  await page.mouse.up();
+}
+
+test('blocks are dragged in from the library, moved and sized', {skip}, async () => {
+  const home = engineFolders('zelto-dash-');
+  const {page, problems} = await openDash(home.env);
+  const order = () =>
+      page.evaluate(() => window.SIP.state.edit.blocks.map((b) => `${b.b}:${b.size}`));
+  try {
+    await page.click('#d-new');
+    await page.click('#studio [data-dadd="k-pages"]');
+    await page.click('#studio [data-dadd="k-fix"]');
+    assert.deepEqual(await order(), ['k-pages:1', 'k-fix:1']);
+    const cases = [
+      [
+        'a library block before the first', '#studio [data-dadd="h1"]', '#studio .blk[data-i="0"]',
+        'before', ['h1:2', 'k-pages:1', 'k-fix:1']
+      ],
+      [
+        'the last block before the first', '#studio .blk[data-i="2"] h3',
+        '#studio .blk[data-i="0"]', 'before', ['k-fix:1', 'h1:2', 'k-pages:1']
+      ],
+      [
+        'a block just after itself stays', '#studio .blk[data-i="0"] h3',
+        '#studio .blk[data-i="0"]', 'after', ['k-fix:1', 'h1:2', 'k-pages:1']
+      ],
+    ];
+    for (const [what, from, to, side, want] of cases) {
+      if (!(await page.$('#studio .db-lib')) && from.includes('dadd'))
+        await page.click('#d-libtog');
+      await dragTo(page, from, to, side);
+      assert.deepEqual(await order(), want, what);
+    }
+    const grid = await page.locator('#studio .db-grid').boundingBox();
+    const handle = await page.locator('#studio .blk[data-i="0"] .blk-rs').boundingBox();
+    await page.mouse.move(handle.x + 4, handle.y + 4);
+    await page.mouse.down();
+    await page.mouse.move(grid.x + grid.width / 2, handle.y + 4, {steps: 6});
+    await page.mouse.up();
+    assert.equal((await order())[0], 'k-fix:3', 'half the grid is a width of 3');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
+
 test('past ten dashboards the engine refuses and the page says its limit', {skip}, async () => {
   const home = engineFolders('zelto-dash-');
   const eleven = runEngineNow(home.env, ['dashboards', 'put'], JSON.stringify(mine(11)));
