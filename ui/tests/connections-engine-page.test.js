@@ -115,6 +115,17 @@ test('the panel lists its groups with nothing connected and no key built in', {s
       assert.match(await cardText(page, k), /Not Connected|Error/, k);
     assert.match(await page.textContent('#st-conn'), /0 \/ 18 Services Connected/);
     assert.deepEqual(await seriousViolations(page, '#cm'), []);
+    await page.click('#csheet .cn-needs [data-go="needs:connect"]');
+    await page.waitForSelector('.kdlg .cn-fam');
+    const head = await page.textContent('.kdlg h2');
+    const count = await page.evaluate(() => window.ZeltoNeeds.outOfBox().connect);
+    assert.equal(head, `${count.toLocaleString('en-US')} Checks That Need a Connection`);
+    const sizes = await page.$$eval('.kdlg .cn-fam summary b', (b) => b.map((x) => Number(x.textContent.replace(/,/g, ''))));
+    assert.deepEqual(sizes, sizes.slice().sort((a, b) => b - a), 'largest group first');
+    assert.equal(sizes.reduce((a, b) => a + b, 0), count);
+    assert.match(await page.textContent('.kdlg'), /Not Connected/);
+    assert.deepEqual(await seriousViolations(page, '.kdlg'), []);
+    await page.click('.kdlg [data-kclose]');
     await page.click('#csheet [data-cn-toggle="cloudflare"]');
     await page.waitForSelector('#c-key-cloudflare');
     await page.click('#csheet [data-cn-fold="Google"]');
