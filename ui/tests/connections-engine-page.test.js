@@ -15,7 +15,7 @@ const os = require('node:os');
 const {spawn} = require('node:child_process');
 const path = require('node:path');
 const {browserForTests, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders} = require('./support/engine-run');
+const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
@@ -120,7 +120,8 @@ test('the panel lists its groups with nothing connected and no key built in', {s
     const head = await page.textContent('.kdlg h2');
     const count = await page.evaluate(() => window.ZeltoNeeds.outOfBox().connect);
     assert.equal(head, `${count.toLocaleString('en-US')} Checks That Need a Connection`);
-    const sizes = await page.$$eval('.kdlg .cn-fam summary b', (b) => b.map((x) => Number(x.textContent.replace(/,/g, ''))));
+    const sizes = await page.$$eval(
+        '.kdlg .cn-fam summary b', (b) => b.map((x) => Number(x.textContent.replace(/,/g, ''))));
     assert.deepEqual(sizes, sizes.slice().sort((a, b) => b - a), 'largest group first');
     assert.equal(sizes.reduce((a, b) => a + b, 0), count);
     assert.match(await page.textContent('.kdlg'), /Not Connected/);
@@ -428,6 +429,38 @@ test('a wrong password is said, the right one signs in and out again', {skip}, a
   } finally {
     await page.close();
     online.stop();
+    home.done();
+  }
+});
+
+test('a site whose Google account is not signed in is asked about once an hour', {skip}, async () => {
+  const home = scratch();
+  const set = runEngineNow(
+      home.env, ['connections', 'site-set', '--host', 'shop.example'],
+      JSON.stringify({gsc: 'sc-domain:shop.example', account: 'ann@example.com'}));
+  assert.equal(set.status, 0, set.err);
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    const none = await page.evaluate(() => window.ZeltoConnections.problemsFor('other.example'));
+    assert.deepEqual(none, []);
+    const first =
+        page.evaluate(() => window.ZeltoConnections.gate('https://www.Shop.example/a', 'crawl'));
+    await page.waitForSelector('.kdlg [data-cn-go]');
+    assert.equal(await page.textContent('.kdlg h2'), 'Connections of shop.example Not Ready');
+    assert.match(
+        await page.textContent('.kdlg'),
+        /Google Search Console and Google Analytics 4: ann@example\.com is not signed in to Zelto\. This crawl would have no Google Search Console or Google Analytics 4 data\./);
+    assert.deepEqual(await seriousViolations(page, '.kdlg'), []);
+    await page.click('.kdlg [data-cn-go]');
+    assert.equal(await first, true);
+    assert.equal(
+        await page.evaluate(() => window.ZeltoConnections.gate('shop.example', 'crawl')), true);
+    assert.equal(await page.$('.kdlg'), null, 'asked again only after an hour');
+    const audit = page.evaluate(() => window.ZeltoConnections.gate('shop.example', 'audit'));
+    assert.equal(await audit, true, 'the hour holds for the host, whatever starts');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
     home.done();
   }
 });
