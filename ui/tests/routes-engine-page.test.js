@@ -72,3 +72,36 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
     home.done();
   }
 });
+
+test('a property in a portfolio inherits the portfolio\'s folder', {skip}, async () => {
+  const home = engineFolders('zelto-routes-');
+  const fx = loadFixture(DEMO);
+  const host = fx.answers.sites[0].host;
+  const record = {folders: [{id: 'f1', name: 'Client', sites: [host.toLowerCase()]}]};
+  assert.equal(runEngineNow(home.env, ['projects', 'put'], JSON.stringify(record)).status, 0);
+  const {page, problems} = await openRouted(browser, fx, home.env, STORE);
+  const first = () =>
+      page.$eval('[data-card="pc-routes"] select[data-rt-exp] option', (o) => o.textContent);
+  try {
+    await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
+    await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
+    assert.equal(await first(), 'Same as Client (Ask Each Time in Export)');
+    const put = runEngineNow(
+        home.env, ['exportroute', 'put'],
+        JSON.stringify({routes: {'portfolio:f1': '/srv/client'}}));
+    assert.equal(put.status, 0, put.err);
+    await page.evaluate(() => window.ZeltoRoutes.reset());
+    await page.evaluate(() => window.ZeltoShell.go('home'));
+    await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
+    await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
+    await page.waitForFunction(
+        () => /Same as Client \(\/srv\/client\)/.test(
+            document.querySelector('[data-card="pc-routes"]').textContent));
+    assert.equal(
+        JSON.parse(runEngineNow(home.env, ['exportroute', 'get', host]).out).path, '/srv/client');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});

@@ -1,7 +1,7 @@
 // A page whose fixture stand-in answers the crawl while chosen commands go
 // to the real engine host, worded as the desktop shell words them: the
 // connections, the trackers (Jira and the export server), the dashboards,
-// the export list and the store words named. Each page starts with an empty
+// the projects record, the export list and the store words named. Each page starts with an empty
 // local storage; each test gets fresh folders.
 'use strict';
 const {runEngine} = require('./engine-run');
@@ -13,7 +13,8 @@ function routeInPage(storeWords) {
   const invoke = standIn.invoke;
   standIn.invoke = async (command, args) => {
     const a = args || {};
-    const routed = ['connections', 'tracker', 'dashboards', 'export_crawl'].includes(command) ||
+    const routed =
+        ['connections', 'tracker', 'dashboards', 'export_crawl', 'projects'].includes(command) ||
         (command === 'store' && storeWords.includes(a.cmd));
     if (!routed) return invoke(command, args);
     standIn.calls.push({command, args: JSON.parse(JSON.stringify(a))});
