@@ -451,6 +451,13 @@ function signInBlock() {
       K.btn('Sign in with Google', {'data-cn-gsign': true}, true));
 }
 
+// A GA4 property as the chooser names it: its account, its name and its id.
+function ga4Label(answer, id) {
+  if (!id) return '';
+  const p = (answer.ga4 || []).find((x) => String(x.id) === String(id));
+  return p ? `${p.account} › ${p.name} (${p.id})` : String(id);
+}
+
 function chooser(host, g) {
   const out = [];
   if (!host) {
@@ -500,7 +507,7 @@ function chooser(host, g) {
     if (!site.gsc && !site.ga4 && (sug.gsc || sug.ga4)) {
       out.push(
           el('p', {class: 'cn-line'},
-             'Suggested: ' + [sug.gsc, sug.ga4_label || sug.ga4].filter(Boolean).join(' · '), ' ',
+             'Suggested: ' + [sug.gsc, ga4Label(p, sug.ga4)].filter(Boolean).join(' · '), ' ',
              K.btn('Use Suggestion', {'data-cn-gsuggest': true})));
     }
     if ((p.errors || []).length) out.push(line(p.errors.join('; '), 'bad'));
@@ -1224,7 +1231,9 @@ const CLICKS = [
     'data-cn-gsuggest',
     () => {
       const s = (S.props && S.props.suggest) || {};
-      const acct = s.account || siteOf(currentHost()).account || '';
+      const g = (S.status && S.status.google) || {};
+      const acct = s.account || siteOf(currentHost()).account || (S.props && S.props.account) ||
+          g.email || '';
       siteSet(
           {gsc: s.gsc || '', ga4: s.ga4 || '', account: acct},
           `Saved for ${currentHost()}. Read after its next crawl.`);

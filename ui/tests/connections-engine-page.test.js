@@ -289,6 +289,137 @@ test(
       }
     });
 
+// A loopback Google: the token refresh, Search Console's site list, the
+// Analytics account summaries and a property's web stream; every request
+// kept.
+function googleStandIn() {
+  const seen = [];
+  const answers = [
+    ['/token', {access_token: 'at-1', expires_in: 3600, token_type: 'Bearer'}],
+    ['/revoke', {}],
+    [
+      '/webmasters/v3/sites', {
+        siteEntry: [
+          {siteUrl: 'sc-domain:shop.example', permissionLevel: 'siteOwner'},
+          {siteUrl: 'https://other.example/', permissionLevel: 'siteFullUser'},
+        ]
+      }
+    ],
+    [
+      '/v1beta/accountSummaries', {
+        accountSummaries: [
+          {
+            displayName: 'Ann Co',
+            propertySummaries: [{property: 'properties/123', displayName: 'Shop'}]
+          },
+        ]
+      }
+    ],
+    [
+      '/v1beta/properties/123/dataStreams',
+      {dataStreams: [{webStreamData: {defaultUri: 'https://shop.example'}}]}
+    ],
+  ];
+  const server = http.createServer((req, res) => {
+    req.resume();
+    req.on('end', () => {
+      seen.push(req.url);
+      const hit = answers.find(([p]) => req.url.startsWith(p));
+      res.writeHead(hit ? 200 : 404, {'content-type': 'application/json'});
+      res.end(JSON.stringify(hit ? hit[1] : {}));
+    });
+  });
+  return new Promise(
+      (resolve) =>
+          server.listen(0, '127.0.0.1', () => resolve({
+                                          base: `http://127.0.0.1:${server.address().port}`,
+                                          seen,
+                                          close: () => server.close()
+                                        })));
+}
+
+// One signed-in Google account, as the sign-in stores it.
+function signedIn(home, google) {
+  const client = path.join(home.dir, 'google-client.json');
+  fs.writeFileSync(client, JSON.stringify({installed: {client_id: 'cid', client_secret: ''}}));
+  const account =
+      {client_id: 'cid', client_secret: '', refresh_token: 'rt-1', email: 'ann@example.com'};
+  const store = {accounts: {'ann@example.com': account}, default: 'ann@example.com'};
+  fs.writeFileSync(
+      path.join(home.env.ZELTO_DATA, 'secrets.json'),
+      JSON.stringify({'zelto-google-token': Buffer.from(JSON.stringify(store)).toString('base64')}),
+      {mode: 0o600});
+  Object.assign(home.env, {
+    ZELTO_GOOGLE_CLIENT: client,
+    ZELTO_ENDPOINT_GOOGLE_OAUTH: google.base,
+    ZELTO_ENDPOINT_GOOGLE_SEARCH_CONSOLE: google.base,
+    ZELTO_ENDPOINT_GOOGLE_ANALYTICS_ADMIN: google.base,
+  });
+}
+
+test(
+    'Google: a site\'s properties are chosen from the suggestion and the account removed', {skip},
+    async () => {
+      const google = await googleStandIn();
+      const home = scratch();
+      signedIn(home, google);
+      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+      const tag = () => page.textContent('#csheet [data-svc="google"] .ktag');
+      try {
+        await page.evaluate(
+            () => window.ZeltoConnections.open(
+                {host: 'shop.example', go: () => {}, focus: 'google'}));
+        await page.waitForSelector('#c-gsc');
+        assert.equal(await tag(), 'Partial');
+        assert.match(
+            await cardText(page, 'google'),
+            /ann@example\.com\. Choose the properties for shop\.example\./);
+        const options = await page.$$eval('#c-ga4 option', (o) => o.map((x) => x.textContent));
+        assert.deepEqual(options, ['None', 'Ann Co › Shop (123)']);
+        assert.match(
+            await cardText(page, 'google'),
+            /Suggested: sc-domain:shop\.example · Ann Co › Shop \(123\)/);
+        assert.deepEqual(await seriousViolations(page, '#cm'), []);
+        await shoot(page, 'connections-google');
+
+        await page.click('#csheet [data-cn-gsuggest]');
+        await page.waitForFunction(
+            () => document.querySelector('#csheet [data-svc="google"] .ktag').textContent ===
+                'Connected');
+        const sites = JSON.parse(runEngineNow(home.env, ['connections', 'status']).out).sites;
+        assert.deepEqual(
+            sites['shop.example'],
+            {gsc: 'sc-domain:shop.example', ga4: '123', account: 'ann@example.com'});
+
+        await page.selectOption('#c-ga4', '');
+        await page.waitForFunction(
+            () => /Saved for shop\.example\. Read after its next crawl\./.test(
+                document.querySelector('#csheet [data-svc="google"]').textContent));
+        const after =
+            JSON.parse(runEngineNow(home.env, ['connections', 'status']).out).sites['shop.example'];
+        assert.equal(after.ga4, '');
+        assert.equal(after.gsc, 'sc-domain:shop.example');
+
+        await page.click('#csheet [data-cn-gtest]');
+        await page.waitForFunction(
+            () =>
+                /Google responded: 2 Google Search Console properties, 1 Google Analytics 4 property\./
+                    .test(document.querySelector('#csheet [data-svc="google"]').textContent));
+
+        await page.click('#csheet [data-cn-gremove="ann@example.com"]');
+        await page.waitForFunction(
+            () => document.querySelector('#csheet [data-svc="google"] .ktag').textContent ===
+                'Not Connected');
+        assert.ok(
+            google.seen.some((u) => u.startsWith('/revoke')), 'the access was removed at Google');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        google.close();
+        home.done();
+      }
+    });
+
 test('Cloudflare logging is read for the site and its setup failure is said', {skip}, async () => {
   const home = scratch();
   home.env.ZELTO_CF_API = 'http://127.0.0.1:9';
