@@ -1152,6 +1152,11 @@ function content() {
     out.push(K.busy('Reading your connections…'));
     return out;
   }
+  const notYet = !S.status.ok && eng().notYet(S.status.error);
+  if (notYet) {
+    out.push(K.notYetState(notYet));
+    return out;
+  }
   if (!S.status.ok) {
     out.push(K.error(
         'Reading Your Connections Failed', S.status.error || 'The engine returned no response.'));
@@ -1391,10 +1396,16 @@ function modal() { return window.document.getElementById('cm'); }
 function makeModal() {
   const doc = window.document;
   if (!doc || !doc.body || modal()) return;
-  const m = el(
-      'div',
-      {id: 'cm', class: 'modal', role: 'dialog', 'aria-modal': 'true', 'aria-label': 'Connections'},
-      el('div', {id: 'csheet', class: 'sheet'}));
+  const m =
+      el('div', {
+        id: 'cm',
+        class: 'modal',
+        role: 'dialog',
+        'aria-modal': 'true',
+        'aria-label': 'Connections',
+        hidden: true
+      },
+         el('div', {id: 'csheet', class: 'sheet'}));
   doc.body.appendChild(m);
   K.backdropClose(m, close);
   doc.addEventListener('keydown', (ev) => {
@@ -1410,6 +1421,7 @@ async function open(ctx) {
   reset(ctx || {});
   S.target = {el: window.document.getElementById('csheet'), mounted: false};
   m.classList.add('on');
+  m.hidden = false;
   redraw();
   await readStatus();
   readProps();
@@ -1436,7 +1448,10 @@ async function mount(node, options) {
 
 function close() {
   const m = modal();
-  if (m) m.classList.remove('on');
+  if (m) {
+    m.classList.remove('on');
+    m.hidden = true;
+  }
   if (S.target && !S.target.mounted) S.target = null;
   statusLine();
 }
