@@ -24,6 +24,9 @@ const GROUPS = [
   ['Server Log', 'cloudflare.com', ['cloudflare', 'logs']],
   ['Import Instead of Connecting', '', ['dataimport']],
   ['Files and Storage', '', ['sftp', 'dropbox', 'proton', 'kdrive', 'icloud', 'tables']],
+  // Slack and Teams belong to no group of services: they carry the alerts
+  // and crawl ends to chat channels, so they close the list.
+  ['Alerts in Chat', '', ['slack', 'teams']],
 ];
 
 const AI_SENT = 'Your own prompts on each HTML page, in Tools › AI prompts. Page text is sent to ';
@@ -438,6 +441,13 @@ function card(k, o) {
 
 // ---- Google ----------------------------------------------------------------
 
+// The maker's support address, when this build names one.
+function supportAddress() {
+  const up = window.ZeltoUpdate;
+  const links = up && typeof up.links === 'function' ? up.links() || {} : {};
+  return links.support || '';
+}
+
 function signInBlock() {
   if (S.signing === 'google')
     return el(
@@ -541,7 +551,10 @@ function googleCard() {
       word: 'Error',
       on: false,
       logo: 'google.com',
-      lines: line('Google sign-in is not configured in this build.'),
+      lines: [
+        line('Google sign-in is not configured in this build.'),
+        supportAddress() ? K.btn('Contact Support', {'data-cn-support': true}) : null,
+      ],
       detail: null,
       noButton: true,
     });
@@ -1229,6 +1242,13 @@ const CLICKS = [
     }
   ],
   ['data-cn-gsign', () => googleSignIn()],
+  [
+    'data-cn-support',
+    () => {
+      const to = supportAddress();
+      if (to) eng().openUrl(`mailto:${to}?subject=${encodeURIComponent('Google sign-in')}`);
+    }
+  ],
   ['data-cn-gcancel', () => googleCancel()],
   ['data-cn-gtest', () => googleTest()],
   ['data-cn-gremove', (v) => googleRemove(v)],

@@ -25,7 +25,7 @@ const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const STORE = ['chat', 'cloudflare', 'dataimport', 'drives', 'online', 'follow'];
 const GROUPS = [
   'Google', 'Microsoft', 'SEO Data', 'AI', 'Tickets', 'Server Log', 'Import Instead of Connecting',
-  'Files and Storage'
+  'Files and Storage', 'Alerts in Chat'
 ];
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
