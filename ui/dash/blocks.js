@@ -672,12 +672,22 @@ add('keywords', 'Tracked Searches', 6, 'Google Search Console', 'dbTracked', (d,
 });
 add('budget', 'What This Property Uses', 2, 'Workflow', 'dbBudget', (d, P) => {
   const n = (P.tr && (P.tr.queries || []).length) || 0;
+  const own = ((P.cs && P.cs.properties) || {})[P.host] || {};
+  const per =
+      own.cwv_per_group === undefined || own.cwv_per_group === null ? 2 : Number(own.cwv_per_group);
+  const calls = P.cwv && P.cwv.calls ? P.cwv.calls : 52;
   return el(
       'div', {class: 'db-rows'},
-      el('div', {}, el('b', {}, 'Core Web Vitals: HTML Pages per Page Group'), ' ',
-         String(P.per_group || 2),
-         note(
-             'Up to 52 Chrome UX Report requests a snapshot; Google allows 150 a minute per key.')),
+      el('div', {},
+         el('label',
+            {for: 'd-pergroup'
+            },
+            el('b', {}, 'Core Web Vitals: HTML Pages per Page Group')),
+         ' ',
+         el('select', {id: 'd-pergroup', 'data-dash-pergroup': P.host},
+            [0, 1, 2, 3].map((v) => el('option', {value: v, selected: v === per}, String(v)))),
+         note(`Up to ${
+             K.n(calls)} Chrome UX Report requests a snapshot; Google allows 150 a minute per key.`)),
       el('div', {}, el('b', {}, 'Tracked Searches'), ` ${n} of 25`,
          note('One Google Search Console request a day for all of them.')),
       el('div', {}, el('b', {}, 'URL Inspection'), ' Up to 200 a crawl',

@@ -131,6 +131,9 @@ function propertyData(host) {
       PROPERTY_READS.map(([k, word]) => quiet(eng().store(word, 'get', host)).then((v) => {
         P[k] = v;
       }));
+  reads.push(quiet(eng().store('crawlsettings', 'get')).then((v) => {
+    P.cs = v;
+  }));
   reads.push(quiet(eng().store('news', 'get')).then((v) => {
     P.news = v;
   }));
@@ -640,6 +643,24 @@ function setGroup(i, g) {
           paint();
 }
 
+// The budget block's choice: pages per page group of the Core Web Vitals
+// snapshots, kept in the property's crawl settings (2 is the default).
+async function perGroup(sel) {
+          const host = sel.getAttribute('data-dash-pergroup');
+          const n = Number(sel.value);
+          try {
+            await eng().store(
+                'crawlsettings', 'put', '',
+                {property: host, set: {cwv_per_group: n === 2 ? null : n}});
+            D.said = `Core Web Vitals checks of ${host}: ${
+                n} pages per page group from the next snapshot`;
+          } catch (e) {
+            D.said = K.lastLine(e);
+          }
+          forget(host);
+          paint();
+}
+
 function follow(target) {
           if (!target) return;
           const shell = window.ZeltoShell;
@@ -735,6 +756,8 @@ function wire() {
                 if (ev.target.closest('a[data-ourl]')) return;
                 follow(b.getAttribute('data-go'));
               }));
+          studioEl.querySelectorAll('[data-dash-pergroup]')
+              .forEach((sel) => sel.addEventListener('change', () => perGroup(sel)));
           studioEl.querySelectorAll('[data-press]')
               .forEach((b) => b.addEventListener('click', () => {
                 const id = b.getAttribute('data-press') === 'export' ? 'b-export' : 'b-publish';

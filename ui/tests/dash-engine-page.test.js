@@ -18,7 +18,9 @@ const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const STORE = ['clarity', 'cwv', 'gscarchive', 'tracked', 'market', 'plan', 'ga4archive', 'news'];
+const STORE = [
+  'clarity', 'cwv', 'gscarchive', 'tracked', 'market', 'plan', 'ga4archive', 'news', 'crawlsettings'
+];
 const LIMIT = '10 dashboards is the limit: delete one to make another.';
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -76,6 +78,24 @@ test('every ready-made dashboard draws, with what a block lacks said', {skip}, a
       window.drawDash(document.getElementById('studio'));
     });
     await page.waitForSelector('#studio .blk[data-b="cwv"].frost');
+    // The budget block keeps the pages per page group in the crawl settings.
+    const host = await page.evaluate(() => window.SIP.state && window.crawlMeta().host);
+    const cases = [['3', 3], ['2', null], ['0', 0]];
+    for (const [value, stored] of cases) {
+      await page.selectOption('#d-pergroup', value);
+      await page.waitForFunction(
+          (v) =>
+              document.querySelector('#d-said').textContent.includes(`: ${v} pages per page group`),
+          value);
+      const kept = JSON.parse(runEngineNow(home.env, ['crawlsettings', 'get']).out);
+      const own =
+          (kept.properties || {})[host.toLowerCase()] || (kept.properties || {})[host] || {};
+      assert.equal(own.cwv_per_group === undefined ? null : own.cwv_per_group, stored, value);
+      await page.waitForFunction(
+          (v) => document.querySelector('#d-pergroup') &&
+              document.querySelector('#d-pergroup').value === v,
+          value);
+    }
     assert.match(
         await page.textContent('#studio .blk[data-b="cwv"]'),
         /Core Web Vitals of real Chrome users.*Add a Chrome UX Report key in/);
