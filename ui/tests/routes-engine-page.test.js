@@ -61,10 +61,11 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
     await shoot(page, 'property-routes', '[data-card="pc-routes"]');
 
     await page.selectOption('[data-card="pc-routes"] select[data-rt-exp]', '');
-    await page.waitForFunction(() => {
+    // Drawn again once the engine has the change: the folder is no longer offered.
+    await page.waitForFunction((f) => {
       const s = document.querySelector('[data-card="pc-routes"] select[data-rt-exp]');
-      return s && s.value === '';
-    });
+      return s && ![...s.options].some((o) => o.value === f);
+    }, folder);
     assert.deepEqual(JSON.parse(runEngineNow(home.env, ['exportroute', 'get']).out), {routes: {}});
     assert.deepEqual(problems, []);
   } finally {
