@@ -219,8 +219,13 @@ K.path = (parts) =>
 K.foldBtn = function(cardId) {
   const folded = K.get('zelto-card-' + cardId, '1') === '0';
   return K.el(
-      'button',
-      {type: 'button', class: 'kfold', 'data-fold-card': cardId, 'aria-expanded': String(!folded)},
+      'button', {
+        type: 'button',
+        class: 'kfold',
+        'data-fold-card': cardId,
+        'aria-expanded': String(!folded),
+        'aria-label': 'Fold the card'
+      },
       chevron(folded ? 'right' : 'down'));
 };
 

@@ -437,6 +437,13 @@ function onePortfolio(id) {
   }
   out.push(propertyTable(
       'org', view.notFinished && nf.length ? nf : sites, kids.length > 0, fileName(f)));
+  const routes = window.ZeltoRoutes;
+  if (f && routes && typeof routes.box === 'function') {
+    out.push(K.el(
+        'section', {class: 'cbox pcard oroutes'},
+        K.el('div', {class: 'pcard-h'}, K.el('h3', {}, 'Messages and Exports'), K.info('routes')),
+        routes.box({kind: 'portfolio', id: f.id, name: f.name})));
+  }
   return out;
 }
 

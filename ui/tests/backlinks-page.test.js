@@ -123,8 +123,8 @@ test('without a provider or values the view introduces the providers', {skip}, a
   assert.equal((await page.$$('#studio [data-blconnect]')).length, 4);
   await shoot(page, 'backlinks-intro');
   await page.click('#studio [data-blconnect="moz"]');
-  await page.waitForSelector('#sm:not([hidden])');
-  assert.equal(
-      await page.evaluate(() => window.localStorage.getItem('zelto-settings-sec')), 'Connections');
+  // The Connections sheet opens at Moz's card, with the way back to Backlinks.
+  await page.waitForSelector('#cm.on [data-svc="moz"].open');
+  assert.match(await page.textContent('#csheet .ksheethead'), /Backlinks/);
   await page.close();
 });

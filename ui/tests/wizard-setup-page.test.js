@@ -310,13 +310,15 @@ test(
       assert.match(text, /Bing Webmaster Tools.*Not Connected/);
       assert.match(text, /connecting a service comes with the connections module\./);
       faults.notYet = await serious(none.page);
-      // Connecting says it is not available yet, in the engine's words.
+      // Connecting opens the Connections sheet, which says it is not
+      // available yet in the engine's words; closing it comes back here.
       await none.page.click('[data-source="bing"] button');
-      await none.page.waitForFunction(
-          () => /connections module/.test(document.getElementById('toast').textContent));
+      await none.page.waitForSelector('#cm.on .knotyet');
       assert.match(
-          await none.page.textContent('#toast'),
-          /Not available yet: connecting a service comes with the connections module\./);
+          await none.page.textContent('#csheet'),
+          /connecting a service comes with the connections module\./);
+      await none.page.click('#cn-close');
+      await none.page.waitForSelector('#cm', {state: 'hidden'});
       await none.page.click('#wz-main');
       assert.match(await stage(none.page), /Data SourcesNone connected/);
       assert.deepEqual(faults, {checks: [], notYet: []});

@@ -183,6 +183,8 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "analysis", .answer = answer_analysis, .actions = "get add delete update"},
     {.name = "plan", .answer = answer_plan, .actions = "get put"},
     {.name = "sitescompare", .answer = answer_sitescompare, .owner = RUNS, .actions = "get"},
+    {.name = "dashboards", .answer = answer_dashboards, .actions = "get put"},
+    {.name = "exportroute", .answer = answer_exportroute, .actions = "get put"},
 };
 
 // The words whose module has not landed yet.
@@ -198,10 +200,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get check",
      .what = "the Core Web Vitals report",
      .comes_with = "the Lighthouse audits"},
-    {.name = "exportroute",
-     .actions = "get put",
-     .what = "the export route",
-     .comes_with = "the export module"},
     {.name = "files",
      .actions = "get",
      .what = "the list of a crawl's files",
@@ -234,9 +232,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get pull put",
      .what = "the tracked search list",
      .comes_with = "rank tracking"},
-
-    // The other action commands.
-    {.name = "dashboards", .what = "the dashboard list", .comes_with = "the dashboard view"},
 };
 
 }  // namespace

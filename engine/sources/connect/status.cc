@@ -4,6 +4,7 @@
 // reach the answer.
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/bing/zelto_bing.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "sources/client/zelto_calls.h"
 #include "sources/google/zelto_google.h"
 #include "zelto_connect.h"
@@ -51,11 +52,17 @@ Json status() {
   }
   Json bing = Json::array();
   for (const Json& k : bing::bing_keys()) bing.push_back(k.value("name", ""));
+  // Each saved Clarity project by its site and name; its token stays stored.
+  Json clarity = Json::array();
+  for (const Json& t : clarity::tokens()) {
+    clarity.push_back({{"host", t.value("host", "")}, {"name", t.value("name", "")}});
+  }
   Json record = sites_record();
   Json sites = record.is_object() && record.contains("sites") ? record["sites"] : Json::object();
-  return Json{{"ok", true},    {"google", google},         {"keys", keys},
-              {"bing", bing},  {"clarity", Json::array()}, {"where", where},
-              {"sites", sites}};
+  // No service works with a key built into the program: every key is the
+  // user's own, so "builtin" stays empty.
+  return Json{{"ok", true},   {"google", google},   {"keys", keys},   {"builtin", Json::array()},
+              {"bing", bing}, {"clarity", clarity}, {"where", where}, {"sites", sites}};
 }
 
 }  // namespace zelto::connect

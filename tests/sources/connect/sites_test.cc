@@ -3,6 +3,8 @@
 
 #include "connect_fixture.h"
 #include "core/files.h"
+#include "folders/secrets/zelto_secrets.h"
+#include "sources/clarity/zelto_clarity.h"
 #include "sources/connect/zelto_connect.h"
 
 namespace zelto::connect {
@@ -91,6 +93,23 @@ TEST_F(Sites, StatusGivesTheSitesAsStored) {
   EXPECT_EQ(Json::parse(answer({"site-set", "--host", "b.com"}, "{}")), Json({{"ok", true}}))
       << "the window names the site in --host";
   EXPECT_TRUE(sites_record()["sites"].contains("b.com"));
+}
+
+// No key is built into the program, whatever the user saved; the Clarity
+// projects show by site and name, never with their token.
+TEST_F(Sites, StatusNamesNoBuiltInKeyAndEachClarityProjectWithoutItsToken) {
+  EXPECT_EQ(status()["builtin"], Json::array());
+  EXPECT_EQ(status()["clarity"], Json::array());
+  ASSERT_TRUE(secrets::secret_set("zelto-crux-key", "crux-secret", "Zelto Chrome UX Report key"));
+  ASSERT_TRUE(clarity::tokens_write({Json{{"name", "Shop"}, {"key", "tok-1"}, {"host", "shop.com"}},
+                                     Json{{"name", "Blog"}, {"key", "tok-2"}, {"host", ""}}}));
+  Json st = status();
+  EXPECT_EQ(st["builtin"], Json::array());
+  EXPECT_EQ(st["keys"]["crux"], true);
+  EXPECT_EQ(st["clarity"],
+            Json({{{"host", "shop.com"}, {"name", "Shop"}}, {{"host", ""}, {"name", "Blog"}}}));
+  EXPECT_EQ(st.dump().find("tok-"), std::string::npos);
+  EXPECT_EQ(st.dump().find("crux-secret"), std::string::npos);
 }
 
 }  // namespace

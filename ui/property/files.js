@@ -1,0 +1,180 @@
+// files.js: the property view's Files card: every file made from the
+// property's crawls (client packs, reports, workbooks, sheets, exports,
+// share files) with where it went, and its actions (open, reveal, copy the
+// path or link, open the crawl). Publishes `ZeltoFiles`.
+(function() {
+'use strict';
+
+const K = window.K;
+const el = K.el;
+
+const KINDS = {
+  pack: 'Client Pack',
+  pdf: 'PDF Report',
+  workbook: 'Workbook',
+  markdown: 'Markdown',
+  all: 'Every Export',
+  zelto: 'Zelto File',
+  sheet: 'Google Sheet',
+};
+const NONE =
+    'No file made from these crawls yet. The Client Pack, the PDF, the workbook, each export and each Zelto file come here once made, with where they went.';
+
+function eng() { return window.engine; }
+
+function kindOf(kind) {
+  const k = String(kind || '');
+  if (KINDS[k]) return KINDS[k];
+  if (k.startsWith('export:')) {
+    const name =
+        k.slice(7).replace(/[-_]/g, ' ').replace(/(^|[\s])(\S)/g, (m, a, b) => a + b.toUpperCase());
+    return 'Export: ' + name;
+  }
+  return 'File';
+}
+
+function sizeText(bytes) {
+  const b = Number(bytes) || 0;
+  if (!b) return '';
+  if (b >= 1e9) return `${(b / 1e9).toFixed(1)} GB`;
+  if (b >= 1e6) return `${Math.round(b / 1e6)} MB`;
+  return `${Math.max(1, Math.round(b / 1e3))} KB`;
+}
+
+function pathText(path) {
+  let p = String(path || '')
+              .replace(/^\/(Users|home)\/[^/]+/, '~')
+              .replace(/^[A-Za-z]:\\Users\\[^\\]+/, '~');
+  const sep = p.includes('\\') && !p.includes('/') ? '\\' : '/';
+  const folder = p.slice(0, Math.max(0, p.lastIndexOf(sep))) || p;
+  if (folder.length <= 44) return folder;
+  return '…/' + folder.split(sep).filter(Boolean).slice(-2).join('/');
+}
+
+function whereOf(f) {
+  const gone = f.gone ? [K.tag('Moved or Deleted', 'warn'), ' '] : [];
+  if (f.where === 'gdrive')
+    return [gone, f.remote || `Google Drive${f.account ? ` (${f.account})` : ''}`];
+  if (f.where === 'server') return [gone, f.remote || 'Export Server'];
+  const folder = f.folder ? f.path : String(f.path || '').replace(/[\\/][^\\/]*$/, '');
+  return [gone, el('span', {title: folder}, pathText(f.folder ? f.path + '/x' : f.path))];
+}
+
+function actions(f) {
+  const mac = window.ZeltoOS === 'mac';
+  const out = [];
+  if (f.where === 'here' && !f.gone) {
+    out.push({
+      l: f.folder ? 'Open the Folder' : 'Open',
+      fn: () => eng().openPath(f.path).catch(() => eng().reveal(f.path))
+    });
+    out.push({l: mac ? 'Show in Finder' : 'Show in Folder', fn: () => eng().reveal(f.path)});
+    out.push({l: 'Copy the Path', fn: () => copy(f.path)});
+  }
+  if (f.where === 'gdrive' && f.url) {
+    out.push({l: 'Open in Google Drive', fn: () => eng().openUrl(f.url)});
+    out.push({l: 'Copy the Link', fn: () => copy(f.url)});
+  }
+  if (f.where === 'server' && f.remote) out.push({l: 'Copy Where It Is', fn: () => copy(f.remote)});
+  out.push({
+    l: 'Open the Crawl',
+    fn: () => typeof window.loadCrawl === 'function' && window.loadCrawl(f.run)
+  });
+  return out;
+}
+
+function copy(text) {
+  K.copy(text);
+  K.toast('Copied', 2000);
+}
+
+function list(answer) {
+  const files = (answer && answer.files) || [];
+  if (!files.length) return el('p', {class: 'knone'}, NONE);
+  const rows = files.map((f, i) => Object.assign({i}, f));
+  return K.table({
+    id: 'pc-files-t',
+    cols: [
+      {
+        k: 'name',
+        l: 'File',
+        info: 'flFile',
+        h: (f) => [el('b', {}, f.name), el('div', {class: 'knone'}, kindOf(f.kind))]
+      },
+      {k: 'where', l: 'Where', info: 'flWhere', h: whereOf},
+      {
+        k: 'crawl',
+        l: 'Crawl',
+        info: 'flCrawl',
+        h: (f) => [K.day(f.started_at), ' ', f.crawl || '']
+      },
+      {k: 'at', l: 'Made', info: 'flMade', n: true, h: (f) => K.dt(f.at)},
+      {k: 'bytes', l: 'Size', info: 'flSize', n: true, h: (f) => sizeText(f.bytes)},
+      {
+        k: 'act',
+        l: '',
+        h: (f) => {
+          const acts = actions(f);
+          const first = acts[0] && acts[0].l !== 'Open the Crawl' ? acts[0] : null;
+          return [
+            first ? K.btn(first.l, {'data-fl-first': f.i}) : null, K.moreBtn(`fl-${f.i}`, f.name)
+          ];
+        }
+      },
+    ],
+    rows,
+    sort: {k: 'at', d: -1},
+  });
+}
+
+let last = {host: '', node: null, files: []};
+
+function wire(node, answer) {
+  const files = (answer && answer.files) || [];
+  node.addEventListener('click', (ev) => {
+    const first = ev.target.closest('[data-fl-first]');
+    if (first) return actions(files[Number(first.getAttribute('data-fl-first'))])[0].fn();
+    const more = ev.target.closest('[data-kmenu^="fl-"]');
+    if (more) {
+      const f = files[Number(more.getAttribute('data-kmenu').slice(3))];
+      K.menu(more, f.name, actions(f), ev);
+    }
+  });
+}
+
+function card(answer) {
+  const body =
+      el('div', {class: 'pcard-fl'},
+         answer ? list(answer) :
+                  el('p', {class: 'knone'}, 'Reading the files made from these crawls…'));
+  const c = K.card('pc-files', 'Files', null, null, 'prFiles', null, null, body);
+  c.classList.add('ppwide');
+  last.node = body;
+  if (answer) wire(body, answer);
+  return c;
+}
+
+async function fill(host) {
+  const node = last.node;
+  if (!node) return;
+  last.host = host || last.host;
+  try {
+    const a = await eng().store('files', 'get', last.host);
+    K.fill(node, list(a));
+    wire(node, a);
+  } catch (e) {
+    const notYet = eng().notYet(e);
+    K.fill(node, notYet ? K.notYetState(notYet) : el('p', {class: 'cn-line bad'}, K.lastLine(e)));
+  }
+  K.wire(node);
+}
+
+window.ZeltoFiles = {
+  card,
+  fill,
+  refill: () => fill(last.host),
+  kindOf,
+  sizeText,
+  pathText
+};
+})();

@@ -1,0 +1,108 @@
+// The property view's Files and Messages and Exports cards in Debian's
+// Chromium over the demo crawl, with "files", "exportroute", "chat" and the
+// export list asked of the real engine host in a scratch home: the files
+// list says it is not available yet, the inherited export choice of a
+// property in no portfolio, a folder chosen with the folder picker kept by
+// the engine and shown selected, inheriting again, and the route the
+// export sheet reads for the host.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {browserForTests, CHROMIUM} = require('./support/browser');
+const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
+const {loadFixture} = require('./support/fixtures');
+const {openRouted} = require('./support/engine-route');
+const {seriousViolations} = require('./support/axe');
+const {shoot} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const STORE = ['files', 'exportroute', 'chat', 'drives'];
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
+                             false;
+const browser = browserForTests(test, skip);
+
+test('a property chooses its export folder and inherits again', {skip}, async () => {
+  const home = engineFolders('zelto-routes-');
+  const fx = loadFixture(DEMO);
+  const folder = path.join(home.dir, 'client exports');
+  fs.mkdirSync(folder);
+  fx.picks = [folder];
+  const host = fx.answers.sites[0].host;
+  const {page, problems} = await openRouted(browser, fx, home.env, STORE);
+  try {
+    await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
+    await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
+    const files = await page.textContent('[data-card="pc-files"]');
+    assert.match(files, /Not Available Yet/);
+    const routes = await page.textContent('[data-card="pc-routes"]');
+    assert.match(routes, /No channel yet: connect Slack or Microsoft Teams in/);
+    const first = await page.$eval(
+        '[data-card="pc-routes"] select[data-rt-exp] option', (o) => o.textContent);
+    assert.equal(first, 'Ask Each Time (in Export)');
+
+    await page.selectOption('[data-card="pc-routes"] select[data-rt-exp]', '*pick');
+    await page.waitForFunction((f) => {
+      const s = document.querySelector('[data-card="pc-routes"] select[data-rt-exp]');
+      return s && s.value === f;
+    }, folder);
+    const key = `property:${host.toLowerCase().replace(/^www\./, '')}`;
+    const kept = JSON.parse(runEngineNow(home.env, ['exportroute', 'get', host]).out);
+    assert.equal(kept.routes[key], folder);
+    assert.equal(kept.path, folder, 'the export sheet reads the folder for the host');
+    const picked = await page.evaluate(
+        () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.open')
+                  .map((c) => c.args.title));
+    assert.deepEqual(picked, ['Save the exports of this property in']);
+    assert.deepEqual(await seriousViolations(page, '[data-card="pc-routes"]'), []);
+    await shoot(page, 'property-routes', '[data-card="pc-routes"]');
+
+    await page.selectOption('[data-card="pc-routes"] select[data-rt-exp]', '');
+    // Drawn again once the engine has the change: the folder is no longer offered.
+    await page.waitForFunction((f) => {
+      const s = document.querySelector('[data-card="pc-routes"] select[data-rt-exp]');
+      return s && ![...s.options].some((o) => o.value === f);
+    }, folder);
+    assert.deepEqual(JSON.parse(runEngineNow(home.env, ['exportroute', 'get']).out), {routes: {}});
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
+
+test('a property in a portfolio inherits the portfolio\'s folder', {skip}, async () => {
+  const home = engineFolders('zelto-routes-');
+  const fx = loadFixture(DEMO);
+  const host = fx.answers.sites[0].host;
+  const record = {folders: [{id: 'f1', name: 'Client', sites: [host.toLowerCase()]}]};
+  assert.equal(runEngineNow(home.env, ['projects', 'put'], JSON.stringify(record)).status, 0);
+  const {page, problems} = await openRouted(browser, fx, home.env, STORE);
+  const first = () =>
+      page.$eval('[data-card="pc-routes"] select[data-rt-exp] option', (o) => o.textContent);
+  try {
+    await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
+    await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
+    assert.equal(await first(), 'Same as Client (Ask Each Time in Export)');
+    const put = runEngineNow(
+        home.env, ['exportroute', 'put'],
+        JSON.stringify({routes: {'portfolio:f1': '/srv/client'}}));
+    assert.equal(put.status, 0, put.err);
+    await page.evaluate(() => window.ZeltoRoutes.reset());
+    await page.evaluate(() => window.ZeltoShell.go('home'));
+    await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
+    await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
+    await page.waitForFunction(
+        () => /Same as Client \(\/srv\/client\)/.test(
+            document.querySelector('[data-card="pc-routes"]').textContent));
+    assert.equal(
+        JSON.parse(runEngineNow(home.env, ['exportroute', 'get', host]).out).path, '/srv/client');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
