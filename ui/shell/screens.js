@@ -1,9 +1,9 @@
 // screens.js: the sections of the sidebar that no other script draws.
 // Historical Data is `ZeltoHistory`'s (property/history.js), Search
 // Console, Analytics and AI Visibility `ZeltoGoogleData`'s
-// (property/googledata.js); Compare
-// Crawls, Site Structure and External Links draw
-// what the open crawl and the property's crawl list already hold; every other one says
+// (property/googledata.js), Compare Crawls `ZeltoCompare`'s
+// (tools/compare.js); Site Structure and External Links draw
+// what the open crawl already holds; every other one says
 // what it will do and asks the engine for its data, showing the engine's
 // own not-yet line until that capability lands. Publishes `ZeltoScreens`.
 (function() {
@@ -73,7 +73,7 @@ const DRAWN = {
   searchconsole: () => window.ZeltoGoogleData.draw('sc'),
   analytics: () => window.ZeltoGoogleData.draw('ga'),
   aivisibility: () => window.ZeltoGoogleData.draw('ai'),
-  compare: drawCompare,
+  compare: (studio) => window.ZeltoCompare && window.ZeltoCompare.draw(studio),
   structure: drawStructure,
   external: drawExternal,
   backlinks: (studio) => window.ZeltoBacklinks && window.ZeltoBacklinks.draw(studio),
@@ -203,91 +203,6 @@ function notYet(key) {
   return screen;
 }
 
-
-// ---- Compare Crawls ---------------------------------------------------------------------
-
-function checkRows(list, tone, word) {
-  return (list || []).map(([id, title, urls]) => ({id, title, urls, tone, word}));
-}
-
-function drawCompare(studio) {
-  const diff = App.diff;
-  const data = App.data || {};
-  const parts =
-      [K.head('Compare Crawls', 'The open crawl against the previous crawl of this property')];
-  const prev = App.prevRun ? call('crawlMeta', App.prevRun) : null;
-  if (prev) parts.push(K.el('p', {class: 'knone'}, `Previous crawl: ${K.crawlDate(prev)}`));
-  if (!data.pages) {
-    parts.push(K.el('p', {class: 'knone'}, 'Reading the crawl from this computer…'));
-  } else if (!diff) {
-    parts.push(K.el(
-        'p', {class: 'knone'},
-        prev ? 'The checks of the two crawls are being compared.' :
-               'This property has no earlier finished crawl to compare with.'));
-  } else {
-    const rows = [...checkRows(diff.new, 'bad', 'New'), ...checkRows(diff.fixed, 'ok', 'Resolved')];
-    parts.push(K.el(
-        'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Checks vs. Previous Crawl'), K.table({
-          id: 'compare:checks',
-          cols: [
-            {k: 'word', l: 'Change', h: (r) => K.tag(r.word, r.tone)},
-            {k: 'title', l: 'Check', w: 360},
-            {k: 'id', l: 'ID'},
-            {k: 'urls', l: 'URLs', n: true},
-          ],
-          rows,
-          count: 'check',
-          none: 'The same checks have flags as in the previous crawl.',
-          attrs: (r) => ({'data-check': r.id}),
-        })));
-  }
-  const changes = data.changes || {};
-  if (changes.compared_with) {
-    const names = {};
-    for (const list of Object.values(changes.changed || {}))
-      for (const n of list || []) names[n] = (names[n] || 0) + 1;
-    const words = window.CHGW || {};
-    const rows = [
-      {key: 'new', what: 'New URLs', n: (changes.new || []).length},
-      {key: 'chg', what: 'Changed URLs', n: Object.keys(changes.changed || {}).length},
-      ...Object.entries(names).map(
-          ([n, count]) => ({key: `chg:${n}`, what: `Changed: ${words[n] || n}`, n: count})),
-    ];
-    parts.push(
-        K.el('section', {class: 'cbox pcard'}, K.el('h3', {}, 'URLs vs. Previous Crawl'), K.table({
-          id: 'compare:urls',
-          cols: [
-            {k: 'what', l: 'Change', w: 300},
-            {
-              k: 'n',
-              l: 'URLs',
-              n: true,
-              h: (r) => (
-                  r.n ? K.el(
-                            'button', {
-                              type: 'button',
-                              class: 'klink',
-                              on: {click: () => go('urls', {urlset: 'internal', filter: r.key})}
-                            },
-                            K.n(r.n)) :
-                        '0')
-            },
-          ],
-          rows,
-          count: 'row',
-        })));
-  }
-  parts.push(K.el('h4', {}, 'Side by Side, URL by URL'), engineBox('compare'));
-  K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'compare'}, parts));
-  K.wireTable(studio);
-  for (const row of studio.querySelectorAll('tr[data-check]')) {
-    row.addEventListener('click', () => {
-      const shell = window.ZeltoShell;
-      if (shell && typeof shell.open === 'function') shell.open(row.dataset.check);
-    });
-  }
-}
-PLANNED.compare = ['', 'compare2', 'diff', 'run'];
 
 // ---- Site Structure ---------------------------------------------------------------------
 

@@ -112,6 +112,7 @@ const SCRIPTS = [
   'tools/map',
   'tools/robots',
   'tools/migrate',
+  'tools/compare',
   'settings/brand',
   'crawl/export-sheet',
   'crawl/export-rows',
