@@ -2,8 +2,9 @@
 // Historical Data is `ZeltoHistory`'s (property/history.js), Search
 // Console, Analytics and AI Visibility `ZeltoGoogleData`'s
 // (property/googledata.js), Compare Crawls `ZeltoCompare`'s
-// (tools/compare.js); Site Structure and External Links draw
-// what the open crawl already holds; every other one says
+// (tools/compare.js), External Links `ZeltoExternalLinks`'s
+// (tools/external.js); Site Structure draws what the open crawl already
+// holds; every other one says
 // what it will do and asks the engine for its data, showing the engine's
 // own not-yet line until that capability lands. Publishes `ZeltoScreens`.
 (function() {
@@ -75,7 +76,6 @@ const DRAWN = {
   aivisibility: () => window.ZeltoGoogleData.draw('ai'),
   compare: (studio) => window.ZeltoCompare && window.ZeltoCompare.draw(studio),
   structure: drawStructure,
-  external: drawExternal,
   backlinks: (studio) => window.ZeltoBacklinks && window.ZeltoBacklinks.draw(studio),
 };
 // The AI Prompts tool is its own script's; without it the screen says what
@@ -129,60 +129,7 @@ function plannedBody(key, answer) {
         'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'The Engine Did Not Answer'),
         K.el('p', {}, answer.error));
   }
-  if (key === 'external' && answer.value) return externalTable(answer.value);
   return K.notYetState({what: `The ${label(key)} screen`, capability: 'a later version of Zelto'});
-}
-
-// The external URLs the engine lists (`external get`), with their results.
-const EXTERNAL_KINDS = {
-  not_found: ['Not Found', 'bad'],
-  error: ['Error', 'bad'],
-  timeout: ['Timeout', 'bad'],
-  refused: ['Blocked', 'warn'],
-  redirect: ['Redirect', 'warn'],
-  success: ['Success', 'ok'],
-  unchecked: ['Not Checked', 'off'],
-};
-const EXTERNAL_TYPES = {
-  html: 'HTML',
-  download: 'Download',
-  image: 'Image',
-  other: 'Other',
-  unknown: 'Not Checked'
-};
-
-function externalTable(answer) {
-  const kind = (k) => EXTERNAL_KINDS[k] || [k, 'off'];
-  return K.table({
-    id: 'external:urls',
-    cols: [
-      {k: 'url', l: 'External URL', w: 380},
-      {
-        k: 'kind',
-        l: 'Result',
-        h: (u) => K.tag(kind(u.kind)[0], kind(u.kind)[1]),
-        csv: (u) => kind(u.kind)[0]
-      },
-      {k: 'type', l: 'Type', h: (u) => EXTERNAL_TYPES[u.type] || u.type},
-      {k: 'pages', l: 'Linking HTML Pages', n: true},
-      {k: 'links', l: 'Links', n: true},
-    ],
-    rows: answer.urls || [],
-    count: ['External URL', 'External URLs'],
-    file: `external-urls-${answer.host || 'site'}`,
-    sort: {k: 'pages', dir: -1},
-    none: 'The HTML pages of this crawl do not link to any other site.',
-  });
-}
-
-// A box that says what the engine answers for the section's data.
-function engineBox(key) {
-  const box = K.el('div', {class: 'scbody'}, plannedBody(key, null));
-  ask(key).then((answer) => {
-    K.fill(box, plannedBody(key, answer));
-    K.wireTable(box);
-  });
-  return box;
 }
 
 function planned(key, body) {
@@ -311,48 +258,6 @@ function drawStructure(studio) {
                           null)) :
               K.el('p', {class: 'knone'}, 'No URLs in this crawl.')));
   K.wireTable(studio);
-}
-
-// ---- External Links ----------------------------------------------------------------------
-
-function drawExternal(studio) {
-  const pages = ((App.data && App.data.pages) || []).filter((p) => Number(p.external_outlinks) > 0);
-  const links = pages.reduce((n, p) => n + Number(p.external_outlinks), 0);
-  const table = K.table({
-    id: 'external:pages',
-    cols: [
-      {k: 'url', l: 'Page', w: 420},
-      {k: 'external_outlinks', l: 'External Outlinks', n: true},
-      {k: 'outlinks', l: 'Outlinks', n: true},
-      {k: 'status', l: 'Status Code', h: (p) => (K.code ? K.code(p.status) : String(p.status))},
-    ],
-    rows: pages,
-    count: ['page', 'pages'],
-    sort: {k: 'external_outlinks', dir: -1},
-    none: 'No page of this crawl links to another site.',
-    attrs: (p) => ({'data-url': p.url}),
-  });
-  const report = engineBox('external');
-  K.fill(
-      studio,
-      K.el(
-          'div', {class: 'ov', 'data-screen': 'external'},
-          K.head(
-              'External Links',
-              `${K.count(links, 'link')} to other sites on ${
-                  K.count(pages.length, 'page')} of this crawl`),
-          K.crawlLine(),
-          K.el(
-              'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Pages Linking to Other Sites'),
-              table),
-          K.el('h4', {}, 'Each Link, Its Target and Status'), report));
-  K.wireTable(studio);
-  for (const row of studio.querySelectorAll('tr[data-url]')) {
-    row.addEventListener('click', () => {
-      go('urls', {urlset: 'internal'});
-      K.callGlobal('inspectUrl', row.dataset.url, false);
-    });
-  }
 }
 
 // Whether this script draws the section now (the crawl it needs is loaded).

@@ -9,11 +9,19 @@ const {KIT, loadWindow} = require('./support/window');
 const {ZeltoCompare} = loadWindow([...KIT, 'tools/compare.js'], {App: {}, URL});
 // Answers made in the window's own realm, as plain values of this one.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
-const C = Object.assign({}, ZeltoCompare, {compare: (...args) => plain(ZeltoCompare.compare(...args))});
+const C =
+    Object.assign({}, ZeltoCompare, {compare: (...args) => plain(ZeltoCompare.compare(...args))});
 
-const DONE = {state: 'done', kind: 'crawl'};
-const SAMPLE = {state: 'done', kind: 'sample'};
-const check = (id, extra) => Object.assign({check_id: id, title: `Check ${id}`, state: 'found'}, extra);
+const DONE = {
+  state: 'done',
+  kind: 'crawl'
+};
+const SAMPLE = {
+  state: 'done',
+  kind: 'sample'
+};
+const check = (id, extra) =>
+    Object.assign({check_id: id, title: `Check ${id}`, state: 'found'}, extra);
 const page = (url, extra) => Object.assign(
     {url: `http://s.test${url}`, status: 200, title: 'T', h1: 'H', depth: 1, inlinks: 3}, extra);
 const flag = (id, url, evidence, severity) =>
@@ -41,7 +49,8 @@ test('each change of a field is judged better, worse or changed', () => {
     ['inlinks', '9', '2', 'worse'],
     ['redirect_to', 'http://a/', 'http://b/', 'changed'],
   ];
-  for (const [key, a, b, want] of cases) assert.equal(C.judge(key, a, b), want, `${key} ${a} → ${b}`);
+  for (const [key, a, b, want] of cases)
+    assert.equal(C.judge(key, a, b), want, `${key} ${a} → ${b}`);
 });
 
 test('new, removed and changed URLs; depth and inlinks only between complete crawls', () => {
@@ -126,12 +135,13 @@ test('only checks counted on both sides are compared', () => {
     check('ZZ-1', {state: undefined, pages_judged: 0, not_checkable: 4})
   ];
   const checksB = [
-    check('ON-1'), check('AI-1', {needs: 'the AI reader'}), check('CO-9'), check('GU-1', {guess: true})
+    check('ON-1'), check('AI-1', {needs: 'the AI reader'}), check('CO-9'),
+    check('GU-1', {guess: true})
   ];
-  const findings = (side) => [
-    flag('ON-1', '/', 'e'), flag('ON-1', `/${side}-only/`, 'e', 'review'), flag('ON-2', '/', 'e'),
-    flag('AI-1', '/', side), flag('GU-1', '/', side), flag('CO-9', '/', side)
-  ];
+  const findings = (side) =>
+      [flag('ON-1', '/', 'e'), flag('ON-1', `/${side}-only/`, 'e', 'review'),
+       flag('ON-2', '/', 'e'), flag('AI-1', '/', side), flag('GU-1', '/', side),
+       flag('CO-9', '/', side)];
   const r = C.compare(
       DONE, {pages, checks: checksA, findings: findings('a')}, DONE,
       {pages: pagesB, checks: checksB, findings: findings('b')});
@@ -191,7 +201,8 @@ test('the traffic rows are one per changed URL, only with clicks or sessions', (
   assert.equal(r.traffic.clicks, true);
   assert.equal(r.traffic.sessions, false);
   assert.deepEqual(
-      r.traffic.rows.map((row) => [row.url.slice(13), row.clicksA, row.clicksB, row.changes.length]),
+      r.traffic.rows.map(
+          (row) => [row.url.slice(13), row.clicksA, row.clicksB, row.changes.length]),
       [['/', 10, 4, 1], ['/b/', null, null, 1]]);
   const none = C.compare(DONE, {pages: [page('/')]}, DONE, {pages: [page('/', {title: 'X'})]});
   assert.deepEqual(none.traffic.rows, []);

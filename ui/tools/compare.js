@@ -29,7 +29,11 @@ const JUDGE = {
   worse: ['Worse', 'bad'],
   changed: ['Changed', 'off']
 };
-const JUDGE_ORDER = {worse: 0, changed: 1, better: 2};
+const JUDGE_ORDER = {
+  worse: 0,
+  changed: 1,
+  better: 2
+};
 
 const st = {
   host: '',
@@ -44,15 +48,12 @@ const st = {
   cache: {},
   result: null,
   key: '',
-  loading: false,
   read: {},
 };
 
 // ---- The comparison (no drawing) ---------------------------------------------------------
 
-function partial(c) {
-  return !!c && (PARTIAL_STATES.has(c.state) || PARTIAL_KINDS.has(c.kind));
-}
+function partial(c) { return !!c && (PARTIAL_STATES.has(c.state) || PARTIAL_KINDS.has(c.kind)); }
 
 function flagsComparable(c, data) {
   return !!c && !NO_FLAGS_STATES.has(c.state) && Array.isArray(data.checks) &&
@@ -188,8 +189,8 @@ function compareFlags(r, dataA, dataB) {
     r.same += Math.min(la.length, lb.length);
     if (la.length === lb.length) continue;
     const aLonger = la.length > lb.length;
-    const extra = unmatched(aLonger ? la : lb, aLonger ? lb : la)
-                      .slice(-Math.abs(la.length - lb.length));
+    const extra =
+        unmatched(aLonger ? la : lb, aLonger ? lb : la).slice(-Math.abs(la.length - lb.length));
     for (const f of extra) {
       if (aLonger)
         (r.pagesB.has(f.url) ? r.fres : r.fgone).push(flagEntry(f, ca));
@@ -346,7 +347,6 @@ function resetFor(host) {
     error: '',
     result: null,
     key: '',
-    loading: false,
     read: {}
   });
 }
@@ -362,14 +362,15 @@ async function dataOf(run) {
 }
 
 async function load(list) {
-  const key = `${st.a}|${st.b}`;
+  const [a, b] = [st.a, st.b];
+  const key = `${a}|${b}`;
   st.key = key;
-  Object.assign(st, {loading: true, error: '', result: null, read: {}});
+  Object.assign(st, {error: '', result: null, read: {}});
   for (const run of Object.keys(st.cache))
-    if (run !== st.a && run !== st.b) delete st.cache[run];
+    if (run !== a && run !== b) delete st.cache[run];
   const metaOf = (run) => list.find((c) => c.run === run);
   try {
-    const got = await Promise.all([st.a, st.b].map((run) => dataOf(run).then((data) => {
+    const got = await Promise.all([a, b].map((run) => dataOf(run).then((data) => {
       if (st.key === key) {
         st.read[run] = (data.pages || []).length;
         redraw();
@@ -377,7 +378,7 @@ async function load(list) {
       return data;
     })));
     if (st.key !== key) return;
-    st.result = compare(metaOf(st.a), got[0], metaOf(st.b), got[1]);
+    st.result = compare(metaOf(a), got[0], metaOf(b), got[1]);
     st.result.dataA = got[0];
     st.result.dataB = got[1];
     if (!st.chosen) st.tab = firstTab(st.result);
@@ -386,7 +387,6 @@ async function load(list) {
     st.error = K.lastLine(e);
     st.key = '';
   }
-  st.loading = false;
   redraw();
 }
 
@@ -399,7 +399,12 @@ function recrawlButton(host) {
 
 function picker(id, label, value, skip, list) {
   return K.el(
-      'div', {class: 'kf'}, K.el('label', {for: id}, label),
+      'div', {class: 'kf'},
+      K.el(
+          'label',
+          {for: id
+          },
+          label),
       K.el(
           'select', {id},
           list.filter((c) => c.run !== skip)
@@ -430,9 +435,9 @@ function loadingBox(list) {
     ];
   };
   const both = st.read[st.a] !== undefined && st.read[st.b] !== undefined;
-  return x.waitSteps(
-      say,
-      [step(st.a, 'Crawl A'), step(st.b, 'Crawl B'), ['Compare URLs and Flags', both ? 'now' : '']]);
+  return x.waitSteps(say, [
+    step(st.a, 'Crawl A'), step(st.b, 'Crawl B'), ['Compare URLs and Flags', both ? 'now' : '']
+  ]);
 }
 
 function chg(a, b, better, tip) {
@@ -452,10 +457,11 @@ function figure(l, info, a, b, better) {
 }
 
 function figures(r, ma, mb) {
-  const html = (data) => (data.pages || [])
-                             .filter((p) => Number(p.status) === 200 &&
-                                         /^text\/html/i.test(String(p.content_type || '')))
-                             .length;
+  const html = (data) =>
+      (data.pages || [])
+          .filter(
+              (p) => Number(p.status) === 200 && /^text\/html/i.test(String(p.content_type || '')))
+          .length;
   const urls = (m, data) => Number(m.urls) || (data.pages || []).length;
   const either = r.partialA || r.partialB;
   const sa = either ? r.sev.a2 : r.sev.a;
@@ -477,7 +483,8 @@ function warning(r, ma, mb) {
     parts.push(
         `Crawl B is a ${say(mb)}: a URL missing from it is not necessarily removed from the site.`);
   if (r.partialA)
-    parts.push(`Crawl A is a ${say(ma)}: a URL missing from it is not necessarily new on the site.`);
+    parts.push(
+        `Crawl A is a ${say(ma)}: a URL missing from it is not necessarily new on the site.`);
   if (!r.flagsOK) parts.push('Flags not compared: checks not run on both crawls.');
   return parts.length ? K.el('p', {class: 'cpwarn', role: 'note'}, parts.join(' ')) : null;
 }
@@ -513,27 +520,31 @@ function flagTable(r, ma, mb) {
   return K.el(
       'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Flags'),
       K.el(
-          'table', {class: 'ktbl cpflags'},
+          'div', {class: 'cpflagsw'},
           K.el(
-              'thead', {},
+              'table', {class: 'ktbl cpflags'},
               K.el(
-                  'tr', {}, K.el('th', {}, 'Crawl'),
-                  K.el('th', {class: 'n'}, 'Total', K.info('cmpTotal')),
-                  K.el('th', {class: 'n'}, '= In Both Crawls', K.info('cmpBoth')),
-                  K.el('th', {class: 'n'}, '+ Resolved or New', K.info('cmpNewRes')),
-                  K.el('th', {class: 'n'}, '+ On URLs Not in the Other Crawl', K.info('cmpOther')))),
-          K.el(
-              'tbody', {},
-              rows.map(
-                  (row) => K.el(
-                      'tr', {},
+                  'thead', {},
+                  K.el(
+                      'tr', {}, K.el('th', {}, 'Crawl'),
+                      K.el('th', {class: 'n'}, 'Total', K.info('cmpTotal')),
+                      K.el('th', {class: 'n'}, '= In Both Crawls', K.info('cmpBoth')),
+                      K.el('th', {class: 'n'}, '+ Resolved or New', K.info('cmpNewRes')),
                       K.el(
-                          'th', {scope: 'row'}, row.side,
-                          K.el('span', {class: 'knone'}, ` ${row.date}`)),
-                      ['total', 'same', 'diff', 'other'].map(
-                          (k) => K.el(
-                              'td', {class: 'n'},
-                              typeof row[k] === 'number' ? K.n(cell(k)(row)) : row[k])))))),
+                          'th', {class: 'n'}, '+ On URLs Not in the Other Crawl',
+                          K.info('cmpOther')))),
+              K.el(
+                  'tbody', {},
+                  rows.map(
+                      (row) => K.el(
+                          'tr', {},
+                          K.el(
+                              'th', {scope: 'row'}, row.side,
+                              K.el('span', {class: 'knone'}, ` ${row.date}`)),
+                          ['total', 'same', 'diff', 'other'].map(
+                              (k) => K.el(
+                                  'td', {class: 'n'},
+                                  typeof row[k] === 'number' ? K.n(cell(k)(row)) : row[k]))))))),
       r.oneSide > 0 ? K.el(
                           'p', {class: 'knone'},
                           `${K.count(r.oneSide, 'check')} ran on one crawl only and ${
@@ -564,7 +575,7 @@ function has(q, ...values) {
   return values.some((v) => text(v).toLowerCase().includes(low));
 }
 
-function selAttrs(url) { return {class: App.sel === url ? 'sel' : null}; }
+function selAttrs(url) { return {class: App.sel && App.sel.key === url ? 'sel' : null}; }
 
 function urlTable(r, which) {
   const isNew = which === 'new';
@@ -599,7 +610,8 @@ function urlTable(r, which) {
 function valueCell(c, side) {
   const v = side === 'a' ? c.a : c.b;
   if (v === '')
-    return K.el('span', {class: side === 'b' && c.judge === 'worse' ? 'cpempty worse' : 'knone'}, 'Empty');
+    return K.el(
+        'span', {class: side === 'b' && c.judge === 'worse' ? 'cpempty worse' : 'knone'}, 'Empty');
   if (c.key === 'status' && /^\d+$/.test(v)) return K.code(v);
   if (c.key === 'depth' || c.key === 'inlinks') {
     const n = K.n(Number(v));
@@ -759,12 +771,12 @@ function trafficPane(r) {
       h: (row) => K.el(
           'span', {class: 'cptags'},
           row.changes.map(
-              (c) => K.el(
-                  'span', {
-                    class: ['ktag', JUDGE[c.judge][1]],
-                    title: `${c.field}: ${c.a || 'Empty'} → ${c.b || 'Empty'}`
-                  },
-                  c.field))),
+              (c) => K
+                         .el('span', {
+                           class: ['ktag', JUDGE[c.judge][1]],
+                           title: `${c.field}: ${c.a || 'Empty'} → ${c.b || 'Empty'}`
+                         },
+                             c.field))),
       csv: (row) => row.changes.map((c) => `${c.field}: ${c.a} → ${c.b}`).join('; ')
     },
   ];
@@ -832,10 +844,11 @@ function blockedPair(list) {
     if (!c || (c.state !== 'blocked' && c.state !== 'empty')) continue;
     const why = c.state === 'blocked' ?
         `was blocked${c.blocked_status ? ` (status code ${c.blocked_status})` : ''}` :
-        'fetched no URLs';
+                                         'fetched no URLs';
     return K.empty(
         'No Comparison for This Pair',
-        `Crawl ${side} ${why}, so it has nothing to compare. Choose another crawl, or re-crawl this property.`,
+        `Crawl ${side} ${
+            why}, so it has nothing to compare. Choose another crawl, or re-crawl this property.`,
         recrawlButton(st.host));
   }
   return null;
@@ -856,17 +869,14 @@ function body(list) {
     figures(r, ma, mb),
     warning(r, ma, mb),
     flagTable(r, ma, mb),
-    K.el(
-        'div', {class: 'cptabs'}, tabs(r),
-        K.el(
-            'input', {
-              id: 'cp-t',
-              type: 'search',
-              class: 'kin',
-              placeholder: 'Filter',
-              'aria-label': 'Filter the rows',
-              value: st.q
-            })),
+    K.el('div', {class: 'cptabs'}, tabs(r), K.el('input', {
+      id: 'cp-t',
+      type: 'search',
+      class: 'kin',
+      placeholder: 'Filter',
+      'aria-label': 'Filter the rows',
+      value: st.q
+    })),
     tabBody(r),
   ];
 }
@@ -887,9 +897,7 @@ function draw(studio) {
         recrawlButton(host));
   } else {
     choosePair(list);
-    if (!st.error && !st.loading && st.key !== `${st.a}|${st.b}` &&
-        !blockedPair(list))
-      load(list);
+    if (!st.error && st.key !== `${st.a}|${st.b}` && !blockedPair(list)) load(list);
     content = [pickers(list), body(list)];
   }
   K.fill(
@@ -902,9 +910,13 @@ function draw(studio) {
 
 function wire(studio, list) {
   K.wireTable(studio, redraw);
-  K.wireUrls(studio, (url) => (st.result && (st.result.pagesB.get(url) || st.result.pagesA.get(url))) || undefined);
+  K.wireUrls(
+      studio,
+      (url) =>
+          (st.result && (st.result.pagesB.get(url) || st.result.pagesA.get(url))) || undefined);
   K.wire(studio);
-  const on = (sel, fn) => studio.querySelectorAll(sel).forEach((el) => el.addEventListener('click', fn));
+  const on = (sel, fn) =>
+      studio.querySelectorAll(sel).forEach((el) => el.addEventListener('click', fn));
   const picked = () => {
     Object.assign(st, {error: '', chosen: false, key: '', result: null});
     redraw();
@@ -944,5 +956,13 @@ function wire(studio, list) {
   void list;
 }
 
-window.ZeltoCompare = {draw, compare, judge, partial, flagsComparable, change, firstTab};
+window.ZeltoCompare = {
+  draw,
+  compare,
+  judge,
+  partial,
+  flagsComparable,
+  change,
+  firstTab
+};
 })();

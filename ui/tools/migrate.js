@@ -95,7 +95,8 @@ function describe(step) {
   }
   const say = K.crawlSay ? K.crawlSay(c) : '';
   const partial = !!say || ['sample', 'sections', 'list'].includes(c.kind);
-  const base = `${K.siteAddress(c.host)} · ${say || `Complete: ${K.count(c.urls || c.pages || 0, 'URL')}.`}`;
+  const base =
+      `${K.siteAddress(c.host)} · ${say || `Complete: ${K.count(c.urls || c.pages || 0, 'URL')}.`}`;
   if (!partial) return base;
   const more = step === 1 ?
       (redirects ? 'Old URLs it did not fetch are not in the map.' :
