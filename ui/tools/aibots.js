@@ -121,18 +121,26 @@ function runButton(again) {
   return b;
 }
 
-function runTest() {
-  const h = host();
-  window.run(
-      'botview', `Checking AI agent access for ${h}`,
-      (onLine) => window.engine.botView(App.run, SAMPLE, onLine));
+// The test, then the crawl read again with its bot view.
+async function runTest() {
+  const run = App.run;
+  const end = await window.run(
+      'botview', `Checking AI agent access for ${host()}`,
+      (onLine) => window.engine.botView(run, SAMPLE, onLine));
+  if (end && end.ok && App.run === run) await window.loadCrawl(run);
+}
+
+// The topic's view switch (HTML Pages, AI Bots).
+function views() {
+  const I = window.ZeltoIntl;
+  return I ? K.el('div', {class: 'aiviews'}, K.seg(I.views('ai'), 'bots', 'data-ai-view')) : null;
 }
 
 function draw() {
   const bv = view();
   if (!bv)
     return K.el(
-        'div', {class: 'aibots', 'data-view': 'bots'},
+        'div', {class: 'aibots', 'data-view': 'bots'}, views(),
         K.empty(
             'No AI Bot Test Yet',
             'What ChatGPT, Claude, Perplexity and Meta receive from this site.',
@@ -222,24 +230,23 @@ function draw() {
     none: 'No URLs match',
   });
   return K.el(
-      'div', {class: 'aibots', 'data-view': 'bots'}, head,
+      'div', {class: 'aibots', 'data-view': 'bots'}, views(), head,
       K.card(
-          'ai-agents', 'User Agents', null, null, null, null,
-          [
-            K.count(agentRows(bv).length, 'user agent'), ' ',
-            filterBox('ai-q1', st.agentsQ, 'Filter the user agents')
-          ],
-          agentTable),
+          'ai-agents', `User Agents · ${K.count(agentRows(bv).length, 'user agent')}`, null, null,
+          null, null, filterBox('ai-q1', st.agentsQ, 'Filter the user agents'), agentTable),
       K.card(
-          'ai-resp', 'Response by User Agent', null, null, null, null,
-          [K.count(pages.length, 'URL'), ' ', filterBox('ai-q2', st.respQ, 'Filter the URLs')],
-          respTable));
+          'ai-resp', `Response by User Agent · ${K.count(pages.length, 'URL')}`, null, null, null,
+          null, filterBox('ai-q2', st.respQ, 'Filter the URLs'), respTable));
 }
 
 function wire(el) {
   if (!el) return;
   const b = el.querySelector('#b-bots');
   if (b) b.addEventListener('click', runTest);
+  el.querySelectorAll('[data-ai-view]').forEach((v) => v.addEventListener('click', () => {
+    if (window.ZeltoIntl) window.ZeltoIntl.setView('ai', v.getAttribute('data-ai-view'));
+    K.callGlobal('drawAll');
+  }));
   K.wireUrls(el);
   K.wireFilter('ai-q1', (v) => (st.agentsQ = v), () => K.callGlobal('drawAll'));
   K.wireFilter('ai-q2', (v) => (st.respQ = v), () => K.callGlobal('drawAll'));

@@ -141,24 +141,35 @@ async function chooseFile() {
   }
 }
 
+// After a log job the crawl is read again, its analysis with it, and the
+// section shown.
+async function reopen(end, run) {
+  if (!end || !end.ok) return;
+  await window.loadCrawl((end.result && end.result.run) || run);
+  if (window.ZeltoShell) window.ZeltoShell.go('log');
+}
+
 async function runAnalysis() {
   const path = App.logFile || (await chooseFile());
   if (!path) return;
-  window.run(
+  const run = App.run;
+  const end = await window.run(
       'logs', `Reading the server log of ${shownHost()}`,
-      (onLine) => window.engine.logs(App.run, path, !!App.rdns, onLine));
+      (onLine) => window.engine.logs(run, path, !!App.rdns, onLine));
+  await reopen(end, run);
 }
 
-function readCloudflare() {
+async function readCloudflare() {
   const host = siteHost();
-  window.run(
+  const run = App.run;
+  const end = await window.run(
       'logs', `Reading the crawler requests Cloudflare logged for ${host}`, async (onLine) => {
         const answer = await window.engine.store('cloudflare', 'pull', host);
         if (answer && answer.ok && Number(answer.requests) > 0) {
           onLine(`  Cloudflare: ${K.count(Number(answer.new_files) || 0, 'new file')}, ${
               K.n(answer.requests)} crawler requests in the last ${K.n(answer.days || 0)} days`);
           App.logFile = answer.path || answer.log || App.logFile;
-          return window.engine.logs(App.run, App.logFile, !!App.rdns, onLine);
+          return window.engine.logs(run, App.logFile, !!App.rdns, onLine);
         }
         if (answer && answer.ok)
           return {
@@ -168,6 +179,7 @@ function readCloudflare() {
           };
         return {ok: false, error: (answer && answer.error) || 'Cloudflare did not answer'};
       });
+  await reopen(end, run);
 }
 
 // ---- Drawing -------------------------------------------------------------------------------
@@ -396,7 +408,7 @@ function result(log) {
       },
       {v: Number(log.verified) || 0, l: 'Verified Bot Requests'},
       {v: Number(log.matched) || 0, l: 'Verified Bot Requests on Crawled URLs'},
-      {v: period, l: 'Log Period'},
+      {v: period, l: 'Log Period', tone: 'ktext'},
     ]),
     K.el(
         'div', {class: 'cptabs'},
