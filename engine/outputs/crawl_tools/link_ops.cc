@@ -23,7 +23,7 @@
 // UTF-8 letters count as letters). The source is not the target, and the
 // crawl found no link from the source to the target (in any part of the
 // page, followed or not). One row per target and source: the first passage
-// that mentions it, cut to 300 characters around the mention.
+// that mentions it, cut to 200 characters around the mention.
 //
 // Order: targets by Search Console clicks (none until they are read, so all
 // equal), then fewest internal inlinks, then URL; under each target its
@@ -56,7 +56,7 @@ constexpr std::size_t kMinTopicChars = 4;
 constexpr std::size_t kMaxTopicWords = 6;
 constexpr std::size_t kSourcesPerTarget = 10;
 constexpr std::size_t kMaxRows = 5000;
-constexpr std::size_t kContextChars = 300;
+constexpr std::size_t kContextChars = 200;
 constexpr const char* kBy = "H1 of each HTML page";
 
 constexpr const char* kSkipped[] = {"nav",    "header", "footer",   "aside",    "form",
