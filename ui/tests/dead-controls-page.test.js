@@ -25,7 +25,8 @@ async function ready(withoutBox) {
     localStorage.setItem('zelto-pet', 'head');
     localStorage.setItem('zelto-pet-where', 'window');
     if (missing)
-      Object.defineProperty(window, 'ZeltoAsk', {configurable: true, get: () => undefined, set: () => {}});
+      Object.defineProperty(
+          window, 'ZeltoAsk', {configurable: true, get: () => undefined, set: () => {}});
   }, !!withoutBox));
   await opened.page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPets);
   return Object.assign(opened, {run: fx.answers.sites[0].crawls[0].run});

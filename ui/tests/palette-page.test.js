@@ -59,7 +59,8 @@ test('the shortcut opens the list; words filter it, sheets before checks', {skip
   let list = await shown(page);
   assert.equal(list.open, true);
   // The question box is there: the hint offers asking too.
-  assert.equal(list.head, 'Type a check, a page, a view or a site, or ask the crawl in plain words');
+  assert.equal(
+      list.head, 'Type a check, a page, a view or a site, or ask the crawl in plain words');
   assert.deepEqual(list.items, []);
 
   await page.keyboard.type('set');
