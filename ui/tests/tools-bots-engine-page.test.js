@@ -106,6 +106,10 @@ test('the AI Bots view shows the bot view its job made, agent by agent', {skip},
         await page.textContent('[data-ktable="ai:resp:url"] .ktcount'),
         new RegExp(`^${bv.pages.length} URLs?`));
     assert.match(await page.textContent('.aibar'), /^Simulated .* on \d+ URLs?/);
+    // A user agent's row opens its facts in the inspector.
+    await page.click('[data-ktable="ai:agents:agent"] tbody tr[data-ai-agent] td');
+    await page.waitForFunction(
+        () => /User agent sent/.test(document.getElementById('dview').textContent));
     assert.deepEqual(await seriousViolations(page, '#studio'), []);
     await shoot(page, 'aibots');
     assert.deepEqual(problems, []);
@@ -141,6 +145,11 @@ test('the Server Log section shows the analysis the logs job stored', {skip}, as
     const stored = await page.evaluate(() => window.App.data.logs);
     assert.equal(stored.requests, lines.length);
     assert.match(await page.textContent('[data-screen="log"] .kstrip'), /4\s*Requests in the Log/);
+    await page.click('[data-ktable="lg-bots"] tr[data-lg-bot="Googlebot"] td');
+    await page.waitForFunction(
+        () => /Blocked With 429/.test(document.getElementById('dview').textContent));
+    assert.match(await page.textContent('#dview'), /Verified Requests\s*3/);
+    await page.evaluate(() => window.ZeltoShell.go('log'));
     await page.click('[data-lg-tab="never"]');
     await page.waitForSelector('[data-ktable="lg-never"]');
     assert.deepEqual(await seriousViolations(page, '#studio'), []);

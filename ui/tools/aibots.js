@@ -198,6 +198,10 @@ function draw() {
     count: ['user agent', 'user agents'],
     file: 'ai-user-agents',
     none: 'No user agents match',
+    attrs: (r) => ({
+      'data-ai-agent': r.name,
+      class: App.sel && App.sel.kind === 'agent' && App.sel.key === r.name ? 'sel' : null
+    }),
     sort: {k: 'gets_n', dir: -1},
   });
   const names = (bv.agents || []).map((a) => a.name);
@@ -239,8 +243,36 @@ function draw() {
           null, filterBox('ai-q2', st.respQ, 'Filter the URLs'), respTable));
 }
 
+// The inspector's view of a user agent.
+function agentFacts(r) {
+  return K.el('dl', {class: 'kdl lgfacts'}, [
+    ['User Agent', r.name],
+    [
+      'Assistant',
+      r.assistant ||
+          K.el('span', {title: 'Not tied to one assistant: several products use it'}, 'Several')
+    ],
+    ['What It Does', r.role],
+    ['Full Page Served', r.gets || 'Token Only'],
+    ['Allowed by robots.txt', r.robots_ok],
+    ['User agent sent', r.user_agent || 'robots.txt token only'],
+  ].map(([k, v]) => [K.el('dt', {}, k), K.el('dd', {}, v)]));
+}
+if (window.ZeltoInspector && window.ZeltoInspector.KINDS)
+  window.ZeltoInspector.KINDS.agent = {name: 'User Agent', draw: agentFacts};
+
 function wire(el) {
   if (!el) return;
+  el.querySelectorAll('[data-ai-agent]').forEach((tr) => tr.addEventListener('click', () => {
+    const bv = view();
+    const row = bv && agentRows(bv).find((r) => r.name === tr.getAttribute('data-ai-agent'));
+    if (!row) return;
+    App.sel = {kind: 'agent', key: row.name, row};
+    tr.classList.add('sel');
+    const shell = window.ZeltoShell;
+    if (shell && typeof shell.place === 'function') shell.place();
+    K.callGlobal('drawDetail');
+  }));
   const b = el.querySelector('#b-bots');
   if (b) b.addEventListener('click', runTest);
   el.querySelectorAll('[data-ai-view]').forEach((v) => v.addEventListener('click', () => {

@@ -182,6 +182,68 @@ async function readCloudflare() {
   await reopen(end, run);
 }
 
+// ---- The inspector's views of a bot and an orphan URL ---------------------------------------
+
+function selected(kind, key) {
+  return App.sel && App.sel.kind === kind && App.sel.key === key ? 'sel' : null;
+}
+
+// Puts a row in the inspector as its own kind of record.
+function select(kind, key, row) {
+  App.sel = {kind, key, row};
+  const shell = window.ZeltoShell;
+  if (shell && typeof shell.place === 'function') shell.place();
+  K.callGlobal('drawDetail');
+}
+
+function facts(pairs) {
+  return K.el(
+      'dl', {class: 'kdl lgfacts'},
+      pairs.filter(Boolean).map(([k, v]) => [K.el('dt', {}, k), K.el('dd', {}, v)]));
+}
+
+function botFacts(b) {
+  const codes = Object.entries(b.answers || {}).sort(([x], [y]) => Number(x) - Number(y));
+  return facts([
+    ['Bot', b.name],
+    ['For', b.who || ''],
+    ['Verified Requests', K.n(Number(b.verified) || 0)],
+    ['Blocked With 429', share(b.refused_429, b.verified)],
+    ['Blocked With 403', share(b.refused_403, b.verified)],
+    [
+      'Status Codes',
+      codes.length ?
+          K.el('span', {class: 'cptags'}, codes.map(([c, n]) => [K.code(c), ` ${K.n(n)} `])) :
+          K.none('None')
+    ],
+    ['First Verified Visit', b.first_visit || K.none('None')],
+    ['Last Verified Visit', b.last_visit || K.none('None')],
+    ['Last Blocked Request', b.last_refused || 'None'],
+    ['URLs of This Crawl Visited', K.n(Number(b.crawl_urls_visited) || 0)],
+    ['HTML Pages Visited', share(b.html200_visited, b.html200_of)],
+    ['Name Used From Other Networks (Not Counted)', K.n(Number(b.not_verified) || 0)],
+  ]);
+}
+
+function orphanFacts(r) {
+  return facts([
+    ['URL', K.outLink(r.url) ? [r.url, ' ', K.outLink(r.url)] : r.url],
+    ['In This Crawl', 'No'],
+    ['Kind', r.o_kind],
+    ['Verified Bot Visits', K.n(r.o_visits)],
+    ['Bots', r.o_bots],
+    ['Latest Status Code', K.code(r.o_status)],
+    ['Latest Visit', dayOf(null, r.o_last)],
+  ]);
+}
+
+function registerKinds() {
+  const I = window.ZeltoInspector;
+  if (!I || !I.KINDS) return;
+  I.KINDS.bot = {name: 'Bot', draw: botFacts};
+  I.KINDS.orphan = {name: 'Orphan URL', draw: orphanFacts};
+}
+
 // ---- Drawing -------------------------------------------------------------------------------
 
 function otherRequests(log) {
@@ -327,6 +389,7 @@ function botsTable(log) {
     count: 'bot',
     file: 'server-log-bots',
     sort: {k: 'verified', dir: -1},
+    attrs: (b) => ({'data-lg-bot': b.name, class: selected('bot', b.name)}),
   });
 }
 
@@ -380,6 +443,7 @@ function orphansTable(log) {
     count: 'URL',
     file: 'server-log-orphans',
     sort: {k: 'o_visits', dir: -1},
+    attrs: (r) => ({'data-lg-orphan': r.url, class: selected('orphan', r.url)}),
     bar,
   });
 }
@@ -477,11 +541,27 @@ function wire(studio) {
       }
     });
   K.wireFilter('lg-q', (v) => (st.q = v), redraw);
+  const log = stored();
+  on('[data-lg-bot]', (el) => {
+    const b = ((log && log.bots) || []).find((x) => x.name === el.getAttribute('data-lg-bot'));
+    if (!b) return;
+    select('bot', b.name, b);
+    el.classList.add('sel');
+  });
+  on('[data-lg-orphan]', (el) => {
+    const t = K.TABLES['lg-orphans'];
+    const r = t && t.rows.find((x) => x.url === el.getAttribute('data-lg-orphan'));
+    if (!r) return;
+    select('orphan', r.url, r);
+    el.classList.add('sel');
+  });
 }
 
+registerKinds();
 window.ZeltoLogs = {
   draw,
   otherRequests,
+  botFacts,
   state: () => st
 };
 if (window.ZeltoScreens && window.ZeltoScreens.register) window.ZeltoScreens.register('log', draw);
