@@ -322,6 +322,26 @@ function narrow(part, item) {
   return {q: `/${found}/`};
 }
 
+// The picked bot (Logs) or the first picked agent (AI Bots), as if its row
+// were clicked.
+function selectPicked(go) {
+  const d = data();
+  let sel = null;
+  if (go.tab === 'logs' && go.bot && d.logs) {
+    const b = (d.logs.bots || []).find((x) => x.name === go.bot);
+    if (b) sel = {kind: 'bot', key: b.name, row: b};
+  }
+  if (go.tab === 'bots' && go.agents && d.bot_view && window.ZeltoBots) {
+    const row = window.ZeltoBots.agentRows(d.bot_view).find((r) => r.name === go.agents[0]);
+    if (row) sel = {kind: 'agent', key: row.name, row};
+  }
+  if (!sel) return;
+  App.sel = sel;
+  const shell = window.ZeltoShell;
+  if (shell && typeof shell.place === 'function') shell.place();
+  K.callGlobal('drawDetail');
+}
+
 function askApply(item, answer) {
   const go = item && item.go;
   if (!go || go.gap || item.id === 'none') return {};
@@ -357,6 +377,7 @@ function askApply(item, answer) {
   } else {
     goto('issues', {tab: go.tab === 'issues' ? 'issues' : go.tab});
   }
+  selectPicked(go);
   return {
     missing: urlTab ? n.missing : n.missing || (n.q ? answer.part : undefined),
     search: n.q || ''

@@ -121,3 +121,14 @@ test('the answer sentence says what is shown, and what the box cannot do', () =>
   for (const [q, item, answer, applied, want] of cases)
     assert.match(A.askSaid(q, item, answer, applied), want, q);
 });
+
+test('a pick of one bot opens the Logs section with that bot selected', () => {
+  const {A, App} = load();
+  const menu = A.askMenu();
+  A.askApply(menu.find((i) => i.id === 'logs:Googlebot'), {pick: 'logs:Googlebot'});
+  assert.equal(App.section, 'log');
+  assert.deepEqual(plain([App.sel.kind, App.sel.key]), ['bot', 'Googlebot']);
+  A.askApply(menu.find((i) => i.id === 'codes:4'), {pick: 'codes:4', part: 'blog posts'});
+  assert.equal(App.section, 'urls');
+  assert.deepEqual(plain([App.filter, App.q, App.sel]), ['4', '/blog/', null]);
+});
