@@ -1,5 +1,7 @@
 // intl-local.js: the views of the topics that have more than the page
-// table, published as `ZeltoIntl` for the category screens: for Local SEO
+// table, published as `ZeltoIntl` for the category screens: for
+// International the Hreflang Matrix and Markets (drawn by intl-hreflang.js);
+// for AI Search the AI Bots view (tools/aibots.js); for Local SEO
 // the Locations view (the crawl's location pages with their LocalBusiness
 // markup and the last Listings Check's comparison, read with "localseo get
 // <host>") and the frame's HTML Pages. The view chosen is kept per panel
@@ -12,6 +14,8 @@ const App = window.App;
 
 // panel -> [[view key, label]], the first the default.
 const VIEWS = {
+  hreflang: [['pages', 'HTML Pages'], ['matrix', 'Hreflang Matrix'], ['markets', 'Markets']],
+  ai: [['pages', 'HTML Pages'], ['bots', 'AI Bots']],
   local: [
     ['locations', 'Locations'], ['grid', 'Local Rank Grid'], ['listings', 'Listings Check'],
     ['pages', 'HTML Pages']
@@ -749,6 +753,9 @@ function drawLocations(facts) {
 }
 
 function draw(panel, facts) {
+  const H = window.ZeltoHreflang;
+  if (panel === 'hreflang') return H ? H.draw(view(panel), facts || {}) : null;
+  if (panel === 'ai') return window.ZeltoBots ? window.ZeltoBots.draw() : null;
   if (panel !== 'local') return null;
   const v = view(panel);
   return v === 'listings' ? drawListings(facts || {}) :
@@ -757,6 +764,8 @@ function draw(panel, facts) {
 }
 
 function wire(el, panel, facts) {
+  if (panel === 'hreflang' && window.ZeltoHreflang) window.ZeltoHreflang.wire(el);
+  if (panel === 'ai' && window.ZeltoBots) window.ZeltoBots.wire(el);
   if (panel !== 'local' || !el) return;
   el.querySelectorAll('[data-lo-run]').forEach((b) => b.addEventListener('click', () => {
     runAction(b.getAttribute('data-lo-run'), facts);

@@ -823,8 +823,9 @@ function drawCategory(grid) {
   let pages;
   if (open && topicOf(open) === key) {
     pages = checkPage(key, open, f);
-  } else if (own && own !== 'pages' && f) {
-    pages = intl.draw(key, f);
+  } else if (own && own !== 'pages' && (f || !FACT_SCREENS[key])) {
+    // A view that needs no page facts (AI Bots) draws before they arrive.
+    pages = intl.draw(key, f || EMPTY_FACTS());
   } else if (!f && FACT_SCREENS[key]) {
     pages = K.busy(`Reading ${FACT_SCREENS[key]} from the HTML this crawl stored`);
   } else {

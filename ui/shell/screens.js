@@ -1,9 +1,10 @@
 // screens.js: the sections of the sidebar that no other script draws.
 // Historical Data is `ZeltoHistory`'s (property/history.js), Search
 // Console, Analytics and AI Visibility `ZeltoGoogleData`'s
-// (property/googledata.js); Compare
-// Crawls, Site Structure and External Links draw
-// what the open crawl and the property's crawl list already hold; every other one says
+// (property/googledata.js), Compare Crawls `ZeltoCompare`'s
+// (tools/compare.js), External Links `ZeltoExternalLinks`'s
+// (tools/external.js); Site Structure draws what the open crawl already
+// holds; every other one says
 // what it will do and asks the engine for its data, showing the engine's
 // own not-yet line until that capability lands. Publishes `ZeltoScreens`.
 (function() {
@@ -73,9 +74,8 @@ const DRAWN = {
   searchconsole: () => window.ZeltoGoogleData.draw('sc'),
   analytics: () => window.ZeltoGoogleData.draw('ga'),
   aivisibility: () => window.ZeltoGoogleData.draw('ai'),
-  compare: drawCompare,
+  compare: (studio) => window.ZeltoCompare && window.ZeltoCompare.draw(studio),
   structure: drawStructure,
-  external: drawExternal,
   backlinks: (studio) => window.ZeltoBacklinks && window.ZeltoBacklinks.draw(studio),
 };
 // The AI Prompts tool is its own script's; without it the screen says what
@@ -131,60 +131,7 @@ function plannedBody(key, answer) {
         'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'The Engine Did Not Answer'),
         K.el('p', {}, answer.error));
   }
-  if (key === 'external' && answer.value) return externalTable(answer.value);
   return K.notYetState({what: `The ${label(key)} screen`, capability: 'a later version of Zelto'});
-}
-
-// The external URLs the engine lists (`external get`), with their results.
-const EXTERNAL_KINDS = {
-  not_found: ['Not Found', 'bad'],
-  error: ['Error', 'bad'],
-  timeout: ['Timeout', 'bad'],
-  refused: ['Blocked', 'warn'],
-  redirect: ['Redirect', 'warn'],
-  success: ['Success', 'ok'],
-  unchecked: ['Not Checked', 'off'],
-};
-const EXTERNAL_TYPES = {
-  html: 'HTML',
-  download: 'Download',
-  image: 'Image',
-  other: 'Other',
-  unknown: 'Not Checked'
-};
-
-function externalTable(answer) {
-  const kind = (k) => EXTERNAL_KINDS[k] || [k, 'off'];
-  return K.table({
-    id: 'external:urls',
-    cols: [
-      {k: 'url', l: 'External URL', w: 380},
-      {
-        k: 'kind',
-        l: 'Result',
-        h: (u) => K.tag(kind(u.kind)[0], kind(u.kind)[1]),
-        csv: (u) => kind(u.kind)[0]
-      },
-      {k: 'type', l: 'Type', h: (u) => EXTERNAL_TYPES[u.type] || u.type},
-      {k: 'pages', l: 'Linking HTML Pages', n: true},
-      {k: 'links', l: 'Links', n: true},
-    ],
-    rows: answer.urls || [],
-    count: ['External URL', 'External URLs'],
-    file: `external-urls-${answer.host || 'site'}`,
-    sort: {k: 'pages', dir: -1},
-    none: 'The HTML pages of this crawl do not link to any other site.',
-  });
-}
-
-// A box that says what the engine answers for the section's data.
-function engineBox(key) {
-  const box = K.el('div', {class: 'scbody'}, plannedBody(key, null));
-  ask(key).then((answer) => {
-    K.fill(box, plannedBody(key, answer));
-    K.wireTable(box);
-  });
-  return box;
 }
 
 function planned(key, body) {
@@ -205,91 +152,6 @@ function notYet(key) {
   return screen;
 }
 
-
-// ---- Compare Crawls ---------------------------------------------------------------------
-
-function checkRows(list, tone, word) {
-  return (list || []).map(([id, title, urls]) => ({id, title, urls, tone, word}));
-}
-
-function drawCompare(studio) {
-  const diff = App.diff;
-  const data = App.data || {};
-  const parts =
-      [K.head('Compare Crawls', 'The open crawl against the previous crawl of this property')];
-  const prev = App.prevRun ? call('crawlMeta', App.prevRun) : null;
-  if (prev) parts.push(K.el('p', {class: 'knone'}, `Previous crawl: ${K.crawlDate(prev)}`));
-  if (!data.pages) {
-    parts.push(K.el('p', {class: 'knone'}, 'Reading the crawl from this computer…'));
-  } else if (!diff) {
-    parts.push(K.el(
-        'p', {class: 'knone'},
-        prev ? 'The checks of the two crawls are being compared.' :
-               'This property has no earlier finished crawl to compare with.'));
-  } else {
-    const rows = [...checkRows(diff.new, 'bad', 'New'), ...checkRows(diff.fixed, 'ok', 'Resolved')];
-    parts.push(K.el(
-        'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Checks vs. Previous Crawl'), K.table({
-          id: 'compare:checks',
-          cols: [
-            {k: 'word', l: 'Change', h: (r) => K.tag(r.word, r.tone)},
-            {k: 'title', l: 'Check', w: 360},
-            {k: 'id', l: 'ID'},
-            {k: 'urls', l: 'URLs', n: true},
-          ],
-          rows,
-          count: 'check',
-          none: 'The same checks have flags as in the previous crawl.',
-          attrs: (r) => ({'data-check': r.id}),
-        })));
-  }
-  const changes = data.changes || {};
-  if (changes.compared_with) {
-    const names = {};
-    for (const list of Object.values(changes.changed || {}))
-      for (const n of list || []) names[n] = (names[n] || 0) + 1;
-    const words = window.CHGW || {};
-    const rows = [
-      {key: 'new', what: 'New URLs', n: (changes.new || []).length},
-      {key: 'chg', what: 'Changed URLs', n: Object.keys(changes.changed || {}).length},
-      ...Object.entries(names).map(
-          ([n, count]) => ({key: `chg:${n}`, what: `Changed: ${words[n] || n}`, n: count})),
-    ];
-    parts.push(
-        K.el('section', {class: 'cbox pcard'}, K.el('h3', {}, 'URLs vs. Previous Crawl'), K.table({
-          id: 'compare:urls',
-          cols: [
-            {k: 'what', l: 'Change', w: 300},
-            {
-              k: 'n',
-              l: 'URLs',
-              n: true,
-              h: (r) => (
-                  r.n ? K.el(
-                            'button', {
-                              type: 'button',
-                              class: 'klink',
-                              on: {click: () => go('urls', {urlset: 'internal', filter: r.key})}
-                            },
-                            K.n(r.n)) :
-                        '0')
-            },
-          ],
-          rows,
-          count: 'row',
-        })));
-  }
-  parts.push(K.el('h4', {}, 'Side by Side, URL by URL'), engineBox('compare'));
-  K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'compare'}, parts));
-  K.wireTable(studio);
-  for (const row of studio.querySelectorAll('tr[data-check]')) {
-    row.addEventListener('click', () => {
-      const shell = window.ZeltoShell;
-      if (shell && typeof shell.open === 'function') shell.open(row.dataset.check);
-    });
-  }
-}
-PLANNED.compare = ['', 'compare2', 'diff', 'run'];
 
 // ---- Site Structure ---------------------------------------------------------------------
 
@@ -398,48 +260,6 @@ function drawStructure(studio) {
                           null)) :
               K.el('p', {class: 'knone'}, 'No URLs in this crawl.')));
   K.wireTable(studio);
-}
-
-// ---- External Links ----------------------------------------------------------------------
-
-function drawExternal(studio) {
-  const pages = ((App.data && App.data.pages) || []).filter((p) => Number(p.external_outlinks) > 0);
-  const links = pages.reduce((n, p) => n + Number(p.external_outlinks), 0);
-  const table = K.table({
-    id: 'external:pages',
-    cols: [
-      {k: 'url', l: 'Page', w: 420},
-      {k: 'external_outlinks', l: 'External Outlinks', n: true},
-      {k: 'outlinks', l: 'Outlinks', n: true},
-      {k: 'status', l: 'Status Code', h: (p) => (K.code ? K.code(p.status) : String(p.status))},
-    ],
-    rows: pages,
-    count: ['page', 'pages'],
-    sort: {k: 'external_outlinks', dir: -1},
-    none: 'No page of this crawl links to another site.',
-    attrs: (p) => ({'data-url': p.url}),
-  });
-  const report = engineBox('external');
-  K.fill(
-      studio,
-      K.el(
-          'div', {class: 'ov', 'data-screen': 'external'},
-          K.head(
-              'External Links',
-              `${K.count(links, 'link')} to other sites on ${
-                  K.count(pages.length, 'page')} of this crawl`),
-          K.crawlLine(),
-          K.el(
-              'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Pages Linking to Other Sites'),
-              table),
-          K.el('h4', {}, 'Each Link, Its Target and Status'), report));
-  K.wireTable(studio);
-  for (const row of studio.querySelectorAll('tr[data-url]')) {
-    row.addEventListener('click', () => {
-      go('urls', {urlset: 'internal'});
-      K.callGlobal('inspectUrl', row.dataset.url, false);
-    });
-  }
 }
 
 // Whether this script draws the section now (the crawl it needs is loaded).

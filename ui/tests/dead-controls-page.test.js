@@ -16,16 +16,18 @@ const SITE = 'http://127.0.0.1:8000/';
 const browser = browserForTests(test);
 const {skip} = browser;
 
-// The page with a pet sitting in the window; `ask`, when given, is the
-// question box installed before the page loads.
-async function ready(ask) {
+// The page with a pet sitting in the window; `withoutBox` stands for a
+// page whose question box script is missing (its global never set).
+async function ready(withoutBox) {
   const fx = loadFixture(DEMO);
   fx.answers.siteinfo = siteInfo(SITE);
-  const opened = await browser.page(fx, (page) => page.addInitScript((withBox) => {
+  const opened = await browser.page(fx, (page) => page.addInitScript((missing) => {
     localStorage.setItem('zelto-pet', 'head');
     localStorage.setItem('zelto-pet-where', 'window');
-    if (withBox) window.ZeltoAsk = (q, say) => say([`Asked: ${q}`], 'askok');
-  }, !!ask));
+    if (missing)
+      Object.defineProperty(
+          window, 'ZeltoAsk', {configurable: true, get: () => undefined, set: () => {}});
+  }, !!withoutBox));
   await opened.page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPets);
   return Object.assign(opened, {run: fx.answers.sites[0].crawls[0].run});
 }
@@ -58,14 +60,14 @@ async function offers(page, run) {
 }
 
 test('asking is offered only where the question box answers', {skip}, async () => {
-  const without = await ready();
+  const without = await ready(true);
   assert.deepEqual(
       await offers(without.page, without.run),
       {form: false, menu: false, placeholder: 'Find…', foot: false});
   assert.deepEqual(without.problems, []);
   await without.page.close();
 
-  const withBox = await ready(true);
+  const withBox = await ready();
   assert.deepEqual(
       await offers(withBox.page, withBox.run),
       {form: true, menu: true, placeholder: 'Ask or find…', foot: true});

@@ -58,16 +58,17 @@ test('the shortcut opens the list; words filter it, sheets before checks', {skip
   assert.equal(await page.evaluate(() => document.activeElement.id), 'ask');
   let list = await shown(page);
   assert.equal(list.open, true);
-  // Without the question box the hint offers finding only.
-  assert.equal(list.head, 'Type a check, a page, a view or a site');
+  // The question box is there: the hint offers asking too.
+  assert.equal(
+      list.head, 'Type a check, a page, a view or a site, or ask the crawl in plain words');
   assert.deepEqual(list.items, []);
 
   await page.keyboard.type('set');
   list = await shown(page);
   assert.deepEqual(list.items[0], ['Open', 'Settings']);
   assert.equal(list.on, 0);
-  // No question box to ask: no foot promising an answer.
-  assert.equal(list.foot, '');
+  // A short word picks an item: the foot offers asking the crawl instead.
+  assert.match(list.foot, /^Enter with nothing picked asks the crawl: "set"$/);
   // Every check shown comes after every other kind, pages last.
   const kinds = list.items.map((i) => i[0]);
   const firstCheck = kinds.indexOf('Check');

@@ -467,7 +467,7 @@ test(
         await shot(page, 'robots');
 
         await go(page, 'external');
-        await page.waitForSelector('[data-ktable="external:urls"] tbody tr');
+        await page.waitForSelector('[data-ktable="ex-depth"]');
         assert.deepEqual(await axe(page, '#studio'), []);
         await shot(page, 'external');
 

@@ -173,6 +173,10 @@ const TIPS = {
   ],
   tlTargets: ['Target URLs', 'The pages whose topics were looked for.'],
   tlLinks: ['Links', 'The links suggested.'],
+  linkscore: [
+    'Link Score',
+    'How much internal link weight a URL receives, from 0 to 100: PageRank over the followed internal links of this crawl, on a log scale.'
+  ],
 
   // Backlinks to reclaim.
   tbRating: [

@@ -302,23 +302,11 @@ function promptColumns() {
 
 const baseLoad = window.loadCrawl;
 
-// The saved extractions' values of the crawl (`extract get`), unless the
-// crawl data brought them.
-async function readExtractions(run) {
-  if (App.data.extractions !== undefined) return;
-  try {
-    const answer = await window.engine.store('extract', 'get', run);
-    if (App.run === run && App.data) App.data.extractions = (answer && answer.extractions) || null;
-  } catch (e) {
-    if (App.run === run && App.data) App.data.extractions = null;
-  }
-}
-
 async function loadCrawl(run) {
   await baseLoad(run);
   if (App.run !== run || !App.data) return;
-  await readExtractions(run);
-  if (App.run !== run || !App.data) return;
+  // The saved extractions' values come with the crawl data.
+  if (App.data.extractions === undefined) App.data.extractions = null;
   extractionColumns();
   assignSegments();
   issueSums();

@@ -55,6 +55,12 @@ const TOP_GROUPS = 11;
 const FRAME_MS = 10;
 const CELL = 26;
 const GOLDEN = Math.PI * (3 - Math.sqrt(5));
+// The organic layout: the space between a branch's leaves and its parent's,
+// the widest cone a node's branches spread in (facing away from its
+// parent), and the angle each branch adds to it.
+const BRANCH_GAP = 26;
+const CONE = 1.3 * Math.PI;
+const BRANCH_ANGLE = 0.8;
 const LABEL_CAP_AT = 70;
 
 const KEYS = {
@@ -323,46 +329,52 @@ function radiusOf(m, i, size) {
 
 // ---- Layouts --------------------------------------------------------------------------------
 
+// The radial tree of the organic layout: a node's leaves sit in a small
+// cloud around it; each branch child sits just past that cloud and its own,
+// within a cone facing away from the node's parent (the root's children all
+// around it), the cone shared by the square root of each branch's size.
+// The relaxation then pushes apart what overlaps.
 function organic(m, size) {
   const n = m.nodes.length;
-  const r = new Array(n).fill(0), orbit = new Array(n).fill(0);
+  const cloud = new Array(n).fill(0), count = new Array(n).fill(1);
+  const parts = (i) => {
+    const kids = m.nodes[i].children;
+    return [
+      kids.filter((c) => !m.nodes[c].children.length),
+      kids.filter((c) => m.nodes[c].children.length)
+    ];
+  };
+  const spacingOf = (i) => (isHub(m, i) ? 11 : 7);
   for (let at = m.order.length - 1; at >= 0; at--) {
     const i = m.order[at];
-    const kids = m.nodes[i].children;
-    const leaves = kids.filter((c) => !m.nodes[c].children.length);
-    const branches = kids.filter((c) => m.nodes[c].children.length);
-    const spacing = isHub(m, i) ? 11 : 7;
-    const cloud = leaves.length ? spacing * Math.sqrt(leaves.length) + 7 : 0;
-    if (!branches.length) {
-      r[i] = Math.max(7, cloud);
-      continue;
-    }
-    const big = Math.max(...branches.map((c) => r[c]));
-    const ring = branches.reduce((s, c) => s + 2 * r[c] + 10, 0) / (2 * Math.PI);
-    orbit[i] = Math.max(cloud + big + 10, ring);
-    r[i] = orbit[i] + big;
+    const [leaves] = parts(i);
+    cloud[i] = leaves.length ? spacingOf(i) * Math.sqrt(leaves.length) + 7 : 7;
+    for (const c of m.nodes[i].children) count[i] += count[c];
   }
   const pos = new Array(n).fill(null).map(() => [0, 0]);
-  const base = new Array(n).fill(-Math.PI / 2);
+  const facing = new Array(n).fill(-Math.PI / 2);
   for (const i of m.order) {
-    const kids = m.nodes[i].children;
-    const spacing = isHub(m, i) ? 11 : 7;
-    const leaves = kids.filter((c) => !m.nodes[c].children.length);
-    const branches = kids.filter((c) => m.nodes[c].children.length);
+    const [leaves, branches] = parts(i);
+    const spacing = spacingOf(i);
     leaves.forEach((c, k) => {
-      const d = spacing * Math.sqrt(k + 1), a = base[i] + k * GOLDEN;
+      const d = spacing * Math.sqrt(k + 1), a = facing[i] + k * GOLDEN;
       pos[c] = [pos[i][0] + d * Math.cos(a), pos[i][1] + d * Math.sin(a)];
-      base[c] = a + Math.PI;
+      facing[c] = a;
     });
-    const total = branches.reduce((s, c) => s + 2 * r[c] + 10, 0) || 1;
-    let a = base[i];
-    for (const c of branches) {
-      const share = (2 * r[c] + 10) / total * 2 * Math.PI;
+    if (!branches.length) continue;
+    const whole = i === m.root;
+    const cone = whole ? 2 * Math.PI : Math.min(CONE, BRANCH_ANGLE * branches.length);
+    const weights = branches.map((c) => Math.sqrt(count[c]));
+    const total = weights.reduce((sum, w) => sum + w, 0);
+    let a = whole ? facing[i] : facing[i] - cone / 2;
+    branches.forEach((c, k) => {
+      const share = (cone * weights[k]) / total;
       const mid = a + share / 2;
-      pos[c] = [pos[i][0] + orbit[i] * Math.cos(mid), pos[i][1] + orbit[i] * Math.sin(mid)];
-      base[c] = mid + Math.PI;
+      const d = cloud[i] + cloud[c] + BRANCH_GAP;
+      pos[c] = [pos[i][0] + d * Math.cos(mid), pos[i][1] + d * Math.sin(mid)];
+      facing[c] = mid;
       a += share;
-    }
+    });
   }
   const rest = m.nodes.map(
       (x, i) =>
@@ -422,7 +434,7 @@ function relax(m, L, size) {
     const ox = L.pos[i][0] - L.pos[p][0], oy = L.pos[i][1] - L.pos[p][1];
     const d = Math.hypot(ox, oy) || 0.01;
     const target =
-        Math.max(10 + rad(i) + rad(p), L.rest[i] * (m.nodes[i].children.length ? 0.8 : 0.92));
+        Math.max(10 + rad(i) + rad(p), L.rest[i] * (m.nodes[i].children.length ? 0.95 : 0.92));
     const f = (d - target) / d * 0.08 * a;
     L.vel[i][0] -= ox * f;
     L.vel[i][1] -= oy * f;

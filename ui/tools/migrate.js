@@ -70,7 +70,7 @@ function select(id, value, skip, onlyLists, none, label) {
   const groups = new Map();
   for (const c of allCrawls()) {
     if (c.run === skip || (onlyLists && c.kind === 'import')) continue;
-    const host = String(c.host || '').replace(/^www\./, '');
+    const host = K.siteAddress(c.host);
     if (!groups.has(host)) groups.set(host, []);
     groups.get(host).push(c);
   }
@@ -95,7 +95,8 @@ function describe(step) {
   }
   const say = K.crawlSay ? K.crawlSay(c) : '';
   const partial = !!say || ['sample', 'sections', 'list'].includes(c.kind);
-  const base = `${c.host} · ${say || `Complete: ${K.count(c.urls || c.pages || 0, 'URL')}.`}`;
+  const base =
+      `${K.siteAddress(c.host)} · ${say || `Complete: ${K.count(c.urls || c.pages || 0, 'URL')}.`}`;
   if (!partial) return base;
   const more = step === 1 ?
       (redirects ? 'Old URLs it did not fetch are not in the map.' :

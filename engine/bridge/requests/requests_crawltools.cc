@@ -9,6 +9,8 @@
 //                                 "verify"})
 //   external get RUN              the links to other sites and their results
 //                                 (stdin {"csv": 1}: a CSV file instead)
+//   linkops get RUN               places in the pages' main text that mention
+//                                 another page's topic without linking to it
 //   history get HOST              robots.txt versions, sitemap results and
 //                                 page changes across the site's crawls
 //   robots get|put|delete RUN     the robots.txt tester's draft of the run's
@@ -115,6 +117,11 @@ std::string answer_external(const Words& args, const std::string& input) {
   action_of("external", args, {"get"});
   auto dir = run_dir_of(args, 1, "external");
   return dumps(crawltools::external_links(dir, input_json(input, "external links request")));
+}
+
+std::string answer_linkops(const Words& args, const std::string&) {
+  action_of("linkops", args, {"get"});
+  return dumps(crawltools::link_opportunities(run_dir_of(args, 1, "linkops")));
 }
 
 }  // namespace zelto::bridge

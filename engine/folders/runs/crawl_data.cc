@@ -254,7 +254,12 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
     Json answers = read_json_file(dir / "prompts.json");
     if (answers.is_object()) member(out, "prompts", dumps(answers));
   }
-  for (const char* absent : {"logs", "gsc", "ga4", "clarity", "gsc_inspected"}) {
+  // The saved extractions' values, for their All URLs columns.
+  member(out, "extractions", dumps(stored_extractions(dir)));
+  // The last server log analysis of the run (the window's Logs tab).
+  member(out, "logs",
+         fs::exists(dir / "logs.json") ? dumps(read_json_file(dir / "logs.json")) : "null");
+  for (const char* absent : {"gsc", "ga4", "clarity", "gsc_inspected"}) {
     member(out, absent, "null");
   }
   out += "}";

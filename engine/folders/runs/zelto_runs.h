@@ -73,6 +73,11 @@ Json variants(const std::string& target);
 // The site key of a run: the host key its crawl was filed under.
 std::string host_of_run(const fs::path& run_dir);
 
+// The values of the saved extractions stored in a run's crawl database:
+// {"names": [...], "values": {name: {url: value}}}, or null when none were
+// stored (part of the crawl data, so the window reads them with the crawl).
+Json stored_extractions(const fs::path& run_dir);
+
 // The stored HTML pages of a run: (number of pages, [(url, html)]) in
 // crawl order; bodies that cannot be read back are left out.
 std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_html(

@@ -52,13 +52,6 @@ constexpr std::size_t kValueChars = 2000;
 void quiet(void*, const char*, ...) {}
 void quiet_structured(void*, const xmlError*) {}
 
-// libxml2 keeps its error handlers per thread; every thread that parses
-// silences its own.
-void silence_libxml() {
-  xmlSetGenericErrorFunc(nullptr, quiet);
-  xmlSetStructuredErrorFunc(nullptr, reinterpret_cast<xmlStructuredErrorFunc>(quiet_structured));
-}
-
 std::string text_of(const Json& spec, const char* key) {
   if (!spec.contains(key) || spec[key].is_null()) return "";
   if (!spec[key].is_string()) {
@@ -119,6 +112,53 @@ std::string number_text(double v) {
 }
 
 }  // namespace
+
+// libxml2 keeps its error handlers per thread; every thread that parses
+// silences its own.
+void silence_libxml() {
+  xmlSetGenericErrorFunc(nullptr, quiet);
+  xmlSetStructuredErrorFunc(nullptr, reinterpret_cast<xmlStructuredErrorFunc>(quiet_structured));
+}
+
+// libxml2 sets up its shared state (the dictionaries' lock among it) on
+// first use; done before any worker starts, so none races another to it.
+void prepare_libxml() {
+  xmlInitParser();
+  silence_libxml();
+}
+
+std::vector<StoredPage> stored_pages(const fs::path& run_dir) {
+  if (!fs::is_regular_file(run_dir / "crawl.sqlite")) {
+    throw Error("There is no crawl \"" + run_dir.filename().string() +
+                "\" on this computer to search; open a stored crawl.");
+  }
+  sql::Db db = bodies::ro(run_dir.string());
+  std::vector<StoredPage> out;
+  db.each(kPages, {}, [&](const sql::Row& row) {
+    out.push_back({row[0].as_text(), row[1].as_text()});
+    return true;
+  });
+  return out;
+}
+
+BodyReader::BodyReader(const fs::path& run_dir)
+    : store_(run_dir.string()),
+      db_(bodies::ro(run_dir.string())),
+      raw_(db_.has_table("bodies_raw")) {}
+
+std::optional<std::string> BodyReader::get(const std::string& hash) {
+  std::optional<std::string> body;
+  try {
+    body = store_.get(hash);
+  } catch (const bodies::BodyError&) {
+    body.reset();
+  }
+  if (!body && raw_) {
+    auto row = db_.query_one("SELECT body FROM bodies_raw WHERE hash = ?", {hash});
+    if (row && !row->at(0).is_null()) body = row->at(0).as_text();
+  }
+  return body;
+}
 
 Spec spec_of(const Json& spec) {
   if (!spec.is_object()) throw Error("The search is not a JSON object; send {\"mode\", \"q\"}.");
@@ -298,39 +338,15 @@ PageHit Matcher::run(std::string_view html, std::size_t keep) const {
   return extract_xpath(spec, impl_->xpath, html, keep);
 }
 
-namespace {
-
-struct Page {
-  std::string url, hash;
-};
-
-std::vector<Page> pages_of(const fs::path& run_dir) {
-  if (!fs::is_regular_file(run_dir / "crawl.sqlite")) {
-    throw Error("There is no crawl \"" + run_dir.filename().string() +
-                "\" on this computer to search; open a stored crawl.");
-  }
-  sql::Db db = bodies::ro(run_dir.string());
-  std::vector<Page> out;
-  db.each(kPages, {}, [&](const sql::Row& row) {
-    out.push_back({row[0].as_text(), row[1].as_text()});
-    return true;
-  });
-  return out;
-}
-
-}  // namespace
-
 // Every page's result, in page order, searched on `threads` threads, each
 // with its own body reader and compiled expression.
 std::vector<std::pair<std::string, PageHit>> search_pages(const fs::path& run_dir, const Spec& spec,
                                                           unsigned threads) {
-  std::vector<Page> pages = pages_of(run_dir);
+  std::vector<StoredPage> pages = stored_pages(run_dir);
   std::vector<PageHit> hits(pages.size());
   std::vector<char> read(pages.size(), 0);
   { Matcher check(spec); }  // a bad expression fails here, once, with its sentence
-  // libxml2 sets up its shared state (the dictionaries' lock among it) on
-  // first use; done here, before the workers, so none races another to it.
-  xmlInitParser();
+  prepare_libxml();
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads =
       static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, pages.size())));
@@ -341,21 +357,9 @@ std::vector<std::pair<std::string, PageHit>> search_pages(const fs::path& run_di
     try {
       silence_libxml();
       Matcher m(spec);
-      bodies::RawBodies store(run_dir.string());
-      // A crawl not packed yet still holds its bodies in `bodies_raw`.
-      sql::Db db = bodies::ro(run_dir.string());
-      const bool raw = db.has_table("bodies_raw");
+      BodyReader reader(run_dir);
       for (std::size_t i = next++; i < pages.size(); i = next++) {
-        std::optional<std::string> body;
-        try {
-          body = store.get(pages[i].hash);
-        } catch (const bodies::BodyError&) {
-          body.reset();
-        }
-        if (!body && raw) {
-          auto row = db.query_one("SELECT body FROM bodies_raw WHERE hash = ?", {pages[i].hash});
-          if (row && !row->at(0).is_null()) body = row->at(0).as_text();
-        }
+        std::optional<std::string> body = reader.get(pages[i].hash);
         if (!body) continue;
         read[i] = 1;
         hits[i] = m.run(*body);

@@ -9,6 +9,8 @@
 //                  (`extract get|put|run`)
 //   graph          the URLs nearest the start URL with the page that first
 //                  linked each (`graph get|make`)
+//   link ops       mentions of one page's topic in another's main text
+//                  without a link between them (`linkops get`)
 //
 // Every function throws zelto::Error with a full sentence for bad input.
 #pragma once
@@ -146,6 +148,14 @@ Json compare_diff(const fs::path& runs, const std::string& run, const Json& inpu
 // The old site (run) mapped onto the new one (input "other"), with the live
 // redirects of a URL-list crawl (input "verify") checked against the map.
 Json compare_redirects(const fs::path& runs, const std::string& run, const Json& input);
+
+// ---- Link opportunities --------------------------------------------------------------
+
+// Places in the main text of the run's HTML pages that mention another
+// page's topic without linking to it: {"rows": [{target, phrase, source,
+// context, target_inlinks}], "phrases", "targets", "pages", "by"}. Read on
+// `threads` threads (0: every core).
+Json link_opportunities(const fs::path& run_dir, unsigned threads = 0);
 
 // ---- External links ------------------------------------------------------------------
 

@@ -253,3 +253,76 @@ TEST(RobotsTester, ADraftIsTestedAgainstEveryUrlAndKeptPerSite) {
 
 }  // namespace
 }  // namespace zelto::crawltools
+
+namespace zelto::crawltools {
+namespace {
+
+// What one page's main text mentions of another page's H1, and what it
+// does not: text in navigation, header and footer, a link's own text, a
+// page that already links the target, a topic inside a longer word, its
+// own topic, an H1 two pages share, a topic too long, a page not answering
+// 200.
+TEST(LinkOps, MentionsInTheMainTextOfPagesNotLinkingTheTarget) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/green-tea/",
+              .html = "<main><h1>Green tea</h1><p>All about green tea.</p></main>",
+              .h1 = "Green tea"});
+  crawl.page({.url = "https://shop.test/blog/a",
+              .html = "<body><nav>Green tea</nav><header>green tea</header><main><h1>Brewing "
+                      "guide</h1><p>Evergreen teapots.</p><div>Steep <b>green tea</b> at 70 "
+                      "degrees.</div></main><footer>Green tea</footer></body>",
+              .h1 = "Brewing guide:"});
+  crawl.page({.url = "https://shop.test/blog/b",
+              .html = "<p>Our <a href=/green-tea/>green tea</a>.</p><p>We love green tea.</p>",
+              .h1 = "Loving it"});
+  crawl.page({.url = "https://shop.test/blog/c",
+              .html = "<article><p>Read the BREWING GUIDE first; green teas and our shop "
+                      "too.</p></article><p>green tea outside the article</p>",
+              .h1 = "A very long heading of seven words"});
+  crawl.page({.url = "https://shop.test/x", .html = "<p>x</p>", .h1 = "Our shop"});
+  crawl.page({.url = "https://shop.test/y", .html = "<p>y</p>", .h1 = "our  shop"});
+  crawl.page({.url = "https://shop.test/gone",
+              .html = "<p>green tea, brewing guide</p>",
+              .status = 404,
+              .h1 = "Gone page"});
+  crawl.save();
+  {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(
+        "INSERT INTO links(src, dst) VALUES('https://shop.test/blog/b', "
+        "'https://shop.test/green-tea/')");
+    db.commit();
+  }
+  Json got = link_opportunities(crawl.run, 2);
+  EXPECT_EQ(got["phrases"], 3) << "Green tea, Brewing guide, Loving it";
+  EXPECT_EQ(got["pages"], 6);
+  EXPECT_EQ(got["by"], "H1 of each HTML page");
+  std::vector<std::string> seen;
+  for (const Json& r : got["rows"]) {
+    seen.push_back(r["target"].get<std::string>() + " <- " + r["source"].get<std::string>() +
+                   " \"" + r["phrase"].get<std::string>() +
+                   "\": " + r["context"].get<std::string>());
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "https://shop.test/blog/a <- https://shop.test/blog/c \"Brewing guide\": Read "
+                "the BREWING GUIDE first; green teas and our shop too.",
+                "https://shop.test/green-tea/ <- https://shop.test/blog/a \"Green tea\": "
+                "Steep green tea at 70 degrees.",
+            }))
+      << "the target with fewer inlinks first";
+  EXPECT_EQ(got["rows"][1]["target_inlinks"], 1);
+}
+
+TEST(LinkOps, ACrawlWithoutHtmlPagesHasNoRows) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.other("https://shop.test/logo.png", 200, "image/png");
+  crawl.save();
+  Json got = link_opportunities(crawl.run);
+  EXPECT_EQ(got["rows"], Json::array());
+  EXPECT_EQ(got["phrases"], 0);
+  EXPECT_THROW(link_opportunities(crawl.run / "missing"), Error);
+}
+
+}  // namespace
+}  // namespace zelto::crawltools

@@ -36,6 +36,14 @@ function wordsOf(command, a) {
       return {words: [command, text('action')], input: text('input')};
     case 'tools':
       return {words: ['tools', text('action')]};
+    case 'ranges':
+      return {words: ['ranges', text('action')]};
+    case 'ask':
+      return {
+        words: [
+          'ask', `--menu=${text('menu')}`, args.warm ? '--warm' : `--question=${text('question')}`
+        ]
+      };
     case 'source_search':
       return {words: ['source-search', text('run'), '--spec', text('spec')]};
     case 'import_preview':

@@ -1,0 +1,218 @@
+// Compare Crawls' rules that draw nothing: which fields differ and how a
+// change is judged, which flags are new, resolved or on URLs only one crawl
+// has, what a partial crawl leaves out, and the traffic change per day.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {KIT, loadWindow} = require('./support/window');
+
+const {ZeltoCompare} = loadWindow([...KIT, 'tools/compare.js'], {App: {}, URL});
+// Answers made in the window's own realm, as plain values of this one.
+const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
+const C =
+    Object.assign({}, ZeltoCompare, {compare: (...args) => plain(ZeltoCompare.compare(...args))});
+
+const DONE = {
+  state: 'done',
+  kind: 'crawl'
+};
+const SAMPLE = {
+  state: 'done',
+  kind: 'sample'
+};
+const check = (id, extra) =>
+    Object.assign({check_id: id, title: `Check ${id}`, state: 'found'}, extra);
+const page = (url, extra) => Object.assign(
+    {url: `http://s.test${url}`, status: 200, title: 'T', h1: 'H', depth: 1, inlinks: 3}, extra);
+const flag = (id, url, evidence, severity) =>
+    ({check_id: id, url: `http://s.test${url}`, evidence, severity: severity || 'fail'});
+
+test('each change of a field is judged better, worse or changed', () => {
+  const cases = [
+    ['status', '200', '301', 'worse'],
+    ['status', '404', '200', 'better'],
+    ['status', '301', '302', 'changed'],
+    ['status', '', '500', 'better'],
+    ['title', '', 'New title', 'better'],
+    ['title', 'Old', '', 'worse'],
+    ['title', 'Old', 'New', 'changed'],
+    ['canonical', 'http://a/', '', 'worse'],
+    ['indexability', 'Non-Indexable', 'Indexable', 'better'],
+    ['indexability', 'Indexable', 'Non-Indexable', 'worse'],
+    ['robots', 'noindex, follow', 'index', 'better'],
+    ['robots', '', 'NOINDEX', 'worse'],
+    ['robots', 'nofollow', 'none', 'changed'],
+    ['depth', '3', '1', 'better'],
+    ['depth', '1', '4', 'worse'],
+    ['depth', '', '2', 'changed'],
+    ['inlinks', '2', '9', 'better'],
+    ['inlinks', '9', '2', 'worse'],
+    ['redirect_to', 'http://a/', 'http://b/', 'changed'],
+  ];
+  for (const [key, a, b, want] of cases)
+    assert.equal(C.judge(key, a, b), want, `${key} ${a} → ${b}`);
+});
+
+test('new, removed and changed URLs; depth and inlinks only between complete crawls', () => {
+  const a = {pages: [page('/'), page('/gone/'), page('/x/', {depth: 2, inlinks: 5})]};
+  const b = {pages: [page('/'), page('/new/'), page('/x/', {depth: 3, inlinks: 1, title: ''})]};
+  const cases = [
+    ['two complete crawls', DONE, DONE, ['Title', 'Crawl Depth', 'Inlinks']],
+    ['a sample against a full crawl', DONE, SAMPLE, ['Title']],
+    ['a crawl stopped at its limit', {state: 'limit', kind: 'crawl'}, DONE, ['Title']],
+  ];
+  for (const [name, ma, mb, fields] of cases) {
+    const r = C.compare(ma, a, mb, b);
+    assert.deepEqual(r.new.map((p) => p.url), ['http://s.test/new/'], name);
+    assert.deepEqual(r.removed.map((p) => p.url), ['http://s.test/gone/'], name);
+    assert.deepEqual(r.changed.map((c) => c.field), fields, name);
+    assert.equal(r.changed[0].judge, 'worse', `${name}: the title went`);
+  }
+});
+
+test('indexability is compared through the value derived from the page', () => {
+  const a = {pages: [page('/a/'), page('/b/'), page('/c/', {canonical: 'http://s.test/c/'})]};
+  const b = {
+    pages: [
+      page('/a/', {robots: 'noindex'}), page('/b/', {status: 301}),
+      page('/c/', {canonical: 'http://s.test/other/'})
+    ]
+  };
+  const r = C.compare(DONE, a, DONE, b);
+  const idx = r.changed.filter((c) => c.key === 'indexability');
+  assert.deepEqual(idx.map((c) => [c.url.slice(13), c.a, c.b, c.judge]), [
+    ['/a/', 'Indexable', 'Non-Indexable', 'worse'],
+    ['/b/', 'Indexable', 'Non-Indexable', 'worse'],
+    ['/c/', 'Indexable', 'Non-Indexable', 'worse'],
+  ]);
+});
+
+test('flags are paired by check, URL and evidence', () => {
+  const both = [page('/'), page('/p/')];
+  const cases = [
+    [
+      'three on a URL in A, one of them in B',
+      [flag('ON-1', '/p/', 'x'), flag('ON-1', '/p/', 'y'), flag('ON-1', '/p/', 'z')],
+      [flag('ON-1', '/p/', 'y')],
+      {same: 1, fres: ['x', 'z'], fnew: []},
+    ],
+    [
+      'the same count with other evidence is neither new nor resolved',
+      [flag('ON-1', '/p/', 'old words')],
+      [flag('ON-1', '/p/', 'new words')],
+      {same: 1, fres: [], fnew: []},
+    ],
+    [
+      'one more in B, its evidence new',
+      [flag('ON-1', '/p/', 'x')],
+      [flag('ON-1', '/p/', 'x'), flag('ON-1', '/p/', 'w')],
+      {same: 1, fres: [], fnew: ['w']},
+    ],
+    [
+      'twice the same evidence against once',
+      [flag('ON-1', '/p/', 'x'), flag('ON-1', '/p/', 'x')],
+      [flag('ON-1', '/p/', 'x')],
+      {same: 1, fres: ['x'], fnew: []},
+    ],
+  ];
+  const checks = [check('ON-1')];
+  for (const [name, fa, fb, want] of cases) {
+    const r = C.compare(
+        DONE, {pages: both, checks, findings: fa}, DONE, {pages: both, checks, findings: fb});
+    assert.ok(r.flagsOK, name);
+    assert.equal(r.same, want.same, name);
+    assert.deepEqual(r.fres.map((f) => f.evidence), want.fres, name);
+    assert.deepEqual(r.fnew.map((f) => f.evidence), want.fnew, name);
+  }
+});
+
+test('only checks counted on both sides are compared', () => {
+  const pages = [page('/'), page('/a-only/')];
+  const pagesB = [page('/'), page('/b-only/')];
+  const checksA = [
+    check('ON-1'), check('ON-2'), check('AI-1', {needs: 'the AI reader on the main text'}),
+    check('CO-9', {state: 'cant'}), check('GU-1', {guess: true}),
+    check('ZZ-1', {state: undefined, pages_judged: 0, not_checkable: 4})
+  ];
+  const checksB = [
+    check('ON-1'), check('AI-1', {needs: 'the AI reader'}), check('CO-9'),
+    check('GU-1', {guess: true})
+  ];
+  const findings = (side) =>
+      [flag('ON-1', '/', 'e'), flag('ON-1', `/${side}-only/`, 'e', 'review'),
+       flag('ON-2', '/', 'e'), flag('AI-1', '/', side), flag('GU-1', '/', side),
+       flag('CO-9', '/', side)];
+  const r = C.compare(
+      DONE, {pages, checks: checksA, findings: findings('a')}, DONE,
+      {pages: pagesB, checks: checksB, findings: findings('b')});
+  assert.equal(r.oneSide, 2, 'ON-2 on A and CO-9 on B');
+  assert.equal(r.same, 1);
+  assert.deepEqual(r.fgone.map((f) => f.url), ['http://s.test/a-only/']);
+  assert.deepEqual(r.fonly.map((f) => f.url), ['http://s.test/b-only/']);
+  assert.deepEqual(r.fnew, []);
+  assert.deepEqual(r.fres, []);
+  assert.deepEqual(r.sev, {
+    a: {fix: 1, rev: 1, all: 2},
+    b: {fix: 1, rev: 1, all: 2},
+    a2: {fix: 1, rev: 0, all: 1},
+    b2: {fix: 1, rev: 0, all: 1},
+  });
+});
+
+test('flags are not compared when either crawl has no checks or was interrupted', () => {
+  const data = {pages: [page('/')], checks: [check('ON-1')], findings: [flag('ON-1', '/', 'e')]};
+  const cases = [
+    ['both with checks', DONE, data, true],
+    ['interrupted', {state: 'interrupted'}, data, false],
+    ['blocked', {state: 'blocked'}, data, false],
+    ['a record of no checks', {state: 'done', checks: 0}, data, false],
+    ['no checks in the data', DONE, {pages: data.pages}, false],
+  ];
+  for (const [name, meta, other, want] of cases) {
+    const r = C.compare(DONE, data, meta, other);
+    assert.equal(r.flagsOK, want, name);
+    if (!want) assert.deepEqual([r.fnew, r.fres, r.same], [[], [], 0], name);
+  }
+});
+
+test('the traffic change reads per day when the periods differ in length', () => {
+  const p28 = {days: 28};
+  const p14 = {days: 14};
+  const cases = [
+    ['100 over 28 days, 50 over 14', 100, 50, p28, p14, 0],
+    ['the same periods', 100, 50, p28, p28, -0.5],
+    ['no clicks before', 0, 50, p28, p28, null],
+    ['none before', null, 50, p28, p28, null],
+    ['none after', 40, null, p28, p28, -1],
+  ];
+  for (const [name, a, b, pa, pb, want] of cases) {
+    const got = C.change(a, b, pa, pb);
+    if (want === null)
+      assert.equal(got, null, name);
+    else
+      assert.ok(Math.abs(got - want) < 1e-9, `${name}: ${got}`);
+  }
+});
+
+test('the traffic rows are one per changed URL, only with clicks or sessions', () => {
+  const a = {pages: [page('/', {clicks: 10}), page('/b/')]};
+  const b = {pages: [page('/', {clicks: 4, title: 'Other'}), page('/b/', {h1: ''})]};
+  const r = C.compare(DONE, a, DONE, b);
+  assert.equal(r.traffic.clicks, true);
+  assert.equal(r.traffic.sessions, false);
+  assert.deepEqual(
+      r.traffic.rows.map(
+          (row) => [row.url.slice(13), row.clicksA, row.clicksB, row.changes.length]),
+      [['/', 10, 4, 1], ['/b/', null, null, 1]]);
+  const none = C.compare(DONE, {pages: [page('/')]}, DONE, {pages: [page('/', {title: 'X'})]});
+  assert.deepEqual(none.traffic.rows, []);
+});
+
+test('the first tab with entries is shown unless the user chose one', () => {
+  const cases = [
+    [{new: [], removed: [1], changed: [1], fnew: [1]}, 'removed'],
+    [{new: [], removed: [], changed: [], fnew: [], fres: [], fgone: [1]}, 'fgone'],
+    [{new: [], removed: [], changed: []}, 'new'],
+  ];
+  for (const [r, want] of cases) assert.equal(C.firstTab(r), want);
+});
