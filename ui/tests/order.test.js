@@ -101,11 +101,11 @@ const SCRIPTS = [
   'tools/prompts-view',
   'share',
   'property/files',
-  'links',
   'shell/shell',
   'shell/screens',
   'crawl/categories',
   'intl-local',
+  'links',
   'intl-hreflang',
   'tools/aibots',
   'tools/extras',
@@ -189,6 +189,7 @@ const SHEETS = [
   'analyst/kit-audit.css',
   'connect/kit-connect.css',
   'shell/mobile.css',
+  'kit-links.css',
 ];
 
 const html = fs.readFileSync(path.join(UI, 'index.html'), 'utf8');

@@ -516,10 +516,17 @@ function reviewRows(w) {
   return rows;
 }
 
+// The competitors kept for a site, as the Full Audit's picker reads them:
+// {primary, secondary, discover}; nothing before the picker is loaded.
+function savedPick(site, conn) {
+  const A = window.ZeltoAudit;
+  if (!A || typeof A.picker !== 'function' || typeof A.pickOf !== 'function') return {};
+  const connected = !!((conn && conn.keys) || {}).dataforseo;
+  return A.pickOf(A.picker(site, connected)) || {};
+}
+
 function competitorsText(w) {
-  const pick = window.ZeltoAudit && typeof window.ZeltoAudit.pickOf === 'function' ?
-      window.ZeltoAudit.pickOf(w.siteOf()) || {} :
-      {};
+  const pick = savedPick(w.siteOf(), w.state().conn);
   const primary = pick.primary || [];
   const secondary = pick.secondary || [];
   if (!primary.length && !secondary.length) {
@@ -551,9 +558,7 @@ function costLine(w, level) {
             '(connected)' :
             '(not connected: they say Not run)'} and an Action Plan draft. No extra request to the site.`;
   }
-  const pick = window.ZeltoAudit && typeof window.ZeltoAudit.pickOf === 'function' ?
-      window.ZeltoAudit.pickOf(site) || {} :
-      {};
+  const pick = savedPick(site, S.conn);
   const rivals = (pick.primary || []).length;
   return `Adds: ${
       est && est.pages ?
