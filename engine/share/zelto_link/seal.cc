@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/digest.h"
+#include "outputs/pack/zelto_pack.h"
 #include "zelto_link.h"
 
 namespace zelto::link {
@@ -136,14 +137,9 @@ std::optional<std::string> open(std::string_view key, std::string_view blob, std
   return out;
 }
 
+// The same URL-safe text as the run pack's key.
 std::string key_text(std::string_view key) {
-  std::string out(4 * ((key.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), u(key),
-                          static_cast<int>(key.size()));
-  out.resize(static_cast<std::size_t>(n));
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  return out;
+  return pack::key_text(key);
 }
 
 std::string key_bytes(std::string_view text) {
