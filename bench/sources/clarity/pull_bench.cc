@@ -3,7 +3,9 @@
 //   zelto_clarity_bench --benchmark_filter='/50000/7'
 // (pages, then day files). The peak should stay flat in the number of days:
 // the window folds one day file at a time into one merge record per page,
-// and the crawl writer writes each row from that state.
+// and the crawl writer writes each row from that state. It grows with the
+// pages by that record (about 400 bytes) and, in the pull, by the rows of
+// the answer it is handed (the service sends at most 1,000).
 // The day files are made by the first run and kept in the temporary folder
 // as clarity-bench-<pid>-<n>-<days>; remove them after.
 #include <benchmark/benchmark.h>
@@ -150,7 +152,7 @@ void NlohmannAlone(benchmark::State& state) {
 // (pages, day files): the page counts at a full window, then the day counts.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (auto [pages, days] :
-       {std::pair{5000, 28}, {20000, 28}, {50000, 28}, {50000, 7}, {50000, 14}}) {
+       {std::pair{1000, 28}, {5000, 28}, {20000, 28}, {50000, 28}, {50000, 7}, {50000, 14}}) {
     b->Args({pages, days});
   }
 }
