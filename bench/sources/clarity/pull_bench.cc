@@ -3,11 +3,16 @@
 //   zelto_clarity_bench --benchmark_filter='/50000/7'
 // (pages, then day files). The peak should stay flat in the number of days:
 // the window folds one day file at a time into one merge record per page,
-// and the crawl writer writes each row from that state.
+// and the crawl writer writes each row from that state. It grows with the
+// pages by that record (about 400 bytes) and, in the pull, by the rows of
+// the answer it is handed (the service sends at most 1,000).
 // The day files are made by the first run and kept in the temporary folder
 // as clarity-bench-<pid>-<n>-<days>; remove them after.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -71,13 +76,17 @@ fs::path archive_of(int n, int days) {
 }
 
 // Peak resident memory since the last reset, in MB.
-double peak_mb() {
+double status_mb(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    if (line.starts_with(field)) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
+}
+
+double peak_mb() {
+  return status_mb("VmHWM:");
 }
 
 void reset_peak() {
@@ -90,16 +99,27 @@ void PullAndCrawlWriter(benchmark::State& state) {
   fs::path data = archive_of(n, days);
   setenv("ZELTO_DATA", data.c_str(), 1);
   Json day = zelto::loads(answer(n));
+  malloc_trim(0);
   reset_peak();
+  double base = status_mb("VmRSS:"), pull_peak = 0, window_base = 0;
   for (auto _ : state) {
-    Json kept = zelto::clarity::keep("other.example", day, 1);
+    {
+      Json kept = zelto::clarity::keep("other.example", day, 1);
+      benchmark::DoNotOptimize(kept);
+    }
+    pull_peak = peak_mb();
+    malloc_trim(0);
+    reset_peak();
+    window_base = status_mb("VmRSS:");
     zelto::sql::Db db(data / "crawl.sqlite");
     Json facts = zelto::clarity::write_window(db, HOST);
     db.commit();
     benchmark::DoNotOptimize(facts);
-    benchmark::DoNotOptimize(kept);
   }
-  state.counters["peak_rss_mb"] = peak_mb();
+  state.counters["base_rss_mb"] = base;
+  state.counters["pull_rise_mb"] = pull_peak - base;
+  state.counters["window_rise_mb"] = peak_mb() - window_base;
+  state.counters["peak_rss_mb"] = std::max(pull_peak, peak_mb());
   state.counters["pages"] = n;
   state.counters["days"] = days;
 }
@@ -109,7 +129,9 @@ void NlohmannAlone(benchmark::State& state) {
   int days = static_cast<int>(state.range(1));
   fs::path data = archive_of(n, days);
   std::string text = answer(n);
+  malloc_trim(0);
   reset_peak();
+  double base = status_mb("VmRSS:");
   for (auto _ : state) {
     auto a = nlohmann::json::parse(text);
     benchmark::DoNotOptimize(a);
@@ -119,6 +141,7 @@ void NlohmannAlone(benchmark::State& state) {
       benchmark::DoNotOptimize(j);
     }
   }
+  state.counters["base_rss_mb"] = base;
   state.counters["peak_rss_mb"] = peak_mb();
   state.counters["pages"] = n;
   state.counters["days"] = days;
@@ -128,7 +151,8 @@ void NlohmannAlone(benchmark::State& state) {
 
 // (pages, day files): the page counts at a full window, then the day counts.
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (auto [pages, days] : {std::pair{5000, 28}, {50000, 28}, {50000, 7}, {50000, 14}}) {
+  for (auto [pages, days] :
+       {std::pair{1000, 28}, {5000, 28}, {20000, 28}, {50000, 28}, {50000, 7}, {50000, 14}}) {
     b->Args({pages, days});
   }
 }

@@ -31,13 +31,22 @@ long rows_of(const Json& answer) {
   return rows;
 }
 
-// The entries of a parsed map whose page (before any "|") is on the site.
-Json on_site(const Json& pages, const std::string& site, bool devices) {
-  Json out = Json::object();
-  for (const auto& [k, v] : pages.items()) {
+// The entries of a parsed map whose page (before any "|") is on the site,
+// moved out of it; with `all_when_none`, the whole map when none is.
+Json on_site(Json&& pages, const std::string& site, bool devices, bool all_when_none = false) {
+  auto& members = static_cast<Json::object_t::Container&>(pages.get_ref<Json::object_t&>());
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const std::string& k = members[i].first;
     std::size_t bar = k.find('|');
     if (devices && bar == std::string::npos) continue;
-    if (host_of(devices ? k.substr(0, bar) : k) == site) append_new(out, k, v);
+    if (host_of(devices ? k.substr(0, bar) : k) == site) kept.push_back(i);
+  }
+  if (kept.empty() && all_when_none) return std::move(pages);
+  if (kept.size() == members.size()) return std::move(pages);
+  Json out = Json::object();
+  for (std::size_t i : kept) {
+    append_new(out, std::move(members[i].first), std::move(members[i].second));
   }
   return out;
 }
@@ -98,8 +107,7 @@ Json keep(std::string_view host, const Json& answer, int days, double pulled,
           const std::string& source, const Json& devanswer) {
   Parsed parsed = parse(answer);
   std::string site = bare(host);
-  Json pages = on_site(parsed.pages, site, false);
-  if (pages.empty()) pages = parsed.pages;
+  Json pages = on_site(std::move(parsed.pages), site, false, true);
   Json devices = Json::object();
   if (sources::is_set(devanswer)) devices = on_site(parse(devanswer).pages, site, true);
   std::filesystem::path dir = arch_dir(host);

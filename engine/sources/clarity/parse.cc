@@ -136,8 +136,10 @@ Parsed parse(const Json& answer) {
     }
     Json metric = block.contains("metricName") ? block["metricName"] : Json(nullptr);
     std::string name = low(metric);
-    Json rows = block.contains("information") ? block["information"] : Json(nullptr);
-    if (!sources::is_set(rows)) rows = Json::array();
+    // The rows are read where they stand: a block may hold a whole site.
+    static const Json none = Json::array();
+    auto found = block.find("information");
+    const Json& rows = found != block.end() && sources::is_set(*found) ? *found : none;
     if (rows.is_number() || rows.is_boolean()) {
       throw Error("A block of Clarity's answer holds a number in place of its rows.");
     }
