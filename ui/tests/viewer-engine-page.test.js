@@ -220,8 +220,8 @@ test(
     });
 
 test(
-    'the locked copy of a site that zelto publish stores opens in the window crawl views',
-    {skip}, async () => {
+    'the locked copy of a site that zelto publish stores opens in the window crawl views', {skip},
+    async () => {
       const done = await host.job('publish', ['127.0.0.1']);
       assert.ok(done.ok, done.error);
       assert.match(
@@ -229,16 +229,19 @@ test(
       for (const width of [1280, 660]) {
         const {page, problems, context} = await open(done.result.link, width);
         assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
-        const shown = await page.evaluate(() => ({
-                                            views: !document.getElementById('views').hidden,
-                                            tabs: !document.getElementById('tabs').hidden,
-                                            heading: (document.querySelector('#studio .khead h1') || {}).textContent,
-                                            figures: document.querySelectorAll('#studio .kstrip > *').length,
-                                            foot: document.getElementById('foot').textContent,
-                                            app: typeof window.App,
-                                            bar: document.getElementById('bar').hidden ? '' : document.getElementById('bar').textContent,
-                                            picker: !!document.querySelector('#bar select'),
-                                          }));
+        const shown = await page.evaluate(
+            () => ({
+              views: !document.getElementById('views').hidden,
+              tabs: !document.getElementById('tabs').hidden,
+              heading: (document.querySelector('#studio .khead h1') || {}).textContent,
+              figures: document.querySelectorAll('#studio .kstrip > *').length,
+              foot: document.getElementById('foot').textContent,
+              app: typeof window.App,
+              bar: document.getElementById('bar').hidden ?
+                  '' :
+                  document.getElementById('bar').textContent,
+              picker: !!document.querySelector('#bar select'),
+            }));
         assert.equal(shown.views, true, 'the crawl views are shown');
         assert.equal(shown.tabs, false, 'the page own tabs give way to them');
         assert.match(shown.heading || '', /Overview/);
@@ -267,51 +270,54 @@ function storeCopy(payload) {
   return `${share.base}/v/${id}#${key.toString('base64url')}`;
 }
 
-test('a copy of two crawls picks its crawl in the views and keeps crawled text as text', {skip},
-     async () => {
-       const hostile = '<img src=x onerror="window.hit=1">';
-       const pages = (n, title) => Array.from({length: n}, (_, i) => ({
-                                                   url: `https://two.test/${i}`,
-                                                   status: 200,
-                                                   content_type: 'text/html',
-                                                   title,
-                                                 }));
-       const link = storeCopy({
-         site: 'https://two.test/',
-         packed_on: 'today',
-         crawls: [
-           {label: 'Imported', mode: 'import', pages: pages(2, 'old')},
-           {label: `Fresh ${hostile}`, mode: 'crawl', pages: pages(3, hostile)},
-         ],
-       });
-       const {page, problems, context} = await open(link);
-       const state = () => page.evaluate(() => ({
-                                           picked: document.querySelector('#bar select').value,
-                                           options: [...document.querySelectorAll('#bar option')].map(
-                                               (o) => o.textContent),
-                                           label: window.crawlMeta().label,
-                                           urls: window.App.data.pages.length,
-                                           imgs: document.querySelectorAll('img').length,
-                                           hit: window.hit,
-                                         }));
-       const cases = [
-         // [crawl picked first, or the one chosen, and what the views then hold]
-         [null, {picked: '1', label: `Fresh ${hostile}`, urls: 3}],
-         ['0', {picked: '0', label: 'Imported', urls: 2}],
-         ['1', {picked: '1', label: `Fresh ${hostile}`, urls: 3}],
-       ];
-       for (const [choose, want] of cases) {
-         if (choose !== null) await page.selectOption('#bar select', choose);
-         const got = await state();
-         assert.deepEqual(got, {
-           ...want,
-           options: ['Imported', `Fresh ${hostile}`],
-           imgs: 0,
-           hit: undefined,
-         }, `crawl ${choose}`);
-         assert.match(await page.textContent('#studio .khead p'), new RegExp(`^${want.urls} URLs`));
-       }
-       assert.match(await page.textContent('#bar'), /^two\.test Zelto · SEO Platform/);
-       assert.deepEqual(problems, []);
-       await context.close();
-     });
+test(
+    'a copy of two crawls picks its crawl in the views and keeps crawled text as text', {skip},
+    async () => {
+      const hostile = '<img src=x onerror="window.hit=1">';
+      const pages = (n, title) => Array.from({length: n}, (_, i) => ({
+                                                            url: `https://two.test/${i}`,
+                                                            status: 200,
+                                                            content_type: 'text/html',
+                                                            title,
+                                                          }));
+      const link = storeCopy({
+        site: 'https://two.test/',
+        packed_on: 'today',
+        crawls: [
+          {label: 'Imported', mode: 'import', pages: pages(2, 'old')},
+          {label: `Fresh ${hostile}`, mode: 'crawl', pages: pages(3, hostile)},
+        ],
+      });
+      const {page, problems, context} = await open(link);
+      const state = () => page.evaluate(
+          () => ({
+            picked: document.querySelector('#bar select').value,
+            options: [...document.querySelectorAll('#bar option')].map((o) => o.textContent),
+            label: window.crawlMeta().label,
+            urls: window.App.data.pages.length,
+            imgs: document.querySelectorAll('img').length,
+            hit: window.hit,
+          }));
+      const cases = [
+        // [crawl picked first, or the one chosen, and what the views then hold]
+        [null, {picked: '1', label: `Fresh ${hostile}`, urls: 3}],
+        ['0', {picked: '0', label: 'Imported', urls: 2}],
+        ['1', {picked: '1', label: `Fresh ${hostile}`, urls: 3}],
+      ];
+      for (const [choose, want] of cases) {
+        if (choose !== null) await page.selectOption('#bar select', choose);
+        const got = await state();
+        assert.deepEqual(
+            got, {
+              ...want,
+              options: ['Imported', `Fresh ${hostile}`],
+              imgs: 0,
+              hit: undefined,
+            },
+            `crawl ${choose}`);
+        assert.match(await page.textContent('#studio .khead p'), new RegExp(`^${want.urls} URLs`));
+      }
+      assert.match(await page.textContent('#bar'), /^two\.test Zelto · SEO Platform/);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
