@@ -28,6 +28,7 @@ the length of its body.
   GET    /i18n.js, /lang/...     from UI; /skins.css is UI/settings/skins.css,
                                  /views.css UI/kit/kit.css, /views.js
                                  UI/crawl/views.js, /kit/<name>.js UI/kit/<name>.js
+  GET    any path listed in state "missing": 404
   GET    any path named in state "pages": that text as HTML (a page that
                                  embeds the viewer, for the tests of its frame)
 """
@@ -190,6 +191,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             name = path[1:]
         elif path.startswith("/lang/") and ".." not in path:
             name = "i18n" + path
+        if path in state().get("missing", []):
+            return self.answer(404, {})
         page = state().get("pages", {}).get(path)
         if page is not None:
             return self.send_bytes(200, page.encode(), "text/html; charset=utf-8")

@@ -321,3 +321,33 @@ test(
       assert.deepEqual(problems, []);
       await context.close();
     });
+
+test('without the window views or their kit the copy shows the page own tabs', {skip}, async () => {
+  const link = storeCopy({
+    site: 'https://alone.test/',
+    crawls: [
+      {label: 'Only', pages: [{url: 'https://alone.test/', status: 200, content_type: 'text/html'}]}
+    ],
+  });
+  for (const missing of [['/views.js'], ['/kit/words.js']]) {
+    fs.writeFileSync(path.join(share.dir, 'state.json'), JSON.stringify({missing}));
+    const {page, context} = await open(link);
+    const shown = await page.evaluate(
+        () => ({
+          app: typeof window.App,
+          views: !document.getElementById('views').hidden,
+          bar: !document.getElementById('bar').hidden,
+          tabs: [...document.querySelectorAll('#tabs button')].map((b) => b.textContent),
+        }));
+    assert.deepEqual(
+        shown, {
+          app: 'undefined',
+          views: false,
+          bar: false,
+          tabs: ['HTML Pages', 'Flags', 'Tickets', 'Alerts', 'Page Groups']
+        },
+        missing[0]);
+    await context.close();
+  }
+  fs.writeFileSync(path.join(share.dir, 'state.json'), '{}');
+});
