@@ -351,3 +351,32 @@ test('without the window views or their kit the copy shows the page own tabs', {
   }
   fs.writeFileSync(path.join(share.dir, 'state.json'), '{}');
 });
+
+test('the views figures open the page own tabs and the bar leads back', {skip}, async () => {
+  const link = storeCopy({
+    site: 'https://figs.test/',
+    crawls: [{
+      label: 'Figs',
+      pages: [{url: 'https://figs.test/', status: 200, content_type: 'text/html', title: 'Home'}],
+    }],
+  });
+  const {page, problems, context} = await open(link);
+  const seen = () => page.evaluate(
+      () => ({
+        views: !document.getElementById('views').hidden,
+        tab: (document.querySelector('#tabs button[aria-selected="true"]') || {}).textContent,
+      }));
+  const cases = [
+    // [what is pressed, what then shows]
+    ['#studio [data-figure="html200"]', {views: false, tab: 'HTML Pages'}],
+    ['#bar button:has-text("Overview")', {views: true}],
+  ];
+  for (const [press, want] of cases) {
+    await page.click(press);
+    const got = await seen();
+    if (want.views) delete got.tab;
+    assert.deepEqual(got, want, press);
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
