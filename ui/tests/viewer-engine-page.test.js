@@ -318,6 +318,7 @@ test(
         assert.match(await page.textContent('#studio .khead p'), new RegExp(`^${want.urls} URLs`));
       }
       assert.match(await page.textContent('#bar'), /^two\.test Zelto · SEO Platform/);
+      await shot(page, 'viewer-shared-views-crawls');
       assert.deepEqual(problems, []);
       await context.close();
     });
