@@ -25,13 +25,17 @@ the length of its body.
                                  answers instead when set; kept as above
   DELETE /api/mirror/blob/<id>   as DELETE /blob/<id>
   GET    /v/<id>                 UI/viewer.html
-  GET    /skins.css, /views.css, /i18n.js, /views.js, /lang/...  from UI
+  GET    /i18n.js, /lang/...     from UI; /skins.css is UI/settings/skins.css,
+                                 /views.css UI/kit/kit.css, /views.js
+                                 UI/crawl/views.js, /kit/<name>.js UI/kit/<name>.js
+  GET    any path listed in state "missing": 404
   GET    any path named in state "pages": that text as HTML (a page that
                                  embeds the viewer, for the tests of its frame)
 """
 import http.server
 import json
 import os
+import re
 import sys
 import threading
 
@@ -175,15 +179,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = None
         if path == "/i18n.js":
             name = "i18n/i18n.js"
+        elif path == "/skins.css":
+            name = "settings/skins.css"
+        elif path == "/views.css":
+            name = "kit/kit.css"
+        elif path == "/views.js":
+            name = "crawl/views.js"
+        elif re.fullmatch(r"/kit/[a-z]+\.js", path):
+            name = path[1:]
         elif path in ASSETS:
             name = path[1:]
         elif path.startswith("/lang/") and ".." not in path:
             name = "i18n" + path
+        if path in state().get("missing", []):
+            return self.answer(404, {})
         page = state().get("pages", {}).get(path)
         if page is not None:
             return self.send_bytes(200, page.encode(), "text/html; charset=utf-8")
         if name and os.path.isfile(os.path.join(UI, name)):
-            kind = ASSETS.get(path, "application/json")
+            kind = ASSETS.get(path, "text/javascript" if name.endswith(".js") else "application/json")
             with open(os.path.join(UI, name), "rb") as f:
                 return self.send_bytes(200, f.read(), kind)
         self.answer(404, {})

@@ -164,6 +164,10 @@ K.el = function(tag, props, ...children) {
     } else if (name === 'class') {
       const cls = Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value);
       if (cls) node.className = cls;
+    } else if (name === 'style') {
+      // Through the style object, which a page whose policy forbids inline
+      // style attributes still allows.
+      node.style.cssText = String(value);
     } else {
       node.setAttribute(name, value === true ? '' : String(value));
     }

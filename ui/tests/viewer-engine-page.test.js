@@ -10,6 +10,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const crypto = require('node:crypto');
+const zlib = require('node:zlib');
 const {chromium} = require('playwright-core');
 const {CHROMIUM, homeEnv} = require('./support/browser');
 const {demoHost, missing} = require('./support/engine-host');
@@ -218,18 +220,164 @@ test(
     });
 
 test(
-    'the locked copy of a site that zelto publish stores opens with the page own tabs', {skip},
+    'the locked copy of a site that zelto publish stores opens in the window crawl views', {skip},
     async () => {
       const done = await host.job('publish', ['127.0.0.1']);
       assert.ok(done.ok, done.error);
       assert.match(
           done.result.link, new RegExp(`^${share.base.replace(/[.]/g, '\\.')}/v/[0-9a-f]{20}#`));
-      const {page, problems, context} = await open(done.result.link);
-      assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
-      const tabs = await page.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
-      assert.deepEqual(tabs, ['HTML Pages', 'Flags', 'Tickets', 'Alerts', 'Page Groups']);
-      assert.match(
-          await page.textContent('#status'), / · copy packed .* · unlocked in this browser$/);
+      for (const width of [1280, 660]) {
+        const {page, problems, context} = await open(done.result.link, width);
+        assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
+        const shown = await page.evaluate(
+            () => ({
+              views: !document.getElementById('views').hidden,
+              tabs: !document.getElementById('tabs').hidden,
+              heading: (document.querySelector('#studio .khead h1') || {}).textContent,
+              figures: document.querySelectorAll('#studio .kstrip > *').length,
+              foot: document.getElementById('foot').textContent,
+              app: typeof window.App,
+              bar: document.getElementById('bar').hidden ?
+                  '' :
+                  document.getElementById('bar').textContent,
+              picker: !!document.querySelector('#bar select'),
+            }));
+        assert.equal(shown.views, true, 'the crawl views are shown');
+        assert.equal(shown.tabs, false, 'the page own tabs give way to them');
+        assert.match(shown.heading || '', /Overview/);
+        assert.ok(shown.figures > 0, 'the overview figures are drawn');
+        assert.match(shown.foot, / · copy packed .* · unlocked in this browser$/);
+        assert.match(shown.bar, /^127\.0\.0\.1:\d+ Zelto · SEO Platform$/);
+        assert.equal(shown.picker, false, 'one crawl needs no crawl picker');
+        assert.equal(shown.app, 'object');
+        await shot(page, `viewer-shared-views-${width}`);
+        assert.deepEqual(problems, []);
+        await context.close();
+      }
+    });
+
+// Seals a payload as the run pack's command line does, straight into the
+// stand-in's store, and answers its link address.
+function storeCopy(payload) {
+  const key = crypto.randomBytes(32);
+  const nonce = crypto.randomBytes(12);
+  const c = crypto.createCipheriv('aes-256-gcm', key, nonce);
+  c.setAAD(Buffer.from('zelto-mirror-1'));
+  const body = Buffer.concat([c.update(zlib.gzipSync(JSON.stringify(payload))), c.final()]);
+  const id = crypto.randomBytes(10).toString('hex');
+  fs.mkdirSync(path.join(share.dir, 'blobs'), {recursive: true});
+  fs.writeFileSync(path.join(share.dir, 'blobs', id), Buffer.concat([nonce, body, c.getAuthTag()]));
+  return `${share.base}/v/${id}#${key.toString('base64url')}`;
+}
+
+test(
+    'a copy of two crawls picks its crawl in the views and keeps crawled text as text', {skip},
+    async () => {
+      const hostile = '<img src=x onerror="window.hit=1">';
+      const pages = (n, title) => Array.from({length: n}, (_, i) => ({
+                                                            url: `https://two.test/${i}`,
+                                                            status: 200,
+                                                            content_type: 'text/html',
+                                                            title,
+                                                          }));
+      const link = storeCopy({
+        site: 'https://two.test/',
+        packed_on: 'today',
+        crawls: [
+          {label: 'Imported', mode: 'import', pages: pages(2, 'old')},
+          {label: `Fresh ${hostile}`, mode: 'crawl', pages: pages(3, hostile)},
+        ],
+      });
+      const {page, problems, context} = await open(link);
+      const state = () => page.evaluate(
+          () => ({
+            picked: document.querySelector('#bar select').value,
+            options: [...document.querySelectorAll('#bar option')].map((o) => o.textContent),
+            label: window.crawlMeta().label,
+            urls: window.App.data.pages.length,
+            imgs: document.querySelectorAll('img').length,
+            hit: window.hit,
+          }));
+      const cases = [
+        // [crawl picked first, or the one chosen, and what the views then hold]
+        [null, {picked: '1', label: `Fresh ${hostile}`, urls: 3}],
+        ['0', {picked: '0', label: 'Imported', urls: 2}],
+        ['1', {picked: '1', label: `Fresh ${hostile}`, urls: 3}],
+      ];
+      for (const [choose, want] of cases) {
+        if (choose !== null) await page.selectOption('#bar select', choose);
+        const got = await state();
+        assert.deepEqual(
+            got, {
+              ...want,
+              options: ['Imported', `Fresh ${hostile}`],
+              imgs: 0,
+              hit: undefined,
+            },
+            `crawl ${choose}`);
+        assert.match(await page.textContent('#studio .khead p'), new RegExp(`^${want.urls} URLs`));
+      }
+      assert.match(await page.textContent('#bar'), /^two\.test Zelto · SEO Platform/);
+      await shot(page, 'viewer-shared-views-crawls');
       assert.deepEqual(problems, []);
       await context.close();
     });
+
+test('without the window views or their kit the copy shows the page own tabs', {skip}, async () => {
+  const link = storeCopy({
+    site: 'https://alone.test/',
+    crawls: [
+      {label: 'Only', pages: [{url: 'https://alone.test/', status: 200, content_type: 'text/html'}]}
+    ],
+  });
+  for (const missing of [['/views.js'], ['/kit/words.js']]) {
+    fs.writeFileSync(path.join(share.dir, 'state.json'), JSON.stringify({missing}));
+    const {page, context} = await open(link);
+    const shown = await page.evaluate(
+        () => ({
+          app: typeof window.App,
+          views: !document.getElementById('views').hidden,
+          bar: !document.getElementById('bar').hidden,
+          tabs: [...document.querySelectorAll('#tabs button')].map((b) => b.textContent),
+        }));
+    assert.deepEqual(
+        shown, {
+          app: 'undefined',
+          views: false,
+          bar: false,
+          tabs: ['HTML Pages', 'Flags', 'Tickets', 'Alerts', 'Page Groups']
+        },
+        missing[0]);
+    await context.close();
+  }
+  fs.writeFileSync(path.join(share.dir, 'state.json'), '{}');
+});
+
+test('the views figures open the page own tabs and the bar leads back', {skip}, async () => {
+  const link = storeCopy({
+    site: 'https://figs.test/',
+    crawls: [{
+      label: 'Figs',
+      pages: [{url: 'https://figs.test/', status: 200, content_type: 'text/html', title: 'Home'}],
+    }],
+  });
+  const {page, problems, context} = await open(link);
+  const seen = () => page.evaluate(
+      () => ({
+        views: !document.getElementById('views').hidden,
+        tab: (document.querySelector('#tabs button[aria-selected="true"]') || {}).textContent,
+      }));
+  const cases = [
+    // [what is pressed, what then shows]
+    ['#studio [data-figure="html200"]', {views: false, tab: 'HTML Pages'}],
+    ['#bar button:has-text("Overview")', {views: true}],
+  ];
+  for (const [press, want] of cases) {
+    await page.click(press);
+    const got = await seen();
+    if (want.views) delete got.tab;
+    assert.deepEqual(got, want, press);
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
