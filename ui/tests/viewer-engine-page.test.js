@@ -226,6 +226,13 @@ test(
       assert.ok(done.ok, done.error);
       assert.match(
           done.result.link, new RegExp(`^${share.base.replace(/[.]/g, '\\.')}/v/[0-9a-f]{20}#`));
+      // What the Overview must show, read from the locked copy itself.
+      const copy = openCopy(done.result.link);
+      const pack = Array.isArray(copy.crawls) ? copy.crawls[0] : copy;
+      const flagged = new Set(pack.findings.map((f) => f.check_id));
+      const titles = new Set(pack.checks.filter((c) => flagged.has(c.check_id)).map((c) => c.title));
+      const counts = pack.counts;
+      assert.ok(flagged.size > 0 && counts.ran > 1, 'the crawl has flags and ran its checks');
       for (const width of [1280, 660]) {
         const {page, problems, context} = await open(done.result.link, width);
         assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
@@ -241,6 +248,10 @@ test(
                   '' :
                   document.getElementById('bar').textContent,
               picker: !!document.querySelector('#bar select'),
+              heads: [document.getElementById('bar'), ...document.querySelectorAll('#title, #brand')]
+                         .filter((e) => e.checkVisibility()).length,
+              top: [...document.querySelectorAll('#studio li[data-check] > b')].map((b) => b.textContent),
+              summary: (document.querySelector('.ovfacts') || {}).textContent || '',
             }));
         assert.equal(shown.views, true, 'the crawl views are shown');
         assert.equal(shown.tabs, false, 'the page own tabs give way to them');
@@ -250,11 +261,31 @@ test(
         assert.match(shown.bar, /^127\.0\.0\.1:\d+ Zelto · SEO Platform$/);
         assert.equal(shown.picker, false, 'one crawl needs no crawl picker');
         assert.equal(shown.app, 'object');
+        assert.ok(
+            shown.top.length === Math.min(8, titles.size) && shown.top.every((t) => titles.has(t)),
+            `the top checks are the copy's flagged checks: ${shown.top.join(', ')}`);
+        assert.match(
+            shown.summary,
+            new RegExp(`Checks Run${counts.ran} of ${counts.checks} checks for this crawl` +
+                (counts.not_run ? ` · ${counts.not_run} Not run` : '')));
+        assert.equal(shown.heads, 1, 'the site is named once, in the bar');
         await shot(page, `viewer-shared-views-${width}`);
         assert.deepEqual(problems, []);
         await context.close();
       }
     });
+
+// Opens a locked copy at a link address as a visitor's browser does.
+function openCopy(address) {
+  const url = new URL(address);
+  const blob = fs.readFileSync(path.join(share.dir, 'blobs', url.pathname.split('/').pop()));
+  const d = crypto.createDecipheriv(
+      'aes-256-gcm', Buffer.from(url.hash.slice(1), 'base64url'), blob.subarray(0, 12));
+  d.setAAD(Buffer.from('zelto-mirror-1'));
+  d.setAuthTag(blob.subarray(blob.length - 16));
+  const plain = Buffer.concat([d.update(blob.subarray(12, blob.length - 16)), d.final()]);
+  return JSON.parse(zlib.gunzipSync(plain).toString('utf8'));
+}
 
 // Seals a payload as the run pack's command line does, straight into the
 // stand-in's store, and answers its link address.
@@ -323,6 +354,47 @@ test(
       await context.close();
     });
 
+test('the overview lists a copy top checks and counts the checks it ran', {skip}, async () => {
+  const checks = [
+    {check_id: 'T1', title: 'Title Missing', pages_judged: 2, state: 'fail'},
+    {check_id: 'T2', title: 'Title Too Long', pages_judged: 2, state: 'flag'},
+    {check_id: 'T3', title: 'Title Fine', pages_judged: 2, state: 'pass'},
+    {check_id: 'T4', title: 'Needs Links', pages_judged: 0, not_checkable: 2, state: 'cant'},
+  ];
+  const findings = [
+    {check_id: 'T2', url: 'https://top.test/a', severity: 'warn'},
+    {check_id: 'T2', url: 'https://top.test/b', severity: 'warn'},
+    {check_id: 'T1', url: 'https://top.test/a', severity: 'fail'},
+  ];
+  const pages = ['a', 'b'].map(
+      (p) => ({url: `https://top.test/${p}`, status: 200, content_type: 'text/html'}));
+  const cases = [
+    // [what the copy holds beside its checks, what Checks Run says]
+    [
+      {counts: {checks: 4, ran: 3, not_run: 1, not_applicable: 0, must_fix: 1, review: 1}},
+      '3 of 4 checks for this crawl · 1 Not run',
+    ],
+    // An older copy's summary says only that checks ran.
+    [
+      {summary: {checks: 4, ran: true, not_run: 1, not_applicable: 0, must_fix: 1, review: 1}},
+      '3 of 4 checks for this crawl · 1 Not run',
+    ],
+  ];
+  for (const [extra, ran] of cases) {
+    const link = storeCopy(
+        {site: 'https://top.test/', crawls: [{label: 'Top', pages, checks, findings, ...extra}]});
+    const {page, problems, context} = await open(link);
+    const got = await page.evaluate(() => ({
+      top: [...document.querySelectorAll('#studio li[data-check] > b')].map((b) => b.textContent),
+      facts: (document.querySelector('.ovfacts') || {}).textContent || '',
+    }));
+    assert.deepEqual(got.top, ['Title Missing', 'Title Too Long'], Object.keys(extra)[0]);
+    assert.ok(got.facts.includes(`Checks Run${ran}`), `${Object.keys(extra)[0]}: ${got.facts}`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
+
 test('without the window views or their kit the copy shows the page own tabs', {skip}, async () => {
   const link = storeCopy({
     site: 'https://alone.test/',
@@ -377,6 +449,7 @@ test('the views figures open the page own tabs and the bar leads back', {skip}, 
     const got = await seen();
     if (want.views) delete got.tab;
     assert.deepEqual(got, want, press);
+    await shot(page, want.views ? 'viewer-views-back' : 'viewer-views-own-tab');
   }
   assert.deepEqual(problems, []);
   await context.close();
