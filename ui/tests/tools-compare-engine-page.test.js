@@ -179,6 +179,37 @@ test(
       }
     });
 
+test('a chosen link opportunity lands in the open site\'s Action Plan', {skip}, async () => {
+  const [full] = host.runs;
+  const {page, problems} = await openPage(full);
+  try {
+    await go(page, 'linkops');
+    await page.click('[data-lo-find]');
+    await page.waitForSelector('[data-ktable="lo-res"] tbody tr td');
+    const row = await page.evaluate(() => window.K.TABLES['lo-res'].rows[0]);
+    await page.click('[data-ktable="lo-res"] tbody tr:first-child [data-lo-pick]');
+    await page.click('#lo-plan');
+    await page.waitForSelector('#toast:not([hidden]) .ktoast-t');
+    assert.match(await page.textContent('#toast .ktoast-t'), /^1 item added to the Action Plan$/);
+    // Kept by the engine under the open site's host; the Action Plan, which
+    // reads its plan by that host, lists it.
+    const siteHost = await page.evaluate(() => window.crawlMeta().host);
+    const kept =
+        JSON.parse((await host.answer('store', {cmd: 'plan', action: 'get', arg: siteHost})).text);
+    const titles = (kept.items || []).map((it) => it.title);
+    const want = page.evaluate((r) => window.ZeltoLinkOps.planItems([r])[0].title, row);
+    assert.deepEqual(titles, [await want]);
+    await page.evaluate(() => window.ZeltoQuoril.forget());
+    await go(page, 'plan');
+    await page.waitForFunction(
+        (t) => document.querySelector('[data-screen="plan"]').textContent.includes(t), titles[0]);
+    await shoot(page, 'linkops-plan');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('External Links: summary, URLs, domains and every link, filtered', {skip}, async () => {
   const [full] = host.runs;
   const answer = JSON.parse(
