@@ -1,4 +1,5 @@
-// Compare Crawls, Link Opportunities and External Links in Debian's
+// Compare Crawls, Link Opportunities (and the Action Plan it adds to),
+// External Links and the International view's Markets in Debian's
 // Chromium over the real engine host, on two crawls of the demo site
 // (served by zelto-serve on 127.0.0.1): a full crawl and one stopped at 40
 // URLs. What the screens list is held to what the crawl databases hold,
@@ -209,6 +210,40 @@ test('a chosen link opportunity lands in the open site\'s Action Plan', {skip}, 
     await page.close();
   }
 });
+
+test(
+    'the Markets tab lists each hreflang version of the demo crawl the engine reads', {skip},
+    async () => {
+      const [full] = host.runs;
+      const answer = JSON.parse(
+          (await host.answer('store', {cmd: 'international', action: 'get', arg: full})).text);
+      const codes = answer.versions.map((v) => v.code);
+      assert.ok(
+          ['en', 'de', 'fr'].every((c) => codes.includes(c)), `the demo's versions: ${codes}`);
+      assert.deepEqual(
+          [answer.gsc, answer.ga4], [false, false], 'the demo crawl reads no Google data');
+      const {page, problems} = await openPage(full);
+      try {
+        await page.evaluate(() => {
+          window.ZeltoShell.go('hreflang');
+          window.ZeltoIntl.setView('hreflang', 'markets');
+          window.drawAll();
+        });
+        await page.waitForSelector('[data-ktable="hreflang:markets"] tbody tr td');
+        const shown = await page.$$eval(
+            '[data-ktable="hreflang:markets"] tbody tr', (rows) => rows.map((r) => r.dataset.url));
+        assert.deepEqual(shown.sort(), answer.versions.map((v) => v.urls[0]).sort());
+        const text = await page.textContent('#grid');
+        assert.match(text, new RegExp(`${codes.length} versions?`));
+        assert.match(text, /No Search Console Clicks by Country/);
+        assert.match(text, /No GA4 Sessions by Country/);
+        assert.deepEqual(await seriousViolations(page, '#grid'), []);
+        await shoot(page, 'intl-markets');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
 
 test('External Links: summary, URLs, domains and every link, filtered', {skip}, async () => {
   const [full] = host.runs;
