@@ -800,6 +800,7 @@ window.ZeltoQuoril = {
   planFor,
   draftItems,
   addItems,
+  hostNow,
   forget,
   markdown,
   normTitle

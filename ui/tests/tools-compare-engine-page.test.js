@@ -1,4 +1,5 @@
-// Compare Crawls, Link Opportunities and External Links in Debian's
+// Compare Crawls, Link Opportunities (and the Action Plan it adds to),
+// External Links and the International view's Markets in Debian's
 // Chromium over the real engine host, on two crawls of the demo site
 // (served by zelto-serve on 127.0.0.1): a full crawl and one stopped at 40
 // URLs. What the screens list is held to what the crawl databases hold,
@@ -173,6 +174,71 @@ test(
         await page.waitForFunction(() => document.querySelector('[data-screen="linkops"] .kstate'));
         await page.evaluate(async (run) => window.loadCrawl(run), full);
         await page.waitForSelector('[data-ktable="lo-res"] tbody tr td');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
+test('a chosen link opportunity lands in the open site\'s Action Plan', {skip}, async () => {
+  const [full] = host.runs;
+  const {page, problems} = await openPage(full);
+  try {
+    await go(page, 'linkops');
+    await page.click('[data-lo-find]');
+    await page.waitForSelector('[data-ktable="lo-res"] tbody tr td');
+    const row = await page.evaluate(() => window.K.TABLES['lo-res'].rows[0]);
+    await page.click('[data-ktable="lo-res"] tbody tr:first-child [data-lo-pick]');
+    await page.click('#lo-plan');
+    await page.waitForSelector('#toast:not([hidden]) .ktoast-t');
+    assert.match(await page.textContent('#toast .ktoast-t'), /^1 item added to the Action Plan$/);
+    // Kept by the engine under the open site's host; the Action Plan, which
+    // reads its plan by that host, lists it.
+    const siteHost = await page.evaluate(() => window.crawlMeta().host);
+    const kept =
+        JSON.parse((await host.answer('store', {cmd: 'plan', action: 'get', arg: siteHost})).text);
+    const titles = (kept.items || []).map((it) => it.title);
+    const want = page.evaluate((r) => window.ZeltoLinkOps.planItems([r])[0].title, row);
+    assert.deepEqual(titles, [await want]);
+    await page.evaluate(() => window.ZeltoQuoril.forget());
+    await go(page, 'plan');
+    await page.waitForFunction(
+        (t) => document.querySelector('[data-screen="plan"]').textContent.includes(t), titles[0]);
+    await shoot(page, 'linkops-plan');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test(
+    'the Markets tab lists each hreflang version of the demo crawl the engine reads', {skip},
+    async () => {
+      const [full] = host.runs;
+      const answer = JSON.parse(
+          (await host.answer('store', {cmd: 'international', action: 'get', arg: full})).text);
+      const codes = answer.versions.map((v) => v.code);
+      assert.ok(
+          ['en', 'de', 'fr'].every((c) => codes.includes(c)), `the demo's versions: ${codes}`);
+      assert.deepEqual(
+          [answer.gsc, answer.ga4], [false, false], 'the demo crawl reads no Google data');
+      const {page, problems} = await openPage(full);
+      try {
+        await page.evaluate(() => {
+          window.ZeltoShell.go('hreflang');
+          window.ZeltoIntl.setView('hreflang', 'markets');
+          window.drawAll();
+        });
+        await page.waitForSelector('[data-ktable="hreflang:markets"] tbody tr td');
+        const shown = await page.$$eval(
+            '[data-ktable="hreflang:markets"] tbody tr', (rows) => rows.map((r) => r.dataset.url));
+        assert.deepEqual(shown.sort(), answer.versions.map((v) => v.urls[0]).sort());
+        const text = await page.textContent('#grid');
+        assert.match(text, new RegExp(`${codes.length} versions?`));
+        assert.match(text, /No Search Console Clicks by Country/);
+        assert.match(text, /No GA4 Sessions by Country/);
+        assert.deepEqual(await seriousViolations(page, '#grid'), []);
+        await shoot(page, 'intl-markets');
         assert.deepEqual(problems, []);
       } finally {
         await page.close();

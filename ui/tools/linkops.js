@@ -85,18 +85,19 @@ function planItems(rows) {
                   }));
 }
 
+// The items go to the Action Plan of the open crawl's host, the key the
+// Action Plan itself reads its plan by.
 function addToPlan(rows) {
   const Q = window.ZeltoQuoril;
-  const meta = K.callGlobal('crawlMeta') || {};
   const items = planItems(rows);
   const failed = (e) =>
       K.toast(`Adding to the Action Plan failed: ${K.lastLine(e)}`, FAILED_TOAST_MS);
-  if (!Q || typeof Q.addItems !== 'function') {
-    failed(new Error('the Action Plan comes with the analyst section, not built yet'));
-    return;
-  }
   Promise.resolve()
-      .then(() => Q.addItems(meta.host || (App.data && App.data.site) || '', items))
+      .then(() => {
+        const host = Q.hostNow();
+        if (!host) throw new Error('No crawl is open, so there is no site to add the items to.');
+        return Q.addItems(host, items);
+      })
       .then(() => {
         st.sel = new Set();
         K.toast(`${K.count(items.length, 'item')} added to the Action Plan`, ADDED_TOAST_MS, {

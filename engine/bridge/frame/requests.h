@@ -127,6 +127,7 @@ std::string answer_compare2(const Words& args, const std::string& input);
 std::string answer_history(const Words& args, const std::string& input);
 std::string answer_external(const Words& args, const std::string& input);
 std::string answer_linkops(const Words& args, const std::string& input);
+std::string answer_international(const Words& args, const std::string& input);
 
 // The first word after the command (its action), or a UsageError naming the
 // actions the command knows.

@@ -9,6 +9,10 @@
 //             (the nodes the local business checks read)
 // Each page is read by the crawler module's parser (zelto_page_facts);
 // pages without a fact are left out of that map.
+//
+// international get RUN: the hreflang versions of the crawl with the
+// countries of their Search Console clicks and GA4 sessions, from the same
+// hreflang facts.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,6 +31,7 @@
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
+#include "outputs/crawl_tools/zelto_crawltools.h"
 
 namespace zelto::bridge {
 
@@ -142,6 +147,28 @@ std::string answer_pagefacts(const Words& args, const std::string&) {
     add_images(out["images"], facts["images"]);
   }
   return dumps(out);
+}
+
+std::string answer_international(const Words& args, const std::string&) {
+  action_of("international", args, {"get"});
+  if (args.size() < 2) {
+    throw UsageError("The international request needs the run folder name.",
+                     "usage: bridge international get RUN");
+  }
+  fs::path dir = stored_run(args[1]);
+  ZeltoPageFactsFn read = load_page_facts();
+  auto links = link_headers(dir);
+  crawltools::HreflangOf hreflang;
+  for (const auto& [url, html] : runs::stored_html(dir).second) {
+    auto found = links.find(url);
+    Json facts = facts_of(read, url, html, found == links.end() ? std::string() : found->second);
+    if (facts.is_null() || !facts["hreflang"].is_array()) continue;
+    for (const Json& pair : facts["hreflang"]) {
+      if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
+        hreflang[url].emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+    }
+  }
+  return dumps(crawltools::markets(dir, hreflang));
 }
 
 }  // namespace zelto::bridge

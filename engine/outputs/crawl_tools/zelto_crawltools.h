@@ -11,12 +11,15 @@
 //                  linked each (`graph get|make`)
 //   link ops       mentions of one page's topic in another's main text
 //                  without a link between them (`linkops get`)
+//   markets        the hreflang versions and the countries of their clicks
+//                  and sessions (`international get`)
 //
 // Every function throws zelto::Error with a full sentence for bad input.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -178,5 +181,16 @@ inline constexpr std::int64_t kGraphMaxNodes = 6000;
 // status, kind, inlinks, parent, via]], "total", "shown", "with_resources",
 // "resources", "unfetched"}.
 Json graph(const fs::path& run_dir, const Json& input);
+
+// ---- Markets -------------------------------------------------------------------------
+
+// The hreflang annotations of each page: (language code, target URL) as the
+// page gives them, in its HTML or its Link header.
+using HreflangOf = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
+// The hreflang versions of the run with their Search Console clicks and GA4
+// sessions by country (see markets.cc): {"versions", "gsc", "ga4", "days",
+// "accept_language"}.
+Json markets(const fs::path& run_dir, const HreflangOf& hreflang);
 
 }  // namespace zelto::crawltools

@@ -1,7 +1,7 @@
 // The tools on a stored crawl: PageRank against networkx's values, the CSS
 // translation against cssselect's, the per-page limits of the user's
 // expressions, the search over a hand-made crawl, saved extractions kept
-// per site, and the crawl map's nearest URLs.
+// per site, the crawl map's nearest URLs and the hreflang versions' markets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -322,6 +322,113 @@ TEST(LinkOps, ACrawlWithoutHtmlPagesHasNoRows) {
   EXPECT_EQ(got["rows"], Json::array());
   EXPECT_EQ(got["phrases"], 0);
   EXPECT_THROW(link_opportunities(crawl.run / "missing"), Error);
+}
+
+// Four language versions of a shop, with Search Console clicks (three-letter
+// country codes) and GA4 sessions (two-letter ones) by page and country.
+TEST(Markets, VersionsWithTheCountriesOfTheirClicksAndSessions) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  const std::string en = "https://shop.test/en/", de = "https://shop.test/de/",
+                    at = "https://shop.test/at/", fr = "https://shop.test/fr/",
+                    gone = "https://shop.test/es/";
+  crawl.page({.url = en, .html = "<p>en</p>"});
+  crawl.page({.url = de, .html = "<p>de</p>"});
+  crawl.page({.url = at, .html = "<p>at</p>", .robots = "noindex"});
+  crawl.page({.url = fr, .html = "<p>fr</p>", .canonical = en});
+  crawl.page({.url = gone, .html = "<p>es</p>", .status = 404});
+  crawl.save();
+  {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
+        "fetched_at REAL)");
+    db.execute("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('gsc_days', '28')");
+    const std::tuple<const char*, const char*, std::string, const char*> rows[] = {
+        {"gsc", "page_country", de + "|deu", R"({"clicks": 30, "impressions": 90})"},
+        {"gsc", "page_country", de + "|aut", R"({"clicks": 12, "impressions": 40})"},
+        {"gsc", "page_country", at + "|deu", R"({"clicks": 9, "impressions": 20})"},
+        {"gsc", "page_country", at + "|aut", R"({"clicks": 3, "impressions": 20})"},
+        {"gsc", "page_country", en + "|usa", R"({"clicks": 5, "impressions": 9})"},
+        {"gsc", "page", de, R"({"clicks": 42})"},
+        {"ga4", "landing_country", de + "|DE", R"({"sessions": 25, "keyEvents": 1})"},
+        {"ga4", "landing_country", de + "|CH", R"({"sessions": 4, "keyEvents": 0})"},
+    };
+    for (const auto& [source, kind, key, data] : rows) {
+      db.execute("INSERT INTO source_rows(source, kind, key, data) VALUES(?,?,?,?)",
+                 {source, kind, key, data});
+    }
+    db.commit();
+  }
+  auto set = [&](const std::string& self) {
+    return std::vector<std::pair<std::string, std::string>>{
+        {"en", en},        {"DE-de", de},
+        {"de-AT", at},     {"fr", fr},
+        {"es", gone},      {"it", "https://shop.test/it/"},
+        {"x-default", en}, {"en", self == en ? en + "#top" : en}};
+  };
+  HreflangOf hreflang = {
+      {en, set(en)}, {de, set(de)}, {at, set(at)}, {fr, set(fr)}, {gone, set(gone)}};
+  Json got = markets(crawl.run, hreflang);
+  EXPECT_EQ(got["gsc"], true);
+  EXPECT_EQ(got["ga4"], true);
+  EXPECT_EQ(got["days"], 28);
+  EXPECT_TRUE(got["accept_language"].is_null()) << "the crawl's checks never ran";
+
+  struct Want {
+    const char* code;
+    const char* region;
+    std::vector<std::string> urls;
+    int indexable, pages_all, clicks, own_clicks, sessions;
+    const char* clicks_by;
+    const char* sessions_by;
+  };
+  const Want want[] = {
+      {"de-at", "at", {at}, 0, 1, 12, 3, 0, R"([["de",9],["at",3]])", "[]"},
+      {"de-de",
+       "de",
+       {de},
+       1,
+       1,
+       42,
+       30,
+       29,
+       R"([["de",30],["at",12]])",
+       R"([["de",25],["ch",4]])"},
+      {"en", "", {en}, 1, 1, 5, 0, 0, R"([["us",5]])", "[]"},
+      {"fr", "", {fr}, 0, 1, 0, 0, 0, "[]", "[]"},
+  };
+  ASSERT_EQ(got["versions"].size(), std::size(want))
+      << "es answers 404, it was never crawled, x-default is no version: "
+      << got["versions"].dump();
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    const Json& v = got["versions"][i];
+    const Want& w = want[i];
+    SCOPED_TRACE(w.code);
+    EXPECT_EQ(v["code"], w.code);
+    EXPECT_EQ(v["region"], w.region);
+    EXPECT_EQ(v["urls"], Json(w.urls));
+    EXPECT_EQ(v["pages"], w.urls.size());
+    EXPECT_EQ(v["indexable"], w.indexable) << "noindex and a canonical elsewhere are not";
+    EXPECT_EQ(v["pages_all"], w.pages_all);
+    EXPECT_EQ(v["clicks"], w.clicks);
+    EXPECT_EQ(v["own_clicks"], w.own_clicks);
+    EXPECT_EQ(v["sessions"], w.sessions);
+    EXPECT_EQ(v["clicks_by"], Json::parse(w.clicks_by));
+    EXPECT_EQ(v["sessions_by"], Json::parse(w.sessions_by));
+  }
+}
+
+TEST(Markets, ACrawlWithoutSourcesOrHreflangHasNoVersions) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/", .html = "<p>home</p>"});
+  crawl.save();
+  Json got = markets(crawl.run, {{"https://shop.test/", {{"en", "https://shop.test/other"}}}});
+  EXPECT_EQ(got["versions"], Json::array()) << "the page never names itself";
+  EXPECT_EQ(got["gsc"], false);
+  EXPECT_EQ(got["ga4"], false);
+  EXPECT_TRUE(got["days"].is_null());
+  EXPECT_THROW(markets(crawl.run / "missing", {}), Error);
 }
 
 }  // namespace
