@@ -60,7 +60,8 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
     await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
     await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
     await page.waitForSelector('[data-ktable="pc-files-t"]');
-    const rows = await page.$$eval('[data-ktable="pc-files-t"] tbody tr', (trs) => trs.map((t) => t.textContent));
+    const rows = await page.$$eval(
+        '[data-ktable="pc-files-t"] tbody tr', (trs) => trs.map((t) => t.textContent));
     const cases = [
       {name: made.pdf, listed: true, label: 'PDF Report'},
       {name: made.folder, listed: true, label: 'Markdown'},

@@ -241,7 +241,8 @@ std::string answer_files(const Words& args, const std::string&) {
   action_of("files", args, {"get"});
   std::string host = args.size() > 1 ? bare(args[1]) : "";
   if (host.empty() || !is_safe_component(host) || host.starts_with(".")) {
-    throw Error("\"" + host + "\" is not a property's host; give a host such as example.com.");
+    throw Error("The files of a property are listed by its host, such as example.com: \"" + host +
+                "\" is not a property's host.");
   }
   return dumps(files_of(host));
 }
