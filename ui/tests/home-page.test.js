@@ -208,10 +208,10 @@ test(
       const seen = await page.evaluate(() => {
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
         const notYet = {};
-        for (const id of ['pc-cwv', 'pc-files'])
+        for (const id of ['pc-cwv'])
           notYet[id] = text(document.querySelector(`[data-card="${id}"] .knotyet`));
-        // The engine keeps the schedules and the Action Plan.
-        for (const id of ['pc-sch', 'pc-plan'])
+        // The engine keeps the schedules and the Action Plan, and lists the files made.
+        for (const id of ['pc-sch', 'pc-plan', 'pc-files'])
           notYet[`${id} kept`] = text(document.querySelector(`[data-card="${id}"]`));
         return {
           section: window.App.section,

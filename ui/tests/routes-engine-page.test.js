@@ -1,7 +1,8 @@
 // The property view's Files and Messages and Exports cards in Debian's
 // Chromium over the demo crawl, with "files", "exportroute", "chat" and the
 // export list asked of the real engine host in a scratch home: the files
-// list says it is not available yet, the inherited export choice of a
+// the outputs left in the downloads folder and the property's documents
+// folder listed (and another site's left out), the inherited export choice of a
 // property in no portfolio, a folder chosen with the folder picker kept by
 // the engine and shown selected, inheriting again, and the route the
 // export sheet reads for the host.
@@ -25,6 +26,27 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
                              false;
 const browser = browserForTests(test, skip);
 
+// Files an output left for the host, and one for another site, in the
+// scratch home's downloads folder and the host's documents folder.
+function madeFiles(home, host) {
+  const downloads = path.join(home.dir, 'Downloads');
+  home.env.ZELTO_DOWNLOADS = downloads;
+  const made = {
+    pdf: `SEO audit ${host} 2026-12-19.pdf`,
+    folder: `${host}-20261219 Markdown`,
+    doc: 'Action plan.md',
+    other: 'SEO audit other.example 2026-12-19.pdf',
+  };
+  fs.mkdirSync(path.join(downloads, made.folder), {recursive: true});
+  fs.writeFileSync(path.join(downloads, made.pdf), 'x'.repeat(48000));
+  fs.writeFileSync(path.join(downloads, made.folder, '_index.md'), '# Pages\n');
+  fs.writeFileSync(path.join(downloads, made.other), 'x');
+  const docs = path.join(home.env.ZELTO_DATA, 'documents', host.toLowerCase());
+  fs.mkdirSync(docs, {recursive: true});
+  fs.writeFileSync(path.join(docs, made.doc), '# Plan\n');
+  return made;
+}
+
 test('a property chooses its export folder and inherits again', {skip}, async () => {
   const home = engineFolders('zelto-routes-');
   const fx = loadFixture(DEMO);
@@ -32,12 +54,27 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
   fs.mkdirSync(folder);
   fx.picks = [folder];
   const host = fx.answers.sites[0].host;
+  const made = madeFiles(home, host);
   const {page, problems} = await openRouted(browser, fx, home.env, STORE);
   try {
     await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
     await page.waitForSelector('[data-card="pc-routes"] select[data-rt-exp]');
-    const files = await page.textContent('[data-card="pc-files"]');
-    assert.match(files, /Not Available Yet/);
+    await page.waitForSelector('[data-ktable="pc-files-t"]');
+    const rows = await page.$$eval(
+        '[data-ktable="pc-files-t"] tbody tr', (trs) => trs.map((t) => t.textContent));
+    const cases = [
+      {name: made.pdf, listed: true, label: 'PDF Report'},
+      {name: made.folder, listed: true, label: 'Markdown'},
+      {name: made.doc, listed: true, label: 'Markdown'},
+      {name: made.other, listed: false},
+    ];
+    for (const c of cases) {
+      const row = rows.find((r) => r.includes(c.name));
+      assert.equal(Boolean(row), c.listed, `${c.name}: ${rows.join(' | ')}`);
+      if (row) assert.ok(row.includes(c.label), `${c.name} reads ${row}`);
+    }
+    assert.equal(rows.length, 3);
+    await shoot(page, 'property-files', '[data-card="pc-files"]');
     const routes = await page.textContent('[data-card="pc-routes"]');
     assert.match(routes, /No channel yet: connect Slack or Microsoft Teams in/);
     const first = await page.$eval(

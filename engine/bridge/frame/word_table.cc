@@ -190,6 +190,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "sitescompare", .answer = answer_sitescompare, .owner = RUNS, .actions = "get"},
     {.name = "dashboards", .answer = answer_dashboards, .actions = "get put"},
     {.name = "exportroute", .answer = answer_exportroute, .actions = "get put"},
+    {.name = "files", .answer = answer_files, .actions = "get"},
 };
 
 // The words whose module has not landed yet.
@@ -205,10 +206,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get check",
      .what = "the Core Web Vitals report",
      .comes_with = "the Lighthouse audits"},
-    {.name = "files",
-     .actions = "get",
-     .what = "the list of a crawl's files",
-     .comes_with = "the files view"},
     {.name = "follow",
      .actions = "route start stop",
      .what = "Share Progress",
