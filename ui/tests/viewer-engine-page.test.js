@@ -230,7 +230,8 @@ test(
       const copy = openCopy(done.result.link);
       const pack = Array.isArray(copy.crawls) ? copy.crawls[0] : copy;
       const flagged = new Set(pack.findings.map((f) => f.check_id));
-      const titles = new Set(pack.checks.filter((c) => flagged.has(c.check_id)).map((c) => c.title));
+      const titles =
+          new Set(pack.checks.filter((c) => flagged.has(c.check_id)).map((c) => c.title));
       const counts = pack.counts;
       assert.ok(flagged.size > 0 && counts.ran > 1, 'the crawl has flags and ran its checks');
       for (const width of [1280, 660]) {
@@ -248,9 +249,12 @@ test(
                   '' :
                   document.getElementById('bar').textContent,
               picker: !!document.querySelector('#bar select'),
-              heads: [document.getElementById('bar'), ...document.querySelectorAll('#title, #brand')]
-                         .filter((e) => e.checkVisibility()).length,
-              top: [...document.querySelectorAll('#studio li[data-check] > b')].map((b) => b.textContent),
+              heads:
+                  [document.getElementById('bar'), ...document.querySelectorAll('#title, #brand')]
+                      .filter((e) => e.checkVisibility())
+                      .length,
+              top: [...document.querySelectorAll('#studio li[data-check] > b')].map(
+                  (b) => b.textContent),
               summary: (document.querySelector('.ovfacts') || {}).textContent || '',
             }));
         assert.equal(shown.views, true, 'the crawl views are shown');
@@ -266,7 +270,8 @@ test(
             `the top checks are the copy's flagged checks: ${shown.top.join(', ')}`);
         assert.match(
             shown.summary,
-            new RegExp(`Checks Run${counts.ran} of ${counts.checks} checks for this crawl` +
+            new RegExp(
+                `Checks Run${counts.ran} of ${counts.checks} checks for this crawl` +
                 (counts.not_run ? ` · ${counts.not_run} Not run` : '')));
         assert.equal(shown.heads, 1, 'the site is named once, in the bar');
         await shot(page, `viewer-shared-views-${width}`);
@@ -384,10 +389,12 @@ test('the overview lists a copy top checks and counts the checks it ran', {skip}
     const link = storeCopy(
         {site: 'https://top.test/', crawls: [{label: 'Top', pages, checks, findings, ...extra}]});
     const {page, problems, context} = await open(link);
-    const got = await page.evaluate(() => ({
-      top: [...document.querySelectorAll('#studio li[data-check] > b')].map((b) => b.textContent),
-      facts: (document.querySelector('.ovfacts') || {}).textContent || '',
-    }));
+    const got =
+        await page.evaluate(() => ({
+                              top: [...document.querySelectorAll('#studio li[data-check] > b')].map(
+                                  (b) => b.textContent),
+                              facts: (document.querySelector('.ovfacts') || {}).textContent || '',
+                            }));
     assert.deepEqual(got.top, ['Title Missing', 'Title Too Long'], Object.keys(extra)[0]);
     assert.ok(got.facts.includes(`Checks Run${ran}`), `${Object.keys(extra)[0]}: ${got.facts}`);
     assert.deepEqual(problems, []);
