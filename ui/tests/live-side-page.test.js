@@ -119,8 +119,16 @@ test('two crawls running show a tab each; In Progress goes to that section', {sk
       tabs,
       [['127.0.0.1:8000', 'true', 'On screen now'], ['localhost:8000', 'false', 'Open the Crawl']]);
   assert.match(await page.textContent('#studio .lvtabs'), /^2 Crawls Running/);
-  await page.click('#studio .lvtabs button:text("In Progress")');
-  await page.waitForFunction(() => window.App.section === 'progress');
+  // The live screen redraws as lines arrive; a click that lands on a tab
+  // strip drawn again under it is given once more.
+  for (let tries = 0;; ++tries) {
+    await page.click('#studio .lvtabs button:text("In Progress")');
+    const went =
+        await page.waitForFunction(() => window.App.section === 'progress', null, {timeout: 5000})
+            .then(() => true, () => false);
+    if (went || tries === 2) break;
+  }
+  assert.equal(await page.evaluate(() => window.App.section), 'progress');
   assert.deepEqual(problems, []);
   await page.close();
 });
