@@ -321,24 +321,6 @@ function launchCrawl(options) {
     Object.assign(request, chosen, {scope: Object.assign({}, request.scope, chosen.scope)});
     if (wizard) wizard.opts = null;
   }
-  return passGate(o.url).then((go) => (go ? launchNow(o, options, request) : null));
-}
-
-// The connections check of the site before its crawl starts: false when the
-// user cancelled or went to sign in again; the queue then waits for the user
-// and an audit waiting for that site is dropped.
-async function passGate(url) {
-  const C = window.ZeltoConnections;
-  if (!C || typeof C.gate !== 'function') return true;
-  if (await C.gate(url, 'crawl')) return true;
-  App.gateHeld = true;
-  const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
-  const pending = App.pendingAudit;
-  if (pending && bare(pending.host) === bare(window.siteKey(url))) App.pendingAudit = null;
-  return false;
-}
-
-function launchNow(o, options, request) {
   K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
     max: request.max,
     sample: request.sample || 0,

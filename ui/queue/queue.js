@@ -340,22 +340,11 @@ async function runPass(force) {
       }
       break;
     }
-    // A held connections check waits for the user: only Start Now goes past.
-    if (a.queueWait && a.queueWait.why === 'gate' && !force) break;
-    const at = list.indexOf(entry);
     a.queueWait = null;
     a.queue = list.filter((e) => e !== entry);
     delete entry.reason;
     save();
-    a.gateHeld = false;
-    const started = await start(entry);
-    if (!started && !entry.resume && a.gateHeld) {
-      a.gateHeld = false;
-      a.queue.splice(Math.min(at, a.queue.length), 0, entry);
-      a.queueWait = {why: 'gate', host: entry.host};
-      save();
-      break;
-    }
+    start(entry);
   }
   redraw();
 }

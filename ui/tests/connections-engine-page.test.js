@@ -610,38 +610,3 @@ test('the share gate lets sharing on while the share route is not built', {skip}
     home.done();
   }
 });
-
-test(
-    'a crawl start asks about the site\'s connections first and starts only past them', {skip},
-    async () => {
-      const cases = [
-        {what: 'Crawl Without It', click: '.kdlg [data-cn-go]', starts: true},
-        {what: 'Cancel', click: '.kdlg [data-kclose]', starts: false},
-      ];
-      for (const c of cases) {
-        const home = scratch();
-        const set = runEngineNow(
-            home.env, ['connections', 'site-set', '--host', 'shop.example'],
-            JSON.stringify({gsc: 'sc-domain:shop.example', account: 'ann@example.com'}));
-        assert.equal(set.status, 0, set.err);
-        const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-        try {
-          const started = page.evaluate(
-              () => Promise.resolve(window.startCrawl({url: 'https://shop.example/'}))
-                        .then((record) => !!record));
-          await page.waitForSelector('.kdlg [data-cn-go]');
-          assert.equal(await page.textContent('.kdlg h2'), 'Connections of shop.example Not Ready');
-          assert.equal(
-              await page.evaluate(() => window.App.lives.length), 0, 'nothing starts before');
-          await page.click(c.click);
-          assert.equal(await started, c.starts, c.what);
-          assert.equal(
-              await page.evaluate(() => window.App.lives.length), c.starts ? 1 : 0, c.what);
-          assert.equal(await page.evaluate(() => !!window.App.gateHeld), !c.starts, c.what);
-          assert.deepEqual(problems, [], c.what);
-        } finally {
-          await page.close();
-          home.done();
-        }
-      }
-    });
