@@ -19,8 +19,8 @@ namespace {
 
 constexpr const char* APP_NAME = "Zelto SEO Platform";
 constexpr const char* ICON = "app.zelto.Zelto";
-// The window's sound choices and the sound of the freedesktop naming
-// specification each plays.
+// The window's sound choices and the freedesktop sound theme name each
+// plays.
 constexpr std::array<std::pair<const char*, const char*>, 5> CHOICES = {{
     {"glass", "complete"},
     {"hero", "service-login"},
