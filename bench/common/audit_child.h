@@ -1,14 +1,18 @@
 // What the page-pass benchmarks share: an engine folder holding only the
-// check groups a run should load, and one audit of a stored crawl in a child
-// process, so that its peak RSS is its own.
+// check groups a run should load, one audit of a stored crawl in a child
+// process, so that its peak RSS is its own, and the race of a group's audit
+// against its floor with the counters the READMEs read.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +84,60 @@ inline Measure audit_in_child(const std::filesystem::path& run,
   int status = 0;
   ::waitpid(pid, &status, 0);
   return m;
+}
+
+// One side of a race: the name its counters carry and one run of it.
+struct Runner {
+  std::string name;
+  std::function<Measure()> run;
+};
+
+// The fastest runs of a race, so that other work on the machine weighs on
+// neither side of the ratio.
+struct Race {
+  Measure floor, group;
+  std::vector<Measure> also;  // in the order given
+};
+
+inline void keep_fastest(Measure& keep, const Measure& m) {
+  if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
+}
+
+// Runs the floor, the group and then each of `also` once an iteration,
+// timing the iteration by the group's run, and sets the counters
+// <floor>_s, <group>_s, time_ratio, <floor>_rss_MiB, <group>_rss_MiB,
+// rss_ratio and findings (the group's), and <also>_s for each of `also`.
+inline Race race_against_floor(benchmark::State& state, const Runner& floor, const Runner& group,
+                               const std::vector<Runner>& also = {}) {
+  Race r;
+  r.also.resize(also.size());
+  for (auto _ : state) {
+    keep_fastest(r.floor, floor.run());
+    Measure g = group.run();
+    keep_fastest(r.group, g);
+    for (std::size_t i = 0; i < also.size(); ++i) keep_fastest(r.also[i], also[i].run());
+    state.SetIterationTime(g.seconds);
+  }
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters[floor.name + "_s"] = r.floor.seconds;
+  state.counters[group.name + "_s"] = r.group.seconds;
+  state.counters["time_ratio"] = ratio(r.group.seconds, r.floor.seconds);
+  state.counters[floor.name + "_rss_MiB"] = r.floor.peak_mib;
+  state.counters[group.name + "_rss_MiB"] = r.group.peak_mib;
+  state.counters["rss_ratio"] = ratio(r.group.peak_mib, r.floor.peak_mib);
+  state.counters["findings"] = r.group.findings;
+  for (std::size_t i = 0; i < also.size(); ++i) {
+    state.counters[also[i].name + "_s"] = r.also[i].seconds;
+  }
+  return r;
+}
+
+// A runner auditing the stored crawl in run with the groups of folder.
+inline Runner audit_runner(std::string name, std::filesystem::path run,
+                           std::filesystem::path folder) {
+  return {std::move(name), [run = std::move(run), folder = std::move(folder)] {
+            return audit_in_child(run, folder);
+          }};
 }
 
 }  // namespace zelto::bench

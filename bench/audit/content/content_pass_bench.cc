@@ -107,48 +107,24 @@ Site& site() {
   return s;
 }
 
-using bench::Measure;
-
-Measure audit_in_child(const fs::path& folder) {
-  return bench::audit_in_child(site().run, folder);
-}
-
 void BM_ContentGroupsAgainstFloor(benchmark::State& state) {
   site();  // built once, before timing
-  // The fastest of the runs of each, so that other work on the machine
-  // weighs on neither side of the ratio.
-  Measure floor, groups, basics, outline, lang;
-  auto best = [](Measure& keep, const Measure& m) {
-    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
-  };
-  for (auto _ : state) {
-    best(floor, audit_in_child(site().floor));
-    Measure g = audit_in_child(site().groups);
-    best(groups, g);
-    best(basics, audit_in_child(site().basics));
-    best(outline, audit_in_child(site().outline));
-    best(lang, audit_in_child(site().language));
-    state.SetIterationTime(g.seconds);
-  }
-  state.counters["schema_markup_s"] = basics.seconds;
-  state.counters["duplicates_s"] = outline.seconds;
-  state.counters["language_s"] = lang.seconds;
+  bench::Race r =
+      bench::race_against_floor(state, bench::audit_runner("floor", site().run, site().floor),
+                                bench::audit_runner("groups", site().run, site().groups),
+                                {bench::audit_runner("schema_markup", site().run, site().basics),
+                                 bench::audit_runner("duplicates", site().run, site().outline),
+                                 bench::audit_runner("language", site().run, site().language)});
+  const bench::Measure &floor = r.floor, &groups = r.group;
   state.counters["pages"] = kPages;
-  state.counters["floor_s"] = floor.seconds;
-  state.counters["groups_s"] = groups.seconds;
   state.counters["tool_s"] = groups.tool_seconds;
-  state.counters["time_ratio"] = floor.seconds > 0 ? groups.seconds / floor.seconds : 0;
   // The groups' own work against the floor: the tool's run taken out.
   state.counters["time_ratio_less_tool"] =
       floor.seconds > 0 ? (groups.seconds - groups.tool_seconds) / floor.seconds : 0;
   // The same on processor time, which other work on the machine sways less.
   state.counters["cpu_ratio_less_tool"] =
       floor.cpu_seconds > 0 ? groups.cpu_seconds / floor.cpu_seconds : 0;
-  state.counters["floor_rss_MiB"] = floor.peak_mib;
-  state.counters["groups_rss_MiB"] = groups.peak_mib;
-  state.counters["rss_ratio"] = floor.peak_mib > 0 ? groups.peak_mib / floor.peak_mib : 0;
   state.counters["facts_KiB_per_page"] = (groups.peak_mib - floor.peak_mib) * 1024.0 / kPages;
-  state.counters["findings"] = groups.findings;
 }
 BENCHMARK(BM_ContentGroupsAgainstFloor)
     ->UseManualTime()

@@ -230,34 +230,11 @@ Site& site() {
   return s;
 }
 
-using bench::Measure;
-
-Measure audit_in_child(const fs::path& folder) {
-  return bench::audit_in_child(site().run, folder);
-}
-
 void BM_GroupsAgainstFloor(benchmark::State& state) {
   site();  // built once, before timing
-  // The fastest of the runs of each, so that other work on the machine
-  // weighs on neither side of the ratio.
-  Measure floor, groups;
-  auto best = [](Measure& keep, const Measure& m) {
-    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
-  };
-  for (auto _ : state) {
-    best(floor, audit_in_child(site().floor));
-    Measure g = audit_in_child(site().groups);
-    best(groups, g);
-    state.SetIterationTime(g.seconds);
-  }
+  bench::race_against_floor(state, bench::audit_runner("floor", site().run, site().floor),
+                            bench::audit_runner("groups", site().run, site().groups));
   state.counters["pages"] = kPages;
-  state.counters["floor_s"] = floor.seconds;
-  state.counters["groups_s"] = groups.seconds;
-  state.counters["time_ratio"] = floor.seconds > 0 ? groups.seconds / floor.seconds : 0;
-  state.counters["floor_rss_MiB"] = floor.peak_mib;
-  state.counters["groups_rss_MiB"] = groups.peak_mib;
-  state.counters["rss_ratio"] = floor.peak_mib > 0 ? groups.peak_mib / floor.peak_mib : 0;
-  state.counters["findings"] = groups.findings;
 }
 BENCHMARK(BM_GroupsAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -103,38 +103,13 @@ Site& site() {
   return s;
 }
 
-using bench::Measure;
-
-Measure audit_in_child(const fs::path& folder) {
-  return bench::audit_in_child(site().run, folder);
-}
-
 void BM_GroupsAgainstFloor(benchmark::State& state) {
   site();  // built once, before timing
-  // The fastest of the runs of each, so that other work on the machine
-  // weighs on neither side of the ratio.
-  Measure floor, groups, basics, outline;
-  auto best = [](Measure& keep, const Measure& m) {
-    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
-  };
-  for (auto _ : state) {
-    best(floor, audit_in_child(site().floor));
-    Measure g = audit_in_child(site().groups);
-    best(groups, g);
-    best(basics, audit_in_child(site().basics));
-    best(outline, audit_in_child(site().outline));
-    state.SetIterationTime(g.seconds);
-  }
-  state.counters["page_basics_s"] = basics.seconds;
-  state.counters["markup_outline_s"] = outline.seconds;
+  bench::race_against_floor(state, bench::audit_runner("floor", site().run, site().floor),
+                            bench::audit_runner("groups", site().run, site().groups),
+                            {bench::audit_runner("page_basics", site().run, site().basics),
+                             bench::audit_runner("markup_outline", site().run, site().outline)});
   state.counters["pages"] = kPages;
-  state.counters["floor_s"] = floor.seconds;
-  state.counters["groups_s"] = groups.seconds;
-  state.counters["time_ratio"] = floor.seconds > 0 ? groups.seconds / floor.seconds : 0;
-  state.counters["floor_rss_MiB"] = floor.peak_mib;
-  state.counters["groups_rss_MiB"] = groups.peak_mib;
-  state.counters["rss_ratio"] = floor.peak_mib > 0 ? groups.peak_mib / floor.peak_mib : 0;
-  state.counters["findings"] = groups.findings;
 }
 BENCHMARK(BM_GroupsAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -79,24 +79,9 @@ Site& site() {
 
 void BM_LocalAgainstFloor(benchmark::State& state) {
   site();
-  bench::Measure floor, local;
-  auto best = [](bench::Measure& keep, const bench::Measure& m) {
-    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
-  };
-  for (auto _ : state) {
-    best(floor, bench::audit_in_child(site().run, site().floor));
-    bench::Measure m = bench::audit_in_child(site().run, site().local);
-    best(local, m);
-    state.SetIterationTime(m.seconds);
-  }
+  bench::race_against_floor(state, bench::audit_runner("floor", site().run, site().floor),
+                            bench::audit_runner("local", site().run, site().local));
   state.counters["pages"] = kPages;
-  state.counters["floor_s"] = floor.seconds;
-  state.counters["local_s"] = local.seconds;
-  state.counters["time_ratio"] = floor.seconds > 0 ? local.seconds / floor.seconds : 0;
-  state.counters["floor_rss_MiB"] = floor.peak_mib;
-  state.counters["local_rss_MiB"] = local.peak_mib;
-  state.counters["rss_ratio"] = floor.peak_mib > 0 ? local.peak_mib / floor.peak_mib : 0;
-  state.counters["findings"] = local.findings;
 }
 BENCHMARK(BM_LocalAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -134,24 +134,9 @@ Measure bare_read_in_child(const fs::path& run) {
 
 void BM_SitemapGroupOnAMillionListedUrls(benchmark::State& state) {
   site();  // built once, before timing
-  Measure bare, group;
-  auto best = [](Measure& keep, const Measure& m) {
-    if (keep.seconds == 0 || m.seconds < keep.seconds) keep = m;
-  };
-  for (auto _ : state) {
-    best(bare, bare_read_in_child(site().run));
-    Measure g = bench::audit_in_child(site().run, site().groups);
-    best(group, g);
-    state.SetIterationTime(g.seconds);
-  }
+  bench::race_against_floor(state, {"bare", [] { return bare_read_in_child(site().run); }},
+                            bench::audit_runner("group", site().run, site().groups));
   state.counters["listed"] = kListed;
-  state.counters["bare_s"] = bare.seconds;
-  state.counters["group_s"] = group.seconds;
-  state.counters["time_ratio"] = bare.seconds > 0 ? group.seconds / bare.seconds : 0;
-  state.counters["bare_rss_MiB"] = bare.peak_mib;
-  state.counters["group_rss_MiB"] = group.peak_mib;
-  state.counters["rss_ratio"] = bare.peak_mib > 0 ? group.peak_mib / bare.peak_mib : 0;
-  state.counters["findings"] = group.findings;
 }
 BENCHMARK(BM_SitemapGroupOnAMillionListedUrls)
     ->UseManualTime()

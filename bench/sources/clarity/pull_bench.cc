@@ -1,11 +1,11 @@
 // Run one size per process for a true peak:
-//   zelto_clarity_bench --benchmark_filter='/5000/28'
-//   zelto_clarity_bench --benchmark_filter='/50000/7'
-// (pages, then day files). The peak should stay flat in the number of days:
-// the window folds one day file at a time into one merge record per page,
-// and the crawl writer writes each row from that state. It grows with the
-// pages by that record (about 400 bytes) and, in the pull, by the rows of
-// the answer it is handed (the service sends at most 1,000).
+//   zelto_clarity_bench --benchmark_filter='PullAndCrawlWriter/5000/28/'
+//   zelto_clarity_bench --benchmark_filter='PullAndCrawlWriter/50000/7/'
+// (pages, then day files). The pull keeps the fullest day the service
+// sends (1,000 rows a metric) and the crawl writer writes the window of the
+// day files; the peak should stay flat in both pages and days, as the
+// window's merge is kept on disk. PullOfRows hands the pull answers of more
+// rows than the service sends, to show how its memory grows with them.
 // The day files are made by the first run and kept in the temporary folder
 // as clarity-bench-<pid>-<n>-<days>; remove them after.
 #include <benchmark/benchmark.h>
@@ -28,6 +28,8 @@ using zelto::Json;
 namespace {
 
 const char* HOST = "bench.example";
+// The most rows the service answers for one metric.
+constexpr int SERVICE_ROWS = 1000;
 
 std::string page(int i) {
   return "https://bench.example/section-" + std::to_string(i % 97) + "/page-" + std::to_string(i);
@@ -93,21 +95,24 @@ void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Keeps one day's answer as the pull does; gives the peak of the keeping.
+double keep_day(const Json& day) {
+  Json kept = zelto::clarity::keep("other.example", day, 1);
+  benchmark::DoNotOptimize(kept);
+  return peak_mb();
+}
+
 void PullAndCrawlWriter(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   int days = static_cast<int>(state.range(1));
   fs::path data = archive_of(n, days);
   setenv("ZELTO_DATA", data.c_str(), 1);
-  Json day = zelto::loads(answer(n));
+  Json day = zelto::loads(answer(SERVICE_ROWS));
   malloc_trim(0);
   reset_peak();
   double base = status_mb("VmRSS:"), pull_peak = 0, window_base = 0;
   for (auto _ : state) {
-    {
-      Json kept = zelto::clarity::keep("other.example", day, 1);
-      benchmark::DoNotOptimize(kept);
-    }
-    pull_peak = peak_mb();
+    pull_peak = keep_day(day);
     malloc_trim(0);
     reset_peak();
     window_base = status_mb("VmRSS:");
@@ -124,11 +129,28 @@ void PullAndCrawlWriter(benchmark::State& state) {
   state.counters["days"] = days;
 }
 
+// The pull handed an answer of n rows a metric.
+void PullOfRows(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  fs::path data = fs::temp_directory_path() /
+                  ("clarity-bench-" + std::to_string(getpid()) + "-rows-" + std::to_string(n));
+  setenv("ZELTO_DATA", data.c_str(), 1);
+  Json day = zelto::loads(answer(n));
+  malloc_trim(0);
+  reset_peak();
+  double base = status_mb("VmRSS:"), pull_peak = 0;
+  for (auto _ : state) pull_peak = keep_day(day);
+  fs::remove_all(data);
+  state.counters["base_rss_mb"] = base;
+  state.counters["pull_rise_mb"] = pull_peak - base;
+  state.counters["rows"] = n;
+}
+
 void NlohmannAlone(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   int days = static_cast<int>(state.range(1));
   fs::path data = archive_of(n, days);
-  std::string text = answer(n);
+  std::string text = answer(SERVICE_ROWS);
   malloc_trim(0);
   reset_peak();
   double base = status_mb("VmRSS:");
@@ -159,3 +181,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(PullAndCrawlWriter)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(NlohmannAlone)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PullOfRows)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

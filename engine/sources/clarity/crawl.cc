@@ -46,13 +46,13 @@ Json bots_on(const Json& bots, const std::string& start) {
 
 Json write_window(sql::Db& db, std::string_view host, const Json& ai) {
   WindowState w = merge_window(host);
-  Json facts = {{"pages", w.pages.size()},
-                {"devices", w.devices.size()},
+  Json facts = {{"pages", w.size(Map::pages)},
+                {"devices", w.size(Map::devices)},
                 {"days", w.days},
                 {"from", w.from},
                 {"to", w.to},
                 {"capped", w.capped}};
-  if (w.pages.size() == 0) return facts;
+  if (w.size(Map::pages) == 0) return facts;
   db.execute(CREATE);
   db.execute("DELETE FROM source_rows WHERE source = 'clarity'");
   auto columns = db.columns("source_rows");
@@ -68,8 +68,9 @@ Json write_window(sql::Db& db, std::string_view host, const Json& ai) {
     db.execute(insert, p);
   };
   // Each merged record is made, written and dropped in turn.
-  for (const auto& [k, m] : w.pages.items()) put("page", k, m.result());
-  for (const auto& [k, m] : w.devices.items()) put("device", k, m.result());
+  w.each(Map::pages, [&](const std::string& k, const Merger& m) { put("page", k, m.result()); });
+  w.each(Map::devices,
+         [&](const std::string& k, const Merger& m) { put("device", k, m.result()); });
   if (ai.is_object()) {
     for (const char* kind : {"cited", "bots"}) {
       auto it = ai.find(kind);

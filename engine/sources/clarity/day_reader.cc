@@ -10,7 +10,7 @@ namespace {
 
 class Reader : public nlohmann::json_sax<Json> {
  public:
-  explicit Reader(const DayEntry& on_entry) : on_entry_(on_entry) {}
+  explicit Reader(const DayEntryWithHead& on_entry) : on_entry_(on_entry) {}
   Json head = Json::object();
   bool object_root = false;
 
@@ -61,7 +61,8 @@ class Reader : public nlohmann::json_sax<Json> {
       in_map_ = false;
     } else if (!stack_.empty()) {
       stack_.pop_back();
-      if (stack_.empty() && in_map_) on_entry_(top_key_, std::move(entry_key_), std::move(entry_));
+      if (stack_.empty() && in_map_)
+        on_entry_(head, top_key_, std::move(entry_key_), std::move(entry_));
     }
     return true;
   }
@@ -73,7 +74,8 @@ class Reader : public nlohmann::json_sax<Json> {
     } else if (stack_.empty() && in_map_) {
       entry_ = std::move(v);
       last_ = &entry_;
-      if (!entry_.is_structured()) on_entry_(top_key_, std::move(entry_key_), std::move(entry_));
+      if (!entry_.is_structured())
+        on_entry_(head, top_key_, std::move(entry_key_), std::move(entry_));
     } else if (!stack_.empty()) {
       Json& parent = *stack_.back();
       if (parent.is_array()) {
@@ -87,7 +89,7 @@ class Reader : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  const DayEntry& on_entry_;
+  const DayEntryWithHead& on_entry_;
   int depth_ = 0;
   bool in_map_ = false;
   std::string top_key_, entry_key_, key_;
@@ -98,7 +100,8 @@ class Reader : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-std::optional<Json> read_day(const std::filesystem::path& file, const DayEntry& on_entry) {
+std::optional<Json> read_day_with_head(const std::filesystem::path& file,
+                                       const DayEntryWithHead& on_entry) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   Reader r(on_entry);
@@ -110,6 +113,11 @@ std::optional<Json> read_day(const std::filesystem::path& file, const DayEntry& 
   }
   if (!ok || !r.object_root) return std::nullopt;
   return r.head;
+}
+
+std::optional<Json> read_day(const std::filesystem::path& file, const DayEntry& on_entry) {
+  return read_day_with_head(file, [&](const Json&, const std::string& map, std::string&& k,
+                                      Json&& v) { on_entry(map, std::move(k), std::move(v)); });
 }
 
 }  // namespace zelto::clarity

@@ -19,4 +19,11 @@ using DayEntry = std::function<void(const std::string&, std::string&&, Json&&)>;
 // or is not a JSON object (the callback may then have seen some entries).
 std::optional<Json> read_day(const std::filesystem::path& file, const DayEntry& on_entry);
 
+// The same, each entry handed over with the members of the head read before
+// it (the head, date and days first, as the archive writes them).
+using DayEntryWithHead =
+    std::function<void(const Json&, const std::string&, std::string&&, Json&&)>;
+std::optional<Json> read_day_with_head(const std::filesystem::path& file,
+                                       const DayEntryWithHead& on_entry);
+
 }  // namespace zelto::clarity

@@ -2,6 +2,9 @@
 // weighted by sessions, missing shares worked out from the counts, friction.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "zelto_clarity.h"
 
@@ -22,7 +25,7 @@ constexpr struct {
 
 // A field's number, or nullopt when it is missing or null; another value
 // is an error, as the record is then not a metrics record.
-std::optional<double> value(const Json& day, const char* field) {
+std::optional<double> figure(const Json& day, const char* field) {
   auto it = day.find(field);
   if (it == day.end() || it->is_null()) return std::nullopt;
   if (!it->is_number()) {
@@ -30,6 +33,8 @@ std::optional<double> value(const Json& day, const char* field) {
   }
   return it->get<double>();
 }
+
+static_assert(std::size(COUNTS) + std::size(AVERAGED) + std::size(SHARES) == DayFigures::kFields);
 
 }  // namespace
 
@@ -39,30 +44,86 @@ double round2(double x) {
   return std::strtod(buf, nullptr);
 }
 
-void Merger::add(const Json& day) {
+DayFigures DayFigures::of(const Json& day) {
   if (!day.is_object()) throw Error("A Clarity day record is not a map of metric to number.");
+  DayFigures f;
+  auto take = [&](int i, const char* field) {
+    if (auto v = figure(day, field)) {
+      f.present |= 1u << i;
+      f.value[i] = *v;
+    }
+  };
+  int i = 0;
+  for (const char* c : COUNTS) take(i++, c);
+  for (const char* a : AVERAGED) take(i++, a);
+  for (const auto& share : SHARES) take(i++, share.name);
+  return f;
+}
+
+std::string DayFigures::bytes() const {
+  std::string out(reinterpret_cast<const char*>(&present), sizeof present);
+  for (int i = 0; i < kFields; ++i) {
+    if (present & (1u << i)) out.append(reinterpret_cast<const char*>(&value[i]), sizeof(double));
+  }
+  return out;
+}
+
+DayFigures DayFigures::of_bytes(std::string_view b) {
+  DayFigures f;
+  if (b.size() < sizeof f.present) throw Error("A kept Clarity day record is cut short.");
+  std::memcpy(&f.present, b.data(), sizeof f.present);
+  std::size_t at = sizeof f.present;
+  for (int i = 0; i < kFields; ++i) {
+    if (!(f.present & (1u << i))) continue;
+    if (at + sizeof(double) > b.size()) throw Error("A kept Clarity day record is cut short.");
+    std::memcpy(&f.value[i], b.data() + at, sizeof(double));
+    at += sizeof(double);
+  }
+  return f;
+}
+
+void Merger::add(const Json& day) {
+  add(DayFigures::of(day));
+}
+
+void Merger::add(const DayFigures& day) {
+  auto given = [&](int i) -> const double* {
+    return day.present & (1u << i) ? &day.value[i] : nullptr;
+  };
   for (int i = 0; i < kCounts; ++i) {
-    auto v = value(day, COUNTS[i]);
+    const double* v = given(i);
     if (v && *v != 0) {
       count_[i] += *v;
       counted_[i] = true;
     }
   }
-  auto s = value(day, "sessions");
+  const double* s = given(0);
   double weight = s && *s != 0 ? *s : 1;
   for (int i = 0; i < kAveraged; ++i) {
-    if (auto v = value(day, AVERAGED[i])) {
+    if (const double* v = given(kCounts + i)) {
       avg_sum_[i] += *v * weight;
       avg_weight_[i] += weight;
     }
   }
   for (int i = 0; i < kShares; ++i) {
-    if (auto v = value(day, SHARES[i].name)) {
+    if (const double* v = given(kCounts + kAveraged + i)) {
       share_sum_[i] += *v * weight;
       share_weight_[i] += weight;
     }
   }
   ++days_;
+}
+
+std::string Merger::bytes() const {
+  static_assert(std::is_trivially_copyable_v<Merger>);
+  return std::string(reinterpret_cast<const char*>(this), sizeof(Merger));
+}
+
+Merger Merger::of_bytes(std::string_view b) {
+  if (b.size() != sizeof(Merger)) throw Error("A kept Clarity merge record has the wrong size.");
+  Merger m;
+  std::memcpy(static_cast<void*>(&m), b.data(), sizeof(Merger));
+  return m;
 }
 
 Json Merger::result() const {

@@ -173,6 +173,7 @@ Parsed parse(const Json& answer) {
       r.fields["sessions"] = most;
     }
     append_new(out.pages, key, ordered(r.fields));
+    r = Record{};  // the ordered copy is all that is kept
   }
   return out;
 }

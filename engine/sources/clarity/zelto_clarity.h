@@ -15,6 +15,7 @@
 // answer, error text or log line holds it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -70,12 +71,31 @@ Parsed parse(const Json& answer);
 // Python's round(x, 2): the nearest, exact halves to even.
 double round2(double x);
 
+// The figures of one page's day record that the merge reads: the counts,
+// averages and shares, each a number or missing.
+struct DayFigures {
+  static constexpr int kFields = 18;
+  std::uint32_t present = 0;  // bit i: value[i] was given
+  double value[kFields] = {};
+
+  // Throws zelto::Error for a record that is not a map or holds a field
+  // that is not a number.
+  static DayFigures of(const Json& day);
+  // As a few bytes (the present figures only), and back.
+  std::string bytes() const;
+  static DayFigures of_bytes(std::string_view b);
+};
+
 // Folds the day records of one page into its merged record, one day at a
 // time, so a window never holds the days themselves.
 class Merger {
  public:
   void add(const Json& day);  // throws zelto::Error for a record that is not a map
+  void add(const DayFigures& day);
   Json result() const;
+  // The state as bytes, for a merge kept outside memory, and back.
+  std::string bytes() const;
+  static Merger of_bytes(std::string_view b);
 
  private:
   static constexpr int kCounts = 9, kAveraged = 3, kShares = 6;

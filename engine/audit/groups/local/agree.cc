@@ -59,43 +59,81 @@ Final tel_links(const Stage& s) {
   return out;
 }
 
+namespace {
+
+// An address as one text: its street words and postal digits.
+std::string address_key(const NodeFacts& f) {
+  std::string key;
+  for (const auto& w : street_words(f.street)) key += w + '\x1f';
+  return key + '\x1e' + digits(f.postal);
+}
+
+// The hashes of the address keys marked up on more than one page, sorted;
+// an address of one page (nearly all of them) is never held as a text.
+std::vector<std::size_t> shared_addresses(const Stage& s) {
+  std::vector<std::pair<std::size_t, std::string_view>> seen;
+  for (const auto& u : s.lb_pages) {
+    for (const auto& node : s.at(u).lb) {
+      if (!node.street.empty()) seen.emplace_back(std::hash<std::string>{}(address_key(node)), u);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::size_t> out;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].first != seen[i - 1].first || seen[i].second == seen[i - 1].second) continue;
+    if (out.empty() || out.back() != seen[i].first) out.push_back(seen[i].first);
+  }
+  return out;
+}
+
+}  // namespace
+
 Final across_pages(const Stage& s) {
-  // The nodes of each address (its street words and postal digits, as one
-  // text), the addresses in order of first appearance; each held once.
+  // The nodes of each address of more than one page, the addresses in
+  // order of first appearance; each held once.
+  struct Marked {
+    std::string_view u;
+    std::string street, phone;
+  };
+  const std::vector<std::size_t> shared = shared_addresses(s);
   std::map<std::string, std::size_t> address;
-  std::vector<std::vector<std::pair<std::string_view, const NodeFacts*>>> groups;
-  for (const auto& [u, f] : s.nodes) {
-    if (f->street.empty()) continue;
-    std::string key;
-    for (const auto& w : street_words(f->street)) key += w + '\x1f';
-    key += '\x1e' + digits(f->postal);
-    auto [it, fresh] = address.try_emplace(std::move(key), groups.size());
-    if (fresh) groups.emplace_back();
-    groups[it->second].emplace_back(u, f);
+  std::vector<std::vector<Marked>> groups;
+  for (const auto& u : s.lb_pages) {
+    if (shared.empty()) break;
+    for (auto& node : s.at(u).lb) {
+      if (node.street.empty()) continue;
+      std::string key = address_key(node);
+      if (!std::binary_search(shared.begin(), shared.end(), std::hash<std::string>{}(key))) {
+        continue;
+      }
+      auto [it, fresh] = address.try_emplace(std::move(key), groups.size());
+      if (fresh) groups.emplace_back();
+      groups[it->second].push_back({u, std::move(node.street), std::move(node.phone)});
+    }
   }
   std::set<std::pair<std::string, std::string>> found;
   std::set<std::string_view> judged;
   bool multi = false;
   for (const auto& pairs : groups) {
     std::set<std::string_view> on;
-    for (const auto& [u, f] : pairs) on.insert(u);
+    for (const auto& m : pairs) on.insert(m.u);
     if (on.size() < 2) continue;
     multi = true;
     judged.insert(on.begin(), on.end());
     std::vector<std::string> phones;
-    for (const auto& [u, f] : pairs) {
-      if (f->phone.empty()) continue;
+    for (const auto& m : pairs) {
+      if (m.phone.empty()) continue;
       bool known = std::any_of(phones.begin(), phones.end(), [&](const std::string& p) {
-        return p == f->phone || same_phone(f->phone, p);
+        return p == m.phone || same_phone(m.phone, p);
       });
-      if (!known) phones.push_back(f->phone);
+      if (!known) phones.push_back(m.phone);
     }
     if (phones.size() < 2) continue;
     std::string list;
     for (std::size_t i = 0; i < phones.size() && i < 3; ++i) list += (i ? ", " : "") + phones[i];
-    for (const auto& [u, f] : pairs) {
-      found.insert({std::string(u), f->street + ": " + std::to_string(phones.size()) +
-                                        " phone numbers across pages (" + list + ")"});
+    for (const auto& m : pairs) {
+      found.insert({std::string(m.u), m.street + ": " + std::to_string(phones.size()) +
+                                          " phone numbers across pages (" + list + ")"});
     }
   }
   if (!multi) return Stage::none("not applicable: no address is marked up on more than one page");

@@ -75,7 +75,7 @@ extern const std::vector<std::string> RECOMMENDED;
 extern const std::vector<std::string> RECOMMENDED_FOOD;
 struct NodeFacts {
   std::string type;
-  std::vector<std::string> types;
+  bool generic = false;  // typed LocalBusiness and nothing more specific
   std::string name;
   std::string street, postal;
   bool text_address = false;
@@ -93,6 +93,7 @@ struct NodeFacts {
 };
 // A node's facts with the rest of its address, for the window's page facts.
 struct NodeDetails : NodeFacts {
+  std::vector<std::string> types;  // the local business types, in order
   std::string locality, region, country, address;
 };
 NodeDetails node_facts(const Json& n, const std::string& base);
@@ -111,17 +112,19 @@ struct PageFacts {
 // The crawl's HTML pages as views of the crawl's own texts, in sorted order.
 using Pages = std::vector<std::string_view>;
 
-// A page's facts as the group keeps them: views into the shared stores.
+// A page's facts as the group keeps them: its nodes read back from the
+// bytes they are kept in, its tel: numbers a view into the shared store.
 struct PageView {
-  const std::vector<NodeFacts>& lb;
+  std::vector<NodeFacts> lb;
   const std::vector<std::string>& tels;
   bool micro = false;
   bool map = false;
 };
 
 // The page pass's facts of a crawl's pages, held compactly: a byte and two
-// numbers a page, the node lists of the pages that have nodes, and each
-// distinct list of tel: numbers once (nearly every page repeats the
+// numbers a page, the node lists of the pages that have nodes packed into
+// one text each (a few hundred bytes a node less than the records), and
+// each distinct list of tel: numbers once (nearly every page repeats the
 // footer's).
 class FactsMap {
  public:
@@ -133,6 +136,8 @@ class FactsMap {
   std::size_t count(std::string_view u) const;
   // The kept facts of a page; std::out_of_range for one not read.
   PageView at(std::string_view u) const;
+  // How many nodes a page has (0 for a page not read).
+  std::size_t node_count(std::string_view u) const;
 
  private:
   std::optional<std::size_t> index(std::string_view u) const;
@@ -141,7 +146,7 @@ class FactsMap {
   std::vector<std::uint32_t> tels_, nodes_;          // per page: its list in the stores below
   std::vector<std::vector<std::string>> tel_lists_;  // [0] is the empty list
   std::map<std::vector<std::string>, std::uint32_t> tel_index_;
-  std::vector<std::vector<NodeFacts>> node_lists_;  // [0] is the empty list
+  std::vector<std::string> node_lists_;  // packed; [0] is the empty list
 };
 
 // The page's JSON-LD nodes, every object of every block in document order.

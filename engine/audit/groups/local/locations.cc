@@ -56,10 +56,18 @@ Locations location_pages(Crawl& c, const FactsMap& F, const Pages& pages) {
   Json D = decisions(c);
   std::optional<Json> folders;
   if (const Json& lp = member(D, "location_pages"); lp.is_array()) folders = lp;
-  std::set<std::string_view> out;
+  // The pages in ascending order, each once (a short sorted list rather
+  // than a tree of every location page).
+  Pages out;
+  auto sorted = [&out] {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.shrink_to_fit();
+    return std::move(out);
+  };
   for (const auto& u : pages) {
     const PageView p = F.at(u);
-    if (!p.lb.empty() || p.micro) out.emplace(u);
+    if (!p.lb.empty() || p.micro) out.push_back(u);
   }
   if (folders && !folders->empty()) {
     std::vector<std::string> prefixes = usable_prefixes(*folders);
@@ -68,9 +76,9 @@ Locations location_pages(Crawl& c, const FactsMap& F, const Pages& pages) {
       std::string path = path_of_url(u);
       bool under = std::any_of(prefixes.begin(), prefixes.end(),
                                [&](const std::string& pre) { return path.starts_with(pre); });
-      if (under && (c.html().count(u) || r.status.value_or(0) >= 300)) out.insert(u);
+      if (under && (c.html().count(u) || r.status.value_or(0) >= 300)) out.push_back(u);
     }
-    return {{out.begin(), out.end()}, FOLDERS, folders};
+    return {sorted(), FOLDERS, folders};
   }
   std::map<std::vector<std::string>, int> count;
   for (const auto& u : pages) {
@@ -83,9 +91,9 @@ Locations location_pages(Crawl& c, const FactsMap& F, const Pages& pages) {
     if (p.tels.empty() || !p.map) continue;
     int n = count[p.tels];
     bool footer = n >= FOOTER_PAGES && static_cast<double>(n) >= floor;
-    if (!footer) out.emplace(u);
+    if (!footer) out.push_back(u);
   }
-  return {{out.begin(), out.end()}, TEL_AND_MAP, std::nullopt};
+  return {sorted(), TEL_AND_MAP, std::nullopt};
 }
 
 }  // namespace zelto::checks::local

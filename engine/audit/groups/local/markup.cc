@@ -185,7 +185,7 @@ Final opening_hours(const Stage& s) {
 
 Final generic_type(const Stage& s) {
   return s.per_node([](const NodeFacts& f) -> std::string {
-    if (f.types != std::vector<std::string>{"LocalBusiness"}) return "";
+    if (!f.generic) return "";
     if (!f.name.empty()) {
       return "\"" + f.name +
              "\" is typed LocalBusiness: Google asks for the most specific subtype (Restaurant, "

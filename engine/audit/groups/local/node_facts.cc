@@ -103,6 +103,7 @@ NodeDetails node_facts(const Json& n, const std::string& base) {
     if (LOCAL_TYPES.count(t)) f.types.push_back(std::move(t));
   }
   f.type = f.types.empty() ? "LocalBusiness" : f.types.front();
+  f.generic = f.types == std::vector<std::string>{"LocalBusiness"};
   auto parts = address_of(n);
   const Json& geo_raw = member(n, "geo");
   const Json& geo = geo_raw.is_object() ? geo_raw : kNull;

@@ -59,7 +59,6 @@ bool has_map(const Doc& d) {
 // A kept node's lists at their own length: it stays to the end of the
 // audit.
 void fit(NodeFacts& f) {
-  f.types.shrink_to_fit();
   f.hours.shrink_to_fit();
   f.req.shrink_to_fit();
   f.rec.shrink_to_fit();

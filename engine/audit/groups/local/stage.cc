@@ -14,16 +14,31 @@ std::string joined(const std::vector<std::string>& texts) {
   return code_points(out) > 240 ? first_code_points(out, 240) : out;
 }
 
-Stage::Stage(Crawl& c_, const FactsMap& F_, const Pages& pages_) : c(c_), F(F_), pages(pages_) {
+namespace {
+
+// The pages of `pages` whose facts were read: `pages` itself when all of
+// them were (no copy), else the list made in `some`, at its size.
+const Pages& pages_read(const Pages& pages, const FactsMap& F, Pages& some) {
+  std::size_t n = 0;
+  for (const auto& u : pages) n += F.count(u);
+  if (n == pages.size()) return pages;
+  some.reserve(n);
   for (const auto& u : pages) {
-    if (F.count(u)) read.push_back(u);
+    if (F.count(u)) some.push_back(u);
   }
+  return some;
+}
+
+}  // namespace
+
+Stage::Stage(Crawl& c_, const FactsMap& F_, const Pages& pages_)
+    : c(c_), F(F_), pages(pages_), read(pages_read(pages_, F_, some_read)) {
   nc = static_cast<std::int64_t>(pages.size() - read.size());
+  std::size_t n_lb = 0;
+  for (const auto& u : read) n_lb += F.node_count(u) > 0 ? 1 : 0;
+  lb_pages.reserve(n_lb);
   for (const auto& u : read) {
-    const PageView p = F.at(u);
-    if (p.lb.empty()) continue;
-    lb_pages.push_back(u);
-    for (const auto& f : p.lb) nodes.emplace_back(u, &f);
+    if (F.node_count(u) > 0) lb_pages.push_back(u);
   }
   locs = location_pages(c, F, read);
 }

@@ -18,10 +18,10 @@ struct Stage {
   Crawl& c;
   const FactsMap& F;
   const Pages& pages;
-  Pages read;
+  Pages some_read;    // the pages read when some page was not, else empty
+  const Pages& read;  // the pages read: `pages` itself when every page was
   std::int64_t nc = 0;
   Pages lb_pages;
-  std::vector<std::pair<std::string_view, const NodeFacts*>> nodes;
   Locations locs;
 
   Stage(Crawl& c, const FactsMap& F, const Pages& pages);
