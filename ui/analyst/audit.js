@@ -1078,7 +1078,7 @@ function tookText(c) {
   const d = Math.floor(secs / DAY_S);
   const h = Math.floor((secs % DAY_S) / 3600);
   const m = Math.round((secs % 3600) / 60);
-  return d ? `${d}d ${h}h` : h ? `${h}h ${m}min` : `${Math.max(1, m)}min`;
+  return d ? `${d} d ${h} h` : h ? `${h} h ${m} min` : `${Math.max(1, m)} min`;
 }
 
 function money(v) { return `$${(Number(v) || 0).toFixed(2)}`; }
@@ -1178,7 +1178,7 @@ function ask(hostIn) {
         ].map((t) => K.el('li', {}, t))),
     last ?
         K.el(
-            'fieldset', {}, K.el('legend', {}, 'Crawl'),
+            'fieldset', {class: 'au-crawl'}, K.el('legend', {}, 'Crawl'),
             K.el(
                 'label', {},
                 K.el('input', {type: 'radio', name: 'au-crawl', value: 'use', checked: !!recent}),

@@ -50,7 +50,7 @@ function picker(hostIn, connected, options) {
     id: `cp${Math.random().toString(36).slice(2, 8)}`,
     host,
     on,
-    auto: !!on && K.get(AUTO_KEY, true) !== false,
+    auto: !!on && K.getJson(AUTO_KEY, true) !== false,
     rows,
     info: {},
     sug: null,
@@ -329,7 +329,7 @@ function mount(el, p, onChange) {
           p.on = false;
         })
         .then(() => {
-          p.auto = p.on && K.get(AUTO_KEY, true) !== false;
+          p.auto = p.on && K.getJson(AUTO_KEY, true) !== false;
           if (p.auto && !p.sug && !p.review)
             suggest(p, false, change);
           else
@@ -437,7 +437,7 @@ function competitorElsewhere(host) {
 async function prefetch(hostIn) {
   const host = bare(hostIn);
   const A = window.ZeltoAudit || {};
-  if (!host || competitorElsewhere(host) || K.get(AUTO_KEY, true) === false) return null;
+  if (!host || competitorElsewhere(host) || K.getJson(AUTO_KEY, true) === false) return null;
   const rec = typeof A.record === 'function' ? A.record() : null;
   if (rec && rec.host === host && !rec.finished) return null;
   if (Date.now() - Number(K.get(PRE_KEY + host, '0') || 0) < PRE_AGAIN_MS) return null;
