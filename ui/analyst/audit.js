@@ -788,8 +788,15 @@ async function pending() {
   const r = newRecord(bare(host), 'full', {});
   r.run = mark.run;
   const before = App.run;
-  if (App.run !== r.run) await window.loadCrawl(r.run);
-  const crawled = App.run === r.run ? meta() || {} : {started_at: mark.at};
+  if (App.run !== r.run) await Promise.resolve(window.loadCrawl(r.run)).catch(() => null);
+  current = r;
+  if (App.run !== r.run || !App.data) {
+    // The scheduled crawl is gone or unreadable: the audit ends here, and
+    // its mark with it.
+    set(r, 'crawl', 'fail', 'The scheduled crawl did not load.');
+    return finish(r);
+  }
+  const crawled = meta() || {};
   for (const s of r.steps) {
     if (s.k === 'crawl')
       Object.assign(
@@ -797,7 +804,6 @@ async function pending() {
     else if (['sources', 'cwv', 'competitors', 'compcrawl', 'market'].includes(s.k))
       Object.assign(s, {state: 'done', said: 'Done by the scheduler', at: nowMs()});
   }
-  current = r;
   keep(r);
   K.toast(
       `Monthly audit of ${r.host}: finishing the Action plan, the analysis and the PDF.`, 8000,

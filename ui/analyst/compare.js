@@ -4,7 +4,7 @@
 // listed sites, the two tabs (all metrics, the competitors' advantages),
 // the checks behind each number, CSV export, and the managing of the
 // competitor lists and their crawls. Adds `drawCompetitors` to
-// `ZeltoQuoril`.
+// `ZeltoQuoril`; its list helpers are `ZeltoCompetitors`.
 (function() {
 'use strict';
 
@@ -1026,16 +1026,19 @@ async function drawCompetitors(host) {
   draw(results(host, model, compared), model);
 }
 
-window.document.addEventListener('click', (ev) => {
-  const again = ev.target.closest && ev.target.closest('[data-cmpagain]');
-  if (!again) return;
-  if (Q().forget) Q().forget();
-  redraw();
-});
+// "Run Again" after a failed comparison reads it afresh.
+if (window.document) {
+  window.document.addEventListener('click', (ev) => {
+    const again = ev.target.closest && ev.target.closest('[data-cmpagain]');
+    if (!again) return;
+    if (Q().forget) Q().forget();
+    redraw();
+  });
+}
 
 const Quoril = window.ZeltoQuoril || (window.ZeltoQuoril = {});
 Object.assign(Quoril, {drawCompetitors});
-window.ZeltoCompare = {
+window.ZeltoCompetitors = {
   addPlan,
   addSummary,
   hostsIn,
