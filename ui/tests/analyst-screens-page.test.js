@@ -200,12 +200,10 @@ test(
       await page.waitForSelector('[data-ktable="cp-adv"]');
       const adv = await page.$$eval(
           '[data-ktable="cp-adv"] tbody tr', (trs) => trs.map((t) => t.children[0].textContent));
-      assert.deepEqual(
-          adv.sort(), [
-            'HTML Pages With Must Fix Flags', 'Redirects (3xx)', 'Client Error (4xx)',
-            'No Response', 'HTML Pages Missing Title', 'HTML Pages Missing Meta Description',
-            'Content'
-          ].sort());
+      assert.deepEqual(adv.sort(), [
+        'HTML Pages With Must Fix Flags', 'Redirects (3xx)', 'Client Error (4xx)', 'No Response',
+        'HTML Pages Missing Title', 'HTML Pages Missing Meta Description', 'Content'
+      ].sort());
       await shoot(page, 'competitors-advantages');
       assert.deepEqual(await seriousViolations(page), []);
 
