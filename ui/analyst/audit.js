@@ -161,6 +161,15 @@ function recentCrawl(host) {
   return nowMs() / 1000 - Number(c.started_at) < RECENT_DAYS * DAY_S;
 }
 
+// The property's crawl options: its whole crawl set-up over the options
+// last remembered for it.
+function siteOpts(host, url) {
+  const kept = K.getJson ? K.getJson(`zelto-crawlopts:${host}`, {}) || {} : {};
+  const base = Object.assign({}, kept, {url});
+  const X = window.ZeltoExtras;
+  return X && typeof X.optsOf === 'function' ? X.optsOf(host, base) : base;
+}
+
 function meta() { return typeof window.crawlMeta === 'function' ? window.crawlMeta() : null; }
 
 // Why the open crawl cannot be audited, or '' when it can.
@@ -217,7 +226,7 @@ function start(hostIn, levelIn, options) {
   }
   const Q = window.ZeltoQueue;
   const from = (last || (siteOf(host).crawls || [])[0] || {}).start || `https://${host}/`;
-  const opts = Object.assign({}, K.getJson ? K.getJson(`zelto-crawlopts:${host}`, {}) || {} : {}, {
+  const opts = Object.assign(siteOpts(host, from), {
     url: from,
     kind: 'all',
     render: 'all',
@@ -238,12 +247,14 @@ function start(hostIn, levelIn, options) {
 
 // ---- Running -----------------------------------------------------------------------
 
-async function run(hostIn, levelIn) {
+async function run(hostIn, levelIn, options) {
   const host = bare(hostIn);
   let r = current && current.host === host && !current.finished ? current : null;
   if (!r) {
     const kept = stored(host);
-    r = kept && !kept.finished ? kept : newRecord(host, levelIn === 'audit' ? 'audit' : 'full', {});
+    r = kept && !kept.finished ?
+        kept :
+        newRecord(host, levelIn === 'audit' ? 'audit' : 'full', options || {});
     current = r;
   }
   if (App.pendingAudit && App.pendingAudit.host === host) App.pendingAudit = null;
@@ -764,34 +775,49 @@ async function resume(record) {
 
 // A monthly audit the scheduler left: finish its plan, analysis and PDF.
 async function pending() {
-  if ((current && !current.finished) || (App.lives || []).length || App.busy) return;
+  if ((current && !current.finished) || (App.lives || []).length || App.busy) return null;
   let got;
   try {
     got = await store('market', 'pending', '');
   } catch (e) {
-    return;
+    return null;
   }
   const [host, mark] = Object.entries((got && got.pending) || {})[0] || [];
-  if (!host) return;
+  if (!host || !mark || !mark.run) return null;
+  if ((current && !current.finished) || (App.lives || []).length || App.busy) return null;
   const r = newRecord(bare(host), 'full', {});
   r.run = mark.run;
+  const before = App.run;
+  if (App.run !== r.run) await Promise.resolve(window.loadCrawl(r.run)).catch(() => null);
+  current = r;
+  if (App.run !== r.run || !App.data) {
+    // The scheduled crawl is gone or unreadable: the audit ends here, and
+    // its mark with it.
+    set(r, 'crawl', 'fail', 'The scheduled crawl did not load.');
+    return finish(r);
+  }
+  const crawled = meta() || {};
   for (const s of r.steps) {
     if (s.k === 'crawl')
-      Object.assign(s, {state: 'done', said: `Scheduled crawl of ${K.crawlDate(meta() || {})}`});
+      Object.assign(
+          s, {state: 'done', said: `Scheduled crawl of ${K.crawlDate(crawled)}`, at: nowMs()});
     else if (['sources', 'cwv', 'competitors', 'compcrawl', 'market'].includes(s.k))
-      Object.assign(s, {state: 'done', said: 'Done by the scheduler'});
+      Object.assign(s, {state: 'done', said: 'Done by the scheduler', at: nowMs()});
   }
-  current = r;
   keep(r);
   K.toast(
       `Monthly audit of ${r.host}: finishing the Action plan, the analysis and the PDF.`, 8000,
       {label: 'Full Audit', fn: go});
-  const before = App.run;
-  await window.loadCrawl(r.run);
   snapshot(r);
   await from(r, 'plan');
   if (before && before !== r.run && !(App.lives || []).length) await window.loadCrawl(before);
+  return r;
 }
+
+// The scheduler's monthly audits are finished a while after the window
+// opens, once the first screens are drawn.
+const PENDING_AFTER_MS = 15000;
+if (!window.ZELTO_ONLINE) setTimeout(() => pending().catch(() => null), PENDING_AFTER_MS);
 
 // ---- The screen ----------------------------------------------------------------------
 
@@ -1017,8 +1043,7 @@ async function monthly(r) {
   const last = usable(r.host)[0];
   const url = (last && last.start) || `https://${r.host}/`;
   const opts = Object.assign(
-      {}, K.getJson ? K.getJson(`zelto-crawlopts:${r.host}`, {}) || {} : {},
-      {url, kind: 'all', render: 'all', lighthouse: true, external: true});
+      siteOpts(r.host, url), {url, kind: 'all', render: 'all', lighthouse: true, external: true});
   for (const k of ['sample', 'sections', 'seeds', 'onlyList', 'dataforseo']) delete opts[k];
   const day = new Date().getDate();
   try {
@@ -1052,6 +1077,79 @@ async function monthly(r) {
 
 // ---- The Run a Full Audit dialog ---------------------------------------------------------
 
+// The crawl time of the property's largest crawl, in words.
+function tookText(c) {
+  const secs = Number(c && c.finished_at) - Number(c && c.started_at);
+  if (!(secs > 0)) return '';
+  const d = Math.floor(secs / DAY_S);
+  const h = Math.floor((secs % DAY_S) / 3600);
+  const m = Math.round((secs % 3600) / 60);
+  return d ? `${d} d ${h} h` : h ? `${h} h ${m} min` : `${Math.max(1, m)} min`;
+}
+
+function money(v) { return `$${(Number(v) || 0).toFixed(2)}`; }
+
+// The dialog's status: what the competitor crawls and the search data will
+// cost, recomputed after each change.
+async function askStatus(host, f) {
+  const lines = [];
+  const pick = f.pick || {primary: [], secondary: [], discover: 0};
+  const discovering = f.market && pick.discover > 0;
+  if (discovering)
+    lines.push(K.el(
+        'p', {},
+        'The competitors are found when the audit runs, and it waits for you to review them before any is crawled: up to 5 primary and 7 secondary.'));
+  const kept = pick.primary.filter(recentCrawl);
+  if (kept.length)
+    lines.push(K.el(
+        'p', {}, `${kept.length} with a crawl from the last 30 days: kept, not crawled again.`));
+  const toCrawl = pick.primary.length ? pick.primary.length - kept.length :
+      discovering                     ? PRIMARY_MAX :
+                                        0;
+  if (toCrawl) {
+    const total = toCrawl * f.size;
+    lines.push(K.el(
+        'p', {},
+        `Competitor crawls: ${K.count(toCrawl, 'site')}, at most ${
+            K.count(f.size, 'URL')} each, so up to ${K.count(total, 'URL')} to fetch besides ${
+            host}.`));
+    if (total >= 5000)
+      lines.push(K.el(
+          'p', {class: 'swarn'},
+          'That is a lot of crawling: lower the URLs per competitor, or list fewer competitors.'));
+  }
+  if (f.market) {
+    const listed = pick.primary.concat(pick.secondary);
+    try {
+      const est = await store(
+          'market', 'estimate', host,
+          {comps: listed, discover: discovering ? Math.max(0, 12 - listed.length) : 0, cap: f.cap});
+      const per = (est.rows || [])
+                      .filter((r) => r.kind === 'ranked' || r.kind === 'backlinks')
+                      .reduce((t, r) => t + (Number(r.unit) || 0), 0);
+      lines.push(K.el(
+          'p', {},
+          `DataForSEO: up to about ${
+              money(est.rounded)}, rounded up to be safe; never more than your cap of ${
+              money(f.cap)}. About ${
+              money(
+                  per)} per competitor; 500 searches read per site, the biggest ones, whatever its size.`));
+      if (Number(est.rounded) > f.cap)
+        lines.push(K.el(
+            'p', {class: 'kerr'},
+            `The estimate is over your cap: Zelto stops at ${
+                money(
+                    f.cap)}, so the search data of the last sites may be missing. Raise the cap or list fewer competitors.`));
+      else if (Number(est.rounded) >= 5)
+        lines.push(K.el(
+            'p', {class: 'swarn'}, `A large audit: about ${money(est.rounded)} at DataForSEO.`));
+    } catch (e) {
+      // Without an estimate the rest still says what the audit does.
+    }
+  }
+  return lines;
+}
+
 function ask(hostIn) {
   const host = bare(hostIn);
   if (!host) return;
@@ -1059,7 +1157,18 @@ function ask(hostIn) {
   const recent = last && nowMs() / 1000 - Number(last.started_at) < RECENT_DAYS * DAY_S;
   const size = Number(K.get('zelto-audit-compurls', '')) || 750;
   const cap = Number(K.get('zelto-audit-cap', '')) || CAP_DEFAULT;
+  const largest = (siteOf(host) ? siteOf(host).crawls || [] : [])
+                      .slice()
+                      .sort((a, b) => (Number(b.urls) || 0) - (Number(a.urls) || 0))[0];
+  const took = tookText(largest);
+  const banner = K.el('div', {class: 'au-banner'});
+  const dfs = K.el('div', {class: 'au-dfs'});
+  const status = K.el('div', {class: 'au-status', 'aria-live': 'polite'});
+  const pickerEl = K.el('div', {id: 'au-cp'});
+  const p =
+      window.ZeltoAudit.picker ? window.ZeltoAudit.picker(host, undefined, {quiet: true}) : null;
   const body = [
+    banner,
     K.el(
         'ol', {},
         [
@@ -1075,7 +1184,7 @@ function ask(hostIn) {
         ].map((t) => K.el('li', {}, t))),
     last ?
         K.el(
-            'fieldset', {}, K.el('legend', {}, 'Crawl'),
+            'fieldset', {class: 'au-crawl'}, K.el('legend', {}, 'Crawl'),
             K.el(
                 'label', {},
                 K.el('input', {type: 'radio', name: 'au-crawl', value: 'use', checked: !!recent}),
@@ -1084,25 +1193,19 @@ function ask(hostIn) {
             K.el(
                 'label', {},
                 K.el('input', {type: 'radio', name: 'au-crawl', value: 'again', checked: !recent}),
-                ` Crawl ${host} again first. Other crawls wait until it ends.`)) :
-        null,
-    K.el('label', {class: 'schf'}, 'Cap (US Dollars)', K.el('input', {
-      id: 'au-cap',
-      type: 'number',
-      min: '0.5',
-      max: '50',
-      step: '0.5',
-      value: String(cap)
-    })),
-    K.el(
-        'p', {class: 'knone'},
-        'Charged by DataForSEO to your account, at its prices. Zelto stops at the cap.'),
+                ` Crawl ${host} again first: ${
+                    K.count(Number(largest && largest.urls) || 0, 'URL')} last time${
+                    took ? `, it took ${took}` : ''}. Other crawls wait until it ends.`)) :
+                           null,
+    K.el('fieldset', {class: 'au-comps'}, K.el('legend', {}, 'Competitors'), pickerEl),
+    dfs,
     K.el(
         'label', {class: 'schf'}, 'URLs per Competitor Crawl',
         K.info ? K.info('cpPick', true) : null,
         K.el(
             'select', {id: 'au-size'},
             SIZES.map((n) => K.el('option', {value: String(n), selected: n === size}, K.n(n))))),
+    status,
   ];
   const dlg = K.dialog({
     title: `Run a Full Audit of ${host}?`,
@@ -1110,17 +1213,130 @@ function ask(hostIn) {
     body,
     actions: [K.btn('Cancel', {'data-kclose': true}), K.btn('Run Full Audit', {id: 'au-go'}, true)],
   });
-  dlg.el.querySelector('#au-go').addEventListener('click', () => {
-    const raw = Number(dlg.el.querySelector('#au-cap').value);
-    const capped = !raw ? CAP_DEFAULT : Math.min(50, Math.max(0.5, Math.round(raw * 2) / 2));
-    const urls = Number(dlg.el.querySelector('#au-size').value);
-    K.set('zelto-audit-cap', String(capped));
-    K.set('zelto-audit-compurls', String(urls));
+  const f = {connected: false, market: true, cap, size, pick: null};
+  const read = () => {
+    const box = dlg.el.querySelector('#au-market');
+    const capEl = dlg.el.querySelector('#au-cap');
+    f.market = f.connected && (!box || box.checked);
+    const raw = capEl ? Number(capEl.value) : cap;
+    f.cap = !raw ? CAP_DEFAULT : Math.min(50, Math.max(0.5, Math.round(raw * 2) / 2));
+    f.size = Number(dlg.el.querySelector('#au-size').value) || 750;
+  };
+  let timer = null;
+  let asked = 0;
+  const recompute = () => {
+    clearTimeout(timer);
+    timer = setTimeout(async () => {
+      read();
+      const n = ++asked;
+      const lines = await askStatus(host, f);
+      if (n === asked) K.fill(status, lines);
+    }, 250);
+  };
+  if (p) {
+    window.ZeltoAudit.mount(pickerEl, p, (pick) => {
+      f.pick = pick;
+      recompute();
+    });
+    f.pick = window.ZeltoAudit.pickOf(p);
+  }
+  dlg.el.addEventListener('change', recompute);
+  dlg.el.addEventListener('input', recompute);
+  store('dataforseo', 'get', host)
+      .then((a) => !!(a && a.connected))
+      .catch(() => false)
+      .then(async (connected) => {
+        f.connected = connected;
+        if (!connected) {
+          K.fill(
+              dfs,
+              K.el(
+                  'p', {class: 'knone'},
+                  'Connect DataForSEO (Settings › Connections › More connections) for competitors found automatically, rankings with AI Overviews, keyword gaps and backlinks. Without it, the audit does everything else.'));
+          return recompute();
+        }
+        let mk = null;
+        try {
+          mk = await store('market', 'get', host);
+        } catch (e) {
+          mk = null;
+        }
+        const markets = (mk && mk.markets) || [];
+        const chosen = Number((mk && mk.market && mk.market.location_code) || 2840);
+        K.fill(
+            dfs,
+            K.el(
+                'label', {class: 'cpauto'},
+                K.el('input', {type: 'checkbox', id: 'au-market', checked: true}),
+                ' Search data from DataForSEO'),
+            markets.length ? K.el(
+                                 'label', {class: 'schf'}, 'Market',
+                                 K.el(
+                                     'select', {id: 'au-mkt'},
+                                     markets.map(
+                                         (m) => K.el(
+                                             'option', {
+                                               value: `${m.location_code}|${m.language_code}`,
+                                               selected: Number(m.location_code) === chosen
+                                             },
+                                             m.name)))) :
+                             null,
+            K.el('label', {class: 'schf'}, 'Cap (US Dollars)', K.el('input', {
+              id: 'au-cap',
+              type: 'number',
+              min: '0.5',
+              max: '50',
+              step: '0.5',
+              value: String(cap)
+            })),
+            K.el(
+                'p', {class: 'knone'},
+                'Charged by DataForSEO to your account, at its prices. Zelto stops at the cap.'));
+        recompute();
+      });
+  window.engine.connections('status')
+      .then((st) => {
+        const g = (st && st.google) || {};
+        const acct = ((st && st.sites) || {})[host] && st.sites[host].account;
+        const revoked = g.expired || (Array.isArray(g.revoked) && acct && g.revoked.includes(acct));
+        if (g.connected && revoked)
+          K.fill(
+              banner,
+              K.banner(
+                  'warn', 'Google Search Console and Google Analytics 4',
+                  `Google revoked the sign-in of ${
+                      acct || g.email ||
+                      'your Google account'}. Sign in again in Settings, Connections, or the audit reads no Google Search Console or Analytics data.`));
+      })
+      .catch(() => null);
+  dlg.el.querySelector('#au-go').addEventListener('click', async () => {
+    read();
     const choice = dlg.el.querySelector('input[name="au-crawl"]:checked');
+    K.set('zelto-audit-cap', String(f.cap));
+    K.set('zelto-audit-compurls', String(f.size));
+    const pick =
+        p ? await window.ZeltoAudit.keepPick(p) : {primary: [], secondary: [], discover: 15};
+    const mkt = dlg.el.querySelector('#au-mkt');
+    if (mkt && mkt.value) {
+      const [location, language] = mkt.value.split('|');
+      await store('market', 'settings', host, {
+        location_code: Number(location),
+        language_code: language
+      }).catch(() => null);
+    }
+    const C = window.ZeltoConnections;
+    if (C && typeof C.gate === 'function') {
+      const goOn = await C.gate(host, 'audit');
+      if (!goOn) return;
+    }
     dlg.close();
     start(host, 'full', {
-      cap: capped,
-      compUrls: urls,
+      comps: pick.primary,
+      secondary: pick.secondary,
+      discover: f.market ? pick.discover : 0,
+      market: f.market,
+      cap: f.cap,
+      compUrls: f.size,
       use: choice && choice.value === 'use',
       again: choice && choice.value === 'again'
     });

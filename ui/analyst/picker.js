@@ -3,8 +3,8 @@
 // ones are left out and not suggested again), sites added by hand, and
 // DataForSEO's suggestions of sites that rank for the same searches placed
 // into the roles. Adds `picker`, `mount`, `pickOf`, `keepPick`, `place`,
-// `addSite`, `findDialog` and the review of found competitors to
-// `ZeltoAudit`.
+// `addSite`, `findDialog`, the review of found competitors and the
+// background suggestion after a crawl (`prefetch`) to `ZeltoAudit`.
 (function() {
 'use strict';
 
@@ -18,6 +18,8 @@ const SEEDS_MAX = 5;
 const DISCOVER = 15;
 const CAP = 1;
 const AUTO_KEY = 'zelto-comp-auto';
+const PRE_KEY = 'zelto-comp-pre:';
+const PRE_AGAIN_MS = 30 * 86400 * 1000;
 const HOST = /^[a-z0-9-]+(\.[a-z0-9-]+)*\.[a-z]{2,}$/;
 
 function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
@@ -48,7 +50,7 @@ function picker(hostIn, connected, options) {
     id: `cp${Math.random().toString(36).slice(2, 8)}`,
     host,
     on,
-    auto: !!on && K.get(AUTO_KEY, true) !== false,
+    auto: !!on && K.getJson(AUTO_KEY, true) !== false,
     rows,
     info: {},
     sug: null,
@@ -327,7 +329,7 @@ function mount(el, p, onChange) {
           p.on = false;
         })
         .then(() => {
-          p.auto = p.on && K.get(AUTO_KEY, true) !== false;
+          p.auto = p.on && K.getJson(AUTO_KEY, true) !== false;
           if (p.auto && !p.sug && !p.review)
             suggest(p, false, change);
           else
@@ -341,6 +343,19 @@ function mount(el, p, onChange) {
 }
 
 // ---- Dialogs ---------------------------------------------------------------------
+
+function recentlyCrawled(h) {
+  const site = (window.App.sites || []).find((s) => bare(s.host) === h);
+  const c = site && site.crawls && site.crawls[0];
+  return !!c && Date.now() / 1000 - Number(c.started_at) < 30 * 86400 &&
+      !['interrupted', 'blocked', 'empty'].includes(c.state);
+}
+
+function inQueue(h) {
+  const q = window.ZeltoQueue;
+  const list = q && typeof q.list === 'function' ? q.list() : [];
+  return list.some((e) => bare(e.host || (e.form && e.form.name) || '') === h);
+}
 
 function findDialog(host, callback) {
   const p = picker(host);
@@ -362,11 +377,18 @@ function findDialog(host, callback) {
   dlg.el.querySelector('#cp-save').addEventListener('click', async () => {
     const pick = await keepPick(p);
     dlg.close();
-    if (typeof callback === 'function') callback(pick);
-    const fresh = pick.primary.filter((h) => !before.has(h));
+    if (typeof callback === 'function')
+      callback(pick);
+    else if (window.App.section === 'competitors' && window.ZeltoQuoril)
+      window.ZeltoQuoril.draw('competitors');
+    const fresh = pick.primary.filter((h) => !before.has(h) && !recentlyCrawled(h) && !inQueue(h));
     if (crawl.checked && fresh.length && window.ZeltoSizing) {
       const n = await window.ZeltoSizing.ask(fresh, {});
-      if (n) K.toast(`${K.count(n, 'competitor crawl')} queued: In Progress shows them.`, 8000);
+      if (n)
+        K.toast(`${K.count(n, 'competitor crawl')} queued: In Progress shows them.`, 8000, {
+          label: 'In Progress',
+          fn: () => window.ZeltoShell && window.ZeltoShell.go('progress')
+        });
     }
   });
 }
@@ -399,7 +421,58 @@ function reviewWith(record, goOn) {
   });
 }
 
+// ---- The background suggestion after a crawl -----------------------------------------
+
+function competitorElsewhere(host) {
+  return (window.App.sites || []).some((s) => {
+    const other = bare(s.host);
+    return other !== host &&
+        listOf('competitorsOf', other).concat(listOf('secondaryOf', other)).includes(host);
+  });
+}
+
+// After an ordinary crawl of the host ended well: DataForSEO is asked, at
+// most once in 30 days, for sites like the listed competitors; new ones
+// are offered in a toast. Errors are silent.
+async function prefetch(hostIn) {
+  const host = bare(hostIn);
+  const A = window.ZeltoAudit || {};
+  if (!host || competitorElsewhere(host) || K.getJson(AUTO_KEY, true) === false) return null;
+  const rec = typeof A.record === 'function' ? A.record() : null;
+  if (rec && rec.host === host && !rec.finished) return null;
+  if (Date.now() - Number(K.get(PRE_KEY + host, '0') || 0) < PRE_AGAIN_MS) return null;
+  try {
+    const conn = await window.engine.store('dataforseo', 'get', host);
+    if (!conn || !conn.connected) return null;
+    const listed = listOf('competitorsOf', host).concat(listOf('secondaryOf', host));
+    const aside = listOf('setAsideOf', host);
+    K.set(PRE_KEY + host, String(Date.now()));
+    const answer = await window.engine.store('market', 'discover', host, {
+      comps: [],
+      discover: DISCOVER,
+      cap: CAP,
+      seeds: listOf('competitorsOf', host).slice(0, SEEDS_MAX),
+      off: aside,
+    });
+    const fresh = ((answer && answer.found) || [])
+                      .map((f) => bare(f && f.domain))
+                      .filter(
+                          (d, i, all) => d && d !== host && !listed.includes(d) &&
+                              !aside.includes(d) && all.indexOf(d) === i);
+    if (fresh.length) {
+      K.toast(
+          `${K.count(fresh.length, 'competitor')} suggested for ${
+              host} by DataForSEO. Nothing is crawled until you choose.`,
+          12000, {label: 'Review Competitors…', fn: () => findDialog(host)});
+    }
+    return fresh;
+  } catch (e) {
+    return null;
+  }
+}
+
 const A = window.ZeltoAudit || (window.ZeltoAudit = {});
 Object.assign(
-    A, {picker, mount, pickOf, keepPick, place, addSite, setRole, findDialog, reviewWith});
+    A,
+    {picker, mount, pickOf, keepPick, place, addSite, setRole, findDialog, reviewWith, prefetch});
 })();

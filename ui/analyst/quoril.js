@@ -1,9 +1,9 @@
 // quoril.js: the analyst screens of the open crawl's property: Analysis
 // (the reports kept for it: drafts the audit wrote, reports the user added,
-// reading, editing and review), the Action Plan (its fixes, kept across
-// crawls, drafted from a crawl's flags) and Competitors (the listed sites
-// side by side over their stored comparable crawls, `sitescompare get`).
-// Publishes `ZeltoQuoril`.
+// reading, editing and review), and what the Action Plan (plan.js) and
+// Competitors (compare.js) screens share: the plan's reading, drafting and
+// storing, a property's comparable crawl, the stored comparisons and the
+// caches. Publishes `ZeltoQuoril`.
 (function() {
 'use strict';
 
@@ -217,6 +217,59 @@ function markdown(text, title) {
 
 // ---- Analysis --------------------------------------------------------------------
 
+function analystAddress() {
+  const up = window.ZeltoUpdate;
+  const links = up && typeof up.links === 'function' ? up.links() || {} : {};
+  return links.analyst || '';
+}
+
+// The mail to the analyst service: the site, the open crawl's key numbers
+// and the questions to answer.
+function analystMail(host, meta, issues, version) {
+  const m = meta || {};
+  const crawl = [K.crawlDate(m), K.crawlType ? K.crawlType(m) : m.kind || 'Crawl'];
+  if (m.state && m.state !== 'done') crawl.push(K.crawlState ? K.crawlState(m) : m.state);
+  crawl.push(K.count(Number((m.html200 !== undefined ? m.html200 : m.html) || 0), 'HTML page'));
+  const notRun = K.notRun ? K.notRun(m) : '';
+  if (notRun) {
+    crawl.push(notRun);
+  } else {
+    const flagged = (issues || []).filter((c) => Number(c.count) > 0);
+    crawl.push(
+        `${K.count(flagged.filter((c) => c.type === 'Fix').length, 'check')} with Must Fix flags`);
+    crawl.push(
+        `${K.count(flagged.filter((c) => c.type !== 'Fix').length, 'check')} with Review flags`);
+  }
+  const body = [
+    `Site: ${host}`, `Crawl: ${crawl.join(', ')}`, '',
+    'What I would like the analysis to answer:', '', '', 'Who it is for (client, team, board):', '',
+    '', '---',
+    `Sent from Zelto SEO Platform ${version}. Attach the Branded report (Export) if you can.`
+  ].join('\n');
+  return {subject: `Zelto Quoril analysis: ${host}`, body};
+}
+
+async function askAnalyst(host) {
+  const to = analystAddress();
+  if (!to) {
+    K.toast('No analyst service address is set for this copy of Zelto.', 8000);
+    return '';
+  }
+  const verEl = window.document.getElementById('st-ver');
+  const version = verEl ? verEl.textContent.replace(/^v/, '').trim() : '';
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+  const mail = analystMail(host, meta, App.issues, version);
+  const url = `mailto:${to}?subject=${encodeURIComponent(mail.subject)}&body=${
+      encodeURIComponent(mail.body)}`;
+  try {
+    await window.engine.openUrl(url);
+    K.toast(`The draft opened in your mail app. ${to} replies with the analysis.`, 8000);
+  } catch (e) {
+    K.toast(`No mail app opened: write to ${to} with the crawl's numbers.`, 8000);
+  }
+  return url;
+}
+
 function titleOf(a) {
   const m = /^Draft Analysis of (.+) \((.+)\)$/.exec(String(a.title || ''));
   if (m && a.added) return `Draft Analysis of ${m[1]} (${K.day ? K.day(a.added) : m[2]})`;
@@ -259,7 +312,11 @@ async function drawAnalysis(host) {
   const list = got.list;
   const allDrafts = list.length && list.every(isDraft);
   const actions = [
-    K.btn('Add Report…', {'data-qadd': true}),
+    K.btn('Add Report…', {'data-qadd': true}), K.btn('Ask an Analyst…', {
+      'data-qask': true,
+      title:
+          'Zelto Quoril writes the assessment sections: your mail app opens with the crawl\'s key numbers'
+    }),
     K.btn(
         'Write Analysis', {
           'data-qwrite': true,
@@ -358,6 +415,7 @@ function wireAnalysis(box, host, list) {
     const A = window.ZeltoAudit;
     if (A) A.start(host, 'full', {});
   });
+  on('[data-qask]', () => askAnalyst(host));
   on('[data-qadd]', async () => {
     const file = await window.engine.pickFile('Add Report', FILE_KINDS).catch(() => null);
     if (!file) return;
@@ -426,227 +484,6 @@ function wireAnalysis(box, host, list) {
   });
 }
 
-// ---- Action Plan -------------------------------------------------------------------
-
-function statusText(it) {
-  return it.done ? 'Done' : it.status === 'doing' ? 'In Progress' : 'To Do';
-}
-
-async function drawPlan(host) {
-  const box = studio();
-  const head = (purpose, actions) => K.head(
-      'Action Plan', purpose, actions, undefined, undefined,
-      K.info ? K.info('actionplan', true) : null);
-  K.fill(
-      box,
-      K.el(
-          'div', {class: 'ov', 'data-screen': 'plan'},
-          head(`Reading the Action Plan of ${host} kept on this computer.`)));
-  let p;
-  try {
-    p = await planFor(host);
-  } catch (e) {
-    delete cache.plans[host];
-    const n = window.engine.notYet(e);
-    K.fill(
-        box,
-        K.el(
-            'div', {class: 'ov', 'data-screen': 'plan'},
-            head('Prioritized fixes for this property, kept across crawls.'),
-            n ? K.notYetState(n) :
-                K.el(
-                    'div', {class: 'kstate kerr', role: 'alert'},
-                    K.el('h3', {}, 'Action Plan Failed'),
-                    K.el('p', {}, `${lastLine(e)}. Nothing was changed. Try again.`),
-                    K.btn('Run Again', {'data-pagain': true}))));
-    for (const b of box.querySelectorAll('[data-pagain]')) b.addEventListener('click', redraw);
-    return;
-  }
-  if (App.section !== 'plan') return;
-  const issues = App.issues || [];
-  const candidates = draftItems(p.items, issues, 12);
-  const allLeft = draftItems(p.items, issues, 100000).length;
-  const notRun = K.notRun && window.crawlMeta ? K.notRun(window.crawlMeta() || {}) : '';
-  const label = !p.items.length ?
-      'Draft From This Crawl…' :
-      !candidates.length ?
-      'Add Flagged Checks' :
-      allLeft > candidates.length ?
-      `Add the Next ${candidates.length} of ${allLeft} Flagged Checks…` :
-      `Add ${candidates.length} Flagged ${candidates.length === 1 ? 'Check' : 'Checks'}…`;
-  const why = notRun ||
-      (issues.some((i) => Number(i.count) > 0) ?
-           'Every check with flags in this crawl is already in the plan' :
-           'No check has flags in this crawl');
-  const draftBtn = K.btn(
-      label, {
-        'data-pdraft': true,
-        disabled: !candidates.length || !!notRun,
-        title: !candidates.length || notRun ? why : null
-      },
-      !p.items.length);
-  const actions = [
-    draftBtn, K.btn('Add Item…', {'data-padd': true}),
-    p.items.length ? K.btn('Copy as Markdown', {'data-pcopy': true}) : null
-  ];
-  const body = [];
-  if (!p.items.length) {
-    body.push(K.el(
-        'div', {class: 'kstate'}, K.el('h3', {}, 'No Items Yet'),
-        K.el(
-            'p', {},
-            notRun ? `${notRun}. The plan drafts from a crawl whose checks ran.` :
-                     'Draft the plan from this crawl, or add the first item yourself.')));
-  } else {
-    const must = p.items.filter((it) => /Must Fix$/.test(String(it.why || ''))).length;
-    const doing = p.items.filter((it) => !it.done && it.status === 'doing').length;
-    const done = p.items.filter((it) => it.done).length;
-    body.push(K.strip([
-      {l: 'Items', v: p.items.length},
-      {l: 'Must Fix Items', v: must, tone: must ? 'bad' : null},
-      {l: 'In Progress', v: doing},
-      {l: 'Done', v: `${done} / ${p.items.length}`, tone: done === p.items.length ? 'ok' : null},
-    ]));
-    body.push(K.table({
-      id: 'pl-items',
-      cols: [
-        {k: 'n', l: '#', n: true},
-        {k: 'title', l: 'Action', h: (it) => it.title || 'Untitled'},
-        {
-          k: 'sev',
-          l: 'Severity',
-          h: (it) => /Must Fix$/.test(String(it.why || '')) ? K.tag('Must Fix', 'bad') :
-              /Review$/.test(String(it.why || ''))          ? K.tag('Review', 'warn') :
-                                                              'Added by Hand'
-        },
-        {k: 'why', l: 'Reach', h: (it) => it.why || 'No reach written'},
-        {
-          k: 'owner',
-          l: 'Owner',
-          h: (it) => K.el('input', {
-            'data-powner': it.id,
-            value: it.owner || '',
-            'aria-label': `Owner of ${it.title || 'item'}`
-          })
-        },
-        {
-          k: 'status',
-          l: 'Status',
-          h: (it) => K.el(
-              'select', {'data-pstatus': it.id, 'aria-label': `Status of ${it.title || 'item'}`},
-              [['todo', 'To Do'], ['doing', 'In Progress'], ['done', 'Done']].map(
-                  ([v, l]) => K.el(
-                      'option',
-                      {value: v, selected: (it.done ? 'done' : it.status || 'todo') === v}, l)))
-        },
-      ],
-      rows: p.items.map((it, i) => Object.assign({n: i + 1}, it)),
-      count: ['item', 'items'],
-      sort: {k: 'n', dir: 1},
-      file: `action-plan-${host}`,
-    }));
-  }
-  K.fill(
-      box,
-      K.el(
-          'div', {class: 'ov', 'data-screen': 'plan'},
-          head('Prioritized fixes for this property, kept across crawls.', actions), body));
-  if (K.wireTable) K.wireTable(box, redraw);
-  wirePlan(box, host, p, candidates);
-}
-
-function wirePlan(box, host, p, candidates) {
-  const on = (sel, type, fn) => {
-    for (const el of box.querySelectorAll(sel)) el.addEventListener(type, () => fn(el));
-  };
-  const item = (id) => p.items.find((it) => it.id === id);
-  on('[data-pdraft]', 'click', async () => {
-    const dlg = K.dialog({
-      title: !p.items.length ?
-          'Draft the Action Plan?' :
-          `Add ${candidates.length} Flagged ${candidates.length === 1 ? 'Check' : 'Checks'}?`,
-      body: [
-        K.el(
-            'p', {},
-            'These checks have flags in this crawl and are not in the plan yet. Each one becomes an item, in this order.'),
-        K.el(
-            'ol', {},
-            candidates.map(
-                (c) => K.el(
-                    'li', {}, c.title.replace(/^Resolve: /, ''), ' ',
-                    K.el('span', {class: 'knone'}, c.why))))
-      ],
-      actions: [
-        K.btn('Cancel', {'data-kclose': true}),
-        K.btn(
-            candidates.length === 1 ? 'Add 1 Item' : `Add ${candidates.length} Items`,
-            {id: 'p-draft-go'}, true)
-      ],
-    });
-    dlg.el.querySelector('#p-draft-go').addEventListener('click', async () => {
-      dlg.close();
-      try {
-        await addItems(host, candidates);
-      } catch (e) {
-        K.toast(`The Action Plan was not saved: ${lastLine(e)}`, 8000);
-      }
-      redraw();
-    });
-  });
-  on('[data-padd]', 'click', () => {
-    const dlg = K.dialog({
-      title: 'Add Item',
-      body: [
-        K.el('label', {'for': 'p-title'}, 'Action'),
-        K.el('input', {id: 'p-title', placeholder: 'What to do'}),
-        K.el('label', {'for': 'p-why'}, 'Reach and Rationale'),
-        K.el('textarea', {id: 'p-why', placeholder: 'Reach, rationale and dependencies'})
-      ],
-      actions: [K.btn('Cancel', {'data-kclose': true}), K.btn('Save', {id: 'p-save'}, true)],
-    });
-    dlg.el.querySelector('#p-save').addEventListener('click', async () => {
-      const title = dlg.el.querySelector('#p-title').value.trim();
-      if (!title) return dlg.el.querySelector('#p-title').focus();
-      dlg.close();
-      await addItems(host, [
-        {
-          id: `p${Math.random().toString(36).slice(2, 8)}`,
-          title,
-          why: dlg.el.querySelector('#p-why').value,
-          own: true
-        }
-      ]).catch((e) => K.toast(`The Action Plan was not saved: ${lastLine(e)}`, 8000));
-      redraw();
-    });
-  });
-  on('[data-powner]', 'input', (el) => {
-    const it = item(el.dataset.powner);
-    if (it) it.owner = el.value;
-    savePlan(host, p);
-  });
-  on('[data-pstatus]', 'change', (el) => {
-    const it = item(el.dataset.pstatus);
-    if (!it) return;
-    it.status = el.value;
-    it.done = el.value === 'done';
-    savePlan(host, p);
-  });
-  on('[data-pcopy]', 'click', async () => {
-    const lines = [`# Action Plan: ${host}`, ''];
-    p.items.forEach((it, i) => {
-      lines.push(`${i + 1}. ${it.done ? '[done] ' : ''}${it.title}${it.why ? `: ${it.why}` : ''}${
-          it.owner ? ` (${it.owner})` : ''}`);
-      if (it.note) lines.push(`   ${it.note}`);
-    });
-    try {
-      await K.copy(`${lines.join('\n')}\n`);
-      K.toast('Copied as Markdown');
-    } catch (e) {
-      K.toast(`Copy failed: ${lastLine(e)}`, 6000);
-    }
-  });
-}
-
 // ---- Competitors -----------------------------------------------------------------
 
 // A crawl is cut short when it is a sections crawl, a stopped sample whose
@@ -670,118 +507,18 @@ function lastRun(site) {
   return list.sort((a, b) => rank(a) - rank(b) || b.started_at - a.started_at)[0] || null;
 }
 
-const METRICS = [
-  ['html', 'HTML Pages', (e) => e.html, 'Size'],
-  ['urls', 'URLs', (e) => e.urls, 'Size'],
-  ['fix', 'Checks With Must Fix Flags', (e) => e.fix, 'Flags'],
-  ['review', 'Checks With Review Flags', (e) => e.review, 'Flags'],
-  ['pfail', 'HTML Pages With Must Fix Flags', (e) => e.pages_fail, 'Flags'],
-  ['c3', 'Redirects (3xx)', (e) => e.c3, 'Status Codes and Response Time'],
-  ['c4', 'Client Error (4xx)', (e) => e.c4, 'Status Codes and Response Time'],
-  ['c5', 'Server Error (5xx)', (e) => e.c5, 'Status Codes and Response Time'],
-  ['ms', 'Response Time (Median)', (e) => e.ms_median, 'Status Codes and Response Time'],
-  ['title', 'HTML Pages Missing Title', (e) => e.no_title, 'On-Page'],
-  ['desc', 'HTML Pages Missing Meta Description', (e) => e.no_desc, 'On-Page'],
-  ['h1', 'HTML Pages Missing H1', (e) => e.no_h1, 'On-Page'],
-  ['js', 'HTML Pages That Need JavaScript', (e) => e.js_pages, 'On-Page'],
-];
-
-async function drawCompetitors(host) {
-  const box = studio();
-  const S = window.ZeltoSites || {};
-  const primary = typeof S.competitorsOf === 'function' ? S.competitorsOf(host) : [];
-  const secondary = typeof S.secondaryOf === 'function' ? S.secondaryOf(host) : [];
-  const head = K.head(
-      'Competitors', 'This property beside its competitors, each at its best comparable crawl.',
-      [K.btn('Crawl Competitors…', {'data-ccrawl': true, disabled: !primary.length})], undefined,
-      undefined, K.info ? K.info('competitors', true) : null);
-  const lists = K.el(
-      'section', {class: 'cbox pcard'}, K.el('h3', {}, 'Listed'),
-      K.el('p', {}, `Direct (primary): ${primary.join(', ') || 'none'}`),
-      K.el('p', {}, `Indirect (secondary): ${secondary.join(', ') || 'none'}`));
-  const sites = [host]
-                    .concat(primary)
-                    .map((h) => (App.sites || []).find((s) => bare(s.host) === bare(h)))
-                    .filter(Boolean);
-  const crawls = sites.map((s) => ({host: bare(s.host), crawl: lastRun(s)})).filter((x) => x.crawl);
-  const runs = crawls.map((x) => x.crawl.run).join(',');
-  K.fill(
-      box,
-      K.el(
-          'div', {class: 'ov', 'data-screen': 'competitors'}, head, lists,
-          K.el('p', {class: 'knone'}, 'Reading the comparison…')));
-  let result;
-  if (crawls.length < 2) {
-    result = K.el(
-        'div', {class: 'kstate'}, K.el('h3', {}, 'Nothing to Compare Yet'),
-        K.el(
-            'p', {},
-            'Crawl the direct competitors: each is compared with this property at its best crawl.'));
-  } else {
-    if (!cache.compare[runs]) {
-      cache.compare[runs] =
-          store('sitescompare', 'get', runs)
-              .then((value) => ({value}))
-              .catch((e) => ({notYet: window.engine.notYet(e), error: lastLine(e)}));
-    }
-    const got = await cache.compare[runs];
-    if (App.section !== 'competitors') return;
-    result = got.notYet ? K.notYetState(got.notYet) :
-        got.error       ? K.el(
-                              'div', {class: 'kstate kerr', role: 'alert'},
-                              K.el('h3', {}, 'The Comparison Failed'), K.el('p', {}, got.error)) :
-                    compareTable(host, got.value, crawls);
+// The stored comparison of these runs, read once until `forget`.
+function compareOf(runs) {
+  if (!cache.compare[runs]) {
+    cache.compare[runs] =
+        store('sitescompare', 'get', runs)
+            .then((value) => ({value}))
+            .catch((e) => ({notYet: window.engine.notYet(e), error: lastLine(e)}));
   }
-  K.fill(box, K.el('div', {class: 'ov', 'data-screen': 'competitors'}, head, lists, result));
-  for (const b of box.querySelectorAll('[data-ccrawl]')) {
-    b.addEventListener('click', () => window.ZeltoSizing && window.ZeltoSizing.ask(primary, {}));
-  }
+  return cache.compare[runs];
 }
 
-function compareTable(host, answer, crawls) {
-  const entries = ((answer && answer.sites) || []).filter((e) => !e.missing);
-  const short = new Set(crawls.filter((x) => cutShort(x.crawl)).map((x) => x.crawl.run));
-  const ranked = entries.filter((e) => !short.has(e.run));
-  const rows = [];
-  let group = '';
-  for (const [key, label, value, g] of METRICS) {
-    const values = entries.map(value);
-    if (values.every((v) => v === undefined || v === null)) continue;
-    if (g !== group) {
-      group = g;
-      rows.push(K.el(
-          'tr', {class: 'cmpgroup'},
-          K.el('th', {scope: 'rowgroup', colspan: String(entries.length + 1)}, g)));
-    }
-    const rankable = g !== 'Size' && ranked.length > 1;
-    const nums = ranked.map(value).filter((v) => typeof v === 'number');
-    const best = nums.length ? Math.min(...nums) : null;
-    const worst = nums.length ? Math.max(...nums) : null;
-    rows.push(
-        K.el('tr', {'data-metric': key}, K.el('th', {scope: 'row'}, label), entries.map((e) => {
-          const v = value(e);
-          const tone = !rankable || short.has(e.run) || best === worst ? '' :
-              v === best                                               ? 'best' :
-              v === worst                                              ? 'worst' :
-                                                                         '';
-          return K.el(
-              'td', {class: ['n', tone && `cmp${tone}`]},
-              v === undefined || v === null ? 'Not Measured' :
-                                              `${K.n(v)}${key === 'ms' ? ' ms' : ''}`);
-        })));
-  }
-  return K.el(
-      'table', {class: 'ktable cmptable'},
-      K.el(
-          'thead', {},
-          K.el(
-              'tr', {}, K.el('th', {scope: 'col'}, 'Metric'),
-              entries.map(
-                  (e) => K.el(
-                      'th', {scope: 'col'}, e.host || e.run,
-                      short.has(e.run) ? K.el('span', {class: 'ktag off'}, 'Not Ranked') : null)))),
-      K.el('tbody', {}, rows));
-}
+function dropCompare(runs) { delete cache.compare[runs]; }
 
 // ---- Dispatch ----------------------------------------------------------------------
 
@@ -789,12 +526,18 @@ function draw(which) {
   const host = hostNow();
   if (!host) return;
   if (which === 'analysis') return drawAnalysis(host);
-  if (which === 'competitors') return drawCompetitors(host);
-  return drawPlan(host);
+  const Q = window.ZeltoQuoril;
+  if (which === 'competitors') return Q.drawCompetitors && Q.drawCompetitors(host);
+  return Q.drawPlan && Q.drawPlan(host);
 }
 
-window.ZeltoQuoril = {
+window.ZeltoQuoril = Object.assign(window.ZeltoQuoril || {}, {
   draw,
+  savePlan,
+  compareOf,
+  dropCompare,
+  lastRun,
+  cutShort,
   analysesOf,
   titleOf,
   planFor,
@@ -803,8 +546,10 @@ window.ZeltoQuoril = {
   hostNow,
   forget,
   markdown,
-  normTitle
-};
+  normTitle,
+  analystMail,
+  askAnalyst
+});
 if (window.ZeltoScreens && window.ZeltoScreens.register) {
   for (const key of ['analysis', 'competitors', 'plan'])
     window.ZeltoScreens.register(key, () => draw(key));

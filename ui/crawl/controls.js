@@ -273,7 +273,10 @@ async function auditAfter(end, run) {
   if (end.ok && meta && pending && bare(meta.host) === bare(pending.host) &&
       meta.state !== 'blocked') {
     if (App.run !== run && !App.live) await call('loadCrawl', run);
-    if (App.run === run) await A.run(pending.host, pending.level);
+    if (App.run === run) await A.run(pending.host, pending.level, pending.o);
+  } else if (end.ok && meta && meta.state !== 'blocked' && typeof A.prefetch === 'function') {
+    // After an ordinary crawl, competitors may be suggested in the background.
+    A.prefetch(meta.host);
   }
   if (typeof A.crawlEnded === 'function') await A.crawlEnded();
 }

@@ -509,13 +509,15 @@ function strip(model, answer) {
       sub: `${host || 'All Properties'}${disabled ? ` · ${disabled} disabled` : ''}`,
       info: 'calSchedules',
       title: reading ? 'Reading the schedules on this computer' : null,
+      go: reading ? null : 'cal-list-schedules',
     },
-    {l: `Crawls in ${monthName}`, v: crawls, info: 'calCrawls'},
+    {l: `Crawls in ${monthName}`, v: crawls, info: 'calCrawls', go: 'cal-list-crawls'},
     {
       l: `Scheduled Runs Left in ${monthName}`,
       v: reading ? 'Reading' : left,
       info: 'calRunsLeft',
       title: reading ? 'Reading the schedules on this computer' : null,
+      go: reading ? null : 'cal-list-runs',
     },
     {
       l: 'Next Run',
@@ -527,6 +529,230 @@ function strip(model, answer) {
       info: 'calNext',
     },
   ]);
+}
+
+// ---- The lists behind the strip ------------------------------------------------------
+
+function latestText(s) {
+  const l = s.last;
+  if (!l || !Number(l.at)) return 'Not Run Yet';
+  return `${l.ok === false ? 'Failed' : 'Ran'} ${K.dt(Number(l.at))}`;
+}
+
+function nextText(s) {
+  if (s.on === false) return 'Disabled';
+  const n = nextOf(s, nowS());
+  return n ? K.dt(n) : 'Not Known';
+}
+
+function urlsText(c) {
+  const left = Number(c.left) || 0;
+  return left ? `${K.n(c.urls || 0)} / ${K.n((Number(c.urls) || 0) + left)}` : K.n(c.urls || 0);
+}
+
+function monthEntries(model, kind) {
+  const out = [];
+  for (const [key, day] of Object.entries(model.days)) {
+    if (key.startsWith(view.month)) out.push(...day[kind]);
+  }
+  return out;
+}
+
+// [title, table id, file, columns, rows, what a row opens, empty title, empty line]
+function listSpec(which, model, answer) {
+  const monthName = fromKey(view.month).toLocaleDateString('en-US', {month: 'long'});
+  const edit1 = (s) => K.btn('Edit…', {'data-callistedit': s.id});
+  if (which === 'schedules') {
+    const list = schedulesInScope(answer);
+    const one = list.length === 1;
+    return {
+      title: `${one ? 'Schedule' : 'Schedules'} of ${
+          view.scope === 'this' ? 'This Property' : 'All Properties'}`,
+      id: 'calsch',
+      file: 'zelto-schedules',
+      cols: [
+        {k: 'host', l: 'Property', info: 'colProperty', v: (s) => bare(s.host)},
+        {
+          k: 'kind',
+          l: 'Type',
+          info: 'scType',
+          v: (s) => K.scheduleKind(s.kind),
+          h: (s) => K.kindMark(s, true)
+        },
+        {k: 'every', l: 'Runs', info: 'calColRuns', v: (s) => K.every(s)},
+        {
+          k: 'next',
+          l: 'Next Run',
+          info: 'calNext',
+          v: (s) =>
+              (s.on === false ? Number.MAX_SAFE_INTEGER :
+                                nextOf(s, nowS()) || Number.MAX_SAFE_INTEGER - 1),
+          h: nextText,
+          csv: nextText
+        },
+        {
+          k: 'last',
+          l: 'Latest Run',
+          info: 'calColLast',
+          v: (s) => Number(s.last && s.last.at) || 0,
+          h: (s) =>
+              (s.last && Number(s.last.at) ? K.el(
+                                                 'span', {title: s.last.error || null},
+                                                 K.tag(
+                                                     s.last.ok === false ? 'Failed' : 'Ran',
+                                                     s.last.ok === false ? 'bad' : 'ok'),
+                                                 ` ${K.dt(Number(s.last.at))}`) :
+                                             'Not Run Yet'),
+          csv: latestText
+        },
+        {
+          k: 'state',
+          l: 'State',
+          info: 'calColState',
+          v: (s) => (s.on === false ? 'Disabled' : 'Enabled')
+        },
+        {k: 'edit', l: '', nosort: true, nocsv: true, h: edit1},
+      ],
+      rows: list,
+      sort: {k: 'next', dir: 1},
+      open: (s) => edit(s),
+      key: (s) => s.id,
+      none: ['No Schedules Yet', 'New Schedule… sets one up.'],
+    };
+  }
+  if (which === 'crawls') {
+    return {
+      title: `Crawls in ${monthName}`,
+      id: 'calcrawls',
+      file: `zelto-crawls-${view.month}`,
+      cols: [
+        {
+          k: 'started_at',
+          l: 'Started',
+          info: 'calColStarted',
+          n: true,
+          h: (c) => K.dt(Number(c.started_at)),
+          csv: (c) => K.dt(Number(c.started_at))
+        },
+        {k: 'host', l: 'Property', info: 'colProperty', v: (c) => bare(c.host)},
+        {k: 'type', l: 'Type', info: 'calColType', v: (c) => K.crawlType(c)},
+        {
+          k: 'state',
+          l: 'Status',
+          info: 'calColStatus',
+          v: (c) => (K.crawlState ? K.crawlState(c) : c.state || '')
+        },
+        {
+          k: 'urls',
+          l: 'URLs',
+          info: 'calColUrls',
+          n: true,
+          v: (c) => Number(c.urls) || 0,
+          h: urlsText,
+          csv: urlsText
+        },
+        {
+          k: 'flags',
+          l: 'Flags',
+          info: 'calColFlags',
+          n: true,
+          v: (c) => (K.flags ? K.flags(c) : c.flagged)
+        },
+        {
+          k: 'open',
+          l: '',
+          nosort: true,
+          nocsv: true,
+          h: (c) => K.btn('Open', {'data-callistopen': c.run})
+        },
+      ],
+      rows: monthEntries(model, 'crawls'),
+      sort: {k: 'started_at', dir: -1},
+      open: (c) => openCrawl(c),
+      key: (c) => c.run,
+      none: [`None in ${monthName}`, 'Nothing to list for this month.'],
+    };
+  }
+  const stateOf = (p) => (p.from ? 'Postponed' : p.s.on === false ? 'Disabled' : 'Scheduled');
+  return {
+    title: `Scheduled Runs Left in ${monthName}`,
+    id: 'calruns',
+    file: `zelto-scheduled-runs-${view.month}`,
+    cols: [
+      {
+        k: 'at',
+        l: 'Runs At',
+        info: 'calColAt',
+        n: true,
+        h: (p) => K.dt(p.at),
+        csv: (p) => K.dt(p.at)
+      },
+      {k: 'host', l: 'Property', info: 'colProperty', v: (p) => bare(p.s.host)},
+      {
+        k: 'kind',
+        l: 'Type',
+        info: 'scType',
+        v: (p) => K.scheduleKind(p.s.kind),
+        h: (p) => K.kindMark(p.s, true)
+      },
+      {k: 'every', l: 'Runs', info: 'calColRuns', v: (p) => K.every(p.s)},
+      {k: 'state', l: 'State', info: 'calColRunState', v: stateOf},
+      {k: 'edit', l: '', nosort: true, nocsv: true, h: (p) => edit1(p.s)},
+    ],
+    rows: monthEntries(model, 'plans').map((p) => Object.assign({}, p, {id: `${p.s.id}:${p.at}`})),
+    sort: {k: 'at', dir: 1},
+    open: (p) => edit(p.s),
+    key: (p) => p.id,
+    none: [`None in ${monthName}`, 'Nothing to list for this month.'],
+  };
+}
+
+function listDialog(which, model, answer) {
+  const spec = listSpec(which, model, answer);
+  const holder = K.el('div', {class: 'callist'});
+  const byKey = new Map(spec.rows.map((r) => [String(spec.key(r)), r]));
+  const fill = () => {
+    K.fill(
+        holder,
+        spec.rows.length ? K.table({
+          id: spec.id,
+          cols: spec.cols,
+          rows: spec.rows,
+          sort: spec.sort,
+          file: spec.file,
+          count: which === 'crawls' ? ['crawl', 'crawls'] :
+              which === 'runs'      ? ['run', 'runs'] :
+                                      ['schedule', 'schedules'],
+          attrs: (r) => ({'data-callist': String(spec.key(r)), tabindex: '0', class: 'callistrow'}),
+        }) :
+                           K.el(
+                               'div', {class: 'kstate'}, K.el('h3', {}, spec.none[0]),
+                               K.el('p', {}, spec.none[1])));
+    if (K.wireTable) K.wireTable(holder, fill);
+  };
+  fill();
+  const dlg = K.dialog({
+    title: spec.title,
+    wide: true,
+    body: [holder],
+    actions: [K.btn('Close', {'data-kclose': true}, true)],
+  });
+  const pick = (ev) => {
+    const row = ev.target.closest && ev.target.closest('[data-callist]');
+    if (!row) return;
+    const edited = ev.target.closest('[data-callistedit]');
+    const opened = ev.target.closest('[data-callistopen]');
+    if (!edited && !opened && ev.target.closest('button, a, input, select')) return;
+    const r = byKey.get(row.dataset.callist);
+    if (!r) return;
+    dlg.close();
+    spec.open(r);
+  };
+  holder.addEventListener('click', pick);
+  holder.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter' && ev.target.matches && ev.target.matches('[data-callist]')) pick(ev);
+  });
+  return dlg;
 }
 
 function sidePane(model) {
@@ -653,6 +879,8 @@ function wire(root, model) {
     draw();
   });
   on('[data-calcsv]', () => exportCsv(model));
+  on('.kstrip [data-go^="cal-list-"]',
+     (el) => listDialog(el.dataset.go.replace('cal-list-', ''), model, cache.answer));
   on('[data-calscope]', (el) => {
     view.scope = el.dataset.calscope;
     draw();
@@ -691,7 +919,8 @@ window.ZeltoCalendar = {
   runsBetween,
   build,
   nextRun,
-  weekStart
+  weekStart,
+  listDialog
 };
 if (window.ZeltoScreens && window.ZeltoScreens.register)
   window.ZeltoScreens.register('calendar', (studio) => draw(studio), {crawl: false});

@@ -116,7 +116,7 @@ function nextFromForm(f, at) {
 }
 
 function estimate(f, host) {
-  const opts = remembered(host);
+  const opts = fullSiteOpts(host, startUrl(null, host));
   const limit = Number(opts.max) || 0;
   const site = (App.sites || []).find((s) => bare(s.host) === host);
   const latest = site &&
@@ -165,20 +165,65 @@ function startUrl(s, host) {
   return `https://${host}/`;
 }
 
-// The full-site crawl words of the site over its remembered options.
-function fullSiteArgs(host, url) {
-  const o = Object.assign({rps: 2, max: 0}, remembered(host), {url});
+// The crawl options of the site: the base options with what the site's
+// whole crawl set-up says (speed, limit, rendering, the checks switched
+// off, the agent, every scope rule); the base options alone before the
+// crawl wizard is loaded.
+function optsOf(hostIn, base) {
+  const host = bare(hostIn);
+  const W = window.ZeltoWizard;
+  const R = window.ZeltoWizardRules;
+  const o = Object.assign({}, base || {});
+  if (!W || typeof W.setupOf !== 'function' || !R || typeof R.optsOf !== 'function') return o;
+  const s = R.applySetup(R.freshState(), W.setupOf(host) || {});
+  s.kind = 'site';
+  s.host = host;
+  s.start = o.url || startUrl(null, host);
+  const got = R.optsOf(s);
+  const scope = Object.assign({}, o.scope || {}, got.scope);
+  if (!(Number(s.speed) > 3)) delete scope.ownSite;
+  return Object.assign(o, {
+    rps: Number(s.speed) || o.rps || 2,
+    max: Math.max(0, Math.floor(Number(s.max) || 0)),
+    render: got.render,
+    external: !!s.external,
+    lighthouse: !!s.lighthouse,
+    aiReview: got.aiReview,
+    fromSitemaps: s.sitemaps !== false,
+    skipGroups: got.skipGroups,
+    agent: got.agent,
+    ua: got.ua,
+    chrome: got.chrome,
+    scope,
+  });
+}
+
+// The full-site form of the site's options: no sample, sections, seeds,
+// list or paid data.
+function fullSiteOpts(host, url) {
+  const o = optsOf(host, Object.assign({rps: 2, max: 0}, remembered(host), {url}));
   for (const k of FULL_SITE_DROPS) delete o[k];
   if (o.kind) o.kind = 'all';
-  return window.engine.crawlArgs(o);
+  o.url = url;
+  return o;
+}
+
+// The full-site crawl words of the site over its remembered options.
+function fullSiteArgs(host, url) { return window.engine.crawlArgs(fullSiteOpts(host, url)); }
+
+function agentName(o) {
+  if (o.agent === 'custom') return 'Custom User Agent';
+  const list = (window.ZeltoAccess && window.ZeltoAccess.AGENTS) || [];
+  const row = list.find(([k]) => k !== '#' && k === o.agent);
+  return row ? row[1] : 'ZeltoBot';
 }
 
 function summaryOf(host) {
-  const o = remembered(host);
+  const o = fullSiteOpts(host, startUrl(null, host));
   const parts = ['Full Site'];
   if (Number(o.max)) parts.push(`URL limit ${K.n(o.max)}`);
   parts.push(`${o.rps || 2} URL/s`);
-  parts.push(o.agent === 'custom' ? 'Custom User Agent' : 'ZeltoBot');
+  parts.push(agentName(o));
   if (o.render && o.render !== 'off') parts.push('JavaScript Rendering');
   if (o.scope && (o.scope.include || []).length) parts.push('Include rules');
   if (o.scope && (o.scope.exclude || []).length) parts.push('Exclude rules');
@@ -830,6 +875,9 @@ async function crawlChanged(hostIn) {
 const extras = window.ZeltoExtras || (window.ZeltoExtras = {});
 extras.schedulePane = schedulePane;
 extras.crawlChanged = crawlChanged;
+extras.optsOf = optsOf;
+extras.crawlArgs = (o) => window.engine.crawlArgs(o);
+extras.fullSiteArgs = fullSiteArgs;
 
 // ---- The re-crawl menu's schedule items -------------------------------------------------
 

@@ -105,7 +105,7 @@ test(
         ['audit', 'Run a Full Audit…'],
         ['analysis', 'No Analysis Yet'],
         ['plan', 'No Items Yet'],
-        ['competitors', 'Nothing to Compare Yet'],
+        ['competitors', 'No Comparison Yet'],
         ['calendar', 'New Schedule…'],
       ];
       for (const [section, text] of views) {

@@ -78,6 +78,26 @@ async function removeAccess() {
 
 // ---- Start -------------------------------------------------------------------------
 
+// A crawl at an audit level: the audit goes on when it ends, with the
+// competitors picked for a Full Audit kept on the property.
+async function auditAfterCrawl() {
+  const A = window.ZeltoAudit;
+  const app = window.App;
+  if (S().kind !== 'site' || S().level === 'crawl' || !A || !app) return;
+  const pending = {
+    host: siteOf().replace(/^www\./, ''),
+    level: S().level === 'full' ? 'full' : 'audit'
+  };
+  const p = S().level === 'full' && typeof base.competitorPick === 'function' ?
+      base.competitorPick() :
+      null;
+  if (p && typeof A.keepPick === 'function') {
+    const pick = await A.keepPick(p);
+    pending.o = {comps: pick.primary, secondary: pick.secondary, discover: pick.discover};
+  }
+  app.pendingAudit = pending;
+}
+
 async function begin(queueOnly) {
   for (const step of steps()) {
     const err = R.validate(S(), step);
@@ -120,6 +140,7 @@ async function begin(queueOnly) {
   const picked = S().kind === 'site' ? S().picked : new Set();
   const portfolioError = await PORTFOLIO.applyAtStart(ctx, [siteOf(), ...picked]);
   if (portfolioError) window.K.toast(portfolioError, 8000, null, 'bad');
+  await auditAfterCrawl();
   const request = R.requestOf(S());
   api.opts = R.optsOf(S());
   saveSetup();

@@ -683,6 +683,31 @@ function drawTest() {
   t.textContent = S().testUrl ? r.text : '';
 }
 
+// The Full Audit's competitor picker: made once per site, kept across
+// redraws so what the user chose stays.
+const cp = {
+  key: '',
+  el: null,
+  p: null
+};
+
+function competitorPicker() {
+  const A = window.ZeltoAudit;
+  const key = siteOf();
+  if (!A || typeof A.picker !== 'function' || typeof A.mount !== 'function' || !key) return null;
+  if (cp.key !== key) {
+    const conn = S().conn;
+    const connected = conn ? !!((conn.keys || {}).dataforseo) : undefined;
+    cp.key = key;
+    cp.p = A.picker(key, connected);
+    cp.el = el('div', {id: 'wz-cp'});
+    A.mount(cp.el, cp.p);
+  }
+  return cp.el;
+}
+
+base.competitorPick = () => (cp.key && cp.key === siteOf() ? cp.p : null);
+
 function drawScope() {
   const out = [...P.row(ctx)];
   out.push(field(
@@ -715,6 +740,8 @@ function drawScope() {
     out.push(el(
         'p', {class: 'wzhelp'},
         'Full Audit turns on JavaScript Rendering of every HTML page, Lighthouse and Check External Links for this crawl.'));
+    const picker = competitorPicker();
+    if (picker) out.push(field(`Competitors of ${siteOf()}`, '', picker));
   }
   out.push(...liveSite());
   const line = S().scope === 'sample' ?

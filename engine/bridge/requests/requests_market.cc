@@ -7,6 +7,11 @@
 //   discover  input {"discover", "cap", "seeds", "off", "fresh", "searches"}:
 //             suggested competitors with the evidence for each
 //   run       input {"comps", "discover", "cap"}: the run's summary
+//   moved     input {"hosts"}: {"moved": host to the host it moved to}, from
+//             this computer's crawls of them (market_moved.h)
+//   pending   without a host: {"pending": host to {run, at}}, the monthly
+//             audits the scheduler crawled; with a host and input
+//             {"done": 1}: that audit is finished (audit_pending.h)
 // A paid request refused by the cap is a line of the answer's "errors"; no
 // login, or paid calls switched off, fail the request with the sentence.
 // A discover or run that names its audit ("audit": the audit's id) spends
@@ -23,6 +28,8 @@
 #include "core/safe_name.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
+#include "requests/audit_pending.h"
+#include "requests/market_moved.h"
 #include "sources/market/zelto_market.h"
 
 namespace zelto::bridge {
@@ -30,7 +37,7 @@ namespace zelto::bridge {
 namespace {
 
 Json input_of(const std::string& input) {
-  if (input.empty()) return Json::object();
+  if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
   Json in = Json::parse(input, nullptr, false);
   if (!in.is_object())
     throw Error(
@@ -160,10 +167,20 @@ std::string within_audit(const std::string& host, const Json& in, double fallbac
 }  // namespace
 
 std::string answer_market(const Words& args, const std::string& input) {
-  std::string action =
-      action_of("market", args, {"get", "settings", "estimate", "discover", "run"});
+  std::string action = action_of(
+      "market", args, {"get", "settings", "estimate", "discover", "run", "moved", "pending"});
   std::string host = args.size() > 1 ? args[1] : "";
   Json in = input_of(input);
+  if (action == "pending") {
+    if (host.empty()) return dumps(Json{{"pending", audit_pending::read()}});
+    if (whole_of(in, "done", 0) != 1)
+      throw Error("The market pending request for " + host +
+                  " needs the input {\"done\": 1} once its audit is finished.");
+    audit_pending::clear(host);
+    return dumps(Json{{"pending", audit_pending::read()}});
+  }
+  if (action == "moved")
+    return dumps(Json{{"moved", moved_hosts(engine_folders().runs, texts_of(in, "hosts"))}});
   if (action == "get") return dumps(market::latest(host));
   if (action == "settings") return dumps(market::settings(host, in));
   if (action == "estimate") {

@@ -9,6 +9,13 @@
 //   postpone (input {id, until}: its next run moves to `until`)
 //   stop     (input {id}: the scheduled crawl running now stops safely)
 //   due ID [--now]      what the system scheduler runs at each time
+//   catchup             what the crontab runs when the computer starts: each
+//                       enabled schedule whose latest run time passed while
+//                       the computer was off runs once, one after another
+//                       (systemd timers catch up by themselves)
+// A crawl of a monthly Full Audit ("audit" in the schedule) that ends well
+// leaves its host marked for the window (audit_pending.h), which finishes
+// the audit's plan, analysis and PDF when it opens.
 // A scheduled crawl is the crawl job with the schedule's words, started
 // with ZELTO_STARTED_BY=scheduler; it takes the same per-site lock as a
 // crawl the window starts, and a run that finds its site being crawled
@@ -28,6 +35,7 @@
 #include <functional>
 #include <random>
 
+#include "audit_pending.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
@@ -233,6 +241,7 @@ Json put(Json& state, const Json& given) {
   Json* old = id.empty() ? nullptr : &need(state, id);
   Json s = checked(given, old);
   s["id"] = id.empty() ? new_id() : id;
+  if (!old) s["made"] = now_s();
   for (const Json& other : state["schedules"]) {
     if (other.value("id", std::string()) == s["id"] ||
         other.value("host", std::string()) != s["host"])
@@ -438,6 +447,10 @@ Json due(const std::string& id, bool now_asked) {
     write_state(st, state);
   };
   Json last = run_kind(s, mark);
+  if (last.value("ok", false) && s.contains("audit") && s["audit"].is_object() &&
+      last.contains("run") && last["run"].is_string()) {
+    audit_pending::mark(s["host"].get<std::string>(), last["run"].get<std::string>(), now_s());
+  }
   FileLock lock(st.lock);
   Json state = read_state(st);
   Json running = Json::array();
@@ -460,6 +473,60 @@ Json due(const std::string& id, bool now_asked) {
   install(state, now);
   write_state(st, state);
   return {{"ok", last.value("ok", false)}, {"ran", true}, {"last", last}};
+}
+
+// The run a schedule missed while the computer was off: its latest run
+// time that has passed, when no run started since and it was neither
+// skipped nor postponed away. A schedule with no run and no time it was
+// made at is never caught up, so nothing runs that was not due.
+bool missed(const Json& s, long long now) {
+  if (s.value("on", true) == false) return false;
+  long long since = s.contains("last") && s["last"].is_object() ? s["last"].value("at", 0LL)
+                                                                : s.value("made", 0LL);
+  if (since <= 0) return false;
+  schedule::Recurrence r = schedule::recurrence_of(s);
+  long long latest = 0;
+  for (long long t : schedule::runs_after(r, since, 400, 400)) {
+    if (t > now) break;
+    latest = t;
+  }
+  if (latest <= since + schedule::SAME_RUN_S) return false;
+  if (s.contains("skipped") && s["skipped"].is_array()) {
+    for (const Json& t : s["skipped"]) {
+      if (t.is_number() && std::llabs(t.get<long long>() - latest) <= schedule::SAME_RUN_S)
+        return false;
+    }
+  }
+  if (s.contains("moved") && s["moved"].is_object() &&
+      std::llabs(s["moved"].value("from", 0LL) - latest) <= schedule::SAME_RUN_S &&
+      s["moved"].value("to", 0LL) > now)
+    return false;
+  return true;
+}
+
+Json catch_up() {
+  Store st = store();
+  std::vector<std::string> ids;
+  {
+    FileLock lock(st.lock);
+    Json state = read_state(st);
+    long long now = now_s();
+    for (const Json& s : state["schedules"]) {
+      if (missed(s, now)) ids.push_back(s.value("id", std::string()));
+    }
+  }
+  Json ran = Json::array();
+  for (const std::string& id : ids) {
+    Json one;
+    try {
+      one = due(id, true);
+    } catch (const std::exception& e) {
+      one = {{"ok", false}, {"error", e.what()}};
+    }
+    one["id"] = id;
+    ran.push_back(one);
+  }
+  return {{"ok", true}, {"caught_up", ran}};
 }
 
 // Starts "schedule due ID --now" on its own, so the answer comes at once.
@@ -495,8 +562,10 @@ Json input_json(const std::string& input) {
 }  // namespace
 
 std::string answer_schedule(const Words& args, const std::string& input) {
-  std::string action = action_of(
-      "schedule", args, {"get", "put", "delete", "run", "skip", "postpone", "stop", "due"});
+  std::string action =
+      action_of("schedule", args,
+                {"get", "put", "delete", "run", "skip", "postpone", "stop", "due", "catchup"});
+  if (action == "catchup") return dumps(catch_up());
   if (action == "due") {
     std::string id = id_arg(args, "due");
     bool now = args.size() > 2 && args[2] == "--now";

@@ -28,7 +28,7 @@ constexpr std::size_t MAX_ANSWER = 1 << 20;
 constexpr std::pair<std::string_view, std::string_view> LINKS[] = {
     {"help", "HELP"},           {"library", "LIBRARY"},     {"videos", "VIDEOS_PAGE"},
     {"downloads", "DOWNLOADS"}, {"changelog", "CHANGELOG"}, {"support", "SUPPORT"},
-    {"glossary", "GLOSSARY"},
+    {"glossary", "GLOSSARY"},   {"analyst", "ANALYST"},
 };
 
 bool web_address(const std::string& url) {
@@ -83,7 +83,7 @@ Json links() {
   Json out = Json::object();
   for (const auto& [key, name] : LINKS) {
     std::string url = vendor_address(name);
-    if (key == "support") {
+    if (key == "support" || key == "analyst") {
       if (url.find('@') != std::string::npos && url.find_first_of(" <>\"") == std::string::npos)
         out[std::string(key)] = url;
     } else if (web_address(url)) {

@@ -177,6 +177,14 @@ std::string cron_command(const Json& s) {
   return line + shell_quoted(bridge_path()) + " schedule due " + id_of(s);
 }
 
+// Cron has no catching up of its own: when the computer starts, the runs
+// it missed while off are run once (after a minute, for the network).
+std::string cron_catch_up() {
+  std::string line = "@reboot sleep 60; ";
+  for (const auto& [k, v] : passed_env()) line += k + "=" + shell_quoted(v) + " ";
+  return line + shell_quoted(bridge_path()) + " schedule catchup\n";
+}
+
 std::string without_block(const std::string& table) {
   std::string out;
   bool inside = false;
@@ -210,7 +218,7 @@ Json install_cron(const Json& schedules, long long now, const std::string& cront
     ++count;
   }
   std::string next = kept;
-  if (count > 0) next += std::string(CRON_BEGIN) + "\n" + block + CRON_END + "\n";
+  if (count > 0) next += std::string(CRON_BEGIN) + "\n" + block + cron_catch_up() + CRON_END + "\n";
   if (next == table) {
     return {{"via", "cron"}, {"installed", true}, {"skipped", count == 0}, {"error", ""}};
   }

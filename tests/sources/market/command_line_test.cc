@@ -152,7 +152,10 @@ TEST(MarketCommand, TheEngineHostAnswersTheWindowsActions) {
   EXPECT_NE(off.err.find("paid calls are off"), std::string::npos) << off.err;
   EXPECT_EQ(engine.run({"market", "settings", ".."}, R"({"location_code": 2826})").status, 1);
   EXPECT_FALSE(fs::exists(engine.data() / "settings.json"));
-  EXPECT_EQ(engine.run({"market", "moved", "shop.test"}).status, 3);
+  // Never crawled here: nothing tells a move.
+  Answer moved = engine.run({"market", "moved", "shop.test"}, R"({"hosts": ["a.com"]})");
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(loads(moved.out)["moved"], Json::object());
 }
 
 }  // namespace

@@ -1,0 +1,1047 @@
+// compare.js: the Competitors screen of the analyst section: this property
+// against its primary competitors, each at its comparable crawl, metric by
+// metric (the numbers of compare-model.js), with the side pane of the
+// listed sites, the two tabs (all metrics, the competitors' advantages),
+// the checks behind each number, CSV export, and the managing of the
+// competitor lists and their crawls. Adds `drawCompetitors` to
+// `ZeltoQuoril`; its list helpers are `ZeltoCompetitors`.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+const M = window.ZeltoCompareModel;
+
+const PRIMARY_MAX = 5;
+const CHECKS_SHOWN = 8;
+const RECENT_S = 30 * 86400;
+const HOST_IN_TEXT = /(?:https?:\/\/)?((?:[a-z0-9-]+\.)+[a-z]{2,})(?=\/|\s|,|;|\)|$)/g;
+const view = {
+  tab: 'all',
+  q: '',
+  open: new Set(),
+  all: new Set()
+};
+
+function Q() { return window.ZeltoQuoril || {}; }
+function S() { return window.ZeltoSites || {}; }
+function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+function lastLine(e) {
+  const n = window.engine.notYet(e);
+  return n ? n.text : K.lastLine(e);
+}
+function listOf(name, host) {
+  const f = S()[name];
+  return typeof f === 'function' ? (f(host) || []).map(bare) : [];
+}
+function siteOf(host) { return (App.sites || []).find((s) => bare(s.host) === bare(host)) || null; }
+function newest(site) { return site && site.crawls && site.crawls[0] ? site.crawls[0] : null; }
+function queued(host) {
+  const q = window.ZeltoQueue;
+  const list = q && typeof q.list === 'function' ? q.list() : [];
+  return list.some((e) => bare(e.host || (e.form && e.form.name) || '') === bare(host));
+}
+function recentCrawl(host) {
+  const c = newest(siteOf(host));
+  return !!c && Date.now() / 1000 - Number(c.started_at) < RECENT_S &&
+      !['interrupted', 'blocked', 'empty'].includes(c.state);
+}
+function checkTitle(id) {
+  const lib = window.ZELTO_LIBRARY || {};
+  const own = (App.issues || []).find((c) => c.check_id === id);
+  return (own && own.title) || (lib[id] && (lib[id].title || lib[id].t)) || id;
+}
+function redraw() {
+  if (App.section === 'competitors' && Q().draw) Q().draw('competitors');
+}
+
+// ---- Side pane ---------------------------------------------------------------
+
+function whyNot(c) {
+  if (!c) return '';
+  if (K.liveCrawl(c)) return 'Not compared: still running';
+  if (c.state === 'interrupted') return 'Not compared: interrupted, Resume goes on';
+  if (c.state === 'blocked') return 'Not compared: the site blocked it';
+  if (c.state === 'empty') return 'Not compared: no URLs fetched';
+  return 'Not compared';
+}
+
+function propertyRow(host, role, compared, tally) {
+  const site = siteOf(host);
+  const c = compared || newest(site);
+  const mine = role === 'this';
+  const tags = c ?
+      [
+        K.tag(K.crawlType ? K.crawlType(c) : c.kind || 'Crawl'),
+        c.state && c.state !== 'done' ? K.tag(K.crawlState ? K.crawlState(c) : c.state, 'warn') :
+                                        null
+      ] :
+      [K.tag('Not Crawled Yet', 'off')];
+  const line = [];
+  if (c) line.push(`${K.crawlDate(c)} · ${K.count(c.urls || 0, 'URL')}`);
+  if (compared && K.notRun && K.notRun(compared))
+    line.push(K.notRun(compared));
+  else if (!compared && c)
+    line.push(whyNot(c));
+  if (tally && tally.of)
+    line.push(`Best on ${tally.best} and worst on ${tally.worst} of ${tally.of}`);
+  const resumable = c && K.resumable && K.resumable(c) && role !== 'secondary';
+  const label = resumable  ? K.resumeLabel(c) :
+      role === 'secondary' ? 'Make Primary' :
+      !mine                ? 'Crawl…' :
+      site                 ? 'Re-Crawl…' :
+                             'New Crawl…';
+  return K.el(
+      'div', {class: 'cmprow', 'data-cmphost': host, 'data-cmprole': role}, K.el('b', {}, host),
+      K.el('span', {class: 'cmptags'}, tags),
+      role === 'secondary' ? K.tag('Search Data Only') : null,
+      K.el('span', {class: 'knone'}, line.join(' · ')),
+      K.el(
+          'span', {class: 'cmpacts'}, K.btn(label, {
+            'data-cmpact': resumable ? 'resume' :
+                role === 'secondary' ? 'primary' :
+                                       'crawl'
+          }),
+          K.moreBtn(host, host)));
+}
+
+function legend(model) {
+  const sw = (cls, label, text) => K.el(
+      'li', {}, K.el('span', {class: ['cmpsw', cls], 'aria-hidden': 'true'}), K.el('b', {}, label),
+      ` ${text}`);
+  return K.el(
+      'section', {class: 'cmplegend'}, K.el('h4', {}, 'Reading the Table'),
+      K.el(
+          'ul', {},
+          model && model.ranking ?
+              [
+                sw('cmpbest', 'Best', 'the lowest value of the ranked crawls'),
+                sw('cmpmid', 'In Between', ''),
+                sw('cmpworst', 'Worst', 'the highest value'),
+                sw('cmptie', 'Tied', 'the same value on every ranked crawl'),
+              ] :
+              null,
+          sw('cmpoff', 'Not Ranked', 'a size, or a crawl cut short')),
+      K.el(
+          'p', {class: 'knone'},
+          'Lower is better on every ranked metric. A share (%) is of the HTML pages or URLs of that crawl, so a bigger site never loses for its size. Every number opens its URLs or flags; a row with an arrow lists its checks.',
+          model && !model.common ?
+              ' Competitor samples are crawled without JavaScript rendering, Lighthouse and external links: checks that need them can flag this property alone.' :
+              ''));
+}
+
+function sidePane(host, primary, secondary, compared, model) {
+  const byHost = new Map(compared.map((x) => [x.host, x.crawl]));
+  const tallyOf = (h) => {
+    if (!model || !model.ranking) return null;
+    const i = model.entries.findIndex((e) => M.bareHost(e.host) === h);
+    return i >= 0 ? model.tallies[i] : null;
+  };
+  return [
+    K.el('h4', {}, 'This Property', K.info('cpThis', true)),
+    propertyRow(host, 'this', byHost.get(host), tallyOf(host)),
+    K.el(
+        'h4', {}, secondary.length ? 'Primary Competitors' : 'Competitors',
+        K.info('cpPrimary', true)),
+    primary.map((h) => propertyRow(h, 'primary', byHost.get(h), tallyOf(h))),
+    K.el(
+        'p', {class: 'knone'},
+        'A sample crawl of each page group is enough to compare. Crawl a Sample to keep it current.'),
+    secondary.length ?
+        [
+          K.el('h4', {}, 'Secondary Competitors', K.info('cpSecondary', true)),
+          secondary.map((h) => propertyRow(h, 'secondary', null, null)),
+          K.el(
+              'p', {class: 'knone'},
+              'Search data only: rankings, keyword gaps and backlinks on the Dashboard. Not crawled, so not in this table.'),
+        ] :
+        null,
+    legend(model),
+  ];
+}
+
+// ---- The numbers --------------------------------------------------------------
+
+function shown(m, v) {
+  if (v === null) return 'Not Measured';
+  if (m.base) return `${M.pct(v)}%`;
+  return `${K.n(Math.round(v * 10) / 10)}${m.unit}`;
+}
+
+function shareUnder(m, e) {
+  if (!m.base) return null;
+  const raw = m.raw(e);
+  return raw === null || raw === undefined ? null : `${K.n(raw)} / ${K.n(e[m.base])}`;
+}
+
+function targetName(m) {
+  return m.opens.flags === 'fix' ? 'All Flags, Must Fix' :
+      m.opens.flags === 'rev'    ? 'All Flags, Review' :
+      m.topic                    ? m.label :
+                                   'All URLs';
+}
+
+function cellTip(model, r, i) {
+  const e = model.entries[i];
+  const n = model.entries.filter((x) => !model.short.has(x.run)).length;
+  const s = r.standing[i];
+  const head = model.short.has(e.run) ? 'Not ranked: a crawl cut short. ' :
+      s === 'best'                    ? `Best of ${n}. ` :
+                         s === 'worst' ? `Worst of ${n}. ` :
+                         s === 'tie' ? 'Tied: the same value on every ranked crawl. ' :
+                                       '';
+  const own = e.run === App.run;
+  return `${head}${
+      own ? `Opens ${targetName(r.m)}.` :
+            `Opens the crawl of ${M.bareHost(e.host)} in ${targetName(r.m)}.`}`;
+}
+
+function gapCell(model, r) {
+  if (!r.ranked) return r.m.group === 'size' ? 'Size: Not Ranked' : 'Not Compared';
+  const a = model.advantages.find((x) => x.row === r);
+  if (a)
+    return [
+      K.el('b', {class: 'bad'}, `${M.gapText(r.m, a.gap, (g) => K.count(g, 'check'))} behind`),
+      K.el('span', {class: 'knone'}, ` vs. ${M.bareHost(a.comp.host)}`)
+    ];
+  const led = model.led.includes(r);
+  if (!led) return 'Not Compared';
+  const mine = r.values[0];
+  const others =
+      r.values.filter((v, i) => i > 0 && v !== null && !model.short.has(model.entries[i].run));
+  const best = Math.min(...others);
+  if (best === mine) return 'Tied';
+  const at = r.values.indexOf(best);
+  return [
+    K.el('b', {class: 'ok'}, `${M.gapText(r.m, best - mine, (g) => K.count(g, 'check'))} ahead`),
+    K.el('span', {class: 'knone'}, ` vs. ${M.bareHost(model.entries[at].host)}`)
+  ];
+}
+
+// The flagged checks a metric counts on one crawl.
+function checksBehind(model, m, e) {
+  let list = model.counts.flaggedOf(e);
+  if (m.key === 'fix' || m.key === 'pfail') list = list.filter((f) => f.fix);
+  if (m.key === 'review') list = list.filter((f) => !f.fix);
+  if (m.topic) list = list.filter((f) => model.topicOf(f.id) === m.topic);
+  return list;
+}
+
+function checksRow(model, r) {
+  const lists = model.entries.map((e) => checksBehind(model, r.m, e));
+  const elsewhere = new Set(lists.slice(1).flat().map((f) => f.id));
+  const cells = model.entries.map((e, i) => {
+    if (!e.flagged) return K.el('td', {}, 'Not Measured');
+    const list = lists[i].slice().sort(
+        (a, b) => (i === 0 ? (elsewhere.has(a.id) ? 1 : 0) - (elsewhere.has(b.id) ? 1 : 0) : 0) ||
+            (b.fix ? 1 : 0) - (a.fix ? 1 : 0) ||
+            K.collator.compare(checkTitle(a.id), checkTitle(b.id)));
+    if (!list.length) return K.el('td', {}, K.none('No flags'));
+    const key = `${r.m.key}:${i}`;
+    const all = view.all.has(key);
+    const items =
+        (all ? list : list.slice(0, CHECKS_SHOWN))
+            .map(
+                (f) => K.el(
+                    'li', {},
+                    K.el(
+                        'button', {
+                          type: 'button',
+                          class: 'klink',
+                          'data-cmpcheck': f.id,
+                          'data-cmprun': e.run,
+                          title: e.run === App.run ?
+                              'Open the check' :
+                              `Opens the crawl of ${M.bareHost(e.host)} at this check`
+                        },
+                        checkTitle(f.id)),
+                    K.checkLink ? K.checkLink(f.id, {inline: true}) : null,
+                    i === 0 && !elsewhere.has(f.id) && model.entries.length > 1 ?
+                        K.tag('Only Here', 'live') :
+                        null,
+                    r.m.topic ? K.tag(f.fix ? 'Must Fix' : 'Review', f.fix ? 'bad' : 'warn') :
+                                null));
+    return K.el(
+        'td', {}, K.el('ul', {class: 'cmpchecks'}, items),
+        list.length > CHECKS_SHOWN ?
+            K.btn(all ? 'Show the First 8' : `Show All ${list.length}`, {'data-cmpall': key}) :
+                        null);
+  });
+  return K.el(
+      'tr', {class: 'cmpsub', 'data-cmpsub': r.m.key},
+      K.el(
+          'th', {scope: 'row'},
+          r.m.key === 'pfail' ? 'The Must Fix checks behind them' :
+                                'The checks behind each number'),
+      cells, model.ranking ? K.el('td', {}) : null);
+}
+
+function metricRows(model) {
+  const q = view.q.toLowerCase();
+  const out = [];
+  let group = '';
+  const cols = model.entries.length + 1 + (model.ranking ? 1 : 0);
+  for (const r of model.rows) {
+    const gLabel = (M.GROUPS.find((g) => g[0] === r.m.group) || [])[1];
+    if (q && !`${r.m.label} ${gLabel}`.toLowerCase().includes(q)) continue;
+    if (r.m.group !== group) {
+      group = r.m.group;
+      out.push(K.el(
+          'tr', {class: 'cmpgroup'},
+          K.el('th', {scope: 'rowgroup', colspan: String(cols)}, gLabel)));
+    }
+    const open = view.open.has(r.m.key);
+    const badge = /^c[345]$/.test(r.m.key) ? K.el('span', {class: 'kcode'}, `${r.m.key[1]}xx`) :
+        r.m.key === 'nores' ? K.el('span', {class: 'kcode'}, 'None') :
+                              null;
+    const head = K.el(
+        'th', {scope: 'row'},
+        r.m.checks ? K.el(
+                         'button', {
+                           type: 'button',
+                           class: 'cmpexp',
+                           'data-cmpexp': r.m.key,
+                           'aria-expanded': String(open),
+                           title: open ? 'Hide the checks' : 'List the checks behind each number'
+                         },
+                         open ? '▾' : '▸') :
+                     null,
+        badge, K.el('span', {class: 'cmplabel'}, r.m.label),
+        K.info(r.m.topic ? 'cpmCat' : `cpm${r.m.key[0].toUpperCase()}${r.m.key.slice(1)}`, true));
+    const cells = model.entries.map((e, i) => {
+      const v = r.values[i];
+      if (v === null)
+        return K.el(
+            'td', {class: 'n', title: 'Not measured by that crawl: re-crawl to fill it'},
+            'Not Measured');
+      const s = model.short.has(e.run) ? 'off' : r.standing[i];
+      return K.el(
+          'td', {class: ['n', s && `cmp${s}`]},
+          K.el(
+              'button', {
+                type: 'button',
+                class: 'cmpnum',
+                'data-cmpopen': r.m.key,
+                'data-cmprun': e.run,
+                title: cellTip(model, r, i)
+              },
+              shown(r.m, v)),
+          shareUnder(r.m, e) ? K.el('span', {class: 'ksub'}, shareUnder(r.m, e)) : null);
+    });
+    const cellsWithGap = cells.slice(0, 1).concat(
+        model.ranking ? [K.el('td', {class: 'cmpgap'}, gapCell(model, r))] : [], cells.slice(1));
+    out.push(
+        K.el('tr', {'data-metric': r.m.key, class: open ? 'focus' : null}, head, cellsWithGap));
+    if (open) {
+      const sub = checksRow(model, r);
+      // The checks row follows the same column order as the metric row.
+      const tds = [...sub.children];
+      const subCells = tds.slice(1, 1 + model.entries.length);
+      sub.replaceChildren(
+          tds[0], ...subCells.slice(0, 1), ...(model.ranking ? [K.el('td', {})] : []),
+          ...subCells.slice(1));
+      out.push(sub);
+    }
+  }
+  if (!out.length)
+    out.push(
+        K.el('tr', {class: 'kempty'}, K.el('td', {colspan: String(cols)}, 'No metrics match')));
+  return out;
+}
+
+function entryHead(model, e, i) {
+  const c = e.crawl || {};
+  return K.el(
+      'th', {scope: 'col'}, K.el('span', {class: 'cmplabel'}, M.bareHost(e.host)),
+      K.info(i ? 'cpColComp' : 'cpColMe', true),
+      K.el(
+          'span', {class: 'ksub'},
+          [c.kind ? K.crawlType(c) : '', c.started_at ? K.day(c.started_at) : '']
+              .filter(Boolean)
+              .join(' · ')),
+      i === 0 ? K.tag('This Property', 'live') : null,
+      model.short.has(e.run) ? K.tag('Not Ranked', 'off') : null);
+}
+
+function allMetrics(model) {
+  const heads = model.entries.map((e, i) => entryHead(model, e, i));
+  const bestComp = model.ranking ?
+      [K.el(
+          'th', {scope: 'col'}, K.el('span', {class: 'cmplabel'}, 'vs. Best Competitor'),
+          K.info('cpColGap', true))] :
+      [];
+  return K.el(
+      'div', {class: 'ktscroll'},
+      K.el(
+          'table', {class: 'ktbl cmptable'},
+          K.el(
+              'thead', {},
+              K.el(
+                  'tr', {},
+                  K.el(
+                      'th', {scope: 'col'}, K.el('span', {class: 'cmplabel'}, 'Metric'),
+                      K.info('cpColMetric', true)),
+                  heads.slice(0, 1), bestComp, heads.slice(1))),
+          K.el('tbody', {}, metricRows(model))));
+}
+
+function advantagesTable(host, model) {
+  if (!model.advantages.length) {
+    const measured = model.led.length;
+    return K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Competitor Leads'),
+        K.el(
+            'p', {},
+            `No competitor leads on the ${K.count(measured, 'metric')} measured on both sides.`,
+            model.unmeasured.length ?
+                ` ${model.unmeasured.length} have no data on all properties.` :
+                ''));
+  }
+  const cnt = (g) => K.count(g, 'check');
+  return K.table({
+    id: 'cp-adv',
+    file: `competitor-advantages-${host}`,
+    count: ['advantage', 'advantages'],
+    sort: {k: 'rel', dir: -1},
+    cols: [
+      {
+        k: 'label',
+        l: 'Metric',
+        h: (a) => K.el(
+            'button', {
+              type: 'button',
+              class: 'klink',
+              'data-cmpshow': a.m.key,
+              title: 'Show it in All Metrics'
+            },
+            a.m.label)
+      },
+      {
+        k: 'best',
+        l: 'Best Competitor',
+        v: (a) => a.row.values[a.at],
+        h: (a) =>
+            [shown(a.m, a.row.values[a.at]),
+             K.el('span', {class: 'ksub'}, ` ${M.bareHost(a.comp.host)}`)],
+        csv: (a) => `${shown(a.m, a.row.values[a.at])} ${M.bareHost(a.comp.host)}`
+      },
+      {
+        k: 'mine',
+        l: host,
+        v: (a) => a.row.values[0],
+        h: (a) => shown(a.m, a.row.values[0]),
+        csv: (a) => shown(a.m, a.row.values[0])
+      },
+      {
+        k: 'gap',
+        l: 'Gap',
+        v: (a) => a.gap,
+        h: (a) => K.el('b', {class: a.rel >= 0.5 ? 'bad' : 'warn'}, M.gapText(a.m, a.gap, cnt)),
+        csv: (a) => M.gapText(a.m, a.gap, cnt)
+      },
+      {
+        k: 'rel',
+        l: 'Relative Gap',
+        n: true,
+        v: (a) => a.rel,
+        h: (a) =>
+            [K.el(
+                 'span', {class: 'cmpbar', 'aria-hidden': 'true'},
+                 K.el('i', {style: `width:${Math.max(4, Math.round(a.rel * 100))}%`})),
+             ` ${Math.round(a.rel * 100)}%`],
+        csv: (a) => `${Math.round(a.rel * 100)}%`
+      },
+      {
+        k: 'ahead',
+        l: 'Competitors Ahead',
+        v: (a) => a.ahead,
+        h: (a) => `${a.ahead} / ${a.of}`,
+        csv: (a) => `${a.ahead} / ${a.of}`
+      },
+    ],
+    rows: model.advantages,
+  });
+}
+
+// "Export CSV" of All Metrics: cells as shown, a share as its count and
+// percentage.
+function csvRows(model) {
+  const rows = [];
+  for (const r of model.rows) {
+    const cells = model.entries.map((e, i) => {
+      const v = r.values[i];
+      if (v === null) return 'Not Measured';
+      return r.m.base ? `${K.n(r.m.raw(e))} (${M.pct(v)}%)` : shown(r.m, v);
+    });
+    const row = [r.m.csv || r.m.label].concat(cells);
+    if (model.ranking) {
+      const g = gapCell(model, r);
+      row.push(
+          typeof g === 'string' ? g :
+                                  g.map((n) => n.textContent).join('').replace(/ vs\. .*$/, ''));
+    }
+    rows.push(row);
+  }
+  return rows;
+}
+
+function exportCsv(host, model) {
+  const header = ['Metric'].concat(model.entries.map((e) => M.bareHost(e.host)));
+  if (model.ranking) header.push('vs. Best Competitor');
+  return K.saveCsv(`competitors-${host}`, header, csvRows(model));
+}
+
+function strip(host, model) {
+  const led = model.led.length;
+  const lost = model.advantages.length;
+  const based = model.advantages.filter((a) => a.m.base);
+  const widest =
+      based.length ? based.reduce((w, a) => (a.gap > w.gap ? a : w)) : model.advantages[0];
+  const notRanked = {
+    v: 'Not Ranked',
+    title: 'Not ranked: no complete crawl of both sides to compare'
+  };
+  const tiles = [
+    {l: 'Properties Compared', v: model.entries.length},
+    model.ranking ? {
+      l: `Metrics Led or Tied by ${host}`,
+      v: led,
+      tone: led ? 'ok' : null,
+      go: 'cmp-all',
+      title: 'Show All Metrics'
+    } :
+                    Object.assign({l: `Metrics Led or Tied by ${host}`}, notRanked),
+    model.ranking ? {
+      l: 'Metrics Led by a Competitor',
+      v: lost,
+      tone: lost > led ? 'bad' :
+          lost         ? 'warn' :
+                         'ok',
+      go: 'cmp-adv',
+      title: 'Show the Competitor Advantages'
+    } :
+                    Object.assign({l: 'Metrics Led by a Competitor'}, notRanked),
+  ];
+  if (model.ranking && widest)
+    tiles.push({
+      l: `Widest Gap: ${widest.m.label}`,
+      v: M.gapText(widest.m, widest.gap, (g) => K.count(g, 'check')),
+      tone: 'bad',
+      go: 'cmp-adv',
+      title: 'Show the Competitor Advantages'
+    });
+  if (model.unmeasured.length)
+    tiles.push({l: 'Metrics Not Measured on All Properties', v: model.unmeasured.length});
+  return K.strip(tiles);
+}
+
+function banners(host, model, compared) {
+  const out = [];
+  for (const x of compared) {
+    if (!x.short) continue;
+    const c = x.crawl;
+    const mine = x.host === host;
+    const canResume = K.resumable && K.resumable(c);
+    if (c.kind === 'sample' && !c.checks_ran) {
+      out.push(K.banner(
+          'warn', x.host,
+          `Its checks did not run: its ${
+              K.count(
+                  c.urls || 0,
+                  'URL')} are kept, and Run the Checks reads them as they are, with no new crawl.`,
+          [K.btn('Run the Checks', {'data-cmprecheck': c.run, 'data-cmphost': x.host})]));
+      continue;
+    }
+    const said = (K.crawlSay && K.crawlSay(c)) ||
+        `${K.crawlType(c)} ${c.state} at ${K.count(c.urls || 0, 'URL')}`;
+    out.push(K.banner(
+        'warn', x.host,
+        `${said} ${
+            mine ? `Nothing is ranked against a crawl cut short. ${
+                       canResume ? 'Resume continues it; Re-Crawl… starts a new one.' :
+                                   'Re-Crawl… to compare.'}` :
+                   `Its numbers are not comparable and are not ranked. ${
+                       canResume ? 'Resume continues it; Crawl a Sample starts a new one.' :
+                                   'Crawl a Sample to compare.'}`}`));
+  }
+  return out;
+}
+
+function results(host, model, compared) {
+  const tabs = model.ranking ? K.seg(
+                                   [
+                                     ['all', `All Metrics (${model.rows.length})`],
+                                     ['adv', `Competitor Advantages (${model.advantages.length})`]
+                                   ],
+                                   view.tab, 'data-cmptab') :
+                               null;
+  const tab = model.ranking ? view.tab : 'all';
+  return [
+    strip(host, model),
+    banners(host, model, compared),
+    K.bar(
+        K.count(model.rows.length, 'metric'),
+        [
+          tabs, K.filter('cmp-q', view.q, 'Filter metrics'), K.grow(),
+          tab === 'all' ? K.btn('Export CSV', {'data-cmpcsv': true}) : null
+        ]),
+    tab === 'all' ? allMetrics(model) : advantagesTable(host, model),
+  ];
+}
+
+// ---- Opening a number -------------------------------------------------------------
+
+async function openRun(run) {
+  if (run && run !== App.run && typeof window.loadCrawl === 'function') await window.loadCrawl(run);
+}
+
+async function openMetric(key, run, model) {
+  const r = model.rows.find((x) => x.m.key === key);
+  if (!r) return;
+  await openRun(run);
+  const o = r.m.opens;
+  const shell = window.ZeltoShell;
+  if (!shell) return;
+  if (o.flags) return shell.go('issues', {filter: o.flags});
+  if (o.section !== 'urls') return shell.go(o.section);
+  const G = window.ZeltoGrid;
+  if (G && typeof G.state === 'function') {
+    const s = G.state('urls:internal:url');
+    s.list = o.conds.map((c) => Object.assign({}, c));
+    s.any = !!o.any;
+    G.save();
+  }
+  shell.go('urls', {urlset: 'internal', tab: 'internal', filter: o.filter, issue: null, sel: null});
+}
+
+async function openCheck(id, run) {
+  await openRun(run);
+  const shell = window.ZeltoShell;
+  if (!shell) return;
+  const topic = shell.topicOf ? shell.topicOf({check_id: id}) : '';
+  shell.go(topic && topic !== 'other' ? topic : 'issues', {issue: id});
+}
+
+// ---- Managing the lists ---------------------------------------------------------------
+
+async function setLists(host, primary, secondary, aside) {
+  if (typeof S().setCompetitors === 'function')
+    await S().setCompetitors(host, primary, secondary, aside);
+  if (Q().forget) Q().forget();
+  redraw();
+}
+
+function hostsIn(text) {
+  const out = [];
+  for (const m of String(text || '').toLowerCase().matchAll(HOST_IN_TEXT)) {
+    const h = bare(m[1]);
+    if (!out.includes(h)) out.push(h);
+  }
+  return out;
+}
+
+// What "Add Competitors…" would do with the two texts.
+function addPlan(host, directText, indirectText) {
+  const primary = listOf('competitorsOf', host);
+  const secondary = listOf('secondaryOf', host);
+  const listed = new Set(primary.concat(secondary));
+  let direct = hostsIn(directText).filter((h) => h !== host);
+  const already = direct.filter((h) => primary.includes(h));
+  direct = direct.filter((h) => !primary.includes(h));
+  const room = Math.max(0, PRIMARY_MAX - primary.length);
+  const over = direct.slice(room);
+  direct = direct.slice(0, room);
+  let indirect = hostsIn(indirectText).filter((h) => h !== host && !direct.includes(h));
+  already.push(...indirect.filter((h) => listed.has(h) && !already.includes(h)));
+  indirect = indirect.filter((h) => !listed.has(h));
+  indirect = over.concat(indirect.filter((h) => !over.includes(h)));
+  return {direct, indirect, over, already};
+}
+
+function addSummary(plan, crawlOn) {
+  const parts = [];
+  if (plan.direct.length)
+    parts.push(`${K.count(plan.direct.length, 'direct competitor')}: ${plan.direct.join(', ')}.`);
+  if (plan.indirect.length)
+    parts.push(
+        `${K.count(plan.indirect.length, 'indirect competitor')}: ${plan.indirect.join(', ')}.`);
+  if (plan.over.length)
+    parts.push(`Over the 5 direct ones: ${plan.over.join(', ')} added as indirect.`);
+  if (crawlOn && plan.direct.length) {
+    const fresh = plan.direct.filter((h) => !recentCrawl(h));
+    const kept = plan.direct.filter((h) => recentCrawl(h));
+    const base = window.ZeltoSizing ? window.ZeltoSizing.BASE : 750;
+    if (fresh.length)
+      parts.push(`Crawled next: ${fresh.join(', ')}, ${
+          K.n(base)} URLs each unless their XML Sitemaps call for more (asked next).`);
+    if (kept.length) parts.push(`${kept.join(', ')} with a crawl from the last 30 days: kept.`);
+  }
+  if (plan.already.length)
+    parts.push(`Already listed, left as they are: ${plan.already.join(', ')}.`);
+  return parts.join(' ') ||
+      'Paste them as they came: addresses, full URLs or a message, one or many per line.';
+}
+
+function addDialog(host) {
+  const base = window.ZeltoSizing ? window.ZeltoSizing.BASE : 750;
+  const direct = K.el('textarea', {id: 'cmp-direct', rows: '4'});
+  const indirect = K.el('textarea', {id: 'cmp-indirect', rows: '4'});
+  const crawl = K.el('input', {type: 'checkbox', id: 'cmp-crawl', checked: true});
+  const summary = K.el('p', {class: 'knone', 'aria-live': 'polite'});
+  const err = K.el('p', {class: 'kerr', role: 'alert'});
+  const update = () => {
+    summary.textContent = addSummary(addPlan(host, direct.value, indirect.value), crawl.checked);
+  };
+  const dlg = K.dialog({
+    title: `Add Competitors to ${host}`,
+    wide: true,
+    body: [
+      K.field(
+          ['Direct Competitors (Primary)', K.info('cpPrimary', true)], direct,
+          `Sites that compete for the same customers. Crawled: a sample of each page group, compared page by page. ${
+              PRIMARY_MAX} at most.`,
+          'cmp-direct'),
+      K.field(
+          ['Indirect Competitors (Secondary)', K.info('cpSecondary', true)], indirect,
+          'Sites that compete for some searches. Not crawled: rankings, keyword gaps and backlinks from DataForSEO in the Full Audit.',
+          'cmp-indirect'),
+      summary,
+      K.el(
+          'label', {}, crawl,
+          ` Crawl the direct competitors now: ${
+              K.n(base)} URLs each at 1 URL/s, their pages only, one after the other. Zelto reads their XML Sitemaps first and says their size, so a larger crawl can be chosen.`),
+      err,
+    ],
+    actions: [K.btn('Cancel', {'data-kclose': true}), K.btn('Add', {id: 'cmp-add-go'}, true)],
+  });
+  for (const el of [direct, indirect, crawl]) el.addEventListener('input', update);
+  crawl.addEventListener('change', update);
+  update();
+  dlg.el.querySelector('#cmp-add-go').addEventListener('click', async () => {
+    const plan = addPlan(host, direct.value, indirect.value);
+    if (!plan.direct.length && !plan.indirect.length) {
+      err.textContent = plan.already.length ?
+          `Every site pasted is already listed: ${plan.already.join(', ')}.` :
+          'Paste the addresses of the competitors, such as rival-shop.com or https://www.other-store.com/.';
+      return;
+    }
+    const added = plan.direct.concat(plan.indirect);
+    const primary = listOf('competitorsOf', host).concat(plan.direct);
+    const secondary =
+        listOf('secondaryOf', host).filter((h) => !plan.direct.includes(h)).concat(plan.indirect);
+    const aside = listOf('setAsideOf', host).filter((h) => !added.includes(h));
+    dlg.close();
+    await setLists(host, primary, secondary, aside);
+    K.toast(`${K.count(added.length, 'competitor')} added to ${host}.`, 5000);
+    const fresh = plan.direct.filter((h) => !recentCrawl(h) && !queued(h));
+    if (crawl.checked && fresh.length && window.ZeltoSizing) {
+      const n = await window.ZeltoSizing.ask(fresh, {});
+      if (n) inProgressToast(`${K.count(n, 'competitor crawl')} queued: In Progress shows them.`);
+    }
+  });
+}
+
+function inProgressToast(text) {
+  K.toast(
+      text, 8000,
+      {label: 'In Progress', fn: () => window.ZeltoShell && window.ZeltoShell.go('progress')});
+}
+
+function lastSay(host) {
+  const c = newest(siteOf(host));
+  if (!c) return '';
+  const cut = (Q().cutShort && Q().cutShort(c)) || (K.notRun && K.notRun(c));
+  const reason = cut ? String((K.notRun && K.notRun(c)) || 'cut short').split(/[.:]/)[0] : '';
+  return `Last crawl: ${K.crawlDate(c)}, ${K.count(c.urls || 0, 'URL')}${
+      reason ? ` (${reason})` : ''}`;
+}
+
+async function crawlOne(h, host) {
+  if (h === host) {
+    if (window.ZeltoWizard && window.ZeltoWizard.open) window.ZeltoWizard.open({host: h});
+    return;
+  }
+  if (queued(h)) {
+    inProgressToast(`${h} is already in the queue: In Progress shows it.`);
+    return;
+  }
+  if (!window.ZeltoSizing) return;
+  const n = await window.ZeltoSizing.ask([h], {lastSay});
+  if (n) K.toast(`Crawl of ${h} queued: In Progress shows it.`, 6000);
+}
+
+function rowAction(host, h, role, act) {
+  const primary = listOf('competitorsOf', host);
+  const secondary = listOf('secondaryOf', host);
+  const aside = listOf('setAsideOf', host);
+  if (act === 'primary') {
+    if (primary.length >= PRIMARY_MAX) return K.toast('5 primary at most: remove one first.', 6000);
+    return setLists(host, primary.concat(h), secondary.filter((x) => x !== h), aside);
+  }
+  if (act === 'secondary')
+    return setLists(
+        host, primary.filter((x) => x !== h), secondary.concat(h), aside.filter((x) => x !== h));
+  if (act === 'remove') {
+    K.toast(`${h} is removed and not suggested again for ${host}.`, 5000);
+    return setLists(
+        host, primary.filter((x) => x !== h), secondary.filter((x) => x !== h),
+        aside.includes(h) ? aside : aside.concat(h));
+  }
+  if (act === 'resume') {
+    const c = newest(siteOf(h));
+    if (c && typeof window.resumeCrawl === 'function')
+      return window.resumeCrawl(c.run, {focus: true});
+    return null;
+  }
+  if (act === 'open') {
+    const c = newest(siteOf(h));
+    return c && openRun(c.run).then(() => window.ZeltoShell && window.ZeltoShell.go('overview'));
+  }
+  if (act === 'custom' && window.ZeltoWizard && window.ZeltoWizard.open)
+    return window.ZeltoWizard.open({host: h, kind: 'sample', sample: 5});
+  return crawlOne(h, host);
+}
+
+function rowMenu(host, h, role, anchor, ev) {
+  const c = newest(siteOf(h));
+  const resumable = c && K.resumable && K.resumable(c);
+  const saving = c && c.saving;
+  const items = role === 'this' ?
+      [
+        resumable ? {l: K.resumeLabel(c), fn: () => rowAction(host, h, role, 'resume')} : null,
+        {l: 'Re-Crawl…', fn: () => crawlOne(h, host)},
+        {l: 'Open Property', fn: () => rowAction(host, h, role, 'open')},
+      ] :
+      [
+        resumable && role !== 'secondary' ? {
+          l: K.resumeLabel(c),
+          off: saving ? 'Saving what it fetched: Resume once it is saved' : '',
+          fn: () => rowAction(host, h, role, 'resume')
+        } :
+                                            null,
+        role === 'secondary' ? {l: 'Make Primary', fn: () => rowAction(host, h, role, 'primary')} :
+                               {l: 'Crawl…', fn: () => crawlOne(h, host)},
+        {l: 'Crawl With Custom Settings…', fn: () => rowAction(host, h, role, 'custom')},
+        role === 'primary' ?
+            {l: 'Make Secondary', fn: () => rowAction(host, h, role, 'secondary')} :
+            null,
+        c ? {l: 'Open Property', fn: () => rowAction(host, h, role, 'open')} : null,
+        {l: 'Remove', danger: true, fn: () => rowAction(host, h, role, 'remove')},
+      ];
+  K.menu(anchor, h, items.filter(Boolean), ev);
+}
+
+async function recheck(run, h) {
+  if (App.busy || (App.lives || []).length) {
+    inProgressToast(
+        'A crawl or a check run is in progress: Run the Checks once it ends. In Progress shows it.');
+    return;
+  }
+  await openRun(run);
+  if (typeof window.run === 'function' && window.engine.recheck)
+    window.run(
+        'recheck', `Running the checks on ${h}`,
+        (onLine) => window.engine.recheck(run, onLine, []));
+}
+
+// ---- The screen -------------------------------------------------------------------------
+
+function wire(box, host, model) {
+  const on = (sel, type, fn) => {
+    for (const el of box.querySelectorAll(sel)) el.addEventListener(type, (ev) => fn(el, ev));
+  };
+  on('[data-cmpfind]', 'click', () => {
+    if (window.ZeltoAudit && window.ZeltoAudit.findDialog)
+      window.ZeltoAudit.findDialog(host, () => {
+        if (Q().forget) Q().forget();
+        redraw();
+      });
+  });
+  on('[data-cmpaddd]', 'click', () => addDialog(host));
+  on('[data-cmpact]', 'click', (el) => {
+    const row = el.closest('[data-cmphost]');
+    rowAction(host, row.dataset.cmphost, row.dataset.cmprole, el.dataset.cmpact);
+  });
+  on('.cmprow', 'contextmenu', (el, ev) => {
+    ev.preventDefault();
+    rowMenu(host, el.dataset.cmphost, el.dataset.cmprole, el, ev);
+  });
+  on('.cmprow .kmore', 'click', (el) => {
+    const row = el.closest('[data-cmphost]');
+    rowMenu(host, row.dataset.cmphost, row.dataset.cmprole, el);
+  });
+  on('[data-cmpcrawlfirst]', 'click', (el) => crawlOne(el.dataset.cmpcrawlfirst, host));
+  on('[data-cmprecheck]', 'click', (el) => recheck(el.dataset.cmprecheck, el.dataset.cmphost));
+  if (!model) return;
+  on('[data-cmptab]', 'click', (el) => {
+    view.tab = el.dataset.cmptab;
+    redraw();
+  });
+  on('.kstrip [data-go]', 'click', (el) => {
+    view.tab = el.dataset.go === 'cmp-adv' ? 'adv' : 'all';
+    redraw();
+  });
+  on('#cmp-q', 'input', (el) => {
+    view.q = el.value;
+    const body = box.querySelector('.cmptable tbody');
+    if (body) {
+      body.replaceChildren(...metricRows(model));
+      wireRows(box, model);
+    }
+  });
+  on('[data-cmpcsv]', 'click', () => exportCsv(host, model));
+  on('[data-cmpshow]', 'click', (el) => {
+    view.tab = 'all';
+    view.q = '';
+    view.open.add(el.dataset.cmpshow);
+    redraw();
+    const row = box.querySelector(`tr[data-metric="${el.dataset.cmpshow}"]`);
+    if (row) {
+      if (row.scrollIntoView) row.scrollIntoView({block: 'center'});
+      row.classList.add('cmpflash');
+    }
+  });
+  if (K.wireTable) K.wireTable(box, redraw);
+  wireRows(box, model);
+}
+
+function wireRows(box, model) {
+  const on = (sel, fn) => {
+    for (const el of box.querySelectorAll(sel)) {
+      if (el.__cmp) continue;
+      el.__cmp = true;
+      el.addEventListener('click', (ev) => fn(el, ev));
+    }
+  };
+  on('[data-cmpopen]', (el) => openMetric(el.dataset.cmpopen, el.dataset.cmprun, model));
+  on('[data-cmpcheck]', (el) => openCheck(el.dataset.cmpcheck, el.dataset.cmprun));
+  on('[data-cmpexp]', (el) => {
+    const k = el.dataset.cmpexp;
+    if (view.open.has(k))
+      view.open.delete(k);
+    else
+      view.open.add(k);
+    redraw();
+  });
+  on('tr[data-metric]', (el, ev) => {
+    if (ev.target.closest('button, a, input')) return;
+    const exp = el.querySelector('[data-cmpexp]');
+    if (exp) exp.click();
+  });
+  on('[data-cmpall]', (el) => {
+    const k = el.dataset.cmpall;
+    if (view.all.has(k))
+      view.all.delete(k);
+    else
+      view.all.add(k);
+    redraw();
+  });
+}
+
+function emptyState(host, ownCrawl, primary, compared) {
+  if (!ownCrawl)
+    return K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Comparison Yet'),
+        K.el('p', {}, `${host} has no usable crawl to compare.`),
+        K.btn(`Re-Crawl ${host}…`, {'data-cmpcrawlfirst': host}, true));
+  if (!primary.length)
+    return K.el(
+        'div', {class: 'kstate'}, K.el('h3', {}, 'No Comparison Yet'),
+        K.el(
+            'p', {},
+            `Add the sites ${
+                host} competes with for the same searches. Other brands of the same company are properties of their own.`),
+        K.btn('Find Competitors…', {'data-cmpfind': true}, true),
+        K.btn('Add Competitors…', {'data-cmpaddd': true}));
+  const first = primary.find((h) => !compared.some((x) => x.host === h)) || primary[0];
+  return K.el(
+      'div', {class: 'kstate'}, K.el('h3', {}, 'No Comparison Yet'),
+      K.el('p', {}, 'Crawl at least one competitor: a sample of each page group is enough.'),
+      K.btn(`Crawl a Sample of ${first}`, {'data-cmpcrawlfirst': first}, true));
+}
+
+async function drawCompetitors(host) {
+  const box = window.document.getElementById('studio');
+  const primary = listOf('competitorsOf', host);
+  const secondary = listOf('secondaryOf', host);
+  const compared =
+      [host]
+          .concat(primary)
+          .map((h) => siteOf(h))
+          .filter(Boolean)
+          .map((s) => ({host: bare(s.host), crawl: Q().lastRun ? Q().lastRun(s) : null}))
+          .filter((x) => x.crawl)
+          .map((x) => Object.assign(x, {short: !!(Q().cutShort && Q().cutShort(x.crawl))}));
+  const actions = [
+    K.btn('Find Competitors…', {'data-cmpfind': true}, !primary.length && !secondary.length),
+    K.btn('Add Competitors…', {'data-cmpaddd': true}),
+  ];
+  const frame = (res, model) => K.el(
+      'div', {class: 'ov cmpscreen', 'data-screen': 'competitors'},
+      K.tool(
+          'Competitors',
+          'This property against its competitors, each at the crawl named at the left.', 'cmptool',
+          sidePane(host, primary, secondary, compared, model), res, null, actions));
+  const draw = (res, model) => {
+    K.fill(box, frame(res, model));
+    wire(box, host, model);
+  };
+  const own = compared.find((x) => x.host === host);
+  if (!own || compared.length < 2) return draw(emptyState(host, own, primary, compared), null);
+  const runs = compared.map((x) => x.crawl.run).join(',');
+  draw(K.el(
+      'p', {class: 'knone'},
+      `Reading ${K.count(compared.length, 'crawl')} stored on this computer: ${
+          compared.map((x) => x.host).join(', ')}.`));
+  const got = await Q().compareOf(runs);
+  if (App.section !== 'competitors') return;
+  if (got.notYet) return draw(K.notYetState(got.notYet), null);
+  if (got.error)
+    return draw(
+        K.el(
+            'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Comparison Failed'),
+            K.el('p', {}, `${got.error}. Try again; if it fails again, re-crawl the competitor.`),
+            K.btn('Run Again', {'data-cmpagain': true})),
+        null);
+  const byRun = new Map(compared.map((x) => [x.crawl.run, x]));
+  // Each crawl is named by its property, as the side pane names it.
+  const answer = Object.assign({}, got.value, {
+    sites: ((got.value && got.value.sites) || []).map((e) => {
+      const x = byRun.get(e.run);
+      return Object.assign({}, e, x ? {crawl: x.crawl, host: x.host} : {});
+    })
+  });
+  const model = M.model(answer, compared, host, window.ZeltoShell);
+  if (model.entries.length < 2) {
+    Q().dropCompare(runs);
+    return draw(
+        K.el(
+            'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Comparison Failed'),
+            K.el(
+                'p', {},
+                'The stored crawls could not be read. Try again; if it fails again, re-crawl the competitor.'),
+            K.btn('Run Again', {'data-cmpagain': true})),
+        null);
+  }
+  draw(results(host, model, compared), model);
+}
+
+// "Run Again" after a failed comparison reads it afresh.
+if (window.document) {
+  window.document.addEventListener('click', (ev) => {
+    const again = ev.target.closest && ev.target.closest('[data-cmpagain]');
+    if (!again) return;
+    if (Q().forget) Q().forget();
+    redraw();
+  });
+}
+
+const Quoril = window.ZeltoQuoril || (window.ZeltoQuoril = {});
+Object.assign(Quoril, {drawCompetitors});
+window.ZeltoCompetitors = {
+  addPlan,
+  addSummary,
+  hostsIn,
+  csvRows
+};
+})();
