@@ -126,7 +126,8 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
   const viewer = await page.context().newPage();
   await viewer.goto(link);
   await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
-  assert.equal(await viewer.textContent('#title'), '127.0.0.1');
+  assert.equal(
+      await viewer.textContent('#title'), `127.0.0.1:${host.port}`, 'the site with its port');
   assert.match(await viewer.textContent('#status'), /^Crawling now · Work 1 \(step 1 of 2\)\./);
   const figures = await viewer.$$eval('#stats .stat', (s) => s.map((x) => x.textContent));
   assert.deepEqual(figures, [

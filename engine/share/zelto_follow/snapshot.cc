@@ -1,6 +1,7 @@
 // What a share sends of its crawl: the run list's entry of the run folder
 // (state and counts) and the job's current step from phase.json. Nothing
 // of the crawl's pages or flags.
+#include <cctype>
 #include <filesystem>
 
 #include "core/files.h"
@@ -27,6 +28,20 @@ Json number_or_null(const Json& v) {
   return v.is_number() ? v : Json();
 }
 
+// The site as its start address names it, with its port ("127.0.0.1:8000"
+// where the run list's key says "127.0.0.1_8000"), without "www.".
+std::string site_of(const Json& entry) {
+  std::string start = entry.value("start", "");
+  std::size_t from = start.find("://");
+  if (from == std::string::npos) return entry.value("host", "");
+  from += 3;
+  std::string site = start.substr(from, start.find_first_of("/?#", from) - from);
+  if (std::size_t at = site.rfind('@'); at != std::string::npos) site.erase(0, at + 1);
+  for (char& c : site) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (site.starts_with("www.")) site.erase(0, 4);
+  return site.empty() ? entry.value("host", "") : site;
+}
+
 }  // namespace
 
 Json snapshot(const std::string& run, double now) {
@@ -44,7 +59,7 @@ Json snapshot(const std::string& run, double now) {
                           : "";
   Json ended = live ? Json() : number_or_null(e["finished_at"]);
   if (!live && ended.is_null()) ended = now;
-  return Json{{"site", e.value("host", "")},
+  return Json{{"site", site_of(e)},
               {"state", live ? "live" : state},
               {"stage", stage},
               {"step", phase.is_object() ? number_or_null(phase.value("step", Json())) : Json()},
