@@ -104,7 +104,8 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
   assert.match(await page.textContent('#b-companion'), /Zelto Go\s*Your crawls on your phone/);
 
   await page.evaluate((run) => window.ZeltoFollow.open(run), RUN);
-  await page.waitForSelector('.kdlg h2:has-text("Share the Progress of 127.0.0.1")');
+  await page.waitForSelector('.kdlg h2');
+  assert.equal(await page.textContent('.kdlg h2'), `Share the Progress of 127.0.0.1:${host.port}`);
   await page.waitForSelector('#fw-link', {timeout: 60000});
   const link = await page.inputValue('#fw-link');
   assert.match(

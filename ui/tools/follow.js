@@ -83,6 +83,8 @@ function nameOf(run) {
   const site = window.siteKey;
   if (live && live.url) return bareHost(typeof site === 'function' ? site(live.url) : live.url);
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta(run) : null;
+  // The start address names the site as the window does, port and all.
+  if (meta && meta.start && typeof site === 'function') return bareHost(site(meta.start));
   if (meta && meta.host) return bareHost(meta.host);
   if (a.live && a.live.url) return bareHost(typeof site === 'function' ? site(a.live.url) : '');
   return 'this crawl';
