@@ -189,3 +189,29 @@ test('without a way to share, the dialog says why and offers the sign-in', {skip
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('once the crawl ends, the next tick sends how it ended and the link says so', {skip}, async () => {
+  share.engineFor(host.env);
+  const started = await host.words(['follow', 'start', RUN]);
+  assert.equal(started.status, 0, started.err);
+  const link = JSON.parse(started.out).share.link;
+  const ended = new Promise((resolve) => job.once('exit', resolve));
+  job.kill('SIGTERM');
+  await sleep(1500);
+  job.kill('SIGTERM');
+  await ended;
+  job = null;
+  const ticked = JSON.parse((await host.words(['follow', 'tick'])).out);
+  assert.deepEqual(
+      ticked.shares.map((s) => s.state), ['limit'], 'the demo crawl stopped at its limit');
+  assert.equal(fs.readFileSync(path.join(host.env.ZELTO_DATA, 'follow-live'), 'utf8'), 'idle\n');
+  const {page} = await windowPage();
+  const viewer = await page.context().newPage();
+  await viewer.goto(link);
+  await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  assert.match(
+      await viewer.textContent('#status'),
+      /^Ended · The crawl ended at its URL limit, with URLs still to fetch\.Updated .*\. This link closes .*\.$/);
+  await viewer.close();
+  await page.close();
+});
