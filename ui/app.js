@@ -838,9 +838,8 @@ function notYetPanel(what, capability) {
       K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
 }
 
-const LATER_PANELS = {
-  'b-share': ['Sharing the progress', 'follow mode'],
-};
+// Share Progress (b-share) is wired by its own script, follow.js.
+const LATER_PANELS = {};
 
 // The panels whose scripts come after this one: the import panel and the
 // export sheet, reached when pressed.

@@ -199,7 +199,7 @@ TEST(Location, SetRefusesWhileAJobRuns) {
   job->stop();
 }
 
-TEST(Upkeep, MigrateIsIdempotentAndFollowTickDoesNothing) {
+TEST(Upkeep, MigrateIsIdempotentAndFollowTickWithoutSharesDoesNothing) {
   Engine engine;
   Answer first = engine.run({"migrate"});
   Answer second = engine.run({"migrate"});
@@ -207,9 +207,10 @@ TEST(Upkeep, MigrateIsIdempotentAndFollowTickDoesNothing) {
   EXPECT_EQ(first.out, second.out);
   json tick = answer_json(engine.run({"follow", "tick"}));
   EXPECT_EQ(tick["shares"], json::array());
+  EXPECT_EQ(tick["days"], 7);
   Answer start = engine.run({"follow", "start", "run"});
-  EXPECT_EQ(start.status, 3);
-  EXPECT_EQ(start.err, "Not available yet: Share Progress comes with progress links.\n");
+  EXPECT_EQ(start.status, 1);
+  EXPECT_EQ(start.err, "There is no crawl run on this computer.\n");
 }
 
 }  // namespace

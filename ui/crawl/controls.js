@@ -186,6 +186,9 @@ async function endLive(record, ended) {
   record.ended = true;
   confirmStart(record);
   App.lives = App.lives.filter((r) => r !== record);
+  // A shared crawl's link says how it ended at once, not at the next tick.
+  const follow = window.ZeltoFollow;
+  if (record.run && follow && typeof follow.tick === 'function') follow.tick();
   const wasShown = App.liveRecord === record;
   if (wasShown) App.live = App.lives[0] || null;
   const run = record.run || (end.result && end.result.run) || null;

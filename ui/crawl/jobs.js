@@ -121,6 +121,12 @@ async function run(kind, title, start) {
   if (parts) {
     parts.title.textContent = tr(shownTitle);
     parts.step.textContent = tr('Starting: waiting for the first step…');
+    // The checks running on a stored crawl can be followed from elsewhere too.
+    const follow = window.ZeltoFollow;
+    if (kind === 'recheck' && App.busyRun && follow && typeof follow.open === 'function') {
+      const run = App.busyRun;
+      K.fill(parts.actions, K.btn('Share Progress…', {on: {click: () => follow.open(run)}}));
+    }
   }
   const timer = setInterval(() => {
     if (!parts) return;

@@ -603,6 +603,8 @@ function setButtons() {
         'Stop: choose what happens next (move on to the XML Sitemaps, run the ' +
             'checks, or delete the crawl)';
   }
+  const follow = window.ZeltoFollow;
+  if (follow && typeof follow.button === 'function') follow.button();
   const why = r ? 'Available when the crawl ends' :
       App.busy  ? 'Available when the current job ends' :
                   '';

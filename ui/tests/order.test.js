@@ -128,7 +128,7 @@ const SCRIPTS = [
   'crawl/flagtable',
   'connect/sharegate',
   'crawl/resumeopts',
-  'follow',
+  'tools/follow',
   'crawl/grow',
   'crawl/grow-images',
   'crawl/grow-audit',

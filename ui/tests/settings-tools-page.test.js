@@ -196,8 +196,8 @@ test(
         assert.deepEqual(notYet, [
           'The alert list comes with site alerts.',
           'The phone companion comes with the companion service.',
-          'Sharing a crawl while it runs comes with shared progress.',
         ]);
+        assert.match(text, /Shared Crawls.*No Shared Crawl.*While a crawl runs, Share Progress/s);
         assert.equal(await page.$('#s-panes .kerr'), null);
         assert.deepEqual(await axeSerious(page), []);
 

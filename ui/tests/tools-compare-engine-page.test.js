@@ -180,6 +180,61 @@ test(
       }
     });
 
+// A copy of the full crawl with Search Console's searches by page planted:
+// one query, the H1 of one target in lower case, for that target.
+const PLANT_GSC = `
+import sys, shutil, sqlite3
+src, dst, query, page = sys.argv[1:]
+shutil.copytree(src, dst)
+db = sqlite3.connect(dst + '/crawl.sqlite')
+db.execute('CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, fetched_at REAL)')
+db.execute("INSERT INTO source_rows(source, kind, key, data) VALUES('gsc', 'query_page', ?, ?)", (query + '|' + page, '{"clicks": 7, "impressions": 40}'))
+db.execute("INSERT INTO source_rows(source, kind, key, data) VALUES('gsc', 'query_page', ?, ?)", ('a query no page mentions|' + page, '{"clicks": 3}'))
+db.commit()
+print('[]')
+`;
+
+test(
+    'with Search Console\'s queries stored, Link Opportunities looks for them and for no H1',
+    {skip}, async () => {
+      const [full] = host.runs;
+      const ask = async (run) => JSON.parse(
+          (await host.answer('store', {cmd: 'linkops', action: 'get', arg: run, input: '{}'}))
+              .text);
+      const h1s = await ask(full);
+      const target = h1s.rows[0].target;
+      const query = h1s.rows[0].phrase.toLowerCase();
+      const run = `${full}-gsc`;
+      python(
+          PLANT_GSC, path.join(host.env.ZELTO_RUNS, full), path.join(host.env.ZELTO_RUNS, run),
+          query, target);
+      const got = await ask(run);
+      assert.equal(got.by, 'Google Search Console queries');
+      assert.equal(got.phrases, 2);
+      assert.equal(got.targets, 1);
+      const want = h1s.rows.filter((r) => r.target === target).map((r) => Object.assign({}, r, {
+        phrase: query
+      }));
+      assert.deepEqual(got.rows, want, 'the H1 rows of that target, anchored by the query');
+      const {page, problems} = await openPage(run);
+      try {
+        await go(page, 'linkops');
+        await page.click('[data-lo-find]');
+        await page.waitForSelector('[data-ktable="lo-res"] tbody tr td');
+        assert.match(
+            await page.textContent('[data-screen="linkops"]'),
+            /Source\s*Google Search Console queries/);
+        const anchors = await page.$$eval(
+            '[data-ktable="lo-res"] tbody tr td:nth-child(3)', (c) => c.map((x) => x.textContent));
+        assert.deepEqual(anchors, want.map(() => query));
+        assert.deepEqual(await seriousViolations(page, '#studio'), []);
+        await shoot(page, 'linkops-gsc');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
 test('a chosen link opportunity lands in the open site\'s Action Plan', {skip}, async () => {
   const [full] = host.runs;
   const {page, problems} = await openPage(full);

@@ -2,26 +2,28 @@
 // "follow tick" every 30 seconds while Share Progress may be live.
 //
 // Nothing stored needs migrating yet, so "migrate" answers that it moved
-// nothing, and says so again however often it runs. Share Progress is not
-// built yet: "follow get" and "follow tick" answer an empty shares record;
-// its other actions answer the not-yet line from the word table.
+// nothing, and says so again however often it runs. "follow get|start
+// RUN|stop ID|tick" is Share Progress, answered by the follow module.
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
+#include "share/zelto_follow/zelto_follow.h"
 
 namespace zelto::bridge {
-
-namespace {
-constexpr int SHARE_DAYS = 7;  // how long a link stays readable after the end
-}
 
 std::string answer_migrate(const Words&, const std::string&) {
   return dumps(Json{{"ok", true}, {"migrated", Json::array()}});
 }
 
 std::string answer_follow(const Words& args, const std::string&) {
-  action_of("follow", args, {"get", "tick"});
-  return dumps(Json{{"shares", Json::array()}, {"days", SHARE_DAYS}});
+  const std::string action = action_of("follow", args, {"get", "start", "stop", "tick"});
+  if (action == "get") return dumps(follow::get());
+  if (action == "tick") return dumps(follow::tick());
+  if (args.size() < 2 || args[1].empty()) {
+    throw Error(action == "start" ? "Share Progress needs the crawl to share."
+                                  : "Stopping a share needs its id.");
+  }
+  return dumps(action == "start" ? follow::start(args[1]) : follow::stop(args[1]));
 }
 
 }  // namespace zelto::bridge

@@ -2,14 +2,20 @@
 // crawl's HTML pages that mention another page's topic without linking to
 // it, found in the HTML the crawl stored. No request goes to the site.
 //
-// Topics. Each HTML page answering 200 has one topic, its H1, blanks
-// collapsed and trailing . ! ? : ; , left out. A topic is looked for when it
-// has at least four characters and at most six words, and no other page has
-// the same H1 (compared ignoring case): an H1 shared by several pages names
-// none of them. Search Console queries are not read here yet; `by` says the
-// topics are H1s.
+// Topics come from the Search Console rows the crawl stored, when it stored
+// any searches by page (source "gsc", kind "query_page", keyed
+// "query|page"); `by` then says "Google Search Console queries". A query
+// that brought clicks is the topic of the one HTML page answering 200 it
+// brought the most clicks (ties: the page crawled first): a search sending
+// visitors to two pages names the one Google prefers, and no other. A page
+// keeps its ten queries with the most clicks. Without such rows each HTML
+// page answering 200 has one topic, its H1, and no other page may have the
+// same H1 (compared ignoring case): an H1 shared by several pages names
+// none of them. Either way a topic has blanks collapsed and trailing
+// . ! ? : ; , left out, and is looked for when it has at least four
+// characters and at most six words.
 //
-// Main text. The page is parsed with libxml2's HTML parser; the text is that
+// // Main text. The page is parsed with libxml2's HTML parser; the text is that
 // of its <main>, else its first <article>, else its <body>, leaving out nav,
 // header, footer, aside, form, script, style, noscript, template, select,
 // button, iframe, svg and h1 elements, elements whose role is navigation,
@@ -22,13 +28,16 @@
 // case: the characters on either side are not letters or digits (bytes of
 // UTF-8 letters count as letters). The source is not the target, and the
 // crawl found no link from the source to the target (in any part of the
-// page, followed or not). One row per target and source: the first passage
-// that mentions it, cut to 200 characters around the mention.
+// page, followed or not). One row per target and source: of the target's
+// topics the source mentions, the one with the most clicks (the H1 has
+// none), in the first passage that mentions it, cut to 200 characters
+// around the mention.
 //
-// Order: targets by Search Console clicks (none until they are read, so all
-// equal), then fewest internal inlinks, then URL; under each target its
-// sources by Link Score (highest first; the stored score, 0 without one),
-// then URL. At most 10 sources a target and 5,000 rows in all.
+// Order: targets by Search Console clicks (the stored page report's clicks,
+// else the sum of its queries' clicks; 0 without either), most first, then
+// fewest internal inlinks, then URL; under each target its sources by Link
+// Score (highest first; the stored score, 0 without one), then URL. At most
+// 10 sources a target and 5,000 rows in all.
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -57,7 +66,9 @@ constexpr std::size_t kMaxTopicWords = 6;
 constexpr std::size_t kSourcesPerTarget = 10;
 constexpr std::size_t kMaxRows = 5000;
 constexpr std::size_t kContextChars = 200;
-constexpr const char* kBy = "H1 of each HTML page";
+constexpr std::size_t kQueriesPerPage = 10;
+constexpr const char* kByH1 = "H1 of each HTML page";
+constexpr const char* kByQueries = "Google Search Console queries";
 
 constexpr const char* kSkipped[] = {"nav",    "header", "footer",   "aside",    "form",
                                     "script", "style",  "noscript", "template", "select",
@@ -117,13 +128,22 @@ std::string first_word(const std::string& low) {
   return low.substr(0, end);
 }
 
+struct Topic {
+  std::string phrase, low;
+  double clicks = 0;
+};
+
+// A page whose topics are looked for, best topic first.
 struct Target {
-  std::string url, phrase, low;
+  std::string url;
+  std::vector<Topic> topics;
   std::int64_t inlinks = 0;
+  double clicks = 0;
 };
 
 struct Found {
   std::size_t target;
+  std::size_t topic;
   std::string source, context;
 };
 
@@ -216,36 +236,141 @@ std::string context_of(const std::string& passage, std::size_t at, std::size_t n
 
 struct RunTables {
   std::vector<Target> targets;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_first;
+  std::size_t topics = 0;
+  const char* by = kByH1;
+  // first word of a topic -> (target, topic) pairs
+  std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> by_first;
   std::unordered_map<std::string, std::size_t> target_of_url;
   std::unordered_set<std::string> links;  // "src\tdst"
   std::unordered_map<std::string, double> rank;
 };
 
+double clicks_in(const std::string& data) {
+  Json d = Json::parse(data, nullptr, false);
+  if (!d.is_object() || !d.contains("clicks") || !d["clicks"].is_number()) return 0;
+  return d["clicks"].get<double>();
+}
+
+// The page of a "query|page" key: the address after the last "|" that starts one.
+std::size_t page_cut(const std::string& key) {
+  std::size_t at = key.rfind("|http");
+  return at == std::string::npos ? key.rfind('|') : at;
+}
+
+using PageTopics = std::map<std::string, std::vector<Topic>>;  // url -> topics
+
+// Each HTML page's H1, when no other page has the same one.
+PageTopics h1_topics(const std::vector<std::pair<std::string, std::string>>& html) {
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> by_topic;
+  for (const auto& [url, h1] : html) {
+    std::string topic = topic_of(h1);
+    if (!topic.empty()) by_topic[lower(topic)].push_back({url, topic});
+  }
+  PageTopics out;
+  for (auto& [low, pages] : by_topic) {
+    if (pages.size() == 1) out[pages[0].first].push_back({pages[0].second, low, 0});
+  }
+  return out;
+}
+
+// Each query with clicks, for the HTML page it brought the most clicks;
+// `any` says whether the crawl stored searches by page at all.
+PageTopics query_topics(sql::Db& db, const std::unordered_map<std::string, std::size_t>& crawled,
+                        bool& any) {
+  struct Best {
+    std::string url, query;
+    double clicks = 0;
+    std::size_t order = 0;
+  };
+  std::map<std::string, Best> best;  // low query -> its page
+  db.each(
+      "SELECT key, data FROM source_rows WHERE source='gsc' AND kind='query_page'", {},
+      [&](const sql::Row& r) {
+        any = true;
+        const std::string key = r[0].as_text();
+        const std::size_t cut = page_cut(key);
+        if (cut == std::string::npos) return true;
+        auto page = crawled.find(key.substr(cut + 1));
+        const double clicks = clicks_in(r[1].as_text());
+        if (page == crawled.end() || clicks <= 0) return true;
+        std::string topic = topic_of(key.substr(0, cut));
+        if (topic.empty()) return true;
+        Best& b = best[lower(topic)];
+        if (b.url.empty() || clicks > b.clicks || (clicks == b.clicks && page->second < b.order)) {
+          b = {page->first, topic, clicks, page->second};
+        }
+        return true;
+      });
+  PageTopics out;
+  for (auto& [low, b] : best) out[b.url].push_back({b.query, low, b.clicks});
+  for (auto& [url, list] : out) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Topic& a, const Topic& b) { return a.clicks > b.clicks; });
+    if (list.size() > kQueriesPerPage) list.resize(kQueriesPerPage);
+  }
+  return out;
+}
+
+// The clicks Search Console gave each page: its page report, else the sum
+// of its queries.
+std::unordered_map<std::string, double> page_clicks(sql::Db& db) {
+  std::unordered_map<std::string, double> page, queries;
+  db.each(
+      "SELECT kind, key, data FROM source_rows WHERE source='gsc' AND kind IN ('page', "
+      "'query_page')",
+      {}, [&](const sql::Row& r) {
+        const std::string key = r[1].as_text();
+        if (r[0].as_text() == "page") {
+          page[key] += clicks_in(r[2].as_text());
+        } else if (std::size_t cut = page_cut(key); cut != std::string::npos) {
+          queries[key.substr(cut + 1)] += clicks_in(r[2].as_text());
+        }
+        return true;
+      });
+  for (auto& [url, n] : queries) page.try_emplace(url, n);
+  return page;
+}
+
 RunTables tables_of(const fs::path& run_dir) {
   sql::Db db = bodies::ro(run_dir.string());
   RunTables t;
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> by_topic;
   std::unordered_map<std::string, std::int64_t> inlinks;
   db.each("SELECT dst, count(*) FROM links GROUP BY dst", {}, [&](const sql::Row& r) {
     inlinks[r[0].as_text()] = r[1].as_int();
     return true;
   });
+  std::vector<std::pair<std::string, std::string>> html;  // (url, h1) in crawl order
+  std::unordered_map<std::string, std::size_t> crawled;
   db.each(
       "SELECT url, coalesce(h1, '') FROM responses WHERE status = 200 AND "
       "lower(coalesce(content_type, '')) LIKE 'text/html%' ORDER BY rowid",
       {}, [&](const sql::Row& r) {
-        std::string topic = topic_of(r[1].as_text());
-        if (!topic.empty()) by_topic[lower(topic)].push_back({r[0].as_text(), topic});
+        crawled.emplace(r[0].as_text(), html.size());
+        html.push_back({r[0].as_text(), r[1].as_text()});
         return true;
       });
-  for (auto& [low, pages] : by_topic) {
-    if (pages.size() != 1) continue;
-    Target tg{pages[0].first, pages[0].second, low, 0};
-    auto got = inlinks.find(tg.url);
+  const bool sources = db.has_table("source_rows");
+  bool queries = false;
+  PageTopics topics;
+  if (sources) topics = query_topics(db, crawled, queries);
+  if (queries) {
+    t.by = kByQueries;
+  } else {
+    topics = h1_topics(html);
+  }
+  std::unordered_map<std::string, double> clicks;
+  if (sources) clicks = page_clicks(db);
+  for (auto& [url, list] : topics) {
+    Target tg{url, std::move(list), 0, 0};
+    auto got = inlinks.find(url);
     tg.inlinks = got == inlinks.end() ? 0 : got->second;
-    t.target_of_url[tg.url] = t.targets.size();
-    t.by_first[first_word(low)].push_back(t.targets.size());
+    auto c = clicks.find(url);
+    tg.clicks = c == clicks.end() ? 0 : c->second;
+    const std::size_t i = t.targets.size();
+    t.target_of_url[url] = i;
+    for (std::size_t j = 0; j < tg.topics.size(); ++j)
+      t.by_first[first_word(tg.topics[j].low)].push_back({i, j});
+    t.topics += tg.topics.size();
     t.targets.push_back(std::move(tg));
   }
   db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& r) {
@@ -262,10 +387,11 @@ RunTables tables_of(const fs::path& run_dir) {
   return t;
 }
 
-// The mentions of topics in one source page's passages, one a target.
+// The mentions of topics in one source page's passages: per target, its
+// best topic the source mentions, in the first passage that mentions it.
 void mentions(const RunTables& t, const std::string& source,
               const std::vector<std::string>& passages, std::vector<Found>& out) {
-  std::unordered_set<std::size_t> seen;
+  std::unordered_map<std::size_t, std::size_t> at_target;  // target -> index in out
   for (const std::string& passage : passages) {
     std::string low = lower(passage);
     for (std::size_t at = 0; at < low.size();) {
@@ -277,14 +403,22 @@ void mentions(const RunTables& t, const std::string& source,
       while (end < low.size() && word_byte(low[end])) ++end;
       auto cands = t.by_first.find(low.substr(at, end - at));
       if (cands != t.by_first.end()) {
-        for (std::size_t i : cands->second) {
+        for (auto [i, j] : cands->second) {
           const Target& tg = t.targets[i];
-          const std::size_t n = tg.low.size();
-          if (seen.count(i) || tg.url == source || low.compare(at, n, tg.low) != 0) continue;
+          const std::string& topic = tg.topics[j].low;
+          const std::size_t n = topic.size();
+          if (tg.url == source || low.compare(at, n, topic) != 0) continue;
           if (at + n < low.size() && word_byte(low[at + n])) continue;
+          auto had = at_target.find(i);
+          if (had != at_target.end() && out[had->second].topic <= j) continue;
           if (t.links.count(source + "\t" + tg.url)) continue;
-          seen.insert(i);
-          out.push_back({i, source, context_of(passage, at, n)});
+          Found f{i, j, source, context_of(passage, at, n)};
+          if (had == at_target.end()) {
+            at_target[i] = out.size();
+            out.push_back(std::move(f));
+          } else {
+            out[had->second] = std::move(f);
+          }
         }
       }
       at = end;
@@ -334,6 +468,7 @@ Json link_opportunities(const fs::path& run_dir, unsigned threads) {
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const Target& x = t.targets[a];
     const Target& y = t.targets[b];
+    if (x.clicks != y.clicks) return x.clicks > y.clicks;
     return x.inlinks != y.inlinks ? x.inlinks < y.inlinks : x.url < y.url;
   });
   auto rank = [&](const std::string& url) {
@@ -352,17 +487,17 @@ Json link_opportunities(const fs::path& run_dir, unsigned threads) {
       if (rows.size() >= kMaxRows) break;
       const Target& tg = t.targets[i];
       rows.push_back({{"target", tg.url},
-                      {"phrase", tg.phrase},
+                      {"phrase", tg.topics[f.topic].phrase},
                       {"source", f.source},
                       {"context", f.context},
                       {"target_inlinks", tg.inlinks}});
     }
   }
   return Json{{"rows", rows},
-              {"phrases", t.targets.size()},
+              {"phrases", t.topics},
               {"targets", t.targets.size()},
               {"pages", pages.size()},
-              {"by", kBy}};
+              {"by", t.by}};
 }
 
 }  // namespace zelto::crawltools

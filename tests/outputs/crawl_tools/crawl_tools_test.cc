@@ -324,6 +324,97 @@ TEST(LinkOps, ACrawlWithoutHtmlPagesHasNoRows) {
   EXPECT_THROW(link_opportunities(crawl.run / "missing"), Error);
 }
 
+// With Search Console's searches by page stored, a page's topics are the
+// queries that bring it clicks and no H1 is looked for: a query sending
+// clicks to two pages belongs to the one it sends the most, a query without
+// clicks, one too short and one for a page that did not answer 200 are no
+// topics, a source mentioning two of a target's queries gets one row with
+// the query of more clicks, and targets go by their clicks before their
+// inlinks.
+TEST(LinkOps, SearchConsoleQueriesAreTheTopicsOnceStored) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  const std::string green = "https://shop.test/green-tea/", oolong = "https://shop.test/oolong/",
+                    a = "https://shop.test/blog/a", b = "https://shop.test/blog/b",
+                    c = "https://shop.test/blog/c", gone = "https://shop.test/gone";
+  crawl.page({.url = green, .html = "<h1>Green tea</h1><p>Our teas.</p>", .h1 = "Green tea"});
+  crawl.page({.url = oolong, .html = "<h1>Oolong</h1><p>Half green tea.</p>", .h1 = "Oolong"});
+  crawl.page({.url = a,
+              .html = "<p>Buy green tea online here.</p><p>Green tea and oolong tea.</p>",
+              .h1 = "Brewing guide"});
+  crawl.page({.url = b, .html = "<p>Where to buy green tea online?</p>", .h1 = "Shop notes"});
+  crawl.page({.url = c,
+              .html = "<p>Read the brewing guide. Matcha, tea, the gone page.</p>",
+              .h1 = "Other notes"});
+  crawl.page({.url = gone, .html = "<p>x</p>", .status = 404, .h1 = "The gone page"});
+  crawl.save();
+  {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
+        "fetched_at REAL)");
+    const std::tuple<const char*, std::string, const char*> rows[] = {
+        {"query_page", "green tea|" + green, R"({"clicks": 30, "impressions": 90})"},
+        {"query_page", "buy  green tea online?|" + green, R"({"clicks": 5})"},
+        {"query_page", "oolong tea|" + oolong, R"({"clicks": 8})"},
+        {"query_page", "oolong tea|" + green, R"({"clicks": 2})"},
+        {"query_page", "tea|" + green, R"({"clicks": 50})"},
+        {"query_page", "matcha|" + green, R"({"clicks": 0, "impressions": 40})"},
+        {"query_page", "the gone page|" + gone, R"({"clicks": 4})"},
+        {"page", green, R"({"clicks": 99})"},
+    };
+    for (const auto& [kind, key, data] : rows) {
+      db.execute("INSERT INTO source_rows(source, kind, key, data) VALUES('gsc',?,?,?)",
+                 {kind, key, data});
+    }
+    for (const std::string& from : {b, c})
+      db.execute("INSERT INTO links(src, dst) VALUES(?, ?)", {from, green});
+    db.commit();
+  }
+  Json got = link_opportunities(crawl.run, 2);
+  EXPECT_EQ(got["by"], "Google Search Console queries");
+  EXPECT_EQ(got["phrases"], 3) << "green tea, buy green tea online, oolong tea";
+  EXPECT_EQ(got["targets"], 2);
+  std::vector<std::string> seen;
+  for (const Json& r : got["rows"]) {
+    seen.push_back(r["target"].get<std::string>() + " <- " + r["source"].get<std::string>() +
+                   " \"" + r["phrase"].get<std::string>() + "\"");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      green + " <- " + a + " \"green tea\"",
+                      green + " <- " + oolong + " \"green tea\"",
+                      oolong + " <- " + a + " \"oolong tea\"",
+                  }))
+      << "b links the green tea page already; no H1 is a topic; 99 clicks before 8";
+  EXPECT_EQ(got["rows"][0]["context"], "Buy green tea online here.")
+      << "the passage of the query with more clicks' first mention";
+}
+
+// The H1 rule stays when the crawl stored Search Console pages but no
+// searches by page; their clicks still order the targets.
+TEST(LinkOps, PageClicksOrderH1TopicsWithoutStoredQueries) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  const std::string x = "https://shop.test/x", y = "https://shop.test/y", s = "https://shop.test/s";
+  crawl.page({.url = x, .html = "<p>x</p>", .h1 = "Green tea"});
+  crawl.page({.url = y, .html = "<p>y</p>", .h1 = "Black tea"});
+  crawl.page({.url = s, .html = "<p>Green tea or black tea.</p>", .h1 = "Notes page"});
+  crawl.save();
+  {
+    sql::Db db(crawl.run / "crawl.sqlite");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
+        "fetched_at REAL)");
+    db.execute("INSERT INTO source_rows(source, kind, key, data) VALUES('gsc','page',?,?)",
+               {y, std::string(R"({"clicks": 3})")});
+    db.execute("INSERT INTO links(src, dst) VALUES(?, ?)", {x, y});
+    db.commit();
+  }
+  Json got = link_opportunities(crawl.run, 1);
+  EXPECT_EQ(got["by"], "H1 of each HTML page");
+  ASSERT_EQ(got["rows"].size(), 2u);
+  EXPECT_EQ(got["rows"][0]["target"], y) << "3 clicks before none, though it has an inlink";
+  EXPECT_EQ(got["rows"][1]["target"], x);
+}
+
 // Four language versions of a shop, with Search Console clicks (three-letter
 // country codes) and GA4 sessions (two-letter ones) by page and country.
 TEST(Markets, VersionsWithTheCountriesOfTheirClicksAndSessions) {
