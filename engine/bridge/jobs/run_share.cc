@@ -13,7 +13,9 @@
 #include "core/errors.h"
 #include "core/safe_name.h"
 #include "folders/paths/zelto_paths.h"
+#include "frame/engine_folders.h"
 #include "frame/job_frame.h"
+#include "frame/made_files.h"
 #include "frame/requests.h"
 #include "share/zelto_share/zelto_share.h"
 
@@ -93,6 +95,10 @@ JobOutcome run_share(Job& job) {
       for (const char* k : {"to", "drive", "sent"})
         if (sent.contains(k)) result[k] = sent[k];
     }
+    for (const Json& run : result.value("runs", Json::array()))
+      if (run.is_string())
+        note_made(paths::run_folder(engine_folders().runs, run.get<std::string>()), "zelto",
+                  result);
     return {result, 0};
   } catch (const share::Refusal& e) {
     throw Error(e.what());
