@@ -6,8 +6,9 @@
 //                                        from the downloads folder
 //   install FILE
 // The share module writes the "STEP" and "@SHARE" lines; this host adds
-// "@SHARESTEP" while it sends a written file, and the fields to, drive and
-// sent to the result.
+// "@SHARESTEP" while it sends a written file, and the fields to, drive,
+// sent and account to the result; each crawl in the file lists it in its
+// files.json.
 #include <cstdio>
 
 #include "core/errors.h"
@@ -92,7 +93,7 @@ JobOutcome run_share(Job& job) {
       say(std::string("@SHARESTEP\t") + (to == "server" ? "Sending the file to the server…"
                                                         : "Uploading the file to Google Drive…"));
       Json sent = loads(deliver_made(out, to));
-      for (const char* k : {"to", "drive", "sent"})
+      for (const char* k : {"to", "drive", "sent", "account"})
         if (sent.contains(k)) result[k] = sent[k];
     }
     for (const Json& run : result.value("runs", Json::array()))
