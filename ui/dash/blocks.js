@@ -43,12 +43,13 @@ function bars(rows) {
                     r.total !== undefined ? ` / ${K.n(r.total)}` : ''))));
 }
 
-function table(id, cols, rows, go) {
+function table(id, cols, rows, go, sort) {
   if (!K.get('zelto-kper:dash-' + id, '')) K.set('zelto-kper:dash-' + id, '10');
   return K.table({
     id: 'dash-' + id,
     cols,
     rows,
+    sort,
     file: 'zelto-dashboard-' + id,
     attrs: go ? (r) => (go(r) ? {'data-go': go(r), class: 'db-go'} : {}) : null,
   });
@@ -683,7 +684,7 @@ add('gsc-queries', 'Top Searches', 2, 'Google Search Console', 'dbGscQueries', (
             {k: 'impressions', l: 'Impressions', n: true},
             {k: 'position', l: 'Position', n: true, h: pos}
           ],
-          q.slice(0, 50)),
+          q.slice(0, 50), null, {k: 'clicks', dir: -1}),
       note(top.month ? K.monthTitle(`${top.month}-15T12:00:00`) : ''));
 });
 add('ga4', 'Visits', 3, 'Google Analytics', 'dbGa4', (d, P) => {
@@ -968,8 +969,10 @@ add('discover', 'Google Discover', 3, 'Google Search Console', 'dbDiscover', (d,
 });
 add('algo', 'Google Updates and Your Clicks', 6, 'Google Search Console', 'dbAlgo', (d, P) => {
   const n = P.news || {};
-  const list = Array.isArray(n.history) ? n.history : [];
-  if (n.error)
+  // The engine's news answer names the dashboard's ranking incidents
+  // `updates`; an error of another feed leaves them standing.
+  const list = Array.isArray(n.history) ? n.history : Array.isArray(n.updates) ? n.updates : [];
+  if (!list.length && n.error)
     return note(`Google's Search Status Dashboard could not be read (${
         n.error}). Zelto reads it again within 6 hours.`);
   if (!list.length)

@@ -155,7 +155,7 @@ function list(answer) {
       },
     ],
     rows,
-    sort: {k: 'at', d: -1},
+    sort: {k: 'at', dir: -1},
   });
 }
 

@@ -116,6 +116,24 @@ async function openWithData(home) {
   plantArchives(home.env.ZELTO_DATA, site);
   plantCwv(home.env.ZELTO_DATA, site);
   plantTracked(home.env.ZELTO_DATA, site);
+  // Google's ranking updates as the news word keeps them: one ended with
+  // 28 days on either side, one ended 10 days before the last kept day.
+  fs.writeFileSync(path.join(home.env.ZELTO_DATA, 'news.json'), JSON.stringify({
+    at: Date.now() / 1000,
+    answer: {
+      updates: [
+        {
+          title: 'October core update',
+          url: 'https://status.example/a',
+          begin: '2026-11-01',
+          end: '2026-11-05'
+        },
+        {title: 'November spam update', url: '', begin: '2026-11-25', end: '2026-11-30'},
+      ],
+      blog: [],
+      docs: [],
+    },
+  }));
   const plan = {
     items: [
       {id: 'a', title: 'Fix the titles', owner: 'Ann', done: true, check: 'ON-036'},
@@ -214,6 +232,16 @@ test(
         assert.match(prog, /Mend redirects.*Not Run/);
         assert.match(prog, /Write copy.*No Check/);
         await shoot(page, 'dashboard-program');
+
+        await show(page, 'algo');
+        const updates = await page.$$eval(
+            '#studio .blk[data-b="algo"] tbody tr', (trs) => trs.map((t) => t.textContent));
+        // 10 clicks a day until November 12, 20 after: the 28 days before the
+        // first update 280, after it (Nov 6 to Dec 3) 7 × 10 + 21 × 20 = 490.
+        assert.match(updates.find((r) => r.includes('October')), /Ranking Update.*280490\+75%/);
+        assert.match(updates.find((r) => r.includes('November')), /Too Recent/);
+        assert.equal(await page.locator('#studio .blk[data-b="algo"] rect.db-band').count(), 2);
+        await shoot(page, 'dashboard-updates');
         assert.deepEqual(await seriousViolations(page, '#studio'), []);
         assert.deepEqual(problems, []);
       } finally {
