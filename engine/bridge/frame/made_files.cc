@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view LOCK_SUFFIX = ".lock";
+// Hidden, so a share file or a listing of the run folder passes it over.
+constexpr std::string_view LOCK_NAME = ".files.json.lock";
 
 std::string text_of(const Json& o, const char* key) {
   auto it = o.find(key);
@@ -113,7 +114,7 @@ void note_made(const fs::path& run, std::string_view kind, const Json& answer) {
   if (fresh.empty()) return;
   const fs::path file = run / MADE_FILES;
   try {
-    FileLock lock(fs::path(file.string() + std::string(LOCK_SUFFIX)));
+    FileLock lock(run / LOCK_NAME);
     std::string text;
     Json list = Json::array();
     if (try_read_file(file, text)) {

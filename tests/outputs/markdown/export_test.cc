@@ -218,6 +218,10 @@ TEST(Export, CommandLineAndTheHostsExportWord) {
   EXPECT_EQ(listed[0]["kind"], "markdown");
   EXPECT_EQ(listed[0]["path"], folder.string());
   EXPECT_TRUE(listed[0]["at"].is_number());
+  for (const auto& e : fs::directory_iterator(s.run)) {
+    std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.starts_with(".") || name != "files.json.lock") << "the list's lock is hidden";
+  }
 
   // The export server goes through the export module too, which says when
   // none is set up.
