@@ -175,6 +175,15 @@ function wire(node) {
       K.menu(more, f.name, actions(f), ev);
     }
   });
+  // A right click on a row opens the same menu.
+  node.addEventListener('contextmenu', (ev) => {
+    const row = ev.target.closest('tbody tr');
+    const more = row && row.querySelector('[data-kmenu^="fl-"]');
+    if (!more) return;
+    ev.preventDefault();
+    const f = last.rows[Number(more.getAttribute('data-kmenu').slice(3))];
+    K.menu(more, f.name, actions(f), ev);
+  });
 }
 
 function card(answer) {

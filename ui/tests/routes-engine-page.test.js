@@ -97,6 +97,13 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
           out, [true, true, true], `at ${width} px every row's actions show in the card`);
     }
     await page.setViewportSize({width: 1400, height: 900});
+    // A right click on a row opens its actions.
+    await page.click(
+        `[data-ktable="pc-files-t"] tbody tr:has-text("${made.pdf}")`, {button: 'right'});
+    await page.waitForSelector('#kmenu:not([hidden])');
+    assert.match(
+        await page.textContent('#kmenu'), /Open.*Show in Folder.*Copy the Path.*Open the Crawl/);
+    await page.keyboard.press('Escape');
     const routes = await page.textContent('[data-card="pc-routes"]');
     assert.match(routes, /No channel yet: connect Slack or Microsoft Teams in/);
     const first = await page.$eval(
