@@ -43,31 +43,57 @@ function bars(rows) {
                     r.total !== undefined ? ` / ${K.n(r.total)}` : ''))));
 }
 
-function table(id, cols, rows, go) {
+function table(id, cols, rows, go, sort) {
   if (!K.get('zelto-kper:dash-' + id, '')) K.set('zelto-kper:dash-' + id, '10');
   return K.table({
     id: 'dash-' + id,
     cols,
     rows,
+    sort,
     file: 'zelto-dashboard-' + id,
     attrs: go ? (r) => (go(r) ? {'data-go': go(r), class: 'db-go'} : {}) : null,
   });
 }
 
+// A date of the kept data: Unix seconds, or "YYYY-MM-DD" read at noon.
+function dayText(v) {
+  const t = String(v === undefined || v === null ? '' : v);
+  return K.day(/^\d{4}-\d{2}-\d{2}$/.test(t) ? `${t}T12:00:00` : v);
+}
+
+function known(v) { return v !== null && v !== undefined && v !== '' && isFinite(Number(v)); }
+
+// A line over 600 units; an unknown point leaves a gap. `marks` draws
+// dashed limits (the first green, the second red), `bands` shaded days
+// ({from, to, tone, tip}, ISO dates of `dates`), `flip` runs from the
+// smallest value at the top (positions).
 function trend(values, dates, o) {
   const opt = o || {};
-  const pts = values.map(Number).filter((v) => isFinite(v));
+  const pts = values.filter(known).map(Number);
   if (pts.length < 2)
-    return el('p', {class: 'knone'}, opt.few || 'Not enough points for a trend yet.');
+    return el(
+        'p', {class: 'knone'},
+        opt.few === undefined ? 'Not enough points for a trend yet.' : opt.few);
   const h = opt.h || 90;
-  const max = Math.max(...pts) * 1.08 || 1;
+  const top = Math.max(...pts, ...(opt.marks || []));
   const min = opt.flip ? Math.min(...pts) : 0;
-  const span = (opt.flip ? Math.max(...pts) - min : max) || 1;
-  const x = (i) => (600 * i) / (values.length - 1);
+  const span = (opt.flip ? Math.max(...pts) - min : top * 1.08) || 1;
+  const x = (i) => (600 * i) / Math.max(1, values.length - 1);
   const y = (v) => (opt.flip ? ((v - min) / span) * h : h - (v / span) * h);
-  const d =
-      values.map((v, i) => `${i ? 'L' : 'M'}${x(i).toFixed(1)},${y(Number(v) || 0).toFixed(1)}`)
-          .join(' ');
+  let d = '';
+  let pen = false;
+  values.forEach((v, i) => {
+    if (!known(v)) {
+      pen = false;
+      return;
+    }
+    d += `${pen ? 'L' : 'M'}${x(i).toFixed(1)},${y(Number(v)).toFixed(1)} `;
+    pen = true;
+  });
+  const at = (iso) => {
+    const i = (dates || []).findIndex((x) => String(x).slice(0, 10) >= iso);
+    return i < 0 ? values.length - 1 : i;
+  };
   return el(
       'figure', {class: 'db-trend'},
       K.svg(
@@ -77,6 +103,13 @@ function trend(values, dates, o) {
             role: 'img',
             'aria-label': opt.label || 'Trend'
           },
+          (opt.bands || []).map((b) => {
+            const x0 = x(at(b.from));
+            const x1 = Math.max(x0 + 2, x(at(b.to)));
+            return K.svg(
+                'rect', {x: x0, y: 0, width: x1 - x0, height: h, class: ['db-band', b.tone]},
+                K.svg('title', {}, b.tip || ''));
+          }),
           (opt.marks || []).map((m, i) => K.svg('line', {
             x1: 0,
             x2: 600,
@@ -85,9 +118,9 @@ function trend(values, dates, o) {
             class: i ? 'db-poor' : 'db-good',
             'stroke-dasharray': '4 4'
           })),
-          K.svg('path', {d, fill: 'none', class: 'db-line', 'stroke-width': 2})),
-      dates && dates.length ? el('figcaption', {class: 'knone'}, el('span', {}, K.day(dates[0])),
-                                 el('span', {}, K.day(dates[dates.length - 1]))) :
+          K.svg('path', {d: d.trim(), fill: 'none', class: 'db-line', 'stroke-width': 2})),
+      dates && dates.length ? el('figcaption', {class: 'knone'}, el('span', {}, dayText(dates[0])),
+                                 el('span', {}, dayText(dates[dates.length - 1]))) :
                               null);
 }
 
@@ -147,16 +180,15 @@ function lengthBars(pages, field, cuts, labels, checks) {
 
 // ---- Property data ---------------------------------------------------------
 
-function reading(P, what, host) {
-  return P && P.loading ? {reading: `Reading ${what} of ${host} from this computer`} : null;
-}
+// Connected: the connections status lists the site's property, the
+// archive names one, or the archive keeps months of it.
 function gscOn(P) {
   const site = ((P.conn || {}).sites || {})[P.host] || {};
-  return !!(site.gsc || (P.gsc && P.gsc.property));
+  return !!(site.gsc || (P.gsc && P.gsc.property) || months(P.gsc).length);
 }
 function ga4On(P) {
   const site = ((P.conn || {}).sites || {})[P.host] || {};
-  return !!(site.ga4 || (P.ga4 && P.ga4.property));
+  return !!(site.ga4 || (P.ga4 && P.ga4.property) || months(P.ga4).length);
 }
 function months(a) { return a && Array.isArray(a.months) ? a.months : []; }
 function gscEmpty(P, what) {
@@ -184,11 +216,6 @@ function marketRun(P) {
   const m = P.mk || {};
   return m.latest || (m.domains || m.searches ? m : null);
 }
-function monthBars(list, field) {
-  return bars(
-      list.slice(-12).map((m) => ({l: m.month || m.label || '', v: Number(m[field]) || 0})));
-}
-
 // ---- The blocks ------------------------------------------------------------
 
 const B = [];
@@ -509,66 +536,145 @@ add('reports', 'Reports and Views', 6, 'Workflow', 'dbReports',
         el('div', {class: 'cn-acts'}, K.btn('Export…', {'data-press': 'export'}),
            K.btn('Publish…', {'data-press': 'publish'}))));
 
+// ---- Kept day lines ---------------------------------------------------------
+
+const S = window.ZeltoSeries;
+// Field, label, shown as, good up to, needs improvement up to.
+const CWV = [
+  ['largest_contentful_paint', 'LCP', (v) => `${(v / 1000).toFixed(1)} s`, 2500, 4000],
+  ['interaction_to_next_paint', 'INP', (v) => `${Math.round(v)} ms`, 200, 500],
+  ['cumulative_layout_shift', 'CLS', (v) => Number(v).toFixed(2), 0.1, 0.25],
+];
+const RATED = {
+  good: 'ok',
+  ni: 'warn',
+  poor: 'bad'
+};
+
+function rated(field, v) {
+  const m = CWV.find((x) => x[0] === field);
+  if (!m || v === null || v === undefined || !isFinite(Number(v))) return null;
+  return Number(v) <= m[3] ? 'good' : Number(v) <= m[4] ? 'ni' : 'poor';
+}
+function shown(field, v) {
+  const m = CWV.find((x) => x[0] === field);
+  return rated(field, v) ? m[2](Number(v)) : 'No Data';
+}
+
+// The change mark of a 28-day comparison (higher is better), or null.
+function mark28(c) {
+  const P = window.ZeltoProperty;
+  if (!c || c.before === null || !P || !P.parts || !P.parts.chg) return null;
+  const m = P.parts.chg(c.now, c.before, 'up', `${K.n(c.before)} in the 28 days before`);
+  return m ? el('span', {class: ['pchg', m.cls], title: m.tip}, m.text) : null;
+}
+function tile28(rows, i, label) {
+  const c = S.compare28(rows, i);
+  const t = tile(c.now === null ? 'Not Known' : Math.round(c.now), label);
+  const m = mark28(c);
+  if (m) t.appendChild(m);
+  return t;
+}
+function dayTrend(rows, i, label, o) {
+  const l = S.line(rows, i);
+  return trend(l.values, l.dates, Object.assign({label}, o || {}));
+}
+function gscDays(P) { return (P.gsc && Array.isArray(P.gsc.days)) ? P.gsc.days : []; }
+function ga4Days(P) { return (P.ga4 && Array.isArray(P.ga4.days)) ? P.ga4.days : []; }
+
 // ---- Blocks over the property's stored data ---------------------------------
 
 add('cwv', 'Core Web Vitals of Real Visitors', 6, 'Core Web Vitals', 'dbCwv', (d, P) => {
-  const c = P.cwv;
-  const keys = (P.conn || {}).keys || {};
-  if (!c || !(c.snapshots || c.history)) {
-    return keys.crux ?
+  const c = P.cwv || {};
+  const what = 'Core Web Vitals of real Chrome users, with 40 weeks of trend';
+  const series = S.cwvSeries(c);
+  const known = CWV.some(([f]) => series.metrics[f].now !== null);
+  if (!known) {
+    return c.key ?
+        empty(what, 'Run Snapshot, in Core Web Vitals on', 'the property', 'sec:property') :
         empty(
-            'Core Web Vitals of real Chrome users, with 40 weeks of trend',
-            'Run Snapshot, in Core Web Vitals on', 'the property', 'sec:property') :
-        empty(
-            'Core Web Vitals of real Chrome users, with 40 weeks of trend',
-            'Add a Chrome UX Report key in', 'Settings › Connections', 'settings:Connections');
+            what, 'Add a Chrome UX Report key in', 'Settings › Connections',
+            'settings:Connections');
   }
-  const snaps = c.snapshots || [];
-  const lastSnap = snaps[snaps.length - 1] || {};
-  const m = lastSnap.origin || {};
   return el(
-      'div', {},
-      tiles(['lcp', 'inp', 'cls'].map(
-          (k) => tile(m[k] !== undefined ? String(m[k]) : 'Not Known', k.toUpperCase()))),
+      'div', {class: 'db-cwv'}, CWV.map(([f, label, fmt, good, poor]) => {
+        const m = series.metrics[f];
+        const r = rated(f, m.now);
+        return el(
+            'div', {class: 'db-cwvm'}, tiles([tile(shown(f, m.now), label, r ? RATED[r] : '')]),
+            trend(m.values, m.dates, {
+              label: `${label} trend`,
+              marks: [good, poor],
+              few: 'One reading so far: the trend starts with the next snapshot.'
+            }));
+      }),
       note(
-          'Phone, the 75th percentile of Chrome users. Each point is one snapshot of 28 days of visits. Dashed lines: Google\'s good (green) and poor (red) limits.'));
+          'Phone, the 75th percentile of Chrome users. ' +
+          (series.weekly ?
+               'Each point is 28 days of visits, one point a week, from the Chrome UX Report History.' :
+               'Each point is one snapshot of 28 days of visits.') +
+          ' Dashed lines: Google\'s good (green) and poor (red) limits.'));
 });
 add('cwv-groups', 'Core Web Vitals by Page Group', 4, 'Core Web Vitals', 'dbCwvGroups', (d, P) => {
-  const c = P.cwv;
-  const snaps = (c && c.snapshots) || [];
-  const rows = ((snaps[snaps.length - 1] || {}).urls || []).filter((r) => r.group);
+  const snaps = ((P.cwv && P.cwv.snapshots) || []).slice().sort((a, b) => a.at - b.at);
+  const last = snaps[snaps.length - 1];
+  const rows = ((last && last.rows) || [])
+                   .filter((r) => r.kind === 'url' && r.template && (r.form === 'PHONE' || !r.form))
+                   .map((r) => Object.assign({url: r.key, group: r.template}, r));
   if (!rows.length)
     return empty(
         'Core Web Vitals of real Chrome users per page group',
         'Run Snapshot, in Core Web Vitals on', 'the property', 'sec:property');
-  return table(
-      'cwv-groups',
-      [
-        {k: 'group', l: 'Page Group'}, {k: 'url', l: 'URL', h: urlCell}, {
-          k: 'lcp',
-          l: 'LCP',
-          h: (r) => (r.lcp === undefined ? 'Too Few Chrome Users' : String(r.lcp))
-        },
-        {k: 'inp', l: 'INP'}, {k: 'cls', l: 'CLS'}
-      ],
-      rows);
+  const metric = (f) => (r) => {
+    const v = (r.metrics || {})[f];
+    const g = rated(f, v);
+    return g ? K.tag(shown(f, v), RATED[g]) : '';
+  };
+  const groupName = (g) => (typeof window.fam === 'function' ? window.fam(g, 0) : g);
+  const urls = ((last && last.rows) || []).filter((r) => r.kind === 'url').length;
+  return el(
+      'div', {},
+      table(
+          'cwv-groups',
+          [
+            {k: 'group', l: 'Page Group', h: (r) => groupName(r.group)},
+            {k: 'url', l: 'URL', h: urlCell},
+            {
+              k: 'lcp',
+              l: 'LCP',
+              h: (r) =>
+                  (CWV.some(([f]) => rated(f, (r.metrics || {})[f])) ?
+                       metric('largest_contentful_paint')(r) :
+                       'Too Few Chrome Users')
+            },
+            {k: 'inp', l: 'INP', h: metric('interaction_to_next_paint')},
+            {k: 'cls', l: 'CLS', h: metric('cumulative_layout_shift')},
+          ],
+          rows, (r) => 'url:' + r.url),
+      note(
+          `Phone, snapshot of ${K.day(Number(last.at))}. ${K.count(urls, 'URL', 'URLs')} read; ` +
+          'HTML pages with too few visits have no field data, Google\'s rule. Green: good, orange: needs improvement, red: poor.'));
 });
-function gscMonths(d, P, field, label) {
-  const list = months(P.gsc);
-  if (!list.length) return null;
-  return el('div', {}, monthBars(list, field), note(label));
-}
-add('gsc', 'Clicks per Day', 2, 'Google Search Console', 'dbGsc',
-    (d, P) =>
-        gscMonths(
-            d, P, 'clicks',
-            'Google Search Console, final data, about 2 days behind. Clicks per archived month.') ||
-        gscEmpty(P, 'Clicks and impressions from Google Search, day by day'));
+add('gsc', 'Clicks per Day', 2, 'Google Search Console', 'dbGsc', (d, P) => {
+  const days = gscDays(P);
+  if (!days.length) return gscEmpty(P, 'Clicks and impressions from Google Search, day by day');
+  return el(
+      'div', {},
+      tiles(
+          [tile28(days, 1, 'Clicks, Last 28 Days'), tile28(days, 2, 'Impressions, Last 28 Days')]),
+      dayTrend(days, 1, 'Clicks per day'),
+      note(
+          'Google Search Console, final data, about 2 days behind. ▲ green / ▼ red: against the 28 days before.'));
+});
 add('gsc-queries', 'Top Searches', 2, 'Google Search Console', 'dbGscQueries', (d, P) => {
-  const list = months(P.gsc);
-  const m = list[list.length - 1];
-  const q = m && Array.isArray(m.top) ? m.top : [];
+  const top = (P.gsc && P.gsc.top) || {};
+  const q = Array.isArray(top.queries) ? top.queries : [];
   if (!q.length) return gscEmpty(P, 'The searches that bring the most clicks');
+  const pos = (r) => {
+    const v = Number(r.position);
+    if (!isFinite(v) || !v) return 'Not Ranked';
+    return K.tag(v.toFixed(1), v <= 3 ? 'ok' : v <= 10 ? 'warn' : 'bad');
+  };
   return el(
       'div', {},
       table(
@@ -576,17 +682,22 @@ add('gsc-queries', 'Top Searches', 2, 'Google Search Console', 'dbGscQueries', (
           [
             {k: 'query', l: 'Search'}, {k: 'clicks', l: 'Clicks', n: true},
             {k: 'impressions', l: 'Impressions', n: true},
-            {k: 'position', l: 'Position', h: (r) => Number(r.position || 0).toFixed(1)}
+            {k: 'position', l: 'Position', n: true, h: pos}
           ],
-          q.slice(0, 50)),
-      note(m.month || ''));
+          q.slice(0, 50), null, {k: 'clicks', dir: -1}),
+      note(top.month ? K.monthTitle(`${top.month}-15T12:00:00`) : ''));
 });
 add('ga4', 'Visits', 3, 'Google Analytics', 'dbGa4', (d, P) => {
-  const list = months(P.ga4);
-  if (!list.length) return ga4Empty(P, 'Sessions, organic sessions and key events');
+  const days = ga4Days(P);
+  if (!days.length) return ga4Empty(P, 'Sessions, organic sessions and key events');
   return el(
-      'div', {}, monthBars(list, 'sessions'),
-      note('Google Analytics 4: sessions per archived month.'));
+      'div', {}, tiles([
+        tile28(days, 1, 'Sessions, Last 28 Days'),
+        tile28(days, 2, 'Organic Sessions, Last 28 Days'),
+        tile28(days, 3, 'Key Events, Last 28 Days')
+      ]),
+      dayTrend(days, 1, 'Sessions per day'),
+      note('Google Analytics 4, sessions per day. ▲ green / ▼ red: against the 28 days before.'));
 });
 add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d) => {
   const c = d.clarity;
@@ -660,18 +771,61 @@ add('keywords', 'Tracked Searches', 6, 'Google Search Console', 'dbTracked', (d,
         'Up to 25 searches you choose, with their position day by day',
         'Tracked searches come with rank tracking. Until then, see', 'Google Search Console',
         'sec:searchconsole');
-  if (!(tr.queries || []).length)
+  const max = Number(tr.max) || 25;
+  if (!(tr.queries || []).length) {
+    const n = (tr.suggest || []).length;
     return el(
         'div', {},
         note(
-            'Choose up to 25 searches and Zelto follows their position in Google Search Console every day.'),
-        K.btn('Choose Searches to Track…', {'data-dash-track': true}));
-  return table(
-      'tracked', [{k: 'query', l: 'Search'}, {k: 'position', l: 'Position (7 Days)'}],
-      tr.queries.map((q) => (typeof q === 'string' ? {query: q} : q)));
+            `Choose up to ${
+                max} searches and Zelto follows their Google Search Console position day by day.` +
+            (n ? ` ${
+                     K.count(
+                         n, 'search',
+                         'searches')} of this property rank at positions 4 to 20 now.` :
+                 '')),
+        K.btn('Choose Searches to Track…', {'data-dash-track': P.host}));
+  }
+  const rows = S.trackedRows(tr);
+  const change = (r) => {
+    if (r.change === null) return '';
+    if (r.change === 0) return 'Same';
+    return el(
+        'span', {class: ['pchg', r.change > 0 ? 'better' : 'worse']},
+        `${r.change > 0 ? '▲' : '▼'} ${Math.abs(r.change).toFixed(1)}`);
+  };
+  return el(
+      'div', {},
+      table(
+          'tracked',
+          [
+            {k: 'query', l: 'Search'},
+            {
+              k: 'position',
+              l: 'Position (7 Days)',
+              n: true,
+              h: (r) => (r.position === null ? 'Not Shown' : r.position.toFixed(1))
+            },
+            {k: 'change', l: 'Change', n: true, h: change},
+            {k: 'clicks', l: 'Clicks (28 Days)', n: true},
+            {k: 'impressions', l: 'Impressions (28 Days)', n: true},
+            {
+              k: 'trend',
+              l: 'Position (90 Days)',
+              h: (r) => trend(
+                  r.trend, null, {h: 26, flip: true, label: `Position of ${r.query}`, few: ''})
+            },
+          ],
+          rows),
+      note(
+          'Google Search Console\'s average position, weighted by impressions; Not Shown: no impression in the last 7 days. ' +
+          (tr.read ? `Read ${K.day(Number(tr.read))}.` : 'Not read yet: Read Now.')),
+      el('div', {class: 'cn-acts'}, K.btn('Choose Searches…', {'data-dash-track': P.host}),
+         K.btn('Read Now', {'data-dash-trackread': P.host})));
 });
 add('budget', 'What This Property Uses', 2, 'Workflow', 'dbBudget', (d, P) => {
   const n = (P.tr && (P.tr.queries || []).length) || 0;
+  const max = (P.tr && Number(P.tr.max)) || 25;
   const own = ((P.cs && P.cs.properties) || {})[P.host] || {};
   const per =
       own.cwv_per_group === undefined || own.cwv_per_group === null ? 2 : Number(own.cwv_per_group);
@@ -688,7 +842,7 @@ add('budget', 'What This Property Uses', 2, 'Workflow', 'dbBudget', (d, P) => {
             [0, 1, 2, 3].map((v) => el('option', {value: v, selected: v === per}, String(v)))),
          note(`Up to ${
              K.n(calls)} Chrome UX Report requests a snapshot; Google allows 150 a minute per key.`)),
-      el('div', {}, el('b', {}, 'Tracked Searches'), ` ${n} of 25`,
+      el('div', {}, el('b', {}, 'Tracked Searches'), ` ${n} of ${max}`,
          note('One Google Search Console request a day for all of them.')),
       el('div', {}, el('b', {}, 'URL Inspection'), ' Up to 200 a crawl',
          note('Google allows 2,000 a day for each Google Search Console property.')),
@@ -798,21 +952,52 @@ add('social', 'Social Previews', 3, 'Content', 'dbSocial', (d) => {
                          })));
 });
 add('discover', 'Google Discover', 3, 'Google Search Console', 'dbDiscover', (d, P) => {
-  const list = months(P.gsc).filter((m) => m.discover_clicks !== undefined);
-  if (!list.length) return gscEmpty(P, 'Clicks and impressions from Google Discover');
-  return monthBars(list, 'discover_clicks');
+  const days = (P.gsc && Array.isArray(P.gsc.discover)) ? P.gsc.discover : [];
+  const kept = months(P.gsc);
+  if (!kept.length) return gscEmpty(P, 'Clicks and impressions from Google Discover');
+  const any = days.some((r) => Number(r[1]) > 0 || Number(r[2]) > 0);
+  if (!any)
+    return note(
+        `No Google Discover traffic in the ${K.count(kept.length, 'month', 'months')} kept. ` +
+        'Google advises large images, at least 1,200 pixels wide, with max-image-preview:large, for pages to show in Discover.');
+  return el(
+      'div', {}, tiles([
+        tile28(days, 1, 'Discover Clicks, Last 28 Days'),
+        tile28(days, 2, 'Discover Impressions, Last 28 Days')
+      ]),
+      dayTrend(days, 1, 'Discover clicks per day'));
 });
 add('algo', 'Google Updates and Your Clicks', 6, 'Google Search Console', 'dbAlgo', (d, P) => {
   const n = P.news || {};
-  const list = Array.isArray(n.history) ? n.history : [];
-  if (n.error)
+  // The engine's news answer names the dashboard's ranking incidents
+  // `updates`; an error of another feed leaves them standing.
+  const list = Array.isArray(n.history) ? n.history : Array.isArray(n.updates) ? n.updates : [];
+  if (!list.length && n.error)
     return note(`Google's Search Status Dashboard could not be read (${
         n.error}). Zelto reads it again within 6 hours.`);
   if (!list.length)
     return note(
         'Google\'s Search Status Dashboard lists no ranking update or incident in the last two years.');
+  const days = gscDays(P);
+  const rows = list.map((u) => Object.assign({}, u, S.updateClicks(u, days)));
+  const shown = S.line(days, 1);
+  const first = shown.dates[0];
+  const last = shown.dates[shown.dates.length - 1];
+  const bands = first ? rows.filter(
+                                (u) => String(u.begin).slice(0, 10) <= last &&
+                                    (!u.end || String(u.end).slice(0, 10) >= first))
+                            .map((u) => ({
+                                   from: String(u.begin).slice(0, 10),
+                                   to: u.end ? String(u.end).slice(0, 10) : last,
+                                   tone: !u.kind || u.kind === 'ranking' ? 'accent' : 'warn',
+                                   tip: `${u.title}, from ${dayText(u.begin)}`
+                                 })) :
+                        [];
+  const clicks = (v, word) => (v === null ? word : K.n(Math.round(v)));
   return el(
       'div', {},
+      days.length ? trend(shown.values, shown.dates, {h: 120, label: 'Clicks per day', bands}) :
+                    null,
       table(
           'algo',
           [
@@ -828,25 +1013,63 @@ add('algo', 'Google Updates and Your Clicks', 6, 'Google Search Console', 'dbAlg
               l: 'Kind',
               h: (r) => (r.kind === 'ranking' || !r.kind ? 'Ranking Update' : `${r.kind} Incident`)
             },
-            {k: 'begin', l: 'Began', h: (r) => K.day(r.begin)},
-            {k: 'end', l: 'Ended', h: (r) => (r.end ? K.day(r.end) : 'Rolling Out')},
+            {k: 'begin', l: 'Began', h: (r) => dayText(r.begin)},
+            {k: 'end', l: 'Ended', h: (r) => (r.end ? dayText(r.end) : 'Rolling Out')},
+            {k: 'before', l: 'Clicks Before', n: true, h: (r) => clicks(r.before, r.beforeWord)},
+            {k: 'after', l: 'Clicks After', n: true, h: (r) => clicks(r.after, r.afterWord)},
+            {
+              k: 'change',
+              l: 'Change',
+              n: true,
+              h: (r) => (r.change === null ? '' :
+                             el('span', {class: ['pchg', r.neutral ? 'same' : r.change > 0 ? 'better' : 'worse']},
+                                `${r.change > 0 ? '+' : ''}${r.change}%`))
+            },
           ],
-          list),
-      note('A change after an update is a date to look at, not proof of its cause.'));
+          rows),
+      note('Clicks of the 28 days before an update began and after it ended. A change after an update is a date to look at, not proof of its cause.'));
 });
 add('program', 'Program', 6, 'Workflow', 'dbProgram', (d, P) => {
-  const items = P.plan && Array.isArray(P.plan.items) ? P.plan.items : [];
-  if (!items.length)
+  const pr = S.programOf(P.plan, d.checks);
+  if (!pr.items)
     return empty(
         'The action plan\'s items, who does them and where they stand',
         'Draft it, from the crawl\'s flags, on', 'Action Plan', 'sec:plan');
-  const st = (i) => (i.status === 'done' ? 'done' : i.status === 'doing' ? 'doing' : 'todo');
-  const count = (s) => items.filter((i) => st(i) === s).length;
-  return tiles([
-    tile(count('todo'), 'To Do', count('todo') ? 'warn' : ''), tile(count('doing'), 'In Progress'),
-    tile(
-        count('done'), `Done, of ${items.length} items`, count('done') === items.length ? 'ok' : '')
-  ]);
+  const WORD = {todo: 'To Do', doing: 'In Progress', done: 'Done'};
+  const flags = (r) => {
+    if (!r.check) return 'No Check';
+    if (r.flags === undefined) return 'Not Run';
+    const tone = r.flags === 0 ? 'ok' : r.status === 'done' ? 'bad' : 'warn';
+    return K.tag(K.n(r.flags), tone);
+  };
+  return el(
+      'div', {},
+      tiles([
+        tile(pr.count.todo, 'To Do', pr.count.todo ? 'warn' : ''),
+        tile(pr.count.doing, 'In Progress'),
+        tile(pr.count.done, `Done, of ${K.n(pr.items)} items`, pr.count.done === pr.items ? 'ok' : '')
+      ]),
+      el('h4', {}, 'Items done / items, by owner'),
+      el('div', {class: 'db-bars'},
+         pr.owners.map((o) => el('div', {class: 'db-bar'}, el('span', {class: 'db-bl'}, o.owner || 'No Owner'),
+                                 el('span', {class: 'db-bt'}, el('span', {
+                                      class: ['db-bf', o.done === o.all ? 'ok' : 'warn'],
+                                      style: `width:${((100 * o.done) / Math.max(1, o.all)).toFixed(1)}%`
+                                    })),
+                                 el('span', {class: ['db-bv', o.done === o.all ? null : 'warn']},
+                                    `${K.n(o.done)} / ${K.n(o.all)}`)))),
+      table(
+          'program',
+          [
+            {k: 'item', l: 'Item'}, {k: 'owner', l: 'Owner', h: (r) => r.owner || 'No Owner'},
+            {k: 'status', l: 'Status', h: (r) => WORD[r.status]},
+            {k: 'check', l: 'Check', h: (r) => (r.check ? [r.check, ' ', K.checkLink ? K.checkLink(r.check) : null] : 'None')},
+            {k: 'flags', l: 'Flags on the Latest Crawl', n: true, h: flags},
+          ],
+          pr.rows, (r) => (r.check ? 'issue:' + r.check : 'sec:plan')),
+      note(pr.stillFlagged ?
+               `${K.count(pr.stillFlagged, 'item marked done is', 'items marked done are')} still flagged on the latest crawl.` :
+               'No item marked done is still flagged on the latest crawl.'));
 });
 
 window.ZeltoBlocks = {

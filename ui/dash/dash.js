@@ -756,6 +756,21 @@ function wire() {
                 if (ev.target.closest('a[data-ourl]')) return;
                 follow(b.getAttribute('data-go'));
               }));
+          const again = (host) => () => {
+            forget(host);
+            paint();
+          };
+          studioEl.querySelectorAll('[data-dash-track]')
+              .forEach((b) => b.addEventListener('click', () => {
+                const host = b.getAttribute('data-dash-track');
+                const P = props.get(host) || {};
+                if (window.ZeltoTracked) window.ZeltoTracked.choose(host, P.tr, again(host));
+              }));
+          studioEl.querySelectorAll('[data-dash-trackread]')
+              .forEach((b) => b.addEventListener('click', () => {
+                const host = b.getAttribute('data-dash-trackread');
+                if (window.ZeltoTracked) window.ZeltoTracked.read(host, b, again(host));
+              }));
           studioEl.querySelectorAll('[data-dash-pergroup]')
               .forEach((sel) => sel.addEventListener('change', () => perGroup(sel)));
           studioEl.querySelectorAll('[data-press]')

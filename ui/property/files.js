@@ -56,8 +56,8 @@ function whereOf(f) {
   if (f.where === 'gdrive')
     return [gone, f.remote || `Google Drive${f.account ? ` (${f.account})` : ''}`];
   if (f.where === 'server') return [gone, f.remote || 'Export Server'];
-  const folder = f.folder ? f.path : String(f.path || '').replace(/[\\/][^\\/]*$/, '');
-  return [gone, el('span', {title: folder}, pathText(f.folder ? f.path + '/x' : f.path))];
+  const folder = String(f.path || '').replace(/[\\/][^\\/]*$/, '');
+  return [gone, el('span', {title: folder}, pathText(f.path))];
 }
 
 function actions(f) {
@@ -88,12 +88,49 @@ function copy(text) {
   K.toast('Copied', 2000);
 }
 
+// The property's crawls as the window knows them, newest first.
+function crawlsOf(host) {
+  const key = K.siteKey ? K.siteKey(host || '') : String(host || '');
+  const site = ((window.App && window.App.sites) ||
+                []).find((s) => (K.siteKey ? K.siteKey(s.host) : s.host) === key);
+  return ((site && site.crawls) || [])
+      .slice()
+      .sort((a, b) => Number(b.started_at) - Number(a.started_at));
+}
+
+// A file the engine could not tie to a crawl is tied to the window's crawl
+// whose run its name holds, else to the newest one started before it was
+// made.
+function tied(f, crawls) {
+  if (f.run && f.crawl) return f;
+  const name = String(f.name || '');
+  const c = crawls.find((x) => x.run && name.includes(x.run)) ||
+      crawls.find((x) => Number(x.started_at) > 0 && Number(x.started_at) <= Number(f.at));
+  if (!c) return f;
+  return Object.assign(
+      {}, f, {run: f.run || c.run, crawl: c.label || c.run, started_at: c.started_at});
+}
+
+// The crawl's date and time, and its label when it is a name of its own
+// (the default label is the host and the same date).
+function crawlCell(f) {
+  if (!f.run) return '';
+  const label = String(f.crawl || '');
+  return [
+    el('div', {}, K.dt(f.started_at)),
+    label && !/^Crawl of /.test(label) ? el('div', {class: 'knone'}, label) : null
+  ];
+}
+
 function list(answer) {
   const files = (answer && answer.files) || [];
   if (!files.length) return el('p', {class: 'knone'}, NONE);
-  const rows = files.map((f, i) => Object.assign({i}, f));
+  const crawls = crawlsOf(answer.host || last.host);
+  const rows = files.map((f, i) => Object.assign({i}, tied(f, crawls)));
+  last.rows = rows;
   return K.table({
     id: 'pc-files-t',
+    cls: 'pcfl',
     cols: [
       {
         k: 'name',
@@ -102,12 +139,7 @@ function list(answer) {
         h: (f) => [el('b', {}, f.name), el('div', {class: 'knone'}, kindOf(f.kind))]
       },
       {k: 'where', l: 'Where', info: 'flWhere', h: whereOf},
-      {
-        k: 'crawl',
-        l: 'Crawl',
-        info: 'flCrawl',
-        h: (f) => [K.day(f.started_at), ' ', f.crawl || '']
-      },
+      {k: 'crawl', l: 'Crawl', info: 'flCrawl', h: crawlCell},
       {k: 'at', l: 'Made', info: 'flMade', n: true, h: (f) => K.dt(f.at)},
       {k: 'bytes', l: 'Size', info: 'flSize', n: true, h: (f) => sizeText(f.bytes)},
       {
@@ -123,15 +155,18 @@ function list(answer) {
       },
     ],
     rows,
-    sort: {k: 'at', d: -1},
+    sort: {k: 'at', dir: -1},
   });
 }
 
-let last = {host: '', node: null, files: []};
+let last = {host: '', node: null, rows: []};
 
-function wire(node, answer) {
-  const files = (answer && answer.files) || [];
+// One listener a card body; it reads the rows drawn last.
+function wire(node) {
+  if (node.dataset.flWired) return;
+  node.dataset.flWired = '1';
   node.addEventListener('click', (ev) => {
+    const files = last.rows;
     const first = ev.target.closest('[data-fl-first]');
     if (first) return actions(files[Number(first.getAttribute('data-fl-first'))])[0].fn();
     const more = ev.target.closest('[data-kmenu^="fl-"]');
@@ -139,6 +174,15 @@ function wire(node, answer) {
       const f = files[Number(more.getAttribute('data-kmenu').slice(3))];
       K.menu(more, f.name, actions(f), ev);
     }
+  });
+  // A right click on a row opens the same menu.
+  node.addEventListener('contextmenu', (ev) => {
+    const row = ev.target.closest('tbody tr');
+    const more = row && row.querySelector('[data-kmenu^="fl-"]');
+    if (!more) return;
+    ev.preventDefault();
+    const f = last.rows[Number(more.getAttribute('data-kmenu').slice(3))];
+    K.menu(more, f.name, actions(f), ev);
   });
 }
 
@@ -150,7 +194,7 @@ function card(answer) {
   const c = K.card('pc-files', 'Files', null, null, 'prFiles', null, null, body);
   c.classList.add('ppwide');
   last.node = body;
-  if (answer) wire(body, answer);
+  if (answer) wire(body);
   return c;
 }
 
@@ -161,7 +205,7 @@ async function fill(host) {
   try {
     const a = await eng().store('files', 'get', last.host);
     K.fill(node, list(a));
-    wire(node, a);
+    wire(node);
   } catch (e) {
     const notYet = eng().notYet(e);
     K.fill(node, notYet ? K.notYetState(notYet) : el('p', {class: 'cn-line bad'}, K.lastLine(e)));

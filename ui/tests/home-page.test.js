@@ -208,10 +208,9 @@ test(
       const seen = await page.evaluate(() => {
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
         const notYet = {};
-        for (const id of ['pc-cwv'])
-          notYet[id] = text(document.querySelector(`[data-card="${id}"] .knotyet`));
-        // The engine keeps the schedules and the Action Plan, and lists the files made.
-        for (const id of ['pc-sch', 'pc-plan', 'pc-files'])
+        // The engine keeps the schedules, the Action Plan and the Core Web
+        // Vitals snapshots, and lists the files made.
+        for (const id of ['pc-sch', 'pc-plan', 'pc-files', 'pc-cwv'])
           notYet[`${id} kept`] = text(document.querySelector(`[data-card="${id}"]`));
         return {
           section: window.App.section,
@@ -243,6 +242,7 @@ test(
           assert.match(text || '', /^Not Available Yet/, `${id} shows the not-yet state`);
       }
       assert.match(seen.notYet['pc-sch kept'], /No schedules yet/);
+      assert.match(seen.notYet['pc-cwv kept'], /Not Connected.*Add a Chrome UX Report key/);
       // The engine keeps Search Console months; no Google account is signed in.
       assert.match(seen.gsc || '', /^Not Connected.*Connect…$/);
       assert.equal(seen.crawlButton, 'Re-Crawl…');

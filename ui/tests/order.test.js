@@ -171,6 +171,8 @@ const SCRIPTS = [
   'googledata',
   'shell/resize',
   'shell/mobile',
+  'dash/series',
+  'dash/tracked',
   'dash/blocks',
   'dash/dash',
   'shell/palette',

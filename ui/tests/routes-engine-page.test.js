@@ -28,12 +28,12 @@ const browser = browserForTests(test, skip);
 
 // Files an output left for the host, and one for another site, in the
 // scratch home's downloads folder and the host's documents folder.
-function madeFiles(home, host) {
+function madeFiles(home, host, run) {
   const downloads = path.join(home.dir, 'Downloads');
   home.env.ZELTO_DOWNLOADS = downloads;
   const made = {
     pdf: `SEO audit ${host} 2026-12-19.pdf`,
-    folder: `${host}-20261219 Markdown`,
+    folder: `${run} Markdown`,
     doc: 'Action plan.md',
     other: 'SEO audit other.example 2026-12-19.pdf',
   };
@@ -54,7 +54,8 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
   fs.mkdirSync(folder);
   fx.picks = [folder];
   const host = fx.answers.sites[0].host;
-  const made = madeFiles(home, host);
+  const crawl = fx.answers.sites[0].crawls[0];
+  const made = madeFiles(home, host, crawl.run);
   const {page, problems} = await openRouted(browser, fx, home.env, STORE);
   try {
     await page.evaluate((h) => window.ZeltoSites.openProperty(h), host);
@@ -74,7 +75,35 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
       if (row) assert.ok(row.includes(c.label), `${c.name} reads ${row}`);
     }
     assert.equal(rows.length, 3);
+    // A name that holds the crawl's run names that crawl.
+    const folderRow = rows.find((r) => r.includes(made.folder));
+    const when = await page.evaluate((t) => window.K.dt(t), crawl.started_at);
+    assert.ok(when && folderRow.includes(when), `${folderRow} names the crawl of ${when}`);
     await shoot(page, 'property-files', '[data-card="pc-files"]');
+    // The table fits its card: each row's Open and its menu are inside it,
+    // wide and narrow.
+    for (const width of [1400, 660]) {
+      await page.setViewportSize({width, height: 900});
+      await page.waitForTimeout(300);
+      const out = await page.$eval('[data-card="pc-files"]', (card) => {
+        const box = card.getBoundingClientRect();
+        return [...card.querySelectorAll('tbody tr')].map((tr) => {
+          const acts = [...tr.querySelectorAll('button')].map((b) => b.getBoundingClientRect());
+          return acts.length &&
+              acts.every((r) => r.width > 0 && r.right <= box.right + 0.5 && r.left >= box.left);
+        });
+      });
+      assert.deepEqual(
+          out, [true, true, true], `at ${width} px every row's actions show in the card`);
+    }
+    await page.setViewportSize({width: 1400, height: 900});
+    // A right click on a row opens its actions.
+    await page.click(
+        `[data-ktable="pc-files-t"] tbody tr:has-text("${made.pdf}")`, {button: 'right'});
+    await page.waitForSelector('#kmenu:not([hidden])');
+    assert.match(
+        await page.textContent('#kmenu'), /Open.*Show in Folder.*Copy the Path.*Open the Crawl/);
+    await page.keyboard.press('Escape');
     const routes = await page.textContent('[data-card="pc-routes"]');
     assert.match(routes, /No channel yet: connect Slack or Microsoft Teams in/);
     const first = await page.$eval(

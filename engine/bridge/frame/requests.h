@@ -77,6 +77,8 @@ std::string answer_chat(const Words& args, const std::string& input);
 std::string answer_dashboards(const Words& args, const std::string& input);
 std::string answer_exportroute(const Words& args, const std::string& input);
 std::string answer_files(const Words& args, const std::string& input);
+std::string answer_cwv(const Words& args, const std::string& input);
+std::string answer_tracked(const Words& args, const std::string& input);
 std::string answer_connections(const Words& args, const std::string& input);
 std::string answer_dataimport(const Words& args, const std::string& input);
 std::string answer_gscarchive(const Words& args, const std::string& input);

@@ -194,6 +194,11 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "dashboards", .answer = answer_dashboards, .actions = "get put"},
     {.name = "exportroute", .answer = answer_exportroute, .actions = "get put"},
     {.name = "files", .answer = answer_files, .actions = "get"},
+    {.name = "cwv", .answer = answer_cwv, .actions = "get check"},
+    {.name = "tracked",
+     .answer = answer_tracked,
+     .owner = "zelto_archive",
+     .actions = "get pull put"},
 };
 
 // The words whose module has not landed yet.
@@ -205,10 +210,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get notify-off notify-on off on send",
      .what = "the phone companion",
      .comes_with = "the companion service"},
-    {.name = "cwv",
-     .actions = "get check",
-     .what = "the Core Web Vitals report",
-     .comes_with = "the Lighthouse audits"},
     {.name = "follow",
      .actions = "route",
      .what = "Share Progress",
@@ -221,10 +222,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get make",
      .what = "the XML sitemap builder",
      .comes_with = "sitemap making"},
-    {.name = "tracked",
-     .actions = "get pull put",
-     .what = "the tracked search list",
-     .comes_with = "rank tracking"},
 };
 
 }  // namespace

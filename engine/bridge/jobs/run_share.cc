@@ -6,14 +6,17 @@
 //                                        from the downloads folder
 //   install FILE
 // The share module writes the "STEP" and "@SHARE" lines; this host adds
-// "@SHARESTEP" while it sends a written file, and the fields to, drive and
-// sent to the result.
+// "@SHARESTEP" while it sends a written file, and the fields to, drive,
+// sent and account to the result; each crawl in the file lists it in its
+// files.json.
 #include <cstdio>
 
 #include "core/errors.h"
 #include "core/safe_name.h"
 #include "folders/paths/zelto_paths.h"
+#include "frame/engine_folders.h"
 #include "frame/job_frame.h"
+#include "frame/made_files.h"
 #include "frame/requests.h"
 #include "share/zelto_share/zelto_share.h"
 
@@ -90,9 +93,13 @@ JobOutcome run_share(Job& job) {
       say(std::string("@SHARESTEP\t") + (to == "server" ? "Sending the file to the server…"
                                                         : "Uploading the file to Google Drive…"));
       Json sent = loads(deliver_made(out, to));
-      for (const char* k : {"to", "drive", "sent"})
+      for (const char* k : {"to", "drive", "sent", "account"})
         if (sent.contains(k)) result[k] = sent[k];
     }
+    for (const Json& run : result.value("runs", Json::array()))
+      if (run.is_string())
+        note_made(paths::run_folder(engine_folders().runs, run.get<std::string>()), "zelto",
+                  result);
     return {result, 0};
   } catch (const share::Refusal& e) {
     throw Error(e.what());

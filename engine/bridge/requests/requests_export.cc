@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
+#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 
@@ -63,7 +64,9 @@ std::string answer_export(const Words& args, const std::string& input) {
   for (const std::string& a : args) {
     if (a.starts_with("--to=")) words.push_back(a);
   }
-  return call_module(words, input);
+  std::string answer = call_module(words, input);
+  if (!list) note_made(words[1].get<std::string>(), "export:" + plain[1], loads(answer));
+  return answer;
 }
 
 std::string answer_drives(const Words& args, const std::string& input) {

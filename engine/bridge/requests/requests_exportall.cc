@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
+#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 
@@ -122,7 +123,9 @@ std::string answer_exportall(const Words& args, const std::string& input) {
   if (format != MARKDOWN) {
     throw NotYetError("exporting every table of a crawl", "the export module");
   }
-  return dumps(export_markdown(run, text_member(in, "to")));
+  Json made = export_markdown(run, text_member(in, "to"));
+  note_made(run, "markdown", made);
+  return dumps(made);
 }
 
 }  // namespace zelto::bridge

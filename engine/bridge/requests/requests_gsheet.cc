@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
+#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/output_request.h"
 #include "frame/requests.h"
@@ -48,7 +49,9 @@ std::string answer_gsheet(const Words& args, const std::string& input) {
                                                   "sheet module", "sheet entry");
   int status = 1;
   char* text = entry("make", run.c_str(), out.c_str(), to.c_str(), VERSION, &status);
-  return dumps(loads(take_entry_answer(text, status, "sheet module")));
+  Json made = loads(take_entry_answer(text, status, "sheet module"));
+  note_made(run, "sheet", made);
+  return dumps(made);
 }
 
 }  // namespace zelto::bridge

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
+#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 
@@ -61,10 +62,13 @@ std::string answer_report(const Words& args, const std::string& input) {
   char* text = entry(action.c_str(), target.c_str(), settings.c_str(),
                      engine_folders().data.string().c_str(), &status);
   std::string answer = take_entry_answer(text, status, "report module");
-  if (send_to.empty()) return answer;
+  if (action != "make") return answer;
   Json made = loads(answer);
-  Json sent = loads(deliver_made(made.at("path").get<std::string>(), send_to));
-  for (const auto& [k, v] : sent.items()) made[k] = v;
+  if (!send_to.empty()) {
+    Json sent = loads(deliver_made(made.at("path").get<std::string>(), send_to));
+    for (const auto& [k, v] : sent.items()) made[k] = v;
+  }
+  note_made(target, "pdf", made);
   return dumps(made);
 }
 

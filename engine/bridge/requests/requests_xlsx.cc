@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
+#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/output_request.h"
 #include "frame/requests.h"
@@ -36,12 +37,7 @@ Json call(const std::string& action, const fs::path& run, const std::string& out
   return loads(take_entry_answer(text, status, "workbook module"));
 }
 
-}  // namespace
-
-std::string answer_xlsx(const Words& args, const std::string& input) {
-  std::string action = action_of("xlsx", args, {"make", "drive"});
-  fs::path run = stored_run_of(args, "xlsx", "usage: bridge xlsx make|drive RUN", "a workbook");
-  std::string to = to_member(input, "xlsx");
+Json workbook(const std::string& action, const fs::path& run, std::string to) {
   if (action == "drive") {
     if (!to.empty() && !to.starts_with(DRIVE_PREFIX)) {
       throw Error(
@@ -49,7 +45,7 @@ std::string answer_xlsx(const Words& args, const std::string& input) {
           "(\"gdrive:\" and its e-mail address) or none.");
     }
     std::string email = to.empty() ? "" : to.substr(DRIVE_PREFIX.size());
-    return dumps(call("drive", run, "", email));
+    return call("drive", run, "", email);
   }
   if (to == "server") {
     // Made in the downloads folder, where it stays, then sent.
@@ -59,7 +55,7 @@ std::string answer_xlsx(const Words& args, const std::string& input) {
       Json sent = loads(deliver_made(made["file"].get<std::string>(), to));
       for (const auto& [k, v] : sent.items()) made[k] = v;
     }
-    return dumps(made);
+    return made;
   }
   if (to.starts_with(DRIVE_PREFIX)) {
     Json sent = call("drive", run, "", to.substr(DRIVE_PREFIX.size()));
@@ -70,13 +66,25 @@ std::string answer_xlsx(const Words& args, const std::string& input) {
                 {"account", sent["account"]},
                 {"drive", Json::array({Json{{"url", sent["url"]}, {"name", sent["name"]}}})},
                 {"links_fixed", sent["links_fixed"]}};
-    return dumps(answer);
+    return answer;
   }
   if (!to.empty() && !fs::path(to).is_absolute()) {
     throw Error("The workbook's folder \"" + to +
                 "\" is not a full path; choose the folder again in Save To.");
   }
-  return dumps(call("make", run, to, ""));
+  return call("make", run, to, "");
+}
+
+}  // namespace
+
+std::string answer_xlsx(const Words& args, const std::string& input) {
+  std::string action = action_of("xlsx", args, {"make", "drive"});
+  fs::path run = stored_run_of(args, "xlsx", "usage: bridge xlsx make|drive RUN", "a workbook");
+  Json made = workbook(action, run, to_member(input, "xlsx"));
+  Json noted = made;
+  if (action == "drive") noted["to"] = "gdrive";  // the module's own Drive answer
+  note_made(run, "workbook", noted);
+  return dumps(made);
 }
 
 }  // namespace zelto::bridge

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -61,6 +62,88 @@ bool connected(Kind kind, const std::string& host) {
   return site != sites.end() && site->is_object() && !site->value("ga4", "").empty();
 }
 
+// The days the dashboards draw, the newest archived ones, and the searches
+// of the newest month that has them.
+constexpr std::size_t DAYS_SHOWN = 90;
+constexpr std::size_t TOP_QUERIES = 50;
+
+std::string window_day(const Json& m, const char* k) {
+  auto v = m.find(k);
+  if (v != m.end() && v->is_string() && v->get<std::string>().size() == 10)
+    return v->get<std::string>();
+  Month month = *month_of(m["month"].get<std::string>());
+  return std::string(k) == "from" ? month.first_day() : month.last_day();
+}
+
+// Every day of a month's window, as [date, figures…] with `width` figures:
+// the day's row as read, 0 for a day the service gave no row (it had
+// nothing), null for a figure the month was read without.
+void add_window(const Json& m, const Json& rows, std::size_t width, Json& out) {
+  std::map<std::string, const Json*> by_day;
+  std::size_t read = width;  // the figures every row of the month carries
+  for (const Json& r : rows) {
+    if (!r.is_array() || r.empty() || !r[0].is_string()) continue;
+    by_day[r[0].get<std::string>()] = &r;
+    read = std::min(read, r.size() - 1);
+  }
+  const std::string last = window_day(m, "to");
+  for (std::string d = window_day(m, "from"); d <= last; d = add_days(d, 1)) {
+    Json row = Json::array({d});
+    auto at = by_day.find(d);
+    for (std::size_t i = 1; i <= width; ++i) {
+      if (at != by_day.end() && i < at->second->size() && (*at->second)[i].is_number())
+        row.push_back((*at->second)[i]);
+      else if (at == by_day.end() && i <= read)
+        row.push_back(0);
+      else
+        row.push_back(nullptr);
+    }
+    out.push_back(std::move(row));
+  }
+}
+
+Json newest(Json days) {
+  if (days.size() <= DAYS_SHOWN) return days;
+  Json out = Json::array();
+  for (std::size_t i = days.size() - DAYS_SHOWN; i < days.size(); ++i)
+    out.push_back(std::move(days[i]));
+  return out;
+}
+
+// The Search Console day lines: [date, clicks, impressions] of Web search,
+// and of Discover for the months read with the other search types.
+void gsc_days(const std::vector<Json>& months, Json& answer) {
+  Json web = Json::array(), discover = Json::array();
+  for (const Json& m : months) {
+    add_window(m, m.value("days", Json::array()), 2, web);
+    auto types = m.find("types");
+    if (types == m.end() || !types->is_object()) continue;
+    Json part = types->value("discover", Json::object());
+    add_window(m, part.value("days", Json::array()), 2, discover);
+  }
+  answer["days"] = newest(std::move(web));
+  answer["discover"] = newest(std::move(discover));
+  Json top = Json::array();
+  std::string month;
+  for (auto m = months.rbegin(); m != months.rend() && top.empty(); ++m) {
+    for (const Json& q : m->value("queries", Json::array())) {
+      if (top.size() >= TOP_QUERIES) break;
+      if (!q.is_array() || q.size() < 4) continue;
+      top.push_back(
+          Json{{"query", q[0]}, {"clicks", q[1]}, {"impressions", q[2]}, {"position", q[3]}});
+      month = m->value("month", "");
+    }
+  }
+  answer["top"] = Json{{"month", month}, {"queries", top}};
+}
+
+// The Analytics day lines: [date, sessions, organic sessions, key events].
+void ga4_days(const std::vector<Json>& months, Json& answer) {
+  Json days = Json::array();
+  for (const Json& m : months) add_window(m, m.value("days", Json::array()), 3, days);
+  answer["days"] = newest(std::move(days));
+}
+
 }  // namespace
 
 std::string site_name(const std::string& host) {
@@ -104,8 +187,14 @@ std::vector<Json> kept(Kind kind, const std::string& host) {
 
 Json get(Kind kind, const std::string& host) {
   Json months = Json::array();
-  for (const Json& m : kept(kind, host)) months.push_back(summary(kind, m));
-  return Json{{"months", months}, {"connected", connected(kind, host)}};
+  std::vector<Json> all = kept(kind, host);
+  for (const Json& m : all) months.push_back(summary(kind, m));
+  Json answer{{"months", months}, {"connected", connected(kind, host)}};
+  if (kind == Kind::gsc)
+    gsc_days(all, answer);
+  else
+    ga4_days(all, answer);
+  return answer;
 }
 
 void write_month(Kind kind, const std::string& host, const Json& record) {

@@ -3,6 +3,7 @@
 // A month is written only when all its reports were read; the first
 // failure ends the pull with the user's sentence, the months written
 // before it stay kept.
+#include <array>
 #include <map>
 
 #include "core/endpoints.h"
@@ -60,34 +61,6 @@ const Ga4List GA4_LISTS[] = {
     {"languages", {"language"}, VISITS},
 };
 constexpr std::string_view ORGANIC = "Organic Search";
-
-Json site_choices(const std::string& host) {
-  Json sites = connect::sites_record().value("sites", Json::object());
-  auto site = sites.find(site_name(host));
-  return site != sites.end() && site->is_object() ? *site : Json::object();
-}
-
-// The access token of the site's account; nullopt when the client does not
-// ask Google itself.
-std::optional<std::string> token_for(const sources::Calls& calls, const Json& choices,
-                                     const std::string& service) {
-  if (!calls.live()) return std::nullopt;
-  std::optional<std::string> token;
-  try {
-    token = google::google_token(choices.value("account", ""));
-  } catch (const std::exception& e) {
-    throw Error("Google gave no fresh sign-in for the site's account (" +
-                first_code_points(e.what(), SIGN_IN_CHARS) +
-                "); connect Google again in Settings, Connections, or try Archive Now later.");
-  }
-  if (!token) {
-    throw Error(
-        "No Google account is connected; connect Google in Settings, Connections, and "
-        "choose the site's " +
-        service + " property.");
-  }
-  return token;
-}
 
 // The months to ask, oldest first: the window's months not kept complete.
 std::vector<Month> months_to_ask(Kind kind, const std::string& host, const std::string& today) {
@@ -246,7 +219,7 @@ Json ga4_month(ga4::Context& ctx, const Month& m, bool complete, const std::stri
                        property);
   Json record{{"month", m.label()}, {"complete", complete}, {"empty", days.empty()},
               {"extras", true},     {"from", ctx.d0},       {"to", ctx.d1}};
-  std::map<std::string, std::pair<double, double>> by_day;  // sessions, organic
+  std::map<std::string, std::array<double, 3>> by_day;  // sessions, organic, key events
   std::map<std::string, std::vector<double>> channels;
   std::vector<std::string> channel_order;
   double sessions = 0, engaged = 0, key_events = 0, organic = 0;
@@ -257,10 +230,11 @@ Json ga4_month(ga4::Context& ctx, const Month& m, bool complete, const std::stri
     sessions += s;
     engaged += e;
     key_events += k;
-    by_day[day].first += s;
+    by_day[day][0] += s;
+    by_day[day][2] += k;
     if (channel == ORGANIC) {
       organic += s;
-      by_day[day].second += s;
+      by_day[day][1] += s;
     }
     auto [at, fresh] = channels.try_emplace(channel, std::vector<double>{0, 0, 0});
     if (fresh) channel_order.push_back(channel);
@@ -273,7 +247,7 @@ Json ga4_month(ga4::Context& ctx, const Month& m, bool complete, const std::stri
                           {"engaged", engaged},
                           {"key_events", key_events}};
   Json day_rows = Json::array();
-  for (const auto& [day, v] : by_day) day_rows.push_back(Json::array({day, v.first, v.second}));
+  for (const auto& [day, v] : by_day) day_rows.push_back(Json::array({day, v[0], v[1], v[2]}));
   record["days"] = day_rows;
   Json channel_rows = Json::array();
   for (const auto& c : channel_order) {
@@ -326,6 +300,34 @@ Json pull_ga4(const std::string& host, const sources::Calls& calls, const std::s
 }
 
 }  // namespace
+
+Json site_choices(const std::string& host) {
+  Json sites = connect::sites_record().value("sites", Json::object());
+  auto site = sites.find(site_name(host));
+  return site != sites.end() && site->is_object() ? *site : Json::object();
+}
+
+// The access token of the site's account; nullopt when the client does not
+// ask Google itself.
+std::optional<std::string> token_for(const sources::Calls& calls, const Json& choices,
+                                     const std::string& service) {
+  if (!calls.live()) return std::nullopt;
+  std::optional<std::string> token;
+  try {
+    token = google::google_token(choices.value("account", ""));
+  } catch (const std::exception& e) {
+    throw Error("Google gave no fresh sign-in for the site's account (" +
+                first_code_points(e.what(), SIGN_IN_CHARS) +
+                "); connect Google again in Settings, Connections, or try Archive Now later.");
+  }
+  if (!token) {
+    throw Error(
+        "No Google account is connected; connect Google in Settings, Connections, and "
+        "choose the site's " +
+        service + " property.");
+  }
+  return token;
+}
 
 Json pull(Kind kind, const std::string& host, const sources::Calls& calls,
           const PullOptions& options) {

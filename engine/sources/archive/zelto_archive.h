@@ -35,9 +35,14 @@ std::filesystem::path site_folder(Kind kind, const std::string& host);
 // read as a JSON object with a "YYYY-MM" month is passed over.
 std::vector<Json> kept(Kind kind, const std::string& host);
 
-// {"months": [summary…], "connected": bool}. A Search Console summary:
-// month, pages, clicks, impressions, queries, complete; an Analytics one:
-// month, sessions, organic, key_events, pages, complete.
+// {"months": [summary…], "connected": bool, "days"}. A Search Console
+// summary: month, pages, clicks, impressions, queries, complete; an
+// Analytics one: month, sessions, organic, key_events, pages, complete.
+// "days" holds the newest 90 archived days, every day of each kept month's
+// window ([date, clicks, impressions]; Analytics [date, sessions, organic,
+// key events], null where a month was kept without a figure); Search
+// Console adds "discover" (the same of Discover) and "top" ({month,
+// queries}: the first 50 searches of the newest month that has them).
 Json get(Kind kind, const std::string& host);
 
 // The period report of {"host", "months" (0: all kept), "type"}: the
@@ -81,6 +86,13 @@ std::optional<Month> month_of(const std::string& text);
 std::string today_utc();
 // An ISO date moved by whole days.
 std::string add_days(const std::string& iso, int days);
+
+// The site's Google choices of the connections record ({} when none).
+Json site_choices(const std::string& host);
+// The access token of the site's account, nullopt when the client replays
+// answers; throws zelto::Error with the user's sentence when there is none.
+std::optional<std::string> token_for(const sources::Calls& calls, const Json& choices,
+                                     const std::string& service);
 
 // Writes one month record as its file, replacing it whole.
 void write_month(Kind kind, const std::string& host, const Json& record);

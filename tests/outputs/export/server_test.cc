@@ -493,6 +493,15 @@ TEST_F(FtpsServer, MarkdownPagesGoToTheServerAsAFolder) {
                 "ftps://127.0.0.1/a/b/Zelto exports/" + run + " Markdown/", 0),
             0u)
       << res["sent"][0];
+  // The crawl's list of made files keeps the folder here and where it went.
+  Json listed = loads(read_file(home / "runs" / run / "files.json"));
+  ASSERT_EQ(listed.size(), 2u) << listed.dump();
+  EXPECT_EQ(listed[0]["where"], "here");
+  EXPECT_EQ(listed[0]["path"], local.string());
+  EXPECT_EQ(listed[1]["where"], "server");
+  EXPECT_EQ(listed[1]["kind"], "markdown");
+  EXPECT_EQ(listed[1]["name"], run + " Markdown");
+  EXPECT_EQ(listed[1]["remote"], "ftps://127.0.0.1/a/b/Zelto exports/" + run + " Markdown");
 }
 
 TEST_F(FtpsServer, RefusalsAreSentencesNamingTheHost) {

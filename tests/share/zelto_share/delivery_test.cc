@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "core/base64.h"
 #include "core/files.h"
 #include "core/json.h"
@@ -120,6 +122,16 @@ TEST_F(ShareDelivery, TheFileGoesToTheExportServerAndStaysInDownloads) {
   ASSERT_TRUE(fs::exists(there));
   EXPECT_EQ(zelto::read_file(there), zelto::read_file(made())) << "the bytes arrive whole";
   EXPECT_NE(a.out.find("Sending the file to the server"), std::string::npos) << a.out;
+  // The crawl's list of made files, as the property's Files card reads it.
+  const Json files = zelto::loads(one.run({"files", "get", "shop.test"}).out)["files"];
+  std::map<std::string, Json> by_where;
+  for (const Json& f : files) by_where[f["where"]] = f;
+  ASSERT_EQ(by_where.size(), 2u) << files.dump();
+  EXPECT_EQ(by_where["here"]["path"], made().string());
+  EXPECT_EQ(by_where["here"]["kind"], "zelto");
+  EXPECT_EQ(by_where["server"]["remote"], "ftps://127.0.0.1/a/b/Zelto exports/" + kName);
+  EXPECT_EQ(by_where["server"]["name"], kName);
+  EXPECT_EQ(by_where["server"]["run"], "R");
 }
 
 TEST_F(ShareDelivery, TheFileGoesToTheSignedInAccountsDrive) {
@@ -146,6 +158,16 @@ TEST_F(ShareDelivery, TheFileGoesToTheSignedInAccountsDrive) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sent[0]["authorization"].get<std::string>().starts_with("Bearer tok-"));
   EXPECT_TRUE(fs::exists(made())) << "the local copy stays";
+  // The crawl's list of made files keeps the Drive link and its account.
+  const Json files = zelto::loads(one.run({"files", "get", "shop.test"}).out)["files"];
+  const Json* drive = nullptr;
+  for (const Json& f : files)
+    if (f["where"] == "gdrive") drive = &f;
+  ASSERT_NE(drive, nullptr) << files.dump();
+  EXPECT_EQ((*drive)["url"], r["drive"][0]["url"]);
+  EXPECT_EQ((*drive)["account"], kEmail);
+  EXPECT_EQ((*drive)["kind"], "zelto");
+  EXPECT_EQ((*drive)["remote"], r["drive"][0]["remote"]);
 }
 
 // A place that is not set up stops the job with its sentence; the file made
