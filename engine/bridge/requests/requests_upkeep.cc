@@ -4,7 +4,8 @@
 // Nothing stored needs migrating yet, so "migrate" answers that it moved
 // nothing, and says so again however often it runs. Share Progress is not
 // built yet: "follow get" and "follow tick" answer an empty shares record;
-// its other actions answer the not-yet line from the word table.
+// its other actions answer the not-yet line from the word table. "follow
+// route" says whether this computer may share now (requests_share_route.cc).
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
@@ -20,7 +21,7 @@ std::string answer_migrate(const Words&, const std::string&) {
 }
 
 std::string answer_follow(const Words& args, const std::string&) {
-  action_of("follow", args, {"get", "tick"});
+  if (action_of("follow", args, {"get", "tick", "route"}) == "route") return answer_share_route();
   return dumps(Json{{"shares", Json::array()}, {"days", SHARE_DAYS}});
 }
 
