@@ -321,6 +321,30 @@ function launchCrawl(options) {
     Object.assign(request, chosen, {scope: Object.assign({}, request.scope, chosen.scope)});
     if (wizard) wizard.opts = null;
   }
+  if (o.gatePassed) return launchNow(o, options, request);
+  return askGate(o.url).then((go) => (go ? launchNow(o, options, request) : null));
+}
+
+// The connections check of the site before its crawl starts, asked of the
+// user: false when they cancelled or went to sign in again, and then an
+// audit waiting for that site is dropped. The queue asks it itself before
+// it starts an entry (and never asks for the starts nobody watches).
+async function askGate(url) {
+  const C = window.ZeltoConnections;
+  if (!C || typeof C.gate !== 'function') return true;
+  if (await C.gate(url, 'crawl')) return true;
+  App.gateHeld = true;
+  dropPendingAudit(url);
+  return false;
+}
+
+function dropPendingAudit(url) {
+  const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
+  const pending = App.pendingAudit;
+  if (pending && bare(pending.host) === bare(window.siteKey(url))) App.pendingAudit = null;
+}
+
+function launchNow(o, options, request) {
   K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
     max: request.max,
     sample: request.sample || 0,
@@ -917,6 +941,8 @@ function wire() {
 Object.assign(window, {
   startCrawl,
   launchCrawl,
+  askGate,
+  dropPendingAudit,
   resumeCrawl,
   pauseLive,
   askStop,
