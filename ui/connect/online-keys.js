@@ -274,13 +274,14 @@ async function open(kind, asOffer) {
     const rows = rowsOf(a, w, only);
     const gRow = googleRow(a, k);
     const list = rows.map((r) => keyRow(r, w, !held(r[w.target])));
-    const summary = el('p', {class: 'cn-line', id: 'sok-sum'});
+    const summary = el('span', {id: 'sok-sum'});
     const none = !rows.length && !(gRow && gRow.querySelector('[data-sok]'));
     K.fill(
         body, failures || null,
         el('p', {},
            none ? (k === 'send' ? 'This Mac holds no connection yet.' : sentence(a)) : w.intro),
-        list, gRow, none ? null : [summary, K.info('sokWhat')], none ? null : [
+        list, gRow, none ? null : el('p', {class: 'cn-line'}, summary, ' ', K.info('sokWhat')),
+        none ? null : [
           field(pw),
           el('p', {class: 'cn-line cn-hint'},
              'Asked each time a key moves, even while This Mac is signed in.'),
