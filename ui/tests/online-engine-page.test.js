@@ -98,7 +98,11 @@ function home(online) {
   });
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
-  return {env, folder, done: () => fs.rmSync(folder, {recursive: true, force: true})};
+  // An engine request the page started may still be writing as the page
+  // closes: the folder goes once it has ended.
+  const done = () =>
+      fs.rmSync(folder, {recursive: true, force: true, maxRetries: 20, retryDelay: 250});
+  return {env, folder, done};
 }
 
 // A stored crawl folder; finished ones carry their ledger.
@@ -149,50 +153,84 @@ async function waitText(page, re, selector) {
       [re.source, selector || '#s-panes'], {timeout: WAIT_MS});
 }
 
+// Each choice of the first sync: what it asks, what this computer and the
+// account then hold, and what the section says moved.
+const FIRST_CHOICES = [
+  {
+    word: 'online',
+    asks:
+        /^Replace the portfolios, Google choices, colors and codes on this (Mac|computer) with Zelto Online's\?/,
+    here: ['Agency'],
+    there: ['Agency'],
+    moved: null,  // settled before the sync that says what moved
+  },
+  {
+    word: 'mac',
+    asks:
+        /^Replace the portfolios, Google choices, colors and codes in Zelto Online with this (Mac|computer)'s\?/,
+    here: ['Shops'],
+    there: ['Shops'],
+    moved: null,
+  },
+  {
+    word: 'merge',
+    asks: /^Merge both\? Everything either side has is kept/,
+    here: ['Agency', 'Shops'],
+    there: ['Agency', 'Shops'],
+    moved: /Portfolios: Merged/,
+  },
+];
+
 test('the first sync shows both sides and starts from the choice', {skip}, async () => {
-  const online = await standIn({
-    meta: {
-      projects: {
-        data: {folders: [{id: 'o1', name: 'Agency', sites: ['a.example', 'b.example']}]},
-        version: 'v-online',
-        changed: 1766000000,
+  for (const c of FIRST_CHOICES) {
+    const online = await standIn({
+      meta: {
+        projects: {
+          data: {folders: [{id: 'o1', name: 'Agency', sites: ['a.example', 'b.example']}]},
+          version: 'v-online',
+          changed: 1766000000,
+        },
       },
-    },
-  });
-  const h = home(online);
-  const {shell, page, problems} = await openPage(h);
-  try {
-    const put = await shell.request(
-        ['projects', 'put'],
-        JSON.stringify({folders: [{id: 'm1', name: 'Shops', sites: ['shop.example']}]}));
-    assert.equal(put.status, 0, put.err);
-    await openSection(page);
-    await page.fill('#so-email', 'ann@example.com');
-    await page.fill('#so-pw', 'right');
-    await page.click('#so-go');
-    await page.waitForSelector('[data-so-first="merge"]', {timeout: WAIT_MS});
-    const cells = await page.$$eval(
-        '.so-first tbody tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
-    assert.deepEqual(cells.slice(0, 2), [
-      ['Portfolios', '1', '1'],
-      ['Properties in Portfolios', '1', '2'],
-    ]);
-    assert.equal(await page.getAttribute('.so-first tbody tr:nth-child(2)', 'class'), 'so-differ');
-    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
-    await page.click('[data-so-first="merge"]');
-    await waitText(page, /Sync Now/);
-    const asked = await page.evaluate(() => window.__asked);
-    assert.match(asked[asked.length - 1], /^Merge both\? Everything either side has is kept/);
-    assert.match(await page.textContent('#toast'), /The first sync is done/);
-    // Both portfolios are on this computer now, and the account holds both.
-    const got = JSON.parse((await shell.request(['projects', 'get'])).out);
-    assert.deepEqual(got.folders.map((f) => f.name).sort(), ['Agency', 'Shops']);
-    assert.match(await page.textContent('#so-moved'), /Portfolios: Merged/);
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    online.stop();
-    h.done();
+    });
+    const h = home(online);
+    const {shell, page, problems} = await openPage(h);
+    try {
+      const put = await shell.request(
+          ['projects', 'put'],
+          JSON.stringify({folders: [{id: 'm1', name: 'Shops', sites: ['shop.example']}]}));
+      assert.equal(put.status, 0, put.err);
+      await openSection(page);
+      await page.fill('#so-email', 'ann@example.com');
+      await page.fill('#so-pw', 'right');
+      await page.click('#so-go');
+      await page.waitForSelector(`[data-so-first="${c.word}"]`, {timeout: WAIT_MS});
+      const cells = await page.$$eval(
+          '.so-first tbody tr',
+          (rows) => rows.map((r) => [...r.children].map((x) => x.textContent)));
+      assert.deepEqual(cells.slice(0, 2), [
+        ['Portfolios', '1', '1'],
+        ['Properties in Portfolios', '1', '2'],
+      ]);
+      assert.equal(
+          await page.getAttribute('.so-first tbody tr:nth-child(2)', 'class'), 'so-differ');
+      if (c.word === 'merge') assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
+      await page.click(`[data-so-first="${c.word}"]`);
+      await waitText(
+          page, /The first sync is done\. From now on, both sides stay in step\./, '#toast');
+      await waitText(page, /Sync Now/);
+      const asked = await page.evaluate(() => window.__asked);
+      assert.match(asked[asked.length - 1], c.asks, c.word);
+      const here = JSON.parse((await shell.request(['projects', 'get'])).out);
+      assert.deepEqual(here.folders.map((f) => f.name).sort(), c.here, c.word);
+      const held = JSON.parse(fs.readFileSync(path.join(online.dir, 'meta.json'), 'utf8'));
+      assert.deepEqual(held.projects.data.folders.map((f) => f.name).sort(), c.there, c.word);
+      if (c.moved) assert.match(await page.textContent('#so-moved'), c.moved, c.word);
+      assert.deepEqual(problems, [], c.word);
+    } finally {
+      await page.close();
+      online.stop();
+      h.done();
+    }
   }
 });
 
@@ -292,8 +330,18 @@ test(
         await waitText(
             page,
             /Zelto Online holds 1 of your connections that This (Mac|Computer) does not: OpenAI\./);
-        await page.click('#so-bring');
+        // The connections panel says so atop its cards and opens the dialog.
+        await page.evaluate(() => {
+          window.ZeltoSettings.close();
+          return window.ZeltoConnections.open();
+        });
+        await page.waitForSelector('#csheet .so-banner #cn-bring');
+        assert.match(
+            await page.textContent('#csheet .so-banner'),
+            /Zelto Online holds 1 of your connections that This (Mac|Computer) does not: OpenAI\./);
+        await page.click('#cn-bring');
         await page.waitForSelector('#sok-pw');
+        assert.equal(await page.textContent('.kdlg h2'), 'Bring My Connections');
         assert.equal(await page.isChecked('[data-sok="openai"]'), true);
         assert.match(await page.textContent('#sok-sum'), /^1 To Bring · 1 Added · 0 Replaced$/);
         await page.click('#sok-go');
@@ -311,8 +359,15 @@ test(
             null, {timeout: WAIT_MS});
         const secrets = JSON.parse(fs.readFileSync(path.join(h.env.ZELTO_DATA, 'secrets.json')));
         assert.equal(secrets['zelto-openai-key'], 'sk-online-0123456789abcdef');
+        await page.waitForFunction(
+            () => !document.querySelector('.kdlg'), null, {timeout: WAIT_MS});
+        await page.waitForFunction(
+            () => !document.querySelector('#csheet .so-banner'), null, {timeout: WAIT_MS});
+        await page.evaluate(() => {
+          window.ZeltoConnections.close();
+          return window.ZeltoSettings.open({section: 'Zelto Online'});
+        });
         await waitText(page, /This (Mac|Computer) holds every connection Zelto Online holds\./);
-        assert.equal(await page.$('.kdlg'), null, 'the dialog closed with nothing failed');
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
