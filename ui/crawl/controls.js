@@ -405,6 +405,12 @@ function resumeCrawl(run, options) {
       call('notYetPanel', 'Continuing past the URL limit', 'the resume options');
     return false;
   }
+  // The user's own resume asks about the site's connections first; the
+  // queue asked before it started its entry.
+  if (!o.queued && !o.gatePassed && window.ZeltoConnections) {
+    return askGate(url).then(
+        (go) => go && resumeCrawl(run, Object.assign({}, o, {gatePassed: true})));
+  }
   const stored = K.getJson(`zelto-crawlopts:${window.siteKey(url)}`, {}) || {};
   const record = newRecord({
     url,

@@ -653,6 +653,38 @@ test(
       }
     });
 
+test('a resume asks about the site\'s connections first', {skip}, async () => {
+  const cases = [
+    {what: 'Cancel', click: '.kdlg [data-kclose]', resumes: 0},
+    {what: 'Crawl Without It', click: '.kdlg [data-cn-go]', resumes: 1},
+  ];
+  for (const c of cases) {
+    const home = scratch();
+    const set = runEngineNow(
+        home.env, ['connections', 'site-set', '--host', '127.0.0.1'],
+        JSON.stringify({gsc: 'sc-domain:127.0.0.1', account: 'ann@example.com'}));
+    assert.equal(set.status, 0, set.err);
+    const fx = loadFixture(DEMO);
+    const run = fx.answers.sites[0].crawls[0].run;
+    const {page, problems} = await openRouted(browser, fx, home.env, STORE);
+    try {
+      const asked = page.evaluate((r) => window.resumeCrawl(r, {focus: true}), run);
+      await page.waitForSelector('.kdlg [data-cn-go]');
+      await page.click(c.click);
+      await asked;
+      const resumes = await page.evaluate(
+          () => window.__ZELTO__.calls
+                    .filter((x) => x.command === 'run_job' && x.args.kind === 'resume')
+                    .length);
+      assert.equal(resumes, c.resumes, c.what);
+      assert.deepEqual(problems.filter((p) => !/unknown job/.test(p)), [], c.what);
+    } finally {
+      await page.close();
+      home.done();
+    }
+  }
+});
+
 test(
     'the queue\'s own start holds a site whose connections need a look and goes on with the next',
     {skip}, async () => {
