@@ -33,8 +33,9 @@ const SCOPES = {
 };
 
 const A = {
-  storage: null,  // the storage record, or {error}, or null while reading
-  keys: null,     // the key list, or {error}, or null before it is read
+  storage: null,        // the storage record, or {error}, or null while reading
+  storageAsked: false,  // read once a sign-in; Try Again reads anew
+  keys: null,           // the key list, or {error}, or null before it is read
   reading: false,
   revoking: '',
   dialog: null,
@@ -54,6 +55,7 @@ function gb(bytes) {
 // ---- Storage -------------------------------------------------------------------
 
 async function readStorage() {
+  A.storageAsked = true;
   A.storage = null;
   redraw();
   try {
@@ -89,6 +91,7 @@ function contact() {
 
 function storageRow(row) {
   const s = A.storage;
+  if (!s && !A.storageAsked) readStorage();
   if (!s)
     return row({
       id: 'so-storage',
@@ -268,6 +271,7 @@ function rows(row) {
 function forget() {
   A.keys = null;
   A.storage = null;
+  A.storageAsked = false;
 }
 
 // ---- Making a key --------------------------------------------------------------

@@ -415,10 +415,15 @@ test('the storage row says how full the account is', {skip}, async () => {
   const {shell, page, problems} = await openPage(h);
   try {
     await signIn(shell);
+    // The status read before the section opens (as the timer 20 s after the
+    // start reads it): the section still measures the storage itself.
+    online.state({storage: cases[0].storage});
+    await page.evaluate(() => window.ZeltoOnlineSync.shared.readStatus());
     await openSection(page);
-    for (const c of cases) {
+    await page.waitForSelector('#so-storage .ktag', {timeout: WAIT_MS});
+    for (const [i, c] of cases.entries()) {
       online.state({storage: c.storage});
-      await page.evaluate(() => window.ZeltoOnlineParts.apikeys.readStorage());
+      if (i) await page.evaluate(() => window.ZeltoOnlineParts.apikeys.readStorage());
       const tag =
           await page.$eval('#so-storage .ktag', (t) => ({text: t.textContent, cls: t.className}));
       assert.equal(tag.text, c.tag);
