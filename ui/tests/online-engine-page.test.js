@@ -286,13 +286,13 @@ test('crawls list in three tabs and move one at a time with their progress', {sk
     assert.deepEqual(
         await page.$$eval('.so-crawls tbody tr .so-act', (r) => r.map((x) => x.textContent)),
         ['On Both']);
-    // The download switch on with 12 GB free: the newest 4 GB crawl comes,
-    // the next would leave less than 5 GB free and waits, the running one
-    // is never taken. The account has no copy to hand out here, so the
-    // download fails on its row with Try Again.
+    // Both switches on with 12 GB free: the crawl still unfinished here
+    // never goes up; the newest 4 GB crawl comes, the next would leave less
+    // than 5 GB free and waits, the running one is never taken. The account has no copy to hand out
+    // here, so the download fails on its row with Try Again.
     await page.evaluate((free) => {
       const S = window.ZeltoOnlineSync.shared.O;
-      S.status = Object.assign({}, S.status, {auto_upload: false, auto_download: true, free});
+      S.status = Object.assign({}, S.status, {auto_upload: true, auto_download: true, free});
       return window.ZeltoOnlineParts.crawls.auto();
     }, 12 * GIB);
     const state = await page.evaluate(() => {
@@ -309,6 +309,34 @@ test('crawls list in three tabs and move one at a time with their progress', {sk
     assert.deepEqual(problems, []);
   } finally {
     shell.stopAll();
+    await page.close();
+    online.stop();
+    h.done();
+  }
+});
+
+test('a sync asked while one runs comes once more, 4 s after it', {skip}, async () => {
+  const online = await standIn({});
+  const h = home(online);
+  const {shell, page, problems} = await openPage(h);
+  try {
+    await signIn(shell);
+    const syncs = () => shell.log.filter((l) => l.words && l.words.join(' ') === 'online sync');
+    const before = syncs().length;
+    await page.evaluate(() => {
+      const O = window.ZeltoOnlineSync;
+      const first = O.sync();
+      O.sync();
+      O.sync();
+      return first;
+    });
+    assert.equal(syncs().length - before, 1, 'one at a time');
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal(syncs().length - before, 1, 'the next waits 4 s');
+    await new Promise((r) => setTimeout(r, 4000));
+    assert.equal(syncs().length - before, 2, 'exactly one more');
+    assert.deepEqual(problems, []);
+  } finally {
     await page.close();
     online.stop();
     h.done();
