@@ -452,7 +452,7 @@ function paneBody(ctx) {
 
 function draw() {
   if (!O.node || !O.node.isConnected || !O.ctx) return;
-  K.fill(O.node, paneBody(O.ctx));
+  K.fill(O.node, (window.ZELTO_ONLINE ? onlineBody : paneBody)(O.ctx));
   K.wire(O.node);
 }
 
@@ -486,11 +486,9 @@ if (typeof window.addEventListener === 'function') window.addEventListener('load
 // ---- Online mode ---------------------------------------------------------------
 
 // Served by the online account itself: the account row, storage and keys.
-function onlinePane(ctx) {
-  O.ctx = ctx;
-  O.node = el('div', {class: 'so-pane'});
+function onlineBody(ctx) {
   const me = window.ZELTO_ONLINE || {};
-  const fill = () => K.fill(O.node, [
+  return [
     ctx.row({
       name: 'Account',
       line: `${me.email || ''} · ${window.location.host}`,
@@ -498,13 +496,14 @@ function onlinePane(ctx) {
     }),
     part('apikeys', 'storageRow', ctx.row),
     part('apikeys', 'rows', ctx.row),
-  ]);
+  ];
+}
+
+function onlinePane(ctx) {
+  O.ctx = ctx;
+  O.node = el('div', {class: 'so-pane'});
   O.status = {linked: true};
-  fill();
-  if (!O.readOnline) {
-    O.readOnline = true;
-    part('apikeys', 'readStorage');
-  }
+  K.fill(O.node, onlineBody(ctx));
   return O.node;
 }
 
@@ -521,26 +520,27 @@ const shared = {
   DEFAULT_SERVER
 };
 
-window.ZeltoOnlineSync = window.ZELTO_ONLINE ? {
+// Served by the online account itself, only the account row, storage and
+// API keys run; the rest does nothing there.
+const ONLINE_MODE = {
   pane: onlinePane,
-  serverOf,
   soon: () => {},
   sync: () => {},
-  status: () => O.status,
   banner: () => null,
   keys: () => {},
-  shared,
-  DEFAULT_SERVER,
-} :
-                                               {
-                                                 pane,
-                                                 serverOf,
-                                                 soon,
-                                                 sync,
-                                                 status: () => O.status,
-                                                 banner: () => part('keys', 'banner'),
-                                                 keys: (kind) => part('keys', 'open', kind),
-                                                 shared,
-                                                 DEFAULT_SERVER,
-                                               };
+};
+
+window.ZeltoOnlineSync = Object.assign(
+    {
+      pane,
+      serverOf,
+      soon,
+      sync,
+      status: () => O.status,
+      banner: () => part('keys', 'banner'),
+      keys: (kind) => part('keys', 'open', kind),
+      shared,
+      DEFAULT_SERVER,
+    },
+    window.ZELTO_ONLINE ? ONLINE_MODE : {});
 })();

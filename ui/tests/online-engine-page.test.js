@@ -563,3 +563,36 @@ test(
         h.done();
       }
     });
+
+test(
+    'served by the online account, the section holds the account, storage and keys only', {skip},
+    async () => {
+      const online = await standIn({storage: {used: 1e9, allowance: 10e9, left: 9e9, crawls: 1}});
+      const h = home(online);
+      const shell = new EngineShell(BRIDGE, h.env);
+      await signIn(shell);
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      await connect(page, shell);
+      await page.addInitScript(() => {
+        window.ZELTO_ONLINE = {email: 'ann@example.com'};
+      });
+      try {
+        await page.goto(pageServer.url);
+        await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoSettings);
+        await openSection(page);
+        await waitText(page, /Zelto Online holds 1 GB of the 10 GB/);
+        await waitText(page, /No key yet\./);
+        const text = await paneText(page);
+        assert.match(text, /ann@example\.com · 127\.0\.0\.1:\d+Signed In/);
+        for (const absent of [/Sign Out/, /Sync Now/, /Upload New Crawls/, /Bring My Connections/])
+          assert.doesNotMatch(text, absent);
+        assert.equal(await page.evaluate(() => window.ZeltoOnlineSync.banner()), null);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        online.stop();
+        h.done();
+      }
+    });
