@@ -114,5 +114,70 @@ TEST(OnlineAccount, APushKilledAfterTwoPartsResumes) {
       << again->out_lines().back();
 }
 
+// follow route: whether sharing may go on, and in one sentence why not.
+TEST(ShareRoute, SaysWhetherThisComputerMayShareAndWhyNot) {
+  struct Case {
+    const char* what;
+    bool link;               // signed in to the stand-in first
+    const char* conf;        // online.json written after that ("" leaves it)
+    const char* mirror_key;  // the share service's own key ("" none)
+    const char* mirror;      // ZELTO_MIRROR ("" unset)
+    bool can;
+    const char* how;
+    const char* why_has;
+  };
+  const std::vector<Case> cases = {
+      {"signed out", false, "", "", "", false, "", "not signed in to Zelto Online"},
+      {"signed in", true, "", "", "", true, "account", ""},
+      {"signed in, its key gone", false, R"({"email": "ann@example.com"})", "", "", false, "",
+       "could not be read from the keychain"},
+      {"signed in to a plain http address elsewhere", true, "http://online.example.com", "", "",
+       false, "account", "sign in again with its https address"},
+      {"the share service's own key", false, "", "mk-1", "https://share.example.com/", true,
+       "direct", ""},
+      {"the share service's own key, a plain http address", false, "", "mk-1",
+       "http://share.example.com", false, "direct", "ZELTO_MIRROR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    testkit::OnlineStandIn server(testkit::scratch_folder("online-route", "standin"));
+    engine.env()["ZELTO_SECRETS_FILE"] = "1";
+    if (*c.mirror) engine.env()["ZELTO_MIRROR"] = c.mirror;
+    if (c.link) {
+      Answer linked = engine.run(
+          {"online", "link"}, R"({"email": "ann@example.com", "password": "right", "server": ")" +
+                                  server.base() + R"("})");
+      ASSERT_EQ(linked.status, 0) << linked.err;
+    }
+    const std::string conf = c.conf;
+    if (conf.starts_with("http")) {
+      ordered_json o = ordered_json::parse(file_text(engine.data() / "online.json"));
+      o["server"] = conf;
+      std::ofstream(engine.data() / "online.json") << o.dump();
+    } else if (!conf.empty()) {
+      std::ofstream(engine.data() / "online.json") << conf;
+    }
+    if (*c.mirror_key) {
+      ordered_json secrets = ordered_json::object();
+      if (fs::exists(engine.data() / "secrets.json"))
+        secrets = ordered_json::parse(file_text(engine.data() / "secrets.json"));
+      secrets["zelto-mirror-token"] = c.mirror_key;
+      std::ofstream(engine.data() / "secrets.json") << secrets.dump();
+    }
+    Answer a = engine.run({"follow", "route"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ordered_json r = ordered_json::parse(a.out);
+    EXPECT_EQ(r["can"], c.can);
+    EXPECT_EQ(r["how"], c.how);
+    const std::string why = r["why"];
+    if (*c.why_has)
+      EXPECT_NE(why.find(c.why_has), std::string::npos) << why;
+    else
+      EXPECT_EQ(why, "");
+    EXPECT_EQ(r["email"], c.link || conf.starts_with("{") ? "ann@example.com" : "");
+  }
+}
+
 }  // namespace
 }  // namespace zelto::testing

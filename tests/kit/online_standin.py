@@ -15,13 +15,23 @@ token it gave (state "token", default "tok-1"), else 401.
 
   POST /api/sync/link           password "right" gives {token, email, name}
   POST /api/sync/unlink         {}
-  GET  /api/sync/apikeys        state "apikeys"
-  POST /api/sync/apikeys        the key list and "made"; password "right"
-  POST /api/sync/apikeys/revoke the key list
+  GET  /api/sync/apikeys        the keys it holds (DIR/apikeys.json, first
+                                filled from state "apikeys"), with "base" (its
+                                own address + /api/v1) and "limits"
+  POST /api/sync/apikeys        password "right" (else 403): a key {id, name,
+                                scope, created, last_used, end} added; the list
+                                and "made" {key, name, scope}
+  POST /api/sync/apikeys/revoke {id}: that key gone (404 when it is not held);
+                                the list
   GET  /api/sync/storage        state "storage"
-  GET  /api/sync/keys           state "keys" (its google_client is logged)
-  POST /api/sync/keys/send      state "send"
-  POST /api/sync/keys/bring     state "bring"
+  GET  /api/sync/keys           state "keys" (its google_client is logged);
+                                without it, the services sent so far, each
+                                {"end": the last four characters}
+  POST /api/sync/keys/send      password "right" (else 403); state "send", or
+                                else the values kept (DIR/carried.json) and
+                                written
+  POST /api/sync/keys/bring     password "right" (else 403); state "bring", or
+                                else the values kept for the services asked
   GET  /api/sync/upload?run=R   {"offset": bytes held of R}
   POST /api/sync/upload?run=R&offset=O&size=S   one part: kept at O
                                 (state "fail_part": the Nth part asked of
@@ -34,7 +44,9 @@ token it gave (state "token", default "tok-1"), else 401.
   GET  /api/sync/crawl?run=R    DIR/crawls/R.tar with X-Zelto-Bytes and
                                 X-Zelto-Sha256 (state "crawl_headers":
                                 false sends neither; "lie_sha" a wrong one)
-  GET  /api/sync/crawls         state "crawls"
+  GET  /api/sync/crawls         state "crawls", then the crawls uploaded whole
+                                (an upload that adds up is kept as
+                                DIR/crawls/R.tar and listed)
   GET  /api/sync/meta?part=P    {data, version, changed} of the copy it holds
                                 (DIR/meta.json, first filled from state
                                 "meta"; a part never received: {} and null)
@@ -72,6 +84,23 @@ def log(entry):
 def fingerprint(value):
     text = json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
     return hashlib.sha256(text.encode()).hexdigest()
+
+
+def read_json(name, fallback):
+    try:
+        with open(os.path.join(DIR, name), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return json.loads(json.dumps(fallback))
+
+
+def write_json(name, value):
+    with open(os.path.join(DIR, name), "w", encoding="utf-8") as f:
+        json.dump(value, f)
+
+
+def carried():
+    return read_json("carried.json", {})
 
 
 def upload_path(run):
@@ -131,23 +160,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = (method, url.path)
         if route == ("POST", "/api/sync/unlink"):
             return self.ok({})
-        if route == ("GET", "/api/sync/apikeys"):
-            return self.ok(st.get("apikeys", {"keys": []}))
-        if route == ("POST", "/api/sync/apikeys"):
-            if body.get("password") != "right":
-                return self.answer(403, {"ok": False, "error": "That password is not right."})
-            return self.ok({"keys": [], "made": {"key": "zk-secret", "name": body.get("name"),
-                                                 "scope": body.get("scope")}})
-        if route == ("POST", "/api/sync/apikeys/revoke"):
-            return self.ok({"keys": []})
+        if url.path.startswith("/api/sync/apikeys"):
+            return self.apikeys(method, url.path, body, st)
         if route == ("GET", "/api/sync/storage"):
             return self.ok(st.get("storage", {"used": 0}))
         if route == ("GET", "/api/sync/keys"):
-            return self.ok(st.get("keys", {}))
-        if route == ("POST", "/api/sync/keys/send"):
-            return self.ok(st.get("send", {}))
-        if route == ("POST", "/api/sync/keys/bring"):
-            return self.ok(st.get("bring", {}))
+            if "keys" in st:
+                return self.ok(st["keys"])
+            held = carried()
+            return self.ok({"keys": {k: {"end": str(v)[-4:]} for k, v in held.items()}})
+        if route in (("POST", "/api/sync/keys/send"), ("POST", "/api/sync/keys/bring")):
+            if body.get("password") != "right":
+                return self.answer(403, {"ok": False, "error": "That password is not right."})
+            return self.carry(url.path.endswith("/send"), body, st)
         if url.path == "/api/sync/upload":
             return self.upload(method, q, raw, st)
         if route == ("GET", "/api/sync/crawl"):
@@ -155,8 +180,55 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/api/sync/meta":
             return self.meta(method, q, body, st)
         if route == ("GET", "/api/sync/crawls"):
-            return self.ok(st.get("crawls", []))
+            listed = st.get("crawls", [])
+            names = {c.get("run") for c in listed}
+            more = [c for r, c in sorted(read_json("stored.json", {}).items()) if r not in names]
+            return self.ok(listed + more)
         return self.answer(404, {"ok": False, "error": "no such route"})
+
+    def apikeys(self, method, path, body, st):
+        with LOCK:
+            held = read_json("apikeys.json", st.get("apikeys", {"keys": []}))
+            held["base"] = "http://%s/api/v1" % self.headers.get("Host", "127.0.0.1")
+            held.setdefault("limits", {"requests_per_minute": 60, "crawl_max_urls": 10000,
+                                       "crawl_urls_per_second": 10})
+            if method == "GET":
+                return self.ok(held)
+            if path == "/api/sync/apikeys":
+                if body.get("password") != "right":
+                    return self.answer(403, {"ok": False, "error": "That password is not right."})
+                key = {"id": "k" + os.urandom(6).hex(), "name": body.get("name"),
+                       "scope": body.get("scope"), "created": time.time(), "last_used": None,
+                       "end": None}
+                held["keys"].append(key)
+                write_json("apikeys.json", held)
+                made = {"key": "zk-secret", "name": key["name"], "scope": key["scope"]}
+                return self.ok(dict(held, made=made))
+            kept = [k for k in held["keys"] if k.get("id") != body.get("id")]
+            if len(kept) == len(held["keys"]):
+                return self.answer(404, {"ok": False,
+                                         "error": "This key is not in your account any more."})
+            held["keys"] = kept
+            write_json("apikeys.json", held)
+            return self.ok(held)
+
+    def carry(self, send, body, st):
+        if send and "send" in st:
+            return self.ok(st["send"])
+        if not send and "bring" in st:
+            return self.ok(st["bring"])
+        with LOCK:
+            held = carried()
+            if send:
+                values = body.get("values") or {}
+                written = [k for k in values if k not in held or k in (body.get("replace") or [])]
+                kept = [k for k in values if k not in written]
+                held.update({k: values[k] for k in written})
+                write_json("carried.json", held)
+                return self.ok({"written": written, "kept": kept})
+            asked = body.get("services") or []
+            return self.ok({"values": {k: held[k] for k in asked if k in held},
+                            "missing": [k for k in asked if k not in held]})
 
     def upload(self, method, q, raw, st):
         path = upload_path(q["run"])
@@ -171,6 +243,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 data = f.read()
             if int(q["size"]) != len(data) or q["sha"] != hashlib.sha256(data).hexdigest():
                 return self.answer(409, {"ok": False, "error": "The upload does not add up."})
+            # Kept as the account's crawl: listed, and handed out to a download.
+            os.makedirs(os.path.join(DIR, "crawls"), exist_ok=True)
+            with open(os.path.join(DIR, "crawls", q["run"] + ".tar"), "wb") as f:
+                f.write(data)
+            with LOCK:
+                stored = read_json("stored.json", {})
+                stored[q["run"]] = {"run": q["run"], "bytes": len(data), "state": "done"}
+                write_json("stored.json", stored)
             return self.ok({"stored": True, "sha": q["sha"]})
         PARTS_SEEN[0] += 1
         if st.get("fail_part") == PARTS_SEEN[0] and not FAILED_ONCE[0]:

@@ -1558,11 +1558,23 @@ function needCount(k) {
   return Object.values(needs).filter((n) => re.test(String((n && n.needs) || n || ''))).length;
 }
 
+function wentOnLately(h) {
+  const when = wentOn.get(h);
+  return !!when && Date.now() - when < GATE_MS;
+}
+
+// Whether the gate would ask about this host now, without asking: for the
+// starts nobody watches (the queue's own), which wait for the user instead.
+async function held(host) {
+  const h = bare(host);
+  if (wentOnLately(h)) return false;
+  return (await problemsFor(h)).length > 0;
+}
+
 async function gate(host, kind, onFix) {
   const h = bare(host);
   const audit = kind === 'audit';
-  const when = wentOn.get(h);
-  if (when && Date.now() - when < GATE_MS) return true;
+  if (wentOnLately(h)) return true;
   const problems = await problemsFor(h);
   if (!problems.length) return true;
   const checks = needCount(problems[0].k);
@@ -1640,6 +1652,7 @@ const C = {
   connected: (k) => !!connected(k),
   problemsFor,
   gate,
+  held,
   reload,
   redraw,
   name,

@@ -1,7 +1,8 @@
 // sharegate.js: the gate every sharing feature passes first. When the share
 // route says this computer cannot share yet, a dialog signs it in to Zelto
 // Online (showing the host the password goes to) and shares right after.
-// Publishes `ZeltoShareGate`.
+// A route that cannot be read holds the gate too, saying why: nothing is
+// shared on a guess. Publishes `ZeltoShareGate`.
 (function() {
 'use strict';
 
@@ -21,13 +22,24 @@ const REASONS = {
 
 function eng() { return window.engine; }
 
-async function route() {
+let held = null;  // the last route read
+
+// The share route: {route} or {error}, the failure's last line.
+async function readRoute() {
   try {
     const a = await eng().store('follow', 'route');
-    return a && typeof a === 'object' ? a : null;
+    if (!a || typeof a !== 'object') throw new Error('The engine gave no answer.');
+    held = a;
+    return {route: a};
   } catch (e) {
-    return null;
+    held = null;
+    return {error: K.lastLine(e) || 'The engine gave no answer.'};
   }
+}
+
+function unreadable(error) {
+  return `Zelto could not tell whether this computer may share (${
+      String(error).replace(/\.$/, '')}). Nothing was shared: try again in a moment.`;
 }
 
 function hostLine(server) {
@@ -37,8 +49,13 @@ function hostLine(server) {
 }
 
 async function ensure(kind) {
-  const r = await route();
-  if (!r || r.can) return true;
+  const read = await readRoute();
+  if (read.error) {
+    K.toast(unreadable(read.error), 8000, null, 'bad');
+    return false;
+  }
+  const r = read.route;
+  if (r.can) return true;
   const why = REASONS[kind] || REASONS['A share link'];
   return new Promise((resolve) => {
     let done = false;
@@ -94,17 +111,22 @@ async function ensure(kind) {
         return;
       }
       pw.value = '';
-      const again = await route();
+      const read = await readRoute();
+      const again = read.route;
       go.textContent = 'Sign In and Share';
       go.disabled = false;
-      if (again && again.can) {
+      if (read.error) {
+        said.textContent = unreadable(read.error);
+        return;
+      }
+      if (again.can) {
         K.toast('This computer is signed in to Zelto Online. Sharing now.', 4000);
         finish(true);
         d.close();
         return;
       }
-      said.textContent = (again && again.why) ||
-          'Signed in, but this computer still cannot share. Try again in a moment.';
+      said.textContent =
+          again.why || 'Signed in, but this computer still cannot share. Try again in a moment.';
     };
     go.addEventListener('click', submit);
     pw.addEventListener('keydown', (ev) => {
@@ -113,5 +135,8 @@ async function ensure(kind) {
   });
 }
 
-window.ZeltoShareGate = {ensure};
+window.ZeltoShareGate = {
+  ensure,
+  route: () => held
+};
 })();

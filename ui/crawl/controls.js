@@ -327,6 +327,30 @@ function launchCrawl(options) {
     Object.assign(request, chosen, {scope: Object.assign({}, request.scope, chosen.scope)});
     if (wizard) wizard.opts = null;
   }
+  if (o.gatePassed) return launchNow(o, options, request);
+  return askGate(o.url).then((go) => (go ? launchNow(o, options, request) : null));
+}
+
+// The connections check of the site before its crawl starts, asked of the
+// user: false when they cancelled or went to sign in again, and then an
+// audit waiting for that site is dropped. The queue asks it itself before
+// it starts an entry (and never asks for the starts nobody watches).
+async function askGate(url) {
+  const C = window.ZeltoConnections;
+  if (!C || typeof C.gate !== 'function') return true;
+  if (await C.gate(url, 'crawl')) return true;
+  App.gateHeld = true;
+  dropPendingAudit(url);
+  return false;
+}
+
+function dropPendingAudit(url) {
+  const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
+  const pending = App.pendingAudit;
+  if (pending && bare(pending.host) === bare(window.siteKey(url))) App.pendingAudit = null;
+}
+
+function launchNow(o, options, request) {
   K.set(`zelto-crawlopts:${window.siteKey(o.url)}`, {
     max: request.max,
     sample: request.sample || 0,
@@ -386,6 +410,12 @@ function resumeCrawl(run, options) {
     else
       call('notYetPanel', 'Continuing past the URL limit', 'the resume options');
     return false;
+  }
+  // The user's own resume asks about the site's connections first; the
+  // queue asked before it started its entry.
+  if (!o.queued && !o.gatePassed && window.ZeltoConnections) {
+    return askGate(url).then(
+        (go) => go && resumeCrawl(run, Object.assign({}, o, {gatePassed: true})));
   }
   const stored = K.getJson(`zelto-crawlopts:${window.siteKey(url)}`, {}) || {};
   const record = newRecord({
@@ -923,6 +953,8 @@ function wire() {
 Object.assign(window, {
   startCrawl,
   launchCrawl,
+  askGate,
+  dropPendingAudit,
   resumeCrawl,
   pauseLive,
   askStop,

@@ -103,8 +103,9 @@ function queueCard() {
   const why = typeof Q.why === 'function' ? Q.why() : '';
   const rows = typeof Q.rows === 'function' ? Q.rows() : null;
   const actions = [];
-  if (Q.idle && Q.idle() && typeof Q.begin === 'function')
-    actions.push(btn('Start the Queue', {id: 'hm-qstart', on: {click: () => Q.begin()}}, 'go'));
+  if (Q.idle && Q.idle() && typeof Q.startQueue === 'function')
+    actions.push(
+        btn('Start the Queue', {id: 'hm-qstart', on: {click: () => Q.startQueue()}}, 'go'));
   if (typeof Q.clear === 'function')
     actions.push(btn('Clear Queue…', {id: 'hm-qclear', on: {click: () => Q.clear(true)}}));
   return K.el(

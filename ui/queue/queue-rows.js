@@ -69,6 +69,7 @@ function startable(entry) {
 // The wait a row shows, or null.
 function rowWait(entry) {
   if (Q.siteBusy(entry.host)) return {why: 'site', host: entry.host};
+  if (entry.gateHeld) return {why: 'gate', host: entry.host};
   const w = app().queueWait;
   if (!w) return null;
   if (w.why === 'memory') return w.id === entry.id ? w : null;

@@ -16,6 +16,7 @@ const SLOTS_WAIT_MS = 15000;
 const RETRY_MS = 10000;
 const PASS_STALE_MS = 90000;
 const PASS_TURNS = 12;
+const GATE_WAIT_MS = 15000;
 const SITE_REFUSED = /A crawl of .+ is already running/;
 
 function app() { return window.App || {}; }
@@ -52,7 +53,10 @@ function load() {
   } catch (e) {
     list = [];
   }
-  return (Array.isArray(list) ? list : []).filter((e) => e && e.host && (e.opts || e.resume));
+  list = (Array.isArray(list) ? list : []).filter((e) => e && e.host && (e.opts || e.resume));
+  // A connections question open when the window closed is asked again.
+  for (const e of list) delete e.asking;
+  return list;
 }
 
 function save() {
@@ -245,6 +249,7 @@ function clear() {
 
 // ---- Starting ---------------------------------------------------------------
 
+// Starts an entry whose connections check has passed.
 function start(entry) {
   if (entry.resume) {
     return typeof window.resumeCrawl === 'function' ?
@@ -253,9 +258,46 @@ function start(entry) {
   }
   const focus = !app().live && !app().browse;
   const started = typeof window.startCrawl === 'function' ?
-      window.startCrawl(Object.assign({}, entry.opts, {focus, queueEntry: entry})) :
+      window.startCrawl(
+          Object.assign({}, entry.opts, {focus, queueEntry: entry, gatePassed: true})) :
       null;
   return started;
+}
+
+function entryUrl(entry) {
+  return entry.resume ? `https://${entry.host}/` : (entry.opts && entry.opts.url) || entry.host;
+}
+
+// The connections check of the entry's site. `ask`: the user is here (they
+// started it, or pressed Start Now or Start the Queue), so the check may ask
+// in its dialog. Otherwise nobody may be watching: a site whose connections
+// need a look is held for the user (its rows say so, Start Now asks) and the
+// queue goes on with the other sites. A check that does not answer in time
+// lets the start go on, as a failed read of the connections does.
+async function gatePasses(entry, ask) {
+  const C = window.ZeltoConnections;
+  if (entry.gatePassed || !C || typeof C.gate !== 'function') return true;
+  const url = entryUrl(entry);
+  let go;
+  if (ask) {
+    entry.asking = true;
+    try {
+      go = await C.gate(url, 'crawl');
+    } finally {
+      entry.asking = false;
+    }
+    if (!go && typeof window.dropPendingAudit === 'function') window.dropPendingAudit(url);
+  } else {
+    let timer = null;
+    const late = new Promise((resolve) => {
+      timer = setTimeout(() => resolve(false), GATE_WAIT_MS);
+    });
+    go = !(await Promise.race([C.held(url), late]).finally(() => clearTimeout(timer)));
+  }
+  entry.gateHeld = !go;
+  if (go) entry.gatePassed = true;
+  save();
+  return go;
 }
 
 // The engine refused a start because the site is crawling (a terminal,
@@ -319,9 +361,14 @@ async function runPass(force) {
       a.queueWait = {why: 'slots', running: running(), at: atOnce()};
       break;
     }
-    const entry = list.find((e) => !siteBusy(e.host));
+    // Only the pass the user asked for starts a site whose connections
+    // check held it, asking them first.
+    const forced = force && turn === 0;
+    const free = list.filter((e) => !siteBusy(e.host) && !e.asking);
+    const entry = free.find((e) => forced || !e.gateHeld);
     if (!entry) {
-      a.queueWait = {why: 'site', host: list[0].host};
+      const held = free.find((e) => e.gateHeld);
+      a.queueWait = held ? {why: 'gate', host: held.host} : {why: 'site', host: list[0].host};
       break;
     }
     if (!memoryAllows(entry)) {
@@ -340,8 +387,11 @@ async function runPass(force) {
       }
       break;
     }
+    if (!(await gatePasses(entry, forced))) continue;
+    // The check may have taken a while: the entry may have gone meanwhile.
+    if (!queue().includes(entry)) continue;
     a.queueWait = null;
-    a.queue = list.filter((e) => e !== entry);
+    a.queue = queue().filter((e) => e !== entry);
     delete entry.reason;
     save();
     start(entry);
@@ -353,6 +403,9 @@ async function runPass(force) {
 // or null when queued.
 async function begin(entry, options) {
   const o = options || {};
+  // The user is here now: the connections check asks once, before the
+  // entry starts or waits, and the queue's own start of it later does not.
+  if (!(await gatePasses(entry, true))) return null;
   if (busy() || siteBusy(entry.host)) {
     if (add(entry)) toast(said(entry), 6000);
     return null;

@@ -53,6 +53,8 @@ std::string answer_chrome(const Words& args, const std::string& input);
 std::string answer_location(const Words& args, const std::string& input);
 std::string answer_migrate(const Words& args, const std::string& input);
 std::string answer_follow(const Words& args, const std::string& input);
+// "follow route": whether this computer may share now, as JSON text.
+std::string answer_share_route();
 std::string answer_crawlsettings(const Words& args, const std::string& input);
 std::string answer_crawlctl(const Words& args, const std::string& input);
 std::string answer_sites(const Words& args, const std::string& input);

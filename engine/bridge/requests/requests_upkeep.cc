@@ -3,7 +3,8 @@
 //
 // Nothing stored needs migrating yet, so "migrate" answers that it moved
 // nothing, and says so again however often it runs. "follow get|start
-// RUN|stop ID|tick" is Share Progress, answered by the follow module.
+// RUN|stop ID|tick" is Share Progress, answered by the follow module. "follow
+// route" says whether this computer may share now (requests_share_route.cc).
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
@@ -16,7 +17,8 @@ std::string answer_migrate(const Words&, const std::string&) {
 }
 
 std::string answer_follow(const Words& args, const std::string&) {
-  const std::string action = action_of("follow", args, {"get", "start", "stop", "tick"});
+  const std::string action = action_of("follow", args, {"get", "route", "start", "stop", "tick"});
+  if (action == "route") return answer_share_route();
   if (action == "get") return dumps(follow::get());
   if (action == "tick") return dumps(follow::tick());
   if (args.size() < 2 || args[1].empty()) {
