@@ -110,7 +110,7 @@ std::string indexable(const Json& p) {
              : "Yes";
 }
 
-std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
+std::int64_t html_sheet(Book& book, const Json& d, const FlagCounts& counts) {
   const Looks looks(book);
   std::vector<const Json*> pages;
   for (const auto& p : member(d, "pages")) {
@@ -120,16 +120,7 @@ std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
       std::any_of(pages.begin(), pages.end(), [](const Json* p) { return !group_of(*p).empty(); });
   bool clicks = std::any_of(pages.begin(), pages.end(),
                             [](const Json* p) { return !member(*p, "clicks").is_null(); });
-  bool flags = findings.is_array() && !findings.empty();
-  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> counts;
-  if (flags) {
-    for (const auto& f : findings) {
-      if (!f.contains("url"))
-        throw Error("A finding has no address, so the flag counts cannot be made.");
-      auto& pair = counts[text_of(f["url"])];
-      (member(f, "severity") == "fail" ? pair.first : pair.second) += 1;
-    }
-  }
+  bool flags = !counts.empty();
 
   Sheet& ws = book.add_sheet(std::string(TAB));
   ws.tab_color(TAB_COLOR);
@@ -250,14 +241,21 @@ Json HtmlResult::to_json() const {
 }
 
 HtmlResult build_html(const fs::path& run, const std::string& out, const std::string& name) {
-  Json d = pack::record(run);
+  Json d = pack::record(run, {.findings = false});
+  FlagCounts counts;
+  pack::each_finding(d, run, false, [&](const pack::FindingRow& f) {
+    if (f.url.is_null())
+      throw Error("A finding has no address, so the flag counts cannot be made.");
+    auto& pair = counts[text_of(f.url)];
+    (f.severity == "fail" ? pair.first : pair.second) += 1;
+  });
   HtmlResult r;
   r.site = site_text(member(d, "site"));
   fs::path folder = out.empty() ? fs::path(paths::downloads_dir()) : fs::path(out);
   fs::create_directories(folder);
   r.file = folder / (name.empty() ? "HTML Pages - " + fname(r.site) + ".xlsx" : name);
   Book book;
-  r.html_pages = html_sheet(book, d, member(d, "findings"));
+  r.html_pages = html_sheet(book, d, counts);
   book.save(r.file);
   return r;
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "audit/base/outcome.h"
+#include "audit/library/fold.h"
 #include "audit/library/zelto_library.h"
 #include "core/clock.h"
 #include "core/files.h"
@@ -103,7 +104,8 @@ std::unordered_set<std::string> sitemap_urls(sql::Db& db) {
 
 // The page columns a reader that takes no page details still reads.
 bool brief_page_key(std::string_view key) {
-  return key == "url" || key == "status" || key == "content_type" || key == "title";
+  return key == "url" || key == "status" || key == "content_type" || key == "title" ||
+         key == "render_need" || key == "render_why";
 }
 
 Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details) {
@@ -116,14 +118,16 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
                     std::string(render ? "render_need, render_why" : "NULL, NULL") +
                     " FROM responses r ORDER BY url"
               : "SELECT url,status,content_type,NULL,NULL,NULL,title,NULL,NULL,NULL,NULL,NULL,"
-                "NULL,NULL,NULL FROM responses r ORDER BY url";
+                "NULL, " +
+                    std::string(render ? "render_need, render_why" : "NULL, NULL") +
+                    " FROM responses r ORDER BY url";
   Json pages = Json::array();
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p = Json::object();
     for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
       if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
     }
-    if (details && !truthy(p["render_need"])) {
+    if (!truthy(p["render_need"])) {
       p.erase("render_need");
       p.erase("render_why");
     }
@@ -232,7 +236,42 @@ void import_facts(Json& d, const Settings& s) {
   }
 }
 
-void checks_and_findings(sql::Db& db, Json& d, bool evidence) {
+// The stored findings in the store's order (check, then address), one row
+// at a time; `where` narrows them.
+void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,
+                         const library::FoldVisitor& fn) {
+  std::string sql = std::string("SELECT check_id, url, ") + (evidence ? "evidence" : "NULL") +
+                    ", severity FROM findings" + where + " ORDER BY check_id, url";
+  library::FoldRow row;
+  db.each(sql, {}, [&](const sql::Row& r) {
+    row.check_id = json_of(r[0]);
+    row.url = json_of(r[1]);
+    row.evidence = json_of(r[2]);
+    row.severity = json_of(r[3]);
+    fn(row);
+    return true;
+  });
+}
+
+// The findings of the store folded as the record folds its list, in the
+// record's order, one at a time (only those of alias ids are held).
+void each_folded(sql::Db& db, bool evidence, const library::FoldVisitor& fn) {
+  const Json& aliases = library::shared().aliases();
+  std::string ids;
+  for (const auto& [alias, primary] : aliases.items()) {
+    std::string quoted = "'";
+    for (char c : alias) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    ids += (ids.empty() ? "" : ",") + quoted + "'";
+  }
+  library::fold_findings(
+      [&](const library::FoldVisitor& visit) {
+        if (!ids.empty())
+          each_stored_finding(db, evidence, " WHERE check_id IN (" + ids + ")", visit);
+      },
+      [&](const library::FoldVisitor& visit) { each_stored_finding(db, evidence, "", visit); }, fn);
+}
+
+void checks_and_findings(sql::Db& db, Json& d, const Members& take) {
   auto cols = db.columns("checks_run");
   auto pick = [&](std::string_view c) {
     return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
@@ -260,16 +299,16 @@ void checks_and_findings(sql::Db& db, Json& d, bool evidence) {
     checks.push_back(std::move(c));
   }
   d["checks"] = std::move(checks);
+  if (!take.findings) {
+    d["findings"] = nullptr;  // read by each_finding
+    return;
+  }
   Json findings = Json::array();
-  std::string finding_sql = std::string("SELECT check_id, url, ") +
-                            (evidence ? "evidence" : "NULL") +
-                            ", severity FROM findings ORDER BY check_id, url";
-  db.each(finding_sql, {}, [&](const sql::Row& r) {
-    findings.push_back(Json{{"check_id", json_of(r[0])},
-                            {"url", json_of(r[1])},
-                            {"evidence", json_of(r[2])},
-                            {"severity", json_of(r[3])}});
-    return true;
+  each_stored_finding(db, take.evidence, "", [&](library::FoldRow& f) {
+    findings.push_back(Json{{"check_id", std::move(f.check_id)},
+                            {"url", std::move(f.url)},
+                            {"evidence", std::move(f.evidence)},
+                            {"severity", std::move(f.severity)}});
   });
   d["findings"] = std::move(findings);
 }
@@ -359,7 +398,9 @@ Json templates_of(sql::Db& db) {
 // flag (guess checks left out), and each page tagged with its template.
 void template_counts(sql::Db& db, Json& pages, Json& d) {
   if (!d.contains("templates") || !d["templates"].is_array() || d["templates"].empty()) return;
-  if (!d.contains("findings") || d["findings"].is_null() || !has(db, "url_templates")) return;
+  if (!d.contains("findings") || !has(db, "url_templates")) return;
+  bool streamed = d["findings"].is_null();
+  if (streamed && !has(db, "findings")) return;
   std::unordered_map<std::string, Json*> by_url;
   for (auto& p : pages) by_url[p["url"].get<std::string>()] = &p;
   std::unordered_map<std::string, std::string> template_of;
@@ -376,12 +417,17 @@ void template_counts(sql::Db& db, Json& pages, Json& d) {
       guessed.insert(c["check_id"].get<std::string>());
   }
   std::unordered_map<std::string, std::string> worst;
-  for (const auto& f : d["findings"]) {
-    std::string url = f["url"].get<std::string>();
-    if (guessed.count(f["check_id"].get<std::string>()) || !template_of.count(url)) continue;
-    bool fail = (f["severity"].is_string() && f["severity"].get<std::string>() == "fail") ||
-                worst[url] == "fail";
+  auto judge = [&](const Json& check_id, const Json& u, const Json& severity) {
+    std::string url = u.get<std::string>();
+    if (guessed.count(check_id.get<std::string>()) || !template_of.count(url)) return;
+    bool fail =
+        (severity.is_string() && severity.get<std::string>() == "fail") || worst[url] == "fail";
     worst[url] = fail ? "fail" : "review";
+  };
+  if (streamed) {
+    each_folded(db, false, [&](library::FoldRow& f) { judge(f.check_id, f.url, f.severity); });
+  } else {
+    for (const auto& f : d["findings"]) judge(f["check_id"], f["url"], f["severity"]);
   }
   for (auto& t : d["templates"]) {
     std::string name = t["name"].is_string() ? t["name"].get<std::string>() : "";
@@ -505,14 +551,19 @@ Json record(const fs::path& run, const Members& take) {
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
-    checks_and_findings(db, d, take.evidence);
+    checks_and_findings(db, d, take);
     mark_render_blocked(d, rendered);
   }
   d["rendering"] = rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);
   if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
   if (has(db, "templates")) d["templates"] = templates_of(db);
-  library::fold_pack(d);
+  if (d.contains("findings") && d["findings"].is_null()) {
+    library::fold_pack_apart(
+        d, [&](const library::FoldVisitor& visit) { each_folded(db, false, visit); });
+  } else {
+    library::fold_pack(d);
+  }
   template_counts(db, pages, d);
   access_and_stop(pages, d, s);
   side_files(run, d);
@@ -520,6 +571,32 @@ Json record(const fs::path& run, const Members& take) {
 
   d["pages"] = std::move(pages);
   return d;
+}
+
+void each_finding(const Json& d, const fs::path& run, bool evidence, const FindingVisitor& fn) {
+  auto list = d.find("findings");
+  if (list == d.end()) return;
+  if (list->is_array()) {
+    for (const auto& f : *list) {
+      static const Json none;
+      auto at = [&](const char* k) -> const Json& {
+        auto it = f.find(k);
+        return it == f.end() ? none : *it;
+      };
+      fn(FindingRow{at("check_id"), at("url"), at("evidence"), at("severity")});
+    }
+    return;
+  }
+  if (!list->is_null()) return;
+  sql::OpenOptions o;
+  o.read_only = true;
+  o.create = false;
+  sql::Db db(run / "crawl.sqlite", o);
+  library::hide_retired(db);
+  if (!has(db, "findings")) return;
+  each_folded(db, evidence, [&](library::FoldRow& f) {
+    fn(FindingRow{f.check_id, f.url, f.evidence, f.severity});
+  });
 }
 
 Packed pack(const fs::path& run) {
