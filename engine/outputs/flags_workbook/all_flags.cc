@@ -216,12 +216,16 @@ Json build(const fs::path& run, const BuildOptions& o) {
   fs::path file =
       folder /
       (o.name.empty() ? "All flags - " + fname(fr.site) + " - " + today() + ".xlsx" : o.name);
-  book.save(file);
   std::int64_t rows = 0;
   for (const auto& f : fr.flagged) rows += f.findings;
-  return Json{{"file", file.string()},    {"flags", fr.flagged.size()},        {"rows", rows},
+  Json result{{"file", file.string()},    {"flags", fr.flagged.size()},        {"rows", rows},
               {"html_pages", html_pages}, {"compared_with", fr.compared_with}, {"site", fr.site},
               {"links", fr.links}};
+  // The sheets hold all that is written: the run pack goes before the
+  // writer takes the cells.
+  fr = FlagRun();
+  book.save_and_empty(file);
+  return result;
 }
 
 }  // namespace zelto::xlsx

@@ -39,6 +39,20 @@ constexpr std::pair<std::string_view, std::string_view> SIDE_FILES[] = {
 
 constexpr std::string_view BY_USER = "by the user";
 
+// Sets a key of a page entry, growing its member list by one place rather
+// than doubling it: every page of a large crawl gets the key at once.
+void put(Json& page, const char* key, Json value) {
+  auto& members = page.get_ref<Json::object_t&>();
+  if (!page.contains(key) && members.size() == members.capacity())
+    members.reserve(members.size() + 1);
+  page[key] = std::move(value);
+}
+
+// Gives back the spare places of every page entry's member list.
+void compact(Json& pages) {
+  for (auto& p : pages) p.get_ref<Json::object_t&>().shrink_to_fit();
+}
+
 Json json_of(const sql::Value& v) {
   if (v.is_null()) return nullptr;
   if (v.is_int()) return v.as_int();
@@ -205,8 +219,8 @@ void gsc_pages(sql::Db& db, Json& pages, Json& d, const Settings& s) {
       if (it != loose.end()) r = it->second;
     }
     if (!r || !r->is_object() || r->empty()) continue;
-    p["clicks"] = integer_of(r->contains("clicks") ? &(*r)["clicks"] : nullptr);
-    p["impressions"] = integer_of(r->contains("impressions") ? &(*r)["impressions"] : nullptr);
+    put(p, "clicks", integer_of(r->contains("clicks") ? &(*r)["clicks"] : nullptr));
+    put(p, "impressions", integer_of(r->contains("impressions") ? &(*r)["impressions"] : nullptr));
   }
   Json gsc = Json::object();
   gsc["pages"] = m.size();
@@ -435,7 +449,7 @@ void template_counts(sql::Db& db, Json& pages, Json& d) {
     for (const auto& url : order) {
       if (template_of[url] != name) continue;
       ++n;
-      (*by_url[url])["group"] = name;
+      put(*by_url[url], "group", name);
       auto w = worst.find(url);
       if (w == worst.end()) continue;
       fail += w->second == "fail" ? 1 : 0;
@@ -548,6 +562,7 @@ Json record(const fs::path& run, const Members& take) {
   gsc_pages(db, pages, d, s);
   join_search(db, pages, d);
   join_ai(db, pages, d);
+  compact(pages);
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {

@@ -293,8 +293,14 @@ class Book {
   // Lays every sheet out and writes the file to path through a temporary
   // file beside it. Throws zelto::Error with a sentence when it cannot.
   void save(const std::filesystem::path& path) const;
+  // The same, letting go of each sheet's cells, links and notes as soon as
+  // they are written, so the book and the writer never both hold them all;
+  // the sheets are empty afterwards.
+  void save_and_empty(const std::filesystem::path& path);
 
  private:
+  void write(const std::filesystem::path& path, bool empty) const;
+
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<Style> styles_;
   std::optional<Font> default_font_;
