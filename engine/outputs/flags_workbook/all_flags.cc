@@ -2,6 +2,8 @@
 // the brief trim, the file and the result record.
 #include "all_flags.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -97,16 +99,19 @@ void gather(FlagRun& fr) {
   std::unordered_map<std::string, Flagged> found;
   std::string current;
   std::vector<FlagRow> rows;
-  std::unordered_set<std::string> urls;
+  // The current check's addresses: pages by their entry, others by text.
+  std::unordered_set<const Json*> page_urls;
+  std::unordered_set<std::string> other_urls;
   const std::int64_t keep = cap();
   auto finish = [&] {
     if (current.empty()) return;
     Flagged& fl = found[current];
-    fl.urls = static_cast<std::int64_t>(urls.size());
+    fl.urls = static_cast<std::int64_t>(page_urls.size() + other_urls.size());
     order_rows(rows, fr, keep);
     fl.rows = std::move(rows);
     rows.clear();
-    urls.clear();
+    page_urls = {};
+    other_urls = {};
   };
   pack::each_finding(fr.d, fr.run, true, [&](const pack::FindingRow& f) {
     if (f.url.is_null())
@@ -114,11 +119,12 @@ void gather(FlagRun& fr) {
     const std::string& id = f.check_id.get_ref<const std::string&>();
     std::string url = f.url.get<std::string>();
     std::string severity = text_of(f.severity);
-    auto& count = fr.counts[text_of(f.url)];
-    (f.severity == "fail" ? count.first : count.second) += 1;
     auto page = fr.pages.find(url);
-    if (page != fr.pages.end()) {
-      std::string group = text_of(member(*page->second, "group"));
+    const Json* entry = page == fr.pages.end() ? nullptr : page->second;
+    if (entry) {
+      auto& count = fr.counts[entry];
+      (f.severity == "fail" ? count.first : count.second) += 1;
+      std::string group = text_of(member(*entry, "group"));
       if (!group.empty()) fr.examples.try_emplace({id, group}, url);
     }
     if (id != current) {
@@ -132,7 +138,11 @@ void gather(FlagRun& fr) {
     ++fr.found[id];
     const TypeEntry& t = type_of(severity);
     if (!fl.type || t.rank < fl.type->rank) fl.type = &t;
-    urls.insert(url);
+    if (entry) {
+      page_urls.insert(entry);
+    } else {
+      other_urls.insert(url);
+    }
     rows.push_back(FlagRow{std::move(url), f.evidence, std::move(severity)});
   });
   finish();
@@ -180,6 +190,10 @@ FlagRun collect_flags(const fs::path& run) {
   gather(fr);
   read_compared(fr);
   sort_checks(fr.flagged);
+  // Reading the pack let go of as much as it holds (its lookups by address,
+  // the findings of each check): the pages freed among what stays go back
+  // to the system before the sheets are laid out.
+  ::malloc_trim(0);
   return fr;
 }
 
@@ -206,9 +220,13 @@ Json build(const fs::path& run, const BuildOptions& o) {
   Book book;
   summary_sheet(book, fr);
   ticket_sheets(book, fr, o.pack);
-  std::int64_t html_pages = html_sheet(book, fr.d, fr.counts);
+  std::size_t html_at = book.names().size();
   aivis_sheet(book, fr.d, &fr.found);
   flag_sheets(book, fr);
+  // The HTML Pages tab comes before the AI visibility tab but is written
+  // last, as it lets go of the pages the other tabs read.
+  std::int64_t html_pages = html_sheet(book, fr.d, fr.counts, html_at, !fr.found.empty());
+  fr.pages.clear();
   if (o.brief) trim_to_brief(book);
 
   fs::path folder = o.out.empty() ? fs::path(paths::downloads_dir()) : fs::path(o.out);

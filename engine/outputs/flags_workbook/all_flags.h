@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,8 +33,8 @@ struct Flagged {
   std::vector<FlagRow> rows;  // the first cap() in sheet order
 };
 
-// Per address: its Must Fix findings and its other findings.
-using FlagCounts = std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>>;
+// Per page entry of the run pack: its Must Fix findings and its other findings.
+using FlagCounts = std::unordered_map<const Json*, std::pair<std::int64_t, std::int64_t>>;
 
 struct FlagRun {
   std::filesystem::path run;
@@ -82,9 +83,12 @@ void summary_sheet(Book& book, FlagRun& fr);
 // Tickets and By Page Group, inserted after the Summary, when the run has
 // open tickets of flagged checks. pack names a folder of ticket copies.
 void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack);
-// The HTML Pages tab, with flag columns when counts holds any; gives the
-// number of HTML pages before the cap.
-std::int64_t html_sheet(Book& book, const Json& d, const FlagCounts& counts);
+// The HTML Pages tab (at the end, or at index at), with flag columns when
+// the run has any finding (flagged), counts giving each page's; gives the
+// number of HTML pages before the cap. Each page of d is let go once its
+// row is written: d's pages are null after.
+std::int64_t html_sheet(Book& book, Json& d, const FlagCounts& counts,
+                        std::optional<std::size_t> at = std::nullopt, bool flagged = false);
 // The Rendering and AI Visibility tab; found, when given, counts each
 // check's findings instead of d's own list.
 void aivis_sheet(Book& book, const Json& d,

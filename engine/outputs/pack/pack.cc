@@ -5,6 +5,9 @@
 // joins, imported-crawl facts, checks and findings, rendering, tickets,
 // templates and the check-library fold, then access, stop record, AI
 // review, side files and the byte forms.
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -46,11 +49,6 @@ void put(Json& page, const char* key, Json value) {
   if (!page.contains(key) && members.size() == members.capacity())
     members.reserve(members.size() + 1);
   page[key] = std::move(value);
-}
-
-// Gives back the spare places of every page entry's member list.
-void compact(Json& pages) {
-  for (auto& p : pages) p.get_ref<Json::object_t&>().shrink_to_fit();
 }
 
 Json json_of(const sql::Value& v) {
@@ -138,6 +136,9 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
   Json pages = Json::array();
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p = Json::object();
+    // Room for the columns, the sitemap mark and the page group at once: a
+    // list that doubles as keys join holds twice its places on every page.
+    p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
     for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
       if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
     }
@@ -408,35 +409,56 @@ Json templates_of(sql::Db& db) {
   return out;
 }
 
+// The place of a page in the page list (in address order), the last of
+// equal addresses; -1 when no page has the address.
+std::ptrdiff_t page_at(const Json& pages, const std::string& url) {
+  const auto& list = pages.get_ref<const Json::array_t&>();
+  auto url_of = [](const Json& p) -> const std::string& {
+    return p.find("url")->get_ref<const std::string&>();
+  };
+  auto after = std::upper_bound(list.begin(), list.end(), url,
+                                [&](const std::string& u, const Json& p) { return u < url_of(p); });
+  if (after == list.begin() || url_of(*(after - 1)) != url) return -1;
+  return (after - 1) - list.begin();
+}
+
 // Per template: its packed pages, how many carry a must-fix or a review
 // flag (guess checks left out), and each page tagged with its template.
+// Pages are named by their place in the page list, which is in address
+// order.
 void template_counts(sql::Db& db, Json& pages, Json& d) {
   if (!d.contains("templates") || !d["templates"].is_array() || d["templates"].empty()) return;
   if (!d.contains("findings") || !has(db, "url_templates")) return;
   bool streamed = d["findings"].is_null();
   if (streamed && !has(db, "findings")) return;
-  std::unordered_map<std::string, Json*> by_url;
-  for (auto& p : pages) by_url[p["url"].get<std::string>()] = &p;
-  std::unordered_map<std::string, std::string> template_of;
-  std::vector<std::string> order;  // URLs in table order
-  for (const auto& r : db.query("SELECT url, template FROM url_templates")) {
-    std::string url = r[0].as_text();
-    if (!by_url.count(url)) continue;
-    if (!template_of.count(url)) order.push_back(url);
-    template_of[url] = r[1].as_text();
-  }
+  std::vector<std::string> names;  // template ids -> names
+  std::unordered_map<std::string, int> id_of;
+  std::vector<int> template_of(pages.size(), -1);  // by page place
+  std::vector<std::size_t> order;                  // page places in table order
+  db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
+    std::ptrdiff_t at = page_at(pages, r[0].as_text());
+    if (at < 0) return true;
+    auto [it, fresh] = id_of.try_emplace(r[1].as_text(), static_cast<int>(names.size()));
+    if (fresh) names.push_back(it->first);
+    if (template_of[static_cast<std::size_t>(at)] < 0)
+      order.push_back(static_cast<std::size_t>(at));
+    template_of[static_cast<std::size_t>(at)] = it->second;
+    return true;
+  });
   std::set<std::string> guessed;
   for (const auto& c : d["checks"]) {
     if (truthy(c.contains("guess") ? &c["guess"] : nullptr))
       guessed.insert(c["check_id"].get<std::string>());
   }
-  std::unordered_map<std::string, std::string> worst;
+  enum : std::uint8_t { NONE, REVIEW, FAIL };
+  std::vector<std::uint8_t> worst(pages.size(), NONE);
   auto judge = [&](const Json& check_id, const Json& u, const Json& severity) {
-    std::string url = u.get<std::string>();
-    if (guessed.count(check_id.get<std::string>()) || !template_of.count(url)) return;
-    bool fail =
-        (severity.is_string() && severity.get<std::string>() == "fail") || worst[url] == "fail";
-    worst[url] = fail ? "fail" : "review";
+    if (guessed.count(check_id.get<std::string>())) return;
+    std::ptrdiff_t at = page_at(pages, u.get<std::string>());
+    if (at < 0 || template_of[static_cast<std::size_t>(at)] < 0) return;
+    std::uint8_t& w = worst[static_cast<std::size_t>(at)];
+    bool fail = (severity.is_string() && severity.get<std::string>() == "fail") || w == FAIL;
+    w = fail ? FAIL : REVIEW;
   };
   if (streamed) {
     each_folded(db, false, [&](library::FoldRow& f) { judge(f.check_id, f.url, f.severity); });
@@ -445,15 +467,14 @@ void template_counts(sql::Db& db, Json& pages, Json& d) {
   }
   for (auto& t : d["templates"]) {
     std::string name = t["name"].is_string() ? t["name"].get<std::string>() : "";
+    auto id = id_of.find(name);
     std::int64_t n = 0, fail = 0, review = 0;
-    for (const auto& url : order) {
-      if (template_of[url] != name) continue;
+    for (std::size_t at : order) {
+      if (id == id_of.end() || template_of[at] != id->second) continue;
       ++n;
-      put(*by_url[url], "group", name);
-      auto w = worst.find(url);
-      if (w == worst.end()) continue;
-      fail += w->second == "fail" ? 1 : 0;
-      review += w->second == "review" ? 1 : 0;
+      put(pages[at], "group", name);
+      fail += worst[at] == FAIL ? 1 : 0;
+      review += worst[at] == REVIEW ? 1 : 0;
     }
     t["pages"] = n;
     t["fail"] = fail;
@@ -562,7 +583,6 @@ Json record(const fs::path& run, const Members& take) {
   gsc_pages(db, pages, d, s);
   join_search(db, pages, d);
   join_ai(db, pages, d);
-  compact(pages);
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
@@ -585,6 +605,9 @@ Json record(const fs::path& run, const Members& take) {
   db.close();
 
   d["pages"] = std::move(pages);
+  // What the steps held while they read (lookups by address, the folded
+  // findings' tallies) lies freed among the pages: give it back.
+  ::malloc_trim(0);
   return d;
 }
 

@@ -188,6 +188,11 @@ class Sheet {
   // Every written cell, row by row, columns ascending.
   void each_cell(const std::function<void(std::int64_t row, int col)>& fn) const;
 
+  // Room for rows more rows and text_bytes more bytes of text, for a sheet
+  // whose size is known before it is written (a sheet's text otherwise
+  // doubles its room as it grows, and holds both while it moves).
+  void reserve(std::int64_t rows, std::size_t text_bytes);
+
   std::int64_t last_row() const { return last_row_; }
   // The highest row that holds a cell (1 for an empty sheet).
   std::int64_t max_row() const;
