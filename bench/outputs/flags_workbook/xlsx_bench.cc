@@ -61,8 +61,11 @@ const Json& pages_pack() {
 void BM_HtmlSheetThroughModel(benchmark::State& state) {
   const Json& d = pages_pack();
   for (auto _ : state) {
+    state.PauseTiming();
+    Json pack = d;  // the sheet lets go of the pages it writes
+    state.ResumeTiming();
     xlsx::Book book;
-    benchmark::DoNotOptimize(xlsx::html_sheet(book, d, Json()));
+    benchmark::DoNotOptimize(xlsx::html_sheet(book, pack, xlsx::FlagCounts()));
     book.save(scratch() / "model.xlsx");
   }
   state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());

@@ -117,6 +117,46 @@ Json fold_findings(Json& findings, const Library& lib) {
   return out;
 }
 
+// The alias findings of one primary id folded into its own findings, as
+// fold_findings above folds them, in address order.
+void fold_group(const std::string& primary, std::vector<FoldRow>& own, std::vector<FoldRow>& alias,
+                const Library& lib, const FoldVisitor& out) {
+  std::map<std::string, std::size_t> seen;  // url -> place
+  std::vector<FoldRow> kept;
+  auto clean = [&](FoldRow& f) {
+    std::optional<std::string> cleaned = clean_evidence(
+        primary, f.evidence.is_null() ? std::nullopt : std::optional<std::string>(text(f.evidence)),
+        lib);
+    f.evidence = cleaned ? Json(*cleaned) : Json(nullptr);
+  };
+  for (FoldRow& f : own) {
+    clean(f);
+    seen.emplace(text(f.url), kept.size());
+    kept.push_back(std::move(f));
+  }
+  std::string severity = text_of(lib.entry(primary), "severity");
+  for (FoldRow& f : alias) {
+    bool had = !f.evidence.is_null();
+    clean(f);
+    auto at = seen.find(text(f.url));
+    if (at != seen.end()) {
+      FoldRow& first = kept[at->second];
+      if (had && f.evidence.is_string() && first.evidence.is_string()) {
+        first.evidence =
+            merged_evidence(first.evidence.get<std::string>(), f.evidence.get<std::string>());
+      }
+      continue;
+    }
+    f.check_id = primary;
+    if (!severity.empty()) f.severity = severity;
+    seen.emplace(text(f.url), kept.size());
+    kept.push_back(std::move(f));
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const FoldRow& a, const FoldRow& b) { return text(a.url) < text(b.url); });
+  for (FoldRow& f : kept) out(f);
+}
+
 void fix_state(Json& c, std::int64_t findings) {
   std::string state = text_of(c, "state");
   if (findings > 0 && state != "found") {
@@ -156,6 +196,84 @@ Json& fold_pack(Json& pack, const Library& lib) {
     pack["tickets"] = std::move(kept);
   }
   pack["summary"] = summary(pack["checks"], pack["findings"], lib);
+  return pack;
+}
+
+void fold_findings(const FoldSource& aliased, const FoldSource& rest, const FoldVisitor& out,
+                   const Library& lib) {
+  const Json& aliases = lib.aliases();
+  // The alias findings by primary id, each list in the store's order.
+  std::map<std::string, std::vector<FoldRow>> waiting;
+  aliased([&](FoldRow& f) {
+    std::string cid = text(f.check_id);
+    if (aliases.contains(cid)) waiting[lib.primary(cid)].push_back(std::move(f));
+  });
+  std::string group;  // the primary id whose own findings are being held
+  std::vector<FoldRow> own;
+  auto close_group = [&] {
+    if (group.empty()) return;
+    auto w = waiting.find(group);
+    fold_group(group, own, w->second, lib, out);
+    waiting.erase(w);
+    own.clear();
+    group.clear();
+  };
+  // Alias findings of primary ids before `upto` that have none of their own.
+  auto flush_before = [&](const std::string* upto) {
+    while (!waiting.empty() && (!upto || waiting.begin()->first < *upto)) {
+      std::vector<FoldRow> none;
+      fold_group(waiting.begin()->first, none, waiting.begin()->second, lib, out);
+      waiting.erase(waiting.begin());
+    }
+  };
+  rest([&](FoldRow& f) {
+    std::string cid = text(f.check_id);
+    if (aliases.contains(cid)) return;
+    if (cid != group) close_group();
+    flush_before(&cid);
+    if (waiting.count(cid)) {
+      group = cid;
+      own.push_back(std::move(f));
+      return;
+    }
+    std::optional<std::string> cleaned = clean_evidence(
+        cid, f.evidence.is_null() ? std::nullopt : std::optional<std::string>(text(f.evidence)),
+        lib);
+    f.evidence = cleaned ? Json(*cleaned) : Json(nullptr);
+    out(f);
+  });
+  close_group();
+  flush_before(nullptr);
+}
+
+Json& fold_pack_apart(Json& pack, const FoldSource& folded, const Library& lib) {
+  if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
+  std::vector<Json> kept = fold_checks(pack["checks"], lib);
+  std::map<std::string, std::int64_t> per_check;
+  folded([&](FoldRow& f) { ++per_check[text(f.check_id)]; });
+  Json checks = Json::array();
+  std::set<std::string> guesses;
+  for (Json& c : kept) {
+    dress(c, lib);
+    std::int64_t n = per_check[text(c["check_id"])];
+    c["findings"] = n;
+    fix_state(c, n);
+    if (c["guess"].get<bool>()) guesses.insert(text(c["check_id"]));
+    checks.push_back(std::move(c));
+  }
+  pack["checks"] = std::move(checks);
+  pack["findings"] = nullptr;
+
+  if (pack.contains("tickets") && pack["tickets"].is_array() && !pack["tickets"].empty()) {
+    Json left = Json::array();
+    for (const Json& t : pack["tickets"])
+      if (!guesses.count(text_of(t, "check_id"))) left.push_back(t);
+    pack["tickets"] = std::move(left);
+  }
+  pack["summary"] = summary(pack["checks"], FlagSource([&](const FlagVisitor& visit) {
+                              folded([&](FoldRow& f) { visit(f.check_id, f.url, f.severity); });
+                            }),
+                            lib);
   return pack;
 }
 

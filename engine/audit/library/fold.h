@@ -5,8 +5,11 @@
 // the findings summary.
 #pragma once
 
+#include <functional>
+
 #include "core/json.h"
 #include "library.h"
+#include "summary.h"
 
 namespace zelto::library {
 
@@ -14,5 +17,25 @@ namespace zelto::library {
 // null one) comes back untouched. Throws zelto::Error for a check record
 // without check_id or a finding without check_id, url or evidence.
 Json& fold_pack(Json& pack, const Library& lib = shared());
+
+// One stored finding as the fold reads it and hands it on.
+struct FoldRow {
+  Json check_id, url, evidence, severity;
+};
+using FoldVisitor = std::function<void(FoldRow&)>;
+using FoldSource = std::function<void(const FoldVisitor&)>;
+
+// The folding of fold_pack for findings read one at a time: `aliased`
+// gives the findings stored under alias ids and `rest` every other one,
+// each in the store's order (check id, then address); `out` gets each kept
+// finding as fold_pack leaves it, in its order. Only the alias ids'
+// findings are held meanwhile.
+void fold_findings(const FoldSource& aliased, const FoldSource& rest, const FoldVisitor& out,
+                   const Library& lib = shared());
+
+// fold_pack for a pack whose findings are read apart (its "findings"
+// null, which it stays): its checks, tickets and summary come out as
+// fold_pack makes them, from the folded findings `folded` visits.
+Json& fold_pack_apart(Json& pack, const FoldSource& folded, const Library& lib = shared());
 
 }  // namespace zelto::library

@@ -140,12 +140,8 @@ Json rendering(const Json& pack) {
               {"pages", Json(rows)}};
 }
 
-Json ai_checks(const Json& pack) {
+Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& found) {
   const Json& lib = library();
-  std::map<std::string, std::int64_t> found;
-  for (const auto& f : list(pack, "findings")) {
-    ++found[text_form(&required(f, "check_id", "a finding"))];
-  }
   std::int64_t ai = 0, ran = 0, passed = 0;
   std::vector<Json> flagged;
   for (const auto& c : list(pack, "checks")) {
@@ -217,6 +213,14 @@ const Json& library() {
 }
 
 Json summary(const Json& pack) {
+  std::map<std::string, std::int64_t> found;
+  for (const auto& f : list(pack, "findings")) {
+    ++found[text_form(&required(f, "check_id", "a finding"))];
+  }
+  return summary(pack, found);
+}
+
+Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found) {
   Json render = rendering(pack);
   const Json* bv = member(pack, "bot_view");
   static const Json nothing = Json::object();
@@ -235,7 +239,7 @@ Json summary(const Json& pack) {
     agents.push_back(std::move(r));
   }
   const Json* only = member(view, "robots_only");
-  Json checks = ai_checks(pack);
+  Json checks = ai_checks(pack, found);
   return Json{{"rendering", render},
               {"agents", agents},
               {"robots_only", empty(only) ? Json::array() : *only},

@@ -37,6 +37,9 @@ extern const std::map<std::string, std::string> SAY;
 // "sampled", "ai_checks", in that order. Group rows hold five values, page
 // rows four and flag rows three.
 Json summary(const Json& pack);
+// The same from the number of findings of each check id, for a pack whose
+// findings were read apart; its own "findings" are not read.
+Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found);
 
 // "No HTML page", "Allowed", "Partly blocked" or "Blocked" from a record's
 // robots_of and robots_allowed.

@@ -155,8 +155,8 @@ void pages(Tab& t, const Json& rows) {
 
 }  // namespace
 
-void aivis_sheet(Book& book, const Json& d) {
-  Json s = aivis::summary(d);
+void aivis_sheet(Book& book, const Json& d, const std::map<std::string, std::int64_t>* found) {
+  Json s = found ? aivis::summary(d, *found) : aivis::summary(d);
   Sheet& ws = book.add_sheet(std::string(AIVIS));
   ws.tab_color(TAB_COLOR);
   for (std::size_t i = 0; i < std::size(WIDTHS); ++i) {

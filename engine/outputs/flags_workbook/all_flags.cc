@@ -2,6 +2,8 @@
 // the brief trim, the file and the result record.
 #include "all_flags.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -32,11 +34,10 @@ std::int64_t whole_or_zero(const Json& v) {
   return n.is_number_integer() ? n.get<std::int64_t>() : 0;
 }
 
-// The compared run's URL sets and pages judged; any failure switches the
+// The compared run's distinct flagged addresses and pages judged per
+// check, and which shown rows it flagged too; any failure switches the
 // comparison off. Only the findings' pages and the checks' counts are read
-// of it, so its pack is taken without the findings' evidence and the
-// pages' details (a second whole pack beside this run's doubled the
-// workbook's memory when comparing).
+// of it, one finding at a time.
 void read_compared(FlagRun& fr) {
   const Json& changes = member(fr.d, "changes");
   std::string name = changes.is_object() ? text_of(member(changes, "compared_with")) : "";
@@ -45,19 +46,112 @@ void read_compared(FlagRun& fr) {
   fs::path folder = fr.run.parent_path() / name;
   std::error_code ec;
   if (!fs::exists(folder / "crawl.sqlite", ec)) return;
+  // The shown rows of each check, by address.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<FlagRow*>>> shown;
+  for (auto& fl : fr.flagged) {
+    auto& rows = shown[fl.check->at("check_id").get<std::string>()];
+    for (auto& row : fl.rows) rows[row.url].push_back(&row);
+  }
   try {
-    Json prev = pack::record(folder, {.evidence = false, .page_details = false});
-    for (const auto& f : list_of(prev, "findings")) {
-      fr.prev_urls[f.at("check_id").get<std::string>()].insert(f.at("url").get<std::string>());
-    }
+    Json prev = pack::record(folder, {.evidence = false, .page_details = false, .findings = false});
+    std::unordered_map<std::string, std::int64_t> urls;
+    std::string check;
+    std::unordered_set<std::string> seen;  // the current check's addresses
+    pack::each_finding(prev, folder, false, [&](const pack::FindingRow& f) {
+      const std::string& id = f.check_id.get_ref<const std::string&>();
+      const std::string& url = f.url.get_ref<const std::string&>();
+      if (id != check) {
+        check = id;
+        seen.clear();
+        if (urls.contains(id)) {
+          throw Error("The compared run's findings are not in check order.");
+        }
+      }
+      if (!seen.insert(url).second) return;
+      ++urls[id];
+      auto rows = shown.find(id);
+      if (rows == shown.end()) return;
+      auto at = rows->second.find(url);
+      if (at == rows->second.end()) return;
+      for (FlagRow* row : at->second) row->seen_before = true;
+    });
     std::unordered_map<std::string, std::int64_t> judged;
     for (const auto& c : list_of(prev, "checks")) {
       judged[c.at("check_id").get<std::string>()] = whole_or_zero(member(c, "pages_judged"));
     }
+    fr.prev_urls = std::move(urls);
     fr.prev_judged = std::move(judged);
     fr.compared_with = name;
   } catch (const std::exception&) {
     fr.prev_urls.clear();
+    for (auto& fl : fr.flagged) {
+      for (auto& row : fl.rows) row.seen_before = false;
+    }
+  }
+}
+
+// Reads this run's findings one at a time, check by check: each check's
+// counts, its most severe type and the rows its sheet shows; per address
+// the flag counts; the first flagged address of a check in a page group.
+void gather(FlagRun& fr) {
+  std::unordered_map<std::string, const Json*> checks;
+  for (const auto& c : list_of(fr.d, "checks")) checks[c.at("check_id").get<std::string>()] = &c;
+  std::unordered_map<std::string, Flagged> found;
+  std::string current;
+  std::vector<FlagRow> rows;
+  // The current check's addresses: pages by their entry, others by text.
+  std::unordered_set<const Json*> page_urls;
+  std::unordered_set<std::string> other_urls;
+  const std::int64_t keep = cap();
+  auto finish = [&] {
+    if (current.empty()) return;
+    Flagged& fl = found[current];
+    fl.urls = static_cast<std::int64_t>(page_urls.size() + other_urls.size());
+    order_rows(rows, fr, keep);
+    fl.rows = std::move(rows);
+    rows.clear();
+    page_urls = {};
+    other_urls = {};
+  };
+  pack::each_finding(fr.d, fr.run, true, [&](const pack::FindingRow& f) {
+    if (f.url.is_null())
+      throw Error("A finding has no address, so the flag counts cannot be made.");
+    const std::string& id = f.check_id.get_ref<const std::string&>();
+    std::string url = f.url.get<std::string>();
+    std::string severity = text_of(f.severity);
+    auto page = fr.pages.find(url);
+    const Json* entry = page == fr.pages.end() ? nullptr : page->second;
+    if (entry) {
+      auto& count = fr.counts[entry];
+      (f.severity == "fail" ? count.first : count.second) += 1;
+      std::string group = text_of(member(*entry, "group"));
+      if (!group.empty()) fr.examples.try_emplace({id, group}, url);
+    }
+    if (id != current) {
+      finish();
+      if (found.contains(id)) throw Error("The run's findings are not in check order.");
+      current = id;
+      found[id] = Flagged{nullptr, 0, 0, nullptr, {}};
+    }
+    Flagged& fl = found[id];
+    ++fl.findings;
+    ++fr.found[id];
+    const TypeEntry& t = type_of(severity);
+    if (!fl.type || t.rank < fl.type->rank) fl.type = &t;
+    if (entry) {
+      page_urls.insert(entry);
+    } else {
+      other_urls.insert(url);
+    }
+    rows.push_back(FlagRow{std::move(url), f.evidence, std::move(severity)});
+  });
+  finish();
+  for (const auto& c : list_of(fr.d, "checks")) {
+    auto it = found.find(c.at("check_id").get<std::string>());
+    if (it == found.end()) continue;
+    it->second.check = &c;
+    fr.flagged.push_back(std::move(it->second));
+    found.erase(it);
   }
 }
 
@@ -88,28 +182,18 @@ std::string text_of(const Json& v) {
 FlagRun collect_flags(const fs::path& run) {
   FlagRun fr;
   fr.run = run;
-  fr.d = pack::record(run);
-  read_compared(fr);
+  fr.d = pack::record(run, {.findings = false});
   for (const auto& p : list_of(fr.d, "pages")) {
     fr.pages[text_of(member(p, "url"))] = &p;
     if (!fr.clicks && !member(p, "clicks").is_null()) fr.clicks = true;
   }
-  std::unordered_map<std::string, std::vector<const Json*>> by_check;
-  for (const auto& f : list_of(fr.d, "findings")) {
-    by_check[f.at("check_id").get<std::string>()].push_back(&f);
-  }
-  for (const auto& c : list_of(fr.d, "checks")) {
-    auto it = by_check.find(c.at("check_id").get<std::string>());
-    if (it == by_check.end()) continue;
-    Flagged fl{&c, it->second, {}, nullptr};
-    for (const Json* f : fl.findings) {
-      const TypeEntry& t = type_of(text_of(member(*f, "severity")));
-      if (!fl.type || t.rank < fl.type->rank) fl.type = &t;
-      fl.urls.insert(f->at("url").get<std::string>());
-    }
-    fr.flagged.push_back(std::move(fl));
-  }
+  gather(fr);
+  read_compared(fr);
   sort_checks(fr.flagged);
+  // Reading the pack let go of as much as it holds (its lookups by address,
+  // the findings of each check): the pages freed among what stays go back
+  // to the system before the sheets are laid out.
+  ::malloc_trim(0);
   return fr;
 }
 
@@ -136,10 +220,13 @@ Json build(const fs::path& run, const BuildOptions& o) {
   Book book;
   summary_sheet(book, fr);
   ticket_sheets(book, fr, o.pack);
-  const Json& findings = member(fr.d, "findings");
-  std::int64_t html_pages = html_sheet(book, fr.d, findings);
-  aivis_sheet(book, fr.d);
+  std::size_t html_at = book.names().size();
+  aivis_sheet(book, fr.d, &fr.found);
   flag_sheets(book, fr);
+  // The HTML Pages tab comes before the AI visibility tab but is written
+  // last, as it lets go of the pages the other tabs read.
+  std::int64_t html_pages = html_sheet(book, fr.d, fr.counts, html_at, !fr.found.empty());
+  fr.pages.clear();
   if (o.brief) trim_to_brief(book);
 
   fs::path folder = o.out.empty() ? fs::path(paths::downloads_dir()) : fs::path(o.out);
@@ -147,12 +234,16 @@ Json build(const fs::path& run, const BuildOptions& o) {
   fs::path file =
       folder /
       (o.name.empty() ? "All flags - " + fname(fr.site) + " - " + today() + ".xlsx" : o.name);
-  book.save(file);
   std::int64_t rows = 0;
-  for (const auto& f : fr.flagged) rows += static_cast<std::int64_t>(f.findings.size());
-  return Json{{"file", file.string()},    {"flags", fr.flagged.size()},        {"rows", rows},
+  for (const auto& f : fr.flagged) rows += f.findings;
+  Json result{{"file", file.string()},    {"flags", fr.flagged.size()},        {"rows", rows},
               {"html_pages", html_pages}, {"compared_with", fr.compared_with}, {"site", fr.site},
               {"links", fr.links}};
+  // The sheets hold all that is written: the run pack goes before the
+  // writer takes the cells.
+  fr = FlagRun();
+  book.save_and_empty(file);
+  return result;
 }
 
 }  // namespace zelto::xlsx

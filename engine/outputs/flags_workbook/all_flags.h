@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,23 +16,39 @@
 
 namespace zelto::xlsx {
 
+// One finding of a check as its sheet and All flags show it.
+struct FlagRow {
+  std::string url;
+  Json evidence;
+  std::string severity;
+  bool seen_before = false;  // the compared run flagged the address under the same check
+};
+
 // A check of the run pack with at least one finding in this run.
 struct Flagged {
   const Json* check;
-  std::vector<const Json*> findings;  // in run pack order
-  std::unordered_set<std::string> urls;
-  const TypeEntry* type;  // the most severe of its findings
+  std::int64_t findings = 0;  // all of them
+  std::int64_t urls = 0;      // their distinct addresses
+  const TypeEntry* type;      // the most severe of its findings
+  std::vector<FlagRow> rows;  // the first cap() in sheet order
 };
+
+// Per page entry of the run pack: its Must Fix findings and its other findings.
+using FlagCounts = std::unordered_map<const Json*, std::pair<std::int64_t, std::int64_t>>;
 
 struct FlagRun {
   std::filesystem::path run;
-  Json d;                     // the run pack
-  std::string compared_with;  // empty: no compared run in effect
-  std::unordered_map<std::string, std::unordered_set<std::string>> prev_urls;
+  Json d;                                                   // the run pack, its findings read apart
+  std::string compared_with;                                // empty: no compared run in effect
+  std::unordered_map<std::string, std::int64_t> prev_urls;  // check id -> distinct addresses
   std::unordered_map<std::string, std::int64_t> prev_judged;
   std::unordered_map<std::string, const Json*> pages;  // by url
   bool clicks = false;
-  std::vector<Flagged> flagged;  // Summary order
+  std::vector<Flagged> flagged;               // Summary order
+  FlagCounts counts;                          // of every finding
+  std::map<std::string, std::int64_t> found;  // check id -> its findings
+  // The first flagged address of each check in each page group.
+  std::map<std::pair<std::string, std::string>, std::string> examples;
 
   // Settled by the Summary.
   std::string site;
@@ -46,11 +63,11 @@ const Json& member(const Json& m, std::string_view key);
 std::string text_of(const Json& v);  // the empty text for absent or null
 
 // Row orders. Checks: most severe type, most distinct URLs, topic, id.
-// A check's findings: most clicks, most inlinks, URL. Tickets: their
-// check's type, most URLs, check id, page group. All sorts are stable and
-// compare texts by code point.
+// A check's findings: most clicks, most inlinks, URL, of which order_rows
+// keeps the first keep. Tickets: their check's type, most URLs, check id,
+// page group. All sorts are stable and compare texts by code point.
 void sort_checks(std::vector<Flagged>& checks);
-std::vector<const Json*> ordered_findings(const Flagged& check, const FlagRun& fr);
+void order_rows(std::vector<FlagRow>& rows, const FlagRun& fr, std::int64_t keep);
 void sort_tickets(std::vector<const Json*>& tickets,
                   const std::unordered_map<std::string, const Flagged*>& by_id);
 
@@ -66,10 +83,16 @@ void summary_sheet(Book& book, FlagRun& fr);
 // Tickets and By Page Group, inserted after the Summary, when the run has
 // open tickets of flagged checks. pack names a folder of ticket copies.
 void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack);
-// The HTML Pages tab; gives the number of HTML pages before the cap.
-std::int64_t html_sheet(Book& book, const Json& d, const Json& findings);
-// The Rendering and AI Visibility tab.
-void aivis_sheet(Book& book, const Json& d);
+// The HTML Pages tab (at the end, or at index at), with flag columns when
+// the run has any finding (flagged), counts giving each page's; gives the
+// number of HTML pages before the cap. Each page of d is let go once its
+// row is written: d's pages are null after.
+std::int64_t html_sheet(Book& book, Json& d, const FlagCounts& counts,
+                        std::optional<std::size_t> at = std::nullopt, bool flagged = false);
+// The Rendering and AI Visibility tab; found, when given, counts each
+// check's findings instead of d's own list.
+void aivis_sheet(Book& book, const Json& d,
+                 const std::map<std::string, std::int64_t>* found = nullptr);
 // All flags and one sheet per flagged check; fills links["back"].
 void flag_sheets(Book& book, FlagRun& fr);
 // A brief workbook: only the overview tabs, without links into removed tabs.

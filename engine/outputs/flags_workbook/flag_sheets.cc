@@ -95,23 +95,16 @@ void flag_sheets(Book& book, FlagRun& fr) {
     Sheet& ws = book.add_sheet(tab);
     ws.tab_color(hex_rgb(fl.type->fill));
     header(book, ws, chk_l.titles, chk_l.widths);
-    auto prev = fr.prev_urls.find(id);
-    std::vector<const Json*> rows = ordered_findings(fl, fr);
-    std::int64_t kept = 0;
-    for (const Json* f : rows) {
-      if (kept++ >= keep) break;
-      std::string url = f->at("url").get<std::string>();
-      const TypeEntry& type = type_of(text_of(f->at("severity")));
+    for (const FlagRow& f : fl.rows) {
+      const std::string& url = f.url;
+      const TypeEntry& type = type_of(f.severity);
       StyleId type_id = type_look(book, type.fill, type.font, false, false);
       auto page = fr.pages.find(url);
       const Json* p = page == fr.pages.end() ? nullptr : page->second;
       auto field = [&](std::string_view k) { return p ? cell_of(member(*p, k)) : Value(); };
-      std::string evidence = text_of(member(*f, "evidence"));
+      std::string evidence = text_of(f.evidence);
       std::string mark;
-      if (compared) {
-        bool seen = prev != fr.prev_urls.end() && prev->second.contains(url);
-        mark = seen ? "" : "Yes";
-      }
+      if (compared) mark = f.seen_before ? "" : "Yes";
       std::vector<Value> cr = {Value(url),     Value(evidence), Value(type.label), field("status"),
                                field("title"), field("depth"),  field("inlinks")};
       if (fr.clicks) cr.push_back(field("clicks"));
@@ -138,7 +131,7 @@ void flag_sheets(Book& book, FlagRun& fr) {
       ws.rule({2, 8, last, 8}, bar);
     }
     ws.append({});
-    auto total = static_cast<std::int64_t>(fl.findings.size());
+    std::int64_t total = fl.findings;
     if (total > keep) {
       std::int64_t r = ws.append({});
       ws.set(r, 1,

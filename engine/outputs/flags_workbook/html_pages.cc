@@ -1,8 +1,11 @@
 // The HTML Pages tab and workbook: every HTML page that answered 200, most
 // clicked then most linked first, with its texts, indexability, depth,
 // links, sitemap presence, size, time, clicks and flag counts.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "all_flags.h"
@@ -110,28 +113,22 @@ std::string indexable(const Json& p) {
              : "Yes";
 }
 
-std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
+std::int64_t html_sheet(Book& book, Json& d, const FlagCounts& counts,
+                        std::optional<std::size_t> at, bool flagged) {
   const Looks looks(book);
+  static Json none = Json::array();
+  Json& all = d.is_object() && d.contains("pages") && d["pages"].is_array() ? d["pages"] : none;
   std::vector<const Json*> pages;
-  for (const auto& p : member(d, "pages")) {
+  for (const auto& p : all) {
     if (html_200(p)) pages.push_back(&p);
   }
   bool groups =
       std::any_of(pages.begin(), pages.end(), [](const Json* p) { return !group_of(*p).empty(); });
   bool clicks = std::any_of(pages.begin(), pages.end(),
                             [](const Json* p) { return !member(*p, "clicks").is_null(); });
-  bool flags = findings.is_array() && !findings.empty();
-  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> counts;
-  if (flags) {
-    for (const auto& f : findings) {
-      if (!f.contains("url"))
-        throw Error("A finding has no address, so the flag counts cannot be made.");
-      auto& pair = counts[text_of(f["url"])];
-      (member(f, "severity") == "fail" ? pair.first : pair.second) += 1;
-    }
-  }
+  bool flags = flagged;
 
-  Sheet& ws = book.add_sheet(std::string(TAB));
+  Sheet& ws = at ? book.insert_sheet(*at, std::string(TAB)) : book.add_sheet(std::string(TAB));
   ws.tab_color(TAB_COLOR);
   std::vector<Column> cols = {{"URL", 70}};
   if (groups) cols.push_back({"Page Group", 22});
@@ -174,8 +171,33 @@ std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
     return text_of(member(*a.second, "url")) < text_of(member(*b.second, "url"));
   });
   std::int64_t cap_rows = std::max<std::int64_t>(0, html_cap());
-  for (std::size_t i = 0; i < keyed.size() && static_cast<std::int64_t>(i) < cap_rows; ++i) {
+  auto shown = static_cast<std::size_t>(std::min<std::int64_t>(cap_rows, std::ssize(keyed)));
+  // The sheet's room at once: at 100,000 pages its text is tens of megabytes.
+  std::size_t text_bytes = 0;
+  for (std::size_t i = 0; i < shown; ++i) {
     const Json& p = *keyed[i].second;
+    for (const char* k : {"url", "title", "description", "h1", "canonical", "in_sitemap"}) {
+      const Json& v = member(p, k);
+      if (v.is_string()) text_bytes += v.get_ref<const std::string&>().size();
+    }
+    text_bytes += (groups ? group_of(p).size() : 0) + std::string_view("No: canonicalized").size();
+  }
+  ws.reserve(static_cast<std::int64_t>(shown), text_bytes);
+  // Each shown page's row by its place in the page list: the rows are
+  // written in the order the pages are held and each page is let go once
+  // written, so the pages' memory goes back as the sheet's grows.
+  std::vector<std::int64_t> row_of(all.size(), 0);
+  for (std::size_t i = 0; i < shown; ++i) {
+    row_of[static_cast<std::size_t>(keyed[i].second - &all[0])] = static_cast<std::int64_t>(i) + 2;
+  }
+  keyed = {};
+  for (std::size_t at_page = 0; at_page < all.size(); ++at_page) {
+    Json& p = all[at_page];
+    std::int64_t r = row_of[at_page];
+    if (r == 0) {
+      p = Json();
+      continue;
+    }
     std::string url = text_of(member(p, "url"));
     std::string title = text_of(member(p, "title")), desc = text_of(member(p, "description"));
     std::vector<Json> row = {url};
@@ -188,15 +210,20 @@ std::int64_t html_sheet(Book& book, const Json& d, const Json& findings) {
                 to_int(member(p, "size")), to_int(member(p, "ms"))});
     if (clicks) row.push_back(to_int(member(p, "clicks")));
     if (flags) {
-      auto it = counts.find(url);
+      auto it = counts.find(&p);
       row.push_back(it == counts.end() ? 0 : it->second.first);
       row.push_back(it == counts.end() ? 0 : it->second.second);
     }
-    std::vector<Value> cells;
-    cells.reserve(row.size());
-    for (const auto& v : row) cells.push_back(cell_of(v));
-    std::int64_t r = ws.append(cells);
-    ws.link(r, 1, url, looks.link);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      Value v = cell_of(row[c]);
+      if (v.kind() != Value::Kind::blank) ws.set(r, static_cast<int>(c + 1), v);
+    }
+    p = Json();
+    if (at_page % 16384 == 16383) ::malloc_trim(0);
+  }
+  // Links in row order: past Excel's limit the later rows keep plain text.
+  for (std::int64_t r = 2; r < 2 + static_cast<std::int64_t>(shown); ++r) {
+    ws.link(r, 1, std::string(ws.value_at(r, 1).text()), looks.link);
   }
   std::int64_t last = ws.last_row();
   if (last > 1) {
@@ -250,14 +277,31 @@ Json HtmlResult::to_json() const {
 }
 
 HtmlResult build_html(const fs::path& run, const std::string& out, const std::string& name) {
-  Json d = pack::record(run);
+  Json d = pack::record(run, {.findings = false});
+  std::unordered_map<std::string_view, const Json*> by_url;
+  for (const auto& p : member(d, "pages")) {
+    const Json& url = member(p, "url");
+    if (url.is_string()) by_url[url.get_ref<const std::string&>()] = &p;
+  }
+  FlagCounts counts;
+  bool any = false;
+  pack::each_finding(d, run, false, [&](const pack::FindingRow& f) {
+    if (f.url.is_null())
+      throw Error("A finding has no address, so the flag counts cannot be made.");
+    any = true;
+    auto page = by_url.find(text_of(f.url));
+    if (page == by_url.end()) return;
+    auto& pair = counts[page->second];
+    (f.severity == "fail" ? pair.first : pair.second) += 1;
+  });
+  by_url = {};
   HtmlResult r;
   r.site = site_text(member(d, "site"));
   fs::path folder = out.empty() ? fs::path(paths::downloads_dir()) : fs::path(out);
   fs::create_directories(folder);
   r.file = folder / (name.empty() ? "HTML Pages - " + fname(r.site) + ".xlsx" : name);
   Book book;
-  r.html_pages = html_sheet(book, d, member(d, "findings"));
+  r.html_pages = html_sheet(book, d, counts, std::nullopt, any);
   book.save(r.file);
   return r;
 }

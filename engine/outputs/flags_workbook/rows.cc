@@ -23,8 +23,7 @@ void sort_checks(std::vector<Flagged>& checks) {
   std::vector<std::pair<Key, Flagged>> keyed;
   keyed.reserve(checks.size());
   for (auto& c : checks) {
-    Key k{c.type->rank, -static_cast<std::int64_t>(c.urls.size()), category(*c.check),
-          c.check->at("check_id").get<std::string>()};
+    Key k{c.type->rank, -c.urls, category(*c.check), c.check->at("check_id").get<std::string>()};
     keyed.emplace_back(std::move(k), std::move(c));
   }
   std::stable_sort(keyed.begin(), keyed.end(),
@@ -33,26 +32,35 @@ void sort_checks(std::vector<Flagged>& checks) {
   for (auto& [k, c] : keyed) checks.push_back(std::move(c));
 }
 
-std::vector<const Json*> ordered_findings(const Flagged& check, const FlagRun& fr) {
-  using Key = std::tuple<std::int64_t, std::int64_t, std::string>;
-  std::vector<std::pair<Key, const Json*>> keyed;
-  keyed.reserve(check.findings.size());
-  for (const Json* f : check.findings) {
-    std::string url = f->at("url").get<std::string>();
-    auto page = fr.pages.find(url);
+void order_rows(std::vector<FlagRow>& rows, const FlagRun& fr, std::int64_t keep) {
+  using Key = std::tuple<std::int64_t, std::int64_t, std::size_t>;  // clicks, inlinks, place
+  std::vector<Key> keyed;
+  keyed.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto page = fr.pages.find(rows[i].url);
     std::int64_t clicks = 0, inlinks = 0;
     if (page != fr.pages.end()) {
       clicks = count_or_zero(member(*page->second, "clicks"));
       inlinks = count_or_zero(member(*page->second, "inlinks"));
     }
-    keyed.push_back({{-clicks, -inlinks, std::move(url)}, f});
+    keyed.emplace_back(-clicks, -inlinks, i);
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<const Json*> out;
-  out.reserve(keyed.size());
-  for (const auto& [k, f] : keyed) out.push_back(f);
-  return out;
+  // Most clicks, most inlinks, then the address; rows alike keep their order.
+  auto before = [&](const Key& a, const Key& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+    if (std::get<1>(a) != std::get<1>(b)) return std::get<1>(a) < std::get<1>(b);
+    const std::string& ua = rows[std::get<2>(a)].url;
+    const std::string& ub = rows[std::get<2>(b)].url;
+    if (ua != ub) return ua < ub;
+    return std::get<2>(a) < std::get<2>(b);
+  };
+  auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(keep, 0, std::int64_t(rows.size())));
+  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(n), keyed.end(),
+                    before);
+  std::vector<FlagRow> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(rows[std::get<2>(keyed[i])]));
+  rows = std::move(out);
 }
 
 void sort_tickets(std::vector<const Json*>& tickets,

@@ -82,11 +82,11 @@ void summary_sheet(Book& book, FlagRun& fr) {
     std::string tab = sheet_name(id, title, used);
     fr.sheet_names[id] = tab;
     std::int64_t n = count_or_zero(member(c, "pages_judged"));
-    auto u = static_cast<std::int64_t>(fl.urls.size());
+    std::int64_t u = fl.urls;
     Value coverage = share(u, n), prev_urls, prev_coverage, delta;
     if (compared) {
       auto pu = fr.prev_urls.find(id);
-      std::int64_t p = pu == fr.prev_urls.end() ? 0 : static_cast<std::int64_t>(pu->second.size());
+      std::int64_t p = pu == fr.prev_urls.end() ? 0 : pu->second;
       auto pq = fr.prev_judged.find(id);
       std::int64_t q = pq == fr.prev_judged.end() ? 0 : pq->second;
       prev_urls = p;

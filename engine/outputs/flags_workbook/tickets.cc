@@ -98,17 +98,7 @@ void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
     for (const auto& g : templates)
       sizes[text_of(member(g, "name"))] = count_or_zero(member(g, "pages"));
   }
-  std::map<std::pair<std::string, std::string>, std::string> ex;
-  const Json& findings = member(fr.d, "findings");
-  if (findings.is_array()) {
-    for (const auto& f : findings) {
-      auto page = fr.pages.find(text_of(member(f, "url")));
-      if (page == fr.pages.end()) continue;
-      std::string group = text_of(member(*page->second, "group"));
-      if (group.empty()) continue;
-      ex.try_emplace({text_of(member(f, "check_id")), group}, text_of(member(f, "url")));
-    }
-  }
+  const auto& ex = fr.examples;
   sort_tickets(open, by_id);
 
   const Looks looks(book);

@@ -5,12 +5,16 @@
 // joins, imported-crawl facts, checks and findings, rendering, tickets,
 // templates and the check-library fold, then access, stop record, AI
 // review, side files and the byte forms.
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "audit/base/outcome.h"
+#include "audit/library/fold.h"
 #include "audit/library/zelto_library.h"
 #include "core/clock.h"
 #include "core/files.h"
@@ -37,6 +41,15 @@ constexpr std::pair<std::string_view, std::string_view> SIDE_FILES[] = {
     {"bot_view", "bot_view.json"}, {"changes", "changes.json"}, {"logs", "logs.json"}};
 
 constexpr std::string_view BY_USER = "by the user";
+
+// Sets a key of a page entry, growing its member list by one place rather
+// than doubling it: every page of a large crawl gets the key at once.
+void put(Json& page, const char* key, Json value) {
+  auto& members = page.get_ref<Json::object_t&>();
+  if (!page.contains(key) && members.size() == members.capacity())
+    members.reserve(members.size() + 1);
+  page[key] = std::move(value);
+}
 
 Json json_of(const sql::Value& v) {
   if (v.is_null()) return nullptr;
@@ -103,7 +116,8 @@ std::unordered_set<std::string> sitemap_urls(sql::Db& db) {
 
 // The page columns a reader that takes no page details still reads.
 bool brief_page_key(std::string_view key) {
-  return key == "url" || key == "status" || key == "content_type" || key == "title";
+  return key == "url" || key == "status" || key == "content_type" || key == "title" ||
+         key == "render_need" || key == "render_why";
 }
 
 Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details) {
@@ -116,14 +130,19 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
                     std::string(render ? "render_need, render_why" : "NULL, NULL") +
                     " FROM responses r ORDER BY url"
               : "SELECT url,status,content_type,NULL,NULL,NULL,title,NULL,NULL,NULL,NULL,NULL,"
-                "NULL,NULL,NULL FROM responses r ORDER BY url";
+                "NULL, " +
+                    std::string(render ? "render_need, render_why" : "NULL, NULL") +
+                    " FROM responses r ORDER BY url";
   Json pages = Json::array();
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p = Json::object();
+    // Room for the columns, the sitemap mark and the page group at once: a
+    // list that doubles as keys join holds twice its places on every page.
+    p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
     for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
       if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
     }
-    if (details && !truthy(p["render_need"])) {
+    if (!truthy(p["render_need"])) {
       p.erase("render_need");
       p.erase("render_why");
     }
@@ -201,8 +220,8 @@ void gsc_pages(sql::Db& db, Json& pages, Json& d, const Settings& s) {
       if (it != loose.end()) r = it->second;
     }
     if (!r || !r->is_object() || r->empty()) continue;
-    p["clicks"] = integer_of(r->contains("clicks") ? &(*r)["clicks"] : nullptr);
-    p["impressions"] = integer_of(r->contains("impressions") ? &(*r)["impressions"] : nullptr);
+    put(p, "clicks", integer_of(r->contains("clicks") ? &(*r)["clicks"] : nullptr));
+    put(p, "impressions", integer_of(r->contains("impressions") ? &(*r)["impressions"] : nullptr));
   }
   Json gsc = Json::object();
   gsc["pages"] = m.size();
@@ -232,7 +251,42 @@ void import_facts(Json& d, const Settings& s) {
   }
 }
 
-void checks_and_findings(sql::Db& db, Json& d, bool evidence) {
+// The stored findings in the store's order (check, then address), one row
+// at a time; `where` narrows them.
+void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,
+                         const library::FoldVisitor& fn) {
+  std::string sql = std::string("SELECT check_id, url, ") + (evidence ? "evidence" : "NULL") +
+                    ", severity FROM findings" + where + " ORDER BY check_id, url";
+  library::FoldRow row;
+  db.each(sql, {}, [&](const sql::Row& r) {
+    row.check_id = json_of(r[0]);
+    row.url = json_of(r[1]);
+    row.evidence = json_of(r[2]);
+    row.severity = json_of(r[3]);
+    fn(row);
+    return true;
+  });
+}
+
+// The findings of the store folded as the record folds its list, in the
+// record's order, one at a time (only those of alias ids are held).
+void each_folded(sql::Db& db, bool evidence, const library::FoldVisitor& fn) {
+  const Json& aliases = library::shared().aliases();
+  std::string ids;
+  for (const auto& [alias, primary] : aliases.items()) {
+    std::string quoted = "'";
+    for (char c : alias) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    ids += (ids.empty() ? "" : ",") + quoted + "'";
+  }
+  library::fold_findings(
+      [&](const library::FoldVisitor& visit) {
+        if (!ids.empty())
+          each_stored_finding(db, evidence, " WHERE check_id IN (" + ids + ")", visit);
+      },
+      [&](const library::FoldVisitor& visit) { each_stored_finding(db, evidence, "", visit); }, fn);
+}
+
+void checks_and_findings(sql::Db& db, Json& d, const Members& take) {
   auto cols = db.columns("checks_run");
   auto pick = [&](std::string_view c) {
     return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
@@ -260,16 +314,16 @@ void checks_and_findings(sql::Db& db, Json& d, bool evidence) {
     checks.push_back(std::move(c));
   }
   d["checks"] = std::move(checks);
+  if (!take.findings) {
+    d["findings"] = nullptr;  // read by each_finding
+    return;
+  }
   Json findings = Json::array();
-  std::string finding_sql = std::string("SELECT check_id, url, ") +
-                            (evidence ? "evidence" : "NULL") +
-                            ", severity FROM findings ORDER BY check_id, url";
-  db.each(finding_sql, {}, [&](const sql::Row& r) {
-    findings.push_back(Json{{"check_id", json_of(r[0])},
-                            {"url", json_of(r[1])},
-                            {"evidence", json_of(r[2])},
-                            {"severity", json_of(r[3])}});
-    return true;
+  each_stored_finding(db, take.evidence, "", [&](library::FoldRow& f) {
+    findings.push_back(Json{{"check_id", std::move(f.check_id)},
+                            {"url", std::move(f.url)},
+                            {"evidence", std::move(f.evidence)},
+                            {"severity", std::move(f.severity)}});
   });
   d["findings"] = std::move(findings);
 }
@@ -355,45 +409,72 @@ Json templates_of(sql::Db& db) {
   return out;
 }
 
+// The place of a page in the page list (in address order), the last of
+// equal addresses; -1 when no page has the address.
+std::ptrdiff_t page_at(const Json& pages, const std::string& url) {
+  const auto& list = pages.get_ref<const Json::array_t&>();
+  auto url_of = [](const Json& p) -> const std::string& {
+    return p.find("url")->get_ref<const std::string&>();
+  };
+  auto after = std::upper_bound(list.begin(), list.end(), url,
+                                [&](const std::string& u, const Json& p) { return u < url_of(p); });
+  if (after == list.begin() || url_of(*(after - 1)) != url) return -1;
+  return (after - 1) - list.begin();
+}
+
 // Per template: its packed pages, how many carry a must-fix or a review
 // flag (guess checks left out), and each page tagged with its template.
+// Pages are named by their place in the page list, which is in address
+// order.
 void template_counts(sql::Db& db, Json& pages, Json& d) {
   if (!d.contains("templates") || !d["templates"].is_array() || d["templates"].empty()) return;
-  if (!d.contains("findings") || d["findings"].is_null() || !has(db, "url_templates")) return;
-  std::unordered_map<std::string, Json*> by_url;
-  for (auto& p : pages) by_url[p["url"].get<std::string>()] = &p;
-  std::unordered_map<std::string, std::string> template_of;
-  std::vector<std::string> order;  // URLs in table order
-  for (const auto& r : db.query("SELECT url, template FROM url_templates")) {
-    std::string url = r[0].as_text();
-    if (!by_url.count(url)) continue;
-    if (!template_of.count(url)) order.push_back(url);
-    template_of[url] = r[1].as_text();
-  }
+  if (!d.contains("findings") || !has(db, "url_templates")) return;
+  bool streamed = d["findings"].is_null();
+  if (streamed && !has(db, "findings")) return;
+  std::vector<std::string> names;  // template ids -> names
+  std::unordered_map<std::string, int> id_of;
+  std::vector<int> template_of(pages.size(), -1);  // by page place
+  std::vector<std::size_t> order;                  // page places in table order
+  db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
+    std::ptrdiff_t at = page_at(pages, r[0].as_text());
+    if (at < 0) return true;
+    auto [it, fresh] = id_of.try_emplace(r[1].as_text(), static_cast<int>(names.size()));
+    if (fresh) names.push_back(it->first);
+    if (template_of[static_cast<std::size_t>(at)] < 0)
+      order.push_back(static_cast<std::size_t>(at));
+    template_of[static_cast<std::size_t>(at)] = it->second;
+    return true;
+  });
   std::set<std::string> guessed;
   for (const auto& c : d["checks"]) {
     if (truthy(c.contains("guess") ? &c["guess"] : nullptr))
       guessed.insert(c["check_id"].get<std::string>());
   }
-  std::unordered_map<std::string, std::string> worst;
-  for (const auto& f : d["findings"]) {
-    std::string url = f["url"].get<std::string>();
-    if (guessed.count(f["check_id"].get<std::string>()) || !template_of.count(url)) continue;
-    bool fail = (f["severity"].is_string() && f["severity"].get<std::string>() == "fail") ||
-                worst[url] == "fail";
-    worst[url] = fail ? "fail" : "review";
+  enum : std::uint8_t { NONE, REVIEW, FAIL };
+  std::vector<std::uint8_t> worst(pages.size(), NONE);
+  auto judge = [&](const Json& check_id, const Json& u, const Json& severity) {
+    if (guessed.count(check_id.get<std::string>())) return;
+    std::ptrdiff_t at = page_at(pages, u.get<std::string>());
+    if (at < 0 || template_of[static_cast<std::size_t>(at)] < 0) return;
+    std::uint8_t& w = worst[static_cast<std::size_t>(at)];
+    bool fail = (severity.is_string() && severity.get<std::string>() == "fail") || w == FAIL;
+    w = fail ? FAIL : REVIEW;
+  };
+  if (streamed) {
+    each_folded(db, false, [&](library::FoldRow& f) { judge(f.check_id, f.url, f.severity); });
+  } else {
+    for (const auto& f : d["findings"]) judge(f["check_id"], f["url"], f["severity"]);
   }
   for (auto& t : d["templates"]) {
     std::string name = t["name"].is_string() ? t["name"].get<std::string>() : "";
+    auto id = id_of.find(name);
     std::int64_t n = 0, fail = 0, review = 0;
-    for (const auto& url : order) {
-      if (template_of[url] != name) continue;
+    for (std::size_t at : order) {
+      if (id == id_of.end() || template_of[at] != id->second) continue;
       ++n;
-      (*by_url[url])["group"] = name;
-      auto w = worst.find(url);
-      if (w == worst.end()) continue;
-      fail += w->second == "fail" ? 1 : 0;
-      review += w->second == "review" ? 1 : 0;
+      put(pages[at], "group", name);
+      fail += worst[at] == FAIL ? 1 : 0;
+      review += worst[at] == REVIEW ? 1 : 0;
     }
     t["pages"] = n;
     t["fail"] = fail;
@@ -505,21 +586,55 @@ Json record(const fs::path& run, const Members& take) {
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
-    checks_and_findings(db, d, take.evidence);
+    checks_and_findings(db, d, take);
     mark_render_blocked(d, rendered);
   }
   d["rendering"] = rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);
   if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
   if (has(db, "templates")) d["templates"] = templates_of(db);
-  library::fold_pack(d);
+  if (d.contains("findings") && d["findings"].is_null()) {
+    library::fold_pack_apart(
+        d, [&](const library::FoldVisitor& visit) { each_folded(db, false, visit); });
+  } else {
+    library::fold_pack(d);
+  }
   template_counts(db, pages, d);
   access_and_stop(pages, d, s);
   side_files(run, d);
   db.close();
 
   d["pages"] = std::move(pages);
+  // What the steps held while they read (lookups by address, the folded
+  // findings' tallies) lies freed among the pages: give it back.
+  ::malloc_trim(0);
   return d;
+}
+
+void each_finding(const Json& d, const fs::path& run, bool evidence, const FindingVisitor& fn) {
+  auto list = d.find("findings");
+  if (list == d.end()) return;
+  if (list->is_array()) {
+    for (const auto& f : *list) {
+      static const Json none;
+      auto at = [&](const char* k) -> const Json& {
+        auto it = f.find(k);
+        return it == f.end() ? none : *it;
+      };
+      fn(FindingRow{at("check_id"), at("url"), at("evidence"), at("severity")});
+    }
+    return;
+  }
+  if (!list->is_null()) return;
+  sql::OpenOptions o;
+  o.read_only = true;
+  o.create = false;
+  sql::Db db(run / "crawl.sqlite", o);
+  library::hide_retired(db);
+  if (!has(db, "findings")) return;
+  each_folded(db, evidence, [&](library::FoldRow& f) {
+    fn(FindingRow{f.check_id, f.url, f.evidence, f.severity});
+  });
 }
 
 Packed pack(const fs::path& run) {

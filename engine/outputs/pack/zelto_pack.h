@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,16 +62,37 @@ Packed pack(const std::filesystem::path& run);
 // What a reader takes of a run's store besides the record's frame: an
 // output that prints neither the findings' evidence nor the pages' details
 // (size, time, redirect, description, canonical, robots, h1, inlinks,
-// depth, rendering need) leaves them in the store; the pages then hold
-// url, status, content_type and title, and each finding a null evidence.
+// depth) leaves them in the store; the pages then hold url, status,
+// content_type, title and their rendering need, and each finding a null
+// evidence. An output that reads the findings once, in order, takes the
+// record without them (findings = false): its "findings" is then null
+// wherever the whole record lists any, and each_finding reads them from
+// the store one row at a time, so a crawl's findings are never all held.
 struct Members {
   bool evidence = true;
   bool page_details = true;
+  bool findings = true;
 };
 
 // The record of pack(run) without its byte forms: what the outputs read,
 // which neither serialise nor compress it.
 Json record(const std::filesystem::path& run, const Members& take = {});
+
+// One finding as the record lists it (check_id, url, evidence, severity).
+struct FindingRow {
+  const Json& check_id;
+  const Json& url;
+  const Json& evidence;
+  const Json& severity;
+};
+using FindingVisitor = std::function<void(const FindingRow&)>;
+
+// Visits the findings of a record d read from run, in the record's order
+// (check, then address): d's own "findings" list, or, when d was taken
+// without them (its "findings" null), the store's rows, with or without
+// their evidence. A record without findings visits none.
+void each_finding(const Json& d, const std::filesystem::path& run, bool evidence,
+                  const FindingVisitor& fn);
 
 // The packs of runs[i] labelled labels[i], as far as both lists reach, under
 // one header. Throws zelto::Error when no crawl pairs up or the first

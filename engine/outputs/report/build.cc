@@ -9,14 +9,17 @@ Json Summary::to_json() const {
   return Json{{"host", host}, {"issues", issues}, {"agency", agency}, {"color", color}};
 }
 
-Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx) {
+namespace {
+
+Built build_of(const Json& d, const Json& spec, const BuildContext& ctx,
+               const std::filesystem::path& run) {
   if (!spec.is_object()) {
     throw Error("The report settings are not a JSON object; give them as {\"agency\": \"…\"}.");
   }
-  Facts f = derive(d, spec);
+  Facts f = derive(d, spec, run);
   std::string today = ctx.today.empty() ? today_text() : ctx.today;
   std::optional<Json> summary =
-      ctx.summary ? ctx.summary(d) : std::optional<Json>(aivis::summary(d));
+      ctx.summary ? ctx.summary(d) : std::optional<Json>(aivis::summary(d, f.found));
   if (!d.contains("ledger")) {
     throw Error(
         "The run pack has no ledger record, so the report cannot say how the crawl was "
@@ -43,13 +46,21 @@ Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx) 
   return b;
 }
 
+}  // namespace
+
+Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx) {
+  return build_of(d, spec, ctx, {});
+}
+
 Built build(const std::filesystem::path& run, const Json& spec, const BuildContext& ctx) {
   if (!std::filesystem::is_directory(run)) {
     throw Error("The run folder " + run.string() +
                 " does not exist, so there is no crawl to report on; choose a crawl run folder.");
   }
-  // The report prints neither a finding's evidence nor a page's details.
-  return build_from_pack(pack::record(run, {.evidence = false, .page_details = false}), spec, ctx);
+  // The report prints neither a finding's evidence nor a page's details,
+  // and reads the findings once, one at a time, from the store.
+  return build_of(pack::record(run, {.evidence = false, .page_details = false, .findings = false}),
+                  spec, ctx, run);
 }
 
 }  // namespace zelto::report

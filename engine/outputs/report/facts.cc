@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "audit/library/categories.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "outputs/pack/zelto_pack.h"
 #include "zelto_report.h"
 
 namespace zelto::report {
@@ -34,6 +37,15 @@ std::string required_text(const Json& v, const char* key, const char* what) {
   return it->get<std::string>();
 }
 
+// A text value of a record's key, as required_text reads it from the record.
+const std::string& text_in(const Json& v, const char* key, const char* what) {
+  if (!v.is_string()) {
+    throw Error(std::string("The run pack has ") + what + " without its \"" + key +
+                "\" text, so no report can be made; pack the run again.");
+  }
+  return v.get_ref<const std::string&>();
+}
+
 std::string accent(const Json& spec) {
   static const Regex HEX(R"(^#[0-9a-fA-F]{6}$)");
   auto it = spec.find("color");
@@ -58,30 +70,53 @@ int family_of(const std::string& id) {
   return found;
 }
 
-bool subset(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::set<std::string> in_b(b.begin(), b.end());
-  return std::all_of(a.begin(), a.end(), [&](const std::string& u) { return in_b.count(u); });
+// Whether every address of a is one of b's (both view Facts::addresses,
+// so one address is one text).
+bool subset(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  std::unordered_set<const char*> in_b;
+  for (std::string_view u : b) in_b.insert(u.data());
+  return std::all_of(a.begin(), a.end(), [&](std::string_view u) { return in_b.count(u.data()); });
 }
 
-std::vector<Issue> make_issues(const Json& d) {
-  std::map<std::string, std::vector<const Json*>> by_check;
-  for (const auto& f : member(d, "findings")) {
-    by_check[required_text(f, "check_id", "a finding")].push_back(&f);
-  }
+// One issue per check with findings, in the checks' order, each with its
+// distinct addresses in the findings' order, read one finding at a time.
+std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, Facts& f) {
+  struct Found {
+    bool fix = false;
+    std::vector<std::string_view> urls;
+    std::unordered_set<const char*> seen;
+  };
+  std::unordered_map<std::string, Found> by_check;
+  std::string last_id;
+  Found* current = nullptr;
+  pack::each_finding(d, run, false, [&](const pack::FindingRow& r) {
+    std::string id = text_in(r.check_id, "check_id", "a finding");
+    if (!current || id != last_id) {
+      // The findings come check by check: a finished check's seen set goes.
+      if (current) current->seen = {};
+      current = &by_check[id];
+      last_id = id;
+    }
+    ++f.found[id];
+    if (text_in(r.severity, "severity", "a finding") == "fail") current->fix = true;
+    const std::string& text = text_in(r.url, "url", "a finding");
+    auto known = f.addresses->find(text);
+    std::string_view url = known != f.addresses->end() ? *known : *f.addresses->insert(text).first;
+    if (current->seen.empty() && !current->urls.empty()) {
+      for (std::string_view u : current->urls) current->seen.insert(u.data());
+    }
+    if (current->seen.insert(url.data()).second) current->urls.push_back(url);
+  });
   std::vector<Issue> issues;
   for (const auto& c : member(d, "checks")) {
     std::string id = required_text(c, "check_id", "a check");
     auto it = by_check.find(id);
-    if (it == by_check.end() || it->second.empty()) continue;
+    if (it == by_check.end() || it->second.urls.empty()) continue;
     Issue x;
     x.id = id;
     x.title = without_note(required_text(c, "title", "a check"));
-    std::set<std::string> seen;
-    for (const Json* f : it->second) {
-      if (required_text(*f, "severity", "a finding") == "fail") x.fix = true;
-      std::string url = required_text(*f, "url", "a finding");
-      if (seen.insert(url).second) x.urls.push_back(url);
-    }
+    x.fix = it->second.fix;
+    x.urls = std::move(it->second.urls);
     auto judged = c.find("pages_judged");
     x.judged = judged != c.end() && is_set(&*judged) ? *judged : Json(0);
     x.cat = library::category(c);
@@ -147,10 +182,17 @@ void fold(Facts& f) {
 }
 
 void count_urls(const Json& pages, Facts& f) {
-  std::set<std::string> crawled, flagged;
-  for (const auto& p : pages) crawled.insert(required_text(p, "url", "a page"));
-  for (const auto& x : f.issues) flagged.insert(x.urls.begin(), x.urls.end());
-  for (const auto& u : flagged) (crawled.count(u) ? f.flagged : f.flagged_out) += 1;
+  std::unordered_set<std::string_view> crawled;
+  for (const auto& p : pages) {
+    required_text(p, "url", "a page");
+    crawled.insert(p.at("url").get_ref<const std::string&>());
+  }
+  std::unordered_set<const char*> flagged;
+  for (const auto& x : f.issues) {
+    for (std::string_view u : x.urls) {
+      if (flagged.insert(u.data()).second) (crawled.count(u) ? f.flagged : f.flagged_out) += 1;
+    }
+  }
   for (const char* k : {"2", "3", "4", "5"}) f.status[k] = 0;
   std::int64_t counted = 0;
   for (const auto& p : pages) {
@@ -178,14 +220,14 @@ void category_rows(const Json& checks, Facts& f) {
     for (const auto& c : checks) {
       if (!outside_group(c) && library::category(c) == name) ++row.checks;
     }
-    std::set<std::string> urls;
+    std::unordered_set<const char*> urls;
     bool any = false;
     for (std::size_t i : f.main) {
       const Issue& x = f.issues[i];
       if (x.cat != name) continue;
       any = true;
       ++(x.fix ? row.fix : row.review);
-      urls.insert(x.urls.begin(), x.urls.end());
+      for (std::string_view u : x.urls) urls.insert(u.data());
     }
     if (row.checks == 0 && !any) continue;
     row.urls = static_cast<std::int64_t>(urls.size());
@@ -244,7 +286,7 @@ std::string without_note(const std::string& title) {
   return NOTE.sub("", title, 1);
 }
 
-Facts derive(const Json& d, const Json& spec) {
+Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) {
   Facts f;
   f.color = accent(spec);
   auto site = d.find("site");
@@ -263,7 +305,7 @@ Facts derive(const Json& d, const Json& spec) {
     if (text_of(p, "content_type").rfind("text/html", 0) == 0 && text_of(p, "status") == "200")
       f.html_pages.push_back(&p);
   }
-  f.issues = make_issues(d);
+  f.issues = make_issues(d, run, f);
   add_clicks(pages, f);
   sort_issues(f.issues);
   fold(f);

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/json.h"
@@ -17,7 +21,8 @@ namespace zelto::report {
 struct Issue {
   std::string id, title;
   bool fix = false;
-  std::vector<std::string> urls;
+  std::vector<std::string_view>
+      urls;  // distinct, in the findings' order; texts in Facts::addresses
   Json judged = 0;
   std::string cat, rule;
   std::optional<std::int64_t> clicks;
@@ -37,10 +42,14 @@ struct Counts {
 };
 
 struct Facts {
+  // Every address an issue names, once: the issues' URL lists view these.
+  std::shared_ptr<std::unordered_set<std::string>> addresses =
+      std::make_shared<std::unordered_set<std::string>>();
   std::string color, host;
   std::vector<const Json*> html_pages;  // HTML pages answering 200
   std::vector<Issue> issues;            // sorted, folded ones included
-  std::map<std::string, std::int64_t> clicks;
+  std::map<std::string, std::int64_t, std::less<>> clicks;
+  std::map<std::string, std::int64_t> found;      // check id -> its findings
   std::vector<std::size_t> main, fixes, reviews;  // positions in issues
   std::size_t folded = 0;
   std::int64_t flagged = 0, flagged_out = 0;
@@ -51,10 +60,11 @@ struct Facts {
   int top = 15, ex = 3;
 };
 
-// Derives the facts of a run pack under a report spec. Throws Error with a
-// sentence for a spec "top" or "examples" that is not a whole number, or a
-// run pack without its site or pages.
-Facts derive(const Json& d, const Json& spec);
+// Derives the facts of a run pack under a report spec; a pack taken from
+// run without its findings reads them from run's store as it goes. Throws
+// Error with a sentence for a spec "top" or "examples" that is not a whole
+// number, or a run pack without its site or pages.
+Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run = {});
 
 // The number a spec limit asks for: a number (cut toward zero) or a text
 // holding a signed decimal integer; nullopt for anything else.

@@ -114,23 +114,30 @@ std::string short_path(std::string_view p, std::size_t most) {
   return from_u32(head) + "\u2026" + from_u32(tail);
 }
 
-std::vector<std::string> examples(const std::vector<std::string>& urls, std::size_t n) {
-  std::vector<std::string> order(urls);
+std::vector<std::string_view> examples(const std::vector<std::string_view>& urls, std::size_t n) {
+  std::vector<std::string_view> order(urls);
   std::stable_partition(order.begin(), order.end(),
-                        [](const std::string& u) { return u.find('?') == std::string::npos; });
-  std::vector<std::string> picks;
+                        [](std::string_view u) { return u.find('?') == std::string_view::npos; });
+  std::vector<std::string_view> picks;
   std::set<std::string> keys;
   for (const auto& u : order) {
     if (picks.size() >= n) return picks;
-    if (keys.insert(key_of(u)).second) picks.push_back(u);
+    if (keys.insert(key_of(std::string(u))).second) picks.push_back(u);
   }
   if (picks.size() >= n) return picks;
-  std::set<std::string> taken(picks.begin(), picks.end());
+  std::set<std::string_view> taken(picks.begin(), picks.end());
   for (const auto& u : urls) {
     if (picks.size() >= n) break;
     if (!taken.count(u)) picks.push_back(u);
   }
   return picks;
+}
+
+std::vector<std::string> examples(const std::vector<std::string>& urls, std::size_t n) {
+  std::vector<std::string_view> views(urls.begin(), urls.end());
+  std::vector<std::string> out;
+  for (std::string_view u : examples(views, n)) out.emplace_back(u);
+  return out;
 }
 
 std::string logo_uri(const Json& path) {

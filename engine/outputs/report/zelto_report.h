@@ -66,6 +66,7 @@ std::string pct(double a, double b);
 std::string short_path(std::string_view p, std::size_t most = 90);
 // Up to n example URLs, distinct addresses without a query first.
 std::vector<std::string> examples(const std::vector<std::string>& urls, std::size_t n);
+std::vector<std::string_view> examples(const std::vector<std::string_view>& urls, std::size_t n);
 // A logo file as a data URI, or "" for anything unusable.
 std::string logo_uri(const Json& path);
 inline constexpr std::uintmax_t MAX_LOGO_BYTES = 3'000'000;

@@ -310,6 +310,14 @@ void add_chart(lxw_workbook* wb, lxw_worksheet* ws, const std::string& sheet, co
 }  // namespace
 
 void Book::save(const fs::path& path) const {
+  write(path, false);
+}
+
+void Book::save_and_empty(const fs::path& path) {
+  write(path, true);
+}
+
+void Book::write(const fs::path& path, bool empty) const {
   fs::path temp =
       path.parent_path() / (".~" + path.filename().string() + "." + std::to_string(::getpid()));
   lxw_workbook_options o{};
@@ -399,6 +407,14 @@ void Book::save(const fs::path& path) const {
              ++note) {
           write_note(ws, row, static_cast<int>(note->first & 0xFFFF), note->second);
         }
+      }
+      // The library holds what it was given from here on.
+      if (empty) {
+        links.clear();
+        s->rows_ = {};
+        s->arena_ = {};
+        s->links_ = {};
+        s->notes_ = {};
       }
     }
   } catch (...) {

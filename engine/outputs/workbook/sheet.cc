@@ -92,8 +92,18 @@ void Sheet::put(Cell& c, const Value& v) {
   }
 }
 
+void Sheet::reserve(std::int64_t rows, std::size_t text_bytes) {
+  rows_.reserve(rows_.size() + static_cast<std::size_t>(std::max<std::int64_t>(rows, 0)));
+  arena_.reserve(arena_.size() + text_bytes);
+}
+
 std::int64_t Sheet::append(const std::vector<Value>& cells, StyleId style) {
   std::int64_t row = ++last_row_;
+  if (static_cast<std::int64_t>(rows_.size()) < row) {
+    // A new row's cells take just their places.
+    rows_.resize(static_cast<std::size_t>(row));
+    rows_.back().cells.reserve(cells.size());
+  }
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (cells[i].kind() == Value::Kind::blank && style == 0) continue;
     Cell& c = cell(row, static_cast<int>(i + 1));

@@ -188,6 +188,11 @@ class Sheet {
   // Every written cell, row by row, columns ascending.
   void each_cell(const std::function<void(std::int64_t row, int col)>& fn) const;
 
+  // Room for rows more rows and text_bytes more bytes of text, for a sheet
+  // whose size is known before it is written (a sheet's text otherwise
+  // doubles its room as it grows, and holds both while it moves).
+  void reserve(std::int64_t rows, std::size_t text_bytes);
+
   std::int64_t last_row() const { return last_row_; }
   // The highest row that holds a cell (1 for an empty sheet).
   std::int64_t max_row() const;
@@ -293,8 +298,14 @@ class Book {
   // Lays every sheet out and writes the file to path through a temporary
   // file beside it. Throws zelto::Error with a sentence when it cannot.
   void save(const std::filesystem::path& path) const;
+  // The same, letting go of each sheet's cells, links and notes as soon as
+  // they are written, so the book and the writer never both hold them all;
+  // the sheets are empty afterwards.
+  void save_and_empty(const std::filesystem::path& path);
 
  private:
+  void write(const std::filesystem::path& path, bool empty) const;
+
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<Style> styles_;
   std::optional<Font> default_font_;

@@ -78,9 +78,7 @@ TEST(AllFlagsRules, CheckRowsGoBySeverityThenUrlsThenTopicThenId) {
   add("LI-1", "links");
   std::vector<Flagged> rows;
   auto row = [&](int i, const char* sev, int urls) {
-    Flagged f{&checks[i], {}, {}, &type_of(sev)};
-    for (int u = 0; u < urls; ++u) f.urls.insert(std::to_string(u));
-    rows.push_back(f);
+    rows.push_back(Flagged{&checks[i], urls, urls, &type_of(sev), {}});
   };
   row(0, "review", 50);
   row(1, "fail", 3);
@@ -105,18 +103,31 @@ TEST(AllFlagsRules, FindingRowsGoByMostClicksThenMostInlinksThenUrl) {
   for (const auto& p : pages) {
     stored.push_back({{"url", p.url}, {"clicks", p.clicks}, {"inlinks", p.inlinks}});
   }
-  const Json unknown = {{"url", "https://s.test/unknown"}};
   FlagRun fr;
-  Flagged flagged{&check, {&unknown}, {}, &type_of("fail")};
+  std::vector<FlagRow> rows = {{"https://s.test/unknown", "first", "fail"}};
   for (const auto& p : stored) {
     fr.pages[p["url"]] = &p;
-    flagged.findings.push_back(&p);
+    rows.push_back({p["url"], "", "fail"});
   }
-  std::vector<std::string> urls;
-  for (const Json* f : ordered_findings(flagged, fr)) urls.push_back(f->at("url"));
-  EXPECT_EQ(urls, (std::vector<std::string>{"https://s.test/most", "https://s.test/linked",
-                                            "https://s.test/a", "https://s.test/b",
-                                            "https://s.test/few", "https://s.test/unknown"}));
+  rows.push_back({"https://s.test/a", "second", "fail"});
+  const std::vector<std::string> order = {
+      "https://s.test/most", "https://s.test/linked", "https://s.test/a",      "https://s.test/a",
+      "https://s.test/b",    "https://s.test/few",    "https://s.test/unknown"};
+  // Every row, or the first few of that order; two rows of one address keep
+  // the order they came in.
+  for (std::int64_t keep : {100, 7, 3, 0}) {
+    std::vector<FlagRow> kept = rows;
+    order_rows(kept, fr, keep);
+    std::vector<std::string> urls;
+    for (const auto& r : kept) urls.push_back(r.url);
+    EXPECT_EQ(urls, std::vector<std::string>(order.begin(),
+                                             order.begin() + std::min<std::int64_t>(keep, 7)))
+        << keep;
+    if (keep >= 4) {
+      EXPECT_EQ(kept[2].evidence, "") << "the row that came first";
+      EXPECT_EQ(kept[3].evidence, "second");
+    }
+  }
 }
 
 // A run with three flagged checks, tickets, a compared run beside it and

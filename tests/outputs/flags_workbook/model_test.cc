@@ -93,6 +93,42 @@ TEST(WorkbookModel, ASheetTakesExcelsLinkLimit) {
   EXPECT_THROW(ws.set(1, 16385, "x"), Error);
 }
 
+// Saving while letting go of each sheet's cells writes the very workbook a
+// plain save writes: cells, links, notes and merges of sheets written
+// after one another, rows set out of order and a reserved sheet.
+TEST(WorkbookModel, ASaveThatLetsGoOfTheCellsWritesTheSameBook) {
+  auto fill = [](Book& book) {
+    Style bold;
+    bold.bold = true;
+    StyleId b = book.style(bold);
+    Sheet& first = book.add_sheet("First");
+    first.reserve(3, 64);
+    first.set(3, 1, "third");
+    first.set(2, 2, 2.5);
+    first.set(1, 1, "first", b);
+    first.link(3, 1, "https://x.test/3", b);
+    first.note(2, 2, Note{"a note", "Zelto", 0, 0});
+    Sheet& second = book.insert_sheet(0, "Second");
+    for (int i = 0; i < 50; ++i) {
+      std::int64_t r = second.append({"https://y.test/" + std::to_string(i), i});
+      second.link(r, 1, "https://y.test/" + std::to_string(i), 0);
+    }
+    second.merge({52, 1, 52, 2}, "merged", b);
+    second.link(53, 1, "#'First'!A1", b);
+  };
+  Book kept, emptied;
+  fill(kept);
+  fill(emptied);
+  fs::path a = scratch("kept.xlsx"), e = scratch("emptied.xlsx");
+  kept.save(a);
+  emptied.save_and_empty(e);
+  Json read_a = xlsx::testing::read_back(a), read_e = xlsx::testing::read_back(e);
+  EXPECT_EQ(read_a, read_e);
+  EXPECT_EQ(read_a["sheets"], Json::array({"Second", "First"}));
+  EXPECT_EQ(emptied.find("First")->value_at(1, 1).kind(), Value::Kind::blank)
+      << "the cells are gone once written";
+}
+
 TEST(WorkbookModel, AnUnwritableFolderIsASentence) {
   Book book;
   book.add_sheet("S");

@@ -355,17 +355,20 @@ TEST_F(DemoReport, HtmlAndPdfOfTheDemoCrawl) {
                         "<h2>How this crawl was made</h2>"}) {
     EXPECT_NE(doc.find(h), std::string::npos) << h;
   }
-  // The AI visibility summary gives the section its AI Search checks; the
-  // demo crawl stored no render judgement and no AI bot view ran for it, so
-  // the crawl's description names both as not measured.
+  // The AI visibility summary gives the section its AI Search checks and
+  // the rendering block from the render judgements the crawl stored for its
+  // pages; no AI bot view ran for it, so the crawl's description names that
+  // as not measured.
   EXPECT_NE(doc.find("<h2>Rendering and AI Visibility</h2>"), std::string::npos);
   EXPECT_NE(doc.find("<h3>AI Search Checks</h3>"), std::string::npos);
-  EXPECT_EQ(doc.find("<h3>Rendering</h3>"), std::string::npos);
+  bool judged = false;
+  for (const auto& p : d["pages"]) judged = judged || p.contains("render_need");
+  ASSERT_TRUE(judged) << "the crawl judges each page's rendering need";
+  EXPECT_NE(doc.find("<h3>Rendering</h3>"), std::string::npos);
   EXPECT_EQ(doc.find("<h3>AI Crawlers</h3>"), std::string::npos);
   EXPECT_EQ(doc.find("Not available yet"), std::string::npos);
-  EXPECT_NE(doc.find("class=\"mute\">Not measured</td><td>How much of each page is in the HTML the "
-                     "server sends (measured by crawls made since Zelto judges it); what AI "
-                     "crawlers are served (no pages were fetched as AI crawlers for this crawl)"),
+  EXPECT_NE(doc.find("class=\"mute\">Not measured</td><td>What AI crawlers are served (no pages "
+                     "were fetched as AI crawlers for this crawl)"),
             std::string::npos);
   EXPECT_NE(doc.find("and reached " + fmt(d["pages"].size()) + " URLs"), std::string::npos);
   EXPECT_EQ(doc.find("<script"), std::string::npos);
