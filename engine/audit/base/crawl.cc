@@ -668,8 +668,8 @@ bool nofollow(std::string_view rel) {
 
 std::unordered_set<std::string> Crawl::reached() {
   // URLs as numbers, each page's followed targets as one run of a table
-  // laid out by source (counted in a first pass over the links, filled in a
-  // second): four bytes a link, with nothing sorted or grown.
+  // laid out by source: nothing sorted, and the links read once into room
+  // made for them.
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -689,34 +689,34 @@ std::unordered_set<std::string> Crawl::reached() {
     const auto* t = std::get_if<std::string>(&v.raw());
     return t ? std::string_view(*t) : std::string_view();
   };
-  // Calls edge(source id, target id) for every followed link and redirect,
-  // in the same order on every pass.
-  auto each_edge = [&](const std::function<void(std::uint32_t, std::uint32_t)>& edge) {
-    db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
-      if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
-      const std::uint32_t a = id_of(text(r[0]));
-      edge(a, id_of(text(r[1])));
-      return true;
-    });
-    for (const auto& [u, rec] : resp())
-      if (!rec.redirect_to.empty()) {
-        const std::uint32_t a = id_of(u);
-        edge(a, id_of(rec.redirect_to));
-      }
-  };
-  std::vector<std::uint32_t> first;
-  each_edge([&](std::uint32_t a, std::uint32_t) {
-    if (first.size() < static_cast<std::size_t>(a) + 2)
-      first.resize(static_cast<std::size_t>(a) + 2, 0);
-    ++first[a + 1];
+  // The followed links and redirects as (source, target) pairs, read in one
+  // pass into room counted beforehand, then laid out by source.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::size_t redirects = 0;
+  for (const auto& [u, rec] : resp()) redirects += rec.redirect_to.empty() ? 0 : 1;
+  pairs.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
+                redirects);
+  db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
+    if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
+    const std::uint32_t a = id_of(text(r[0]));
+    pairs.emplace_back(a, id_of(text(r[1])));
+    return true;
   });
+  for (const auto& [u, rec] : resp())
+    if (!rec.redirect_to.empty()) {
+      const std::uint32_t a = id_of(u);
+      pairs.emplace_back(a, id_of(rec.redirect_to));
+    }
+  std::vector<std::uint32_t> first(names.size() + 1, 0);
+  for (const auto& e : pairs) ++first[e.first + 1];
   for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
-  const std::size_t n_edges = first.empty() ? 0 : first.back();
+  const std::size_t n_edges = pairs.size();
   std::vector<std::uint32_t> to(n_edges);
   {
-    std::vector<std::uint32_t> fill(first.begin(), first.end());
-    each_edge([&](std::uint32_t a, std::uint32_t b) { to[fill[a]++] = b; });
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    for (const auto& [a, b] : pairs) to[fill[a]++] = b;
   }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs);
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);
@@ -823,6 +823,16 @@ std::map<std::string, UrlState> Crawl::urls_state() {
   if (!has_table("urls")) return out;
   db.each("SELECT url, state, reason FROM urls", {}, [&](const sql::Row& r) {
     out[r[0].as_text()] = UrlState{r[1].as_text(), r[2].as_text()};
+    return true;
+  });
+  return out;
+}
+
+std::unordered_map<std::string, std::string> Crawl::failed_urls() {
+  std::unordered_map<std::string, std::string> out;
+  if (!has_table("urls")) return out;
+  db.each("SELECT url, reason FROM urls WHERE state='failed'", {}, [&](const sql::Row& r) {
+    out[r[0].as_text()] = r[1].as_text();
     return true;
   });
   return out;

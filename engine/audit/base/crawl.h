@@ -279,6 +279,9 @@ class Crawl {
   const robots::Robots& robots();
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
   std::map<std::string, UrlState> urls_state();
+  // The URLs of the ledger the crawl could not fetch (state "failed"), each
+  // with the reason it stored: the ledger without the fetched and skipped.
+  std::unordered_map<std::string, std::string> failed_urls();
   std::vector<Probe> probes();
   SitemapEntries sitemap_entries();
   std::vector<SitemapFileRecord> sitemap_files();

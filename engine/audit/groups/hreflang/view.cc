@@ -48,12 +48,7 @@ View::View(Crawl& crawl, const FactsMap& facts)
   }
   for (const auto& [t, pairs] : incoming) targets.push_back(t);
   std::sort(targets.begin(), targets.end());
-  if (c.has_table("urls")) {
-    c.db.each("SELECT url, reason FROM urls WHERE state='failed'", {}, [&](const sql::Row& r) {
-      failures[r[0].as_text()] = r[1].as_text();
-      return true;
-    });
-  }
+  failures = c.failed_urls();
   have_infos_.reserve(have.size());
   for (const auto& u : have) have_infos_.push_back(&infos(u));
   if (!c.start().empty()) home = normalize(c.start());
