@@ -25,16 +25,19 @@ struct Memo {
   Crawl& c;
   std::shared_ptr<FactsMap> F;
   std::map<std::string, Final> results;
+  std::set<std::string> taken;  // the ids handed over
   bool made = false;
   Final take(const std::string& id) {
     if (!made) {
       results = after(c, *F);
       made = true;
     }
+    if (taken.count(id)) return after(c, *F).at(id);
     auto it = results.find(id);
-    if (it == results.end()) return after(c, *F).at(id);
+    if (it == results.end()) return results.at(id);  // no such id: out_of_range
     Final f = std::move(it->second);
     results.erase(it);
+    taken.insert(id);
     return f;
   }
 };

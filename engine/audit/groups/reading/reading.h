@@ -152,6 +152,7 @@ struct State {
   std::size_t collected = 0;          // pages with a record
   std::map<std::string, Final> memo;  // each id's outcome until it is handed over
   bool made = false;                  // memo was made
+  std::set<std::string> taken;        // the ids handed over from it
   std::exception_ptr failed;          // the computation's error, kept and raised again
 
   // The position of u in order, or order.size() when it is no HTML page.

@@ -274,17 +274,19 @@ std::map<std::string, Final>& results(State& s) {
 Outcome outcome_of(State& s, const std::string& id) {
   const bool raised = static_cast<bool>(s.failed);
   try {
+    if (s.made && s.taken.count(id)) {
+      // Handed over already: the shared work is done again for this ask.
+      s.memo.clear();
+      s.taken.clear();
+      s.made = false;
+    }
     auto& memo = results(s);
     auto it = memo.find(id);
-    if (it == memo.end()) {
-      // Handed over already (or never made): the shared work is done again.
-      s.memo.clear();
-      s.made = false;
-      return results(s).at(id);
-    }
+    if (it == memo.end()) return memo.at(id);  // no such id: out_of_range, as before
     // Handed over, not copied: the findings are held once.
     Final f = std::move(it->second);
     memo.erase(it);
+    s.taken.insert(id);
     return f;
   } catch (const std::exception& e) {
     if (!raised) throw;  // the first id reports the failure
