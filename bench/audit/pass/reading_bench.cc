@@ -303,7 +303,11 @@ void BM_UniqueInlinks(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     checks::Crawl c(bench_dir() / "reading-links");
-    n = checks::reading::unique_inlinks(c).size();
+    std::vector<const std::string*> pages;
+    for (const auto& u : c.html()) pages.push_back(&u);
+    const checks::reading::UniqueInlinks unique(c, pages);
+    n = 0;
+    for (std::size_t k = 0; k < pages.size(); ++k) n += unique.at(k) > 0 ? 1 : 0;
     benchmark::DoNotOptimize(n);
   }
   state.counters["pages"] = static_cast<double>(n);

@@ -145,6 +145,24 @@ std::shared_ptr<const std::set<std::string>> Crawl::page_set(
   return made;
 }
 
+std::shared_ptr<const PageTable> Crawl::page_table(
+    const std::shared_ptr<const std::set<std::string>>& pages) {
+  for (const auto& known : page_tables_) {
+    if (known->pages() == pages) return known;
+  }
+  auto made = std::make_shared<const PageTable>(pages);
+  // The crawl's own lists keep their tables; of the others the latest few.
+  const bool own = pages == html_ || pages == indexable_;
+  if (!own && page_tables_.size() >= kPageSets + 2) {
+    auto other = std::find_if(page_tables_.begin(), page_tables_.end(), [&](const auto& t) {
+      return t->pages() != html_ && t->pages() != indexable_;
+    });
+    if (other != page_tables_.end()) page_tables_.erase(other);
+  }
+  page_tables_.push_back(made);
+  return made;
+}
+
 void Crawl::drop(const std::string& url) {
   if (slot_.url == url) slot_ = PageSlot{};
   page_cache.clear();
@@ -649,43 +667,67 @@ bool nofollow(std::string_view rel) {
 }  // namespace
 
 std::unordered_set<std::string> Crawl::reached() {
-  // URLs as numbers, followed links as (source, target) pairs sorted by
-  // source: the walk then reads each page's targets as one run.
-  std::unordered_map<std::string, std::uint32_t> ids;
+  // URLs as numbers, each page's followed targets as one run of a table
+  // laid out by source: nothing sorted, and the links read once into room
+  // made for them.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids;
   std::vector<const std::string*> names;
-  auto id_of = [&](std::string u) {
-    auto [it, fresh] = ids.emplace(std::move(u), static_cast<std::uint32_t>(names.size()));
-    if (fresh) names.push_back(&it->first);
+  auto id_of = [&](std::string_view u) {
+    auto it = ids.find(u);
+    if (it == ids.end()) {
+      it = ids.emplace(std::string(u), static_cast<std::uint32_t>(names.size())).first;
+      names.push_back(&it->first);
+    }
     return it->second;
   };
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
   if (start_.empty() || !has_links()) return {};
+  auto text = [](const sql::Value& v) -> std::string_view {
+    const auto* t = std::get_if<std::string>(&v.raw());
+    return t ? std::string_view(*t) : std::string_view();
+  };
+  // The followed links and redirects as (source, target) pairs, read in one
+  // pass into room counted beforehand, then laid out by source.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::size_t redirects = 0;
+  for (const auto& [u, rec] : resp()) redirects += rec.redirect_to.empty() ? 0 : 1;
+  pairs.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
+                redirects);
   db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
-    if (nofollow(r[2].as_text()) || r[1].as_text().empty()) return true;
-    const std::uint32_t a = id_of(r[0].as_text());
-    edges.emplace_back(a, id_of(r[1].as_text()));
+    if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
+    const std::uint32_t a = id_of(text(r[0]));
+    pairs.emplace_back(a, id_of(text(r[1])));
     return true;
   });
   for (const auto& [u, rec] : resp())
     if (!rec.redirect_to.empty()) {
       const std::uint32_t a = id_of(u);
-      edges.emplace_back(a, id_of(rec.redirect_to));
+      pairs.emplace_back(a, id_of(rec.redirect_to));
     }
-  std::sort(edges.begin(), edges.end());
-  std::vector<std::size_t> first(names.size() + 1, 0);
-  for (const auto& e : edges) ++first[e.first + 1];
+  std::vector<std::uint32_t> first(names.size() + 1, 0);
+  for (const auto& e : pairs) ++first[e.first + 1];
   for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  const std::size_t n_edges = pairs.size();
+  std::vector<std::uint32_t> to(n_edges);
+  {
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    for (const auto& [a, b] : pairs) to[fill[a]++] = b;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs);
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);
-  first.resize(std::max(first.size(), names.size() + 1), edges.size());
+  first.resize(std::max(first.size(), names.size() + 1), static_cast<std::uint32_t>(n_edges));
   std::vector<bool> seen(names.size(), false);
   std::vector<std::uint32_t> queue{root};
   seen[root] = true;
   for (std::size_t at = 0; at < queue.size(); ++at) {
     const std::uint32_t u = queue[at];
     for (std::size_t k = first[u]; k < first[u + 1]; ++k) {
-      const std::uint32_t v = edges[k].second;
+      const std::uint32_t v = to[k];
       if (!seen[v] && internal(*names[v])) {
         seen[v] = true;
         queue.push_back(v);
@@ -781,6 +823,16 @@ std::map<std::string, UrlState> Crawl::urls_state() {
   if (!has_table("urls")) return out;
   db.each("SELECT url, state, reason FROM urls", {}, [&](const sql::Row& r) {
     out[r[0].as_text()] = UrlState{r[1].as_text(), r[2].as_text()};
+    return true;
+  });
+  return out;
+}
+
+std::unordered_map<std::string, std::string> Crawl::failed_urls() {
+  std::unordered_map<std::string, std::string> out;
+  if (!has_table("urls")) return out;
+  db.each("SELECT url, reason FROM urls WHERE state='failed'", {}, [&](const sql::Row& r) {
+    out[r[0].as_text()] = r[1].as_text();
     return true;
   });
   return out;

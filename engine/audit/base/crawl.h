@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "audit/base/outcome.h"
+#include "audit/base/page_map.h"
 #include "audit/base/scan.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -278,6 +279,9 @@ class Crawl {
   const robots::Robots& robots();
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
   std::map<std::string, UrlState> urls_state();
+  // The URLs of the ledger the crawl could not fetch (state "failed"), each
+  // with the reason it stored: the ledger without the fetched and skipped.
+  std::unordered_map<std::string, std::string> failed_urls();
   std::vector<Probe> probes();
   SitemapEntries sitemap_entries();
   std::vector<SitemapFileRecord> sitemap_files();
@@ -287,11 +291,11 @@ class Crawl {
 
   // A collection filled in the page pass with fn(url, doc) for each page of
   // pages (doc nullptr when the page has none; such pages are left out
-  // unless always). Filled at once when the context does not defer.
+  // unless always), kept by position in the pages' shared table. Filled at
+  // once when the context does not defer.
   template <typename T>
-  std::shared_ptr<std::map<std::string, T>> collect(
-      std::function<T(const std::string&, const Doc*)> fn, const std::vector<std::string>& pages,
-      bool always = false);
+  std::shared_ptr<PageMap<T>> collect(std::function<T(const std::string&, const Doc*)> fn,
+                                      const std::vector<std::string>& pages, bool always = false);
   Outcome later(std::function<Outcome()> fn, std::string basis = "") {
     return checks::later(std::move(fn), std::move(basis));
   }
@@ -300,6 +304,10 @@ class Crawl {
   // same pages, so many checks over one page list hold it once; a list of
   // the HTML or indexable pages shares the context's own set.
   std::shared_ptr<const std::set<std::string>> page_set(const std::vector<std::string>& pages);
+  // The positions of a shared page set's pages, one table per set for every
+  // collection over it.
+  std::shared_ptr<const PageTable> page_table(
+      const std::shared_ptr<const std::set<std::string>>& pages);
 
   // Runs visitor over its pages at once (used when not deferring).
   void visit_now(PageVisitor& visitor);
@@ -349,13 +357,14 @@ class Crawl {
   // The page lists visitors were last registered over (a few at most).
   static constexpr std::size_t kPageSets = 4;
   std::vector<std::shared_ptr<const std::set<std::string>>> page_sets_;
+  std::vector<std::shared_ptr<const PageTable>> page_tables_;
 };
 
 template <typename T>
 class Collector : public PageVisitor {
  public:
   Collector(std::function<T(const std::string&, const Doc*)> fn, bool always,
-            std::shared_ptr<std::map<std::string, T>> out)
+            std::shared_ptr<PageMap<T>> out)
       : fn_(std::move(fn)), always_(always), out_(std::move(out)) {}
   // A page whose function fails is left out of the collection; the audit
   // goes on.
@@ -372,16 +381,16 @@ class Collector : public PageVisitor {
  private:
   std::function<T(const std::string&, const Doc*)> fn_;
   bool always_;
-  std::shared_ptr<std::map<std::string, T>> out_;
+  std::shared_ptr<PageMap<T>> out_;
 };
 
 template <typename T>
-std::shared_ptr<std::map<std::string, T>> Crawl::collect(
-    std::function<T(const std::string&, const Doc*)> fn, const std::vector<std::string>& pages,
-    bool always) {
-  auto out = std::make_shared<std::map<std::string, T>>();
+std::shared_ptr<PageMap<T>> Crawl::collect(std::function<T(const std::string&, const Doc*)> fn,
+                                           const std::vector<std::string>& pages, bool always) {
+  auto set = page_set(pages);
+  auto out = std::make_shared<PageMap<T>>(page_table(set));
   auto visitor = std::make_shared<Collector<T>>(std::move(fn), always, out);
-  visitor->set.share(page_set(pages));
+  visitor->set.share(std::move(set));
   defer_or_run(visitor);
   return out;
 }

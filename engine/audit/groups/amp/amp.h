@@ -36,7 +36,7 @@ bool amp_mark(const Scan& s);
 Facts facts(Crawl& c, const std::string& url, const Doc* d);
 
 // All 20 outcomes from the collected facts, in the order they are made.
-Results after(Crawl& c, const std::map<std::string, Facts>& A);
+Results after(Crawl& c, const PageMap<Facts>& A);
 
 Results run(Crawl& c);
 

@@ -36,7 +36,7 @@ const std::string kAmpLinks = "//link[translate(@rel,'AMPHTML','amphtml')='ampht
 // outcomes, worked out by the first of them the driver resolves.
 struct State {
   Crawl* c = nullptr;
-  std::shared_ptr<std::map<std::string, Facts>> A;
+  std::shared_ptr<PageMap<Facts>> A;
   std::optional<Results> memo;
   const Results& results() {
     if (!memo) memo = after(*c, *A);

@@ -22,8 +22,7 @@ std::string joined(const std::vector<std::string>& items, std::string_view sep) 
 
 class Pairing {
  public:
-  Pairing(Crawl& c, const std::map<std::string, Facts>& A)
-      : c_(c), A_(A), resp_(c.resp()), html_(c.html()) {
+  Pairing(Crawl& c, const PageMap<Facts>& A) : c_(c), A_(A), resp_(c.resp()), html_(c.html()) {
     for (const std::string& u : c.html_bodies()) {  // ascending
       auto f = A_.find(u);
       if (f == A_.end()) continue;
@@ -99,7 +98,7 @@ class Pairing {
   }
 
   Crawl& c_;
-  const std::map<std::string, Facts>& A_;
+  const PageMap<Facts>& A_;
   const std::unordered_map<std::string, Response>& resp_;
   const std::set<std::string>& html_;
   std::map<std::string, std::vector<std::string>> refs_;
@@ -114,7 +113,7 @@ bool in(std::int64_t s, std::int64_t lo, std::int64_t hi) {
 
 }  // namespace
 
-Results after(Crawl& c, const std::map<std::string, Facts>& A) {
+Results after(Crawl& c, const PageMap<Facts>& A) {
   Results R;
   Pairing p(c, A);
   auto code = [&](const std::string& u) { return std::to_string(p.status(u)); };

@@ -43,7 +43,7 @@ struct Facts {
   std::optional<std::vector<std::uint32_t>> shingles;
   std::uint32_t shingle_count = 0;
 };
-using FactsTable = std::map<std::string, Facts>;
+using FactsTable = PageMap<Facts>;
 
 // The page's raw HTML with every form of its own address taken out.
 std::string own_url_out(std::string raw, std::string_view u);

@@ -137,7 +137,7 @@ Outcome agent_manifests(Crawl& c, const Frame& f) {
   for (const Match& x : agent_map_pattern().finditer(repair_utf8(c.setting("robots_txt")))) {
     m->robots_said.insert(x.group(1));
   }
-  std::shared_ptr<std::map<std::string, std::vector<std::string>>> L;
+  std::shared_ptr<PageMap<std::vector<std::string>>> L;
   if (!f.home.empty() && c.resp().count(f.home)) {
     L = c.collect<std::vector<std::string>>(
         [](const std::string&, const Doc* d) {

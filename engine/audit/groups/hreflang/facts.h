@@ -32,7 +32,7 @@ struct Facts {
   std::string mis;                        // "" or one of the two notes above
 };
 
-using FactsMap = std::map<std::string, Facts>;
+using FactsMap = PageMap<Facts>;
 
 // The collector of one page (d null when the page has no parsed document).
 Facts facts(Crawl& c, const std::string& u, const Doc* d);

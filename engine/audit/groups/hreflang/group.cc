@@ -18,14 +18,27 @@ std::map<std::string, Final> after(Crawl& c, const FactsMap& F) {
 
 namespace {
 
-// The outcomes of one audit, built once on first demand.
+// The outcomes of one audit, built once on first demand; each id's outcome
+// is handed over to the one who asks for it (asked again, it is built anew),
+// so the findings are never held twice.
 struct Memo {
   Crawl& c;
   std::shared_ptr<FactsMap> F;
   std::map<std::string, Final> results;
-  const std::map<std::string, Final>& get() {
-    if (results.empty()) results = after(c, *F);
-    return results;
+  std::set<std::string> taken;  // the ids handed over
+  bool made = false;
+  Final take(const std::string& id) {
+    if (!made) {
+      results = after(c, *F);
+      made = true;
+    }
+    if (taken.count(id)) return after(c, *F).at(id);
+    auto it = results.find(id);
+    if (it == results.end()) return results.at(id);  // no such id: out_of_range
+    Final f = std::move(it->second);
+    results.erase(it);
+    taken.insert(id);
+    return f;
   }
 };
 
@@ -37,7 +50,7 @@ Results run(Crawl& c) {
   auto memo = std::make_shared<Memo>(Memo{c, F, {}});
   Results out;
   for (const auto& [id, phrase] : EXPECT) {
-    out.emplace_back(id, c.later([memo, id = id]() -> Outcome { return memo->get().at(id); }));
+    out.emplace_back(id, c.later([memo, id = id]() -> Outcome { return memo->take(id); }));
   }
   return out;
 }

@@ -188,7 +188,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       if (v.blocked(i, x)) {
         rows.push_back({"fail", x + " is disallowed"});
       } else if (i.failed) {
-        rows.push_back({"fail", x + " gave no response (" + head(v.states.at(x).reason, 60) + ")"});
+        rows.push_back({"fail", x + " gave no response (" + head(v.failures.at(x), 60) + ")"});
       } else if (!i.resp || i.resp->status == 200) {
         continue;
       } else if (redirect_status(i.resp->status)) {

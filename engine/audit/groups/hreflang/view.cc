@@ -19,46 +19,48 @@ std::vector<std::string> sorted(const std::set<std::string>& s) {
 }  // namespace
 
 View::View(Crawl& crawl, const FactsMap& facts)
-    : c(crawl),
-      F(facts),
-      resp(crawl.resp()),
-      allhtml(sorted(crawl.html())),
-      idx(sorted(crawl.indexable())) {
+    : c(crawl), F(facts), resp(crawl.resp()), allhtml(crawl.html()), idx(crawl.indexable()) {
   // Every page's Link header entries, read in one pass.
   const auto headers = c.link_headers("alternate");
-  ann.reserve(allhtml.size());
   for (const auto& u : allhtml) {
-    auto f = F.find(u);
-    if (f == F.end() || !f->second.ann) continue;
-    const std::vector<Entry>* list = &*f->second.ann;
+    const Facts* f = F.find_value(u);
+    if (!f || !f->ann) continue;
+    ++collected_;
+    const std::vector<Entry>* list = &*f->ann;
     if (auto h = headers.find(u); h != headers.end()) {
       for (const auto& [url, params] : h->second) {
         auto code = params.find("hreflang");
         if (code == params.end()) continue;
-        if (list == &*f->second.ann) list = &own_.emplace_back(*list);
+        if (list == &*f->ann) list = &own_.emplace_back(*list);
         own_.back().push_back(Entry{code->second, url, url, "header"});
       }
+      if (list != &*f->ann) with_headers_.emplace(u, list);
     }
-    ann.emplace(u, list);
-  }
-  for (const auto& [u, list] : ann) {
     if (!list->empty()) have.push_back(u);
   }
-  std::sort(have.begin(), have.end());
   have_lists_.reserve(have.size());
   for (const auto& u : have) {
-    auto a = ann.find(u);
-    have_lists_.push_back(a->second);
-    for (const auto& e : *a->second) {
-      if (!e.target.empty()) incoming[e.target].emplace_back(&a->first, &e.code);
+    const std::vector<Entry>* list = ann(u);
+    have_lists_.push_back(list);
+    for (const auto& e : *list) {
+      if (!e.target.empty()) incoming[e.target].emplace_back(&*allhtml.find(u), &e.code);
     }
   }
   for (const auto& [t, pairs] : incoming) targets.push_back(t);
   std::sort(targets.begin(), targets.end());
-  for (auto& [u, s] : c.urls_state()) states.emplace(u, std::move(s));
+  failures = c.failed_urls();
   have_infos_.reserve(have.size());
   for (const auto& u : have) have_infos_.push_back(&infos(u));
   if (!c.start().empty()) home = normalize(c.start());
+}
+
+const std::vector<Entry>* View::ann(const std::string& u) const {
+  if (!with_headers_.empty()) {
+    if (auto h = with_headers_.find(u); h != with_headers_.end()) return h->second;
+  }
+  if (!allhtml.count(u)) return nullptr;
+  const Facts* f = F.find_value(u);
+  return f && f->ann ? &*f->ann : nullptr;
 }
 
 const std::string& View::canon(const std::string& u) const {
@@ -74,11 +76,11 @@ std::optional<std::int64_t> View::status(const std::string& u) const {
 
 const std::vector<Entry>& View::entries(const std::string& u) const {
   if (last_url_ && *last_url_ == u) return *last_entries_;
-  auto a = ann.find(u);
-  if (a == ann.end()) return kNone;
-  last_url_ = &a->first;
-  last_entries_ = a->second;
-  return *a->second;
+  const std::vector<Entry>* list = ann(u);
+  if (!list) return kNone;
+  last_url_ = &*allhtml.find(u);
+  last_entries_ = list;
+  return *list;
 }
 
 bool View::canonicalized(const std::string& u) const {
@@ -87,8 +89,7 @@ bool View::canonicalized(const std::string& u) const {
 }
 
 bool View::failed(const std::string& u) const {
-  auto s = states.find(u);
-  return s != states.end() && s->second.state == "failed";
+  return failures.count(u) > 0;
 }
 
 Info& View::info(const std::string& u) {
@@ -97,8 +98,7 @@ Info& View::info(const std::string& u) {
   Info i;
   auto r = resp.find(u);
   if (r != resp.end()) i.resp = &r->second;
-  auto a = ann.find(u);
-  if (a != ann.end()) i.ann = a->second;
+  i.ann = ann(u);
   i.failed = failed(u);
   auto made = info_.emplace(u, i).first;
   made->second.url = &made->first;
@@ -194,21 +194,26 @@ bool View::guarded(const std::string& id, const Test& fn, const std::string& url
   }
 }
 
-Final View::per_page(const std::string& id, const Test& fn, const std::vector<std::string>* pages,
+Final View::per_page(const std::string& id, const Test& fn, const std::set<std::string>* pages,
                      std::string needs) {
-  const auto& list = pages ? *pages : have;
   Final f{{}, 0, missing(), std::move(needs)};
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    const std::string& u = list[k];
-    if (!pages) look_at(k);
+  auto judge = [&](const std::string& u) {
     Ev ev;
     if (!guarded(id, fn, u, ev)) {
       ++f.not_checkable;
-      continue;
+      return;
     }
     ++f.judged;
     if (ev)
       f.findings.push_back({u, ev.text, ev.level.empty() ? std::nullopt : std::optional(ev.level)});
+  };
+  if (pages) {
+    for (const auto& u : *pages) judge(u);
+  } else {
+    for (std::size_t k = 0; k < have.size(); ++k) {
+      look_at(k);
+      judge(have[k]);
+    }
   }
   return f;
 }
@@ -261,8 +266,8 @@ Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
 Final View::pages_with_tree(const std::string& id, const Test& fn, std::string needs) {
   Final f{{}, 0, 0, std::move(needs)};
   for (const auto& u : allhtml) {
-    auto r = F.find(u);
-    if (r == F.end() || !r->second.ann) {
+    const Facts* r = F.find_value(u);
+    if (!r || !r->ann) {
       ++f.not_checkable;
       continue;
     }

@@ -64,16 +64,19 @@ struct View {
   Crawl& c;
   const FactsMap& F;
   const std::unordered_map<std::string, Response>& resp;
-  std::vector<std::string> allhtml;
-  std::vector<std::string> idx;
-  // Page -> its annotations: the collected list itself, or the list with
-  // the page's Link header entries added.
-  std::unordered_map<std::string, const std::vector<Entry>*> ann;
+  const std::set<std::string>& allhtml;  // the crawl context's own sets
+  const std::set<std::string>& idx;
   std::vector<std::string> have;
   std::unordered_map<std::string, std::vector<Ref>> incoming;
   std::vector<std::string> targets;
-  std::unordered_map<std::string, UrlState> states;
+  // The URLs the crawl could not fetch, with the reason it stored.
+  std::unordered_map<std::string, std::string> failures;
   std::string home;
+
+  // The page's annotations: the collected list itself, or the list with the
+  // page's Link header entries added; nullptr for a page whose annotations
+  // were not collected (no HTML page, or no parsed document).
+  const std::vector<Entry>* ann(const std::string& u) const;
 
   const std::string& canon(const std::string& u) const;
   std::optional<std::int64_t> status(const std::string& u) const;
@@ -98,11 +101,11 @@ struct View {
   const std::vector<std::string>& xd(Info& i);
   // code_problem(code), worked out once per distinct code.
   const std::optional<CodeProblem>& problem(const std::string& code);
-  std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - ann.size()); }
+  std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - collected_); }
 
   // The builders; id names the check in the log of a test that throws.
   Final per_page(const std::string& id, const Test& fn,
-                 const std::vector<std::string>* pages = nullptr,
+                 const std::set<std::string>* pages = nullptr,
                  std::string needs = "raw HTML + headers");
   Final per_target(const std::string& id, const Test& fn, bool any,
                    std::string needs = "raw HTML + responses");
@@ -131,6 +134,9 @@ struct View {
   std::vector<const std::vector<Info*>*> have_infos_;
   std::unordered_map<std::string, Info> info_;
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
+  // The pages with Link header entries, to their list in own_.
+  std::unordered_map<std::string, const std::vector<Entry>*> with_headers_;
+  std::size_t collected_ = 0;  // HTML pages whose annotations were collected
   std::unordered_map<std::string, std::vector<std::string>> xd_;
   // The last page looked up: a test asks for the same page several times.
   mutable const std::string* last_url_ = nullptr;

@@ -21,21 +21,21 @@ Results run(Crawl& c) {
   Results out;
   auto s = std::make_shared<State>();
   s->c = &c;
-  s->idx.assign(c.indexable().begin(), c.indexable().end());
+  s->idx = &c.indexable();
   if (!SAMPLE.second.empty()) {
-    const auto n = static_cast<std::int64_t>(s->idx.size());
+    const auto n = static_cast<std::int64_t>(s->idx->size());
     for (const auto& [id, phrase] : EXPECT)
       store(out, id, Final{{}, 0, std::max<std::int64_t>(n, 1), SAMPLE.second});
     return out;
   }
-  std::vector<std::string> order = s->idx;
+  std::vector<std::string> order(s->idx->begin(), s->idx->end());
   std::stable_sort(order.begin(), order.end(), [&c](const std::string& a, const std::string& b) {
     return c.inlinks_of(a) > c.inlinks_of(b);
   });
   if (order.size() > SAMPLE.first) order.resize(SAMPLE.first);
   s->most.insert(order.begin(), order.end());
   s->V = c.collect<Facts>([s](const std::string& u, const Doc* d) { return facts(*s, u, d); },
-                          s->idx, true);
+                          std::vector<std::string>(s->idx->begin(), s->idx->end()), true);
   for (const auto& [id, phrase] : EXPECT) {
     const std::string key = id;
     store(out, id, c.later([s, key]() -> Outcome { return results(*s).at(key); }));

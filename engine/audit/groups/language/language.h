@@ -41,11 +41,11 @@ struct Facts {
 // The run's state shared by the collector and the deferred outcomes.
 struct State {
   Crawl* c = nullptr;
-  std::vector<std::string> idx;
+  const std::set<std::string>* idx = nullptr;  // the crawl context's indexable pages
   std::set<std::string> most;
   textcheck::Request buf;
   std::map<std::string, Json> det;
-  std::shared_ptr<std::map<std::string, Facts>> V;
+  std::shared_ptr<PageMap<Facts>> V;
   std::map<std::string, Final> memo;
   textcheck::RunOptions tool;
   // The batch the tool is reading while the page pass goes on.

@@ -79,7 +79,7 @@ Final hreflang(
 const std::map<std::string, Final>& results(State& s) {
   if (!s.memo.empty()) return s.memo;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> targets;
-  for (const auto& u : s.idx) {
+  for (const auto& u : *s.idx) {
     auto v = s.V->find(u);
     if (v == s.V->end()) continue;
     for (const auto& [code, target] : v->second.annotations) {
@@ -89,7 +89,7 @@ const std::map<std::string, Final>& results(State& s) {
   }
   flush(s);
   Json items = Json::array();
-  for (const auto& u : s.idx) {
+  for (const auto& u : *s.idx) {
     auto v = s.V->find(u);
     if (v == s.V->end() || code_points(v->second.text) < kLeastText) continue;
     items.push_back(
@@ -98,7 +98,7 @@ const std::map<std::string, Final>& results(State& s) {
   std::optional<Json> answer = Json::object();
   std::string why;
   if (!items.empty()) std::tie(answer, why) = textcheck::textcheck(items, s.tool);
-  const auto n = static_cast<std::int64_t>(s.idx.size());
+  const auto n = static_cast<std::int64_t>(s.idx->size());
   if (!answer) {
     for (const auto& id : IDS)
       s.memo[id] = Final{{}, 0, n, why.empty() ? textcheck::NO_ANSWER : why};
@@ -112,7 +112,7 @@ const std::map<std::string, Final>& results(State& s) {
   s.memo["HR-023"] = hreflang(targets, got);
 
   std::vector<std::string> read;
-  for (const auto& u : s.idx) {
+  for (const auto& u : *s.idx) {
     auto it = got.find(u);
     if (it != got.end() && it->second.is_object() && it->second.value("checked", false))
       read.push_back(u);
@@ -131,7 +131,7 @@ const std::map<std::string, Final>& results(State& s) {
     for (const auto& w : distinct(got[u].value("spell", Json::array()))) ++per_word[lower(w)];
   }
   const std::string source = "the main text of " + std::to_string(read.size()) + " of " +
-                             std::to_string(s.idx.size()) +
+                             std::to_string(s.idx->size()) +
                              " indexable pages (the most linked), read by this computer's spelling "
                              "checker";
   Final spell{{},

@@ -149,16 +149,18 @@ struct State {
   // The page records of the page pass, by position in order; null for a
   // page the pass did not record (no document, or its collector failed).
   std::vector<PageRecord> V;
-  std::size_t collected = 0;  // pages with a record
-  std::map<std::string, Final> memo;
-  std::exception_ptr failed;  // the computation's error, kept and raised again
+  std::size_t collected = 0;          // pages with a record
+  std::map<std::string, Final> memo;  // each id's outcome until it is handed over
+  bool made = false;                  // memo was made
+  std::set<std::string> taken;        // the ids handed over from it
+  std::exception_ptr failed;          // the computation's error, kept and raised again
 
   // The position of u in order, or order.size() when it is no HTML page.
   std::size_t index_of(const std::string& u) const;
 };
 
 PageRecord facts(State& s, const std::string& u, const Doc& d);
-const std::map<std::string, Final>& results(State& s);
+std::map<std::string, Final>& results(State& s);
 // The outcome of one id. The first id resolved after the shared work failed
 // raises its error; every later id is not checkable with that error named.
 Outcome outcome_of(State& s, const std::string& id);

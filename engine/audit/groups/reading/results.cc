@@ -256,8 +256,8 @@ void compute(State& s, std::map<std::string, Final>& out) {
 
 }  // namespace
 
-const std::map<std::string, Final>& results(State& s) {
-  if (!s.memo.empty()) return s.memo;
+std::map<std::string, Final>& results(State& s) {
+  if (s.made) return s.memo;
   if (s.failed) std::rethrow_exception(s.failed);
   std::map<std::string, Final> out;
   try {
@@ -267,13 +267,27 @@ const std::map<std::string, Final>& results(State& s) {
     throw;
   }
   s.memo = std::move(out);
+  s.made = true;
   return s.memo;
 }
 
 Outcome outcome_of(State& s, const std::string& id) {
   const bool raised = static_cast<bool>(s.failed);
   try {
-    return results(s).at(id);
+    if (s.made && s.taken.count(id)) {
+      // Handed over already: the shared work is done again for this ask.
+      s.memo.clear();
+      s.taken.clear();
+      s.made = false;
+    }
+    auto& memo = results(s);
+    auto it = memo.find(id);
+    if (it == memo.end()) return memo.at(id);  // no such id: out_of_range, as before
+    // Handed over, not copied: the findings are held once.
+    Final f = std::move(it->second);
+    memo.erase(it);
+    s.taken.insert(id);
+    return f;
   } catch (const std::exception& e) {
     if (!raised) throw;  // the first id reports the failure
     // Every later id: not checkable, with the same words the driver's

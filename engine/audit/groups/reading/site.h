@@ -46,8 +46,21 @@ std::optional<std::string> review_state(const Json& value, std::int64_t cycle_da
                                         const std::string& today);
 // "review_cycle_days" read as the review cycle (365 unless a whole number).
 std::int64_t review_cycle(const Json& decisions);
-// Page URL -> distinct pages linking to it with a followed link (not itself).
-std::unordered_map<std::string, std::int64_t> unique_inlinks(Crawl& c);
+// The distinct pages linking to a page with a followed link (not itself):
+// counted once for the pages of a list (URL order, the crawl's own texts)
+// and kept by position; another page's count is asked of the store.
+class UniqueInlinks {
+ public:
+  UniqueInlinks(Crawl& c, const std::vector<const std::string*>& pages);
+  std::int64_t at(std::size_t position) const { return counts_[position]; }
+  std::int64_t of(const std::string& u) const;
+
+ private:
+  std::size_t position(std::string_view u) const;
+  Crawl& c_;
+  const std::vector<const std::string*>& pages_;
+  std::vector<std::int64_t> counts_;
+};
 // A robots.txt text as group name -> its sorted rule lines.
 std::map<std::string, std::vector<std::string>> robots_groups(const std::string& t);
 

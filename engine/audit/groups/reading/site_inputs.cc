@@ -142,8 +142,9 @@ std::int64_t review_cycle(const Json& decisions) {
   return std::stoll(t);
 }
 
-std::unordered_map<std::string, std::int64_t> unique_inlinks(Crawl& c) {
-  std::unordered_map<std::string, std::int64_t> out;
+UniqueInlinks::UniqueInlinks(Crawl& c, const std::vector<const std::string*>& pages)
+    : c_(c), pages_(pages), counts_(pages.size(), 0) {
+  if (!c.has_links()) return;
   // The index answers the count in its own order, the links table never
   // read; made on the first audit of a crawl (the crawl adds no such index),
   // and left out when another writer holds the database, as the count is
@@ -156,12 +157,34 @@ std::unordered_map<std::string, std::int64_t> unique_inlinks(Crawl& c) {
                  "counted without it, more slowly.\n",
                  e.what());
   }
+  // Kept by the page's position: the counts of other targets are not kept.
   c.db.each("SELECT dst, count(DISTINCT src) FROM links WHERE rel='' AND src != dst GROUP BY dst",
             {}, [&](const sql::Row& r) {
-              out[r[0].as_text()] = r[1].as_int();
+              const auto* dst = std::get_if<std::string>(&r[0].raw());
+              const std::size_t at = dst ? position(*dst) : counts_.size();
+              if (at < counts_.size()) counts_[at] = r[1].as_int();
               return true;
             });
-  return out;
+}
+
+std::size_t UniqueInlinks::position(std::string_view u) const {
+  auto it = std::lower_bound(pages_.begin(), pages_.end(), u,
+                             [](const std::string* a, std::string_view b) { return *a < b; });
+  return it != pages_.end() && **it == u ? static_cast<std::size_t>(it - pages_.begin())
+                                         : pages_.size();
+}
+
+std::int64_t UniqueInlinks::of(const std::string& u) const {
+  const std::size_t at = position(u);
+  if (at < counts_.size()) return counts_[at];
+  if (!c_.has_links()) return 0;
+  std::int64_t n = 0;
+  c_.db.each("SELECT count(DISTINCT src) FROM links WHERE rel='' AND src != dst AND dst=?", {u},
+             [&](const sql::Row& r) {
+               n = r[0].as_int();
+               return false;
+             });
+  return n;
 }
 
 Final not_written(const std::string& what) {

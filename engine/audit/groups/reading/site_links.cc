@@ -40,12 +40,6 @@ std::string unquote(const std::string& s) {
   return repair_utf8(out);
 }
 
-std::int64_t count_in(const std::unordered_map<std::string, std::int64_t>& m,
-                      const std::string& u) {
-  auto it = m.find(u);
-  return it == m.end() ? 0 : it->second;
-}
-
 // The folder page one level up ("https://h/blog/"), or "" for a page at
 // the first level below the root.
 std::string parent_of(const std::string& url) {
@@ -64,9 +58,8 @@ bool is_about(const std::string& url) {
 
 void li_018_co_040(Frame& f) {
   Crawl& c = f.c;
-  const auto unique =
-      c.has_links() ? unique_inlinks(c) : std::unordered_map<std::string, std::int64_t>{};
   const std::set<std::string>& html = c.html();
+  const UniqueInlinks unique(c, f.V.order);
   const std::size_t n = html.size();
   // LI-018
   const std::string key = "priority_pages";
@@ -78,13 +71,15 @@ void li_018_co_040(Frame& f) {
     f.out["LI-018"] = bad_decision(f, key, "a list of page addresses (absolute URLs)");
   } else {
     std::vector<std::pair<std::int64_t, const std::string*>> ranked;
-    for (const auto& u : html) ranked.emplace_back(-count_in(unique, u), &u);
+    ranked.reserve(f.V.order.size());
+    for (std::size_t k = 0; k < f.V.order.size(); ++k)
+      ranked.emplace_back(-unique.at(k), f.V.order[k]);
     const std::size_t k = std::min(n, std::max(n / 10, kTenthFloor));
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(k), ranked.end(),
                       [](const auto& a, const auto& b) {
                         return a.first != b.first ? a.first < b.first : *a.second < *b.second;
                       });
-    std::unordered_set<std::string> tenth;
+    std::unordered_set<std::string_view> tenth;
     for (std::size_t i = 0; i < k; ++i) tenth.insert(*ranked[i].second);
     Final o{{},
             static_cast<std::int64_t>(list.size()),
@@ -100,8 +95,7 @@ void li_018_co_040(Frame& f) {
              std::nullopt});
       else if (!tenth.count(u))
         o.findings.push_back({u,
-                              "a priority HTML page linked from " +
-                                  std::to_string(count_in(unique, u)) +
+                              "a priority HTML page linked from " + std::to_string(unique.of(u)) +
                                   " HTML pages, outside the most linked tenth of the site (a "
                                   "convention: the list's example rule)",
                               std::nullopt});
@@ -125,7 +119,7 @@ void li_018_co_040(Frame& f) {
                             "the crawl's URLs"};
     return;
   }
-  const std::int64_t m = count_in(unique, *about);
+  const std::int64_t m = unique.of(*about);
   const std::int64_t pages = std::max<std::int64_t>(1, static_cast<std::int64_t>(n));
   Final o{{},
           1,
@@ -154,17 +148,21 @@ void te_007(Frame& f) {
                             "indexable, and no followed link from the pages the start page leads "
                             "to reaches it (directly or through a redirect)",
                             std::nullopt});
-  std::map<std::string, std::vector<std::string>> children;
+  // Folder page -> the indexable pages one level below it, as the crawl
+  // context's own texts.
+  std::map<std::string_view, std::vector<const std::string*>> children;
   for (const auto& u : idx) {
     const std::string parent = parent_of(u);
-    if (!parent.empty() && idx.count(parent)) children[parent].push_back(u);
+    if (parent.empty()) continue;
+    if (auto p = idx.find(parent); p != idx.end()) children[*p].push_back(&u);
   }
-  for (const auto& [hub, kids] : children) {
+  for (const auto& [hub_text, kids] : children) {
     if (kids.size() < kHubChildren) continue;
-    std::vector<std::string> unlinked;
-    for (const auto& kid : kids) {
+    const std::string hub(hub_text);
+    std::vector<const std::string*> unlinked;
+    for (const std::string* kid : kids) {
       bool linked = false;
-      for (const auto& [src, rel] : c.inlink_sources(kid)) {
+      for (const auto& [src, rel] : c.inlink_sources(*kid)) {
         if (src == hub ||
             (page_number(src) && (src.rfind(hub, 0) == 0 || src.substr(0, src.find('?')) == hub))) {
           linked = true;
@@ -177,7 +175,7 @@ void te_007(Frame& f) {
     o.findings.push_back({hub,
                           "a hub of " + std::to_string(kids.size()) + " HTML pages that links to " +
                               std::to_string(kids.size() - unlinked.size()) + " of them, not " +
-                              cut(unlinked.front(), kChildUrl),
+                              cut(*unlinked.front(), kChildUrl),
                           std::nullopt});
   }
   f.out["TE-007"] = std::move(o);

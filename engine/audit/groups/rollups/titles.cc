@@ -42,7 +42,7 @@ std::string h1_of(const crawl::Doc* d) {
 }
 
 Outcome titles_h1s(Crawl& c) {
-  std::vector<std::string> pages(c.indexable().begin(), c.indexable().end());
+  const std::set<std::string>& pages = c.indexable();  // the crawl context's own set
   std::vector<std::string> without_h1;
   for (const auto& url : pages) {
     const Response* r = c.response(url);
@@ -57,7 +57,8 @@ Outcome titles_h1s(Crawl& c) {
         return h1;
       },
       without_h1, true);
-  return c.later([crawl, pages, found]() -> Outcome {
+  return c.later([crawl, found]() -> Outcome {
+    const std::set<std::string>& pages = crawl->indexable();
     std::vector<std::pair<std::string, std::string>> th;  // (title, H1) per page
     std::map<std::string, int> titles, h1s;
     for (const auto& url : pages) {
@@ -72,11 +73,13 @@ Outcome titles_h1s(Crawl& c) {
       th.emplace_back(title, h1);
     }
     Final f{{}, static_cast<std::int64_t>(pages.size()), 0, kBasis};
-    for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::size_t i = 0;
+    for (const auto& url : pages) {
       std::string evidence;
       for (const auto& p : {part("title", th[i].first, titles), part("H1", th[i].second, h1s)})
         if (!p.empty()) evidence += (evidence.empty() ? "" : "; ") + p;
-      if (!evidence.empty()) f.findings.push_back({pages[i], evidence});
+      if (!evidence.empty()) f.findings.push_back({url, evidence});
+      ++i;
     }
     return f;
   });

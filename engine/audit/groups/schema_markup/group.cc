@@ -77,10 +77,10 @@ Results run(Crawl& c) {
                 types(*d, true, page_blocks(c, u, *d).get())};
       },
       idx);
-  store(out, "TE-022", c.later([T, idx]() -> Outcome {
+  store(out, "TE-022", c.later([T, &c]() -> Outcome {
     Families fam;
     std::map<std::string, std::set<std::string>> tps;
-    for (const auto& u : idx) {
+    for (const auto& u : c.indexable()) {
       auto it = T->find(u);
       if (it == T->end()) continue;
       auto f = std::find_if(fam.begin(), fam.end(),
@@ -89,7 +89,7 @@ Results run(Crawl& c) {
       f->second.push_back(u);
       tps[u] = it->second.second;
     }
-    return template_gaps(fam, tps, idx);
+    return template_gaps(fam, tps, c.indexable().size());
   }));
   r->today = today();
   r->lastmod = read_lastmod(c);

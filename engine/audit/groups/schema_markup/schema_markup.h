@@ -93,6 +93,6 @@ std::string shown(const Doc& d);
 // TE-022.
 using Families = std::vector<std::pair<std::string, std::vector<std::string>>>;
 Final template_gaps(const Families& fam, const std::map<std::string, std::set<std::string>>& tps,
-                    const std::vector<std::string>& idx);
+                    std::size_t pages);
 
 }  // namespace zelto::checks::schema_markup

@@ -14,7 +14,7 @@ constexpr double kExpectedShare = 0.5;
 }  // namespace
 
 Final template_gaps(const Families& fam, const std::map<std::string, std::set<std::string>>& tps,
-                    const std::vector<std::string>& idx) {
+                    std::size_t pages) {
   Final out;
   for (const auto& [key, us] : fam) {
     if (us.size() < kSmallestTemplate) continue;
@@ -48,7 +48,7 @@ Final template_gaps(const Families& fam, const std::map<std::string, std::set<st
     return std::tie(a.url, a.evidence) < std::tie(b.url, b.evidence);
   });
   out.judged = static_cast<std::int64_t>(tps.size());
-  out.not_checkable = static_cast<std::int64_t>(idx.size()) - out.judged;
+  out.not_checkable = static_cast<std::int64_t>(pages) - out.judged;
   out.needs = "raw HTML";
   return out;
 }

@@ -97,8 +97,7 @@ Results run(Crawl& c) {
                   "returns"));
   R.emplace_back("XM-008",
                  f.by_status([](std::int64_t s) { return s >= 300 && s < 400; }, "redirects with"));
-  const std::map<std::string, UrlState> ledger = c.urls_state();
-  R.emplace_back("XM-009", timed_out(f, ledger));
+  R.emplace_back("XM-009", timed_out(f, c.failed_urls()));
   R.emplace_back("XM-010", in_several(f));
   R.emplace_back("XM-011", over_size(f));
   R.emplace_back("XM-012", over_entries(f));

@@ -66,14 +66,14 @@ Final noindex(Crawl& c, const Frame& f) {
   return out;
 }
 
-Final timed_out(const Frame& f, const std::map<std::string, UrlState>& ledger) {
+Final timed_out(const Frame& f, const std::unordered_map<std::string, std::string>& failed) {
   if (!f.kept) return f.no_table();
   Final out{{}, f.listed(), 0, "sitemaps + crawl ledger"};
   for (const auto& e : f.entries.entries) {
-    auto it = ledger.find(e.url);
-    if (it == ledger.end() || it->second.state != "failed") continue;
-    if (lower(it->second.reason).find("timeout") == std::string::npos) continue;
-    out.findings.push_back({e.url, "in " + f.first(e) + ", " + cut(it->second.reason, kReasonCut)});
+    auto it = failed.find(e.url);
+    if (it == failed.end()) continue;
+    if (lower(it->second).find("timeout") == std::string::npos) continue;
+    out.findings.push_back({e.url, "in " + f.first(e) + ", " + cut(it->second, kReasonCut)});
   }
   return out;
 }

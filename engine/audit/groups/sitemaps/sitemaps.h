@@ -66,7 +66,7 @@ bool partial_crawl(Crawl& c);
 Final canonicalised(const Frame& f);
 Final disallowed(Crawl& c, const Frame& f);
 Final noindex(Crawl& c, const Frame& f);
-Final timed_out(const Frame& f, const std::map<std::string, UrlState>& ledger);
+Final timed_out(const Frame& f, const std::unordered_map<std::string, std::string>& failed);
 Final in_several(const Frame& f);
 Final over_size(const Frame& f);
 Final over_entries(const Frame& f);

@@ -123,6 +123,8 @@ TEST(Group, AnswersEveryIdInOrderWhateverTheOrderOfResolution) {
   std::map<std::string, Final> backwards;
   for (auto it = r.rbegin(); it != r.rend(); ++it) backwards[it->first] = resolve(it->second);
   EXPECT_EQ(backwards, audit(run));
+  // Asked again, each id gives the same outcome: one handed over is made anew.
+  for (const auto& [id, o] : r) EXPECT_EQ(resolve(o), backwards.at(id)) << id;
   EXPECT_EQ(
       backwards.at("HR-032").findings,
       (std::vector<Finding>{F("/", "1 hreflang targets do not link back, first " + S + "/de/")}));

@@ -219,6 +219,26 @@ TEST_F(ReadingRun, AFailedSharedComputationIsRaisedOnceAndNeverRedone) {
   }
 }
 
+// Each check's outcome is handed over from the shared results rather than
+// copied; asked a second time it is made again, the same.
+TEST_F(ReadingRun, EachIdAskedTwiceGivesTheSameOutcome) {
+  StoredCrawl s("https://site.test/");
+  s.page({.url = "https://site.test/",
+          .html = "<html><body><main><h1>Home</h1><p>" + words(300) + "</p></main></body></html>"});
+  s.page(
+      {.url = "https://site.test/about/",
+       .html = "<html><body><main><h1>About</h1><p>" + words(120) + "</p></main></body></html>"});
+  s.save();
+  answer("CO-003", "/", R"({"applies": true, "problem": true, "why": "Thin.", "quote": "word"})");
+  ::setenv("ZELTO_READER", ("recorded:" + answers.string()).c_str(), 1);
+  Crawl c(s.run);
+  auto out = zelto_check_group()->run(c);
+  std::map<std::string, Final> first;
+  for (auto& [id, o] : out) first[id] = resolve(o);
+  for (auto& [id, o] : out) EXPECT_EQ(resolve(o), first.at(id)) << id;
+  EXPECT_EQ(first, audit(s.run));
+}
+
 TEST_F(ReadingRun, ASampleCrawlCannotTellWhoLinksToAnArticle) {
   StoredCrawl s("https://site.test/");
   s.page(
