@@ -510,16 +510,8 @@ function capital(text) {
   return t ? t[0].toUpperCase() + t.slice(1) : '';
 }
 
-// The rule of a check: its acceptance text without parenthetical remarks
-// and a leading "Fail" or "Flag on" or "Flagged when".
-function ruleOf(c) {
-  const text = String((c && c.acceptance) || '')
-                   .replace(/\s*\([^()]*\)/g, '')
-                   .replace(/^\s*(fail|flag on)\b[:,]?\s*/i, '')
-                   .replace(/^\s*flagged when\s+/i, '')
-                   .trim();
-  return capital(text);
-}
+// The rule of a check as the category screens draw it.
+function ruleOf(c) { return window.ZeltoRuleText.shortRule(c && c.acceptance); }
 
 // A finding's evidence on one line.
 function evidenceText(text) { return String(text || '').replace(/\s+/g, ' ').trim(); }

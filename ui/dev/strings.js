@@ -12,12 +12,14 @@
 // Interface texts come from index.html (text and the placeholder, title and
 // aria-label attributes) and from the scripts' string and template
 // literals; check texts from the check catalogue (titles, what a flag
-// means, the fix). A template's ${…} becomes a placeholder named after
+// means, the fix, the rule whole and as the category screens shorten it).
+// A template's ${…} becomes a placeholder named after
 // what it holds: {host}, {url}, {path}, {date}, a number {1} … or {name}.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const {pageFiles} = require('./page-files');
+const {shortRule} = require('../crawl/rule-text');
 
 const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
@@ -25,7 +27,7 @@ const LANG = path.join(UI, 'i18n', 'lang');
 const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
 const SKIP_SCRIPTS = /^(vendor\/|library-map|needs-map)/;
 const HTML_ATTRS = /\b(?:placeholder|title|aria-label)="([^"]*)"/g;
-const CHECK_FIELDS = ['title', 'means', 'fix', 'flagged'];
+const CHECK_FIELDS = ['title', 'means', 'fix', 'rule'];
 
 // ---- Reading script literals ------------------------------------------------
 
@@ -239,7 +241,11 @@ function checkTexts() {
     for (const check of family.checks || []) {
       for (const field of CHECK_FIELDS) {
         const v = check[field];
-        if (typeof v === 'string' && v.trim()) set.add(v.replace(/\s+/g, ' ').trim());
+        if (typeof v !== 'string' || !v.trim()) continue;
+        const text = v.replace(/\s+/g, ' ').trim();
+        set.add(text);
+        // The category screens draw the rule shortened, the inspector whole.
+        if (field === 'rule') set.add(shortRule(text));
       }
     }
   }

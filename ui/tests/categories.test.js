@@ -17,9 +17,9 @@ function load(extra) {
       loadWindow([...KIT, 'crawl/needs.js'], Object.assign({App: {issues: []}, dom: true}, extra));
   const map = fs.readFileSync(path.join(generatedFolder(), 'needs-map.js'), 'utf8');
   vm.runInContext(map, win, {filename: 'needs-map.js'});
-  vm.runInContext(
-      fs.readFileSync(path.join(__dirname, '..', 'crawl/categories.js'), 'utf8'), win,
-      {filename: 'crawl/categories.js'});
+  for (const file of ['crawl/rule-text.js', 'crawl/categories.js']) {
+    vm.runInContext(fs.readFileSync(path.join(__dirname, '..', file), 'utf8'), win, {filename: file});
+  }
   return win;
 }
 

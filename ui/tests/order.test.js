@@ -106,6 +106,7 @@ const SCRIPTS = [
   'property/files',
   'shell/shell',
   'shell/screens',
+  'crawl/rule-text',
   'crawl/categories',
   'intl-local',
   'links',
