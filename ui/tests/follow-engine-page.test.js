@@ -40,6 +40,7 @@ async function runningJob() {
   child.stdout.on('data', (b) => {
     out += b;
   });
+  child.said = () => out;
   for (let i = 0; i < 400 && !out.includes('STEP 1/2'); i++) await sleep(25);
   assert.match(out, /STEP 1\/2 Work 1/);
   const runs = host.env.ZELTO_RUNS;
@@ -171,24 +172,26 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
   await page.close();
 });
 
-test('without a way to share, the dialog says why and offers the sign-in', {skip}, async () => {
-  fs.writeFileSync(path.join(host.env.ZELTO_DATA, 'secrets.json'), '{}');
-  const {page, problems} = await windowPage();
-  await page.evaluate((run) => window.ZeltoFollow.open(run), RUN);
-  await page.waitForSelector('#fw-signin', {timeout: 60000});
-  assert.equal(
-      await page.textContent('#fw-said'),
-      'Not shared: Share links go through your Zelto Online account: sign in to Zelto Online in Settings, then try again.');
-  await shots(page, 'follow-not-shared');
-  await page.click('#fw-signin');
-  await page.waitForFunction(
-      () => !document.querySelector('.kdlg') &&
-          /Zelto Online/.test(
-              document.querySelector('#sm') ? document.querySelector('#sm').textContent : ''));
-  assert.deepEqual(await page.evaluate(() => window.ZeltoFollow.shares()), []);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'without a way to share, the share gate asks for the sign-in first and nothing is shared',
+    {skip}, async () => {
+      fs.writeFileSync(path.join(host.env.ZELTO_DATA, 'secrets.json'), '{}');
+      const {page, problems} = await windowPage();
+      // The dialog's promise settles only once the gate is answered, so it is not awaited here.
+      const opened = page.evaluate((run) => window.ZeltoFollow.open(run), RUN);
+      await page.waitForSelector('#sg-go', {timeout: 60000});
+      assert.equal(await page.textContent('.kdlg h2'), 'Sign In to Share');
+      assert.match(
+          await page.textContent('.kdlg-b'),
+          /^Share Progress goes through your Zelto Online account, and this computer is not signed in to it yet\./);
+      await shots(page, 'follow-not-shared');
+      await page.click('.kdlg [data-kclose]');
+      await opened;
+      assert.equal(await page.$('.kdlg'), null, 'no share dialog opens after Cancel');
+      assert.deepEqual(await page.evaluate(() => window.ZeltoFollow.shares()), []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test('once the crawl ends, the next tick sends how it ended and the link says so', {skip}, async () => {
   share.engineFor(host.env);
@@ -196,8 +199,10 @@ test('once the crawl ends, the next tick sends how it ended and the link says so
   assert.equal(started.status, 0, started.err);
   const link = JSON.parse(started.out).share.link;
   const ended = new Promise((resolve) => job.once('exit', resolve));
+  // The first stop moves the job on to its checks; a second sent before it
+  // got there would be merged with the first, so wait for the step.
   job.kill('SIGTERM');
-  await sleep(1500);
+  for (let i = 0; i < 2400 && !job.said().includes('STEP 2/2'); i++) await sleep(25);
   job.kill('SIGTERM');
   await ended;
   job = null;
