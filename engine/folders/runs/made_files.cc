@@ -1,6 +1,6 @@
 // One run's files.json: read, the new entries merged in by place, written
 // whole under the run's lock on the list.
-#include "frame/made_files.h"
+#include "made_files.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 
-namespace zelto::bridge {
+namespace zelto::runs {
 
 namespace fs = std::filesystem;
 
@@ -140,4 +140,4 @@ void note_made(const fs::path& run, std::string_view kind, const Json& answer) {
   }
 }
 
-}  // namespace zelto::bridge
+}  // namespace zelto::runs
