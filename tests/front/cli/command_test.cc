@@ -556,8 +556,9 @@ TEST_F(Zelto, ExportIsListedWithTheCrawlsMadeFiles) {
   const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
   Ran files = sh(quote(bridge) + " files get shop.test");
   ASSERT_EQ(files.status, 0) << files.err;
+  const Json listed = loads(files.out);
   std::set<std::string> paths;
-  for (const Json& f : loads(files.out)["files"]) paths.insert(f.value("path", ""));
+  for (const Json& f : listed["files"]) paths.insert(f.value("path", ""));
   EXPECT_TRUE(paths.count(file.string())) << files.out;
   EXPECT_TRUE(paths.count((file.parent_path() / "tickets.csv").string())) << files.out;
 }
