@@ -497,7 +497,7 @@ test(
           null, {timeout: 180000});
       const said = await page.textContent('#pk-out');
       assert.equal(said, `Saved in Downloads: ${named}`);
-      assert.equal(await page.textContent('#pk-ok'), 'Show in Finder');
+      assert.equal(await page.textContent('#pk-ok'), 'Show in the file manager');
       const sent = await page.evaluate(
           () => window.__ZELTO__.calls
                     .filter((c) => c.command === 'store' && c.args.action === 'pack')
