@@ -3,6 +3,7 @@
 // the ticket files as the ticket builder wrote them, the import files by
 // the export module's Jira and Linear exports, and one CSV file of flagged
 // URLs per check in the terminal command's columns.
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -96,12 +97,17 @@ Json copy_tickets(const fs::path& run, const Json& tickets, const fs::path& fold
 }
 
 Json make_imports(const fs::path& run, const fs::path& folder) {
-  Json files = Json::array();
+  // Each export adds the same read-me when the crawl rendered no page: it
+  // is one file, named once.
+  std::vector<std::string> names;
   for (std::string_view dest : IMPORT_DESTINATIONS) {
     Json made = xport::export_run(run, dest, folder);
-    for (const Json& f : made["files"]) files.push_back(text_of(f["name"]));
+    for (const Json& f : made["files"]) {
+      std::string name = text_of(f["name"]);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
   }
-  return Json{{"files", files}};
+  return Json{{"files", names}};
 }
 
 Json make_flag_files(const fs::path& run, const fs::path& folder) {

@@ -15,9 +15,12 @@
 #include <regex>
 #include <set>
 
+#include "core/base64.h"
 #include "core/files.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
+#include "folders/secrets/zelto_secrets.h"
+#include "google_standin_process.h"
 #include "outputs/export/zelto_export.h"
 #include "outputs/pack/zelto_pack.h"
 #include "workbook_io.h"
@@ -90,11 +93,12 @@ class ClientPack : public ::testing::Test {
     int status = -1;
     std::string output, error;
   };
-  static Packed pack(const Json& input, const std::string& run = "") {
+  // `env` goes before the engine host's own settings.
+  static Packed pack(const Json& input, const std::string& run = "", const std::string& env = "") {
     fs::path in = *home_ / "pack-input.json", err = *home_ / "pack-error.txt";
     std::ofstream(in) << input.dump();
     testkit::DemoCrawl r =
-        testkit::run_command("ZELTO_DOWNLOADS=" + shell_quote(downloads().string()) + " " +
+        testkit::run_command(env + " ZELTO_DOWNLOADS=" + shell_quote(downloads().string()) + " " +
                              testkit::engine_env(kEngine, server_->port(), *home_) +
                              " report pack " + shell_quote(run.empty() ? run_name() : run) + " <" +
                              shell_quote(in.string()) + " 2>" + shell_quote(err.string()));
@@ -218,6 +222,12 @@ TEST_F(ClientPack, HoldsEveryChosenPartAndAReadmeAndIsListedWithTheCrawlsFiles) 
     EXPECT_NE(readme.find(said), std::string::npos) << said << "\n" << readme;
   }
 
+  for (const std::string& f : expected) {
+    auto at = readme.find(f);
+    EXPECT_NE(at, std::string::npos) << f;
+    EXPECT_EQ(readme.find(f, at + 1), std::string::npos) << f << " is named once";
+  }
+
   // Listed with the crawl's made files; nothing else left in Downloads.
   Json list = loads(read_file(crawl_->run / "files.json"));
   bool listed = false;
@@ -302,6 +312,51 @@ TEST_F(ClientPack, ADriveItCannotReachKeepsThePackInDownloads) {
   for (const std::string& n : names_in(downloads()))
     kept = kept || (n.ends_with(".zip") && listed.count(n));
   EXPECT_TRUE(kept) << list.dump();
+}
+
+// A Google Drive place of a signed-in account: the ZIP made in Downloads,
+// where it stays, goes up whole to "Zelto exports" (the Google stand-in
+// over TLS), and the crawl's made files keep its link and account.
+TEST_F(ClientPack, AGoogleDrivePlaceUploadsTheZipAndKeepsItsLink) {
+  const std::string email = "me@x.test";
+  testkit::GoogleStandIn google(*home_ / "google");
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  setenv("ZELTO_DATA", (*home_ / "data").c_str(), 1);
+  Json store = {
+      {"accounts",
+       {{email, {{"client_id", "c"}, {"client_secret", "s"}, {"refresh_token", "refresh-1"}}}}},
+      {"default", email}};
+  ASSERT_TRUE(secrets::secret_set("zelto-google-token", base64_encode(dumps(store)), "Google"))
+      << secrets::LAST_ERROR;
+  unsetenv("ZELTO_SECRETS_FILE");
+  unsetenv("ZELTO_DATA");
+  const std::string env = "ZELTO_ENDPOINT_GOOGLE_API=" + shell_quote(google.base()) +
+                          " ZELTO_ENDPOINT_GOOGLE_OAUTH=" + shell_quote(google.base()) +
+                          " ZELTO_CA_FILE=" + shell_quote(google.ca().string());
+  Packed r = pack(Json{{"parts", {"tickets", "imports"}}, {"to", "gdrive:" + email}}, "", env);
+  ASSERT_EQ(r.status, 0) << r.error;
+  Json a = loads(r.output);
+  EXPECT_EQ(a["to"], "gdrive");
+  EXPECT_EQ(a["account"], email);
+  ASSERT_EQ(a["drive"].size(), 1u) << a.dump();
+  const fs::path zip = a["path"].get<std::string>();
+  EXPECT_EQ(zip.parent_path(), downloads());
+  EXPECT_TRUE(fs::exists(zip)) << "the local copy stays";
+  EXPECT_EQ(a["drive"][0]["name"], zip.filename().string());
+  std::vector<Json> opened;
+  for (const auto& q : google.requests()) {
+    const std::string p = q["path"];
+    if (q["method"] == "POST" && p.starts_with("/upload/drive/v3/files")) opened.push_back(q);
+  }
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["upload_length"], std::to_string(fs::file_size(zip)));
+  const Json list = loads(read_file(crawl_->run / "files.json"));
+  const Json* drive = nullptr;
+  for (const Json& e : list)
+    if (e["where"] == "gdrive" && e["kind"] == "pack") drive = &e;
+  ASSERT_NE(drive, nullptr) << list.dump();
+  EXPECT_EQ((*drive)["url"], a["drive"][0]["url"]);
+  EXPECT_EQ((*drive)["account"], email);
 }
 
 }  // namespace
