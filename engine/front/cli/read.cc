@@ -419,11 +419,7 @@ void cmd_export(const Args& given) {
   if (!file) die("writing " + path + " failed (" + std::string(std::strerror(errno)) + ")");
   // Listed with the crawl's other made files, as the window's exports are.
   const std::string run = s.crawl.value("run", std::string());
-  std::error_code ec;
-  if (!run.empty()) {
-    runs::note_made(runs_dir() / run, "export:" + what,
-                    Json{{"path", std::filesystem::absolute(path, ec).string()}});
-  }
+  if (!run.empty()) runs::note_made(runs_dir() / run, "export:" + what, Json{{"path", path}});
   const std::string one = what.substr(0, what.size() - 1);  // "pages" -> "page"
   err_line("Wrote " + counted(static_cast<long long>(s.rows.size()), one, what) + " of " +
            terminal_safe(n(s.crawl.value("label", Json(nullptr)))) + " to " + path);
