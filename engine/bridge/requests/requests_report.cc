@@ -57,7 +57,6 @@ std::string answer_pack(const fs::path& run, std::string input) {
   int status = 0;
   char* text = entry(run.c_str(), input.c_str(), engine_folders().data.string().c_str(), &status);
   Json made = loads(take_entry_answer(text, status, "client pack module"));
-  made.erase("made");
   try {
     deliver_into(made, send_to);
   } catch (...) {

@@ -105,8 +105,7 @@ Json make(const fs::path& run, const Json& input, const fs::path& data) {
   temporary.path.clear();  // moved into place
   return Json{{"path", zip.string()}, {"name", zip.filename().string()},
               {"to", c.to},           {"parts", c.parts},
-              {"members", members},   {"bytes", static_cast<std::int64_t>(fs::file_size(zip))},
-              {"made", made}};
+              {"members", members},   {"bytes", static_cast<std::int64_t>(fs::file_size(zip))}};
 }
 
 }  // namespace zelto::client_pack
