@@ -298,20 +298,30 @@ TEST_F(ClientPack, RefusesWhatItCannotMakeAndLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(bare / "files.json"));
 }
 
-// A Google Drive place: the pack is made in Downloads, where it stays and is
-// listed, and the export module says why it could not be sent.
-TEST_F(ClientPack, ADriveItCannotReachKeepsThePackInDownloads) {
-  Packed r = pack(Json{{"parts", {"xlsx"}}, {"to", "gdrive:a@b.test"}});
-  EXPECT_EQ(r.status, 1) << r.error;
-  EXPECT_NE(r.error.find("a@b.test is not signed in to Zelto."), std::string::npos) << r.error;
-  Json list = loads(read_file(crawl_->run / "files.json"));
-  std::set<std::string> listed;
-  for (const Json& e : list)
-    if (e["kind"] == "pack") listed.insert(fs::path(e["path"].get<std::string>()).filename());
-  bool kept = false;
-  for (const std::string& n : names_in(downloads()))
-    kept = kept || (n.ends_with(".zip") && listed.count(n));
-  EXPECT_TRUE(kept) << list.dump();
+// A server or Google Drive place not set up: the pack is made in Downloads,
+// where it stays and is listed, and the export module says why it could not
+// be sent.
+TEST_F(ClientPack, APlaceItCannotReachKeepsThePackInDownloads) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"gdrive:a@b.test", "a@b.test is not signed in to Zelto."},
+      {"server", "No export server is set up; choose A Server in Save To first."},
+  };
+  for (const auto& [to, said] : cases) {
+    const std::set<std::string> before = names_in(downloads());
+    Packed r = pack(Json{{"parts", {"tickets"}}, {"to", to}});
+    EXPECT_EQ(r.status, 1) << to << ": " << r.error;
+    EXPECT_NE(r.error.find(said), std::string::npos) << to << ": " << r.error;
+    std::vector<std::string> made;
+    for (const std::string& n : names_in(downloads()))
+      if (!before.count(n)) made.push_back(n);
+    ASSERT_EQ(made.size(), 1u) << to << ": one new file, the pack";
+    EXPECT_TRUE(made[0].ends_with(".zip")) << made[0];
+    Json list = loads(read_file(crawl_->run / "files.json"));
+    bool listed = false;
+    for (const Json& e : list)
+      listed = listed || (e["kind"] == "pack" && e["path"] == (downloads() / made[0]).string());
+    EXPECT_TRUE(listed) << to << ": " << list.dump();
+  }
 }
 
 // A Google Drive place of a signed-in account: the ZIP made in Downloads,
