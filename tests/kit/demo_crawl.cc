@@ -18,27 +18,6 @@ namespace {
 // asks no resolver.
 constexpr const char* kUnresolvedHosts = "kettles.example:none staging.harbortea.example:none";
 
-// The environment the engine host runs in: the demo's data and runs folders
-// under home, the www. form of 127.0.0.1 resolved to the demo server, and
-// the waits before a failing page is asked again cut to a hundredth (the
-// demo's failing pages still get every try); home is also its HOME and the
-// root of its XDG folders, so Chromium's profile and crash reports stay there.
-std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
-  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
-  return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
-         "ZELTO_BACKOFF_PERCENT=1 "
-         "ZELTO_EXTERNAL_RESOLVE=" +
-         shell_quote(kUnresolvedHosts) + " ZELTO_FETCH_RESOLVE=" + shell_quote(resolve) +
-         " ZELTO_HOME=" + shell_quote(engine_dir.string()) + " HOME=" + shell_quote(home.string()) +
-         " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
-         " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
-         " XDG_STATE_HOME=" + shell_quote((home / "state").string()) +
-         " XDG_RUNTIME_DIR=" + shell_quote((home / "runtime").string()) +
-         " ZELTO_DATA=" + shell_quote((home / "data").string()) +
-         " ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " +
-         shell_quote((engine_dir / "app" / "bridge").string());
-}
-
 // The demo's Search Console pages export, beside its decisions file.
 constexpr const char* kSearchConsoleExport = "search-console-pages.csv";
 
@@ -59,6 +38,27 @@ std::string with_origin(std::string text, const std::string& origin) {
 }
 
 }  // namespace
+
+// The environment the engine host runs in: the demo's data and runs folders
+// under home, the www. form of 127.0.0.1 resolved to the demo server, and
+// the waits before a failing page is asked again cut to a hundredth (the
+// demo's failing pages still get every try); home is also its HOME and the
+// root of its XDG folders, so Chromium's profile and crash reports stay there.
+std::string engine_env(const fs::path& engine_dir, int port, const fs::path& home) {
+  const std::string resolve = "www.127.0.0.1:" + std::to_string(port) + ":127.0.0.1";
+  return "env -u ZELTO_SKIP_GROUPS -u ZELTO_CHECKS ZELTO_NO_MERGE=1 ZELTO_SECRETS_FILE=1 "
+         "ZELTO_BACKOFF_PERCENT=1 "
+         "ZELTO_EXTERNAL_RESOLVE=" +
+         shell_quote(kUnresolvedHosts) + " ZELTO_FETCH_RESOLVE=" + shell_quote(resolve) +
+         " ZELTO_HOME=" + shell_quote(engine_dir.string()) + " HOME=" + shell_quote(home.string()) +
+         " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
+         " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
+         " XDG_STATE_HOME=" + shell_quote((home / "state").string()) +
+         " XDG_RUNTIME_DIR=" + shell_quote((home / "runtime").string()) +
+         " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+         " ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " +
+         shell_quote((engine_dir / "app" / "bridge").string());
+}
 
 std::string shell_quote(const std::string& s) {
   std::string out = "'";

@@ -18,6 +18,12 @@ struct DemoCrawl {
 // A text quoted for the shell.
 std::string shell_quote(const std::string& s);
 
+// The engine host of engine_dir as a shell command, with the demo's
+// environment: the data and runs folders under home, home as HOME and the
+// root of its XDG folders, the www. form of 127.0.0.1 resolved to port.
+std::string engine_env(const std::filesystem::path& engine_dir, int port,
+                       const std::filesystem::path& home);
+
 // Runs cmd through the shell; gives its output and exit status (run empty).
 DemoCrawl run_command(const std::string& cmd);
 

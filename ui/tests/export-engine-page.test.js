@@ -461,7 +461,7 @@ test(
     });
 
 test(
-    'the client pack dialog gathers the parts and says what the engine answers', {skip},
+    'the client pack dialog gathers the parts and saves the ZIP the engine makes', {skip},
     async () => {
       const {page, problems} = await openPage();
       await openCrawl(page);
@@ -477,6 +477,8 @@ test(
       await page.waitForSelector('.kdlg #pk-ok');
       const title = await page.textContent('.kdlg h2');
       assert.match(title, /^Client Pack \(ZIP\) of 127\.0\.0\.1:\d+$/);
+      const named = /One ZIP file, (.+\.zip), with a README/.exec(
+          await page.textContent('.kdlg .pkdlg > p'))[1];
       assert.deepEqual(await axe(page, '.kdlg'), []);
       await shot(page, 'client-pack', '.kdlg-box');
       for (const id of ['pk-pdf', 'pk-xlsx', 'pk-tix', 'pk-imp']) await page.uncheck(`#${id}`);
@@ -484,19 +486,49 @@ test(
           await page.isVisible('#pk-detail'), false, 'the detail choice goes with the workbook');
       await page.click('#pk-ok');
       assert.equal(await page.textContent('#pk-out'), 'Choose one part at least.');
-      await page.check('#pk-pdf');
+      await page.check('#pk-xlsx');
+      await page.check('[name="pk-detail"][value="0"]');
+      await page.check('#pk-tix');
+      await page.check('#pk-urls');
       await page.click('#pk-ok');
       await page.waitForFunction(
           () => !document.querySelector('#pk-out .kspin') &&
-              document.getElementById('pk-out').textContent);
+              document.getElementById('pk-out').textContent,
+          null, {timeout: 180000});
       const said = await page.textContent('#pk-out');
-      assert.equal(said, 'Not Available Yet The client pack comes with the client pack builder.');
+      assert.equal(said, `Saved in Downloads: ${named}`);
+      assert.equal(await page.textContent('#pk-ok'), 'Show in the file manager');
       const sent = await page.evaluate(
           () => window.__ZELTO__.calls
                     .filter((c) => c.command === 'store' && c.args.action === 'pack')
                     .map((c) => JSON.parse(c.args.input)));
-      assert.deepEqual(sent.map((s) => [s.parts, s.to]), [[['pdf'], '']]);
-      assert.equal(await page.isEnabled('#pk-ok'), true);
+      assert.deepEqual(
+          sent.map((s) => [s.parts, s.detail, s.to]), [[['xlsx', 'tickets', 'urls'], false, '']]);
+      const zip = path.join(host.dir, 'downloads', named);
+      assert.ok(fs.existsSync(zip), `${zip} is saved`);
+      const listed = spawnSync(
+          PYTHON,
+          [
+            '-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))',
+            zip
+          ],
+          {encoding: 'utf8'});
+      assert.equal(listed.status, 0, listed.stderr);
+      const names = listed.stdout.trim().split('\n');
+      const top = named.replace(/\.zip$/, '');
+      assert.ok(names.includes(`${top}/README.txt`), names.join(', '));
+      assert.ok(names.some((n) => n.startsWith(`${top}/All flags - `) && n.endsWith('.xlsx')));
+      assert.equal(
+          names.filter((n) => n.startsWith(`${top}/Tickets/`) && n.endsWith('.md')).length,
+          tickets);
+      assert.ok(names.some((n) => n.startsWith(`${top}/Flagged URLs/`) && n.endsWith('.csv')));
+      assert.ok(!names.some((n) => n.endsWith('.pdf')), 'the PDF was not chosen');
+      await page.click('#pk-ok');
+      await page.waitForFunction(() => !document.querySelector('.kdlg #pk-ok'));
+      const revealed = await page.evaluate(
+          () =>
+              window.__ZELTO__.calls.filter((c) => c.command === 'reveal').map((c) => c.args.path));
+      assert.deepEqual(revealed, [zip]);
       assert.deepEqual(problems, []);
       await page.close();
     });

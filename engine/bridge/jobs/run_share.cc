@@ -14,9 +14,9 @@
 #include "core/errors.h"
 #include "core/safe_name.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
-#include "frame/made_files.h"
 #include "frame/requests.h"
 #include "share/zelto_share/zelto_share.h"
 
@@ -98,8 +98,8 @@ JobOutcome run_share(Job& job) {
     }
     for (const Json& run : result.value("runs", Json::array()))
       if (run.is_string())
-        note_made(paths::run_folder(engine_folders().runs, run.get<std::string>()), "zelto",
-                  result);
+        runs::note_made(paths::run_folder(engine_folders().runs, run.get<std::string>()), "zelto",
+                        result);
     return {result, 0};
   } catch (const share::Refusal& e) {
     throw Error(e.what());

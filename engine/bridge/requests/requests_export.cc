@@ -12,8 +12,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
-#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 
@@ -65,7 +65,7 @@ std::string answer_export(const Words& args, const std::string& input) {
     if (a.starts_with("--to=")) words.push_back(a);
   }
   std::string answer = call_module(words, input);
-  if (!list) note_made(words[1].get<std::string>(), "export:" + plain[1], loads(answer));
+  if (!list) runs::note_made(words[1].get<std::string>(), "export:" + plain[1], loads(answer));
   return answer;
 }
 

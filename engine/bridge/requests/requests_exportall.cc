@@ -19,8 +19,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
-#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 
@@ -124,7 +124,7 @@ std::string answer_exportall(const Words& args, const std::string& input) {
     throw NotYetError("exporting every table of a crawl", "the export module");
   }
   Json made = export_markdown(run, text_member(in, "to"));
-  note_made(run, "markdown", made);
+  runs::note_made(run, "markdown", made);
   return dumps(made);
 }
 

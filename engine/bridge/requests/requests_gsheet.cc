@@ -12,8 +12,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
-#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/output_request.h"
 #include "frame/requests.h"
@@ -50,7 +50,7 @@ std::string answer_gsheet(const Words& args, const std::string& input) {
   int status = 1;
   char* text = entry("make", run.c_str(), out.c_str(), to.c_str(), VERSION, &status);
   Json made = loads(take_entry_answer(text, status, "sheet module"));
-  note_made(run, "sheet", made);
+  runs::note_made(run, "sheet", made);
   return dumps(made);
 }
 

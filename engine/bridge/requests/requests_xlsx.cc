@@ -13,8 +13,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
-#include "frame/made_files.h"
 #include "frame/module_entry.h"
 #include "frame/output_request.h"
 #include "frame/requests.h"
@@ -83,7 +83,7 @@ std::string answer_xlsx(const Words& args, const std::string& input) {
   Json made = workbook(action, run, to_member(input, "xlsx"));
   Json noted = made;
   if (action == "drive") noted["to"] = "gdrive";  // the module's own Drive answer
-  note_made(run, "workbook", noted);
+  runs::note_made(run, "workbook", noted);
   return dumps(made);
 }
 

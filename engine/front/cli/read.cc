@@ -11,6 +11,7 @@
 #include "core/regex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "folders/runs/made_files.h"
 #include "folders/runs/zelto_runs.h"
 
 namespace zelto::cli {
@@ -416,6 +417,9 @@ void cmd_export(const Args& given) {
   emit(s.rows, s.cols, a.value("format", "csv"), file);
   file.close();
   if (!file) die("writing " + path + " failed (" + std::string(std::strerror(errno)) + ")");
+  // Listed with the crawl's other made files, as the window's exports are.
+  const std::string run = s.crawl.value("run", std::string());
+  if (!run.empty()) runs::note_made(runs_dir() / run, "export:" + what, Json{{"path", path}});
   const std::string one = what.substr(0, what.size() - 1);  // "pages" -> "page"
   err_line("Wrote " + counted(static_cast<long long>(s.rows.size()), one, what) + " of " +
            terminal_safe(n(s.crawl.value("label", Json(nullptr)))) + " to " + path);

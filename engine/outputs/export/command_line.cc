@@ -8,6 +8,7 @@
 #include "core/c_text.h"
 #include "core/options.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "zelto_export.h"
 
 namespace zelto::xport {
@@ -31,6 +32,8 @@ int run(int argc, char** argv) {
     }
     if (o.get("run").empty()) throw StopError("Name the crawl's run folder to export.");
     answer = export_run(o.get("run"), o.get("dest"), o.get("out"));
+    // Listed with the crawl's made files, as the window's exports are.
+    runs::note_made(o.get("run"), "export:" + o.get("dest"), answer);
   }
   std::string text = dumps(answer, {.indent = 1, .item_separator = ","}) + "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);

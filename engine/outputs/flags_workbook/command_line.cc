@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/options.h"
+#include "folders/runs/made_files.h"
 #include "zelto_xlsx.h"
 
 namespace zelto::xlsx {
@@ -22,15 +23,19 @@ int run(int argc, char** argv) {
   // The caps are read first, so a bad value stops before any work.
   (void)html_cap();
   (void)cap();
-  Json result;
+  Json result, noted;
   if (o.flag("drive")) {
     result = send_drive(o.get("run"));
+    noted = result;
+    noted["to"] = "gdrive";  // the Drive answer, as the engine host lists it
   } else if (o.flag("html")) {
     result = build_html(o.get("run"), o.get("out", ""), o.get("name", "")).to_json();
   } else {
     result = build(o.get("run"), {.out = o.get("out", ""), .name = o.get("name", "")});
     result.erase("links");
   }
+  // Listed with the crawl's made files, as the window's workbooks are.
+  runs::note_made(o.get("run"), "workbook", noted.is_null() ? result : noted);
   std::string line = dumps(result) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   return 0;

@@ -7,6 +7,7 @@
 
 #include "core/c_text.h"
 #include "core/options.h"
+#include "folders/runs/made_files.h"
 #include "zelto_markdown.h"
 
 namespace zelto::markdown {
@@ -19,6 +20,8 @@ int run(int argc, char** argv) {
                      "usage: zelto_markdown RUN OUT");
   }
   std::string line = to_json(export_run(argv[1], argv[2])) + "\n";
+  // Listed with the crawl's made files, as the window's Markdown exports are.
+  runs::note_made(argv[1], "markdown", loads(line));
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return 0;

@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/options.h"
 #include "folders/paths/zelto_paths.h"
+#include "folders/runs/made_files.h"
 #include "zelto_report.h"
 
 namespace zelto::report {
@@ -66,6 +67,8 @@ int run(int argc, char** argv) {
     line["pages"] = to_pdf(b.doc, target, paper_of(spec), footer_text(b.summary));
   }
   line["issues"] = b.summary.issues;
+  // Listed with the crawl's made files, as the window's reports are.
+  runs::note_made(o.get("run"), html ? "html" : "pdf", line);
   std::string text = dumps(line) + "\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

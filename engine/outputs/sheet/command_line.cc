@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/options.h"
+#include "folders/runs/made_files.h"
 #include "zelto_sheet.h"
 
 namespace zelto::sheet {
@@ -39,6 +40,8 @@ int run(int argc, char** argv) {
     }
     remove_local();
   }
+  // Listed with the crawl's made files, as the window's sheets are.
+  runs::note_made(o.get("run"), "sheet", r);
   std::string line = dumps(r) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   return 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/json.h"
@@ -519,4 +520,47 @@ TEST_F(Zelto, ExportAndSites) {
 }
 
 }  // namespace
+// A file the terminal command writes is listed with the crawl's made files,
+// as the window's exports are: one entry a place, the newest kept, and the
+// Files card of the engine host lists it; a failed write lists nothing.
+TEST_F(Zelto, ExportIsListedWithTheCrawlsMadeFiles) {
+  const fs::path list = runs() / "shop.test-1" / "files.json";
+  std::error_code ec;
+  fs::remove(list, ec);
+  const fs::path file = *root_ / "listed" / "flags.csv";
+  fs::create_directories(file.parent_path());
+  Ran refused = sh("zelto export shop.test-1 pages --out " +
+                   quote((*root_ / "no-folder" / "x.csv").string()));
+  ASSERT_EQ(refused.status, 1);
+  EXPECT_FALSE(fs::exists(list)) << "nothing was made, so nothing is listed";
+
+  for (const char* table : {"findings", "pages"}) {
+    Ran wrote =
+        sh("zelto export shop.test-1 " + std::string(table) + " --out " + quote(file.string()));
+    ASSERT_EQ(wrote.status, 0) << wrote.err;
+  }
+  Json entries = loads(read_text(list));
+  ASSERT_EQ(entries.size(), 1u) << "the same file made again is one entry: " << entries.dump();
+  EXPECT_EQ(entries[0]["where"], "here");
+  EXPECT_EQ(entries[0]["path"], file.string());
+  EXPECT_EQ(entries[0]["kind"], "export:pages") << "the newest export of the place is kept";
+
+  // A relative --out is listed by its full path.
+  Ran here = sh("cd " + quote(file.parent_path().string()) +
+                " && zelto export shop.test-1 tickets --out tickets.csv");
+  ASSERT_EQ(here.status, 0) << here.err;
+  entries = loads(read_text(list));
+  ASSERT_EQ(entries.size(), 2u) << entries.dump();
+  EXPECT_EQ(entries[1]["path"], (file.parent_path() / "tickets.csv").string());
+
+  const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
+  Ran files = sh(quote(bridge) + " files get shop.test");
+  ASSERT_EQ(files.status, 0) << files.err;
+  const Json listed = loads(files.out);
+  std::set<std::string> paths;
+  for (const Json& f : listed["files"]) paths.insert(f.value("path", ""));
+  EXPECT_TRUE(paths.count(file.string())) << files.out;
+  EXPECT_TRUE(paths.count((file.parent_path() / "tickets.csv").string())) << files.out;
+}
+
 }  // namespace zelto::cli

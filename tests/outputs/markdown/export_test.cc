@@ -207,17 +207,20 @@ TEST(Export, CommandLineAndTheHostsExportWord) {
   EXPECT_EQ(answer["skipped"], 2);
   EXPECT_EQ(answer["to"], "");
   EXPECT_TRUE(fs::exists(folder / "_index.md"));
-  // The crawl's list of made files names the folder once, also when it is
-  // made again.
+  // The crawl's list of made files names each folder once, also when it is
+  // made again: the command line's first, then the host's.
   auto again = testkit::run_command("echo " + shell_quote(in) + " | " + bridge +
                                     " exportall make " + shell_quote(run));
   ASSERT_EQ(again.status, 0) << again.output;
   Json listed = loads(read_file(s.run / "files.json"));
-  ASSERT_EQ(listed.size(), 1u) << listed.dump();
-  EXPECT_EQ(listed[0]["where"], "here");
-  EXPECT_EQ(listed[0]["kind"], "markdown");
-  EXPECT_EQ(listed[0]["path"], folder.string());
-  EXPECT_TRUE(listed[0]["at"].is_number());
+  ASSERT_EQ(listed.size(), 2u) << listed.dump();
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(listed[i]["where"], "here");
+    EXPECT_EQ(listed[i]["kind"], "markdown");
+    EXPECT_TRUE(listed[i]["at"].is_number());
+  }
+  EXPECT_EQ(listed[0]["path"], out.string());
+  EXPECT_EQ(listed[1]["path"], folder.string());
   for (const auto& e : fs::directory_iterator(s.run)) {
     std::string name = e.path().filename().string();
     EXPECT_TRUE(name.starts_with(".") || name != "files.json.lock") << "the list's lock is hidden";

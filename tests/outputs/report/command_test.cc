@@ -288,8 +288,10 @@ TEST_F(HostileRun, HostWordsMakeTheReportAndKeepALogoCopy) {
   Ran missing = host("report make no-such-run", dir, env);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("There is no crawl \"no-such-run\""), std::string::npos);
-  EXPECT_EQ(host("report pack " + run.run.filename().string(), dir, env).status, 3)
-      << "the client pack is not built yet";
+  Ran no_parts = host("report pack " + run.run.filename().string(), dir, env);
+  EXPECT_EQ(no_parts.status, 1) << "the client pack answers, and asks for its parts";
+  EXPECT_NE(no_parts.err.find("The client pack needs one part at least"), std::string::npos)
+      << no_parts.err;
 }
 
 // The demo site crawled and audited once by the engine host.

@@ -1,6 +1,6 @@
 // One run's files.json: read, the new entries merged in by place, written
 // whole under the run's lock on the list.
-#include "frame/made_files.h"
+#include "made_files.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 
-namespace zelto::bridge {
+namespace zelto::runs {
 
 namespace fs = std::filesystem;
 
@@ -87,6 +87,9 @@ Json made_entries(std::string_view kind, const Json& answer, double at) {
     if (!local.empty()) break;
   }
   std::error_code ec;
+  // A terminal command may name a folder relative to where it ran; the
+  // list keeps where the file is wherever it is read from.
+  if (!local.empty()) local = fs::absolute(local, ec).string();
   if (!local.empty()) {
     if (fs::exists(local, ec)) out.push_back(local_entry(kind, local, at));
     add_delivery(out, kind, answer, local, at);
@@ -96,6 +99,7 @@ Json made_entries(std::string_view kind, const Json& answer, double at) {
   for (const Json& f : answer.value("files", Json::array())) {
     if (!f.is_object()) continue;
     std::string path = text_of(f, "path");
+    if (!path.empty()) path = fs::absolute(path, ec).string();
     if (!path.empty() && fs::exists(path, ec)) out.push_back(local_entry(kind, path, at));
     std::string to = text_of(answer, "to");
     if (to == "gdrive" || to == "server") {
@@ -140,4 +144,4 @@ void note_made(const fs::path& run, std::string_view kind, const Json& answer) {
   }
 }
 
-}  // namespace zelto::bridge
+}  // namespace zelto::runs

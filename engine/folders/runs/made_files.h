@@ -2,7 +2,8 @@
 // files.json so the property's Files card can say what each output made and
 // where it went, also once the file has been moved, uploaded or sent away.
 // Every output that makes a file from a crawl calls `note_made` once, with
-// its own answer, when it has finished writing (and sending) it.
+// its own answer, when it has finished writing (and sending) it: the engine
+// host's words for the window and the terminal command's writers alike.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 #include "core/json.h"
 
-namespace zelto::bridge {
+namespace zelto::runs {
 
 // The name of the list inside a run folder.
 inline constexpr std::string_view MADE_FILES = "files.json";
@@ -21,7 +22,7 @@ inline constexpr std::string_view MADE_FILES = "files.json";
 // list, and where a delivery took it ("to" "gdrive" with "drive" links and
 // "account", "to" "server" with the "sent" places). An entry for the same
 // place replaces the older one. `kind` is the Files card's kind ("pdf",
-// "workbook", "sheet", "markdown", "zelto", "export:<destination>").
+// "workbook", "sheet", "markdown", "zelto", "pack", "export:<destination>").
 // A list that cannot be written leaves the made file as it is and says why
 // on the standard error: making the file is what was asked.
 void note_made(const std::filesystem::path& run, std::string_view kind, const Json& answer);
@@ -31,4 +32,4 @@ void note_made(const std::filesystem::path& run, std::string_view kind, const Js
 // "remote" and "account".
 Json made_entries(std::string_view kind, const Json& answer, double at);
 
-}  // namespace zelto::bridge
+}  // namespace zelto::runs
