@@ -56,11 +56,6 @@ const SHRINK_FLOOR = 200;
 const PANE_FLOOR = 96;
 const SAMPLE_ROWS = 80;
 const DRAG_MIN = 48;
-// Where the kit's tables are sized: the crawl grid, the page detail and the
-// studio's screens and tools.
-const UNFITTED = ['#grid', '#detail', '#studio']
-                     .map((box) => `${box} [data-ktable] table:not([data-fitted])`)
-                     .join(', ');
 
 function doc() { return window.document || null; }
 
@@ -256,13 +251,15 @@ function sizeAll() {
   scheduled = false;
   const d = doc();
   if (!d) return;
-  d.querySelectorAll(UNFITTED).forEach((t) => {
-    try {
-      fitTable(t);
-    } catch (e) {
-      // A table that cannot be measured keeps the browser's widths.
-    }
-  });
+  d.querySelectorAll(
+       '#grid [data-ktable] table:not([data-fitted]), #detail [data-ktable] table:not([data-fitted])')
+      .forEach((t) => {
+        try {
+          fitTable(t);
+        } catch (e) {
+          // A table that cannot be measured keeps the browser's widths.
+        }
+      });
 }
 
 function schedule() {
