@@ -33,7 +33,13 @@ function engineFolders(prefix) {
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);
   fs.mkdirSync(env.ZELTO_RUNS);
-  return {dir, env, done: () => fs.rmSync(dir, {recursive: true, force: true})};
+  // An engine child may still be writing as a test ends: removal retries
+  // what it finds refilled.
+  return {
+    dir,
+    env,
+    done: () => fs.rmSync(dir, {recursive: true, force: true, maxRetries: 5, retryDelay: 100})
+  };
 }
 
 // Runs the engine host once: the words, the input on standard input; the
