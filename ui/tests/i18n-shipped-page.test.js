@@ -1,0 +1,201 @@
+// Each shipped language in Debian's Chromium over the recorded demo answers,
+// with the real tables of ui/i18n/lang: every screen of the demo crawl shows
+// no text left in English that its table translates, no button, tab, menu
+// item, heading or column head overflows its box, wide and narrow, and a
+// translation that puts {2} before {1} is drawn in that order. With
+// ZELTO_UI_SHOTS set to a folder, the Overview, All Flags and the wizard
+// are kept there in each language.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {browserForTests, MISSING} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {shoot} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const LANG = path.join(__dirname, '..', 'i18n', 'lang');
+
+const LANGUAGES = shipped();
+// With English alone there is nothing to walk, and no browser is opened.
+const browser = browserForTests(test, MISSING || (LANGUAGES.length ? '' : 'only English ships'));
+const {skip} = browser;
+
+const ALERTS = {
+  login: false,
+  menubar: false,
+  dock: true,
+  pending: 'Not available yet: the alert list comes with site alerts.',
+};
+
+// The screens walked, by navigation key or by what opens them.
+const SCREENS = {
+  home: 'home',
+  overview: 'overview',
+  issues: 'issues',
+  urls: 'urls',
+  indexability: 'indexability',
+  redirects: 'redirects',
+  content: 'content',
+  images: 'images',
+  security: 'security',
+  property: 'property',
+  rendering: 'rendering',
+  progress: 'progress',
+  wizard: () => window.ZeltoWizard.open(),
+  settings: () => window.ZeltoSettings.open({section: 'General'}),
+  appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
+  notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
+  data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
+  crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
+  go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
+};
+const SHOWN = {
+  overview: 'overview',
+  issues: 'all-flags',
+  wizard: 'wizard'
+};
+const WIDTHS = [['wide', {width: 1440, height: 920}], ['narrow', {width: 960, height: 800}]];
+// The boxes whose text must fit: controls and heads, not running text or
+// table cells, which wrap or end in an ellipsis by design.
+const BOXES = 'button, .btn, [role="tab"], [role="menuitem"], label, h1, h2, h3, thead th';
+
+function shipped() {
+  const src = fs.readFileSync(path.join(__dirname, '..', 'i18n', 'i18n.js'), 'utf8');
+  return JSON.parse(/const SHIPPED = (\[[^\]]*\]);/.exec(src)[1].replace(/'/g, '"'))
+      .filter((c) => c !== 'en');
+}
+
+async function ready(code) {
+  const fx = loadFixture(DEMO);
+  fx.answers.store.$of.alerts = ALERTS;
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.evaluate((c) => {
+    localStorage.clear();
+    localStorage.setItem('zelto-lang', c);
+  }, code);
+  await page.reload();
+  await page.waitForFunction(
+      (c) => window.App && window.App.loaded && window.ZeltoLang && window.ZeltoLang.get() === c &&
+          document.body.hasAttribute('data-translated'),
+      code);
+  await page.evaluate(async (run) => {
+    await window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  return opened;
+}
+
+// Visible texts that still show an English source the table translates.
+async function english(page) {
+  return page.evaluate(() => {
+    const out = new Set();
+    const number = /^[\d\s.,:%+\-–—/·×()#…]+$/;
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const t = n.nodeValue.replace(/\s+/g, ' ').trim();
+      const el = n.parentElement;
+      if (!t || number.test(t) || !el || el.closest('script,style,[hidden],code,kbd')) continue;
+      const box = el.getBoundingClientRect();
+      if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
+      const tr = window.ZeltoLang.tr(t);
+      if (tr && tr !== t) out.add(t);
+    }
+    return [...out];
+  });
+}
+
+// Controls and heads whose text runs past their box.
+async function overflowing(page) {
+  return page.evaluate((sel) => {
+    const out = [];
+    for (const el of document.querySelectorAll(sel)) {
+      if (el.closest('[hidden]')) continue;
+      const box = el.getBoundingClientRect();
+      if (!box.width || !box.height || !el.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const text = range.getBoundingClientRect();
+      const style = getComputedStyle(el);
+      const clipped = style.overflowX !== 'visible' && el.scrollWidth > el.clientWidth + 2;
+      const spills = text.right > box.right + 2 || text.left < box.left - 2;
+      if (clipped || spills) {
+        const where = el.closest('[id]');
+        out.push(`${el.textContent.replace(/\s+/g, ' ').trim().slice(0, 80)} (${
+            el.tagName.toLowerCase()} in #${where ? where.id : 'body'})`);
+      }
+    }
+    if (document.scrollingElement.scrollWidth > window.innerWidth + 1) out.push('(the page)');
+    return out;
+  }, BOXES);
+}
+
+async function show(page, how) {
+  if (typeof how === 'string')
+    await page.evaluate((key) => window.ZeltoShell.go(key), how);
+  else
+    await page.evaluate(how);
+  await page.waitForTimeout(300);
+}
+
+async function close(page) {
+  await page.evaluate(() => {
+    window.ZeltoSettings.close();
+    const open = document.querySelector('.kdlg [data-kclose]');
+    if (open) open.click();
+  });
+}
+
+for (const code of LANGUAGES) {
+  test(
+      `${code}: the screens show no English their table translates, and nothing overflows`, {skip},
+      async () => {
+        const {page, problems} = await ready(code);
+        const left = {};
+        const over = {};
+        for (const [look, size] of WIDTHS) {
+          await page.setViewportSize(size);
+          for (const [name, how] of Object.entries(SCREENS)) {
+            await show(page, how);
+            const rest = await english(page);
+            if (rest.length) left[`${name} ${look}`] = rest;
+            const past = await overflowing(page);
+            if (past.length) over[`${name} ${look}`] = past;
+            if (look === 'wide' && SHOWN[name]) await shoot(page, `lang-${code}-${SHOWN[name]}`);
+            await close(page);
+          }
+        }
+        assert.deepEqual(left, {}, 'English left on screen');
+        assert.deepEqual(over, {}, 'text past its box');
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+
+  test(
+      `${code}: a translation that puts {2} before {1} is drawn in that order`, {skip},
+      async () => {
+        const table = JSON.parse(fs.readFileSync(path.join(LANG, `${code}.json`), 'utf8'));
+        const entry = Object.entries(table).find(
+            ([s, t]) => /^[^{]*\{1\}[^{]*\{2\}[^{]*$/.test(s) && t.indexOf('{2}') >= 0 &&
+                t.indexOf('{2}') < t.indexOf('{1}'));
+        if (!entry) return;  // this language keeps the English order throughout
+        const [source, translation] = entry;
+        const {page, problems} = await ready(code);
+        const got = await page.evaluate((s) => {
+          const p = document.createElement('p');
+          p.id = 't-order';
+          p.textContent = s.replace('{1}', '12').replace('{2}', '1500');
+          document.getElementById('grid').append(p);
+          return new Promise((resolve) => setTimeout(() => resolve(p.textContent), 100));
+        }, source);
+        const want = await page.evaluate(
+            ([t, c]) =>
+                t.replace('{1}', (12).toLocaleString(c)).replace('{2}', (1500).toLocaleString(c)),
+            [translation, await page.evaluate(() => document.documentElement.lang)]);
+        assert.equal(got, want, source);
+        assert.ok(got.indexOf('1') > got.search(/1\D?500/) || got.indexOf('12') > 0);
+        assert.deepEqual(problems, []);
+        await page.close();
+      });
+}

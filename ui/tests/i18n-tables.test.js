@@ -1,0 +1,64 @@
+// The shipped languages' tables against the English lists the page is drawn
+// from: every interface text and every check text has a translation holding
+// the same placeholders as often as its source, older texts no longer drawn may
+// stay in a table. The Chromium walk of the screens in each language is
+// i18n-shipped-page.test.js.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const LANG = path.join(__dirname, '..', 'i18n', 'lang');
+const PLACEHOLDER = /\{[A-Za-z0-9_]+\}/g;
+
+function shipped() {
+  const src = fs.readFileSync(path.join(__dirname, '..', 'i18n', 'i18n.js'), 'utf8');
+  const list = /const SHIPPED = (\[[^\]]*\]);/.exec(src);
+  assert.ok(list, 'i18n.js names its shipped languages');
+  return JSON.parse(list[1].replace(/'/g, '"')).filter((c) => c !== 'en');
+}
+
+function read(name) { return JSON.parse(fs.readFileSync(path.join(LANG, name), 'utf8')); }
+
+function placeholders(text) { return (String(text).match(PLACEHOLDER) || []).sort().join(' '); }
+
+// What is wrong with one table: sources without a usable entry, entries
+// whose placeholders differ.
+function faults(sources, table) {
+  const out = [];
+  for (const s of sources) {
+    const t = table[s];
+    if (typeof t !== 'string' || !t.trim())
+      out.push(`no translation: ${s}`);
+    else if (placeholders(t) !== placeholders(s))
+      out.push(`placeholders ${placeholders(t) || 'none'} for ${placeholders(s) || 'none'}: ${s}`);
+  }
+  return out;
+}
+
+test('the fault finder tells a missing entry and changed placeholders', () => {
+  const cases = [
+    [['{1} of {2} URLs'], {'{1} of {2} URLs': '{2} 件中 {1} 件'}, []],
+    [
+      ['Compared with {date} to {date}'], {'Compared with {date} to {date}': 'Vom {date}'},
+      ['placeholders {date} for {date} {date}: Compared with {date} to {date}']
+    ],
+    [['Open'], {}, ['no translation: Open']],
+    [['Open'], {'Open': ' '}, ['no translation: Open']],
+    [['Open'], {'Open': 'Offen', 'Gone': 'Weg'}, []],
+    [['{1} URL'], {'{1} URL': '{n} URL'}, ['placeholders {n} for {1}: {1} URL']],
+  ];
+  for (const [sources, table, want] of cases) assert.deepEqual(faults(sources, table), want);
+});
+
+const interfaceSources = read('en.json');
+const checkSources = read('checks-en.json');
+for (const code of shipped()) {
+  test(`${code}: every interface text has its translation, placeholders kept`, () => {
+    assert.deepEqual(faults(interfaceSources, read(`${code}.json`)).slice(0, 20), []);
+  });
+  test(`${code}: every check text has its translation, placeholders kept`, () => {
+    assert.deepEqual(faults(checkSources, read(`checks-${code}.json`)).slice(0, 20), []);
+  });
+}
