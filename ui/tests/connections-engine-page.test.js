@@ -14,6 +14,7 @@ const http = require('node:http');
 const os = require('node:os');
 const {spawn} = require('node:child_process');
 const path = require('node:path');
+const {startOnline} = require('./support/online-standin');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
@@ -499,34 +500,8 @@ test('the Zelto Online sign-in takes https only and names the host first', {skip
   }
 });
 
-// The loopback account service of tests/kit: {base, dir, stop}.
-function onlineStandIn() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-'));
-  fs.writeFileSync(path.join(dir, 'state.json'), JSON.stringify({
-    storage: {used: 2e9, allowance: 10e9, left: 8e9, crawls: 3},
-  }));
-  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'online_standin.py');
-  const child = spawn('/usr/bin/python3', [script, dir]);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (!out.includes('\n')) return;
-      resolve({
-        base: `http://127.0.0.1:${parseInt(out, 10)}`,
-        dir,
-        stop: () => {
-          child.kill();
-          fs.rmSync(dir, {recursive: true, force: true});
-        },
-      });
-    });
-  });
-}
-
 test('a wrong password is said, the right one signs in and out again', {skip}, async () => {
-  const online = await onlineStandIn();
+  const online = await startOnline({storage: {used: 2e9, allowance: 10e9, left: 8e9, crawls: 3}});
   const home = scratch();
   const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
   try {

@@ -12,6 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawn, execFileSync} = require('node:child_process');
+const {shoot} = require('./support/shots');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {BRIDGE} = require('./support/engine-run');
@@ -20,7 +21,6 @@ const {seriousViolations} = require('./support/axe');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
-const SHOTS = process.env.ZELTO_UI_SHOTS || '';
 const RUN = 'live-crawl';
 
 let browser;
@@ -79,18 +79,6 @@ test.after(async () => {
   if (host) host.close();
 });
 
-async function shots(page, name) {
-  if (!SHOTS) return;
-  fs.mkdirSync(SHOTS, {recursive: true});
-  for (const [look, size] of [
-           ['wide', {width: 1440, height: 920}], ['narrow', {width: 660, height: 900}]]) {
-    await page.setViewportSize(size);
-    await page.waitForTimeout(300);
-    await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
-  }
-  await page.setViewportSize({width: 1440, height: 920});
-}
-
 async function windowPage() {
   const opened = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
     await answerWith(p, host);
@@ -118,7 +106,7 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
   assert.match(body, /It is locked on this computer before it leaves: the mirror cannot read it\./);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'fw-copy');
   assert.deepEqual(await seriousViolations(page, '.kdlg'), []);
-  await shots(page, 'follow-dialog');
+  await shoot(page, 'follow-dialog');
   await page.click('#fw-copy');
   await page.waitForFunction(
       () => /Copied\. Anyone with the link follows this crawl\./.test(
@@ -141,7 +129,7 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
             "SELECT count(*) FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'")}`,
   ]);
   assert.equal(await viewer.$('text=Must Fix'), null, 'no flag travels');
-  await shots(viewer, 'follow-viewer');
+  await shoot(viewer, 'follow-viewer');
 
   // Settings › Zelto Go lists it.
   await page.keyboard.press('Escape');
@@ -184,7 +172,7 @@ test(
       assert.match(
           await page.textContent('.kdlg-b'),
           /^Share Progress goes through your Zelto Online account, and this computer is not signed in to it yet\./);
-      await shots(page, 'follow-not-shared');
+      await shoot(page, 'follow-not-shared');
       await page.click('.kdlg [data-kclose]');
       await opened;
       assert.equal(await page.$('.kdlg'), null, 'no share dialog opens after Cancel');

@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {SCREENS, showScreen} = require('./support/screens');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABLES = path.join(__dirname, 'fixtures', 'lang');
@@ -231,34 +232,11 @@ test(
     async () => {
       const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
       await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
-      const screens = {
-        home: 'home',
-        overview: 'overview',
-        issues: 'issues',
-        urls: 'urls',
-        indexability: 'indexability',
-        redirects: 'redirects',
-        content: 'content',
-        images: 'images',
-        security: 'security',
-        property: 'property',
-        rendering: 'rendering',
-        progress: 'progress',
-        settings: () => window.ZeltoSettings.open({section: 'General'}),
-        appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
-        notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
-        data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
-        crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
-        go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
-        appearanceSheet: () => window.ZeltoDesign.open(),
-      };
+      const screens =
+          Object.assign({}, SCREENS, {appearanceSheet: () => window.ZeltoDesign.open()});
       const left = {};
       for (const [name, show] of Object.entries(screens)) {
-        if (typeof show === 'string')
-          await page.evaluate((key) => window.ZeltoShell.go(key), show);
-        else
-          await page.evaluate(show);
-        await page.waitForTimeout(300);
+        await showScreen(page, show);
         const rest = await untranslated(page);
         if (rest.length) left[name] = rest;
         await page.evaluate(() => {

@@ -13,6 +13,7 @@ const path = require('node:path');
 const {browserForTests, MISSING} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {shoot} = require('./support/shots');
+const {SCREENS, showScreen} = require('./support/screens');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const LANG = path.join(__dirname, '..', 'i18n', 'lang');
@@ -29,28 +30,8 @@ const ALERTS = {
   pending: 'Not available yet: the alert list comes with site alerts.',
 };
 
-// The screens walked, by navigation key or by what opens them.
-const SCREENS = {
-  home: 'home',
-  overview: 'overview',
-  issues: 'issues',
-  urls: 'urls',
-  indexability: 'indexability',
-  redirects: 'redirects',
-  content: 'content',
-  images: 'images',
-  security: 'security',
-  property: 'property',
-  rendering: 'rendering',
-  progress: 'progress',
-  wizard: () => window.ZeltoWizard.open(),
-  settings: () => window.ZeltoSettings.open({section: 'General'}),
-  appearance: () => window.ZeltoSettings.open({section: 'Appearance'}),
-  notifications: () => window.ZeltoSettings.open({section: 'Notifications'}),
-  data: () => window.ZeltoSettings.open({section: 'Data and Backups'}),
-  crawlDefaults: () => window.ZeltoSettings.open({section: 'Crawl'}),
-  go: () => window.ZeltoSettings.open({section: 'Zelto Go'}),
-};
+// The screens walked: the language walk's, and the wizard.
+const WALKED = Object.assign({}, SCREENS, {wizard: () => window.ZeltoWizard.open()});
 const SHOWN = {
   overview: 'overview',
   issues: 'all-flags',
@@ -131,14 +112,6 @@ async function overflowing(page) {
   }, BOXES);
 }
 
-async function show(page, how) {
-  if (typeof how === 'string')
-    await page.evaluate((key) => window.ZeltoShell.go(key), how);
-  else
-    await page.evaluate(how);
-  await page.waitForTimeout(300);
-}
-
 async function close(page) {
   await page.evaluate(() => {
     window.ZeltoSettings.close();
@@ -156,8 +129,8 @@ for (const code of LANGUAGES) {
         const over = {};
         for (const [look, size] of WIDTHS) {
           await page.setViewportSize(size);
-          for (const [name, how] of Object.entries(SCREENS)) {
-            await show(page, how);
+          for (const [name, how] of Object.entries(WALKED)) {
+            await showScreen(page, how);
             const rest = await english(page);
             if (rest.length) left[`${name} ${look}`] = rest;
             const past = await overflowing(page);

@@ -9,6 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const {shoot} = require('./support/shots');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {startShare} = require('./support/share-standin');
@@ -35,18 +36,6 @@ test.after(async () => {
   if (host) host.close();
 });
 
-async function shots(page, name) {
-  if (!SHOTS) return;
-  fs.mkdirSync(SHOTS, {recursive: true});
-  for (const [look, size] of [
-           ['wide', {width: 1440, height: 920}], ['narrow', {width: 660, height: 900}]]) {
-    await page.setViewportSize(size);
-    await page.waitForTimeout(300);
-    await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
-  }
-  await page.setViewportSize({width: 1440, height: 920});
-}
-
 test('a link is made, listed, updated under its address and turned off', {skip}, async () => {
   const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
     await answerWith(p, host);
@@ -57,7 +46,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   const crawls = await page.$$eval('.lk-site input[type=checkbox]', (b) => b.map((x) => x.checked));
   assert.deepEqual(crawls, [true, true, false], 'the property and its newest crawl are ticked');
   assert.equal(await page.inputValue('.lk-title'), '127.0.0.1');
-  await shots(page, 'links-dialog');
+  await shoot(page, 'links-dialog');
 
   // Unticking the only ticked crawl leaves nothing to make.
   await page.click('.lk-site .lk-check:nth-of-type(2) input');
@@ -75,7 +64,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   assert.match(
       await page.textContent('.kdlg-b'),
       /1 property, 2 crawls, 0 files\. Read-only; anyone with the link can open it\./);
-  await shots(page, 'links-made');
+  await shoot(page, 'links-made');
 
   // The two crawls open in the viewer side by side.
   const viewer = await page.context().newPage();

@@ -15,8 +15,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
+const {startOnline} = require('./support/online-standin');
 const {CHROMIUM, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
@@ -24,7 +24,6 @@ const {seriousViolations} = require('./support/axe');
 
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
-const STANDIN = path.join(__dirname, '..', '..', 'tests', 'kit', 'online_standin.py');
 const skip = !BUILD          ? 'ZELTO_BUILD names no build' :
     !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
@@ -56,35 +55,6 @@ test.after(async () => {
   }
   if (pageServer) await pageServer.close();
 });
-
-// The account service's stand-in in its own folder: {base, dir, state(v), stop}.
-function standIn(state) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-standin-'));
-  const put = (v) => fs.writeFileSync(path.join(dir, 'state.json'), JSON.stringify(v));
-  put(state || {});
-  const child = spawn('/usr/bin/python3', [STANDIN, dir]);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (!out.includes('\n')) return;
-      resolve({
-        base: `http://127.0.0.1:${parseInt(out, 10)}`,
-        dir,
-        state: put,
-        requests: () => fs.readFileSync(path.join(dir, 'requests.jsonl'), 'utf8')
-                            .trim()
-                            .split('\n')
-                            .map((l) => JSON.parse(l)),
-        stop: () => {
-          child.kill();
-          fs.rmSync(dir, {recursive: true, force: true});
-        },
-      });
-    });
-  });
-}
 
 // A home of its own whose default account service is the stand-in.
 function home(online) {
@@ -183,7 +153,7 @@ const FIRST_CHOICES = [
 
 test('the first sync shows both sides and starts from the choice', {skip}, async () => {
   for (const c of FIRST_CHOICES) {
-    const online = await standIn({
+    const online = await startOnline({
       meta: {
         projects: {
           data: {folders: [{id: 'o1', name: 'Agency', sites: ['a.example', 'b.example']}]},
@@ -235,7 +205,7 @@ test('the first sync shows both sides and starts from the choice', {skip}, async
 });
 
 test('crawls list in three tabs and move one at a time with their progress', {skip}, async () => {
-  const online = await standIn({
+  const online = await startOnline({
     crawls: [
       {
         run: 'away.example-20261130-0900',
@@ -316,7 +286,7 @@ test('crawls list in three tabs and move one at a time with their progress', {sk
 });
 
 test('a sync asked while one runs comes once more, 4 s after it', {skip}, async () => {
-  const online = await standIn({});
+  const online = await startOnline({});
   const h = home(online);
   const {shell, page, problems} = await openPage(h);
   try {
@@ -346,7 +316,7 @@ test('a sync asked while one runs comes once more, 4 s after it', {skip}, async 
 test(
     'a connection the account holds is brought into the keychain with the password', {skip},
     async () => {
-      const online = await standIn({});
+      const online = await startOnline({});
       fs.writeFileSync(
           path.join(online.dir, 'carried.json'),
           JSON.stringify({openai: 'sk-online-0123456789abcdef'}));
@@ -438,7 +408,7 @@ test('the storage row says how full the account is', {skip}, async () => {
           /This account is full[^]*The server is low: 0\.25 GB free of 500 GB, under 20 GB\. Largest accounts:big@example\.com: 120 GB/
     },
   ];
-  const online = await standIn({});
+  const online = await startOnline({});
   const h = home(online);
   const {shell, page, problems} = await openPage(h);
   try {
@@ -467,7 +437,7 @@ test('the storage row says how full the account is', {skip}, async () => {
 });
 
 test('an API key is made with the password, shown once, listed and revoked', {skip}, async () => {
-  const online = await standIn({});
+  const online = await startOnline({});
   const h = home(online);
   const {shell, page, problems} = await openPage(h);
   try {
@@ -516,7 +486,7 @@ test('an API key is made with the password, shown once, listed and revoked', {sk
 test(
     'the share gate asks a signed-out computer to sign in and holds on an unread route', {skip},
     async () => {
-      const online = await standIn({});
+      const online = await startOnline({});
       const h = home(online);
       const {shell, page, problems} = await openPage(h);
       try {
@@ -567,7 +537,8 @@ test(
 test(
     'served by the online account, the section holds the account, storage and keys only', {skip},
     async () => {
-      const online = await standIn({storage: {used: 1e9, allowance: 10e9, left: 9e9, crawls: 1}});
+      const online =
+          await startOnline({storage: {used: 1e9, allowance: 10e9, left: 9e9, crawls: 1}});
       const h = home(online);
       const shell = new EngineShell(BRIDGE, h.env);
       await signIn(shell);
