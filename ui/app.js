@@ -524,7 +524,7 @@ function actionItems() {
       () => call('resumeCrawl', meta.run, {focus: true}), crawling
     ]);
   }
-  const host = siteKey(meta.start || meta.host);
+  const host = K.siteAddress(siteKey(meta.start || meta.host));
   items.push([
     `Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',
     () => newCrawl(meta.start || `https://${meta.host}/`), false

@@ -49,9 +49,9 @@ class Follow : public ::testing::Test {
                     fs::perms::owner_read | fs::perms::owner_write);
   }
   // A running job with the stored crawl's database in its run folder.
-  std::unique_ptr<JobProcess> running(const std::string& run) {
+  std::unique_ptr<JobProcess> running(const std::string& run, const std::string& host = HOST) {
     auto job =
-        engine_.start({"testjob", "--run", run, "--host", HOST, "--steps", "2", "--seconds", "60"});
+        engine_.start({"testjob", "--run", run, "--host", host, "--steps", "2", "--seconds", "60"});
     EXPECT_TRUE(job->wait_prefix("STEP 1/2"));
     fs::copy_file(crawl_.run / "crawl.sqlite", engine_.runs() / run / "crawl.sqlite",
                   fs::copy_options::overwrite_existing);
@@ -167,6 +167,38 @@ TEST_F(Follow, AStoppedShareSaysSoAndIsForgotten) {
   EXPECT_EQ(json::parse(kept())["closing"].size(), 1u) << "its blob waits to be deleted";
   job->stop();
   job->finish();
+}
+
+// A crawl whose database does not say its start address yet is named by
+// the run list's key, written as people write the site.
+TEST_F(Follow, ACrawlWithoutItsStartAddressIsNamedAsTheSiteIsWritten) {
+  token();
+  struct Case {
+    std::string key, site;
+  };
+  const Case cases[] = {
+      {"shop.test", "shop.test"},
+      {"127.0.0.1_45239", "127.0.0.1:45239"},
+      {"ipv6-0-0-0-0-0-0-0-1_8080", "[::1]:8080"},
+      {"ipv6-2001-db8-0-0-0-0-0-1", "[2001:db8::1]"},
+      {"my_site.test", "my_site.test"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string run = "nostart" + std::to_string(n++);
+    auto job = running(run, c.key);
+    {
+      sql::Db db(engine_.runs() / run / "crawl.sqlite");
+      db.execute("DELETE FROM settings WHERE key = 'start'");
+      db.commit();
+    }
+    json started = ask({"follow", "start", run});
+    EXPECT_EQ(started["share"]["host"], c.site) << c.key;
+    EXPECT_EQ(opened(started["share"]["link"])["site"], c.site) << c.key;
+    ask({"follow", "stop", started["share"]["id"]});
+    job->stop();
+    job->finish();
+  }
 }
 
 TEST_F(Follow, RefusalsSaySoAndKeepNothing) {

@@ -22,7 +22,7 @@ const PRE_KEY = 'zelto-comp-pre:';
 const PRE_AGAIN_MS = 30 * 86400 * 1000;
 const HOST = /^[a-z0-9-]+(\.[a-z0-9-]+)*\.[a-z]{2,}$/;
 
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+function bare(host) { return K.siteKey(host); }
 function lastLine(e) {
   const n = window.engine && window.engine.notYet(e);
   return n ? n.text : K.lastLine(e);
@@ -218,7 +218,7 @@ function rowNode(p, r, change) {
       },
       label);
   return K.el(
-      'div', {class: 'cprow', 'data-cp': r.d}, K.el('b', {}, r.d),
+      'div', {class: 'cprow', 'data-cp': r.d}, K.el('b', {}, K.siteAddress(r.d)),
       K.el('span', {class: 'knone'}, lines.map((l, i) => [i ? ' · ' : '', l])),
       K.el(
           'span', {class: 'seg', role: 'group', 'aria-label': `Role of ${r.d}`},

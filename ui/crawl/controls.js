@@ -338,16 +338,24 @@ function launchCrawl(options) {
 async function askGate(url) {
   const C = window.ZeltoConnections;
   if (!C || typeof C.gate !== 'function') return true;
-  if (await C.gate(url, 'crawl')) return true;
+  if (await C.gate(url, gateKind(url))) return true;
   App.gateHeld = true;
   dropPendingAudit(url);
   return false;
 }
 
-function dropPendingAudit(url) {
-  const bare = (h) => String(h || '').toLowerCase().replace(/^www\./, '');
+// The audit that waits for a crawl of this address, or null.
+function auditWaitingFor(url) {
   const pending = App.pendingAudit;
-  if (pending && bare(pending.host) === bare(window.siteKey(url))) App.pendingAudit = null;
+  return pending && K.siteKey(pending.host) === K.siteKey(window.siteKey(url)) ? pending : null;
+}
+
+// What the connections check asks about: the audit that waits for this
+// crawl (a Full Audit or a Site Audit), else the crawl itself.
+function gateKind(url) { return auditWaitingFor(url) ? 'audit' : 'crawl'; }
+
+function dropPendingAudit(url) {
+  if (auditWaitingFor(url)) App.pendingAudit = null;
 }
 
 function launchNow(o, options, request) {
@@ -954,6 +962,7 @@ Object.assign(window, {
   startCrawl,
   launchCrawl,
   askGate,
+  gateKind,
   dropPendingAudit,
   resumeCrawl,
   pauseLive,

@@ -72,9 +72,16 @@ K.stateLikeColor = function(hex) {
   return c.h < 70 || c.h >= 340 || (c.h >= 75 && c.h < 165);
 };
 
-// A site as the window keys it: trimmed, lower case, without "www.".
+// A site as the window keys it: trimmed, lower case, without "www.", and a
+// port written as the engine keys it, "host_port" (a colon cannot be in a
+// folder name), so "127.0.0.1:8000" and "127.0.0.1_8000" are one site. An
+// IPv6 literal (more than one colon) is left as it is.
 K.siteKey = function(host) {
-  return String(host || '').trim().toLowerCase().replace(/^www\./, '');
+  return String(host || '')
+      .trim()
+      .toLowerCase()
+      .replace(/^www\./, '')
+      .replace(/^([^:]+):(\d{1,5})$/, '$1_$2');
 };
 
 // A site as people write its address: the engine keys "host:port" as

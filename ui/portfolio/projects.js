@@ -29,6 +29,20 @@ function bare(host) { return window.K.siteKey(host); }
 
 function list(v) { return Array.isArray(v) ? v : []; }
 
+// Two lists of hosts as one, each host once in its site key.
+function joined(a, b) { return [...new Set(list(a).concat(list(b)).map(bare))]; }
+
+// A map of sites keyed again by the site key; sites saved under two forms of
+// one address ("host:port" and "host_port") are merged.
+function byKey(map, merge) {
+  const out = {};
+  for (const [k, v] of Object.entries(map)) {
+    const key = bare(k);
+    out[key] = key in out ? merge(out[key], v) : merge(v, undefined);
+  }
+  return out;
+}
+
 // Fills in what an older or partial record lacks, so that every operation
 // can rely on the lists and maps being there.
 function normal(r) {
@@ -37,6 +51,12 @@ function normal(r) {
   for (const k of ['competitors', 'competitors2']) {
     if (!out[k] || typeof out[k] !== 'object' || Array.isArray(out[k])) out[k] = {};
   }
+  out.competitors = byKey(out.competitors, (a, b) => joined(a, b));
+  out.competitors2 =
+      byKey(out.competitors2, (a, b) => ({
+                                secondary: joined((a || {}).secondary, (b || {}).secondary),
+                                off: joined((a || {}).off, (b || {}).off)
+                              }));
   out.folders = out.folders.filter((f) => f && typeof f === 'object' && f.id)
                     .map((f) => Object.assign({}, f, {sites: list(f.sites).map(bare)}));
   return out;

@@ -23,6 +23,9 @@ function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function queue() { return window.ZeltoQueue || null; }
 function el(tag, props, ...children) { return K().el(tag, props, ...children); }
 function bare(host) { return String(host || '').replace(/^www\./, ''); }
+// A site as people write it ("127.0.0.1:8000" where the engine's key says
+// "127.0.0.1_8000"), for the texts; the items keep the key for their actions.
+function address(host) { return K().siteAddress(host); }
 function key(host) { return queue() ? queue().key(host) : bare(host).toLowerCase(); }
 function shown() { return app().section === 'progress'; }
 function go(section) {
@@ -272,7 +275,7 @@ function heldBackItems(taken, now) {
       tag: 'Waiting',
       tone: 'warn',
       host: bare(s.host),
-      what: heldWait(w, bare(s.host)),
+      what: heldWait(w, address(s.host)),
       more: K().every(s),
       act: 'calendar',
       label: 'Schedule',
@@ -384,7 +387,8 @@ function itemRow(it, i) {
       'div', {class: 'prow', 'data-pitem': String(i), role: 'listitem'},
       el('div', {class: 'ptag'}, K().tag(it.tag, it.tone),
          el('span', {class: 'pkind'}, K().kindMark({kind: it.mark}), ' ', it.kind)),
-      el('div', {class: 'pmain'}, el('div', {class: 'phost'}, favicon, ' ', el('b', {}, it.host)),
+      el('div', {class: 'pmain'},
+         el('div', {class: 'phost'}, favicon, ' ', el('b', {}, address(it.host))),
          el('div', {class: 'pwhat'}, it.what), r ? numsNode(r) : '', r ? waitNode(r) : '',
          it.step ? stepBar(it.step) : '', it.more ? el('p', {class: 'knone'}, it.more) : ''),
       el('div', {class: 'pacts'},
@@ -398,7 +402,7 @@ function itemRow(it, i) {
              '',
          el('button', {type: 'button', class: it.go ? 'btn go' : 'btn', 'data-pact': it.act},
             it.label),
-         K().moreBtn(`p:${i}`, it.host)));
+         K().moreBtn(`p:${i}`, address(it.host))));
 }
 
 function stripNode(list) {
@@ -441,7 +445,7 @@ function stripNode(list) {
   items.push({
     v: next ? K().dt(next.next) : 'None Scheduled',
     l: 'Next Scheduled Run',
-    sub: next ? `${bare(next.host)} · ${K().scheduleKind(next.kind)}` : '',
+    sub: next ? `${address(next.host)} · ${K().scheduleKind(next.kind)}` : '',
     go: 'calendar',
     info: 'pgNext'
   });
@@ -503,7 +507,7 @@ function upcomingRow(s) {
       el('div', {class: 'ptag'}, K().tag(K().dt(s.next), '')),
       el('div', {class: 'pmain'},
          el('div', {class: 'phost'}, K().kindMark({kind: s.kind, every: s.every}), ' ',
-            el('b', {}, bare(s.host))),
+            el('b', {}, address(s.host))),
          el('div', {class: 'pwhat'}, K().every(s)),
          last ? el('p', {class: failed ? 'knone bad' : 'knone', title: failed ? last.error : null},
                    failed ? `Latest run failed, ${K().dt(last.at)}` :

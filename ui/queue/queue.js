@@ -282,7 +282,8 @@ async function gatePasses(entry, ask) {
   if (ask) {
     entry.asking = true;
     try {
-      go = await C.gate(url, 'crawl');
+      go =
+          await C.gate(url, typeof window.gateKind === 'function' ? window.gateKind(url) : 'crawl');
     } finally {
       entry.asking = false;
     }

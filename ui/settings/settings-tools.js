@@ -332,7 +332,7 @@ function shareRows(shares) {
   return [
     sub('Shared Crawls'),
     shares.map((s) => row({
-                 name: String(s.host || s.run || ''),
+                 name: s.host ? K.siteAddress(s.host) : String(s.run || ''),
                  line: shareLine(s),
                  controls: [
                    s.link ? btn('Copy Link', {'data-copy': s.link}) : null,

@@ -367,3 +367,20 @@ test('the crawl status of an open crawl', () => {
   const limit = win.crawlStatus(ran, crawl({state: 'limit', left: 7}));
   assert.match(limit.text, /fetches the 7 URLs left, without starting over/);
 });
+
+test('the crawl menu names the site to crawl again as people write it', () => {
+  // [the crawl's start address, the property's key, the item shown]
+  const cases = [
+    ['http://127.0.0.1:45239/', '127.0.0.1_45239', 'Re-Crawl 127.0.0.1:45239…'],
+    [undefined, '127.0.0.1_45239', 'Re-Crawl 127.0.0.1:45239…'],
+    ['https://www.shop.test/', 'shop.test', 'Re-Crawl shop.test…'],
+    [undefined, 'shop.test', 'Re-Crawl shop.test…'],
+  ];
+  for (const [start, host, label] of cases) {
+    const {win} = page();
+    win.App.sites = [{host, crawls: [{run: 'r1', start, state: 'done', urls: 3}]}];
+    win.App.run = 'r1';
+    const labels = win.ZeltoApp.actionItems().map((i) => i[0]);
+    assert.ok(labels.includes(label), `${host} ${start}: ${labels.join(' | ')}`);
+  }
+});

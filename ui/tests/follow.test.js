@@ -104,3 +104,34 @@ test('a failed read keeps the shares it had', async () => {
   await win.ZeltoFollow.tick();
   assert.deepEqual(JSON.parse(JSON.stringify(win.ZeltoFollow.shares())), SHARED);
 });
+
+test('stopping a share names its site as people write it', async () => {
+  // [the share's host, the site the question names]
+  const cases = [
+    ['shop.test', 'shop.test'],
+    ['www.Shop.test', 'shop.test'],
+    ['127.0.0.1_45239', '127.0.0.1:45239'],
+    ['127.0.0.1:45239', '127.0.0.1:45239'],
+    ['', 'r1'],
+  ];
+  for (const [host, site] of cases) {
+    const asked = [];
+    const win = loadWindow([...KIT, 'tools/follow.js'], {
+      App: {lives: []},
+      dom: BUTTONS,
+      engine: {
+        store: async () => ({shares: [{id: 'f1', run: 'r1', host, state: 'live'}], days: 7}),
+        confirm: async (text) => {
+          asked.push(text);
+          return false;
+        },
+      },
+    });
+    await win.ZeltoFollow.get();
+    assert.equal(await win.ZeltoFollow.stop('f1'), false, host);
+    assert.deepEqual(
+        asked, [`Stop sharing ${
+                   site}? The link then says the sharing stopped, and it opens nothing more.`],
+        host);
+  }
+});

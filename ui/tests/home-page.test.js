@@ -346,17 +346,25 @@ test(
         engine: true,
       };
       const {page, problems} = await browser.page(fx, prepare);
-      await page.waitForSelector('[data-sch="soon"]');
-      const seen = await page.evaluate(() => {
+      // Home draws again as each answer comes in: the schedules (drawn at
+      // once, before the crawls are read), the crawls, then the projects
+      // record that puts the rival in the family. What is read below is
+      // drawn once all three are in.
+      await page.waitForFunction(
+          ([h, r]) => window.App && window.App.loaded && window.ZeltoHome.schedulesAnswer() &&
+              window.ZeltoSites.competitorsOf(h).includes(r),
+          [main, rival]);
+      const seen = await page.evaluate((h) => {
         const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
+        const card = document.querySelector(`.hmcard-link[data-prop="${h}"]`);
         return {
           running: text(document.querySelector('[data-sch="running"]')),
           soon: text(document.querySelector('[data-sch="soon"]')),
-          fields: [...document.querySelectorAll('.hmfam .hmcard .hmf')].map(
+          fields: [...card.querySelectorAll('.hmf')].map(
               (f) => [text(f.querySelector('.hmf-l').firstChild), text(f.querySelector('.hmf-v'))]),
-          action: text(document.querySelector('.hmfam .hmcard-top > .btn')),
+          action: text(card.querySelector('.hmcard-top > .btn')),
         };
-      });
+      }, main);
       assert.match(
           seen.running,
           /In Progress \(Scheduled\).*Runs in the background, also with the window closed\. Every day at/);

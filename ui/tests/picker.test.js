@@ -79,3 +79,44 @@ test('the pick asks DataForSEO only when finding is on and nothing was read', ()
   assert.equal(A.pickOf(on).discover, 0);
   assert.equal(A.pickOf(A.picker('shop.example', false)).discover, 0);
 });
+
+// The property and its lists as the engine and the window write them: a site
+// with a port is keyed "host_port" by the engine and typed "host:port" by the
+// user; both are one site to the picker and the projects record.
+const KEYS = [
+  // [what the caller passes, the site key, the address shown]
+  ['Shop.example', 'shop.example', 'shop.example'],
+  ['www.shop.example', 'shop.example', 'shop.example'],
+  ['127.0.0.1:8000', '127.0.0.1_8000', '127.0.0.1:8000'],
+  ['127.0.0.1_8000', '127.0.0.1_8000', '127.0.0.1:8000'],
+  ['localhost:45239', 'localhost_45239', 'localhost:45239'],
+  ['[::1]:8000', '[::1]:8000', '[::1]:8000'],  // IPv6 literals are kept as given
+  ['::1', '::1', '::1'],
+];
+
+test('a site is one key whether its port is written with a colon or an underscore', () => {
+  const {K} = loadWindow(KIT, {});
+  for (const [given, key, shown] of KEYS) {
+    assert.equal(K.siteKey(given), key, given);
+    assert.equal(K.siteAddress(given), shown, given);
+  }
+});
+
+test('the picker lists what was kept under either form of a site with a port', () => {
+  const stored = {
+    folders: [],
+    competitors: {'127.0.0.1:8000': ['rival.example']},
+    competitors2: {'127.0.0.1_8000': {secondary: ['more.example'], off: []}},
+  };
+  const engine = {projects: async (action, input) => (action === 'get' ? stored : input)};
+  const win = loadWindow(
+      [...KIT, 'property/sites.js', 'portfolio/projects.js', 'analyst/picker.js'],
+      {engine, App: {sites: []}});
+  win.ZeltoProjects.use(stored);
+  for (const host of ['127.0.0.1_8000', '127.0.0.1:8000', 'www.127.0.0.1:8000']) {
+    const p = win.ZeltoAudit.picker(host, false);
+    const pick = plain(win.ZeltoAudit.pickOf(p));
+    assert.deepEqual(pick.primary, ['rival.example'], host);
+    assert.deepEqual(pick.secondary, ['more.example'], host);
+  }
+});

@@ -155,3 +155,49 @@ test('the changes record holds only what differs, in the engine\'s words', () =>
   assert.equal(held.changes, null);
   assert.match(held.notYet, /^Not available yet: changing Resources on a resume comes with /);
 });
+
+test(
+    'the rows name a site with a port as people write it, and keep its key for the actions',
+    async () => {
+      const now = Date.now() / 1000;
+      const sites = [
+        {host: '127.0.0.1_45239', crawls: [{run: 'bg', state: 'running', started_at: now - 60}]},
+        {host: 'www.shop.example', crawls: [{run: 'sv', saving: true, started_at: now - 60}]},
+      ];
+      const answer = {
+        schedules: [{
+          id: 's1',
+          host: 'localhost_8000',
+          kind: 'crawl',
+          on: true,
+          next: now + 3600,
+          every: 'daily',
+          time: '03:00'
+        }],
+        running: [],
+      };
+      const win =
+          loadWindow([...KIT, 'queue/queue.js', 'queue/queue-rows.js', 'queue/progress.js'], {
+            App: {lives: [], sites, sitesAt: Date.now(), queue: []},
+            siteKey,
+            liveName: (r) => siteKey(r && r.url),
+            engine: {store: async (cmd) => (cmd === 'schedule' ? answer : {})},
+            dom: '<div id="studio"></div>',
+          });
+      await win.ZeltoProgress.readSchedules();
+      win.ZeltoProgress.draw();
+      const doc = win.document;
+      const text = (sel) => [...doc.querySelectorAll(sel)].map((n) => n.textContent.trim());
+      // [the item's key, the name its row shows]
+      const rows = [['127.0.0.1_45239', '127.0.0.1:45239'], ['shop.example', 'shop.example']];
+      const items = win.ZeltoProgress.items();
+      assert.deepEqual(items.map((it) => it.host), rows.map((r) => r[0]));
+      assert.deepEqual(text('.prow:not(.pnext) .phost b'), rows.map((r) => r[1]));
+      assert.deepEqual(
+          [...doc.querySelectorAll('.prow:not(.pnext) .kmore')].map(
+              (b) => b.getAttribute('aria-label')),
+          rows.map((r) => `More for ${r[1]}`));
+      assert.deepEqual(text('.pnext .phost b'), ['localhost:8000']);
+      assert.match(doc.body.textContent, /localhost:8000 · /, 'the next scheduled run');
+      assert.doesNotMatch(doc.body.textContent, /_45239|_8000/);
+    });

@@ -1,7 +1,8 @@
 // The New Crawl wizard at the Full Audit level in Debian's Chromium: the
 // competitor picker of the site shows in Scope and Limits, keeps what the
 // user chose across the wizard's redraws, and hands the pick to the audit
-// that waits for the crawl when it starts.
+// that waits for the crawl when it starts; the connections check of a crawl
+// at an audit level asks about the audit.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,7 +17,7 @@ const KEY = '127.0.0.1:8000';
 const browser = browserForTests(test);
 const {skip} = browser;
 
-function fixture() {
+function fixture(connections) {
   const fx = loadFixture(DEMO);
   const host = fx.answers.sites[0].host;
   fx.answers.siteinfo = siteInfo(SITE, {});
@@ -27,7 +28,8 @@ function fixture() {
     $of: {get: {properties: {}}, put: {properties: {}}}
   };
   fx.answers.store.$of.dataforseo = {$by: 'action', $of: {get: {connected: false}}};
-  fx.answers.connections = {google: {connected: false}, keys: {}, builtin: [], sites: {}};
+  fx.answers.connections =
+      connections || {google: {connected: false}, keys: {}, builtin: [], sites: {}};
   fx.answers.tools = {ollama: {running: false}, node: true};
   fx.answers.projects = {
     $by: 'action',
@@ -87,3 +89,54 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The Google sign-in of the site ended: the check before the start speaks of
+// what starts, the audit at an audit level, the crawl at the crawl level.
+const ENDED = {
+  google: {connected: true, expired: true, accounts: ['me@shop.example'], email: 'me@shop.example'},
+  sites: {'127.0.0.1': {gsc: true, ga4: false, account: 'me@shop.example'}},
+  keys: {},
+  builtin: [],
+};
+const GATE_CASES = [
+  ['Full Audit', 'audit', 'Run Without It'],
+  ['Site Audit', 'audit', 'Run Without It'],
+  ['Crawl Only', 'crawl', 'Crawl Without It'],
+];
+
+test('the connections check asks about the audit a crawl starts', {skip}, async () => {
+  for (const [level, word, go] of GATE_CASES) {
+    const {page, problems} = await browser.page(fixture(ENDED));
+    await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoSites);
+    const offer = page.locator('.kdlg', {hasText: 'Group the Competitors'});
+    await offer.waitFor({timeout: 3000}).catch(() => null);
+    if (await offer.count()) await offer.locator('button', {hasText: 'Not Now'}).click();
+    await page.evaluate(() => window.ZeltoWizard.open());
+    await page.click('#wz-main');
+    await page.fill('#wz-host', KEY);
+    await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+    for (let i = 0; i < 5 && !(await page.locator('.wzcards').count()); i++) {
+      await page.click('#wz-main');
+      await page.waitForTimeout(300);
+    }
+    await page.click(`.wzcards button:has-text("${level}")`);
+    for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
+      await page.click('#wz-main');
+    assert.equal(await page.textContent('#wz-main'), 'Start Crawl', level);
+    await page.click('#wz-main');
+    const gate = page.locator('.kdlg', {hasText: 'Connections of 127.0.0.1 Not Ready'});
+    await gate.waitFor();
+    assert.match(
+        await gate.textContent(),
+        new RegExp(`Zelto checked the connections this property uses before the ${word} starts`),
+        level);
+    assert.equal(await gate.locator('[data-cn-go]').textContent(), go, level);
+    await gate.locator('button', {hasText: 'Cancel'}).click();
+    await page.waitForFunction(() => !document.querySelector('.kdlg [data-cn-go]'));
+    assert.equal(
+        await page.evaluate(() => window.App.pendingAudit || null), null,
+        `${level}: a start the user cancelled leaves no audit waiting`);
+    assert.deepEqual(problems, [], level);
+    await page.close();
+  }
+});

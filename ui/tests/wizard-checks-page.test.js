@@ -17,6 +17,8 @@ const {shoot} = require('./support/shots');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
 const KEY = '127.0.0.1:8000';
+// The site as the engine and the projects record key it.
+const SITE_KEY = '127.0.0.1_8000';
 const NOT_YET = 'Not available yet: paid data comes with the DataForSEO module.';
 
 const SITEINFO = siteInfo(SITE, {platform: null});
@@ -354,7 +356,7 @@ test(
       const folders = (await written(page)).map((f) => ({name: f.name, sites: f.sites}));
       assert.deepEqual(folders, [
         {name: 'Acme', sites: ['other.example']},
-        {name: 'Client Co', sites: [KEY]},
+        {name: 'Client Co', sites: [SITE_KEY]},
       ]);
       assert.deepEqual(problems, []);
       await page.close();
@@ -377,7 +379,7 @@ test('a property in a portfolio keeps it unless another is chosen', {skip}, asyn
       () =>
           window.__ZELTO__.calls.some((c) => c.command === 'projects' && c.args.action === 'put'));
   const folders = (await written(page)).map((f) => [f.id, f.sites]);
-  assert.deepEqual(folders, [['acme', ['other.example', KEY]], ['beta', []]]);
+  assert.deepEqual(folders, [['acme', ['other.example', SITE_KEY]], ['beta', []]]);
   assert.deepEqual(problems, []);
   await page.close();
 });

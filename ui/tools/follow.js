@@ -39,7 +39,9 @@ function lastLine(e) {
   return lines.length ? lines[lines.length - 1].trim().replace(/^Error: /, '') : '';
 }
 
-function bareHost(h) { return String(h || '').replace(/^www\./i, ''); }
+// A site as people write it: without "www.", a port after ":" (the engine
+// keys "127.0.0.1:8000" as "127.0.0.1_8000").
+function bareHost(h) { return K.siteAddress(h); }
 
 function keep(answer) {
   if (!answer || typeof answer !== 'object' || !Array.isArray(answer.shares)) return;
@@ -135,7 +137,7 @@ async function tick() {
 async function stop(share, after) {
   const s = typeof share === 'string' ? record.shares.find((x) => x.id === share) : share;
   if (!s) return false;
-  const who = s.host || s.run;
+  const who = s.host ? bareHost(s.host) : s.run;
   const yes = await confirmStop(who);
   if (!yes) return false;
   try {

@@ -6,7 +6,9 @@
 //   estimate  input {"comps", "discover", "searches", "cap"}: the price of a run
 //   discover  input {"discover", "cap", "seeds", "off", "fresh", "searches"}:
 //             suggested competitors with the evidence for each
-//   run       input {"comps", "discover", "cap"}: the run's summary
+//   run       input {"comps", "discover", "cap", "searches"}: the run's
+//             summary; it tracks the input's searches, then the property's
+//             tracked searches (tracked put), then the site's own by volume
 //   moved     input {"hosts"}: {"moved": host to the host it moved to}, from
 //             this computer's crawls of them (market_moved.h)
 //   pending   without a host: {"pending": host to {run, at}}, the monthly
@@ -30,6 +32,7 @@
 #include "frame/requests.h"
 #include "requests/audit_pending.h"
 #include "requests/market_moved.h"
+#include "sources/archive/zelto_tracked.h"
 #include "sources/market/zelto_market.h"
 
 namespace zelto::bridge {
@@ -85,6 +88,16 @@ Json cap_of(const Json& in, double fallback) {
   if (!v->is_number())
     throw Error("The market spending cap must be a number of US dollars, not " + v->dump() + ".");
   return *v;
+}
+
+// The searches a run tracks first: those the request names, then the ones
+// the user chose for the property (kept under its host as the window names
+// it; an address is reduced to its host first).
+std::vector<std::string> searches_of(const std::string& host, const Json& in) {
+  std::vector<std::string> out = texts_of(in, "searches");
+  std::string site = host.find('/') == std::string::npos ? host : market::bare(host);
+  for (std::string& q : archive::tracked_queries(site)) out.push_back(std::move(q));
+  return out;
 }
 
 // ---- An audit's spending --------------------------------------------------------
@@ -206,6 +219,7 @@ std::string answer_market(const Words& args, const std::string& input) {
   market::RunArgs a;
   a.comps = texts_of(in, "comps");
   a.discover = whole_of(in, "discover", 5);
+  a.searches = searches_of(host, in);
   a.progress = [](const std::string&) {};  // the window reads only the summary
   return within_audit(host, in, 2.0, [&](const Json& cap) {
     a.cap = cap;

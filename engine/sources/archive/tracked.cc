@@ -120,6 +120,10 @@ Json tracked_get(const std::string& host) {
   return answer_of(host, stored(host));
 }
 
+std::vector<std::string> tracked_queries(const std::string& host) {
+  return queries_of(stored(host));
+}
+
 Json tracked_put(const std::string& host, const Json& input) {
   const Json list = input.is_object() ? input.value("queries", Json()) : input;
   if (!list.is_array()) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 #include "sources/client/zelto_calls.h"
@@ -27,6 +28,8 @@ inline constexpr double SUGGEST_FROM = 4, SUGGEST_TO = 20;
 inline constexpr std::size_t SUGGEST_SHOWN = 30;
 
 Json tracked_get(const std::string& host);
+// Only the tracked searches, in the order chosen (what a market run tracks).
+std::vector<std::string> tracked_queries(const std::string& host);
 // `input` is {"queries": [text…]} or the list itself.
 Json tracked_put(const std::string& host, const Json& input);
 // `today` (ISO) fixes the calendar in tests; empty means the UTC date.

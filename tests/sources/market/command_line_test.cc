@@ -4,7 +4,9 @@
 // a cap, and the window's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "../../bridge/engine_process.h"
 #include "core/files.h"
@@ -123,6 +125,77 @@ TEST(MarketCommand, ALiveRunStopsAtTheCapWhilePoolsAskAtOnce) {
   for (const auto& c : dfs.log())
     EXPECT_EQ(c.header("Authorization"), "Basic bWVAeC5jb206cGE1NQ==");
   EXPECT_EQ(a.err.find("pa55"), std::string::npos);
+}
+
+// The window's run names no searches: the host word hands the run the
+// property's tracked searches (kept by "tracked put"), before the site's own
+// searches by volume, and only 25 in all.
+TEST(MarketCommand, TheHostWordTracksThePropertysChosenSearches) {
+  Engine engine;
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  fs::create_directories(engine.data());
+  write_atomic(engine.data() / "secrets.json", R"({"zelto-dataforseo": "me@x.com:pa55"})");
+  MarketStandIn dfs;
+  std::mutex mu;
+  std::vector<std::string> asked;
+  Json own = Json::array();
+  for (int i = 0; i < 30; ++i)
+    own.push_back({{"keyword_data",
+                    {{"keyword", "own " + std::to_string(i)},
+                     {"keyword_info", {{"search_volume", 1000 - i}}}}},
+                   {"ranked_serp_element", {{"serp_item", {{"rank_group", 5}}}}}});
+  dfs.paths["dataforseo_labs/google/ranked_keywords/live"] = [&](const Json&) {
+    return Reply{.result = Json::array({{{"total_count", 30}, {"items", own}}})};
+  };
+  dfs.paths["serp/google/organic/live/advanced"] = [&](const Json& task) {
+    std::lock_guard g(mu);
+    asked.push_back(task.value("keyword", ""));
+    return Reply{.result = Json::array({{{"items", Json::array()}}})};
+  };
+  dfs.paths["backlinks/summary/live"] = [](const Json&) { return Reply{}; };
+  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
+
+  struct Case {
+    std::string host, input;
+    std::vector<std::string> first;  // the searches tracked before the site's own
+    std::string folder;              // the site's market folder
+  };
+  const Case cases[] = {
+      {"shop.test",
+       R"({"comps": [], "discover": 0, "cap": 5})",
+       {"trail shoes", "shoe care"},
+       "shop.test"},
+      {"https://www.shop.test/",
+       R"({"discover": 0, "cap": 5})",
+       {"trail shoes", "shoe care"},
+       "shop.test"},
+      {"shop.test",
+       R"({"discover": 0, "cap": 5, "searches": ["gift cards", "shoe care"]})",
+       {"gift cards", "shoe care", "trail shoes"},
+       "shop.test"},
+      {"127.0.0.1:8000", R"({"discover": 0, "cap": 5})", {"local search"}, "127.0.0.1"},
+  };
+  Answer put =
+      engine.run({"tracked", "put", "shop.test"}, R"({"queries": ["Trail Shoes", "shoe care"]})");
+  ASSERT_EQ(put.status, 0) << put.err;
+  ASSERT_EQ(
+      engine.run({"tracked", "put", "127.0.0.1:8000"}, R"({"queries": ["local search"]})").status,
+      0);
+  for (const Case& c : cases) {
+    asked.clear();
+    Answer run = engine.run({"market", "run", c.host}, c.input);
+    ASSERT_EQ(run.status, 0) << c.host << ": " << run.err;
+    Json s = loads(run.out);
+    EXPECT_EQ(s["searches"], 25) << c.host;
+    ASSERT_EQ(asked.size(), 25u) << c.host;
+    std::sort(asked.begin(), asked.end());
+    for (const std::string& q : c.first)
+      EXPECT_TRUE(std::binary_search(asked.begin(), asked.end(), q)) << c.host << ": " << q;
+    Json snap = loads(file_text(engine.data() / "market" / c.folder / "latest.json"));
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_EQ(snap["serp"][i]["keyword"], c.first[i]) << c.host << " in the order chosen";
+    EXPECT_EQ(snap["serp"][c.first.size()]["keyword"], "own 0") << c.host;
+  }
 }
 
 TEST(MarketCommand, TheEngineHostAnswersTheWindowsActions) {
