@@ -97,6 +97,12 @@ const props = new Map();
 let studioEl = null;
 
 function App() { return window.App || {}; }
+// A block already on the dashboard, marked so "Added" reads as its state.
+function addedMark() {
+  const tag = K.tag('Added', 'ok');
+  tag.setAttribute('data-i18n', 'dash');
+  return tag;
+}
 function eng() { return window.engine; }
 function hostOf() {
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
@@ -383,7 +389,7 @@ function library(P) {
           el('button', {type: 'button', class: 'db-lib-i', 'data-dadd': def.id},
              el('span', {class: 'db-kind'}, kind), el('b', {}, def.t),
              el('span', {class: 'knone'}, about), el('small', {}, WIDTHS[def.size]),
-             have.has(def.id) ? K.tag('Added', 'ok') : null,
+             have.has(def.id) ? addedMark() : null,
              kind === 'To Connect' ?
                  el('small', {class: 'knone', title: 'Connect its data source first'},
                     ' No Data Yet') :

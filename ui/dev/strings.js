@@ -28,6 +28,9 @@ const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'fam
 const SKIP_SCRIPTS = /^(vendor\/|library-map|needs-map)/;
 const HTML_ATTRS = /\b(?:placeholder|title|aria-label)="([^"]*)"/g;
 const CHECK_FIELDS = ['title', 'means', 'fix', 'rule'];
+// Texts that read differently by where they stand: on a button or menu item
+// (action), or inside an element marked data-i18n with the name after "@".
+const CONTEXTS = ['Open@action', 'Review@step', 'Added@dash', 'Organic@maplayout'];
 
 // ---- Reading script literals ------------------------------------------------
 
@@ -230,6 +233,7 @@ function interfaceTexts() {
     for (const lit of literals(src)) runs(lit).forEach(add);
     counted(src).forEach(add);
   }
+  CONTEXTS.forEach(add);
   return [...set].sort();
 }
 

@@ -189,6 +189,18 @@ function headCell(o, c, i, sort, widths) {
           null);
 }
 
+// Columns that hold what the crawl found (page texts, addresses, headers):
+// the translator leaves their cells as they are, so a page title that reads
+// like an interface text ("About Us") is never rewritten.
+const DATA_KEYS = new Set([
+  'url',         'title',        'description',    'h1',
+  'h2',          'content_type', 'canonical',      'robots',
+  'redirect_to', 'sec_headers',  'evidence',       'segment',
+  'g_query',     'g_queries',    'g_canonical',    'lk_anchor',
+  'im_alt',      'og_title',     'og_description', 'meta_robots',
+  'nearest',     'before',       'after',          'ev'
+]);
+
 function bodyRow(o, item, val) {
   if (item.group) {
     return K.el(
@@ -202,7 +214,9 @@ function bodyRow(o, item, val) {
   return K.el('tr', o.attrs ? o.attrs(r) : {}, o.cols.map((c) => {
     const t = typeof c.title === 'function' ? c.title(r) : '';
     const cls = [c.n ? 'n' : '', c.cls || ''].join(' ').trim();
-    return K.el('td', {class: cls || null, title: t || null}, cellContent(c, r, val));
+    return K.el(
+        'td', {class: cls || null, title: t || null, translate: DATA_KEYS.has(c.k) ? 'no' : null},
+        cellContent(c, r, val));
   }));
 }
 

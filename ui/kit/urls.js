@@ -71,7 +71,7 @@ K.urlSeg = function() {
 };
 
 K.urlCell = (url, text) => K.el(
-    'a', {href: '#', class: 'kurl', 'data-kurl': url, title: url},
+    'a', {href: '#', class: 'kurl', 'data-kurl': url, title: url, translate: 'no'},
     text !== undefined && text !== null ? text : K.short(url));
 
 K.outLink = (url) => /^https?:\/\//i.test(String(url || '')) ? K.el(

@@ -569,6 +569,14 @@ function sizing() {
 }
 function shaping() { return pref('shape', 'organic') === 'rings' ? 'rings' : 'organic'; }
 
+// The layout switch; marked so its "Organic" reads as a layout, not as search traffic.
+function layoutSwitch() {
+  const seg =
+      K.seg([['organic', 'Organic'], ['rings', 'Depth Rings']], shaping(), 'data-map-shape');
+  seg.setAttribute('data-i18n', 'maplayout');
+  return seg;
+}
+
 function relayout() {
   const L = layout(st.model, shaping(), sizing());
   Object.assign(st, {pos: L.pos, vel: L.vel, rest: L.rest, alpha: L.alpha, rings: L, order: null});
@@ -835,9 +843,7 @@ function pane() {
   const limit = Number(pref('limit', 2500)) || 2500;
   const res = st.graph.with_resources;
   const out = [
-    K.field(
-        ['Layout ', K.info('tmLayout', true)],
-        K.seg([['organic', 'Organic'], ['rings', 'Depth Rings']], shaping(), 'data-map-shape')),
+    K.field(['Layout ', K.info('tmLayout', true)], layoutSwitch()),
     K.el(
         'div', {class: 'kf'},
         K.el(

@@ -471,24 +471,26 @@ function draw() {
   S.seen.add(S.step);
   const list = steps();
   const reason = R.blocking(S, S.step);
-  const nav = el('ol', {class: 'wzsteps', 'aria-label': 'Steps'}, list.map((k, n) => {
-    const done = S.seen.has(k) && list.indexOf(S.step) > n;
-    const mark = done ? '✓' : String(n + 1);
-    const label = `${mark} ${R.TITLES[k]}`;
-    // The mark and the title apart: a narrow window shows the marks only.
-    const parts = [el('span', {class: 'wzn'}, mark), ' ', el('span', {class: 'wzt'}, R.TITLES[k])];
-    return el(
-        'li', {'aria-current': k === S.step ? 'step' : null},
-        S.seen.has(k) && k !== S.step ? el('button', {
-          type: 'button',
-          class: 'kbtnlink',
-          title: label,
-          'aria-label': label,
-          on: {click: () => go(k)}
-        },
-                                           parts) :
-                                        el('span', {title: label}, parts));
-  }));
+  const nav =
+      el('ol', {class: 'wzsteps', 'aria-label': 'Steps', 'data-i18n': 'step'}, list.map((k, n) => {
+        const done = S.seen.has(k) && list.indexOf(S.step) > n;
+        const mark = done ? '✓' : String(n + 1);
+        const label = `${mark} ${R.TITLES[k]}`;
+        // The mark and the title apart: a narrow window shows the marks only.
+        const parts =
+            [el('span', {class: 'wzn'}, mark), ' ', el('span', {class: 'wzt'}, R.TITLES[k])];
+        return el(
+            'li', {'aria-current': k === S.step ? 'step' : null},
+            S.seen.has(k) && k !== S.step ? el('button', {
+              type: 'button',
+              class: 'kbtnlink',
+              title: label,
+              'aria-label': label,
+              on: {click: () => go(k)}
+            },
+                                               parts) :
+                                            el('span', {title: label}, parts));
+      }));
   const main =
       el('button', {
         type: 'button',
