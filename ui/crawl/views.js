@@ -22,10 +22,10 @@ const FEED_TYPES = [
   ['cx', 'No Response'],
 ];
 const FAMILIES = [
-  ['2', 'Success (2xx)', 'ok'],
-  ['3', 'Redirection (3xx)', 'warn'],
-  ['4', 'Client Error (4xx)', 'bad'],
-  ['5', 'Server Error (5xx)', 'bad'],
+  ['2', 'Success', 'ok'],
+  ['3', 'Redirection', 'warn'],
+  ['4', 'Client Error', 'bad'],
+  ['5', 'Server Error', 'bad'],
 ];
 const HOLD_MS = 250;
 
@@ -271,7 +271,7 @@ function card(id, title, body, link) {
           'div', {class: 'pcard-h'}, K.el('h3', {}, title),
           link ? K.el(
                      'button', {type: 'button', class: 'klink', on: {click: link.fn}},
-                     `${link.label} ›`) :
+                     link.label, ' ›') :
                  ''),
       K.el('div', {class: 'pcard-b'}, body));
 }
@@ -358,8 +358,7 @@ function statusCodes(pages) {
     const width = n ? Math.max(1.5, (n / total) * 100) : 0;
     return K.el(
         'div', {class: ['ovcode', n ? '' : 'off'], 'data-family': `${digit}xx`},
-        K.el('span', {class: ['kcode', `kc${digit}`]}, `${digit}xx`), ' ',
-        name.replace(/ \(.*\)$/, ''),
+        K.el('span', {class: ['kcode', `kc${digit}`]}, `${digit}xx`), ' ', name,
         K.el('span', {class: 'bar'}, K.el('span', {class: tone, style: `width:${width}%`})),
         K.el('b', {}, K.n(n)));
   });
@@ -395,8 +394,8 @@ function summaryCard(data, meta, pages, ran) {
     const checksRan = counted(data, 'ran', Math.max(0, all - notRun - na));
     facts.push([
       'Checks Run',
-      `${K.n(checksRan)} of ${K.n(all)} checks for this crawl` +
-          (notRun ? ` · ${K.n(notRun)} Not run` : '')
+      notRun ? `${K.n(checksRan)} of ${K.n(all)} checks for this crawl · ${K.n(notRun)} Not run` :
+               `${K.n(checksRan)} of ${K.n(all)} checks for this crawl`
     ]);
     if (na) facts.push(['Not Applicable', K.count(na, 'check')]);
   } else {

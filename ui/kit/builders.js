@@ -288,7 +288,7 @@ K.card = function(id, title, logo, icon, info, link, why, body, actions) {
           K.info(info), K.watchSlot(title),
           link ? K.el(
                      'button', {type: 'button', class: 'klink', 'data-go': link.go},
-                     `${link.label} ›`) :
+                     link.label, ' ›') :
                  null,
           id ? K.foldBtn(id) : null),
       why ? K.el('p', {class: 'knone'}, why) : null, K.el('div', {class: 'pcard-b'}, body),

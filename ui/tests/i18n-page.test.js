@@ -16,6 +16,7 @@ const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABLES = path.join(__dirname, 'fixtures', 'lang');
 
 const browser = browserForTests(test);
+const demoRun = (fx) => fx.answers.sites[0].crawls[0].run;
 const {skip} = browser;
 
 // The engine's answer to `alerts get` on a computer without alerts.
@@ -200,17 +201,34 @@ const DATA = [
   /^[A-Z]{1,3}-\d{3}$/,
   /^v\d/,
   /\d{4}/,
-  /^[⌘⇧⌥↗›‹×☰✓!?i+−]$/,
+  /^[⌘⇧⌥↗›‹×☰✓!?i+−⋯]$/,
   /^\d{3}$/,
   /127\.0\.0\.1/,
   /^[^\s@]+@[^\s@]+$/,
   /^macOS$/,  // a system's own name
   /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
+  /^\d[\d.,]* ?(B|KB|MB|GB)$/,               // sizes
+  /^[a-z]+\/[a-z0-9.+-]+(;.*)?$/,             // content types
+  /^\d{3} [A-Z][A-Za-z ]+$/,                  // status lines, "404 Not Found"
+  /^[1-5]xx$/,                                // status classes
+  /^[A-Z]{2,4}-\d{3}[A-Z]?$/,                 // check ids
+  /^H[1-6]$/,                                 // an HTML heading's name
 ];
 
-async function untranslated(page) {
-  return page.evaluate((data) => {
+// What the demo crawl itself holds: its pages' texts (titles, descriptions,
+// H1s, robots values, kinds) are shown as they are in every language.
+function crawlTexts(fx) {
+  const held = new Set();
+  for (const page of fx.answers.crawl_data.$of[demoRun(fx)].pages)
+    for (const v of Object.values(page))
+      if (typeof v === 'string' && v.trim()) held.add(v.replace(/\s+/g, ' ').trim());
+  return [...held];
+}
+
+async function untranslated(page, held = []) {
+  return page.evaluate(({data, held}) => {
     const res = data.map((d) => new RegExp(d.source, d.flags));
+    const kept = new Set(held);
     const out = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
@@ -220,11 +238,11 @@ async function untranslated(page) {
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
       if (/^\[.*\]$/s.test(t) || t.includes('[')) continue;  // translated
-      if (res.some((r) => r.test(t))) continue;
+      if (kept.has(t) || res.some((r) => r.test(t))) continue;
       out.push(t);
     }
     return [...new Set(out)];
-  }, DATA.map((r) => ({source: r.source, flags: r.flags})));
+  }, {data: DATA.map((r) => ({source: r.source, flags: r.flags})), held});
 }
 
 test(
@@ -232,12 +250,17 @@ test(
     async () => {
       const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
       await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
+      const fx = loadFixture(DEMO);
+      await page.evaluate(async (run) => {
+        await window.loadCrawl(run);
+      }, demoRun(fx));
+      const held = crawlTexts(fx);
       const screens =
           Object.assign({}, SCREENS, {appearanceSheet: () => window.ZeltoDesign.open()});
       const left = {};
       for (const [name, show] of Object.entries(screens)) {
         await showScreen(page, show);
-        const rest = await untranslated(page);
+        const rest = await untranslated(page, held);
         if (rest.length) left[name] = rest;
         await page.evaluate(() => {
           window.ZeltoSettings.close();
