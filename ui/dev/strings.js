@@ -211,6 +211,24 @@ function runs(lit) {
   return out;
 }
 
+// A template's counted hole, ${K.count(n, 'URL', 'URLs')}, draws a number and
+// a noun: the template is a source once with each form, the number a
+// placeholder of its own.
+const COUNTED_HOLE = /^\s*K\.count\(([\s\S]*),\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)\s*$/;
+function withCounts(lit) {
+  let out = [lit];
+  lit.holes.forEach((expr, k) => {
+    const m = COUNTED_HOLE.exec(expr);
+    if (!m) return;
+    const forms = [m[2], m[3] || `${m[2]}s`];
+    out = out.flatMap((v) => forms.map((noun) => ({
+                                          text: v.text.replace(`\u0000${k}\u0000`, `\u0000${k}\u0000 ${noun}`),
+                                          holes: v.holes.map((h, i) => (i === k ? 'K.n()' : h)),
+                                        })));
+  });
+  return out;
+}
+
 // The kit's counted nouns, K.count(n, 'URL', 'URLs'): each form is its own
 // source, the number first.
 const COUNT = /K\.count\([^,()]*(?:\([^()]*\))?[^,()]*,\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)/g;
@@ -246,7 +264,7 @@ function interfaceTexts() {
   const scripts = pageFiles('.js').filter((f) => !SKIP_SCRIPTS.test(f));
   for (const file of scripts.sort()) {
     const src = fs.readFileSync(path.join(UI, file), 'utf8');
-    for (const lit of literals(src)) runs(lit).forEach(add);
+    for (const lit of literals(src)) withCounts(lit).flatMap(runs).forEach(add);
     counted(src).forEach(add);
   }
   return [...set].sort();
@@ -407,6 +425,7 @@ function main() {
 module.exports = {
   literals,
   runs,
+  withCounts,
   pseudo,
   holeName,
   looksShown

@@ -201,7 +201,7 @@ const DATA = [
   /^[A-Z]{1,3}-\d{3}$/,
   /^v\d/,
   /\d{4}/,
-  /^[⌘⇧⌥↗›‹×☰✓!?i+−⋯]$/,
+  /^[⌘⇧⌥↗›‹×☰✓!?i+−⋯⬓]$/,
   /^\d{3}$/,
   /127\.0\.0\.1/,
   /^[^\s@]+@[^\s@]+$/,
@@ -216,12 +216,16 @@ const DATA = [
 ];
 
 // What the demo crawl itself holds: its pages' texts (titles, descriptions,
-// H1s, robots values, kinds) are shown as they are in every language.
+// H1s, robots values, kinds) are shown as they are in every language, and
+// so is what each check read, which the engine words as it runs the check.
 function crawlTexts(fx) {
+  const data = fx.answers.crawl_data.$of[demoRun(fx)];
   const held = new Set();
-  for (const page of fx.answers.crawl_data.$of[demoRun(fx)].pages)
-    for (const v of Object.values(page))
-      if (typeof v === 'string' && v.trim()) held.add(v.replace(/\s+/g, ' ').trim());
+  const keep = (v) => {
+    if (typeof v === 'string' && v.trim()) held.add(v.replace(/\s+/g, ' ').trim());
+  };
+  for (const page of data.pages) Object.values(page).forEach(keep);
+  for (const check of data.checks) keep(check.needs);
   return [...held];
 }
 
@@ -255,8 +259,18 @@ test(
         await window.loadCrawl(run);
       }, demoRun(fx));
       const held = crawlTexts(fx);
-      const screens =
-          Object.assign({}, SCREENS, {appearanceSheet: () => window.ZeltoDesign.open()});
+      const screens = Object.assign({}, SCREENS, {
+        appearanceSheet: () => window.ZeltoDesign.open(),
+        wizard: () => window.ZeltoWizard.open(),
+        flagOpen: () => {
+          window.ZeltoShell.go('issues');
+          document.querySelector('#grid tr[data-check] td').click();
+        },
+        notRunOpen: () => {
+          window.ZeltoShell.go('indexability');
+          document.querySelector('#grid .ccheck.cant').click();
+        },
+      });
       const left = {};
       for (const [name, show] of Object.entries(screens)) {
         await showScreen(page, show);
@@ -265,6 +279,7 @@ test(
         await page.evaluate(() => {
           window.ZeltoSettings.close();
           window.ZeltoDesign.close();
+          window.ZeltoWizard.close();
         });
       }
       assert.deepEqual(left, {});
