@@ -539,11 +539,12 @@ function vBlocked(data, meta) {
 function vOverview(data, meta) {
   if (meta && meta.state === 'blocked') return vBlocked(data, meta);
   const pages = data.pages || [];
-  const purpose = [
+  const said = [
     meta && meta.started_at ? `Started ${K.dtz(meta.started_at)}` : '',
     pages.length ? K.count(pages.length, 'URL') : '', pages.length ? renderingLine(data, pages) : ''
-  ].filter(Boolean).join(' · ');
-  const parts = [head('Overview', purpose)];
+  ].filter(Boolean);
+  const purpose = said.flatMap((text, i) => (i ? [' · ', text] : [text]));
+  const parts = [head('Overview', purpose.length ? purpose : '')];
   const status = crawlStatus(data, meta);
   if (status) parts.push(statusBanner(status));
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);

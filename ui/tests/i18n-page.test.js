@@ -233,6 +233,8 @@ async function untranslated(page, held = []) {
   return page.evaluate(({data, held}) => {
     const res = data.map((d) => new RegExp(d.source, d.flags));
     const kept = new Set(held);
+    const lower = held.map((h) => h.toLowerCase());
+    const STAND_IN = /no fixture for /;  // the test's stand-in answering a command it was not given
     const out = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
@@ -241,7 +243,15 @@ async function untranslated(page, held = []) {
       if (!t || !el || el.closest('script,style,[hidden],svg,code,kbd,[translate="no"]')) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
-      if (/^\[.*\]$/s.test(t) || t.includes('[')) continue;  // translated
+      if (t.includes('[')) {
+        // Translated; English left inside came in through a placeholder
+        // and is data, or a text drawn apart from the sentence it joins.
+        const words = t.match(/[A-Za-z]{2,}(?: [A-Za-z,']{2,}){2,}/g) || [];
+        const english = words.filter(
+            (w) => !lower.some((h) => h.includes(w.toLowerCase())) && !STAND_IN.test(t));
+        if (english.length) out.push(t);
+        continue;
+      }
       if (kept.has(t) || res.some((r) => r.test(t))) continue;
       out.push(t);
     }
@@ -258,7 +268,8 @@ test(
       await page.evaluate(async (run) => {
         await window.loadCrawl(run);
       }, demoRun(fx));
-      const held = crawlTexts(fx);
+      // The engine's own answers are drawn as it words them.
+      const held = [...crawlTexts(fx), ALERTS.pending];
       const screens = Object.assign({}, SCREENS, {
         appearanceSheet: () => window.ZeltoDesign.open(),
         wizard: () => window.ZeltoWizard.open(),
