@@ -276,8 +276,7 @@ function nextActions(meta) {
             'data-need': g.key,
             on: {click: () => shell().needGo && shell().needGo(g.key)}
           },
-          K.el(
-              'span', {}, K.el('b', {}, actionLabel(g.label, g.kinds)), reasonLine(g.kinds, g.n)),
+          K.el('span', {}, K.el('b', {}, actionLabel(g.label, g.kinds)), reasonLine(g.kinds, g.n)),
           K.el('span', {class: 'ovnum'}, K.n(g.n)), K.chevron('right')));
   if (meta && meta.kind !== 'import' && window.ZeltoSchedule) {
     rows.push(K.el(

@@ -270,8 +270,8 @@ function card(id, title, body, link) {
       K.el(
           'div', {class: 'pcard-h'}, K.el('h3', {}, title),
           link ? K.el(
-                     'button', {type: 'button', class: 'klink', on: {click: link.fn}},
-                     link.label, ' ›') :
+                     'button', {type: 'button', class: 'klink', on: {click: link.fn}}, link.label,
+                     ' ›') :
                  ''),
       K.el('div', {class: 'pcard-b'}, body));
 }

@@ -60,7 +60,9 @@ function literals(src) {
         const r = oneLiteral(src, j);
         for (const inner of r.inner) out.push(...literals(inner));
         lit = joined(lit, r);
-        const more = /^(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*\+(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*(?=['"`])/.exec(src.slice(r.end, r.end + 400));
+        const more =
+            /^(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*\+(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*(?=['"`])/
+                .exec(src.slice(r.end, r.end + 400));
         j = r.end;
         if (!more) break;
         j += more[0].length;
@@ -221,10 +223,11 @@ function withCounts(lit) {
     const m = COUNTED_HOLE.exec(expr);
     if (!m) return;
     const forms = [m[2], m[3] || `${m[2]}s`];
-    out = out.flatMap((v) => forms.map((noun) => ({
-                                          text: v.text.replace(`\u0000${k}\u0000`, `\u0000${k}\u0000 ${noun}`),
-                                          holes: v.holes.map((h, i) => (i === k ? 'K.n()' : h)),
-                                        })));
+    out = out.flatMap(
+        (v) => forms.map((noun) => ({
+                           text: v.text.replace(`\u0000${k}\u0000`, `\u0000${k}\u0000 ${noun}`),
+                           holes: v.holes.map((h, i) => (i === k ? 'K.n()' : h)),
+                         })));
   });
   return out;
 }

@@ -179,7 +179,9 @@ function appearanceRows() {
     }));
     out.push(row({
       name: 'Accent Color',
-      line: ['Buttons, the selected row in the sidebar, links. Current:', ' ', accentName(current), '.'],
+      line: [
+        'Buttons, the selected row in the sidebar, links. Current:', ' ', accentName(current), '.'
+      ],
       controls: el('div', {class: 'sswatches'}, accents.map(([k, c]) => {
         const swatch = el('button', {
           type: 'button',

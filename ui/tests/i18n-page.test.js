@@ -207,12 +207,12 @@ const DATA = [
   /^[^\s@]+@[^\s@]+$/,
   /^macOS$/,  // a system's own name
   /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
-  /^\d[\d.,]* ?(B|KB|MB|GB)$/,               // sizes
-  /^[a-z]+\/[a-z0-9.+-]+(;.*)?$/,             // content types
-  /^\d{3} [A-Z][A-Za-z ]+$/,                  // status lines, "404 Not Found"
-  /^[1-5]xx$/,                                // status classes
-  /^[A-Z]{2,4}-\d{3}[A-Z]?$/,                 // check ids
-  /^H[1-6]$/,                                 // an HTML heading's name
+  /^\d[\d.,]* ?(B|KB|MB|GB)$/,     // sizes
+  /^[a-z]+\/[a-z0-9.+-]+(;.*)?$/,  // content types
+  /^\d{3} [A-Z][A-Za-z ]+$/,       // status lines, "404 Not Found"
+  /^[1-5]xx$/,                     // status classes
+  /^[A-Z]{2,4}-\d{3}[A-Z]?$/,      // check ids
+  /^H[1-6]$/,                      // an HTML heading's name
 ];
 
 // What the demo crawl itself holds: its pages' texts (titles, descriptions,

@@ -153,9 +153,13 @@ test('next actions name the one thing to set up and say why each need waits', ()
     ['Re-Crawl…', ['render'], 'Re-Crawl…'],
   ];
   for (const [label, kinds, want] of cases) assert.equal(C.actionLabel(label, kinds), want);
-  win.ZeltoNeeds = {why: (kind) => ({log: 'Requires a server log', render: 'Requires JavaScript Rendering'})[kind]};
+  win.ZeltoNeeds = {
+    why: (kind) => ({log: 'Requires a server log', render: 'Requires JavaScript Rendering'})[kind]
+  };
   const line = C.reasonLine(['log', 'render'], 3);
-  assert.equal(line.textContent, 'Not run: Requires a server log · Requires JavaScript Rendering · 3 checks');
+  assert.equal(
+      line.textContent,
+      'Not run: Requires a server log · Requires JavaScript Rendering · 3 checks');
   // Each need's sentence is a text of its own, as the translator finds it.
   assert.deepEqual(
       [...line.querySelectorAll('span')].map((s) => s.textContent),
