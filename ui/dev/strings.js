@@ -216,7 +216,8 @@ function runs(lit) {
 // A template's counted hole, ${K.count(n, 'URL', 'URLs')}, draws a number and
 // a noun: the template is a source once with each form, the number a
 // placeholder of its own.
-const COUNTED_HOLE = /^\s*K\.count\(([\s\S]*?),\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)\s*$/;
+const COUNTED_HOLE =
+    /^\s*(?:window\.)?K\.count\(([\s\S]*?),\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)\s*$/;
 function withCounts(lit) {
   let out = [lit];
   lit.holes.forEach((expr, k) => {

@@ -243,12 +243,12 @@ async function untranslated(page, held = []) {
       if (!t || !el || el.closest('script,style,[hidden],svg,code,kbd,[translate="no"]')) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
+      if (STAND_IN.test(t)) continue;
       if (t.includes('[')) {
         // Translated; English left inside came in through a placeholder
         // and is data, or a text drawn apart from the sentence it joins.
         const words = t.match(/[A-Za-z]{2,}(?: [A-Za-z,']{2,}){2,}/g) || [];
-        const english = words.filter(
-            (w) => !lower.some((h) => h.includes(w.toLowerCase())) && !STAND_IN.test(t));
+        const english = words.filter((w) => !lower.some((h) => h.includes(w.toLowerCase())));
         if (english.length) out.push(t);
         continue;
       }
@@ -292,6 +292,21 @@ test(
           window.ZeltoDesign.close();
           window.ZeltoWizard.close();
         });
+      }
+      // Every step of the wizard for the demo site.
+      await page.evaluate((host) => window.ZeltoWizard.open({host}), fx.answers.sites[0].host);
+      for (let n = 0; n < 12; n++) {
+        await page.waitForTimeout(300);
+        const step = await page.evaluate(() => window.ZeltoWizard.state().step);
+        const rest = await untranslated(page, held);
+        if (rest.length) left[`wizard:${step}`] = rest;
+        const more = await page.evaluate(() => {
+          const main = document.getElementById('wz-main');
+          if (window.ZeltoWizard.state().step === 'summary' || !main || main.disabled) return false;
+          main.click();
+          return true;
+        });
+        if (!more) break;
       }
       assert.deepEqual(left, {});
       assert.deepEqual(problems, []);
