@@ -455,13 +455,9 @@ function pageTable(key, rows, o) {
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
     };
   });
-  const unit = key === 'redirects' ? ['redirect', 'redirects'] :
-      key === 'images'             ? ['image', 'images'] :
-      opts.id                      ? ['URL', 'URLs'] :
-                                     ['HTML Page', 'HTML Pages'];
   const all = opts.all === undefined ? rows.length : opts.all;
-  const count = rows.length === all ? K.count(all, unit[0], unit[1]) :
-                                      `${K.n(rows.length)} / ${K.count(all, unit[0], unit[1])}`;
+  const total = rowsCounted(key, !!opts.id, all);
+  const count = rows.length === all ? total : [K.n(rows.length), ' / ', total];
   const bar = grid ? grid.bar({
     id,
     kind: 'url',
@@ -539,6 +535,14 @@ function searchRows(rows, q, keys) {
   return rows.filter((r) => keys.some((k) => String(r[k] || '').toLowerCase().includes(text)));
 }
 
+// A screen's rows counted in its own noun.
+function rowsCounted(key, ofCheck, n) {
+  if (key === 'redirects') return K.count(n, 'redirect', 'redirects');
+  if (key === 'images') return K.count(n, 'image', 'images');
+  if (ofCheck) return K.count(n, 'URL', 'URLs');
+  return K.count(n, 'HTML Page', 'HTML Pages');
+}
+
 // The "Not Run on This Crawl" box: one line per need kind, most checks first.
 function notRunBox(checks) {
   const byKind = new Map();
@@ -551,9 +555,9 @@ function notRunBox(checks) {
   if (!byKind.size) return null;
   const total = [...byKind.values()].reduce((n, x) => n + x.n, 0);
   const lines = [...byKind.values()].sort((a, b) => b.n - a.n).map(({need, n}) => {
-    const reason = window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind) : need.label;
+    const reason = window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind) : need.label;
     return K.el(
-        'li', {class: 'cneed'}, K.el('span', {}, capital(reason.replace(/^Not run: /, ''))), ' ',
+        'li', {class: 'cneed'}, K.el('span', {}, reason), ' ',
         K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ', actButton(actKey(need), true));
   });
   return K.el(
@@ -575,7 +579,7 @@ function checkEmpty(c) {
     const title = notYet ? 'Not Available Yet' :
         !need || need.kind === 'other' ?
                            'Not Run' :
-                           (window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind) : need.label);
+                           (window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind) : need.label);
     const text =
         notYet || !need || need.kind === 'other' ? capital(stated) : (ACT[key] || ['', ''])[1];
     return K.el(

@@ -45,7 +45,7 @@ function filterBar(filters, shown, total, noun, line) {
   if (q && q.value !== App.q) q.value = App.q || '';
   K.fill(
       byId('count'),
-      line || (shown === total ? K.count(total, noun) : `${K.n(shown)} / ${K.count(total, noun)}`));
+      line || (shown === total ? K.count(total, noun) : [K.n(shown), ' / ', K.count(total, noun)]));
 }
 
 // The URL tab shown on All URLs: its rows under the filter and search, its

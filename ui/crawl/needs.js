@@ -94,25 +94,45 @@ const SHORT = {
   sitemaps: 'An XML Sitemap',
 };
 
-const PHRASE = {
-  google: 'Google Search Console or Google Analytics 4',
-  bing: 'Bing Webmaster Tools',
-  clarity: 'Microsoft Clarity',
-  entities: 'a Google Cloud key',
-  indexnow: 'your IndexNow key',
-  ai: 'AI Review (Ollama)',
-  full: 'a full crawl',
-  log: 'a server log',
-  decision: 'your configuration',
-  other: 'data this crawl does not hold',
-  compare: 'a previous complete crawl',
-  offhost: 'resources on this host',
-  stopped: 'a complete crawl',
-  sitemaps: 'an XML Sitemap',
-  render: 'JavaScript Rendering',
-  external: 'external link checks',
-  probes: 'extra requests',
+// Why a check of each kind did not run, whole as drawn: [kind, the line of
+// the category screens, the wizard's title]. A kind missing here (a name the
+// catalogue does not know) reads as the "other" row.
+const REQUIRES = [
+  [
+    'google', 'Requires Google Search Console or Google Analytics 4',
+    'Requires Google Search Console or Google Analytics 4'
+  ],
+  ['bing', 'Requires Bing Webmaster Tools', 'Requires Bing Webmaster Tools'],
+  ['clarity', 'Requires Microsoft Clarity', 'Requires Microsoft Clarity'],
+  ['dataforseo', 'Requires DataForSEO', 'Requires DataForSEO'],
+  ['entities', 'Requires a Google Cloud key', 'Requires a Google Cloud Key'],
+  ['indexnow', 'Requires your IndexNow key', 'Requires Your IndexNow Key'],
+  ['ai', 'Requires AI Review (Ollama)', 'Requires AI Review (Ollama)'],
+  ['lighthouse', 'Requires Lighthouse', 'Requires Lighthouse'],
+  ['render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering'],
+  ['external', 'Requires external link checks', 'Requires External Link Checks'],
+  ['probes', 'Requires extra requests', 'Requires Extra Requests'],
+  ['full', 'Requires a full crawl', 'Requires a Full Crawl'],
+  ['log', 'Requires a server log', 'Requires a Server Log'],
+  ['decision', 'Requires your configuration', 'Requires Your Configuration'],
+  ['other', 'Requires data this crawl does not hold', 'Requires Data This Crawl Does Not Hold'],
+  ['compare', 'Requires a previous complete crawl', 'Requires a Previous Complete Crawl'],
+  ['offhost', 'Requires resources on this host', 'Requires Resources on This Host'],
+  ['stopped', 'Requires a complete crawl', 'Requires a Complete Crawl'],
+  ['sitemaps', 'Requires an XML Sitemap', 'Requires an XML Sitemap'],
+];
+
+// A connection made after the crawl: its checks run once the crawl is read
+// again.
+const CONNECTED_LATE = {
+  google: 'Google Search Console or Google Analytics 4 was connected after this crawl',
+  bing: 'Bing Webmaster Tools was connected after this crawl',
+  clarity: 'Microsoft Clarity was connected after this crawl',
+  dataforseo: 'DataForSEO was connected after this crawl',
+  entities: 'A Google Cloud key was connected after this crawl',
+  indexnow: 'Your IndexNow key was connected after this crawl',
 };
+
 
 const BOX_FAMILIES = ['crawl', 'setting', 'connect', 'ai', 'yours'];
 
@@ -172,10 +192,20 @@ function connected(kind) {
   return (conns.each() || []).some((c) => c && c.key === kind && !!c.on);
 }
 
+function requiresRow(kind) {
+  return REQUIRES.find((row) => row[0] === kind) || REQUIRES.find((row) => row[0] === 'other');
+}
+
+// Why checks of the kind did not run, as one sentence; `titled` gives the
+// wizard's title form.
+function why(kind, titled) {
+  if (connected(kind) && CONNECTED_LATE[kind]) return CONNECTED_LATE[kind];
+  return requiresRow(kind)[titled ? 2 : 1];
+}
+
 function reason(kind) {
-  const phrase = PHRASE[kind] || short(kind);
-  return connected(kind) ? `Not run: ${phrase} was connected after this crawl` :
-                           `Not run: requires ${phrase}`;
+  const text = why(kind);
+  return `Not run: ${text.replace(/^Requires /, 'requires ')}`;
 }
 
 function total() { return entries().length; }
@@ -261,6 +291,7 @@ window.ZeltoNeeds = {
   short,
   connected,
   reason,
+  why,
   total,
   countOf,
   counted: entries,

@@ -13,8 +13,18 @@ const GROUPS_SHOWN = 10;
 const NEXT_SHOWN = 4;
 const HALF = 0.5;
 const PERCENT = 100;
-const SMALL_WORDS =
-    new Set(['a', 'an', 'and', 'of', 'the', 'in', 'on', 'to', 'for', 'or', 'your', 'by']);
+// The one thing to set up, when every check of a next action waits for it.
+const NAMED_ACTIONS = {
+  google: 'Connect Google Search Console or Google Analytics 4…',
+  bing: 'Connect Bing Webmaster Tools…',
+  clarity: 'Connect Microsoft Clarity…',
+  dataforseo: 'Connect DataForSEO…',
+  entities: 'Connect a Google Cloud Key…',
+  indexnow: 'Connect Your IndexNow Key…',
+  lighthouse: 'Configure Lighthouse…',
+  external: 'Configure External Link Checks…',
+  probes: 'Configure Extra Requests…',
+};
 
 function shell() { return window.ZeltoShell || {}; }
 function go(section, options) {
@@ -224,26 +234,19 @@ function pageGroups(data, meta) {
 
 // ---- Next Actions -----------------------------------------------------------------------
 
-function titleWords(text) {
-  return text.split(' ')
-      .map((w, i) => (i > 0 && SMALL_WORDS.has(w) ? w : w.charAt(0).toUpperCase() + w.slice(1)))
-      .join(' ');
+// A next action's button: named after the need when it is one of the
+// named ones and the action's only need.
+function actionLabel(label, kinds) {
+  if (!['Configure…', 'Connect…'].includes(label) || kinds.length !== 1) return label;
+  return NAMED_ACTIONS[kinds[0]] || label;
 }
 
-// "requires a, requires b; other" with the requirements merged.
-function reasonsText(reasons) {
-  const needs = reasons.filter((r) => r.startsWith('requires ')).map((r) => r.slice(9));
-  const rest = reasons.filter((r) => !r.startsWith('requires '));
-  return [needs.length ? `requires ${needs.join(', ')}` : '', ...rest].filter(Boolean).join('; ');
-}
-
-function actionLabel(label, reasons) {
-  const only = reasons.length === 1 ? reasons[0] : '';
-  if (!['Configure…', 'Connect…'].includes(label) || !only.startsWith('requires ') ||
-      only.includes(','))
-    return label;
-  const name = titleWords(only.slice(9).replace(/^(your|a|an) /, ''));
-  return `${label.slice(0, -1)} ${name}…`;
+// Why a next action's checks wait: each need's sentence, then how many.
+function reasonLine(kinds, n) {
+  const needs = window.ZeltoNeeds;
+  const whys = needs && needs.why ? kinds.map((kind) => needs.why(kind)) : [];
+  const parts = whys.flatMap((w, i) => (i ? [' · ', K.el('span', {}, w)] : [K.el('span', {}, w)]));
+  return K.el('span', {class: 'knone'}, 'Not run:', ' ', ...parts, ' · ', K.count(n, 'check'));
 }
 
 function nextGroups() {
@@ -256,14 +259,9 @@ function nextGroups() {
     const key = sh.actKey(need);
     const act = sh.ACT[key];
     if (!act || !act[0]) continue;
-    const g = byKey.get(key) || {key, label: act[0], n: 0, reasons: []};
+    const g = byKey.get(key) || {key, label: act[0], n: 0, kinds: []};
     g.n++;
-    const reason =
-        String(
-            (window.ZeltoNeeds && window.ZeltoNeeds.reason ? window.ZeltoNeeds.reason(c) : '') ||
-            c.needs || c.why || '')
-            .replace(/^Not run: /, '');
-    if (reason && !g.reasons.includes(reason)) g.reasons.push(reason);
+    if (!g.kinds.includes(need.kind)) g.kinds.push(need.kind);
     byKey.set(key, g);
   }
   return [...byKey.values()].sort((a, b) => b.n - a.n).slice(0, NEXT_SHOWN);
@@ -278,11 +276,7 @@ function nextActions(meta) {
             'data-need': g.key,
             on: {click: () => shell().needGo && shell().needGo(g.key)}
           },
-          K.el(
-              'span', {}, K.el('b', {}, actionLabel(g.label, g.reasons)),
-              K.el(
-                  'span', {class: 'knone'},
-                  `Not run: ${reasonsText(g.reasons)} (${K.count(g.n, 'check')})`)),
+          K.el('span', {}, K.el('b', {}, actionLabel(g.label, g.kinds)), reasonLine(g.kinds, g.n)),
           K.el('span', {class: 'ovnum'}, K.n(g.n)), K.chevron('right')));
   if (meta && meta.kind !== 'import' && window.ZeltoSchedule) {
     rows.push(K.el(
@@ -369,7 +363,7 @@ window.ZeltoOverviewCards = {
   pageGroups,
   nextActions,
   jsNote,
-  reasonsText,
+  reasonLine,
   actionLabel,
   wire
 };

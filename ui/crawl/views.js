@@ -22,10 +22,10 @@ const FEED_TYPES = [
   ['cx', 'No Response'],
 ];
 const FAMILIES = [
-  ['2', 'Success (2xx)', 'ok'],
-  ['3', 'Redirection (3xx)', 'warn'],
-  ['4', 'Client Error (4xx)', 'bad'],
-  ['5', 'Server Error (5xx)', 'bad'],
+  ['2', 'Success', 'ok'],
+  ['3', 'Redirection', 'warn'],
+  ['4', 'Client Error', 'bad'],
+  ['5', 'Server Error', 'bad'],
 ];
 const HOLD_MS = 250;
 
@@ -270,8 +270,8 @@ function card(id, title, body, link) {
       K.el(
           'div', {class: 'pcard-h'}, K.el('h3', {}, title),
           link ? K.el(
-                     'button', {type: 'button', class: 'klink', on: {click: link.fn}},
-                     `${link.label} ›`) :
+                     'button', {type: 'button', class: 'klink', on: {click: link.fn}}, link.label,
+                     ' ›') :
                  ''),
       K.el('div', {class: 'pcard-b'}, body));
 }
@@ -358,8 +358,7 @@ function statusCodes(pages) {
     const width = n ? Math.max(1.5, (n / total) * 100) : 0;
     return K.el(
         'div', {class: ['ovcode', n ? '' : 'off'], 'data-family': `${digit}xx`},
-        K.el('span', {class: ['kcode', `kc${digit}`]}, `${digit}xx`), ' ',
-        name.replace(/ \(.*\)$/, ''),
+        K.el('span', {class: ['kcode', `kc${digit}`]}, `${digit}xx`), ' ', name,
         K.el('span', {class: 'bar'}, K.el('span', {class: tone, style: `width:${width}%`})),
         K.el('b', {}, K.n(n)));
   });
@@ -395,8 +394,8 @@ function summaryCard(data, meta, pages, ran) {
     const checksRan = counted(data, 'ran', Math.max(0, all - notRun - na));
     facts.push([
       'Checks Run',
-      `${K.n(checksRan)} of ${K.n(all)} checks for this crawl` +
-          (notRun ? ` · ${K.n(notRun)} Not run` : '')
+      notRun ? `${K.n(checksRan)} of ${K.n(all)} checks for this crawl · ${K.n(notRun)} Not run` :
+               `${K.n(checksRan)} of ${K.n(all)} checks for this crawl`
     ]);
     if (na) facts.push(['Not Applicable', K.count(na, 'check')]);
   } else {
@@ -540,11 +539,12 @@ function vBlocked(data, meta) {
 function vOverview(data, meta) {
   if (meta && meta.state === 'blocked') return vBlocked(data, meta);
   const pages = data.pages || [];
-  const purpose = [
+  const said = [
     meta && meta.started_at ? `Started ${K.dtz(meta.started_at)}` : '',
     pages.length ? K.count(pages.length, 'URL') : '', pages.length ? renderingLine(data, pages) : ''
-  ].filter(Boolean).join(' · ');
-  const parts = [head('Overview', purpose)];
+  ].filter(Boolean);
+  const purpose = said.flatMap((text, i) => (i ? [' · ', text] : [text]));
+  const parts = [head('Overview', purpose.length ? purpose : '')];
   const status = crawlStatus(data, meta);
   if (status) parts.push(statusBanner(status));
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);

@@ -55,26 +55,23 @@ function literals(src) {
       i += 2;
       continue;
     }
-    if (c === '\'' || c === '"') {
-      let j = i + 1;
-      let text = '';
-      while (j < n && src[j] !== c) {
-        if (src[j] === '\\') {
-          text += unescape(src[j + 1]);
-          j += 2;
-        } else
-          text += src[j++];
+    if (c === '\'' || c === '"' || c === '`') {
+      // Literals joined by + are one text, as the page draws it.
+      let lit = {text: '', holes: []};
+      let j = i;
+      for (;;) {
+        const r = oneLiteral(src, j);
+        for (const inner of r.inner) out.push(...literals(inner));
+        lit = joined(lit, r);
+        const more =
+            /^(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*\+(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*(?=['"`])/
+                .exec(src.slice(r.end, r.end + 400));
+        j = r.end;
+        if (!more) break;
+        j += more[0].length;
       }
-      out.push({text, holes: []});
-      i = j + 1;
-      prev = 'a';
-      continue;
-    }
-    if (c === '`') {
-      const r = template(src, i + 1);
-      out.push({text: r.text, holes: r.holes});
-      for (const inner of r.inner) out.push(...literals(inner));
-      i = r.end;
+      out.push(lit);
+      i = j;
       prev = 'a';
       continue;
     }
@@ -99,6 +96,30 @@ function literals(src) {
     i++;
   }
   return out;
+}
+
+// One string or template literal from its opening quote at `start`:
+// {text, holes, inner, end}.
+function oneLiteral(src, start) {
+  const q = src[start];
+  if (q === '`') return template(src, start + 1);
+  let j = start + 1;
+  let text = '';
+  while (j < src.length && src[j] !== q) {
+    if (src[j] === '\\') {
+      text += unescape(src[j + 1]);
+      j += 2;
+    } else
+      text += src[j++];
+  }
+  return {text, holes: [], inner: [], end: j + 1};
+}
+
+// Two literals as one: the second's placeholders numbered after the first's.
+function joined(a, b) {
+  const offset = a.holes.length;
+  const text = b.text.replace(/\u0000(\d+)\u0000/g, (m, k) => `\u0000${Number(k) + offset}\u0000`);
+  return {text: a.text + text, holes: [...a.holes, ...b.holes]};
 }
 
 function unescape(ch) {
@@ -195,6 +216,26 @@ function runs(lit) {
   return out;
 }
 
+// A template's counted hole, ${K.count(n, 'URL', 'URLs')}, draws a number and
+// a noun: the template is a source once with each form, the number a
+// placeholder of its own.
+const COUNTED_HOLE =
+    /^\s*(?:window\.)?K\.count\(([\s\S]*?),\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)\s*$/;
+function withCounts(lit) {
+  let out = [lit];
+  lit.holes.forEach((expr, k) => {
+    const m = COUNTED_HOLE.exec(expr);
+    if (!m) return;
+    const forms = [m[2], m[3] || `${m[2]}s`];
+    out = out.flatMap(
+        (v) => forms.map((noun) => ({
+                           text: v.text.replace(`\u0000${k}\u0000`, `\u0000${k}\u0000 ${noun}`),
+                           holes: v.holes.map((h, i) => (i === k ? 'K.n()' : h)),
+                         })));
+  });
+  return out;
+}
+
 // The kit's counted nouns, K.count(n, 'URL', 'URLs'): each form is its own
 // source, the number first.
 const COUNT = /K\.count\([^,()]*(?:\([^()]*\))?[^,()]*,\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)/g;
@@ -230,7 +271,7 @@ function interfaceTexts() {
   const scripts = pageFiles('.js').filter((f) => !SKIP_SCRIPTS.test(f));
   for (const file of scripts.sort()) {
     const src = fs.readFileSync(path.join(UI, file), 'utf8');
-    for (const lit of literals(src)) runs(lit).forEach(add);
+    for (const lit of literals(src)) withCounts(lit).flatMap(runs).forEach(add);
     counted(src).forEach(add);
   }
   CONTEXTS.forEach(add);
@@ -392,6 +433,7 @@ function main() {
 module.exports = {
   literals,
   runs,
+  withCounts,
   pseudo,
   holeName,
   looksShown

@@ -287,8 +287,8 @@ K.card = function(id, title, logo, icon, info, link, why, body, actions) {
           'div', {class: 'pcard-h'}, K.el('h3', {}, favicon || iconFor(title, icon), title),
           K.info(info), K.watchSlot(title),
           link ? K.el(
-                     'button', {type: 'button', class: 'klink', 'data-go': link.go},
-                     `${link.label} ›`) :
+                     'button', {type: 'button', class: 'klink', 'data-go': link.go}, link.label,
+                     ' ›') :
                  null,
           id ? K.foldBtn(id) : null),
       why ? K.el('p', {class: 'knone'}, why) : null, K.el('div', {class: 'pcard-b'}, body),

@@ -361,10 +361,8 @@ async function sheet(run) {
 
 // ---- The card For the Client ------------------------------------------------------
 
-function emphasised(text) {
-  const m = /^([\d,]+)(.*)$/.exec(text);
-  return m ? [el('b', {}, m[1]), m[2]] : text;
-}
+// A row's text, or [what is counted, the rest] with the count in bold.
+function emphasised(text) { return Array.isArray(text) ? [el('b', {}, text[0]), text[1]] : text; }
 
 function fileRow(id, title, text, button) {
   return el(
@@ -431,10 +429,12 @@ function cardBody(meta) {
   const flags = (app().issues || []).reduce((s, i) => s + (Number(i.count) || 0), 0);
   const code = codeOf(meta);
   const some = list.length > 0;
-  const tixText = some ? `${K.count(list.length, 'ticket')}, one per check and page group${
-                             code ? `, each starting with [${code}]` :
-                                    ''}. Send them to Jira or copy them from there.` :
-                                    'None in this crawl: Run the Checks writes them.';
+  const tixText = !some ? 'None in this crawl: Run the Checks writes them.' : [
+    K.count(list.length, 'ticket'),
+    code ? `, one per check and page group, each starting with [${
+               code}]. Send them to Jira or copy them from there.` :
+           ', one per check and page group. Send them to Jira or copy them from there.'
+  ];
   return [
     el('p', {},
        `From the crawl of ${K.crawlDate(meta)}. Each file is saved in Downloads and opens.`),
@@ -458,10 +458,11 @@ function cardBody(meta) {
         K.btn('Make the PDF', {id: 'pp-pdf'}, !some)),
     fileRow(
         'pp-xlsx', 'All Flags Workbook (Excel)',
-        `${
-            K.count(
-                flags, 'flag')}: the Summary, the tickets in the order to fix them, each flag by ` +
-            'page group, then each check with its 1,000 most clicked URLs.',
+        [
+          K.count(flags, 'flag'),
+          ': the Summary, the tickets in the order to fix them, each flag by page group, then ' +
+              'each check with its 1,000 most clicked URLs.'
+        ],
         K.btn('Make the Workbook', {id: 'pp-xlsx'})),
     fileRow('pp-tix', 'Tickets', tixText, some ? K.btn('Open Tickets', {id: 'pp-tix'}) : null),
   ];

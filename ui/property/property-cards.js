@@ -99,7 +99,7 @@ function card(id, title, opts, ...content) {
           o.info ? info(o.info) : null,
           o.link ? K.el(
                        'button', {type: 'button', class: 'klink', 'data-go': o.link.go},
-                       `${o.link.label} ›`) :
+                       o.link.label, ' ›') :
                    null),
       K.el('div', {class: 'pcard-b'}, content));
 }

@@ -306,7 +306,8 @@ function stripItems(m, latest, live) {
   const isLatest = latest && latest.run === m.run;
   const items = [{
     v: urls,
-    l: `${urls === 1 ? 'URL' : 'URLs'} (${isLatest ? 'Latest Crawl' : 'This Crawl'})`,
+    l: isLatest ? (urls === 1 ? 'URL (Latest Crawl)' : 'URLs (Latest Crawl)') :
+                  (urls === 1 ? 'URL (This Crawl)' : 'URLs (This Crawl)'),
     info: 'prUrls',
     go: urls > 0 ? 'urls' : null,
   }];

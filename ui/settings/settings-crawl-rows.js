@@ -80,7 +80,7 @@ function headRows(row, host, setup) {
     sub('Defaults for Every Property'),
     row({
       name: 'Applies To',
-      line: `Every property starts from these. ${said}`,
+      line: ['Every property starts from these.', ' ', said],
       controls: select('s-cscope', 'Open a Property\'s Own Settings', options, ''),
       note: tipNote('own'),
     }),
@@ -540,10 +540,12 @@ function renderRows(row, rare, host, setup) {
   const menu = window.ZeltoRenderMenu || [['off', 'Off'], ['all', 'All HTML Pages']];
   const out = [sub('Rendering')];
   const chromeLine = wz('CHROME_RENDERS', '');
-  const renderSaid = K.count(needCount('render'), 'check');
+  const renderNeeds = needCount('render');
+  const renderSaid =
+      renderNeeds === 1 ? '1 check needs it.' : `${K.n(renderNeeds)} checks need it.`;
   out.push(row({
     name: label('render')[0],
-    line: setup.chrome ? chromeLine : `${renderSaid} need it. ${label('render')[1]}`,
+    line: setup.chrome ? chromeLine : [renderSaid, ' ', label('render')[1]],
     controls: [
       ownTag(setup, 'render'),
       select(

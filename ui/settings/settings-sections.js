@@ -116,8 +116,9 @@ function updateRow() {
   const on = up && typeof up.on === 'function' ? up.on() : K.get('zelto-updates', 'on') !== 'off';
   return row({
     name: 'Check for Updates',
-    line: updateState(last) +
-        'Only the version number of this copy is sent to Zelto\'s update address.',
+    line: [
+      updateState(last), 'Only the version number of this copy is sent to Zelto\'s update address.'
+    ],
     controls: [
       last && last.available ? btn('Download', {id: 's-download'}, true) : null,
       btn(S.checking ? 'Checking…' : 'Check Now', {id: 's-checknow', disabled: S.checking}),
@@ -178,7 +179,9 @@ function appearanceRows() {
     }));
     out.push(row({
       name: 'Accent Color',
-      line: `Buttons, the selected row in the sidebar, links. Current: ${accentName(current)}.`,
+      line: [
+        'Buttons, the selected row in the sidebar, links. Current:', ' ', accentName(current), '.'
+      ],
       controls: el('div', {class: 'sswatches'}, accents.map(([k, c]) => {
         const swatch = el('button', {
           type: 'button',

@@ -432,13 +432,12 @@ function rareFoot() {
   }
   if (!S.rare.length) return null;
   const changed = S.rare.filter((r) => r.changed).map((r) => r.name);
-  const settingsSaid = K.count(S.rare.length, 'setting', 'settings');
   return [
     sub('More in Expert'),
     row({
       name: 'Rarer Settings',
-      line: `${
-          settingsSaid} that most crawls leave at their default, each with a note on how it works.`,
+      line: `${K.count(S.rare.length, 'setting', 'settings')} that most crawls leave at their ` +
+          'default, each with a note on how it works.',
       controls: btn('Show in Expert', {'data-sexpert': true}),
       below: changed.length ? el('p', {}, `Changed from the default: ${changed.join(', ')}`) : null,
     }),

@@ -167,7 +167,7 @@ test('a check that could not run says why and offers what lets it run', {skip}, 
         button: document.querySelector('#grid .cpage .cempty [data-need]').textContent,
       }));
   assert.deepEqual(state.button, 'Re-Crawl With JavaScript Rendering…');
-  assert.match(state.title, /^Not run: requires /);
+  assert.match(state.title, /^Requires /);
 
   // The rendering action opens New Crawl for this site with rendering on
   // for every HTML page.

@@ -16,6 +16,7 @@ const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABLES = path.join(__dirname, 'fixtures', 'lang');
 
 const browser = browserForTests(test);
+const demoRun = (fx) => fx.answers.sites[0].crawls[0].run;
 const {skip} = browser;
 
 // The engine's answer to `alerts get` on a computer without alerts.
@@ -200,17 +201,40 @@ const DATA = [
   /^[A-Z]{1,3}-\d{3}$/,
   /^v\d/,
   /\d{4}/,
-  /^[⌘⇧⌥↗›‹×☰✓!?i+−]$/,
+  /^[⌘⇧⌥↗›‹×☰✓!?i+−⋯⬓]$/,
   /^\d{3}$/,
   /127\.0\.0\.1/,
   /^[^\s@]+@[^\s@]+$/,
   /^macOS$/,  // a system's own name
   /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
+  /^\d[\d.,]* ?(B|KB|MB|GB)$/,     // sizes
+  /^[a-z]+\/[a-z0-9.+-]+(;.*)?$/,  // content types
+  /^\d{3} [A-Z][A-Za-z ]+$/,       // status lines, "404 Not Found"
+  /^[1-5]xx$/,                     // status classes
+  /^[A-Z]{2,4}-\d{3}[A-Z]?$/,      // check ids
+  /^H[1-6]$/,                      // an HTML heading's name
 ];
 
-async function untranslated(page) {
-  return page.evaluate((data) => {
+// What the demo crawl itself holds: its pages' texts (titles, descriptions,
+// H1s, robots values, kinds) are shown as they are in every language, and
+// so is what each check read, which the engine words as it runs the check.
+function crawlTexts(fx) {
+  const data = fx.answers.crawl_data.$of[demoRun(fx)];
+  const held = new Set();
+  const keep = (v) => {
+    if (typeof v === 'string' && v.trim()) held.add(v.replace(/\s+/g, ' ').trim());
+  };
+  for (const page of data.pages) Object.values(page).forEach(keep);
+  for (const check of data.checks) keep(check.needs);
+  return [...held];
+}
+
+async function untranslated(page, held = []) {
+  return page.evaluate(({data, held}) => {
     const res = data.map((d) => new RegExp(d.source, d.flags));
+    const kept = new Set(held);
+    const lower = held.map((h) => h.toLowerCase());
+    const STAND_IN = /no fixture for /;  // the test's stand-in answering a command it was not given
     const out = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
@@ -219,12 +243,20 @@ async function untranslated(page) {
       if (!t || !el || el.closest('script,style,[hidden],svg,code,kbd,[translate="no"]')) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
-      if (/^\[.*\]$/s.test(t) || t.includes('[')) continue;  // translated
-      if (res.some((r) => r.test(t))) continue;
+      if (STAND_IN.test(t)) continue;
+      if (t.includes('[')) {
+        // Translated; English left inside came in through a placeholder
+        // and is data, or a text drawn apart from the sentence it joins.
+        const words = t.match(/[A-Za-z]{2,}(?: [A-Za-z,']{2,}){2,}/g) || [];
+        const english = words.filter((w) => !lower.some((h) => h.includes(w.toLowerCase())));
+        if (english.length) out.push(t);
+        continue;
+      }
+      if (kept.has(t) || res.some((r) => r.test(t))) continue;
       out.push(t);
     }
     return [...new Set(out)];
-  }, DATA.map((r) => ({source: r.source, flags: r.flags})));
+  }, {data: DATA.map((r) => ({source: r.source, flags: r.flags})), held});
 }
 
 test(
@@ -232,17 +264,49 @@ test(
     async () => {
       const {page, problems} = await ready({'zelto-dev-lang': 'xx'});
       await page.waitForFunction(() => window.ZeltoLang.get() === 'xx');
-      const screens =
-          Object.assign({}, SCREENS, {appearanceSheet: () => window.ZeltoDesign.open()});
+      const fx = loadFixture(DEMO);
+      await page.evaluate(async (run) => {
+        await window.loadCrawl(run);
+      }, demoRun(fx));
+      // The engine's own answers are drawn as it words them.
+      const held = [...crawlTexts(fx), ALERTS.pending];
+      const screens = Object.assign({}, SCREENS, {
+        appearanceSheet: () => window.ZeltoDesign.open(),
+        wizard: () => window.ZeltoWizard.open(),
+        flagOpen: () => {
+          window.ZeltoShell.go('issues');
+          document.querySelector('#grid tr[data-check] td').click();
+        },
+        notRunOpen: () => {
+          window.ZeltoShell.go('indexability');
+          document.querySelector('#grid .ccheck.cant').click();
+        },
+      });
       const left = {};
       for (const [name, show] of Object.entries(screens)) {
         await showScreen(page, show);
-        const rest = await untranslated(page);
+        const rest = await untranslated(page, held);
         if (rest.length) left[name] = rest;
         await page.evaluate(() => {
           window.ZeltoSettings.close();
           window.ZeltoDesign.close();
+          window.ZeltoWizard.close();
         });
+      }
+      // Every step of the wizard for the demo site.
+      await page.evaluate((host) => window.ZeltoWizard.open({host}), fx.answers.sites[0].host);
+      for (let n = 0; n < 12; n++) {
+        await page.waitForTimeout(300);
+        const step = await page.evaluate(() => window.ZeltoWizard.state().step);
+        const rest = await untranslated(page, held);
+        if (rest.length) left[`wizard:${step}`] = rest;
+        const more = await page.evaluate(() => {
+          const main = document.getElementById('wz-main');
+          if (window.ZeltoWizard.state().step === 'summary' || !main || main.disabled) return false;
+          main.click();
+          return true;
+        });
+        if (!more) break;
       }
       assert.deepEqual(left, {});
       assert.deepEqual(problems, []);

@@ -142,22 +142,28 @@ test('page groups sum their templates and keep the most telling open ticket', ()
   assert.equal(g.top.check_id, 'ON-036');
 });
 
-test('next actions merge requirements and name the one thing to connect', () => {
-  const C = load().ZeltoOverviewCards;
-  assert.equal(
-      C.reasonsText(['requires a server log', 'requires Chrome', 'the site has no sitemap']),
-      'requires a server log, Chrome; the site has no sitemap');
+test('next actions name the one thing to set up and say why each need waits', () => {
+  const win = load();
+  const C = win.ZeltoOverviewCards;
   const cases = [
-    ['Connect…', ['requires your Google Search Console'], 'Connect Google Search Console…'],
-    [
-      'Configure…', ['requires a list of the site of the day'],
-      'Configure List of the Site of the Day…'
-    ],
-    ['Connect…', ['requires a, b'], 'Connect…'],
-    ['Connect…', ['requires x', 'requires y'], 'Connect…'],
-    ['Re-Crawl…', ['requires Chrome'], 'Re-Crawl…'],
+    ['Connect…', ['bing'], 'Connect Bing Webmaster Tools…'],
+    ['Configure…', ['external'], 'Configure External Link Checks…'],
+    ['Configure…', ['log'], 'Configure…'],
+    ['Connect…', ['google', 'bing'], 'Connect…'],
+    ['Re-Crawl…', ['render'], 'Re-Crawl…'],
   ];
-  for (const [label, reasons, want] of cases) assert.equal(C.actionLabel(label, reasons), want);
+  for (const [label, kinds, want] of cases) assert.equal(C.actionLabel(label, kinds), want);
+  win.ZeltoNeeds = {
+    why: (kind) => ({log: 'Requires a server log', render: 'Requires JavaScript Rendering'})[kind]
+  };
+  const line = C.reasonLine(['log', 'render'], 3);
+  assert.equal(
+      line.textContent,
+      'Not run: Requires a server log · Requires JavaScript Rendering · 3 checks');
+  // Each need's sentence is a text of its own, as the translator finds it.
+  assert.deepEqual(
+      [...line.querySelectorAll('span')].map((s) => s.textContent),
+      ['Requires a server log', 'Requires JavaScript Rendering']);
 });
 
 test('a change pill says Same, or the difference with its sign', () => {

@@ -103,8 +103,9 @@ function lead(s) {
                 'HTML page')} need JavaScript to show their content: a crawler that does not run JavaScript reads them without it.`;
   }
   const k = s.counts.partial;
-  return `Every HTML page carries its content in the HTML the server sends${
-      k ? `, ${K.n(k)} only part of it.` : '.'}`;
+  return k ? `Every HTML page carries its content in the HTML the server sends, ${
+                 K.n(k)} only part of it.` :
+             'Every HTML page carries its content in the HTML the server sends.';
 }
 
 function tiles(s) {
@@ -136,7 +137,7 @@ function onlyJsCard(data, s) {
             'p', {},
             ONLY_JS.map(
                 ([id, label,
-                  what]) => [K.el('span', {class: 'ktag', title: what}, `${label} ${id}`), ' '])));
+                  what]) => [K.el('span', {class: 'ktag', title: what}, label, ' ', id), ' '])));
   }
   const rows = ONLY_JS.map(([id, label, what]) => {
     const ran = ranOf(data, id);

@@ -92,12 +92,12 @@ function additional(w) {
   const full = T.switches(S, envOf(w)).full;
   const later = window.ZeltoWizardRules.NOT_IN_ENGINE;
   const row = (key, id, forced) => {
-    const count = `${window.K.count(countNeed(key), 'check')}. `;
+    const help = (text) => [`${window.K.count(countNeed(key), 'check')}.`, ' ', text];
     if (later[key])
       return w.field(
-          L[key][0], count + later[key], sw(id, false, 'Not Available', () => {}, later[key]), id);
+          L[key][0], help(later[key]), sw(id, false, 'Not Available', () => {}, later[key]), id);
     return w.field(
-        L[key][0], count + (full ? forced : L[key][1]),
+        L[key][0], help(full ? forced : L[key][1]),
         sw(id, S[key] || full, 'On', (v) => change(w, {[key]: v}), full ? forced : ''), id);
   };
   return [
@@ -155,8 +155,9 @@ function dfsRows(info) {
 
 // A source this engine cannot use with a crawl yet: its line and a switch
 // that stays off.
-function notAvailable(w, label, line, id) {
-  return w.field(label, line, sw(id, false, 'Not Available', () => {}, line), id);
+// A row of something this engine cannot do yet: what it is, then why not.
+function notAvailable(w, label, line, later, id) {
+  return w.field(label, [line, ' ', later], sw(id, false, 'Not Available', () => {}, later), id);
 }
 
 function dataforseo(w) {
@@ -164,9 +165,7 @@ function dataforseo(w) {
   if (!S.conn) return [];
   const later = window.ZeltoWizardRules.NOT_IN_ENGINE.dataforseo;
   if (later)
-    return [
-      el('h3', {}, 'DataForSEO'), notAvailable(w, 'DataForSEO', `${DFS_LINE} ${later}`, 'wz-dfs')
-    ];
+    return [el('h3', {}, 'DataForSEO'), notAvailable(w, 'DataForSEO', DFS_LINE, later, 'wz-dfs')];
   const keys = (S.conn && S.conn.keys) || {};
   if (!keys.dataforseo) {
     return [
@@ -236,12 +235,12 @@ function dataforseo(w) {
 function aiReview(w) {
   const S = w.state();
   const e = envOf(w);
-  const n = `${window.K.count(countNeed('ai'), 'check')}. `;
+  const n = `${window.K.count(countNeed('ai'), 'check')}.`;
   if (window.ZELTO_ONLINE) {
     return [
       el('h3', {}, 'AI Review'),
-      el('p', {},
-         `${n}They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
+      el('p', {}, n, ' ',
+         'They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.',
          ' ', window.K.tag('Desktop App Only', 'off')),
     ];
   }
@@ -250,7 +249,7 @@ function aiReview(w) {
   return [
     el('h3', {}, 'AI Review'),
     w.field(
-        L.aiReview[0], n + L.aiReview[1],
+        L.aiReview[0], [n, ' ', L.aiReview[1]],
         el('div', {class: 'wzqb'},
            sw('wz-aireview', S.aiReview, 'On', (v) => change(w, {aiReview: v}),
               e.model ? '' : OLLAMA_MISSING),
@@ -553,20 +552,23 @@ function costLine(w, level) {
   const conn = S.conn || {};
   const crux = !!(conn.keys || {}).crux || (conn.builtin || []).includes('crux');
   if (level === 'audit') {
-    return `Adds: Core Web Vitals from the Chrome UX Report ${
-        crux ?
-            '(connected)' :
-            '(not connected: they say Not run)'} and an Action Plan draft. No extra request to the site.`;
+    return crux ?
+        'Adds: Core Web Vitals from the Chrome UX Report (connected) and an Action Plan draft. No extra request to the site.' :
+        'Adds: Core Web Vitals from the Chrome UX Report (not connected: they say Not run) and an Action Plan draft. No extra request to the site.';
   }
   const pick = savedPick(site, S.conn);
   const rivals = (pick.primary || []).length;
-  return `Adds: ${
-      est && est.pages ?
-          `about ${Number(est.pages).toLocaleString('en-US')} HTML pages rendered in Chrome` :
-          'every HTML page rendered in Chrome'}, external links checked, ${
-      rivals ? `${window.K.count(rivals, 'competitor')} crawled as samples` :
-               'competitors crawled as samples'}${
-      (conn.keys || {}).dataforseo ? ', DataForSEO requests paid from your balance' : ''}.`;
+  // Each thing added is a text of its own, so each translates.
+  const adds = [
+    est && est.pages ?
+        `about ${Number(est.pages).toLocaleString('en-US')} HTML pages rendered in Chrome` :
+        'every HTML page rendered in Chrome',
+    'external links checked',
+    rivals ? `${window.K.count(rivals, 'competitor')} crawled as samples` :
+             'competitors crawled as samples',
+    (conn.keys || {}).dataforseo ? 'DataForSEO requests paid from your balance' : '',
+  ].filter(Boolean);
+  return ['Adds:', ' ', ...adds.flatMap((a, i) => (i ? [', ', a] : [a])), '.'];
 }
 
 window.ZeltoWizardChecks = {

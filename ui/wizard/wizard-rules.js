@@ -188,8 +188,9 @@ function sitemapHelp(info) {
 }
 
 // The line of a crawl's own settings under Scope and Limits: limits, the
-// resources fetched, XML Sitemaps, robots.txt and which URL rules are set.
-function scopeSummary(st) {
+// resources fetched, XML Sitemaps, robots.txt and which URL rules are set,
+// as [label, values] pairs.
+function scopeParts(st) {
   const c = st.c;
   const limit = (n) => (Number(n) > 0 ? Number(n).toLocaleString('en-US') : 'No limit');
   const fetched = Object.entries(FILES).filter(([k]) => !c.skip.includes(k)).map(([, l]) => l);
@@ -197,13 +198,24 @@ function scopeSummary(st) {
                     .filter(([text]) => String(text || '').trim())
                     .map(([, label]) => label);
   return [
-    `URL Limit: ${limit(st.max)}`,
-    `Crawl Depth Limit: ${limit(c.depth)}`,
-    `Resources: ${fetched.length ? fetched.join(', ') : 'None'}`,
-    `XML Sitemaps: ${st.sitemaps ? 'On' : 'Off'}`,
-    `robots.txt: ${ROBOTS[c.robots]}`,
-    `URL Rules: ${rules.length ? rules.join(', ') : 'None'}`,
-  ].join(' · ');
+    ['URL Limit', [limit(st.max)]],
+    ['Crawl Depth Limit', [limit(c.depth)]],
+    ['Resources', fetched.length ? fetched : ['None']],
+    ['XML Sitemaps', [st.sitemaps ? 'On' : 'Off']],
+    ['robots.txt', [ROBOTS[c.robots]]],
+    ['URL Rules', rules.length ? rules : ['None']],
+  ];
+}
+
+function scopeSummary(st) {
+  return scopeParts(st).map(([label, values]) => `${label}: ${values.join(', ')}`).join(' · ');
+}
+
+// The same line as texts of their own, each label and value translated.
+function scopeNodes(st) {
+  return scopeParts(st).flatMap(
+      ([label, values],
+       i) => [i ? ' · ' : '', label, ': ', ...values.flatMap((v, k) => (k ? [', ', v] : [v]))]);
 }
 
 function freshC() {
@@ -747,6 +759,7 @@ window.ZeltoWizardRules = {
   robotsLine,
   orderLine,
   scopeSummary,
+  scopeNodes,
   sitemapHelp,
   fullUrl,
   sameSiteH,

@@ -13,8 +13,6 @@ const ROOM = {
   tight: ['Tight: ', 'Tight', 'warn'],
   low: ['Not enough room: ', 'Not Enough Room', 'bad'],
 };
-const SAFE_NOTE =
-    'keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.';
 
 function el(...a) { return window.K.el(...a); }
 function n(v) { return Number(v).toLocaleString('en-US'); }
@@ -171,21 +169,25 @@ function block(w) {
   out.push(figures(est));
   out.push(revoked(w), expect(est), ...disk(w, est));
   const chrome = T.switches(S, {}).render;
-  out.push(
-      row('Memory',
-          `Under 1 GB: Zelto keeps the crawl on disk, not in memory.${
-              chrome ? ' Rendering in Chrome adds 1 to 2 GB.' : ''}`,
-          null, 'wzMemory'));
-  const read =
-      est.mix && est.mix.pages ? window.K.count(est.mix.pages, 'HTML page') : 'a few HTML pages';
+  out.push(row(
+      'Memory',
+      chrome ?
+          'Under 1 GB: Zelto keeps the crawl on disk, not in memory. Rendering in Chrome adds 1 to 2 GB.' :
+          'Under 1 GB: Zelto keeps the crawl on disk, not in memory.',
+      null, 'wzMemory'));
+  const read = est.mix && est.mix.pages ?
+      `Approximate: from ${
+          window.K.count(
+              est.mix.pages, 'HTML page')} read now and the HTML pages the XML Sitemaps list.` :
+      'Approximate: from a few HTML pages read now and the HTML pages the XML Sitemaps list.';
   out.push(el(
       'p', {class: 'wzhelp'},
       known(est.pages) ?
-          `Approximate: from ${
-              read} read now and the HTML pages the XML Sitemaps list. Crawling the site can find more or fewer than they list. Zelto updates this while it crawls, ${
-              SAFE_NOTE}` :
-          `No XML Sitemap to count the HTML pages from: the size is known only while crawling. Zelto shows it as it crawls, ${
-              SAFE_NOTE}`));
+          [
+            read, ' ',
+            'Crawling the site can find more or fewer than they list. Zelto updates this while it crawls, keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.'
+          ] :
+          'No XML Sitemap to count the HTML pages from: the size is known only while crawling. Zelto shows it as it crawls, keeps the crawl on disk rather than in memory, and stops safely before the disk is full: Resume then continues it.'));
   return [el('div', {class: 'wzbox', id: 'wz-size'}, out.filter(Boolean))];
 }
 

@@ -228,7 +228,7 @@ function logRow(w) {
   const later = window.ZeltoWizardRules.NOT_IN_ENGINE.log;
   if (later) {
     return w.field(
-        'Server Log', `${LOG_LINE} ${later}`,
+        'Server Log', [LOG_LINE, ' ', later],
         el('div', {class: 'wzqb'}, window.K.tag('Not Available', 'off')), 'wz-log');
   }
   const button = (label, id, on, link) =>

@@ -787,7 +787,7 @@ function drawScope() {
       'wz-max'));
   out.push(
       el('div', {class: 'wzsum'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
-         el('p', {class: 'wzhelp'}, ownershipLine()), el('p', {}, R.scopeSummary(S())),
+         el('p', {class: 'wzhelp'}, ownershipLine()), el('p', {}, R.scopeNodes(S())),
          el('button', {
            type: 'button',
            class: 'btn',

@@ -21,8 +21,6 @@ const KEEP = {
   content: ['Content', 'Images'],
   ai: ['AI Search'],
 };
-const SMALL_WORDS = new Set(
-    ['a', 'an', 'the', 'and', 'or', 'of', 'in', 'on', 'to', 'for', 'with', 'by', 'at', 'as']);
 const KEYED = ['bing', 'dataforseo', 'entities', 'indexnow'];
 const DFS_CAPS = [0.5, 1, 2, 5, 10];
 const GB = 1e9;
@@ -87,20 +85,8 @@ function needTest(s, env) {
   return (need) => (table[need] ? table[need]() : false);
 }
 
-function capitalised(text) {
-  return text.split(' ')
-      .map((w, n) => (n && SMALL_WORDS.has(w) ? w : w.charAt(0).toUpperCase() + w.slice(1)))
-      .join(' ');
-}
-
-// The need's reason as a title: "Requires …", every word capitalised but
-// the small ones.
-function reasonOf(need) {
-  const text = String(needs().reason(need))
-                   .replace(/^Not run: requires /, 'Requires ')
-                   .replace(/^Not run: /, '');
-  return capitalised(text);
-}
+// The need's reason as a title: "Requires …".
+function reasonOf(need) { return needs().why(need, true); }
 
 // One row per need with checks waiting ("stopped" counted under "full"),
 // most first.

@@ -62,9 +62,17 @@ function agentName(key) {
 
 // What a rendering choice renders, in Review's words: "5 HTML pages per
 // page group" for "g5".
-function renderedCount(render) {
+// The review's rendering line for a sampled choice.
+const RENDERED = {
+  g3: 'Rendered in Chrome: 3 HTML pages per page group',
+  g5: 'Rendered in Chrome: 5 HTML pages per page group',
+  g10: 'Rendered in Chrome: 10 HTML pages per page group',
+};
+
+function renderedLine(render) {
+  if (RENDERED[render]) return RENDERED[render];
   const choice = R.renderChoices().find(([k]) => k === render);
-  return choice ? choice[1].toLowerCase().replace(/^(\d+) html/, '$1 HTML') : String(render);
+  return ['Rendered in Chrome:', ' ', choice ? choice[1] : String(render)];
 }
 
 function siteOf() {
@@ -393,7 +401,7 @@ function settingsRows() {
           site && S.level === 'full' ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
           render === 'off'           ? 'Off' :
           render === 'all'           ? 'Rendered in Chrome: all HTML pages' :
-                                       `Rendered in Chrome: ${renderedCount(render)}`,
+                                       renderedLine(render),
       'fetch');
   return rows;
 }
