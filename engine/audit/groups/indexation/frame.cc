@@ -175,7 +175,7 @@ std::optional<std::int64_t> Frame::status(const std::string& u) const {
 
 std::string Frame::canon_of(const std::string& u) const {
   auto it = resp.find(u);
-  return it == resp.end() ? "" : it->second.canonical;
+  return it == resp.end() ? "" : it->second.canonical.str();
 }
 
 std::vector<std::string> Frame::header_canon(const std::string& u) {

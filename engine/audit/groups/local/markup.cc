@@ -116,7 +116,7 @@ Final markup_url(const Stage& s) {
     std::int64_t code = r->second.status.value_or(0);
     if (code >= 300 && code < 400) {
       return "redirects (" + std::to_string(code) + ") to " +
-             (r->second.redirect_to.empty() ? "another URL" : r->second.redirect_to);
+             (r->second.redirect_to.empty() ? "another URL" : r->second.redirect_to.str());
     }
     if (code == 200) return std::string();
     return "returns " + std::to_string(code);

@@ -38,7 +38,7 @@ Final orphans(Crawl& c) {
   const auto& indexable = c.indexable();
   Final f;
   for (const auto& [url, source] : listed) {
-    if (reached.contains(url) || !resp.contains(url)) continue;
+    if (reached.contains(url) || !resp.count(url)) continue;
     ++f.judged;
     if (indexable.contains(url))
       f.findings.push_back(
