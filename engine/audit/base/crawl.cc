@@ -15,6 +15,7 @@
 #include "crawl/robots/zelto_robots.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "helpers.h"
+#include "link_runs.h"
 #include "zstd_frame.h"
 
 namespace zelto::checks {
@@ -172,6 +173,9 @@ void Crawl::load_resp() {
   // once: a repeated address keeps its first row, as a map would.
   std::vector<std::string> urls;
   std::vector<Response> records;
+  const auto rows = static_cast<std::size_t>(db.scalar("SELECT count(*) FROM responses").as_int());
+  urls.reserve(rows);
+  records.reserve(rows);
   TextBlocks texts;
   db.each(
       "SELECT url, status, content_type, size, redirect_to, body_hash, title, description, "
@@ -686,7 +690,12 @@ bool nofollow(std::string_view rel) {
 
 }  // namespace
 
-PageList Crawl::reached() {
+const PageList& Crawl::reached() {
+  if (!reached_) reached_ = walk_links();
+  return *reached_;
+}
+
+PageList Crawl::walk_links() {
   if (start_.empty() || !has_links()) return {};
   // URLs as numbers: a page of the crawl by its position in the address
   // table, any other address by a number after them. Each page's followed
@@ -718,44 +727,42 @@ PageList Crawl::reached() {
     const auto* t = std::get_if<std::string>(&v.raw());
     return t ? std::string_view(*t) : std::string_view();
   };
-  // The followed links and redirects as (source, target) pairs, read in one
-  // pass into room counted beforehand, then laid out by source.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  // The followed links and redirects, read in one pass into room counted
+  // beforehand: the targets in the order read, each source's as one run
+  // (the crawl stores a page's links together).
   std::size_t redirects = 0;
   for (const auto& [u, rec] : all) redirects += rec.redirect_to.empty() ? 0 : 1;
-  pairs.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
-                redirects);
+  std::vector<std::uint32_t> to;
+  to.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
+             redirects);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // source, its first target
+  auto add = [&](std::uint32_t a, std::uint32_t b) {
+    if (runs.empty() || runs.back().first != a)
+      runs.emplace_back(a, static_cast<std::uint32_t>(to.size()));
+    to.push_back(b);
+  };
   db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
     if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
     const std::uint32_t a = id_of(text(r[0]));
-    pairs.emplace_back(a, id_of(text(r[1])));
+    add(a, id_of(text(r[1])));
     return true;
   });
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Response& rec = all.record(i);
-    if (!rec.redirect_to.empty())
-      pairs.emplace_back(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
+    if (!rec.redirect_to.empty()) add(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
   }
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);
   const std::size_t n_ids = n_table + names.size();
-  std::vector<std::uint32_t> first(n_ids + 1, 0);
-  for (const auto& e : pairs) ++first[e.first + 1];
-  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
-  std::vector<std::uint32_t> to(pairs.size());
-  {
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (const auto& [a, b] : pairs) to[fill[a]++] = b;
-  }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs);
+  const LinkRuns graph = link_runs(n_ids, std::move(runs), std::move(to));
   std::vector<bool> seen(n_ids, false);
   std::vector<std::uint32_t> queue{root};
   seen[root] = true;
   for (std::size_t at = 0; at < queue.size(); ++at) {
-    const std::uint32_t u = queue[at];
-    for (std::size_t k = first[u]; k < first[u + 1]; ++k) {
-      const std::uint32_t v = to[k];
+    const auto [begin, end] = graph.targets(queue[at]);
+    for (const std::uint32_t* k = begin; k != end; ++k) {
+      const std::uint32_t v = *k;
       if (!seen[v] && internal(name_of(v))) {
         seen[v] = true;
         queue.push_back(v);
@@ -853,13 +860,14 @@ bool Crawl::disallowed(const std::string& url, std::string_view agent) {
   }
 }
 
-std::map<std::string, UrlState> Crawl::urls_state() {
-  std::map<std::string, UrlState> out;
+UrlStates Crawl::urls_state() {
+  UrlStates out(resp().table());
   if (!has_table("urls")) return out;
   db.each("SELECT url, state, reason FROM urls", {}, [&](const sql::Row& r) {
-    out[r[0].as_text()] = UrlState{r[1].as_text(), r[2].as_text()};
+    out.add(r[0].as_text(), r[1].as_text(), r[2].as_text());
     return true;
   });
+  out.seal();
   return out;
 }
 

@@ -77,6 +77,7 @@
 #include "audit/base/page_map.h"
 #include "audit/base/responses.h"
 #include "audit/base/scan.h"
+#include "audit/base/url_states.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
@@ -107,17 +108,6 @@ inline constexpr std::size_t kPageLimit = 2097152;
 // else its first kPageLimit bytes, less the start of a UTF-8 character cut
 // in two (a UTF-16 text is cut between code units).
 std::string_view page_head(std::string_view body, std::string_view encoding);
-
-struct UrlState {
-  std::string state;
-  std::string reason;
-
-  // Skipped because robots.txt disallowed it: stored as "robots", and as
-  // "robots.txt" by crawls made before that word was settled.
-  bool robots_skipped() const {
-    return state == "skipped" && (reason == "robots" || reason == "robots.txt");
-  }
-};
 
 // One row of `sitemaps`: what was asked of one sitemap address.
 struct SitemapFileRecord {
@@ -254,8 +244,8 @@ class Crawl {
   std::vector<std::string> link_targets();
   // The URLs on the site reached from the start page by followed links
   // (rel without nofollow) or recorded redirects, the start page included:
-  // one breadth-first walk over the stored links.
-  PageList reached();
+  // one breadth-first walk over the stored links, made once.
+  const PageList& reached();
   std::vector<Anchor> anchors(const std::string& url, const Doc& d);
   std::string base_of(const std::string& url, const Doc& d);
 
@@ -271,7 +261,7 @@ class Crawl {
   // Site records.
   const robots::Robots& robots();
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
-  std::map<std::string, UrlState> urls_state();
+  UrlStates urls_state();
   // The URLs of the ledger the crawl could not fetch (state "failed"), each
   // with the reason it stored: the ledger without the fetched and skipped.
   std::unordered_map<std::string, std::string> failed_urls();
@@ -345,6 +335,8 @@ class Crawl {
   std::optional<PageList> audited_;
   std::optional<std::map<std::string, RenderInfo>> render_info_;
   std::optional<LinkCounts> inlinks_;
+  std::optional<PageList> reached_;
+  PageList walk_links();
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;
   // URL -> its X-Robots-Tag values, read in one pass over the stored headers.

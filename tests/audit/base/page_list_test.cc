@@ -9,6 +9,7 @@
 #include "audit/base/page_list.h"
 #include "audit/base/responses.h"
 #include "audit/base/stored_text.h"
+#include "audit/base/url_states.h"
 
 namespace zelto::checks {
 namespace {
@@ -127,6 +128,33 @@ TEST(TextBlocks, KeepsEveryTextWhereItWasStored) {
   const StoredText b = texts.keep("text/html; charset=utf-8");
   EXPECT_EQ(a.data(), b.data());  // one copy of a repeated value
   EXPECT_EQ(b, "text/html; charset=utf-8");
+}
+
+TEST(UrlStates, ReadsLikeAMapOfTheLedger) {
+  UrlStates s(site());
+  s.add("https://a.test/z?x=1", "queued", "");
+  s.add("https://a.test/A", "failed", "timeout");  // off the table, sorting between
+  s.add("https://a.test/", "fetched", "");
+  s.add("https://a.test/~user", "skipped", "robots");
+  s.add("https://a.test/z?x=1", "fetched", "");  // a later row of a URL stands
+  s.add("https://a.test/%7Euser", "skipped", "robots");
+  s.seal();
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"https://a.test/", "fetched"},      {"https://a.test/%7Euser", "skipped"},
+      {"https://a.test/A", "failed"},      {"https://a.test/z?x=1", "fetched"},
+      {"https://a.test/~user", "skipped"},
+  };
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& [u, st] : s) got.emplace_back(u, st.state);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(s.size(), want.size());
+  EXPECT_EQ(s.at("https://a.test/A").reason, "timeout");
+  EXPECT_TRUE(s.at("https://a.test/~user").robots_skipped());
+  EXPECT_EQ(s.find("https://a.test/a"), s.end());  // on the table, not in the ledger
+  EXPECT_EQ(s.count("https://a.test/%7euser"), 0u);
+  EXPECT_THROW(s.at("https://b.test/"), std::out_of_range);
+  UrlStates moved = std::move(s);
+  EXPECT_EQ(moved.find("https://a.test/~user")->first, "https://a.test/~user");
 }
 
 }  // namespace

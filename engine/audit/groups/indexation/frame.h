@@ -97,7 +97,7 @@ struct Frame {
   bool meta_not_imported = false;
   Origin home;
   std::string me;  // the crawler's own robots token
-  std::map<std::string, UrlState> states;
+  UrlStates states;
   std::set<std::string> review111;
   // The page facts of every HTML page by its position in allhtml (none
   // when its page failed), complete once the page pass ended.

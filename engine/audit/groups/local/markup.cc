@@ -101,7 +101,7 @@ Final markup_url(const Stage& s) {
   const auto& resp = s.c.resp();
   // The URL states, read only when a url has no response (they are as
   // many as the URLs the crawl met).
-  std::optional<std::map<std::string, UrlState>> states;
+  std::optional<UrlStates> states;
   // The state text of a url, nullopt when the crawl cannot judge it.
   auto link_state = [&](const std::string& t) -> std::optional<std::string> {
     auto r = resp.find(t);

@@ -141,7 +141,7 @@ void te_007(Frame& f) {
     return void(f.out["TE-007"] =
                     Final{{}, 0, static_cast<std::int64_t>(idx.size()), "links of a full crawl"});
   Final o{{}, static_cast<std::int64_t>(idx.size()), 0, "internal links and folders"};
-  const auto reached = c.reached();
+  const PageList& reached = c.reached();
   for (const auto& u : idx)
     if (!reached.count(u) && u != f.start)
       o.findings.push_back({u,
