@@ -447,9 +447,9 @@ Json Crawl::audit(const std::string& url) {
   }
 }
 
-const std::map<std::string, RenderInfo>& Crawl::render_info() {
+const ByAddress<RenderInfo>& Crawl::render_info() {
   if (!render_info_) {
-    render_info_.emplace();
+    render_info_.emplace(resp().table());
     if (has_table("rendered")) {
       const bool errors = has_column("rendered", "console_errors");
       db.each(errors ? "SELECT url, state, console_errors FROM rendered"
@@ -457,10 +457,11 @@ const std::map<std::string, RenderInfo>& Crawl::render_info() {
               {}, [&](const sql::Row& r) {
                 RenderInfo info{r[1].is_null() ? "" : r[1].as_text(), 0};
                 if (errors && !r[2].is_null()) info.console_errors = r[2].as_int();
-                (*render_info_)[r[0].as_text()] = std::move(info);
+                render_info_->set(r[0].as_text(), std::move(info));
                 return true;
               });
     }
+    render_info_->seal();
   }
   return *render_info_;
 }

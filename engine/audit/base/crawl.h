@@ -71,6 +71,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/base/by_address.h"
 #include "audit/base/link_counts.h"
 #include "audit/base/outcome.h"
 #include "audit/base/page_list.h"
@@ -221,7 +222,7 @@ class Crawl {
   Json audit(const std::string& url);
   bool sent_elsewhere(const std::string& url);
   // URL -> render record, one per row the render job stored.
-  const std::map<std::string, RenderInfo>& render_info();
+  const ByAddress<RenderInfo>& render_info();
   // True when rendering ran for this crawl: some page has a render record
   // and the crawl's render setting does not say it was skipped.
   bool rendering_ran();
@@ -333,7 +334,7 @@ class Crawl {
   std::shared_ptr<const PageList> html_bodies_;
   std::optional<PageList> rendered_;
   std::optional<PageList> audited_;
-  std::optional<std::map<std::string, RenderInfo>> render_info_;
+  std::optional<ByAddress<RenderInfo>> render_info_;
   std::optional<LinkCounts> inlinks_;
   std::optional<PageList> reached_;
   PageList walk_links();

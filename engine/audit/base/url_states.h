@@ -1,14 +1,13 @@
 // The crawl's URL ledger (`urls`): each URL's state and reason, held
-// compactly for a site of any size. The URLs with a stored response are
-// named by the address table's own texts, the others kept once here; the
-// (state, reason) pairs, a few over a whole site, are kept once each. Read
-// like a std::map<std::string, UrlState>: size, count, find, at, iteration
-// in code-point order yielding (address, state).
+// compactly for a site of any size. The URLs are named as ByAddress names
+// them (the address table's own texts where it holds them); the (state,
+// reason) pairs, a few over a whole site, are kept once each. Read like a
+// std::map<std::string, UrlState>: size, count, find, at, iteration in
+// code-point order yielding (address, state).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "address_table.h"
+#include "by_address.h"
 
 namespace zelto::checks {
 
@@ -37,12 +37,8 @@ class UrlStates {
   using value_type = std::pair<const std::string&, const UrlState&>;
 
   UrlStates() = default;
-  explicit UrlStates(std::shared_ptr<const AddressTable> table) : table_(std::move(table)) {}
-  // The entries name the URLs kept here: moved, never copied.
-  UrlStates(UrlStates&&) = default;
-  UrlStates& operator=(UrlStates&&) = default;
-  UrlStates(const UrlStates&) = delete;
-  UrlStates& operator=(const UrlStates&) = delete;
+  explicit UrlStates(std::shared_ptr<const AddressTable> table) : entries_(std::move(table)) {}
+
   // Adds url with its state; a URL added again takes the later state.
   void add(std::string_view url, std::string state, std::string reason);
   // Sorts what add() gathered; the readers need it.
@@ -58,8 +54,8 @@ class UrlStates {
       const value_type* operator->() const { return &v; }
     };
     value_type operator*() const {
-      const Entry& e = s_->entries_[at_];
-      return {*e.url, s_->pairs_[e.pair]};
+      auto e = *at_;
+      return {e.first, s_->pairs_[e.second]};
     }
     Arrow operator->() const { return Arrow{**this}; }
     const_iterator& operator++() {
@@ -71,14 +67,15 @@ class UrlStates {
 
    private:
     friend class UrlStates;
-    const_iterator(const UrlStates* s, std::size_t at) : s_(s), at_(at) {}
+    using Inner = ByAddress<std::uint32_t>::const_iterator;
+    const_iterator(const UrlStates* s, Inner at) : s_(s), at_(at) {}
     const UrlStates* s_;
-    std::size_t at_;
+    Inner at_;
   };
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, entries_.size()}; }
-  const_iterator find(std::string_view url) const;
-  std::size_t count(std::string_view url) const { return find(url) != end() ? 1 : 0; }
+  const_iterator begin() const { return {this, entries_.begin()}; }
+  const_iterator end() const { return {this, entries_.end()}; }
+  const_iterator find(std::string_view url) const { return {this, entries_.find(url)}; }
+  std::size_t count(std::string_view url) const { return entries_.count(url); }
   const UrlState& at(std::string_view url) const {
     auto it = find(url);
     if (it == end()) throw std::out_of_range("the ledger holds no URL " + std::string(url));
@@ -86,16 +83,9 @@ class UrlStates {
   }
 
  private:
-  struct Entry {
-    const std::string* url;
-    std::uint32_t pair;
-    std::uint32_t order;  // when it was added, for a URL added twice
-  };
-  std::shared_ptr<const AddressTable> table_;
-  std::deque<std::string> others_;  // the URLs the table does not hold
+  ByAddress<std::uint32_t> entries_;  // URL -> its pair
   std::vector<UrlState> pairs_;
   std::map<std::pair<std::string, std::string>, std::uint32_t> pair_index_;
-  std::vector<Entry> entries_;
 };
 
 }  // namespace zelto::checks
