@@ -15,6 +15,7 @@
 #include "crawl/robots/zelto_robots.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "helpers.h"
+#include "link_runs.h"
 #include "zstd_frame.h"
 
 namespace zelto::checks {
@@ -116,47 +117,31 @@ bool Crawl::has_table(std::string_view name) {
   return yes;
 }
 
-std::shared_ptr<const std::set<std::string>> Crawl::page_set(
-    const std::vector<std::string>& pages) {
-  // The pages in set order, without repeats (most lists come sorted).
-  const std::vector<std::string>* list = &pages;
-  std::vector<std::string> sorted;
-  bool ascending = std::adjacent_find(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
-                     return !(a < b);
-                   }) == pages.end();
-  if (!ascending) {
-    sorted = pages;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    list = &sorted;
-  }
-  auto same = [list](const std::set<std::string>& known) {
-    return known.size() == list->size() && std::equal(list->begin(), list->end(), known.begin());
-  };
-  for (const auto& own : {html_, indexable_}) {
-    if (own && same(*own)) return own;
+std::shared_ptr<const PageList> Crawl::page_set(const std::vector<std::string>& pages) {
+  auto list = std::make_shared<const PageList>(page_list(pages.begin(), pages.end()));
+  for (const auto& own : {html_, indexable_, html_bodies_}) {
+    if (own && *own == *list) return own;
   }
   for (const auto& known : page_sets_) {
-    if (same(*known)) return known;
+    if (*known == *list) return known;
   }
-  auto made = std::make_shared<const std::set<std::string>>(list->begin(), list->end());
   if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
-  page_sets_.push_back(made);
-  return made;
+  page_sets_.push_back(list);
+  return list;
 }
 
-std::shared_ptr<const PageTable> Crawl::page_table(
-    const std::shared_ptr<const std::set<std::string>>& pages) {
+std::shared_ptr<const PageTable> Crawl::page_table(const std::shared_ptr<const PageList>& pages) {
   for (const auto& known : page_tables_) {
     if (known->pages() == pages) return known;
   }
   auto made = std::make_shared<const PageTable>(pages);
   // The crawl's own lists keep their tables; of the others the latest few.
-  const bool own = pages == html_ || pages == indexable_;
-  if (!own && page_tables_.size() >= kPageSets + 2) {
-    auto other = std::find_if(page_tables_.begin(), page_tables_.end(), [&](const auto& t) {
-      return t->pages() != html_ && t->pages() != indexable_;
-    });
+  auto own = [&](const std::shared_ptr<const PageList>& l) {
+    return l == html_ || l == indexable_ || l == html_bodies_;
+  };
+  if (!own(pages) && page_tables_.size() >= kPageSets + 3) {
+    auto other = std::find_if(page_tables_.begin(), page_tables_.end(),
+                              [&](const auto& t) { return !own(t->pages()); });
     if (other != page_tables_.end()) page_tables_.erase(other);
   }
   page_tables_.push_back(made);
@@ -180,68 +165,106 @@ Crawl::PageSlot& Crawl::slot(const std::string& url) {
 
 void Crawl::load_resp() {
   if (resp_) return;
-  resp_.emplace();
-  if (!has_table("responses")) return;
+  if (!has_table("responses")) {
+    resp_.emplace();
+    return;
+  }
+  // Read in address order (the order of the table's key), each address
+  // once: a repeated address keeps its first row, as a map would.
+  std::vector<std::string> urls;
+  std::vector<Response> records;
+  const auto rows = static_cast<std::size_t>(db.scalar("SELECT count(*) FROM responses").as_int());
+  urls.reserve(rows);
+  records.reserve(rows);
+  TextBlocks texts;
   db.each(
       "SELECT url, status, content_type, size, redirect_to, body_hash, title, description, "
-      "canonical, robots, h1 FROM responses",
+      "canonical, robots, h1 FROM responses ORDER BY url",
       {}, [&](const sql::Row& r) {
+        std::string url = r[0].as_text();
+        if (!urls.empty() && urls.back() == url) return true;
         Response x;
         x.status = r[1].maybe_int();
-        x.ctype = r[2].as_text();
+        x.ctype = texts.keep(r[2].as_text());
         x.size = r[3].as_int();
-        x.redirect_to = r[4].as_text();
-        x.body_hash = r[5].as_text();
-        x.title = r[6].as_text();
-        x.description = r[7].as_text();
-        x.canonical = r[8].as_text();
-        x.robots = r[9].as_text();
-        x.h1 = r[10].as_text();
-        resp_->emplace(r[0].as_text(), std::move(x));
+        x.redirect_to = texts.add(r[4].as_text());
+        x.body_hash = texts.add(r[5].as_text());
+        x.title = texts.add(r[6].as_text());
+        x.description = texts.add(r[7].as_text());
+        x.canonical = texts.add(r[8].as_text());
+        x.robots = texts.keep(r[9].as_text());
+        x.h1 = texts.add(r[10].as_text());
+        urls.push_back(std::move(url));
+        records.push_back(x);
         return true;
       });
+  records.shrink_to_fit();
+  resp_.emplace(std::make_shared<const AddressTable>(std::move(urls)), std::move(records),
+                std::move(texts));
 }
 
-const std::unordered_map<std::string, Response>& Crawl::resp() {
+const Responses& Crawl::resp() {
   load_resp();
   return *resp_;
 }
 
-const Response* Crawl::response(const std::string& url) {
+const Response* Crawl::response(std::string_view url) {
   load_resp();
-  auto it = resp_->find(url);
-  return it == resp_->end() ? nullptr : &it->second;
+  return resp_->get(url);
 }
 
-const std::set<std::string>& Crawl::html() {
+namespace {
+
+// The positions of the responses for which keep(position, record) holds.
+template <typename Keep>
+std::vector<std::uint32_t> positions_where(const Responses& all, Keep keep) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (keep(i, all.record(i))) out.push_back(static_cast<std::uint32_t>(i));
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+}  // namespace
+
+const PageList& Crawl::html() {
   if (!html_) {
-    html_ = std::make_shared<std::set<std::string>>();
-    for (const auto& u : html_bodies()) {
-      if (answered_success(resp_->at(u).status)) html_->insert(u);
-    }
+    const PageList& bodies = html_bodies();
+    const Responses& all = resp();
+    html_ = std::make_shared<const PageList>(
+        all.table(), positions_where(all, [&](std::size_t i, const Response& r) {
+          return answered_success(r.status) && bodies.holds(i);
+        }));
   }
   return *html_;
 }
 
-const std::set<std::string>& Crawl::html_bodies() {
+const PageList& Crawl::html_bodies() {
   if (!html_bodies_) {
-    html_bodies_.emplace();
-    for (const auto& [u, r] : resp()) {
-      if (is_html_type(r.ctype) && !r.body_hash.empty()) html_bodies_->insert(u);
-    }
+    const Responses& all = resp();
+    html_bodies_ = std::make_shared<const PageList>(
+        all.table(), positions_where(all, [](std::size_t, const Response& r) {
+          return is_html_type(r.ctype) && !r.body_hash.empty();
+        }));
   }
   return *html_bodies_;
 }
 
-const std::set<std::string>& Crawl::indexable() {
+const PageList& Crawl::indexable() {
   if (!indexable_) {
-    indexable_ = std::make_shared<std::set<std::string>>();
-    for (const auto& u : html()) {
-      const Response& r = resp_->at(u);
+    const PageList& pages = html();
+    const Responses& all = resp();
+    std::vector<std::uint32_t> keep;
+    for (std::uint32_t i : pages.positions()) {
+      const std::string& u = all.table()->at(i);
+      const Response& r = all.record(i);
       if (r.status != 200 || noindex(u)) continue;
       if (!r.canonical.empty() && r.canonical != u && normalize(r.canonical, u) != u) continue;
-      indexable_->insert(u);
+      keep.push_back(i);
     }
+    keep.shrink_to_fit();
+    indexable_ = std::make_shared<const PageList>(all.table(), std::move(keep));
   }
   return *indexable_;
 }
@@ -274,7 +297,7 @@ std::shared_ptr<const std::string> Crawl::raw(const std::string& url) {
     body = std::nullopt;  // a damaged frame: the page is not checkable
   }
   if (!body && has_table("bodies_raw")) {
-    auto row = db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {r->body_hash});
+    auto row = db.query_one("SELECT body FROM bodies_raw WHERE hash=?", {r->body_hash.str()});
     if (row && !(*row)[0].is_null()) body = (*row)[0].as_text();
   }
   std::shared_ptr<const std::string> held;
@@ -286,7 +309,7 @@ std::shared_ptr<const std::string> Crawl::raw(const std::string& url) {
 
 std::string Crawl::encoding(const std::string& url, std::string_view body) {
   const Response* r = response(url);
-  std::string ctype = r ? r->ctype : "";
+  std::string ctype = r ? r->ctype.str() : "";
   if (body.empty()) {
     auto b = raw(url);
     return crawl::html_encoding(b ? std::string_view(*b) : std::string_view(), ctype);
@@ -340,15 +363,16 @@ std::optional<sql::Row> Crawl::rendered_row(const std::string& url, std::string_
   return db.query_one("SELECT " + std::string(columns) + " FROM rendered WHERE url=?", {url});
 }
 
-const std::set<std::string>& Crawl::rendered() {
+const PageList& Crawl::rendered() {
   if (!rendered_) {
-    rendered_.emplace();
+    std::vector<std::string> urls;
     if (has_table("rendered")) {
       db.each("SELECT url FROM rendered WHERE state='rendered'", {}, [&](const sql::Row& r) {
-        rendered_->insert(r[0].as_text());
+        urls.push_back(r[0].as_text());
         return true;
       });
     }
+    rendered_ = page_list(urls.begin(), urls.end());
   }
   return *rendered_;
 }
@@ -391,9 +415,9 @@ std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
   return d;
 }
 
-const std::set<std::string>& Crawl::audited() {
+const PageList& Crawl::audited() {
   if (!audited_) {
-    audited_.emplace();
+    std::vector<std::string> urls;
     if (has_column("rendered", "audit")) {
       db.each(
           "SELECT url, audit FROM rendered WHERE state='rendered' AND audit IS NOT NULL "
@@ -401,13 +425,14 @@ const std::set<std::string>& Crawl::audited() {
           {}, [&](const sql::Row& r) {
             try {
               Json a = loads(r[1].as_text());
-              if (a.is_object() && !a.contains("error")) audited_->insert(r[0].as_text());
+              if (a.is_object() && !a.contains("error")) urls.push_back(r[0].as_text());
             } catch (const Error&) {
               // A damaged audit record counts as no audit.
             }
             return true;
           });
     }
+    audited_ = page_list(urls.begin(), urls.end());
   }
   return *audited_;
 }
@@ -422,9 +447,9 @@ Json Crawl::audit(const std::string& url) {
   }
 }
 
-const std::map<std::string, RenderInfo>& Crawl::render_info() {
+const ByAddress<RenderInfo>& Crawl::render_info() {
   if (!render_info_) {
-    render_info_.emplace();
+    render_info_.emplace(resp().table());
     if (has_table("rendered")) {
       const bool errors = has_column("rendered", "console_errors");
       db.each(errors ? "SELECT url, state, console_errors FROM rendered"
@@ -432,10 +457,11 @@ const std::map<std::string, RenderInfo>& Crawl::render_info() {
               {}, [&](const sql::Row& r) {
                 RenderInfo info{r[1].is_null() ? "" : r[1].as_text(), 0};
                 if (errors && !r[2].is_null()) info.console_errors = r[2].as_int();
-                (*render_info_)[r[0].as_text()] = std::move(info);
+                render_info_->set(r[0].as_text(), std::move(info));
                 return true;
               });
     }
+    render_info_->seal();
   }
   return *render_info_;
 }
@@ -604,9 +630,9 @@ bool Crawl::has_links() {
   return *has_links_;
 }
 
-const std::unordered_map<std::string, std::int64_t>& Crawl::inlinks() {
+const LinkCounts& Crawl::inlinks() {
   if (!inlinks_) {
-    inlinks_.emplace();
+    inlinks_.emplace(resp().table());
     if (has_links()) {
       // Internal inlinks: links whose source page is internal, one per link.
       // A page's links are stored together, so its test is made once per run
@@ -620,7 +646,7 @@ const std::unordered_map<std::string, std::int64_t>& Crawl::inlinks() {
           src = std::move(s);
         }
         if (!inside) return true;
-        (*inlinks_)[r[1].as_text()] += 1;
+        inlinks_->add(r[1].as_text());
         return true;
       });
     }
@@ -628,9 +654,8 @@ const std::unordered_map<std::string, std::int64_t>& Crawl::inlinks() {
   return *inlinks_;
 }
 
-std::int64_t Crawl::inlinks_of(const std::string& url) {
-  auto it = inlinks().find(url);
-  return it == inlinks_->end() ? 0 : it->second;
+std::int64_t Crawl::inlinks_of(std::string_view url) {
+  return inlinks().of(url);
 }
 
 std::vector<std::pair<std::string, std::string>> Crawl::inlink_sources(const std::string& url) {
@@ -666,78 +691,96 @@ bool nofollow(std::string_view rel) {
 
 }  // namespace
 
-std::unordered_set<std::string> Crawl::reached() {
-  // URLs as numbers, each page's followed targets as one run of a table
-  // laid out by source: nothing sorted, and the links read once into room
-  // made for them.
+const PageList& Crawl::reached() {
+  if (!reached_) reached_ = walk_links();
+  return *reached_;
+}
+
+PageList Crawl::walk_links() {
+  if (start_.empty() || !has_links()) return {};
+  // URLs as numbers: a page of the crawl by its position in the address
+  // table, any other address by a number after them. Each page's followed
+  // targets are one run of a table laid out by source: nothing sorted, and
+  // the links read once into room made for them.
+  const Responses& all = resp();
+  const AddressTable& table = *all.table();
+  const auto n_table = static_cast<std::uint32_t>(table.size());
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids;
-  std::vector<const std::string*> names;
-  auto id_of = [&](std::string_view u) {
+  std::vector<const std::string*> names;  // of the numbers after the table's
+  auto id_of = [&](std::string_view u) -> std::uint32_t {
+    const std::size_t i = table.find(u);
+    if (i != AddressTable::npos) return static_cast<std::uint32_t>(i);
     auto it = ids.find(u);
     if (it == ids.end()) {
-      it = ids.emplace(std::string(u), static_cast<std::uint32_t>(names.size())).first;
+      it = ids.emplace(std::string(u), n_table + static_cast<std::uint32_t>(names.size())).first;
       names.push_back(&it->first);
     }
     return it->second;
   };
-  if (start_.empty() || !has_links()) return {};
+  auto name_of = [&](std::uint32_t id) -> const std::string& {
+    return id < n_table ? table.at(id) : *names[id - n_table];
+  };
   auto text = [](const sql::Value& v) -> std::string_view {
     const auto* t = std::get_if<std::string>(&v.raw());
     return t ? std::string_view(*t) : std::string_view();
   };
-  // The followed links and redirects as (source, target) pairs, read in one
-  // pass into room counted beforehand, then laid out by source.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  // The followed links and redirects, read in one pass into room counted
+  // beforehand: the targets in the order read, each source's as one run
+  // (the crawl stores a page's links together).
   std::size_t redirects = 0;
-  for (const auto& [u, rec] : resp()) redirects += rec.redirect_to.empty() ? 0 : 1;
-  pairs.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
-                redirects);
+  for (const auto& [u, rec] : all) redirects += rec.redirect_to.empty() ? 0 : 1;
+  std::vector<std::uint32_t> to;
+  to.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
+             redirects);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // source, its first target
+  auto add = [&](std::uint32_t a, std::uint32_t b) {
+    if (runs.empty() || runs.back().first != a)
+      runs.emplace_back(a, static_cast<std::uint32_t>(to.size()));
+    to.push_back(b);
+  };
   db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
     if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
     const std::uint32_t a = id_of(text(r[0]));
-    pairs.emplace_back(a, id_of(text(r[1])));
+    add(a, id_of(text(r[1])));
     return true;
   });
-  for (const auto& [u, rec] : resp())
-    if (!rec.redirect_to.empty()) {
-      const std::uint32_t a = id_of(u);
-      pairs.emplace_back(a, id_of(rec.redirect_to));
-    }
-  std::vector<std::uint32_t> first(names.size() + 1, 0);
-  for (const auto& e : pairs) ++first[e.first + 1];
-  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
-  const std::size_t n_edges = pairs.size();
-  std::vector<std::uint32_t> to(n_edges);
-  {
-    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-    for (const auto& [a, b] : pairs) to[fill[a]++] = b;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Response& rec = all.record(i);
+    if (!rec.redirect_to.empty()) add(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
   }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(pairs);
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);
-  first.resize(std::max(first.size(), names.size() + 1), static_cast<std::uint32_t>(n_edges));
-  std::vector<bool> seen(names.size(), false);
+  const std::size_t n_ids = n_table + names.size();
+  const LinkRuns graph = link_runs(n_ids, std::move(runs), std::move(to));
+  std::vector<bool> seen(n_ids, false);
   std::vector<std::uint32_t> queue{root};
   seen[root] = true;
   for (std::size_t at = 0; at < queue.size(); ++at) {
-    const std::uint32_t u = queue[at];
-    for (std::size_t k = first[u]; k < first[u + 1]; ++k) {
-      const std::uint32_t v = to[k];
-      if (!seen[v] && internal(*names[v])) {
+    const auto [begin, end] = graph.targets(queue[at]);
+    for (const std::uint32_t* k = begin; k != end; ++k) {
+      const std::uint32_t v = *k;
+      if (!seen[v] && internal(name_of(v))) {
         seen[v] = true;
         queue.push_back(v);
       }
     }
   }
-  std::unordered_set<std::string> out;
-  out.reserve(queue.size());
-  for (std::uint32_t u : queue) out.insert(*names[u]);
-  return out;
+  std::vector<std::uint32_t> positions;
+  std::vector<std::string> others;
+  for (std::uint32_t u : queue) {
+    if (u < n_table) {
+      positions.push_back(u);
+    } else {
+      others.push_back(name_of(u));
+    }
+  }
+  page_list_detail::sort_unique(positions, others);
+  return PageList(all.table(), std::move(positions), std::move(others));
 }
 
 std::string Crawl::base_of(const std::string& url, const Doc& d) {
@@ -818,13 +861,14 @@ bool Crawl::disallowed(const std::string& url, std::string_view agent) {
   }
 }
 
-std::map<std::string, UrlState> Crawl::urls_state() {
-  std::map<std::string, UrlState> out;
+UrlStates Crawl::urls_state() {
+  UrlStates out(resp().table());
   if (!has_table("urls")) return out;
   db.each("SELECT url, state, reason FROM urls", {}, [&](const sql::Row& r) {
-    out[r[0].as_text()] = UrlState{r[1].as_text(), r[2].as_text()};
+    out.add(r[0].as_text(), r[1].as_text(), r[2].as_text());
     return true;
   });
+  out.seal();
   return out;
 }
 

@@ -3,6 +3,10 @@
 //   Crawl c(run_folder);            // opens crawl.sqlite for writing
 //   for (const auto& u : c.html()) ... c.doc(u) ... c.resp().at(u).status
 //
+// The responses and the page lists are held compactly (see responses.h and
+// page_list.h): each address once, in one table in code-point order, the
+// lists as positions in it, the records' texts in shared blocks.
+//
 // Everything is read lazily, on first use, and page data (bodies, parsed
 // documents, scans) is held for one page at a time: a 100,000-page crawl
 // keeps its response records and link counts in memory, never its pages.
@@ -67,9 +71,14 @@
 #include <utility>
 #include <vector>
 
+#include "audit/base/by_address.h"
+#include "audit/base/link_counts.h"
 #include "audit/base/outcome.h"
+#include "audit/base/page_list.h"
 #include "audit/base/page_map.h"
+#include "audit/base/responses.h"
 #include "audit/base/scan.h"
+#include "audit/base/url_states.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
@@ -100,31 +109,6 @@ inline constexpr std::size_t kPageLimit = 2097152;
 // else its first kPageLimit bytes, less the start of a UTF-8 character cut
 // in two (a UTF-16 text is cut between code units).
 std::string_view page_head(std::string_view body, std::string_view encoding);
-
-// A stored response.
-struct Response {
-  std::optional<std::int64_t> status;
-  std::string ctype;
-  std::int64_t size = 0;
-  std::string redirect_to;
-  std::string body_hash;
-  std::string title;
-  std::string description;
-  std::string canonical;
-  std::string robots;
-  std::string h1;
-};
-
-struct UrlState {
-  std::string state;
-  std::string reason;
-
-  // Skipped because robots.txt disallowed it: stored as "robots", and as
-  // "robots.txt" by crawls made before that word was settled.
-  bool robots_skipped() const {
-    return state == "skipped" && (reason == "robots" || reason == "robots.txt");
-  }
-};
 
 // One row of `sitemaps`: what was asked of one sitemap address.
 struct SitemapFileRecord {
@@ -218,11 +202,11 @@ class Crawl {
   void drop(const std::string& url);
 
   // Pages and responses.
-  const std::set<std::string>& html();
-  const std::set<std::string>& html_bodies();
-  const std::set<std::string>& indexable();
-  const std::unordered_map<std::string, Response>& resp();
-  const Response* response(const std::string& url);
+  const PageList& html();
+  const PageList& html_bodies();
+  const PageList& indexable();
+  const Responses& resp();
+  const Response* response(std::string_view url);
   // The stored body of url, held once while its page is judged (every
   // caller shares it); nullptr when none is stored.
   std::shared_ptr<const std::string> raw(const std::string& url);
@@ -232,13 +216,13 @@ class Crawl {
   // bytes of a body (see page_head).
   std::shared_ptr<const Doc> doc(const std::string& url);
   std::shared_ptr<const Scan> scan(const std::string& url);
-  const std::set<std::string>& rendered();
+  const PageList& rendered();
   std::shared_ptr<const Doc> rendered_here(const std::string& url);
-  const std::set<std::string>& audited();
+  const PageList& audited();
   Json audit(const std::string& url);
   bool sent_elsewhere(const std::string& url);
   // URL -> render record, one per row the render job stored.
-  const std::map<std::string, RenderInfo>& render_info();
+  const ByAddress<RenderInfo>& render_info();
   // True when rendering ran for this crawl: some page has a render record
   // and the crawl's render setting does not say it was skipped.
   bool rendering_ran();
@@ -255,14 +239,14 @@ class Crawl {
 
   // Links.
   bool has_links();
-  const std::unordered_map<std::string, std::int64_t>& inlinks();
-  std::int64_t inlinks_of(const std::string& url);
+  const LinkCounts& inlinks();
+  std::int64_t inlinks_of(std::string_view url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
   std::vector<std::string> link_targets();
   // The URLs on the site reached from the start page by followed links
   // (rel without nofollow) or recorded redirects, the start page included:
-  // one breadth-first walk over the stored links.
-  std::unordered_set<std::string> reached();
+  // one breadth-first walk over the stored links, made once.
+  const PageList& reached();
   std::vector<Anchor> anchors(const std::string& url, const Doc& d);
   std::string base_of(const std::string& url, const Doc& d);
 
@@ -278,7 +262,7 @@ class Crawl {
   // Site records.
   const robots::Robots& robots();
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
-  std::map<std::string, UrlState> urls_state();
+  UrlStates urls_state();
   // The URLs of the ledger the crawl could not fetch (state "failed"), each
   // with the reason it stored: the ledger without the fetched and skipped.
   std::unordered_map<std::string, std::string> failed_urls();
@@ -300,14 +284,19 @@ class Crawl {
     return checks::later(std::move(fn), std::move(basis));
   }
 
-  // The pages as a set shared with the visitors lately registered over the
+  // The pages as a list shared with the visitors lately registered over the
   // same pages, so many checks over one page list hold it once; a list of
-  // the HTML or indexable pages shares the context's own set.
-  std::shared_ptr<const std::set<std::string>> page_set(const std::vector<std::string>& pages);
-  // The positions of a shared page set's pages, one table per set for every
-  // collection over it.
-  std::shared_ptr<const PageTable> page_table(
-      const std::shared_ptr<const std::set<std::string>>& pages);
+  // the HTML, HTML-body or indexable pages shares the context's own list.
+  std::shared_ptr<const PageList> page_set(const std::vector<std::string>& pages);
+  // The list of pages as positions in the crawl's address table (any order,
+  // repeats allowed), not shared.
+  template <typename It>
+  PageList page_list(It first, It last) {
+    return PageList::of(resp().table(), first, last);
+  }
+  // The positions of a shared page list's pages, one table per list for
+  // every collection over it.
+  std::shared_ptr<const PageTable> page_table(const std::shared_ptr<const PageList>& pages);
 
   // Runs visitor over its pages at once (used when not deferring).
   void visit_now(PageVisitor& visitor);
@@ -338,15 +327,17 @@ class Crawl {
   std::string start_host_;
   std::unique_ptr<bodies::RawBodies> bodies_;
   std::optional<std::string> bodies_error_;
-  std::optional<std::unordered_map<std::string, Response>> resp_;
+  std::optional<Responses> resp_;
   // Shared with the visitors over the same pages (see page_set).
-  std::shared_ptr<std::set<std::string>> html_;
-  std::shared_ptr<std::set<std::string>> indexable_;
-  std::optional<std::set<std::string>> html_bodies_;
-  std::optional<std::set<std::string>> rendered_;
-  std::optional<std::set<std::string>> audited_;
-  std::optional<std::map<std::string, RenderInfo>> render_info_;
-  std::optional<std::unordered_map<std::string, std::int64_t>> inlinks_;
+  std::shared_ptr<const PageList> html_;
+  std::shared_ptr<const PageList> indexable_;
+  std::shared_ptr<const PageList> html_bodies_;
+  std::optional<PageList> rendered_;
+  std::optional<PageList> audited_;
+  std::optional<ByAddress<RenderInfo>> render_info_;
+  std::optional<LinkCounts> inlinks_;
+  std::optional<PageList> reached_;
+  PageList walk_links();
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;
   // URL -> its X-Robots-Tag values, read in one pass over the stored headers.
@@ -356,7 +347,7 @@ class Crawl {
   PageSlot slot_;
   // The page lists visitors were last registered over (a few at most).
   static constexpr std::size_t kPageSets = 4;
-  std::vector<std::shared_ptr<const std::set<std::string>>> page_sets_;
+  std::vector<std::shared_ptr<const PageList>> page_sets_;
   std::vector<std::shared_ptr<const PageTable>> page_tables_;
 };
 

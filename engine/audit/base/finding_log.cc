@@ -6,14 +6,12 @@ const std::string* FindingLog::keep(std::string text) {
   return &*texts_.insert(std::move(text)).first;
 }
 
-void FindingLog::add(const std::shared_ptr<const std::set<std::string>>& pages,
-                     const std::string& url, std::string evidence,
-                     std::optional<std::string> severity) {
+void FindingLog::add(const std::shared_ptr<const PageList>& pages, const std::string& url,
+                     std::string evidence, std::optional<std::string> severity) {
   const std::string* page = nullptr;
   if (pages != nullptr) {
-    auto it = pages->find(url);
-    if (it != pages->end()) {
-      page = &*it;
+    page = pages->find(url);
+    if (page != nullptr) {
       if (sets_.empty() || sets_.back() != pages) sets_.push_back(pages);
     }
   }

@@ -21,7 +21,7 @@ class FindingLog {
   // url names the page; pages is the check's page set, held by the log for
   // as long as it names pages by its entries (a URL not in it is kept as
   // its own copy).
-  void add(const std::shared_ptr<const std::set<std::string>>& pages, const std::string& url,
+  void add(const std::shared_ptr<const PageList>& pages, const std::string& url,
            std::string evidence, std::optional<std::string> severity);
   std::size_t size() const { return entries_.size(); }
   // The findings, the log emptied.
@@ -35,7 +35,7 @@ class FindingLog {
   };
   const std::string* keep(std::string text);
 
-  std::vector<std::shared_ptr<const std::set<std::string>>> sets_;
+  std::vector<std::shared_ptr<const PageList>> sets_;
   std::unordered_set<std::string> texts_;
   std::vector<Entry> entries_;
 };

@@ -26,6 +26,8 @@
 #include <variant>
 #include <vector>
 
+#include "page_list.h"
+
 namespace zelto::checks {
 
 class Crawl;
@@ -52,12 +54,12 @@ using Outcome = std::variant<Final, std::shared_ptr<Pending>, std::shared_ptr<La
 // Check id to outcome, in the order the ids were first stored.
 using Results = std::vector<std::pair<std::string, Outcome>>;
 
-// The URLs a visitor wants: a sorted set that visitors over the same pages
-// share (a group registers dozens of checks over its page list), copied
-// only when one of them adds a URL.
+// The URLs a visitor wants: a sorted page list that visitors over the same
+// pages share (a group registers dozens of checks over its page list),
+// copied only when one of them adds a URL.
 class PageSet {
  public:
-  using Set = std::set<std::string>;
+  using Set = PageList;
   std::size_t count(const std::string& url) const { return set_ ? set_->count(url) : 0; }
   std::size_t size() const { return set_ ? set_->size() : 0; }
   bool empty() const { return size() == 0; }
@@ -65,9 +67,10 @@ class PageSet {
   Set::const_iterator end() const { return set_ ? set_->end() : none().end(); }
   template <typename It>
   void insert(It first, It last) {
-    auto copy = set_ ? std::make_shared<Set>(*set_) : std::make_shared<Set>();
-    copy->insert(first, last);
-    set_ = std::move(copy);
+    std::vector<std::string> all(begin(), end());
+    all.insert(all.end(), first, last);
+    auto table = set_ ? set_->table() : nullptr;
+    set_ = std::make_shared<const Set>(PageList::of(std::move(table), all.begin(), all.end()));
   }
   void share(std::shared_ptr<const Set> set) { set_ = std::move(set); }
   const std::shared_ptr<const Set>& shared() const { return set_; }

@@ -26,12 +26,13 @@
 #include <utility>
 #include <vector>
 
+#include "page_list.h"
+
 namespace zelto::checks {
 
 class PageTable {
  public:
-  explicit PageTable(std::shared_ptr<const std::set<std::string>> pages)
-      : pages_(std::move(pages)) {
+  explicit PageTable(std::shared_ptr<const PageList> pages) : pages_(std::move(pages)) {
     urls_.reserve(pages_->size());
     for (const auto& u : *pages_) urls_.push_back(&u);
   }
@@ -43,10 +44,10 @@ class PageTable {
                                [](const std::string* a, std::string_view b) { return *a < b; });
     return it != urls_.end() && **it == u ? static_cast<std::size_t>(it - urls_.begin()) : size();
   }
-  const std::shared_ptr<const std::set<std::string>>& pages() const { return pages_; }
+  const std::shared_ptr<const PageList>& pages() const { return pages_; }
 
  private:
-  std::shared_ptr<const std::set<std::string>> pages_;  // keeps the texts alive
+  std::shared_ptr<const PageList> pages_;  // keeps the texts alive
   std::vector<const std::string*> urls_;
 };
 

@@ -17,7 +17,7 @@ constexpr std::string_view kHeadersBasis = "response headers";
 class PageCheck : public Pending {
  public:
   using Judge = std::function<Answer(Crawl&, const std::string&)>;
-  PageCheck(std::shared_ptr<const std::set<std::string>> pages, std::string basis, Judge judge)
+  PageCheck(std::shared_ptr<const PageList> pages, std::string basis, Judge judge)
       : basis_(std::move(basis)), judge_(std::move(judge)) {
     set.share(std::move(pages));
   }

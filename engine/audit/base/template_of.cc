@@ -32,7 +32,7 @@ TemplateRows::TemplateRows(Crawl& crawl) : crawl_(crawl) {}
 
 void TemplateRows::add(const std::string& url) {
   auto [name, hash] = template_of(crawl_, url);
-  rows_.push_back({url, std::move(name), std::move(hash), crawl_.resp().at(url).body_hash});
+  rows_.push_back({url, std::move(name), std::move(hash), crawl_.resp().at(url).body_hash.str()});
   if (rows_.size() >= kFlushRows) flush();
 }
 
@@ -52,7 +52,7 @@ void TemplateRows::flush() {
 
 void each_html_template(Crawl& crawl,
                         const std::function<void(const std::string&, const TemplatePair&)>& fn) {
-  const std::set<std::string>& html = crawl.html();
+  const PageList& html = crawl.html();
   auto next = html.begin();
   auto work_out_until = [&](const std::string* stop) {
     for (; next != html.end() && (!stop || *next < *stop); ++next) {

@@ -260,7 +260,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   // Each HTML page's template pair, kept while its page is parsed.
   std::optional<TemplateRows> templates;
   if (o.only.empty()) templates.emplace(crawl);
-  const std::set<std::string>& html = crawl.html();
+  const PageList& html = crawl.html();
   for (std::size_t i = 0; i < N; ++i) {
     check_stop(o);
     if (i % kReadBatch == 0) {

@@ -183,10 +183,7 @@ std::pair<std::string, std::vector<Page>> pages_to_read(const std::string& site)
       lower(start.scheme) + "://" + start.netloc.substr(start.netloc.rfind('@') + 1);
   std::vector<std::string> html(c.html().begin(), c.html().end());
   const auto& inlinks = c.inlinks();
-  auto links = [&](const std::string& u) {
-    auto it = inlinks.find(u);
-    return it == inlinks.end() ? std::int64_t{0} : it->second;
-  };
+  auto links = [&](const std::string& u) { return inlinks.of(u); };
   std::stable_sort(html.begin(), html.end(), [&](const std::string& a, const std::string& b) {
     return links(a) != links(b) ? links(a) > links(b) : a < b;
   });

@@ -92,7 +92,7 @@ void RawBodies::add_index_line(std::string_view line, std::size_t n, bool keep) 
     throw ParseError("The body index has an offset or length that is not a whole number at " +
                      where(run_, n) + "; the crawl's stored bodies cannot be read.");
   }
-  if (keep) index_[std::string(line.substr(0, tab1))] = {*offset, *length};
+  if (keep) index_.add(line.substr(0, tab1), *offset, *length);
 }
 
 RawBodies::RawBodies(std::string run, const std::unordered_set<std::string>* only)
@@ -133,6 +133,8 @@ RawBodies::RawBodies(std::string run, const std::unordered_set<std::string>* onl
     }
   }
 
+  index_.seal();
+
   dctx_ = ZSTD_createDCtx();
   if (dctx_ == nullptr) throw BodyError("There is not enough memory to read stored bodies.");
   if (fs::exists(folder / kDictFile, ec)) {
@@ -171,12 +173,12 @@ void RawBodies::close() {
 
 std::optional<std::string> RawBodies::get(std::string_view body_hash) {
   if (!had_file_) return std::nullopt;
-  auto it = index_.find(std::string(body_hash));
-  if (it == index_.end()) return std::nullopt;
+  auto place = index_.find(body_hash);
+  if (!place) return std::nullopt;
   if (fh_ == nullptr) {
     throw BodyError("The body store of " + run_ + " was closed; open a new reader to read bodies.");
   }
-  auto [offset, length] = it->second;
+  auto [offset, length] = *place;
   std::string frame_path = (fs::path(run_) / kFrameFile).string();
   auto damaged = [&](const std::string& why) {
     return BodyError("The stored body " + std::string(body_hash) + " in " + frame_path +

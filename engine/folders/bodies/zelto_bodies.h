@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "body_index.h"
 #include "core/errors.h"
 #include "core/sqlite.h"
 
@@ -65,7 +66,7 @@ class RawBodies {
 
  private:
   std::string run_;
-  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> index_;
+  BodyIndex index_;
   RawBodies(std::string run, const std::unordered_set<std::string>* only);
   void add_index_line(std::string_view line, std::size_t n, bool keep);
   ZSTD_DCtx_s* dctx_ = nullptr;

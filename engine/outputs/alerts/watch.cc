@@ -59,7 +59,7 @@ std::vector<std::string> default_watch(checks::Crawl& P) {
                 " has no start address, so no watch list can be made from it; give one with "
                 "--watch.");
   }
-  std::vector<std::pair<std::string, std::int64_t>> pairs(P.inlinks().begin(), P.inlinks().end());
+  std::vector<std::pair<std::string, std::int64_t>> pairs = P.inlinks().pairs();
   // The counts' map has no order of its own: ties fall by address.
   std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;

@@ -57,7 +57,7 @@ Json record_of(const Json& answer, const checks::Response* r) {
                    [](const Json& x, const Json& y) { return salience_of(x) > salience_of(y); });
   Json list = Json::array();
   for (std::size_t i = 0; i < found.size() && i < KEPT; ++i) list.push_back(item_of(found[i]));
-  return Json{{"entities", list}, {"title", r ? r->title : ""}, {"h1", r ? r->h1 : ""}};
+  return Json{{"entities", list}, {"title", r ? r->title.str() : ""}, {"h1", r ? r->h1.str() : ""}};
 }
 
 }  // namespace

@@ -41,10 +41,7 @@ Sample sample(const std::filesystem::path& run, int per_family, int cap) {
   std::vector<std::string> pages(c.indexable().begin(), c.indexable().end());
   if (pages.empty()) pages.assign(c.html().begin(), c.html().end());
   const auto& inlinks = c.inlinks();
-  auto links = [&](const std::string& u) {
-    auto it = inlinks.find(u);
-    return it == inlinks.end() ? std::int64_t{0} : it->second;
-  };
+  auto links = [&](const std::string& u) { return inlinks.of(u); };
   std::stable_sort(pages.begin(), pages.end(), [&](const std::string& a, const std::string& b) {
     const auto la = links(a), lb = links(b);
     return la != lb ? la > lb : a < b;

@@ -37,10 +37,7 @@ bool unanswered(const std::optional<Json>& res) {
 std::vector<std::string> key_pages(checks::Crawl& c) {
   std::vector<std::string> want(c.indexable().begin(), c.indexable().end());
   const auto& links = c.inlinks();
-  auto count = [&](const std::string& u) {
-    auto it = links.find(u);
-    return it == links.end() ? 0 : it->second;
-  };
+  auto count = [&](const std::string& u) { return links.of(u); };
   std::stable_sort(want.begin(), want.end(), [&](const std::string& a, const std::string& b) {
     auto x = count(a), y = count(b);
     return x != y ? x > y : a < b;

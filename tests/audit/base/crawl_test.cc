@@ -13,6 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::set<std::string> set_of(const PageList& pages) {
+  return {pages.begin(), pages.end()};
+}
+
 class CrawlContext : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,7 +96,7 @@ TEST_F(CrawlContext, PagesResponsesAndIndexability) {
   EXPECT_EQ(c.start(), "https://www.shop.test/");
   EXPECT_EQ(c.html().size(), 4u);
   // /a is noindex, /c canonicalises to the start page and is noindex for Google by header.
-  EXPECT_EQ(c.indexable(),
+  EXPECT_EQ(set_of(c.indexable()),
             (std::set<std::string>{"https://www.shop.test/", "https://www.shop.test/b?x=1"}));
   EXPECT_TRUE(c.noindex("https://www.shop.test/c"));
   EXPECT_EQ(c.resp().size(), 6u);
@@ -148,14 +152,14 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
 
 TEST_F(CrawlContext, RenderedPagesAndAudits) {
   Crawl c(run);
-  EXPECT_EQ(c.rendered(),
+  EXPECT_EQ(set_of(c.rendered()),
             (std::set<std::string>{"https://www.shop.test/", "https://www.shop.test/a"}));
   auto r = c.rendered_here("https://www.shop.test/");
   ASSERT_TRUE(r);
   EXPECT_EQ(h1s(*r), (std::vector<std::string>{"Rendered"}));
   EXPECT_EQ(c.rendered_here("https://www.shop.test/"), r);         // the same while judged
   EXPECT_EQ(c.rendered_here("https://www.shop.test/c"), nullptr);  // failed render
-  EXPECT_EQ(c.audited(), (std::set<std::string>{"https://www.shop.test/"}));
+  EXPECT_EQ(set_of(c.audited()), (std::set<std::string>{"https://www.shop.test/"}));
   EXPECT_EQ(c.audit("https://www.shop.test/")["v"], 1);
   EXPECT_TRUE(c.audit("https://www.shop.test/a").is_null());
   EXPECT_FALSE(c.sent_elsewhere("https://www.shop.test/"));

@@ -7,9 +7,15 @@
 namespace zelto::checks {
 namespace {
 
+// A shared page list of urls over a table of the same addresses.
+std::shared_ptr<const PageList> list_of(std::set<std::string> urls) {
+  auto table =
+      std::make_shared<const AddressTable>(std::vector<std::string>(urls.begin(), urls.end()));
+  return std::make_shared<const PageList>(PageList::of(table, urls.begin(), urls.end()));
+}
+
 TEST(FindingLog, GivesBackEachFindingAsAddedInOrder) {
-  auto pages = std::make_shared<const std::set<std::string>>(
-      std::set<std::string>{"https://a.test/1", "https://a.test/2", "https://a.test/3"});
+  auto pages = list_of({"https://a.test/1", "https://a.test/2", "https://a.test/3"});
   const std::vector<Finding> added = {
       {"https://a.test/2", "1 link without a name, first <a>", std::nullopt},
       {"https://a.test/1", "1 link without a name, first <a>", "review"},
@@ -32,8 +38,7 @@ TEST(FindingLog, GivesBackEachFindingAsAddedInOrder) {
 TEST(FindingLog, KeepsThePageSetItNamesPagesBy) {
   FindingLog log;
   {
-    auto pages =
-        std::make_shared<const std::set<std::string>>(std::set<std::string>{"https://a.test/only"});
+    auto pages = list_of({"https://a.test/only"});
     log.add(pages, "https://a.test/only", "found", std::nullopt);
   }  // the caller's set is gone; the log's findings still name the page
   auto got = log.take();

@@ -7,6 +7,13 @@
 namespace zelto::checks {
 namespace {
 
+// A shared page list of urls over a table of the same addresses.
+std::shared_ptr<const PageList> list_of(std::set<std::string> urls) {
+  auto table =
+      std::make_shared<const AddressTable>(std::vector<std::string>(urls.begin(), urls.end()));
+  return std::make_shared<const PageList>(PageList::of(table, urls.begin(), urls.end()));
+}
+
 using Plain = std::map<std::string, int>;
 
 std::vector<std::pair<std::string, int>> listed(const PageMap<int>& m) {
@@ -58,7 +65,7 @@ TEST(PageMap, AnswersAsAMapByAddressWould) {
       {"empty", T, {}},
   };
   for (const auto& c : cases) {
-    auto pages = std::make_shared<const std::set<std::string>>(c.table.begin(), c.table.end());
+    auto pages = list_of({c.table.begin(), c.table.end()});
     PageMap<int> m =
         c.table.empty() ? PageMap<int>() : PageMap<int>(std::make_shared<const PageTable>(pages));
     Plain want;
@@ -102,8 +109,7 @@ TEST(PageMap, AnswersAsAMapByAddressWould) {
 }
 
 TEST(PageMap, AMapOfFlagsKeepsPlainValues) {
-  auto pages = std::make_shared<const std::set<std::string>>(
-      std::set<std::string>{"https://a.test/1", "https://a.test/2"});
+  auto pages = list_of({"https://a.test/1", "https://a.test/2"});
   PageMap<bool> m(std::make_shared<const PageTable>(pages));
   m["https://a.test/2"] = true;
   m["https://a.test/1"] = false;

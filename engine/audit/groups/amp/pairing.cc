@@ -99,8 +99,8 @@ class Pairing {
 
   Crawl& c_;
   const PageMap<Facts>& A_;
-  const std::unordered_map<std::string, Response>& resp_;
-  const std::set<std::string>& html_;
+  const Responses& resp_;
+  const PageList& html_;
   std::map<std::string, std::vector<std::string>> refs_;
   std::vector<std::string> amps_, got_, ok_, tg_;
   std::map<std::string, std::string> targets_;

@@ -34,7 +34,7 @@ std::string why908(Crawl& c, const std::string& u) {
   long s = r->status ? static_cast<long>(*r->status) : 0;
   if (s >= 400) return "answers " + std::to_string(s);
   if (s >= 300)
-    return "redirects to " + (r->redirect_to.empty() ? "an unknown address" : r->redirect_to);
+    return "redirects to " + (r->redirect_to.empty() ? "an unknown address" : r->redirect_to.str());
   bool html = c.html().count(u) > 0;
   if (html && c.noindex(u)) return "is noindex";
   if (html && !r->canonical.empty() && r->canonical != u)

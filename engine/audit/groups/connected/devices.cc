@@ -36,7 +36,7 @@ Final device(const Frame& f, const std::string& want, const std::string& other) 
 }
 
 Final no_traffic(const Frame& f) {
-  const std::set<std::string>& idx = f.c.indexable();
+  const PageList& idx = f.c.indexable();
   const std::int64_t n = static_cast<std::int64_t>(idx.size());
   if (!f.c.setting("source_gsc_capped").empty()) {
     return Final{{}, 0, n == 0 ? 1 : n, CAPPED + f.closing()};

@@ -111,7 +111,7 @@ Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx) 
     std::string print = f.tech ? hex_of(*f.tech) : "";
     if (print.empty()) {
       const Response* r = c.response(u);
-      print = r ? r->body_hash : "";
+      print = r ? r->body_hash.str() : "";
     }
     if (print.empty()) continue;
     Parts p = parts(u);

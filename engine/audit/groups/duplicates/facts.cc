@@ -89,8 +89,7 @@ std::string percent_path(const std::string& path) {
 }
 
 std::string field(Crawl& c, const std::string& u, const Doc* d,
-                  std::vector<std::string> (*fn)(const crawl::Doc&),
-                  std::string Response::*member) {
+                  std::vector<std::string> (*fn)(const crawl::Doc&), StoredText Response::*member) {
   if (d) {
     auto v = fn(*d);
     return v.empty() ? "" : strip(v.front());

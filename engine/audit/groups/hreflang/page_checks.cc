@@ -12,7 +12,8 @@ namespace zelto::checks::hreflang {
 
 namespace {
 
-std::vector<std::string> sorted(const std::set<std::string>& s) {
+template <typename Set>
+std::vector<std::string> sorted(const Set& s) {
   return {s.begin(), s.end()};
 }
 

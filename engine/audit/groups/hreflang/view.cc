@@ -12,7 +12,8 @@ namespace {
 
 const std::vector<Entry> kNone;
 
-std::vector<std::string> sorted(const std::set<std::string>& s) {
+template <typename Set>
+std::vector<std::string> sorted(const Set& s) {
   return {s.begin(), s.end()};
 }
 
@@ -63,10 +64,9 @@ const std::vector<Entry>* View::ann(const std::string& u) const {
   return f && f->ann ? &*f->ann : nullptr;
 }
 
-const std::string& View::canon(const std::string& u) const {
-  static const std::string none;
-  auto r = resp.find(u);
-  return r == resp.end() ? none : r->second.canonical;
+std::string View::canon(const std::string& u) const {
+  const Response* r = resp.get(u);
+  return r ? r->canonical.str() : std::string();
 }
 
 std::optional<std::int64_t> View::status(const std::string& u) const {
@@ -84,7 +84,7 @@ const std::vector<Entry>& View::entries(const std::string& u) const {
 }
 
 bool View::canonicalized(const std::string& u) const {
-  const std::string& x = canon(u);
+  const std::string x = canon(u);
   return !x.empty() && x != u;
 }
 
@@ -194,7 +194,7 @@ bool View::guarded(const std::string& id, const Test& fn, const std::string& url
   }
 }
 
-Final View::per_page(const std::string& id, const Test& fn, const std::set<std::string>* pages,
+Final View::per_page(const std::string& id, const Test& fn, const PageList* pages,
                      std::string needs) {
   Final f{{}, 0, missing(), std::move(needs)};
   auto judge = [&](const std::string& u) {

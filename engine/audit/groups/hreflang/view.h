@@ -63,9 +63,9 @@ struct View {
 
   Crawl& c;
   const FactsMap& F;
-  const std::unordered_map<std::string, Response>& resp;
-  const std::set<std::string>& allhtml;  // the crawl context's own sets
-  const std::set<std::string>& idx;
+  const Responses& resp;
+  const PageList& allhtml;  // the crawl context's own sets
+  const PageList& idx;
   std::vector<std::string> have;
   std::unordered_map<std::string, std::vector<Ref>> incoming;
   std::vector<std::string> targets;
@@ -78,7 +78,7 @@ struct View {
   // were not collected (no HTML page, or no parsed document).
   const std::vector<Entry>* ann(const std::string& u) const;
 
-  const std::string& canon(const std::string& u) const;
+  std::string canon(const std::string& u) const;
   std::optional<std::int64_t> status(const std::string& u) const;
   bool fetched(const std::string& u) const { return resp.count(u) > 0; }
   const std::vector<Entry>& entries(const std::string& u) const;
@@ -104,8 +104,7 @@ struct View {
   std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - collected_); }
 
   // The builders; id names the check in the log of a test that throws.
-  Final per_page(const std::string& id, const Test& fn,
-                 const std::set<std::string>* pages = nullptr,
+  Final per_page(const std::string& id, const Test& fn, const PageList* pages = nullptr,
                  std::string needs = "raw HTML + headers");
   Final per_target(const std::string& id, const Test& fn, bool any,
                    std::string needs = "raw HTML + responses");

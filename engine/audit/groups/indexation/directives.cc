@@ -81,7 +81,7 @@ UrlPredicate both_places(const Run& r, std::string word) {
 
 std::set<std::string> dirs(const Run& r, const std::string& u) {
   auto it = r->resp.find(u);
-  std::set<std::string> out = robots_directives(it == r->resp.end() ? "" : it->second.robots);
+  std::set<std::string> out = robots_directives(it == r->resp.end() ? "" : it->second.robots.str());
   for (const auto& x : r->c.x_robots(u)) {
     auto more = robots_directives(x);
     out.insert(more.begin(), more.end());
@@ -236,7 +236,7 @@ bool says_noindex(const std::string& v) {
 UrlPredicate mism(const Run& r) {
   return [r](const std::string& u) -> Answer {
     auto it = r->resp.find(u);
-    std::string meta = it == r->resp.end() ? "" : it->second.robots;
+    std::string meta = it == r->resp.end() ? "" : it->second.robots.str();
     auto xs = r->c.x_robots(u);
     bool m = says_noindex(meta);
     bool h = std::any_of(xs.begin(), xs.end(), says_noindex);

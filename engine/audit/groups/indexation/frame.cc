@@ -175,7 +175,7 @@ std::optional<std::int64_t> Frame::status(const std::string& u) const {
 
 std::string Frame::canon_of(const std::string& u) const {
   auto it = resp.find(u);
-  return it == resp.end() ? "" : it->second.canonical;
+  return it == resp.end() ? "" : it->second.canonical.str();
 }
 
 std::vector<std::string> Frame::header_canon(const std::string& u) {
@@ -401,7 +401,7 @@ const std::string& Frame::shown(const std::string& u, const Doc& d) {
 }
 
 void Frame::release() {
-  std::map<std::string, UrlState>().swap(states);
+  states = UrlStates();
   std::unordered_map<std::string, bool>().swap(noindex_);
   std::vector<signed char>().swap(noindex_html_);
 }

@@ -91,13 +91,13 @@ struct Frame {
   explicit Frame(Crawl& crawl);
 
   Crawl& c;
-  const std::set<std::string>& allhtml;  // HTML pages (the crawl context's own set)
-  const std::set<std::string>& idx;      // indexable pages (the crawl context's own set)
-  const std::unordered_map<std::string, Response>& resp;
+  const PageList& allhtml;  // HTML pages (the crawl context's own set)
+  const PageList& idx;      // indexable pages (the crawl context's own set)
+  const Responses& resp;
   bool meta_not_imported = false;
   Origin home;
   std::string me;  // the crawler's own robots token
-  std::map<std::string, UrlState> states;
+  UrlStates states;
   std::set<std::string> review111;
   // The page facts of every HTML page by its position in allhtml (none
   // when its page failed), complete once the page pass ended.

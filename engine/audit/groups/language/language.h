@@ -41,7 +41,7 @@ struct Facts {
 // The run's state shared by the collector and the deferred outcomes.
 struct State {
   Crawl* c = nullptr;
-  const std::set<std::string>* idx = nullptr;  // the crawl context's indexable pages
+  const PageList* idx = nullptr;  // the crawl context's indexable pages
   std::set<std::string> most;
   textcheck::Request buf;
   std::map<std::string, Json> det;

@@ -58,9 +58,7 @@ PageRule redirects(Crawl& c, const std::map<std::string, std::string>& fam) {
     if (!moved) return Verdict{};
     auto f = fam.find(url);
     if (f != fam.end() && f->second == "start address") {
-      const auto& in = c.inlinks();
-      auto it = in.find(normalize(requested));
-      const bool unlinked = it == in.end() || it->second == 0;
+      const bool unlinked = c.inlinks_of(normalize(requested)) == 0;
       if (unlinked && c.html().count(normalize(final_url))) return Verdict{};
     }
     return Verdict{"the main document redirects: " + first_code_points(requested, kUrl) +

@@ -101,7 +101,7 @@ Final markup_url(const Stage& s) {
   const auto& resp = s.c.resp();
   // The URL states, read only when a url has no response (they are as
   // many as the URLs the crawl met).
-  std::optional<std::map<std::string, UrlState>> states;
+  std::optional<UrlStates> states;
   // The state text of a url, nullopt when the crawl cannot judge it.
   auto link_state = [&](const std::string& t) -> std::optional<std::string> {
     auto r = resp.find(t);
@@ -116,7 +116,7 @@ Final markup_url(const Stage& s) {
     std::int64_t code = r->second.status.value_or(0);
     if (code >= 300 && code < 400) {
       return "redirects (" + std::to_string(code) + ") to " +
-             (r->second.redirect_to.empty() ? "another URL" : r->second.redirect_to);
+             (r->second.redirect_to.empty() ? "another URL" : r->second.redirect_to.str());
     }
     if (code == 200) return std::string();
     return "returns " + std::to_string(code);

@@ -68,7 +68,7 @@ UrlPredicate nofollow_mismatch(Crawl& c) {
     };
     auto fo = [](const std::string& t) { return shares(robots_directives(t), {"follow", "all"}); };
     const Response* r = c.response(u);
-    std::string meta = r ? r->robots : "";
+    std::string meta = r ? r->robots.str() : "";
     auto headers = c.x_robots(u);
     bool meta_nf = nf(meta);
     bool header_nf = std::any_of(headers.begin(), headers.end(), nf);

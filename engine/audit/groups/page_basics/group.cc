@@ -66,7 +66,7 @@ const Table SEVERITY = {
 
 const std::string FLESCH_BASIS = "raw HTML in English (the Flesch formula is for English text)";
 
-std::vector<std::string> sorted(const std::set<std::string>& urls) {
+std::vector<std::string> sorted(const PageList& urls) {
   return {urls.begin(), urls.end()};  // std::set of UTF-8 is code-point order
 }
 

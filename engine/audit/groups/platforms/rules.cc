@@ -70,9 +70,7 @@ Finding Rules::li900(const std::string& d) const {
   } else {
     state = record != resp.end() ? "no canonical" : "not fetched";
   }
-  const auto& inlinks = c.inlinks();
-  auto it = inlinks.find(d);
-  std::int64_t n = it == inlinks.end() ? 0 : it->second;
+  const std::int64_t n = c.inlinks_of(d);
   auto m = COLL_PRODUCT.search(path_of(d));
   std::string handle = m ? m->group(1) : "";
   return {d, std::to_string(n) + " internal links to a collection-path copy of /products/" +

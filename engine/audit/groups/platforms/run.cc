@@ -64,8 +64,7 @@ Final all_products(Crawl& c) {
   const auto& inlinks = c.inlinks();
   for (const auto& u : c.indexable()) {
     if (!ALL.search(path_of(u))) continue;
-    auto it = inlinks.find(u);
-    std::int64_t n = it == inlinks.end() ? 0 : it->second;
+    const std::int64_t n = inlinks.of(u);
     if (n == 0) continue;
     f.findings.push_back(
         {u, "/collections/all is indexable and has " + std::to_string(n) + " internal links"});

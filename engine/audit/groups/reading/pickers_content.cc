@@ -41,7 +41,7 @@ constexpr double kDifficult = 50;
 
 std::string title_of(Crawl& c, const std::string& u) {
   const Response* r = c.response(u);
-  return r ? r->title : "";
+  return r ? r->title.str() : "";
 }
 
 std::string joined(const std::vector<std::string>& items, const std::string& sep) {

@@ -78,8 +78,9 @@ Picked p_queries(Crawl& c, const std::string& u, const Doc& d) {
             std::to_string(pairs[i].second) + ")";
   }
   const Response* r = c.response(u);
-  return std::make_pair(why, clip("QUERIES: " + list + "]\nTITLE: " + (r ? r->title : "None") +
-                                  "\nTEXT: " + head(page_text(d), 1500)));
+  return std::make_pair(why,
+                        clip("QUERIES: " + list + "]\nTITLE: " + (r ? r->title.str() : "None") +
+                             "\nTEXT: " + head(page_text(d), 1500)));
 }
 
 }  // namespace zelto::checks::reading

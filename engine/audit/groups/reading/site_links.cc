@@ -58,7 +58,7 @@ bool is_about(const std::string& url) {
 
 void li_018_co_040(Frame& f) {
   Crawl& c = f.c;
-  const std::set<std::string>& html = c.html();
+  const PageList& html = c.html();
   const UniqueInlinks unique(c, f.V.order);
   const std::size_t n = html.size();
   // LI-018
@@ -136,12 +136,12 @@ void li_018_co_040(Frame& f) {
 
 void te_007(Frame& f) {
   Crawl& c = f.c;
-  const std::set<std::string>& idx = c.indexable();
+  const PageList& idx = c.indexable();
   if (!c.has_links() || c.sample())
     return void(f.out["TE-007"] =
                     Final{{}, 0, static_cast<std::int64_t>(idx.size()), "links of a full crawl"});
   Final o{{}, static_cast<std::int64_t>(idx.size()), 0, "internal links and folders"};
-  const auto reached = c.reached();
+  const PageList& reached = c.reached();
   for (const auto& u : idx)
     if (!reached.count(u) && u != f.start)
       o.findings.push_back({u,
@@ -154,7 +154,7 @@ void te_007(Frame& f) {
   for (const auto& u : idx) {
     const std::string parent = parent_of(u);
     if (parent.empty()) continue;
-    if (auto p = idx.find(parent); p != idx.end()) children[*p].push_back(&u);
+    if (const std::string* p = idx.find(parent)) children[*p].push_back(&u);
   }
   for (const auto& [hub_text, kids] : children) {
     if (kids.size() < kHubChildren) continue;

@@ -33,12 +33,12 @@ Final orphans(Crawl& c) {
   auto total = static_cast<std::int64_t>(listed.size());
   if (auto why = partial_graph(c)) return {{}, 0, total, *why};
   if (!c.has_links()) return {{}, 0, total, "links (none in this crawl)"};
-  auto reached = c.reached();
+  const PageList& reached = c.reached();
   const auto& resp = c.resp();
   const auto& indexable = c.indexable();
   Final f;
   for (const auto& [url, source] : listed) {
-    if (reached.contains(url) || !resp.contains(url)) continue;
+    if (reached.contains(url) || !resp.count(url)) continue;
     ++f.judged;
     if (indexable.contains(url))
       f.findings.push_back(

@@ -42,7 +42,7 @@ std::string h1_of(const crawl::Doc* d) {
 }
 
 Outcome titles_h1s(Crawl& c) {
-  const std::set<std::string>& pages = c.indexable();  // the crawl context's own set
+  const PageList& pages = c.indexable();  // the crawl context's own set
   std::vector<std::string> without_h1;
   for (const auto& url : pages) {
     const Response* r = c.response(url);
@@ -58,7 +58,7 @@ Outcome titles_h1s(Crawl& c) {
       },
       without_h1, true);
   return c.later([crawl, found]() -> Outcome {
-    const std::set<std::string>& pages = crawl->indexable();
+    const PageList& pages = crawl->indexable();
     std::vector<std::pair<std::string, std::string>> th;  // (title, H1) per page
     std::map<std::string, int> titles, h1s;
     for (const auto& url : pages) {

@@ -68,6 +68,24 @@ std::optional<Day> basic(std::string_view s) {
 
 }  // namespace
 
+void Lastmods::note(std::string_view url, Day d) {
+  const std::size_t i = table_ ? table_->find(url) : AddressTable::npos;
+  if (i != AddressTable::npos) {
+    auto& kept = by_position_[i];
+    if (!kept || sys_days{d} > sys_days{*kept}) kept = d;
+    return;
+  }
+  auto [it, fresh] = others_.emplace(std::string(url), d);
+  if (!fresh && sys_days{d} > sys_days{it->second}) it->second = d;
+}
+
+const Day* Lastmods::find(std::string_view url) const {
+  const std::size_t i = table_ ? table_->find(url) : AddressTable::npos;
+  if (i != AddressTable::npos) return by_position_[i] ? &*by_position_[i] : nullptr;
+  auto it = others_.find(url);
+  return it == others_.end() ? nullptr : &it->second;
+}
+
 std::optional<Day> day_of_text(std::string_view text) {
   std::u32string u = to_u32(strip(text));
   if (u.size() > 10) u.resize(10);
@@ -154,10 +172,9 @@ Answer dates(const Run& r, const std::string& u, const Blocks& blocks) {
   if (mod && sys_days{*mod} > horizon)
     parts.push_back("dateModified " + iso(*mod) + " is in the future");
   std::optional<Day> newest = mod ? mod : pub;
-  auto lm = r.lastmod.find(u);
-  if (newest && lm != r.lastmod.end() &&
-      sys_days{lm->second} > sys_days{*newest} + days{kSitemapSlack}) {
-    parts.push_back("the sitemap's lastmod " + iso(lm->second) +
+  const Day* lm = r.lastmod.find(u);
+  if (newest && lm && sys_days{*lm} > sys_days{*newest} + days{kSitemapSlack}) {
+    parts.push_back("the sitemap's lastmod " + iso(*lm) +
                     " says the page changed after its own dateModified " + iso(*newest));
   }
   if (newest) {

@@ -38,16 +38,14 @@ DocPredicate with_blocks(Crawl& c, Fn fn) {
   };
 }
 
-std::map<std::string, Day> read_lastmod(Crawl& c) {
-  std::map<std::string, Day> out;
+Lastmods read_lastmod(Crawl& c) {
+  Lastmods out(c.resp().table());
   if (!c.has_table("sitemap_lastmod")) return out;
-  for (const auto& row : c.db.query("SELECT url, lastmod FROM sitemap_lastmod")) {
-    if (row[0].is_null() || row[1].is_null()) continue;
-    auto d = day_of_text(row[1].as_text());
-    if (!d) continue;
-    auto [it, fresh] = out.emplace(row[0].as_text(), *d);
-    if (!fresh && std::chrono::sys_days{*d} > std::chrono::sys_days{it->second}) it->second = *d;
-  }
+  c.db.each("SELECT url, lastmod FROM sitemap_lastmod", {}, [&](const sql::Row& row) {
+    if (row[0].is_null() || row[1].is_null()) return true;
+    if (auto d = day_of_text(row[1].as_text())) out.note(row[0].as_text(), *d);
+    return true;
+  });
   return out;
 }
 

@@ -65,11 +65,29 @@ std::optional<Day> header_day(std::string_view text);
 // Today from ZELTO_TODAY (YYYY-MM-DD) when set, else the local clock.
 Day today();
 
+// The sitemaps' latest lastmod of each listed URL: by position in the
+// crawl's address table, apart for a URL the crawl holds no response of.
+class Lastmods {
+ public:
+  Lastmods() = default;
+  explicit Lastmods(std::shared_ptr<const AddressTable> table)
+      : table_(std::move(table)), by_position_(table_->size()) {}
+  // Keeps d for url unless a later day is kept.
+  void note(std::string_view url, Day d);
+  // The day kept for url, nullptr when none.
+  const Day* find(std::string_view url) const;
+
+ private:
+  std::shared_ptr<const AddressTable> table_;
+  std::vector<std::optional<Day>> by_position_;
+  std::map<std::string, Day, std::less<>> others_;
+};
+
 // The values a run shares with its page rules.
 struct Run {
   Crawl* c = nullptr;
   Day today{};
-  std::map<std::string, Day> lastmod;
+  Lastmods lastmod;
 };
 using RunPtr = std::shared_ptr<Run>;
 

@@ -105,7 +105,7 @@ Final orphans(Crawl& c, const Frame& f) {
   if (why && !why->empty()) return {{}, 0, n_mine, *why};
   if (!c.has_links()) return {{}, 0, n_mine, "sitemap + links (none in this crawl)"};
   std::int64_t got = 0;
-  const std::unordered_set<std::string> reached = c.reached();
+  const PageList& reached = c.reached();
   const auto& indexable = c.indexable();
   Final out;
   for (const auto* e : mine) {

@@ -30,7 +30,7 @@ inline constexpr std::int64_t ENTRY_LIMIT = 50000;
 
 // What run derives once and every section reads.
 struct Frame {
-  const std::unordered_map<std::string, Response>* resp = nullptr;
+  const Responses* resp = nullptr;
   SitemapEntries entries;
   std::vector<SitemapFileRecord> files;
   std::string unread;  // sitemaps_not_read, "" when read to the end

@@ -1,0 +1,97 @@
+// The crawl's stored responses, held compactly for the whole audit: one
+// record per address in the order of the crawl's address table, the
+// records' texts in shared blocks. Read like a map from address to record:
+// size, count, find, at, get, iteration in address order yielding
+// (address, record).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "address_table.h"
+#include "stored_text.h"
+
+namespace zelto::checks {
+
+// A stored response.
+struct Response {
+  std::optional<std::int64_t> status;
+  StoredText ctype;
+  std::int64_t size = 0;
+  StoredText redirect_to;
+  StoredText body_hash;
+  StoredText title;
+  StoredText description;
+  StoredText canonical;
+  StoredText robots;
+  StoredText h1;
+};
+
+class Responses {
+ public:
+  using value_type = std::pair<const std::string&, const Response&>;
+
+  Responses() : table_(std::make_shared<const AddressTable>()) {}
+  // The records of table's addresses, by position; texts holds their texts.
+  Responses(std::shared_ptr<const AddressTable> table, std::vector<Response> records,
+            TextBlocks texts)
+      : table_(std::move(table)), records_(std::move(records)), texts_(std::move(texts)) {}
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  // The record of url, nullptr when the crawl stored none.
+  const Response* get(std::string_view url) const {
+    const std::size_t i = table_->find(url);
+    return i == AddressTable::npos ? nullptr : &records_[i];
+  }
+  std::size_t count(std::string_view url) const { return get(url) ? 1 : 0; }
+  const Response& at(std::string_view url) const {
+    const Response* r = get(url);
+    if (!r) throw std::out_of_range("no response is stored for " + std::string(url));
+    return *r;
+  }
+  const Response& record(std::size_t position) const { return records_[position]; }
+  const std::shared_ptr<const AddressTable>& table() const { return table_; }
+
+  class const_iterator {
+   public:
+    struct Arrow {
+      value_type v;
+      const value_type* operator->() const { return &v; }
+    };
+    value_type operator*() const { return {r_->table_->at(at_), r_->records_[at_]}; }
+    Arrow operator->() const { return Arrow{**this}; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+    bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+   private:
+    friend class Responses;
+    const_iterator(const Responses* r, std::size_t at) : r_(r), at_(at) {}
+    const Responses* r_;
+    std::size_t at_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, records_.size()}; }
+  const_iterator find(std::string_view url) const {
+    const std::size_t i = table_->find(url);
+    return i == AddressTable::npos ? end() : const_iterator(this, i);
+  }
+
+ private:
+  std::shared_ptr<const AddressTable> table_;
+  std::vector<Response> records_;
+  TextBlocks texts_;
+};
+
+}  // namespace zelto::checks
