@@ -121,10 +121,12 @@ function propose(owners) {
     body: [
       K.el(
           'p', {},
-          `${one ? 'Its competitors are' : 'These competitors are'} in no portfolio, so Home ` +
-              'lists them apart. Zelto can put them together under the property\'s portfolio; ' +
-              'competitors added later join them. A competitor already in a portfolio stays where it ' +
-              'is.'),
+          one ? 'Its competitors are in no portfolio, so Home lists them apart. Zelto can put ' +
+                  'them together under the property\'s portfolio; competitors added later join ' +
+                  'them. A competitor already in a portfolio stays where it is.' :
+                'These competitors are in no portfolio, so Home lists them apart. Zelto can put ' +
+                  'them together under the property\'s portfolio; competitors added later join ' +
+                  'them. A competitor already in a portfolio stays where it is.'),
       owners.map(ownerBlock),
       K.el(
           'p', {class: 'khelp'},

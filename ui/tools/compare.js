@@ -545,11 +545,13 @@ function flagTable(r, ma, mb) {
                               (k) => K.el(
                                   'td', {class: 'n'},
                                   typeof row[k] === 'number' ? K.n(cell(k)(row)) : row[k]))))))),
-      r.oneSide > 0 ? K.el(
-                          'p', {class: 'knone'},
-                          `${K.count(r.oneSide, 'check')} ran on one crawl only and ${
-                              r.oneSide === 1 ? 'is' : 'are'} not counted.`) :
-                      null);
+      r.oneSide > 0 ?
+          K.el(
+              'p', {class: 'knone'},
+              r.oneSide === 1 ?
+                  '1 check ran on one crawl only and is not counted.' :
+                  `${K.n(r.oneSide)} checks ran on one crawl only and are not counted.`) :
+                  null);
 }
 
 function tabs(r) {
