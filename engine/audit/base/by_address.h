@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "address_table.h"
+#include "position_iterator.h"
 
 namespace zelto::checks {
 
@@ -59,30 +60,8 @@ class ByAddress {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
-  class const_iterator {
-   public:
-    struct Arrow {
-      value_type v;
-      const value_type* operator->() const { return &v; }
-    };
-    value_type operator*() const {
-      const Entry& e = m_->entries_[at_];
-      return {*e.url, e.value};
-    }
-    Arrow operator->() const { return Arrow{**this}; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
-    bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
-
-   private:
-    friend class ByAddress;
-    const_iterator(const ByAddress* m, std::size_t at) : m_(m), at_(at) {}
-    const ByAddress* m_;
-    std::size_t at_;
-  };
+  using const_iterator = PositionIterator<ByAddress>;
+  value_type value_at(std::size_t i) const { return {*entries_[i].url, entries_[i].value}; }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, entries_.size()}; }
   const_iterator find(std::string_view url) const {

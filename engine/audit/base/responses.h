@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "address_table.h"
+#include "position_iterator.h"
 #include "stored_text.h"
 
 namespace zelto::checks {
@@ -60,27 +61,8 @@ class Responses {
   const Response& record(std::size_t position) const { return records_[position]; }
   const std::shared_ptr<const AddressTable>& table() const { return table_; }
 
-  class const_iterator {
-   public:
-    struct Arrow {
-      value_type v;
-      const value_type* operator->() const { return &v; }
-    };
-    value_type operator*() const { return {r_->table_->at(at_), r_->records_[at_]}; }
-    Arrow operator->() const { return Arrow{**this}; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
-    bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
-
-   private:
-    friend class Responses;
-    const_iterator(const Responses* r, std::size_t at) : r_(r), at_(at) {}
-    const Responses* r_;
-    std::size_t at_;
-  };
+  using const_iterator = PositionIterator<Responses>;
+  value_type value_at(std::size_t i) const { return {table_->at(i), records_[i]}; }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, records_.size()}; }
   const_iterator find(std::string_view url) const {

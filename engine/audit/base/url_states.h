@@ -18,6 +18,7 @@
 
 #include "address_table.h"
 #include "by_address.h"
+#include "position_iterator.h"
 
 namespace zelto::checks {
 
@@ -47,34 +48,14 @@ class UrlStates {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
-  class const_iterator {
-   public:
-    struct Arrow {
-      value_type v;
-      const value_type* operator->() const { return &v; }
-    };
-    value_type operator*() const {
-      auto e = *at_;
-      return {e.first, s_->pairs_[e.second]};
-    }
-    Arrow operator->() const { return Arrow{**this}; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
-    bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
-
-   private:
-    friend class UrlStates;
-    using Inner = ByAddress<std::uint32_t>::const_iterator;
-    const_iterator(const UrlStates* s, Inner at) : s_(s), at_(at) {}
-    const UrlStates* s_;
-    Inner at_;
-  };
-  const_iterator begin() const { return {this, entries_.begin()}; }
-  const_iterator end() const { return {this, entries_.end()}; }
-  const_iterator find(std::string_view url) const { return {this, entries_.find(url)}; }
+  using const_iterator = PositionIterator<UrlStates>;
+  value_type value_at(std::size_t i) const {
+    auto e = entries_.value_at(i);
+    return {e.first, pairs_[e.second]};
+  }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, entries_.size()}; }
+  const_iterator find(std::string_view url) const { return {this, entries_.find(url).position()}; }
   std::size_t count(std::string_view url) const { return entries_.count(url); }
   const UrlState& at(std::string_view url) const {
     auto it = find(url);
