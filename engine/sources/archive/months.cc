@@ -155,7 +155,10 @@ std::string site_name(const std::string& host) {
 fs::path site_folder(Kind kind, const std::string& host) {
   std::string name = site_name(host);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    throw Error("\"" + host + "\" is not a site Zelto keeps months of; open a crawl of the site.");
+    throw Error(host.empty()
+                    ? "No site was named: open a crawl of the site, then try again."
+                    : "The address \"" + host +
+                          "\" is not a site Zelto keeps months of: open a crawl of the site.");
   }
   return fs::path(paths::data_dir()) / folder_word(kind) / name;
 }

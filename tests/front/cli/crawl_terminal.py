@@ -184,8 +184,10 @@ def main():
                 if "@Q" in screen or "@URL" in screen or "RESULT" in screen:
                     fail("the engine's raw lines reached the terminal:\n" + screen)
 
+                # Both crawls take the whole site: under a limit, which URLs make
+                # it in depends on timing, and the twin would differ.
                 e, _ = fresh("json")
-                t = Terminal([zelto, "crawl", url, "--rps", "20", "--max", "25", "--json"], e)
+                t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000", "--json"], e)
                 if t.finish(120) != 0:
                     fail("zelto crawl --json ended with %s:\n%s" % (t.status, t.text()))
                 record = json.loads(t.out.decode())
@@ -195,7 +197,7 @@ def main():
 
                 # With a baseline: the summary on the terminal, the gate's JSON
                 # alone on standard output (a crawl against its twin passes).
-                t = Terminal([zelto, "crawl", url, "--rps", "20", "--max", "25", "--json", "--baseline",
+                t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000", "--json", "--baseline",
                               record["run"]], e)
                 if t.finish(120) != 0:
                     fail("zelto crawl --baseline ended with %s:\n%s" % (t.status, t.text()))
