@@ -18,7 +18,8 @@ function load(extra) {
   const map = fs.readFileSync(path.join(generatedFolder(), 'needs-map.js'), 'utf8');
   vm.runInContext(map, win, {filename: 'needs-map.js'});
   for (const file of ['crawl/rule-text.js', 'crawl/categories.js']) {
-    vm.runInContext(fs.readFileSync(path.join(__dirname, '..', file), 'utf8'), win, {filename: file});
+    vm.runInContext(
+        fs.readFileSync(path.join(__dirname, '..', file), 'utf8'), win, {filename: file});
   }
   return win;
 }
