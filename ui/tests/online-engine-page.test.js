@@ -70,8 +70,23 @@ function home(online) {
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   // An engine request the page started may still be writing as the page
   // closes: the folder goes once it has ended.
-  const done = () =>
+  // A sync the page started can outlast that too: the folder then goes when the
+  // test file ends, and a test never fails on its own cleanup.
+  const remove = () =>
       fs.rmSync(folder, {recursive: true, force: true, maxRetries: 20, retryDelay: 250});
+  const done = () => {
+    try {
+      remove();
+    } catch (e) {
+      process.once('exit', () => {
+        try {
+          remove();
+        } catch (again) {
+          // Left in the system's temporary folder.
+        }
+      });
+    }
+  };
   return {env, folder, done};
 }
 
