@@ -168,14 +168,10 @@ void fix_state(Json& c, std::int64_t findings) {
 
 }  // namespace
 
-Json& fold_pack(Json& pack, const Library& lib) {
-  if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
-  std::vector<Json> folded = fold_checks(pack["checks"], lib);
-  Json none;
-  Json findings = fold_findings(pack.contains("findings") ? pack["findings"] : none, lib);
-
-  std::map<std::string, std::int64_t> per_check;
-  for (const Json& f : findings) ++per_check[text(f["check_id"])];
+// The pack's checks dressed with their folded finding counts, and its
+// tickets without those of checks a guess answers.
+void put_checks(Json& pack, std::vector<Json>& folded,
+                std::map<std::string, std::int64_t>& per_check, const Library& lib) {
   Json checks = Json::array();
   std::set<std::string> guesses;
   for (Json& c : folded) {
@@ -187,14 +183,24 @@ Json& fold_pack(Json& pack, const Library& lib) {
     checks.push_back(std::move(c));
   }
   pack["checks"] = std::move(checks);
-  pack["findings"] = std::move(findings);
-
   if (pack.contains("tickets") && pack["tickets"].is_array() && !pack["tickets"].empty()) {
     Json kept = Json::array();
     for (const Json& t : pack["tickets"])
       if (!guesses.count(text_of(t, "check_id"))) kept.push_back(t);
     pack["tickets"] = std::move(kept);
   }
+}
+
+Json& fold_pack(Json& pack, const Library& lib) {
+  if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
+  std::vector<Json> folded = fold_checks(pack["checks"], lib);
+  Json none;
+  Json findings = fold_findings(pack.contains("findings") ? pack["findings"] : none, lib);
+
+  std::map<std::string, std::int64_t> per_check;
+  for (const Json& f : findings) ++per_check[text(f["check_id"])];
+  put_checks(pack, folded, per_check, lib);
+  pack["findings"] = std::move(findings);
   pack["summary"] = summary(pack["checks"], pack["findings"], lib);
   return pack;
 }
@@ -251,25 +257,9 @@ Json& fold_pack_apart(Json& pack, const FoldSource& folded, const Library& lib) 
   std::vector<Json> kept = fold_checks(pack["checks"], lib);
   std::map<std::string, std::int64_t> per_check;
   folded([&](FoldRow& f) { ++per_check[text(f.check_id)]; });
-  Json checks = Json::array();
-  std::set<std::string> guesses;
-  for (Json& c : kept) {
-    dress(c, lib);
-    std::int64_t n = per_check[text(c["check_id"])];
-    c["findings"] = n;
-    fix_state(c, n);
-    if (c["guess"].get<bool>()) guesses.insert(text(c["check_id"]));
-    checks.push_back(std::move(c));
-  }
-  pack["checks"] = std::move(checks);
+  put_checks(pack, kept, per_check, lib);
   pack["findings"] = nullptr;
 
-  if (pack.contains("tickets") && pack["tickets"].is_array() && !pack["tickets"].empty()) {
-    Json left = Json::array();
-    for (const Json& t : pack["tickets"])
-      if (!guesses.count(text_of(t, "check_id"))) left.push_back(t);
-    pack["tickets"] = std::move(left);
-  }
   pack["summary"] = summary(pack["checks"], FlagSource([&](const FlagVisitor& visit) {
                               folded([&](FoldRow& f) { visit(f.check_id, f.url, f.severity); });
                             }),
