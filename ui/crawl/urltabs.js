@@ -509,11 +509,13 @@ function tabButton([key, label], on, focusable) {
 function moreChoice(rest, current) {
   const shown = rest.find(([key]) => key === current);
   const label = shown ? shown[1] : 'More';
+  // Sized to the label as drawn, which the translator may lengthen.
+  const drawn = (window.ZeltoLang && window.ZeltoLang.tr(label)) || label;
   const select = K.el(
       'select', {
         class: ['tabmore', shown ? 'on' : ''],
         'aria-label': 'More tabs',
-        style: `width:${Math.round(label.length * MORE_CHAR_PX + MORE_PAD_PX)}px`,
+        style: `width:${Math.round(drawn.length * MORE_CHAR_PX + MORE_PAD_PX)}px`,
         on: {change: (ev) => choose(ev.target.value)}
       },
       shown ? null : K.el('option', {value: '', selected: true, disabled: true}, 'More'),

@@ -129,6 +129,25 @@ async function overflowing(page) {
   }, BOXES);
 }
 
+// Lists sized to their label (the tab strip's More list) too narrow for the
+// label as the language draws it.
+async function cutLists(page) {
+  return page.evaluate(() => {
+    const out = [];
+    const ctx = document.createElement('canvas').getContext('2d');
+    for (const el of document.querySelectorAll('select.tabmore')) {
+      const opt = el.options[el.selectedIndex];
+      if (el.closest('[hidden]') || !opt || !el.getBoundingClientRect().width) continue;
+      const style = getComputedStyle(el);
+      ctx.font = style.font;
+      const need = ctx.measureText(opt.text).width + parseFloat(style.paddingLeft) +
+          parseFloat(style.paddingRight) + 20;  // the list's arrow
+      if (need > el.clientWidth) out.push(`${opt.text} (select, ${el.clientWidth}px)`);
+    }
+    return out;
+  });
+}
+
 async function close(page) {
   await page.evaluate(() => {
     window.ZeltoSettings.close();
@@ -151,7 +170,8 @@ for (const code of LANGUAGES) {
             await showScreen(page, how);
             const rest = await english(page, translations);
             if (rest.length) left[`${name} ${look}`] = rest;
-            const past = LONGEST.includes(code) ? await overflowing(page) : [];
+            const past = [...(LONGEST.includes(code) ? await overflowing(page) : []),
+                          ...await cutLists(page)];
             if (past.length) over[`${name} ${look}`] = past;
             if (look === 'wide' && SHOWN[name]) await shoot(page, `lang-${code}-${SHOWN[name]}`);
             await close(page);
