@@ -170,8 +170,9 @@ for (const code of LANGUAGES) {
             await showScreen(page, how);
             const rest = await english(page, translations);
             if (rest.length) left[`${name} ${look}`] = rest;
-            const past = [...(LONGEST.includes(code) ? await overflowing(page) : []),
-                          ...await cutLists(page)];
+            const past = [
+              ...(LONGEST.includes(code) ? await overflowing(page) : []), ...await cutLists(page)
+            ];
             if (past.length) over[`${name} ${look}`] = past;
             if (look === 'wide' && SHOWN[name]) await shoot(page, `lang-${code}-${SHOWN[name]}`);
             await close(page);
