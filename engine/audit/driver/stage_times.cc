@@ -1,5 +1,7 @@
 #include "stage_times.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +25,12 @@ long peak_kib() {
   return kib;
 }
 
+// The heap the allocator has handed out and not had back, in KiB.
+long heap_kib() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
+
 double seconds_on(clockid_t clock) {
   timespec t{};
   ::clock_gettime(clock, &t);
@@ -42,7 +50,11 @@ StageTimes::~StageTimes() {
   std::string lines;
   for (const auto& stage : order_) {
     const Span& s = spent_[stage];
-    lines += dumps(Json{{"stage", stage}, {"cpu", s.cpu}, {"wall", s.wall}, {"peak_kib", s.peak}}) +
+    lines += dumps(Json{{"stage", stage},
+                        {"cpu", s.cpu},
+                        {"wall", s.wall},
+                        {"peak_kib", s.peak},
+                        {"heap_kib", s.heap}}) +
              "\n";
   }
   if (std::FILE* f = std::fopen(file_.c_str(), "a")) {
@@ -68,6 +80,7 @@ void StageTimes::end() {
   it->second.cpu += seconds_on(CLOCK_PROCESS_CPUTIME_ID) - started_.cpu;
   it->second.wall += seconds_on(CLOCK_MONOTONIC) - started_.wall;
   it->second.peak = peak_kib();
+  it->second.heap = heap_kib();
   current_.clear();
 }
 
