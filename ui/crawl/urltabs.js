@@ -506,16 +506,30 @@ function tabButton([key, label], on, focusable) {
       label);
 }
 
+// The label as the window's language draws it.
+function drawnLabel(label) { return (window.ZeltoLang && window.ZeltoLang.tr(label)) || label; }
+
+let measure = null;
+// Sizes the More list to its label once it stands in the page, measured in
+// its own font (a translation may be longer or set in wider letters).
+function sizeMore(select, label) {
+  if (!select || !select.isConnected) return;
+  if (!measure) measure = document.createElement('canvas').getContext('2d');
+  if (!measure) return;
+  const style = window.getComputedStyle(select);
+  measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  select.style.width = `${Math.ceil(measure.measureText(drawnLabel(label)).width + MORE_PAD_PX)}px`;
+}
+
 function moreChoice(rest, current) {
   const shown = rest.find(([key]) => key === current);
   const label = shown ? shown[1] : 'More';
-  // Sized to the label as drawn, which the translator may lengthen.
-  const drawn = (window.ZeltoLang && window.ZeltoLang.tr(label)) || label;
   const select = K.el(
       'select', {
         class: ['tabmore', shown ? 'on' : ''],
         'aria-label': 'More tabs',
-        style: `width:${Math.round(drawn.length * MORE_CHAR_PX + MORE_PAD_PX)}px`,
+        'data-label': label,
+        style: `width:${Math.round(drawnLabel(label).length * MORE_CHAR_PX + MORE_PAD_PX)}px`,
         on: {change: (ev) => choose(ev.target.value)}
       },
       shown ? null : K.el('option', {value: '', selected: true, disabled: true}, 'More'),
@@ -550,6 +564,8 @@ function drawTabs() {
                   t, t[0] === current,
                   t[0] === current || (i === 0 && !first.some((f) => f[0] === current))))),
       moreChoice(TABS.slice(BUTTONS), current));
+  const more = strip.querySelector('select.tabmore');
+  if (more) sizeMore(more, more.dataset.label);
 }
 
 function wire() {
